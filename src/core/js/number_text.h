@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace vamlor::js {
+
+// A double as JavaScript's String() lays it out: the shortest digits that read
+// back to the same double, in fixed notation from 1e-6 up to 1e21 and in
+// exponent form ("1e-7", "1e+21") outside. Integral doubles below 2^53 print as
+// integers ("5", "-0" prints "0"); from 2^53 up to 1e21 they keep ".0".
+QString jsNumberText(double value);
+
+// The plain text form of a double used to compare identifiers: like
+// jsNumberText, except that every integral double below 1e21 keeps ".0", so
+// the double 5.0 reads "5.0" and never equals the text "5".
+QString plainNumberText(double value);
+
+// Appends jsNumberText(value) as UTF-8 to out, without building a QString.
+// The JSON writer uses this on every number it writes.
+void appendJsNumberUtf8(double value, std::string &out);
+
+} // namespace vamlor::js
