@@ -1,0 +1,30 @@
+#include "core/platform/clock.h"
+
+#include <chrono>
+
+namespace vamlor::platform {
+namespace {
+Clock *g_override = nullptr;
+} // namespace
+
+Clock &Clock::instance()
+{
+    static SystemClock system;
+    return g_override ? *g_override : system;
+}
+
+void Clock::setInstance(Clock *clock) { g_override = clock; }
+
+qint64 SystemClock::nowMs() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+qint64 SystemClock::nowUs() const
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace vamlor::platform
