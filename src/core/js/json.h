@@ -21,6 +21,10 @@ struct JsonParseResult {
 // Reads UTF-8 JSON text. Object keys keep their order; an integer that fits in
 // 64 bits stays an integer, and a number with a fraction or an exponent ("2.0",
 // "1e3") stays a double.
+// As JSON.parse does, a repeated key keeps the position of its first
+// occurrence and the value of its last. An escaped surrogate without its
+// partner ("\ud800") reads as U+FFFD. Invalid UTF-8, comments, trailing
+// commas, text after the value and nesting deeper than 512 levels are errors.
 JsonParseResult parseJson(QByteArrayView utf8);
 
 enum class JsonFormat { Compact, Indented };
@@ -30,6 +34,9 @@ enum class JsonFormat { Compact, Indented };
 // and the infinities are written as null, as JavaScript does. Map entries that
 // hold undefined are left out and undefined list elements become null.
 // Non-ASCII text is written as it is, not escaped.
+// Undefined itself has no JSON text (JSON.stringify gives undefined for it),
+// so the result is empty. What JSON cannot hold (byte arrays, tagged values
+// such as dates, other simple values) is written as null.
 QByteArray toJson(const Value &value, JsonFormat format = JsonFormat::Compact);
 
 } // namespace vamlor::js

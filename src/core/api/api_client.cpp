@@ -1,0 +1,410 @@
+#include "core/api/api_client.h"
+
+#include "core/api/qt_http_transport.h"
+#include "core/api/transport_error.h"
+#include "core/db/local_db.h"
+#include "core/js/js_values.h"
+#include "core/js/json.h"
+#include "core/security/device_identity.h"
+#include "core/settings/app_settings.h"
+#include "core/sync/outbox_store.h"
+#include "core/sync/sync_engine.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+namespace vamlor::api {
+namespace {
+
+const QString kNoConnection = QStringLiteral("لا يوجد اتصال بالإنترنت حاليًا");
+const QString kNoSavedData = QStringLiteral("لا يوجد اتصال بالإنترنت، ولا توجد بيانات محفوظة مسبقًا لعرضها");
+const QString kQueuedBehind =
+    QStringLiteral("تم حفظ العملية محليًا — ستُرسَل بعد العمليات السابقة التي تنتظر المزامنة");
+const QString kQueuedOffline =
+    QStringLiteral("لا يوجد اتصال حاليًا — تم حفظ العملية محليًا وستتم مزامنتها تلقائيًا عند عودة الاتصال");
+const QString kSessionExpired = QStringLiteral("انتهت صلاحية الجلسة — يرجى إعادة المحاولة");
+
+const QString kGet = QStringLiteral("GET");
+
+ApiClient *g_override = nullptr;
+
+std::unique_ptr<ApiClient> &defaultClient()
+{
+    static std::unique_ptr<ApiClient> client;
+    return client;
+}
+
+// Form encoding of one query name or value: UTF-8, letters, digits and
+// "-._~" as they are, a space as "+", every other byte as %XX.
+QString formEncode(const QString &text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QString out;
+    const QByteArray utf8 = text.toUtf8();
+    out.reserve(utf8.size());
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += QLatin1Char(char(c));
+        } else if (c == ' ') {
+            out += QLatin1Char('+');
+        } else {
+            out += QLatin1Char('%');
+            out += QLatin1Char(hex[c >> 4]);
+            out += QLatin1Char(hex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+// The base URL, one "/", and the path without its leading "/". A path may
+// carry a query of its own (queued requests keep theirs in the path).
+QUrl requestUrl(const QString &baseUrl, const QString &path, const QString &query)
+{
+    QString base = baseUrl;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QString relative = path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
+    QString text = base + QLatin1Char('/') + relative;
+    if (!query.isEmpty())
+        text += (relative.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + query;
+    return QUrl(text, QUrl::TolerantMode);
+}
+
+// JSON of an answer: null for an empty body, none when the text is not JSON.
+std::optional<js::Value> decodeJson(const QByteArray &bytes)
+{
+    if (bytes.trimmed().isEmpty())
+        return js::Value(nullptr);
+    js::JsonParseResult parsed = js::parseJson(bytes);
+    if (!parsed.ok())
+        return std::nullopt;
+    return parsed.value;
+}
+
+bool present(const js::Value &v)
+{
+    return !v.isUndefined() && !v.isNull();
+}
+
+// The server's own words for a failed request: `message`, or else the first
+// entry of a non-empty `errors` map (the first element when it is a list).
+std::optional<QString> messageOf(const js::Value &body)
+{
+    if (!body.isMap())
+        return std::nullopt;
+    const js::Record map = body.toMap();
+    const js::Value message = js::jget(map, QLatin1StringView("message"));
+    if (present(message))
+        return js::jsStr(message);
+    const js::Value errors = js::jget(map, QLatin1StringView("errors"));
+    if (errors.isMap() && !errors.toMap().isEmpty()) {
+        js::Value first = errors.toMap().constBegin().value();
+        if (first.isArray())
+            first = first.toArray().isEmpty() ? js::jsUndefined() : first.toArray().at(0);
+        if (present(first))
+            return js::jsStr(first);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> noneIfEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+std::optional<QString> pharmacyIdOf(const QString &token)
+{
+    return ApiClient::pharmacyIdForToken ? ApiClient::pharmacyIdForToken(token) : std::nullopt;
+}
+
+} // namespace
+
+std::function<std::optional<QString>(const QString &token)> ApiClient::pharmacyIdForToken;
+std::function<QString(const QString &token)> ApiClient::tokenBaseUrl;
+
+// The HTTP client: the transport and the base URL read when it was built.
+// Requests hold their own reference, so dropping the client never cuts one
+// short.
+struct ApiClient::Client {
+    std::shared_ptr<HttpTransport> transport;
+    QString baseUrl;
+};
+
+struct ApiClient::Impl {
+    HttpTransport *injected = nullptr;
+    std::optional<Client> client;
+    Timeouts timeouts;
+};
+
+ApiClient &ApiClient::instance()
+{
+    if (g_override)
+        return *g_override;
+    auto &client = defaultClient();
+    if (!client) {
+        client = std::make_unique<ApiClient>();
+        // The network manager must go while Qt is still there, not among the
+        // static destructors after main.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+                if (defaultClient())
+                    defaultClient()->resetClient();
+            });
+    }
+    return *client;
+}
+
+void ApiClient::setInstance(ApiClient *client)
+{
+    g_override = client;
+}
+
+ApiClient::ApiClient() : d_(std::make_unique<Impl>()) {}
+
+ApiClient::~ApiClient() = default;
+
+void ApiClient::setTimeouts(const Timeouts &timeouts)
+{
+    d_->timeouts = timeouts;
+}
+
+ApiClient::Timeouts ApiClient::timeouts() const
+{
+    return d_->timeouts;
+}
+
+void ApiClient::setTransport(HttpTransport *transport)
+{
+    d_->injected = transport;
+    d_->client.reset();
+}
+
+void ApiClient::resetClient()
+{
+    d_->client.reset();
+}
+
+ApiClient::Client ApiClient::client()
+{
+    if (!d_->client) {
+        Client built;
+        built.baseUrl = settings::AppSettings::instance().apiBaseUrl();
+        if (d_->injected)
+            built.transport = std::shared_ptr<HttpTransport>(d_->injected, [](HttpTransport *) {});
+        else
+            built.transport = std::make_shared<QtHttpTransport>();
+        d_->client = std::move(built);
+    }
+    return *d_->client;
+}
+
+QString ApiClient::baseUrl()
+{
+    return client().baseUrl;
+}
+
+QString ApiClient::tokenTag(const QString &token)
+{
+    if (token.isEmpty())
+        return QStringLiteral("anon");
+    quint32 hash = 0x811c9dc5u;
+    for (const QChar unit : token) {
+        hash ^= unit.unicode();
+        hash *= 16777619u;
+    }
+    return QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0'));
+}
+
+QString ApiClient::queryText(const js::Record &query)
+{
+    QStringList parts;
+    for (auto it = query.constBegin(); it != query.constEnd(); ++it) {
+        if (it.value().isUndefined())
+            continue;
+        const QString name = it.key().isString() ? it.key().toString() : js::jsStr(it.key());
+        parts << formEncode(name) + QLatin1Char('=') + formEncode(js::jsStr(it.value()));
+    }
+    return parts.join(QLatin1Char('&'));
+}
+
+QString ApiClient::cacheKey(const QString &token, const QString &method, const QString &path,
+                            const js::Record &query)
+{
+    const QString query_ = queryText(query);
+    QString key = tokenTag(token) + QLatin1Char('_') + method + QLatin1Char('_') + path;
+    if (!query_.isEmpty())
+        key += QLatin1Char('?') + query_;
+    return key;
+}
+
+QCoro::Task<js::Value> ApiClient::get(QString path, QString token, js::Record query, bool offlineCache)
+{
+    return request(kGet, std::move(path), std::move(token), js::jsUndefined(), true, {}, offlineCache,
+                   std::move(query), true, 0);
+}
+
+QCoro::Task<js::Value> ApiClient::post(QString path, js::Value body, QString token, QString description, bool queue)
+{
+    return request(QStringLiteral("POST"), std::move(path), std::move(token), std::move(body), true,
+                   std::move(description), true, {}, queue, 0);
+}
+
+QCoro::Task<js::Value> ApiClient::patch(QString path, js::Value body, QString token)
+{
+    return request(QStringLiteral("PATCH"), std::move(path), std::move(token), std::move(body), true, {}, true, {},
+                   true, 0);
+}
+
+QCoro::Task<js::Value> ApiClient::remove(QString path, QString token)
+{
+    return request(QStringLiteral("DELETE"), std::move(path), std::move(token), js::jsUndefined(), true, {}, true,
+                   {}, true, 0);
+}
+
+QCoro::Task<js::Value> ApiClient::direct(QString method, QString path, js::Value body, js::Record query,
+                                         QString token, int timeoutMs, QString idempotencyKey)
+{
+    return request(std::move(method), std::move(path), std::move(token), std::move(body), false, {}, false,
+                   std::move(query), false, timeoutMs, std::move(idempotencyKey));
+}
+
+QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString token, js::Value body, bool cache,
+                                          QString description, bool offlineCache, js::Record query, bool queue,
+                                          int timeoutMs, QString idempotencyKey)
+{
+    const QString query_ = queryText(query);
+    const QString key = cacheKey(token, method, path, query);
+    const Client client = this->client();
+    const Timeouts limits = d_->timeouts;
+
+    // A session token is good only at the address it was issued for; after a
+    // change of address it must not reach the new server, not even queued.
+    if (!token.isEmpty() && tokenBaseUrl) {
+        const QString issuedFor = tokenBaseUrl(token);
+        if (!issuedFor.isEmpty() && issuedFor != client.baseUrl)
+            throw ApiException(kSessionExpired, 401, js::jsUndefined(), false);
+    }
+
+    QList<QPair<QByteArray, QByteArray>> headers{{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
+    if (!token.isEmpty()) {
+        const QByteArray bearer = QByteArrayLiteral("Bearer ") + token.toUtf8();
+        headers.append({QByteArrayLiteral("Authorization"), bearer});
+        const QString deviceId = co_await security::DeviceIdentity::instance().deviceId();
+        headers.append({QByteArrayLiteral("X-Device-Id"), deviceId.toUtf8()});
+    }
+    if (!idempotencyKey.isEmpty())
+        headers.append({QByteArrayLiteral("Idempotency-Key"), idempotencyKey.toUtf8()});
+
+    // A write waits behind its session's older queued writes, so that the
+    // server sees them in the order they were made.
+    if (method != kGet && queue && !token.isEmpty() && sync::OutboxStore::instance().isOpen() &&
+        sync::SyncEngine::hasSendableFor(token)) {
+        const bool drained = co_await sync::SyncEngine::instance().drain(limits.queueWaitMs, token);
+        if (!drained) {
+            sync::SyncEngine::instance().enqueue(method, path, body, token, noneIfEmpty(description),
+                                                 pharmacyIdOf(token));
+            throw QueuedException(kQueuedBehind);
+        }
+    }
+
+    HttpRequest out;
+    out.method = method.toLatin1();
+    out.url = requestUrl(client.baseUrl, path, query_);
+    out.headers = headers;
+    if (present(body)) {
+        out.body = js::toJson(body);
+        out.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+    }
+    out.connectTimeoutMs = limits.connectMs;
+    out.receiveTimeoutMs = limits.receiveMs;
+    out.totalTimeoutMs = timeoutMs;
+    const HttpResponse response = co_await client.transport->send(std::move(out));
+
+    if (response.failure == HttpResponse::Failure::Certificate ||
+        response.failure == HttpResponse::Failure::Cancelled)
+        throw TransportError(response.failure, response.errorText);
+
+    bool answered = response.answered();
+    const bool success = answered && response.status >= 200 && response.status <= 299;
+    std::optional<js::Value> decoded;
+    if (answered) {
+        decoded = decodeJson(response.body);
+        // A success whose body is not JSON did not come from the API (a
+        // captive portal's page, a proxy); taking it for one would drop
+        // queued writes the server never saw.
+        if (success && !decoded)
+            answered = false;
+    }
+
+    if (!answered) {
+        if (method == kGet) {
+            if (!offlineCache)
+                throw ApiException(kNoConnection, std::nullopt, js::jsUndefined(), true);
+            const std::optional<js::Value> cached = db::LocalDb::instance().readCachedGet(key);
+            if (!cached)
+                throw ApiException(kNoSavedData, std::nullopt, js::jsUndefined(), true);
+            if (cached->isMap()) {
+                js::Record marked = cached->toMap();
+                marked.insert(QLatin1StringView("__offlineCached"), true);
+                co_return js::Value(marked);
+            }
+            co_return *cached;
+        }
+        if (!queue)
+            throw ApiException(kNoConnection, std::nullopt, js::jsUndefined(), true);
+        sync::SyncEngine::instance().enqueue(method, path, body, noneIfEmpty(token), noneIfEmpty(description),
+                                             pharmacyIdOf(token));
+        throw QueuedException(kQueuedOffline);
+    }
+
+    if (success) {
+        if (method == kGet && cache)
+            db::LocalDb::instance().cacheGet(key, *decoded);
+        co_return *decoded;
+    }
+
+    const js::Value errorBody = decoded ? *decoded : js::Value(QString::fromUtf8(response.body));
+    std::optional<QString> message = messageOf(errorBody);
+    if (response.status == 401 && !token.isEmpty()) {
+        co_await purgeCacheFor(token);
+        message = kSessionExpired;
+    } else if (!message) {
+        message = QStringLiteral("HTTP ") + QString::number(response.status);
+    }
+    throw ApiException(*message, response.status, errorBody, false);
+}
+
+QCoro::Task<QByteArray> ApiClient::getBytes()
+{
+    const Client client = this->client();
+    HttpRequest out;
+    out.method = QByteArrayLiteral("GET");
+    out.url = requestUrl(client.baseUrl, QStringLiteral("/drug-monographs/pack"), {});
+    out.headers = {{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
+    out.connectTimeoutMs = d_->timeouts.connectMs;
+    out.receiveTimeoutMs = d_->timeouts.bytesReceiveMs;
+    const HttpResponse response = co_await client.transport->send(std::move(out));
+    if (!response.answered())
+        throw ApiException(kNoConnection, std::nullopt, js::jsUndefined(), true);
+    if (response.status == 200 && !response.body.isEmpty())
+        co_return response.body;
+    throw ApiException(QStringLiteral("HTTP ") + QString::number(response.status), response.status,
+                       js::jsUndefined(), false);
+}
+
+QCoro::Task<> ApiClient::purgeCacheFor(QString token)
+{
+    if (!token.isEmpty())
+        db::LocalDb::instance().purgeCachePrefix(tokenTag(token) + QLatin1Char('_'));
+    co_return;
+}
+
+QCoro::Task<> ApiClient::purgeLegacyCache()
+{
+    db::LocalDb::instance().purgeCachePrefix(QStringLiteral("GET_"));
+    co_return;
+}
+
+} // namespace vamlor::api

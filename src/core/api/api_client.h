@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/api/api_exception.h"
+#include "core/api/http_transport.h"
+#include "core/js/value.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+
+namespace vamlor::api {
+
+// The single gateway to the cloud REST API: authorisation headers, the offline
+// cache of answers, queueing of writes behind older writes of the same session
+// and one Arabic message per failure are decided here and nowhere else.
+//
+// Tokens are plain texts; an empty token means "no session". A query is an
+// ordered map of names to values.
+//
+// Failures reach the caller as ApiException (offline: no answer; else the
+// server's status and message), QueuedException (the write is safe in the
+// outbox), TransportError (a refused certificate: never taken for being
+// offline) or a local storage error. A success whose body is not JSON did not
+// come from the API (a captive portal, a proxy page) and counts as no answer.
+//
+// UI thread only.
+class ApiClient
+{
+public:
+    static ApiClient &instance();
+    // Tests replace the process instance; nullptr restores the default. Not owned.
+    static void setInstance(ApiClient *client);
+
+    ApiClient();
+    virtual ~ApiClient();
+
+    // Stamps the pharmacy id on queued requests; set by the accounting binding.
+    // While unset, queued requests carry no pharmacy id.
+    static std::function<std::optional<QString>(const QString &token)> pharmacyIdForToken;
+
+    // The server address a session token was issued for; set by the session
+    // services. A token goes only to that address: a request whose token was
+    // issued for another address than the current base URL is not sent and
+    // fails like a refused session (401). Unset, or an empty answer: no check.
+    static std::function<QString(const QString &token)> tokenBaseUrl;
+
+    // Time limits in milliseconds. Tests shorten them.
+    struct Timeouts {
+        int connectMs = 15000;
+        int receiveMs = 20000;
+        // How long a write waits for older queued writes of its session to be
+        // sent before it is queued behind them.
+        int queueWaitMs = 8000;
+        // Receive time-out of the drug monograph pack.
+        int bytesReceiveMs = 300000;
+    };
+    void setTimeouts(const Timeouts &timeouts);
+    Timeouts timeouts() const;
+
+    QCoro::Task<js::Value> get(QString path, QString token = {}, js::Record query = {}, bool offlineCache = true);
+    QCoro::Task<js::Value> post(QString path, js::Value body = {}, QString token = {}, QString description = {},
+                                bool queue = true);
+    QCoro::Task<js::Value> patch(QString path, js::Value body, QString token);
+    // DELETE (a reserved word in C++).
+    QCoro::Task<js::Value> remove(QString path, QString token);
+    // Sent now or never: no queue, no cache, limited by timeoutMs. Past the
+    // time-out the request is aborted (a late answer can no longer apply it)
+    // and an offline ApiException is thrown. idempotencyKey, when given, goes
+    // out as the "Idempotency-Key" header, so that the server applies a write
+    // that is sent again after a lost answer only once.
+    QCoro::Task<js::Value> direct(QString method, QString path, js::Value body = {}, js::Record query = {},
+                                  QString token = {}, int timeoutMs = 15000, QString idempotencyKey = {});
+    // The drug monograph pack as raw bytes.
+    QCoro::Task<QByteArray> getBytes();
+
+    // "anon" for no token, else the 32-bit FNV-1a hash of the token's UTF-16
+    // code units as 8 lower-case hex digits.
+    static QString tokenTag(const QString &token);
+    // The query text of a query map: its entries in map order, values as
+    // their JavaScript text, form-encoded (a space becomes "+").
+    static QString queryText(const js::Record &query);
+    // The key of a cached answer: token tag, method, path and query text.
+    static QString cacheKey(const QString &token, const QString &method, const QString &path,
+                            const js::Record &query);
+    QCoro::Task<> purgeCacheFor(QString token);
+    QCoro::Task<> purgeLegacyCache();
+    // Drops the HTTP client; the next request is built with the base URL then stored.
+    void resetClient();
+
+    // The base URL the current client talks to (built on demand).
+    QString baseUrl();
+
+    // Replaces the network seam (tests). Not owned; nullptr restores the real one.
+    void setTransport(HttpTransport *transport);
+
+private:
+    QCoro::Task<js::Value> request(QString method, QString path, QString token, js::Value body, bool cache,
+                                   QString description, bool offlineCache, js::Record query, bool queue,
+                                   int timeoutMs, QString idempotencyKey = {});
+
+    struct Client;
+    Client client();
+
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+} // namespace vamlor::api

@@ -1,0 +1,108 @@
+#include "core/api/pharmacy_data_api.h"
+
+#include "core/api/api_client.h"
+#include "core/api/path_segment.h"
+#include "core/js/js_values.h"
+
+#include <stdexcept>
+
+namespace vamlor::api {
+namespace {
+
+const QString kPost = QStringLiteral("POST");
+const QString kGet = QStringLiteral("GET");
+
+js::Record mapOrEmpty(const js::Value &answer)
+{
+    return answer.isMap() ? answer.toMap() : js::Record();
+}
+
+} // namespace
+
+PharmacyDataApi &PharmacyDataApi::instance()
+{
+    static PharmacyDataApi api;
+    return api;
+}
+
+QCoro::Task<QList<js::Record>> PharmacyDataApi::list(QString entity, QString token)
+{
+    const js::Value answer = co_await ApiClient::instance().get(
+        QStringLiteral("/pharmacy-data/") + pathSegment(entity), token, {}, /*offlineCache=*/false);
+    if (!answer.isMap())
+        throw std::invalid_argument("the answer of a collection download is not an object");
+    const js::Value results = js::jget(answer.toMap(), QLatin1StringView("results"));
+    QList<js::Record> out;
+    if (results.isUndefined() || results.isNull())
+        co_return out;
+    if (!results.isArray())
+        throw std::invalid_argument("`results` of a collection download is not a list");
+    const js::List items = results.toArray();
+    out.reserve(items.size());
+    for (const js::Value &item : items) {
+        if (!item.isMap())
+            throw std::invalid_argument(
+                "`results` of a collection download holds a value that is not an object");
+        out.append(item.toMap());
+    }
+    co_return out;
+}
+
+QCoro::Task<js::Record> PharmacyDataApi::changes(qint64 since, QString token)
+{
+    js::Record query;
+    query.insert(QLatin1StringView("since"), since);
+    const js::Value answer = co_await ApiClient::instance().direct(
+        kGet, QStringLiteral("/pharmacy-data-changes"), {}, query, token, kChangesTimeoutMs);
+    co_return mapOrEmpty(answer);
+}
+
+QCoro::Task<std::optional<qint64>> PharmacyDataApi::nextCounter(QString key, qint64 min, QString token)
+{
+    js::Record body;
+    body.insert(QLatin1StringView("key"), key);
+    body.insert(QLatin1StringView("min"), min);
+    const js::Value answer = co_await ApiClient::instance().direct(
+        kPost, QStringLiteral("/pharmacy-counters/next"), body, {}, token, kNextCounterTimeoutMs);
+    if (!answer.isMap())
+        co_return std::nullopt;
+    const js::Value value = js::jget(answer.toMap(), QLatin1StringView("value"));
+    if (value.isInteger())
+        co_return value.toInteger();
+    if (value.isDouble())
+        co_return js::pi(value);
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 parsed = value.toString().trimmed().toLongLong(&ok, 10);
+        if (ok)
+            co_return parsed;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> PharmacyDataApi::deviceCode(QString deviceId, QString token)
+{
+    js::Record body;
+    body.insert(QLatin1StringView("device_id"), deviceId);
+    const js::Value answer = co_await ApiClient::instance().direct(kPost, QStringLiteral("/pharmacy-devices"),
+                                                                   body, {}, token, kDeviceCodeTimeoutMs);
+    if (!answer.isMap())
+        co_return std::nullopt;
+    const js::Value code = js::jget(answer.toMap(), QLatin1StringView("code"));
+    // A number is a code as well; null, lists and maps are not.
+    if (code.isString() || code.isInteger() || code.isDouble())
+        co_return js::jsStr(code);
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> PharmacyDataApi::verifyTillPassword(QString password, QString token)
+{
+    js::Record body;
+    body.insert(QLatin1StringView("password"), password);
+    const js::Value answer =
+        co_await ApiClient::instance().direct(kPost, QStringLiteral("/pharmacy/verify-till-password"), body,
+                                              {}, token, kVerifyTillPasswordTimeoutMs);
+    co_return answer.isMap() && js::jget(answer.toMap(), QLatin1StringView("ok")).isTrue();
+}
+
+} // namespace vamlor::api

@@ -1,0 +1,161 @@
+#include "core/api/qt_http_transport.h"
+
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <QCoro/QCoroNetworkReply>
+
+namespace vamlor::api {
+namespace {
+
+using Failure = HttpResponse::Failure;
+
+// Why we aborted a request ourselves. Qt reports every abort as a
+// cancellation; the reason tells our time-outs apart from a cancel that came
+// from elsewhere.
+enum class AbortReason { None, ConnectTimeout, ReceiveTimeout, TotalTimeout };
+
+struct LaterDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+// Errors that leave no answer behind, as opposed to the content, protocol and
+// server errors Qt raises for a status outside 200..299 (that status is the
+// answer). A proxy's demand for credentials comes with its status 407, and a
+// redirect we refuse to follow (to another server) with its 3xx status.
+bool isTransportLevel(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return code >= 1 && code <= 199 && error != QNetworkReply::ProxyAuthenticationRequiredError &&
+           error != QNetworkReply::InsecureRedirectError && error != QNetworkReply::TooManyRedirectsError;
+}
+
+Failure classify(QNetworkReply::NetworkError error, AbortReason reason)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::UnknownProxyError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return Failure::Connection;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return Failure::Timeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return Failure::Certificate;
+    case QNetworkReply::OperationCanceledError:
+        return reason == AbortReason::None ? Failure::Cancelled : Failure::Timeout;
+    default:
+        return Failure::Unclassified;
+    }
+}
+
+QString reasonText(AbortReason reason)
+{
+    switch (reason) {
+    case AbortReason::ConnectTimeout:
+        return QStringLiteral("connect time-out");
+    case AbortReason::ReceiveTimeout:
+        return QStringLiteral("receive time-out");
+    case AbortReason::TotalTimeout:
+        return QStringLiteral("request time-out");
+    case AbortReason::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+QtHttpTransport::QtHttpTransport() : manager_(std::make_unique<QNetworkAccessManager>()) {}
+
+QtHttpTransport::~QtHttpTransport() = default;
+
+QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request)
+{
+    QNetworkRequest req(request.url);
+    for (const auto &[name, value] : std::as_const(request.headers))
+        req.setRawHeader(name, value);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // Our own receive timer stands in for Qt's transfer time-out, which Qt
+    // reports as a plain cancellation.
+    req.setTransferTimeout(0);
+
+    const std::unique_ptr<QNetworkReply, LaterDeleter> reply(
+        request.method == "GET" && request.body.isEmpty()
+            ? manager_->get(req)
+            : manager_->sendCustomRequest(req, request.method, request.body));
+    QNetworkReply *const raw = reply.get();
+
+    // The timers live in this frame and die with it. An abort is posted, not
+    // made from the timer's signal: aborting finishes the reply at once,
+    // which would resume this coroutine and destroy the timer inside its own
+    // signal.
+    AbortReason reason = AbortReason::None;
+    const auto abortFor = [&reason, raw](AbortReason why) {
+        if (reason == AbortReason::None)
+            reason = why;
+        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    QTimer connectTimer;
+    QTimer receiveTimer;
+    QTimer totalTimer;
+    for (QTimer *t : {&connectTimer, &receiveTimer, &totalTimer})
+        t->setSingleShot(true);
+    QObject::connect(&connectTimer, &QTimer::timeout, raw, [&] { abortFor(AbortReason::ConnectTimeout); });
+    QObject::connect(&receiveTimer, &QTimer::timeout, raw, [&] { abortFor(AbortReason::ReceiveTimeout); });
+    QObject::connect(&totalTimer, &QTimer::timeout, raw, [&] { abortFor(AbortReason::TotalTimeout); });
+
+    const auto connected = [&] { connectTimer.stop(); };
+    const auto moved = [&] {
+        if (request.receiveTimeoutMs > 0 && reason == AbortReason::None)
+            receiveTimer.start(request.receiveTimeoutMs);
+    };
+    QObject::connect(raw, &QNetworkReply::requestSent, raw, connected);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, connected);
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, connected);
+    QObject::connect(raw, &QNetworkReply::requestSent, raw, moved);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, moved);
+    QObject::connect(raw, &QNetworkReply::uploadProgress, raw, moved);
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, moved);
+
+    if (request.connectTimeoutMs > 0)
+        connectTimer.start(request.connectTimeoutMs);
+    moved();
+    if (request.totalTimeoutMs > 0)
+        totalTimer.start(request.totalTimeoutMs);
+
+    co_await raw;
+
+    connectTimer.stop();
+    receiveTimer.stop();
+    totalTimer.stop();
+
+    HttpResponse out;
+    const QNetworkReply::NetworkError error = raw->error();
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reason == AbortReason::None &&
+        (error == QNetworkReply::NoError || (status.isValid() && !isTransportLevel(error)))) {
+        out.status = status.isValid() ? status.toInt() : 0;
+        out.body = raw->readAll();
+        co_return out;
+    }
+    // Once a time-out has fired the request counts as unanswered, even when
+    // an answer slipped in before the abort took effect.
+    out.failure = reason == AbortReason::None ? classify(error, reason) : Failure::Timeout;
+    out.errorText = reason == AbortReason::None ? raw->errorString() : reasonText(reason);
+    co_return out;
+}
+
+} // namespace vamlor::api

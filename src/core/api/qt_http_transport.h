@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/api/http_transport.h"
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace vamlor::api {
+
+// The network seam over one QNetworkAccessManager, kept for the life of the
+// transport so that connections are reused.
+//
+// Time-outs: the connect time-out runs until the request has gone out on an
+// open connection; the receive time-out is Qt's transfer time-out (no byte
+// moved for that long); the total time-out bounds the whole exchange. Every
+// one of them aborts the request and answers Timeout.
+//
+// Redirects are followed only within the same scheme, host and port, so a
+// session header never travels to a server it was not meant for.
+//
+// UI thread only.
+class QtHttpTransport final : public HttpTransport
+{
+public:
+    QtHttpTransport();
+    ~QtHttpTransport() override;
+
+    QCoro::Task<HttpResponse> send(HttpRequest request) override;
+
+private:
+    std::unique_ptr<QNetworkAccessManager> manager_;
+};
+
+} // namespace vamlor::api

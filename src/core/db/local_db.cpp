@@ -1,0 +1,758 @@
+#include "core/db/local_db.h"
+
+#include "core/db/db_error.h"
+#include "core/js/js_values.h"
+#include "core/js/json.h"
+#include "core/platform/atomic_file.h"
+#include "core/platform/clock.h"
+#include "core/platform/data_folder.h"
+#include "core/settings/local_prefs.h"
+#include "core/sync/outbox_store.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+namespace vamlor::db {
+namespace {
+
+Q_LOGGING_CATEGORY(lcDb, "vamlor.db")
+
+using js::List;
+using js::Record;
+using js::Value;
+using sync::OutboxStore;
+
+LocalDb *g_override = nullptr;
+
+std::unique_ptr<LocalDb> &defaultDb()
+{
+    static std::unique_ptr<LocalDb> db = std::make_unique<LocalDb>();
+    return db;
+}
+
+const QString kFileName = QStringLiteral("vamlor_local.db");
+const QString kOutboxFolder = QStringLiteral("outbox");
+const QString kPharmacyData = QStringLiteral("/pharmacy-data/");
+
+// Schema steps. Step N brings a database from version N-1 to N and runs in its
+// own transaction together with the version bump. Step 1 is the first schema
+// the program shipped; step 2 added the pharmacy and the refused-token mark to
+// the old outbox table.
+struct Migration
+{
+    int version;
+    std::vector<const char *> statements;
+};
+
+const std::vector<Migration> &migrations()
+{
+    static const std::vector<Migration> steps = {
+        {1,
+         {"CREATE TABLE local_records (entity TEXT NOT NULL, record_id TEXT NOT NULL, pharmacy_id TEXT,"
+          " data TEXT NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY (entity, record_id))",
+          "CREATE INDEX idx_local_records_entity ON local_records(entity, pharmacy_id)",
+          "CREATE TABLE sync_outbox (id TEXT PRIMARY KEY, method TEXT NOT NULL, path TEXT NOT NULL, body "
+          "TEXT,"
+          " token TEXT, description TEXT, queued_at INTEGER NOT NULL)",
+          "CREATE TABLE api_cache (cache_key TEXT PRIMARY KEY, data TEXT NOT NULL, cached_at INTEGER NOT "
+          "NULL)"}},
+        {2,
+         {"ALTER TABLE sync_outbox ADD COLUMN pharmacy_id TEXT",
+          "ALTER TABLE sync_outbox ADD COLUMN auth_failed INTEGER NOT NULL DEFAULT 0"}},
+    };
+    return steps;
+}
+
+constexpr char kCachePut[] =
+    "INSERT INTO api_cache (cache_key, data, cached_at) VALUES (?1, ?2, ?3)"
+    " ON CONFLICT(cache_key) DO UPDATE SET data = excluded.data, cached_at = excluded.cached_at";
+constexpr char kCacheRead[] = "SELECT data FROM api_cache WHERE cache_key = ?1";
+// substr, not LIKE: keys hold "_" and "%", which LIKE reads as wildcards.
+constexpr char kCachePurge[] = "DELETE FROM api_cache WHERE substr(cache_key, 1, ?1) = ?2";
+constexpr char kDeleteEntity[] = "DELETE FROM local_records WHERE entity = ?1";
+constexpr char kInsertRecord[] =
+    "INSERT INTO local_records (entity, record_id, pharmacy_id, data, updated_at)"
+    " VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr char kUpdateRecord[] = "UPDATE local_records SET pharmacy_id = ?3, data = ?4"
+                                 " WHERE entity = ?1 AND record_id = ?2";
+constexpr char kDeleteRecord[] = "DELETE FROM local_records WHERE entity = ?1 AND record_id = ?2";
+constexpr char kLoadEntity[] = "SELECT data FROM local_records WHERE entity = ?1 ORDER BY updated_at ASC";
+constexpr char kEntityBounds[] =
+    "SELECT MIN(updated_at), MAX(updated_at) FROM local_records WHERE entity = ?1";
+constexpr char kDeletePharmacy[] = "DELETE FROM local_records WHERE pharmacy_id = ?1";
+constexpr char kBegin[] = "BEGIN IMMEDIATE";
+constexpr char kCommit[] = "COMMIT";
+constexpr char kRollback[] = "ROLLBACK";
+
+[[noreturn]] void fail(sqlite3 *db, const std::string &what)
+{
+    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
+    const std::string detail = db ? sqlite3_errmsg(db) : "no database";
+    throw DbError("local database: " + what + ": " + detail, code);
+}
+
+void exec(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(db, sql);
+}
+
+// Binds and steps a cached statement; resets it on the way out so it can be
+// used again and holds no read lock.
+class Query
+{
+public:
+    Query(sqlite3 *db, sqlite3_stmt *stmt) : db_(db), stmt_(stmt) {}
+    ~Query()
+    {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    Query &bind(int index, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        check(sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Query &bind(int index, const QByteArray &utf8)
+    {
+        check(sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Query &bind(int index, const std::optional<QString> &text)
+    {
+        return text ? bind(index, *text) : bindNull(index);
+    }
+    Query &bind(int index, qint64 number)
+    {
+        check(sqlite3_bind_int64(stmt_, index, number));
+        return *this;
+    }
+    Query &bindNull(int index)
+    {
+        check(sqlite3_bind_null(stmt_, index));
+        return *this;
+    }
+
+    // True while a row is available.
+    bool next()
+    {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail(db_, sqlite3_sql(stmt_));
+        return false;
+    }
+    void run()
+    {
+        while (next()) {
+        }
+    }
+
+    bool isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    int type(int column) const { return sqlite3_column_type(stmt_, column); }
+    QByteArray bytes(int column) const
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+        return QByteArray(text, sqlite3_column_bytes(stmt_, column));
+    }
+    QString text(int column) const { return QString::fromUtf8(bytes(column)); }
+    std::optional<QString> optionalText(int column) const
+    {
+        return isNull(column) ? std::nullopt : std::optional<QString>(text(column));
+    }
+    qint64 integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+private:
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK)
+            fail(db_, "bind");
+    }
+
+    sqlite3 *db_;
+    sqlite3_stmt *stmt_;
+};
+
+// A statement prepared for one use (opening and migration run once).
+class OneShot
+{
+public:
+    OneShot(sqlite3 *db, const char *sql) : db_(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+            fail(db, sql);
+    }
+    ~OneShot() { sqlite3_finalize(stmt_); }
+    OneShot(const OneShot &) = delete;
+    OneShot &operator=(const OneShot &) = delete;
+    Query query() { return Query(db_, stmt_); }
+
+private:
+    sqlite3 *db_;
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+// All or nothing: rolls back unless commit() ran.
+class Transaction
+{
+public:
+    explicit Transaction(sqlite3 *db) : db_(db) { exec(db_, kBegin); }
+    ~Transaction()
+    {
+        if (!done_)
+            sqlite3_exec(db_, kRollback, nullptr, nullptr, nullptr);
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit()
+    {
+        exec(db_, kCommit);
+        done_ = true;
+    }
+
+private:
+    sqlite3 *db_;
+    bool done_ = false;
+};
+
+int userVersion(sqlite3 *db)
+{
+    OneShot stmt(db, "PRAGMA user_version");
+    Query q = stmt.query();
+    return q.next() ? int(q.integer(0)) : 0;
+}
+
+void runSteps(sqlite3 *db, int from, int to)
+{
+    for (const Migration &step : migrations()) {
+        if (step.version <= from || step.version > to)
+            continue;
+        Transaction tx(db);
+        for (const char *sql : step.statements)
+            exec(db, sql);
+        // user_version is part of the transaction: a crash leaves the old
+        // version with the old schema, and the step runs again.
+        exec(
+            db,
+            QByteArrayLiteral("PRAGMA user_version = ").append(QByteArray::number(step.version)).constData());
+        tx.commit();
+    }
+}
+
+QByteArray jsonText(const Value &value)
+{
+    return js::toJson(value.isUndefined() ? Value(nullptr) : value);
+}
+
+} // namespace
+
+void LocalDb::Closer::operator()(sqlite3 *db) const
+{
+    sqlite3_close_v2(db);
+}
+
+LocalDb::LocalDb() = default;
+
+LocalDb::~LocalDb()
+{
+    for (sqlite3_stmt *stmt : std::as_const(statements_))
+        sqlite3_finalize(stmt);
+}
+
+LocalDb &LocalDb::instance()
+{
+    return g_override ? *g_override : *defaultDb();
+}
+
+void LocalDb::setInstance(LocalDb *db)
+{
+    g_override = db;
+}
+
+void LocalDb::resetForTests()
+{
+    defaultDb() = std::make_unique<LocalDb>();
+}
+
+sqlite3 *LocalDb::db()
+{
+    if (db_)
+        return db_.get();
+    if (sqlite3_initialize() != SQLITE_OK)
+        throw DbError("local database: SQLite could not be initialised");
+    const QDir folder(platform::DataFolder::path());
+    Connection opened = openAt(folder.filePath(kFileName));
+    OutboxStore::instance().open(folder.filePath(kOutboxFolder));
+    migrateOutboxToFiles(opened.get());
+    db_ = std::move(opened);
+    return db_.get();
+}
+
+LocalDb::Connection LocalDb::openAt(const QString &path)
+{
+    sqlite3 *raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK)
+        fail(raw, "cannot open " + QFile::encodeName(path).toStdString());
+    // One process writes this file. The write-ahead log makes a commit one
+    // flush to the disk, and FULL keeps every commit through a power cut.
+    exec(db.get(), "PRAGMA journal_mode = WAL");
+    exec(db.get(), "PRAGMA synchronous = FULL");
+    sqlite3_busy_timeout(db.get(), 5000);
+
+    const int version = userVersion(db.get());
+    if (version == 0)
+        onCreate(db.get());
+    else if (version < kSchemaVersion)
+        onUpgrade(db.get(), version, kSchemaVersion);
+    else if (version > kSchemaVersion)
+        qCWarning(lcDb) << "local database: schema version" << version << "is newer than" << kSchemaVersion
+                        << "; used as it is";
+    return db;
+}
+
+void LocalDb::onCreate(sqlite3 *db)
+{
+    runSteps(db, 0, kSchemaVersion);
+}
+
+void LocalDb::onUpgrade(sqlite3 *db, int oldVersion, int newVersion)
+{
+    runSteps(db, oldVersion, newVersion);
+}
+
+void LocalDb::migrateOutboxToFiles(sqlite3 *db)
+{
+    struct Row
+    {
+        qint64 rowid;
+        std::optional<QString> id;
+        QString method;
+        QString path;
+        int bodyType;
+        QByteArray body;
+        std::optional<QString> token;
+        std::optional<QString> description;
+        qint64 queuedAt;
+        std::optional<QString> pharmacyId;
+        bool authFailed;
+    };
+    std::vector<Row> rows;
+    {
+        OneShot select(db, "SELECT rowid, id, method, path, body, token, description, queued_at, pharmacy_id,"
+                           " auth_failed FROM sync_outbox ORDER BY queued_at ASC, rowid ASC");
+        Query q = select.query();
+        while (q.next())
+            rows.push_back({q.integer(0), q.optionalText(1), q.text(2), q.text(3), q.type(4), q.bytes(4),
+                            q.optionalText(5), q.optionalText(6), q.integer(7), q.optionalText(8),
+                            q.integer(9) == 1});
+    }
+    if (rows.empty())
+        return;
+
+    OutboxStore &outbox = OutboxStore::instance();
+    if (!outbox.isOpen())
+        throw std::logic_error("OutboxStore is not open");
+    // By rowid: it names the row even when an old row has no id.
+    OneShot remove(db, "DELETE FROM sync_outbox WHERE rowid = ?1");
+    for (const Row &row : rows) {
+        Value body = Value(nullptr);
+        if (row.bodyType == SQLITE_TEXT) {
+            const js::JsonParseResult parsed = js::parseJson(row.body);
+            if (!parsed.ok()) {
+                // Keep the whole row where a person can find it, then go on: a
+                // row that can never be read must not keep the database shut.
+                Record aside;
+                aside.insert(QLatin1StringView("id"), row.id ? Value(*row.id) : Value(nullptr));
+                aside.insert(QLatin1StringView("method"), row.method);
+                aside.insert(QLatin1StringView("path"), row.path);
+                aside.insert(QLatin1StringView("body"), QString::fromUtf8(row.body));
+                Value token = Value(nullptr);
+                if (row.token) {
+                    const auto sealed = settings::LocalPrefs::protectedValue(*row.token);
+                    if (!sealed)
+                        throw DbError("local database: a session token could not be protected");
+                    token = *sealed;
+                }
+                aside.insert(QLatin1StringView("token"), token);
+                aside.insert(QLatin1StringView("description"),
+                             row.description ? Value(*row.description) : Value(nullptr));
+                aside.insert(QLatin1StringView("queued_at"), row.queuedAt);
+                aside.insert(QLatin1StringView("pharmacy_id"),
+                             row.pharmacyId ? Value(*row.pharmacyId) : Value(nullptr));
+                aside.insert(QLatin1StringView("auth_failed"), row.authFailed ? 1 : 0);
+                const QString name = QStringLiteral("legacy-%1-%2.bad")
+                                         .arg(platform::Clock::instance().nowMs())
+                                         .arg(row.rowid);
+                const QString file = QDir(outbox.directory()).filePath(name);
+                if (!platform::AtomicFile::write(file, js::toJson(aside, js::JsonFormat::Indented)))
+                    throw DbError("local database: cannot set aside an old outbox row in " +
+                                  name.toStdString());
+                qCWarning(lcDb).noquote()
+                    << QStringLiteral("local database: an old outbox row has a body that is"
+                                      " not JSON (%1); set aside as %2")
+                           .arg(parsed.error, name);
+                remove.query().bind(1, row.rowid).run();
+                continue;
+            }
+            if (parsed.value.isMap())
+                body = parsed.value;
+        }
+        outbox.add(row.method, row.path, body, row.token, row.description, row.pharmacyId, {},
+                   row.authFailed);
+        remove.query().bind(1, row.rowid).run();
+    }
+}
+
+sqlite3_stmt *LocalDb::statement(const char *sql)
+{
+    sqlite3 *handle = db();
+    if (sqlite3_stmt *cached = statements_.value(static_cast<const void *>(sql)))
+        return cached;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v3(handle, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+        fail(handle, sql);
+    statements_.insert(static_cast<const void *>(sql), stmt);
+    return stmt;
+}
+
+void LocalDb::cacheGet(const QString &key, const Value &value)
+{
+    Query(db(), statement(kCachePut))
+        .bind(1, key)
+        .bind(2, jsonText(value))
+        .bind(3, platform::Clock::instance().nowMs())
+        .run();
+}
+
+std::optional<Value> LocalDb::readCachedGet(const QString &key)
+{
+    Query q(db(), statement(kCacheRead));
+    q.bind(1, key);
+    if (!q.next())
+        return std::nullopt;
+    const js::JsonParseResult parsed = js::parseJson(q.bytes(0));
+    if (!parsed.ok())
+        throw DbError("local database: the cached value of " + key.toStdString() +
+                      " is not valid JSON: " + parsed.error.toStdString());
+    return parsed.value;
+}
+
+void LocalDb::purgeCachePrefix(const QString &prefix)
+{
+    // SQLite counts characters, not UTF-16 units.
+    Query(db(), statement(kCachePurge)).bind(1, qint64(prefix.toUcs4().size())).bind(2, prefix).run();
+}
+
+std::optional<QString> LocalDb::recordIdOf(const Record &record)
+{
+    const Value id = record.value(QLatin1StringView("id"));
+    if (id.isUndefined() || id.isNull())
+        return std::nullopt;
+    return js::jsStr(id);
+}
+
+namespace {
+
+std::optional<QString> pharmacyIdOf(const Record &record)
+{
+    const Value id = record.value(QLatin1StringView("pharmacyId"));
+    if (id.isUndefined() || id.isNull())
+        return std::nullopt;
+    return js::jsStr(id);
+}
+
+} // namespace
+
+void LocalDb::replaceEntity(const QString &entity, const List &records)
+{
+    // A repeated id would fail the whole write and, since the collection is
+    // written the same way next time, keep it from ever being saved again.
+    const qsizetype count = records.size();
+    std::vector<std::optional<QString>> ids(static_cast<size_t>(count));
+    QHash<QString, qsizetype> lastIndex;
+    lastIndex.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        ids[size_t(i)] = recordIdOf(records.at(i).toMap());
+        if (ids[size_t(i)])
+            lastIndex.insert(*ids[size_t(i)], i);
+    }
+
+    sqlite3 *handle = db();
+    Transaction tx(handle);
+    Query(handle, statement(kDeleteEntity)).bind(1, entity).run();
+    sqlite3_stmt *insert = statement(kInsertRecord);
+    qint64 first = 0;
+    qint64 last = -1;
+    bool any = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        const std::optional<QString> &id = ids[size_t(i)];
+        if (!id)
+            continue;
+        if (lastIndex.value(*id) != i) {
+            qCWarning(lcDb).noquote() << "local database:" << entity << "holds the id" << *id
+                                      << "more than once; the last copy is stored";
+            continue;
+        }
+        const Record record = records.at(i).toMap();
+        Query(handle, insert)
+            .bind(1, entity)
+            .bind(2, *id)
+            .bind(3, pharmacyIdOf(record))
+            .bind(4, js::toJson(record))
+            .bind(5, qint64(i))
+            .run();
+        if (!any)
+            first = i;
+        last = i;
+        any = true;
+    }
+    tx.commit();
+    bounds_.insert(entity, {first, last});
+}
+
+std::pair<qint64, qint64> &LocalDb::boundsOf(const QString &entity)
+{
+    auto it = bounds_.find(entity);
+    if (it != bounds_.end())
+        return *it;
+    Query q(db(), statement(kEntityBounds));
+    q.bind(1, entity);
+    std::pair<qint64, qint64> bounds{0, -1};
+    if (q.next() && !q.isNull(0))
+        bounds = {q.integer(0), q.integer(1)};
+    return *bounds_.insert(entity, bounds);
+}
+
+void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecords placement)
+{
+    if (records.isEmpty())
+        return;
+    sqlite3 *handle = db();
+    sqlite3_stmt *update = statement(kUpdateRecord);
+    sqlite3_stmt *insert = statement(kInsertRecord);
+    // Work on a copy of the bounds so that a rolled-back write leaves them as
+    // they were. An empty entity reads (0, -1): appending then starts at 0
+    // and prepending ends at -1.
+    std::pair<qint64, qint64> bounds = boundsOf(entity);
+    std::vector<std::pair<QString, Record>> added;
+
+    Transaction tx(handle);
+    for (const Value &element : records) {
+        const Record record = element.toMap();
+        const std::optional<QString> id = recordIdOf(record);
+        if (!id)
+            continue;
+        const QByteArray data = js::toJson(record);
+        const std::optional<QString> pharmacyId = pharmacyIdOf(record);
+        Query(handle, update).bind(1, entity).bind(2, *id).bind(3, pharmacyId).bind(4, data).run();
+        if (sqlite3_changes(handle) > 0)
+            continue;
+        // New to the entity. Prepended records take the places before the
+        // first one in the order given, so all of them are known first.
+        if (placement == NewRecords::Append) {
+            const qint64 position = ++bounds.second;
+            Query(handle, insert)
+                .bind(1, entity)
+                .bind(2, *id)
+                .bind(3, pharmacyId)
+                .bind(4, data)
+                .bind(5, position)
+                .run();
+        } else {
+            added.emplace_back(*id, record);
+        }
+    }
+    if (!added.empty()) {
+        qint64 position = bounds.first - qint64(added.size());
+        bounds.first = position;
+        for (const auto &[id, record] : added) {
+            // A record given twice was inserted by its first copy; the later
+            // copy wins, as in an update.
+            Query(handle, update)
+                .bind(1, entity)
+                .bind(2, id)
+                .bind(3, pharmacyIdOf(record))
+                .bind(4, js::toJson(record))
+                .run();
+            if (sqlite3_changes(handle) == 0)
+                Query(handle, insert)
+                    .bind(1, entity)
+                    .bind(2, id)
+                    .bind(3, pharmacyIdOf(record))
+                    .bind(4, js::toJson(record))
+                    .bind(5, position)
+                    .run();
+            ++position;
+        }
+    }
+    tx.commit();
+    bounds_.insert(entity, bounds);
+}
+
+void LocalDb::deleteRecords(const QString &entity, const QStringList &recordIds)
+{
+    if (recordIds.isEmpty())
+        return;
+    sqlite3 *handle = db();
+    sqlite3_stmt *remove = statement(kDeleteRecord);
+    Transaction tx(handle);
+    for (const QString &id : recordIds)
+        Query(handle, remove).bind(1, entity).bind(2, id).run();
+    tx.commit();
+    // The bounds may now reach past the first or last row; positions only
+    // need to keep their order, so gaps are harmless.
+}
+
+List LocalDb::loadEntityOrdered(const QString &entity)
+{
+    List out;
+    Query q(db(), statement(kLoadEntity));
+    q.bind(1, entity);
+    while (q.next()) {
+        const js::JsonParseResult parsed = js::parseJson(q.bytes(0));
+        if (!parsed.ok() || !parsed.value.isMap())
+            throw DbError("local database: a stored record of " + entity.toStdString() +
+                          " is not a JSON object");
+        out.append(parsed.value);
+    }
+    return out;
+}
+
+void LocalDb::deletePharmacyRecords(const QString &pharmacyId)
+{
+    Query(db(), statement(kDeletePharmacy)).bind(1, pharmacyId).run();
+}
+
+QString LocalDb::enqueueOutbox(const QString &method, const QString &path, const Value &body,
+                               const std::optional<QString> &token, const std::optional<QString> &description,
+                               const std::optional<QString> &pharmacyId, const QString &baseUrl)
+{
+    if (!OutboxStore::instance().isOpen())
+        db();
+    return OutboxStore::instance().add(method, path, body, token, description, pharmacyId, baseUrl, false);
+}
+
+QList<Record> LocalDb::outboxQueue() const
+{
+    return OutboxStore::instance().all();
+}
+
+int LocalDb::outboxCount() const
+{
+    return int(OutboxStore::instance().count());
+}
+
+bool LocalDb::outboxNeedsLogin() const
+{
+    const QList<Record> items = OutboxStore::instance().all();
+    return std::any_of(items.cbegin(), items.cend(), &OutboxStore::isAuthFailed);
+}
+
+namespace {
+
+bool textEquals(const Record &item, QLatin1StringView key, const QString &text)
+{
+    const Value v = item.value(key);
+    return v.isString() && v.toString() == text;
+}
+
+} // namespace
+
+void LocalDb::markOutboxAuthFailed(const QString &id)
+{
+    OutboxStore::instance().update(
+        [&](const Record &item) { return textEquals(item, QLatin1StringView("id"), id); },
+        [](const Record &) {
+            Record patch;
+            patch.insert(QLatin1StringView("auth_failed"), 1);
+            return patch;
+        });
+}
+
+void LocalDb::removeFromOutbox(const QString &id)
+{
+    OutboxStore::instance().remove(id);
+}
+
+bool LocalDb::outboxHasToken(const QString &token) const
+{
+    const QList<Record> items = OutboxStore::instance().all();
+    return std::any_of(items.cbegin(), items.cend(), [&](const Record &item) {
+        return textEquals(item, QLatin1StringView("token"), token);
+    });
+}
+
+bool LocalDb::outboxHasPharmacy(const QString &pharmacyId) const
+{
+    const QList<Record> items = OutboxStore::instance().all();
+    return std::any_of(items.cbegin(), items.cend(), [&](const Record &item) {
+        return textEquals(item, QLatin1StringView("pharmacy_id"), pharmacyId);
+    });
+}
+
+int LocalDb::retagOutbox(const QString &newToken, const std::optional<QString> &oldToken,
+                         const QString &pharmacyId, const QString &baseUrl)
+{
+    OutboxStore &outbox = OutboxStore::instance();
+    const auto forThisServer = [&](const Record &item) {
+        return baseUrl.isEmpty() || OutboxStore::queuedFor(item, baseUrl);
+    };
+    int changed = outbox.update(
+        [&](const Record &item) {
+            return forThisServer(item) && textEquals(item, QLatin1StringView("pharmacy_id"), pharmacyId) &&
+                   !textEquals(item, QLatin1StringView("token"), newToken);
+        },
+        [&](const Record &) {
+            Record patch;
+            patch.insert(QLatin1StringView("token"), newToken);
+            patch.insert(QLatin1StringView("auth_failed"), 0);
+            return patch;
+        });
+    if (oldToken && !oldToken->isEmpty() && *oldToken != newToken) {
+        changed += outbox.update(
+            [&](const Record &item) {
+                return forThisServer(item) && textEquals(item, QLatin1StringView("token"), *oldToken);
+            },
+            [&](const Record &) {
+                Record patch;
+                patch.insert(QLatin1StringView("token"), newToken);
+                patch.insert(QLatin1StringView("auth_failed"), 0);
+                patch.insert(QLatin1StringView("pharmacy_id"), pharmacyId);
+                return patch;
+            });
+    }
+    return changed;
+}
+
+QSet<QString> LocalDb::outboxEntities(const QString &pharmacyId) const
+{
+    QSet<QString> entities;
+    const QList<Record> items = OutboxStore::instance().all();
+    for (const Record &item : items) {
+        if (!textEquals(item, QLatin1StringView("pharmacy_id"), pharmacyId))
+            continue;
+        const Value path = item.value(QLatin1StringView("path"));
+        if (!path.isString() || !path.toString().startsWith(kPharmacyData))
+            continue;
+        const QString rest = path.toString().mid(kPharmacyData.size());
+        entities.insert(rest.section(QLatin1Char('?'), 0, 0));
+    }
+    return entities;
+}
+
+} // namespace vamlor::db

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "core/js/value.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vamlor::db {
+
+// The program's SQLite file "vamlor_local.db" in the data folder: the local
+// copy of every accounting collection (one row per record, in list order) and
+// a cache of server answers and of the settings and counters maps. Opening it
+// also opens the outbox folder beside it and moves the rows of the old SQLite
+// outbox table into outbox files. The outbox calls here are a thin layer over
+// sync::OutboxStore::instance(), so callers see one local-storage service.
+//
+// Runs on the UI thread. Every call is one short synchronous SQLite step (a
+// small write or one transaction), so coroutines call it directly. Failures
+// throw DbError; outbox failures are those of OutboxStore. Every value is
+// bound as a parameter of a prepared statement.
+class LocalDb
+{
+public:
+    // The schema this program writes, kept in PRAGMA user_version.
+    static constexpr int kSchemaVersion = 2;
+
+    struct Closer
+    {
+        void operator()(sqlite3 *db) const;
+    };
+    using Connection = std::unique_ptr<sqlite3, Closer>;
+
+    // Where an upsert puts records the collection did not hold yet: after its
+    // last record (a list that grows at the end) or before its first (a list
+    // that grows at the front), in the order given.
+    enum class NewRecords { Append, Prepend };
+
+    LocalDb();
+    ~LocalDb();
+    LocalDb(const LocalDb &) = delete;
+    LocalDb &operator=(const LocalDb &) = delete;
+
+    static LocalDb &instance();
+    // Replaces the process database; nullptr restores the default one. Not owned.
+    static void setInstance(LocalDb *db);
+    // Closes and drops the default database, so the next instance() opens the
+    // data folder as it is then.
+    static void resetForTests();
+
+    // The open database; opens the file, the outbox and migrates the old
+    // outbox table on first use. A failed open throws and is tried again by
+    // the next call.
+    sqlite3 *db();
+    bool isOpen() const { return db_ != nullptr; }
+
+    // Opens (creating when missing) an SQLite file and brings its schema up to
+    // kSchemaVersion, one numbered step per transaction.
+    static Connection openAt(const QString &path);
+    // Moves the rows of the old SQLite outbox table into outbox files, oldest
+    // first, deleting each row once its file is written. A row whose body is
+    // not valid JSON is set aside whole as a ".bad" file in the outbox folder
+    // (token protected), so one damaged row cannot keep the database shut.
+    static void migrateOutboxToFiles(sqlite3 *db);
+
+    // Cache of JSON values by key.
+    void cacheGet(const QString &key, const js::Value &value);
+    // The value stored under the key, none when there is none. Throws DbError
+    // when the stored text is not valid JSON.
+    std::optional<js::Value> readCachedGet(const QString &key);
+    // Deletes every key that begins with the prefix (compared as text: "_"
+    // and "%" are ordinary characters in keys).
+    void purgeCachePrefix(const QString &prefix);
+
+    // Replaces all rows of an entity by the records of the list in one
+    // transaction; a row's position is the record's index in the list. Records
+    // without an id are not stored (their index stays unused). When ids repeat,
+    // the last record with the id is stored at its own index and the earlier
+    // ones are left out, with a warning on the console.
+    void replaceEntity(const QString &entity, const js::List &records);
+    // Writes the given records of an entity in one transaction: a record the
+    // entity already holds keeps its position, a new one is placed by
+    // `placement`. Records without an id are skipped. Costs O(records given).
+    void upsertRecords(const QString &entity, const js::List &records,
+                       NewRecords placement = NewRecords::Append);
+    // Deletes the records of an entity with these ids (their text form,
+    // recordIdOf) in one transaction; unknown ids are ignored.
+    void deleteRecords(const QString &entity, const QStringList &recordIds);
+    // The records of an entity in stored order. Throws DbError when a row does
+    // not hold a JSON object.
+    js::List loadEntityOrdered(const QString &entity);
+    // Deletes the rows of every entity whose record had this pharmacyId.
+    void deletePharmacyRecords(const QString &pharmacyId);
+    // The row key of a record: its `id` as text, none when it has no id.
+    static std::optional<QString> recordIdOf(const js::Record &record);
+
+    // Outbox. enqueueOutbox opens the database first when the outbox is not
+    // open yet; the others work on the items in memory.
+    QString enqueueOutbox(const QString &method, const QString &path, const js::Value &body,
+                          const std::optional<QString> &token, const std::optional<QString> &description,
+                          const std::optional<QString> &pharmacyId, const QString &baseUrl = {});
+    QList<js::Record> outboxQueue() const;
+    int outboxCount() const;
+    bool outboxNeedsLogin() const;
+    void markOutboxAuthFailed(const QString &id);
+    void removeFromOutbox(const QString &id);
+    bool outboxHasToken(const QString &token) const;
+    bool outboxHasPharmacy(const QString &pharmacyId) const;
+    // Moves the pharmacy's items, and when oldToken is set and differs from
+    // newToken every item of oldToken, to newToken and clears their
+    // auth-failed mark (items of oldToken also take the pharmacy id). Returns
+    // the number of items rewritten. When baseUrl is given, only items queued
+    // for that server address are touched: a token never moves to writes that
+    // wait for another server.
+    int retagOutbox(const QString &newToken, const std::optional<QString> &oldToken,
+                    const QString &pharmacyId, const QString &baseUrl = {});
+    // Entities with queued "/pharmacy-data/<entity>" writes of the pharmacy.
+    QSet<QString> outboxEntities(const QString &pharmacyId) const;
+
+private:
+    static void onCreate(sqlite3 *db);
+    static void onUpgrade(sqlite3 *db, int oldVersion, int newVersion);
+    // A prepared statement of the open database, prepared once. sql must be a
+    // string constant: its address is the cache key.
+    sqlite3_stmt *statement(const char *sql);
+    // First and last position held by an entity, read once and then kept in
+    // step with our own writes (this class is the file's only writer).
+    std::pair<qint64, qint64> &boundsOf(const QString &entity);
+
+    Connection db_;
+    QHash<const void *, sqlite3_stmt *> statements_;
+    QHash<QString, std::pair<qint64, qint64>> bounds_;
+};
+
+} // namespace vamlor::db

@@ -1,0 +1,270 @@
+#include "core/js/json_writer.h"
+
+#include "core/js/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace vamlor::js {
+namespace {
+
+// How each ASCII character is written inside a string: 0 as it is, a letter
+// for the short escapes, 'u' for \u00XX. The same set JSON.stringify escapes.
+constexpr auto kEscapes = [] {
+    struct Table {
+        char v[128] = {};
+    } t;
+    for (int c = 0; c < 0x20; ++c)
+        t.v[c] = 'u';
+    t.v['\b'] = 'b';
+    t.v['\f'] = 'f';
+    t.v['\n'] = 'n';
+    t.v['\r'] = 'r';
+    t.v['\t'] = 't';
+    t.v['"'] = '"';
+    t.v['\\'] = '\\';
+    return t;
+}();
+
+constexpr char kHex[] = "0123456789abcdef";
+
+} // namespace
+
+JsonWriter::JsonWriter(JsonFormat format) : indented_(format == JsonFormat::Indented) {}
+
+QByteArray JsonWriter::write(const Value &value)
+{
+    // Undefined has no JSON text (JSON.stringify returns undefined for it), so
+    // the result is empty rather than "null".
+    const QCborValue::Type type = value.type();
+    if (type == QCborValue::Undefined)
+        return {};
+    reserve(256);
+    writeValue(value, type, 0);
+    out_.truncate(static_cast<qsizetype>(size_));
+    data_ = nullptr;
+    return std::move(out_);
+}
+
+template<typename V> void JsonWriter::writeValue(const V &value, QCborValue::Type type, int depth)
+{
+    switch (type) {
+    case QCborValue::Integer:
+        writeInteger(value.toInteger());
+        break;
+    case QCborValue::Double:
+        writeDouble(value.toDouble());
+        break;
+    case QCborValue::String:
+        writeString(value.toString());
+        break;
+    case QCborValue::Map:
+        writeMap(value.toMap(), depth);
+        break;
+    case QCborValue::Array:
+        writeList(value.toArray(), depth);
+        break;
+    case QCborValue::True:
+        put("true", 4);
+        break;
+    case QCborValue::False:
+        put("false", 5);
+        break;
+    default:
+        // null, undefined list elements, and what JSON cannot hold: byte
+        // arrays, tags (dates, URLs, UUIDs), other simple values.
+        put("null", 4);
+        break;
+    }
+}
+
+void JsonWriter::writeMap(const Record &map, int depth)
+{
+    put('{');
+    bool first = true;
+    for (auto it = map.constBegin(), end = map.constEnd(); it != end; ++it) {
+        const QCborValueConstRef value = it.value();
+        const QCborValue::Type type = value.type();
+        if (type == QCborValue::Undefined)
+            continue;
+        if (!first)
+            put(',');
+        first = false;
+        if (indented_)
+            newLine(depth + 1);
+        writeKey(it.key());
+        if (indented_)
+            put(": ", 2);
+        else
+            put(':');
+        writeValue(value, type, depth + 1);
+    }
+    if (!first && indented_)
+        newLine(depth);
+    put('}');
+}
+
+void JsonWriter::writeList(const List &list, int depth)
+{
+    put('[');
+    bool first = true;
+    for (auto it = list.constBegin(), end = list.constEnd(); it != end; ++it) {
+        if (!first)
+            put(',');
+        first = false;
+        if (indented_)
+            newLine(depth + 1);
+        const QCborValueConstRef value = *it;
+        writeValue(value, value.type(), depth + 1);
+    }
+    if (!first && indented_)
+        newLine(depth);
+    put(']');
+}
+
+// Keys are text in JSON; other key types are written as JavaScript would turn
+// them into property names.
+void JsonWriter::writeKey(const Value &key)
+{
+    switch (key.type()) {
+    case QCborValue::String:
+        writeString(key.toString());
+        break;
+    case QCborValue::Integer:
+        writeString(QString::number(key.toInteger()));
+        break;
+    case QCborValue::Double:
+        writeString(jsNumberText(key.toDouble()));
+        break;
+    case QCborValue::True:
+        writeString(u"true");
+        break;
+    case QCborValue::False:
+        writeString(u"false");
+        break;
+    case QCborValue::Null:
+        writeString(u"null");
+        break;
+    case QCborValue::Undefined:
+        writeString(u"undefined");
+        break;
+    default:
+        writeString(key.toDiagnosticNotation());
+        break;
+    }
+}
+
+// UTF-16 in, UTF-8 out with JSON.stringify's escapes. A surrogate without its
+// partner cannot be written as UTF-8, so it is escaped, as JSON.stringify does.
+void JsonWriter::writeString(QStringView text)
+{
+    const char16_t *s = text.utf16();
+    const char16_t *const end = s + text.size();
+    put('"');
+    while (s < end) {
+        // Six bytes per UTF-16 unit is the longest form ("\u001f", "\ud800");
+        // room is made per slice so a huge text does not need six times its
+        // size up front. A pair may reach one unit past the slice.
+        const char16_t *const sliceEnd = end - s > 4096 ? s + 4096 : end;
+        reserve(static_cast<std::size_t>(sliceEnd - s + 1) * 6);
+        char *o = data_ + size_;
+        while (s < sliceEnd) {
+            const char16_t u = *s++;
+            if (u < 0x80) {
+                const char e = kEscapes.v[u];
+                if (!e) {
+                    *o++ = static_cast<char>(u);
+                } else if (e != 'u') {
+                    *o++ = '\\';
+                    *o++ = e;
+                } else {
+                    std::memcpy(o, "\\u00", 4);
+                    o[4] = kHex[u >> 4];
+                    o[5] = kHex[u & 0xf];
+                    o += 6;
+                }
+            } else if (u < 0x800) {
+                *o++ = static_cast<char>(0xc0 | (u >> 6));
+                *o++ = static_cast<char>(0x80 | (u & 0x3f));
+            } else if (u < 0xd800 || u > 0xdfff) {
+                *o++ = static_cast<char>(0xe0 | (u >> 12));
+                *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3f));
+                *o++ = static_cast<char>(0x80 | (u & 0x3f));
+            } else if (u <= 0xdbff && s < end && *s >= 0xdc00 && *s <= 0xdfff) {
+                const char32_t cp = 0x10000 + ((char32_t(u) - 0xd800) << 10) + (char32_t(*s++) - 0xdc00);
+                *o++ = static_cast<char>(0xf0 | (cp >> 18));
+                *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+                *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+                *o++ = static_cast<char>(0x80 | (cp & 0x3f));
+            } else {
+                std::memcpy(o, "\\u", 2);
+                o[2] = kHex[u >> 12];
+                o[3] = kHex[(u >> 8) & 0xf];
+                o[4] = kHex[(u >> 4) & 0xf];
+                o[5] = kHex[u & 0xf];
+                o += 6;
+            }
+        }
+        size_ = static_cast<std::size_t>(o - data_);
+    }
+    put('"');
+}
+
+void JsonWriter::writeDouble(double value)
+{
+    if (!std::isfinite(value)) {
+        put("null", 4);
+        return;
+    }
+    number_.clear();
+    appendJsNumberUtf8(value, number_);
+    put(number_.data(), number_.size());
+}
+
+void JsonWriter::writeInteger(qint64 value)
+{
+    reserve(24);
+    const auto res = std::to_chars(data_ + size_, data_ + capacity_, value);
+    size_ = static_cast<std::size_t>(res.ptr - data_);
+}
+
+void JsonWriter::newLine(int depth)
+{
+    const auto spaces = static_cast<std::size_t>(depth) * 2;
+    reserve(spaces + 1);
+    data_[size_++] = '\n';
+    std::memset(data_ + size_, ' ', spaces);
+    size_ += spaces;
+}
+
+void JsonWriter::reserve(std::size_t extra)
+{
+    if (capacity_ - size_ >= extra)
+        return;
+    std::size_t capacity = capacity_ ? capacity_ * 2 : 256;
+    while (capacity - size_ < extra)
+        capacity *= 2;
+    if (capacity > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max()))
+        throw std::bad_alloc();
+    out_.resize(static_cast<qsizetype>(capacity));
+    data_ = out_.data();
+    capacity_ = capacity;
+}
+
+void JsonWriter::put(char c)
+{
+    reserve(1);
+    data_[size_++] = c;
+}
+
+void JsonWriter::put(const char *text, std::size_t length)
+{
+    reserve(length);
+    std::memcpy(data_ + size_, text, length);
+    size_ += length;
+}
+
+} // namespace vamlor::js

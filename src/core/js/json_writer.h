@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/js/json.h"
+
+#include <QByteArray>
+#include <QStringView>
+
+#include <cstddef>
+#include <string>
+
+namespace vamlor::js {
+
+// Writes a value tree as JSON text the way JSON.stringify lays it out, into
+// one growing byte buffer. Qt 6.4 has no view into the text a container
+// holds, so each string is taken as a QString (shared, or one conversion) and
+// encoded from UTF-16 straight into the buffer; that is also where a surrogate
+// without its partner can still be seen and escaped. One writer writes one
+// value.
+class JsonWriter
+{
+public:
+    explicit JsonWriter(JsonFormat format);
+
+    QByteArray write(const Value &value);
+
+private:
+    template<typename V> void writeValue(const V &value, QCborValue::Type type, int depth);
+    void writeMap(const Record &map, int depth);
+    void writeList(const List &list, int depth);
+    void writeKey(const Value &key);
+    void writeString(QStringView text);
+    void writeDouble(double value);
+    void writeInteger(qint64 value);
+    void newLine(int depth);
+
+    void reserve(std::size_t extra);
+    void put(char c);
+    void put(const char *text, std::size_t length);
+
+    bool indented_;
+    QByteArray out_;
+    char *data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    std::string number_;
+};
+
+} // namespace vamlor::js

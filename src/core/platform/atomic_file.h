@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vamlor::platform {
+
+// Replaces a file's content so that a crash at any moment leaves either the
+// old content or the new one, never a mix: the bytes go to "<path>.tmp", are
+// flushed to the disk, and that file is renamed over the target.
+class AtomicFile
+{
+public:
+    // False when any step failed; the target then still holds its old content
+    // (a stale "<path>.tmp" may remain and is overwritten by the next write).
+    // Creates the parent folder when it is missing.
+    static bool write(const QString &path, const QByteArray &bytes);
+
+private:
+    // Flushes the open file to the disk.
+    static bool syncFile(int fd);
+    // Renames source over target, replacing it, and makes the rename durable.
+    static bool replace(const QString &source, const QString &target);
+};
+
+} // namespace vamlor::platform

@@ -1,0 +1,85 @@
+#include "core/settings/app_settings.h"
+
+#include "core/settings/invalid_api_base_url.h"
+#include "core/settings/local_prefs.h"
+
+#include <QUrl>
+
+#ifndef VAMLOR_DEFAULT_API_BASE_URL
+#define VAMLOR_DEFAULT_API_BASE_URL "https://api.vamlor.app/api"
+#endif
+
+namespace vamlor::settings {
+namespace {
+
+const QString kKey = QStringLiteral("app_api_base_url");
+
+AppSettings *g_override = nullptr;
+
+bool isHttpsWithHost(const QString &text)
+{
+    const QUrl url(text, QUrl::TolerantMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+} // namespace
+
+AppSettings::AppSettings(LocalPrefs *prefs) : prefs_(prefs) {}
+
+AppSettings &AppSettings::instance()
+{
+    static AppSettings defaultSettings;
+    return g_override ? *g_override : defaultSettings;
+}
+
+void AppSettings::setInstance(AppSettings *settings)
+{
+    g_override = settings;
+}
+
+LocalPrefs &AppSettings::prefs()
+{
+    return prefs_ ? *prefs_ : LocalPrefs::instance();
+}
+
+QString AppSettings::defaultApiBaseUrl()
+{
+    return QStringLiteral(VAMLOR_DEFAULT_API_BASE_URL);
+}
+
+QString AppSettings::apiBaseUrl()
+{
+    const QString override = qEnvironmentVariable("VAMLOR_API_BASE_URL");
+    if (!override.isEmpty())
+        return override;
+    const QString stored = prefs().readNow(kKey).value_or(QString()).trimmed();
+    // An address stored before addresses were checked may be plain http or a
+    // bare word; the built-in endpoint is safer than sending tokens there.
+    if (!stored.isEmpty() && !isLoopback(stored) && isHttpsWithHost(stored))
+        return stored;
+    return defaultApiBaseUrl();
+}
+
+QCoro::Task<> AppSettings::setApiBaseUrl(const QString &url)
+{
+    if (const auto error = validateApiBaseUrl(url))
+        throw InvalidApiBaseUrl(*error);
+    return prefs().write(kKey, url.trimmed());
+}
+
+std::optional<QString> AppSettings::validateApiBaseUrl(const QString &url)
+{
+    if (isHttpsWithHost(url.trimmed()))
+        return std::nullopt;
+    return QStringLiteral("عنوان الخادم غير صالح: يجب أن يبدأ بـ https:// ويتضمن اسم الخادم");
+}
+
+bool AppSettings::isLoopback(const QString &url)
+{
+    const QUrl parsed(url, QUrl::TolerantMode);
+    const QString host = parsed.isValid() ? parsed.host() : QString();
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
+           host == QLatin1String("::1");
+}
+
+} // namespace vamlor::settings

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/js/value.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vamlor::sync {
+
+// The queue of server writes that could not be sent yet or must wait behind
+// older ones. Each item is one small JSON file in the outbox folder, named by
+// its sequence number, and the same items are kept in memory in queue order.
+// Every file write is finished and flushed to the disk before the call
+// returns, so a queued write survives a crash or a power cut the moment
+// add() returns; a write cut short is repaired (or dropped) at the next open.
+//
+// Item keys, in this order: id, seq, method, path, body (JSON text or null),
+// token (null for anonymous requests), description, queued_at (epoch ms),
+// pharmacy_id, auth_failed (0 or 1), and base_url when the caller named the
+// server address the item was queued for. In memory the token is clear text;
+// on disk it is protected like the session tokens of the preferences.
+//
+// Runs on the UI thread; every call is synchronous and touches at most the
+// files of the items it changes.
+class OutboxStore
+{
+public:
+    OutboxStore() = default;
+    OutboxStore(const OutboxStore &) = delete;
+    OutboxStore &operator=(const OutboxStore &) = delete;
+
+    static OutboxStore &instance();
+    // Replaces the process store; nullptr restores the default one. Not owned.
+    static void setInstance(OutboxStore *store);
+    // Replaces the default store with a closed, empty one.
+    static void resetForTests();
+
+    // Binds the store to a folder (created when missing) and loads its items,
+    // repairing writes that a crash interrupted and setting aside files that
+    // cannot be read. The sequence counter never goes down, even on a reopen.
+    // An item whose stored token cannot be unprotected (another user, a lost
+    // key) is kept with that text as its token and marked auth-failed in
+    // memory, so it waits until a sign-in re-tags it. Throws
+    // std::runtime_error when the folder cannot be created.
+    void open(const QString &folder);
+    bool isOpen() const { return !directory_.isEmpty(); }
+    // The bound folder; empty until open().
+    QString directory() const { return directory_; }
+
+    // Queues one request and returns its id once its file is on the disk.
+    // body: a map or list, or null/undefined for none; for paths under
+    // "/pharmacy-data/" a map body gains `op_id` = the item id, so that the
+    // server can recognise a write it has already applied. baseUrl: the API
+    // address the request is meant for; empty leaves the key out (the item
+    // then counts as queued for whatever address is current).
+    // Throws std::logic_error "OutboxStore is not open" before open(), and
+    // std::runtime_error when the file cannot be written or the token cannot
+    // be protected; the item is then not queued.
+    QString add(const QString &method, const QString &path, const js::Value &body,
+                const std::optional<QString> &token, const std::optional<QString> &description,
+                const std::optional<QString> &pharmacyId, const QString &baseUrl = {},
+                bool authFailed = false);
+
+    // Copies of all items in queue order.
+    QList<js::Record> all() const { return items_; }
+    qsizetype count() const { return items_.size(); }
+
+    using ItemTest = std::function<bool(const js::Record &)>;
+    using ItemPatch = std::function<js::Record(const js::Record &)>;
+    // For every item the test accepts, sets the entries of patch(item) (keys
+    // it already has keep their place), rewrites its file and keeps its place
+    // in the queue. Returns the number of items changed. A write error is
+    // thrown after the items before it were changed.
+    int update(const ItemTest &test, const ItemPatch &patch);
+
+    // Removes the first item with this id and its file; unknown ids are ignored.
+    void remove(const QString &id);
+
+    // Whether an item carries exactly this token and is not marked auth-failed.
+    bool hasSendableFor(const QString &token) const;
+
+    // Whether the item is marked as refused by the server for its token.
+    static bool isAuthFailed(const js::Record &item);
+
+    // Whether the item may be sent to the server at baseUrl: items that name
+    // no address (queued before addresses were recorded) may.
+    static bool queuedFor(const js::Record &item, const QString &baseUrl);
+
+    // The file of a sequence number: 17 digits, zero-padded, and ".json".
+    QString fileOf(qint64 seq) const;
+
+private:
+    void write(const js::Record &item) const;
+    static std::optional<js::Record> parse(const QString &file);
+    static QString newId();
+
+    QString directory_;
+    QList<js::Record> items_;
+    qint64 seq_ = 0;
+};
+
+} // namespace vamlor::sync

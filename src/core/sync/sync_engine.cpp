@@ -1,0 +1,359 @@
+#include "core/sync/sync_engine.h"
+
+#include "core/api/api_client.h"
+#include "core/async/detach.h"
+#include "core/db/local_db.h"
+#include "core/js/json.h"
+#include "core/platform/connectivity.h"
+#include "core/sync/outbox_store.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include <chrono>
+#include <memory>
+
+namespace vamlor::sync {
+namespace {
+
+Q_LOGGING_CATEGORY(lcSync, "vamlor.sync")
+
+SyncEngine *g_override = nullptr;
+
+std::unique_ptr<SyncEngine> &defaultEngine()
+{
+    static std::unique_ptr<SyncEngine> engine;
+    return engine;
+}
+
+QString text(const js::Record &item, QLatin1StringView key)
+{
+    const js::Value v = item.value(key);
+    return v.isString() ? v.toString() : QString();
+}
+
+std::optional<QString> tokenOf(const js::Record &item)
+{
+    const js::Value v = item.value(QLatin1StringView("token"));
+    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+}
+
+// Items without a token are one more session and are blocked together.
+QString blockKey(const std::optional<QString> &token)
+{
+    return token ? QLatin1Char('T') + *token : QStringLiteral("-");
+}
+
+// What the server said about one item, as the engine acts on it.
+enum class Outcome {
+    Done,      // taken: remove the item, tell onDone
+    Refused,   // the session was refused: mark the item, hold its session back
+    Later,     // busy, throttled or broken: keep the item, hold its session back
+    Rejected,  // will never be taken: drop the item, tell onRejected
+};
+
+Outcome classify(int status)
+{
+    if (status == 401)
+        return Outcome::Refused;
+    if (status == 408 || status == 425 || status == 429)
+        return Outcome::Later;
+    if (status >= 1 && status <= 499)
+        return Outcome::Rejected;
+    return Outcome::Later; // 500 and above, or an answer without a status
+}
+
+} // namespace
+
+SyncEngine::SyncEngine(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<SyncStatus>();
+    timer_.setSingleShot(false);
+    connect(&timer_, &QTimer::timeout, this, &SyncEngine::syncInBackground);
+}
+
+SyncEngine::~SyncEngine() = default;
+
+SyncEngine &SyncEngine::instance()
+{
+    if (g_override)
+        return *g_override;
+    auto &engine = defaultEngine();
+    if (!engine) {
+        engine = std::make_unique<SyncEngine>();
+        // No timer may outlive the event loop it runs on.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            connect(app, &QCoreApplication::aboutToQuit, engine.get(), &SyncEngine::stop);
+    }
+    return *engine;
+}
+
+void SyncEngine::setInstance(SyncEngine *engine)
+{
+    g_override = engine;
+}
+
+void SyncEngine::resetForTests()
+{
+    defaultEngine().reset();
+}
+
+void SyncEngine::setConnectivity(platform::Connectivity *connectivity)
+{
+    connectivity_ = connectivity;
+}
+
+void SyncEngine::setTiming(const Timing &timing)
+{
+    timing_ = timing;
+    if (timer_.isActive())
+        timer_.start(timing_.periodMs);
+}
+
+platform::Connectivity &SyncEngine::connectivity() const
+{
+    return connectivity_ ? *connectivity_ : platform::Connectivity::instance();
+}
+
+void SyncEngine::start()
+{
+    stop();
+    publishing_ = true;
+    timer_.start(timing_.periodMs);
+    subscribed_ = &connectivity();
+    subscription_ = connect(subscribed_, &platform::Connectivity::changed, this, &SyncEngine::onConnectivityChanged);
+    syncInBackground();
+}
+
+void SyncEngine::stop()
+{
+    timer_.stop();
+    if (subscription_)
+        disconnect(subscription_);
+    subscription_ = {};
+    subscribed_ = nullptr;
+    publishing_ = false;
+}
+
+async::SharedTask<> SyncEngine::trySync()
+{
+    if (running_.isValid()) {
+        morePass_ = true;
+        return running_;
+    }
+    async::SharedTask<> run(drainLoop());
+    // A drain with nothing to wait for ends before it could be recorded as
+    // running; recording it then would make it look busy for good.
+    if (!run.isDone())
+        running_ = run;
+    return run;
+}
+
+namespace {
+
+QCoro::Task<> join(async::SharedTask<> run)
+{
+    co_await run;
+}
+
+} // namespace
+
+void SyncEngine::syncInBackground()
+{
+    async::detach(join(trySync()));
+}
+
+QCoro::Task<> SyncEngine::drainLoop()
+{
+    try {
+        for (;;) {
+            morePass_ = false;
+            bool stoppedEarly = false;
+            try {
+                stoppedEarly = co_await drainOnce();
+            } catch (...) {
+                emitStatus();
+                throw;
+            }
+            // Without an answer from the server another pass would stop at
+            // the same item; the next trigger tries again.
+            if (stoppedEarly || !morePass_)
+                break;
+        }
+        emitStatus();
+    } catch (...) {
+        running_ = {};
+        throw;
+    }
+    running_ = {};
+}
+
+QCoro::Task<bool> SyncEngine::drainOnce()
+{
+    db::LocalDb &db = db::LocalDb::instance();
+    api::ApiClient &client = api::ApiClient::instance();
+    const QString baseUrl = client.baseUrl();
+    QSet<QString> blocked;
+
+    const QList<js::Record> queue = db.outboxQueue();
+    for (const js::Record &item : queue) {
+        const std::optional<QString> token = tokenOf(item);
+        const QString key = blockKey(token);
+        if (blocked.contains(key))
+            continue;
+        // Written for another server: it and its token never go anywhere
+        // else. It waits, without holding back this server's writes.
+        if (!OutboxStore::queuedFor(item, baseUrl))
+            continue;
+        if (OutboxStore::isAuthFailed(item)) {
+            blocked.insert(key);
+            continue;
+        }
+
+        const QString id = text(item, QLatin1StringView("id"));
+        js::Value body;
+        const js::Value stored = item.value(QLatin1StringView("body"));
+        if (stored.isString()) {
+            const js::JsonParseResult parsed = js::parseJson(stored.toString().toUtf8());
+            if (!parsed.ok()) {
+                // Left in the queue it would hold back every later write of
+                // its session for good; the server could never take it.
+                qCWarning(lcSync) << "sync: dropped a queued request whose body cannot be read:" << id;
+                db.removeFromOutbox(id);
+                callbacks_.remove(id);
+                continue;
+            }
+            if (parsed.value.isMap() || parsed.value.isArray())
+                body = parsed.value;
+        }
+
+        std::optional<api::ApiException> failure;
+        js::Value answer;
+        try {
+            answer = co_await client.direct(text(item, QLatin1StringView("method")),
+                                            text(item, QLatin1StringView("path")), body, {},
+                                            token.value_or(QString()), timing_.sendTimeoutMs, id);
+        } catch (const api::ApiException &e) {
+            failure = e;
+        } catch (...) {
+            // Not the server's answer (a refused certificate, a local error):
+            // nothing to learn about this item; stop here.
+            co_return true;
+        }
+
+        if (!failure) {
+            db.removeFromOutbox(id);
+            const Callbacks callbacks = callbacks_.take(id);
+            if (callbacks.onDone) {
+                try {
+                    callbacks.onDone(answer);
+                } catch (...) {
+                    // The item is delivered; a failing listener changes nothing.
+                }
+            }
+            continue;
+        }
+        if (failure->offline())
+            co_return true;
+
+        switch (classify(failure->statusCode().value_or(0))) {
+        case Outcome::Refused:
+            db.markOutboxAuthFailed(id);
+            blocked.insert(key);
+            break;
+        case Outcome::Later:
+            blocked.insert(key);
+            break;
+        case Outcome::Rejected: {
+            db.removeFromOutbox(id);
+            const Callbacks callbacks = callbacks_.take(id);
+            if (callbacks.onRejected) {
+                try {
+                    callbacks.onRejected(*failure);
+                } catch (...) {
+                    // The item is dropped either way.
+                }
+            }
+            break;
+        }
+        case Outcome::Done:
+            break;
+        }
+    }
+    co_return false;
+}
+
+QString SyncEngine::enqueue(const QString &method, const QString &path, const js::Value &body,
+                            const std::optional<QString> &token, const std::optional<QString> &description,
+                            const std::optional<QString> &pharmacyId, OnDone onDone, OnRejected onRejected)
+{
+    const QString id = db::LocalDb::instance().enqueueOutbox(method, path, body, token, description, pharmacyId,
+                                                             api::ApiClient::instance().baseUrl());
+    if (onDone)
+        callbacks_.insert(id, Callbacks{std::move(onDone), std::move(onRejected)});
+    syncInBackground();
+    return id;
+}
+
+void SyncEngine::setCallbacks(const QString &itemId, OnDone onDone, OnRejected onRejected)
+{
+    callbacks_.insert(itemId, Callbacks{std::move(onDone), std::move(onRejected)});
+}
+
+bool SyncEngine::hasSendableFor(const QString &token)
+{
+    const QString baseUrl = api::ApiClient::instance().baseUrl();
+    const QList<js::Record> items = db::LocalDb::instance().outboxQueue();
+    return std::any_of(items.cbegin(), items.cend(), [&](const js::Record &item) {
+        const std::optional<QString> t = tokenOf(item);
+        return t && *t == token && !OutboxStore::isAuthFailed(item) && OutboxStore::queuedFor(item, baseUrl);
+    });
+}
+
+QCoro::Task<bool> SyncEngine::drain(int timeoutMs, std::optional<QString> token)
+{
+    const auto pending = [&token] {
+        return token ? hasSendableFor(*token) : db::LocalDb::instance().outboxCount() > 0;
+    };
+    if (!pending())
+        co_return true;
+    // The drain's own failure is not the caller's business here: the caller
+    // only asks whether its session's queue is empty now.
+    co_await trySync().waitFor(std::chrono::milliseconds(timeoutMs));
+    co_return !pending();
+}
+
+bool SyncEngine::online() const
+{
+    try {
+        return !connectivity().current().contains(QStringLiteral("none"));
+    } catch (...) {
+        return true;
+    }
+}
+
+void SyncEngine::emitStatus()
+{
+    if (!publishing_)
+        return;
+    try {
+        SyncStatus status;
+        db::LocalDb &db = db::LocalDb::instance();
+        status.pendingCount = db.outboxCount();
+        status.needsLogin = db.outboxNeedsLogin();
+        status.online = online();
+        lastStatus_ = status;
+        Q_EMIT statusChanged(status);
+    } catch (...) {
+        // The status is a courtesy; the next drain publishes it again.
+    }
+}
+
+void SyncEngine::onConnectivityChanged(const QStringList &kinds)
+{
+    if (!kinds.isEmpty() && !kinds.contains(QStringLiteral("none")))
+        syncInBackground();
+    emitStatus();
+}
+
+} // namespace vamlor::sync

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/api/api_exception.h"
+#include "core/async/shared_task.h"
+#include "core/js/value.h"
+#include "core/sync/sync_status.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace vamlor::platform {
+class Connectivity;
+}
+
+namespace vamlor::sync {
+
+// Sends the outbox to the server, oldest item first, one at a time, and
+// decides from each answer whether the item is done, dropped or kept for a
+// later pass. At most one drain runs at a time; it is started by a periodic
+// timer, by every change of connectivity and by every newly queued request.
+//
+// Per pass, once one item of a session has to wait, no later item of that
+// session is sent in the same pass (the server must see a session's writes in
+// the order they were made), while other sessions' items still go out.
+// Items queued for another server address than the client's current one are
+// kept and never sent.
+//
+// Every item goes out with its id as the "Idempotency-Key" header: an item
+// whose answer was lost is sent again by a later pass, and the server applies
+// it only once.
+//
+// UI thread only. Destroy an engine only while no drain runs.
+class SyncEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    using OnDone = std::function<void(const js::Value &body)>;
+    using OnRejected = std::function<void(const api::ApiException &error)>;
+
+    // Time limits in milliseconds. Tests shorten them.
+    struct Timing {
+        int periodMs = 20000;   // between timer-started drains
+        int sendTimeoutMs = 45000; // per item
+    };
+
+    explicit SyncEngine(QObject *parent = nullptr);
+    ~SyncEngine() override;
+
+    static SyncEngine &instance();
+    // Replaces the process engine; nullptr restores the default. Not owned.
+    static void setInstance(SyncEngine *engine);
+    // Drops the default engine (only while it is idle).
+    static void resetForTests();
+
+    // Connectivity to listen to; null: platform::Connectivity::instance(),
+    // read at start(). Not owned.
+    void setConnectivity(platform::Connectivity *connectivity);
+    void setTiming(const Timing &timing);
+
+    // Starts the periodic timer and listens to connectivity changes (an
+    // earlier timer and subscription are replaced), and drains at once.
+    void start();
+    // Stops the timer and the subscription and publishes no more status.
+    void stop();
+
+    // The running drain; starts one when none runs, otherwise asks the
+    // running one for one more pass. Completes when that drain ends, with the
+    // local error that stopped it, if any.
+    async::SharedTask<> trySync();
+
+    // Queues a request in the outbox for the current server address and
+    // starts a drain; answers the item's id. With onDone, the pair of
+    // callbacks is told the outcome (in this process only).
+    QString enqueue(const QString &method, const QString &path, const js::Value &body,
+                    const std::optional<QString> &token, const std::optional<QString> &description,
+                    const std::optional<QString> &pharmacyId, OnDone onDone = {}, OnRejected onRejected = {});
+    // Registers the callbacks of an item queued directly in the outbox.
+    void setCallbacks(const QString &itemId, OnDone onDone, OnRejected onRejected = {});
+
+    // Waits at most timeoutMs for the outbox to be sent; true when nothing is
+    // pending afterwards. With a token, pending means an item of that token
+    // that may be sent (not refused, queued for the current address);
+    // without, any item at all.
+    QCoro::Task<bool> drain(int timeoutMs = 8000, std::optional<QString> token = std::nullopt);
+    // Whether an item of the token may be sent now: not refused and queued
+    // for the current server address.
+    static bool hasSendableFor(const QString &token);
+
+    // Whether a drain runs now.
+    bool isDraining() const { return running_.isValid(); }
+
+    // The last published status, none before the first.
+    std::optional<SyncStatus> lastStatus() const { return lastStatus_; }
+
+Q_SIGNALS:
+    void statusChanged(const vamlor::sync::SyncStatus &status);
+
+private:
+    struct Callbacks {
+        OnDone onDone;
+        OnRejected onRejected;
+    };
+
+    QCoro::Task<> drainLoop();
+    // One pass over the queue; true when it stopped early (no answer from the
+    // server, or a failure that is not the server's answer).
+    QCoro::Task<bool> drainOnce();
+    void emitStatus();
+    bool online() const;
+    void onConnectivityChanged(const QStringList &kinds);
+    void syncInBackground();
+    platform::Connectivity &connectivity() const;
+
+    platform::Connectivity *connectivity_ = nullptr;
+    platform::Connectivity *subscribed_ = nullptr;
+    QMetaObject::Connection subscription_;
+    QTimer timer_;
+    Timing timing_;
+    async::SharedTask<> running_;
+    bool morePass_ = false;
+    bool publishing_ = true;
+    QHash<QString, Callbacks> callbacks_;
+    std::optional<SyncStatus> lastStatus_;
+};
+
+} // namespace vamlor::sync

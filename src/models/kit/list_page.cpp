@@ -1,0 +1,103 @@
+#include "models/kit/list_page.h"
+
+#include "core/js/js_values.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace vamlor::models {
+
+using js::List;
+using js::Record;
+using js::Value;
+
+namespace {
+
+// A pager number of a reply or of the loader parameters: a number truncated
+// toward zero, or a text that holds a whole integer; none otherwise.
+std::optional<qint64> wholeNumber(const Value &value)
+{
+    if (value.isInteger())
+        return value.toInteger();
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        constexpr double limit = 9223372036854774784.0; // largest double below 2^63
+        return qint64(std::clamp(std::trunc(d), -limit, limit));
+    }
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 n = value.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
+}
+
+Record stringKeyed(const Value &element)
+{
+    if (!element.isMap())
+        throw std::invalid_argument("list element is not a map");
+    const QCborMap map = element.toMap();
+    Record out;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        out.insert(it.key().isString() ? it.key().toString() : js::jsStr(it.key()), it.value());
+    return out;
+}
+
+} // namespace
+
+ListPage ListPage::fromJson(const Record &reply, const QString &listKey, const ItemBuilder &build,
+                            qint64 askedPerPage)
+{
+    ListPage out;
+    const Value list = js::jget(reply, listKey);
+    if (list.isArray()) {
+        const List elements = list.toArray();
+        for (const Value &element : elements) {
+            Record record = stringKeyed(element);
+            out.items.append(build ? build(record) : Value(std::move(record)));
+        }
+    }
+    const qint64 count = out.items.size();
+    const Value meta = js::jget(reply, QStringLiteral("meta"));
+    if (meta.isMap()) {
+        const Record m = meta.toMap();
+        out.total = wholeNumber(js::jget(m, QStringLiteral("total"))).value_or(count);
+        out.page = wholeNumber(js::jget(m, QStringLiteral("page"))).value_or(1);
+        out.perPage = wholeNumber(js::jget(m, QStringLiteral("per_page"))).value_or(askedPerPage);
+        out.lastPage = wholeNumber(js::jget(m, QStringLiteral("last_page"))).value_or(1);
+    } else {
+        out.total = count;
+        out.page = 1;
+        out.perPage = askedPerPage;
+        out.lastPage = 1;
+    }
+    return out;
+}
+
+ListPage ListPage::local(const List &all, const Record &params)
+{
+    ListPage out;
+    const qint64 perPage = std::max<qint64>(1, wholeNumber(js::jget(params, QStringLiteral("per_page"))).value_or(20));
+    const qint64 n = all.size();
+    const qint64 lastPage = std::max<qint64>(1, n / perPage + (n % perPage != 0 ? 1 : 0));
+    const qint64 page = std::clamp<qint64>(wholeNumber(js::jget(params, QStringLiteral("page"))).value_or(1), 1,
+                                           lastPage);
+    // page <= lastPage keeps (page - 1) * perPage below n, so the product
+    // cannot overflow however large the asked page size.
+    const qint64 from = std::min((page - 1) * perPage, n);
+    const qint64 to = from + std::min(perPage, n - from);
+    for (qint64 i = from; i < to; ++i)
+        out.items.append(all.at(i));
+    out.total = n;
+    out.page = page;
+    out.perPage = perPage;
+    out.lastPage = lastPage;
+    return out;
+}
+
+} // namespace vamlor::models

@@ -1,0 +1,218 @@
+#include "ui/kit/kv_dialog_overlay.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace vamlor::ui {
+
+namespace {
+
+// Opening order, so the topmost of several open dialogs is known.
+quint64 nextOrder()
+{
+    static quint64 order = 0;
+    return ++order;
+}
+
+} // namespace
+
+KvDialogOverlay::KvDialogOverlay(QWidget *window, QColor barrierColor)
+    : QWidget(window), barrier_(barrierColor), window_(window), order_(nextOrder())
+{
+    setObjectName(QStringLiteral("kvDialogOverlay"));
+    // The overlay holds the focus itself when its content has no focusable
+    // widget, so keys never reach the page beneath.
+    setFocusPolicy(Qt::StrongFocus);
+    hide();
+    if (window_) {
+        focusBefore_ = window_->focusWidget();
+        window_->installEventFilter(this);
+    }
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { onFocusChanged(now); });
+}
+
+KvDialogOverlay::~KvDialogOverlay()
+{
+    // The window is going away with the dialog still open: the opener still
+    // gets its answer, as a close with no value.
+    if (!outcome_->done)
+        finish(*outcome_, {});
+}
+
+void KvDialogOverlay::setPanel(QWidget *panel, const Limits &limits, std::function<int(int)> naturalHeight)
+{
+    panel_ = panel;
+    limits_ = limits;
+    naturalHeight_ = std::move(naturalHeight);
+    if (panel_) {
+        panel_->setParent(this);
+        panel_->show();
+    }
+    relayout();
+}
+
+void KvDialogOverlay::followLayoutOf(QWidget *content)
+{
+    if (content)
+        content->installEventFilter(this);
+}
+
+void KvDialogOverlay::setInitialFocus(QWidget *widget)
+{
+    initialFocus_ = widget;
+}
+
+void KvDialogOverlay::open()
+{
+    if (outcome_->done)
+        return;
+    relayout();
+    show();
+    raise();
+    focusInside();
+}
+
+KvDialogOverlay *KvDialogOverlay::of(const QWidget *inside)
+{
+    for (auto *w = const_cast<QWidget *>(inside); w; w = w->parentWidget()) {
+        if (auto *overlay = qobject_cast<KvDialogOverlay *>(w))
+            return overlay->isClosed() ? nullptr : overlay;
+    }
+    return nullptr;
+}
+
+void KvDialogOverlay::finish(Outcome &outcome, std::any value)
+{
+    outcome.done = true;
+    outcome.value = std::move(value);
+    if (auto waiter = std::exchange(outcome.waiter, {})) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+}
+
+void KvDialogOverlay::closeWith(std::any value)
+{
+    if (outcome_->done)
+        return;
+    finish(*outcome_, std::move(value));
+    // Back to where the user was, before hiding, so the focus does not wander
+    // through the page's focus chain on the way.
+    if (focusBefore_ && focusBefore_->isVisible() && focusBefore_->isEnabled())
+        focusBefore_->setFocus(Qt::OtherFocusReason);
+    hide();
+    emit finished();
+    deleteLater();
+}
+
+void KvDialogOverlay::relayout()
+{
+    if (!window_)
+        return;
+    if (geometry() != window_->rect())
+        setGeometry(window_->rect());
+    if (!panel_)
+        return;
+    const QRect room =
+        rect().adjusted(limits_.edgeGapX, limits_.edgeGapY, -limits_.edgeGapX, -limits_.edgeGapY);
+    const int roomWidth = std::max(0, room.width());
+    const int width = std::min(std::max(limits_.maxWidth, std::min(limits_.minWidth, roomWidth)), roomWidth);
+    int natural = naturalHeight_ ? naturalHeight_(width) : panel_->heightForWidth(width);
+    if (natural < 0)
+        natural = panel_->sizeHint().height();
+    const int maxHeight = std::min(std::max(0, room.height()), int(height() * limits_.maxHeightShare));
+    const int panelHeight = std::clamp(natural, 0, maxHeight);
+    const QRect target((this->width() - width) / 2, (height() - panelHeight) / 2, width, panelHeight);
+    if (panel_->geometry() != target)
+        panel_->setGeometry(target);
+}
+
+bool KvDialogOverlay::isTopmost() const
+{
+    if (!window_)
+        return true;
+    const auto siblings = window_->findChildren<KvDialogOverlay *>(Qt::FindDirectChildrenOnly);
+    return std::none_of(siblings.begin(), siblings.end(), [this](const KvDialogOverlay *other) {
+        return other != this && !other->isClosed() && other->order_ > order_;
+    });
+}
+
+void KvDialogOverlay::focusInside()
+{
+    QWidget *target = this;
+    if (initialFocus_ && initialFocus_->isVisible() && initialFocus_->isEnabled())
+        target = initialFocus_;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+void KvDialogOverlay::onFocusChanged(QWidget *now)
+{
+    if (outcome_->done || !isVisible() || !now || now->window() != window() || !isTopmost())
+        return;
+    if (now == this || isAncestorOf(now))
+        return;
+    // Tab past the last control, or a page beneath focusing one of its own
+    // fields while the dialog is open: the dialog keeps the keyboard.
+    focusInside();
+}
+
+void KvDialogOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), barrier_);
+}
+
+void KvDialogOverlay::mousePressEvent(QMouseEvent *event)
+{
+    // Presses on the panel's own background bubble up to here; only a press
+    // outside the panel starts a barrier click.
+    pressOnBarrier_ = !(panel_ && panel_->geometry().contains(event->position().toPoint()));
+    event->accept();
+}
+
+void KvDialogOverlay::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool onBarrier = !(panel_ && panel_->geometry().contains(event->position().toPoint()));
+    event->accept();
+    if (std::exchange(pressOnBarrier_, false) && onBarrier && event->button() == Qt::LeftButton)
+        dismiss();
+}
+
+void KvDialogOverlay::wheelEvent(QWheelEvent *event)
+{
+    // The page beneath must not scroll under an open dialog.
+    event->accept();
+}
+
+void KvDialogOverlay::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        dismiss();
+        return;
+    }
+    // Keys the content did not take stop here rather than reach the page.
+    event->accept();
+}
+
+bool KvDialogOverlay::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        relayout();
+    return QWidget::event(event);
+}
+
+bool KvDialogOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == window_ && event->type() == QEvent::Resize) ||
+        (watched != window_ && event->type() == QEvent::LayoutRequest))
+        relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace vamlor::ui

@@ -1,0 +1,62 @@
+#include "ui/kit/kv_mini_tab.h"
+
+#include "ui/theme/ui_scale.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace vamlor::ui {
+
+KvMiniTab::KvMiniTab(const QString &label, QWidget *parent) : QAbstractButton(parent)
+{
+    setText(label);
+    setFont(appFont(14));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void KvMiniTab::setSelected(bool selected)
+{
+    if (selected == selected_)
+        return;
+    selected_ = selected;
+    setFont(appFont(14, selected_ ? QFont::DemiBold : QFont::Normal));
+    updateGeometry();
+    update();
+}
+
+QSize KvMiniTab::sizeHint() const
+{
+    // Measured in the bold face so the strip does not shift when the selection moves.
+    const QFontMetricsF fm(appFont(14, QFont::DemiBold));
+    return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 2 * px(12) + 2,
+                 int(std::ceil(fm.height())) + 2 * px(3) + 1);
+}
+
+void KvMiniTab::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, 0);
+    const double r = pxF(3);
+    QPainterPath shape;
+    shape.moveTo(box.left(), box.bottom());
+    shape.lineTo(box.left(), box.top() + r);
+    shape.quadTo(box.left(), box.top(), box.left() + r, box.top());
+    shape.lineTo(box.right() - r, box.top());
+    shape.quadTo(box.right(), box.top(), box.right(), box.top() + r);
+    shape.lineTo(box.right(), box.bottom());
+    p.fillPath(shape, selected_ ? QColor(0xFFFFFFFF) : QColor(0xFFEAEEF2));
+    p.setPen(QPen(QColor(0xFFB9C7D3), 1));
+    p.drawPath(shape);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(selected_ ? QColor(0xFF111111) : QColor(0xFF333333));
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+} // namespace vamlor::ui

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "models/kit/toast_timeline.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace vamlor::ui {
+
+using models::ToastKind;
+
+// Shows a short coloured notice near the bottom of context's window and
+// returns at once. The toast lies above everything the window holds at that
+// moment (above an open dialog when asked from inside it), lets every click
+// through to what lies beneath, and removes itself after 2.6 s. A null context
+// shows nothing.
+void kvToast(QWidget *context, const QString &message, ToastKind kind = ToastKind::info);
+
+// One toast on a window. Owned by that window; deletes itself when its
+// schedule ends, or goes with the window.
+class KvToast : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Not owned: window becomes the parent. Starts the schedule at once.
+    KvToast(QWidget *window, const QString &message, ToastKind kind);
+
+    const QString &message() const { return message_; }
+    QColor color() const { return color_; }
+    double opacity() const { return opacity_; }
+
+    // Brings the toast to the state of its schedule msSinceShown after it was
+    // requested: its opacity, and at the end its removal from the window. The
+    // timers call this; tests call it to check a moment without waiting.
+    void applyTime(qint64 msSinceShown);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void relayout();
+    void startFade();
+
+    QString message_;
+    QColor color_;
+    double opacity_ = 1.0;
+    bool removed_ = false;
+    QPointer<QWidget> window_;
+    QVariantAnimation *fade_ = nullptr;
+};
+
+} // namespace vamlor::ui

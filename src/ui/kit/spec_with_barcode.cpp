@@ -1,0 +1,53 @@
+#include "ui/kit/spec_with_barcode.h"
+
+#include "ui/kit/barcode_text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace vamlor::ui {
+
+SpecWithBarcode::SpecWithBarcode(const QString &text, const js::Value &barcode, QWidget *parent)
+    : QWidget(parent), text_(text)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    label_ = new QLabel(this);
+    label_->setTextFormat(Qt::PlainText);
+    barcode_ = new BarcodeText(barcode, this);
+    barcode_->setPrefix(QStringLiteral("#"));
+    layout->addWidget(label_, 0, Qt::AlignVCenter);
+    layout->addWidget(barcode_, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    apply();
+}
+
+void SpecWithBarcode::setSpec(const QString &text, const js::Value &barcode)
+{
+    text_ = text;
+    barcode_->setBarcode(barcode);
+    apply();
+}
+
+void SpecWithBarcode::setTextColor(const QColor &color)
+{
+    QPalette pal = label_->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label_->setPalette(pal);
+    barcode_->setTextColor(color);
+}
+
+void SpecWithBarcode::apply()
+{
+    const bool hasBarcode = barcode_->barcode().has_value();
+    QString line = text_;
+    if (hasBarcode && !text_.isEmpty())
+        line += QStringLiteral(" · ");
+    label_->setText(line);
+    label_->setVisible(!line.isEmpty());
+    barcode_->setVisible(hasBarcode);
+}
+
+} // namespace vamlor::ui

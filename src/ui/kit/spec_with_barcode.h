@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/js/value.h"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace vamlor::ui {
+
+class BarcodeText;
+
+// An item's specification line (manufacturer · strength · form, joined by the
+// page) followed by " · " and its barcode as "#barcode", which copies itself on
+// a double click. Without a barcode the line shows alone, without " · ".
+class SpecWithBarcode : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SpecWithBarcode(const QString &text, const js::Value &barcode, QWidget *parent = nullptr);
+
+    void setSpec(const QString &text, const js::Value &barcode);
+    void setTextColor(const QColor &color);
+
+    QLabel *textLabel() const { return label_; }
+    BarcodeText *barcodeText() const { return barcode_; }
+
+private:
+    void apply();
+
+    QString text_;
+    QLabel *label_;
+    BarcodeText *barcode_;
+};
+
+} // namespace vamlor::ui

@@ -1,0 +1,26 @@
+#include "ui/platform/url_launcher.h"
+
+#include <QDesktopServices>
+
+namespace vamlor::ui {
+namespace {
+UrlLauncher *g_override = nullptr;
+
+class DesktopUrlLauncher final : public UrlLauncher
+{
+public:
+    bool openUrl(const QUrl &url) override { return url.isValid() && QDesktopServices::openUrl(url); }
+};
+} // namespace
+
+UrlLauncher &UrlLauncher::instance()
+{
+    static const std::unique_ptr<UrlLauncher> system = createSystem();
+    return g_override ? *g_override : *system;
+}
+
+void UrlLauncher::setInstance(UrlLauncher *launcher) { g_override = launcher; }
+
+std::unique_ptr<UrlLauncher> UrlLauncher::createSystem() { return std::make_unique<DesktopUrlLauncher>(); }
+
+} // namespace vamlor::ui

@@ -1,0 +1,151 @@
+// Opening the database: a first start, an upgrade from the first schema, and a
+// plain reopen must all end at the current schema with every row readable.
+
+#include "local_db_fixture.h"
+#include "sqlite_fixture.h"
+
+#include "core/db/db_error.h"
+
+#include <QFileInfo>
+
+using namespace vamlor;
+using namespace vamlor::test;
+
+namespace {
+
+enum class Start { Nothing, Version1File, Version2File };
+
+struct SchemaCase
+{
+    const char *name;
+    Start start;
+    bool seeded;
+};
+
+// ctest and failure messages name the case, not its bytes.
+void PrintTo(const SchemaCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// Rows any schema version can hold: the columns added later are left out.
+const QStringList kSeed = {
+    QStringLiteral("INSERT INTO local_records VALUES"
+                   " ('sales', '2', NULL, '{\"id\":2,\"n\":\"second\"}', 1),"
+                   " ('sales', '1', '7', '{\"id\":1,\"n\":\"first\"}', 0),"
+                   " ('customers', 'c1', NULL, '{\"id\":\"c1\"}', 0)"),
+    QStringLiteral("INSERT INTO api_cache VALUES ('zr_acc_settings', '{\"currency\":\"ل.س\"}', 5)"),
+    QStringLiteral("INSERT INTO sync_outbox (id, method, path, body, token, description, queued_at) VALUES"
+                   " ('b', 'POST', '/b', NULL, NULL, NULL, 20),"
+                   " ('a', 'PATCH', '/pharmacy-data/sales', '{\"delta\":1}', 'tokA', 'مزامنة sales', 10),"
+                   " ('c', 'DELETE', '/c', '[1,2]', NULL, NULL, 20)"),
+};
+
+class OpenAndMigrate : public LocalDbTest, public ::testing::WithParamInterface<SchemaCase>
+{
+};
+
+TEST_P(OpenAndMigrate, EndsAtTheCurrentSchemaWithEveryRowReadable)
+{
+    const SchemaCase &c = GetParam();
+    if (c.start == Start::Version1File)
+        createVersion1Database(dbPath(), c.seeded ? kSeed : QStringList());
+    if (c.start == Start::Version2File) {
+        db::LocalDb::openAt(dbPath());
+        if (c.seeded)
+            for (const QString &sql : kSeed)
+                execSql(dbPath(), sql);
+    }
+
+    sqlite3 *handle = localDb().db();
+
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("PRAGMA user_version")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(
+        queryColumn(handle, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')"
+                                           " AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name")),
+        QStringList({"api_cache", "idx_local_records_entity", "local_records", "sync_outbox"}));
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("SELECT name FROM pragma_table_info('sync_outbox')")),
+              QStringList({"id", "method", "path", "body", "token", "description", "queued_at", "pharmacy_id",
+                           "auth_failed"}));
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("SELECT name FROM pragma_table_info('local_records')")),
+              QStringList({"entity", "record_id", "pharmacy_id", "data", "updated_at"}));
+    EXPECT_TRUE(QFileInfo(outboxPath()).isDir());
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("SELECT count(*) FROM sync_outbox")), QStringList{"0"});
+
+    if (!c.seeded) {
+        EXPECT_TRUE(localDb().loadEntityOrdered(QStringLiteral("sales")).isEmpty());
+        EXPECT_EQ(localDb().outboxCount(), 0);
+        return;
+    }
+    EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("sales"))),
+              QStringLiteral(R"([{"id":1,"n":"first"},{"id":2,"n":"second"}])"));
+    EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("customers"))),
+              QStringLiteral(R"([{"id":"c1"}])"));
+    EXPECT_EQ(localDb().readCachedGet(QStringLiteral("zr_acc_settings")), json(R"({"currency":"ل.س"})"));
+
+    // The old outbox rows, oldest first and equal times in insertion order.
+    const QList<js::Record> items = localDb().outboxQueue();
+    ASSERT_EQ(items.size(), 3);
+    QStringList summary;
+    for (const js::Record &item : items)
+        summary << item.value(QLatin1StringView("path")).toString() + QLatin1Char(' ') +
+                       text(item.value(QLatin1StringView("body"))) + QLatin1Char(' ') +
+                       text(item.value(QLatin1StringView("token"))) + QLatin1Char(' ') +
+                       text(item.value(QLatin1StringView("pharmacy_id"))) + QLatin1Char(' ') +
+                       text(item.value(QLatin1StringView("auth_failed")));
+    const QString opId = items.at(0).value(QLatin1StringView("id")).toString();
+    EXPECT_EQ(summary,
+              QStringList({
+                  QStringLiteral(R"(/pharmacy-data/sales "{\"delta\":1,\"op_id\":\"%1\"}" "tokA" null 0)")
+                      .arg(opId),
+                  QStringLiteral("/b null null null 0"),
+                  QStringLiteral("/c null null null 0"), // a body that is not an object is not sent
+              }));
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalDb, OpenAndMigrate,
+                         ::testing::Values(SchemaCase{"first_start", Start::Nothing, false},
+                                           SchemaCase{"empty_version_1_file", Start::Version1File, false},
+                                           SchemaCase{"version_1_file_with_rows", Start::Version1File, true},
+                                           SchemaCase{"version_2_file_with_rows", Start::Version2File, true}),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+using LocalDbOpen = LocalDbTest;
+
+TEST_F(LocalDbOpen, ReopeningRunsNoStepTwiceAndKeepsTheRows)
+{
+    localDb().replaceEntity(QStringLiteral("sales"), jsonList(R"([{"id":"a"},{"id":"b"}])"));
+    localDb().enqueueOutbox(QStringLiteral("POST"), QStringLiteral("/x"), js::Value(nullptr), std::nullopt,
+                            std::nullopt, std::nullopt);
+    resetServices();
+
+    EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("sales"))),
+              QStringLiteral(R"([{"id":"a"},{"id":"b"}])"));
+    EXPECT_EQ(localDb().outboxCount(), 1);
+}
+
+TEST_F(LocalDbOpen, AFailedOpenThrowsAndTheNextCallTriesAgain)
+{
+    // A folder where the file should be: SQLite cannot open it.
+    ASSERT_TRUE(QDir().mkpath(dbPath()));
+    EXPECT_THROW(localDb().db(), db::DbError);
+    EXPECT_FALSE(localDb().isOpen());
+
+    ASSERT_TRUE(QDir(dbPath()).removeRecursively());
+    EXPECT_NE(localDb().db(), nullptr);
+    EXPECT_TRUE(localDb().isOpen());
+}
+
+TEST_F(LocalDbOpen, QueueingOpensTheDatabaseAndTheOutboxFirst)
+{
+    ASSERT_FALSE(localDb().isOpen());
+    const QString id =
+        localDb().enqueueOutbox(QStringLiteral("POST"), QStringLiteral("/customers"), json(R"({"name":"x"})"),
+                                QStringLiteral("t"), std::nullopt, QStringLiteral("7"));
+    EXPECT_TRUE(localDb().isOpen());
+    EXPECT_TRUE(QFileInfo::exists(dbPath()));
+    ASSERT_EQ(localDb().outboxCount(), 1);
+    EXPECT_EQ(localDb().outboxQueue().at(0).value(QLatin1StringView("id")).toString(), id);
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#include "core/settings/app_settings.h"
+
+#include "core/settings/invalid_api_base_url.h"
+#include "core/settings/local_prefs.h"
+#include "support/temp_data_folder.h"
+
+#include <QCoro/QCoroTask>
+#include <gtest/gtest.h>
+
+namespace vamlor::settings {
+namespace {
+
+const QString kDefault = QStringLiteral("https://api.vamlor.app/api");
+const QString kRefusal = QStringLiteral("عنوان الخادم غير صالح: يجب أن يبدأ بـ https:// ويتضمن اسم الخادم");
+
+// Runs every test without the environment override, whatever the shell has.
+class AppSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        savedOverride_ = qgetenv("VAMLOR_API_BASE_URL");
+        hadOverride_ = qEnvironmentVariableIsSet("VAMLOR_API_BASE_URL");
+        qunsetenv("VAMLOR_API_BASE_URL");
+    }
+    void TearDown() override
+    {
+        if (hadOverride_)
+            qputenv("VAMLOR_API_BASE_URL", savedOverride_);
+        else
+            qunsetenv("VAMLOR_API_BASE_URL");
+    }
+
+    test::TempDataFolder folder_;
+    LocalPrefs prefs_{folder_.filePath(QStringLiteral("prefs.json"))};
+    AppSettings settings_{&prefs_};
+
+private:
+    QByteArray savedOverride_;
+    bool hadOverride_ = false;
+};
+
+struct LoopbackCase
+{
+    const char *name;
+    QString url;
+    bool loopback;
+};
+
+void PrintTo(const LoopbackCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LoopbackTest : public ::testing::TestWithParam<LoopbackCase>
+{
+};
+
+TEST_P(LoopbackTest, HostIsExactlyALoopbackName)
+{
+    EXPECT_EQ(AppSettings::isLoopback(GetParam().url), GetParam().loopback);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, LoopbackTest,
+    ::testing::Values(LoopbackCase{"Localhost", "http://localhost:8080/api", true},
+                      LoopbackCase{"LocalhostUpperCase", "https://LOCALHOST/api", true},
+                      LoopbackCase{"Ipv4", "https://127.0.0.1/api", true},
+                      LoopbackCase{"Ipv6WithPortAndPath", "http://[::1]:3000/api/v1", true},
+                      LoopbackCase{"Ipv6Bare", "https://[::1]", true},
+                      LoopbackCase{"OtherLoopbackAddress", "http://127.0.0.2/api", false},
+                      LoopbackCase{"Ipv6Other", "http://[::2]/api", false},
+                      LoopbackCase{"LocalhostAsSubdomain", "https://localhost.example.com", false},
+                      LoopbackCase{"BareWord", "localhost", false},
+                      LoopbackCase{"Public", "https://api.example.com/api", false},
+                      LoopbackCase{"Empty", "", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct StoredUrlCase
+{
+    const char *name;
+    std::optional<QString> stored;
+    QString used;
+};
+
+void PrintTo(const StoredUrlCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class StoredUrlTest : public AppSettingsTest, public ::testing::WithParamInterface<StoredUrlCase>
+{
+};
+
+TEST_P(StoredUrlTest, UsesTheStoredHttpsAddressElseTheBuiltInOne)
+{
+    if (GetParam().stored)
+        prefs_.write(QStringLiteral("app_api_base_url"), *GetParam().stored);
+    EXPECT_EQ(settings_.apiBaseUrl(), GetParam().used);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, StoredUrlTest,
+    ::testing::Values(
+        StoredUrlCase{"Nothing", std::nullopt, kDefault}, StoredUrlCase{"OnlySpaces", "   ", kDefault},
+        StoredUrlCase{"Localhost", "http://localhost:8080/api", kDefault},
+        StoredUrlCase{"LoopbackHttps", "https://127.0.0.1:8443/api", kDefault},
+        StoredUrlCase{"Ipv6Loopback", "https://[::1]:9000/x/y", kDefault},
+        StoredUrlCase{"SpacesAround", "  https://pharm.example.com/api \n", "https://pharm.example.com/api"},
+        StoredUrlCase{"KeptAsTyped", "https://pharm.example.com:8443", "https://pharm.example.com:8443"},
+        // Older versions stored any text; tokens must not follow it.
+        StoredUrlCase{"PlainHttp", "http://pharm.example.com/api", kDefault},
+        StoredUrlCase{"NoScheme", "pharm.example.com/api", kDefault},
+        StoredUrlCase{"NoHost", "https:///api", kDefault}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct TypedUrlCase
+{
+    const char *name;
+    QString typed;
+    std::optional<QString> stored; // none: refused
+};
+
+void PrintTo(const TypedUrlCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SetUrlTest : public AppSettingsTest, public ::testing::WithParamInterface<TypedUrlCase>
+{
+};
+
+TEST_P(SetUrlTest, StoresTrimmedHttpsAddressesAndRefusesTheRest)
+{
+    prefs_.write(QStringLiteral("app_api_base_url"), QStringLiteral("https://before.example.com"));
+    if (GetParam().stored) {
+        QCoro::waitFor(settings_.setApiBaseUrl(GetParam().typed));
+        EXPECT_EQ(prefs_.readNow(QStringLiteral("app_api_base_url")), GetParam().stored);
+        EXPECT_EQ(AppSettings::validateApiBaseUrl(GetParam().typed), std::nullopt);
+    } else {
+        try {
+            QCoro::waitFor(settings_.setApiBaseUrl(GetParam().typed));
+            ADD_FAILURE() << "accepted";
+        } catch (const InvalidApiBaseUrl &error) {
+            EXPECT_EQ(error.message(), kRefusal);
+        }
+        EXPECT_EQ(prefs_.readNow(QStringLiteral("app_api_base_url")),
+                  QStringLiteral("https://before.example.com"));
+        EXPECT_EQ(AppSettings::validateApiBaseUrl(GetParam().typed), kRefusal);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, SetUrlTest,
+    ::testing::Values(
+        TypedUrlCase{"Https", "https://pharm.example.com/api", "https://pharm.example.com/api"},
+        TypedUrlCase{"HttpsTrimmed", "  https://pharm.example.com/api  ", "https://pharm.example.com/api"},
+        TypedUrlCase{"HttpsUpperScheme", "HTTPS://pharm.example.com", "HTTPS://pharm.example.com"},
+        TypedUrlCase{"Http", "http://pharm.example.com/api", std::nullopt},
+        TypedUrlCase{"Ftp", "ftp://pharm.example.com", std::nullopt},
+        TypedUrlCase{"NoScheme", "pharm.example.com", std::nullopt},
+        TypedUrlCase{"SchemeOnly", "https://", std::nullopt},
+        TypedUrlCase{"NoHost", "https:///api", std::nullopt}, TypedUrlCase{"Empty", "", std::nullopt},
+        TypedUrlCase{"Spaces", "   ", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AppSettingsTest, EnvironmentOverrideWinsAsItIs)
+{
+    prefs_.write(QStringLiteral("app_api_base_url"), QStringLiteral("https://pharm.example.com/api"));
+    qputenv("VAMLOR_API_BASE_URL", "http://127.0.0.1:5555/api");
+    EXPECT_EQ(settings_.apiBaseUrl(), QStringLiteral("http://127.0.0.1:5555/api"));
+    qputenv("VAMLOR_API_BASE_URL", "");
+    EXPECT_EQ(settings_.apiBaseUrl(), QStringLiteral("https://pharm.example.com/api"));
+}
+
+TEST(AppSettingsDefault, IsTheProductEndpoint)
+{
+    EXPECT_EQ(AppSettings::defaultApiBaseUrl(), kDefault);
+}
+
+} // namespace
+} // namespace vamlor::settings

@@ -1,0 +1,155 @@
+#include "ui/kit/barcode_text.h"
+#include "ui/kit/kv_check_label.h"
+#include "ui/kit/kv_collapsible_section.h"
+#include "ui/kit/kv_mini_tab.h"
+#include "ui/kit/kv_mini_tabs.h"
+#include "ui/kit/kv_toast.h"
+#include "ui/kit/spec_with_barcode.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace vamlor::ui;
+using vamlor::js::Value;
+
+namespace {
+
+struct BarcodeCase
+{
+    const char *name;
+    Value barcode;
+    const char *prefix;
+    const char *shown;
+    const char *copied; // "" when nothing is copied
+    friend void PrintTo(const BarcodeCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class BarcodeDoubleClick : public ::testing::TestWithParam<BarcodeCase>
+{
+};
+
+TEST_P(BarcodeDoubleClick, CopiesTheBarcodeWithoutItsPrefix)
+{
+    const BarcodeCase &c = GetParam();
+    QWidget window;
+    window.resize(300, 100);
+    auto *text = new BarcodeText(c.barcode, &window);
+    text->setPrefix(QString::fromUtf8(c.prefix));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    EXPECT_EQ(text->shownText(), QString::fromUtf8(c.shown));
+    QTest::mouseDClick(text, Qt::LeftButton);
+    const QString expected = *c.copied ? QString::fromUtf8(c.copied) : QStringLiteral("before");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    const QList<KvToast *> toasts = window.findChildren<KvToast *>();
+    if (*c.copied) {
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_EQ(toasts.first()->message(),
+                  QString::fromUtf8("📋 تم نسخ الباركود: ") + QString::fromUtf8(c.copied));
+    } else {
+        EXPECT_TRUE(toasts.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kit, BarcodeDoubleClick,
+    ::testing::Values(BarcodeCase{"number_with_prefix", Value(123), "#", "#123", "123"},
+                      BarcodeCase{"text_trimmed", Value(QStringLiteral(" 6281000123456 ")), "",
+                                  "6281000123456", "6281000123456"},
+                      BarcodeCase{"dash_shows_placeholder", Value(QString::fromUtf8("—")), "#", "—", ""},
+                      BarcodeCase{"null_shows_placeholder", Value(nullptr), "", "—", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(BarcodeCopy, NoToastWithoutAPageOnScreen)
+{
+    QWidget window;
+    auto *text = new BarcodeText(Value(5), &window);
+    BarcodeText::copy(text, QStringLiteral("5"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("5"));
+    EXPECT_TRUE(window.findChildren<KvToast *>().isEmpty());
+}
+
+TEST(SpecWithBarcodeTest, SeparatorOnlyBetweenTextAndBarcode)
+{
+    SpecWithBarcode both(QString::fromUtf8("فايزر · 500 ملغ"), Value(QStringLiteral("629")));
+    EXPECT_EQ(both.textLabel()->text(), QString::fromUtf8("فايزر · 500 ملغ · "));
+    EXPECT_EQ(both.barcodeText()->shownText(), QStringLiteral("#629"));
+
+    SpecWithBarcode onlyBarcode(QString(), Value(QStringLiteral("629")));
+    EXPECT_TRUE(onlyBarcode.textLabel()->isHidden());
+    EXPECT_FALSE(onlyBarcode.barcodeText()->isHidden());
+
+    SpecWithBarcode onlyText(QString::fromUtf8("أقراص"), Value(nullptr));
+    EXPECT_EQ(onlyText.textLabel()->text(), QString::fromUtf8("أقراص"));
+    EXPECT_TRUE(onlyText.barcodeText()->isHidden());
+}
+
+TEST(MiniTabsTest, ClickReportsTheIndexAndTheSelectionFollowsThePage)
+{
+    KvMiniTabs tabs;
+    tabs.setLabels({QString::fromUtf8("الكل"), QString::fromUtf8("أدوية"), QString::fromUtf8("مستلزمات")});
+    tabs.setSelected(7);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(tabs.tab(i)->isSelected()) << "an index outside the list selects no tab";
+    tabs.resize(400, tabs.sizeHint().height());
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    QSignalSpy clicked(&tabs, &KvMiniTabs::tabClicked);
+    QTest::mouseClick(tabs.tab(2), Qt::LeftButton);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toInt(), 2);
+    EXPECT_FALSE(tabs.tab(2)->isSelected());
+    tabs.setSelected(2);
+    EXPECT_TRUE(tabs.tab(2)->isSelected());
+}
+
+TEST(CollapsibleSectionTest, StartsClosedAndOpensOnATitleClick)
+{
+    auto *body = new QLabel(QStringLiteral("body"));
+    body->setMinimumHeight(60);
+    KvCollapsibleSection section(body, QString::fromUtf8("تفاصيل"));
+    section.resize(300, section.sizeHint().height());
+    section.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+    const int closedHeight = section.sizeHint().height();
+    EXPECT_FALSE(section.isOpen());
+    EXPECT_DOUBLE_EQ(section.arrowTurns(), -0.25);
+    EXPECT_FALSE(body->isVisible());
+
+    QSignalSpy toggled(&section, &KvCollapsibleSection::toggled);
+    QTest::mouseClick(&section, Qt::LeftButton, {}, QPoint(150, 4));
+    ASSERT_EQ(toggled.count(), 1);
+    EXPECT_TRUE(toggled.at(0).at(0).toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&section] { return section.openFraction() == 1.0; }, 5000));
+    EXPECT_DOUBLE_EQ(section.arrowTurns(), 0.0);
+    EXPECT_GE(section.sizeHint().height(), closedHeight + 60);
+
+    QTest::mouseClick(&section, Qt::LeftButton, {}, QPoint(150, 4));
+    EXPECT_FALSE(section.isOpen());
+    EXPECT_FALSE(toggled.at(1).at(0).toBool());
+}
+
+TEST(CheckLabelTest, ClickAnywhereReportsTheOppositeValueOnce)
+{
+    KvCheckLabel check(QString::fromUtf8("عرض المنتهية فقط"));
+    check.setValue(true);
+    check.resize(check.sizeHint());
+    check.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&check));
+    QSignalSpy changed(&check, &KvCheckLabel::changed);
+    // On the label text, far from the box at the start edge.
+    QTest::mouseClick(&check, Qt::LeftButton, {}, QPoint(3, check.height() / 2));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_FALSE(changed.at(0).at(0).toBool());
+    EXPECT_TRUE(check.value()) << "the page sets the value";
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+// The cloud stand-in as a program, for the demo and for manual testing.
+
+#include "cloud_sim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> g_quit{false};
+
+void onSignal(int) { g_quit = true; }
+
+const char *outcomeText(vamlor::cloudsim::LoggedRequest::Outcome o)
+{
+    switch (o) {
+    case vamlor::cloudsim::LoggedRequest::Outcome::Answered:
+        return "answered";
+    case vamlor::cloudsim::LoggedRequest::Outcome::Dropped:
+        return "dropped";
+    case vamlor::cloudsim::LoggedRequest::Outcome::Pending:
+        break;
+    }
+    return "pending";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    using vamlor::cloudsim::CloudSim;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("cloud_sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A stand-in for the Vamlor cloud API, on 127.0.0.1 only, state in memory.\n"
+                       "The API is served under /api. With --seed-demo the demo pharmacy exists:\n"
+                       "  owner:           user name \"%1\" (or phone %2), password \"%3\"\n"
+                       "  staff (cashier): \"%4\", password \"%5\"\n"
+                       "  warehouse staff: \"%6\", password \"%7\"")
+            .arg(QLatin1String(CloudSim::kDemoUsername), QLatin1String(CloudSim::kDemoPhone),
+                 QLatin1String(CloudSim::kDemoPassword), QLatin1String(CloudSim::kDemoStaffUsername),
+                 QLatin1String(CloudSim::kDemoStaffPassword), QLatin1String(CloudSim::kDemoWarehouseUsername),
+                 QLatin1String(CloudSim::kDemoWarehousePassword)));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on; 0 picks a free one (default 0)."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("Only 127.0.0.1 is accepted."),
+                                        QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption demoOption(QStringLiteral("seed-demo"), QStringLiteral("Create the demo pharmacy."));
+    const QCommandLineOption logOption(QStringLiteral("log"), QStringLiteral("Print every request on stderr."));
+    parser.addOption(portOption);
+    parser.addOption(hostOption);
+    parser.addOption(demoOption);
+    parser.addOption(logOption);
+    parser.process(app);
+
+    QTextStream err(stderr);
+    if (parser.value(hostOption) != u"127.0.0.1") {
+        err << "cloud_sim: refusing to listen on " << parser.value(hostOption)
+            << ": this server has no security and serves loopback (127.0.0.1) only\n";
+        return 2;
+    }
+    bool portOk = false;
+    const int port = parser.value(portOption).toInt(&portOk);
+    if (!portOk || port < 0 || port > 65535) {
+        err << "cloud_sim: bad port " << parser.value(portOption) << '\n';
+        return 2;
+    }
+
+    CloudSim sim;
+    if (parser.isSet(demoOption)) {
+        const QString id = sim.seedDemo();
+        err << "cloud_sim: demo pharmacy " << id << ": user \"" << CloudSim::kDemoUsername << "\", password \""
+            << CloudSim::kDemoPassword << "\"\n";
+    }
+    if (parser.isSet(logOption)) {
+        sim.setRequestObserver([](const vamlor::cloudsim::LoggedRequest &r) {
+            std::fprintf(stderr, "cloud_sim: %s /api%s -> %d (%s)\n", r.method.constData(),
+                         r.path.toUtf8().constData(), r.status, outcomeText(r.outcome));
+        });
+    }
+    err.flush();
+
+    const int bound = sim.start(port);
+    if (bound == 0) {
+        err << "cloud_sim: cannot listen on 127.0.0.1:" << port << '\n';
+        return 1;
+    }
+    std::printf("LISTENING %d\n", bound);
+    std::fflush(stdout);
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    while (!g_quit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sim.stop();
+    return 0;
+}
