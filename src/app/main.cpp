@@ -1,22 +1,76 @@
-#include "ui/theme/app_fonts.h"
+#include "acc/acc_bootstrap.h"
+#include "core/async/detach.h"
+#include "ui/app/console_log.h"
+#include "ui/app/startup.h"
+#include "ui/app/vamlor_app.h"
+#include "ui/app/vamlor_application.h"
+#include "ui/fonts/text_symbol_font_loader.h"
+#include "ui/router/router.h"
+#include "ui/screens/auth/auth_routes.h"
 
-#include <QApplication>
-#include <QFont>
-#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+
+namespace {
+
+// --smoke-test: start as usual, report the first page shown and quit. Lets a
+// test run the real start-up on the offscreen platform.
+void quitAfterFirstPage()
+{
+    auto *connection = new QMetaObject::Connection;
+    *connection = QObject::connect(&vamlor::ui::Router::instance(), &vamlor::ui::Router::locationChanged,
+                                   qApp, [connection](const QString &location) {
+        QObject::disconnect(*connection);
+        delete connection;
+        // Let the window show the page before quitting.
+        QTimer::singleShot(0, qApp, [location] {
+            QString title;
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (qobject_cast<vamlor::ui::VamlorApp *>(window) && window->isVisible())
+                    title = window->windowTitle();
+            }
+            vamlor::ui::ConsoleLog::print(QStringLiteral("SMOKE TEST: ") + title + QLatin1Char(' ') + location);
+            QCoreApplication::exit(title.isEmpty() ? 1 : 0);
+        });
+    });
+}
+
+// Parts that live above or beside the start-up library join here.
+void connectParts()
+{
+    using vamlor::ui::Startup;
+    Startup::hooks().loadTextSymbolFont = &vamlor::ui::loadTextSymbolFont;
+    Startup::hooks().accBootstrapLoad = &vamlor::acc::AccBootstrap::load;
+    vamlor::ui::registerAuthRoutes(vamlor::ui::Router::instance());
+}
+
+// The specified start-up order.
+QCoro::Task<> startUp()
+{
+    using vamlor::ui::Startup;
+    Startup::bindToolkit();
+    co_await Startup::loadFonts();
+    Startup::applyTheme();
+    co_await Startup::openLocalStore();
+    Startup::startBackgroundWork();
+    Startup::startUpdater();
+    Startup::installSelectAll();
+    Startup::showRootWindow();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    vamlor::ui::VamlorApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vamlor"));
-    QApplication::setApplicationVersion(QStringLiteral("1.2.19"));
-    QApplication::setLayoutDirection(Qt::RightToLeft);
+    QApplication::setApplicationVersion(QString::fromLatin1(vamlor::ui::Startup::kVersion));
 
-    if (vamlor::ui::registerAppFonts())
-        QApplication::setFont(QFont(QString::fromLatin1(vamlor::ui::kAppFontFamily)));
+    connectParts();
+    if (QCoreApplication::arguments().contains(QStringLiteral("--smoke-test")))
+        quitAfterFirstPage();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("VAMLOR"));
-    window.resize(1280, 800);
-    window.show();
+    // Start-up runs on the event loop; main does not wait for it.
+    vamlor::async::detach(vamlor::ui::Startup::guard(startUp()));
     return QApplication::exec();
 }

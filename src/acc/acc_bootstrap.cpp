@@ -1,0 +1,242 @@
+#include "acc/acc_bootstrap.h"
+
+#include "acc/acc_collections.h"
+#include "acc/acc_notifiers.h"
+#include "acc/accounting_db.h"
+#include "acc/http_acc_remote.h"
+#include "acc/local_acc_persistence.h"
+
+#include "core/api/api_client.h"
+#include "core/async/detach.h"
+#include "core/auth/pharmacy_auth.h"
+#include "core/db/local_db.h"
+#include "core/security/device_identity.h"
+#include "core/settings/local_prefs.h"
+#include "core/sync/session_sync.h"
+
+#include <memory>
+
+namespace vamlor::acc {
+namespace {
+
+const QString kDeviceCodePref = QStringLiteral("zr_device_code_");
+const QString kActiveStaffPref = QStringLiteral("zr_active_staff_");
+
+// Preferences of one pharmacy that the purge deletes.
+const char *const kPurgedPrefs[] = {"zr_pos_tickets_", "zr_market_cart_", "zr_wh_cart_", "zr_active_staff_",
+                                    "zr_purchase_draft_"};
+
+// The staff token whose session hides the password hashes; none while the
+// owner acts.
+std::optional<QString> &staffToken()
+{
+    static std::optional<QString> token;
+    return token;
+}
+
+std::unique_ptr<AccRemote> &remoteInstance()
+{
+    static std::unique_ptr<AccRemote> remote;
+    return remote;
+}
+
+js::Value orNull(const std::optional<QString> &text)
+{
+    return text ? js::Value(*text) : js::Value(nullptr);
+}
+
+std::optional<js::Record> profileOf(const QString &pharmacyId)
+{
+    const std::optional<auth::Pharmacy> p = auth::PharmacyAuth::instance().pharmacy();
+    if (!p || p->id != pharmacyId)
+        return std::nullopt;
+    js::Record profile;
+    profile.insert(QLatin1StringView("name"), p->name);
+    profile.insert(QLatin1StringView("address"), orNull(p->address));
+    profile.insert(QLatin1StringView("phone"), orNull(p->phone));
+    profile.insert(QLatin1StringView("email"), orNull(p->email));
+    profile.insert(QLatin1StringView("license"), orNull(p->licenseNumber));
+    return profile;
+}
+
+std::optional<QString> pharmacyIdForToken(const QString &token)
+{
+    auth::PharmacyAuth &a = auth::PharmacyAuth::instance();
+    const std::optional<auth::Pharmacy> p = a.pharmacy();
+    if (token.isEmpty() || !p || a.currentToken() != token)
+        return std::nullopt;
+    return p->id;
+}
+
+void onDeviceCode(const QString &pharmacyId, const QString &code)
+{
+    async::detach(settings::LocalPrefs::instance().write(kDeviceCodePref + pharmacyId, code));
+}
+
+void startHydration()
+{
+    sync::SessionSync::instance().hydrateOnce();
+}
+
+} // namespace
+
+std::function<void()> AccBootstrap::refreshMonographs;
+
+LocalAccPersistence &AccBootstrap::persistence()
+{
+    static LocalAccPersistence persistence;
+    return persistence;
+}
+
+void AccBootstrap::resetForTests()
+{
+    staffToken().reset();
+}
+
+QCoro::Task<> AccBootstrap::load()
+{
+    AccountingDB &store = AccountingDB::instance();
+    store.persistence = &persistence();
+    store.onResyncNeeded = &startHydration;
+    store.deviceId = co_await security::DeviceIdentity::instance().deviceId();
+    store.onDeviceCode = &onDeviceCode;
+    store.onSyncRejected = [](const QString &message) { AccNotifiers::instance().setSyncRejection(message); };
+    store.onRemoteApplied = [] { AccNotifiers::instance().raiseRemoteRevision(); };
+    store.profileOf = &profileOf;
+
+    api::ApiClient::pharmacyIdForToken = &pharmacyIdForToken;
+    auth::PharmacyAuth::beforeStaffSession = &AccBootstrap::beforeStaffSession;
+    auth::PharmacyAuth::onStaffSession = &AccBootstrap::onStaffSession;
+    auth::PharmacyAuth::purgeLocalPharmacy = &AccBootstrap::purgeLocalPharmacy;
+    sync::SessionSync::syncSession = &AccBootstrap::syncSessionHook;
+    sync::SessionSync::pullChanges = &AccBootstrap::pullChangesHook;
+    sync::SessionSync::hydrateFromServer = &AccBootstrap::hydrateHook;
+
+    co_await api::ApiClient::instance().purgeLegacyCache();
+
+    remoteInstance() = std::make_unique<HttpAccRemote>();
+    store.remote = remoteInstance().get();
+
+    db::LocalDb &db = db::LocalDb::instance();
+    QList<std::pair<QString, js::List>> lists;
+    for (const CollectionDef &def : collectionTable()) {
+        if (def.isMap)
+            continue;
+        const QString key(def.key);
+        lists.append({key, db.loadEntityOrdered(AccountingDB::accEntityOf(key))});
+    }
+    const auto mapOf = [&db](const QString &key) {
+        const std::optional<js::Value> v = db.readCachedGet(key);
+        return v && v->isMap() ? v->toMap() : js::Record();
+    };
+    const js::Record settings = mapOf(AccountingDB::kSettings());
+    const js::Record counters = mapOf(AccountingDB::kCounters());
+    store.loadAll(counters, lists, settings);
+}
+
+QCoro::Task<> AccBootstrap::syncSession()
+{
+    AccountingDB &store = AccountingDB::instance();
+    auth::PharmacyAuth &a = auth::PharmacyAuth::instance();
+    const std::optional<auth::Pharmacy> p = a.pharmacy();
+    store.pharmacyId = p ? AccountingDB::normPid(p->id) : js::Value(nullptr);
+
+    const std::optional<QString> token = co_await a.token();
+    store.remoteEnabled = token && !token->isEmpty();
+    store.tokenTag = store.remoteEnabled ? std::optional<QString>(api::ApiClient::tokenTag(*token)) : std::nullopt;
+
+    // A staff session: the staff switch keeps the active member, or this run
+    // started the session with the token now in use.
+    bool staff = false;
+    if (p) {
+        const std::optional<QString> active = co_await settings::LocalPrefs::instance().read(kActiveStaffPref + p->id);
+        staff = (active && !active->isEmpty()) || (staffToken() && token == staffToken());
+    }
+    store.hideSecrets = staff;
+
+    const std::optional<js::Record> profile =
+        store.profileOf ? store.profileOf(p ? p->id : QString()) : std::nullopt;
+    if (p && store.remoteEnabled && profile)
+        store.seedSettingsFromProfile(AccountingDB::normPid(p->id), *profile);
+    if (p && !store.deviceCodes.contains(p->id)) {
+        const std::optional<QString> code = co_await settings::LocalPrefs::instance().read(kDeviceCodePref + p->id);
+        if (code && !code->isEmpty())
+            store.deviceCodes.insert(p->id, *code);
+    }
+    if (p && refreshMonographs)
+        refreshMonographs();
+}
+
+QCoro::Task<> AccBootstrap::logout()
+{
+    auth::PharmacyAuth &a = auth::PharmacyAuth::instance();
+    const std::optional<auth::Pharmacy> p = a.pharmacy();
+    const std::optional<QString> token = co_await a.token();
+    bool staffActive = false;
+    if (p) {
+        const std::optional<QString> active = co_await settings::LocalPrefs::instance().read(kActiveStaffPref + p->id);
+        staffActive = active && !active->isEmpty();
+    }
+    const bool flushed = co_await persistence().flush();
+    co_await a.clearSession();
+    co_await syncSession();
+    if (!p || !token || token->isEmpty())
+        co_return;
+    if (!staffActive) {
+        const bool parked = co_await a.parkSession(p->id, *token);
+        if (parked)
+            co_return; // kept for the next offline sign-in
+    }
+    if (flushed && !db::LocalDb::instance().outboxHasToken(*token)) {
+        if (const auto purge = auth::PharmacyAuth::purgeLocalPharmacy)
+            co_await purge(p->id);
+        co_await a.revoke(*token);
+    }
+    // Otherwise token and data stay, so the queued writes can still be sent.
+}
+
+QCoro::Task<> AccBootstrap::flushForExit()
+{
+    co_await persistence().flush();
+}
+
+QCoro::Task<> AccBootstrap::purgeLocalPharmacy(QString pharmacyId)
+{
+    AccountingDB::instance().purgeLocalPharmacyData(AccountingDB::normPid(pharmacyId));
+    settings::LocalPrefs &prefs = settings::LocalPrefs::instance();
+    for (const char *prefix : kPurgedPrefs)
+        co_await prefs.remove(QLatin1StringView(prefix) + pharmacyId);
+    co_await persistence().flush();
+    db::LocalDb::instance().deletePharmacyRecords(pharmacyId);
+}
+
+QCoro::Task<> AccBootstrap::beforeStaffSession()
+{
+    co_await persistence().flush();
+}
+
+QCoro::Task<> AccBootstrap::onStaffSession(QString pharmacyId)
+{
+    AccountingDB &store = AccountingDB::instance();
+    staffToken() = auth::PharmacyAuth::instance().currentToken();
+    store.hideSecrets = true;
+    store.hideStaffSecrets(AccountingDB::normPid(pharmacyId));
+    co_await persistence().flush();
+}
+
+QCoro::Task<> AccBootstrap::syncSessionHook()
+{
+    co_await syncSession();
+}
+
+QCoro::Task<bool> AccBootstrap::pullChangesHook()
+{
+    co_return co_await AccountingDB::instance().pullChanges();
+}
+
+QCoro::Task<bool> AccBootstrap::hydrateHook()
+{
+    co_return co_await AccountingDB::instance().hydrateFromServer();
+}
+
+} // namespace vamlor::acc

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace vamlor::acc {
+
+class LocalAccPersistence;
+
+// Ties the accounting store to the rest of the program: wires its local
+// persistence, its remote and its hooks, installs the hooks that the session
+// code and the API client call back, loads the books from the local database,
+// binds the store to the current session and ends a session without losing
+// queued writes.
+//
+// UI thread only. Static members only.
+class AccBootstrap
+{
+public:
+    AccBootstrap() = delete;
+
+    // The one persistence of the process.
+    static LocalAccPersistence &persistence();
+
+    // Start-up: wiring, hooks and the load of every collection and both maps.
+    // Database errors reach the caller; hooks set before them stay set.
+    static QCoro::Task<> load();
+    // Binds the store to the current pharmacy session (or unbinds it).
+    static QCoro::Task<> syncSession();
+    // Ends the pharmacy session. The pharmacy's local data and token are
+    // given up only when everything was sent; otherwise both stay.
+    static QCoro::Task<> logout();
+    // Local writes and the outbox drain, 8 s at most (before an installer runs).
+    static QCoro::Task<> flushForExit();
+    // The pharmacy purge (the PharmacyAuth::purgeLocalPharmacy hook).
+    static QCoro::Task<> purgeLocalPharmacy(QString pharmacyId);
+
+    // Started, not awaited, each time a signed-in pharmacy is bound: the drug
+    // monograph pack refresh of the catalogue services. Skipped while unset.
+    static std::function<void()> refreshMonographs;
+
+    // Forgets the staff-session mark (tests).
+    static void resetForTests();
+
+private:
+    static QCoro::Task<> beforeStaffSession();
+    static QCoro::Task<> onStaffSession(QString pharmacyId);
+    static QCoro::Task<> syncSessionHook();
+    static QCoro::Task<bool> pullChangesHook();
+    static QCoro::Task<bool> hydrateHook();
+};
+
+} // namespace vamlor::acc

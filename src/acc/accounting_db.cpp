@@ -1,0 +1,13 @@
+#include "acc/accounting_db.h"
+
+namespace vamlor::acc {
+
+AccountingDB &AccountingDB::instance()
+{
+    static AccountingDB store;
+    return store;
+}
+
+AccountingDB::AccountingDB() = default;
+
+} // namespace vamlor::acc

@@ -1,0 +1,132 @@
+#include "acc/accounting_db.h"
+
+#include "acc/acc_collections.h"
+#include "core/files/downloads.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+
+namespace vamlor::acc {
+
+using namespace Qt::StringLiterals;
+
+AccountingDB::Record AccountingDB::exportBackup(const Value &pharmacyId) const
+{
+    const QString p = pidText(pharmacyId);
+    const QString counterPrefix = p + u'_';
+    Record out;
+    for (const CollectionDef &c : collectionTable()) {
+        const QString name(c.name);
+        if (c.key == kSettings()) {
+            Record settings;
+            const Value mine = settingsByPharmacy.value(p);
+            if (mine.isMap())
+                settings.insert(p, cloneRecord(mine.toMap()));
+            out.insert(name, settings);
+        } else if (c.key == kCounters()) {
+            Record mine;
+            for (auto it = counters.cbegin(); it != counters.cend(); ++it)
+                if (it.key().isString() && it.key().toString().startsWith(counterPrefix))
+                    mine.insert(it.key(), it.value());
+            out.insert(name, mine);
+        } else {
+            out.insert(name, recordsOfPharmacy(accReadAll(QString(c.key)), pharmacyId));
+        }
+    }
+    out.insert(u"exportedAt"_s, iso());
+    out.insert(u"pharmacyId"_s, pharmacyId);
+    return out;
+}
+
+QString AccountingDB::exportFileName(const Value &pharmacyId)
+{
+    // The id comes from the server: it must not steer the file elsewhere.
+    return files::safeFileName(u"صيدلية-"_s + pidText(pharmacyId) + u'-' + js::dateISO() + u".json"_s);
+}
+
+AccountingDB::ImportResult AccountingDB::importBackup(const Value &pharmacyId, const Record &data)
+{
+    const QString p = pidText(pharmacyId);
+    const Value filePid = data.value("pharmacyId"_L1);
+    // A file that names no pharmacy could be anyone's books; taking it would
+    // stamp every record in it as ours.
+    if (filePid.isUndefined() || filePid.isNull())
+        throw AccError(u"هذا الملف لا يذكر الصيدلية التي صدر منها — لا يمكن استيراده"_s);
+    if (js::jsStr(filePid) != p)
+        throw AccError(u"هذا الملف يخص صيدلية أخرى — لا يمكن استيراده في هذا الحساب"_s);
+
+    ImportResult result;
+    for (const CollectionDef &c : collectionTable()) {
+        const QString key(c.key);
+        const Value value = data.value(QString(c.name));
+        if (!js::truthy(value) || value.isUndefined())
+            continue;
+        if (key == kSettings()) {
+            if (value.isMap() && value.toMap().value(p).isMap())
+                saveSettings(pharmacyId, cloneRecord(value.toMap().value(p).toMap()));
+            continue;
+        }
+        if (key == kCounters()) {
+            if (value.isMap())
+                restoreCounters(pharmacyId, cloneRecord(value.toMap()));
+            continue;
+        }
+        if (!value.isArray())
+            continue;
+
+        List taken;
+        for (const Value &v : value.toArray()) {
+            if (!v.isMap())
+                continue;
+            const Record r = v.toMap();
+            const Value id = r.value("id"_L1);
+            if (id.isUndefined() || id.isNull())
+                continue;
+            const Value recPid = r.value("pharmacyId"_L1);
+            if (!recPid.isUndefined() && !recPid.isNull() && js::jsStr(recPid) != p)
+                continue;
+            Record copy = cloneRecord(r);
+            copy.insert(u"pharmacyId"_s, pharmacyId);
+            taken.append(copy);
+        }
+        if (taken.isEmpty())
+            continue;
+        if (key == kCustomers()) {
+            // Customers live on the server's customer calls: a customer made
+            // only here would vanish with the next full download.
+            result.skippedCustomers = int(taken.size());
+            continue;
+        }
+
+        List list = accReadAll(key);
+        // id text -> position of this pharmacy's first record with that id.
+        QHash<QString, qsizetype> position;
+        // Walked from the end so that the first record of each id wins.
+        for (qsizetype i = list.size() - 1; i >= 0; --i) {
+            const Record r = list.at(i).toMap();
+            const Value id = r.value("id"_L1);
+            if (!id.isUndefined() && !id.isNull() && pidText(r.value("pharmacyId"_L1)) == p)
+                position.insert(js::jsStr(id), i);
+        }
+        for (const Value &v : std::as_const(taken)) {
+            const Record r = v.toMap();
+            const QString id = js::jsStr(r.value("id"_L1));
+            if (auto it = position.constFind(id); it != position.cend()) {
+                // An equal record stays the stored one, so a re-import of our
+                // own export changes nothing.
+                const Record stored = list.at(*it).toMap();
+                if (syncJsonOf(key, stored) != syncJson(r))
+                    list[*it] = r;
+            } else {
+                position.insert(id, list.size());
+                list.append(r);
+            }
+        }
+        accWriteAll(key, list);
+    }
+    if (result.skippedCustomers > 0)
+        result.notice = u"لم يُستورد %1 من الزبائن: بيانات الزبائن تُحفظ على الخادم ولا تُستورد من ملف"_s
+                            .arg(result.skippedCustomers);
+    return result;
+}
+
+} // namespace vamlor::acc

@@ -1,0 +1,140 @@
+#include "acc/accounting_db.h"
+
+#include "acc/chart_of_accounts.h"
+#include "acc/journal_lines.h"
+#include "core/js/js_values.h"
+
+namespace vamlor::acc {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The entry as it is stored: fields in a fixed order (the order is part of
+// the record's comparison text), lines already reduced to those with amounts.
+js::Record buildEntry(const js::Value &pharmacyId, const js::Record &entry, const js::List &lines)
+{
+    auto textOr = [&entry](QLatin1StringView key) {
+        const js::Value v = entry.value(key);
+        return js::truthy(v) && !v.isUndefined() ? v : js::Value(QString());
+    };
+    js::Record out;
+    out.insert("id"_L1, AccountingDB::newIdRand3(u"je"_s));
+    out.insert("pharmacyId"_L1, pharmacyId);
+    const js::Value date = entry.value("date"_L1);
+    out.insert("date"_L1, js::truthy(date) && !date.isUndefined() ? date : js::Value(AccountingDB::iso()));
+    out.insert("ref"_L1, textOr("ref"_L1));
+    out.insert("type"_L1, textOr("type"_L1));
+    out.insert("description"_L1, textOr("description"_L1));
+    out.insert("lines"_L1, lines);
+    return out;
+}
+
+} // namespace
+
+QString AccountingDB::acc(QLatin1StringView key)
+{
+    return ChartOfAccounts::code(key);
+}
+
+QString AccountingDB::accountName(const QString &code)
+{
+    return ChartOfAccounts::name(code);
+}
+
+QString AccountingDB::unbalancedPostingMessage()
+{
+    return u"تعذّر حفظ العملية: القيد المحاسبي غير متوازن (مجموع المدين لا يساوي مجموع الدائن)."_s;
+}
+
+void AccountingDB::checkJournalLines(const Value &lines)
+{
+    // An unbalanced entry would silently corrupt the trial balance, and the
+    // document it belongs to would stay stored without its posting; refusing
+    // the whole operation before anything is written keeps both consistent.
+    if (!JournalLines::balanced(JournalLines::kept(lines)))
+        throw AccError(unbalancedPostingMessage());
+}
+
+std::optional<AccountingDB::Record> AccountingDB::postJournalEntry(const Value &pharmacyId, const Record &entry)
+{
+    const List lines = JournalLines::kept(entry.value("lines"_L1));
+    if (lines.isEmpty())
+        return std::nullopt;
+    if (!JournalLines::balanced(lines))
+        throw AccError(unbalancedPostingMessage());
+
+    const Record stored = buildEntry(pharmacyId, entry, lines);
+    List all = accReadAll(kJournal());
+    all.prepend(stored);
+    // The journal holds the books themselves, so it is never cut.
+    accWriteAll(kJournal(), all);
+    return stored;
+}
+
+AccountingDB::List AccountingDB::getJournalEntries(const Value &pharmacyId) const
+{
+    const QString date = u"date"_s;
+    return sorted(recordsOf(kJournal(), pharmacyId),
+                  [&date](const Value &a, const Value &b) { return compareDateDesc(a, b, date); });
+}
+
+void AccountingDB::reverseJournalByRef(const Value &pharmacyId, const Value &ref, const QString &type)
+{
+    const Value typeValue(type);
+    List kept;
+    for (const Value &v : accReadAll(kJournal())) {
+        const Record e = v.toMap();
+        if (e.value("pharmacyId"_L1) == pharmacyId && e.value("ref"_L1) == ref && e.value("type"_L1) == typeValue)
+            continue;
+        kept.append(v);
+    }
+    accWriteAll(kJournal(), kept);
+}
+
+void AccountingDB::replaceJournalByRef(const Value &pharmacyId, const Value &ref, const QStringList &types,
+                                       const QList<Record> &entries)
+{
+    QList<Record> built;
+    for (const Record &entry : entries) {
+        const List lines = JournalLines::kept(entry.value("lines"_L1));
+        if (lines.isEmpty())
+            continue;
+        if (!JournalLines::balanced(lines))
+            throw AccError(unbalancedPostingMessage());
+        built.append(buildEntry(pharmacyId, entry, lines));
+    }
+    List next;
+    // New entries go to the front in posting order, as separate postings would.
+    for (auto it = built.crbegin(); it != built.crend(); ++it)
+        next.append(*it);
+    for (const Value &v : accReadAll(kJournal())) {
+        const Record e = v.toMap();
+        if (e.value("pharmacyId"_L1) == pharmacyId && e.value("ref"_L1) == ref &&
+            types.contains(e.value("type"_L1).toString()) && e.value("type"_L1).isString())
+            continue;
+        next.append(v);
+    }
+    accWriteAll(kJournal(), next);
+}
+
+QString AccountingDB::refOf(const Record &document)
+{
+    const Value invoiceNo = document.value("invoiceNo"_L1);
+    return js::truthy(invoiceNo) && !invoiceNo.isUndefined() ? js::jsStr(invoiceNo)
+                                                               : js::jsStr(document.value("id"_L1));
+}
+
+QString AccountingDB::short4(const Record &document)
+{
+    const Value invoiceNo = document.value("invoiceNo"_L1);
+    return js::truthy(invoiceNo) && !invoiceNo.isUndefined() ? js::jsStr(invoiceNo)
+                                                               : last4(js::jsStr(document.value("id"_L1)));
+}
+
+QString AccountingDB::last4(const QString &text)
+{
+    return text.size() > 4 ? text.right(4) : text;
+}
+
+} // namespace vamlor::acc

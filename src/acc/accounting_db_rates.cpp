@@ -1,0 +1,123 @@
+#include "acc/accounting_db.h"
+
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+
+#include <cmath>
+
+namespace vamlor::acc {
+
+using js::jget;
+using js::pf;
+using js::truthy;
+
+namespace {
+
+QLatin1StringView L(const char *text)
+{
+    return QLatin1StringView(text);
+}
+
+bool given(const js::Value &value)
+{
+    return !value.isUndefined() && truthy(value);
+}
+
+// Oldest first by the record's date; an unreadable date compares equal.
+int compareDateAsc(const js::Value &a, const js::Value &b)
+{
+    const double d = js::jsTime(jget(a.toMap(), L("date"))) - js::jsTime(jget(b.toMap(), L("date")));
+    if (std::isnan(d) || d == 0)
+        return 0;
+    return d < 0 ? -1 : 1;
+}
+
+} // namespace
+
+double AccountingDB::getCurrentRate(const Value &pharmacyId)
+{
+    if (pharmacyId.isNull() || pharmacyId.isUndefined())
+        return 0;
+    return pf(jget(getSettings(pharmacyId), L("usdRate")));
+}
+
+AccountingDB::List AccountingDB::getExchangeRateHistory(const Value &pharmacyId) const
+{
+    return sorted(recordsOf(kRates(), pharmacyId), [](const Value &a, const Value &b) {
+        return compareDateDesc(a, b, QStringLiteral("date"));
+    });
+}
+
+double AccountingDB::getRateAt(const Value &pharmacyId, const Value &date)
+{
+    if (!given(date))
+        return getCurrentRate(pharmacyId);
+    const List history = sorted(recordsOf(kRates(), pharmacyId), compareDateAsc);
+    if (history.isEmpty())
+        return getCurrentRate(pharmacyId);
+    const double t = js::jsTime(date);
+    std::optional<Value> candidate;
+    for (const Value &record : history) {
+        const double v = js::jsTime(jget(record.toMap(), L("date")));
+        if (std::isnan(v) || std::isnan(t) || t < v)
+            break;
+        candidate = record;
+    }
+    const Value chosen = candidate ? *candidate : history.first();
+    return pf(jget(chosen.toMap(), L("rate")));
+}
+
+std::optional<AccountingDB::Record> AccountingDB::recordExchangeRate(const Value &pharmacyId,
+                                                                     const QString &source, const Value &rate)
+{
+    const double r = pf(rate);
+    if (!std::isfinite(r) || r <= 0)
+        return std::nullopt;
+    const QString src = source.isEmpty() ? QStringLiteral("manual") : source;
+
+    // A periodic refresh that brings the same rate again adds no row: rows
+    // would otherwise crowd the capped history with copies and push out the
+    // rates that older documents are converted at.
+    const List mine = recordsOf(kRates(), pharmacyId);
+    if (!mine.isEmpty() && pf(jget(mine.first().toMap(), L("rate"))) == r) {
+        Record patch;
+        patch.insert(L("usdRate"), jn(r));
+        patch.insert(L("rateUpdatedAt"), iso());
+        patch.insert(L("rateSource"), src);
+        saveSettings(pharmacyId, patch);
+        return mine.first().toMap();
+    }
+
+    Record record;
+    record.insert(L("id"), newId(QStringLiteral("fx")));
+    record.insert(L("pharmacyId"), pharmacyId);
+    record.insert(L("date"), iso());
+    record.insert(L("rate"), jn(r));
+    record.insert(L("source"), src);
+
+    // The store keeps kRatesCap rows of all pharmacies; the oldest it cuts
+    // leave this computer's view only.
+    List list = accReadAll(kRates());
+    list.prepend(record);
+    accWriteAll(kRates(), list);
+
+    Record patch;
+    patch.insert(L("usdRate"), record.value(L("rate")));
+    patch.insert(L("rateUpdatedAt"), record.value(L("date")));
+    patch.insert(L("rateSource"), src);
+    saveSettings(pharmacyId, patch);
+    return record;
+}
+
+double AccountingDB::toSYP(const Value &usdAmount, const Value &rate)
+{
+    return pf(usdAmount) * pf(rate);
+}
+
+double AccountingDB::toUSD(const Value &sypAmount, const Value &rate)
+{
+    const double r = pf(rate);
+    return r > 0 ? pf(sypAmount) / r : 0;
+}
+
+} // namespace vamlor::acc

@@ -1,0 +1,349 @@
+#include "acc/accounting_db.h"
+
+#include "acc/chart_of_accounts.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace vamlor::acc {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool given(const js::Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+
+// The end (exclusive) of the local day named by a plain date: every moment
+// of the day `to` counts, up to just before the next local midnight. None for
+// a bound that does not read as a plain date.
+std::optional<qint64> dayEndExclusive(const js::Value &to)
+{
+    return js::localNextDayStartMs(js::jsStr(to));
+}
+
+js::List itemsOf(const js::Record &document)
+{
+    const js::Value items = document.value("items"_L1);
+    return items.isArray() ? items.toArray() : js::List();
+}
+
+} // namespace
+
+double AccountingDB::lineCost(const Value &pharmacyId, const Record &line) const
+{
+    const Value unitCost = line.value("unitCost"_L1);
+    if (!unitCost.isUndefined() && !unitCost.isNull())
+        return js::pf(unitCost);
+    const Value stockId = line.value("stockId"_L1);
+    if (!given(stockId))
+        return 0;
+    // The index finds the first record with the id; only when that belongs
+    // to another pharmacy is the pharmacy's own stock searched.
+    if (const std::optional<Record> item = findById(kStock(), stockId)) {
+        if (item->value("pharmacyId"_L1) == pharmacyId)
+            return js::pf(item->value("unitCostPrice"_L1));
+    }
+    for (const Value &v : getStock(pharmacyId)) {
+        if (v.toMap().value("id"_L1) == stockId)
+            return js::pf(v.toMap().value("unitCostPrice"_L1));
+    }
+    return 0;
+}
+
+double AccountingDB::saleItemsCOGS(const Value &pharmacyId, const Record &document) const
+{
+    double sum = 0;
+    for (const Value &line : itemsOf(document)) {
+        const Record l = line.toMap();
+        sum += lineCost(pharmacyId, l) * js::pf(l.value("qty"_L1));
+    }
+    return sum;
+}
+
+double AccountingDB::totalSales(const Value &pharmacyId, const Value &range) const
+{
+    double sum = 0;
+    for (const Value &v : getSales(pharmacyId)) {
+        const Record s = v.toMap();
+        if (inRange(s.value("date"_L1), range))
+            sum += js::pf(s.value("totalAmount"_L1));
+    }
+    return sum;
+}
+
+double AccountingDB::totalSalesReturns(const Value &pharmacyId, const Value &range) const
+{
+    double sum = 0;
+    for (const Value &v : getSalesReturns(pharmacyId)) {
+        const Record r = v.toMap();
+        if (!inRange(r.value("date"_L1), range))
+            continue;
+        const Value total = r.value("totalAmount"_L1);
+        sum += js::parseFloatJs(given(total) ? total : Value(0));
+    }
+    return sum;
+}
+
+double AccountingDB::totalCOGS(const Value &pharmacyId, const Value &range) const
+{
+    double sum = 0;
+    for (const Value &v : getSales(pharmacyId)) {
+        const Record s = v.toMap();
+        if (inRange(s.value("date"_L1), range))
+            sum += saleItemsCOGS(pharmacyId, s);
+    }
+    for (const Value &v : getSalesReturns(pharmacyId)) {
+        const Record r = v.toMap();
+        if (inRange(r.value("date"_L1), range))
+            sum -= saleItemsCOGS(pharmacyId, r);
+    }
+    return sum;
+}
+
+double AccountingDB::grossProfit(const Value &pharmacyId, const Value &range) const
+{
+    return totalSales(pharmacyId, range) - totalSalesReturns(pharmacyId, range) - totalCOGS(pharmacyId, range);
+}
+
+double AccountingDB::netProfit(const Value &pharmacyId, const Value &range) const
+{
+    return grossProfit(pharmacyId, range) - totalExpenses(pharmacyId, range);
+}
+
+AccountingDB::Record AccountingDB::trialBalance(const Value &pharmacyId, const Value &to) const
+{
+    // Up to the end of the local day `to`; an entry whose date cannot be read
+    // (or a bound that cannot) has no place in a dated balance.
+    const bool bounded = to.isString() && !to.toString().isEmpty();
+    std::optional<qint64> end;
+    if (bounded)
+        end = dayEndExclusive(to);
+
+    struct Sums {
+        double debit = 0;
+        double credit = 0;
+    };
+    QHash<QString, Sums> sums;
+    // No sorting needed: sums do not depend on the order.
+    for (const Value &v : recordsOf(kJournal(), pharmacyId)) {
+        const Record e = v.toMap();
+        if (bounded) {
+            const double t = js::jsTime(e.value("date"_L1));
+            if (!end || std::isnan(t) || !(t < double(*end)))
+                continue;
+        }
+        const Value lines = e.value("lines"_L1);
+        if (!lines.isArray())
+            continue;
+        for (const Value &line : lines.toArray()) {
+            const Record l = line.toMap();
+            Sums &s = sums[js::jsStr(l.value("account"_L1))];
+            s.debit += js::pf(l.value("debit"_L1));
+            s.credit += js::pf(l.value("credit"_L1));
+        }
+    }
+
+    List rows;
+    double totalDebitBal = 0;
+    double totalCreditBal = 0;
+    for (const Account &a : ChartOfAccounts::rows()) {
+        const Sums s = sums.value(QString(a.code));
+        if (s.debit == 0 && s.credit == 0)
+            continue;
+        const double debitBalance = s.debit - s.credit > 0 ? s.debit - s.credit : 0;
+        const double creditBalance = s.credit - s.debit > 0 ? s.credit - s.debit : 0;
+        Record row;
+        row.insert("code"_L1, QString(a.code));
+        row.insert("name"_L1, QString::fromUtf8(a.name));
+        row.insert("type"_L1, QString(a.type));
+        row.insert("debit"_L1, jn(s.debit));
+        row.insert("credit"_L1, jn(s.credit));
+        row.insert("debitBalance"_L1, jn(debitBalance));
+        row.insert("creditBalance"_L1, jn(creditBalance));
+        rows.append(row);
+        totalDebitBal += debitBalance;
+        totalCreditBal += creditBalance;
+    }
+    Record out;
+    out.insert("rows"_L1, rows);
+    out.insert("totalDebitBal"_L1, jn(totalDebitBal));
+    out.insert("totalCreditBal"_L1, jn(totalCreditBal));
+    out.insert("balanced"_L1, std::fabs(totalDebitBal - totalCreditBal) < 0.01);
+    return out;
+}
+
+AccountingDB::Record AccountingDB::fxGainLossForPeriod(const Value &pharmacyId, const Value &from,
+                                                       const Value &to) const
+{
+    const bool hasFrom = from.isString() && !from.toString().isEmpty();
+    const bool hasTo = to.isString() && !to.toString().isEmpty();
+    const std::optional<qint64> start = hasFrom ? js::localDayStartMs(from.toString()) : std::nullopt;
+    const std::optional<qint64> end = hasTo ? dayEndExclusive(to) : std::nullopt;
+    const QString fxCode = acc("FX"_L1);
+
+    double gain = 0;
+    double loss = 0;
+    for (const Value &v : recordsOf(kJournal(), pharmacyId)) {
+        const Record e = v.toMap();
+        if (e.value("type"_L1) != Value(u"fx_settlement"_s))
+            continue;
+        if (hasFrom || hasTo) {
+            const double t = js::jsTime(e.value("date"_L1));
+            if (std::isnan(t))
+                continue;
+            if (hasFrom && (!start || t < double(*start)))
+                continue;
+            if (hasTo && (!end || !(t < double(*end))))
+                continue;
+        }
+        const Value lines = e.value("lines"_L1);
+        if (!lines.isArray())
+            continue;
+        for (const Value &line : lines.toArray()) {
+            const Record l = line.toMap();
+            if (l.value("account"_L1) != Value(fxCode))
+                continue;
+            const double debit = js::pf(l.value("debit"_L1));
+            if (debit > 0)
+                loss += debit;
+            else
+                gain += js::pf(l.value("credit"_L1));
+            break;
+        }
+    }
+    Record out;
+    out.insert("gain"_L1, jn(gain));
+    out.insert("loss"_L1, jn(loss));
+    out.insert("net"_L1, jn(gain - loss));
+    return out;
+}
+
+AccountingDB::Record AccountingDB::fxAwareProfitReport(const Value &pharmacyId, const Value &range)
+{
+    const Record r = range.isMap() ? range.toMap() : Record();
+    const Value from = given(r.value("from"_L1)) ? r.value("from"_L1) : Value();
+    const Value to = given(r.value("to"_L1)) ? r.value("to"_L1) : Value();
+    bool usedFallbackRate = false;
+    auto rateOf = [&](const Record &doc) {
+        const double own = js::pf(doc.value("exchangeRate"_L1));
+        if (own > 0)
+            return own;
+        usedFallbackRate = true;
+        const double atDate = getRateAt(pharmacyId, Value(js::jsStr(doc.value("date"_L1))));
+        return atDate != 0 ? atDate : getCurrentRate(pharmacyId);
+    };
+
+    double salesSYP = 0, salesUSD = 0, cogsSYP = 0, cogsUSD = 0;
+    double returnsSYP = 0, returnsUSD = 0, expSYP = 0, expUSD = 0;
+    for (const Value &v : getSales(pharmacyId)) {
+        const Record s = v.toMap();
+        if (!inRange(s.value("date"_L1), range))
+            continue;
+        const double rate = rateOf(s);
+        const double total = js::pf(s.value("totalAmount"_L1));
+        const double cost = saleItemsCOGS(pharmacyId, s);
+        salesSYP += total;
+        cogsSYP += cost;
+        if (rate > 0) {
+            salesUSD += total / rate;
+            cogsUSD += cost / rate;
+        }
+    }
+    for (const Value &v : getSalesReturns(pharmacyId)) {
+        const Record s = v.toMap();
+        if (!inRange(s.value("date"_L1), range))
+            continue;
+        const double rate = rateOf(s);
+        const double total = js::pf(s.value("totalAmount"_L1));
+        const double cost = saleItemsCOGS(pharmacyId, s);
+        returnsSYP += total;
+        cogsSYP -= cost;
+        if (rate > 0) {
+            returnsUSD += total / rate;
+            cogsUSD -= cost / rate;
+        }
+    }
+    for (const Value &v : getExpenses(pharmacyId)) {
+        const Record e = v.toMap();
+        if (!inRange(e.value("date"_L1), range))
+            continue;
+        const double rate = rateOf(e);
+        const double amount = js::pf(e.value("amount"_L1));
+        expSYP += amount;
+        if (rate > 0)
+            expUSD += amount / rate;
+    }
+    const Record fx = fxGainLossForPeriod(pharmacyId, from, to);
+
+    const double netSalesSYP = salesSYP - returnsSYP;
+    const double netSalesUSD = salesUSD - returnsUSD;
+    const double grossSYP = netSalesSYP - cogsSYP;
+    const double grossUSD = netSalesUSD - cogsUSD;
+    Record out;
+    out.insert("netSalesSYP"_L1, jn(netSalesSYP));
+    out.insert("netSalesUSD"_L1, jn(netSalesUSD));
+    out.insert("cogsSYP"_L1, jn(cogsSYP));
+    out.insert("cogsUSD"_L1, jn(cogsUSD));
+    out.insert("grossSYP"_L1, jn(grossSYP));
+    out.insert("grossUSD"_L1, jn(grossUSD));
+    out.insert("expSYP"_L1, jn(expSYP));
+    out.insert("expUSD"_L1, jn(expUSD));
+    out.insert("netSYP"_L1, jn(grossSYP - expSYP));
+    out.insert("netUSD"_L1, jn(grossUSD - expUSD));
+    out.insert("fxGain"_L1, fx.value("gain"_L1));
+    out.insert("fxLoss"_L1, fx.value("loss"_L1));
+    out.insert("fxNet"_L1, fx.value("net"_L1));
+    out.insert("currentRate"_L1, jn(getCurrentRate(pharmacyId)));
+    out.insert("usedFallbackRate"_L1, usedFallbackRate);
+    return out;
+}
+
+QList<std::pair<QString, double>> AccountingDB::topSellingProducts(const Value &pharmacyId, qint64 sinceMs) const
+{
+    QList<std::pair<QString, double>> totals;
+    QHash<QString, qsizetype> index;
+    for (const Value &v : getSales(pharmacyId)) {
+        const Record s = v.toMap();
+        const std::optional<QDateTime> at = js::jsDate(s.value("date"_L1));
+        if (!at || !(at->toMSecsSinceEpoch() > sinceMs))
+            continue;
+        for (const Value &line : itemsOf(s)) {
+            const Record l = line.toMap();
+            const Value nameValue = l.value("name"_L1);
+            const QString name = nameValue.isUndefined() ? u"null"_s : js::jsStr(nameValue);
+            const Value qtyValue = l.value("qty"_L1);
+            const double qty = js::parseFloatJs(given(qtyValue) ? qtyValue : Value(0));
+            auto it = index.constFind(name);
+            if (it == index.cend()) {
+                index.insert(name, totals.size());
+                totals.append({name, qty});
+            } else {
+                totals[*it].second += qty;
+            }
+        }
+    }
+    List asList;
+    for (qsizetype i = 0; i < totals.size(); ++i)
+        asList.append(i);
+    const List order = sorted(asList, [&totals](const Value &a, const Value &b) {
+        const double d = totals.at(b.toInteger()).second - totals.at(a.toInteger()).second;
+        if (std::isnan(d) || d == 0)
+            return 0;
+        return d < 0 ? -1 : 1;
+    });
+    QList<std::pair<QString, double>> out;
+    for (const Value &i : order) {
+        if (out.size() == 5)
+            break;
+        out.append(totals.at(i.toInteger()));
+    }
+    return out;
+}
+
+} // namespace vamlor::acc

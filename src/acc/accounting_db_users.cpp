@@ -1,0 +1,328 @@
+#include "acc/accounting_db.h"
+
+#include "acc/acc_remote.h"
+#include "core/api/api_client.h"
+#include "core/js/js_values.h"
+#include "core/security/secret_hash.h"
+#include "core/settings/app_settings.h"
+
+#include <QUrl>
+
+namespace vamlor::acc {
+
+using js::jget;
+using js::jsStr;
+using js::truthy;
+
+namespace {
+
+QLatin1StringView L(const char *text)
+{
+    return QLatin1StringView(text);
+}
+
+// A key the record does not hold counts as not given (the marker itself reads
+// as truthy).
+bool given(const js::Value &value)
+{
+    return !value.isUndefined() && truthy(value);
+}
+
+bool ofPharmacy(const js::Value &record, const js::Value &pharmacyId)
+{
+    return record.isMap() && record.toMap().value(L("pharmacyId")) == pharmacyId;
+}
+
+bool hasId(const js::Value &record, const js::Value &id)
+{
+    return record.isMap() && record.toMap().value(L("id")) == id;
+}
+
+QString tillCheckFailedText()
+{
+    return QStringLiteral("تعذّر التحقق من كلمة المرور — يلزم اتصال بالإنترنت");
+}
+
+QString tillChannelInsecureText()
+{
+    return QStringLiteral("تعذّر التحقق من كلمة المرور — الاتصال بالخادم غير آمن (يلزم https)");
+}
+
+} // namespace
+
+// --- users ---------------------------------------------------------------------------
+
+AccountingDB::List AccountingDB::getUsers(const Value &pharmacyId)
+{
+    List list = accReadAll(kUsers());
+    bool legacy = false;
+    for (const Value &user : list) {
+        if (ofPharmacy(user, pharmacyId) && !jget(user.toMap(), L("password")).isNull() &&
+            !jget(user.toMap(), L("password")).isUndefined())
+            legacy = true;
+    }
+    if (legacy) {
+        // Plain passwords come from older installations, imports and pulls.
+        // They are hashed with today's method, never the old single round.
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (!ofPharmacy(list.at(i), pharmacyId))
+                continue;
+            Record user = list.at(i).toMap();
+            const Value password = jget(user, L("password"));
+            if (password.isNull() || password.isUndefined())
+                continue;
+            const QString text = jsStr(password);
+            if (!text.isEmpty())
+                user.insert(L("passwordHash"), security::hashSecret(text));
+            user.remove(L("password"));
+            list[i] = user;
+        }
+        accWriteAll(kUsers(), list);
+    }
+    List out;
+    for (const Value &user : list) {
+        if (ofPharmacy(user, pharmacyId))
+            out.append(user);
+    }
+    return out;
+}
+
+AccountingDB::Record AccountingDB::addUser(Record user)
+{
+    List list = accReadAll(kUsers());
+    user.insert(L("id"), newId(QStringLiteral("usr")));
+    const Value password = jget(user, L("password"));
+    if (!password.isNull() && !password.isUndefined()) {
+        const QString text = jsStr(password);
+        if (!text.isEmpty())
+            user.insert(L("passwordHash"), security::hashSecret(text));
+    }
+    user.remove(L("password"));
+    const Value hidden = jget(user, L("hiddenPages"));
+    user.insert(L("hiddenPages"), given(hidden) ? hidden : Value(List()));
+    list.prepend(cloneRecord(user));
+    accWriteAll(kUsers(), list);
+    return user;
+}
+
+void AccountingDB::updateUser(const Value &id, const Record &patch)
+{
+    List list = accReadAll(kUsers());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!hasId(list.at(i), id))
+            continue;
+        Record p = cloneRecord(patch);
+        const Value password = jget(p, L("password"));
+        if (!password.isNull() && !password.isUndefined()) {
+            const QString text = jsStr(password);
+            if (!text.isEmpty())
+                p.insert(L("passwordHash"), security::hashSecret(text));
+            p.remove(L("password"));
+        }
+        Record user = list.at(i).toMap();
+        for (auto it = p.cbegin(); it != p.cend(); ++it)
+            user.insert(it.key(), it.value());
+        user.remove(L("password"));
+        list[i] = user;
+        accWriteAll(kUsers(), list);
+        return;
+    }
+}
+
+void AccountingDB::deleteUser(const Value &id)
+{
+    const List list = accReadAll(kUsers());
+    List kept;
+    for (const Value &user : list) {
+        if (!hasId(user, id))
+            kept.append(user);
+    }
+    accWriteAll(kUsers(), kept);
+}
+
+bool AccountingDB::verifyUserPassword(const Value &userId, const QString &password)
+{
+    List list = accReadAll(kUsers());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!hasId(list.at(i), userId))
+            continue;
+        Record user = list.at(i).toMap();
+        const Value hash = jget(user, L("passwordHash"));
+        if (!given(hash))
+            return false;
+        const QString stored = jsStr(hash);
+        if (!security::verifySecret(password, stored))
+            return false;
+        if (security::secretNeedsUpgrade(stored)) {
+            const QString upgraded = security::hashSecret(password);
+            if (!upgraded.isEmpty()) {
+                user.insert(L("passwordHash"), upgraded);
+                list[i] = user;
+                accWriteAll(kUsers(), list);
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+QString AccountingDB::roleLabel(const QString &roleKey)
+{
+    static const QList<std::pair<QString, QString>> labels = {
+        {QStringLiteral("owner"), QStringLiteral("المالك")},
+        {QStringLiteral("head_pharmacist"), QStringLiteral("الصيدلاني الرئيسي")},
+        {QStringLiteral("pharmacist"), QStringLiteral("صيدلاني عادي")},
+        {QStringLiteral("cashier"), QStringLiteral("الموظف/الكاشير")},
+        {QStringLiteral("accountant"), QStringLiteral("المحاسب")},
+        {QStringLiteral("sales_manager"), QStringLiteral("مدير المبيعات")},
+    };
+    for (const auto &[key, label] : labels) {
+        if (key == roleKey)
+            return label;
+    }
+    return roleKey;
+}
+
+// --- till password -----------------------------------------------------------------------
+
+bool AccountingDB::hasTillPassword(const Value &pharmacyId)
+{
+    const Record settings = getSettings(pharmacyId);
+    return given(jget(settings, L("tillPasswordHash"))) || given(jget(settings, L("tillPasswordSet")));
+}
+
+bool AccountingDB::verifyTillPassword(const Value &pharmacyId, const QString &password)
+{
+    const Record settings = getSettings(pharmacyId);
+    const Value hash = jget(settings, L("tillPasswordHash"));
+    if (!given(hash))
+        return !given(jget(settings, L("tillPasswordSet")));
+    const QString stored = jsStr(hash);
+    if (!security::verifySecret(password, stored))
+        return false;
+    if (security::secretNeedsUpgrade(stored)) {
+        const QString upgraded = security::hashSecret(password);
+        if (!upgraded.isEmpty()) {
+            Record patch;
+            patch.insert(L("tillPasswordHash"), upgraded);
+            saveSettings(pharmacyId, patch);
+        }
+    }
+    return true;
+}
+
+bool AccountingDB::tillPasswordChannelSecure(const QString &baseUrl)
+{
+    const QUrl url(baseUrl.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    // The local cloud stand-in speaks plain http on loopback; it is reached
+    // only through the environment override, never through a stored address.
+    const QString override = qEnvironmentVariable("VAMLOR_API_BASE_URL").trimmed();
+    return scheme == QLatin1String("http") && !override.isEmpty() && override == baseUrl.trimmed() &&
+           settings::AppSettings::isLoopback(baseUrl);
+}
+
+QCoro::Task<bool> AccountingDB::verifyTillPasswordAsync(Value pharmacyId, QString password)
+{
+    const Record settings = getSettings(pharmacyId);
+    const bool heldBack =
+        !given(jget(settings, L("tillPasswordHash"))) && given(jget(settings, L("tillPasswordSet")));
+    if (!heldBack)
+        co_return verifyTillPassword(pharmacyId, password);
+
+    AccRemote *server = remote;
+    if (!server)
+        throw AccError(tillCheckFailedText());
+    if (!tillPasswordChannelSecure(api::ApiClient::instance().baseUrl()))
+        throw AccError(tillChannelInsecureText());
+    bool ok = false;
+    bool failed = false;
+    try {
+        ok = co_await server->verifyTillPassword(password);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed)
+        throw AccError(tillCheckFailedText());
+    co_return ok;
+}
+
+// --- branches, categories, activity log ---------------------------------------------------
+
+AccountingDB::List AccountingDB::getBranches(const Value &pharmacyId) const
+{
+    return recordsOf(kBranches(), pharmacyId);
+}
+
+AccountingDB::Record AccountingDB::addBranch(const Value &pharmacyId, const QString &name,
+                                             const Value &address)
+{
+    Record branch;
+    branch.insert(L("id"), newId(QStringLiteral("br")));
+    branch.insert(L("pharmacyId"), pharmacyId);
+    branch.insert(L("name"), name);
+    branch.insert(L("address"), given(address) ? address : Value(QString()));
+    List list = accReadAll(kBranches());
+    list.prepend(cloneRecord(branch));
+    accWriteAll(kBranches(), list);
+    return branch;
+}
+
+QStringList AccountingDB::defaultCategories()
+{
+    return {QStringLiteral("مضادات حيوية"),      QStringLiteral("مسكنات"),
+            QStringLiteral("فيتامينات ومكملات"), QStringLiteral("أدوية مزمنة"),
+            QStringLiteral("مستحضرات تجميل"),    QStringLiteral("أدوية أطفال"),
+            QStringLiteral("مستلزمات طبية"),     QStringLiteral("مواد أولية للتحضير"),
+            QStringLiteral("تحضيرات صيدلانية"),  QStringLiteral("أخرى")};
+}
+
+QStringList AccountingDB::getCategories(const Value &pharmacyId) const
+{
+    QStringList names;
+    for (const Value &category : recordsOf(kCategories(), pharmacyId))
+        names.append(js::escStr(jget(category.toMap(), L("name"))));
+    if (names.isEmpty())
+        return defaultCategories();
+    return names;
+}
+
+void AccountingDB::addCategory(const Value &pharmacyId, const QString &name)
+{
+    Record category;
+    category.insert(L("id"), newId(QStringLiteral("cat")));
+    category.insert(L("pharmacyId"), pharmacyId);
+    category.insert(L("name"), name);
+    List list = accReadAll(kCategories());
+    list.prepend(category);
+    accWriteAll(kCategories(), list);
+}
+
+void AccountingDB::logActivity(const Value &pharmacyId, const QString &userName, const QString &action,
+                               const Value &details)
+{
+    Record entry;
+    entry.insert(L("id"), newIdRand3(QStringLiteral("log")));
+    entry.insert(L("pharmacyId"), pharmacyId);
+    entry.insert(L("userName"), userName);
+    entry.insert(L("action"), action);
+    entry.insert(L("details"), given(details) ? details : Value(QString()));
+    entry.insert(L("at"), iso());
+    // The store cuts the log to kActivityCap itself and reports the entries
+    // that fall away as trimmed: they leave this computer's view only, the
+    // server keeps its copy. Cutting here would turn them into deletes.
+    List list = accReadAll(kActivity());
+    list.prepend(entry);
+    accWriteAll(kActivity(), list);
+}
+
+AccountingDB::List AccountingDB::getActivityLog(const Value &pharmacyId) const
+{
+    return recordsOf(kActivity(), pharmacyId);
+}
+
+} // namespace vamlor::acc

@@ -1,0 +1,146 @@
+#include "acc/accounting_db.h"
+
+#include "core/js/js_values.h"
+
+namespace vamlor::acc {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool given(const js::Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+
+// What distinguishes the two kinds of voucher; the rest of their handling is
+// shared.
+struct VoucherKind {
+    QString key;
+    QString idPrefix;
+    QString kind; // numbering kind
+    QLatin1StringView defaultAccount;
+    QString journalType;
+    QString label;
+    bool receipt;
+};
+
+VoucherKind receiptKind()
+{
+    return {AccountingDB::kReceiptVouchers(), u"rv"_s, u"receipt"_s, "OTHER_INCOME"_L1, u"receipt_voucher"_s,
+            u"سند قبض"_s, true};
+}
+
+VoucherKind paymentKind()
+{
+    return {AccountingDB::kPaymentVouchers(), u"pv"_s, u"payment"_s, "OTHER_EXPENSE"_L1, u"payment_voucher"_s,
+            u"سند صرف"_s, false};
+}
+
+js::List voucherLines(const VoucherKind &k, const QString &account, double amount)
+{
+    auto line = [](const QString &code, double debit, double credit) {
+        js::Record l;
+        l.insert("account"_L1, code);
+        l.insert("debit"_L1, AccountingDB::jn(debit));
+        l.insert("credit"_L1, AccountingDB::jn(credit));
+        return js::Value(l);
+    };
+    const QString cash = AccountingDB::acc("CASH"_L1);
+    js::List lines;
+    if (k.receipt) {
+        lines.append(line(cash, amount, 0));
+        lines.append(line(account, 0, amount));
+    } else {
+        lines.append(line(account, amount, 0));
+        lines.append(line(cash, 0, amount));
+    }
+    return lines;
+}
+
+js::Record addVoucher(AccountingDB &db, const VoucherKind &k, js::Record voucher)
+{
+    const js::Value pid = voucher.value("pharmacyId"_L1);
+    const double amount = js::pf(voucher.value("amountSYP"_L1));
+    const js::Value accountValue = voucher.value("account"_L1);
+    // The record keeps the caller's account (or none); the default only
+    // decides the journal line.
+    const QString account = given(accountValue) ? js::jsStr(accountValue) : AccountingDB::acc(k.defaultAccount);
+    const js::List lines = amount > 0 ? voucherLines(k, account, amount) : js::List();
+    // Checked before the number is taken and anything is stored.
+    AccountingDB::checkJournalLines(lines);
+
+    js::List list = db.accReadAll(k.key);
+    voucher.insert("id"_L1, AccountingDB::newId(k.idPrefix));
+    if (!given(voucher.value("date"_L1)))
+        voucher.insert("date"_L1, AccountingDB::iso());
+    if (!given(voucher.value("voucherNo"_L1)))
+        voucher.insert("voucherNo"_L1, db.nextVoucherNumber(pid, k.kind));
+    double rate = js::pf(voucher.value("exchangeRate"_L1));
+    if (rate == 0)
+        rate = db.getCurrentRate(pid);
+    voucher.insert("exchangeRate"_L1, AccountingDB::jn(rate));
+
+    list.prepend(AccountingDB::cloneRecord(voucher));
+    db.accWriteAll(k.key, list);
+    if (!(amount > 0))
+        return voucher;
+
+    const js::Value voucherNo = voucher.value("voucherNo"_L1);
+    QString description = k.label + " #"_L1 + js::jsStr(voucherNo);
+    for (QLatin1StringView extra : {"partyName"_L1, "note"_L1}) {
+        const js::Value v = voucher.value(extra);
+        if (given(v))
+            description += u" — "_s + js::jsStr(v);
+    }
+    js::Record entry;
+    entry.insert("date"_L1, voucher.value("date"_L1));
+    entry.insert("ref"_L1, voucherNo);
+    entry.insert("type"_L1, k.journalType);
+    entry.insert("description"_L1, description);
+    entry.insert("lines"_L1, lines);
+    db.postJournalEntry(pid, entry);
+    return voucher;
+}
+
+void deleteVoucher(AccountingDB &db, const VoucherKind &k, const js::Value &id)
+{
+    const js::List list = db.accReadAll(k.key);
+    std::optional<js::Record> found;
+    js::List kept;
+    for (const js::Value &v : list) {
+        if (v.toMap().value("id"_L1) == id) {
+            if (!found)
+                found = v.toMap();
+            continue;
+        }
+        kept.append(v);
+    }
+    db.accWriteAll(k.key, kept);
+    if (found)
+        db.reverseJournalByRef(found->value("pharmacyId"_L1), found->value("voucherNo"_L1), k.journalType);
+}
+
+} // namespace
+
+AccountingDB::Record AccountingDB::addReceiptVoucher(Record voucher)
+{
+    return addVoucher(*this, receiptKind(), std::move(voucher));
+}
+
+AccountingDB::Record AccountingDB::addPaymentVoucher(Record voucher)
+{
+    return addVoucher(*this, paymentKind(), std::move(voucher));
+}
+
+void AccountingDB::deleteReceiptVoucher(const Value &id)
+{
+    deleteVoucher(*this, receiptKind(), id);
+}
+
+void AccountingDB::deletePaymentVoucher(const Value &id)
+{
+    deleteVoucher(*this, paymentKind(), id);
+}
+
+} // namespace vamlor::acc

@@ -1,0 +1,188 @@
+#include "acc/einvoice.h"
+
+#include "core/api/materials_api.h"
+#include "core/auth/pharmacy_auth.h"
+#include "core/js/js_values.h"
+#include "core/platform/clock.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace vamlor::acc {
+
+using js::jget;
+using js::List;
+using js::Record;
+using js::Value;
+
+namespace {
+
+QLatin1StringView L(const char *text)
+{
+    return QLatin1StringView(text);
+}
+
+bool isNullish(const Value &value)
+{
+    return value.isNull() || value.isUndefined();
+}
+
+// A missing key reads as null in the body, as it always has on the server.
+Value orNull(const Value &value)
+{
+    return value.isUndefined() ? Value(nullptr) : value;
+}
+
+std::optional<qint64> parseInteger(const QString &text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression hex(QStringLiteral("^([+-]?)0[xX]([0-9a-fA-F]+)$"));
+    bool ok = false;
+    if (decimal.match(text).hasMatch()) {
+        const qint64 n = text.toLongLong(&ok, 10);
+        if (ok)
+            return n;
+        return std::nullopt;
+    }
+    const auto m = hex.match(text);
+    if (m.hasMatch()) {
+        const qint64 n = m.captured(2).toLongLong(&ok, 16);
+        if (ok)
+            return m.captured(1) == QLatin1String("-") ? -n : n;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> parseDecimal(const QString &text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?(NaN|Infinity|([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?)$"));
+    if (!number.match(text).hasMatch())
+        return std::nullopt;
+    QString body = text;
+    double sign = 1;
+    if (body.startsWith(QLatin1Char('+')) || body.startsWith(QLatin1Char('-'))) {
+        sign = body.startsWith(QLatin1Char('-')) ? -1 : 1;
+        body = body.mid(1);
+    }
+    if (body == QLatin1String("NaN"))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (body == QLatin1String("Infinity"))
+        return sign * std::numeric_limits<double>::infinity();
+    bool ok = false;
+    const double v = body.toDouble(&ok);
+    if (!ok && !std::isinf(v))
+        return std::nullopt;
+    return sign * v;
+}
+
+Record lineOf(const Value &item)
+{
+    const Record src = item.isMap() ? item.toMap() : Record();
+    const Value discount = jget(src, L("discount"));
+    Record line;
+    line.insert(L("name"), orNull(jget(src, L("name"))));
+    line.insert(L("barcode"), orNull(jget(src, L("barcode"))));
+    line.insert(L("qty"), orNull(jget(src, L("qty"))));
+    line.insert(L("unit_price"), orNull(jget(src, L("unitPrice"))));
+    line.insert(L("discount"), isNullish(discount) ? Value(0) : discount);
+    line.insert(L("line_total"), orNull(jget(src, L("lineTotal"))));
+    return line;
+}
+
+} // namespace
+
+Value EInvoice::num(const Value &value)
+{
+    if (value.isInteger() || value.isDouble())
+        return value;
+    const QString text = value.isNull() ? QStringLiteral("null") : js::jsStr(value).trimmed();
+    if (const auto n = parseInteger(text))
+        return Value(*n);
+    if (const auto d = parseDecimal(text))
+        return Value(*d);
+    return Value(0);
+}
+
+QString EInvoice::localIsoNoZone(qint64 epochUs)
+{
+    const qint64 ms = epochUs >= 0 ? epochUs / 1000 : -((-epochUs + 999) / 1000);
+    const qint64 us = epochUs - ms * 1000;
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+    QString out = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    if (us != 0)
+        out += QStringLiteral("%1").arg(us, 3, 10, QLatin1Char('0'));
+    return out;
+}
+
+std::optional<Record> EInvoice::body(const Record &sale, qint64 nowUs)
+{
+    Value ref = jget(sale, L("invoiceNo"));
+    if (isNullish(ref))
+        ref = jget(sale, L("id"));
+    const QString invoiceRef = js::escStr(ref).trimmed();
+    if (invoiceRef.isEmpty())
+        return std::nullopt;
+
+    const Value taxTotal = jget(sale, L("taxTotal"));
+    const Value currency = jget(sale, L("currency"));
+    const Value date = jget(sale, L("date"));
+    const Value customerName = jget(sale, L("customerName"));
+
+    Value customer(nullptr);
+    if (!isNullish(customerName)) {
+        Record c;
+        c.insert(L("name"), customerName);
+        c.insert(L("id"), orNull(jget(sale, L("customerId"))));
+        customer = c;
+    }
+
+    List lines;
+    const Value items = jget(sale, L("items"));
+    if (items.isArray()) {
+        for (const Value &item : items.toArray())
+            lines.append(lineOf(item));
+    }
+
+    Record out;
+    out.insert(L("invoice_ref"), invoiceRef);
+    out.insert(L("total"), num(jget(sale, L("totalAmount"))));
+    out.insert(L("tax_total"), isNullish(taxTotal) ? Value(0) : num(taxTotal));
+    out.insert(L("currency"), isNullish(currency) ? Value(QStringLiteral("SYP")) : currency);
+    out.insert(L("issued_at"), isNullish(date) ? Value(localIsoNoZone(nowUs)) : date);
+    out.insert(L("customer"), customer);
+    out.insert(L("lines"), lines);
+    return out;
+}
+
+QCoro::Task<> EInvoice::submit(Record sale, QString token)
+{
+    try {
+        if (token.isEmpty())
+            co_return;
+        const auto invoice = body(sale, platform::Clock::instance().nowUs());
+        if (!invoice)
+            co_return;
+        // The answer carries nothing the books need; a queued request is the
+        // sync engine's to send, and a refused one is not retried.
+        co_await api::MaterialsApi::instance().einvoiceSubmit(*invoice, token);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> EInvoice::record(Record sale)
+{
+    QString token;
+    try {
+        const std::optional<QString> stored = co_await auth::PharmacyAuth::instance().token();
+        token = stored.value_or(QString());
+    } catch (...) {
+        co_return;
+    }
+    co_await submit(std::move(sale), std::move(token));
+}
+
+} // namespace vamlor::acc

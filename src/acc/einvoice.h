@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/js/value.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace vamlor::acc {
+
+// Reports a stored sale to the cloud as an electronic invoice. Reporting must
+// never disturb the sale: nothing here throws, nothing is written back to the
+// books, and a request the client could not send waits in the outbox.
+class EInvoice
+{
+public:
+    EInvoice() = delete;
+
+    // Submits the sale under the signed-in pharmacy's token; does nothing
+    // while no pharmacy is signed in. Never fails.
+    static QCoro::Task<> record(js::Record sale);
+
+    // As record(), with the token given (empty: nothing is sent).
+    static QCoro::Task<> submit(js::Record sale, QString token);
+
+    // The invoice body of a sale, or none when the sale has no reference to
+    // report it under. nowUs (epoch microseconds) dates a sale without a date.
+    static std::optional<js::Record> body(const js::Record &sale, qint64 nowUs);
+
+    // A number as it is; any other value read from its text, as an integer
+    // or else as a decimal number; 0 when it is neither.
+    static js::Value num(const js::Value &value);
+
+    // Local wall time without a zone: yyyy-MM-ddTHH:mm:ss.mmm, followed by the
+    // microseconds when they are not zero.
+    static QString localIsoNoZone(qint64 epochUs);
+};
+
+} // namespace vamlor::acc

@@ -1,0 +1,30 @@
+#include "core/platform/stack_trace.h"
+
+#include <QStringList>
+
+#if defined(__GLIBC__)
+#include <cstdlib>
+#include <execinfo.h>
+#endif
+
+namespace vamlor::platform {
+
+QString StackTrace::current(int skip)
+{
+#if defined(__GLIBC__)
+    void *frames[64];
+    const int count = ::backtrace(frames, 64);
+    char **symbols = ::backtrace_symbols(frames, count);
+    if (!symbols)
+        return {};
+    QStringList lines;
+    for (int i = 1 + skip; i < count; ++i)
+        lines.append(QStringLiteral("#%1 %2").arg(i - 1 - skip).arg(QString::fromLocal8Bit(symbols[i])));
+    std::free(symbols);
+    return lines.join(QLatin1Char('\n'));
+#else
+    return {};
+#endif
+}
+
+} // namespace vamlor::platform

@@ -1,0 +1,117 @@
+#include "ui/app/startup.h"
+
+#include "core/async/detach.h"
+#include "core/auth/pharmacy_auth.h"
+#include "core/auth/warehouse_staff_auth.h"
+#include "core/backup/backup_engine.h"
+#include "core/db/local_db.h"
+#include "core/platform/stack_trace.h"
+#include "core/sync/sync_engine.h"
+#include "core/update/app_updater.h"
+#include "ui/app/console_log.h"
+#include "ui/app/toolkit_error_handler.h"
+#include "ui/app/vamlor_app.h"
+#include "ui/kit/select_all_on_focus.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/theme/app_theme.h"
+
+#include <QApplication>
+#include <QLocale>
+
+namespace vamlor::ui {
+
+StartupHooks &Startup::hooks()
+{
+    static StartupHooks value;
+    return value;
+}
+
+void Startup::bindToolkit()
+{
+    ToolkitErrorHandler::install();
+}
+
+QCoro::Task<> Startup::loadFonts()
+{
+    registerAppFonts();
+    if (const auto load = hooks().loadTextSymbolFont) {
+        try {
+            co_await load();
+        } catch (...) {
+            // The family simply stays unregistered; the fallback list goes on.
+        }
+    }
+}
+
+void Startup::applyTheme()
+{
+    // The toolkit's built-in texts and number forms stay US English; the
+    // direction of the interface is set on its own.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        AppTheme::apply(*app);
+}
+
+QCoro::Task<> Startup::openLocalStore()
+{
+    try {
+        db::LocalDb::instance().db();
+        if (const auto load = hooks().accBootstrapLoad)
+            co_await load();
+    } catch (...) {
+        ConsoleLog::print(QLatin1String(ConsoleLog::kLocalDbFailed) + async::describe(std::current_exception())
+                          + QLatin1Char('\n') + platform::StackTrace::current());
+    }
+}
+
+void Startup::startBackgroundWork()
+{
+    try {
+        // The sessions exist before the engine's first pass, which asks them
+        // which token a queued write may use.
+        auth::PharmacyAuth::instance();
+        auth::WarehouseStaffAuth::instance();
+        sync::SyncEngine::instance().start();
+        backup::BackupEngine::instance().start();
+    } catch (...) {
+        ConsoleLog::print(QLatin1String(ConsoleLog::kSyncStartFailed) + async::describe(std::current_exception()));
+    }
+}
+
+void Startup::startUpdater()
+{
+    update::AppUpdater &updater = update::AppUpdater::instance();
+    updater.setCurrentVersion(QString::fromLatin1(kVersion));
+    updater.start();
+}
+
+void Startup::installSelectAll()
+{
+    SelectAllOnFocus::install();
+}
+
+VamlorApp *Startup::showRootWindow()
+{
+    auto *window = new VamlorApp;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    return window;
+}
+
+QCoro::Task<> Startup::guard(QCoro::Task<> body)
+{
+    try {
+        co_await body;
+    } catch (...) {
+        reportUncaught(std::current_exception());
+    }
+}
+
+void Startup::reportUncaught(const std::exception_ptr &error)
+{
+    ConsoleLog::print(QLatin1String(ConsoleLog::kUncaught) + async::describe(error) + QLatin1Char('\n')
+                      + platform::StackTrace::current());
+}
+
+} // namespace vamlor::ui

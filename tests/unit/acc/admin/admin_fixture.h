@@ -1,0 +1,84 @@
+#pragma once
+
+#include "acc/acc_persistence.h"
+#include "acc/accounting_db.h"
+#include "core/js/json.h"
+#include "core/platform/clock.h"
+#include "core/security/secret_hash.h"
+
+#include <QList>
+
+#include <gtest/gtest.h>
+
+namespace vamlor::test {
+
+// Remembers what the store handed to its persistence.
+class RecordingPersistence final : public acc::AccPersistence
+{
+public:
+    void listWritten(const acc::CollectionChange &change) override { lists.append(change); }
+    void mapWritten(const QString &key, const js::Record &map) override { maps.append({key, map}); }
+    bool sendDelta(const QString &, const QList<SyncUpsert> &, const QStringList &, DeltaDone,
+                   DeltaRejected) override
+    {
+        return true;
+    }
+    bool hasInFlight() const override { return false; }
+    bool hasQueuedWrites() const override { return false; }
+    QSet<QString> queuedEntities(const QString &) const override { return {}; }
+
+    // Writes of the key that were not local-only (the ones that synchronise).
+    int syncedWrites(const QString &key) const
+    {
+        int n = 0;
+        for (const auto &c : lists)
+            n += (c.key == key && !c.localOnly) ? 1 : 0;
+        return n;
+    }
+
+    QList<acc::CollectionChange> lists;
+    QList<std::pair<QString, js::Record>> maps;
+};
+
+inline js::Value jsonValue(const char *text)
+{
+    const js::JsonParseResult parsed = js::parseJson(QByteArrayView(text, qstrlen(text)));
+    EXPECT_TRUE(parsed.ok()) << "bad JSON in the test: " << text;
+    return parsed.value;
+}
+
+inline js::Record jsonRecord(const char *text)
+{
+    return jsonValue(text).toMap();
+}
+
+// A clean store on a fixed clock with fast password hashing.
+class StoreTest : public ::testing::Test
+{
+protected:
+    // 2025-03-07T10:00:00.000Z
+    static constexpr qint64 kNowMs = 1741341600000;
+
+    void SetUp() override
+    {
+        platform::Clock::setInstance(&clock_);
+        security::setSecretHashIterationsForTests(1000);
+        db().resetForTests();
+        db().remote = nullptr;
+        db().persistence = &persistence_;
+    }
+    void TearDown() override
+    {
+        db().resetForTests();
+        db().remote = nullptr;
+        security::setSecretHashIterationsForTests(0);
+        platform::Clock::setInstance(nullptr);
+    }
+
+    static acc::AccountingDB &db() { return acc::AccountingDB::instance(); }
+
+    platform::FixedClock clock_{kNowMs};
+    RecordingPersistence persistence_;
+};
+
+} // namespace vamlor::test

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "acc/acc_persistence.h"
+#include "acc/accounting_db.h"
+#include "core/js/json.h"
+#include "core/platform/clock.h"
+#include "core/security/secret_hash.h"
+
+#include <QList>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace vamlor::test::core {
+
+// Remembers what the store handed to its persistence and the deltas it sent.
+class RecordingPersistence final : public acc::AccPersistence
+{
+public:
+    void listWritten(const acc::CollectionChange &change) override { lists.append(change); }
+    void mapWritten(const QString &key, const js::Record &map) override { maps.append({key, map}); }
+    bool sendDelta(const QString &entity, const QList<SyncUpsert> &upserts, const QStringList &deletes, DeltaDone,
+                   DeltaRejected) override
+    {
+        deltas.append({entity, upserts, deletes});
+        return true;
+    }
+    bool hasInFlight() const override { return false; }
+    bool hasQueuedWrites() const override { return false; }
+    QSet<QString> queuedEntities(const QString &) const override { return {}; }
+
+    struct Delta
+    {
+        QString entity;
+        QList<SyncUpsert> upserts;
+        QStringList deletes;
+    };
+    QList<acc::CollectionChange> lists;
+    QList<std::pair<QString, js::Record>> maps;
+    QList<Delta> deltas;
+};
+
+inline js::Value jsonValue(const char *text)
+{
+    const js::JsonParseResult parsed = js::parseJson(QByteArrayView(text, qstrlen(text)));
+    EXPECT_TRUE(parsed.ok()) << "bad JSON in the test: " << text;
+    return parsed.value;
+}
+
+inline js::Record jsonRecord(const char *text) { return jsonValue(text).toMap(); }
+
+inline js::Record rec(const QString &id, const js::Value &pid, double amount = 1)
+{
+    js::Record r;
+    r.insert(QStringLiteral("id"), id);
+    r.insert(QStringLiteral("pharmacyId"), pid);
+    r.insert(QStringLiteral("amount"), amount);
+    return r;
+}
+
+inline QStringList idsOf(const js::List &list)
+{
+    QStringList out;
+    for (const js::Value &v : list)
+        out.append(v.toMap().value(QLatin1StringView("id")).toString());
+    return out;
+}
+
+// A clean store on a fixed clock with fast password hashing.
+class CoreStoreTest : public ::testing::Test
+{
+protected:
+    // 2025-03-07T10:00:00.000Z
+    static constexpr qint64 kNowMs = 1741341600000;
+
+    void SetUp() override
+    {
+        platform::Clock::setInstance(&clock);
+        security::setSecretHashIterationsForTests(10);
+        db().resetForTests();
+        db().persistence = &persistence;
+    }
+    void TearDown() override
+    {
+        db().resetForTests();
+        platform::Clock::setInstance(nullptr);
+        security::setSecretHashIterationsForTests(0);
+    }
+    static acc::AccountingDB &db() { return acc::AccountingDB::instance(); }
+
+    platform::FixedClock clock{kNowMs};
+    RecordingPersistence persistence;
+};
+
+} // namespace vamlor::test::core

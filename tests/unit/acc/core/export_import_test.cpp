@@ -1,0 +1,165 @@
+#include "core_fixture.h"
+
+#include "acc/acc_collections.h"
+#include "core/js/js_values.h"
+
+namespace vamlor::test::core {
+namespace {
+
+using acc::AccountingDB;
+using js::List;
+using js::Record;
+using js::Value;
+using namespace Qt::StringLiterals;
+
+class ExportImport : public CoreStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        CoreStoreTest::SetUp();
+        List sales;
+        sales.append(rec(u"s2"_s, 7, 20));
+        sales.append(rec(u"x1"_s, 8, 5));
+        sales.append(rec(u"s1"_s, 7, 10));
+        db().accWriteAll(AccountingDB::kSales(), sales);
+        List customers;
+        customers.append(rec(u"c1"_s, 7));
+        db().accWriteAllLocal(AccountingDB::kCustomers(), customers);
+        db().writeMap(AccountingDB::kCounters(), jsonRecord(R"({"7_INV_2025":12,"70_INV_2025":3})"));
+        persistence.lists.clear();
+        persistence.maps.clear();
+    }
+};
+
+TEST_F(ExportImport, ExportHoldsOnePharmacyInTableOrder)
+{
+    const Record e = db().exportBackup(7);
+    QStringList keys;
+    for (auto it = e.cbegin(); it != e.cend(); ++it)
+        keys.append(it.key().toString());
+    QStringList expected;
+    for (const auto &[name, key] : acc::collectionKeys())
+        expected.append(name);
+    expected << u"exportedAt"_s << u"pharmacyId"_s;
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(idsOf(e.value("SALES"_L1).toArray()), (QStringList{u"s2"_s, u"s1"_s}));
+    EXPECT_EQ(e.value("SETTINGS"_L1).toMap(), Record());
+    EXPECT_EQ(e.value("COUNTERS"_L1).toMap(), jsonRecord(R"({"7_INV_2025":12})"));
+    EXPECT_EQ(e.value("exportedAt"_L1).toString(), u"2025-03-07T10:00:00.000Z"_s);
+    EXPECT_EQ(e.value("pharmacyId"_L1), Value(7));
+}
+
+TEST_F(ExportImport, ReimportOfOwnExportChangesNoRecord)
+{
+    db().saveSettings(7, jsonRecord(R"({"taxRate":5})"));
+    persistence.lists.clear();
+    // Through JSON text and back, as the file travels.
+    const Record file = js::parseJson(js::toJson(db().exportBackup(7), js::JsonFormat::Indented)).value.toMap();
+    const List before = db().accReadAll(AccountingDB::kSales());
+    db().importBackup(7, file);
+    EXPECT_EQ(db().accReadAll(AccountingDB::kSales()), before);
+    for (const auto &c : std::as_const(persistence.lists)) {
+        EXPECT_TRUE(c.changedIds.isEmpty()) << c.key.toStdString();
+        EXPECT_TRUE(c.removedIds.isEmpty()) << c.key.toStdString();
+    }
+}
+
+struct RefusalCase
+{
+    const char *name;
+    const char *file;
+    const char *message;
+};
+void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
+
+class ImportRefusal : public ExportImport, public ::testing::WithParamInterface<RefusalCase>
+{};
+
+TEST_P(ImportRefusal, ChangesNothing)
+{
+    const List before = db().accReadAll(AccountingDB::kSales());
+    try {
+        db().importBackup(7, jsonRecord(GetParam().file));
+        FAIL() << "import was accepted";
+    } catch (const acc::AccError &e) {
+        EXPECT_EQ(e.message, QString::fromUtf8(GetParam().message));
+    }
+    EXPECT_EQ(db().accReadAll(AccountingDB::kSales()), before);
+    EXPECT_TRUE(persistence.lists.isEmpty());
+    EXPECT_TRUE(persistence.maps.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, ImportRefusal,
+    ::testing::Values(
+        RefusalCase{"other_pharmacy", R"({"pharmacyId":8,"SALES":[{"id":"n1"}]})",
+                    "هذا الملف يخص صيدلية أخرى — لا يمكن استيراده في هذا الحساب"},
+        RefusalCase{"other_pharmacy_prefix", R"({"pharmacyId":"70","SALES":[{"id":"n1"}]})",
+                    "هذا الملف يخص صيدلية أخرى — لا يمكن استيراده في هذا الحساب"},
+        RefusalCase{"no_pharmacy", R"({"SALES":[{"id":"n1"}],"COUNTERS":{"7_INV_2025":99}})",
+                    "هذا الملف لا يذكر الصيدلية التي صدر منها — لا يمكن استيراده"},
+        RefusalCase{"null_pharmacy", R"({"pharmacyId":null,"SALES":[{"id":"n1"}]})",
+                    "هذا الملف لا يذكر الصيدلية التي صدر منها — لا يمكن استيراده"}),
+    [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(ExportImport, MergesByIdAndNeverDeletes)
+{
+    const auto result = db().importBackup(u"7"_s.toInt(), jsonRecord(R"({"pharmacyId":"7",
+        "SALES":[{"id":"s1","pharmacyId":7,"amount":11},{"id":"n1","amount":1},{"id":"f1","pharmacyId":9},
+                 {"amount":3},"junk",{"id":"x1","pharmacyId":7,"amount":6}],
+        "PURCHASES":{"id":"ignored"},
+        "COUNTERS":{"7_INV_2025":5,"7_RV_2025":2},
+        "SETTINGS":{"7":{"taxRate":9}}})"));
+    EXPECT_EQ(result.skippedCustomers, 0);
+    const List sales = db().accReadAll(AccountingDB::kSales());
+    // s1 replaced in place, the new n1 and x1 appended; another pharmacy's
+    // x1 is untouched, since the file's x1 is taken as this pharmacy's.
+    EXPECT_EQ(idsOf(sales), (QStringList{u"s2"_s, u"x1"_s, u"s1"_s, u"n1"_s, u"x1"_s}));
+    EXPECT_EQ(js::nb(sales.at(2).toMap().value("amount"_L1)), 11);
+    EXPECT_EQ(sales.at(1).toMap().value("pharmacyId"_L1), Value(8));
+    EXPECT_EQ(sales.at(3).toMap().value("pharmacyId"_L1), Value(7));
+    EXPECT_EQ(db().counters.value("7_INV_2025"_L1), Value(12));
+    EXPECT_EQ(db().counters.value("7_RV_2025"_L1), Value(2));
+    EXPECT_EQ(db().getSettings(7).value("taxRate"_L1), Value(9));
+    EXPECT_EQ(db().getSettings(7).size(), 13);
+    EXPECT_TRUE(db().accReadAll(AccountingDB::kPurchases()).isEmpty());
+}
+
+TEST_F(ExportImport, CustomersAreSkippedWithANotice)
+{
+    const auto result = db().importBackup(7, jsonRecord(R"({"pharmacyId":7,
+        "CUSTOMERS":[{"id":"c1","name":"changed"},{"id":"c9","name":"new"},{"id":"c8","pharmacyId":8}]})"));
+    EXPECT_EQ(result.skippedCustomers, 2);
+    EXPECT_FALSE(result.notice.isEmpty());
+    EXPECT_EQ(idsOf(db().accReadAll(AccountingDB::kCustomers())), QStringList{u"c1"_s});
+    EXPECT_TRUE(persistence.lists.isEmpty());
+}
+
+struct FileNameCase
+{
+    const char *name;
+    Value pid;
+    const char *file;
+};
+void PrintTo(const FileNameCase &c, std::ostream *os) { *os << c.name; }
+
+class ExportFileName : public CoreStoreTest, public ::testing::WithParamInterface<FileNameCase>
+{};
+
+TEST_P(ExportFileName, StaysInTheDownloadsFolder)
+{
+    // 2025-03-07T10:00Z is the 7th in every time zone the tests run in.
+    EXPECT_EQ(AccountingDB::exportFileName(GetParam().pid), QString::fromUtf8(GetParam().file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, ExportFileName,
+                         ::testing::Values(FileNameCase{"number", Value(7), "صيدلية-7-2025-03-07.json"},
+                                           FileNameCase{"path_in_id", Value(u"../../etc/x"_s),
+                                                        "صيدلية-.._.._etc_x-2025-03-07.json"},
+                                           FileNameCase{"windows_path", Value(u"a\\b:c"_s),
+                                                        "صيدلية-a_b_c-2025-03-07.json"}),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+} // namespace
+} // namespace vamlor::test::core
