@@ -573,4 +573,12 @@ qint64 jsRound(double value)
     return saturatedInteger(std::floor(value + 0.5));
 }
 
+std::optional<QString> textOrNone(const Record &map, QLatin1StringView key)
+{
+    const Value v = jget(map, key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    return jsStr(v);
+}
+
 } // namespace vamlor::js

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 // Reading record values the way the books have always read them: JavaScript's
 // truthiness, Number(), parseFloat, String(), toFixed and Math.round. Every
 // part of the program converts record values through these functions only, so
@@ -73,6 +75,10 @@ Value jget(const Record &map, QLatin1StringView key);
 // when it does not.
 Value jget(const Value &map, const QString &key);
 Value jget(const Value &map, QLatin1StringView key);
+
+// The text of the value under key (jsStr), or none when the key is absent or
+// holds null: profile fields that may be missing read through this.
+std::optional<QString> textOrNone(const Record &map, QLatin1StringView key);
 
 // Whether two values name the same identifier: false when either is null,
 // otherwise whether their plain texts are equal. The integer 5 and the text

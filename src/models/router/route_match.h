@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/router/route_location.h"
-#include "models/router/route_spec.h"
+#include "models/router/route_entry.h"
 
 #include <QString>
 
@@ -13,7 +13,7 @@ namespace vamlor::models {
 struct RouteMatch
 {
     RouteLocation location;
-    RouteSpec route;
+    RouteEntry route;
     // The argument the route names, as its rule reads it from the query.
     std::optional<QString> argument;
     // Pages are reused while this stays the same: the whole location for

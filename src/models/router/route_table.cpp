@@ -3,21 +3,21 @@
 namespace vamlor::models {
 namespace {
 
-using Argument = RouteSpec::Argument;
+using Argument = RouteEntry::Argument;
 
-RouteSpec topLevel(const char *path, const char *page, Argument argument = Argument::none,
+RouteEntry topLevel(const char *path, const char *page, Argument argument = Argument::none,
                    const char *argumentName = "")
 {
-    return RouteSpec{QString::fromUtf8(path), QString::fromUtf8(page), QString::fromUtf8(page), argument,
+    return RouteEntry{QString::fromUtf8(path), QString::fromUtf8(page), QString::fromUtf8(page), argument,
                      QString::fromUtf8(argumentName), false, false};
 }
 
 // A page inside the frame. Every page with an argument has its own state per
 // location.
-RouteSpec framePage(const char *path, const char *page, const char *title, Argument argument = Argument::none,
+RouteEntry framePage(const char *path, const char *page, const char *title, Argument argument = Argument::none,
                     const char *argumentName = "")
 {
-    return RouteSpec{QString::fromUtf8(path), QString::fromUtf8(page), QString::fromUtf8(title), argument,
+    return RouteEntry{QString::fromUtf8(path), QString::fromUtf8(page), QString::fromUtf8(title), argument,
                      QString::fromUtf8(argumentName), argument != Argument::none, true};
 }
 
@@ -74,18 +74,18 @@ RouteTable RouteTable::app()
     });
 }
 
-std::optional<RouteSpec> RouteTable::find(const QString &path) const
+std::optional<RouteEntry> RouteTable::find(const QString &path) const
 {
-    for (const RouteSpec &route : routes_) {
+    for (const RouteEntry &route : routes_) {
         if (route.path == path)
             return route;
     }
     return std::nullopt;
 }
 
-void RouteTable::add(const RouteSpec &route)
+void RouteTable::add(const RouteEntry &route)
 {
-    for (RouteSpec &existing : routes_) {
+    for (RouteEntry &existing : routes_) {
         if (existing.path == route.path) {
             existing = route;
             return;
@@ -97,13 +97,13 @@ void RouteTable::add(const RouteSpec &route)
 std::optional<RouteMatch> RouteTable::match(const QString &location) const
 {
     const RouteLocation parsed = RouteLocation::parse(location);
-    const std::optional<RouteSpec> route = find(parsed.path());
+    const std::optional<RouteEntry> route = find(parsed.path());
     if (!route)
         return std::nullopt;
     return matchRoute(parsed, *route);
 }
 
-RouteMatch RouteTable::matchRoute(const RouteLocation &location, const RouteSpec &route)
+RouteMatch RouteTable::matchRoute(const RouteLocation &location, const RouteEntry &route)
 {
     RouteMatch match{location, route, std::nullopt, route.path};
     if (route.argument != Argument::none) {

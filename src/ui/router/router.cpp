@@ -36,7 +36,7 @@ void Router::setInstance(Router *router)
 void Router::registerRoute(const QString &path, PageFactory factory)
 {
     if (!table_.find(path)) {
-        models::RouteSpec route;
+        models::RouteEntry route;
         route.path = path;
         route.page = path;
         route.title = path;

@@ -90,14 +90,14 @@ TEST(RouteTable, HoldsFiveTopLevelPagesAndThirtySixFramePages)
     int top = 0;
     int frame = 0;
     QSet<QString> paths;
-    for (const RouteSpec &route : table.routes()) {
+    for (const RouteEntry &route : table.routes()) {
         paths.insert(route.path);
         (route.inShell ? frame : top) += 1;
         EXPECT_EQ(route.inShell, route.path.startsWith(QStringLiteral("/app/"))) << route.path.toStdString();
         EXPECT_FALSE(route.title.isEmpty()) << route.path.toStdString();
         // Frame pages with an argument have their own state per location.
         if (route.inShell) {
-            EXPECT_EQ(route.keyedByLocation, route.argument != RouteSpec::Argument::none)
+            EXPECT_EQ(route.keyedByLocation, route.argument != RouteEntry::Argument::none)
                 << route.path.toStdString();
         }
     }
@@ -110,7 +110,7 @@ TEST(RouteTable, AddingAKnownPathReplacesItInPlace)
 {
     RouteTable table = RouteTable::app();
     const qsizetype size = table.routes().size();
-    RouteSpec splash = *table.find(QStringLiteral("/splash"));
+    RouteEntry splash = *table.find(QStringLiteral("/splash"));
     splash.title = QStringLiteral("x");
     table.add(splash);
     EXPECT_EQ(table.routes().size(), size);

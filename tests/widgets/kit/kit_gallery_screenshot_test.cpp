@@ -26,7 +26,7 @@
 #include "ui/kit/kv_suggest_item.h"
 #include "ui/kit/kv_text_area.h"
 #include "ui/kit/kv_workspace.h"
-#include "ui/kit/spec_with_barcode.h"
+#include "ui/kit/item_details_with_barcode.h"
 #include "ui/kit/vamlor_logo.h"
 #include "ui/theme/ui_scale.h"
 
@@ -237,7 +237,7 @@ void build(Gallery &g)
     auto *noBarcode = new BarcodeText(vamlor::js::Value(nullptr));
     column->addWidget(row({new QLabel(u("الباركود:")), barcode, new QLabel(u("بدون:")), noBarcode}));
     column->addWidget(
-        new SpecWithBarcode(u("فايزر · 500 ملغ · أقراص"), vamlor::js::Value(qint64(6291041500213))));
+        new ItemDetailsWithBarcode(u("فايزر · 500 ملغ · أقراص"), vamlor::js::Value(qint64(6291041500213))));
 
     g.image = new DrugImage;
     g.image->setBoxSize(QSizeF(160, 120));

@@ -4,7 +4,7 @@
 #include "ui/kit/kv_mini_tab.h"
 #include "ui/kit/kv_mini_tabs.h"
 #include "ui/kit/kv_toast.h"
-#include "ui/kit/spec_with_barcode.h"
+#include "ui/kit/item_details_with_barcode.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -77,17 +77,17 @@ TEST(BarcodeCopy, NoToastWithoutAPageOnScreen)
     EXPECT_TRUE(window.findChildren<KvToast *>().isEmpty());
 }
 
-TEST(SpecWithBarcodeTest, SeparatorOnlyBetweenTextAndBarcode)
+TEST(ItemDetailsWithBarcodeTest, SeparatorOnlyBetweenTextAndBarcode)
 {
-    SpecWithBarcode both(QString::fromUtf8("فايزر · 500 ملغ"), Value(QStringLiteral("629")));
+    ItemDetailsWithBarcode both(QString::fromUtf8("فايزر · 500 ملغ"), Value(QStringLiteral("629")));
     EXPECT_EQ(both.textLabel()->text(), QString::fromUtf8("فايزر · 500 ملغ · "));
     EXPECT_EQ(both.barcodeText()->shownText(), QStringLiteral("#629"));
 
-    SpecWithBarcode onlyBarcode(QString(), Value(QStringLiteral("629")));
+    ItemDetailsWithBarcode onlyBarcode(QString(), Value(QStringLiteral("629")));
     EXPECT_TRUE(onlyBarcode.textLabel()->isHidden());
     EXPECT_FALSE(onlyBarcode.barcodeText()->isHidden());
 
-    SpecWithBarcode onlyText(QString::fromUtf8("أقراص"), Value(nullptr));
+    ItemDetailsWithBarcode onlyText(QString::fromUtf8("أقراص"), Value(nullptr));
     EXPECT_EQ(onlyText.textLabel()->text(), QString::fromUtf8("أقراص"));
     EXPECT_TRUE(onlyText.barcodeText()->isHidden());
 }

@@ -10,17 +10,17 @@ namespace vamlor::ui {
 
 class BarcodeText;
 
-// An item's specification line (manufacturer · strength · form, joined by the
+// An item's detail line (manufacturer · strength · form, joined by the
 // page) followed by " · " and its barcode as "#barcode", which copies itself on
 // a double click. Without a barcode the line shows alone, without " · ".
-class SpecWithBarcode : public QWidget
+class ItemDetailsWithBarcode : public QWidget
 {
     Q_OBJECT
 
 public:
-    SpecWithBarcode(const QString &text, const js::Value &barcode, QWidget *parent = nullptr);
+    ItemDetailsWithBarcode(const QString &text, const js::Value &barcode, QWidget *parent = nullptr);
 
-    void setSpec(const QString &text, const js::Value &barcode);
+    void setDetails(const QString &text, const js::Value &barcode);
     void setTextColor(const QColor &color);
 
     QLabel *textLabel() const { return label_; }

@@ -1,4 +1,4 @@
-#include "ui/kit/spec_with_barcode.h"
+#include "ui/kit/item_details_with_barcode.h"
 
 #include "ui/kit/barcode_text.h"
 
@@ -7,7 +7,7 @@
 
 namespace vamlor::ui {
 
-SpecWithBarcode::SpecWithBarcode(const QString &text, const js::Value &barcode, QWidget *parent)
+ItemDetailsWithBarcode::ItemDetailsWithBarcode(const QString &text, const js::Value &barcode, QWidget *parent)
     : QWidget(parent), text_(text)
 {
     auto *layout = new QHBoxLayout(this);
@@ -24,14 +24,14 @@ SpecWithBarcode::SpecWithBarcode(const QString &text, const js::Value &barcode, 
     apply();
 }
 
-void SpecWithBarcode::setSpec(const QString &text, const js::Value &barcode)
+void ItemDetailsWithBarcode::setDetails(const QString &text, const js::Value &barcode)
 {
     text_ = text;
     barcode_->setBarcode(barcode);
     apply();
 }
 
-void SpecWithBarcode::setTextColor(const QColor &color)
+void ItemDetailsWithBarcode::setTextColor(const QColor &color)
 {
     QPalette pal = label_->palette();
     pal.setColor(QPalette::WindowText, color);
@@ -39,7 +39,7 @@ void SpecWithBarcode::setTextColor(const QColor &color)
     barcode_->setTextColor(color);
 }
 
-void SpecWithBarcode::apply()
+void ItemDetailsWithBarcode::apply()
 {
     const bool hasBarcode = barcode_->barcode().has_value();
     QString line = text_;

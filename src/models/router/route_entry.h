@@ -5,7 +5,7 @@
 namespace vamlor::models {
 
 // One row of the route table.
-struct RouteSpec
+struct RouteEntry
 {
     // How a page's argument is taken from the query.
     enum class Argument {
