@@ -4,7 +4,8 @@
 // over to the persistence and, with the delta on, the delta of the changed
 // record); "ReadChangeWrite" adds what an operation does before it: read the
 // list, change one record, put it back (copy on write of the list).
-// "Prepend" adds one record through accPrepend, which does not copy the list.
+// "Prepend" adds one record through accPrepend, which does not copy the list;
+// "Replace" changes one record in place through accReplace.
 // The persistence here records nothing, so the numbers are the store's own.
 
 #include "acc/acc_persistence.h"
@@ -139,6 +140,24 @@ void prepend(benchmark::State &state, bool delta)
         AccountingDB::instance().accPrepend(AccountingDB::kSales(), r);
     }
 }
+
+// Changing one record in place through accReplace.
+void replace(benchmark::State &state, bool delta)
+{
+    const int size = int(state.range(0));
+    Store store(size, delta);
+    js::Record r = AccountingDB::instance().accReadAll(AccountingDB::kSales()).at(size / 2).toMap();
+    qint64 n = 0;
+    for (auto _ : state) {
+        r.insert(QStringLiteral("note"), QStringLiteral("edit %1").arg(++n));
+        AccountingDB::instance().accReplace(AccountingDB::kSales(), r);
+    }
+}
+
+void BM_Replace(benchmark::State &s) { replace(s, false); }
+void BM_ReplaceWithDelta(benchmark::State &s) { replace(s, true); }
+BENCHMARK(BM_Replace)->Arg(1'000)->Arg(100'000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceWithDelta)->Arg(1'000)->Arg(100'000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 void BM_Prepend(benchmark::State &s) { prepend(s, false); }
 void BM_PrependWithDelta(benchmark::State &s) { prepend(s, true); }

@@ -22,6 +22,7 @@ struct CollectionChange
     QString key;           // storage key ("zr_acc_sales")
     js::List list;         // the stored list after the write (shared, do not change)
     QStringList changedIds; // new or changed records, in list order
+    js::List changedRecords; // the records of changedIds, same order
     QStringList removedIds; // ids the collection no longer holds, trimmedIds included
     // Ids cut off by a collection's cap (oldest records of the activity log,
     // stock movements and exchange rates). They leave only this computer's

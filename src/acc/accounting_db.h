@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 #include <QString>
@@ -50,6 +51,23 @@ public:
     // Start-up: records read from the local database are held and indexed
     // without being written back (no persistence, no stamp, no delta).
     void accLoadLocal(const QString &key, const List &records);
+    // The same as reading the collection, putting the record in the place of
+    // the first stored record with the same id and writing it back, at a cost
+    // that does not grow with the collection. A record whose id the
+    // collection does not hold changes nothing (false).
+    bool accReplace(const QString &key, const Record &record);
+    // The same as writing the collection without every record of this id (as
+    // stored); false when it held none.
+    bool accRemove(const QString &key, const Value &id);
+
+    // Secondary lookups kept with a collection, so that a search at the
+    // counter does not walk the books. `keysOf` gives the texts a record is
+    // found under (its barcodes, its name as compared). Defining an index
+    // again under the same name keeps the first definition.
+    using IndexKeys = std::function<QStringList(const Record &)>;
+    void accDefineIndex(const QString &key, const QString &index, IndexKeys keysOf);
+    // The records of key found under the text, in stored order.
+    List accLookup(const QString &key, const QString &index, const QString &text) const;
 
     // The comparison text of a record (JSON of jsNums), computed once per
     // record version: unchanged records of a stored collection reuse their
@@ -302,6 +320,8 @@ public:
     // first, so an unbalanced one leaves the journal untouched (AccError).
     void replaceJournalByRef(const Value &pharmacyId, const Value &ref, const QStringList &types,
                              const QList<Record> &entries);
+    // Ids of the pharmacy's entries filed under ref with one of the types.
+    QList<Value> journalIdsByRef(const Value &pharmacyId, const Value &ref, const QStringList &types);
     // invoiceNo when truthy, else id; short4 uses the last 4 of the id.
     static QString refOf(const Record &document);
     static QString short4(const Record &document);
@@ -403,6 +423,299 @@ public:
     static double toUSD(const Value &sypAmount, const Value &rate);
     static constexpr int kRatesCap = 5000;
 
+    // ---- stock items, quantities and movements --------------------------------------
+    // (stock helper) Item lookups by id search every pharmacy's items; lookups
+    // by name and barcode only the given pharmacy's.
+    Record addStockItem(Record item);
+    void updateStockItem(const Value &id, const Record &patch, const QString &reason = {});
+    void deleteStockItem(const Value &id);
+    void adjustQty(const Value &stockId, double delta, const QString &reason = {}, bool allowNegative = false);
+    // {ok: true} or {ok: false, msg}.
+    Record deductLooseUnits(const Value &pharmacyId, const Value &stockId, const QString &reason, const Value &units);
+    Record restockLooseUnits(const Value &pharmacyId, const Value &stockId, const QString &reason, const Value &qty);
+    void logMovement(const Value &pharmacyId, Record movement);
+    static double availableQty(const Record &item);
+    static double unitsPerPack(const Record &item);
+    static double looseCost(const Record &item);
+    static double loosePrice(const Record &item);
+    static double looseAvailableUnits(const Record &item);
+    std::optional<Record> findStockByNameOrBarcode(const Value &pharmacyId, const QString &name,
+                                                   const QString &barcode) const;
+    std::optional<Record> findStockByLooseBarcode(const Value &pharmacyId, const QString &code) const;
+    std::optional<Record> stockBarcodeConflict(const Value &pharmacyId, const Value &barcode, const Value &barcodes,
+                                               const Value &exceptId) const;
+    static QStringList barcodesOf(const Record &item);
+
+    // ---- item ledger, expiry and stock health, reorder ------------------------------
+    // (stock helper)
+    // The pharmacy's stock movements, newest first.
+    List getMovements(const Value &pharmacyId) const;
+    // {item, opening, events, totalIn, totalOut, closing, current} of one of
+    // the pharmacy's items over {from, to}; none for an id the pharmacy lacks.
+    std::optional<Record> itemLedger(const Value &pharmacyId, const Value &stockId, const Value &range = {}) const;
+
+    // Whole local calendar days from the local date of nowMs to the date the
+    // value names (a plain yyyy-MM-dd rolls over: 2025-02-30 is 2 March);
+    // none when it names no date.
+    static std::optional<qint64> calendarDaysUntil(const Value &value, qint64 nowMs);
+    // None for a value that is not truthy; else the days from today.
+    static std::optional<qint64> daysToExpiry(const Value &value);
+    static bool isExpired(const Value &value);
+    // {label, cls[, days]}.
+    static Record expiryStatus(const Value &value);
+    // The four expiry windows {key, label, short, from, to, cls, ico, emoji}.
+    static const List &expiryBuckets();
+    static std::optional<Record> expiryBucketOf(const Value &value);
+    static double expiryRiskValue(const Record &item);
+    // Items expiring within `days` (expired ones included); 0 means 90.
+    List expiringItems(const Value &pharmacyId, double days = 90) const;
+    List lowStockItems(const Value &pharmacyId) const;
+    double stockValue(const Value &pharmacyId) const;
+    // Ids (texts) of the pharmacy's items that hold stock or appear in a
+    // document line or movement; may name items that no longer exist.
+    QStringList stockActivityIds(const Value &pharmacyId) const;
+
+    // Items that run out within 10 days at the pace of the last 30 days'
+    // sales: {item, avgDaily (text), daysLeft, suggestedQty}, soonest first.
+    List reorderSuggestions(const Value &pharmacyId) const;
+    // Items at or below their minimum (or flagged) filled up to their
+    // maximum: {item, available, min, max, orderQty, estCost}, most urgent first.
+    List reorderPlan(const Value &pharmacyId) const;
+    // The same local wall-clock time `days` calendar days later (epoch ms in
+    // and out); a time a clock change skips moves forward by the gap.
+    static qint64 addDaysLocal(qint64 timeMs, qint64 days);
+
+    // ---- sales, sales returns, till sessions, refill reminders ----------------------
+    // (sales helper)
+    // The refusal text of a sale that leaves more than half a cent unpaid
+    // without a registered customer of the pharmacy; none when it may be saved.
+    std::optional<QString> creditSaleCustomerError(const Value &pharmacyId, const Value &totalAmount,
+                                                   const Value &paidAmount, const Value &customerId) const;
+    // {ok: true, sale: the completed map} or {ok: false, message}; a refusal
+    // writes nothing. Completes id ("sl"), date, exchangeRate and pegToUSD,
+    // takes the stock, posts the sale and its cost and schedules refills.
+    Record addSale(Record sale);
+    // The stored sale with the patch put over it, its two entries posted
+    // again; none for an unknown id. Stock and lines are not touched. An
+    // entry that would not balance throws AccError and changes nothing.
+    std::optional<Record> updateSale(const Value &id, const Record &patch);
+    // Removes the sale (any pharmacy), its entries, and gives its stock back.
+    // AccError while returns refer to it, or while the customer's payments
+    // would exceed what his other sales still owe; nothing changes then.
+    void deleteSale(const Value &id);
+    // The "sale" entry (cash and receivable against sales) and the "cogs"
+    // entry of a sale, under its reference.
+    void postSaleEntry(const Value &pharmacyId, const Record &sale);
+    // Electronic invoice state kept on the sale: einvoiceStatus "pending"
+    // (waiting in the outbox), "sent" or "failed" (einvoiceError holds the
+    // server's or client's text). Sales stored without it were never tracked.
+    // An unknown sale id changes nothing.
+    void setSaleEInvoiceStatus(const Value &saleId, const QString &status, const QString &error = {});
+    // The pharmacy's sales whose electronic invoice failed, stored order.
+    List getFailedEInvoices(const Value &pharmacyId) const;
+
+    // Completes id ("rs") and date, stores the return, puts its goods back
+    // and posts it. Returns the completed map.
+    Record addSalesReturn(Record ret);
+    // The stored return with the patch put over it; stock moves by the
+    // difference per item and unit, entries are posted again. None for an
+    // unknown id. AccError, with nothing changed, when loose units it would
+    // take back out are no longer on hand.
+    std::optional<Record> updateSalesReturn(const Value &id, const Record &patch);
+    // The "sales_return" entry (to receivables while the sale still owes,
+    // else cash) and the "cogs_reversal" entry, under the return's id.
+    void postSalesReturnEntry(const Value &pharmacyId, const Record &ret);
+
+    // Till sessions: at most one open session per pharmacy; nothing posts.
+    std::optional<Record> currentTillSession(const Value &pharmacyId) const;
+    // The completed session; none (nothing written) while one is open.
+    std::optional<Record> openTillSession(Record session);
+    // The completed movement ("mv"); none for an unknown session id.
+    std::optional<Record> addTillMovement(const Value &sessionId, Record movement);
+    std::optional<Record> closeTillSession(const Value &sessionId, const Value &actualBalance, const Value &notes);
+    static double tillExpectedBalance(const Record &session);
+
+    // Refill reminders ("rr"), stored order.
+    List getRefillReminders(const Value &pharmacyId) const;
+    // One reminder per line with a treatment duration, two days before the
+    // treatment ends, for a registered customer with a phone; else none.
+    void createRefillRemindersForSale(const Value &pharmacyId, const Record &sale);
+    // Defaults (id, "pending", "whatsapp", createdAt) under the given keys.
+    Record addRefillReminder(const Record &reminder);
+    // Pending reminders due by today's local midnight, earliest first.
+    List getDueRefillReminders(const Value &pharmacyId) const;
+    // The changed reminder; none for an unknown id.
+    std::optional<Record> markRefillReminderSent(const Value &id);
+    std::optional<Record> dismissRefillReminder(const Value &id);
+    std::optional<Record> reactivateRefillReminder(const Value &id);
+    void deleteRefillReminder(const Value &id);
+
+    // ---- customers, loyalty, suppliers and their accounts ---------------------------
+    // Customers live on the server: creation waits for its answer (AccError
+    // "يلزم تسجيل الدخول لإضافة عميل" without a session; ApiException and
+    // QueuedException reach the caller and nothing is stored). Updates and
+    // deletions change the local copy at once and tell the server in the
+    // background.
+    QCoro::Task<Record> addCustomer(Record customer);
+    void updateCustomer(const Value &id, const Record &patch);
+    void deleteCustomer(const Value &id);
+
+    // Statements are computed on every call, never stored: rows {date, type,
+    // kind, id, ref, debit, credit, note, balance}, oldest first (stable),
+    // balance rounded half up to 2 decimals after each row. Customers: debit
+    // raises what the customer owes.
+    List customerStatement(const Value &pharmacyId, const Value &customerId) const;
+    double customerBalance(const Value &pharmacyId, const Value &customerId) const;
+    // The balance when above 0, else 0.
+    double customerDebt(const Value &pharmacyId, const Value &customerId) const;
+    // The pharmacy's customers (stored order) whose debt is above 0.
+    List overdueCustomers(const Value &pharmacyId) const;
+    // Receipt vouchers booked to receivables for the customer (id as text).
+    List getCustomerVoucherPayments(const Value &pharmacyId, const Value &customerId) const;
+    // The part of a sales return credited to receivables, read from its posted
+    // entry among `entries` (the pharmacy's journal), else from its sale.
+    double salesReturnToAR(const Value &pharmacyId, const Record &ret, const List &entries) const;
+
+    // An invoice still open after the payments, vouchers and returns of its
+    // account settled the oldest invoices first.
+    struct OpenInvoice
+    {
+        double outstanding = 0; // SYP
+        Record document;        // the sale or purchase
+    };
+    QList<OpenInvoice> customerOpenInvoices(const Value &pharmacyId, const Value &customerId) const;
+    // Completes id ("pay"), date and exchangeRate, stores the payment and
+    // posts it (with the exchange difference on dollar-pegged invoices) when
+    // its amount is above 0. Returns the completed map.
+    Record addCustomerPayment(Record payment);
+    // Exchange difference in SYP realised by paying `amount` against the open
+    // invoices; positive is a gain for the pharmacy.
+    double customerFxDiffOnSettlement(const Value &pharmacyId, const Value &customerId, double amount);
+    // Documents are maps {pegToUSD, exchangeRate, totalAmount, paidAmount};
+    // positive when the dollar rose since they were made.
+    double fxDiffOnSettlement(const Value &pharmacyId, const List &documents, const Value &amount);
+
+    // Loyalty points: earning never fails (0 when nothing is earned);
+    // redeeming throws AccError and only lowers the balance.
+    qint64 earnLoyaltyPoints(const Value &pharmacyId, const Value &customerId, double amount);
+    // {points, value}.
+    Record redeemLoyaltyPoints(const Value &pharmacyId, const Value &customerId, const Value &points);
+
+    // Suppliers: rating {3, 3, 3} unless given; id "sup".
+    Record addSupplier(Record supplier);
+    void updateSupplier(const Value &id, const Record &patch);
+    void deleteSupplier(const Value &id);
+    // Payment vouchers booked to payables for the supplier (id as text).
+    List getSupplierVoucherPayments(const Value &pharmacyId, const Value &supplierId) const;
+    // Rows {date, type, ref, debit, credit, note, balance}; credit raises
+    // what the pharmacy owes the supplier.
+    List supplierStatement(const Value &pharmacyId, const Value &supplierId) const;
+    double supplierBalance(const Value &pharmacyId, const Value &supplierId) const;
+    double supplierOwedAmount(const Value &pharmacyId, const Value &supplierId) const;
+    double supplierTotalPurchases(const Value &pharmacyId, const Value &supplierId) const;
+    QList<OpenInvoice> supplierOpenInvoices(const Value &pharmacyId, const Value &supplierId) const;
+    // Positive is a loss (the dollar rose since the purchases).
+    double supplierFxDiffOnSettlement(const Value &pharmacyId, const Value &supplierId, double amount);
+    // Completes id ("spay"), date and exchangeRate, stores the payment and
+    // posts it (CASH, with the exchange difference) when its amount is above 0.
+    Record addSupplierPayment(Record payment);
+
+    // ---- purchases, purchase returns, stock counts and write-offs -------------------
+    // Completes id, date, exchangeRate and pegToUSD, stores the purchase,
+    // brings every line into stock (matched by name or barcode, else a new
+    // item; weighted-average pack cost) and posts it. An unbalanced posting
+    // (AccError) stores nothing.
+    Record addPurchase(Record purchase);
+    // Merges the patch (header fields) and re-posts; stock is not touched.
+    // None for an unknown id.
+    std::optional<Record> updatePurchase(const Value &id, const Record &patch);
+    // Removes the purchase, its posting and its packs from stock. Refused
+    // (AccError, purchaseHasReturnsMessage) while returns of it exist.
+    void deletePurchase(const Value &id);
+    static QString purchaseHasReturnsMessage();
+    // Dr INVENTORY / Cr CASH (paid) + AP (rest); none when the total is not above 0.
+    std::optional<Record> postPurchaseEntry(const Value &pharmacyId, const Record &purchase);
+
+    // Completes id and date, stores the return, takes its packs out of stock
+    // and posts Dr AP (its purchase still owed) or CASH / Cr INVENTORY.
+    Record addPurchaseReturn(Record ret);
+    std::optional<Record> postPurchaseReturnEntry(const Value &pharmacyId, const Record &ret);
+    // The return's supplier, else its purchase's; null when neither is known.
+    Value purchaseReturnSupplierId(const Value &pharmacyId, const Record &ret) const;
+    // The part of the return that reduced the payable, read from its posted
+    // entry among `entries` (the pharmacy's journal), else from its purchase.
+    double purchaseReturnToAP(const Value &pharmacyId, const Record &ret, const List &entries) const;
+
+    // Inserts (new id, status "draft" by default, createdAt) or merges into
+    // the stored count; stamps pharmacyId and updatedAt. Returns the stored record.
+    Record saveStockCount(const Value &pharmacyId, const Record &count);
+    // Latest saved first (stable).
+    List getStockCounts(const Value &pharmacyId) const;
+    std::optional<Record> getStockCount(const Value &pharmacyId, const Value &id) const;
+    void deleteStockCount(const Value &id);
+    // Sets the item's packs to the counted quantity (below 0 counts as 0),
+    // logs and posts the difference at pack cost. {bookQty, actualQty, diff};
+    // none when the pharmacy has no such item. No note means "جرد بالباركود".
+    std::optional<Record> recordStockCount(const Value &pharmacyId, const Value &stockId, const Value &actualQty,
+                                           const std::optional<QString> &note = std::nullopt);
+    // {ok: true, qty, amount} (quantity clamped to stock) or {ok: false, msg}.
+    Record writeOffStock(const Value &pharmacyId, const Value &stockId, const Value &qty,
+                         const QString &reason = {});
+
+    // ---- preparations, formula presets, neighbour exchange --------------------------
+    // (preparations helper)
+    // The pharmacy's formula (recipe) with this id, none otherwise.
+    std::optional<Record> getFormula(const Value &pharmacyId, const Value &id) const;
+    // Stamps a new id, `active` (false only when given as false), `ingredients`
+    // ([] when absent) and `createdAt` (kept when truthy), stores a copy and
+    // returns the completed map. Nothing is validated here.
+    Record addFormula(Record formula);
+    // Writes the patch's keys over the first formula with this id (any
+    // pharmacy); an unknown id changes nothing.
+    void updateFormula(const Value &id, const Record &patch);
+    // Removes every formula with this id; its batches stay.
+    void deleteFormula(const Value &id);
+    // What a batch of `multiplier` times the formula costs, in plain doubles;
+    // none for a formula the pharmacy does not have. overrides may hold
+    // laborCost, overheadPct and markupPct (absent or null: the formula's).
+    // A line is sufficient only while the lines so far that draw on the same
+    // stock item fit in it together.
+    std::optional<Record> previewBatchCost(const Value &pharmacyId, const Value &formulaId, const Value &multiplier,
+                                           const Record &overrides) const;
+    // Consumes the raw materials, puts the product into stock as one pack of
+    // the whole batch and returns the stored batch. Every refusal (AccError)
+    // comes before anything is written.
+    Record produceBatch(const Value &pharmacyId, const Value &formulaId, const Record &options);
+    List getBatches(const Value &pharmacyId) const;
+    // {formulaCount, batchCountMonth, costMonth, topFormula} (local month).
+    Record preparationStats(const Value &pharmacyId) const;
+
+    // Adds the built-in basic formulas the pharmacy does not have by name,
+    // creating their missing raw materials (3 packs each, no movement):
+    // {addedFormulas, addedMaterials, skipped (names, preset order)}.
+    Record importBasicFormulaPresets(const Value &pharmacyId);
+
+    // Neighbour pharmacies: cards, and items lent to them as a debt that they
+    // settle with items or cash (journal on the neighbours' account).
+    // Stamps id and createdAt (kept when truthy); returns the completed map.
+    Record addNeighbor(Record neighbor);
+    // Writes the patch's keys over the first neighbour with this id.
+    void updateNeighbor(const Value &id, const Record &patch);
+    // Newest first (stable); all of the pharmacy's when neighborId is falsy.
+    List getNeighborTransactions(const Value &pharmacyId, const Value &neighborId) const;
+    // What the neighbour still owes: sends minus returns and cash.
+    double neighborBalance(const Value &pharmacyId, const Value &neighborId) const;
+    // Per item name sent: {name, sentQty, returnedQty, remainingQty}.
+    List neighborItemTally(const Value &pharmacyId, const Value &neighborId) const;
+    // lines: {stockId, qty, unitValue}. Lines of one item share what it has
+    // available. {ok: true, txn} or {ok: false, msg}; a refusal writes nothing.
+    Record sendToNeighbor(const Value &pharmacyId, const Value &neighborId, const List &lines);
+    // lines: {name, qty, unitValue, optional stockId}; an item that is not
+    // found by id or name is created. {ok: true, txn} or {ok: false, msg}.
+    Record returnFromNeighbor(const Value &pharmacyId, const Value &neighborId, const List &lines);
+    Record settleNeighborCash(const Value &pharmacyId, const Value &neighborId, const Value &notes,
+                              const Value &amount);
+
     // ---- electronic invoices --------------------------------------------------------
     // Reporting a stored sale is EInvoice::record (acc/einvoice.h); it reads
     // nothing of the store and writes nothing back.
@@ -415,6 +728,12 @@ private:
     {
         Record record;           // the stored version
         mutable QByteArray json; // its syncJson, empty until asked
+        qint64 seq = 0;          // rises with the position in the list (gaps allowed)
+    };
+    // A secondary index: text -> ids of the records found under it.
+    struct SecondaryIndex
+    {
+        QHash<QString, QStringList> ids;
     };
     struct Collection
     {
@@ -423,12 +742,24 @@ private:
         QHash<const void *, QString> ptrIds; // shared data of each indexed record -> id text
         QList<const void *> ptrs;            // shared data of list[i], in list order
         bool hasUnindexed = false; // a record without id or a repeated id
+        qint64 frontSeq = 0;       // seq of the first record
+        qint64 backSeq = -1;       // seq of the last record
+        // Built on the first lookup, then kept up to date by every write.
+        mutable QHash<QString, SecondaryIndex> indexes;
     };
+    void indexRecord(const QString &key, Collection &c, const QString &id, const Record &record, bool add) const;
+    // Index of the record in c.list, -1 when it is not there.
+    static qsizetype positionOf(const Collection &c, qint64 seq, const void *ptr);
+    // The whole-list way of accReplace and accRemove, for unusual shapes.
+    bool replaceByWalk(const QString &key, const Record &record);
+    bool removeByWalk(const QString &key, const Value &id);
     CollectionChange storeList(const QString &key, const List &records, bool localOnly);
     static Record cleanRecord(const Value &value); // clone of a map, throws for a non-map
     Collection *collectionFor(const QString &key);
     const Collection *collectionFor(const QString &key) const;
     QHash<QString, Collection> collections_;
+    // storage key -> index name -> keys of a record (kept across resets).
+    QHash<QString, std::map<QString, IndexKeys>> indexDefs_;
 
     // Sync steps of the write path. Default (empty) bodies live in
     // accounting_db_sync_defaults.cpp until the sync code provides them.

@@ -506,17 +506,22 @@ void AccountingDB::accPrepend(const QString &key, const Record &record)
     change.key = key;
     change.newAtFront = true;
     change.changedIds.append(*id);
+    change.changedRecords.append(clean);
     c->list.prepend(clean);
     c->ptrs.prepend(identityOf(clean));
-    c->byId.insert(*id, Slot{clean, {}});
+    c->byId.insert(*id, Slot{clean, {}, --c->frontSeq});
     c->ptrIds.insert(identityOf(clean), *id);
+    indexRecord(key, *c, *id, clean, true);
     const int cap = capOf(key);
     while (cap > 0 && c->list.size() > cap) {
         // The tail is indexed (no unindexed records here), so its id is known.
         const void *p = c->ptrs.takeLast();
         c->list.removeLast();
         const QString cut = c->ptrIds.take(p);
-        c->byId.remove(cut);
+        if (auto it = c->byId.find(cut); it != c->byId.end()) {
+            indexRecord(key, *c, cut, it->record, false);
+            c->byId.erase(it);
+        }
         change.removedIds.append(cut);
         change.trimmedIds.append(cut);
     }
@@ -527,10 +532,225 @@ void AccountingDB::accPrepend(const QString &key, const Record &record)
     afterWrite(change);
 }
 
+bool AccountingDB::accReplace(const QString &key, const Record &record)
+{
+    Collection *c = collectionFor(key);
+    const Record clean = cleanRecord(record);
+    const std::optional<QString> id = idTextOf(clean);
+    if (!c || !id)
+        return false;
+    auto it = c->byId.find(*id);
+    if (it == c->byId.end())
+        return c->hasUnindexed && replaceByWalk(key, clean);
+    // The id must match as stored (5 is not "5"), and the first record of
+    // the id must be the indexed one.
+    if (c->hasUnindexed || it->record.value("id"_L1) != clean.value("id"_L1))
+        return replaceByWalk(key, clean);
+    const void *oldPtr = identityOf(it->record);
+    const qsizetype pos = positionOf(*c, it->seq, oldPtr);
+    if (pos < 0)
+        return replaceByWalk(key, clean);
+
+    beforeWrite(key);
+    it = c->byId.find(*id); // beforeWrite may have read the collection, never changed it
+    CollectionChange change;
+    change.key = key;
+    const bool same = it->record == clean;
+    if (!same) {
+        change.changedIds.append(*id);
+        change.changedRecords.append(clean);
+    }
+    indexRecord(key, *c, *id, it->record, false);
+    c->list[pos] = clean;
+    c->ptrs[pos] = identityOf(clean);
+    c->ptrIds.remove(oldPtr);
+    c->ptrIds.insert(identityOf(clean), *id);
+    *it = Slot{clean, same ? it->json : QByteArray(), it->seq};
+    indexRecord(key, *c, *id, clean, true);
+    change.list = c->list;
+    lastLocalWriteMs.insert(key, nowMs());
+    if (persistence)
+        persistence->listWritten(change);
+    afterWrite(change);
+    return true;
+}
+
+bool AccountingDB::accRemove(const QString &key, const Value &id)
+{
+    Collection *c = collectionFor(key);
+    if (!c || id.isUndefined() || id.isNull())
+        return c && removeByWalk(key, id);
+    const QString idText = jsStr(id);
+    auto it = c->byId.find(idText);
+    if (it == c->byId.end())
+        return c->hasUnindexed && removeByWalk(key, id);
+    if (c->hasUnindexed || it->record.value("id"_L1) != id)
+        return removeByWalk(key, id);
+    const void *oldPtr = identityOf(it->record);
+    const qsizetype pos = positionOf(*c, it->seq, oldPtr);
+    if (pos < 0)
+        return removeByWalk(key, id);
+
+    beforeWrite(key);
+    it = c->byId.find(idText);
+    CollectionChange change;
+    change.key = key;
+    change.removedIds.append(idText);
+    indexRecord(key, *c, idText, it->record, false);
+    c->byId.erase(it);
+    c->ptrIds.remove(oldPtr);
+    c->ptrs.removeAt(pos);
+    c->list.removeAt(pos);
+    change.list = c->list;
+    lastLocalWriteMs.insert(key, nowMs());
+    if (persistence)
+        persistence->listWritten(change);
+    afterWrite(change);
+    return true;
+}
+
+qsizetype AccountingDB::positionOf(const Collection &c, qint64 seq, const void *ptr)
+{
+    // Records added at either end and cut at the tail keep their places
+    // numbered without gaps, so the place follows from the number. After a
+    // removal in the middle the numbers have gaps: then it is searched.
+    const qint64 guess = seq - c.frontSeq;
+    if (guess >= 0 && guess < c.ptrs.size() && c.ptrs.at(guess) == ptr)
+        return qsizetype(guess);
+    return c.ptrs.indexOf(ptr);
+}
+
+bool AccountingDB::replaceByWalk(const QString &key, const Record &record)
+{
+    const Value id = record.value("id"_L1);
+    List list = accReadAll(key);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).toMap().value("id"_L1) == id) {
+            list[i] = record;
+            accWriteAll(key, list);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AccountingDB::removeByWalk(const QString &key, const Value &id)
+{
+    List kept;
+    bool found = false;
+    for (const Value &v : accReadAll(key)) {
+        if (v.toMap().value("id"_L1) == id) {
+            found = true;
+            continue;
+        }
+        kept.append(v);
+    }
+    if (found)
+        accWriteAll(key, kept);
+    return found;
+}
+
+void AccountingDB::accDefineIndex(const QString &key, const QString &index, IndexKeys keysOf)
+{
+    indexDefs_[key].try_emplace(index, std::move(keysOf));
+}
+
+void AccountingDB::indexRecord(const QString &key, Collection &c, const QString &id, const Record &record,
+                               bool add) const
+{
+    if (c.indexes.isEmpty())
+        return;
+    const auto defs = indexDefs_.constFind(key);
+    if (defs == indexDefs_.cend())
+        return;
+    for (auto ix = c.indexes.begin(); ix != c.indexes.end(); ++ix) {
+        const auto def = defs->find(ix.key());
+        if (def == defs->end())
+            continue;
+        for (const QString &text : def->second(record)) {
+            if (add) {
+                QStringList &ids = ix->ids[text];
+                if (!ids.contains(id))
+                    ids.append(id);
+            } else if (auto e = ix->ids.find(text); e != ix->ids.end()) {
+                e->removeAll(id);
+                if (e->isEmpty())
+                    ix->ids.erase(e);
+            }
+        }
+    }
+}
+
+AccountingDB::List AccountingDB::accLookup(const QString &key, const QString &index, const QString &text) const
+{
+    List out;
+    const Collection *c = collectionFor(key);
+    const auto defs = indexDefs_.constFind(key);
+    if (!c || defs == indexDefs_.cend())
+        return out;
+    const auto def = defs->find(index);
+    if (def == defs->end())
+        return out;
+    if (c->hasUnindexed) {
+        // Records without an id (or with a repeated one) have no place in
+        // the index; such a collection is searched the long way.
+        for (const Value &v : c->list)
+            if (def->second(v.toMap()).contains(text))
+                out.append(v);
+        return out;
+    }
+    auto ix = c->indexes.find(index);
+    if (ix == c->indexes.end()) {
+        ix = c->indexes.insert(index, SecondaryIndex{});
+        for (auto it = c->byId.cbegin(); it != c->byId.cend(); ++it)
+            for (const QString &t : def->second(it->record)) {
+                QStringList &ids = ix->ids[t];
+                if (!ids.contains(it.key()))
+                    ids.append(it.key());
+            }
+    }
+    const auto found = ix->ids.constFind(text);
+    if (found == ix->ids.cend())
+        return out;
+    QList<const Slot *> hits;
+    for (const QString &id : *found)
+        if (auto it = c->byId.constFind(id); it != c->byId.cend())
+            hits.append(&*it);
+    std::sort(hits.begin(), hits.end(), [](const Slot *a, const Slot *b) { return a->seq < b->seq; });
+    for (const Slot *slot : std::as_const(hits))
+        out.append(slot->record);
+    return out;
+}
+
 void AccountingDB::accLoadLocal(const QString &key, const List &records)
 {
-    collections_.remove(key);
-    (void)storeList(key, records, true);
+    // Rows parsed from the local database hold only text keys and JSON
+    // values, so they are kept as they are: no cleaning copy, no change
+    // detection. Start-up time is mostly this loop.
+    Collection c;
+    c.byId.reserve(records.size());
+    c.ptrIds.reserve(records.size());
+    c.ptrs.reserve(records.size());
+    qint64 seq = -1;
+    for (const Value &v : records) {
+        ++seq;
+        if (!v.isMap())
+            throw std::invalid_argument("accounting records must be maps");
+        const Record m = v.toMap();
+        const void *p = identityOf(m);
+        c.ptrs.append(p);
+        const std::optional<QString> id = idTextOf(m);
+        if (!id || c.byId.contains(*id)) {
+            c.hasUnindexed = true;
+            continue;
+        }
+        c.byId.insert(*id, Slot{m, {}, seq});
+        c.ptrIds.insert(p, *id);
+    }
+    c.list = records;
+    c.frontSeq = 0;
+    c.backSeq = seq;
+    collections_.insert(key, std::move(c));
 }
 
 void AccountingDB::accWriteAllLocal(const QString &key, const List &records)
@@ -720,7 +940,10 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
     // Index: rebuild when the shape is unusual, otherwise patch what moved.
     Collection next;
     if (wholeList) {
+        // Secondary indexes are rebuilt on their next lookup.
+        qint64 seq = -1;
         for (const Value &v : std::as_const(out)) {
+            ++seq;
             const Record m = v.toMap();
             const auto id = idTextOf(m);
             if (!id) {
@@ -732,39 +955,61 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
                 continue;
             }
             // Keep the text of a record that did not change.
-            Slot slot{m, {}};
+            Slot slot{m, {}, seq};
             if (auto it = old->byId.constFind(*id);
                 it != old->byId.cend() && (identityOf(it->record) == identityOf(m) || it->record == m))
                 slot.json = it->json;
             next.byId.insert(*id, slot);
             next.ptrIds.insert(identityOf(m), *id);
         }
-        for (const Fresh &f : std::as_const(fresh))
-            if (!f.same)
+        for (const Fresh &f : std::as_const(fresh)) {
+            if (!f.same) {
                 change.changedIds.append(f.id);
+                change.changedRecords.append(f.record);
+            }
+        }
+        next.frontSeq = 0;
+        next.backSeq = seq;
         change.wholeList = true;
     } else {
         next.byId = std::move(old->byId);
         next.ptrIds = std::move(old->ptrIds);
+        next.indexes = std::move(old->indexes);
         for (const QString &id : std::as_const(change.removedIds)) {
             auto it = next.byId.find(id);
             if (it != next.byId.end()) {
+                indexRecord(key, next, id, it->record, false);
                 next.ptrIds.remove(identityOf(it->record));
                 next.byId.erase(it);
             }
         }
+        // New records take places before the first or after the last.
+        qsizetype added = 0;
+        for (const Fresh &f : std::as_const(fresh))
+            added += f.existed ? 0 : 1;
+        next.frontSeq = old->frontSeq - (front ? added : 0);
+        next.backSeq = old->backSeq + (front ? 0 : added);
+        qint64 nextNew = front ? next.frontSeq : old->backSeq + 1;
         for (const Fresh &f : std::as_const(fresh)) {
             auto it = next.byId.find(f.id);
             QByteArray json;
+            qint64 seq = 0;
             if (it != next.byId.end()) {
+                indexRecord(key, next, f.id, it->record, false);
                 next.ptrIds.remove(identityOf(it->record));
                 if (f.same)
                     json = it->json;
+                seq = it->seq;
+            } else {
+                seq = nextNew++;
             }
-            next.byId.insert(f.id, Slot{f.record, json});
+            next.byId.insert(f.id, Slot{f.record, json, seq});
             next.ptrIds.insert(identityOf(f.record), f.id);
-            if (!f.same)
+            indexRecord(key, next, f.id, f.record, true);
+            if (!f.same) {
                 change.changedIds.append(f.id);
+                change.changedRecords.append(f.record);
+            }
         }
     }
     next.list = out;

@@ -65,10 +65,8 @@ std::optional<AccountingDB::Record> AccountingDB::postJournalEntry(const Value &
         throw AccError(unbalancedPostingMessage());
 
     const Record stored = buildEntry(pharmacyId, entry, lines);
-    List all = accReadAll(kJournal());
-    all.prepend(stored);
     // The journal holds the books themselves, so it is never cut.
-    accWriteAll(kJournal(), all);
+    accPrepend(kJournal(), stored);
     return stored;
 }
 
@@ -79,17 +77,47 @@ AccountingDB::List AccountingDB::getJournalEntries(const Value &pharmacyId) cons
                   [&date](const Value &a, const Value &b) { return compareDateDesc(a, b, date); });
 }
 
+namespace {
+
+// Entries are found by reference through an index, so that editing or
+// deleting one document costs what its own entries cost, not the journal.
+const QString &journalRefIndex()
+{
+    static const QString name = u"journal.ref"_s;
+    return name;
+}
+
+QStringList refKeys(const js::Record &entry)
+{
+    const js::Value ref = entry.value("ref"_L1);
+    if (ref.isUndefined() || ref.isNull())
+        return {};
+    return {js::jsStr(ref)};
+}
+
+} // namespace
+
+QList<AccountingDB::Value> AccountingDB::journalIdsByRef(const Value &pharmacyId, const Value &ref,
+                                                         const QStringList &types)
+{
+    accDefineIndex(kJournal(), journalRefIndex(), &refKeys);
+    QList<Value> ids;
+    if (ref.isUndefined() || ref.isNull())
+        return ids;
+    for (const Value &v : accLookup(kJournal(), journalRefIndex(), js::jsStr(ref))) {
+        const Record e = v.toMap();
+        const Value type = e.value("type"_L1);
+        if (e.value("pharmacyId"_L1) == pharmacyId && e.value("ref"_L1) == ref && type.isString() &&
+            types.contains(type.toString()) && !ids.contains(e.value("id"_L1)))
+            ids.append(e.value("id"_L1));
+    }
+    return ids;
+}
+
 void AccountingDB::reverseJournalByRef(const Value &pharmacyId, const Value &ref, const QString &type)
 {
-    const Value typeValue(type);
-    List kept;
-    for (const Value &v : accReadAll(kJournal())) {
-        const Record e = v.toMap();
-        if (e.value("pharmacyId"_L1) == pharmacyId && e.value("ref"_L1) == ref && e.value("type"_L1) == typeValue)
-            continue;
-        kept.append(v);
-    }
-    accWriteAll(kJournal(), kept);
+    for (const Value &id : journalIdsByRef(pharmacyId, ref, {type}))
+        accRemove(kJournal(), id);
 }
 
 void AccountingDB::replaceJournalByRef(const Value &pharmacyId, const Value &ref, const QStringList &types,
@@ -104,18 +132,12 @@ void AccountingDB::replaceJournalByRef(const Value &pharmacyId, const Value &ref
             throw AccError(unbalancedPostingMessage());
         built.append(buildEntry(pharmacyId, entry, lines));
     }
-    List next;
+    // Every new entry was checked above, so from here nothing can refuse.
+    for (const Value &id : journalIdsByRef(pharmacyId, ref, types))
+        accRemove(kJournal(), id);
     // New entries go to the front in posting order, as separate postings would.
-    for (auto it = built.crbegin(); it != built.crend(); ++it)
-        next.append(*it);
-    for (const Value &v : accReadAll(kJournal())) {
-        const Record e = v.toMap();
-        if (e.value("pharmacyId"_L1) == pharmacyId && e.value("ref"_L1) == ref &&
-            types.contains(e.value("type"_L1).toString()) && e.value("type"_L1).isString())
-            continue;
-        next.append(v);
-    }
-    accWriteAll(kJournal(), next);
+    for (const Record &entry : std::as_const(built))
+        accPrepend(kJournal(), entry);
 }
 
 QString AccountingDB::refOf(const Record &document)

@@ -855,7 +855,7 @@ void AccountingDB::loadAll(const Record &loadedCounters, const QList<std::pair<Q
                 }
             }
         }
-        accWriteAllLocal(QString(def.key), list);
+        accLoadLocal(QString(def.key), list);
     }
     persistence = keep;
     settingsByPharmacy = settings;

@@ -44,11 +44,13 @@ double AccountingDB::lineCost(const Value &pharmacyId, const Record &line) const
     if (!given(stockId))
         return 0;
     // The index finds the first record with the id; only when that belongs
-    // to another pharmacy is the pharmacy's own stock searched.
-    if (const std::optional<Record> item = findById(kStock(), stockId)) {
-        if (item->value("pharmacyId"_L1) == pharmacyId)
-            return js::pf(item->value("unitCostPrice"_L1));
-    }
+    // to another pharmacy is the pharmacy's own stock searched. An id no item
+    // carries (a deleted item) costs no walk of the stock.
+    const std::optional<Record> item = findById(kStock(), stockId);
+    if (!item)
+        return 0;
+    if (item->value("pharmacyId"_L1) == pharmacyId)
+        return js::pf(item->value("unitCostPrice"_L1));
     for (const Value &v : getStock(pharmacyId)) {
         if (v.toMap().value("id"_L1) == stockId)
             return js::pf(v.toMap().value("unitCostPrice"_L1));

@@ -1,5 +1,7 @@
 #include "acc/einvoice.h"
 
+#include "acc/accounting_db.h"
+#include "core/api/api_exception.h"
 #include "core/api/materials_api.h"
 #include "core/auth/pharmacy_auth.h"
 #include "core/js/js_values.h"
@@ -93,6 +95,17 @@ Record lineOf(const Value &item)
     return line;
 }
 
+// Marks the stored sale; an unknown id changes nothing.
+void keepState(const Value &saleId, const QString &status, const QString &error)
+{
+    // The sale may have been deleted while the request ran; then there is
+    // nothing to mark. Marking must never disturb the sale either.
+    try {
+        AccountingDB::instance().setSaleEInvoiceStatus(saleId, status, error);
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 Value EInvoice::num(const Value &value)
@@ -160,17 +173,35 @@ std::optional<Record> EInvoice::body(const Record &sale, qint64 nowUs)
 
 QCoro::Task<> EInvoice::submit(Record sale, QString token)
 {
+    if (token.isEmpty())
+        co_return;
+    std::optional<Record> invoice;
     try {
-        if (token.isEmpty())
-            co_return;
-        const auto invoice = body(sale, platform::Clock::instance().nowUs());
-        if (!invoice)
-            co_return;
-        // The answer carries nothing the books need; a queued request is the
-        // sync engine's to send, and a refused one is not retried.
-        co_await api::MaterialsApi::instance().einvoiceSubmit(*invoice, token);
+        invoice = body(sale, platform::Clock::instance().nowUs());
     } catch (...) {
     }
+    if (!invoice)
+        co_return;
+    const Value saleId = jget(sale, L("id"));
+    // The answer carries nothing the books need. A queued request is the
+    // sync engine's to send; one that was refused is kept on the sale as
+    // failed, so that it can be listed and sent again.
+    QString status = QStringLiteral("sent");
+    QString error;
+    try {
+        co_await api::MaterialsApi::instance().einvoiceSubmit(*invoice, token);
+    } catch (const api::QueuedException &) {
+        status = QStringLiteral("pending");
+    } catch (const api::ApiException &e) {
+        status = QStringLiteral("failed");
+        error = e.message();
+    } catch (const std::exception &e) {
+        status = QStringLiteral("failed");
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        status = QStringLiteral("failed");
+    }
+    keepState(saleId, status, error);
 }
 
 QCoro::Task<> EInvoice::record(Record sale)

@@ -12,8 +12,10 @@
 namespace vamlor::acc {
 
 // Reports a stored sale to the cloud as an electronic invoice. Reporting must
-// never disturb the sale: nothing here throws, nothing is written back to the
-// books, and a request the client could not send waits in the outbox.
+// never disturb the sale: nothing here throws, and a request the client could
+// not send waits in the outbox. The outcome is kept on the stored sale
+// (AccountingDB::setSaleEInvoiceStatus): "sent", "pending" while queued, or
+// "failed" with the error text, so that refused invoices are not lost.
 class EInvoice
 {
 public:

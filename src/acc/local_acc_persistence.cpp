@@ -113,10 +113,16 @@ async::SharedTask<> LocalAccPersistence::tail() const
 
 void LocalAccPersistence::listWritten(const CollectionChange &change)
 {
-    serial([this, change] { writeList(change); });
+    // Row by row needs only the changed records; not holding the list keeps
+    // the store's next write from copying it.
+    CollectionChange held = change;
+    const bool dropped = !held.wholeList;
+    if (dropped)
+        held.list = js::List();
+    serial([this, held, dropped] { writeList(held, dropped); });
 }
 
-void LocalAccPersistence::writeList(const CollectionChange &change)
+void LocalAccPersistence::writeList(const CollectionChange &change, bool listDropped)
 {
     db::LocalDb &db = db::LocalDb::instance();
     const QString entity = AccountingDB::accEntityOf(change.key);
@@ -124,23 +130,15 @@ void LocalAccPersistence::writeList(const CollectionChange &change)
     // Marked before the write: an exception leaves it set.
     damaged_.insert(entity);
     if (whole) {
-        db.replaceEntity(entity, change.list);
+        // After a failed write the rows are rewritten from the newest list;
+        // later queued steps then apply on top of it without harm.
+        db.replaceEntity(entity, listDropped ? AccountingDB::instance().accReadAll(change.key) : change.list);
         damaged_.remove(entity);
         return;
     }
-    if (!change.changedIds.isEmpty()) {
-        const QSet<QString> wanted(change.changedIds.cbegin(), change.changedIds.cend());
-        js::List changed;
-        for (const js::Value &v : change.list) {
-            const std::optional<QString> id = db::LocalDb::recordIdOf(v.toMap());
-            if (id && wanted.contains(*id))
-                changed.append(v);
-            if (changed.size() == wanted.size())
-                break;
-        }
-        db.upsertRecords(entity, changed,
+    if (!change.changedRecords.isEmpty())
+        db.upsertRecords(entity, change.changedRecords,
                          change.newAtFront ? db::LocalDb::NewRecords::Prepend : db::LocalDb::NewRecords::Append);
-    }
     if (!change.removedIds.isEmpty())
         db.deleteRecords(entity, change.removedIds);
     damaged_.remove(entity);

@@ -55,7 +55,9 @@ public:
 
 private:
     QCoro::Task<> runChain();
-    void writeList(const CollectionChange &change);
+    // listDropped: the change holds only its changed records; a whole write
+    // then takes the store's list as it is now (the newest version).
+    void writeList(const CollectionChange &change, bool listDropped);
 
     std::deque<std::function<void()>> steps_;
     async::SharedTask<> running_;

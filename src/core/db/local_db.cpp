@@ -15,7 +15,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace vamlor::db {
@@ -620,16 +622,45 @@ void LocalDb::deleteRecords(const QString &entity, const QStringList &recordIds)
 
 List LocalDb::loadEntityOrdered(const QString &entity)
 {
-    List out;
+    QList<QByteArray> rows;
     Query q(db(), statement(kLoadEntity));
     q.bind(1, entity);
-    while (q.next()) {
-        const js::JsonParseResult parsed = js::parseJson(q.bytes(0));
-        if (!parsed.ok() || !parsed.value.isMap())
-            throw DbError("local database: a stored record of " + entity.toStdString() +
-                          " is not a JSON object");
-        out.append(parsed.value);
+    while (q.next())
+        rows.append(q.bytes(0));
+
+    // Start-up reads the whole books; parsing is most of that time and every
+    // row parses on its own, so large entities are parsed on all cores.
+    QList<Value> parsed(rows.size());
+    std::atomic<bool> bad = false;
+    const auto parseRange = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to && !bad; ++i) {
+            js::JsonParseResult r = js::parseJson(rows.at(i));
+            if (!r.ok() || !r.value.isMap()) {
+                bad = true;
+                return;
+            }
+            parsed[i] = std::move(r.value);
+        }
+    };
+    constexpr qsizetype kRowsPerThread = 4096;
+    const qsizetype threads =
+        std::min<qsizetype>(std::max(1u, std::thread::hardware_concurrency()), rows.size() / kRowsPerThread);
+    if (threads <= 1) {
+        parseRange(0, rows.size());
+    } else {
+        std::vector<std::thread> workers;
+        const qsizetype step = (rows.size() + threads - 1) / threads;
+        for (qsizetype t = 1; t < threads; ++t)
+            workers.emplace_back(parseRange, t * step, std::min(rows.size(), (t + 1) * step));
+        parseRange(0, step);
+        for (std::thread &w : workers)
+            w.join();
     }
+    if (bad)
+        throw DbError("local database: a stored record of " + entity.toStdString() + " is not a JSON object");
+    List out;
+    for (const Value &v : std::as_const(parsed))
+        out.append(v);
     return out;
 }
 

@@ -80,8 +80,10 @@ protected:
     {
         sim_.releaseHangs();
         waitIdle();
-        ASSERT_TRUE(spinUntil([] { return !sync::SessionSync::instance().isHydrating(); }));
-        ASSERT_TRUE(spinUntil([] { return auth::PharmacyAuth::backgroundTasks() == 0; }));
+        // EXPECT, not ASSERT: the process-wide instances below must be unset
+        // even when the wait fails, or they would outlive the objects.
+        EXPECT_TRUE(spinUntil([] { return !sync::SessionSync::instance().isHydrating(); }));
+        EXPECT_TRUE(spinUntil([] { return auth::PharmacyAuth::backgroundTasks() == 0; }));
         engine_->stop();
         auth::PharmacyAuth::setInstance(nullptr);
         auth::PharmacyAuth::beforeStaffSession = nullptr;

@@ -299,3 +299,25 @@ TEST_F(Records, AFailedUpsertLeavesTheRowsBeforeItAndLaterWritesInOrder)
 }
 
 } // namespace
+
+// Large entities are parsed on several threads: the order must not change,
+// and one damaged row anywhere still refuses the whole load.
+TEST_F(LocalDbTest, ALargeEntityLoadsInStoredOrderAndRefusesADamagedRow)
+{
+    js::List records;
+    for (int i = 0; i < 20'000; ++i) {
+        js::Record r;
+        r.insert(QStringLiteral("id"), QStringLiteral("r%1").arg(i));
+        r.insert(QStringLiteral("v"), i);
+        records.append(r);
+    }
+    localDb().replaceEntity(kSales, records);
+    const js::List loaded = localDb().loadEntityOrdered(kSales);
+    ASSERT_EQ(loaded.size(), records.size());
+    for (qsizetype i = 0; i < loaded.size(); i += 997)
+        EXPECT_EQ(loaded.at(i).toMap(), records.at(i).toMap()) << "row " << i;
+    EXPECT_EQ(loaded.last().toMap(), records.last().toMap());
+
+    execSql(localDb().db(), QStringLiteral("UPDATE local_records SET data = '{\"id\":' WHERE record_id = 'r15000'"));
+    EXPECT_THROW(localDb().loadEntityOrdered(kSales), db::DbError);
+}

@@ -345,7 +345,9 @@ TEST_F(SignInScreens, APendingRegistrationComesBackToTheLoginTab)
                  FakeReply::json(200, R"({"message":"طلبك قيد المراجعة"})"));
     QTest::keyClick(form->field(F::confirmation)->input(), Qt::Key_Return);
 
-    ASSERT_TRUE(spinUntil([page] { return page->loginForm() != nullptr; }));
+    // The login tab comes back first; the notice follows with the model's
+    // next change, which a busy machine may deliver a little later.
+    ASSERT_TRUE(spinUntil([page] { return page->loginForm() && page->loginForm()->successLine()->isVisible(); }));
     PharmacyLoginForm *login = page->loginForm();
     EXPECT_EQ(login->usernameField()->text(), QStringLiteral("noor_pharmacy"));
     EXPECT_EQ(login->passwordField()->text(), QString());

@@ -1,6 +1,8 @@
 #include "sync_fixture.h"
 
+#include "core/db/local_db.h"
 #include "core/js/js_values.h"
+#include "core/settings/local_prefs.h"
 
 namespace vamlor::test::accsync {
 namespace {
@@ -40,6 +42,81 @@ TEST_F(SyncTest, AStaffSessionHidesThePasswordHashesOfItsPharmacyOnly)
     EXPECT_FALSE(mine.contains(QLatin1StringView("tillPasswordHash")));
     EXPECT_TRUE(store().hideSecrets);
 }
+
+
+// ---- logout ------------------------------------------------------------------------
+
+struct LogoutCase
+{
+    const char *name;
+    bool staffActive;          // a staff member was active on the device
+    bool foreignOfflineRecord; // the offline sign-in record belongs to another pharmacy
+    bool writeQueued;          // an outbox item carries the session token
+    bool parked;
+    bool purgedAndRevoked;
+};
+void PrintTo(const LogoutCase &c, std::ostream *os) { *os << c.name; }
+class Logout : public SyncTest, public ::testing::WithParamInterface<LogoutCase> {};
+
+TEST_P(Logout, NeverLosesWhatTheTokenStillHasToSend)
+{
+    const LogoutCase &c = GetParam();
+    const QString token = auth_->currentToken().value_or(QString());
+    ASSERT_EQ(token, QStringLiteral("tok7"));
+    settings::LocalPrefs &prefs = settings::LocalPrefs::instance();
+    ASSERT_TRUE(prefs.readNow(QStringLiteral("zr_offline_login")).has_value());
+    if (c.foreignOfflineRecord) {
+        ASSERT_TRUE(settle(prefs.write(QStringLiteral("zr_offline_login"),
+                                       QStringLiteral(R"({"username":"x","hash":"h","pharmacy":{"id":8,"name":"جار"}})")))
+                        .ok());
+    }
+    if (c.staffActive) {
+        ASSERT_TRUE(settle(prefs.write(QStringLiteral("zr_active_staff_7"), QStringLiteral(R"({"id":"u1"})"))).ok());
+    }
+    store().accWriteAllLocal(acc::AccountingDB::kSales(), {sale(QStringLiteral("sl1"), 7, 1), sale(QStringLiteral("o1"), 8, 1)});
+    if (c.writeQueued) {
+        // The server cannot be reached for it, so it stays queued through the flush.
+        http_.setHandler([](const api::HttpRequest &, const QString &path) {
+            return path == QStringLiteral("/customers") ? FakeReply::fail(api::HttpResponse::Failure::Connection)
+                                                        : FakeReply::json(200, "{}");
+        });
+        queueItem(QStringLiteral("/customers"), token, R"({"name":"زبون"})");
+    }
+
+    ASSERT_TRUE(settle(acc::AccBootstrap::logout()).ok());
+    ASSERT_TRUE(spinUntil([] { return auth::PharmacyAuth::backgroundTasks() == 0; }));
+
+    EXPECT_FALSE(auth_->currentToken().has_value());
+    EXPECT_FALSE(store().remoteEnabled);
+    const js::Record offline = jr(prefs.readNow(QStringLiteral("zr_offline_login")).value_or(QString()).toUtf8().constData());
+    const js::Value parkedToken = offline.value(QLatin1StringView("token"));
+    EXPECT_EQ(parkedToken.isString() && !parkedToken.toString().isEmpty(), c.parked);
+    EXPECT_EQ(http_.count("POST", QStringLiteral("/pharmacy/logout")), c.purgedAndRevoked ? 1 : 0);
+    EXPECT_EQ(db::LocalDb::instance().outboxHasToken(token), c.writeQueued);
+
+    const QStringList expectedSales = c.purgedAndRevoked ? QStringList{QStringLiteral("o1")}
+                                                         : QStringList{QStringLiteral("sl1"), QStringLiteral("o1")};
+    QStringList sales;
+    for (const js::Value &v : store().accReadAll(acc::AccountingDB::kSales()))
+        sales.append(v.toMap().value(QLatin1StringView("id")).toString());
+    EXPECT_EQ(sales, expectedSales);
+    QStringList stored;
+    for (const js::Value &v : db::LocalDb::instance().loadEntityOrdered(QStringLiteral("sales")))
+        stored.append(v.toMap().value(QLatin1StringView("id")).toString());
+    stored.sort();
+    QStringList expectedStored = expectedSales;
+    expectedStored.sort();
+    EXPECT_EQ(stored, expectedStored);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Sync, Logout,
+    ::testing::Values(LogoutCase{"owner_parks_the_token_and_keeps_the_data", false, false, false, true, false},
+                      LogoutCase{"owner_parks_the_token_while_writes_wait", false, false, true, true, false},
+                      LogoutCase{"staff_with_nothing_queued_purges_and_revokes", true, false, false, false, true},
+                      LogoutCase{"staff_with_a_queued_write_keeps_data_and_token", true, false, true, false, false},
+                      LogoutCase{"foreign_offline_record_with_a_queued_write_keeps_all", false, true, true, false, false},
+                      LogoutCase{"foreign_offline_record_with_nothing_queued_purges", false, true, false, false, true}),
+    [](const auto &i) { return std::string(i.param.name); });
 
 } // namespace
 } // namespace vamlor::test::accsync

@@ -4,6 +4,8 @@
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
 
+#include <QUrlQuery>
+
 namespace vamlor::test::accsync {
 namespace {
 
@@ -139,6 +141,224 @@ TEST_F(SyncTest, DuringAStaffSessionPulledPasswordHashesAreStrippedAndNotUploade
     waitIdle();
     EXPECT_EQ(deltasTo(QStringLiteral("users")).size(), 1); // only the first write
 }
+
+
+// ---- cursor age, reset answers, customer pages ------------------------------------
+
+// A server that answers the change feed and the customer pages; every other
+// request gets an empty acknowledgement. The change feed hands out `cursor`
+// to a full download (since -1) and `next` to an incremental pull, or a reset.
+struct FeedServer
+{
+    qint64 cursor = 100;
+    qint64 next = 150;
+    bool reset = false;
+    int lastPage = 1;
+    int failingPage = 0; // 0: none
+    QList<qint64> sinceAsked;
+    QList<int> pagesAsked;
+
+    FakeReply answer(const api::HttpRequest &request, const QString &path)
+    {
+        const QUrlQuery query(request.url);
+        if (path == QStringLiteral("/pharmacy-data-changes")) {
+            const qint64 since = query.queryItemValue(QStringLiteral("since")).toLongLong();
+            sinceAsked.append(since);
+            if (since == -1)
+                return FakeReply::json(200, QByteArray(R"({"cursor":)") + QByteArray::number(cursor) + "}");
+            if (reset)
+                return FakeReply::json(200, R"({"reset":true,"cursor":999,"records":[{"id":"srvX","entity":"sales","data":{"id":"srvX","pharmacyId":7,"total":1}}]})");
+            return FakeReply::json(200, QByteArray(R"({"records":[],"deletes":[],"cursor":)") +
+                                            QByteArray::number(next) + "}");
+        }
+        if (path == QStringLiteral("/customers") && request.method == "GET") {
+            const int page = query.queryItemValue(QStringLiteral("page")).toInt();
+            pagesAsked.append(page);
+            if (page == failingPage)
+                return FakeReply::json(500, R"({"message":"boom"})");
+            return FakeReply::json(200, QByteArray(R"({"results":[{"id":)") + QByteArray::number(500 + page) +
+                                            R"(,"pharmacy_id":7,"name":"زبون","loyalty_points":3,"created_at":"2025-01-01T00:00:00.000Z"}],"meta":{"last_page":)" +
+                                            QByteArray::number(lastPage) + "}}");
+        }
+        return FakeReply::json(200, "{}");
+    }
+};
+
+class FeedTest : public SyncTest
+{
+protected:
+    void SetUp() override
+    {
+        SyncTest::SetUp();
+        http_.setHandler([this](const api::HttpRequest &r, const QString &path) { return server.answer(r, path); });
+    }
+
+    int salesDownloads() const { return http_.count("GET", QStringLiteral("/pharmacy-data/sales")); }
+
+    // A full download that leaves a cursor taken now.
+    void download()
+    {
+        const auto done = settle(store().hydrateFromServer());
+        ASSERT_TRUE(done.ok() && *done.value);
+        ASSERT_TRUE(store().validCursor());
+    }
+
+    bool pull()
+    {
+        const auto done = settle(store().pullChanges());
+        EXPECT_TRUE(done.ok());
+        return done.value.value_or(false);
+    }
+
+    FeedServer server;
+};
+
+struct CursorAgeCase
+{
+    const char *name;
+    qint64 ageMs;
+    bool fullDownload;
+};
+void PrintTo(const CursorAgeCase &c, std::ostream *os) { *os << c.name; }
+class CursorAge : public FeedTest, public ::testing::WithParamInterface<CursorAgeCase> {};
+
+TEST_P(CursorAge, DecidesBetweenAnIncrementalPullAndAFullDownload)
+{
+    download();
+    const qint64 downloadedAt = store().pullCursor->obtainedAtMs;
+    const int downloads = salesDownloads();
+    server.sinceAsked.clear();
+    clock.advanceMs(GetParam().ageMs);
+
+    EXPECT_TRUE(pull());
+    if (GetParam().fullDownload) {
+        EXPECT_EQ(server.sinceAsked, QList<qint64>{-1});
+        EXPECT_EQ(salesDownloads(), downloads + 1);
+        EXPECT_EQ(store().pullCursor->cursor, 100);
+        EXPECT_EQ(store().pullCursor->obtainedAtMs, platform::Clock::instance().nowMs());
+    } else {
+        EXPECT_EQ(server.sinceAsked, QList<qint64>{100});
+        EXPECT_EQ(salesDownloads(), downloads);
+        EXPECT_EQ(store().pullCursor->cursor, 150);
+        EXPECT_EQ(store().pullCursor->obtainedAtMs, downloadedAt);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Sync, CursorAge,
+                         ::testing::Values(CursorAgeCase{"just_taken", 0, false},
+                                           CursorAgeCase{"at_the_limit", 600000, false},
+                                           CursorAgeCase{"past_the_limit", 600001, true},
+                                           CursorAgeCase{"an_hour_old", 3600000, true}),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(FeedTest, IncrementalPullsDoNotRenewTheCursorSoTheTenthMinuteDownloadsAgain)
+{
+    download();
+    const int downloads = salesDownloads();
+    server.sinceAsked.clear();
+    clock.advanceMs(400000);
+    EXPECT_TRUE(pull());
+    server.next = 160;
+    clock.advanceMs(100000);
+    EXPECT_TRUE(pull());
+    EXPECT_EQ(salesDownloads(), downloads);
+    // Each pull continues from the cursor the last one brought.
+    EXPECT_EQ(server.sinceAsked, (QList<qint64>{100, 150}));
+    clock.advanceMs(100001);
+    EXPECT_TRUE(pull());
+    EXPECT_EQ(server.sinceAsked, (QList<qint64>{100, 150, -1}));
+    EXPECT_EQ(salesDownloads(), downloads + 1);
+}
+
+TEST_F(FeedTest, AResetAnswerDropsTheCursorAndBringsOneFullDownload)
+{
+    download();
+    const int downloads = salesDownloads();
+    server.sinceAsked.clear();
+    server.reset = true;
+    server.cursor = 200;
+    clock.advanceMs(1000);
+
+    EXPECT_TRUE(pull());
+    EXPECT_EQ(server.sinceAsked, (QList<qint64>{100, -1}));
+    EXPECT_EQ(salesDownloads(), downloads + 1);
+    // The cursor is the download's, taken now; the reset answer's own
+    // cursor and records are not used.
+    ASSERT_TRUE(store().validCursor());
+    EXPECT_EQ(store().pullCursor->cursor, 200);
+    EXPECT_EQ(store().pullCursor->obtainedAtMs, platform::Clock::instance().nowMs());
+    EXPECT_TRUE(store().accReadAll(acc::AccountingDB::kSales()).isEmpty());
+
+    server.reset = false;
+    server.sinceAsked.clear();
+    EXPECT_TRUE(pull());
+    EXPECT_EQ(server.sinceAsked, QList<qint64>{200});
+    EXPECT_EQ(salesDownloads(), downloads + 1);
+}
+
+TEST_F(FeedTest, AResetWhoseDownloadGetsNoCursorLeavesNoneSoTheNextPullDownloadsAgain)
+{
+    download();
+    server.reset = true;
+    http_.setHandler([this](const api::HttpRequest &r, const QString &path) {
+        if (path == QStringLiteral("/pharmacy-data-changes") &&
+            QUrlQuery(r.url).queryItemValue(QStringLiteral("since")) == QStringLiteral("-1"))
+            return FakeReply::fail(api::HttpResponse::Failure::Connection);
+        return server.answer(r, path);
+    });
+    const int downloads = salesDownloads();
+    EXPECT_TRUE(pull());
+    EXPECT_EQ(salesDownloads(), downloads + 1);
+    EXPECT_FALSE(store().pullCursor);
+    EXPECT_TRUE(pull());
+    EXPECT_EQ(salesDownloads(), downloads + 2);
+}
+
+QStringList idTexts(const js::List &list)
+{
+    QStringList out;
+    for (const js::Value &v : list)
+        out.append(js::jsStr(v.toMap().value(QLatin1StringView("id"))));
+    return out;
+}
+
+struct PagesCase
+{
+    const char *name;
+    int lastPage;
+    int failingPage;
+    QList<int> pagesAsked;
+    QStringList customers; // ids after the download
+};
+void PrintTo(const PagesCase &c, std::ostream *os) { *os << c.name; }
+class CustomerPages : public FeedTest, public ::testing::WithParamInterface<PagesCase> {};
+
+TEST_P(CustomerPages, AreDownloadedAllOrNothing)
+{
+    const PagesCase &c = GetParam();
+    store().accWriteAllLocal(acc::AccountingDB::kCustomers(),
+                             {jr(R"({"id":"old1","pharmacyId":7,"name":"قديم"})"),
+                              jr(R"({"id":"o1","pharmacyId":8,"name":"جار"})")});
+    server.lastPage = c.lastPage;
+    server.failingPage = c.failingPage;
+    ASSERT_TRUE(settle(store().hydrateFromServer()).value.value_or(false));
+    EXPECT_EQ(server.pagesAsked, c.pagesAsked);
+    EXPECT_EQ(idTexts(store().accReadAll(acc::AccountingDB::kCustomers())), c.customers);
+    for (const api::HttpRequest &r : http_.requests()) {
+        if (http_.pathOf(r) == QStringLiteral("/customers")) {
+            EXPECT_EQ(QUrlQuery(r.url).queryItemValue(QStringLiteral("per_page")), QStringLiteral("100"));
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Sync, CustomerPages,
+    ::testing::Values(
+        PagesCase{"one_page", 1, 0, {1}, {QStringLiteral("o1"), QStringLiteral("501")}},
+        PagesCase{"three_pages_in_order", 3, 0, {1, 2, 3},
+                  {QStringLiteral("o1"), QStringLiteral("501"), QStringLiteral("502"), QStringLiteral("503")}},
+        PagesCase{"first_page_fails", 3, 1, {1}, {QStringLiteral("old1"), QStringLiteral("o1")}},
+        PagesCase{"middle_page_fails", 3, 2, {1, 2}, {QStringLiteral("old1"), QStringLiteral("o1")}},
+        PagesCase{"last_page_fails", 3, 3, {1, 2, 3}, {QStringLiteral("old1"), QStringLiteral("o1")}}),
+    [](const auto &i) { return std::string(i.param.name); });
 
 } // namespace
 } // namespace vamlor::test::accsync

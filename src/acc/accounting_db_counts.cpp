@@ -1,0 +1,204 @@
+#include "acc/accounting_db.h"
+
+#include "core/js/js_values.h"
+
+#include <cmath>
+
+namespace vamlor::acc {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool given(const js::Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+
+// The pharmacy's record of key with this id (compared as stored). The id
+// lookup covers every pharmacy; only a clash of ids between pharmacies needs
+// the pharmacy's own list.
+std::optional<js::Record> pharmacyRecord(const AccountingDB &db, const QString &key, const js::Value &pid,
+                                         const js::Value &id)
+{
+    const std::optional<js::Record> byId = db.findById(key, id);
+    if (!byId)
+        return std::nullopt;
+    if (byId->value("pharmacyId"_L1) == pid)
+        return byId;
+    for (const js::Value &v : db.recordsOf(key, pid))
+        if (v.toMap().value("id"_L1) == id)
+            return v.toMap();
+    return std::nullopt;
+}
+
+js::Value line(const QString &code, double debit, double credit)
+{
+    js::Record l;
+    l.insert("account"_L1, code);
+    l.insert("debit"_L1, AccountingDB::jn(debit));
+    l.insert("credit"_L1, AccountingDB::jn(credit));
+    return l;
+}
+
+// An inventory adjustment dated now and filed under the item: a surplus
+// raises inventory, anything else lowers it.
+js::Record adjustmentEntry(const js::Record &item, const QString &type, bool surplus, double amount,
+                           const QString &description)
+{
+    const QString inventory = AccountingDB::acc("INVENTORY"_L1);
+    const QString adjustments = AccountingDB::acc("INV_ADJ"_L1);
+    js::List lines;
+    lines.append(line(surplus ? inventory : adjustments, amount, 0));
+    lines.append(line(surplus ? adjustments : inventory, 0, amount));
+    js::Record entry;
+    entry.insert("date"_L1, AccountingDB::iso());
+    entry.insert("ref"_L1, item.value("id"_L1));
+    entry.insert("type"_L1, type);
+    entry.insert("description"_L1, description);
+    entry.insert("lines"_L1, lines);
+    return entry;
+}
+
+js::Record movement(const js::Record &item, const QString &type, double qty, const QString &reason)
+{
+    js::Record m;
+    m.insert("stockId"_L1, item.value("id"_L1));
+    m.insert("itemName"_L1, item.value("name"_L1));
+    m.insert("type"_L1, type);
+    m.insert("qty"_L1, AccountingDB::jn(qty));
+    m.insert("reason"_L1, reason);
+    return m;
+}
+
+js::Record failure(const QString &msg)
+{
+    js::Record r;
+    r.insert("ok"_L1, false);
+    r.insert("msg"_L1, msg);
+    return r;
+}
+
+} // namespace
+
+AccountingDB::Record AccountingDB::saveStockCount(const Value &pharmacyId, const Record &count)
+{
+    const QString now = iso();
+    const Value id = count.value("id"_L1);
+    if (given(id)) {
+        if (const std::optional<Record> stored = findById(kStockCounts(), id)) {
+            Record next = *stored;
+            for (auto it = count.cbegin(); it != count.cend(); ++it)
+                next.insert(it.key(), it.value());
+            next.insert("pharmacyId"_L1, pharmacyId);
+            next.insert("updatedAt"_L1, now);
+            next = cloneRecord(next);
+            accReplace(kStockCounts(), next);
+            return next;
+        }
+    }
+    Record next = count;
+    next.insert("id"_L1, newIdRand3(u"sc"_s));
+    next.insert("pharmacyId"_L1, pharmacyId);
+    const Value status = count.value("status"_L1);
+    next.insert("status"_L1, given(status) ? status : Value(u"draft"_s));
+    next.insert("createdAt"_L1, now);
+    next.insert("updatedAt"_L1, now);
+    next = cloneRecord(next);
+    accPrepend(kStockCounts(), next);
+    return next;
+}
+
+AccountingDB::List AccountingDB::getStockCounts(const Value &pharmacyId) const
+{
+    const QString updatedAt = u"updatedAt"_s;
+    return sorted(recordsOf(kStockCounts(), pharmacyId),
+                  [&updatedAt](const Value &a, const Value &b) { return compareDateDesc(a, b, updatedAt); });
+}
+
+std::optional<AccountingDB::Record> AccountingDB::getStockCount(const Value &pharmacyId, const Value &id) const
+{
+    return pharmacyRecord(*this, kStockCounts(), pharmacyId, id);
+}
+
+void AccountingDB::deleteStockCount(const Value &id)
+{
+    accRemove(kStockCounts(), id);
+}
+
+std::optional<AccountingDB::Record> AccountingDB::recordStockCount(const Value &pharmacyId, const Value &stockId,
+                                                                   const Value &actualQty,
+                                                                   const std::optional<QString> &note)
+{
+    const std::optional<Record> found = pharmacyRecord(*this, kStock(), pharmacyId, stockId);
+    if (!found)
+        return std::nullopt;
+    const Record &item = *found;
+    const double book = js::pf(item.value("qty"_L1));
+    double actual = js::pf(actualQty);
+    if (actual < 0)
+        actual = 0;
+    const double diff = actual - book;
+    const double amount = std::fabs(diff) * js::pf(item.value("unitCostPrice"_L1));
+    std::optional<Record> entry;
+    if (amount > 0) {
+        entry = adjustmentEntry(item, u"stock_count"_s, diff > 0, amount,
+                                u"تسوية جرد: "_s + js::escStr(item.value("name"_L1)));
+        checkJournalLines(entry->value("lines"_L1));
+    }
+
+    Record patch;
+    patch.insert("qty"_L1, jn(actual));
+    updateStockItem(stockId, patch);
+    const QString noteText = note.value_or(u"جرد بالباركود"_s);
+    const QString reason = u"تسوية جرد ("_s + (noteText.isEmpty() ? u"فرق فعلي عن دفتري"_s : noteText) + u")"_s;
+    logMovement(pharmacyId, movement(item, diff >= 0 ? u"in"_s : u"out"_s, std::fabs(diff), reason));
+    if (entry)
+        postJournalEntry(pharmacyId, *entry);
+
+    Record result;
+    result.insert("bookQty"_L1, jn(book));
+    result.insert("actualQty"_L1, actualQty);
+    result.insert("diff"_L1, jn(diff));
+    return result;
+}
+
+AccountingDB::Record AccountingDB::writeOffStock(const Value &pharmacyId, const Value &stockId, const Value &qty,
+                                                 const QString &reason)
+{
+    const std::optional<Record> found = pharmacyRecord(*this, kStock(), pharmacyId, stockId);
+    if (!found)
+        return failure(u"الصنف غير موجود"_s);
+    const Record &item = *found;
+    const double stock = js::pf(item.value("qty"_L1));
+    double q = js::pf(qty);
+    if (q < 0)
+        q = 0;
+    if (q > stock)
+        q = stock;
+    if (!(q > 0))
+        return failure(u"الكمية المطلوب إتلافها غير متاحة في المخزون"_s);
+    const QString why = reason.isEmpty() ? u"إتلاف صنف منتهي الصلاحية"_s : reason;
+    const double amount = q * js::pf(item.value("unitCostPrice"_L1));
+    std::optional<Record> entry;
+    if (amount > 0) {
+        entry = adjustmentEntry(item, u"stock_writeoff"_s, false, amount,
+                                u"إتلاف: "_s + js::escStr(item.value("name"_L1)) + u" ("_s + why + u")"_s);
+        checkJournalLines(entry->value("lines"_L1));
+    }
+
+    Record patch;
+    patch.insert("qty"_L1, jn(stock - q));
+    updateStockItem(stockId, patch);
+    logMovement(pharmacyId, movement(item, u"out"_s, q, u"إتلاف — "_s + why));
+    if (entry)
+        postJournalEntry(pharmacyId, *entry);
+
+    Record result;
+    result.insert("ok"_L1, true);
+    result.insert("qty"_L1, jn(q));
+    result.insert("amount"_L1, jn(amount));
+    return result;
+}
+
+} // namespace vamlor::acc

@@ -1,0 +1,248 @@
+#include "acc/accounting_db.h"
+
+#include "acc/party_ledger.h"
+#include "core/api/api_exception.h"
+#include "core/async/detach.h"
+#include "core/js/js_values.h"
+
+#include <cmath>
+
+namespace vamlor::acc {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Side = PartyLedger::Side;
+
+bool given(const js::Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+
+// Server calls of customer changes run in the background: the local copy
+// already holds the change, and a request the server cannot take now waits
+// in the outbox (QueuedException). A failure is not the caller's to handle.
+QCoro::Task<> sendCustomerUpdate(AccRemote *remote, QString id, js::Record changes)
+{
+    try {
+        co_await remote->updateCustomer(std::move(id), std::move(changes));
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> sendCustomerDelete(AccRemote *remote, QString id)
+{
+    try {
+        co_await remote->deleteCustomer(std::move(id));
+    } catch (...) {
+    }
+}
+
+// Local customer keys the server takes under the same name.
+const QLatin1StringView kServerKeys[] = {"name"_L1,           "phone"_L1,         "address"_L1,
+                                         "email"_L1,          "allergies_note"_L1, "allergy_atc_codes"_L1,
+                                         "chronic_conditions"_L1, "notes"_L1,     "national_id"_L1,
+                                         "date_of_birth"_L1};
+
+} // namespace
+
+QCoro::Task<AccountingDB::Record> AccountingDB::addCustomer(Record customer)
+{
+    if (!remote || !remoteEnabled)
+        throw AccError(u"يلزم تسجيل الدخول لإضافة عميل"_s);
+
+    Record body;
+    body.insert("name"_L1, customer.value("name"_L1));
+    for (QLatin1StringView key :
+         {"phone"_L1, "address"_L1, "email"_L1, "allergies_note"_L1, "chronic_conditions"_L1, "notes"_L1}) {
+        const Value v = customer.value(key);
+        body.insert(key, given(v) ? v : Value(nullptr));
+    }
+    const Value codes = customer.value("allergy_atc_codes"_L1);
+    body.insert("allergy_atc_codes"_L1, given(codes) ? codes : Value(List()));
+
+    // Failures (ApiException, QueuedException) reach the caller as they are,
+    // before anything is stored.
+    const Value answer = co_await remote->createCustomer(cloneRecord(body));
+    const Value server = answer.isMap() ? answer.toMap().value("customer"_L1) : Value();
+    if (!server.isMap())
+        // Nothing usable to keep: a record without the server's id could
+        // never be matched with the customer the server made.
+        throw api::ApiException(u"HTTP 200"_s, 200, answer, false);
+    const Record mapped = mapServerCustomer(server.toMap());
+
+    // Read again after the wait: a pull may have changed the collection, and
+    // may already have brought this very customer.
+    List list;
+    list.append(mapped);
+    // Matched by id text, as the change pull matches customers.
+    const QString id = js::jsStr(mapped.value("id"_L1));
+    for (const Value &v : accReadAll(kCustomers())) {
+        if (js::jsStr(v.toMap().value("id"_L1)) == id)
+            continue;
+        list.append(v);
+    }
+    accWriteAllLocal(kCustomers(), list);
+    co_return mapped;
+}
+
+void AccountingDB::updateCustomer(const Value &id, const Record &patch)
+{
+    const std::optional<Record> found = findById(kCustomers(), id);
+    if (!found)
+        return;
+    Record merged = *found;
+    for (auto it = patch.cbegin(); it != patch.cend(); ++it)
+        merged.insert(it.key(), it.value());
+    merged = cloneRecord(merged);
+
+    List list = accReadAll(kCustomers());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).toMap().value("id"_L1) == id) {
+            list[i] = merged;
+            break;
+        }
+    }
+    accWriteAllLocal(kCustomers(), list);
+    lastLocalWriteMs.insert(kCustomers(), nowMs());
+
+    if (!remote || !remoteEnabled)
+        return;
+    Record changes;
+    for (QLatin1StringView key : kServerKeys) {
+        const Value v = patch.value(key);
+        if (!v.isUndefined())
+            changes.insert(key, v);
+    }
+    const Value points = patch.value("loyaltyPoints"_L1);
+    if (!points.isUndefined())
+        changes.insert("loyalty_points"_L1, points);
+    if (!changes.isEmpty())
+        async::detach(sendCustomerUpdate(remote, js::jsStr(id), changes));
+}
+
+void AccountingDB::deleteCustomer(const Value &id)
+{
+    List kept;
+    for (const Value &v : accReadAll(kCustomers()))
+        if (v.toMap().value("id"_L1) != id)
+            kept.append(v);
+    accWriteAllLocal(kCustomers(), kept);
+    lastLocalWriteMs.insert(kCustomers(), nowMs());
+    if (remote && remoteEnabled)
+        async::detach(sendCustomerDelete(remote, js::jsStr(id)));
+}
+
+// ---- customer accounts -------------------------------------------------------------------
+
+AccountingDB::List AccountingDB::customerStatement(const Value &pharmacyId, const Value &customerId) const
+{
+    return PartyLedger(*this, Side::Customers, pharmacyId, customerId).statement(customerId);
+}
+
+double AccountingDB::customerBalance(const Value &pharmacyId, const Value &customerId) const
+{
+    return PartyLedger(*this, Side::Customers, pharmacyId, customerId).balance(customerId);
+}
+
+double AccountingDB::customerDebt(const Value &pharmacyId, const Value &customerId) const
+{
+    const double b = customerBalance(pharmacyId, customerId);
+    return b > 0 ? b : 0;
+}
+
+AccountingDB::List AccountingDB::overdueCustomers(const Value &pharmacyId) const
+{
+    // One reading of the books for every customer.
+    const PartyLedger ledger(*this, Side::Customers, pharmacyId);
+    List out;
+    for (const Value &v : getCustomers(pharmacyId))
+        if (ledger.balance(v.toMap().value("id"_L1)) > 0)
+            out.append(v);
+    return out;
+}
+
+AccountingDB::List AccountingDB::getCustomerVoucherPayments(const Value &pharmacyId, const Value &customerId) const
+{
+    const Value ar(acc("AR"_L1));
+    const QString wanted = js::jsStr(customerId);
+    List out;
+    for (const Value &v : getReceiptVouchers(pharmacyId)) {
+        const Record r = v.toMap();
+        const Value c = r.value("customerId"_L1);
+        if (r.value("account"_L1) != ar || c.isNull() || c.isUndefined())
+            continue;
+        const QString text = js::jsStr(c);
+        if (!text.isEmpty() && text == wanted)
+            out.append(v);
+    }
+    return out;
+}
+
+double AccountingDB::salesReturnToAR(const Value &pharmacyId, const Record &ret, const List &entries) const
+{
+    const Value id = ret.value("id"_L1);
+    const Value type(u"sales_return"_s);
+    const Value ar(acc("AR"_L1));
+    for (const Value &v : entries) {
+        const Record e = v.toMap();
+        if (e.value("ref"_L1) != id || e.value("type"_L1) != type)
+            continue;
+        double sum = 0;
+        for (const Value &l : e.value("lines"_L1).toArray())
+            if (l.toMap().value("account"_L1) == ar)
+                sum += js::pf(l.toMap().value("credit"_L1));
+        return sum;
+    }
+    // Not posted (or its entry is gone): the sale tells whether the return
+    // lowered what was owed.
+    const Value saleId = ret.value("saleId"_L1);
+    if (!given(saleId))
+        return 0;
+    const std::optional<Record> sale = findById(kSales(), saleId);
+    if (!sale || sale->value("pharmacyId"_L1) != pharmacyId)
+        return 0;
+    return js::nb(sale->value("totalAmount"_L1)) - js::nb(sale->value("paidAmount"_L1)) > 0.01
+        ? js::pf(ret.value("totalAmount"_L1))
+        : 0;
+}
+
+QList<AccountingDB::OpenInvoice> AccountingDB::customerOpenInvoices(const Value &pharmacyId,
+                                                                    const Value &customerId) const
+{
+    return PartyLedger(*this, Side::Customers, pharmacyId, customerId).openInvoices(customerId);
+}
+
+AccountingDB::Record AccountingDB::addCustomerPayment(Record payment)
+{
+    return PartyLedger::recordPayment(*this, Side::Customers, std::move(payment));
+}
+
+double AccountingDB::customerFxDiffOnSettlement(const Value &pharmacyId, const Value &customerId, double amount)
+{
+    return PartyLedger::fxDiffForParty(*this, Side::Customers, pharmacyId, customerId, amount);
+}
+
+double AccountingDB::fxDiffOnSettlement(const Value &pharmacyId, const List &documents, const Value &amount)
+{
+    const double current = getCurrentRate(pharmacyId);
+    double base = 0;
+    double revalued = 0;
+    bool any = false;
+    for (const Value &v : documents) {
+        const Record d = v.toMap();
+        const double open = js::pf(d.value("totalAmount"_L1)) - js::pf(d.value("paidAmount"_L1));
+        if (!given(d.value("pegToUSD"_L1)) || !(js::nb(d.value("exchangeRate"_L1)) > 0) || !(open > 0.01))
+            continue;
+        any = true;
+        base += open;
+        revalued += open / js::parseFloatJs(d.value("exchangeRate"_L1)) * current;
+    }
+    if (!any || base <= 0.01)
+        return 0;
+    const double share = std::min(js::pf(amount) / base, 1.0);
+    return (revalued - base) * share;
+}
+
+} // namespace vamlor::acc

@@ -1,0 +1,257 @@
+#include "acc/accounting_db.h"
+
+#include "acc/stock_keys.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cmath>
+
+namespace vamlor::acc {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool given(const js::Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+
+js::List itemsOf(const js::Record &document)
+{
+    const js::Value items = document.value("items"_L1);
+    return items.isArray() ? items.toArray() : js::List();
+}
+
+// First instant of a local calendar day. Midnight itself may not exist on a
+// day the clocks go forward at 00:00; the day then starts at the first
+// instant that does.
+std::optional<qint64> localMidnightMs(const QDate &date)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    if (date.year() >= 0 && date.year() <= 9999)
+        return js::localDayStartMs(QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day()));
+    const QDateTime start = date.startOfDay();
+    if (!start.isValid())
+        return std::nullopt;
+    return start.toMSecsSinceEpoch();
+}
+
+js::Record bucket(const char *key, const QString &label, const QString &shortLabel, const js::Value &from,
+                  const js::Value &to, const char *cls, const char *ico, const QString &emoji)
+{
+    js::Record b;
+    b.insert("key"_L1, QString::fromLatin1(key));
+    b.insert("label"_L1, label);
+    b.insert("short"_L1, shortLabel);
+    b.insert("from"_L1, from);
+    b.insert("to"_L1, to);
+    b.insert("cls"_L1, QString::fromLatin1(cls));
+    b.insert("ico"_L1, QString::fromLatin1(ico));
+    b.insert("emoji"_L1, emoji);
+    return b;
+}
+
+} // namespace
+
+std::optional<qint64> AccountingDB::calendarDaysUntil(const Value &value, qint64 nowMs)
+{
+    static const QRegularExpression plainDate(u"^(\\d{4})-(\\d{2})-(\\d{2})$"_s);
+    const QString text = value.isNull() || value.isUndefined() ? QString() : js::jsStr(value);
+
+    std::optional<qint64> target;
+    if (plainDate.match(text).hasMatch()) {
+        // A plain date is a local calendar day; the day reader rolls an
+        // out-of-range month or day over (2025-02-30 is 2 March).
+        target = js::localDayStartMs(text);
+    } else {
+        const std::optional<QDateTime> at = js::jsDate(value);
+        if (!at)
+            return std::nullopt;
+        target = localMidnightMs(at->toLocalTime().date());
+    }
+    const std::optional<qint64> today =
+        localMidnightMs(QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date());
+    if (!target || !today)
+        return std::nullopt;
+    // Days of 23 or 25 hours (clock changes) still count as one day.
+    const qint64 hours = (*target - *today) / 3'600'000;
+    return qint64(std::round(double(hours) / 24));
+}
+
+std::optional<qint64> AccountingDB::daysToExpiry(const Value &value)
+{
+    if (!given(value))
+        return std::nullopt;
+    return calendarDaysUntil(value, nowMs());
+}
+
+bool AccountingDB::isExpired(const Value &value)
+{
+    const std::optional<qint64> days = daysToExpiry(value);
+    return days && *days < 0;
+}
+
+AccountingDB::Record AccountingDB::expiryStatus(const Value &value)
+{
+    const std::optional<qint64> days = daysToExpiry(value);
+    Record status;
+    if (!days) {
+        status.insert("label"_L1, u"غير محدد"_s);
+        status.insert("cls"_L1, QString());
+        return status;
+    }
+    const qint64 d = *days;
+    if (d < 0) {
+        status.insert("label"_L1, u"منتهي الصلاحية"_s);
+        status.insert("cls"_L1, u"expired"_s);
+    } else if (d <= 30) {
+        status.insert("label"_L1, QString(u"⚠ ينتهي خلال "_s + QString::number(d) + u" يوم (تحذير أخير)"_s));
+        status.insert("cls"_L1, u"expiring"_s);
+    } else if (d <= 90) {
+        status.insert("label"_L1, QString(u"ينتهي خلال "_s + QString::number(d) + u" يوم"_s));
+        status.insert("cls"_L1, u"expiring"_s);
+    } else {
+        status.insert("label"_L1, u"سليم"_s);
+        status.insert("cls"_L1, u"ok"_s);
+    }
+    status.insert("days"_L1, d);
+    return status;
+}
+
+const AccountingDB::List &AccountingDB::expiryBuckets()
+{
+    static const List buckets{
+        bucket("expired", u"منتهي الصلاحية"_s, u"منتهي"_s, Value(nullptr), -1, "red", "red", u"❌"_s),
+        bucket("d30", u"ينتهي خلال 30 يومًا"_s, u"≤ 30 يوم"_s, 0, 30, "red", "orange", u"⏳"_s),
+        bucket("d90", u"ينتهي خلال 31–90 يومًا"_s, u"31–90 يوم"_s, 31, 90, "orange", "yellow", u"⚠"_s),
+        bucket("d180", u"ينتهي خلال 91–180 يومًا"_s, u"91–180 يوم"_s, 91, 180, "blue", "blue", u"📅"_s),
+    };
+    return buckets;
+}
+
+std::optional<AccountingDB::Record> AccountingDB::expiryBucketOf(const Value &value)
+{
+    const std::optional<qint64> days = daysToExpiry(value);
+    if (!days)
+        return std::nullopt;
+    for (const Value &v : expiryBuckets()) {
+        const Record b = v.toMap();
+        const Value from = b.value("from"_L1);
+        const Value to = b.value("to"_L1);
+        if ((from.isNull() || *days >= from.toInteger()) && (to.isNull() || *days <= to.toInteger()))
+            return b;
+    }
+    return std::nullopt;
+}
+
+double AccountingDB::expiryRiskValue(const Record &item)
+{
+    return js::pf(item.value("qty"_L1)) * js::pf(item.value("unitCostPrice"_L1))
+           + js::pf(item.value("looseQty"_L1)) * looseCost(item);
+}
+
+AccountingDB::List AccountingDB::expiringItems(const Value &pharmacyId, double days) const
+{
+    if (days == 0 || std::isnan(days))
+        days = 90;
+    List out;
+    for (const Value &v : getStock(pharmacyId)) {
+        const std::optional<qint64> left = daysToExpiry(v.toMap().value("expiryDate"_L1));
+        if (left && double(*left) <= days)
+            out.append(v);
+    }
+    return out;
+}
+
+AccountingDB::List AccountingDB::lowStockItems(const Value &pharmacyId) const
+{
+    List out;
+    for (const Value &v : getStock(pharmacyId)) {
+        const Record item = v.toMap();
+        const Value level = item.value("reorderLevel"_L1);
+        // An unreadable quantity or level makes the comparison false; such an
+        // item is low only when flagged at the counter.
+        const bool atOrBelow =
+            js::parseFloatJs(item.value("qty"_L1)) <= js::parseFloatJs(given(level) ? level : Value(0));
+        if (atOrBelow || given(item.value("needsReorder"_L1)))
+            out.append(v);
+    }
+    return out;
+}
+
+double AccountingDB::stockValue(const Value &pharmacyId) const
+{
+    double sum = 0;
+    for (const Value &v : getStock(pharmacyId))
+        sum += expiryRiskValue(v.toMap());
+    return sum;
+}
+
+QStringList AccountingDB::stockActivityIds(const Value &pharmacyId) const
+{
+    QStringList ids;
+    QSet<QString> seen;
+    QSet<QString> names;
+    QSet<QString> barcodes;
+    auto addId = [&](const QString &id) {
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            ids.append(id);
+        }
+    };
+    for (const QString &key : {kSales(), kPurchases(), kSalesReturns(), kPurchaseReturns()}) {
+        for (const Value &doc : recordsOf(key, pharmacyId)) {
+            for (const Value &lineValue : itemsOf(doc.toMap())) {
+                const Record line = lineValue.toMap();
+                const Value stockId = line.value("stockId"_L1);
+                if (given(stockId)) {
+                    addId(js::jsStr(stockId));
+                    continue;
+                }
+                const Value name = line.value("name"_L1);
+                if (given(name))
+                    names.insert(stock::nameKey(js::jsStr(name)));
+                const Value barcode = line.value("barcode"_L1);
+                if (given(barcode))
+                    barcodes.insert(js::jsStr(barcode));
+            }
+        }
+    }
+    for (const Value &m : getMovements(pharmacyId)) {
+        const Value stockId = m.toMap().value("stockId"_L1);
+        if (given(stockId))
+            addId(js::jsStr(stockId));
+    }
+    for (const Value &v : getStock(pharmacyId)) {
+        const Record item = v.toMap();
+        const QString id = js::jsStr(item.value("id"_L1));
+        if (js::pf(item.value("qty"_L1)) != 0 || js::pf(item.value("looseQty"_L1)) != 0) {
+            addId(id);
+            continue;
+        }
+        bool named = names.contains(stock::nameKey(js::escStr(item.value("name"_L1))));
+        if (!named) {
+            QList<Value> codes{item.value("barcode"_L1)};
+            const Value more = item.value("barcodes"_L1);
+            if (more.isArray())
+                for (const Value &b : more.toArray())
+                    codes.append(b);
+            for (const Value &c : codes)
+                if (given(c) && barcodes.contains(js::jsStr(c))) {
+                    named = true;
+                    break;
+                }
+        }
+        if (named)
+            addId(id);
+    }
+    return ids;
+}
+
+} // namespace vamlor::acc

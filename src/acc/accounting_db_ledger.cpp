@@ -1,0 +1,220 @@
+#include "acc/accounting_db.h"
+
+#include "acc/stock_keys.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+
+#include <cmath>
+
+namespace vamlor::acc {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool given(const js::Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+
+double round2(double x)
+{
+    return std::floor(x * 100 + 0.5) / 100;
+}
+
+js::List itemsOf(const js::Record &document)
+{
+    const js::Value items = document.value("items"_L1);
+    return items.isArray() ? items.toArray() : js::List();
+}
+
+// Which document lines are about the item. A line that names its stock item
+// belongs to that item only; older lines without one are matched by name or
+// barcode.
+class LineMatcher
+{
+public:
+    explicit LineMatcher(const js::Record &item)
+        : id_(item.value("id"_L1))
+        , nameKey_(stock::nameKey(js::escStr(item.value("name"_L1))))
+    {
+        QList<js::Value> codes{item.value("barcode"_L1)};
+        const js::Value more = item.value("barcodes"_L1);
+        if (more.isArray())
+            for (const js::Value &b : more.toArray())
+                codes.append(b);
+        for (const js::Value &c : codes)
+            if (given(c))
+                codes_.append(js::jsStr(c));
+    }
+
+    bool matches(const js::Record &line) const
+    {
+        const js::Value stockId = line.value("stockId"_L1);
+        if (given(stockId))
+            return stockId == id_;
+        if (!nameKey_.isEmpty() && stock::nameKey(js::escStr(line.value("name"_L1))) == nameKey_)
+            return true;
+        const js::Value barcode = line.value("barcode"_L1);
+        return given(barcode) && codes_.contains(js::jsStr(barcode));
+    }
+
+private:
+    js::Value id_;
+    QString nameKey_;
+    QStringList codes_;
+};
+
+QString refText(const js::Record &document)
+{
+    const js::Value invoiceNo = document.value("invoiceNo"_L1);
+    if (given(invoiceNo))
+        return u"#"_s + js::jsStr(invoiceNo);
+    return u"#"_s + AccountingDB::last4(js::jsStr(document.value("id"_L1)));
+}
+
+struct Row
+{
+    js::Value date;
+    QString type;
+    QString ref;
+    double in = 0;
+    double out = 0;
+    double cost = 0;
+};
+
+} // namespace
+
+AccountingDB::List AccountingDB::getMovements(const Value &pharmacyId) const
+{
+    return recordsOf(kMovements(), pharmacyId);
+}
+
+std::optional<AccountingDB::Record> AccountingDB::itemLedger(const Value &pharmacyId, const Value &stockId,
+                                                            const Value &range) const
+{
+    std::optional<Record> found = findById(kStock(), stockId);
+    if (found && found->value("pharmacyId"_L1) != pharmacyId) {
+        // The same id under two pharmacies: look among this pharmacy's own.
+        found.reset();
+        for (const Value &v : getStock(pharmacyId))
+            if (v.toMap().value("id"_L1) == stockId) {
+                found = v.toMap();
+                break;
+            }
+    }
+    if (!found)
+        return std::nullopt;
+    const Record item = *found;
+    const LineMatcher matcher(item);
+    const double per = unitsPerPack(item);
+
+    QList<Row> rows;
+    auto collect = [&](const QString &key, auto &&rowOf) {
+        for (const Value &doc : recordsOf(key, pharmacyId)) {
+            const Record d = doc.toMap();
+            for (const Value &lineValue : itemsOf(d)) {
+                const Record line = lineValue.toMap();
+                if (!matcher.matches(line))
+                    continue;
+                Row row;
+                row.date = d.value("date"_L1);
+                row.ref = refText(d);
+                rowOf(line, row);
+                rows.append(row);
+            }
+        }
+    };
+    auto isLoose = [](const Record &line) { return line.value("unit"_L1) == Value(u"loose"_s); };
+    auto packsOf = [&](const Record &line) {
+        const double qty = js::pf(line.value("qty"_L1));
+        return isLoose(line) ? round2(qty / per) : qty;
+    };
+    collect(kPurchases(), [](const Record &line, Row &row) {
+        row.type = u"شراء"_s;
+        row.in = js::pf(line.value("qty"_L1)) + js::pf(line.value("giftQty"_L1));
+        row.cost = js::pf(line.value("unitCost"_L1));
+    });
+    collect(kSales(), [&](const Record &line, Row &row) {
+        row.type = isLoose(line) ? u"بيع فرط"_s : u"بيع"_s;
+        row.out = packsOf(line);
+    });
+    collect(kSalesReturns(), [&](const Record &line, Row &row) {
+        row.type = u"مرتجع بيع"_s;
+        row.in = packsOf(line);
+    });
+    collect(kPurchaseReturns(), [](const Record &line, Row &row) {
+        row.type = u"مرتجع لمورّد"_s;
+        row.out = js::pf(line.value("qty"_L1));
+        row.cost = js::pf(line.value("unitCost"_L1));
+    });
+
+    // Sorted through row numbers: the stable merge sort keeps rows of the
+    // same (or an unreadable) time in collection order.
+    List order;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        order.append(i);
+    QList<double> times;
+    times.reserve(rows.size());
+    for (const Row &r : rows)
+        times.append(js::jsTime(r.date));
+    order = sorted(order, [&times](const Value &a, const Value &b) {
+        const double d = times.at(a.toInteger()) - times.at(b.toInteger());
+        if (std::isnan(d) || d == 0)
+            return 0;
+        return d < 0 ? -1 : 1;
+    });
+
+    const double current = js::pf(item.value("qty"_L1));
+    double sumAll = 0;
+    for (const Row &r : rows)
+        sumAll += r.in - r.out;
+    double balance = round2(current - sumAll);
+
+    const Record bounds = range.isMap() ? range.toMap() : Record();
+    const Value from = bounds.value("from"_L1);
+    Record fromOnly;
+    fromOnly.insert("from"_L1, from);
+    const bool hasFrom = given(from);
+
+    List events;
+    double totalIn = 0;
+    double totalOut = 0;
+    std::optional<double> rangeOpening;
+    for (const Value &i : order) {
+        const Row &r = rows.at(i.toInteger());
+        if (hasFrom && !inRange(r.date, fromOnly)) {
+            balance = round2(balance + r.in - r.out);
+            continue;
+        }
+        if (!inRange(r.date, range))
+            continue;
+        if (!rangeOpening)
+            rangeOpening = balance;
+        balance = round2(balance + r.in - r.out);
+        Record e;
+        e.insert("date"_L1, r.date);
+        e.insert("type"_L1, r.type);
+        e.insert("ref"_L1, r.ref);
+        e.insert("in"_L1, jn(r.in));
+        e.insert("out"_L1, jn(r.out));
+        e.insert("cost"_L1, jn(r.cost));
+        e.insert("balance"_L1, jn(balance));
+        events.append(e);
+        totalIn += r.in;
+        totalOut += r.out;
+    }
+    const double opening = rangeOpening.value_or(balance);
+
+    Record out;
+    out.insert("item"_L1, item);
+    out.insert("opening"_L1, jn(opening));
+    out.insert("events"_L1, events);
+    out.insert("totalIn"_L1, jn(round2(totalIn)));
+    out.insert("totalOut"_L1, jn(round2(totalOut)));
+    out.insert("closing"_L1, events.isEmpty() ? jn(opening) : events.last().toMap().value("balance"_L1));
+    out.insert("current"_L1, jn(current));
+    return out;
+}
+
+} // namespace vamlor::acc

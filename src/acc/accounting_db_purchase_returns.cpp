@@ -1,0 +1,157 @@
+#include "acc/accounting_db.h"
+
+#include "core/js/js_values.h"
+
+#include <cmath>
+
+namespace vamlor::acc {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool given(const js::Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+
+const QString &returnType()
+{
+    static const QString type = u"purchase_return"_s;
+    return type;
+}
+
+js::Value line(const QString &code, double debit, double credit)
+{
+    js::Record l;
+    l.insert("account"_L1, code);
+    l.insert("debit"_L1, AccountingDB::jn(debit));
+    l.insert("credit"_L1, AccountingDB::jn(credit));
+    return l;
+}
+
+// The pharmacy's purchase with this id (compared as stored). The id lookup
+// covers every pharmacy; only a clash of ids between pharmacies needs the
+// pharmacy's own list.
+std::optional<js::Record> pharmacyPurchase(const AccountingDB &db, const js::Value &pid, const js::Value &id)
+{
+    if (!given(id))
+        return std::nullopt;
+    const std::optional<js::Record> byId = db.findById(AccountingDB::kPurchases(), id);
+    if (!byId)
+        return std::nullopt;
+    if (byId->value("pharmacyId"_L1) == pid)
+        return byId;
+    for (const js::Value &v : db.getPurchases(pid))
+        if (v.toMap().value("id"_L1) == id)
+            return v.toMap();
+    return std::nullopt;
+}
+
+// Whether the purchase was still (partly) owed to the supplier.
+bool purchaseOnCredit(const js::Record &purchase)
+{
+    return js::pf(purchase.value("paidAmount"_L1)) < js::pf(purchase.value("totalAmount"_L1));
+}
+
+std::optional<js::Record> returnEntry(const AccountingDB &db, const js::Value &pid, const js::Record &ret)
+{
+    const double total = js::pf(ret.value("totalAmount"_L1));
+    if (!(total > 0))
+        return std::nullopt;
+    const std::optional<js::Record> purchase = pharmacyPurchase(db, pid, ret.value("purchaseId"_L1));
+    const QString debit = AccountingDB::acc(purchase && purchaseOnCredit(*purchase) ? "AP"_L1 : "CASH"_L1);
+    js::List lines;
+    lines.append(line(debit, total, 0));
+    lines.append(line(AccountingDB::acc("INVENTORY"_L1), 0, total));
+    QString description = u"مرتجع مورّد"_s;
+    const js::Value invoiceNo = ret.value("invoiceNo"_L1);
+    if (given(invoiceNo))
+        description += u" — فاتورة #"_s + js::jsStr(invoiceNo);
+    js::Record entry;
+    entry.insert("date"_L1, ret.value("date"_L1));
+    entry.insert("ref"_L1, ret.value("id"_L1));
+    entry.insert("type"_L1, returnType());
+    entry.insert("description"_L1, description);
+    entry.insert("lines"_L1, lines);
+    return entry;
+}
+
+} // namespace
+
+AccountingDB::Record AccountingDB::addPurchaseReturn(Record ret)
+{
+    const Value pid = ret.value("pharmacyId"_L1);
+    ret.insert("id"_L1, newId(u"rp"_s));
+    if (!given(ret.value("date"_L1)))
+        ret.insert("date"_L1, iso());
+
+    const std::optional<Record> entry = returnEntry(*this, pid, ret);
+    if (entry)
+        checkJournalLines(entry->value("lines"_L1));
+
+    accPrepend(kPurchaseReturns(), cloneRecord(ret));
+    const Value items = ret.value("items"_L1);
+    if (items.isArray()) {
+        for (const Value &v : items.toArray()) {
+            if (!v.isMap())
+                continue;
+            const Record l = v.toMap();
+            if (!given(l.value("stockId"_L1)))
+                continue;
+            double q = js::numberJs(l.value("qty"_L1));
+            q = std::isnan(q) ? 0 : std::fabs(q);
+            adjustQty(l.value("stockId"_L1), -q, u"مرتجع إلى مورّد"_s);
+        }
+    }
+    if (entry)
+        postJournalEntry(pid, *entry);
+    return ret;
+}
+
+std::optional<AccountingDB::Record> AccountingDB::postPurchaseReturnEntry(const Value &pharmacyId, const Record &ret)
+{
+    const std::optional<Record> entry = returnEntry(*this, pharmacyId, ret);
+    if (!entry)
+        return std::nullopt;
+    return postJournalEntry(pharmacyId, *entry);
+}
+
+AccountingDB::Value AccountingDB::purchaseReturnSupplierId(const Value &pharmacyId, const Record &ret) const
+{
+    const Value own = ret.value("supplierId"_L1);
+    if (!own.isNull() && !own.isUndefined() && own != Value(QString()))
+        return own;
+    const std::optional<Record> purchase = pharmacyPurchase(*this, pharmacyId, ret.value("purchaseId"_L1));
+    if (!purchase)
+        return Value(nullptr);
+    const Value supplier = purchase->value("supplierId"_L1);
+    return supplier.isUndefined() ? Value(nullptr) : supplier;
+}
+
+double AccountingDB::purchaseReturnToAP(const Value &pharmacyId, const Record &ret, const List &entries) const
+{
+    const Value id = ret.value("id"_L1);
+    const Value type(returnType());
+    const QString ap = acc("AP"_L1);
+    for (const Value &v : entries) {
+        const Record e = v.toMap();
+        if (e.value("ref"_L1) != id || e.value("type"_L1) != type)
+            continue;
+        double sum = 0;
+        const Value lines = e.value("lines"_L1);
+        if (lines.isArray())
+            for (const Value &l : lines.toArray())
+                if (js::jsStr(l.toMap().value("account"_L1)) == ap)
+                    sum += js::pf(l.toMap().value("debit"_L1));
+        return sum;
+    }
+    // Not posted (or its entry is gone): the purchase still tells whether
+    // the return reduced what was owed.
+    const std::optional<Record> purchase = pharmacyPurchase(*this, pharmacyId, ret.value("purchaseId"_L1));
+    if (purchase && purchaseOnCredit(*purchase))
+        return js::pf(ret.value("totalAmount"_L1));
+    return 0;
+}
+
+} // namespace vamlor::acc

@@ -1,0 +1,289 @@
+#include "acc/accounting_db.h"
+
+#include "core/js/js_values.h"
+
+namespace vamlor::acc {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool given(const js::Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+
+const QString &purchaseType()
+{
+    static const QString type = u"purchase"_s;
+    return type;
+}
+
+// Returns name the purchases they come from, on the return itself (its first
+// line's purchase) and on each line.
+const QString &returnsByPurchaseIndex()
+{
+    static const QString name = u"purchaseId"_s;
+    return name;
+}
+
+QStringList purchaseIdsOfReturn(const js::Record &ret)
+{
+    QStringList ids;
+    auto add = [&ids](const js::Value &v) {
+        if (given(v) && !ids.contains(js::jsStr(v)))
+            ids.append(js::jsStr(v));
+    };
+    add(ret.value("purchaseId"_L1));
+    const js::Value items = ret.value("items"_L1);
+    if (items.isArray())
+        for (const js::Value &l : items.toArray())
+            if (l.isMap())
+                add(l.toMap().value("purchaseId"_L1));
+    return ids;
+}
+
+js::Value line(const QString &code, double debit, double credit)
+{
+    js::Record l;
+    l.insert("account"_L1, code);
+    l.insert("debit"_L1, AccountingDB::jn(debit));
+    l.insert("credit"_L1, AccountingDB::jn(credit));
+    return l;
+}
+
+// The purchase's posting, none when its total is not above 0.
+std::optional<js::Record> purchaseEntry(const js::Record &purchase)
+{
+    const double total = js::pf(purchase.value("totalAmount"_L1));
+    if (!(total > 0))
+        return std::nullopt;
+    const double paid = std::min(js::pf(purchase.value("paidAmount"_L1)), total);
+    js::List lines;
+    lines.append(line(AccountingDB::acc("INVENTORY"_L1), total, 0));
+    if (paid > 0)
+        lines.append(line(AccountingDB::acc("CASH"_L1), 0, paid));
+    if (total - paid > 0)
+        lines.append(line(AccountingDB::acc("AP"_L1), 0, total - paid));
+    js::Record entry;
+    entry.insert("date"_L1, purchase.value("date"_L1));
+    entry.insert("ref"_L1, AccountingDB::refOf(purchase));
+    entry.insert("type"_L1, purchaseType());
+    entry.insert("description"_L1, QString(u"فاتورة شراء #"_s + AccountingDB::short4(purchase)));
+    entry.insert("lines"_L1, lines);
+    return entry;
+}
+
+// Refuses (AccError) a posting that would not balance, before anything of
+// the document is stored.
+void checkEntry(const std::optional<js::Record> &entry)
+{
+    if (entry)
+        AccountingDB::checkJournalLines(entry->value("lines"_L1));
+}
+
+// A line's name and barcode as the stock match reads them; an absent value
+// is no text to match.
+QString lineText(const js::Record &l, QLatin1StringView key)
+{
+    return js::escStr(l.value(key));
+}
+
+// " (منها 2 هدية مجانية)" when the line brought free packs.
+QString giftNote(double gift)
+{
+    if (!(gift > 0))
+        return {};
+    return u" (منها "_s + AccountingDB::jsNumStr(gift) + u" هدية مجانية)"_s;
+}
+
+js::Value orText(const js::Value &v)
+{
+    return given(v) ? v : js::Value(QString());
+}
+
+js::Value orNull(const js::Value &v)
+{
+    return given(v) ? v : js::Value(nullptr);
+}
+
+js::Record movement(const js::Record &item, double qty, const QString &reason)
+{
+    js::Record m;
+    m.insert("stockId"_L1, item.value("id"_L1));
+    m.insert("itemName"_L1, item.value("name"_L1));
+    m.insert("type"_L1, u"in"_s);
+    m.insert("qty"_L1, AccountingDB::jn(qty));
+    m.insert("reason"_L1, reason);
+    return m;
+}
+
+void receiveLine(AccountingDB &db, const js::Value &pid, const QString &ref, const js::Record &l)
+{
+    const double paid = js::pf(l.value("qty"_L1));
+    const double gift = js::pf(l.value("giftQty"_L1));
+    const double received = paid + gift;
+    if (!(received > 0))
+        return;
+    const double lineCost = paid * js::pf(l.value("unitCost"_L1));
+
+    const std::optional<js::Record> found =
+        db.findStockByNameOrBarcode(pid, lineText(l, "name"_L1), lineText(l, "barcode"_L1));
+    if (!found) {
+        js::Record item;
+        item.insert("pharmacyId"_L1, pid);
+        item.insert("name"_L1, l.value("name"_L1));
+        item.insert("barcode"_L1, orText(l.value("barcode"_L1)));
+        item.insert("category"_L1, orText(l.value("category"_L1)));
+        item.insert("materialId"_L1, orNull(l.value("materialId"_L1)));
+        item.insert("materialType"_L1, orNull(l.value("materialType"_L1)));
+        for (QLatin1StringView k : {"manufacturer"_L1, "strength"_L1, "form"_L1})
+            item.insert(k, orText(l.value(k)));
+        item.insert("qty"_L1, AccountingDB::jn(received));
+        item.insert("unitCostPrice"_L1, AccountingDB::jn(lineCost / received));
+        const js::Value sale = given(l.value("unitSale"_L1)) ? l.value("unitSale"_L1)
+                               : given(l.value("unitCost"_L1)) ? l.value("unitCost"_L1)
+                                                               : js::Value(0);
+        item.insert("unitSalePrice"_L1, AccountingDB::jn(js::pf(sale)));
+        item.insert("expiryDate"_L1, orText(l.value("expiryDate"_L1)));
+        item.insert("productionDate"_L1, orText(l.value("productionDate"_L1)));
+        item.insert("reorderLevel"_L1, 5);
+        item.insert("batchNo"_L1, orText(l.value("batchNo"_L1)));
+        item.insert("reservedQty"_L1, 0);
+        const js::Record created = db.addStockItem(item);
+        db.logMovement(pid, movement(created, received,
+                                     u"صنف جديد — فاتورة شراء رقم "_s + ref + giftNote(gift)));
+        return;
+    }
+
+    const js::Record &item = *found;
+    const double oldQty = js::pf(item.value("qty"_L1));
+    const double oldCost = js::pf(item.value("unitCostPrice"_L1));
+    const double newQty = oldQty + received;
+    // Stock on hand that is zero or oversold has no cost to average with:
+    // weighing it in would give the received packs a cost of 0 (or worse,
+    // a cost above what was paid).
+    const double newCost = oldQty > 0 ? (oldCost * oldQty + lineCost) / newQty : lineCost / received;
+
+    js::Record patch;
+    patch.insert("qty"_L1, AccountingDB::jn(newQty));
+    patch.insert("unitCostPrice"_L1, AccountingDB::jn(newCost));
+    for (QLatin1StringView k : {"expiryDate"_L1, "productionDate"_L1}) {
+        if (given(l.value(k)))
+            patch.insert(k, l.value(k));
+        else if (item.contains(k))
+            patch.insert(k, item.value(k));
+    }
+    auto itemElseLine = [&](QLatin1StringView k, const js::Value &fallback) {
+        patch.insert(k, given(item.value(k)) ? item.value(k) : given(l.value(k)) ? l.value(k) : fallback);
+    };
+    itemElseLine("materialId"_L1, js::Value(nullptr));
+    for (QLatin1StringView k : {"manufacturer"_L1, "strength"_L1, "form"_L1})
+        itemElseLine(k, js::Value(QString()));
+    const QString reason = u"فاتورة شراء رقم "_s + ref;
+    db.updateStockItem(item.value("id"_L1), patch, reason);
+    db.logMovement(pid, movement(item, received, reason + giftNote(gift)));
+}
+
+} // namespace
+
+QString AccountingDB::purchaseHasReturnsMessage()
+{
+    return u"لا يمكن حذف فاتورة الشراء: سُجّلت عليها مرتجعات للمورّد، وحذفها يُخرج البضاعة المرتجعة من المخزون مرة ثانية."_s;
+}
+
+AccountingDB::Record AccountingDB::addPurchase(Record purchase)
+{
+    const Value pid = purchase.value("pharmacyId"_L1);
+    purchase.insert("id"_L1, newId(u"pu"_s));
+    if (!given(purchase.value("date"_L1)))
+        purchase.insert("date"_L1, iso());
+    double rate = js::pf(purchase.value("exchangeRate"_L1));
+    if (rate == 0)
+        rate = getCurrentRate(pid);
+    purchase.insert("exchangeRate"_L1, jn(rate));
+    const Value peg = purchase.value("pegToUSD"_L1);
+    purchase.insert("pegToUSD"_L1, !(peg.isBool() && !peg.toBool()));
+
+    const std::optional<Record> entry = purchaseEntry(purchase);
+    checkEntry(entry);
+
+    accPrepend(kPurchases(), cloneRecord(purchase));
+    const QString ref = refOf(purchase);
+    const Value items = purchase.value("items"_L1);
+    if (items.isArray())
+        for (const Value &l : items.toArray())
+            if (l.isMap())
+                receiveLine(*this, pid, ref, l.toMap());
+    if (entry)
+        postJournalEntry(pid, *entry);
+    return purchase;
+}
+
+std::optional<AccountingDB::Record> AccountingDB::postPurchaseEntry(const Value &pharmacyId, const Record &purchase)
+{
+    const std::optional<Record> entry = purchaseEntry(purchase);
+    if (!entry)
+        return std::nullopt;
+    return postJournalEntry(pharmacyId, *entry);
+}
+
+std::optional<AccountingDB::Record> AccountingDB::updatePurchase(const Value &id, const Record &patch)
+{
+    const std::optional<Record> old = findById(kPurchases(), id);
+    if (!old)
+        return std::nullopt;
+    const QString oldRef = refOf(*old);
+    Record next = *old;
+    for (auto it = patch.cbegin(); it != patch.cend(); ++it)
+        next.insert(it.key(), it.value());
+    next = cloneRecord(next);
+
+    const std::optional<Record> entry = purchaseEntry(next);
+    checkEntry(entry);
+    accReplace(kPurchases(), next);
+    QList<Record> entries;
+    if (entry)
+        entries.append(*entry);
+    replaceJournalByRef(next.value("pharmacyId"_L1), oldRef, {purchaseType()}, entries);
+    return next;
+}
+
+void AccountingDB::deletePurchase(const Value &id)
+{
+    const std::optional<Record> found = findById(kPurchases(), id);
+    if (!found)
+        return;
+    const Record &purchase = *found;
+    const Value pid = purchase.value("pharmacyId"_L1);
+
+    // The returned packs already left stock with the return; taking the
+    // purchase's packs out as well would count them twice, and the return's
+    // posting would be left pointing at nothing.
+    accDefineIndex(kPurchaseReturns(), returnsByPurchaseIndex(), purchaseIdsOfReturn);
+    for (const Value &v : accLookup(kPurchaseReturns(), returnsByPurchaseIndex(), js::jsStr(id)))
+        if (v.toMap().value("pharmacyId"_L1) == pid)
+            throw AccError(purchaseHasReturnsMessage());
+
+    accRemove(kPurchases(), id);
+    reverseJournalByRef(pid, refOf(purchase), purchaseType());
+
+    const QString reason = u"حذف فاتورة شراء #"_s + short4(purchase);
+    const Value items = purchase.value("items"_L1);
+    if (!items.isArray())
+        return;
+    for (const Value &v : items.toArray()) {
+        if (!v.isMap())
+            continue;
+        const Record l = v.toMap();
+        const double received = js::pf(l.value("qty"_L1)) + js::pf(l.value("giftQty"_L1));
+        if (!(received > 0))
+            continue;
+        const std::optional<Record> item =
+            findStockByNameOrBarcode(pid, lineText(l, "name"_L1), lineText(l, "barcode"_L1));
+        if (item)
+            adjustQty(item->value("id"_L1), -received, reason);
+    }
+}
+
+} // namespace vamlor::acc

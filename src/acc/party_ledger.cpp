@@ -1,0 +1,555 @@
+#include "acc/party_ledger.h"
+
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+
+#include <QSet>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace vamlor::acc {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Value = js::Value;
+using Record = js::Record;
+using List = js::List;
+using Side = PartyLedger::Side;
+
+const QString kFxSettlement = u"fx_settlement"_s;
+const QString kRefIndex = u"accounts.ref"_s;
+
+// Journal entries by the reference they are filed under. Defined once per
+// process; the store builds it on the first lookup and keeps it with the
+// journal from then on (one reference per entry: cheap to keep up).
+void defineRefIndex()
+{
+    static const bool defined = [] {
+        AccountingDB::instance().accDefineIndex(AccountingDB::kJournal(), kRefIndex, [](const Record &entry) {
+            const Value ref = entry.value("ref"_L1);
+            return ref.isNull() || ref.isUndefined() ? QStringList() : QStringList{js::jsStr(ref)};
+        });
+        return true;
+    }();
+    (void)defined;
+}
+
+bool given(const Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+
+// A document amount: parseFloat of a truthy value, 0 otherwise (an
+// unreadable text stays NaN, as the books have always read it).
+double amountOf(const Value &v)
+{
+    return given(v) ? js::parseFloatJs(v) : 0;
+}
+
+// Math.min: NaN when either is NaN.
+double jsMin(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::numeric_limits<double>::quiet_NaN();
+    return std::min(a, b);
+}
+
+bool nullish(const Value &v)
+{
+    return v.isNull() || v.isUndefined();
+}
+
+// Oldest first by the date field, with the store's stable merge sort: equal
+// and unreadable dates keep their order. Each date is read once (a statement
+// sorts thousands of rows), and the sort moves row numbers.
+List sortedByDateAsc(const List &records)
+{
+    std::vector<double> times;
+    times.reserve(size_t(records.size()));
+    List order;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        times.push_back(js::jsTime(records.at(i).toMap().value("date"_L1)));
+        order.append(i);
+    }
+    order = AccountingDB::sorted(order, [&times](const Value &a, const Value &b) {
+        const double ta = times[size_t(a.toInteger())];
+        const double tb = times[size_t(b.toInteger())];
+        if (std::isnan(ta) || std::isnan(tb) || ta == tb)
+            return 0;
+        return ta < tb ? -1 : 1;
+    });
+    List out;
+    for (const Value &i : order)
+        out.append(records.at(i.toInteger()));
+    return out;
+}
+
+// What tells the two kinds of account apart.
+struct SideInfo
+{
+    QString documentsKey;
+    QString returnsKey;
+    QString paymentsKey;
+    QString vouchersKey;
+    QLatin1StringView partyField;
+    QLatin1StringView ledgerKey; // chart key of the receivables or payables account
+    QString returnEntryType;
+    bool customers;
+};
+
+const SideInfo &infoOf(Side side)
+{
+    static const SideInfo customers{AccountingDB::kSales(),          AccountingDB::kSalesReturns(),
+                                    AccountingDB::kCustomerPayments(), AccountingDB::kReceiptVouchers(),
+                                    "customerId"_L1,                  "AR"_L1,
+                                    u"sales_return"_s,                true};
+    static const SideInfo suppliers{AccountingDB::kPurchases(),        AccountingDB::kPurchaseReturns(),
+                                    AccountingDB::kSupplierPayments(), AccountingDB::kPaymentVouchers(),
+                                    "supplierId"_L1,                   "AP"_L1,
+                                    u"purchase_return"_s,              false};
+    return side == Side::Customers ? customers : suppliers;
+}
+
+// The party a voucher is booked to, as text; none when it is not booked to
+// the side's ledger account or names no party.
+std::optional<QString> voucherPartyText(const SideInfo &info, const Record &voucher)
+{
+    if (voucher.value("account"_L1) != Value(AccountingDB::acc(info.ledgerKey)))
+        return std::nullopt;
+    const Value party = voucher.value(info.partyField);
+    if (nullish(party))
+        return std::nullopt;
+    const QString text = js::jsStr(party);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+List exactParty(const List &records, QLatin1StringView field, const Value &partyId)
+{
+    List out;
+    for (const Value &v : records)
+        if (v.toMap().value(field) == partyId)
+            out.append(v);
+    return out;
+}
+
+struct Labels
+{
+    QString document, documentCredit, documentPaid, returned, refund, payment, fx, voucher;
+    QString paidNote, refundNote, fxUpNote, fxDownNote;
+};
+
+const Labels &labelsOf(Side side)
+{
+    static const Labels customers{u"فاتورة بيع"_s,
+                                  u"فاتورة بيع آجلة"_s,
+                                  u"مدفوع عند البيع"_s,
+                                  u"مرتجع من العميل"_s,
+                                  u"مُعاد نقدًا"_s,
+                                  u"دفعة مستلمة"_s,
+                                  u"فرق صرف"_s,
+                                  u"سند قبض"_s,
+                                  u"الجزء المسدَّد وقت الفاتورة"_s,
+                                  u"قيمة مرتجع فاتورة مسدَّدة أُعيدت للعميل نقدًا"_s,
+                                  u"ربح فروقات صرف عند التحصيل"_s,
+                                  u"خسارة فروقات صرف عند التحصيل"_s};
+    static const Labels suppliers{u"فاتورة شراء"_s,
+                                  u"فاتورة شراء"_s,
+                                  u"مدفوع عند الشراء"_s,
+                                  u"مرتجع للمورد"_s,
+                                  u"مُسترَد نقدًا"_s,
+                                  u"دفعة مسدَّدة"_s,
+                                  u"فرق صرف"_s,
+                                  u"سند صرف"_s,
+                                  u"الجزء المسدَّد وقت الفاتورة"_s,
+                                  u"قيمة مرتجع فاتورة مسدَّدة استُرِدّت نقدًا"_s,
+                                  u"خسارة فروقات صرف عند السداد"_s,
+                                  u"ربح فروقات صرف عند السداد"_s};
+    return side == Side::Customers ? customers : suppliers;
+}
+
+// Builds rows in the side's shape. `up` raises the balance (a debit of a
+// customer, a credit of a supplier), `down` lowers it.
+struct RowMaker
+{
+    bool customers;
+
+    Record operator()(const Value &date, const QString &type, const char *kind, const Value &id, const Value &ref,
+                      double up, double down, const Value &note) const
+    {
+        Record r;
+        r.insert("date"_L1, date);
+        r.insert("type"_L1, type);
+        if (customers) {
+            r.insert("kind"_L1, QString::fromLatin1(kind));
+            r.insert("id"_L1, id);
+        }
+        r.insert("ref"_L1, ref);
+        r.insert("debit"_L1, AccountingDB::jn(customers ? up : down));
+        r.insert("credit"_L1, AccountingDB::jn(customers ? down : up));
+        r.insert("note"_L1, note);
+        return r;
+    }
+};
+
+Value noteOr(const Value &v, const Value &fallback)
+{
+    return given(v) ? v : fallback;
+}
+
+} // namespace
+
+double PartyLedger::roundHalfUp2(double x)
+{
+    return std::floor(x * 100 + 0.5) / 100;
+}
+
+PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmacyId,
+                         const std::optional<Value> &partyId)
+    : db_(db), side_(side), pharmacyId_(pharmacyId)
+{
+    defineRefIndex();
+    const SideInfo &info = infoOf(side);
+    const std::optional<QString> only =
+        partyId ? std::optional<QString>(js::jsStr(*partyId)) : std::optional<QString>();
+    auto wanted = [&only](const QString &text) { return !only || *only == text; };
+
+    // Each collection is walked once; only the pharmacy's records of the
+    // wanted parties are kept.
+    // These sources match the party as stored: one party's records are
+    // found by comparing values, without reading them as text.
+    auto collect = [&](const QString &key, List Bucket::*slot) {
+        List *own = only ? &(buckets_[*only].*slot) : nullptr;
+        for (const Value &v : db.accReadAll(key)) {
+            const Record r = v.toMap();
+            if (r.value("pharmacyId"_L1) != pharmacyId)
+                continue;
+            const Value party = r.value(info.partyField);
+            if (own) {
+                if (party == *partyId)
+                    own->append(v);
+                continue;
+            }
+            if (!nullish(party))
+                (buckets_[js::jsStr(party)].*slot).append(v);
+        }
+    };
+    collect(info.documentsKey, &Bucket::documents);
+    collect(info.paymentsKey, &Bucket::payments);
+    if (info.customers) {
+        collect(info.returnsKey, &Bucket::returns);
+    } else {
+        for (const Value &v : db.accReadAll(info.returnsKey)) {
+            const Record r = v.toMap();
+            if (r.value("pharmacyId"_L1) != pharmacyId)
+                continue;
+            const Value party = db.purchaseReturnSupplierId(pharmacyId, r);
+            if (party.isNull())
+                continue;
+            const QString text = js::jsStr(party);
+            if (wanted(text))
+                buckets_[text].returns.append(v);
+        }
+    }
+    for (const Value &v : db.accReadAll(info.vouchersKey)) {
+        const Record r = v.toMap();
+        if (r.value("pharmacyId"_L1) != pharmacyId)
+            continue;
+        const std::optional<QString> text = voucherPartyText(info, r);
+        if (text && wanted(*text))
+            buckets_[*text].vouchers.append(v);
+    }
+
+    // The entries that matter are those filed under the kept returns and
+    // payments.
+    QSet<QString> refs;
+    for (const Bucket &b : std::as_const(buckets_)) {
+        for (const Value &v : b.returns)
+            refs.insert(js::jsStr(v.toMap().value("id"_L1)));
+        for (const Value &v : b.payments)
+            refs.insert(js::jsStr(v.toMap().value("id"_L1)));
+    }
+    if (refs.isEmpty())
+        return;
+    // The journal is the largest collection of the books; the entries of a
+    // few documents are looked up by their reference instead of walking it.
+    const Value returnType(info.returnEntryType);
+    const Value fxType(kFxSettlement);
+    const QString journal = AccountingDB::kJournal();
+    for (const QString &ref : std::as_const(refs)) {
+        for (const Value &v : db.accLookup(journal, kRefIndex, ref)) {
+            const Record e = v.toMap();
+            if (e.value("pharmacyId"_L1) != pharmacyId)
+                continue;
+            const Value type = e.value("type"_L1);
+            if (type == returnType || type == fxType)
+                entriesByRef_[ref].append(v);
+        }
+    }
+}
+
+const PartyLedger::Bucket *PartyLedger::bucketOf(const Value &partyId) const
+{
+    const auto it = buckets_.constFind(js::jsStr(partyId));
+    return it == buckets_.cend() ? nullptr : &*it;
+}
+
+PartyLedger::List PartyLedger::entriesFor(const Value &ref, const QString &type) const
+{
+    const auto it = entriesByRef_.constFind(js::jsStr(ref));
+    if (it == entriesByRef_.cend())
+        return {};
+    const Value typeValue(type);
+    List out;
+    for (const Value &v : *it) {
+        const Record e = v.toMap();
+        if (e.value("ref"_L1) == ref && e.value("type"_L1) == typeValue)
+            out.append(v);
+    }
+    if (out.size() < 2)
+        return out;
+    // In the order the pharmacy's journal is read (newest date first).
+    const QString date = u"date"_s;
+    return AccountingDB::sorted(out, [&date](const Value &a, const Value &b) {
+        return AccountingDB::compareDateDesc(a, b, date);
+    });
+}
+
+double PartyLedger::returnToLedger(const Record &ret) const
+{
+    // Only the return's own entries are handed over, so that the rule of
+    // each kind of return is applied without walking the journal again.
+    const List entries = entriesFor(ret.value("id"_L1), infoOf(side_).returnEntryType);
+    return side_ == Side::Customers ? db_.salesReturnToAR(pharmacyId_, ret, entries)
+                                    : db_.purchaseReturnToAP(pharmacyId_, ret, entries);
+}
+
+PartyLedger::List PartyLedger::statement(const Value &partyId) const
+{
+    const Bucket *bucket = bucketOf(partyId);
+    if (!bucket)
+        return {};
+    const SideInfo &info = infoOf(side_);
+    const Labels &labels = labelsOf(side_);
+    const RowMaker row{info.customers};
+    const Value empty{QString()};
+    const Value ledgerAccount(AccountingDB::acc(info.ledgerKey));
+    const Value creditSale(u"دين (آجل)"_s);
+
+    List rows;
+    for (const Value &v : exactParty(bucket->documents, info.partyField, partyId)) {
+        const Record d = v.toMap();
+        const Value date = d.value("date"_L1);
+        const Value id = d.value("id"_L1);
+        const Value invoiceNo = d.value("invoiceNo"_L1);
+        const Value ref = given(invoiceNo) ? (info.customers ? invoiceNo : Value(js::jsStr(invoiceNo))) : id;
+        const double total = amountOf(d.value("totalAmount"_L1));
+        const double paid = jsMin(amountOf(d.value("paidAmount"_L1)), total);
+        const Value items = d.value("items"_L1);
+        const QString note = QString::number(items.isArray() ? items.toArray().size() : 0) + u" صنف"_s;
+        const QString &type =
+            info.customers && d.value("paymentMethod"_L1) == creditSale ? labels.documentCredit : labels.document;
+        rows.append(row(date, type, "sale", id, ref, total, 0, note));
+        if (paid > 0)
+            rows.append(row(date, labels.documentPaid, "saleCashPortion", id, ref, 0, paid, labels.paidNote));
+    }
+
+    const List returns =
+        info.customers ? exactParty(bucket->returns, info.partyField, partyId) : bucket->returns;
+    for (const Value &v : returns) {
+        const Record r = v.toMap();
+        const Value date = r.value("date"_L1);
+        const Value id = r.value("id"_L1);
+        const Value invoiceNo = r.value("invoiceNo"_L1);
+        const Value ref = !info.customers && given(invoiceNo) ? invoiceNo : id;
+        const double total = amountOf(r.value("totalAmount"_L1));
+        const double toLedger = jsMin(total, returnToLedger(r));
+        rows.append(row(date, labels.returned, "salesReturn", id, ref, 0, total, noteOr(r.value("reason"_L1), empty)));
+        if (total - toLedger > 0.005)
+            rows.append(row(date, labels.refund, "salesReturnCash", id, ref, total - toLedger, 0, labels.refundNote));
+    }
+
+    for (const Value &v : exactParty(bucket->payments, info.partyField, partyId)) {
+        const Record p = v.toMap();
+        const Value date = p.value("date"_L1);
+        const Value id = p.value("id"_L1);
+        rows.append(row(date, labels.payment, "customerPayment", id, id, 0, amountOf(p.value("amount"_L1)),
+                        noteOr(p.value("note"_L1), empty)));
+        for (const Value &e : entriesFor(id, kFxSettlement)) {
+            for (const Value &l : e.toMap().value("lines"_L1).toArray()) {
+                const Record line = l.toMap();
+                if (line.value("account"_L1) != ledgerAccount)
+                    continue;
+                const double debit = js::pf(line.value("debit"_L1));
+                const double credit = js::pf(line.value("credit"_L1));
+                // The side that raises the account comes first.
+                const double up = info.customers ? debit : credit;
+                const double down = info.customers ? credit : debit;
+                if (up > 0)
+                    rows.append(row(date, labels.fx, "fx", id, id, up, 0, labels.fxUpNote));
+                if (down > 0)
+                    rows.append(row(date, labels.fx, "fx", id, id, 0, down, labels.fxDownNote));
+            }
+        }
+    }
+
+    for (const Value &v : bucket->vouchers) {
+        const Record vr = v.toMap();
+        const Value id = vr.value("id"_L1);
+        const Value voucherNo = vr.value("voucherNo"_L1);
+        const Value note = noteOr(vr.value("note"_L1), noteOr(vr.value("method"_L1), empty));
+        rows.append(row(vr.value("date"_L1), labels.voucher, "receiptVoucher", id, given(voucherNo) ? voucherNo : id,
+                        0, amountOf(vr.value("amountSYP"_L1)), note));
+    }
+
+    const List ordered = sortedByDateAsc(rows);
+    const QLatin1StringView upField = info.customers ? "debit"_L1 : "credit"_L1;
+    const QLatin1StringView downField = info.customers ? "credit"_L1 : "debit"_L1;
+    List out;
+    double balance = 0;
+    for (const Value &v : ordered) {
+        Record r = v.toMap();
+        balance = roundHalfUp2(balance + js::nb(r.value(upField)) - js::nb(r.value(downField)));
+        r.insert("balance"_L1, AccountingDB::jn(balance));
+        out.append(r);
+    }
+    return out;
+}
+
+double PartyLedger::balance(const Value &partyId) const
+{
+    const List rows = statement(partyId);
+    return rows.isEmpty() ? 0 : js::nb(rows.last().toMap().value("balance"_L1));
+}
+
+QList<AccountingDB::OpenInvoice> PartyLedger::openInvoices(const Value &partyId) const
+{
+    QList<AccountingDB::OpenInvoice> out;
+    const Bucket *bucket = bucketOf(partyId);
+    if (!bucket)
+        return out;
+    const SideInfo &info = infoOf(side_);
+
+    double pool = 0;
+    for (const Value &v : exactParty(bucket->payments, info.partyField, partyId))
+        pool += js::pf(v.toMap().value("amount"_L1));
+    for (const Value &v : bucket->vouchers)
+        pool += js::pf(v.toMap().value("amountSYP"_L1));
+    const List returns =
+        info.customers ? exactParty(bucket->returns, info.partyField, partyId) : bucket->returns;
+    for (const Value &v : returns)
+        pool += returnToLedger(v.toMap());
+
+    // Credits settle the oldest invoices first.
+    const List documents = sortedByDateAsc(exactParty(bucket->documents, info.partyField, partyId));
+    for (const Value &v : documents) {
+        const Record d = v.toMap();
+        const double total = js::pf(d.value("totalAmount"_L1));
+        const double paid = std::min(js::pf(d.value("paidAmount"_L1)), total);
+        const double rest = std::max(0.0, total - paid);
+        const double settled = std::min(pool, rest);
+        if (rest - settled > 0.01)
+            out.append({rest - settled, d});
+        pool -= settled;
+    }
+    return out;
+}
+
+double PartyLedger::fxDiffForParty(AccountingDB &db, Side side, const Value &pharmacyId, const Value &partyId,
+                                   double amount)
+{
+    if (db.getCurrentRate(pharmacyId) == 0 || !given(partyId))
+        return 0;
+    const PartyLedger ledger(db, side, pharmacyId, partyId);
+    List documents;
+    for (const AccountingDB::OpenInvoice &open : ledger.openInvoices(partyId)) {
+        Record d;
+        d.insert("pegToUSD"_L1, open.document.value("pegToUSD"_L1));
+        d.insert("exchangeRate"_L1, open.document.value("exchangeRate"_L1));
+        d.insert("totalAmount"_L1, AccountingDB::jn(open.outstanding));
+        d.insert("paidAmount"_L1, 0);
+        documents.append(d);
+    }
+    return db.fxDiffOnSettlement(pharmacyId, documents, Value(amount));
+}
+
+PartyLedger::Record PartyLedger::recordPayment(AccountingDB &db, Side side, Record payment)
+{
+    const SideInfo &info = infoOf(side);
+    const Value pid = payment.value("pharmacyId"_L1);
+    payment.insert("id"_L1, AccountingDB::newId(info.customers ? u"pay"_s : u"spay"_s));
+    if (!given(payment.value("date"_L1)))
+        payment.insert("date"_L1, AccountingDB::iso());
+    double rate = js::pf(payment.value("exchangeRate"_L1));
+    if (rate == 0)
+        rate = db.getCurrentRate(pid);
+    payment.insert("exchangeRate"_L1, AccountingDB::jn(rate));
+
+    const double amount = js::pf(payment.value("amount"_L1));
+    // Valued against the invoices the earlier payments left open: this
+    // payment must not be in the pool yet.
+    const double diff =
+        amount > 0 ? fxDiffForParty(db, side, pid, payment.value(info.partyField), amount) : 0;
+
+    auto line = [](QLatin1StringView key, double debit, double credit) {
+        Record l;
+        l.insert("account"_L1, AccountingDB::acc(key));
+        l.insert("debit"_L1, AccountingDB::jn(debit));
+        l.insert("credit"_L1, AccountingDB::jn(credit));
+        return Value(l);
+    };
+    // Debit line first in every entry.
+    List paymentLines;
+    List fxLines;
+    QString fxDescription;
+    if (amount > 0) {
+        if (info.customers) {
+            paymentLines = {line("CASH"_L1, amount, 0), line(info.ledgerKey, 0, amount)};
+        } else {
+            paymentLines = {line(info.ledgerKey, amount, 0), line("CASH"_L1, 0, amount)};
+        }
+        if (std::abs(diff) > 0.01) {
+            // A positive difference raises the account: a gain on what a
+            // customer owes, a loss on what is owed to a supplier.
+            const double d = std::abs(diff);
+            const bool raise = diff > 0;
+            const bool ledgerDebit = info.customers == raise;
+            fxLines = ledgerDebit ? List{line(info.ledgerKey, d, 0), line("FX"_L1, 0, d)}
+                                  : List{line("FX"_L1, d, 0), line(info.ledgerKey, 0, d)};
+            if (info.customers)
+                fxDescription = raise ? u"ربح فروقات صرف عند تحصيل عميل (ارتفاع سعر الدولار)"_s
+                                      : u"خسارة فروقات صرف عند تحصيل عميل (انخفاض سعر الدولار)"_s;
+            else
+                fxDescription = raise ? u"خسارة فروقات صرف عند سداد مورّد (ارتفاع سعر الدولار)"_s
+                                      : u"ربح فروقات صرف عند سداد مورّد (انخفاض سعر الدولار)"_s;
+        }
+    }
+    AccountingDB::checkJournalLines(paymentLines);
+    AccountingDB::checkJournalLines(fxLines);
+
+    db.accPrepend(info.paymentsKey, AccountingDB::cloneRecord(payment));
+    if (!(amount > 0))
+        return payment;
+
+    Record entry;
+    entry.insert("date"_L1, payment.value("date"_L1));
+    entry.insert("ref"_L1, payment.value("id"_L1));
+    entry.insert("type"_L1, info.customers ? u"customer_payment"_s : u"supplier_payment"_s);
+    entry.insert("description"_L1, info.customers ? u"دفعة مستلمة من عميل"_s : u"دفعة مسدّدة لمورّد"_s);
+    entry.insert("lines"_L1, paymentLines);
+    db.postJournalEntry(pid, entry);
+    if (!fxLines.isEmpty()) {
+        entry.insert("type"_L1, kFxSettlement);
+        entry.insert("description"_L1, fxDescription);
+        entry.insert("lines"_L1, fxLines);
+        db.postJournalEntry(pid, entry);
+    }
+    return payment;
+}
+
+} // namespace vamlor::acc

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "acc/accounting_db.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vamlor::acc {
+
+// The running accounts the pharmacy keeps with its customers (receivables)
+// and its suppliers (payables). Both are computed the same way from five
+// sources — invoices with their paid part, returns, payments with their
+// exchange-difference entries, and vouchers — and differ only in labels, in
+// the ledger account and in which side raises the balance. One implementation
+// serves both, so that a rule fixed for one cannot drift from the other.
+//
+// A ledger reads each collection of the pharmacy once when it is built and
+// keeps the records of the parties asked for, grouped by party, so that a
+// statement or an allocation never walks the books again per row.
+class PartyLedger
+{
+public:
+    enum class Side { Customers, Suppliers };
+
+    using Value = js::Value;
+    using Record = js::Record;
+    using List = js::List;
+
+    // The records of one party (partyId) or of every party (none).
+    PartyLedger(const AccountingDB &db, Side side, const Value &pharmacyId,
+                const std::optional<Value> &partyId = std::nullopt);
+
+    // Statement rows oldest first with the running balance (see the store's
+    // customerStatement / supplierStatement).
+    List statement(const Value &partyId) const;
+    // The last row's balance, 0 without rows.
+    double balance(const Value &partyId) const;
+    // Invoices left open after the party's credits settled the oldest first.
+    QList<AccountingDB::OpenInvoice> openInvoices(const Value &partyId) const;
+
+    // Exchange difference of paying `amount` against the party's open
+    // invoices; 0 without a current rate or a party.
+    static double fxDiffForParty(AccountingDB &db, Side side, const Value &pharmacyId, const Value &partyId,
+                                 double amount);
+    // Completes, stores and posts a payment to the party (see the store's
+    // addCustomerPayment / addSupplierPayment).
+    static Record recordPayment(AccountingDB &db, Side side, Record payment);
+
+    // floor(x * 100 + 0.5) / 100 in doubles: 0.125 gives 0.13, -0.125 gives -0.12.
+    static double roundHalfUp2(double x);
+
+private:
+    struct Bucket
+    {
+        List documents;
+        List returns;
+        List payments;
+        List vouchers;
+    };
+
+    const Bucket *bucketOf(const Value &partyId) const;
+    // The pharmacy's entries of the type filed under ref, newest date first.
+    List entriesFor(const Value &ref, const QString &type) const;
+    double returnToLedger(const Record &ret) const;
+
+    const AccountingDB &db_;
+    Side side_;
+    Value pharmacyId_;
+    // party id as text -> its records in stored order (each still compared
+    // as the rules say when read).
+    QHash<QString, Bucket> buckets_;
+    // ref as text -> the pharmacy's return and exchange-difference entries
+    // filed under it, in stored order.
+    QHash<QString, List> entriesByRef_;
+};
+
+} // namespace vamlor::acc

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Texts under which stock items are compared: names and codes typed at the
+// counter or read from old documents often carry stray blanks, a byte order
+// mark or other letter case.
+namespace vamlor::acc::stock {
+
+// The text without leading and trailing white space as the books have always
+// trimmed it: ECMAScript white space and line terminators, U+FEFF included
+// (QString::trimmed keeps U+FEFF and drops U+0085, which the books keep).
+QString jsTrim(QStringView text);
+
+// jsTrim and lower case: the comparison form of item names and loose barcodes.
+QString nameKey(QStringView text);
+
+} // namespace vamlor::acc::stock

@@ -1,0 +1,340 @@
+#include "accounts_fixture.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace vamlor;
+using namespace vamlor::test::accounts;
+using acc::AccountingDB;
+
+namespace {
+
+const Value kCust{QStringLiteral("c1")};
+
+Record sale(const char *id, const QString &date, double total, double paid, const Value &customer = kCust)
+{
+    return invoice(id, date, total, paid, "customerId", customer);
+}
+
+Record salesReturn(const char *id, const QString &date, double total, const char *saleId,
+                   const Value &customer = kCust)
+{
+    Record r;
+    r.insert(QStringLiteral("id"), QString::fromLatin1(id));
+    r.insert(QStringLiteral("pharmacyId"), kPid);
+    r.insert(QStringLiteral("customerId"), customer);
+    r.insert(QStringLiteral("saleId"), QString::fromLatin1(saleId));
+    r.insert(QStringLiteral("date"), date);
+    r.insert(QStringLiteral("totalAmount"), AccountingDB::jn(total));
+    r.insert(QStringLiteral("reason"), QStringLiteral("تالف"));
+    return r;
+}
+
+void addSale(const Record &r) { add(AccountingDB::kSales(), r); }
+void addReturn(const Record &r) { add(AccountingDB::kSalesReturns(), r); }
+void addPayment(const char *id, const QString &date, double amount, const Value &customer = kCust)
+{
+    add(AccountingDB::kCustomerPayments(), payment(id, date, amount, "customerId", customer));
+}
+void addVoucher(const char *id, const QString &date, double amount, const Value &customer = kCust,
+                const char *account = "1020")
+{
+    add(AccountingDB::kReceiptVouchers(), voucher(id, date, amount, account, "customerId", customer));
+}
+// The entry the sales return operation posts: AR when its sale still owes, else CASH.
+void returnEntry(const char *id, const QString &date, double total, bool toAR)
+{
+    postReturnEntry("sales_return", id, date, toAR ? "1020" : "1010", "4020", total, false);
+}
+
+struct Row {
+    std::string kind;
+    double debit;
+    double credit;
+    double balance;
+    bool operator==(const Row &o) const
+    {
+        return kind == o.kind && debit == o.debit && credit == o.credit && balance == o.balance;
+    }
+};
+void PrintTo(const Row &r, std::ostream *os)
+{
+    *os << "{" << r.kind << " " << r.debit << " " << r.credit << " " << r.balance << "}";
+}
+
+std::vector<Row> rowsOf(const List &statement)
+{
+    std::vector<Row> out;
+    for (const Value &v : statement) {
+        const Record r = v.toMap();
+        out.push_back({r.value(QStringLiteral("kind")).toString().toStdString(),
+                       js::nb(r.value(QStringLiteral("debit"))), js::nb(r.value(QStringLiteral("credit"))),
+                       js::nb(r.value(QStringLiteral("balance")))});
+    }
+    return out;
+}
+
+struct StatementCase {
+    const char *name;
+    void (*seed)();
+    std::vector<Row> rows;
+    double debt;
+};
+void PrintTo(const StatementCase &c, std::ostream *os) { *os << c.name; }
+
+class CustomerStatement : public AccountsTest, public ::testing::WithParamInterface<StatementCase> {};
+
+TEST_P(CustomerStatement, RowsAndRunningBalance)
+{
+    const StatementCase &c = GetParam();
+    Record customer = AccountingDB::mapServerCustomer(rec(R"({"id":"c1","pharmacy_id":7,"name":"Huda"})"));
+    db().accWriteAllLocal(AccountingDB::kCustomers(), List{customer});
+    c.seed();
+    const List statement = db().customerStatement(kPid, kCust);
+    EXPECT_EQ(rowsOf(statement), c.rows);
+    const double balance = c.rows.empty() ? 0 : c.rows.back().balance;
+    EXPECT_EQ(db().customerBalance(kPid, kCust), balance);
+    EXPECT_EQ(db().customerDebt(kPid, kCust), c.debt);
+    EXPECT_EQ(db().overdueCustomers(kPid), c.debt > 0 ? List{customer} : List());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, CustomerStatement,
+    ::testing::Values(
+        StatementCase{"credit_sale_then_payment",
+                      [] {
+                          addSale(sale("s1", day(1), 1000, 0));
+                          addPayment("p1", day(2), 400);
+                          // Neither another customer's nor another pharmacy's records count.
+                          addSale(sale("s2", day(1), 50, 0, Value(QStringLiteral("c2"))));
+                          addSale(with(sale("s3", day(1), 70, 0), rec(R"({"pharmacyId":8})")));
+                      },
+                      {{"sale", 1000, 0, 1000}, {"customerPayment", 0, 400, 600}},
+                      600},
+        StatementCase{"cash_sale_leaves_the_balance",
+                      [] { addSale(sale("s1", day(1), 500, 500)); },
+                      {{"sale", 500, 0, 500}, {"saleCashPortion", 0, 500, 0}},
+                      0},
+        StatementCase{"paid_above_total_shows_the_total",
+                      [] { addSale(sale("s1", day(1), 500, 800)); },
+                      {{"sale", 500, 0, 500}, {"saleCashPortion", 0, 500, 0}},
+                      0},
+        StatementCase{"return_from_paid_sale_is_handed_back",
+                      [] {
+                          addSale(sale("s1", day(1), 1000, 1000));
+                          addReturn(salesReturn("r1", day(2), 200, "s1"));
+                          returnEntry("r1", day(2), 200, false);
+                      },
+                      {{"sale", 1000, 0, 1000},
+                       {"saleCashPortion", 0, 1000, 0},
+                       {"salesReturn", 0, 200, -200},
+                       {"salesReturnCash", 200, 0, 0}},
+                      0},
+        StatementCase{"return_from_credit_sale_lowers_the_debt",
+                      [] {
+                          addSale(sale("s1", day(1), 500, 0));
+                          addReturn(salesReturn("r1", day(2), 200, "s1"));
+                          returnEntry("r1", day(2), 200, true);
+                      },
+                      {{"sale", 500, 0, 500}, {"salesReturn", 0, 200, 300}},
+                      300},
+        StatementCase{"return_without_entry_reads_its_sale",
+                      [] {
+                          addSale(sale("s1", day(1), 500, 0));
+                          addReturn(salesReturn("r1", day(2), 200, "s1"));
+                      },
+                      {{"sale", 500, 0, 500}, {"salesReturn", 0, 200, 300}},
+                      300},
+        StatementCase{"payments_above_sales_leave_no_debt",
+                      [] {
+                          addSale(sale("s1", day(1), 100, 0));
+                          addPayment("p1", day(2), 300);
+                      },
+                      {{"sale", 100, 0, 100}, {"customerPayment", 0, 300, -200}},
+                      0},
+        StatementCase{"same_date_keeps_sales_returns_payments_vouchers",
+                      [] {
+                          // Added in the opposite order; an earlier voucher comes first.
+                          addVoucher("v1", day(5), 100);
+                          Record fx;
+                          fx.insert(QStringLiteral("date"), day(5));
+                          fx.insert(QStringLiteral("ref"), QStringLiteral("p1"));
+                          fx.insert(QStringLiteral("type"), QStringLiteral("fx_settlement"));
+                          fx.insert(QStringLiteral("lines"), List{line("1020", 50, 0), line("5040", 0, 50)});
+                          db().postJournalEntry(kPid, fx);
+                          addPayment("p1", day(5), 300);
+                          addReturn(salesReturn("r1", day(5), 100, "s1"));
+                          returnEntry("r1", day(5), 100, true);
+                          addSale(sale("s1", day(5), 1000, 0));
+                          addVoucher("v0", day(1), 50);
+                      },
+                      {{"receiptVoucher", 0, 50, -50},
+                       {"sale", 1000, 0, 950},
+                       {"salesReturn", 0, 100, 850},
+                       {"customerPayment", 0, 300, 550},
+                       {"fx", 50, 0, 600},
+                       {"receiptVoucher", 0, 100, 500}},
+                      500},
+        StatementCase{"debit_of_0_125_rounds_up",
+                      [] { addSale(sale("s1", day(1), 0.125, 0)); },
+                      {{"sale", 0.125, 0, 0.13}},
+                      0.13},
+        StatementCase{"debit_of_0_124_rounds_down",
+                      [] { addSale(sale("s1", day(1), 0.124, 0)); },
+                      {{"sale", 0.124, 0, 0.12}},
+                      0.12},
+        StatementCase{"unreadable_date_keeps_its_place",
+                      [] {
+                          addPayment("p1", day(1), 40);
+                          addSale(with(sale("s1", day(1), 100, 0), rec(R"({"date":"not a date"})")));
+                      },
+                      {{"sale", 100, 0, 100}, {"customerPayment", 0, 40, 60}},
+                      60}),
+    [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(AccountsTest, CustomerStatementIdsAcrossForms)
+{
+    addSale(sale("s1", day(1), 100, 0, Value(5)));
+    addVoucher("v1", day(2), 30, Value(5));
+    addVoucher("v2", day(2), 30, Value(QStringLiteral("5")), "4030");
+    addVoucher("v3", day(2), 30, Value(QString()));
+    const Value textId(QStringLiteral("5"));
+    EXPECT_EQ(rowsOf(db().customerStatement(kPid, textId)), (std::vector<Row>{{"receiptVoucher", 0, 30, -30}}));
+    EXPECT_EQ(rowsOf(db().customerStatement(kPid, Value(5))),
+              (std::vector<Row>{{"sale", 100, 0, 100}, {"receiptVoucher", 0, 30, 70}}));
+    ASSERT_EQ(db().getCustomerVoucherPayments(kPid, textId).size(), 1);
+    EXPECT_EQ(db().getCustomerVoucherPayments(kPid, textId).at(0).toMap().value(QStringLiteral("id")),
+              Value(QStringLiteral("v1")));
+}
+
+TEST_F(AccountsTest, CustomerStatementRowTexts)
+{
+    Record credit = sale("s1", day(1), 1000, 200);
+    credit.insert(QStringLiteral("paymentMethod"), s("دين (آجل)"));
+    credit.insert(QStringLiteral("invoiceNo"), QStringLiteral("INV-1"));
+    addSale(credit);
+    addSale(sale("s2", day(2), 300, 300));
+    addReturn(salesReturn("r1", day(3), 300, "s2"));
+    returnEntry("r1", day(3), 300, false);
+    add(AccountingDB::kCustomerPayments(), with(payment("p1", day(4), 100, "customerId", kCust),
+                                                 rec(R"({"note":"cheque 9"})")));
+    Record fx;
+    fx.insert(QStringLiteral("date"), day(4));
+    fx.insert(QStringLiteral("ref"), QStringLiteral("p1"));
+    fx.insert(QStringLiteral("type"), QStringLiteral("fx_settlement"));
+    fx.insert(QStringLiteral("lines"), List{line("5040", 20, 0), line("1020", 0, 20)});
+    db().postJournalEntry(kPid, fx);
+    add(AccountingDB::kReceiptVouchers(),
+        with(voucher("v1", day(5), 50, "1020", "customerId", kCust), rec(R"({"method":"تحويل"})")));
+
+    struct Text {
+        const char *type, *kind, *id, *ref, *note;
+    };
+    const std::vector<Text> expected{
+        {"فاتورة بيع آجلة", "sale", "s1", "INV-1", "1 صنف"},
+        {"مدفوع عند البيع", "saleCashPortion", "s1", "INV-1", "الجزء المسدَّد وقت الفاتورة"},
+        {"فاتورة بيع", "sale", "s2", "s2", "1 صنف"},
+        {"مدفوع عند البيع", "saleCashPortion", "s2", "s2", "الجزء المسدَّد وقت الفاتورة"},
+        {"مرتجع من العميل", "salesReturn", "r1", "r1", "تالف"},
+        {"مُعاد نقدًا", "salesReturnCash", "r1", "r1", "قيمة مرتجع فاتورة مسدَّدة أُعيدت للعميل نقدًا"},
+        {"دفعة مستلمة", "customerPayment", "p1", "p1", "cheque 9"},
+        {"فرق صرف", "fx", "p1", "p1", "خسارة فروقات صرف عند التحصيل"},
+        {"سند قبض", "receiptVoucher", "v1", "V-v1", "تحويل"},
+    };
+    const List rows = db().customerStatement(kPid, kCust);
+    ASSERT_EQ(rows.size(), qsizetype(expected.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Record r = rows.at(i).toMap();
+        const Text &t = expected[size_t(i)];
+        EXPECT_EQ(r.keys(), (QList<Value>{QStringLiteral("date"), QStringLiteral("type"), QStringLiteral("kind"),
+                                          QStringLiteral("id"), QStringLiteral("ref"), QStringLiteral("debit"),
+                                          QStringLiteral("credit"), QStringLiteral("note"),
+                                          QStringLiteral("balance")}));
+        EXPECT_EQ(r.value(QStringLiteral("type")), Value(s(t.type))) << i;
+        EXPECT_EQ(r.value(QStringLiteral("kind")), Value(s(t.kind))) << i;
+        EXPECT_EQ(r.value(QStringLiteral("id")), Value(s(t.id))) << i;
+        EXPECT_EQ(r.value(QStringLiteral("ref")), Value(s(t.ref))) << i;
+        EXPECT_EQ(r.value(QStringLiteral("note")), Value(s(t.note))) << i;
+    }
+    EXPECT_EQ(rows.last().toMap().value(QStringLiteral("balance")), Value(630));
+}
+
+// Open invoices: what the customer's credits leave of each invoice, oldest first.
+struct OpenCase {
+    const char *name;
+    void (*seed)();
+    std::vector<std::pair<const char *, double>> open;
+};
+void PrintTo(const OpenCase &c, std::ostream *os) { *os << c.name; }
+
+class CustomerOpenInvoices : public AccountsTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(CustomerOpenInvoices, CreditsSettleTheOldestFirst)
+{
+    GetParam().seed();
+    std::vector<std::pair<std::string, double>> got;
+    for (const AccountingDB::OpenInvoice &o : db().customerOpenInvoices(kPid, kCust))
+        got.emplace_back(o.document.value(QStringLiteral("id")).toString().toStdString(), o.outstanding);
+    std::vector<std::pair<std::string, double>> want;
+    for (const auto &[id, amount] : GetParam().open)
+        want.emplace_back(id, amount);
+    EXPECT_EQ(got, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, CustomerOpenInvoices,
+    ::testing::Values(
+        OpenCase{"payment_settles_the_oldest",
+                 [] {
+                     addSale(sale("old", day(1), 300, 0));
+                     addSale(sale("new", day(2), 500, 0));
+                     addPayment("p1", day(3), 400);
+                 },
+                 {{"new", 400}}},
+        OpenCase{"stored_order_does_not_decide",
+                 [] {
+                     // Stored newer first, as the store keeps them.
+                     db().accWriteAll(AccountingDB::kSales(),
+                                      List{sale("new", day(2), 500, 0), sale("old", day(1), 300, 0)});
+                     addPayment("p1", day(3), 100);
+                 },
+                 {{"old", 200}, {"new", 500}}},
+        OpenCase{"paid_part_and_vouchers_and_returns_to_AR",
+                 [] {
+                     addSale(sale("s1", day(1), 1000, 100));
+                     addVoucher("v1", day(2), 200);
+                     addReturn(salesReturn("r1", day(3), 300, "s1"));
+                     returnEntry("r1", day(3), 300, true);
+                     // A return handed back in cash settles nothing.
+                     addReturn(salesReturn("r2", day(3), 50, "s1"));
+                     returnEntry("r2", day(3), 50, false);
+                 },
+                 {{"s1", 400}}},
+        OpenCase{"half_a_cent_left_is_settled",
+                 [] {
+                     addSale(sale("s1", day(1), 100, 0));
+                     addPayment("p1", day(2), 99.995);
+                 },
+                 {}},
+        OpenCase{"cash_sales_are_never_open",
+                 [] { addSale(sale("s1", day(1), 100, 150)); },
+                 {}}),
+    [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(AccountsTest, SalesReturnToARReadsTheEntryElseTheSale)
+{
+    addSale(sale("owes", day(1), 500, 100));
+    addSale(sale("paid", day(1), 500, 499.995));
+    const Record fromOwing = salesReturn("r1", day(2), 200, "owes");
+    const Record fromPaid = salesReturn("r2", day(2), 200, "paid");
+    const Record noSale = salesReturn("r3", day(2), 200, "");
+    EXPECT_EQ(db().salesReturnToAR(kPid, fromOwing, List()), 200);
+    EXPECT_EQ(db().salesReturnToAR(kPid, fromPaid, List()), 0);
+    EXPECT_EQ(db().salesReturnToAR(kPid, noSale, List()), 0);
+    // The posted entry wins over the sale's current amounts.
+    returnEntry("r2", day(2), 200, true);
+    EXPECT_EQ(db().salesReturnToAR(kPid, fromPaid, db().getJournalEntries(kPid)), 200);
+}
+
+} // namespace

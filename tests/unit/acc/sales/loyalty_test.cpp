@@ -1,0 +1,139 @@
+#include "accounts_fixture.h"
+
+#include "acc/acc_error.h"
+
+#include <ostream>
+#include <string>
+
+using namespace vamlor;
+using namespace vamlor::test::accounts;
+using acc::AccountingDB;
+
+namespace {
+
+const Value kCust{QStringLiteral("c1")};
+
+class LoyaltyTest : public AccountsTest
+{
+protected:
+    void SetUp() override
+    {
+        AccountsTest::SetUp();
+        Record c = AccountingDB::mapServerCustomer(rec(R"({"id":"c1","pharmacy_id":7,"name":"Huda"})"));
+        c.insert(QStringLiteral("loyaltyPoints"), 40);
+        db().accWriteAllLocal(AccountingDB::kCustomers(), List{c});
+        db().pharmacyId = kPid;
+        db().remoteEnabled = true;
+        db().remote = &remote_;
+    }
+    static Value points()
+    {
+        return db().findById(AccountingDB::kCustomers(), kCust)->value(QStringLiteral("loyaltyPoints"));
+    }
+    static List log() { return db().getActivityLog(kPid); }
+    FakeCustomerRemote remote_;
+};
+
+struct EarnCase {
+    const char *name;
+    const char *settings; // saved over the defaults; "" keeps the defaults
+    double amount;
+    const char *customer;
+    qint64 earned;
+    const char *details; // the activity text, "" when nothing is logged
+};
+void PrintTo(const EarnCase &c, std::ostream *os) { *os << c.name; }
+
+class LoyaltyEarning : public LoyaltyTest, public ::testing::WithParamInterface<EarnCase> {};
+
+TEST_P(LoyaltyEarning, PointsFollowTheSettings)
+{
+    const EarnCase &c = GetParam();
+    db().saveSettings(kPid, *c.settings ? rec(c.settings) : Record());
+    EXPECT_EQ(db().earnLoyaltyPoints(kPid, Value(QString::fromLatin1(c.customer)), c.amount), c.earned);
+    EXPECT_EQ(points(), Value(40 + c.earned));
+    if (!*c.details) {
+        EXPECT_TRUE(log().isEmpty());
+        EXPECT_TRUE(remote_.updated.isEmpty());
+        return;
+    }
+    ASSERT_EQ(log().size(), 1);
+    const Record entry = log().at(0).toMap();
+    EXPECT_EQ(entry.value(QStringLiteral("userName")), Value(s("—")));
+    EXPECT_EQ(entry.value(QStringLiteral("action")), Value(s("كسب نقاط ولاء")));
+    EXPECT_EQ(entry.value(QStringLiteral("details")), Value(s(c.details)));
+    // The server learns the new balance.
+    ASSERT_EQ(remote_.updated.size(), 1);
+    EXPECT_EQ(Value(remote_.updated.first().second), json(QStringLiteral(R"({"loyalty_points":%1})")
+                                                              .arg(40 + c.earned)
+                                                              .toUtf8()
+                                                              .constData()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, LoyaltyEarning,
+    ::testing::Values(
+        EarnCase{"defaults_earn_a_point_per_hundred", "", 2500, "c1", 25,
+                 "+25 نقطة للعميل \"Huda\" (فاتورة بقيمة 2500.00 ل.س)"},
+        EarnCase{"fractions_are_dropped", "", 1234.5, "c1", 12,
+                 "+12 نقطة للعميل \"Huda\" (فاتورة بقيمة 1234.50 ل.س)"},
+        EarnCase{"below_one_point_earns_nothing", "", 99, "c1", 0, ""},
+        EarnCase{"switched_off", R"({"loyaltyEnabled":false})", 2500, "c1", 0, ""},
+        EarnCase{"text_false_does_not_switch_off", R"({"loyaltyEnabled":"false"})", 2500, "c1", 25,
+                 "+25 نقطة للعميل \"Huda\" (فاتورة بقيمة 2500.00 ل.س)"},
+        EarnCase{"rate_zero", R"({"loyaltyPointsPerRiyal":0})", 2500, "c1", 0, ""},
+        EarnCase{"unknown_customer", "", 2500, "c9", 0, ""},
+        EarnCase{"nothing_sold", "", 0, "c1", 0, ""}),
+    [](const auto &i) { return std::string(i.param.name); });
+
+struct RedeemCase {
+    const char *name;
+    Value points;
+    const char *customer;
+    qint64 redeemed; // 0: refused
+    const char *message;
+};
+void PrintTo(const RedeemCase &c, std::ostream *os) { *os << c.name; }
+
+class LoyaltyRedeeming : public LoyaltyTest, public ::testing::WithParamInterface<RedeemCase> {};
+
+TEST_P(LoyaltyRedeeming, LowersTheBalanceOrRefuses)
+{
+    const RedeemCase &c = GetParam();
+    if (c.redeemed == 0) {
+        try {
+            db().redeemLoyaltyPoints(kPid, Value(QString::fromLatin1(c.customer)), c.points);
+            ADD_FAILURE() << "no refusal";
+        } catch (const acc::AccError &e) {
+            EXPECT_EQ(e.message, s(c.message));
+        }
+        EXPECT_EQ(points(), Value(40));
+        EXPECT_TRUE(log().isEmpty());
+        return;
+    }
+    const Record got = db().redeemLoyaltyPoints(kPid, Value(QString::fromLatin1(c.customer)), c.points);
+    EXPECT_EQ(got.value(QStringLiteral("points")), Value(c.redeemed));
+    EXPECT_EQ(js::nb(got.value(QStringLiteral("value"))), double(c.redeemed) * 0.1);
+    EXPECT_EQ(points(), Value(40 - c.redeemed));
+    ASSERT_EQ(log().size(), 1);
+    EXPECT_EQ(log().at(0).toMap().value(QStringLiteral("action")), Value(s("استبدال نقاط ولاء")));
+    EXPECT_EQ(log().at(0).toMap().value(QStringLiteral("details")), Value(s(c.message)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, LoyaltyRedeeming,
+    ::testing::Values(
+        RedeemCase{"part_of_the_balance", Value(10), "c1", 10, "-10 نقطة من \"Huda\" مقابل 1.00 ل.س"},
+        RedeemCase{"whole_balance", Value(40), "c1", 40, "-40 نقطة من \"Huda\" مقابل 4.00 ل.س"},
+        RedeemCase{"leading_digits_of_a_text", Value(QStringLiteral("12abc")), "c1", 12,
+                   "-12 نقطة من \"Huda\" مقابل 1.20 ل.س"},
+        RedeemCase{"more_than_the_balance", Value(41), "c1", 0, "رصيد النقاط غير كافٍ (المتاح: 40)"},
+        RedeemCase{"zero", Value(0), "c1", 0, "رصيد النقاط غير كافٍ (المتاح: 40)"},
+        RedeemCase{"negative", Value(-5), "c1", 0, "رصيد النقاط غير كافٍ (المتاح: 40)"},
+        RedeemCase{"unreadable", Value(QStringLiteral("abc")), "c1", 0, "رصيد النقاط غير كافٍ (المتاح: 40)"},
+        RedeemCase{"beyond_64_bits", Value(QStringLiteral("99999999999999999999999")), "c1", 0,
+                   "رصيد النقاط غير كافٍ (المتاح: 40)"},
+        RedeemCase{"unknown_customer", Value(10), "c9", 0, "العميل غير موجود"}),
+    [](const auto &i) { return std::string(i.param.name); });
+
+} // namespace

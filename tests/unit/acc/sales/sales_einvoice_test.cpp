@@ -1,0 +1,122 @@
+// The electronic invoice's outcome kept on the sale, so that a refused
+// invoice is listed instead of lost.
+
+#include "acc/accounting_db.h"
+#include "acc/einvoice.h"
+#include "core/js/json.h"
+#include "support/api_test_base.h"
+
+using namespace vamlor;
+using namespace vamlor::test;
+using acc::AccountingDB;
+using acc::EInvoice;
+
+namespace {
+
+const js::Value kPid{7};
+
+js::Record rec(const char *text)
+{
+    return js::parseJson(QByteArrayView(text, qstrlen(text))).value.toMap();
+}
+
+AccountingDB &db()
+{
+    return AccountingDB::instance();
+}
+
+struct StateCase
+{
+    const char *name;
+    std::function<FakeReply()> reply;
+    const char *status;
+    const char *error; // nullptr: no error kept
+};
+
+void PrintTo(const StateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SaleEInvoiceState : public ApiTestBase, public ::testing::WithParamInterface<StateCase>
+{
+protected:
+    void SetUp() override
+    {
+        ApiTestBase::SetUp();
+        db().resetForTests();
+        db().accWriteAll(AccountingDB::kSales(),
+                         js::List{rec(R"({"id":"sl1","pharmacyId":7,"invoiceNo":"INV-1","totalAmount":100,
+                                          "date":"2026-03-07T10:00:00.000Z","items":[]})"),
+                                  rec(R"({"id":"sl2","pharmacyId":7,"totalAmount":5,"items":[]})")});
+    }
+    void TearDown() override
+    {
+        db().resetForTests();
+        ApiTestBase::TearDown();
+    }
+    static js::Record stored(const char *id)
+    {
+        return *db().findById(AccountingDB::kSales(), js::Value(QString::fromLatin1(id)));
+    }
+};
+
+TEST_P(SaleEInvoiceState, KeepsTheOutcomeOnTheStoredSale)
+{
+    const StateCase &c = GetParam();
+    http_.setHandler([&c](const api::HttpRequest &, const QString &) { return c.reply(); });
+
+    const auto got = settle(EInvoice::submit(stored("sl1"), QStringLiteral("tok-1")));
+
+    EXPECT_TRUE(got.ok()) << "the sale screen must see no error";
+    const js::Record sale = stored("sl1");
+    EXPECT_EQ(sale.value(QLatin1StringView("einvoiceStatus")).toString(), QString::fromLatin1(c.status));
+    if (c.error)
+        EXPECT_EQ(sale.value(QLatin1StringView("einvoiceError")).toString(), QString::fromUtf8(c.error));
+    else
+        EXPECT_FALSE(sale.contains(QLatin1StringView("einvoiceError")));
+    const js::List failed = db().getFailedEInvoices(kPid);
+    EXPECT_EQ(failed.size(), qstrcmp(c.status, "failed") == 0 ? 1 : 0);
+    // A sale never reported keeps no state and is not listed.
+    EXPECT_FALSE(stored("sl2").contains(QLatin1StringView("einvoiceStatus")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sales, SaleEInvoiceState,
+    ::testing::Values(
+        StateCase{"accepted", [] { return FakeReply::json(201, R"({"ok":true})"); }, "sent", nullptr},
+        StateCase{"refused", [] { return FakeReply::json(422, R"({"message":"الرقم الضريبي غير صالح"})"); },
+                  "failed", "الرقم الضريبي غير صالح"},
+        StateCase{"offline_waits_in_the_outbox",
+                  [] { return FakeReply::fail(api::HttpResponse::Failure::Connection); }, "pending",
+                  nullptr}),
+    [](const auto &i) { return std::string(i.param.name); });
+
+class SaleEInvoiceRetry : public SaleEInvoiceState
+{
+};
+
+TEST_F(SaleEInvoiceRetry, ASuccessfulRetryClearsTheFailure)
+{
+    http_.script("POST", QStringLiteral("/pharmacy/einvoice"), FakeReply::json(500, R"({"message":"down"})"));
+    settle(EInvoice::submit(stored("sl1"), QStringLiteral("tok-1")));
+    ASSERT_EQ(db().getFailedEInvoices(kPid).size(), 1);
+
+    http_.script("POST", QStringLiteral("/pharmacy/einvoice"), FakeReply::json(200, "{}"));
+    settle(EInvoice::submit(db().getFailedEInvoices(kPid).at(0).toMap(), QStringLiteral("tok-1")));
+
+    EXPECT_TRUE(db().getFailedEInvoices(kPid).isEmpty());
+    EXPECT_EQ(stored("sl1").value(QLatin1StringView("einvoiceStatus")).toString(), QStringLiteral("sent"));
+    EXPECT_FALSE(stored("sl1").contains(QLatin1StringView("einvoiceError")));
+}
+
+TEST_F(SaleEInvoiceRetry, ADeletedSaleIsNotBroughtBack)
+{
+    db().accRemove(AccountingDB::kSales(), js::Value(QStringLiteral("sl2")));
+    const auto got = settle(
+        EInvoice::submit(rec(R"({"id":"sl2","pharmacyId":7,"totalAmount":5})"), QStringLiteral("tok-1")));
+    EXPECT_TRUE(got.ok());
+    EXPECT_FALSE(db().findById(AccountingDB::kSales(), js::Value(QStringLiteral("sl2"))).has_value());
+}
+
+} // namespace
