@@ -3,6 +3,7 @@
 #include "acc/acc_collections.h"
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
+#include "acc/einvoice.h"
 #include "acc/http_acc_remote.h"
 #include "acc/local_acc_persistence.h"
 
@@ -13,6 +14,7 @@
 #include "core/security/device_identity.h"
 #include "core/settings/local_prefs.h"
 #include "core/sync/session_sync.h"
+#include "core/sync/sync_engine.h"
 
 #include <memory>
 
@@ -109,6 +111,7 @@ QCoro::Task<> AccBootstrap::load()
     auth::PharmacyAuth::onStaffSession = &AccBootstrap::onStaffSession;
     auth::PharmacyAuth::purgeLocalPharmacy = &AccBootstrap::purgeLocalPharmacy;
     sync::SessionSync::syncSession = &AccBootstrap::syncSessionHook;
+    sync::SyncEngine::itemSettled = &EInvoice::outboxItemSettled;
     sync::SessionSync::pullChanges = &AccBootstrap::pullChangesHook;
     sync::SessionSync::hydrateFromServer = &AccBootstrap::hydrateHook;
 

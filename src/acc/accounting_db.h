@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -733,7 +734,7 @@ private:
     // A secondary index: text -> ids of the records found under it.
     struct SecondaryIndex
     {
-        QHash<QString, QStringList> ids;
+        QHash<QString, QSet<QString>> ids;
     };
     struct Collection
     {

@@ -669,11 +669,9 @@ void AccountingDB::indexRecord(const QString &key, Collection &c, const QString 
             continue;
         for (const QString &text : def->second(record)) {
             if (add) {
-                QStringList &ids = ix->ids[text];
-                if (!ids.contains(id))
-                    ids.append(id);
+                ix->ids[text].insert(id);
             } else if (auto e = ix->ids.find(text); e != ix->ids.end()) {
-                e->removeAll(id);
+                e->remove(id);
                 if (e->isEmpty())
                     ix->ids.erase(e);
             }
@@ -703,11 +701,8 @@ AccountingDB::List AccountingDB::accLookup(const QString &key, const QString &in
     if (ix == c->indexes.end()) {
         ix = c->indexes.insert(index, SecondaryIndex{});
         for (auto it = c->byId.cbegin(); it != c->byId.cend(); ++it)
-            for (const QString &t : def->second(it->record)) {
-                QStringList &ids = ix->ids[t];
-                if (!ids.contains(it.key()))
-                    ids.append(it.key());
-            }
+            for (const QString &t : def->second(it->record))
+                ix->ids[t].insert(it.key());
     }
     const auto found = ix->ids.constFind(text);
     if (found == ix->ids.cend())

@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/record_helpers.h"
 
 #include "core/js/js_values.h"
 
@@ -10,36 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-
-// The pharmacy's record of key with this id (compared as stored). The id
-// lookup covers every pharmacy; only a clash of ids between pharmacies needs
-// the pharmacy's own list.
-std::optional<js::Record> pharmacyRecord(const AccountingDB &db, const QString &key, const js::Value &pid,
-                                         const js::Value &id)
-{
-    const std::optional<js::Record> byId = db.findById(key, id);
-    if (!byId)
-        return std::nullopt;
-    if (byId->value("pharmacyId"_L1) == pid)
-        return byId;
-    for (const js::Value &v : db.recordsOf(key, pid))
-        if (v.toMap().value("id"_L1) == id)
-            return v.toMap();
-    return std::nullopt;
-}
-
-js::Value line(const QString &code, double debit, double credit)
-{
-    js::Record l;
-    l.insert("account"_L1, code);
-    l.insert("debit"_L1, AccountingDB::jn(debit));
-    l.insert("credit"_L1, AccountingDB::jn(credit));
-    return l;
-}
+using namespace records;
 
 // An inventory adjustment dated now and filed under the item: a surplus
 // raises inventory, anything else lowers it.
@@ -49,34 +21,9 @@ js::Record adjustmentEntry(const js::Record &item, const QString &type, bool sur
     const QString inventory = AccountingDB::acc("INVENTORY"_L1);
     const QString adjustments = AccountingDB::acc("INV_ADJ"_L1);
     js::List lines;
-    lines.append(line(surplus ? inventory : adjustments, amount, 0));
-    lines.append(line(surplus ? adjustments : inventory, 0, amount));
-    js::Record entry;
-    entry.insert("date"_L1, AccountingDB::iso());
-    entry.insert("ref"_L1, item.value("id"_L1));
-    entry.insert("type"_L1, type);
-    entry.insert("description"_L1, description);
-    entry.insert("lines"_L1, lines);
-    return entry;
-}
-
-js::Record movement(const js::Record &item, const QString &type, double qty, const QString &reason)
-{
-    js::Record m;
-    m.insert("stockId"_L1, item.value("id"_L1));
-    m.insert("itemName"_L1, item.value("name"_L1));
-    m.insert("type"_L1, type);
-    m.insert("qty"_L1, AccountingDB::jn(qty));
-    m.insert("reason"_L1, reason);
-    return m;
-}
-
-js::Record failure(const QString &msg)
-{
-    js::Record r;
-    r.insert("ok"_L1, false);
-    r.insert("msg"_L1, msg);
-    return r;
+    lines.append(journalLine(surplus ? inventory : adjustments, amount, 0));
+    lines.append(journalLine(surplus ? adjustments : inventory, 0, amount));
+    return journalEntry(AccountingDB::iso(), item.value("id"_L1), type, description, lines);
 }
 
 } // namespace
@@ -168,7 +115,7 @@ AccountingDB::Record AccountingDB::writeOffStock(const Value &pharmacyId, const 
 {
     const std::optional<Record> found = pharmacyRecord(*this, kStock(), pharmacyId, stockId);
     if (!found)
-        return failure(u"الصنف غير موجود"_s);
+        return failResult(u"الصنف غير موجود"_s);
     const Record &item = *found;
     const double stock = js::pf(item.value("qty"_L1));
     double q = js::pf(qty);
@@ -177,7 +124,7 @@ AccountingDB::Record AccountingDB::writeOffStock(const Value &pharmacyId, const 
     if (q > stock)
         q = stock;
     if (!(q > 0))
-        return failure(u"الكمية المطلوب إتلافها غير متاحة في المخزون"_s);
+        return failResult(u"الكمية المطلوب إتلافها غير متاحة في المخزون"_s);
     const QString why = reason.isEmpty() ? u"إتلاف صنف منتهي الصلاحية"_s : reason;
     const double amount = q * js::pf(item.value("unitCostPrice"_L1));
     std::optional<Record> entry;

@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/record_helpers.h"
 
 #include "core/js/js_values.h"
 
@@ -8,24 +9,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
+using namespace records;
 
 const QString &expenseType()
 {
     static const QString type = u"expense"_s;
     return type;
-}
-
-js::Value line(const QString &code, double debit, double credit)
-{
-    js::Record l;
-    l.insert("account"_L1, code);
-    l.insert("debit"_L1, AccountingDB::jn(debit));
-    l.insert("credit"_L1, AccountingDB::jn(credit));
-    return l;
 }
 
 } // namespace
@@ -36,8 +25,8 @@ AccountingDB::Record AccountingDB::addExpense(Record expense)
     const double amount = js::pf(expense.value("amount"_L1));
     List lines;
     if (amount > 0) {
-        lines.append(line(acc("OPEX"_L1), amount, 0));
-        lines.append(line(acc("CASH"_L1), 0, amount));
+        lines.append(journalLine(acc("OPEX"_L1), amount, 0));
+        lines.append(journalLine(acc("CASH"_L1), 0, amount));
     }
     checkJournalLines(lines);
 

@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/record_helpers.h"
 
 #include "acc/stock_keys.h"
 #include "core/js/js_dates.h"
@@ -16,16 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-
-js::List itemsOf(const js::Record &document)
-{
-    const js::Value items = document.value("items"_L1);
-    return items.isArray() ? items.toArray() : js::List();
-}
+using namespace records;
 
 // First instant of a local calendar day. Midnight itself may not exist on a
 // day the clocks go forward at 00:00; the day then starts at the first

@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/record_helpers.h"
 
 #include "acc/stock_keys.h"
 #include "core/js/js_dates.h"
@@ -12,21 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-
-double round2(double x)
-{
-    return std::floor(x * 100 + 0.5) / 100;
-}
-
-js::List itemsOf(const js::Record &document)
-{
-    const js::Value items = document.value("items"_L1);
-    return items.isArray() ? items.toArray() : js::List();
-}
+using namespace records;
 
 // Which document lines are about the item. A line that names its stock item
 // belongs to that item only; older lines without one are matched by name or

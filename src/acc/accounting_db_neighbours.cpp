@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/record_helpers.h"
 
 #include "core/js/js_values.h"
 
@@ -13,6 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using namespace records;
+
 const QString &sendReason()
 {
     static const QString r = u"إرسال كدَين لصيدلية مجاورة"_s;
@@ -23,11 +26,6 @@ const QString &returnReason()
 {
     static const QString r = u"إرجاع من صيدلية مجاورة (سداد دَين)"_s;
     return r;
-}
-
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
 }
 
 double orZero(double x)
@@ -48,15 +46,6 @@ double lineValue(const js::Record &line, const std::optional<js::Record> &item)
     if (v.isUndefined() || v.isNull() || (v.isString() && v.toString().isEmpty()))
         return item ? orZero(js::parseFloatJs(item->value("unitCostPrice"_L1))) : 0;
     return orZero(js::parseFloatJs(v));
-}
-
-std::optional<js::Record> ownRecord(const AccountingDB &db, const QString &key, const js::Value &pharmacyId,
-                                    const js::Value &id)
-{
-    auto found = db.findById(key, id);
-    if (found && found->value("pharmacyId"_L1) == pharmacyId)
-        return found;
-    return std::nullopt;
 }
 
 js::Record txLine(const js::Value &stockId, const js::Value &name, double qty, double unitValue)
@@ -93,16 +82,9 @@ js::Record pushNeighborTx(AccountingDB &db, const js::Record &tx)
 // Debit and credit lines of one amount.
 js::List entryLines(QLatin1StringView debit, QLatin1StringView credit, double amount)
 {
-    auto line = [](const QString &code, double d, double c) {
-        js::Record l;
-        l.insert("account"_L1, code);
-        l.insert("debit"_L1, AccountingDB::jn(d));
-        l.insert("credit"_L1, AccountingDB::jn(c));
-        return js::Value(l);
-    };
     js::List lines;
-    lines.append(line(AccountingDB::acc(debit), amount, 0));
-    lines.append(line(AccountingDB::acc(credit), 0, amount));
+    lines.append(journalLine(AccountingDB::acc(debit), amount, 0));
+    lines.append(journalLine(AccountingDB::acc(credit), 0, amount));
     return lines;
 }
 
@@ -111,13 +93,8 @@ void postNeighborEntry(AccountingDB &db, const js::Value &pharmacyId, const js::
 {
     if (const auto nb = ownRecord(db, AccountingDB::kNeighbors(), pharmacyId, tx.value("neighborId"_L1)))
         description += u" — "_s + js::jsStr(nb->value("name"_L1));
-    js::Record entry;
-    entry.insert("date"_L1, tx.value("date"_L1));
-    entry.insert("ref"_L1, tx.value("id"_L1));
-    entry.insert("type"_L1, type);
-    entry.insert("description"_L1, description);
-    entry.insert("lines"_L1, lines);
-    db.postJournalEntry(pharmacyId, entry);
+    db.postJournalEntry(pharmacyId,
+                        journalEntry(tx.value("date"_L1), tx.value("id"_L1), type, description, lines));
 }
 
 js::Record okWith(const js::Record &tx)
@@ -126,37 +103,6 @@ js::Record okWith(const js::Record &tx)
     r.insert("ok"_L1, true);
     r.insert("txn"_L1, tx);
     return r;
-}
-
-js::Record refusal(const QString &msg)
-{
-    js::Record r;
-    r.insert("ok"_L1, false);
-    r.insert("msg"_L1, msg);
-    return r;
-}
-
-// Writes the patch over the first record with this id (see the formulas).
-void patchFirst(AccountingDB &db, const QString &key, const js::Value &id, const js::Record &patch)
-{
-    const auto found = db.findById(key, id);
-    if (!found)
-        return;
-    js::Record merged = *found;
-    for (auto it = patch.cbegin(); it != patch.cend(); ++it)
-        merged.insert(it.key(), it.value());
-    if (merged.value("id"_L1) == id) {
-        db.accReplace(key, AccountingDB::cloneRecord(merged));
-        return;
-    }
-    js::List list = db.accReadAll(key);
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.at(i).toMap().value("id"_L1) == id) {
-            list[i] = AccountingDB::cloneRecord(merged);
-            break;
-        }
-    }
-    db.accWriteAll(key, list);
 }
 
 } // namespace
@@ -172,7 +118,7 @@ AccountingDB::Record AccountingDB::addNeighbor(Record neighbor)
 
 void AccountingDB::updateNeighbor(const Value &id, const Record &patch)
 {
-    patchFirst(*this, kNeighbors(), id, patch);
+    patchById(*this, kNeighbors(), id, patch);
 }
 
 AccountingDB::List AccountingDB::getNeighborTransactions(const Value &pharmacyId, const Value &neighborId) const
@@ -269,7 +215,7 @@ AccountingDB::Record AccountingDB::sendToNeighbor(const Value &pharmacyId, const
         total += q * value;
     }
     if (kept.isEmpty())
-        return refusal(u"لم يُحدَّد أي صنف صالح للإرسال (تحقّق من الكمية المتاحة)"_s);
+        return failResult(u"لم يُحدَّد أي صنف صالح للإرسال (تحقّق من الكمية المتاحة)"_s);
     const List entry = entryLines("NEIGHBOR"_L1, "INVENTORY"_L1, total);
     if (total > 0)
         checkJournalLines(entry);
@@ -334,7 +280,7 @@ AccountingDB::Record AccountingDB::returnFromNeighbor(const Value &pharmacyId, c
         steps.append(step);
     }
     if (steps.isEmpty())
-        return refusal(u"لم يُحدَّد أي صنف صالح للإرجاع"_s);
+        return failResult(u"لم يُحدَّد أي صنف صالح للإرجاع"_s);
     const List entry = entryLines("INVENTORY"_L1, "NEIGHBOR"_L1, total);
     if (total > 0)
         checkJournalLines(entry);
@@ -392,7 +338,7 @@ AccountingDB::Record AccountingDB::settleNeighborCash(const Value &pharmacyId, c
 {
     const double a = js::pf(amount);
     if (!(a > 0))
-        return refusal(u"أدخل مبلغًا صحيحًا"_s);
+        return failResult(u"أدخل مبلغًا صحيحًا"_s);
     const List entry = entryLines("CASH"_L1, "NEIGHBOR"_L1, a);
     checkJournalLines(entry);
     const Record tx = pushNeighborTx(

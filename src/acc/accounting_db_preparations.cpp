@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/record_helpers.h"
 
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -15,6 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using namespace records;
+
 // A need that overshoots what is on hand by less than this is floating-point
 // noise, not a shortage.
 constexpr double kTolerance = 1e-9;
@@ -23,45 +26,6 @@ constexpr double kDayMs = 86400000.0;
 bool absentOrNull(const js::Value &v)
 {
     return v.isUndefined() || v.isNull();
-}
-
-js::Value textOr(const js::Value &v)
-{
-    return js::truthy(v) && !v.isUndefined() ? v : js::Value(QString());
-}
-
-// The pharmacy's stock item with this id. Ids are unique across the store,
-// so the id index answers; an item of another pharmacy does not count.
-std::optional<js::Record> ownItem(const AccountingDB &db, const js::Value &pharmacyId, const js::Value &stockId)
-{
-    auto item = db.findById(AccountingDB::kStock(), stockId);
-    if (item && item->value("pharmacyId"_L1) == pharmacyId)
-        return item;
-    return std::nullopt;
-}
-
-// Writes the patch over the first record with this id. A patch that gives the
-// record another id cannot be put in place by id, so the list is rewritten.
-void patchById(AccountingDB &db, const QString &key, const js::Value &id, const js::Record &patch)
-{
-    const auto found = db.findById(key, id);
-    if (!found)
-        return;
-    js::Record merged = *found;
-    for (auto it = patch.cbegin(); it != patch.cend(); ++it)
-        merged.insert(it.key(), it.value());
-    if (merged.value("id"_L1) == id) {
-        db.accReplace(key, AccountingDB::cloneRecord(merged));
-        return;
-    }
-    js::List list = db.accReadAll(key);
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.at(i).toMap().value("id"_L1) == id) {
-            list[i] = AccountingDB::cloneRecord(merged);
-            break;
-        }
-    }
-    db.accWriteAll(key, list);
 }
 
 // The local calendar date `days` after the instant: whole days are counted on
@@ -145,7 +109,7 @@ std::optional<AccountingDB::Record> AccountingDB::previewBatchCost(const Value &
     const List list = ingredients.isArray() ? ingredients.toArray() : List();
     for (const Value &iv : list) {
         const Record ing = iv.toMap();
-        const auto item = ownItem(*this, pharmacyId, ing.value("stockId"_L1));
+        const auto item = ownRecord(*this, kStock(), pharmacyId, ing.value("stockId"_L1));
         const double needed = js::pf(ing.value("qtyPerBatch"_L1)) * m;
         const double available = item ? looseAvailableUnits(*item) : 0;
         bool sufficient = false;
@@ -220,7 +184,7 @@ AccountingDB::Record AccountingDB::produceBatch(const Value &pharmacyId, const V
         const Value stockId = line.value("stockId"_L1);
         const QString idText = js::jsStr(stockId);
         if (!left.contains(idText)) {
-            const auto item = ownItem(*this, pharmacyId, stockId);
+            const auto item = ownRecord(*this, kStock(), pharmacyId, stockId);
             left.insert(idText, item ? looseAvailableUnits(*item) : 0);
         }
         const double units = std::min(needed, left.value(idText));
@@ -243,7 +207,7 @@ AccountingDB::Record AccountingDB::produceBatch(const Value &pharmacyId, const V
                                  : Value(localDateAfter(now, shelf));
     const QString productionDate = js::dateISO(Value(now));
 
-    const Value patientName = textOr(options.value("patientName"_L1));
+    const Value patientName = orText(options.value("patientName"_L1));
     QString itemName = formulaName + u" (دفعة "_s + batchNo + u')';
     if (js::truthy(patientName))
         itemName += u" — "_s + js::jsStr(patientName);
@@ -294,21 +258,21 @@ AccountingDB::Record AccountingDB::produceBatch(const Value &pharmacyId, const V
     batch.insert("pharmacyId"_L1, pharmacyId);
     batch.insert("formulaId"_L1, formula->value("id"_L1));
     batch.insert("formulaName"_L1, formula->value("name"_L1));
-    batch.insert("formulaForm"_L1, textOr(formula->value("form"_L1)));
+    batch.insert("formulaForm"_L1, orText(formula->value("form"_L1)));
     batch.insert("batchNo"_L1, batchNo);
     batch.insert("date"_L1, nowIso);
     batch.insert("multiplier"_L1, jn(multiplierOf(options.value("multiplier"_L1))));
     batch.insert("producedQty"_L1, jn(producedQty));
-    batch.insert("producedUnit"_L1, textOr(formula->value("yieldUnit"_L1)));
+    batch.insert("producedUnit"_L1, orText(formula->value("yieldUnit"_L1)));
     batch.insert("ingredientsUsed"_L1, used);
     for (const auto key : {"ingredientsCost"_L1, "laborCost"_L1, "overheadCost"_L1, "totalCost"_L1, "unitCost"_L1})
         batch.insert(key, jn(preview->value(key)));
     batch.insert("salePrice"_L1, jn(product.value("unitSalePrice"_L1)));
     batch.insert("expiryDate"_L1, expiryDate);
     for (const auto key : {"preparedBy"_L1, "patientName"_L1, "doctorName"_L1, "prescriptionNote"_L1})
-        batch.insert(key, textOr(options.value(key)));
+        batch.insert(key, orText(options.value(key)));
     batch.insert("stockItemId"_L1, product.value("id"_L1));
-    batch.insert("notes"_L1, textOr(options.value("notes"_L1)));
+    batch.insert("notes"_L1, orText(options.value("notes"_L1)));
     accPrepend(kBatches(), batch);
     return batch;
 }

@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/record_helpers.h"
 
 #include "core/js/js_values.h"
 
@@ -10,10 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
+using namespace records;
 
 const QString &returnType()
 {
@@ -21,31 +19,12 @@ const QString &returnType()
     return type;
 }
 
-js::Value line(const QString &code, double debit, double credit)
-{
-    js::Record l;
-    l.insert("account"_L1, code);
-    l.insert("debit"_L1, AccountingDB::jn(debit));
-    l.insert("credit"_L1, AccountingDB::jn(credit));
-    return l;
-}
-
-// The pharmacy's purchase with this id (compared as stored). The id lookup
-// covers every pharmacy; only a clash of ids between pharmacies needs the
-// pharmacy's own list.
+// The pharmacy's purchase with this id; none for an id not given.
 std::optional<js::Record> pharmacyPurchase(const AccountingDB &db, const js::Value &pid, const js::Value &id)
 {
     if (!given(id))
         return std::nullopt;
-    const std::optional<js::Record> byId = db.findById(AccountingDB::kPurchases(), id);
-    if (!byId)
-        return std::nullopt;
-    if (byId->value("pharmacyId"_L1) == pid)
-        return byId;
-    for (const js::Value &v : db.getPurchases(pid))
-        if (v.toMap().value("id"_L1) == id)
-            return v.toMap();
-    return std::nullopt;
+    return pharmacyRecord(db, AccountingDB::kPurchases(), pid, id);
 }
 
 // Whether the purchase was still (partly) owed to the supplier.
@@ -62,19 +41,13 @@ std::optional<js::Record> returnEntry(const AccountingDB &db, const js::Value &p
     const std::optional<js::Record> purchase = pharmacyPurchase(db, pid, ret.value("purchaseId"_L1));
     const QString debit = AccountingDB::acc(purchase && purchaseOnCredit(*purchase) ? "AP"_L1 : "CASH"_L1);
     js::List lines;
-    lines.append(line(debit, total, 0));
-    lines.append(line(AccountingDB::acc("INVENTORY"_L1), 0, total));
+    lines.append(journalLine(debit, total, 0));
+    lines.append(journalLine(AccountingDB::acc("INVENTORY"_L1), 0, total));
     QString description = u"مرتجع مورّد"_s;
     const js::Value invoiceNo = ret.value("invoiceNo"_L1);
     if (given(invoiceNo))
         description += u" — فاتورة #"_s + js::jsStr(invoiceNo);
-    js::Record entry;
-    entry.insert("date"_L1, ret.value("date"_L1));
-    entry.insert("ref"_L1, ret.value("id"_L1));
-    entry.insert("type"_L1, returnType());
-    entry.insert("description"_L1, description);
-    entry.insert("lines"_L1, lines);
-    return entry;
+    return journalEntry(ret.value("date"_L1), ret.value("id"_L1), returnType(), description, lines);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/record_helpers.h"
 
 #include "core/js/js_values.h"
 
@@ -8,10 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
+using namespace records;
 
 const QString &purchaseType()
 {
@@ -43,15 +41,6 @@ QStringList purchaseIdsOfReturn(const js::Record &ret)
     return ids;
 }
 
-js::Value line(const QString &code, double debit, double credit)
-{
-    js::Record l;
-    l.insert("account"_L1, code);
-    l.insert("debit"_L1, AccountingDB::jn(debit));
-    l.insert("credit"_L1, AccountingDB::jn(credit));
-    return l;
-}
-
 // The purchase's posting, none when its total is not above 0.
 std::optional<js::Record> purchaseEntry(const js::Record &purchase)
 {
@@ -60,18 +49,13 @@ std::optional<js::Record> purchaseEntry(const js::Record &purchase)
         return std::nullopt;
     const double paid = std::min(js::pf(purchase.value("paidAmount"_L1)), total);
     js::List lines;
-    lines.append(line(AccountingDB::acc("INVENTORY"_L1), total, 0));
+    lines.append(journalLine(AccountingDB::acc("INVENTORY"_L1), total, 0));
     if (paid > 0)
-        lines.append(line(AccountingDB::acc("CASH"_L1), 0, paid));
+        lines.append(journalLine(AccountingDB::acc("CASH"_L1), 0, paid));
     if (total - paid > 0)
-        lines.append(line(AccountingDB::acc("AP"_L1), 0, total - paid));
-    js::Record entry;
-    entry.insert("date"_L1, purchase.value("date"_L1));
-    entry.insert("ref"_L1, AccountingDB::refOf(purchase));
-    entry.insert("type"_L1, purchaseType());
-    entry.insert("description"_L1, QString(u"فاتورة شراء #"_s + AccountingDB::short4(purchase)));
-    entry.insert("lines"_L1, lines);
-    return entry;
+        lines.append(journalLine(AccountingDB::acc("AP"_L1), 0, total - paid));
+    return journalEntry(purchase.value("date"_L1), AccountingDB::refOf(purchase), purchaseType(),
+                        QString(u"فاتورة شراء #"_s + AccountingDB::short4(purchase)), lines);
 }
 
 // Refuses (AccError) a posting that would not balance, before anything of
@@ -97,25 +81,9 @@ QString giftNote(double gift)
     return u" (منها "_s + AccountingDB::jsNumStr(gift) + u" هدية مجانية)"_s;
 }
 
-js::Value orText(const js::Value &v)
-{
-    return given(v) ? v : js::Value(QString());
-}
-
 js::Value orNull(const js::Value &v)
 {
     return given(v) ? v : js::Value(nullptr);
-}
-
-js::Record movement(const js::Record &item, double qty, const QString &reason)
-{
-    js::Record m;
-    m.insert("stockId"_L1, item.value("id"_L1));
-    m.insert("itemName"_L1, item.value("name"_L1));
-    m.insert("type"_L1, u"in"_s);
-    m.insert("qty"_L1, AccountingDB::jn(qty));
-    m.insert("reason"_L1, reason);
-    return m;
 }
 
 void receiveLine(AccountingDB &db, const js::Value &pid, const QString &ref, const js::Record &l)
@@ -151,7 +119,7 @@ void receiveLine(AccountingDB &db, const js::Value &pid, const QString &ref, con
         item.insert("batchNo"_L1, orText(l.value("batchNo"_L1)));
         item.insert("reservedQty"_L1, 0);
         const js::Record created = db.addStockItem(item);
-        db.logMovement(pid, movement(created, received,
+        db.logMovement(pid, movement(created, u"in"_s, received,
                                      u"صنف جديد — فاتورة شراء رقم "_s + ref + giftNote(gift)));
         return;
     }
@@ -182,7 +150,7 @@ void receiveLine(AccountingDB &db, const js::Value &pid, const QString &ref, con
         itemElseLine(k, js::Value(QString()));
     const QString reason = u"فاتورة شراء رقم "_s + ref;
     db.updateStockItem(item.value("id"_L1), patch, reason);
-    db.logMovement(pid, movement(item, received, reason + giftNote(gift)));
+    db.logMovement(pid, movement(item, u"in"_s, received, reason + giftNote(gift)));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "acc/accounting_db.h"
-#include "acc/sales_support.h"
+#include "acc/record_helpers.h"
 
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using namespace sales_support;
+using namespace records;
 
 QString isoOfMs(qint64 ms)
 {

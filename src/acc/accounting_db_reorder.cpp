@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/record_helpers.h"
 
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -14,16 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-
-js::List itemsOf(const js::Record &document)
-{
-    const js::Value items = document.value("items"_L1);
-    return items.isArray() ? items.toArray() : js::List();
-}
+using namespace records;
 
 // Sales pace over this many days, items running out within kThresholdDays.
 constexpr int kWindowDays = 30;

@@ -1,5 +1,5 @@
 #include "acc/accounting_db.h"
-#include "acc/sales_support.h"
+#include "acc/record_helpers.h"
 
 #include "core/js/js_values.h"
 
@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using namespace sales_support;
+using namespace records;
 
 const QStringList &returnEntryTypes()
 {
@@ -57,26 +57,14 @@ QList<js::Record> returnEntries(const AccountingDB &db, const js::Value &pharmac
     js::List lines;
     lines.append(journalLine(AccountingDB::acc("SALES_RETURNS"_L1), total, 0));
     lines.append(journalLine(credit, 0, total));
-    js::Record entry;
-    entry.insert("date"_L1, date);
-    entry.insert("ref"_L1, id);
-    entry.insert("type"_L1, u"sales_return"_s);
-    entry.insert("description"_L1, description);
-    entry.insert("lines"_L1, lines);
-    entries.append(entry);
+    entries.append(journalEntry(date, id, u"sales_return"_s, description, lines));
 
     const double cost = db.saleItemsCOGS(pharmacyId, ret);
     if (cost > 0) {
         js::List costLines;
         costLines.append(journalLine(AccountingDB::acc("INVENTORY"_L1), cost, 0));
         costLines.append(journalLine(AccountingDB::acc("COGS"_L1), 0, cost));
-        js::Record costEntry;
-        costEntry.insert("date"_L1, date);
-        costEntry.insert("ref"_L1, id);
-        costEntry.insert("type"_L1, u"cogs_reversal"_s);
-        costEntry.insert("description"_L1, u"عكس تكلفة بضاعة مرتجعة"_s);
-        costEntry.insert("lines"_L1, costLines);
-        entries.append(costEntry);
+        entries.append(journalEntry(date, id, u"cogs_reversal"_s, u"عكس تكلفة بضاعة مرتجعة"_s, costLines));
     }
     return entries;
 }

@@ -1,5 +1,5 @@
 #include "acc/accounting_db.h"
-#include "acc/sales_support.h"
+#include "acc/record_helpers.h"
 
 #include "core/js/js_values.h"
 
@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using namespace sales_support;
+using namespace records;
 
 js::Record refusal(const QString &message)
 {
@@ -75,26 +75,16 @@ QList<js::Record> saleEntries(const AccountingDB &db, const js::Value &pharmacyI
 
     const QString ref = AccountingDB::refOf(sale);
     const QString shortRef = AccountingDB::short4(sale);
-    js::Record entry;
-    entry.insert("date"_L1, sale.value("date"_L1));
-    entry.insert("ref"_L1, ref);
-    entry.insert("type"_L1, u"sale"_s);
-    entry.insert("description"_L1, QString(u"فاتورة بيع #"_s + shortRef));
-    entry.insert("lines"_L1, lines);
-    entries.append(entry);
+    entries.append(
+        journalEntry(sale.value("date"_L1), ref, u"sale"_s, QString(u"فاتورة بيع #"_s + shortRef), lines));
 
     const double cost = db.saleItemsCOGS(pharmacyId, sale);
     if (cost > 0) {
         js::List costLines;
         costLines.append(journalLine(AccountingDB::acc("COGS"_L1), cost, 0));
         costLines.append(journalLine(AccountingDB::acc("INVENTORY"_L1), 0, cost));
-        js::Record costEntry;
-        costEntry.insert("date"_L1, sale.value("date"_L1));
-        costEntry.insert("ref"_L1, ref);
-        costEntry.insert("type"_L1, u"cogs"_s);
-        costEntry.insert("description"_L1, QString(u"تكلفة بضاعة مباعة — فاتورة #"_s + shortRef));
-        costEntry.insert("lines"_L1, costLines);
-        entries.append(costEntry);
+        entries.append(journalEntry(sale.value("date"_L1), ref, u"cogs"_s,
+                                    QString(u"تكلفة بضاعة مباعة — فاتورة #"_s + shortRef), costLines));
     }
     return entries;
 }

@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/record_helpers.h"
 
 #include "acc/stock_keys.h"
 #include "core/js/js_values.h"
@@ -11,10 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-double round2(double x)
-{
-    return std::floor(x * 100 + 0.5) / 100;
-}
+using namespace records;
 
 // Price history keeps the 50 most recent changes.
 constexpr qsizetype kPriceHistoryKept = 50;
@@ -125,35 +123,9 @@ std::optional<js::Record> firstStored(const AccountingDB &db, const QList<js::Re
     return candidates.first();
 }
 
-js::Record okResult()
-{
-    js::Record r;
-    r.insert("ok"_L1, true);
-    return r;
-}
-
-js::Record failResult(const QString &msg)
-{
-    js::Record r;
-    r.insert("ok"_L1, false);
-    r.insert("msg"_L1, msg);
-    return r;
-}
-
 QString notFoundMessage()
 {
     return u"الصنف غير موجود"_s;
-}
-
-js::Record movementOf(const js::Record &item, const QString &type, double qty, const QString &reason)
-{
-    js::Record m;
-    m.insert("stockId"_L1, item.value("id"_L1));
-    m.insert("itemName"_L1, item.value("name"_L1));
-    m.insert("type"_L1, type);
-    m.insert("qty"_L1, AccountingDB::jn(qty));
-    m.insert("reason"_L1, reason);
-    return m;
 }
 
 } // namespace
@@ -285,7 +257,7 @@ void AccountingDB::adjustQty(const Value &stockId, double delta, const QString &
     const bool in = applied != 0 ? applied > 0 : delta >= 0;
     const QString why = !reason.isEmpty() ? reason : delta >= 0 ? u"إضافة مخزون"_s : u"خصم مخزون"_s;
     logMovement(item.value("pharmacyId"_L1),
-                movementOf(item, in ? u"in"_s : u"out"_s, std::fabs(applied), why));
+                movement(item, in ? u"in"_s : u"out"_s, std::fabs(applied), why));
 }
 
 AccountingDB::Record AccountingDB::deductLooseUnits(const Value &pharmacyId, const Value &stockId,
@@ -310,7 +282,7 @@ AccountingDB::Record AccountingDB::deductLooseUnits(const Value &pharmacyId, con
     item.insert("looseQty"_L1, jn(loose - need));
     accReplace(kStock(), item);
     logMovement(pharmacyId,
-                movementOf(item, u"out"_s, need, !reason.isEmpty() ? reason : u"بيع فرط (وحدات فردية)"_s));
+                movement(item, u"out"_s, need, !reason.isEmpty() ? reason : u"بيع فرط (وحدات فردية)"_s));
     return okResult();
 }
 
@@ -324,7 +296,7 @@ AccountingDB::Record AccountingDB::restockLooseUnits(const Value &pharmacyId, co
     const double units = js::pf(qty);
     item.insert("looseQty"_L1, jn(js::pf(item.value("looseQty"_L1)) + units));
     accReplace(kStock(), item);
-    logMovement(pharmacyId, movementOf(item, u"in"_s, units, !reason.isEmpty() ? reason : u"مرتجع بيع فرط"_s));
+    logMovement(pharmacyId, movement(item, u"in"_s, units, !reason.isEmpty() ? reason : u"مرتجع بيع فرط"_s));
     return okResult();
 }
 

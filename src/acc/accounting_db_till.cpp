@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/record_helpers.h"
 
 #include "core/js/js_values.h"
 
@@ -8,10 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
+using namespace records;
 
 // parseFloatJs of a truthy value, else 0.
 double amountOf(const js::Value &v)

@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/record_helpers.h"
 
 #include "acc/chart_of_accounts.h"
 #include "core/js/js_dates.h"
@@ -14,10 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
+using namespace records;
 
 // The end (exclusive) of the local day named by a plain date: every moment
 // of the day `to` counts, up to just before the next local midnight. None for
@@ -25,12 +23,6 @@ bool given(const js::Value &v)
 std::optional<qint64> dayEndExclusive(const js::Value &to)
 {
     return js::localNextDayStartMs(js::jsStr(to));
-}
-
-js::List itemsOf(const js::Record &document)
-{
-    const js::Value items = document.value("items"_L1);
-    return items.isArray() ? items.toArray() : js::List();
 }
 
 } // namespace

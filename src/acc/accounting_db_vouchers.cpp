@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/record_helpers.h"
 
 #include "core/js/js_values.h"
 
@@ -8,10 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
+using namespace records;
 
 // What distinguishes the two kinds of voucher; the rest of their handling is
 // shared.
@@ -39,21 +37,14 @@ VoucherKind paymentKind()
 
 js::List voucherLines(const VoucherKind &k, const QString &account, double amount)
 {
-    auto line = [](const QString &code, double debit, double credit) {
-        js::Record l;
-        l.insert("account"_L1, code);
-        l.insert("debit"_L1, AccountingDB::jn(debit));
-        l.insert("credit"_L1, AccountingDB::jn(credit));
-        return js::Value(l);
-    };
     const QString cash = AccountingDB::acc("CASH"_L1);
     js::List lines;
     if (k.receipt) {
-        lines.append(line(cash, amount, 0));
-        lines.append(line(account, 0, amount));
+        lines.append(journalLine(cash, amount, 0));
+        lines.append(journalLine(account, 0, amount));
     } else {
-        lines.append(line(account, amount, 0));
-        lines.append(line(cash, 0, amount));
+        lines.append(journalLine(account, amount, 0));
+        lines.append(journalLine(cash, 0, amount));
     }
     return lines;
 }
@@ -93,13 +84,8 @@ js::Record addVoucher(AccountingDB &db, const VoucherKind &k, js::Record voucher
         if (given(v))
             description += u" — "_s + js::jsStr(v);
     }
-    js::Record entry;
-    entry.insert("date"_L1, voucher.value("date"_L1));
-    entry.insert("ref"_L1, voucherNo);
-    entry.insert("type"_L1, k.journalType);
-    entry.insert("description"_L1, description);
-    entry.insert("lines"_L1, lines);
-    db.postJournalEntry(pid, entry);
+    db.postJournalEntry(pid,
+                        journalEntry(voucher.value("date"_L1), voucherNo, k.journalType, description, lines));
     return voucher;
 }
 

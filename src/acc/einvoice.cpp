@@ -5,6 +5,7 @@
 #include "core/api/materials_api.h"
 #include "core/auth/pharmacy_auth.h"
 #include "core/js/js_values.h"
+#include "core/js/json.h"
 #include "core/platform/clock.h"
 
 #include <QDateTime>
@@ -202,6 +203,37 @@ QCoro::Task<> EInvoice::submit(Record sale, QString token)
         status = QStringLiteral("failed");
     }
     keepState(saleId, status, error);
+}
+
+void EInvoice::outboxItemSettled(const Record &item, const std::optional<QString> &refusal)
+{
+    if (item.value(L("path")).toString() != QStringLiteral("/pharmacy/einvoice"))
+        return;
+    const js::JsonParseResult parsed = js::parseJson(item.value(L("body")).toString().toUtf8());
+    if (!parsed.ok() || !parsed.value.isMap())
+        return;
+    const QString ref = jget(parsed.value, L("invoice_ref")).toString();
+    if (ref.isEmpty())
+        return;
+    // The invoice names the sale by its number, or by its id when it has
+    // none. Only a sale still waiting for this answer is marked.
+    AccountingDB &store = AccountingDB::instance();
+    const Value pending(QStringLiteral("pending"));
+    std::optional<Record> sale = store.findById(AccountingDB::kSales(), Value(ref));
+    if (!sale || sale->value(L("einvoiceStatus")) != pending) {
+        sale.reset();
+        for (const Value &v : store.accReadAll(AccountingDB::kSales())) {
+            const Record s = v.toMap();
+            if (s.value(L("einvoiceStatus")) == pending && js::escStr(s.value(L("invoiceNo"))).trimmed() == ref) {
+                sale = s;
+                break;
+            }
+        }
+    }
+    if (!sale)
+        return;
+    keepState(sale->value(L("id")), refusal ? QStringLiteral("failed") : QStringLiteral("sent"),
+              refusal.value_or(QString()));
 }
 
 QCoro::Task<> EInvoice::record(Record sale)

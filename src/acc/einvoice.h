@@ -39,6 +39,12 @@ public:
     // Local wall time without a zone: yyyy-MM-ddTHH:mm:ss.mmm, followed by the
     // microseconds when they are not zero.
     static QString localIsoNoZone(qint64 epochUs);
+
+    // An outbox item left the queue for good (sync::SyncEngine::itemSettled):
+    // a queued invoice that was sent marks its pending sale "sent", one the
+    // server refused marks it "failed" with the refusal. Other items are not
+    // looked at.
+    static void outboxItemSettled(const js::Record &item, const std::optional<QString> &refusal);
 };
 
 } // namespace vamlor::acc

@@ -21,23 +21,6 @@ using List = js::List;
 using Side = PartyLedger::Side;
 
 const QString kFxSettlement = u"fx_settlement"_s;
-const QString kRefIndex = u"accounts.ref"_s;
-
-// Journal entries by the reference they are filed under. Defined once per
-// process; the store builds it on the first lookup and keeps it with the
-// journal from then on (one reference per entry: cheap to keep up).
-void defineRefIndex()
-{
-    static const bool defined = [] {
-        AccountingDB::instance().accDefineIndex(AccountingDB::kJournal(), kRefIndex, [](const Record &entry) {
-            const Value ref = entry.value("ref"_L1);
-            return ref.isNull() || ref.isUndefined() ? QStringList() : QStringList{js::jsStr(ref)};
-        });
-        return true;
-    }();
-    (void)defined;
-}
-
 bool given(const Value &v)
 {
     return !v.isUndefined() && js::truthy(v);
@@ -213,7 +196,6 @@ PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmac
                          const std::optional<Value> &partyId)
     : db_(db), side_(side), pharmacyId_(pharmacyId)
 {
-    defineRefIndex();
     const SideInfo &info = infoOf(side);
     const std::optional<QString> only =
         partyId ? std::optional<QString>(js::jsStr(*partyId)) : std::optional<QString>();
@@ -276,20 +258,18 @@ PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmac
     }
     if (refs.isEmpty())
         return;
-    // The journal is the largest collection of the books; the entries of a
-    // few documents are looked up by their reference instead of walking it.
     const Value returnType(info.returnEntryType);
     const Value fxType(kFxSettlement);
-    const QString journal = AccountingDB::kJournal();
-    for (const QString &ref : std::as_const(refs)) {
-        for (const Value &v : db.accLookup(journal, kRefIndex, ref)) {
-            const Record e = v.toMap();
-            if (e.value("pharmacyId"_L1) != pharmacyId)
-                continue;
-            const Value type = e.value("type"_L1);
-            if (type == returnType || type == fxType)
-                entriesByRef_[ref].append(v);
-        }
+    for (const Value &v : db.accReadAll(AccountingDB::kJournal())) {
+        const Record e = v.toMap();
+        if (e.value("pharmacyId"_L1) != pharmacyId)
+            continue;
+        const Value type = e.value("type"_L1);
+        if (type != returnType && type != fxType)
+            continue;
+        const QString ref = js::jsStr(e.value("ref"_L1));
+        if (refs.contains(ref))
+            entriesByRef_[ref].append(v);
     }
 }
 

@@ -16,6 +16,17 @@
 namespace vamlor::sync {
 namespace {
 
+void tellSettled(const js::Record &item, const std::optional<QString> &refusal)
+{
+    if (!SyncEngine::itemSettled)
+        return;
+    try {
+        SyncEngine::itemSettled(item, refusal);
+    } catch (...) {
+        // The queue has moved on either way.
+    }
+}
+
 Q_LOGGING_CATEGORY(lcSync, "vamlor.sync")
 
 SyncEngine *g_override = nullptr;
@@ -251,6 +262,7 @@ QCoro::Task<bool> SyncEngine::drainOnce()
                     // The item is delivered; a failing listener changes nothing.
                 }
             }
+            tellSettled(item, std::nullopt);
             continue;
         }
         if (failure->offline())
@@ -274,6 +286,7 @@ QCoro::Task<bool> SyncEngine::drainOnce()
                     // The item is dropped either way.
                 }
             }
+            tellSettled(item, failure->message());
             break;
         }
         case Outcome::Done:

@@ -85,6 +85,10 @@ public:
                     const std::optional<QString> &pharmacyId, OnDone onDone = {}, OnRejected onRejected = {});
     // Registers the callbacks of an item queued directly in the outbox.
     void setCallbacks(const QString &itemId, OnDone onDone, OnRejected onRejected = {});
+    // Told of every item that left the queue for good, also of items queued
+    // before this process started (their callbacks are gone): none when the
+    // server took it, else the refusal's message. Unset: nobody listens.
+    static inline std::function<void(const js::Record &item, const std::optional<QString> &refusal)> itemSettled;
 
     // Waits at most timeoutMs for the outbox to be sent; true when nothing is
     // pending afterwards. With a token, pending means an item of that token

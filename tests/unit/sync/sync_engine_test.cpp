@@ -312,6 +312,21 @@ TEST_F(SyncEngineTest, RejectionWithoutOnRejectedIsDroppedQuietly)
     EXPECT_TRUE(outbox().isEmpty());
 }
 
+TEST_F(SyncEngineTest, EveryItemThatLeavesTheQueueIsToldToTheListener)
+{
+    // Also items without callbacks: they may have been queued before a restart.
+    queueABC();
+    QStringList heard;
+    sync::SyncEngine::itemSettled = [&heard](const js::Record &item, const std::optional<QString> &refusal) {
+        heard.append(item.value(QLatin1StringView("path")).toString() + QLatin1Char(' ') +
+                     refusal.value_or(QStringLiteral("taken")));
+    };
+    http_.script("POST", QStringLiteral("/b"), FakeReply::json(422, R"({"message":"مرفوض"})"));
+    ASSERT_TRUE(settle(engine().trySync()).ok());
+    sync::SyncEngine::itemSettled = nullptr;
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("/a taken"), QStringLiteral("/b مرفوض"), QStringLiteral("/c taken")}));
+}
+
 // --- single flight and passes -------------------------------------------------
 
 TEST_F(SyncEngineTest, RequestsDuringAPassLeadToExactlyOneMorePass)

@@ -5,48 +5,21 @@
 #include "core/api/api_exception.h"
 #include "core/js/js_dates.h"
 #include "core/js/json.h"
-#include "core/platform/clock.h"
-#include "core/platform/random_source.h"
+#include "support/acc_store_test.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <random>
 
 namespace vamlor::test::ledger {
 
 using js::List;
 using js::Record;
 using js::Value;
-
-// Epoch milliseconds of a local wall time (the machine's time zone).
-inline qint64 localMs(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms)).toMSecsSinceEpoch();
-}
-
-// ISO text (UTC with "Z") of a local wall time.
-inline QString localIso(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    return QDateTime::fromMSecsSinceEpoch(localMs(y, mo, d, h, mi, s, ms), Qt::UTC)
-        .toString(Qt::ISODateWithMs);
-}
-
-inline Value json(const char *text)
-{
-    const js::JsonParseResult r = js::parseJson(QByteArrayView(text));
-    EXPECT_TRUE(r.ok()) << text << ": " << r.error.toStdString();
-    return r.value;
-}
-
-inline Record rec(const char *text)
-{
-    return json(text).toMap();
-}
+using namespace accstore;
 
 // A journal line as posters build it.
 inline Record line(const char *account, double debit, double credit)
@@ -57,29 +30,6 @@ inline Record line(const char *account, double debit, double credit)
     l.insert(QStringLiteral("credit"), credit);
     return l;
 }
-
-inline acc::AccountingDB &db()
-{
-    return acc::AccountingDB::instance();
-}
-
-// Scripted plain random numbers: queued values first (reduced by the bound),
-// then a fixed sequence.
-class ScriptedRandom final : public platform::RandomSource
-{
-public:
-    QByteArray secureBytes(int count) override { return QByteArray(count, '\x5a'); }
-    quint32 bounded(quint32 bound) override
-    {
-        if (!queued.isEmpty())
-            return queued.takeFirst() % bound;
-        return quint32(gen_() % bound);
-    }
-    QList<quint32> queued;
-
-private:
-    std::mt19937 gen_{1234};
-};
 
 // The server's shared counters: the next value is above both what the server
 // handed out and the client's min. Offline, every call fails as no answer.
@@ -123,31 +73,10 @@ public:
 
 // A clean store, a fixed local clock (15 March 2026, 10:00) and scripted
 // random numbers, restored after each test.
-class LedgerTest : public ::testing::Test
+class LedgerTest : public StoreTest<>
 {
 protected:
-    void SetUp() override
-    {
-        platform::Clock::setInstance(&clock_);
-        platform::RandomSource::setInstance(&random_);
-        clean();
-    }
-    void TearDown() override
-    {
-        clean();
-        platform::Clock::setInstance(nullptr);
-        platform::RandomSource::setInstance(nullptr);
-    }
-    static void clean()
-    {
-        acc::AccountingDB &s = acc::AccountingDB::instance();
-        s.resetForTests();
-        s.clearReservedNumbersForTests();
-        s.deviceCodes.clear();
-        s.remote = nullptr;
-        s.onDeviceCode = nullptr;
-        s.deviceId.reset();
-    }
+    LedgerTest() : StoreTest(localMs(2026, 3, 15, 10, 0), 1234) {}
 
     // Binds the store as a signed-in session (with a token) of the pharmacy.
     void signIn(const Value &pid, acc::AccRemote *remote)
@@ -156,9 +85,6 @@ protected:
         db().remoteEnabled = true;
         db().remote = remote;
     }
-
-    platform::FixedClock clock_{localMs(2026, 3, 15, 10, 0)};
-    ScriptedRandom random_;
 };
 
 } // namespace vamlor::test::ledger

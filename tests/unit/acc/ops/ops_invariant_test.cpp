@@ -1,10 +1,8 @@
 #include "acc/acc_error.h"
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
-#include "core/platform/clock.h"
-#include "core/platform/random_source.h"
+#include "support/acc_store_test.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QStringList>
 
@@ -38,30 +36,13 @@ const Value kPid{7};
 // barcodes: nothing it does may reach the first one's books.
 const Value kOtherPid{8};
 
-AccountingDB &db()
-{
-    return AccountingDB::instance();
-}
-
-qint64 localMs(int y, int mo, int d, int h = 0, int mi = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi)).toMSecsSinceEpoch();
-}
+using test::accstore::db;
+using test::accstore::localMs;
 
 double num(const Value &v)
 {
     return js::pf(v);
 }
-
-class SeededRandom final : public platform::RandomSource
-{
-public:
-    QByteArray secureBytes(int count) override { return QByteArray(count, '\x5a'); }
-    quint32 bounded(quint32 bound) override { return quint32(gen_() % bound); }
-
-private:
-    std::mt19937 gen_{977};
-};
 
 // Collections an operation may touch; a refusal must leave them as they were.
 QStringList watchedKeys()
@@ -81,35 +62,13 @@ QHash<QString, List> snapshot()
     return out;
 }
 
-class OpsInvariant : public ::testing::TestWithParam<unsigned>
+class OpsInvariant : public test::accstore::StoreTest<::testing::TestWithParam<unsigned>>
 {
 protected:
-    void SetUp() override
-    {
-        platform::Clock::setInstance(&clock_);
-        platform::RandomSource::setInstance(&random_);
-        clean();
-    }
-    void TearDown() override
-    {
-        clean();
-        platform::Clock::setInstance(nullptr);
-        platform::RandomSource::setInstance(nullptr);
-    }
-    static void clean()
-    {
-        db().resetForTests();
-        db().clearReservedNumbersForTests();
-        db().deviceCodes.clear();
-        db().remote = nullptr;
-        db().onDeviceCode = nullptr;
-        db().deviceId.reset();
-    }
+    // Early March, so that the steps cross New York's spring clock change.
+    OpsInvariant() : StoreTest(localMs(2026, 3, 5, 9, 0), 977) {}
 
     std::mt19937 gen_{GetParam()};
-    // Early March, so that the steps cross New York's spring clock change.
-    platform::FixedClock clock_{localMs(2026, 3, 5, 9, 0)};
-    SeededRandom random_;
 
     int pick(int n) { return int(gen_() % unsigned(n)); }
     bool chance(int percent) { return pick(100) < percent; }

@@ -4,50 +4,20 @@
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
-#include "core/platform/clock.h"
-#include "core/platform/random_source.h"
+#include "support/acc_store_test.h"
 
-#include <QDateTime>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <random>
 
 namespace vamlor::test::preps {
 
 using js::List;
 using js::Record;
 using js::Value;
-
-// Epoch milliseconds of a local wall time (the machine's time zone).
-inline qint64 localMs(int y, int mo, int d, int h = 0, int mi = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi)).toMSecsSinceEpoch();
-}
-
-inline Value json(const char *text)
-{
-    const js::JsonParseResult r = js::parseJson(QByteArrayView(text));
-    EXPECT_TRUE(r.ok()) << text << ": " << r.error.toStdString();
-    return r.value;
-}
-
-inline Record rec(const char *text)
-{
-    return json(text).toMap();
-}
-
-inline QString s(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-inline acc::AccountingDB &db()
-{
-    return acc::AccountingDB::instance();
-}
+using namespace accstore;
 
 inline double num(const Record &r, const char *key)
 {
@@ -85,43 +55,12 @@ inline List movements()
     return db().accReadAll(acc::AccountingDB::kMovements());
 }
 
-class FixedRandom final : public platform::RandomSource
-{
-public:
-    QByteArray secureBytes(int count) override { return QByteArray(count, '\x5a'); }
-    quint32 bounded(quint32 bound) override { return quint32(gen_() % bound); }
-
-private:
-    std::mt19937 gen_{77};
-};
-
 // A clean store, a fixed local clock (15 March 2026, 10:00) and fixed random
 // numbers, restored after each test. The pharmacy is 7 (not signed in).
-class PrepsTest : public ::testing::Test
+class PrepsTest : public StoreTest<>
 {
 protected:
-    void SetUp() override
-    {
-        platform::Clock::setInstance(&clock_);
-        platform::RandomSource::setInstance(&random_);
-        clean();
-    }
-    void TearDown() override
-    {
-        clean();
-        platform::Clock::setInstance(nullptr);
-        platform::RandomSource::setInstance(nullptr);
-    }
-    static void clean()
-    {
-        db().resetForTests();
-        db().clearReservedNumbersForTests();
-        db().deviceCodes.clear();
-        db().remote = nullptr;
-    }
-
-    platform::FixedClock clock_{localMs(2026, 3, 15, 10, 0)};
-    FixedRandom random_;
+    PrepsTest() : StoreTest(localMs(2026, 3, 15, 10, 0), 77) {}
 };
 
 } // namespace vamlor::test::preps

@@ -3,15 +3,13 @@
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
-#include "core/platform/clock.h"
-#include "core/platform/random_source.h"
+#include "support/acc_store_test.h"
 
-#include <QDateTime>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <optional>
 
 namespace vamlor::test::purchases {
 
@@ -19,64 +17,17 @@ using acc::AccountingDB;
 using js::List;
 using js::Record;
 using js::Value;
-
-inline qint64 localMs(int y, int mo, int d, int h = 0, int mi = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi)).toMSecsSinceEpoch();
-}
-
-inline Value json(const char *text)
-{
-    const js::JsonParseResult r = js::parseJson(QByteArrayView(text));
-    EXPECT_TRUE(r.ok()) << text << ": " << r.error.toStdString();
-    return r.value;
-}
-
-inline Record rec(const char *text)
-{
-    return json(text).toMap();
-}
-
-inline QString s(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-inline AccountingDB &db()
-{
-    return AccountingDB::instance();
-}
-
-class FixedRandom final : public platform::RandomSource
-{
-public:
-    QByteArray secureBytes(int count) override { return QByteArray(count, '\x5a'); }
-    quint32 bounded(quint32 bound) override { return quint32(gen_() % bound); }
-
-private:
-    std::mt19937 gen_{99};
-};
+using namespace accstore;
 
 // The pharmacy every test books for; 8 owns records that must stay apart.
 inline const Value kPid(7);
 
 // A clean store, a fixed local clock (15 March 2026, 10:00) and fixed random
 // numbers, restored after each test.
-class PurchasesTest : public ::testing::Test
+class PurchasesTest : public StoreTest<>
 {
 protected:
-    void SetUp() override
-    {
-        platform::Clock::setInstance(&clock_);
-        platform::RandomSource::setInstance(&random_);
-        db().resetForTests();
-    }
-    void TearDown() override
-    {
-        db().resetForTests();
-        platform::Clock::setInstance(nullptr);
-        platform::RandomSource::setInstance(nullptr);
-    }
+    PurchasesTest() : StoreTest(localMs(2026, 3, 15, 10, 0), 99) {}
 
     // Stock items given as JSON, stored in the order given (first = newest),
     // each with pharmacy 7 unless it names one.
@@ -135,9 +86,6 @@ protected:
         }
         return parts.join(u' ');
     }
-
-    platform::FixedClock clock_{localMs(2026, 3, 15, 10, 0)};
-    FixedRandom random_;
 };
 
 } // namespace vamlor::test::purchases

@@ -38,7 +38,8 @@ void PrintTo(const StateCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class SaleEInvoiceState : public ApiTestBase, public ::testing::WithParamInterface<StateCase>
+// Two stored sales: sl1 with an invoice number, sl2 without.
+class SalesWithInvoices : public ApiTestBase
 {
 protected:
     void SetUp() override
@@ -59,6 +60,10 @@ protected:
     {
         return *db().findById(AccountingDB::kSales(), js::Value(QString::fromLatin1(id)));
     }
+};
+
+class SaleEInvoiceState : public SalesWithInvoices, public ::testing::WithParamInterface<StateCase>
+{
 };
 
 TEST_P(SaleEInvoiceState, KeepsTheOutcomeOnTheStoredSale)
@@ -92,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr}),
     [](const auto &i) { return std::string(i.param.name); });
 
-class SaleEInvoiceRetry : public SaleEInvoiceState
+class SaleEInvoiceRetry : public SalesWithInvoices
 {
 };
 
@@ -117,6 +122,67 @@ TEST_F(SaleEInvoiceRetry, ADeletedSaleIsNotBroughtBack)
         EInvoice::submit(rec(R"({"id":"sl2","pharmacyId":7,"totalAmount":5})"), QStringLiteral("tok-1")));
     EXPECT_TRUE(got.ok());
     EXPECT_FALSE(db().findById(AccountingDB::kSales(), js::Value(QStringLiteral("sl2"))).has_value());
+}
+
+// A queued invoice is settled by the sync engine later, maybe after a
+// restart: its answer must still reach the sale.
+struct SettledCase
+{
+    const char *name;
+    const char *path;
+    const char *ref;     // invoice_ref in the queued body
+    bool refused;
+    const char *sl1;     // status of sl1 afterwards (pending before)
+    const char *sl2;     // status of sl2 afterwards (pending before)
+};
+
+void PrintTo(const SettledCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class QueuedInvoiceSettled : public SalesWithInvoices
+{
+};
+
+class QueuedInvoiceSettledCases : public QueuedInvoiceSettled, public ::testing::WithParamInterface<SettledCase>
+{
+};
+
+TEST_P(QueuedInvoiceSettledCases, MarksTheWaitingSale)
+{
+    const SettledCase &c = GetParam();
+    db().setSaleEInvoiceStatus(js::Value(QStringLiteral("sl1")), QStringLiteral("pending"));
+    db().setSaleEInvoiceStatus(js::Value(QStringLiteral("sl2")), QStringLiteral("pending"));
+    js::Record item;
+    item.insert(QLatin1StringView("path"), QString::fromLatin1(c.path));
+    item.insert(QLatin1StringView("body"),
+                QStringLiteral(R"({"invoice_ref":"%1","total":5})").arg(QString::fromLatin1(c.ref)));
+    EInvoice::outboxItemSettled(item, c.refused ? std::optional<QString>(QStringLiteral("مرفوض")) : std::nullopt);
+    EXPECT_EQ(stored("sl1").value(QLatin1StringView("einvoiceStatus")).toString(), QString::fromLatin1(c.sl1));
+    EXPECT_EQ(stored("sl2").value(QLatin1StringView("einvoiceStatus")).toString(), QString::fromLatin1(c.sl2));
+    if (c.refused && QByteArrayView(c.sl1) == "failed") {
+        EXPECT_EQ(stored("sl1").value(QLatin1StringView("einvoiceError")).toString(), QStringLiteral("مرفوض"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EInvoice, QueuedInvoiceSettledCases,
+    ::testing::Values(SettledCase{"sent_by_number", "/pharmacy/einvoice", "INV-1", false, "sent", "pending"},
+                      SettledCase{"refused_by_number", "/pharmacy/einvoice", "INV-1", true, "failed", "pending"},
+                      SettledCase{"sent_by_id", "/pharmacy/einvoice", "sl2", false, "pending", "sent"},
+                      SettledCase{"unknown_reference", "/pharmacy/einvoice", "INV-9", true, "pending", "pending"},
+                      SettledCase{"another_request", "/pharmacy-data/sales", "INV-1", true, "pending", "pending"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(QueuedInvoiceSettled, ASaleNoLongerWaitingIsLeftAsItIs)
+{
+    db().setSaleEInvoiceStatus(js::Value(QStringLiteral("sl1")), QStringLiteral("sent"));
+    js::Record item;
+    item.insert(QLatin1StringView("path"), QStringLiteral("/pharmacy/einvoice"));
+    item.insert(QLatin1StringView("body"), QStringLiteral(R"({"invoice_ref":"INV-1"})"));
+    EInvoice::outboxItemSettled(item, QStringLiteral("late refusal"));
+    EXPECT_EQ(stored("sl1").value(QLatin1StringView("einvoiceStatus")).toString(), QStringLiteral("sent"));
 }
 
 } // namespace

@@ -4,49 +4,22 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
-#include "core/platform/clock.h"
-#include "core/platform/random_source.h"
+#include "support/acc_store_test.h"
 
-#include <QDateTime>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 
 namespace vamlor::test::sales {
 
 using js::List;
 using js::Record;
 using js::Value;
+using namespace accstore;
 
 inline const Value kPid{7};
-
-// Epoch milliseconds of a local wall time (the machine's time zone).
-inline qint64 localMs(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms)).toMSecsSinceEpoch();
-}
-
-// ISO text (UTC with "Z") of a local wall time.
-inline QString localIso(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    return QDateTime::fromMSecsSinceEpoch(localMs(y, mo, d, h, mi, s, ms), Qt::UTC)
-        .toString(Qt::ISODateWithMs);
-}
-
-inline Value json(const char *text)
-{
-    const js::JsonParseResult r = js::parseJson(QByteArrayView(text));
-    EXPECT_TRUE(r.ok()) << text << ": " << r.error.toStdString();
-    return r.value;
-}
-
-inline Record rec(const char *text)
-{
-    return json(text).toMap();
-}
 
 // The map with every key of `over` written over it.
 inline Record merged(Record base, const Record &over)
@@ -56,38 +29,12 @@ inline Record merged(Record base, const Record &over)
     return base;
 }
 
-inline acc::AccountingDB &db()
-{
-    return acc::AccountingDB::instance();
-}
-
-class ScriptedRandom final : public platform::RandomSource
-{
-public:
-    QByteArray secureBytes(int count) override { return QByteArray(count, '\x5a'); }
-    quint32 bounded(quint32 bound) override { return quint32(gen_() % bound); }
-
-private:
-    std::mt19937 gen_{1234};
-};
-
 // A clean store of pharmacy 7 with a fixed local clock (15 March 2026,
 // 10:00) and scripted random numbers, restored after each test.
-class SalesTest : public ::testing::Test
+class SalesTest : public StoreTest<>
 {
 protected:
-    void SetUp() override
-    {
-        platform::Clock::setInstance(&clock_);
-        platform::RandomSource::setInstance(&random_);
-        db().resetForTests();
-    }
-    void TearDown() override
-    {
-        db().resetForTests();
-        platform::Clock::setInstance(nullptr);
-        platform::RandomSource::setInstance(nullptr);
-    }
+    SalesTest() : StoreTest(localMs(2026, 3, 15, 10, 0), 1234) {}
 
     // Stock items given as a JSON list; each is stamped as pharmacy 7's.
     static void seedStock(const char *items)
@@ -160,9 +107,6 @@ protected:
     }
 
     static qsizetype countOf(const QString &key) { return db().accReadAll(key).size(); }
-
-    platform::FixedClock clock_{localMs(2026, 3, 15, 10, 0)};
-    ScriptedRandom random_;
 };
 
 } // namespace vamlor::test::sales

@@ -1,0 +1,182 @@
+#pragma once
+
+// Small record helpers shared by the operation areas of the store (internal
+// to vamlor_acc): reading document fields, building journal lines, entries,
+// movements and results, and patching one stored record by id.
+
+#include "acc/accounting_db.h"
+#include "core/js/js_values.h"
+
+#include <QStringList>
+
+#include <cmath>
+#include <optional>
+
+namespace vamlor::acc::records {
+
+using namespace Qt::StringLiterals;
+
+inline bool given(const js::Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+
+// The value when given, else an empty text.
+inline js::Value orText(const js::Value &v)
+{
+    return given(v) ? v : js::Value(QString());
+}
+
+// Money rounded to 2 decimals, half up.
+inline double round2(double x)
+{
+    return std::floor(x * 100 + 0.5) / 100;
+}
+
+// A line sold or returned as single units; anything else counts as packs.
+inline bool isLoose(const js::Record &line)
+{
+    const js::Value unit = line.value("unit"_L1);
+    return unit.isString() && unit.toString() == "loose"_L1;
+}
+
+inline js::List itemsOf(const js::Record &document)
+{
+    const js::Value items = document.value("items"_L1);
+    return items.isArray() ? items.toArray() : js::List();
+}
+
+inline js::Value journalLine(const QString &code, double debit, double credit)
+{
+    js::Record l;
+    l.insert("account"_L1, code);
+    l.insert("debit"_L1, AccountingDB::jn(debit));
+    l.insert("credit"_L1, AccountingDB::jn(credit));
+    return l;
+}
+
+inline js::Record journalEntry(const js::Value &date, const js::Value &ref, const js::Value &type,
+                               const js::Value &description, const js::List &lines)
+{
+    js::Record entry;
+    entry.insert("date"_L1, date);
+    entry.insert("ref"_L1, ref);
+    entry.insert("type"_L1, type);
+    entry.insert("description"_L1, description);
+    entry.insert("lines"_L1, lines);
+    return entry;
+}
+
+// A stock movement of the item, as logMovement takes it.
+inline js::Record movement(const js::Record &item, const QString &type, double qty, const QString &reason)
+{
+    js::Record m;
+    m.insert("stockId"_L1, item.value("id"_L1));
+    m.insert("itemName"_L1, item.value("name"_L1));
+    m.insert("type"_L1, type);
+    m.insert("qty"_L1, AccountingDB::jn(qty));
+    m.insert("reason"_L1, reason);
+    return m;
+}
+
+// {ok: true}
+inline js::Record okResult()
+{
+    js::Record r;
+    r.insert("ok"_L1, true);
+    return r;
+}
+
+// {ok: false, msg}; the sales area answers under "message" instead.
+inline js::Record failResult(const QString &msg)
+{
+    js::Record r;
+    r.insert("ok"_L1, false);
+    r.insert("msg"_L1, msg);
+    return r;
+}
+
+// The record of key with this id when it belongs to the pharmacy. Ids are
+// unique across the store, so the id index answers.
+inline std::optional<js::Record> ownRecord(const AccountingDB &db, const QString &key,
+                                           const js::Value &pharmacyId, const js::Value &id)
+{
+    auto found = db.findById(key, id);
+    if (found && found->value("pharmacyId"_L1) == pharmacyId)
+        return found;
+    return std::nullopt;
+}
+
+// The pharmacy's record of key with this id (compared as stored). The id
+// lookup covers every pharmacy; only a clash of ids between pharmacies needs
+// the pharmacy's own list.
+inline std::optional<js::Record> pharmacyRecord(const AccountingDB &db, const QString &key,
+                                                const js::Value &pharmacyId, const js::Value &id)
+{
+    const std::optional<js::Record> byId = db.findById(key, id);
+    if (!byId)
+        return std::nullopt;
+    if (byId->value("pharmacyId"_L1) == pharmacyId)
+        return byId;
+    for (const js::Value &v : db.recordsOf(key, pharmacyId))
+        if (v.toMap().value("id"_L1) == id)
+            return v.toMap();
+    return std::nullopt;
+}
+
+// Writes the patch over the first record with this id. A patch that gives the
+// record another id cannot be put in place by id, so the list is rewritten.
+inline void patchById(AccountingDB &db, const QString &key, const js::Value &id, const js::Record &patch)
+{
+    const auto found = db.findById(key, id);
+    if (!found)
+        return;
+    js::Record merged = *found;
+    for (auto it = patch.cbegin(); it != patch.cend(); ++it)
+        merged.insert(it.key(), it.value());
+    if (merged.value("id"_L1) == id) {
+        db.accReplace(key, AccountingDB::cloneRecord(merged));
+        return;
+    }
+    js::List list = db.accReadAll(key);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).toMap().value("id"_L1) == id) {
+            list[i] = AccountingDB::cloneRecord(merged);
+            break;
+        }
+    }
+    db.accWriteAll(key, list);
+}
+
+// The registered customer of the pharmacy whose id reads the same as the
+// given one. Customer ids come from the server as numbers or texts, so the id
+// index is asked under the text and, for an integer text, the number.
+inline std::optional<js::Record> customerOf(const AccountingDB &db, const js::Value &pharmacyId,
+                                            const js::Value &customerId)
+{
+    if (!given(customerId))
+        return std::nullopt;
+    const QString text = js::jsStr(customerId);
+    QList<js::Value> forms{js::Value(text)};
+    bool isInt = false;
+    const qint64 n = text.toLongLong(&isInt);
+    if (isInt && QString::number(n) == text)
+        forms.append(js::Value(n));
+    for (const js::Value &form : forms) {
+        const std::optional<js::Record> c = db.findById(AccountingDB::kCustomers(), form);
+        if (c && c->value("pharmacyId"_L1) == pharmacyId && js::sameId(c->value("id"_L1), customerId))
+            return c;
+    }
+    return std::nullopt;
+}
+
+// Removes the pharmacy's entries filed under `ref` with one of `types` (an
+// edited or deleted document's postings; no reversing entry is written).
+inline void removeEntries(AccountingDB &db, const js::Value &pharmacyId, const js::Value &ref,
+                          const QStringList &types)
+{
+    for (const js::Value &id : db.journalIdsByRef(pharmacyId, ref, types))
+        db.accRemove(AccountingDB::kJournal(), id);
+}
+
+} // namespace vamlor::acc::records
