@@ -165,19 +165,7 @@ AccountingDB::List AccountingDB::overdueCustomers(const Value &pharmacyId) const
 
 AccountingDB::List AccountingDB::getCustomerVoucherPayments(const Value &pharmacyId, const Value &customerId) const
 {
-    const Value ar(acc("AR"_L1));
-    const QString wanted = js::jsStr(customerId);
-    List out;
-    for (const Value &v : getReceiptVouchers(pharmacyId)) {
-        const Record r = v.toMap();
-        const Value c = r.value("customerId"_L1);
-        if (r.value("account"_L1) != ar || c.isNull() || c.isUndefined())
-            continue;
-        const QString text = js::jsStr(c);
-        if (!text.isEmpty() && text == wanted)
-            out.append(v);
-    }
-    return out;
+    return PartyLedger::voucherPayments(*this, PartyLedger::Side::Customers, pharmacyId, customerId);
 }
 
 double AccountingDB::salesReturnToAR(const Value &pharmacyId, const Record &ret, const List &entries) const

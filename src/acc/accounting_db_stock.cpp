@@ -62,7 +62,7 @@ QStringList trimmedBarcodesOf(const js::Record &item)
 {
     QStringList out;
     for (const QString &b : AccountingDB::barcodesOf(item)) {
-        const QString t = stock::jsTrim(b);
+        const QString t = js::jsTrim(b);
         if (!t.isEmpty() && !out.contains(t))
             out.append(t);
     }
@@ -354,7 +354,7 @@ std::optional<AccountingDB::Record> AccountingDB::stockBarcodeConflict(const Val
     auto text = [](const Value &v) { return v.isUndefined() || v.isNull() ? QString() : js::jsStr(v); };
     QStringList wanted;
     auto want = [&](const Value &v) {
-        const QString t = stock::jsTrim(text(v));
+        const QString t = js::jsTrim(text(v));
         if (!t.isEmpty() && !wanted.contains(t))
             wanted.append(t);
     };

@@ -49,19 +49,7 @@ void AccountingDB::deleteSupplier(const Value &id)
 
 AccountingDB::List AccountingDB::getSupplierVoucherPayments(const Value &pharmacyId, const Value &supplierId) const
 {
-    const Value ap(acc("AP"_L1));
-    const QString wanted = js::jsStr(supplierId);
-    List out;
-    for (const Value &v : getPaymentVouchers(pharmacyId)) {
-        const Record r = v.toMap();
-        const Value s = r.value("supplierId"_L1);
-        if (r.value("account"_L1) != ap || s.isNull() || s.isUndefined())
-            continue;
-        const QString text = js::jsStr(s);
-        if (!text.isEmpty() && text == wanted)
-            out.append(v);
-    }
-    return out;
+    return PartyLedger::voucherPayments(*this, PartyLedger::Side::Suppliers, pharmacyId, supplierId);
 }
 
 AccountingDB::List AccountingDB::supplierStatement(const Value &pharmacyId, const Value &supplierId) const

@@ -1,5 +1,7 @@
 #include "acc/party_ledger.h"
 
+#include "acc/record_helpers.h"
+
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 
@@ -187,9 +189,24 @@ Value noteOr(const Value &v, const Value &fallback)
 
 } // namespace
 
-double PartyLedger::roundHalfUp2(double x)
+PartyLedger::List PartyLedger::voucherPayments(const AccountingDB &db, Side side, const Value &pharmacyId,
+                                               const Value &partyId)
 {
-    return std::floor(x * 100 + 0.5) / 100;
+    const bool customers = side == Side::Customers;
+    const Value account(AccountingDB::acc(customers ? "AR"_L1 : "AP"_L1));
+    const QLatin1StringView partyField = customers ? "customerId"_L1 : "supplierId"_L1;
+    const QString wanted = js::jsStr(partyId);
+    List out;
+    for (const Value &v : customers ? db.getReceiptVouchers(pharmacyId) : db.getPaymentVouchers(pharmacyId)) {
+        const Record r = v.toMap();
+        const Value party = r.value(partyField);
+        if (r.value("account"_L1) != account || party.isNull() || party.isUndefined())
+            continue;
+        const QString text = js::jsStr(party);
+        if (!text.isEmpty() && text == wanted)
+            out.append(v);
+    }
+    return out;
 }
 
 PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmacyId,
@@ -394,7 +411,7 @@ PartyLedger::List PartyLedger::statement(const Value &partyId) const
     double balance = 0;
     for (const Value &v : ordered) {
         Record r = v.toMap();
-        balance = roundHalfUp2(balance + js::nb(r.value(upField)) - js::nb(r.value(downField)));
+        balance = records::round2(balance + js::nb(r.value(upField)) - js::nb(r.value(downField)));
         r.insert("balance"_L1, AccountingDB::jn(balance));
         out.append(r);
     }

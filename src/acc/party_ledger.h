@@ -49,8 +49,10 @@ public:
     // addCustomerPayment / addSupplierPayment).
     static Record recordPayment(AccountingDB &db, Side side, Record payment);
 
-    // floor(x * 100 + 0.5) / 100 in doubles: 0.125 gives 0.13, -0.125 gives -0.12.
-    static double roundHalfUp2(double x);
+    // Vouchers booked to the party's ledger account (receipts to receivables
+    // for customers, payments from payables for suppliers); party ids compared
+    // as text.
+    static List voucherPayments(const AccountingDB &db, Side side, const Value &pharmacyId, const Value &partyId);
 
 private:
     struct Bucket

@@ -8,12 +8,8 @@
 // mark or other letter case.
 namespace vamlor::acc::stock {
 
-// The text without leading and trailing white space as the books have always
-// trimmed it: ECMAScript white space and line terminators, U+FEFF included
-// (QString::trimmed keeps U+FEFF and drops U+0085, which the books keep).
-QString jsTrim(QStringView text);
-
-// jsTrim and lower case: the comparison form of item names and loose barcodes.
+// js::jsTrim and lower case: the comparison form of item names and loose
+// barcodes.
 QString nameKey(QStringView text);
 
 } // namespace vamlor::acc::stock

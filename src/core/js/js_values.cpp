@@ -378,6 +378,12 @@ int scaledRoundedDigits(double x, int digits, char *out)
 
 } // namespace
 
+QString jsTrim(QStringView text)
+{
+    const qsizetype begin = skipLeadingSpace(text);
+    return text.sliced(begin, trimmedEnd(text, begin) - begin).toString();
+}
+
 bool truthy(const Value &value)
 {
     switch (value.type()) {

@@ -28,6 +28,10 @@ namespace vamlor::js {
 // the absent-key marker.
 bool truthy(const Value &value);
 
+// String.prototype.trim: ECMAScript white space and line terminators, U+FEFF
+// included (QString::trimmed keeps U+FEFF and drops U+0085, which JS keeps).
+QString jsTrim(QStringView text);
+
 // JavaScript Number(): null and false give 0, true 1, a number its value; a
 // text is trimmed of white space and read whole as a decimal number (empty
 // gives 0, "Infinity"/"-Infinity" the infinities, anything unreadable NaN —

@@ -114,6 +114,20 @@ std::string longNumberText()
     return s;
 }
 
+TEST(JsValues, JsTrim)
+{
+    const std::pair<const char16_t *, const char16_t *> cases[] = {
+        {u"  a b  ", u"a b"},
+        {u"\uFEFFname\uFEFF", u"name"},       // byte order mark: trimmed, unlike QString::trimmed
+        {u"\u00A0\u2003x\u3000\u2029", u"x"}, // no-break, em and ideographic spaces, paragraph separator
+        {u"\u0085x\u0085", u"\u0085x\u0085"}, // NEL is no JS white space
+        {u"\u200Bx", u"\u200Bx"},              // nor is the zero-width space
+        {u" \t\n ", u""},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(jsTrim(QString::fromUtf16(in)), QString::fromUtf16(out)) << QString::fromUtf16(in).toStdString();
+}
+
 TEST(JsValues, NumberJs)
 {
     const std::string longText = longNumberText();
