@@ -61,6 +61,22 @@ public:
     // stored); false when it held none.
     bool accRemove(const QString &key, const Value &id);
 
+    // Within a batch the deltas of the writes are held and go out when the
+    // outermost batch ends, one per collection: an operation that writes a
+    // collection several times (a sale changing three stock items) queues one
+    // upload of it, with the records as they are at the end. Batches nest.
+    class DeltaBatch
+    {
+    public:
+        explicit DeltaBatch(AccountingDB &db);
+        ~DeltaBatch();
+        DeltaBatch(const DeltaBatch &) = delete;
+        DeltaBatch &operator=(const DeltaBatch &) = delete;
+
+    private:
+        AccountingDB &db_;
+    };
+
     // Secondary lookups kept with a collection, so that a search at the
     // counter does not walk the books. `keysOf` gives the texts a record is
     // found under (its barcodes, its name as compared). Defining an index
@@ -764,6 +780,10 @@ private:
 
     // Sync steps of the write path. Default (empty) bodies live in
     // accounting_db_sync_defaults.cpp until the sync code provides them.
+    int batchDepth_ = 0;
+    QList<CollectionChange> heldChanges_; // one per key, in first-write order
+    void holdChange(const CollectionChange &change);
+    void sendHeldChanges();
     void beforeWrite(const QString &key);               // baseline before the write
     void afterWrite(const CollectionChange &change);    // delta after the write
     // Singleton upload ("settings" or "counters"); merge gets the first merged record.

@@ -94,6 +94,7 @@ double AccountingDB::supplierFxDiffOnSettlement(const Value &pharmacyId, const V
 
 AccountingDB::Record AccountingDB::addSupplierPayment(Record payment)
 {
+    DeltaBatch deltas(*this);
     return PartyLedger::recordPayment(*this, Side::Suppliers, std::move(payment));
 }
 

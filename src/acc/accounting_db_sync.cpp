@@ -7,10 +7,13 @@
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 
+#include <QDebug>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace vamlor::acc {
 namespace {
@@ -89,7 +92,62 @@ void AccountingDB::afterWrite(const CollectionChange &change)
     }
     if (change.localOnly)
         return;
+    if (batchDepth_ > 0) {
+        holdChange(change);
+        return;
+    }
     syncKeyToServer(change.key, change);
+}
+
+AccountingDB::DeltaBatch::DeltaBatch(AccountingDB &db) : db_(db)
+{
+    ++db_.batchDepth_;
+}
+
+AccountingDB::DeltaBatch::~DeltaBatch()
+{
+    if (--db_.batchDepth_ == 0)
+        db_.sendHeldChanges();
+}
+
+void AccountingDB::holdChange(const CollectionChange &change)
+{
+    auto held = std::find_if(heldChanges_.begin(), heldChanges_.end(),
+                             [&change](const CollectionChange &c) { return c.key == change.key; });
+    if (held == heldChanges_.end()) {
+        CollectionChange first;
+        first.key = change.key;
+        heldChanges_.append(first);
+        held = heldChanges_.end() - 1;
+    }
+    // Ids only: the delta reads each record as it is when the batch ends.
+    const auto addAll = [](QStringList &to, const QStringList &from) {
+        for (const QString &id : from)
+            if (!to.contains(id))
+                to.append(id);
+    };
+    addAll(held->changedIds, change.changedIds);
+    addAll(held->removedIds, change.removedIds);
+    addAll(held->trimmedIds, change.trimmedIds);
+    held->wholeList = held->wholeList || change.wholeList;
+}
+
+void AccountingDB::sendHeldChanges()
+{
+    const QList<CollectionChange> held = std::exchange(heldChanges_, {});
+    for (CollectionChange change : held) {
+        if (change.wholeList)
+            change.list = accReadAll(change.key);
+        try {
+            syncKeyToServer(change.key, change);
+        } catch (...) {
+            // Runs from a destructor: nothing may escape. What was not sent
+            // stays pending against the baseline and goes with the next write.
+            qWarning() << "could not queue the changes of" << change.key;
+            if (const auto it = syncBaselines_.find(change.key); it != syncBaselines_.end())
+                it->pending = true;
+        }
+    }
 }
 
 // ---- baselines ------------------------------------------------------------------

@@ -88,6 +88,49 @@ TEST_F(CoreStoreTest, RemoveTakesEveryRecordOfTheId)
     EXPECT_EQ(persistence.lists.last().removedIds, QStringList{u"d"_s});
 }
 
+// ---- deltas of one operation ------------------------------------------------------
+
+QStringList upsertTexts(const RecordingPersistence::Delta &d)
+{
+    QStringList out;
+    for (const auto &u : d.upserts)
+        out.append(js::jsStr(u.record.value("id"_L1)) + u":"_s + js::jsStr(u.record.value("amount"_L1)));
+    return out;
+}
+
+TEST_F(CoreStoreTest, ABatchSendsOneDeltaPerCollectionWithTheFinalRecords)
+{
+    db().accWriteAll(AccountingDB::kStock(), listOf({rec(u"a"_s, 7, 1), rec(u"b"_s, 7, 1), rec(u"gone"_s, 7, 1)}));
+    db().pharmacyId = 7;
+    db().remoteEnabled = true;
+    persistence.deltas.clear();
+    {
+        AccountingDB::DeltaBatch outer(db());
+        db().accReplace(AccountingDB::kStock(), rec(u"a"_s, 7, 2));
+        db().accPrepend(AccountingDB::kSales(), rec(u"s1"_s, 7, 10));
+        {
+            AccountingDB::DeltaBatch inner(db());
+            db().accReplace(AccountingDB::kStock(), rec(u"b"_s, 7, 5));
+        }
+        EXPECT_TRUE(persistence.deltas.isEmpty()); // an inner batch does not send
+        db().accReplace(AccountingDB::kStock(), rec(u"a"_s, 7, 3));
+        db().accPrepend(AccountingDB::kStock(), rec(u"brief"_s, 7, 9));
+        db().accRemove(AccountingDB::kStock(), u"brief"_s);
+        db().accRemove(AccountingDB::kStock(), u"gone"_s);
+    }
+    ASSERT_EQ(persistence.deltas.size(), 2);
+    EXPECT_EQ(persistence.deltas.at(0).entity, db().accEntityOf(AccountingDB::kStock()));
+    EXPECT_EQ(upsertTexts(persistence.deltas.at(0)), (QStringList{u"a:3"_s, u"b:5"_s}));
+    EXPECT_EQ(persistence.deltas.at(0).deletes, QStringList{u"gone"_s});
+    EXPECT_EQ(persistence.deltas.at(1).entity, db().accEntityOf(AccountingDB::kSales()));
+    EXPECT_EQ(upsertTexts(persistence.deltas.at(1)), QStringList{u"s1:10"_s});
+
+    // Outside a batch every write sends its own.
+    db().accReplace(AccountingDB::kStock(), rec(u"a"_s, 7, 4));
+    db().accReplace(AccountingDB::kStock(), rec(u"b"_s, 7, 4));
+    EXPECT_EQ(persistence.deltas.size(), 4);
+}
+
 // ---- secondary lookups --------------------------------------------------------
 
 QStringList lookupIds(const QString &code)

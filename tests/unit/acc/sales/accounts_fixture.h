@@ -4,16 +4,12 @@
 #include "acc/accounting_db.h"
 #include "core/api/api_exception.h"
 #include "core/js/js_values.h"
-#include "core/js/json.h"
-#include "core/platform/clock.h"
-#include "core/platform/random_source.h"
+#include "support/acc_store_test.h"
 
-#include <QDateTime>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <utility>
 
 namespace vamlor::test::accounts {
@@ -21,31 +17,14 @@ namespace vamlor::test::accounts {
 using js::List;
 using js::Record;
 using js::Value;
+using namespace accstore;
 
 inline const Value kPid{7};
-
-// Epoch milliseconds of a local wall time (the machine's time zone).
-inline qint64 localMs(int y, int mo, int d, int h = 0, int mi = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi)).toMSecsSinceEpoch();
-}
 
 // ISO text (UTC with "Z") of a local wall time in March 2026.
 inline QString day(int d, int h = 10, int mi = 0)
 {
-    return QDateTime::fromMSecsSinceEpoch(localMs(2026, 3, d, h, mi), Qt::UTC).toString(Qt::ISODateWithMs);
-}
-
-inline Value json(const char *text)
-{
-    const js::JsonParseResult r = js::parseJson(QByteArrayView(text));
-    EXPECT_TRUE(r.ok()) << text << ": " << r.error.toStdString();
-    return r.value;
-}
-
-inline Record rec(const char *text)
-{
-    return json(text).toMap();
+    return localIso(2026, 3, d, h, mi);
 }
 
 inline Record with(Record base, const Record &over)
@@ -53,16 +32,6 @@ inline Record with(Record base, const Record &over)
     for (auto it = over.cbegin(); it != over.cend(); ++it)
         base.insert(it.key(), it.value());
     return base;
-}
-
-inline acc::AccountingDB &db()
-{
-    return acc::AccountingDB::instance();
-}
-
-inline QString s(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
 }
 
 inline Record line(const char *account, double debit, double credit)
@@ -73,17 +42,6 @@ inline Record line(const char *account, double debit, double credit)
     l.insert(QStringLiteral("credit"), acc::AccountingDB::jn(credit));
     return l;
 }
-
-// Plain random numbers from a fixed seed.
-class SeededRandom final : public platform::RandomSource
-{
-public:
-    QByteArray secureBytes(int count) override { return QByteArray(count, '\x5a'); }
-    quint32 bounded(quint32 bound) override { return quint32(gen_() % bound); }
-
-private:
-    std::mt19937 gen_{4321};
-};
 
 // The customer calls of the server, recorded; each answers as scripted.
 class FakeCustomerRemote final : public acc::AccRemote
@@ -212,30 +170,10 @@ inline List entriesOfType(const char *type)
 // A clean store of pharmacy 7, a fixed local clock (20 March 2026, 10:00) and
 // seeded random numbers. Records are put into the collections directly; the
 // helpers build them as the other areas of the store do.
-class AccountsTest : public ::testing::Test
+class AccountsTest : public StoreTest<>
 {
 protected:
-    void SetUp() override
-    {
-        platform::Clock::setInstance(&clock_);
-        platform::RandomSource::setInstance(&random_);
-        clean();
-    }
-    void TearDown() override
-    {
-        clean();
-        platform::Clock::setInstance(nullptr);
-        platform::RandomSource::setInstance(nullptr);
-    }
-    static void clean()
-    {
-        acc::AccountingDB &d = acc::AccountingDB::instance();
-        d.resetForTests();
-        d.remote = nullptr;
-    }
-
-    platform::FixedClock clock_{localMs(2026, 3, 20, 10, 0)};
-    SeededRandom random_;
+    AccountsTest() : StoreTest(localMs(2026, 3, 20, 10, 0), 4321) {}
 };
 
 } // namespace vamlor::test::accounts
