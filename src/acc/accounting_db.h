@@ -784,6 +784,8 @@ private:
     QList<CollectionChange> heldChanges_; // one per key, in first-write order
     void holdChange(const CollectionChange &change);
     void sendHeldChanges();
+    // The steps every list write ends with: stamp, persistence, delta.
+    void finishWrite(const CollectionChange &change);
     void beforeWrite(const QString &key);               // baseline before the write
     void afterWrite(const CollectionChange &change);    // delta after the write
     // Singleton upload ("settings" or "counters"); merge gets the first merged record.

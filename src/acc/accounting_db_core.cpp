@@ -482,8 +482,12 @@ AccountingDB::Record AccountingDB::cleanRecord(const Value &value)
 void AccountingDB::accWriteAll(const QString &key, const List &records)
 {
     beforeWrite(key);
-    CollectionChange change = storeList(key, records, false);
-    lastLocalWriteMs.insert(key, nowMs());
+    finishWrite(storeList(key, records, false));
+}
+
+void AccountingDB::finishWrite(const CollectionChange &change)
+{
+    lastLocalWriteMs.insert(change.key, nowMs());
     if (persistence)
         persistence->listWritten(change);
     afterWrite(change);
@@ -526,10 +530,7 @@ void AccountingDB::accPrepend(const QString &key, const Record &record)
         change.trimmedIds.append(cut);
     }
     change.list = c->list;
-    lastLocalWriteMs.insert(key, nowMs());
-    if (persistence)
-        persistence->listWritten(change);
-    afterWrite(change);
+    finishWrite(change);
 }
 
 bool AccountingDB::accReplace(const QString &key, const Record &record)
@@ -568,10 +569,7 @@ bool AccountingDB::accReplace(const QString &key, const Record &record)
     *it = Slot{clean, same ? it->json : QByteArray(), it->seq};
     indexRecord(key, *c, *id, clean, true);
     change.list = c->list;
-    lastLocalWriteMs.insert(key, nowMs());
-    if (persistence)
-        persistence->listWritten(change);
-    afterWrite(change);
+    finishWrite(change);
     return true;
 }
 
@@ -602,10 +600,7 @@ bool AccountingDB::accRemove(const QString &key, const Value &id)
     c->ptrs.removeAt(pos);
     c->list.removeAt(pos);
     change.list = c->list;
-    lastLocalWriteMs.insert(key, nowMs());
-    if (persistence)
-        persistence->listWritten(change);
-    afterWrite(change);
+    finishWrite(change);
     return true;
 }
 

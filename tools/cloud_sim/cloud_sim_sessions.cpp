@@ -23,6 +23,32 @@ QString deviceIdOf(const Record &body, const QString &headerDeviceId)
     return fromBody.isEmpty() ? headerDeviceId : fromBody;
 }
 
+// What a sign-in by user name and password lacks; both are required.
+QList<QPair<QString, QString>> missingCredentials(const QString &username, const QString &password)
+{
+    QList<QPair<QString, QString>> errors;
+    if (username.isEmpty())
+        errors.append({QStringLiteral("username"), QStringLiteral("حقل اسم المستخدم مطلوب.")});
+    if (password.isEmpty())
+        errors.append({QStringLiteral("password"), QStringLiteral("حقل كلمة المرور مطلوب.")});
+    return errors;
+}
+
+void insertBearerToken(Record &answer, const QString &token)
+{
+    answer.insert(QStringLiteral("token"), token);
+    answer.insert(QStringLiteral("token_type"), QStringLiteral("Bearer"));
+}
+
+// The record of a pharmacy's staff member, or none when there is no such user.
+std::optional<Record> staffUser(const SimState::Pharmacy &ph, const QString &userId)
+{
+    const auto users = ph.data.constFind(QStringLiteral("users"));
+    if (users == ph.data.cend() || !users->byId.contains(userId))
+        return std::nullopt;
+    return users->byId.value(userId).data;
+}
+
 } // namespace
 
 std::optional<CloudSim::Reply> CloudSim::routeSessions(Call &call)
@@ -56,12 +82,7 @@ CloudSim::Reply CloudSim::pharmacyLogin(const Call &call)
     const Record body = call.json.toMap();
     const QString username = fields::text(body, QStringLiteral("username")).trimmed();
     const QString password = fields::text(body, QStringLiteral("password"));
-    QList<QPair<QString, QString>> errors;
-    if (username.isEmpty())
-        errors.append({QStringLiteral("username"), QStringLiteral("حقل اسم المستخدم مطلوب.")});
-    if (password.isEmpty())
-        errors.append({QStringLiteral("password"), QStringLiteral("حقل كلمة المرور مطلوب.")});
-    if (!errors.isEmpty())
+    if (const auto errors = missingCredentials(username, password); !errors.isEmpty())
         return invalid(errors);
 
     // Owners sign in with their user name (any letter case) or their phone.
@@ -79,9 +100,7 @@ CloudSim::Reply CloudSim::pharmacyLogin(const Call &call)
         return message(403, QStringLiteral("الحساب بانتظار موافقة الإدارة."));
 
     Record answer;
-    answer.insert(QStringLiteral("token"),
-                  newSession(Kind::Owner, found->id, {}, deviceIdOf(body, call.deviceId)));
-    answer.insert(QStringLiteral("token_type"), QStringLiteral("Bearer"));
+    insertBearerToken(answer, newSession(Kind::Owner, found->id, {}, deviceIdOf(body, call.deviceId)));
     answer.insert(QStringLiteral("pharmacy"), found->profile);
     return json(200, answer);
 }
@@ -147,8 +166,7 @@ CloudSim::Reply CloudSim::pharmacyRegister(const Call &call)
         return json(201, answer);
     }
     answer.insert(QStringLiteral("message"), QStringLiteral("تم إنشاء الحساب."));
-    answer.insert(QStringLiteral("token"), newSession(Kind::Owner, id, {}, deviceIdOf(body, call.deviceId)));
-    answer.insert(QStringLiteral("token_type"), QStringLiteral("Bearer"));
+    insertBearerToken(answer, newSession(Kind::Owner, id, {}, deviceIdOf(body, call.deviceId)));
     answer.insert(QStringLiteral("pharmacy"), ph->profile);
     return json(201, answer);
 }
@@ -164,16 +182,13 @@ CloudSim::Reply CloudSim::pharmacyLogout(const Call &call)
 js::Record CloudSim::staffView(const QString &pharmacyId, const QString &userId) const
 {
     const SimState::Pharmacy *ph = pharmacy(pharmacyId);
-    if (!ph)
+    const std::optional<Record> user = ph ? staffUser(*ph, userId) : std::nullopt;
+    if (!user)
         return {};
-    const auto users = ph->data.constFind(QStringLiteral("users"));
-    if (users == ph->data.cend() || !users->byId.contains(userId))
-        return {};
-    const Record user = users->byId.value(userId).data;
     Record staff;
     for (const char *key : {"id", "name", "username", "role"}) {
         const QString k = QString::fromLatin1(key);
-        staff.insert(k, user.value(k).isUndefined() ? Value(nullptr) : user.value(k));
+        staff.insert(k, user->value(k).isUndefined() ? Value(nullptr) : user->value(k));
     }
     return staff;
 }
@@ -196,22 +211,20 @@ CloudSim::Reply CloudSim::staffSession(const Call &call)
 
     const QString pharmacyId = session->pharmacyId;
     const SimState::Pharmacy *ph = pharmacy(pharmacyId);
-    const auto users = ph->data.constFind(QStringLiteral("users"));
-    if (users == ph->data.cend() || !users->byId.contains(userId))
+    const std::optional<Record> user = staffUser(*ph, userId);
+    if (!user)
         return message(404, QStringLiteral("الموظف غير موجود."));
-    const Record user = users->byId.value(userId).data;
-    if (fields::text(user, QStringLiteral("status")) == u"متوقّف")
+    if (fields::text(*user, QStringLiteral("status")) == u"متوقّف")
         return message(403, QStringLiteral("حساب الموظف موقوف."));
 
-    const QString stored = fields::text(user, QStringLiteral("passwordHash"));
-    const QString plain = fields::text(user, QStringLiteral("password"));
+    const QString stored = fields::text(*user, QStringLiteral("passwordHash"));
+    const QString plain = fields::text(*user, QStringLiteral("password"));
     const bool ok = !stored.isEmpty() ? security::verifySecret(password, stored) : (!plain.isEmpty() && plain == password);
     if (!ok)
         return invalid(QStringLiteral("password"), QStringLiteral("كلمة مرور غير صحيحة"));
 
     Record answer;
-    answer.insert(QStringLiteral("token"), newSession(Kind::Staff, pharmacyId, userId, call.deviceId));
-    answer.insert(QStringLiteral("token_type"), QStringLiteral("Bearer"));
+    insertBearerToken(answer, newSession(Kind::Staff, pharmacyId, userId, call.deviceId));
     answer.insert(QStringLiteral("staff"), staffView(pharmacyId, userId));
     answer.insert(QStringLiteral("pharmacy"), ph->profile);
     return json(200, answer);
@@ -235,12 +248,7 @@ CloudSim::Reply CloudSim::warehouseLogin(const Call &call)
     const Record body = call.json.toMap();
     const QString username = fields::text(body, QStringLiteral("username")).trimmed();
     const QString password = fields::text(body, QStringLiteral("password"));
-    QList<QPair<QString, QString>> errors;
-    if (username.isEmpty())
-        errors.append({QStringLiteral("username"), QStringLiteral("حقل اسم المستخدم مطلوب.")});
-    if (password.isEmpty())
-        errors.append({QStringLiteral("password"), QStringLiteral("حقل كلمة المرور مطلوب.")});
-    if (!errors.isEmpty())
+    if (const auto errors = missingCredentials(username, password); !errors.isEmpty())
         return invalid(errors);
 
     for (const SimState::WarehouseStaff &ws : state_.warehouseStaff) {

@@ -3,7 +3,9 @@
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/async/detach.h"
+#include "core/auth/session_check.h"
 #include "core/auth/session_outage.h"
+#include "core/auth/session_token_store.h"
 #include "core/auth/token_address_book.h"
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
@@ -26,6 +28,7 @@ namespace {
 
 const QString kTokenKey = QStringLiteral("pharmacy_api_token");
 const QString kTokenBaseUrlKey = QStringLiteral("pharmacy_api_token_base_url");
+const SessionTokenStore kTokens(kTokenKey, kTokenBaseUrlKey);
 const QString kOfflineKey = QStringLiteral("zr_offline_login");
 const QString kActiveStaffPrefix = QStringLiteral("zr_active_staff_");
 
@@ -232,16 +235,7 @@ std::optional<QString> PharmacyAuth::registrationPasswordProblem(const QString &
 
 std::optional<QString> PharmacyAuth::tokenNow()
 {
-    const std::optional<QString> stored = prefs().readNow(kTokenKey);
-    const QString issuedFor = prefs().readNow(kTokenBaseUrlKey).value_or(QString());
-    std::optional<QString> usable;
-    if (stored && !stored->isEmpty()) {
-        TokenAddressBook::remember(*stored, issuedFor);
-        // A token without its address is of unknown origin: better signed
-        // out than sent to a server that never issued it.
-        if (!issuedFor.isEmpty() && issuedFor == currentAddress())
-            usable = stored;
-    }
+    const std::optional<QString> usable = kTokens.usableNow();
     keepToken(usable);
     return usable;
 }
@@ -272,14 +266,10 @@ QCoro::Task<> PharmacyAuth::setToken(std::optional<QString> token, QString baseU
     if (token && !token->isEmpty()) {
         TokenAddressBook::remember(*token, baseUrl);
         keepToken(token);
-        // The address goes first: cut short between the two writes, the
-        // file then holds an address without a token, never the reverse.
-        co_await prefs().write(kTokenBaseUrlKey, baseUrl);
-        co_await prefs().write(kTokenKey, *token);
+        co_await kTokens.write(*token, baseUrl);
     } else {
         keepToken(std::nullopt);
-        co_await prefs().remove(kTokenKey);
-        co_await prefs().remove(kTokenBaseUrlKey);
+        co_await kTokens.remove();
     }
 }
 
@@ -557,34 +547,15 @@ QCoro::Task<std::optional<Pharmacy>> PharmacyAuth::restoreSession()
     if (!token)
         co_return std::nullopt;
 
-    const QString path = QStringLiteral("/pharmacy/me");
-    js::Value answer;
-    std::optional<api::ApiException> failure;
-    try {
-        answer = co_await api::ApiClient::instance().get(path, *token);
-    } catch (const api::ApiException &e) {
-        failure = e;
-    } catch (...) {
+    const SessionCheck check = co_await checkSession(QStringLiteral("/pharmacy/me"), *token);
+    if (check.outcome == SessionCheck::Outcome::failed)
         co_return pharmacy_;
-    }
-
     try {
-        if (failure) {
-            if (!failure->offline() && failure->statusCode() == 401) {
-                co_await setToken(std::nullopt, QString());
-                co_return std::nullopt;
-            }
-            // Without an answer the client has already looked in the cache.
-            if (failure->offline() || !countsAsNoAnswer(*failure))
-                co_return std::nullopt;
-            // The server is there but in trouble: the cached profile is what
-            // an unreachable server would have given.
-            const std::optional<js::Value> cached = db::LocalDb::instance().readCachedGet(
-                api::ApiClient::cacheKey(*token, QStringLiteral("GET"), path, {}));
-            if (!cached)
-                co_return std::nullopt;
-            answer = *cached;
-        }
+        if (check.outcome == SessionCheck::Outcome::unauthorized)
+            co_await setToken(std::nullopt, QString());
+        if (check.outcome != SessionCheck::Outcome::answered)
+            co_return std::nullopt;
+        const js::Value &answer = check.answer;
         const Pharmacy pharmacy =
             Pharmacy::fromJson(answer.isMap() ? answer.toMap().value(kPharmacy) : js::jsUndefined());
         keepPharmacy(pharmacy);

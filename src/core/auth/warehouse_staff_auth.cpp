@@ -1,11 +1,9 @@
 #include "core/auth/warehouse_staff_auth.h"
 
 #include "core/api/api_client.h"
-#include "core/api/api_exception.h"
-#include "core/auth/session_outage.h"
+#include "core/auth/session_check.h"
+#include "core/auth/session_token_store.h"
 #include "core/auth/token_address_book.h"
-#include "core/db/local_db.h"
-#include "core/settings/local_prefs.h"
 
 #include <memory>
 #include <stdexcept>
@@ -13,9 +11,8 @@
 namespace vamlor::auth {
 namespace {
 
-const QString kTokenKey = QStringLiteral("warehouse_staff_api_token");
-const QString kTokenBaseUrlKey = QStringLiteral("warehouse_staff_api_token_base_url");
-const QString kMePath = QStringLiteral("/warehouse-staff/me");
+const SessionTokenStore kTokens(QStringLiteral("warehouse_staff_api_token"),
+                                QStringLiteral("warehouse_staff_api_token_base_url"));
 
 WarehouseStaffAuth *g_override = nullptr;
 
@@ -23,11 +20,6 @@ std::unique_ptr<WarehouseStaffAuth> &defaultAuth()
 {
     static std::unique_ptr<WarehouseStaffAuth> auth;
     return auth;
-}
-
-settings::LocalPrefs &prefs()
-{
-    return settings::LocalPrefs::instance();
 }
 
 QString currentAddress()
@@ -76,14 +68,7 @@ void WarehouseStaffAuth::resetForTests()
 
 std::optional<QString> WarehouseStaffAuth::tokenNow()
 {
-    const std::optional<QString> stored = prefs().readNow(kTokenKey);
-    if (!stored || stored->isEmpty())
-        return std::nullopt;
-    const QString issuedFor = prefs().readNow(kTokenBaseUrlKey).value_or(QString());
-    TokenAddressBook::remember(*stored, issuedFor);
-    if (issuedFor.isEmpty() || issuedFor != currentAddress())
-        return std::nullopt;
-    return stored;
+    return kTokens.usableNow();
 }
 
 QCoro::Task<std::optional<QString>> WarehouseStaffAuth::token()
@@ -103,11 +88,9 @@ QCoro::Task<> WarehouseStaffAuth::setToken(std::optional<QString> token, QString
 {
     if (token && !token->isEmpty()) {
         TokenAddressBook::remember(*token, baseUrl);
-        co_await prefs().write(kTokenBaseUrlKey, baseUrl);
-        co_await prefs().write(kTokenKey, *token);
+        co_await kTokens.write(*token, baseUrl);
     } else {
-        co_await prefs().remove(kTokenKey);
-        co_await prefs().remove(kTokenBaseUrlKey);
+        co_await kTokens.remove();
     }
 }
 
@@ -135,31 +118,15 @@ QCoro::Task<std::optional<WarehouseStaff>> WarehouseStaffAuth::restoreSession()
     if (!token)
         co_return std::nullopt;
 
-    js::Value answer;
-    std::optional<api::ApiException> failure;
-    try {
-        answer = co_await api::ApiClient::instance().get(kMePath, *token);
-    } catch (const api::ApiException &e) {
-        failure = e;
-    } catch (...) {
+    const SessionCheck check = co_await checkSession(QStringLiteral("/warehouse-staff/me"), *token);
+    if (check.outcome == SessionCheck::Outcome::failed)
         co_return staff_;
-    }
-
     try {
-        if (failure) {
-            if (!failure->offline() && failure->statusCode() == 401) {
-                co_await setToken(std::nullopt, QString());
-                co_return std::nullopt;
-            }
-            if (failure->offline() || !countsAsNoAnswer(*failure))
-                co_return std::nullopt;
-            const std::optional<js::Value> cached = db::LocalDb::instance().readCachedGet(
-                api::ApiClient::cacheKey(*token, QStringLiteral("GET"), kMePath, {}));
-            if (!cached)
-                co_return std::nullopt;
-            answer = *cached;
-        }
-        const WarehouseStaff staff = staffOf(answer);
+        if (check.outcome == SessionCheck::Outcome::unauthorized)
+            co_await setToken(std::nullopt, QString());
+        if (check.outcome != SessionCheck::Outcome::answered)
+            co_return std::nullopt;
+        const WarehouseStaff staff = staffOf(check.answer);
         keepStaff(staff);
         co_return staff;
     } catch (...) {

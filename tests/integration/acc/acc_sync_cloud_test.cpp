@@ -84,6 +84,9 @@ protected:
         // even when the wait fails, or they would outlive the objects.
         EXPECT_TRUE(spinUntil([] { return !sync::SessionSync::instance().isHydrating(); }));
         EXPECT_TRUE(spinUntil([] { return auth::PharmacyAuth::backgroundTasks() == 0; }));
+        // The local write chain is a static: a step still pending here would
+        // otherwise be destroyed after the application, with its timer.
+        EXPECT_TRUE(spinUntil([] { return acc::AccBootstrap::persistence().tail().isDone(); }));
         engine_->stop();
         auth::PharmacyAuth::setInstance(nullptr);
         auth::PharmacyAuth::beforeStaffSession = nullptr;

@@ -5,6 +5,7 @@
 #include "ui/screens/auth/login_button.h"
 #include "ui/screens/auth/login_error.h"
 #include "ui/screens/auth/login_field.h"
+#include "ui/screens/auth/login_submit.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QLabel>
@@ -63,13 +64,7 @@ PharmacyLoginForm::PharmacyLoginForm(PharmacyLoginFormModel *model, QWidget *par
 
 void PharmacyLoginForm::submit()
 {
-    async::detach(run(model_));
-}
-
-QCoro::Task<> PharmacyLoginForm::run(QPointer<PharmacyLoginFormModel> model)
-{
-    if (model)
-        co_await model->submit();
+    async::detach(submitIfAlive(QPointer(model_)));
 }
 
 void PharmacyLoginForm::showCredentials()
@@ -80,12 +75,8 @@ void PharmacyLoginForm::showCredentials()
 
 void PharmacyLoginForm::refresh()
 {
-    button_->setLabel(model_->buttonLabel());
-    if (model_->busy())
-        button_->setOnPressed({});
-    else if (!button_->isEnabled())
-        button_->setOnPressed([this] { submit(); });
-    error_->setMessage(model_->error());
+    showSubmitState(button_, error_, model_->buttonLabel(), model_->busy(), model_->error(),
+                    [this] { submit(); });
     const std::optional<QString> success = model_->success();
     const QString text = success ? QStringLiteral("✅ ") + *success : QString();
     if (success_->text() != text)

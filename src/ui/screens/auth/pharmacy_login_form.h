@@ -37,7 +37,6 @@ public:
     void submit();
 
 private:
-    static QCoro::Task<> run(QPointer<models::PharmacyLoginFormModel> model);
     void refresh();
     void showCredentials();
 

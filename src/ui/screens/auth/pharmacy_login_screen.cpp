@@ -4,6 +4,7 @@
 #include "models/auth/pharmacy_login_model.h"
 #include "ui/kit/vamlor_logo.h"
 #include "ui/screens/auth/auth_shell.h"
+#include "ui/screens/auth/auth_subtitle.h"
 #include "ui/screens/auth/back_link.h"
 #include "ui/screens/auth/login_button.h"
 #include "ui/screens/auth/pharmacy_login_form.h"
@@ -12,7 +13,6 @@
 #include "ui/theme/ui_scale.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace vamlor::ui {
@@ -29,13 +29,7 @@ PharmacyLoginScreen::PharmacyLoginScreen(const std::optional<QString> &requested
     layout->setSpacing(px(16));
     layout->addWidget(new VamlorLogo(26), 0, Qt::AlignHCenter);
 
-    auto *subtitle = new QLabel(PharmacyLoginModel::subtitle());
-    subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setAlignment(Qt::AlignCenter);
-    subtitle->setWordWrap(true);
-    subtitle->setFont(appFont(14));
-    subtitle->setStyleSheet(QStringLiteral("color: #666666;"));
-    layout->addWidget(subtitle);
+    layout->addWidget(makeAuthSubtitle(PharmacyLoginModel::subtitle()));
 
     auto *tabs = new QHBoxLayout;
     tabs->setSpacing(px(10));
@@ -50,11 +44,7 @@ PharmacyLoginScreen::PharmacyLoginScreen(const std::optional<QString> &requested
     formHost_->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(formHost_);
 
-    layout->addWidget(new BackLink([this] {
-        const AuthNavigate go = navigate_;
-        if (go)
-            go(models::AuthLocations::roleSelect());
-    }),
+    layout->addWidget(new BackLink([this] { openLocation(navigate_, models::AuthLocations::roleSelect()); }),
                       0, Qt::AlignHCenter);
 
     auto *outer = new QVBoxLayout(this);
@@ -63,11 +53,8 @@ PharmacyLoginScreen::PharmacyLoginScreen(const std::optional<QString> &requested
     outer->addWidget(shell_);
 
     connect(model_, &PharmacyLoginModel::tabChanged, this, &PharmacyLoginScreen::showTab);
-    connect(model_, &PharmacyLoginModel::navigateTo, this, [this](const QString &location) {
-        const AuthNavigate go = navigate_;
-        if (go)
-            go(location);
-    });
+    connect(model_, &PharmacyLoginModel::navigateTo, this,
+            [this](const QString &location) { openLocation(navigate_, location); });
     showTab();
 }
 

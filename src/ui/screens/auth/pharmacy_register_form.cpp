@@ -5,6 +5,7 @@
 #include "ui/screens/auth/login_button.h"
 #include "ui/screens/auth/login_error.h"
 #include "ui/screens/auth/login_field.h"
+#include "ui/screens/auth/login_submit.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QGridLayout>
@@ -109,23 +110,13 @@ void PharmacyRegisterForm::collect()
 void PharmacyRegisterForm::submit()
 {
     collect();
-    async::detach(run(model_));
-}
-
-QCoro::Task<> PharmacyRegisterForm::run(QPointer<PharmacyRegisterFormModel> model)
-{
-    if (model)
-        co_await model->submit();
+    async::detach(submitIfAlive(QPointer(model_)));
 }
 
 void PharmacyRegisterForm::refresh()
 {
-    button_->setLabel(model_->buttonLabel());
-    if (model_->busy())
-        button_->setOnPressed({});
-    else if (!button_->isEnabled())
-        button_->setOnPressed([this] { submit(); });
-    error_->setMessage(model_->error());
+    showSubmitState(button_, error_, model_->buttonLabel(), model_->busy(), model_->error(),
+                    [this] { submit(); });
 }
 
 } // namespace vamlor::ui

@@ -35,7 +35,6 @@ public:
     void submit();
 
 private:
-    static QCoro::Task<> run(QPointer<models::PharmacyRegisterFormModel> model);
     void refresh();
     void collect();
 

@@ -6,10 +6,12 @@
 #include "ui/kit/kv_alert.h"
 #include "ui/kit/vamlor_logo.h"
 #include "ui/screens/auth/auth_shell.h"
+#include "ui/screens/auth/auth_subtitle.h"
 #include "ui/screens/auth/back_link.h"
 #include "ui/screens/auth/login_button.h"
 #include "ui/screens/auth/login_error.h"
 #include "ui/screens/auth/login_field.h"
+#include "ui/screens/auth/login_submit.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QLabel>
@@ -28,13 +30,7 @@ WarehouseStaffLoginScreen::WarehouseStaffLoginScreen(AuthNavigate navigate, QWid
     layout->setSpacing(px(14));
     layout->addWidget(new VamlorLogo(26), 0, Qt::AlignHCenter);
 
-    auto *subtitle = new QLabel(WarehouseStaffLoginModel::subtitle());
-    subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setAlignment(Qt::AlignCenter);
-    subtitle->setWordWrap(true);
-    subtitle->setFont(appFont(14));
-    subtitle->setStyleSheet(QStringLiteral("color: #666666;"));
-    layout->addWidget(subtitle);
+    layout->addWidget(makeAuthSubtitle(WarehouseStaffLoginModel::subtitle()));
 
     LoginField::Options name;
     name.hint = QStringLiteral("employee_username");
@@ -59,11 +55,7 @@ WarehouseStaffLoginScreen::WarehouseStaffLoginScreen(AuthNavigate navigate, QWid
     info->textLabel()->setAlignment(Qt::AlignCenter);
     layout->addWidget(info);
 
-    layout->addWidget(new BackLink([this] {
-        const AuthNavigate go = navigate_;
-        if (go)
-            go(models::AuthLocations::roleSelect());
-    }),
+    layout->addWidget(new BackLink([this] { openLocation(navigate_, models::AuthLocations::roleSelect()); }),
                       0, Qt::AlignHCenter);
 
     auto *outer = new QVBoxLayout(this);
@@ -75,32 +67,19 @@ WarehouseStaffLoginScreen::WarehouseStaffLoginScreen(AuthNavigate navigate, QWid
     connect(username_, &LoginField::submitted, this, &WarehouseStaffLoginScreen::submit);
     connect(password_, &LoginField::submitted, this, &WarehouseStaffLoginScreen::submit);
     connect(model_, &WarehouseStaffLoginModel::changed, this, &WarehouseStaffLoginScreen::refresh);
-    connect(model_, &WarehouseStaffLoginModel::navigateTo, this, [this](const QString &location) {
-        const AuthNavigate go = navigate_;
-        if (go)
-            go(location);
-    });
+    connect(model_, &WarehouseStaffLoginModel::navigateTo, this,
+            [this](const QString &location) { openLocation(navigate_, location); });
 }
 
 void WarehouseStaffLoginScreen::submit()
 {
-    async::detach(run(model_));
-}
-
-QCoro::Task<> WarehouseStaffLoginScreen::run(QPointer<WarehouseStaffLoginModel> model)
-{
-    if (model)
-        co_await model->submit();
+    async::detach(submitIfAlive(QPointer(model_)));
 }
 
 void WarehouseStaffLoginScreen::refresh()
 {
-    button_->setLabel(model_->buttonLabel());
-    if (model_->busy())
-        button_->setOnPressed({});
-    else if (!button_->isEnabled())
-        button_->setOnPressed([this] { submit(); });
-    error_->setMessage(model_->error());
+    showSubmitState(button_, error_, model_->buttonLabel(), model_->busy(), model_->error(),
+                    [this] { submit(); });
 }
 
 } // namespace vamlor::ui

@@ -34,7 +34,6 @@ public:
     void submit();
 
 private:
-    static QCoro::Task<> run(QPointer<models::WarehouseStaffLoginModel> model);
     void refresh();
 
     AuthNavigate navigate_;

@@ -50,6 +50,14 @@ inline js::Value jsonValue(const char *text)
 
 inline js::Record jsonRecord(const char *text) { return jsonValue(text).toMap(); }
 
+inline js::List listOf(std::initializer_list<js::Record> records)
+{
+    js::List l;
+    for (const js::Record &r : records)
+        l.append(r);
+    return l;
+}
+
 inline js::Record rec(const QString &id, const js::Value &pid, double amount = 1)
 {
     js::Record r;

@@ -13,14 +13,6 @@ using js::Record;
 using js::Value;
 using namespace Qt::StringLiterals;
 
-List listOf(std::initializer_list<Record> records)
-{
-    List l;
-    for (const Record &r : records)
-        l.append(r);
-    return l;
-}
-
 Record coded(const Value &id, const QString &code, double amount = 1)
 {
     Record r;

@@ -12,14 +12,6 @@ using js::Record;
 using js::Value;
 using namespace Qt::StringLiterals;
 
-List listOf(std::initializer_list<Record> records)
-{
-    List l;
-    for (const Record &r : records)
-        l.append(r);
-    return l;
-}
-
 TEST_F(CoreStoreTest, ReadOfUnknownOrMapKeyIsEmpty)
 {
     EXPECT_TRUE(db().accReadAll(u"zr_acc_never"_s).isEmpty());
