@@ -441,7 +441,7 @@ public:
     static constexpr int kRatesCap = 5000;
 
     // ---- stock items, quantities and movements --------------------------------------
-    // (stock helper) Item lookups by id search every pharmacy's items; lookups
+    // Item lookups by id search every pharmacy's items; lookups
     // by name and barcode only the given pharmacy's.
     Record addStockItem(Record item);
     void updateStockItem(const Value &id, const Record &patch, const QString &reason = {});
@@ -464,7 +464,6 @@ public:
     static QStringList barcodesOf(const Record &item);
 
     // ---- item ledger, expiry and stock health, reorder ------------------------------
-    // (stock helper)
     // The pharmacy's stock movements, newest first.
     List getMovements(const Value &pharmacyId) const;
     // {item, opening, events, totalIn, totalOut, closing, current} of one of
@@ -503,7 +502,6 @@ public:
     static qint64 addDaysLocal(qint64 timeMs, qint64 days);
 
     // ---- sales, sales returns, till sessions, refill reminders ----------------------
-    // (sales helper)
     // The refusal text of a sale that leaves more than half a cent unpaid
     // without a registered customer of the pharmacy; none when it may be saved.
     std::optional<QString> creditSaleCustomerError(const Value &pharmacyId, const Value &totalAmount,
@@ -680,7 +678,6 @@ public:
                          const QString &reason = {});
 
     // ---- preparations, formula presets, neighbour exchange --------------------------
-    // (preparations helper)
     // The pharmacy's formula (recipe) with this id, none otherwise.
     std::optional<Record> getFormula(const Value &pharmacyId, const Value &id) const;
     // Stamps a new id, `active` (false only when given as false), `ingredients`
