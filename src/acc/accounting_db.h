@@ -337,8 +337,6 @@ public:
     // first, so an unbalanced one leaves the journal untouched (AccError).
     void replaceJournalByRef(const Value &pharmacyId, const Value &ref, const QStringList &types,
                              const QList<Record> &entries);
-    // Ids of the pharmacy's entries filed under ref with one of the types.
-    QList<Value> journalIdsByRef(const Value &pharmacyId, const Value &ref, const QStringList &types);
     // invoiceNo when truthy, else id; short4 uses the last 4 of the id.
     static QString refOf(const Record &document);
     static QString short4(const Record &document);
@@ -817,6 +815,10 @@ private:
     QCoro::Task<> downloadSettings(Value pid);
     QCoro::Task<> downloadCounters(Value pid);
     QCoro::Task<> downloadCustomers(Value pid);
+
+    // ---- private state: journal ------------------------------------------------------
+    // Ids of the pharmacy's entries filed under ref with one of the types.
+    QList<Value> journalIdsByRef(const Value &pharmacyId, const Value &ref, const QStringList &types);
 
     // ---- private state: numbering ---------------------------------------------------
     // Counter key -> numbers the server reserved for it, oldest first. In

@@ -100,7 +100,9 @@ QStringList refKeys(const js::Record &entry)
 QList<AccountingDB::Value> AccountingDB::journalIdsByRef(const Value &pharmacyId, const Value &ref,
                                                          const QStringList &types)
 {
-    accDefineIndex(kJournal(), journalRefIndex(), &refKeys);
+    // Definitions outlive the store's resets: once per process is enough.
+    static const bool defined = (accDefineIndex(kJournal(), journalRefIndex(), &refKeys), true);
+    (void)defined;
     QList<Value> ids;
     if (ref.isUndefined() || ref.isNull())
         return ids;

@@ -231,7 +231,9 @@ void AccountingDB::deletePurchase(const Value &id)
     // The returned packs already left stock with the return; taking the
     // purchase's packs out as well would count them twice, and the return's
     // posting would be left pointing at nothing.
-    accDefineIndex(kPurchaseReturns(), returnsByPurchaseIndex(), purchaseIdsOfReturn);
+    static const bool defined =
+        (accDefineIndex(kPurchaseReturns(), returnsByPurchaseIndex(), purchaseIdsOfReturn), true);
+    (void)defined;
     for (const Value &v : accLookup(kPurchaseReturns(), returnsByPurchaseIndex(), js::jsStr(id)))
         if (v.toMap().value("pharmacyId"_L1) == pid)
             throw AccError(purchaseHasReturnsMessage());

@@ -79,16 +79,24 @@ QStringList nameKeyOf(const js::Record &item)
     return {stock::nameKey(js::escStr(item.value("name"_L1)))};
 }
 
-// The lookups are defined on first use; defining them again keeps the first
-// definition, so every lookup may ask.
+bool defineStockIndexes()
+{
+    AccountingDB &db = AccountingDB::instance();
+    const QString key = AccountingDB::kStock();
+    db.accDefineIndex(key, barcodeIndex(), &exactBarcodesOf);
+    db.accDefineIndex(key, trimmedBarcodeIndex(), &trimmedBarcodesOf);
+    db.accDefineIndex(key, looseBarcodeIndex(), &looseBarcodeKeyOf);
+    db.accDefineIndex(key, nameIndex(), &nameKeyOf);
+    return true;
+}
+
+// The lookups are defined on first use. Definitions outlive the store's
+// resets, so once per process is enough, and a lookup at the counter pays
+// nothing for them.
 const AccountingDB &withStockIndexes(const AccountingDB &db)
 {
-    auto &mutableDb = const_cast<AccountingDB &>(db);
-    const QString key = AccountingDB::kStock();
-    mutableDb.accDefineIndex(key, barcodeIndex(), &exactBarcodesOf);
-    mutableDb.accDefineIndex(key, trimmedBarcodeIndex(), &trimmedBarcodesOf);
-    mutableDb.accDefineIndex(key, looseBarcodeIndex(), &looseBarcodeKeyOf);
-    mutableDb.accDefineIndex(key, nameIndex(), &nameKeyOf);
+    static const bool defined = defineStockIndexes();
+    (void)defined;
     return db;
 }
 

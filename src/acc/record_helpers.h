@@ -175,8 +175,8 @@ inline std::optional<js::Record> customerOf(const AccountingDB &db, const js::Va
 inline void removeEntries(AccountingDB &db, const js::Value &pharmacyId, const js::Value &ref,
                           const QStringList &types)
 {
-    for (const js::Value &id : db.journalIdsByRef(pharmacyId, ref, types))
-        db.accRemove(AccountingDB::kJournal(), id);
+    for (const QString &type : types)
+        db.reverseJournalByRef(pharmacyId, ref, type);
 }
 
 } // namespace vamlor::acc::records
