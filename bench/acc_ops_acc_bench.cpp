@@ -57,11 +57,11 @@ public:
     {
         db::LocalDb::instance().cacheGet(key, map);
     }
-    bool sendDelta(const QString &entity, const QList<SyncUpsert> &upserts, const QStringList &deletes, DeltaDone,
+    SendResult sendDelta(const QString &entity, const QList<SyncUpsert> &upserts, const QStringList &deletes, DeltaDone,
                    DeltaRejected) override
     {
         if (!writeRows)
-            return true;
+            return queuedAsOne(u"item"_s, upserts, deletes);
         js::List ups;
         for (const SyncUpsert &u : upserts) {
             js::Record item;
@@ -75,9 +75,10 @@ public:
         js::Record body;
         body.insert("upserts"_L1, ups);
         body.insert("deletes"_L1, dels);
-        db::LocalDb::instance().enqueueOutbox(u"PATCH"_s, u"/pharmacy-data/"_s + entity, body, u"token"_s,
-                                              u"مزامنة "_s + entity, u"7"_s, u"https://example.invalid/api"_s);
-        return true;
+        const QString id = db::LocalDb::instance().enqueueOutbox(u"PATCH"_s, u"/pharmacy-data/"_s + entity, body,
+                                                                 u"token"_s, u"مزامنة "_s + entity, u"7"_s,
+                                                                 u"https://example.invalid/api"_s);
+        return queuedAsOne(id, upserts, deletes);
     }
     bool hasInFlight() const override { return false; }
     bool hasQueuedWrites() const override { return false; }

@@ -30,11 +30,11 @@ class NullPersistence final : public acc::AccPersistence
 public:
     void listWritten(const acc::CollectionChange &change) override { changed += change.changedIds.size(); }
     void mapWritten(const QString &, const js::Record &) override {}
-    bool sendDelta(const QString &, const QList<SyncUpsert> &upserts, const QStringList &, DeltaDone,
+    SendResult sendDelta(const QString &, const QList<SyncUpsert> &upserts, const QStringList &deletes, DeltaDone,
                    DeltaRejected) override
     {
         sent += upserts.size();
-        return true;
+        return queuedAsOne(QStringLiteral("item"), upserts, deletes);
     }
     bool hasInFlight() const override { return false; }
     bool hasQueuedWrites() const override { return false; }

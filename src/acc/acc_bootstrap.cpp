@@ -135,6 +135,7 @@ QCoro::Task<> AccBootstrap::load()
     const js::Record settings = mapOf(AccountingDB::kSettings());
     const js::Record counters = mapOf(AccountingDB::kCounters());
     store.loadAll(counters, lists, settings);
+    store.loadUploadMarks();
 }
 
 QCoro::Task<> AccBootstrap::syncSession()
@@ -168,6 +169,9 @@ QCoro::Task<> AccBootstrap::syncSession()
     }
     if (p && refreshMonographs)
         refreshMonographs();
+    // Batches an earlier run queued report to this run's store again, and
+    // what never reached the outbox goes now.
+    store.reconnectQueuedUploads();
 }
 
 QCoro::Task<> AccBootstrap::logout()

@@ -2,12 +2,15 @@
 
 #include "core/js/value.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace vamlor::acc {
 
@@ -33,11 +36,33 @@ struct CollectionChange
     bool newAtFront = true;
     bool wholeList = false;
     bool localOnly = false; // accWriteAllLocal: no time stamp, no delta
+    // The stored versions, before this write, of the changed records that
+    // existed and of the removed ones (delta collections only): the upload
+    // needs the version the server last had as the base of an edit.
+    QHash<QString, js::Record> previous;
+};
+
+// A record of a delta collection whose current form the server has not
+// acknowledged: changed locally (base: the version the server acknowledged
+// last, none when it never saw the record) or deleted locally. Stored with
+// the books in the operation's transaction, so a failed or lost upload, or a
+// restart, only delays the upload.
+struct UploadMark
+{
+    QString key;                  // storage key, or the settings / counters key for the singletons
+    QString id;                   // record id as text ("default" for the singletons)
+    QString pid;                  // pharmacy id text of the record
+    std::optional<QByteArray> base; // syncJson of the acknowledged version
+    bool deleted = false;
+    bool held = false;            // refused by the server: not sent again until it changes
+    qint64 made = 0;              // order in which the marks were made
 };
 
 // The store's reach into the local database and the upload queue. The store
-// calls it synchronously inside a write; implementations take what they need
-// at once and do the slow work later, in call order. Never throws.
+// calls it synchronously inside an operation: every write of the operation
+// joins one transaction, which commitOperation makes durable before the
+// operation returns. A write that fails throws; the store then rolls the
+// operation back.
 class AccPersistence
 {
 public:
@@ -49,6 +74,26 @@ public:
     // The SETTINGS ("zr_acc_settings") or COUNTERS map was written whole.
     virtual void mapWritten(const QString &key, const js::Record &map) = 0;
 
+    // ---- operations: all or nothing, durable on commit ----
+    virtual void beginOperation() {}
+    // Throws when the operation's writes could not be made durable; they are
+    // rolled back then.
+    virtual void commitOperation() {}
+    virtual void rollbackOperation() {}
+    // The collection or map as stored, to put the books back after a
+    // rollback; none when the persistence cannot tell.
+    virtual std::optional<js::List> storedList(const QString &key) { return std::nullopt; }
+    virtual std::optional<js::Record> storedMap(const QString &key) { return std::nullopt; }
+
+    // ---- upload marks (written inside the operation) ----
+    virtual void markWritten(const UploadMark &) {}
+    virtual void markCleared(const QString & /*key*/, const QString & /*id*/) {}
+    virtual QList<UploadMark> storedMarks() { return {}; }
+    // Runs an upload pass: at once by default; the local persistence runs it
+    // from the event loop, so a burst of operations shares one pass and an
+    // operation never waits for the outbox.
+    virtual void requestUpload(std::function<void()> pass) { pass(); }
+
     // ---- delta upload, flush and queue queries (sync) ----
 
     // One upsert of a delta.
@@ -58,18 +103,47 @@ public:
         js::Value base;    // the baseline version, null for a record the server has not seen
         QByteArray json;   // syncJson of the record as sent
     };
-    // Once per acknowledged batch: its upserts as sent and the server's merged records.
-    using DeltaDone = std::function<void(const QList<SyncUpsert> &sent, const QList<js::Record> &merged)>;
-    // A batch the server refused for good, with the server's message.
-    using DeltaRejected = std::function<void(const QString &message)>;
+    // One queued batch of a delta: the outbox item and what it carries.
+    struct QueuedBatch
+    {
+        QString itemId;
+        QList<SyncUpsert> upserts;
+        QStringList deletes;
+    };
+    // Once per acknowledged batch: the batch as sent and the server's merged records.
+    using DeltaDone = std::function<void(const QueuedBatch &batch, const QList<js::Record> &merged)>;
+    // A batch the server refused for good, with the server's message and status.
+    using DeltaRejected = std::function<void(const QueuedBatch &batch, const QString &message, int status)>;
+    struct SendResult
+    {
+        bool all = true;           // every batch is in the outbox (an empty delta counts)
+        QList<QueuedBatch> queued; // the batches that are, in order
+    };
 
     // Queues the delta of one entity in batches of at most 400 upserts and
-    // 400 deletes. True when every batch is in the outbox (an empty delta
-    // counts as queued); false when nothing or not all of it could be queued
-    // (no session token, a storage failure): the caller keeps its baseline,
-    // so the changes go out with a later write.
-    virtual bool sendDelta(const QString &entity, const QList<SyncUpsert> &upserts, const QStringList &deletes,
-                           DeltaDone onDone, DeltaRejected onRejected) = 0;
+    // 400 deletes. `all` is false when nothing or not all of it could be
+    // queued (no session token, a storage failure): the caller keeps those
+    // changes marked, so they go out with a later pass.
+    virtual SendResult sendDelta(const QString &entity, const QList<SyncUpsert> &upserts,
+                                 const QStringList &deletes, DeltaDone onDone, DeltaRejected onRejected) = 0;
+    // Connects the callbacks to a batch queued by an earlier run.
+    virtual void reconnect(const QueuedBatch &, DeltaDone, DeltaRejected) {}
+    // The pharmacy's delta batches waiting in the outbox, oldest first, with
+    // the entity each one is for; none when that cannot be read.
+    virtual std::optional<QList<std::pair<QString, QueuedBatch>>> queuedBatches(const QString & /*pharmacyId*/) const
+    {
+        return std::nullopt;
+    }
+    // Ids of every item in the outbox; none when unknown.
+    virtual std::optional<QSet<QString>> queuedItemIds() const { return std::nullopt; }
+    // A result that says every batch went out as one item (fakes of tests and benchmarks).
+    static SendResult queuedAsOne(const QString &itemId, const QList<SyncUpsert> &upserts, const QStringList &deletes)
+    {
+        SendResult r;
+        if (!upserts.isEmpty() || !deletes.isEmpty())
+            r.queued.append(QueuedBatch{itemId, upserts, deletes});
+        return r;
+    }
     // A delta batch is on its way (the sync engine drains).
     virtual bool hasInFlight() const = 0;
     // The outbox holds any item; false when that cannot be read.

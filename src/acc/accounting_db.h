@@ -61,21 +61,27 @@ public:
     // stored); false when it held none.
     bool accRemove(const QString &key, const Value &id);
 
-    // Within a batch the deltas of the writes are held and go out when the
-    // outermost batch ends, one per collection: an operation that writes a
-    // collection several times (a sale changing three stock items) queues one
-    // upload of it, with the records as they are at the end. Batches nest.
-    class DeltaBatch
+    // One store operation: every write inside it (collections, maps, upload
+    // marks) goes to the local database in one transaction, committed when
+    // the outermost operation ends, before the operation returns. When the
+    // commit fails, or an exception leaves the operation, the database and
+    // the in-memory books return to their state before it; a failed commit
+    // then throws AccError (saveFailedMessage). A write outside any
+    // operation is an operation of its own. Operations nest.
+    class Operation
     {
     public:
-        explicit DeltaBatch(AccountingDB &db);
-        ~DeltaBatch();
-        DeltaBatch(const DeltaBatch &) = delete;
-        DeltaBatch &operator=(const DeltaBatch &) = delete;
+        explicit Operation(AccountingDB &db);
+        // Commits; may throw AccError, so it is not noexcept.
+        ~Operation() noexcept(false);
+        Operation(const Operation &) = delete;
+        Operation &operator=(const Operation &) = delete;
 
     private:
         AccountingDB &db_;
+        int exceptionsAtStart_;
     };
+    static QString saveFailedMessage();
 
     // Secondary lookups kept with a collection, so that a search at the
     // counter does not walk the books. `keysOf` gives the texts a record is
@@ -250,21 +256,22 @@ public:
     // The cursor when it belongs to the bound pharmacy and token.
     std::optional<PullCursor> validCursor() const;
 
-    // Baselines: the last synchronised version (syncJson) of each record of
-    // the bound pharmacy, per delta collection; the sent/received text of the
-    // settings and counters singletons.
-    void ensureSyncBaseline(const QString &key);
-    void setSyncBaseline(const QString &key, const Value &pharmacyId, const List &records);
-    // The baseline text of one record, none when the baseline does not hold it
-    // (or belongs to another pharmacy than the bound one).
-    std::optional<QByteArray> baselineTextOf(const QString &key, const QString &id) const;
-    bool hasSyncBaseline(const QString &key) const;
-    std::optional<QByteArray> singletonBaselineOf(const QString &entity) const;
-    // Whether the bound pharmacy's records of the key differ from its baseline
-    // (changes the server has not been given yet).
-    bool hasUnsyncedChanges(const QString &key);
-    void applyMergedRecords(const QString &key, const Value &pharmacyId, const QList<SyncUpsert> &sent,
-                            const QList<Record> &merged);
+    // Upload marks: the records (and the settings and counters of the bound
+    // pharmacy) whose current form the server has not acknowledged. What a
+    // pass uploads is computed from them; deletes come only from records an
+    // operation removed.
+    std::optional<UploadMark> uploadMarkOf(const QString &key, const QString &id) const;
+    // Whether the bound pharmacy's records of the key carry changes the
+    // server has not acknowledged.
+    bool hasUnsyncedChanges(const QString &key) const;
+    // Start-up: the marks stored with the books, then the batches the outbox
+    // still holds for the bound pharmacy are connected to them again.
+    void loadUploadMarks();
+    void reconnectQueuedUploads();
+    // Asks for an upload pass (from the event loop with the local
+    // persistence); uploadNow runs one at once.
+    void requestUpload();
+    void uploadNow();
 
     // Change pull and full download. Each answers false when it stayed out.
     QCoro::Task<bool> pullChanges();
@@ -276,6 +283,8 @@ public:
 
     // Start-up contents, the pharmacy purge and the staff secret hiding.
     void loadAll(const Record &counters, const QList<std::pair<QString, List>> &lists, const Record &settings);
+    // Stored records with a pharmacy id kept as numeric text get the number.
+    static List withNormalisedPids(List list);
     void purgeLocalPharmacyData(const Value &pharmacyId);
     void hideStaffSecrets(const Value &pharmacyId);
     // Tests: forget baselines, cursor, hooks and bindings of this section.
@@ -773,39 +782,63 @@ private:
     // storage key -> index name -> keys of a record (kept across resets).
     QHash<QString, std::map<QString, IndexKeys>> indexDefs_;
 
-    // Sync steps of the write path. Default (empty) bodies live in
-    // accounting_db_sync_defaults.cpp until the sync code provides them.
-    int batchDepth_ = 0;
-    QList<CollectionChange> heldChanges_; // one per key, in first-write order
-    void holdChange(const CollectionChange &change);
-    void sendHeldChanges();
-    // The steps every list write ends with: stamp, persistence, delta.
+    // The open operation: its depth, whether its transaction was begun, what
+    // to put back when it fails.
+    int opDepth_ = 0;
+    bool opBegun_ = false;
+    bool opUpload_ = false;
+    QSet<QString> opKeys_;                 // list collections written
+    std::optional<Record> opSettings_;     // the maps before their first write
+    std::optional<Record> opCounters_;
+    void beginWrite(const QString &key);
+    void endOperation(bool failed);
+    void rollbackOperation();
+    // The steps every list write ends with: stamp, persistence, marks.
     void finishWrite(const CollectionChange &change);
-    void beforeWrite(const QString &key);               // baseline before the write
-    void afterWrite(const CollectionChange &change);    // delta after the write
-    // Singleton upload ("settings" or "counters"); merge gets the first merged record.
-    void syncSingletonToServer(const QString &entity, const Record &map,
-                               std::function<void(const Record &)> merge = {});
+    // Marks the singleton ("settings" or "counters") for upload when it
+    // differs from what the server acknowledged.
+    void syncSingletonToServer(const QString &entity, const Record &map);
 
     // ---- private state: sync --------------------------------------------------------
-    struct SyncBaseline
+    struct MarkState
     {
-        QString pid;                    // pharmacy id text it belongs to
-        QHash<QString, QByteArray> map; // record id text -> syncJson
-        QStringList order;              // ids in the order they were taken (may hold dropped ids)
-        // Changes were written while they could not be sent: the next delta
-        // compares the whole collection, not only what that write changed.
-        bool pending = false;
+        UploadMark mark;
+        QString queuedItem; // outbox item that carries the current form, "" when none
     };
+    // storage key (or the settings / counters key) -> record id text -> mark
+    QHash<QString, QHash<QString, MarkState>> marks_;
+    qint64 markSeq_ = 0;
+    // The singletons' text as the server last acknowledged it, per entity.
     struct SingletonBaseline
     {
         QString pid;
         QByteArray json;
     };
-    QHash<QString, SyncBaseline> syncBaselines_;
     QHash<QString, SingletonBaseline> singletonBaselines_;
-    void syncKeyToServer(const QString &key, const CollectionChange &change);
+    MarkState *markFor(const QString &key, const QString &id);
+    void putMark(const QString &key, const QString &id, const MarkState &state);
+    void clearMark(const QString &key, const QString &id);
+    void markChanges(const CollectionChange &change);
+    void markSingleton(const QString &entity, const QByteArray &json);
+    void uploadKey(const QString &key, const QString &entity, const std::optional<QSet<QString>> &liveItems);
+    void uploadSingleton(const QString &entity, const std::optional<QSet<QString>> &liveItems);
+    Record singletonRecord(const QString &entity) const;
+    void acknowledge(const QString &key, const Value &pid, const AccPersistence::QueuedBatch &batch,
+                     const QList<Record> &merged);
+    void refuse(const QString &key, const AccPersistence::QueuedBatch &batch, const QString &message, int status);
+    AccPersistence::DeltaDone doneFor(const QString &key);
+    AccPersistence::DeltaRejected rejectedFor(const QString &key);
     void reportUnsent(const QString &key, const QString &message, bool resync);
+    // Server records are checked before they reach the books: a refusal is
+    // an Arabic line naming the record and what is wrong with it.
+    std::optional<QString> checkIncoming(const QString &key, const QString &pid, const Record &record) const;
+    std::optional<QString> checkCounters(const Record &counters) const;
+    static QString refusalText(const QString &key, const QString &id, const QString &reason);
+    void reportRefusals(const QStringList &refusals);
+    // The open operation, continued.
+    QHash<QString, QHash<QString, std::optional<MarkState>>> opMarks_; // marks before their first change
+    QHash<QString, SingletonBaseline> opSingletons_;
+
     Record stripSecrets(const QString &key, const Record &record) const;
     Record stripSettingsSecrets(const Record &settings) const;
     // The bound pharmacy's record of the key with this id text, none otherwise.

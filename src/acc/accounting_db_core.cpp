@@ -481,16 +481,19 @@ AccountingDB::Record AccountingDB::cleanRecord(const Value &value)
 
 void AccountingDB::accWriteAll(const QString &key, const List &records)
 {
-    beforeWrite(key);
+    Operation op(*this);
+    beginWrite(key);
     finishWrite(storeList(key, records, false));
 }
 
 void AccountingDB::finishWrite(const CollectionChange &change)
 {
-    lastLocalWriteMs.insert(change.key, nowMs());
+    if (!change.localOnly)
+        lastLocalWriteMs.insert(change.key, nowMs());
     if (persistence)
         persistence->listWritten(change);
-    afterWrite(change);
+    if (!change.localOnly)
+        markChanges(change);
 }
 
 void AccountingDB::accPrepend(const QString &key, const Record &record)
@@ -505,7 +508,8 @@ void AccountingDB::accPrepend(const QString &key, const Record &record)
         accWriteAll(key, list);
         return;
     }
-    beforeWrite(key);
+    Operation op(*this);
+    beginWrite(key);
     CollectionChange change;
     change.key = key;
     change.newAtFront = true;
@@ -552,14 +556,15 @@ bool AccountingDB::accReplace(const QString &key, const Record &record)
     if (pos < 0)
         return replaceByWalk(key, clean);
 
-    beforeWrite(key);
-    it = c->byId.find(*id); // beforeWrite may have read the collection, never changed it
+    Operation op(*this);
+    beginWrite(key);
     CollectionChange change;
     change.key = key;
     const bool same = it->record == clean;
     if (!same) {
         change.changedIds.append(*id);
         change.changedRecords.append(clean);
+        change.previous.insert(*id, it->record);
     }
     indexRecord(key, *c, *id, it->record, false);
     c->list[pos] = clean;
@@ -589,11 +594,12 @@ bool AccountingDB::accRemove(const QString &key, const Value &id)
     if (pos < 0)
         return removeByWalk(key, id);
 
-    beforeWrite(key);
-    it = c->byId.find(idText);
+    Operation op(*this);
+    beginWrite(key);
     CollectionChange change;
     change.key = key;
     change.removedIds.append(idText);
+    change.previous.insert(idText, it->record);
     indexRecord(key, *c, idText, it->record, false);
     c->byId.erase(it);
     c->ptrIds.remove(oldPtr);
@@ -745,9 +751,9 @@ void AccountingDB::accLoadLocal(const QString &key, const List &records)
 
 void AccountingDB::accWriteAllLocal(const QString &key, const List &records)
 {
-    CollectionChange change = storeList(key, records, true);
-    if (persistence)
-        persistence->listWritten(change);
+    Operation op(*this);
+    beginWrite(key);
+    finishWrite(storeList(key, records, true));
 }
 
 QByteArray AccountingDB::syncJsonOf(const QString &key, const Record &record)
@@ -927,6 +933,15 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
         wholeList = true;
     change.newAtFront = front;
 
+    // The versions before this write, for the base of an upload.
+    if (!localOnly && deltaEntityOf(key)) {
+        for (const Fresh &f : std::as_const(fresh))
+            if (f.existed && !f.same)
+                change.previous.insert(f.id, old->byId.value(f.id).record);
+        for (const QString &id : std::as_const(change.removedIds))
+            change.previous.insert(id, old->byId.value(id).record);
+    }
+
     // Index: rebuild when the shape is unusual, otherwise patch what moved.
     Collection next;
     if (wholeList) {
@@ -1012,6 +1027,9 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
 void AccountingDB::resetForTests()
 {
     collections_.clear();
+    marks_.clear();
+    markSeq_ = 0;
+    singletonBaselines_.clear();
     settingsByPharmacy = Record();
     counters = Record();
     lastLocalWriteMs.clear();

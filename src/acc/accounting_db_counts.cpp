@@ -77,7 +77,7 @@ std::optional<AccountingDB::Record> AccountingDB::recordStockCount(const Value &
                                                                    const Value &actualQty,
                                                                    const std::optional<QString> &note)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     const std::optional<Record> found = pharmacyRecord(*this, kStock(), pharmacyId, stockId);
     if (!found)
         return std::nullopt;
@@ -114,7 +114,7 @@ std::optional<AccountingDB::Record> AccountingDB::recordStockCount(const Value &
 AccountingDB::Record AccountingDB::writeOffStock(const Value &pharmacyId, const Value &stockId, const Value &qty,
                                                  const QString &reason)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     const std::optional<Record> found = pharmacyRecord(*this, kStock(), pharmacyId, stockId);
     if (!found)
         return failResult(u"الصنف غير موجود"_s);

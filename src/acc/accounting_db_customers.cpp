@@ -204,7 +204,7 @@ QList<AccountingDB::OpenInvoice> AccountingDB::customerOpenInvoices(const Value 
 
 AccountingDB::Record AccountingDB::addCustomerPayment(Record payment)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     return PartyLedger::recordPayment(*this, Side::Customers, std::move(payment));
 }
 

@@ -188,7 +188,7 @@ AccountingDB::List AccountingDB::neighborItemTally(const Value &pharmacyId, cons
 AccountingDB::Record AccountingDB::sendToNeighbor(const Value &pharmacyId, const Value &neighborId,
                                                   const List &lines)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     // Every line is judged first against the items as they stand before this
     // send, so a refusal writes nothing and the posting is checked in time.
     QHash<QString, std::optional<Record>> items;
@@ -234,7 +234,7 @@ AccountingDB::Record AccountingDB::sendToNeighbor(const Value &pharmacyId, const
 AccountingDB::Record AccountingDB::returnFromNeighbor(const Value &pharmacyId, const Value &neighborId,
                                                       const List &lines)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     // The plan is made before anything is written. A line that names no item
     // creates one; a later line of the same name (letter case and blanks
     // aside) then adds to that new item, which stands first among its
@@ -338,7 +338,7 @@ AccountingDB::Record AccountingDB::returnFromNeighbor(const Value &pharmacyId, c
 AccountingDB::Record AccountingDB::settleNeighborCash(const Value &pharmacyId, const Value &neighborId,
                                                       const Value &notes, const Value &amount)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     const double a = js::pf(amount);
     if (!(a > 0))
         return failResult(u"أدخل مبلغًا صحيحًا"_s);

@@ -157,7 +157,7 @@ std::optional<AccountingDB::Record> AccountingDB::previewBatchCost(const Value &
 AccountingDB::Record AccountingDB::produceBatch(const Value &pharmacyId, const Value &formulaId,
                                                 const Record &options)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     const auto formula = getFormula(pharmacyId, formulaId);
     if (!formula)
         throw AccError(u"التركيبة غير موجودة"_s);

@@ -115,7 +115,7 @@ private:
 
 AccountingDB::Record AccountingDB::importBasicFormulaPresets(const Value &pharmacyId)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     const PresetLibrary &library = presetLibrary();
     MaterialFinder finder(*this, pharmacyId);
     QSet<QString> existing;

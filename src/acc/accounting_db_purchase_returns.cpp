@@ -54,7 +54,7 @@ std::optional<js::Record> returnEntry(const AccountingDB &db, const js::Value &p
 
 AccountingDB::Record AccountingDB::addPurchaseReturn(Record ret)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     const Value pid = ret.value("pharmacyId"_L1);
     ret.insert("id"_L1, newId(u"rp"_s));
     if (!given(ret.value("date"_L1)))

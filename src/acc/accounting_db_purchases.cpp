@@ -162,7 +162,7 @@ QString AccountingDB::purchaseHasReturnsMessage()
 
 AccountingDB::Record AccountingDB::addPurchase(Record purchase)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     const Value pid = purchase.value("pharmacyId"_L1);
     purchase.insert("id"_L1, newId(u"pu"_s));
     if (!given(purchase.value("date"_L1)))
@@ -199,7 +199,7 @@ std::optional<AccountingDB::Record> AccountingDB::postPurchaseEntry(const Value 
 
 std::optional<AccountingDB::Record> AccountingDB::updatePurchase(const Value &id, const Record &patch)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     const std::optional<Record> old = findById(kPurchases(), id);
     if (!old)
         return std::nullopt;
@@ -221,7 +221,7 @@ std::optional<AccountingDB::Record> AccountingDB::updatePurchase(const Value &id
 
 void AccountingDB::deletePurchase(const Value &id)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     const std::optional<Record> found = findById(kPurchases(), id);
     if (!found)
         return;

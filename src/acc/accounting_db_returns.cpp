@@ -177,7 +177,7 @@ bool looseReductionsFit(const AccountingDB &db, const QList<StockChange> &change
 
 AccountingDB::Record AccountingDB::addSalesReturn(Record ret)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     const Value pid = ret.value("pharmacyId"_L1);
     ret.insert("id"_L1, newId(u"rs"_s));
     if (!given(ret.value("date"_L1)))
@@ -208,7 +208,7 @@ void AccountingDB::postSalesReturnEntry(const Value &pharmacyId, const Record &r
 
 std::optional<AccountingDB::Record> AccountingDB::updateSalesReturn(const Value &id, const Record &patch)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     const std::optional<Record> stored = findById(kSalesReturns(), id);
     if (!stored)
         return std::nullopt;

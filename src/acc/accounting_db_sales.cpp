@@ -177,7 +177,7 @@ std::optional<QString> AccountingDB::creditSaleCustomerError(const Value &pharma
 
 AccountingDB::Record AccountingDB::addSale(Record sale)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     const Value pid = sale.value("pharmacyId"_L1);
     if (const auto message = creditSaleCustomerError(
             pid, sale.value("totalAmount"_L1), sale.value("paidAmount"_L1), sale.value("customerId"_L1)))
@@ -238,7 +238,7 @@ void AccountingDB::postSaleEntry(const Value &pharmacyId, const Record &sale)
 
 std::optional<AccountingDB::Record> AccountingDB::updateSale(const Value &id, const Record &patch)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     const std::optional<Record> stored = findById(kSales(), id);
     if (!stored)
         return std::nullopt;
@@ -264,7 +264,7 @@ std::optional<AccountingDB::Record> AccountingDB::updateSale(const Value &id, co
 
 void AccountingDB::deleteSale(const Value &id)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     const std::optional<Record> found = findById(kSales(), id);
     if (found) {
         defineSalesIndexes(*this);

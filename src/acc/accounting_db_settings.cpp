@@ -51,6 +51,8 @@ AccountingDB::Record AccountingDB::readMap(const QString &key) const
 
 void AccountingDB::writeMap(const QString &key, const Record &map)
 {
+    Operation op(*this);
+    beginWrite(key == kSettings() ? kSettings() : kCounters());
     const Record copy = cloneRecord(map);
     if (key == kSettings())
         settingsByPharmacy = copy;
@@ -68,6 +70,7 @@ AccountingDB::Record AccountingDB::getSettings(const Value &pharmacyId)
     if (entry.isMap() && holdsNonNull(entry.toMap(), "tillPassword"_L1)) {
         // A plain password that came from the server or a file becomes a hash
         // on first read, here and on the server.
+        Operation op(*this);
         Record migrated = entry.toMap();
         hashTillPassword(migrated);
         all.insert(p, migrated);
@@ -80,6 +83,7 @@ AccountingDB::Record AccountingDB::getSettings(const Value &pharmacyId)
 
 void AccountingDB::saveSettings(const Value &pharmacyId, const Record &patch)
 {
+    Operation op(*this);
     Record changes = cloneRecord(patch);
     if (holdsNonNull(changes, "tillPassword"_L1))
         hashTillPassword(changes);
@@ -146,11 +150,12 @@ void AccountingDB::syncCountersToServer(const Value &pharmacyId, const Record &a
     for (auto it = all.cbegin(); it != all.cend(); ++it)
         if (it.key().isString() && it.key().toString().startsWith(prefix))
             mine.insert(it.key(), it.value());
-    syncSingletonToServer(u"counters"_s, mine, [this](const Record &merged) { mergeCountersLocally(merged); });
+    syncSingletonToServer(u"counters"_s, mine);
 }
 
 void AccountingDB::mergeCountersLocally(const Record &incoming)
 {
+    Operation op(*this);
     Record working = readMap(kCounters());
     bool changed = false;
     for (auto it = incoming.cbegin(); it != incoming.cend(); ++it) {
@@ -172,6 +177,7 @@ void AccountingDB::mergeCountersLocally(const Record &incoming)
 
 void AccountingDB::restoreCounters(const Value &pharmacyId, const Record &given)
 {
+    Operation op(*this);
     const QString prefix = pidText(pharmacyId) + u'_';
     Record working = readMap(kCounters());
     for (auto it = given.cbegin(); it != given.cend(); ++it) {

@@ -94,7 +94,7 @@ double AccountingDB::supplierFxDiffOnSettlement(const Value &pharmacyId, const V
 
 AccountingDB::Record AccountingDB::addSupplierPayment(Record payment)
 {
-    DeltaBatch deltas(*this);
+    Operation op(*this);
     return PartyLedger::recordPayment(*this, Side::Suppliers, std::move(payment));
 }
 

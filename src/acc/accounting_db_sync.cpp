@@ -1,8 +1,10 @@
-// The store's server binding: baselines and delta upload, merged answers, the
-// change pull, the full download, and the store steps of the session binding.
+// The store's server binding, download half: the change pull, the full
+// download, and the store steps of the session binding. Server records are
+// checked before they reach the books, and unsent local work always wins.
 
 #include "acc/acc_collections.h"
 #include "acc/accounting_db.h"
+#include "acc/sync_keys.h"
 
 #include "core/js/js_values.h"
 #include "core/js/json.h"
@@ -18,42 +20,15 @@
 namespace vamlor::acc {
 namespace {
 
+using namespace synckeys;
+
 constexpr qint64 kRecentWriteMs = 10000;
 constexpr qint64 kCursorMaxAgeMs = 600000;
-
-const QLatin1StringView kId("id");
-const QLatin1StringView kPharmacyId("pharmacyId");
-const QString kSettingsEntity = QStringLiteral("settings");
-const QString kCountersEntity = QStringLiteral("counters");
-const QString kCustomersEntity = QStringLiteral("customers");
 
 // The secrets a device in a staff session must not keep.
 const QLatin1StringView kSecretKeys[] = {QLatin1StringView("passwordHash"), QLatin1StringView("password"),
                                          QLatin1StringView("tillPasswordHash"),
                                          QLatin1StringView("tillPassword")};
-
-QString idTextOf(const js::Record &record)
-{
-    return js::jsStr(record.value(kId));
-}
-
-bool hasId(const js::Record &record)
-{
-    const js::Value id = record.value(kId);
-    return !id.isUndefined() && !id.isNull();
-}
-
-js::Record withDefaultId(js::Record map)
-{
-    map.insert(kId, QStringLiteral("default"));
-    return map;
-}
-
-js::Value decodeJson(const QByteArray &text)
-{
-    const js::JsonParseResult parsed = js::parseJson(text);
-    return parsed.ok() ? parsed.value : js::Value(nullptr);
-}
 
 bool isDeviceCode(const QString &code)
 {
@@ -66,347 +41,7 @@ bool isNumber(const js::Value &v)
     return v.isInteger() || v.isDouble();
 }
 
-const QString kUnsentText = QStringLiteral(
-    "تعذّر إرسال التغييرات إلى الخادم لعدم وجود جلسة صالحة؛ ستُرسل مع التعديل التالي بعد تسجيل الدخول");
-
 } // namespace
-
-// ---- write path steps ---------------------------------------------------------
-
-void AccountingDB::beforeWrite(const QString &key)
-{
-    ensureSyncBaseline(key);
-}
-
-void AccountingDB::afterWrite(const CollectionChange &change)
-{
-    // Records cut off by a cap leave only this computer's view: they are
-    // forgotten by the baseline so that no later comparison sends them as
-    // deletes.
-    if (!change.trimmedIds.isEmpty()) {
-        const auto it = syncBaselines_.find(change.key);
-        if (it != syncBaselines_.end()) {
-            for (const QString &id : change.trimmedIds)
-                it->map.remove(id);
-        }
-    }
-    if (change.localOnly)
-        return;
-    if (batchDepth_ > 0) {
-        holdChange(change);
-        return;
-    }
-    syncKeyToServer(change.key, change);
-}
-
-AccountingDB::DeltaBatch::DeltaBatch(AccountingDB &db) : db_(db)
-{
-    ++db_.batchDepth_;
-}
-
-AccountingDB::DeltaBatch::~DeltaBatch()
-{
-    if (--db_.batchDepth_ == 0)
-        db_.sendHeldChanges();
-}
-
-void AccountingDB::holdChange(const CollectionChange &change)
-{
-    auto held = std::find_if(heldChanges_.begin(), heldChanges_.end(),
-                             [&change](const CollectionChange &c) { return c.key == change.key; });
-    if (held == heldChanges_.end()) {
-        CollectionChange first;
-        first.key = change.key;
-        heldChanges_.append(first);
-        held = heldChanges_.end() - 1;
-    }
-    // Ids only: the delta reads each record as it is when the batch ends.
-    const auto addAll = [](QStringList &to, const QStringList &from) {
-        for (const QString &id : from)
-            if (!to.contains(id))
-                to.append(id);
-    };
-    addAll(held->changedIds, change.changedIds);
-    addAll(held->removedIds, change.removedIds);
-    addAll(held->trimmedIds, change.trimmedIds);
-    held->wholeList = held->wholeList || change.wholeList;
-}
-
-void AccountingDB::sendHeldChanges()
-{
-    const QList<CollectionChange> held = std::exchange(heldChanges_, {});
-    for (CollectionChange change : held) {
-        if (change.wholeList)
-            change.list = accReadAll(change.key);
-        try {
-            syncKeyToServer(change.key, change);
-        } catch (...) {
-            // Runs from a destructor: nothing may escape. What was not sent
-            // stays pending against the baseline and goes with the next write.
-            qWarning() << "could not queue the changes of" << change.key;
-            if (const auto it = syncBaselines_.find(change.key); it != syncBaselines_.end())
-                it->pending = true;
-        }
-    }
-}
-
-// ---- baselines ------------------------------------------------------------------
-
-void AccountingDB::ensureSyncBaseline(const QString &key)
-{
-    if (!deltaEntityOf(key) || pharmacyId.isNull() || pharmacyId.isUndefined())
-        return;
-    const auto it = syncBaselines_.constFind(key);
-    if (it != syncBaselines_.cend() && it->pid == pidText(pharmacyId))
-        return;
-    setSyncBaseline(key, pharmacyId, recordsOfPharmacy(accReadAll(key), pharmacyId));
-}
-
-void AccountingDB::setSyncBaseline(const QString &key, const Value &pid, const List &records)
-{
-    SyncBaseline baseline;
-    baseline.pid = pidText(pid);
-    baseline.map.reserve(records.size());
-    for (const Value &v : records) {
-        const Record r = v.toMap();
-        if (!hasId(r))
-            continue;
-        const QString id = idTextOf(r);
-        if (!baseline.map.contains(id))
-            baseline.order.append(id);
-        baseline.map.insert(id, syncJsonOf(key, r));
-    }
-    syncBaselines_.insert(key, std::move(baseline));
-}
-
-std::optional<QByteArray> AccountingDB::baselineTextOf(const QString &key, const QString &id) const
-{
-    const auto it = syncBaselines_.constFind(key);
-    if (it == syncBaselines_.cend() || it->pid != pidText(pharmacyId))
-        return std::nullopt;
-    const auto e = it->map.constFind(id);
-    if (e == it->map.cend())
-        return std::nullopt;
-    return *e;
-}
-
-bool AccountingDB::hasSyncBaseline(const QString &key) const
-{
-    const auto it = syncBaselines_.constFind(key);
-    return it != syncBaselines_.cend() && it->pid == pidText(pharmacyId);
-}
-
-std::optional<QByteArray> AccountingDB::singletonBaselineOf(const QString &entity) const
-{
-    const auto it = singletonBaselines_.constFind(entity);
-    if (it == singletonBaselines_.cend() || it->pid != pidText(pharmacyId))
-        return std::nullopt;
-    return it->json;
-}
-
-bool AccountingDB::hasUnsyncedChanges(const QString &key)
-{
-    const auto it = syncBaselines_.constFind(key);
-    return it != syncBaselines_.cend() && it->pid == pidText(pharmacyId) && it->pending;
-}
-
-std::optional<AccountingDB::Record> AccountingDB::ownRecordById(const QString &key, const QString &idText) const
-{
-    std::optional<Record> found = findById(key, Value(idText));
-    if (!found) {
-        bool numeric = false;
-        const qint64 n = idText.toLongLong(&numeric);
-        if (numeric)
-            found = findById(key, Value(n));
-    }
-    if (found && pidText(found->value(kPharmacyId)) != pidText(pharmacyId))
-        return std::nullopt;
-    return found;
-}
-
-// ---- delta upload -------------------------------------------------------------------
-
-void AccountingDB::syncKeyToServer(const QString &key, const CollectionChange &change)
-{
-    const std::optional<QString> entity = deltaEntityOf(key);
-    if (!entity)
-        return;
-    const bool bound = !pharmacyId.isNull() && !pharmacyId.isUndefined();
-    const auto it = syncBaselines_.find(key);
-    if (!bound || !remoteEnabled || !persistence) {
-        // The changes wait against the old baseline; the next bound write
-        // compares the whole collection so they go out with it.
-        if (it != syncBaselines_.end())
-            it->pending = true;
-        return;
-    }
-    if (it == syncBaselines_.end())
-        return; // ensureSyncBaseline ran before the write; nothing to compare with
-    SyncBaseline &baseline = *it;
-    const QString pid = pidText(pharmacyId);
-
-    QList<SyncUpsert> upserts;
-    QStringList deletes;
-    const auto consider = [&](const QString &id, const Record &record) {
-        const QByteArray json = syncJsonOf(key, record);
-        const auto e = baseline.map.constFind(id);
-        if (e != baseline.map.cend() && *e == json)
-            return;
-        Record sent = record;
-        sent.insert(kId, id);
-        upserts.append(SyncUpsert{sent, e != baseline.map.cend() ? decodeJson(*e) : Value(nullptr), json});
-    };
-
-    if (baseline.pending || change.wholeList) {
-        QSet<QString> seen;
-        for (const Value &v : change.list) {
-            const Record r = v.toMap();
-            if (pidText(r.value(kPharmacyId)) != pid || !hasId(r))
-                continue;
-            const QString id = idTextOf(r);
-            seen.insert(id);
-            consider(id, r);
-        }
-        QSet<QString> listed;
-        for (const QString &id : std::as_const(baseline.order)) {
-            if (baseline.map.contains(id) && !seen.contains(id) && !listed.contains(id)) {
-                deletes.append(id);
-                listed.insert(id);
-            }
-        }
-        for (auto e = baseline.map.cbegin(); e != baseline.map.cend(); ++e) {
-            if (!seen.contains(e.key()) && !listed.contains(e.key()))
-                deletes.append(e.key());
-        }
-    } else {
-        for (const QString &id : change.changedIds) {
-            if (const std::optional<Record> r = ownRecordById(key, id))
-                consider(id, *r);
-        }
-        const QSet<QString> trimmed(change.trimmedIds.cbegin(), change.trimmedIds.cend());
-        for (const QString &id : change.removedIds) {
-            if (!trimmed.contains(id) && baseline.map.contains(id) && !ownRecordById(key, id))
-                deletes.append(id);
-        }
-    }
-
-    if (upserts.isEmpty() && deletes.isEmpty()) {
-        baseline.pending = false;
-        return;
-    }
-
-    const Value boundPid = pharmacyId;
-    AccPersistence::DeltaDone onDone = [this, key, boundPid](const QList<SyncUpsert> &sent,
-                                                              const QList<Record> &merged) {
-        applyMergedRecords(key, boundPid, sent, merged);
-    };
-    AccPersistence::DeltaRejected onRejected = [this, key](const QString &message) {
-        reportUnsent(key, message, /*resync=*/true);
-    };
-    if (!persistence->sendDelta(*entity, upserts, deletes, std::move(onDone), std::move(onRejected))) {
-        // Not (all) queued: the baseline stays, so the changes are still
-        // pending and are neither lost nor overwritten by a download.
-        baseline.pending = true;
-        reportUnsent(key, kUnsentText, /*resync=*/false);
-        return;
-    }
-    // Queued: the server will have these versions.
-    for (const SyncUpsert &u : std::as_const(upserts)) {
-        const QString id = idTextOf(u.record);
-        if (!baseline.map.contains(id))
-            baseline.order.append(id);
-        baseline.map.insert(id, u.json);
-    }
-    for (const QString &id : std::as_const(deletes))
-        baseline.map.remove(id);
-    baseline.pending = false;
-}
-
-void AccountingDB::reportUnsent(const QString &key, const QString &message, bool resync)
-{
-    if (resync)
-        lastLocalWriteMs.insert(key, 0); // the fresh download must not be held back for this key
-    if (onSyncRejected)
-        onSyncRejected(message);
-    if (resync && onResyncNeeded)
-        onResyncNeeded();
-}
-
-void AccountingDB::syncSingletonToServer(const QString &entity, const Record &map,
-                                         std::function<void(const Record &)> merge)
-{
-    if (pharmacyId.isNull() || pharmacyId.isUndefined() || !remoteEnabled || !persistence)
-        return;
-    const Record record = withDefaultId(cloneRecord(map));
-    const QByteArray json = syncJson(record);
-    const QString pid = pidText(pharmacyId);
-    const auto it = singletonBaselines_.constFind(entity);
-    const bool counts = it != singletonBaselines_.cend() && it->pid == pid;
-    if (counts && it->json == json)
-        return;
-    const Value base = counts ? decodeJson(it->json) : Value(nullptr);
-    const QString key = entity == kSettingsEntity ? kSettings() : kCounters();
-
-    AccPersistence::DeltaDone onDone = [merge](const QList<SyncUpsert> &, const QList<Record> &merged) {
-        if (merge && !merged.isEmpty())
-            merge(merged.first());
-    };
-    // A refused settings or counters upload is reported like a refused
-    // collection: the device must not keep believing the server has it.
-    AccPersistence::DeltaRejected onRejected = [this, key](const QString &message) {
-        reportUnsent(key, message, /*resync=*/true);
-    };
-    if (!persistence->sendDelta(entity, {SyncUpsert{record, base, json}}, {}, std::move(onDone),
-                                std::move(onRejected))) {
-        reportUnsent(key, kUnsentText, /*resync=*/false);
-        return;
-    }
-    singletonBaselines_.insert(entity, SingletonBaseline{pid, json});
-}
-
-// ---- merged answers ---------------------------------------------------------------
-
-void AccountingDB::applyMergedRecords(const QString &key, const Value &pid, const QList<SyncUpsert> &sent,
-                                      const QList<Record> &merged)
-{
-    if (merged.isEmpty())
-        return;
-    QHash<QString, QByteArray> sentJson;
-    for (const SyncUpsert &u : sent)
-        sentJson.insert(idTextOf(u.record), u.json);
-    const QString pt = pidText(pid);
-    List list = accReadAll(key);
-    QHash<QString, qsizetype> firstOf;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const Record r = list.at(i).toMap();
-        if (pidText(r.value(kPharmacyId)) == pt) {
-            const QString id = idTextOf(r);
-            if (!firstOf.contains(id))
-                firstOf.insert(id, i);
-        }
-    }
-    const auto baseline = syncBaselines_.find(key);
-    bool changed = false;
-    for (const Record &m : merged) {
-        const QString id = idTextOf(m);
-        const auto at = firstOf.constFind(id);
-        const auto was = sentJson.constFind(id);
-        if (at == firstOf.cend() || was == sentJson.cend())
-            continue;
-        const Record local = list.at(*at).toMap();
-        // Changed again after sending: the newer local edit goes out next.
-        if (syncJsonOf(key, local) != *was)
-            continue;
-        Record replacement = stripSecrets(key, cloneRecord(m));
-        replacement.insert(kId, local.value(kId));
-        list[*at] = replacement;
-        if (baseline != syncBaselines_.end() && baseline->pid == pt)
-            baseline->map.insert(id, syncJson(replacement));
-        changed = true;
-    }
-    if (changed)
-        accWriteAllLocal(key, list);
-}
 
 // ---- secrets ------------------------------------------------------------------------
 
@@ -459,7 +94,8 @@ QCoro::Task<bool> AccountingDB::pullChanges()
     Record answer;
     try {
         answer = co_await remote->changes(cursor->cursor);
-    } catch (...) {
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "change pull failed:" << e.what();
         co_return false;
     }
     // Rebound while the answer was on its way: it is not this pharmacy's.
@@ -516,6 +152,8 @@ int AccountingDB::applyRemoteChanges(const Value &pid, const Record &changes)
     for (const auto &[key, entity] : accEntities())
         keyOfEntity.insert(entity, key);
 
+    Operation op(*this);
+    QStringList refusals;
     QHash<QString, Working> work;
     QStringList touched;
     const auto touch = [&touched](const QString &key) {
@@ -525,7 +163,6 @@ int AccountingDB::applyRemoteChanges(const Value &pid, const Record &changes)
     const auto workOf = [&](const QString &key) -> Working & {
         auto it = work.find(key);
         if (it == work.end()) {
-            ensureSyncBaseline(key);
             Working w;
             w.list = accReadAll(key);
             const qsizetype n = w.list.size();
@@ -541,9 +178,11 @@ int AccountingDB::applyRemoteChanges(const Value &pid, const Record &changes)
         }
         return *it;
     };
-    const auto baselineOf = [&](const QString &key) -> SyncBaseline * {
-        const auto it = syncBaselines_.find(key);
-        return it != syncBaselines_.end() && it->pid == pt ? &*it : nullptr;
+    // A local change or deletion the server has not acknowledged wins over
+    // what the server sends.
+    const auto unsent = [&](const QString &key, const QString &id) {
+        const MarkState *m = markFor(key, id);
+        return m && m->mark.pid == pt;
     };
     const auto recentlyWritten = [this](const QString &key) {
         return nowMs() - lastLocalWriteMs.value(key, 0) < kRecentWriteMs;
@@ -573,10 +212,7 @@ int AccountingDB::applyRemoteChanges(const Value &pid, const Record &changes)
                 continue;
             Record all = readMap(kSettings());
             const Value current = all.value(pt);
-            const QByteArray currentText =
-                syncJson(withDefaultId(current.isMap() ? current.toMap() : Record()));
-            const auto sb = singletonBaselines_.constFind(kSettingsEntity);
-            if (sb != singletonBaselines_.cend() && sb->pid == pt && sb->json != currentText)
+            if (unsent(kSettings(), kDefaultId))
                 continue; // the local settings changed since the last synchronisation
             Record stored = data;
             stored.remove(kId);
@@ -610,32 +246,20 @@ int AccountingDB::applyRemoteChanges(const Value &pid, const Record &changes)
             const qsizetype at = w.at(id);
             const std::optional<Record> local =
                 at >= 0 ? std::optional<Record>(w.list.at(at).toMap()) : std::nullopt;
-            const std::optional<QByteArray> localText =
-                local ? std::optional<QByteArray>(syncJsonOf(key, *local)) : std::nullopt;
-            SyncBaseline *baseline = baselineOf(key);
-            std::optional<QByteArray> baseText;
-            if (baseline) {
-                const auto e = baseline->map.constFind(id);
-                if (e != baseline->map.cend())
-                    baseText = *e;
-            }
-            // A local change the server has not acknowledged wins.
-            if (localText != baseText)
+            if (unsent(key, id))
                 continue;
             Record incoming = stripSecrets(key, data);
             incoming.insert(kId, local ? local->value(kId) : data.value(kId));
-            const QByteArray incomingText = syncJson(incoming);
-            if (local && incomingText == *localText)
+            if (const std::optional<QString> refusal = checkIncoming(key, pt, incoming)) {
+                refusals.append(*refusal);
+                continue;
+            }
+            if (local && syncJson(incoming) == syncJsonOf(key, *local))
                 continue;
             if (at >= 0)
                 w.list[at] = incoming;
             else
                 w.prepend(id, incoming);
-            if (baseline) {
-                if (!baseline->map.contains(id))
-                    baseline->order.append(id);
-                baseline->map.insert(id, incomingText);
-            }
             touch(key);
         }
     }
@@ -660,24 +284,16 @@ int AccountingDB::applyRemoteChanges(const Value &pid, const Record &changes)
         } else if (const auto k = keyOfEntity.constFind(entity); k != keyOfEntity.cend()) {
             const QString &key = *k;
             Working &w = workOf(key);
-            SyncBaseline *baseline = baselineOf(key);
             const qsizetype at = w.at(id);
-            if (at < 0) {
-                if (baseline)
-                    baseline->map.remove(id);
-                continue;
-            }
-            const QByteArray localText = syncJsonOf(key, w.list.at(at).toMap());
-            const bool same = baseline && baseline->map.value(id) == localText && baseline->map.contains(id);
-            if (!same)
+            if (at < 0 || unsent(key, id))
                 continue; // a local change wins
             w.list[at] = js::jsUndefined();
             w.fromEnd.remove(id);
-            baseline->map.remove(id);
             touch(key);
         }
     }
 
+    reportRefusals(refusals);
     for (const QString &key : std::as_const(touched)) {
         if (key == kSettings())
             continue;
@@ -695,35 +311,74 @@ int AccountingDB::applyRemoteChanges(const Value &pid, const Record &changes)
 
 QCoro::Task<> AccountingDB::downloadEntity(QString key, QString entity, bool queued, Value pid)
 {
-    if (queued || nowMs() - lastLocalWriteMs.value(key, 0) < kRecentWriteMs || hasUnsyncedChanges(key))
+    if (queued || nowMs() - lastLocalWriteMs.value(key, 0) < kRecentWriteMs)
         co_return;
     const qint64 fetchStart = nowMs();
     QList<Record> fetched;
     try {
         fetched = co_await remote->pharmacyDataList(entity);
-    } catch (...) {
-        co_return; // that collection stays as it is
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "download of" << entity << "failed; the local copy stays:" << e.what();
+        co_return;
     }
     const QString pt = pidText(pid);
     if (pidText(pharmacyId) != pt)
         co_return;
     // Written locally while the fetch was on its way: the fetched list may
-    // lack that write, whose delta is queued; keep the local list.
+    // lack that write; keep the local list.
     if (lastLocalWriteMs.value(key, 0) >= fetchStart)
         co_return;
-    List list;
-    for (const Value &v : accReadAll(key)) {
-        if (pidText(v.toMap().value(kPharmacyId)) != pt)
-            list.append(v);
-    }
-    List own;
+
+    QStringList refusals;
+    QList<Record> accepted;
+    QSet<QString> seen;
     for (const Record &r : std::as_const(fetched)) {
-        const Record stored = stripSecrets(key, r);
-        list.append(stored);
-        own.append(stored);
+        const QString id = idTextOf(r);
+        std::optional<QString> refusal = checkIncoming(key, pt, r);
+        if (!refusal && seen.contains(id))
+            refusal = refusalText(key, id, QStringLiteral("معرّف مكرّر"));
+        if (refusal) {
+            refusals.append(*refusal);
+            continue;
+        }
+        seen.insert(id);
+        accepted.append(r);
     }
-    accWriteAllLocal(key, list);
-    setSyncBaseline(key, pid, own);
+
+    // Unsent local work stays: a changed record keeps its local form, a
+    // deleted one stays deleted, a record the server has not seen yet stays.
+    List list;
+    List unsentNew;
+    for (const Value &v : accReadAll(key)) {
+        const Record r = v.toMap();
+        if (pidText(r.value(kPharmacyId)) != pt) {
+            list.append(v);
+            continue;
+        }
+        const QString id = idTextOf(r);
+        const MarkState *m = markFor(key, id);
+        if (m && !m->mark.deleted && !seen.contains(id))
+            unsentNew.append(v);
+    }
+    for (const Value &v : std::as_const(unsentNew))
+        list.append(v);
+    for (const Record &r : std::as_const(accepted)) {
+        const QString id = idTextOf(r);
+        if (const MarkState *m = markFor(key, id); m && m->mark.pid == pt) {
+            if (m->mark.deleted)
+                continue;
+            if (const std::optional<Record> local = ownRecordById(key, id)) {
+                list.append(*local);
+                continue;
+            }
+        }
+        list.append(stripSecrets(key, r));
+    }
+    {
+        Operation op(*this);
+        accWriteAllLocal(key, list);
+    }
+    reportRefusals(refusals);
 }
 
 QCoro::Task<> AccountingDB::downloadSettings(Value pid)
@@ -733,7 +388,8 @@ QCoro::Task<> AccountingDB::downloadSettings(Value pid)
     QList<Record> records;
     try {
         records = co_await remote->pharmacyDataList(kSettingsEntity);
-    } catch (...) {
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "download of the settings failed:" << e.what();
         co_return;
     }
     if (pidText(pharmacyId) != pt)
@@ -743,9 +399,8 @@ QCoro::Task<> AccountingDB::downloadSettings(Value pid)
     if (!serverHasNone && nowMs() - lastWrite >= kRecentWriteMs && lastWrite < fetchStart) {
         Record all = readMap(kSettings());
         const Value current = all.value(pt);
-        const QByteArray currentText = syncJson(withDefaultId(current.isMap() ? current.toMap() : Record()));
-        const auto sb = singletonBaselines_.constFind(kSettingsEntity);
-        const bool unsynced = sb != singletonBaselines_.cend() && sb->pid == pt && sb->json != currentText;
+        const MarkState *m = markFor(kSettings(), kDefaultId);
+        const bool unsynced = m && m->mark.pid == pt;
         if (!unsynced) {
             Record stored = cloneRecord(records.first());
             stored.remove(kId);
@@ -767,11 +422,16 @@ QCoro::Task<> AccountingDB::downloadCounters(Value pid)
     QList<Record> records;
     try {
         records = co_await remote->pharmacyDataList(kCountersEntity);
-    } catch (...) {
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "download of the counters failed:" << e.what();
         co_return;
     }
     if (pidText(pharmacyId) != pt || records.isEmpty())
         co_return;
+    if (const std::optional<QString> refusal = checkCounters(records.first())) {
+        reportRefusals({*refusal});
+        co_return;
+    }
     Record incoming = cloneRecord(records.first());
     incoming.remove(kId);
     mergeCountersLocally(incoming);
@@ -793,7 +453,8 @@ QCoro::Task<> AccountingDB::downloadCustomers(Value pid)
                 downloaded.append(mapServerCustomer(c));
             last = answer.second;
         }
-    } catch (...) {
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "download of the customers failed; the local copy stays:" << e.what();
         co_return; // all or nothing
     }
     if (pidText(pharmacyId) != pt || lastLocalWriteMs.value(kCustomers(), 0) >= fetchStart)
@@ -821,7 +482,8 @@ QCoro::Task<bool> AccountingDB::hydrateFromServer()
         const Value c = answer.value(QLatin1StringView("cursor"));
         if (isNumber(c))
             cursor = js::pi(c);
-    } catch (...) {
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "no change cursor before the download:" << e.what();
     }
 
     const QSet<QString> queued = persistence ? persistence->queuedEntities(pt) : QSet<QString>();
@@ -859,8 +521,9 @@ QCoro::Task<> AccountingDB::ensureDeviceCode()
             if (onDeviceCode)
                 onDeviceCode(pt, *code);
         }
-    } catch (...) {
+    } catch (const std::exception &e) {
         // Numbering keeps using the local code.
+        qWarning().noquote() << "no device code from the server:" << e.what();
     }
 }
 
@@ -889,6 +552,23 @@ AccountingDB::Record AccountingDB::mapServerCustomer(const Record &server)
 
 // ---- start-up, purge, secret hiding ------------------------------------------------------
 
+AccountingDB::List AccountingDB::withNormalisedPids(List list)
+{
+    // A pharmacy id stored as numeric text is the pharmacy's number.
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const Value pid = list.at(i).toMap().value(kPharmacyId);
+        if (pid.isString()) {
+            const Value norm = normPid(pid.toString());
+            if (norm.isInteger()) {
+                Record r = list.at(i).toMap();
+                r.insert(kPharmacyId, norm);
+                list[i] = r;
+            }
+        }
+    }
+    return list;
+}
+
 void AccountingDB::loadAll(const Record &loadedCounters, const QList<std::pair<QString, List>> &lists,
                            const Record &settings)
 {
@@ -899,21 +579,8 @@ void AccountingDB::loadAll(const Record &loadedCounters, const QList<std::pair<Q
     for (const auto &[key, list] : lists)
         byKey.insert(key, list);
     for (const CollectionDef &def : collectionTable()) {
-        if (def.isMap)
-            continue;
-        List list = byKey.value(QString(def.key));
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            const Value pid = list.at(i).toMap().value(kPharmacyId);
-            if (pid.isString()) {
-                const Value norm = normPid(pid.toString());
-                if (norm.isInteger()) {
-                    Record r = list.at(i).toMap();
-                    r.insert(kPharmacyId, norm);
-                    list[i] = r;
-                }
-            }
-        }
-        accLoadLocal(QString(def.key), list);
+        if (!def.isMap)
+            accLoadLocal(QString(def.key), withNormalisedPids(byKey.value(QString(def.key))));
     }
     persistence = keep;
     settingsByPharmacy = settings;
@@ -923,6 +590,7 @@ void AccountingDB::loadAll(const Record &loadedCounters, const QList<std::pair<Q
 void AccountingDB::purgeLocalPharmacyData(const Value &pid)
 {
     const QString pt = pidText(pid);
+    Operation op(*this);
     for (const CollectionDef &def : collectionTable()) {
         const QString key(def.key);
         if (key == kSettings()) {
@@ -948,8 +616,13 @@ void AccountingDB::purgeLocalPharmacyData(const Value &pid)
             if (kept.size() != list.size())
                 accWriteAllLocal(key, kept);
         }
-        syncBaselines_.remove(key);
         lastLocalWriteMs.remove(key);
+    }
+    for (auto k = marks_.begin(); k != marks_.end(); ++k) {
+        const QStringList ids = k->keys();
+        for (const QString &id : ids)
+            if (k->value(id).mark.pid == pt)
+                clearMark(k.key(), id);
     }
     singletonBaselines_.clear();
     pullCursor.reset();
@@ -958,6 +631,7 @@ void AccountingDB::purgeLocalPharmacyData(const Value &pid)
 void AccountingDB::hideStaffSecrets(const Value &pid)
 {
     const QString pt = pidText(pid);
+    Operation op(*this);
     Record all = readMap(kSettings());
     const Value mine = all.value(pt);
     if (mine.isMap()) {
@@ -986,7 +660,6 @@ void AccountingDB::hideStaffSecrets(const Value &pid)
     }
     if (changed)
         accWriteAllLocal(kUsers(), users);
-    syncBaselines_.remove(kUsers());
     singletonBaselines_.remove(kSettingsEntity);
     pullCursor.reset();
 }
@@ -997,7 +670,7 @@ namespace vamlor::acc {
 
 void AccountingDB::resetSyncForTests()
 {
-    syncBaselines_.clear();
+    marks_.clear();
     singletonBaselines_.clear();
     pullCursor.reset();
     remote = nullptr;

@@ -6,49 +6,40 @@
 #include "core/auth/pharmacy_auth.h"
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
+#include "core/js/json.h"
 #include "core/platform/clock.h"
 #include "core/sync/outbox_store.h"
 #include "core/sync/sync_engine.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QMetaObject>
 
-#include <QCoro/QCoroTimer>
-
-#include <chrono>
 #include <exception>
-#include <memory>
 
 namespace vamlor::acc {
 namespace {
 
 Q_LOGGING_CATEGORY(lcAccSync, "vamlor.sync")
 
-QCoro::Task<> completed()
-{
-    co_return;
-}
-
-struct Batch
-{
-    QList<AccPersistence::SyncUpsert> upserts;
-    QStringList deletes;
-};
+const QString kDataPath = QStringLiteral("/pharmacy-data/");
 
 // Upserts in slices of 400 (at least one batch); the first carries up to 400
 // deletes, the rest follow as delete-only batches after all upsert batches.
-QList<Batch> cutIntoBatches(const QList<AccPersistence::SyncUpsert> &upserts, const QStringList &deletes)
+QList<AccPersistence::QueuedBatch> cutIntoBatches(const QList<AccPersistence::SyncUpsert> &upserts,
+                                                  const QStringList &deletes)
 {
     constexpr int n = LocalAccPersistence::kBatchSize;
-    QList<Batch> batches;
+    QList<AccPersistence::QueuedBatch> batches;
     for (qsizetype i = 0; i < upserts.size() || i == 0; i += n)
-        batches.append(Batch{upserts.mid(i, n), {}});
+        batches.append(AccPersistence::QueuedBatch{{}, upserts.mid(i, n), {}});
     batches.first().deletes = deletes.mid(0, n);
     for (qsizetype i = n; i < deletes.size(); i += n)
-        batches.append(Batch{{}, deletes.mid(i, n)});
+        batches.append(AccPersistence::QueuedBatch{{}, {}, deletes.mid(i, n)});
     return batches;
 }
 
-js::Record bodyOf(const Batch &batch)
+js::Record bodyOf(const AccPersistence::QueuedBatch &batch)
 {
     js::List upserts;
     for (const AccPersistence::SyncUpsert &u : batch.upserts) {
@@ -79,61 +70,60 @@ QList<js::Record> mergedRecordsOf(const js::Value &response)
     return out;
 }
 
-} // namespace
-
-void LocalAccPersistence::serial(std::function<void()> step)
+// The batch an outbox item carries; none for an item that is no delta.
+std::optional<AccPersistence::QueuedBatch> batchOfItem(const js::Record &item)
 {
-    steps_.push_back(std::move(step));
-    if (!running_.isValid() || running_.isDone())
-        running_ = async::SharedTask<>(runChain());
-}
-
-QCoro::Task<> LocalAccPersistence::runChain()
-{
-    // Writes go to the database from the event loop, after the store's
-    // synchronous operation has finished.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    while (!steps_.empty()) {
-        std::function<void()> step = std::move(steps_.front());
-        steps_.pop_front();
-        try {
-            step();
-        } catch (...) {
-            qCWarning(lcAccSync).noquote() << "local write failed:" << async::describe(std::current_exception());
-        }
+    const js::Value bodyValue = item.value(QLatin1StringView("body"));
+    js::Value body = bodyValue;
+    if (bodyValue.isString()) {
+        const js::JsonParseResult parsed = js::parseJson(bodyValue.toString().toUtf8());
+        if (!parsed.ok())
+            return std::nullopt;
+        body = parsed.value;
     }
+    if (!body.isMap())
+        return std::nullopt;
+    AccPersistence::QueuedBatch batch;
+    batch.itemId = js::jsStr(item.value(QLatin1StringView("id")));
+    for (const js::Value &u : body.toMap().value(QLatin1StringView("upserts")).toArray()) {
+        const js::Record up = u.toMap();
+        const js::Value record = up.value(QLatin1StringView("record"));
+        if (!record.isMap())
+            continue;
+        batch.upserts.append(AccPersistence::SyncUpsert{record.toMap(), up.value(QLatin1StringView("base")), {}});
+    }
+    for (const js::Value &d : body.toMap().value(QLatin1StringView("deletes")).toArray())
+        batch.deletes.append(js::jsStr(d));
+    return batch;
 }
 
-async::SharedTask<> LocalAccPersistence::tail() const
+sync::SyncEngine::OnDone doneOf(const AccPersistence::QueuedBatch &batch, AccPersistence::DeltaDone onDone)
 {
-    if (running_.isValid())
-        return running_;
-    return async::SharedTask<>(completed());
+    return [batch, onDone](const js::Value &response) {
+        if (onDone)
+            onDone(batch, mergedRecordsOf(response));
+    };
 }
+
+sync::SyncEngine::OnRejected rejectedOf(const AccPersistence::QueuedBatch &batch,
+                                        AccPersistence::DeltaRejected onRejected)
+{
+    // Every refusal that reaches us dropped the batch for good, so every one
+    // is reported: the caller must not believe the server has it.
+    return [batch, onRejected](const api::ApiException &error) {
+        if (onRejected)
+            onRejected(batch, error.message(), error.statusCode().value_or(0));
+    };
+}
+
+} // namespace
 
 void LocalAccPersistence::listWritten(const CollectionChange &change)
 {
-    // Row by row needs only the changed records; not holding the list keeps
-    // the store's next write from copying it.
-    CollectionChange held = change;
-    const bool dropped = !held.wholeList;
-    if (dropped)
-        held.list = js::List();
-    serial([this, held, dropped] { writeList(held, dropped); });
-}
-
-void LocalAccPersistence::writeList(const CollectionChange &change, bool listDropped)
-{
     db::LocalDb &db = db::LocalDb::instance();
     const QString entity = AccountingDB::accEntityOf(change.key);
-    const bool whole = change.wholeList || damaged_.contains(entity);
-    // Marked before the write: an exception leaves it set.
-    damaged_.insert(entity);
-    if (whole) {
-        // After a failed write the rows are rewritten from the newest list;
-        // later queued steps then apply on top of it without harm.
-        db.replaceEntity(entity, listDropped ? AccountingDB::instance().accReadAll(change.key) : change.list);
-        damaged_.remove(entity);
+    if (change.wholeList) {
+        db.replaceEntity(entity, change.list);
         return;
     }
     if (!change.changedRecords.isEmpty())
@@ -141,79 +131,191 @@ void LocalAccPersistence::writeList(const CollectionChange &change, bool listDro
                          change.newAtFront ? db::LocalDb::NewRecords::Prepend : db::LocalDb::NewRecords::Append);
     if (!change.removedIds.isEmpty())
         db.deleteRecords(entity, change.removedIds);
-    damaged_.remove(entity);
 }
 
 void LocalAccPersistence::mapWritten(const QString &key, const js::Record &map)
 {
-    serial([key, map] { db::LocalDb::instance().cacheGet(key, map); });
+    db::LocalDb::instance().cacheGet(key, map);
 }
 
-bool LocalAccPersistence::sendDelta(const QString &entity, const QList<SyncUpsert> &upserts,
-                                    const QStringList &deletes, DeltaDone onDone, DeltaRejected onRejected)
+void LocalAccPersistence::beginOperation()
 {
+    db::LocalDb::instance().beginOperation();
+}
+
+void LocalAccPersistence::commitOperation()
+{
+    db::LocalDb::instance().commitOperation();
+}
+
+void LocalAccPersistence::rollbackOperation()
+{
+    db::LocalDb::instance().rollbackOperation();
+}
+
+std::optional<js::List> LocalAccPersistence::storedList(const QString &key)
+{
+    try {
+        return db::LocalDb::instance().loadEntityOrdered(AccountingDB::accEntityOf(key));
+    } catch (const std::exception &e) {
+        qCWarning(lcAccSync).noquote() << "could not read back" << key << ":" << e.what();
+        return std::nullopt;
+    }
+}
+
+std::optional<js::Record> LocalAccPersistence::storedMap(const QString &key)
+{
+    try {
+        const std::optional<js::Value> v = db::LocalDb::instance().readCachedGet(key);
+        return v && v->isMap() ? v->toMap() : js::Record();
+    } catch (const std::exception &e) {
+        qCWarning(lcAccSync).noquote() << "could not read back" << key << ":" << e.what();
+        return std::nullopt;
+    }
+}
+
+void LocalAccPersistence::markWritten(const UploadMark &mark)
+{
+    db::LocalDb::UploadMark row;
+    row.entity = mark.key;
+    row.recordId = mark.id;
+    row.pharmacyId = mark.pid;
+    row.base = mark.base;
+    row.deleted = mark.deleted;
+    row.held = mark.held;
+    row.made = mark.made;
+    db::LocalDb::instance().putUploadMark(row);
+}
+
+void LocalAccPersistence::markCleared(const QString &key, const QString &id)
+{
+    db::LocalDb::instance().removeUploadMark(key, id);
+}
+
+QList<UploadMark> LocalAccPersistence::storedMarks()
+{
+    QList<UploadMark> out;
+    for (const db::LocalDb::UploadMark &row : db::LocalDb::instance().loadUploadMarks())
+        out.append(UploadMark{row.entity, row.recordId, row.pharmacyId.value_or(QString()), row.base, row.deleted,
+                              row.held, row.made});
+    return out;
+}
+
+void LocalAccPersistence::requestUpload(std::function<void()> pass)
+{
+    const bool scheduled = static_cast<bool>(pass_);
+    pass_ = std::move(pass);
+    if (scheduled)
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        runPass();
+        return;
+    }
+    QMetaObject::invokeMethod(app, [this] { runPass(); }, Qt::QueuedConnection);
+}
+
+void LocalAccPersistence::runPass()
+{
+    std::function<void()> pass = std::exchange(pass_, {});
+    if (!pass)
+        return;
+    try {
+        pass();
+    } catch (...) {
+        // The marks stay; the next pass sends what this one could not.
+        qCWarning(lcAccSync).noquote() << "upload pass failed:" << async::describe(std::current_exception());
+    }
+}
+
+AccPersistence::SendResult LocalAccPersistence::sendDelta(const QString &entity, const QList<SyncUpsert> &upserts,
+                                                         const QStringList &deletes, DeltaDone onDone,
+                                                         DeltaRejected onRejected)
+{
+    SendResult result;
     if (upserts.isEmpty() && deletes.isEmpty())
-        return true;
+        return result;
     auth::PharmacyAuth &auth = auth::PharmacyAuth::instance();
     const std::optional<QString> token = auth.currentToken();
-    if (!token || token->isEmpty())
-        return false;
+    if (!token || token->isEmpty()) {
+        result.all = false;
+        return result;
+    }
     std::optional<QString> pharmacyId;
     if (const auto p = auth.pharmacy())
         pharmacyId = p->id;
 
-    const QString path = QStringLiteral("/pharmacy-data/") + entity;
+    const QString path = kDataPath + entity;
     const QString description = QStringLiteral("مزامنة ") + entity;
     const QString method = QStringLiteral("PATCH");
     sync::SyncEngine &engine = sync::SyncEngine::instance();
     sync::OutboxStore &outbox = sync::OutboxStore::instance();
 
-    bool allQueued = true;
-    for (const Batch &batch : cutIntoBatches(upserts, deletes)) {
-        if (batch.upserts.isEmpty() && batch.deletes.isEmpty())
-            continue;
-        const QList<SyncUpsert> sent = batch.upserts;
-        sync::SyncEngine::OnDone done = [onDone, sent](const js::Value &response) {
-            if (onDone)
-                onDone(sent, mergedRecordsOf(response));
-        };
-        // Every refusal that reaches us drops the batch for good, so every one
-        // is reported: the caller must not believe the server has it.
-        sync::SyncEngine::OnRejected rejected = [onRejected](const api::ApiException &error) {
-            if (onRejected)
-                onRejected(error.message());
-        };
-        try {
-            if (outbox.isOpen()) {
-                const QString id = outbox.add(method, path, bodyOf(batch), token, description, pharmacyId,
-                                              api::ApiClient::instance().baseUrl());
-                engine.setCallbacks(id, std::move(done), std::move(rejected));
-            } else {
-                // Opens the local database (and with it the outbox) on the way.
-                engine.enqueue(method, path, bodyOf(batch), token, description, pharmacyId, std::move(done),
-                               std::move(rejected));
-            }
-        } catch (...) {
-            qCWarning(lcAccSync).noquote() << "could not queue a change of" << entity << ":"
-                                           << async::describe(std::current_exception());
-            allQueued = false;
-            break;
+    try {
+        if (!outbox.isOpen())
+            db::LocalDb::instance().db(); // opens the outbox beside the database
+        for (QueuedBatch batch : cutIntoBatches(upserts, deletes)) {
+            if (batch.upserts.isEmpty() && batch.deletes.isEmpty())
+                continue;
+            batch.itemId = outbox.add(method, path, bodyOf(batch), token, description, pharmacyId,
+                                      api::ApiClient::instance().baseUrl());
+            engine.setCallbacks(batch.itemId, doneOf(batch, onDone), rejectedOf(batch, onRejected));
+            result.queued.append(batch);
         }
+    } catch (...) {
+        qCWarning(lcAccSync).noquote() << "could not queue a change of" << entity << ":"
+                                       << async::describe(std::current_exception());
+        result.all = false;
     }
     engine.trySync();
-    return allQueued;
+    return result;
+}
+
+void LocalAccPersistence::reconnect(const QueuedBatch &batch, DeltaDone onDone, DeltaRejected onRejected)
+{
+    sync::SyncEngine::instance().setCallbacks(batch.itemId, doneOf(batch, onDone), rejectedOf(batch, onRejected));
+}
+
+std::optional<QList<std::pair<QString, AccPersistence::QueuedBatch>>>
+LocalAccPersistence::queuedBatches(const QString &pharmacyId) const
+{
+    const sync::OutboxStore &outbox = sync::OutboxStore::instance();
+    if (!outbox.isOpen())
+        return std::nullopt;
+    QList<std::pair<QString, QueuedBatch>> out;
+    for (const js::Record &item : outbox.all()) {
+        const QString path = js::jsStr(item.value(QLatin1StringView("path")));
+        if (!path.startsWith(kDataPath) || js::jsStr(item.value(QLatin1StringView("method"))) != QLatin1StringView("PATCH") ||
+            js::jsStr(item.value(QLatin1StringView("pharmacy_id"))) != pharmacyId)
+            continue;
+        if (std::optional<QueuedBatch> batch = batchOfItem(item))
+            out.append({path.mid(kDataPath.size()), *batch});
+    }
+    return out;
+}
+
+std::optional<QSet<QString>> LocalAccPersistence::queuedItemIds() const
+{
+    const sync::OutboxStore &outbox = sync::OutboxStore::instance();
+    if (!outbox.isOpen())
+        return std::nullopt;
+    QSet<QString> ids;
+    for (const js::Record &item : outbox.all())
+        ids.insert(js::jsStr(item.value(QLatin1StringView("id"))));
+    return ids;
 }
 
 bool LocalAccPersistence::hasInFlight() const
 {
-    return sync::SyncEngine::instance().isDraining();
+    return uploadPending() || sync::SyncEngine::instance().isDraining();
 }
 
 bool LocalAccPersistence::hasQueuedWrites() const
 {
     try {
         return db::LocalDb::instance().outboxCount() > 0;
-    } catch (...) {
+    } catch (const std::exception &e) {
+        qCWarning(lcAccSync).noquote() << "could not count the outbox:" << e.what();
         return false;
     }
 }
@@ -222,7 +324,8 @@ QSet<QString> LocalAccPersistence::queuedEntities(const QString &pharmacyId) con
 {
     try {
         return db::LocalDb::instance().outboxEntities(pharmacyId);
-    } catch (...) {
+    } catch (const std::exception &e) {
+        qCWarning(lcAccSync).noquote() << "could not read the outbox:" << e.what();
         return {};
     }
 }
@@ -232,8 +335,7 @@ QCoro::Task<bool> LocalAccPersistence::flush()
     try {
         platform::Clock &clock = platform::Clock::instance();
         const qint64 deadline = clock.nowMs() + kFlushMs;
-        const async::SharedTask<> chain = tail();
-        co_await chain.waitFor(std::chrono::milliseconds(kFlushMs));
+        runPass();
         const qint64 left = deadline - clock.nowMs();
         if (left > 0)
             co_await sync::SyncEngine::instance().drain(int(left));

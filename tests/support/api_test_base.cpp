@@ -63,6 +63,9 @@ void ApiTestBase::TearDown()
 
 void ApiTestBase::waitIdle()
 {
+    // Work posted to the event loop (the store's upload pass) runs first.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     // Held answers would keep the drain waiting for ever.
     while (engine_->isDraining()) {
         http_.release();

@@ -67,6 +67,13 @@ const std::vector<Migration> &migrations()
         {2,
          {"ALTER TABLE sync_outbox ADD COLUMN pharmacy_id TEXT",
           "ALTER TABLE sync_outbox ADD COLUMN auth_failed INTEGER NOT NULL DEFAULT 0"}},
+        // What the server has not acknowledged yet: one row per record with a
+        // local change (base: the last version the server acknowledged, null
+        // when it never saw the record) or a local deletion (deleted = 1).
+        {4,
+         {"CREATE TABLE upload_marks (entity TEXT NOT NULL, record_id TEXT NOT NULL, pharmacy_id TEXT,"
+          " base TEXT, deleted INTEGER NOT NULL DEFAULT 0, held INTEGER NOT NULL DEFAULT 0,"
+          " made INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (entity, record_id))"}},
     };
     return steps;
 }
@@ -91,6 +98,18 @@ constexpr char kDeletePharmacy[] = "DELETE FROM local_records WHERE pharmacy_id 
 constexpr char kBegin[] = "BEGIN IMMEDIATE";
 constexpr char kCommit[] = "COMMIT";
 constexpr char kRollback[] = "ROLLBACK";
+constexpr char kSavepoint[] = "SAVEPOINT step";
+constexpr char kRelease[] = "RELEASE step";
+constexpr char kRollbackToSavepoint[] = "ROLLBACK TO step";
+constexpr char kMarkPut[] =
+    "INSERT INTO upload_marks (entity, record_id, pharmacy_id, base, deleted, held, made)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(entity, record_id) DO UPDATE SET"
+    " pharmacy_id = excluded.pharmacy_id, base = excluded.base, deleted = excluded.deleted,"
+    " held = excluded.held, made = excluded.made";
+constexpr char kMarkDelete[] = "DELETE FROM upload_marks WHERE entity = ?1 AND record_id = ?2";
+constexpr char kMarkLoad[] =
+    "SELECT entity, record_id, pharmacy_id, base, deleted, held, made FROM upload_marks ORDER BY made ASC";
+constexpr char kMarkDeletePharmacy[] = "DELETE FROM upload_marks WHERE pharmacy_id = ?1";
 
 [[noreturn]] void fail(sqlite3 *db, const std::string &what)
 {
@@ -205,26 +224,38 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
 };
 
-// All or nothing: rolls back unless commit() ran.
+// All or nothing: rolls back unless commit() ran. Inside an operation's
+// transaction it is a savepoint, so the step is all or nothing and the
+// operation still commits (or rolls back) as a whole.
 class Transaction
 {
 public:
-    explicit Transaction(sqlite3 *db) : db_(db) { exec(db_, kBegin); }
+    explicit Transaction(sqlite3 *db) : db_(db), nested_(sqlite3_get_autocommit(db) == 0)
+    {
+        exec(db_, nested_ ? kSavepoint : kBegin);
+    }
     ~Transaction()
     {
-        if (!done_)
+        if (done_)
+            return;
+        if (nested_) {
+            sqlite3_exec(db_, kRollbackToSavepoint, nullptr, nullptr, nullptr);
+            sqlite3_exec(db_, kRelease, nullptr, nullptr, nullptr);
+        } else {
             sqlite3_exec(db_, kRollback, nullptr, nullptr, nullptr);
+        }
     }
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
     void commit()
     {
-        exec(db_, kCommit);
+        exec(db_, nested_ ? kRelease : kCommit);
         done_ = true;
     }
 
 private:
     sqlite3 *db_;
+    bool nested_;
     bool done_ = false;
 };
 
@@ -666,7 +697,86 @@ List LocalDb::loadEntityOrdered(const QString &entity)
 
 void LocalDb::deletePharmacyRecords(const QString &pharmacyId)
 {
+    Transaction tx(db());
     Query(db(), statement(kDeletePharmacy)).bind(1, pharmacyId).run();
+    Query(db(), statement(kMarkDeletePharmacy)).bind(1, pharmacyId).run();
+    tx.commit();
+}
+
+// ---- operations -------------------------------------------------------------------
+
+void LocalDb::beginOperation()
+{
+    if (inOperation_)
+        throw DbError("local database: an operation is already open");
+    exec(db(), kBegin);
+    inOperation_ = true;
+}
+
+void LocalDb::commitOperation()
+{
+    if (!inOperation_)
+        return;
+    sqlite3 *handle = db();
+    if (sqlite3_exec(handle, kCommit, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        // A failed COMMIT may leave the transaction open (SQLITE_BUSY, a full
+        // disk): end it, so nothing of the operation stays half-written.
+        const int code = sqlite3_extended_errcode(handle);
+        const std::string detail = sqlite3_errmsg(handle);
+        rollbackOperation();
+        throw DbError("local database: commit failed: " + detail, code);
+    }
+    inOperation_ = false;
+}
+
+void LocalDb::rollbackOperation()
+{
+    if (!inOperation_)
+        return;
+    inOperation_ = false;
+    if (db_ && sqlite3_get_autocommit(db_.get()) == 0)
+        sqlite3_exec(db_.get(), kRollback, nullptr, nullptr, nullptr);
+    // Positions written by the operation are gone with it.
+    bounds_.clear();
+}
+
+// ---- upload marks -----------------------------------------------------------------
+
+void LocalDb::putUploadMark(const UploadMark &mark)
+{
+    Query(db(), statement(kMarkPut))
+        .bind(1, mark.entity)
+        .bind(2, mark.recordId)
+        .bind(3, mark.pharmacyId)
+        .bind(4, mark.base ? std::optional<QString>(QString::fromUtf8(*mark.base)) : std::nullopt)
+        .bind(5, qint64(mark.deleted ? 1 : 0))
+        .bind(6, qint64(mark.held ? 1 : 0))
+        .bind(7, mark.made)
+        .run();
+}
+
+void LocalDb::removeUploadMark(const QString &entity, const QString &recordId)
+{
+    Query(db(), statement(kMarkDelete)).bind(1, entity).bind(2, recordId).run();
+}
+
+QList<LocalDb::UploadMark> LocalDb::loadUploadMarks()
+{
+    QList<UploadMark> out;
+    Query q(db(), statement(kMarkLoad));
+    while (q.next()) {
+        UploadMark m;
+        m.entity = q.text(0);
+        m.recordId = q.text(1);
+        m.pharmacyId = q.optionalText(2);
+        if (!q.isNull(3))
+            m.base = q.bytes(3);
+        m.deleted = q.integer(4) != 0;
+        m.held = q.integer(5) != 0;
+        m.made = q.integer(6);
+        out.append(m);
+    }
+    return out;
 }
 
 QString LocalDb::enqueueOutbox(const QString &method, const QString &path, const Value &body,

@@ -31,7 +31,7 @@ class LocalDb
 {
 public:
     // The schema this program writes, kept in PRAGMA user_version.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 4;
 
     struct Closer
     {
@@ -97,8 +97,38 @@ public:
     // The records of an entity in stored order. Throws DbError when a row does
     // not hold a JSON object.
     js::List loadEntityOrdered(const QString &entity);
-    // Deletes the rows of every entity whose record had this pharmacyId.
+    // Deletes the rows of every entity whose record had this pharmacyId, and
+    // the pharmacy's upload marks.
     void deletePharmacyRecords(const QString &pharmacyId);
+
+    // One store operation, one transaction: between begin and commit every
+    // write above joins the operation's transaction, and commitOperation
+    // makes them durable together (throws DbError after rolling back when
+    // the commit fails: a full disk, an I/O error). rollbackOperation drops
+    // them; both do nothing outside an operation.
+    void beginOperation();
+    void commitOperation();
+    void rollbackOperation();
+    bool inOperation() const { return inOperation_; }
+
+    // A record the server has not acknowledged in its current form: changed
+    // locally (base: the version the server last acknowledged, none when it
+    // never saw the record) or deleted locally. `held`: the server refused
+    // it; it is not sent again until it changes. `made` orders the marks.
+    struct UploadMark
+    {
+        QString entity;
+        QString recordId;
+        std::optional<QString> pharmacyId;
+        std::optional<QByteArray> base;
+        bool deleted = false;
+        bool held = false;
+        qint64 made = 0;
+    };
+    void putUploadMark(const UploadMark &mark);
+    void removeUploadMark(const QString &entity, const QString &recordId);
+    // Every mark, oldest first.
+    QList<UploadMark> loadUploadMarks();
     // The row key of a record: its `id` as text, none when it has no id.
     static std::optional<QString> recordIdOf(const js::Record &record);
 
@@ -138,6 +168,7 @@ private:
     Connection db_;
     QHash<const void *, sqlite3_stmt *> statements_;
     QHash<QString, std::pair<qint64, qint64>> bounds_;
+    bool inOperation_ = false;
 };
 
 } // namespace vamlor::db

@@ -86,7 +86,7 @@ protected:
         EXPECT_TRUE(spinUntil([] { return auth::PharmacyAuth::backgroundTasks() == 0; }));
         // The local write chain is a static: a step still pending here would
         // otherwise be destroyed after the application, with its timer.
-        EXPECT_TRUE(spinUntil([] { return acc::AccBootstrap::persistence().tail().isDone(); }));
+        EXPECT_TRUE(spinUntil([] { return !acc::AccBootstrap::persistence().uploadPending(); }));
         engine_->stop();
         auth::PharmacyAuth::setInstance(nullptr);
         auth::PharmacyAuth::beforeStaffSession = nullptr;
@@ -122,7 +122,9 @@ protected:
 
     void waitIdle()
     {
-        ASSERT_TRUE(spinUntil([this] { return !engine_->isDraining(); }));
+        ASSERT_TRUE(spinUntil([this] {
+            return !acc::AccBootstrap::persistence().uploadPending() && !engine_->isDraining();
+        }));
     }
 
     static acc::AccountingDB &store() { return acc::AccountingDB::instance(); }
@@ -164,6 +166,9 @@ protected:
 TEST_F(AccSyncOnCloud, ASaleIsStoredLocallyAndSentAsADeltaOfTheChangedRecordsOnly)
 {
     addSale(QStringLiteral("sl1"), 10);
+    // Saved before the operation returned, not later.
+    EXPECT_EQ(db::LocalDb::instance().loadEntityOrdered(QStringLiteral("sales")).size(), 1);
+    ASSERT_TRUE(settle(acc::AccBootstrap::persistence().flush()).value.value_or(false));
     addSale(QStringLiteral("sl2"), 20);
     ASSERT_TRUE(settle(acc::AccBootstrap::persistence().flush()).value.value_or(false));
     EXPECT_EQ(db::LocalDb::instance().loadEntityOrdered(QStringLiteral("sales")).size(), 2);
@@ -191,10 +196,12 @@ TEST_F(AccSyncOnCloud, ARefusedDeltaIsReportedAndBringsOneFullDownload)
     addSale(QStringLiteral("sl1"), 10);
     ASSERT_TRUE(spinUntil([&] { return !rejections.isEmpty(); }));
     ASSERT_TRUE(spinUntil([] { return !sync::SessionSync::instance().isHydrating(); }));
-    EXPECT_EQ(rejections.first(), QStringLiteral("غير مسموح"));
+    EXPECT_TRUE(rejections.first().startsWith(QStringLiteral("غير مسموح")));
+    EXPECT_TRUE(rejections.first().contains(QStringLiteral("sl1")));
     EXPECT_EQ(sim_.requestCount("GET", QStringLiteral("/pharmacy-data/sales")), downloadsBefore + 1);
-    // The server never took the sale: the download brought its version back.
-    EXPECT_EQ(totalOf(QStringLiteral("sl1")), -1);
+    // The server never took the sale; the download does not take it from the
+    // books behind the cashier's back: it stays, held and reported.
+    EXPECT_EQ(totalOf(QStringLiteral("sl1")), 10);
 }
 
 TEST_F(AccSyncOnCloud, AnotherDevicesChangeIsPulledAndAnnounced)

@@ -59,11 +59,12 @@ TEST_P(OpenAndMigrate, EndsAtTheCurrentSchemaWithEveryRowReadable)
 
     sqlite3 *handle = localDb().db();
 
-    EXPECT_EQ(queryColumn(handle, QStringLiteral("PRAGMA user_version")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("PRAGMA user_version")),
+              QStringList{QString::number(db::LocalDb::kSchemaVersion)});
     EXPECT_EQ(
         queryColumn(handle, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')"
                                            " AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name")),
-        QStringList({"api_cache", "idx_local_records_entity", "local_records", "sync_outbox"}));
+        QStringList({"api_cache", "idx_local_records_entity", "local_records", "sync_outbox", "upload_marks"}));
     EXPECT_EQ(queryColumn(handle, QStringLiteral("SELECT name FROM pragma_table_info('sync_outbox')")),
               QStringList({"id", "method", "path", "body", "token", "description", "queued_at", "pharmacy_id",
                            "auth_failed"}));

@@ -18,10 +18,10 @@ class RecordingPersistence final : public acc::AccPersistence
 public:
     void listWritten(const acc::CollectionChange &change) override { lists.append(change); }
     void mapWritten(const QString &key, const js::Record &map) override { maps.append({key, map}); }
-    bool sendDelta(const QString &, const QList<SyncUpsert> &, const QStringList &, DeltaDone,
-                   DeltaRejected) override
+    SendResult sendDelta(const QString &, const QList<SyncUpsert> &upserts, const QStringList &deletes,
+                         DeltaDone, DeltaRejected) override
     {
-        return true;
+        return queuedAsOne(QStringLiteral("item"), upserts, deletes);
     }
     bool hasInFlight() const override { return false; }
     bool hasQueuedWrites() const override { return false; }

@@ -20,11 +20,11 @@ class RecordingPersistence final : public acc::AccPersistence
 public:
     void listWritten(const acc::CollectionChange &change) override { lists.append(change); }
     void mapWritten(const QString &key, const js::Record &map) override { maps.append({key, map}); }
-    bool sendDelta(const QString &entity, const QList<SyncUpsert> &upserts, const QStringList &deletes, DeltaDone,
+    SendResult sendDelta(const QString &entity, const QList<SyncUpsert> &upserts, const QStringList &deletes, DeltaDone,
                    DeltaRejected) override
     {
         deltas.append({entity, upserts, deletes});
-        return true;
+        return queuedAsOne(QStringLiteral("item%1").arg(deltas.size()), upserts, deletes);
     }
     bool hasInFlight() const override { return false; }
     bool hasQueuedWrites() const override { return false; }

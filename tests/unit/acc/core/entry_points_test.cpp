@@ -97,11 +97,11 @@ TEST_F(CoreStoreTest, ABatchSendsOneDeltaPerCollectionWithTheFinalRecords)
     db().remoteEnabled = true;
     persistence.deltas.clear();
     {
-        AccountingDB::DeltaBatch outer(db());
+        AccountingDB::Operation outer(db());
         db().accReplace(AccountingDB::kStock(), rec(u"a"_s, 7, 2));
         db().accPrepend(AccountingDB::kSales(), rec(u"s1"_s, 7, 10));
         {
-            AccountingDB::DeltaBatch inner(db());
+            AccountingDB::Operation inner(db());
             db().accReplace(AccountingDB::kStock(), rec(u"b"_s, 7, 5));
         }
         EXPECT_TRUE(persistence.deltas.isEmpty()); // an inner batch does not send

@@ -140,8 +140,15 @@ TEST_P(Refusals, AreReportedAndBringOneFullDownload)
     ASSERT_TRUE(spinUntil([&] { return !rejections.isEmpty(); }));
     ASSERT_TRUE(spinUntil([] { return !sync::SessionSync::instance().isHydrating(); }));
     waitIdle();
-    EXPECT_EQ(rejections.at(0), QStringLiteral("مرفوض"));
+    // The server's message, then the documents it refused; they stay here,
+    // held back until they change again.
+    EXPECT_TRUE(rejections.at(0).startsWith(QStringLiteral("مرفوض"))) << rejections.at(0).toStdString();
+    EXPECT_TRUE(rejections.at(0).contains(QStringLiteral("sl1")));
     EXPECT_EQ(http_.count("GET", QStringLiteral("/pharmacy-data-changes")), 1);
+    EXPECT_EQ(store().accReadAll(acc::AccountingDB::kSales()).size(), 1);
+    const auto mark = store().uploadMarkOf(acc::AccountingDB::kSales(), QStringLiteral("sl1"));
+    ASSERT_TRUE(mark.has_value());
+    EXPECT_TRUE(mark->held);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sync, Refusals,

@@ -1,0 +1,707 @@
+// The store's server binding, upload half: operations (one transaction each),
+// upload marks, upload passes, and what the server's answers to them do.
+//
+// What the server has not acknowledged is kept as a mark per record, stored
+// with the books in the operation that changed the record. A pass uploads
+// the marked records as they are then; an acknowledgement clears the marks
+// of the versions it carried. So a failed, lost or damaged outbox item, or a
+// restart, only delays an upload, and deletes reach the server only for
+// records an operation removed.
+
+#include "acc/acc_collections.h"
+#include "acc/accounting_db.h"
+#include "acc/sync_keys.h"
+
+#include "core/js/js_values.h"
+#include "core/js/json.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace vamlor::acc {
+namespace {
+
+using namespace synckeys;
+
+const QString kUnsentText = QStringLiteral(
+    "تعذّر إرسال التغييرات إلى الخادم لعدم وجود جلسة صالحة؛ ستُرسل مع التعديل التالي بعد تسجيل الدخول");
+
+bool isSingletonKey(const QString &key)
+{
+    return key == AccountingDB::kSettings() || key == AccountingDB::kCounters();
+}
+
+QString entityOfSingletonKey(const QString &key)
+{
+    return key == AccountingDB::kSettings() ? kSettingsEntity : kCountersEntity;
+}
+
+} // namespace
+
+// ---- operations ------------------------------------------------------------------------
+
+QString AccountingDB::saveFailedMessage()
+{
+    return QStringLiteral("تعذّر حفظ العملية على القرص، ولم يُحفظ شيء منها. تحقّق من المساحة "
+                          "الفارغة على القرص ثم أعد المحاولة.");
+}
+
+AccountingDB::Operation::Operation(AccountingDB &db) : db_(db), exceptionsAtStart_(std::uncaught_exceptions())
+{
+    ++db_.opDepth_;
+}
+
+AccountingDB::Operation::~Operation() noexcept(false)
+{
+    if (--db_.opDepth_ > 0)
+        return;
+    db_.endOperation(std::uncaught_exceptions() > exceptionsAtStart_);
+}
+
+void AccountingDB::beginWrite(const QString &key)
+{
+    if (!opBegun_ && persistence) {
+        persistence->beginOperation();
+        opBegun_ = true;
+    }
+    if (key == kSettings()) {
+        if (!opSettings_)
+            opSettings_ = settingsByPharmacy;
+    } else if (key == kCounters()) {
+        if (!opCounters_)
+            opCounters_ = counters;
+    } else if (!key.isEmpty()) {
+        opKeys_.insert(key);
+    }
+}
+
+void AccountingDB::endOperation(bool failed)
+{
+    if (failed) {
+        rollbackOperation();
+        return;
+    }
+    if (std::exchange(opBegun_, false)) {
+        try {
+            persistence->commitOperation();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "an operation could not be saved and was undone:" << e.what();
+            rollbackOperation();
+            throw AccError(saveFailedMessage());
+        }
+    }
+    opKeys_.clear();
+    opSettings_.reset();
+    opCounters_.reset();
+    opMarks_.clear();
+    opSingletons_.clear();
+    if (std::exchange(opUpload_, false))
+        requestUpload();
+}
+
+void AccountingDB::rollbackOperation()
+{
+    if (std::exchange(opBegun_, false)) {
+        try {
+            persistence->rollbackOperation();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "rollback:" << e.what();
+        }
+    }
+    // The books return to what the database holds: what it held before the
+    // operation, since every earlier operation was committed.
+    for (const QString &key : std::as_const(opKeys_)) {
+        if (std::optional<List> stored = persistence ? persistence->storedList(key) : std::nullopt) {
+            AccPersistence *const keep = std::exchange(persistence, nullptr);
+            accLoadLocal(key, withNormalisedPids(*stored));
+            persistence = keep;
+        } else {
+            qWarning().noquote() << "the books of" << key << "could not be put back after a failed operation";
+        }
+    }
+    if (opSettings_)
+        settingsByPharmacy = *opSettings_;
+    if (opCounters_)
+        counters = *opCounters_;
+    for (auto k = opMarks_.cbegin(); k != opMarks_.cend(); ++k) {
+        for (auto m = k->cbegin(); m != k->cend(); ++m) {
+            if (*m)
+                marks_[k.key()].insert(m.key(), **m);
+            else if (auto it = marks_.find(k.key()); it != marks_.end())
+                it->remove(m.key());
+        }
+    }
+    for (auto it = opSingletons_.cbegin(); it != opSingletons_.cend(); ++it) {
+        if (it->pid.isNull())
+            singletonBaselines_.remove(it.key());
+        else
+            singletonBaselines_.insert(it.key(), *it);
+    }
+    opKeys_.clear();
+    opSettings_.reset();
+    opCounters_.reset();
+    opMarks_.clear();
+    opSingletons_.clear();
+    opUpload_ = false;
+}
+
+// ---- marks ---------------------------------------------------------------------------------
+
+AccountingDB::MarkState *AccountingDB::markFor(const QString &key, const QString &id)
+{
+    const auto k = marks_.find(key);
+    if (k == marks_.end())
+        return nullptr;
+    const auto m = k->find(id);
+    return m == k->end() ? nullptr : &*m;
+}
+
+std::optional<UploadMark> AccountingDB::uploadMarkOf(const QString &key, const QString &id) const
+{
+    const auto k = marks_.constFind(key);
+    if (k == marks_.cend())
+        return std::nullopt;
+    const auto m = k->constFind(id);
+    return m == k->cend() ? std::nullopt : std::optional<UploadMark>(m->mark);
+}
+
+std::optional<AccountingDB::Record> AccountingDB::ownRecordById(const QString &key, const QString &idText) const
+{
+    std::optional<Record> found = findById(key, Value(idText));
+    if (!found) {
+        bool numeric = false;
+        const qint64 n = idText.toLongLong(&numeric);
+        if (numeric)
+            found = findById(key, Value(n));
+    }
+    if (found && pidText(found->value(kPharmacyId)) != pidText(pharmacyId))
+        return std::nullopt;
+    return found;
+}
+
+bool AccountingDB::hasUnsyncedChanges(const QString &key) const
+{
+    const QString pt = pidText(pharmacyId);
+    const auto k = marks_.constFind(key);
+    if (k == marks_.cend())
+        return false;
+    return std::any_of(k->cbegin(), k->cend(), [&pt](const MarkState &m) { return m.mark.pid == pt; });
+}
+
+void AccountingDB::putMark(const QString &key, const QString &id, const MarkState &state)
+{
+    Operation op(*this);
+    beginWrite(QString());
+    auto &undo = opMarks_[key];
+    if (!undo.contains(id)) {
+        const MarkState *was = markFor(key, id);
+        undo.insert(id, was ? std::optional<MarkState>(*was) : std::nullopt);
+    }
+    MarkState &stored = marks_[key][id];
+    stored = state;
+    stored.mark.key = key;
+    stored.mark.id = id;
+    if (persistence)
+        persistence->markWritten(stored.mark);
+}
+
+void AccountingDB::clearMark(const QString &key, const QString &id)
+{
+    const MarkState *was = markFor(key, id);
+    if (!was)
+        return;
+    Operation op(*this);
+    beginWrite(QString());
+    auto &undo = opMarks_[key];
+    if (!undo.contains(id))
+        undo.insert(id, *was);
+    marks_[key].remove(id);
+    if (persistence)
+        persistence->markCleared(key, id);
+}
+
+void AccountingDB::markChanges(const CollectionChange &change)
+{
+    if (!deltaEntityOf(change.key) || pharmacyId.isNull() || pharmacyId.isUndefined())
+        return;
+    const QString &key = change.key;
+    const QString pt = pidText(pharmacyId);
+    const auto previousJson = [&](const QString &id) -> std::optional<QByteArray> {
+        const auto it = change.previous.constFind(id);
+        if (it == change.previous.cend() || pidText(it->value(kPharmacyId)) != pt)
+            return std::nullopt;
+        return syncJson(*it);
+    };
+
+    for (qsizetype i = 0; i < change.changedIds.size(); ++i) {
+        const QString &id = change.changedIds.at(i);
+        const Record record = i < change.changedRecords.size() ? change.changedRecords.at(i).toMap() : Record();
+        if (pidText(record.value(kPharmacyId)) != pt)
+            continue;
+        const MarkState *was = markFor(key, id);
+        MarkState next = was ? *was : MarkState{UploadMark{key, id, pt, previousJson(id), false, false, ++markSeq_}, {}};
+        next.mark.pid = pt;
+        next.mark.deleted = false;
+        next.mark.held = false;
+        next.queuedItem.clear();
+        putMark(key, id, next);
+        opUpload_ = true;
+    }
+
+    const QSet<QString> trimmed(change.trimmedIds.cbegin(), change.trimmedIds.cend());
+    const Collection *c = collectionFor(key);
+    for (const QString &id : change.removedIds) {
+        if (trimmed.contains(id) || (c && c->byId.contains(id)))
+            continue;
+        const MarkState *was = markFor(key, id);
+        if (was && was->mark.pid != pt)
+            continue;
+        if (!was) {
+            const auto prev = change.previous.constFind(id);
+            if (prev == change.previous.cend() || pidText(prev->value(kPharmacyId)) != pt)
+                continue;
+        }
+        // Never seen by the server and not on its way: nothing to delete there.
+        if (was && !was->mark.base && was->queuedItem.isEmpty() && !was->mark.deleted) {
+            clearMark(key, id);
+            continue;
+        }
+        MarkState next = was ? *was : MarkState{UploadMark{key, id, pt, previousJson(id), true, false, ++markSeq_}, {}};
+        next.mark.deleted = true;
+        next.mark.held = false;
+        next.mark.made = ++markSeq_;
+        next.queuedItem.clear();
+        putMark(key, id, next);
+        opUpload_ = true;
+    }
+}
+
+void AccountingDB::markSingleton(const QString &entity, const QByteArray &json)
+{
+    const QString key = entity == kSettingsEntity ? kSettings() : kCounters();
+    const QString pt = pidText(pharmacyId);
+    const MarkState *was = markFor(key, kDefaultId);
+    if (was && was->mark.pid != pt)
+        clearMark(key, kDefaultId); // another pharmacy's, from before a switch
+    was = markFor(key, kDefaultId);
+    const auto sb = singletonBaselines_.constFind(entity);
+    const std::optional<QByteArray> acknowledged =
+        was ? was->mark.base
+            : (sb != singletonBaselines_.cend() && sb->pid == pt ? std::optional<QByteArray>(sb->json) : std::nullopt);
+    if (acknowledged && *acknowledged == json) {
+        if (was && was->queuedItem.isEmpty())
+            clearMark(key, kDefaultId);
+        return;
+    }
+    MarkState next = was ? *was : MarkState{UploadMark{key, kDefaultId, pt, acknowledged, false, false, ++markSeq_}, {}};
+    next.mark.held = false;
+    next.queuedItem.clear();
+    putMark(key, kDefaultId, next);
+    if (opDepth_ > 0)
+        opUpload_ = true;
+    else
+        requestUpload();
+}
+
+void AccountingDB::syncSingletonToServer(const QString &entity, const Record &map)
+{
+    if (pharmacyId.isNull() || pharmacyId.isUndefined() || !persistence)
+        return;
+    markSingleton(entity, syncJson(withDefaultId(cloneRecord(map))));
+}
+
+AccountingDB::Record AccountingDB::singletonRecord(const QString &entity) const
+{
+    const QString pt = pidText(pharmacyId);
+    if (entity == kSettingsEntity) {
+        const Value mine = settingsByPharmacy.value(pt);
+        return withDefaultId(mine.isMap() ? cloneRecord(mine.toMap()) : Record());
+    }
+    const QString prefix = pt + u'_';
+    Record mine;
+    for (auto it = counters.cbegin(); it != counters.cend(); ++it)
+        if (it.key().isString() && it.key().toString().startsWith(prefix))
+            mine.insert(it.key(), it.value());
+    return withDefaultId(mine);
+}
+
+void AccountingDB::loadUploadMarks()
+{
+    marks_.clear();
+    markSeq_ = 0;
+    if (!persistence)
+        return;
+    for (const UploadMark &m : persistence->storedMarks()) {
+        marks_[m.key].insert(m.id, MarkState{m, {}});
+        markSeq_ = std::max(markSeq_, m.made);
+    }
+}
+
+// ---- upload passes -----------------------------------------------------------------------
+
+void AccountingDB::requestUpload()
+{
+    if (persistence)
+        persistence->requestUpload([this] { uploadNow(); });
+}
+
+void AccountingDB::uploadNow()
+{
+    if (pharmacyId.isNull() || pharmacyId.isUndefined() || !remoteEnabled || !persistence)
+        return;
+    const QString pt = pidText(pharmacyId);
+    const std::optional<QSet<QString>> live = persistence->queuedItemIds();
+    // Keys in the order of their oldest waiting mark.
+    QList<std::pair<qint64, QString>> order;
+    for (auto k = marks_.cbegin(); k != marks_.cend(); ++k) {
+        qint64 oldest = -1;
+        for (const MarkState &m : *k) {
+            const bool waiting = m.mark.pid == pt && !m.mark.held &&
+                                 (m.queuedItem.isEmpty() || (live && !live->contains(m.queuedItem)));
+            if (waiting && (oldest < 0 || m.mark.made < oldest))
+                oldest = m.mark.made;
+        }
+        if (oldest >= 0)
+            order.append({oldest, k.key()});
+    }
+    std::sort(order.begin(), order.end());
+    Operation op(*this);
+    for (const auto &[made, key] : std::as_const(order)) {
+        if (isSingletonKey(key))
+            uploadSingleton(entityOfSingletonKey(key), live);
+        else if (const std::optional<QString> entity = deltaEntityOf(key))
+            uploadKey(key, *entity, live);
+    }
+}
+
+void AccountingDB::uploadKey(const QString &key, const QString &entity, const std::optional<QSet<QString>> &live)
+{
+    const QString pt = pidText(pharmacyId);
+    const Collection *c = collectionFor(key);
+    QList<std::pair<qint64, SyncUpsert>> upserts; // by place in the collection
+    QList<std::pair<qint64, QString>> deletes;    // by the order of the deletions
+    QStringList stale;
+    const auto k = marks_.constFind(key);
+    if (k == marks_.cend())
+        return;
+    for (auto m = k->cbegin(); m != k->cend(); ++m) {
+        const MarkState &s = *m;
+        if (s.mark.pid != pt || s.mark.held || (!s.queuedItem.isEmpty() && (!live || live->contains(s.queuedItem))))
+            continue;
+        if (s.mark.deleted) {
+            deletes.append({s.mark.made, m.key()});
+            continue;
+        }
+        const std::optional<Record> record = ownRecordById(key, m.key());
+        if (!record) {
+            stale.append(m.key()); // cut by a cap or replaced by server data: nothing to send
+            continue;
+        }
+        const QByteArray json = syncJsonOf(key, *record);
+        if (s.mark.base && *s.mark.base == json) {
+            stale.append(m.key()); // back to what the server has
+            continue;
+        }
+        Record sent = *record;
+        sent.insert(kId, m.key());
+        const qint64 place = c ? c->byId.value(m.key()).seq : 0;
+        upserts.append({place, SyncUpsert{sent, s.mark.base ? decodeJson(*s.mark.base) : Value(nullptr), json}});
+    }
+    for (const QString &id : std::as_const(stale))
+        clearMark(key, id);
+    if (upserts.isEmpty() && deletes.isEmpty())
+        return;
+    std::stable_sort(upserts.begin(), upserts.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(deletes.begin(), deletes.end());
+    QList<SyncUpsert> ups;
+    for (const auto &u : std::as_const(upserts))
+        ups.append(u.second);
+    QStringList dels;
+    for (const auto &d : std::as_const(deletes))
+        dels.append(d.second);
+
+    const AccPersistence::SendResult result = persistence->sendDelta(entity, ups, dels, doneFor(key), rejectedFor(key));
+    for (const AccPersistence::QueuedBatch &batch : result.queued) {
+        for (const SyncUpsert &u : batch.upserts)
+            if (MarkState *m = markFor(key, idTextOf(u.record)))
+                m->queuedItem = batch.itemId;
+        for (const QString &id : batch.deletes)
+            if (MarkState *m = markFor(key, id))
+                m->queuedItem = batch.itemId;
+    }
+    if (!result.all)
+        reportUnsent(key, kUnsentText, /*resync=*/false);
+}
+
+void AccountingDB::uploadSingleton(const QString &entity, const std::optional<QSet<QString>> &live)
+{
+    const QString key = entity == kSettingsEntity ? kSettings() : kCounters();
+    MarkState *m = markFor(key, kDefaultId);
+    if (!m || m->mark.held || (!m->queuedItem.isEmpty() && (!live || live->contains(m->queuedItem))))
+        return;
+    const Record record = singletonRecord(entity);
+    const QByteArray json = syncJson(record);
+    if (m->mark.base && *m->mark.base == json) {
+        clearMark(key, kDefaultId);
+        return;
+    }
+    const Value base = m->mark.base ? decodeJson(*m->mark.base) : Value(nullptr);
+    const AccPersistence::SendResult result =
+        persistence->sendDelta(entity, {SyncUpsert{record, base, json}}, {}, doneFor(key), rejectedFor(key));
+    if (MarkState *again = markFor(key, kDefaultId); again && !result.queued.isEmpty())
+        again->queuedItem = result.queued.first().itemId;
+    if (!result.all)
+        reportUnsent(key, kUnsentText, /*resync=*/false);
+}
+
+void AccountingDB::reportUnsent(const QString &key, const QString &message, bool resync)
+{
+    if (resync)
+        lastLocalWriteMs.insert(key, 0); // the fresh download must not be held back for this key
+    if (onSyncRejected)
+        onSyncRejected(message);
+    if (resync && onResyncNeeded)
+        onResyncNeeded();
+}
+
+// ---- answers -------------------------------------------------------------------------------
+
+AccPersistence::DeltaDone AccountingDB::doneFor(const QString &key)
+{
+    const Value pid = pharmacyId;
+    return [this, key, pid](const AccPersistence::QueuedBatch &batch, const QList<Record> &merged) {
+        try {
+            acknowledge(key, pid, batch, merged);
+        } catch (const std::exception &e) {
+            // The marks stay; the records go out again with the next pass.
+            qWarning().noquote() << "an acknowledged upload of" << key << "could not be recorded:" << e.what();
+        }
+    };
+}
+
+AccPersistence::DeltaRejected AccountingDB::rejectedFor(const QString &key)
+{
+    return [this, key](const AccPersistence::QueuedBatch &batch, const QString &message, int status) {
+        try {
+            refuse(key, batch, message, status);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "a refused upload of" << key << "could not be recorded:" << e.what();
+        }
+    };
+}
+
+void AccountingDB::acknowledge(const QString &key, const Value &pid, const AccPersistence::QueuedBatch &batch,
+                               const QList<Record> &merged)
+{
+    const QString pt = pidText(pid);
+    if (pidText(pharmacyId) != pt)
+        return; // rebound meanwhile; that pharmacy's marks go out again when it is bound
+    Operation op(*this);
+
+    if (isSingletonKey(key)) {
+        const QString entity = entityOfSingletonKey(key);
+        const QByteArray sent = batch.upserts.isEmpty() ? QByteArray() : syncJson(batch.upserts.first().record);
+        if (!opSingletons_.contains(entity))
+            opSingletons_.insert(entity, singletonBaselines_.value(entity));
+        singletonBaselines_.insert(entity, SingletonBaseline{pt, sent});
+        if (const MarkState *m = markFor(key, kDefaultId)) {
+            if (m->queuedItem == batch.itemId && syncJson(singletonRecord(entity)) == sent) {
+                clearMark(key, kDefaultId);
+            } else {
+                MarkState next = *m;
+                next.mark.base = sent;
+                putMark(key, kDefaultId, next);
+            }
+        }
+        if (key == kCounters() && !merged.isEmpty()) {
+            if (const std::optional<QString> refusal = checkCounters(merged.first()))
+                reportRefusals({*refusal});
+            else
+                mergeCountersLocally(merged.first());
+        }
+        return;
+    }
+
+    QHash<QString, QByteArray> sentJson;
+    for (const SyncUpsert &u : batch.upserts) {
+        const QString id = idTextOf(u.record);
+        sentJson.insert(id, u.json);
+        const MarkState *m = markFor(key, id);
+        if (!m)
+            continue;
+        const std::optional<Record> local = ownRecordById(key, id);
+        if (m->queuedItem == batch.itemId && local && syncJsonOf(key, *local) == u.json) {
+            clearMark(key, id);
+        } else {
+            // Changed again since: the server now has the sent version, which
+            // is the base of the newer edit.
+            MarkState next = *m;
+            next.mark.base = u.json;
+            putMark(key, id, next);
+        }
+    }
+    for (const QString &id : batch.deletes) {
+        const MarkState *m = markFor(key, id);
+        if (m && m->mark.deleted && m->queuedItem == batch.itemId)
+            clearMark(key, id);
+    }
+
+    // The server's merged versions replace records that are still as sent.
+    QStringList refusals;
+    List list;
+    bool changed = false;
+    QHash<QString, qsizetype> firstOf;
+    for (const Record &m : merged) {
+        const QString id = idTextOf(m);
+        const auto was = sentJson.constFind(id);
+        if (was == sentJson.cend() || markFor(key, id))
+            continue;
+        const std::optional<Record> local = ownRecordById(key, id);
+        if (!local || syncJsonOf(key, *local) != *was)
+            continue;
+        Record replacement = stripSecrets(key, cloneRecord(m));
+        replacement.insert(kId, local->value(kId));
+        if (const std::optional<QString> refusal = checkIncoming(key, pt, replacement)) {
+            refusals.append(*refusal);
+            continue;
+        }
+        if (!changed) {
+            list = accReadAll(key);
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                const Record r = list.at(i).toMap();
+                if (pidText(r.value(kPharmacyId)) == pt && !firstOf.contains(idTextOf(r)))
+                    firstOf.insert(idTextOf(r), i);
+            }
+            changed = true;
+        }
+        if (const auto at = firstOf.constFind(id); at != firstOf.cend())
+            list[*at] = replacement;
+    }
+    if (changed)
+        accWriteAllLocal(key, list);
+    reportRefusals(refusals);
+}
+
+void AccountingDB::refuse(const QString &key, const AccPersistence::QueuedBatch &batch, const QString &message,
+                          int status)
+{
+    QStringList documents;
+    {
+        Operation op(*this);
+        const auto hold = [&](const QString &id) {
+            const MarkState *m = markFor(key, id);
+            if (!m || m->queuedItem != batch.itemId)
+                return;
+            MarkState next = *m;
+            next.mark.held = true;
+            next.queuedItem.clear();
+            putMark(key, id, next);
+            const std::optional<Record> local = isSingletonKey(key) ? std::nullopt : ownRecordById(key, id);
+            documents.append(local ? refOf(*local) : id);
+        };
+        for (const SyncUpsert &u : batch.upserts)
+            hold(idTextOf(u.record));
+        for (const QString &id : batch.deletes)
+            hold(id);
+    }
+    QString text = message;
+    if (!documents.isEmpty())
+        text += QStringLiteral("\nلم يقبل الخادم: ") + documents.join(QStringLiteral("، "));
+    Q_UNUSED(status);
+    reportUnsent(key, text, /*resync=*/true);
+}
+
+// ---- start-up --------------------------------------------------------------------------------
+
+void AccountingDB::reconnectQueuedUploads()
+{
+    if (pharmacyId.isNull() || pharmacyId.isUndefined() || !persistence)
+        return;
+    const QString pt = pidText(pharmacyId);
+    const auto batches = persistence->queuedBatches(pt);
+    if (!batches)
+        return;
+    QHash<QString, QString> keyOfEntity;
+    for (const auto &[key, entity] : accEntities())
+        keyOfEntity.insert(entity, key);
+    keyOfEntity.insert(kSettingsEntity, kSettings());
+    keyOfEntity.insert(kCountersEntity, kCounters());
+
+    for (auto [entity, batch] : *batches) {
+        const QString key = keyOfEntity.value(entity);
+        if (key.isEmpty())
+            continue;
+        for (SyncUpsert &u : batch.upserts) {
+            const QString id = idTextOf(u.record);
+            if (isSingletonKey(key)) {
+                u.json = syncJson(u.record);
+                MarkState *m = markFor(key, kDefaultId);
+                if (m && m->queuedItem.isEmpty() && syncJson(singletonRecord(entity)) == u.json)
+                    m->queuedItem = batch.itemId;
+                continue;
+            }
+            const std::optional<Record> local = ownRecordById(key, id);
+            Record sent = u.record;
+            if (local)
+                sent.insert(kId, local->value(kId)); // compared in the stored form
+            u.json = syncJson(sent);
+            MarkState *m = markFor(key, id);
+            if (m && !m->mark.deleted && m->queuedItem.isEmpty() && local && syncJsonOf(key, *local) == u.json)
+                m->queuedItem = batch.itemId;
+        }
+        for (const QString &id : std::as_const(batch.deletes)) {
+            MarkState *m = markFor(key, id);
+            if (m && m->mark.deleted && m->queuedItem.isEmpty())
+                m->queuedItem = batch.itemId;
+        }
+        persistence->reconnect(batch, doneFor(key), rejectedFor(key));
+    }
+    requestUpload();
+}
+
+// ---- checks of server records ------------------------------------------------------------
+
+QString AccountingDB::refusalText(const QString &key, const QString &id, const QString &reason)
+{
+    return QStringLiteral("رُفض سجل من الخادم (%1، %2): %3")
+        .arg(accEntityOf(key), id.isEmpty() ? QStringLiteral("بلا معرّف") : id, reason);
+}
+
+std::optional<QString> AccountingDB::checkIncoming(const QString &key, const QString &pid, const Record &record) const
+{
+    if (!hasId(record) || idTextOf(record).isEmpty())
+        return refusalText(key, QString(), QStringLiteral("بلا معرّف"));
+    if (pidText(record.value(kPharmacyId)) != pid)
+        return refusalText(key, idTextOf(record), QStringLiteral("لصيدلية أخرى"));
+    return std::nullopt;
+}
+
+std::optional<QString> AccountingDB::checkCounters(const Record &incoming) const
+{
+    for (auto it = incoming.cbegin(); it != incoming.cend(); ++it) {
+        const QString name = it.key().isString() ? it.key().toString() : js::jsStr(it.key());
+        if (name == kId)
+            continue;
+        const Value v = it.value();
+        if (!(v.isInteger() || (v.isDouble() && std::isfinite(v.toDouble()))))
+            return refusalText(kCounters(), name, QStringLiteral("قيمة العدّاد ليست رقماً صالحاً"));
+    }
+    return std::nullopt;
+}
+
+void AccountingDB::reportRefusals(const QStringList &refusals)
+{
+    if (refusals.isEmpty())
+        return;
+    for (const QString &r : refusals)
+        qWarning().noquote() << r;
+    if (onSyncRejected)
+        onSyncRejected(refusals.join(u'\n'));
+}
+
+} // namespace vamlor::acc

@@ -1,0 +1,44 @@
+#pragma once
+
+// Names and small helpers the store's server binding shares between its
+// download and upload halves (internal to vamlor_acc).
+
+#include "core/js/js_values.h"
+#include "core/js/json.h"
+
+#include <QString>
+
+namespace vamlor::acc::synckeys {
+
+inline const QLatin1StringView kId("id");
+inline const QLatin1StringView kPharmacyId("pharmacyId");
+inline const QString kSettingsEntity = QStringLiteral("settings");
+inline const QString kCountersEntity = QStringLiteral("counters");
+inline const QString kCustomersEntity = QStringLiteral("customers");
+// The id the settings and counters travel under.
+inline const QString kDefaultId = QStringLiteral("default");
+
+inline QString idTextOf(const js::Record &record)
+{
+    return js::jsStr(record.value(kId));
+}
+
+inline bool hasId(const js::Record &record)
+{
+    const js::Value id = record.value(kId);
+    return !id.isUndefined() && !id.isNull();
+}
+
+inline js::Record withDefaultId(js::Record map)
+{
+    map.insert(kId, kDefaultId);
+    return map;
+}
+
+inline js::Value decodeJson(const QByteArray &text)
+{
+    const js::JsonParseResult parsed = js::parseJson(text);
+    return parsed.ok() ? parsed.value : js::Value(nullptr);
+}
+
+} // namespace vamlor::acc::synckeys
