@@ -30,6 +30,7 @@ js::Record adjustmentEntry(const js::Record &item, const QString &type, bool sur
 
 AccountingDB::Record AccountingDB::saveStockCount(const Value &pharmacyId, const Record &count)
 {
+    Operation op(*this);
     const QString now = iso();
     const Value id = count.value("id"_L1);
     if (given(id)) {
@@ -70,6 +71,7 @@ std::optional<AccountingDB::Record> AccountingDB::getStockCount(const Value &pha
 
 void AccountingDB::deleteStockCount(const Value &id)
 {
+    Operation op(*this);
     accRemove(kStockCounts(), id);
 }
 

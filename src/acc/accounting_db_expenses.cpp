@@ -21,6 +21,7 @@ const QString &expenseType()
 
 AccountingDB::Record AccountingDB::addExpense(Record expense)
 {
+    Operation op(*this);
     const Value pid = expense.value("pharmacyId"_L1);
     const double amount = js::pf(expense.value("amount"_L1));
     List lines;
@@ -56,6 +57,7 @@ AccountingDB::Record AccountingDB::addExpense(Record expense)
 
 void AccountingDB::deleteExpense(const Value &id)
 {
+    Operation op(*this);
     QList<Value> owners;
     List kept;
     for (const Value &v : accReadAll(kExpenses())) {

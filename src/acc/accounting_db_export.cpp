@@ -45,6 +45,7 @@ QString AccountingDB::exportFileName(const Value &pharmacyId)
 
 AccountingDB::ImportResult AccountingDB::importBackup(const Value &pharmacyId, const Record &data)
 {
+    Operation op(*this);
     const QString p = pidText(pharmacyId);
     const Value filePid = data.value("pharmacyId"_L1);
     // A file that names no pharmacy could be anyone's books; taking it would

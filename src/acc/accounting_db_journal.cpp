@@ -58,6 +58,7 @@ void AccountingDB::checkJournalLines(const Value &lines)
 
 std::optional<AccountingDB::Record> AccountingDB::postJournalEntry(const Value &pharmacyId, const Record &entry)
 {
+    Operation op(*this);
     const List lines = JournalLines::kept(entry.value("lines"_L1));
     if (lines.isEmpty())
         return std::nullopt;
@@ -118,6 +119,7 @@ QList<AccountingDB::Value> AccountingDB::journalIdsByRef(const Value &pharmacyId
 
 void AccountingDB::reverseJournalByRef(const Value &pharmacyId, const Value &ref, const QString &type)
 {
+    Operation op(*this);
     for (const Value &id : journalIdsByRef(pharmacyId, ref, {type}))
         accRemove(kJournal(), id);
 }
@@ -125,6 +127,7 @@ void AccountingDB::reverseJournalByRef(const Value &pharmacyId, const Value &ref
 void AccountingDB::replaceJournalByRef(const Value &pharmacyId, const Value &ref, const QStringList &types,
                                        const QList<Record> &entries)
 {
+    Operation op(*this);
     QList<Record> built;
     for (const Record &entry : entries) {
         const List lines = JournalLines::kept(entry.value("lines"_L1));

@@ -39,6 +39,7 @@ qint64 pointsOf(const js::Value &v)
 
 qint64 AccountingDB::earnLoyaltyPoints(const Value &pharmacyId, const Value &customerId, double amount)
 {
+    Operation op(*this);
     const Record settings = getSettings(pharmacyId);
     // Only a stored false switches earning off; the text "false" does not.
     if (settings.value("loyaltyEnabled"_L1).isFalse())
@@ -67,6 +68,7 @@ qint64 AccountingDB::earnLoyaltyPoints(const Value &pharmacyId, const Value &cus
 AccountingDB::Record AccountingDB::redeemLoyaltyPoints(const Value &pharmacyId, const Value &customerId,
                                                        const Value &points)
 {
+    Operation op(*this);
     const qint64 n = pointsOf(points);
     const std::optional<Record> customer = customerOf(*this, pharmacyId, customerId);
     if (!customer)

@@ -109,6 +109,7 @@ js::Record okWith(const js::Record &tx)
 
 AccountingDB::Record AccountingDB::addNeighbor(Record neighbor)
 {
+    Operation op(*this);
     neighbor.insert("id"_L1, newId(u"nb"_s));
     if (!given(neighbor.value("createdAt"_L1)))
         neighbor.insert("createdAt"_L1, iso());

@@ -99,6 +99,7 @@ AccountingDB::AllocatedNumber AccountingDB::allocateNumber(Record &counters, con
 QString AccountingDB::nextNumber(const Value &pharmacyId, const QString &kind, const QString &prefix,
                                  bool invoicePrefix)
 {
+    Operation op(*this);
     Record working = readMap(kCounters());
     const int year = localYearNow();
     const AllocatedNumber n = allocateNumber(working, pharmacyId, counterKey(pharmacyId, kind, year));

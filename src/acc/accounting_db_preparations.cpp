@@ -64,6 +64,7 @@ std::optional<AccountingDB::Record> AccountingDB::getFormula(const Value &pharma
 
 AccountingDB::Record AccountingDB::addFormula(Record formula)
 {
+    Operation op(*this);
     formula.insert("id"_L1, newId(u"pf"_s));
     const Value active = formula.value("active"_L1);
     formula.insert("active"_L1, !(active.isFalse()));
@@ -82,6 +83,7 @@ void AccountingDB::updateFormula(const Value &id, const Record &patch)
 
 void AccountingDB::deleteFormula(const Value &id)
 {
+    Operation op(*this);
     accRemove(kFormulas(), id);
 }
 

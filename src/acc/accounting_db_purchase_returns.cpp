@@ -85,6 +85,7 @@ AccountingDB::Record AccountingDB::addPurchaseReturn(Record ret)
 
 std::optional<AccountingDB::Record> AccountingDB::postPurchaseReturnEntry(const Value &pharmacyId, const Record &ret)
 {
+    Operation op(*this);
     const std::optional<Record> entry = returnEntry(*this, pharmacyId, ret);
     if (!entry)
         return std::nullopt;

@@ -191,6 +191,7 @@ AccountingDB::Record AccountingDB::addPurchase(Record purchase)
 
 std::optional<AccountingDB::Record> AccountingDB::postPurchaseEntry(const Value &pharmacyId, const Record &purchase)
 {
+    Operation op(*this);
     const std::optional<Record> entry = purchaseEntry(purchase);
     if (!entry)
         return std::nullopt;

@@ -70,6 +70,7 @@ double AccountingDB::getRateAt(const Value &pharmacyId, const Value &date)
 std::optional<AccountingDB::Record> AccountingDB::recordExchangeRate(const Value &pharmacyId,
                                                                      const QString &source, const Value &rate)
 {
+    Operation op(*this);
     const double r = pf(rate);
     if (!std::isfinite(r) || r <= 0)
         return std::nullopt;

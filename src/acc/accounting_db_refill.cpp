@@ -42,6 +42,7 @@ AccountingDB::List AccountingDB::getRefillReminders(const Value &pharmacyId) con
 
 void AccountingDB::createRefillRemindersForSale(const Value &pharmacyId, const Record &sale)
 {
+    Operation op(*this);
     const std::optional<Record> customer = customerOf(*this, pharmacyId, sale.value("customerId"_L1));
     if (!customer || !given(customer->value("phone"_L1)))
         return;
@@ -83,6 +84,7 @@ void AccountingDB::createRefillRemindersForSale(const Value &pharmacyId, const R
 
 AccountingDB::Record AccountingDB::addRefillReminder(const Record &reminder)
 {
+    Operation op(*this);
     Record record;
     record.insert("id"_L1, newIdBase36(u"rr"_s));
     record.insert("status"_L1, u"pending"_s);
@@ -138,6 +140,7 @@ std::optional<AccountingDB::Record> AccountingDB::reactivateRefillReminder(const
 
 void AccountingDB::deleteRefillReminder(const Value &id)
 {
+    Operation op(*this);
     accRemove(kRefill(), id);
 }
 

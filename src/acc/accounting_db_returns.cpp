@@ -202,6 +202,7 @@ AccountingDB::Record AccountingDB::addSalesReturn(Record ret)
 
 void AccountingDB::postSalesReturnEntry(const Value &pharmacyId, const Record &ret)
 {
+    Operation op(*this);
     for (const Record &entry : returnEntries(*this, pharmacyId, ret))
         postJournalEntry(pharmacyId, entry);
 }

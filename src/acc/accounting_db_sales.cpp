@@ -232,6 +232,7 @@ AccountingDB::Record AccountingDB::addSale(Record sale)
 
 void AccountingDB::postSaleEntry(const Value &pharmacyId, const Record &sale)
 {
+    Operation op(*this);
     for (const Record &entry : saleEntries(*this, pharmacyId, sale))
         postJournalEntry(pharmacyId, entry);
 }
@@ -320,6 +321,7 @@ void AccountingDB::deleteSale(const Value &id)
 
 void AccountingDB::setSaleEInvoiceStatus(const Value &saleId, const QString &status, const QString &error)
 {
+    Operation op(*this);
     std::optional<Record> sale = findById(kSales(), saleId);
     if (!sale)
         return;

@@ -100,6 +100,7 @@ void AccountingDB::saveSettings(const Value &pharmacyId, const Record &patch)
 
 bool AccountingDB::seedSettingsFromProfile(const Value &pharmacyId, const Record &profile, bool newAccount)
 {
+    Operation op(*this);
     if (!settingsByPharmacy.value(pidText(pharmacyId)).isMap() && !newAccount)
         return false;
     const Record settings = getSettings(pharmacyId);

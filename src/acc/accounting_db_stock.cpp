@@ -184,6 +184,7 @@ QStringList AccountingDB::barcodesOf(const Record &item)
 
 AccountingDB::Record AccountingDB::addStockItem(Record item)
 {
+    Operation op(*this);
     item.insert("id"_L1, newIdRand3(u"st"_s));
     accPrepend(kStock(), item);
     return item;
@@ -191,6 +192,7 @@ AccountingDB::Record AccountingDB::addStockItem(Record item)
 
 void AccountingDB::updateStockItem(const Value &id, const Record &patch, const QString &reason)
 {
+    Operation op(*this);
     const std::optional<Record> found = findById(kStock(), id);
     if (!found)
         return;
@@ -239,6 +241,7 @@ void AccountingDB::updateStockItem(const Value &id, const Record &patch, const Q
 
 void AccountingDB::deleteStockItem(const Value &id)
 {
+    Operation op(*this);
     accRemove(kStock(), id);
 }
 
@@ -246,6 +249,7 @@ void AccountingDB::deleteStockItem(const Value &id)
 
 void AccountingDB::adjustQty(const Value &stockId, double delta, const QString &reason, bool allowNegative)
 {
+    Operation op(*this);
     const std::optional<Record> found = findById(kStock(), stockId);
     if (!found)
         return;
@@ -271,6 +275,7 @@ void AccountingDB::adjustQty(const Value &stockId, double delta, const QString &
 AccountingDB::Record AccountingDB::deductLooseUnits(const Value &pharmacyId, const Value &stockId,
                                                     const QString &reason, const Value &units)
 {
+    Operation op(*this);
     const std::optional<Record> found = findById(kStock(), stockId);
     if (!found)
         return failResult(notFoundMessage());
@@ -297,6 +302,7 @@ AccountingDB::Record AccountingDB::deductLooseUnits(const Value &pharmacyId, con
 AccountingDB::Record AccountingDB::restockLooseUnits(const Value &pharmacyId, const Value &stockId,
                                                      const QString &reason, const Value &qty)
 {
+    Operation op(*this);
     const std::optional<Record> found = findById(kStock(), stockId);
     if (!found)
         return failResult(notFoundMessage());
@@ -310,6 +316,7 @@ AccountingDB::Record AccountingDB::restockLooseUnits(const Value &pharmacyId, co
 
 void AccountingDB::logMovement(const Value &pharmacyId, Record movement)
 {
+    Operation op(*this);
     movement.insert("id"_L1, newIdRand3(u"mv"_s));
     movement.insert("pharmacyId"_L1, pharmacyId);
     movement.insert("date"_L1, iso());

@@ -20,6 +20,7 @@ bool given(const js::Value &v)
 
 AccountingDB::Record AccountingDB::addSupplier(Record supplier)
 {
+    Operation op(*this);
     supplier.insert("id"_L1, newId(u"sup"_s));
     if (!given(supplier.value("rating"_L1))) {
         Record rating;
@@ -34,6 +35,7 @@ AccountingDB::Record AccountingDB::addSupplier(Record supplier)
 
 void AccountingDB::updateSupplier(const Value &id, const Record &patch)
 {
+    Operation op(*this);
     std::optional<Record> found = findById(kSuppliers(), id);
     if (!found)
         return;
@@ -44,6 +46,7 @@ void AccountingDB::updateSupplier(const Value &id, const Record &patch)
 
 void AccountingDB::deleteSupplier(const Value &id)
 {
+    Operation op(*this);
     accRemove(kSuppliers(), id);
 }
 

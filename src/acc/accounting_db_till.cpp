@@ -30,6 +30,7 @@ std::optional<AccountingDB::Record> AccountingDB::currentTillSession(const Value
 
 std::optional<AccountingDB::Record> AccountingDB::openTillSession(Record session)
 {
+    Operation op(*this);
     if (currentTillSession(session.value("pharmacyId"_L1)))
         return std::nullopt;
     session.insert("id"_L1, newId(u"till"_s));
@@ -42,6 +43,7 @@ std::optional<AccountingDB::Record> AccountingDB::openTillSession(Record session
 
 std::optional<AccountingDB::Record> AccountingDB::addTillMovement(const Value &sessionId, Record movement)
 {
+    Operation op(*this);
     std::optional<Record> session = findById(kTill(), sessionId);
     if (!session)
         return std::nullopt;
@@ -68,6 +70,7 @@ std::optional<AccountingDB::Record> AccountingDB::addTillMovement(const Value &s
 std::optional<AccountingDB::Record>
 AccountingDB::closeTillSession(const Value &sessionId, const Value &actualBalance, const Value &notes)
 {
+    Operation op(*this);
     std::optional<Record> session = findById(kTill(), sessionId);
     if (!session)
         return std::nullopt;

@@ -54,6 +54,7 @@ QString tillChannelInsecureText()
 
 AccountingDB::List AccountingDB::getUsers(const Value &pharmacyId)
 {
+    Operation op(*this);
     List list = accReadAll(kUsers());
     bool legacy = false;
     for (const Value &user : list) {
@@ -89,6 +90,7 @@ AccountingDB::List AccountingDB::getUsers(const Value &pharmacyId)
 
 AccountingDB::Record AccountingDB::addUser(Record user)
 {
+    Operation op(*this);
     List list = accReadAll(kUsers());
     user.insert(L("id"), newId(QStringLiteral("usr")));
     const Value password = jget(user, L("password"));
@@ -107,6 +109,7 @@ AccountingDB::Record AccountingDB::addUser(Record user)
 
 void AccountingDB::updateUser(const Value &id, const Record &patch)
 {
+    Operation op(*this);
     List list = accReadAll(kUsers());
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (!hasId(list.at(i), id))
@@ -131,6 +134,7 @@ void AccountingDB::updateUser(const Value &id, const Record &patch)
 
 void AccountingDB::deleteUser(const Value &id)
 {
+    Operation op(*this);
     const List list = accReadAll(kUsers());
     List kept;
     for (const Value &user : list) {
@@ -142,6 +146,7 @@ void AccountingDB::deleteUser(const Value &id)
 
 bool AccountingDB::verifyUserPassword(const Value &userId, const QString &password)
 {
+    Operation op(*this);
     List list = accReadAll(kUsers());
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (!hasId(list.at(i), userId))
@@ -193,6 +198,7 @@ bool AccountingDB::hasTillPassword(const Value &pharmacyId)
 
 bool AccountingDB::verifyTillPassword(const Value &pharmacyId, const QString &password)
 {
+    Operation op(*this);
     const Record settings = getSettings(pharmacyId);
     const Value hash = jget(settings, L("tillPasswordHash"));
     if (!given(hash))
@@ -261,6 +267,7 @@ AccountingDB::List AccountingDB::getBranches(const Value &pharmacyId) const
 AccountingDB::Record AccountingDB::addBranch(const Value &pharmacyId, const QString &name,
                                              const Value &address)
 {
+    Operation op(*this);
     Record branch;
     branch.insert(L("id"), newId(QStringLiteral("br")));
     branch.insert(L("pharmacyId"), pharmacyId);
@@ -293,6 +300,7 @@ QStringList AccountingDB::getCategories(const Value &pharmacyId) const
 
 void AccountingDB::addCategory(const Value &pharmacyId, const QString &name)
 {
+    Operation op(*this);
     Record category;
     category.insert(L("id"), newId(QStringLiteral("cat")));
     category.insert(L("pharmacyId"), pharmacyId);
@@ -305,6 +313,7 @@ void AccountingDB::addCategory(const Value &pharmacyId, const QString &name)
 void AccountingDB::logActivity(const Value &pharmacyId, const QString &userName, const QString &action,
                                const Value &details)
 {
+    Operation op(*this);
     Record entry;
     entry.insert(L("id"), newIdRand3(QStringLiteral("log")));
     entry.insert(L("pharmacyId"), pharmacyId);

@@ -111,21 +111,25 @@ void deleteVoucher(AccountingDB &db, const VoucherKind &k, const js::Value &id)
 
 AccountingDB::Record AccountingDB::addReceiptVoucher(Record voucher)
 {
+    Operation op(*this);
     return addVoucher(*this, receiptKind(), std::move(voucher));
 }
 
 AccountingDB::Record AccountingDB::addPaymentVoucher(Record voucher)
 {
+    Operation op(*this);
     return addVoucher(*this, paymentKind(), std::move(voucher));
 }
 
 void AccountingDB::deleteReceiptVoucher(const Value &id)
 {
+    Operation op(*this);
     deleteVoucher(*this, receiptKind(), id);
 }
 
 void AccountingDB::deletePaymentVoucher(const Value &id)
 {
+    Operation op(*this);
     deleteVoucher(*this, paymentKind(), id);
 }
 
