@@ -791,6 +791,9 @@ private:
     std::optional<Record> opSettings_;     // the maps before their first write
     std::optional<Record> opCounters_;
     void beginWrite(const QString &key);
+    // Runs a write of the persistence; a failure becomes AccError
+    // (saveFailedMessage), which rolls the operation back as it leaves it.
+    void persist(const std::function<void()> &write);
     void endOperation(bool failed);
     void rollbackOperation();
     // The steps every list write ends with: stamp, persistence, marks.

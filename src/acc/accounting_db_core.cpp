@@ -491,7 +491,7 @@ void AccountingDB::finishWrite(const CollectionChange &change)
     if (!change.localOnly)
         lastLocalWriteMs.insert(change.key, nowMs());
     if (persistence)
-        persistence->listWritten(change);
+        persist([this, &change] { persistence->listWritten(change); });
     if (!change.localOnly)
         markChanges(change);
 }

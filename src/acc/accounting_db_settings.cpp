@@ -59,7 +59,9 @@ void AccountingDB::writeMap(const QString &key, const Record &map)
     else
         counters = copy;
     if (persistence)
-        persistence->mapWritten(key == kSettings() ? kSettings() : kCounters(), copy);
+        persist([this, &key, &copy] {
+            persistence->mapWritten(key == kSettings() ? kSettings() : kCounters(), copy);
+        });
 }
 
 AccountingDB::Record AccountingDB::getSettings(const Value &pharmacyId)

@@ -62,10 +62,24 @@ AccountingDB::Operation::~Operation() noexcept(false)
     db_.endOperation(std::uncaught_exceptions() > exceptionsAtStart_);
 }
 
+void AccountingDB::persist(const std::function<void()> &write)
+{
+    try {
+        write();
+    } catch (const AccError &) {
+        throw;
+    } catch (const std::exception &e) {
+        // The operation is rolled back as this leaves it; the user is told
+        // in words that nothing of it was kept.
+        qWarning().noquote() << "a write of the books failed:" << e.what();
+        throw AccError(saveFailedMessage());
+    }
+}
+
 void AccountingDB::beginWrite(const QString &key)
 {
     if (!opBegun_ && persistence) {
-        persistence->beginOperation();
+        persist([this] { persistence->beginOperation(); });
         opBegun_ = true;
     }
     if (key == kSettings()) {
@@ -206,7 +220,7 @@ void AccountingDB::putMark(const QString &key, const QString &id, const MarkStat
     stored.mark.key = key;
     stored.mark.id = id;
     if (persistence)
-        persistence->markWritten(stored.mark);
+        persist([this, &stored] { persistence->markWritten(stored.mark); });
 }
 
 void AccountingDB::clearMark(const QString &key, const QString &id)
@@ -221,7 +235,7 @@ void AccountingDB::clearMark(const QString &key, const QString &id)
         undo.insert(id, *was);
     marks_[key].remove(id);
     if (persistence)
-        persistence->markCleared(key, id);
+        persist([this, &key, &id] { persistence->markCleared(key, id); });
 }
 
 void AccountingDB::markChanges(const CollectionChange &change)

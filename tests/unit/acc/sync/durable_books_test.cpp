@@ -1,0 +1,255 @@
+// What the books promise when writes fail: a confirmed operation is on the
+// disk, a failed one leaves nothing behind, and unsent work is never lost to
+// a failed upload, a restart or a download.
+
+#include "sync_fixture.h"
+
+#include "core/db/local_db.h"
+#include "core/js/js_values.h"
+#include "core/sync/outbox_store.h"
+
+#include <sqlite3.h>
+
+namespace vamlor::test::accsync {
+namespace {
+
+const QString kSalesKey = acc::AccountingDB::kSales();
+
+QStringList idsOf(const js::List &list)
+{
+    QStringList out;
+    for (const js::Value &v : list)
+        out.append(js::jsStr(v.toMap().value(QLatin1StringView("id"))));
+    return out;
+}
+
+class DurableBooks : public SyncTest
+{
+protected:
+    QStringList storedSaleIds() { return idsOf(db::LocalDb::instance().loadEntityOrdered(QStringLiteral("sales"))); }
+
+    // A new process over the same data folder: the store is read back from
+    // the database and bound again.
+    void restart()
+    {
+        store().resetForTests();
+        store().resetSyncForTests();
+        ASSERT_TRUE(settle(acc::AccBootstrap::load()).ok());
+        ASSERT_TRUE(settle(acc::AccBootstrap::syncSession()).ok());
+    }
+
+    QStringList allDeletes(const QString &entity) const
+    {
+        QStringList out;
+        for (const js::Record &body : deltasTo(entity))
+            out += deleteIds(body);
+        return out;
+    }
+
+    QStringList allUpserts(const QString &entity) const
+    {
+        QStringList out;
+        for (const js::Record &body : deltasTo(entity))
+            out += upsertIds(body);
+        return out;
+    }
+
+    void setMaxPages(qint64 pages)
+    {
+        sqlite3 *handle = db::LocalDb::instance().db();
+        const QByteArray sql = "PRAGMA max_page_count = " + QByteArray::number(pages);
+        ASSERT_EQ(sqlite3_exec(handle, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+
+    qint64 pageCount()
+    {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db::LocalDb::instance().db(), "PRAGMA page_count", -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        const qint64 n = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        return n;
+    }
+
+    static js::Record bigSale(const QString &id)
+    {
+        js::Record r = sale(id, 7, 5);
+        r.insert(QStringLiteral("note"), QString(8000, QChar(0x0628))); // several pages of Arabic text
+        return r;
+    }
+};
+
+TEST_F(DurableBooks, AConfirmedWriteIsInTheDatabaseBeforeItReturns)
+{
+    store().accPrepend(kSalesKey, sale(QStringLiteral("sl1"), 7, 10));
+    // No event loop has run since.
+    EXPECT_EQ(storedSaleIds(), QStringList{QStringLiteral("sl1")});
+    const auto mark = store().uploadMarkOf(kSalesKey, QStringLiteral("sl1"));
+    ASSERT_TRUE(mark.has_value());
+    EXPECT_FALSE(mark->base.has_value());
+}
+
+TEST_F(DurableBooks, AFullDiskFailsTheOperationWithAMessageAndKeepsEverythingConfirmed)
+{
+    store().accPrepend(kSalesKey, sale(QStringLiteral("sl1"), 7, 10));
+    setMaxPages(pageCount());
+    try {
+        store().accPrepend(kSalesKey, bigSale(QStringLiteral("sl2")));
+        FAIL() << "a write to a full disk was reported as saved";
+    } catch (const acc::AccError &e) {
+        EXPECT_EQ(e.message, acc::AccountingDB::saveFailedMessage());
+    }
+    // Nothing half-done: the books, the database and the upload marks are as
+    // they were before the failed operation.
+    EXPECT_EQ(idsOf(store().accReadAll(kSalesKey)), QStringList{QStringLiteral("sl1")});
+    EXPECT_EQ(storedSaleIds(), QStringList{QStringLiteral("sl1")});
+    EXPECT_FALSE(store().uploadMarkOf(kSalesKey, QStringLiteral("sl2")).has_value());
+
+    // Space returns: work goes on, and a restart finds every confirmed sale.
+    setMaxPages(1 << 20);
+    store().accPrepend(kSalesKey, bigSale(QStringLiteral("sl3")));
+    restart();
+    EXPECT_EQ(idsOf(store().accReadAll(kSalesKey)), (QStringList{QStringLiteral("sl3"), QStringLiteral("sl1")}));
+}
+
+TEST_F(DurableBooks, AnOperationThatThrowsHalfWayLeavesNothingBehind)
+{
+    store().accPrepend(kSalesKey, sale(QStringLiteral("sl1"), 7, 10));
+    try {
+        acc::AccountingDB::Operation op(store());
+        store().accPrepend(kSalesKey, sale(QStringLiteral("sl2"), 7, 20));
+        store().accPrepend(acc::AccountingDB::kJournal(), sale(QStringLiteral("je2"), 7, 20));
+        throw acc::AccError(QStringLiteral("رفض"));
+    } catch (const acc::AccError &) {
+    }
+    EXPECT_EQ(idsOf(store().accReadAll(kSalesKey)), QStringList{QStringLiteral("sl1")});
+    EXPECT_TRUE(store().accReadAll(acc::AccountingDB::kJournal()).isEmpty());
+    EXPECT_EQ(storedSaleIds(), QStringList{QStringLiteral("sl1")});
+    EXPECT_FALSE(store().uploadMarkOf(kSalesKey, QStringLiteral("sl2")).has_value());
+}
+
+TEST_F(DurableBooks, AWriteThatCouldNotBeQueuedNeverDeletesWhatTheServerHas)
+{
+    // Three sales the server has acknowledged.
+    js::List three;
+    for (int i = 1; i <= 3; ++i)
+        three.append(sale(QStringLiteral("sl%1").arg(i), 7, i));
+    store().accWriteAll(kSalesKey, three);
+    waitIdle();
+    EXPECT_FALSE(store().hasUnsyncedChanges(kSalesKey));
+
+    // One sale while the session is gone, then a restart, then more sales.
+    ASSERT_TRUE(settle(auth_->clearSession()).ok());
+    store().accPrepend(kSalesKey, sale(QStringLiteral("sl4"), 7, 4));
+    waitIdle();
+    signIn(QStringLiteral("tok7b"));
+    restart();
+    waitIdle();
+    store().accPrepend(kSalesKey, sale(QStringLiteral("sl5"), 7, 5));
+    waitIdle();
+
+    EXPECT_TRUE(allDeletes(QStringLiteral("sales")).isEmpty());
+    const QStringList sent = allUpserts(QStringLiteral("sales"));
+    EXPECT_TRUE(sent.contains(QStringLiteral("sl4")));
+    EXPECT_TRUE(sent.contains(QStringLiteral("sl5")));
+    EXPECT_FALSE(store().hasUnsyncedChanges(kSalesKey));
+    EXPECT_EQ(store().accReadAll(kSalesKey).size(), 5);
+}
+
+TEST_F(DurableBooks, UnsentWorkSurvivesARestartAndAFullDownload)
+{
+    ASSERT_TRUE(settle(auth_->clearSession()).ok());
+    store().accPrepend(kSalesKey, sale(QStringLiteral("sl1"), 7, 10));
+    waitIdle();
+    // The server does not take it for now.
+    http_.setHandler([](const api::HttpRequest &r, const QString &) {
+        return r.method == "PATCH" ? FakeReply::json(503) : FakeReply::json(200, "{}");
+    });
+    signIn(QStringLiteral("tok7b"));
+    restart();
+    http_.script("GET", QStringLiteral("/pharmacy-data/sales"), FakeReply::json(200, R"({"results":[]})"));
+    ASSERT_TRUE(settle(store().hydrateFromServer()).value.value_or(false));
+    EXPECT_EQ(idsOf(store().accReadAll(kSalesKey)), QStringList{QStringLiteral("sl1")});
+    EXPECT_TRUE(store().uploadMarkOf(kSalesKey, QStringLiteral("sl1")).has_value());
+}
+
+TEST_F(DurableBooks, ASaleWhoseOutboxItemWasLostIsSentAgainAndKeptByADownload)
+{
+    http_.script("PATCH", QStringLiteral("/pharmacy-data/sales"), FakeReply::json(503));
+    store().accPrepend(kSalesKey, sale(QStringLiteral("sl1"), 7, 10));
+    waitIdle();
+    // The item's file was damaged and set aside.
+    const QList<js::Record> items = sync::OutboxStore::instance().all();
+    ASSERT_EQ(items.size(), 1);
+    sync::OutboxStore::instance().remove(js::jsStr(items.first().value(QLatin1StringView("id"))));
+
+    http_.script("GET", QStringLiteral("/pharmacy-data/sales"), FakeReply::json(200, R"({"results":[]})"));
+    ASSERT_TRUE(settle(store().hydrateFromServer()).value.value_or(false));
+    EXPECT_EQ(idsOf(store().accReadAll(kSalesKey)), QStringList{QStringLiteral("sl1")});
+
+    http_.script("PATCH", QStringLiteral("/pharmacy-data/sales"), FakeReply::json(200, "{}"));
+    store().requestUpload();
+    waitIdle();
+    EXPECT_EQ(allUpserts(QStringLiteral("sales")).count(QStringLiteral("sl1")), 2);
+    EXPECT_FALSE(store().uploadMarkOf(kSalesKey, QStringLiteral("sl1")).has_value());
+}
+
+TEST_F(DurableBooks, DeletesGoOutOnlyForRecordsAnOperationRemoved)
+{
+    js::List two{sale(QStringLiteral("sl1"), 7, 1), sale(QStringLiteral("sl2"), 7, 2)};
+    store().accWriteAllLocal(kSalesKey, two); // from the server
+    store().accRemove(kSalesKey, QStringLiteral("sl1"));
+    // Records cut from the local view by a download of another pharmacy's
+    // data, or replaced locally, are no deletion.
+    store().accWriteAllLocal(kSalesKey, js::List());
+    store().accPrepend(kSalesKey, sale(QStringLiteral("sl3"), 7, 3));
+    waitIdle();
+    EXPECT_EQ(allDeletes(QStringLiteral("sales")), QStringList{QStringLiteral("sl1")});
+}
+
+struct ReplyCase
+{
+    const char *name;
+    const char *records; // the server's list
+    QStringList kept;    // ids stored
+};
+void PrintTo(const ReplyCase &c, std::ostream *os) { *os << c.name; }
+
+class ServerReplies : public DurableBooks, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(ServerReplies, AreCheckedRecordByRecordBeforeTheyReachTheBooks)
+{
+    QStringList rejections;
+    QObject listener;
+    QObject::connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accSyncRejection, &listener,
+                     [&rejections](const QString &m) { rejections.append(m); });
+    http_.script("GET", QStringLiteral("/pharmacy-data/sales"),
+                 FakeReply::json(200, QByteArray(R"({"results":)") + GetParam().records + "}"));
+    ASSERT_TRUE(settle(store().hydrateFromServer()).value.value_or(false));
+    EXPECT_EQ(idsOf(store().accReadAll(kSalesKey)), GetParam().kept);
+    EXPECT_FALSE(rejections.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sync, ServerReplies,
+    ::testing::Values(
+        ReplyCase{"another_pharmacy", R"([{"id":"a","pharmacyId":7},{"id":"b","pharmacyId":8}])", {"a"}},
+        ReplyCase{"without_id", R"([{"pharmacyId":7,"total":1},{"id":"a","pharmacyId":7}])", {"a"}},
+        ReplyCase{"empty_id", R"([{"id":"","pharmacyId":7},{"id":"a","pharmacyId":7}])", {"a"}},
+        ReplyCase{"repeated_id", R"([{"id":"a","pharmacyId":7,"total":1},{"id":"a","pharmacyId":7,"total":2}])",
+                  {"a"}}),
+    [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(DurableBooks, AMergedAnswerCannotMoveASaleToAnotherPharmacy)
+{
+    http_.script("PATCH", QStringLiteral("/pharmacy-data/sales"),
+                 FakeReply::json(200, R"({"records":[{"id":"sl1","pharmacyId":8,"total":1}]})"));
+    store().accPrepend(kSalesKey, sale(QStringLiteral("sl1"), 7, 1));
+    waitIdle();
+    const js::List now = store().accReadAll(kSalesKey);
+    ASSERT_EQ(now.size(), 1);
+    EXPECT_EQ(js::jsStr(now.at(0).toMap().value(QLatin1StringView("pharmacyId"))), QStringLiteral("7"));
+}
+
+} // namespace
+} // namespace vamlor::test::accsync
