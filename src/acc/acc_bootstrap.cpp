@@ -128,14 +128,19 @@ QCoro::Task<> AccBootstrap::load()
         const QString key(def.key);
         lists.append({key, db.loadEntityOrdered(AccountingDB::accEntityOf(key))});
     }
-    const auto mapOf = [&db](const QString &key) {
-        const std::optional<js::Value> v = db.readCachedGet(key);
-        return v && v->isMap() ? v->toMap() : js::Record();
-    };
-    const js::Record settings = mapOf(AccountingDB::kSettings());
-    const js::Record counters = mapOf(AccountingDB::kCounters());
+    // An unreadable map is set aside by the database and starts from
+    // defaults; it is never written over in place.
+    const js::Record settings = db.readCachedMap(AccountingDB::kSettings()).value_or(js::Record());
+    const js::Record counters = db.readCachedMap(AccountingDB::kCounters()).value_or(js::Record());
     store.loadAll(counters, lists, settings);
     store.loadUploadMarks();
+    setAsideAtLoad() = db.takeSetAsideReport();
+}
+
+QList<db::LocalDb::SetAsideRow> &AccBootstrap::setAsideAtLoad()
+{
+    static QList<db::LocalDb::SetAsideRow> rows;
+    return rows;
 }
 
 QCoro::Task<> AccBootstrap::syncSession()

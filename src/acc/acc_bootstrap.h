@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/db/local_db.h"
+
+#include <QList>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -28,6 +31,10 @@ public:
     // Start-up: wiring, hooks and the load of every collection and both maps.
     // Database errors reach the caller; hooks set before them stay set.
     static QCoro::Task<> load();
+    // The stored rows and maps the last load could not read: they were moved
+    // to the database's damaged_rows and the rest of the books loaded. The
+    // interface tells the user (BooksNotice has the words) and may clear it.
+    static QList<db::LocalDb::SetAsideRow> &setAsideAtLoad();
     // Binds the store to the current pharmacy session (or unbinds it).
     static QCoro::Task<> syncSession();
     // Ends the pharmacy session. The pharmacy's local data and token are

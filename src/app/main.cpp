@@ -7,6 +7,7 @@
 #include "ui/fonts/text_symbol_font_loader.h"
 #include "ui/router/router.h"
 #include "ui/screens/auth/auth_routes.h"
+#include "ui/screens/startup/startup_routes.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -42,6 +43,7 @@ void connectParts()
     Startup::hooks().loadTextSymbolFont = &vamlor::ui::loadTextSymbolFont;
     Startup::hooks().accBootstrapLoad = &vamlor::acc::AccBootstrap::load;
     vamlor::ui::registerAuthRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerStartupRoutes(vamlor::ui::Router::instance());
 }
 
 // The specified start-up order.
@@ -52,7 +54,11 @@ QCoro::Task<> startUp()
     co_await Startup::loadFonts();
     Startup::applyTheme();
     co_await Startup::openLocalStore();
-    Startup::startBackgroundWork();
+    // Books that cannot be opened start no sync and no automatic backup.
+    if (Startup::booksProblem())
+        Startup::openBooksPage();
+    else
+        Startup::startBackgroundWork();
     Startup::startUpdater();
     Startup::installSelectAll();
     Startup::showRootWindow();

@@ -1,15 +1,18 @@
 #include "core/db/local_db.h"
 
+#include "core/db/books_unavailable.h"
 #include "core/db/db_error.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 #include "core/platform/atomic_file.h"
 #include "core/platform/clock.h"
 #include "core/platform/data_folder.h"
+#include "core/platform/set_aside_file.h"
 #include "core/settings/local_prefs.h"
 #include "core/sync/outbox_store.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <sqlite3.h>
@@ -40,12 +43,18 @@ std::unique_ptr<LocalDb> &defaultDb()
 
 const QString kFileName = QStringLiteral("vamlor_local.db");
 const QString kOutboxFolder = QStringLiteral("outbox");
+// Beside the database: which database holds this computer's books and whether
+// it held any. It lives outside the file so that it survives the file being
+// emptied, deleted or replaced.
+const QString kBooksMarker = QStringLiteral("vamlor_local.books");
 const QString kPharmacyData = QStringLiteral("/pharmacy-data/");
 
 // Schema steps. Step N brings a database from version N-1 to N and runs in its
 // own transaction together with the version bump. Step 1 is the first schema
 // the program shipped; step 2 added the pharmacy and the refused-token mark to
-// the old outbox table.
+// the old outbox table; step 3 added the rows set aside as unreadable and the
+// database's own identity (random, written once), which the books marker
+// beside the file names.
 struct Migration
 {
     int version;
@@ -67,6 +76,11 @@ const std::vector<Migration> &migrations()
         {2,
          {"ALTER TABLE sync_outbox ADD COLUMN pharmacy_id TEXT",
           "ALTER TABLE sync_outbox ADD COLUMN auth_failed INTEGER NOT NULL DEFAULT 0"}},
+        {3,
+         {"CREATE TABLE damaged_rows (source TEXT NOT NULL, entity TEXT NOT NULL, record_id TEXT,"
+          " position INTEGER, data TEXT, set_aside_at INTEGER NOT NULL)",
+          "CREATE TABLE local_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+          "INSERT INTO local_meta (key, value) VALUES ('db_id', lower(hex(randomblob(16))))"}},
         // What the server has not acknowledged yet: one row per record with a
         // local change (base: the last version the server acknowledged, null
         // when it never saw the record) or a local deletion (deleted = 1).
@@ -91,7 +105,17 @@ constexpr char kInsertRecord[] =
 constexpr char kUpdateRecord[] = "UPDATE local_records SET pharmacy_id = ?3, data = ?4"
                                  " WHERE entity = ?1 AND record_id = ?2";
 constexpr char kDeleteRecord[] = "DELETE FROM local_records WHERE entity = ?1 AND record_id = ?2";
-constexpr char kLoadEntity[] = "SELECT data FROM local_records WHERE entity = ?1 ORDER BY updated_at ASC";
+constexpr char kLoadEntity[] =
+    "SELECT rowid, data FROM local_records WHERE entity = ?1 ORDER BY updated_at ASC";
+constexpr char kRecordRowOf[] = "SELECT record_id, updated_at FROM local_records WHERE rowid = ?1";
+constexpr char kSetAsideRecord[] =
+    "INSERT INTO damaged_rows (source, entity, record_id, position, data, set_aside_at)"
+    " SELECT 'local_records', entity, record_id, updated_at, data, ?2 FROM local_records WHERE rowid = ?1";
+constexpr char kDeleteRecordRow[] = "DELETE FROM local_records WHERE rowid = ?1";
+constexpr char kSetAsideCache[] =
+    "INSERT INTO damaged_rows (source, entity, record_id, position, data, set_aside_at)"
+    " SELECT 'api_cache', cache_key, NULL, NULL, data, ?2 FROM api_cache WHERE cache_key = ?1";
+constexpr char kDeleteCache[] = "DELETE FROM api_cache WHERE cache_key = ?1";
 constexpr char kEntityBounds[] =
     "SELECT MIN(updated_at), MAX(updated_at) FROM local_records WHERE entity = ?1";
 constexpr char kDeletePharmacy[] = "DELETE FROM local_records WHERE pharmacy_id = ?1";
@@ -288,6 +312,80 @@ QByteArray jsonText(const Value &value)
     return js::toJson(value.isUndefined() ? Value(nullptr) : value);
 }
 
+// What the books marker says: the identity of the database that holds this
+// computer's books, and whether it held any at its last open.
+struct BooksMarker
+{
+    QString dbId;
+    bool hasBooks = false;
+
+    bool operator==(const BooksMarker &) const = default;
+};
+
+std::optional<BooksMarker> readBooksMarker(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const js::JsonParseResult parsed = js::parseJson(file.readAll());
+    const Record map = parsed.ok() && parsed.value.isMap() ? parsed.value.toMap() : Record();
+    const Value id = map.value(QLatin1StringView("dbId"));
+    const Value books = map.value(QLatin1StringView("hasBooks"));
+    if (!id.isString() || !books.isBool()) {
+        // Nothing to compare with: the database found is taken as it is and
+        // the marker written afresh from it.
+        qCWarning(lcDb).noquote() << "local database: the books marker" << path << "cannot be read; written anew";
+        return std::nullopt;
+    }
+    return BooksMarker{id.toString(), books.toBool()};
+}
+
+void writeBooksMarker(const QString &path, const BooksMarker &marker)
+{
+    Record map;
+    map.insert(QLatin1StringView("dbId"), marker.dbId);
+    map.insert(QLatin1StringView("hasBooks"), marker.hasBooks);
+    if (!platform::AtomicFile::write(path, js::toJson(map)))
+        qCWarning(lcDb).noquote() << "local database: cannot write the books marker" << path;
+}
+
+bool hasTable(sqlite3 *db, const char *name)
+{
+    OneShot stmt(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    Query q = stmt.query();
+    q.bind(1, QString::fromLatin1(name));
+    return q.next();
+}
+
+// What an opened file holds, read before anything is written to it.
+BooksMarker inspect(sqlite3 *db)
+{
+    BooksMarker found;
+    if (hasTable(db, "local_meta")) {
+        OneShot stmt(db, "SELECT value FROM local_meta WHERE key = 'db_id'");
+        Query q = stmt.query();
+        if (q.next())
+            found.dbId = q.text(0);
+    }
+    if (hasTable(db, "local_records")) {
+        OneShot stmt(db, "SELECT EXISTS (SELECT 1 FROM local_records)");
+        Query q = stmt.query();
+        found.hasBooks = q.next() && q.integer(0) != 0;
+    }
+    return found;
+}
+
+LocalDb::Connection openFile(const QString &path, bool create)
+{
+    sqlite3 *raw = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
+    LocalDb::Connection db(raw);
+    if (rc != SQLITE_OK)
+        fail(raw, "cannot open " + QFile::encodeName(path).toStdString());
+    return db;
+}
+
 } // namespace
 
 void LocalDb::Closer::operator()(sqlite3 *db) const
@@ -325,37 +423,106 @@ sqlite3 *LocalDb::db()
     if (sqlite3_initialize() != SQLITE_OK)
         throw DbError("local database: SQLite could not be initialised");
     const QDir folder(platform::DataFolder::path());
-    Connection opened = openAt(folder.filePath(kFileName));
+    const QString path = folder.filePath(kFileName);
+    const QString markerPath = folder.filePath(kBooksMarker);
+    const std::optional<BooksMarker> marker = readBooksMarker(markerPath);
+    const bool hadBooks = marker && marker->hasBooks;
+    const auto missing = [&](const char *what) {
+        return BooksUnavailable(BooksUnavailable::Kind::Missing,
+                                "local database: " + QFile::encodeName(path).toStdString() + " " + what +
+                                    ", although this computer had books",
+                                path);
+    };
+    // Where this computer had books, a missing file is not a first start:
+    // create nothing in its place.
+    if (hadBooks && !QFileInfo::exists(path))
+        throw missing("is missing");
+
+    Connection opened;
+    try {
+        opened = openFile(path, !hadBooks);
+        // Read before any write: a file emptied to 0 bytes or replaced opens
+        // as a new database, and the schema steps would make it look like
+        // ours. The same database emptied by our own purge keeps its identity.
+        const BooksMarker found = inspect(opened.get());
+        if (hadBooks && !found.hasBooks && found.dbId != marker->dbId)
+            throw missing("is empty");
+        prepare(opened.get());
+    } catch (const BooksUnavailable &) {
+        throw;
+    } catch (const DbError &error) {
+        throw BooksUnavailable(BooksUnavailable::Kind::CannotOpen, error.what(), path, error.code());
+    }
     OutboxStore::instance().open(folder.filePath(kOutboxFolder));
     migrateOutboxToFiles(opened.get());
+
+    const BooksMarker now = inspect(opened.get());
+    if (!marker || *marker != now)
+        writeBooksMarker(markerPath, now);
     db_ = std::move(opened);
     return db_.get();
 }
 
+QString LocalDb::databasePath()
+{
+    return QDir(platform::DataFolder::path()).filePath(kFileName);
+}
+
+void LocalDb::close()
+{
+    for (sqlite3_stmt *stmt : std::as_const(statements_))
+        sqlite3_finalize(stmt);
+    statements_.clear();
+    bounds_.clear();
+    db_.reset();
+}
+
+QString LocalDb::setAsideDatabase()
+{
+    close();
+    const QString path = databasePath();
+    QString kept;
+    if (QFileInfo::exists(path)) {
+        kept = platform::SetAsideFile::move(
+            path, {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")});
+        if (kept.isEmpty())
+            throw DbError("local database: cannot move " + QFile::encodeName(path).toStdString() + " aside");
+        qCWarning(lcDb).noquote() << "local database: the old file is kept as" << kept;
+    }
+    // The books this computer had are in the kept file (or gone): the next
+    // open starts new books rather than asking for them again.
+    QFile::remove(QDir(platform::DataFolder::path()).filePath(kBooksMarker));
+    return kept;
+}
+
+QList<LocalDb::SetAsideRow> LocalDb::takeSetAsideReport()
+{
+    return std::exchange(setAside_, {});
+}
+
 LocalDb::Connection LocalDb::openAt(const QString &path)
 {
-    sqlite3 *raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
-    Connection db(raw);
-    if (rc != SQLITE_OK)
-        fail(raw, "cannot open " + QFile::encodeName(path).toStdString());
+    Connection db = openFile(path, true);
+    prepare(db.get());
+    return db;
+}
+
+void LocalDb::prepare(sqlite3 *db)
+{
     // One process writes this file. The write-ahead log makes a commit one
     // flush to the disk, and FULL keeps every commit through a power cut.
-    exec(db.get(), "PRAGMA journal_mode = WAL");
-    exec(db.get(), "PRAGMA synchronous = FULL");
-    sqlite3_busy_timeout(db.get(), 5000);
+    exec(db, "PRAGMA journal_mode = WAL");
+    exec(db, "PRAGMA synchronous = FULL");
+    sqlite3_busy_timeout(db, 5000);
 
-    const int version = userVersion(db.get());
+    const int version = userVersion(db);
     if (version == 0)
-        onCreate(db.get());
+        onCreate(db);
     else if (version < kSchemaVersion)
-        onUpgrade(db.get(), version, kSchemaVersion);
+        onUpgrade(db, version, kSchemaVersion);
     else if (version > kSchemaVersion)
         qCWarning(lcDb) << "local database: schema version" << version << "is newer than" << kSchemaVersion
                         << "; used as it is";
-    return db;
 }
 
 void LocalDb::onCreate(sqlite3 *db)
@@ -653,24 +820,28 @@ void LocalDb::deleteRecords(const QString &entity, const QStringList &recordIds)
 
 List LocalDb::loadEntityOrdered(const QString &entity)
 {
+    QList<qint64> rowids;
     QList<QByteArray> rows;
-    Query q(db(), statement(kLoadEntity));
-    q.bind(1, entity);
-    while (q.next())
-        rows.append(q.bytes(0));
+    {
+        Query q(db(), statement(kLoadEntity));
+        q.bind(1, entity);
+        while (q.next()) {
+            rowids.append(q.integer(0));
+            rows.append(q.bytes(1));
+        }
+    }
 
     // Start-up reads the whole books; parsing is most of that time and every
     // row parses on its own, so large entities are parsed on all cores.
     QList<Value> parsed(rows.size());
-    std::atomic<bool> bad = false;
+    std::vector<char> unreadable(size_t(rows.size()), 0);
     const auto parseRange = [&](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to && !bad; ++i) {
+        for (qsizetype i = from; i < to; ++i) {
             js::JsonParseResult r = js::parseJson(rows.at(i));
-            if (!r.ok() || !r.value.isMap()) {
-                bad = true;
-                return;
-            }
-            parsed[i] = std::move(r.value);
+            if (!r.ok() || !r.value.isMap())
+                unreadable[size_t(i)] = 1;
+            else
+                parsed[i] = std::move(r.value);
         }
     };
     constexpr qsizetype kRowsPerThread = 4096;
@@ -687,12 +858,71 @@ List LocalDb::loadEntityOrdered(const QString &entity)
         for (std::thread &w : workers)
             w.join();
     }
-    if (bad)
-        throw DbError("local database: a stored record of " + entity.toStdString() + " is not a JSON object");
     List out;
-    for (const Value &v : std::as_const(parsed))
-        out.append(v);
+    qsizetype setAside = 0;
+    for (qsizetype i = 0; i < parsed.size(); ++i) {
+        if (unreadable[size_t(i)]) {
+            setAsideRecordRow(entity, rowids.at(i));
+            ++setAside;
+            continue;
+        }
+        out.append(parsed.at(i));
+    }
+    if (setAside > 0)
+        qCWarning(lcDb).noquote() << QStringLiteral("local database: %1 stored record(s) of %2 are not JSON objects;"
+                                                    " moved to damaged_rows, the rest loaded")
+                                         .arg(setAside)
+                                         .arg(entity);
     return out;
+}
+
+void LocalDb::setAsideRecordRow(const QString &entity, qint64 rowid)
+{
+    sqlite3 *handle = db();
+    SetAsideRow row{entity, std::nullopt, std::nullopt};
+    {
+        Query q(handle, statement(kRecordRowOf));
+        q.bind(1, rowid);
+        if (q.next()) {
+            row.recordId = q.text(0);
+            row.position = q.integer(1);
+        }
+    }
+    // The raw text moves as SQLite holds it; the row is gone from the books
+    // only together with its copy being kept.
+    Transaction tx(handle);
+    Query(handle, statement(kSetAsideRecord)).bind(1, rowid).bind(2, platform::Clock::instance().nowMs()).run();
+    Query(handle, statement(kDeleteRecordRow)).bind(1, rowid).run();
+    tx.commit();
+    setAside_.append(row);
+}
+
+void LocalDb::setAsideCacheRow(const QString &key)
+{
+    sqlite3 *handle = db();
+    Transaction tx(handle);
+    Query(handle, statement(kSetAsideCache)).bind(1, key).bind(2, platform::Clock::instance().nowMs()).run();
+    Query(handle, statement(kDeleteCache)).bind(1, key).run();
+    tx.commit();
+    setAside_.append(SetAsideRow{key, std::nullopt, std::nullopt});
+    qCWarning(lcDb).noquote() << "local database: the stored value of" << key
+                              << "is not a JSON object; moved to damaged_rows, defaults loaded";
+}
+
+std::optional<Record> LocalDb::readCachedMap(const QString &key)
+{
+    js::JsonParseResult parsed;
+    {
+        Query q(db(), statement(kCacheRead));
+        q.bind(1, key);
+        if (!q.next())
+            return std::nullopt;
+        parsed = js::parseJson(q.bytes(0));
+    }
+    if (parsed.ok() && parsed.value.isMap())
+        return parsed.value.toMap();
+    setAsideCacheRow(key);
+    return std::nullopt;
 }
 
 void LocalDb::deletePharmacyRecords(const QString &pharmacyId)

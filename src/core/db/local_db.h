@@ -33,6 +33,15 @@ public:
     // The schema this program writes, kept in PRAGMA user_version.
     static constexpr int kSchemaVersion = 4;
 
+    // A stored row that could not be read and was moved to the table
+    // damaged_rows (with its raw text) so that the rest of the books load.
+    struct SetAsideRow
+    {
+        QString entity;               // the entity, or the cache key of a settings or counters map
+        std::optional<QString> recordId; // none for a cache entry
+        std::optional<qint64> position;  // the row's place in its list; none for a cache entry
+    };
+
     struct Closer
     {
         void operator()(sqlite3 *db) const;
@@ -59,8 +68,29 @@ public:
     // The open database; opens the file, the outbox and migrates the old
     // outbox table on first use. A failed open throws and is tried again by
     // the next call.
+    //
+    // Opening keeps the books marker beside the file ("vamlor_local.books":
+    // the database's own identity and whether it held books). When the marker
+    // says this computer had books and the file is missing, or opens empty
+    // under another identity (emptied to 0 bytes, replaced), nothing is
+    // created and BooksUnavailable(Missing) is thrown; a file SQLite cannot
+    // open or read throws BooksUnavailable(CannotOpen). Either way the file is
+    // left exactly as it was.
     sqlite3 *db();
     bool isOpen() const { return db_ != nullptr; }
+
+    // Path of the database file in the data folder.
+    static QString databasePath();
+    // Moves the database file (with its "-wal" and "-shm") aside under a
+    // time-stamped name and closes this connection, so the next db() starts
+    // new, empty books. Returns the new path of the file, "" when there was
+    // none. Throws DbError when the file exists but cannot be renamed (then
+    // nothing may create a new one over it).
+    QString setAsideDatabase();
+
+    // The rows set aside since the last call (by loads and map reads), oldest
+    // first; the list is emptied.
+    QList<SetAsideRow> takeSetAsideReport();
 
     // Opens (creating when missing) an SQLite file and brings its schema up to
     // kSchemaVersion, one numbered step per transaction.
@@ -76,6 +106,11 @@ public:
     // The value stored under the key, none when there is none. Throws DbError
     // when the stored text is not valid JSON.
     std::optional<js::Value> readCachedGet(const QString &key);
+    // A settings or counters map stored under the key: none when there is
+    // none. A stored text that is not a JSON object is moved to damaged_rows
+    // (reported, see takeSetAsideReport) and reads as none, so the caller
+    // starts from defaults without writing over it.
+    std::optional<js::Record> readCachedMap(const QString &key);
     // Deletes every key that begins with the prefix (compared as text: "_"
     // and "%" are ordinary characters in keys).
     void purgeCachePrefix(const QString &prefix);
@@ -94,8 +129,10 @@ public:
     // Deletes the records of an entity with these ids (their text form,
     // recordIdOf) in one transaction; unknown ids are ignored.
     void deleteRecords(const QString &entity, const QStringList &recordIds);
-    // The records of an entity in stored order. Throws DbError when a row does
-    // not hold a JSON object.
+    // The records of an entity in stored order. A row that does not hold a
+    // JSON object is moved, in one transaction, to damaged_rows with its raw
+    // text and left out (reported, see takeSetAsideReport): one damaged row
+    // must not keep the rest of the books from loading.
     js::List loadEntityOrdered(const QString &entity);
     // Deletes the rows of every entity whose record had this pharmacyId, and
     // the pharmacy's upload marks.
@@ -156,6 +193,8 @@ public:
     QSet<QString> outboxEntities(const QString &pharmacyId) const;
 
 private:
+    // Journal mode, durability and the schema steps of an opened file.
+    static void prepare(sqlite3 *db);
     static void onCreate(sqlite3 *db);
     static void onUpgrade(sqlite3 *db, int oldVersion, int newVersion);
     // A prepared statement of the open database, prepared once. sql must be a
@@ -165,8 +204,16 @@ private:
     // step with our own writes (this class is the file's only writer).
     std::pair<qint64, qint64> &boundsOf(const QString &entity);
 
+    // Closes the connection and forgets its prepared statements.
+    void close();
+    // Moves one row of local_records (by rowid) or of api_cache (by key) to
+    // damaged_rows, in one transaction, and notes it in the report.
+    void setAsideRecordRow(const QString &entity, qint64 rowid);
+    void setAsideCacheRow(const QString &key);
+
     Connection db_;
     QHash<const void *, sqlite3_stmt *> statements_;
+    QList<SetAsideRow> setAside_;
     QHash<QString, std::pair<qint64, qint64>> bounds_;
     bool inOperation_ = false;
 };

@@ -5,8 +5,10 @@
 #include "core/platform/atomic_file.h"
 #include "core/platform/data_folder.h"
 #include "core/platform/secret_protector.h"
+#include "core/platform/set_aside_file.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDebug>
 #include <QFile>
 #include <QPromise>
 
@@ -89,6 +91,7 @@ js::Record &LocalPrefs::load()
     if (map_)
         return *map_;
     js::Record loaded;
+    bool damaged = false;
     try {
         QFile file(prefsFile());
         if (file.open(QIODevice::ReadOnly)) {
@@ -97,10 +100,25 @@ js::Record &LocalPrefs::load()
                 const js::Record object = parsed.value.toMap();
                 for (auto it = object.cbegin(); it != object.cend(); ++it)
                     loaded.insert(it.key().toString(), textOf(it.value()));
+            } else {
+                damaged = true;
             }
         }
     } catch (...) {
         loaded = js::Record();
+        damaged = true;
+    }
+    if (damaged) {
+        // The sessions, the device identity and the drafts were in there: keep
+        // the file for a person to look at, and let the first write start a
+        // new one beside it instead of over it.
+        const QString kept = platform::SetAsideFile::move(prefsFile());
+        if (kept.isEmpty())
+            qWarning().noquote() << "PREFS DAMAGED: " + prefsFile() +
+                                        " cannot be read and could not be moved aside; starting without it";
+        else
+            qWarning().noquote() << "PREFS DAMAGED: " + prefsFile() + " cannot be read; kept as " + kept +
+                                        ", starting without it";
     }
     // Tokens stored before protection existed: protect them in memory now, so
     // the next write of the file no longer holds them in the clear.

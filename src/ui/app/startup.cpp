@@ -12,6 +12,7 @@
 #include "ui/app/toolkit_error_handler.h"
 #include "ui/app/vamlor_app.h"
 #include "ui/kit/select_all_on_focus.h"
+#include "ui/router/router.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_theme.h"
 
@@ -53,16 +54,51 @@ void Startup::applyTheme()
         AppTheme::apply(*app);
 }
 
+std::optional<models::BooksUnavailableModel::Facts> &Startup::booksProblem()
+{
+    static std::optional<models::BooksUnavailableModel::Facts> problem;
+    return problem;
+}
+
 QCoro::Task<> Startup::openLocalStore()
 {
+    booksProblem().reset();
+    bool opening = true;
     try {
         db::LocalDb::instance().db();
+        opening = false;
         if (const auto load = hooks().accBootstrapLoad)
             co_await load();
     } catch (...) {
         ConsoleLog::print(QLatin1String(ConsoleLog::kLocalDbFailed) + async::describe(std::current_exception())
                           + QLatin1Char('\n') + platform::StackTrace::current());
+        booksProblem() = models::BooksUnavailableModel::factsOf(std::current_exception(), opening);
     }
+}
+
+void Startup::openBooksPage()
+{
+    // Opened before the window exists: the window shows it instead of the
+    // first location.
+    Router::instance().go(models::BooksUnavailableModel::location());
+}
+
+QCoro::Task<std::optional<models::BooksUnavailableModel::Facts>> Startup::resumeLocalStore(bool setAside)
+{
+    if (setAside) {
+        try {
+            db::LocalDb::instance().setAsideDatabase();
+        } catch (...) {
+            ConsoleLog::print(QLatin1String(ConsoleLog::kLocalDbFailed) + async::describe(std::current_exception()));
+            booksProblem() = models::BooksUnavailableModel::factsOf(std::current_exception(), true);
+            co_return booksProblem();
+        }
+    }
+    co_await openLocalStore();
+    if (booksProblem())
+        co_return booksProblem();
+    startBackgroundWork();
+    co_return std::nullopt;
 }
 
 void Startup::startBackgroundWork()

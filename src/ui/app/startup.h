@@ -1,20 +1,24 @@
 #pragma once
 
+#include "models/startup/books_unavailable_model.h"
 #include "ui/app/startup_hooks.h"
 
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <optional>
 
 namespace vamlor::ui {
 
 class VamlorApp;
 
 // The program's start-up, one function per step; main takes them in order
-// inside guard(). Each guarded step catches its own failure, reports it on the console
-// and lets start-up go on: a database that cannot be opened still lets the
-// sync engine, the updater and the window start, and the user reaches the
-// splash page with an empty store.
+// inside guard(). Each guarded step catches its own failure, reports it on the
+// console and lets start-up go on. Books that cannot be opened or loaded are
+// the exception to going on as usual: the sync engine and the automatic
+// backups would then work from empty books (uploading their emptiness,
+// rotating good backups away), so they stay off and the window opens on the
+// books page, which says what happened and offers the ways out.
 //
 // UI thread only; needs the application object.
 class Startup
@@ -35,8 +39,19 @@ public:
     static void applyTheme();
     // 3. Guarded: the local database (with the outbox), then the accounting
     // store. On failure: "LOCALDB FAILED: ", the error, a line break, the
-    // stack; when the database fails the store is not loaded.
+    // stack, and booksProblem() says what went wrong; when the database fails
+    // the store is not loaded.
     static QCoro::Task<> openLocalStore();
+    // What the last openLocalStore() could not do; none when the books are
+    // open and loaded.
+    static std::optional<models::BooksUnavailableModel::Facts> &booksProblem();
+    // 4, in place of startBackgroundWork() when booksProblem() is set: the
+    // window will open on the books page.
+    static void openBooksPage();
+    // The books page's actions: moves the database file aside first when
+    // asked, then step 3 again; once the books are open, step 4 follows.
+    // Gives none then, else what still went wrong.
+    static QCoro::Task<std::optional<models::BooksUnavailableModel::Facts>> resumeLocalStore(bool setAside);
     // 4. Guarded: the sessions, the sync engine, then the backup engine. On
     // failure: "SYNC START FAILED: " and the error; when the sync engine
     // fails the backup engine does not start.

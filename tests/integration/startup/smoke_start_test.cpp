@@ -1,20 +1,111 @@
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
-
 #include <string>
 
 namespace {
 
+struct ProgramRun
+{
+    int exitCode = -1;
+    QString out;
+};
+
+// The real program on the offscreen platform: it starts in order, reports the
+// first page shown in the "VAMLOR" window and quits (--smoke-test).
+ProgramRun runProgram(const QString &dataDir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VAMLOR_DATA_DIR"), dataDir);
+    // Nothing listens there: the sync engine and the updater reach no server.
+    env.insert(QStringLiteral("VAMLOR_API_BASE_URL"), QStringLiteral("http://127.0.0.1:9/api"));
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(VAMLOR_PROGRAM), {QStringLiteral("--smoke-test")});
+    ProgramRun run;
+    if (!program.waitForStarted(30000) || !program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished();
+        run.out = QStringLiteral("the program did not start or did not quit after its first page");
+        return run;
+    }
+    run.out = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+    run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+    return run;
+}
+
+QString dbPath(const QString &dir)
+{
+    return QDir(dir).filePath(QStringLiteral("vamlor_local.db"));
+}
+
+void sql(const QString &dir, const char *statement)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath(dir)).constData(), &db), SQLITE_OK);
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db, statement, nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+QStringList column(const QString &dir, const char *query)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(dbPath(dir)).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, query, -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Earlier runs of the program leave books with a sale in them.
+void haveBooksWithOneSale(const QString &dir)
+{
+    ASSERT_EQ(runProgram(dir).exitCode, 0);
+    sql(dir, "INSERT INTO local_records VALUES ('sales', 's1', '7', '{\"id\":\"s1\",\"pharmacyId\":\"7\"}', 0)");
+    ASSERT_EQ(runProgram(dir).exitCode, 0); // sees the books
+}
+
 struct SmokeCase
 {
     const char *name;
-    bool databaseOpens;
+    std::function<void(const QString &dir)> before; // earlier runs, damage
+    const char *firstPage;
+    bool localDbFailed;
+    std::function<void(const QString &dir, const QString &out)> check;
 };
 
 void PrintTo(const SmokeCase &c, std::ostream *os)
@@ -26,40 +117,93 @@ class SmokeStart : public ::testing::TestWithParam<SmokeCase>
 {
 };
 
-// The real program on the offscreen platform: it starts in order, shows the
-// splash location in the "VAMLOR" window and quits (--smoke-test).
-TEST_P(SmokeStart, ShowsTheSplashPageWhateverTheDatabaseDoes)
+TEST_P(SmokeStart, OpensTheRightFirstPageAndKeepsWhatIsDamaged)
 {
+    const SmokeCase &c = GetParam();
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
-    if (!GetParam().databaseOpens) {
-        ASSERT_TRUE(QDir(data.path()).mkdir(QStringLiteral("vamlor_local.db")));
-    }
+    c.before(data.path());
+    if (HasFatalFailure())
+        return;
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("VAMLOR_DATA_DIR"), data.path());
-    // Nothing listens there: the sync engine and the updater reach no server.
-    env.insert(QStringLiteral("VAMLOR_API_BASE_URL"), QStringLiteral("http://127.0.0.1:9/api"));
+    const ProgramRun run = runProgram(data.path());
 
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(VAMLOR_PROGRAM), {QStringLiteral("--smoke-test")});
-    ASSERT_TRUE(program.waitForStarted(30000));
-    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not quit after its first page";
-    const QString out = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
-
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << out.toStdString();
-    EXPECT_EQ(program.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("SMOKE TEST: VAMLOR /splash"))) << out.toStdString();
-    EXPECT_EQ(out.contains(QStringLiteral("LOCALDB FAILED: ")), !GetParam().databaseOpens) << out.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("SYNC START FAILED: "))) << out.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("UNCAUGHT: "))) << out.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("SMOKE TEST: VAMLOR ") + QLatin1String(c.firstPage)))
+        << run.out.toStdString();
+    EXPECT_EQ(run.out.contains(QStringLiteral("LOCALDB FAILED: ")), c.localDbFailed) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("SYNC START FAILED: "))) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("UNCAUGHT: "))) << run.out.toStdString();
+    if (c.check)
+        c.check(data.path(), run.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Program, SmokeStart,
-                         ::testing::Values(SmokeCase{"database_opens", true},
-                                           SmokeCase{"database_cannot_open", false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+const char *const kSplash = "/splash";
+const char *const kBooksPage = "/books-unavailable";
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, SmokeStart,
+    ::testing::Values(
+        SmokeCase{"database_opens", [](const QString &) {}, kSplash, false, {}},
+        // A folder where the file should be: SQLite cannot open it. No books
+        // are loaded and no sync starts: the books page opens instead.
+        SmokeCase{"database_cannot_open",
+                  [](const QString &dir) { ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("vamlor_local.db"))); },
+                  kBooksPage, true,
+                  [](const QString &dir, const QString &) {
+                      EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("outbox"))))
+                          << "nothing past the database was opened";
+                  }},
+        // The books were emptied to 0 bytes between two runs: the file stays
+        // as it is and the books page opens; nothing opens it as new books.
+        SmokeCase{"books_emptied_to_0_bytes",
+                  [](const QString &dir) {
+                      haveBooksWithOneSale(dir);
+                      QFile::remove(dbPath(dir) + QStringLiteral("-wal"));
+                      QFile::remove(dbPath(dir) + QStringLiteral("-shm"));
+                      writeAll(dbPath(dir), {});
+                  },
+                  kBooksPage, true,
+                  [](const QString &dir, const QString &) {
+                      EXPECT_EQ(QFileInfo(dbPath(dir)).size(), 0);
+                      EXPECT_FALSE(QFileInfo::exists(dbPath(dir) + QStringLiteral("-wal")));
+                  }},
+        SmokeCase{"books_deleted",
+                  [](const QString &dir) {
+                      haveBooksWithOneSale(dir);
+                      QFile::remove(dbPath(dir) + QStringLiteral("-wal"));
+                      QFile::remove(dbPath(dir) + QStringLiteral("-shm"));
+                      QFile::remove(dbPath(dir));
+                  },
+                  kBooksPage, true,
+                  [](const QString &dir, const QString &) { EXPECT_FALSE(QFileInfo::exists(dbPath(dir))); }},
+        // One unreadable row: set aside with its raw text, the rest loads.
+        SmokeCase{"one_row_not_json",
+                  [](const QString &dir) {
+                      haveBooksWithOneSale(dir);
+                      sql(dir, "INSERT INTO local_records VALUES ('sales', 's2', '7', 'not json', 1)");
+                  },
+                  kSplash, false,
+                  [](const QString &dir, const QString &out) {
+                      EXPECT_TRUE(out.contains(QStringLiteral("of sales are not JSON objects"))) << out.toStdString();
+                      EXPECT_EQ(column(dir, "SELECT record_id FROM local_records"), QStringList{QStringLiteral("s1")});
+                      EXPECT_EQ(column(dir, "SELECT entity || ' ' || record_id || ' ' || position || ' ' || data"
+                                            " FROM damaged_rows"),
+                                QStringList{QStringLiteral("sales s2 1 not json")});
+                  }},
+        // A garbled preferences file is kept aside, not written over.
+        SmokeCase{"garbled_preferences",
+                  [](const QString &dir) {
+                      writeAll(QDir(dir).filePath(QStringLiteral("prefs.json")), "{\"zr_device_id\":\"d\x01");
+                  },
+                  kSplash, false,
+                  [](const QString &dir, const QString &out) {
+                      EXPECT_TRUE(out.contains(QStringLiteral("PREFS DAMAGED: "))) << out.toStdString();
+                      const QStringList kept =
+                          QDir(dir).entryList({QStringLiteral("prefs.json.damaged-*")}, QDir::Files);
+                      ASSERT_EQ(kept.size(), 1);
+                      EXPECT_EQ(readAll(QDir(dir).filePath(kept.first())), QByteArray("{\"zr_device_id\":\"d\x01"));
+                  }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -256,11 +256,15 @@ TEST_F(Records, UpsertKeepsThePharmacyColumnInStep)
     EXPECT_EQ(summary(localDb().loadEntityOrdered(kSales)), QString());
 }
 
-TEST_F(Records, ARowThatIsNotAnObjectIsAnError)
+// More kinds of damage: local_db_damage_test.cpp.
+TEST_F(Records, ARowThatIsNotAnObjectIsLeftOutAndSetAside)
 {
     execSql(localDb().db(),
-            QStringLiteral("INSERT INTO local_records VALUES ('sales', 'x', NULL, '[1]', 0)"));
-    EXPECT_THROW(localDb().loadEntityOrdered(kSales), db::DbError);
+            QStringLiteral("INSERT INTO local_records VALUES ('sales', 'x', NULL, '[1]', 0),"
+                           " ('sales', 'y', NULL, '{\"id\":\"y\"}', 1)"));
+    EXPECT_EQ(summary(localDb().loadEntityOrdered(kSales)), QStringLiteral("y:undefined"));
+    EXPECT_EQ(queryColumn(localDb().db(), QStringLiteral("SELECT record_id FROM damaged_rows")),
+              QStringList{QStringLiteral("x")});
 }
 
 // SQLite refuses one particular row, so a write fails halfway through.
@@ -301,8 +305,8 @@ TEST_F(Records, AFailedUpsertLeavesTheRowsBeforeItAndLaterWritesInOrder)
 } // namespace
 
 // Large entities are parsed on several threads: the order must not change,
-// and one damaged row anywhere still refuses the whole load.
-TEST_F(LocalDbTest, ALargeEntityLoadsInStoredOrderAndRefusesADamagedRow)
+// and one damaged row anywhere is set aside while every other row loads.
+TEST_F(LocalDbTest, ALargeEntityLoadsInStoredOrderAndSetsADamagedRowAside)
 {
     js::List records;
     for (int i = 0; i < 20'000; ++i) {
@@ -319,5 +323,11 @@ TEST_F(LocalDbTest, ALargeEntityLoadsInStoredOrderAndRefusesADamagedRow)
     EXPECT_EQ(loaded.last().toMap(), records.last().toMap());
 
     execSql(localDb().db(), QStringLiteral("UPDATE local_records SET data = '{\"id\":' WHERE record_id = 'r15000'"));
-    EXPECT_THROW(localDb().loadEntityOrdered(kSales), db::DbError);
+    const js::List rest = localDb().loadEntityOrdered(kSales);
+    ASSERT_EQ(rest.size(), records.size() - 1);
+    EXPECT_EQ(rest.at(14'999).toMap(), records.at(14'999).toMap());
+    EXPECT_EQ(rest.at(15'000).toMap(), records.at(15'001).toMap());
+    EXPECT_EQ(queryColumn(localDb().db(), QStringLiteral("SELECT record_id || ' ' || position || ' ' || data"
+                                                         " FROM damaged_rows")),
+              QStringList{QStringLiteral("r15000 15000 {\"id\":")});
 }

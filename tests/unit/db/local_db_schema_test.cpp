@@ -51,7 +51,13 @@ TEST_P(OpenAndMigrate, EndsAtTheCurrentSchemaWithEveryRowReadable)
     if (c.start == Start::Version1File)
         createVersion1Database(dbPath(), c.seeded ? kSeed : QStringList());
     if (c.start == Start::Version2File) {
+        // The schema as version 2 left it: no set-aside rows, no identity, no
+        // upload marks.
         db::LocalDb::openAt(dbPath());
+        execSql(dbPath(), QStringLiteral("DROP TABLE damaged_rows"));
+        execSql(dbPath(), QStringLiteral("DROP TABLE local_meta"));
+        execSql(dbPath(), QStringLiteral("DROP TABLE upload_marks"));
+        execSql(dbPath(), QStringLiteral("PRAGMA user_version = 2"));
         if (c.seeded)
             for (const QString &sql : kSeed)
                 execSql(dbPath(), sql);
@@ -64,7 +70,15 @@ TEST_P(OpenAndMigrate, EndsAtTheCurrentSchemaWithEveryRowReadable)
     EXPECT_EQ(
         queryColumn(handle, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')"
                                            " AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name")),
-        QStringList({"api_cache", "idx_local_records_entity", "local_records", "sync_outbox", "upload_marks"}));
+        QStringList({"api_cache", "damaged_rows", "idx_local_records_entity", "local_meta", "local_records",
+                     "sync_outbox", "upload_marks"}));
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("SELECT name FROM pragma_table_info('damaged_rows')")),
+              QStringList({"source", "entity", "record_id", "position", "data", "set_aside_at"}));
+    // The database's own identity: written once, 128 random bits.
+    const QStringList identity =
+        queryColumn(handle, QStringLiteral("SELECT value FROM local_meta WHERE key = 'db_id'"));
+    ASSERT_EQ(identity.size(), 1);
+    EXPECT_EQ(identity.first().size(), 32);
     EXPECT_EQ(queryColumn(handle, QStringLiteral("SELECT name FROM pragma_table_info('sync_outbox')")),
               QStringList({"id", "method", "path", "body", "token", "description", "queued_at", "pharmacy_id",
                            "auth_failed"}));

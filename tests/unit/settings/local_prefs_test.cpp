@@ -61,8 +61,13 @@ TEST_P(LoadTest, ReadsTheTextFormOrNone)
     LocalPrefs prefs;
     EXPECT_EQ(prefs.readNow(GetParam().key), GetParam().expected);
     EXPECT_EQ(QCoro::waitFor(prefs.read(GetParam().key)), GetParam().expected);
-    // Reading never touches the file, even a damaged one.
-    EXPECT_EQ(readFile(prefsPath()), GetParam().file.isEmpty() ? QByteArray("<missing>") : GetParam().file);
+    // Reading never changes the file's bytes: a readable file stays where it
+    // is, a damaged one is kept aside under a time-stamped name.
+    const QStringList kept =
+        QDir(folder_.path()).entryList({QStringLiteral("prefs.json.damaged-*")}, QDir::Files);
+    const QString where = kept.isEmpty() ? prefsPath() : folder_.filePath(kept.first());
+    EXPECT_LE(kept.size(), 1);
+    EXPECT_EQ(readFile(where), GetParam().file.isEmpty() ? QByteArray("<missing>") : GetParam().file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,20 +119,37 @@ class ReplaceDamagedTest : public LocalPrefsTest, public ::testing::WithParamInt
 {
 };
 
-TEST_P(ReplaceDamagedTest, NextWriteReplacesTheFileWithTheKeysWrittenSinceStart)
+// The damaged file held sessions and drafts: it is kept beside the new one,
+// byte for byte, under a time-stamped name, never written over.
+TEST_P(ReplaceDamagedTest, IsSetAsideAndTheNextWriteStartsANewFileWithTheKeysWrittenSinceStart)
 {
     writeFile(prefsPath(), GetParam().file);
     LocalPrefs prefs;
     prefs.write("k", "v");
     QCoro::waitFor(prefs.write("m", "w"));
     EXPECT_EQ(readFile(prefsPath()), QByteArray(R"({"k":"v","m":"w"})"));
+
+    const QStringList kept =
+        QDir(folder_.path()).entryList({QStringLiteral("prefs.json.damaged-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << QDir(folder_.path()).entryList().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(readFile(folder_.filePath(kept.first())), GetParam().file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ReplaceDamagedTest,
                          ::testing::Values(ReplaceCase{"Array", "[1,2,3]"},
                                            ReplaceCase{"InvalidJson", "{\"a\":"},
+                                           ReplaceCase{"Garbled", "{\"pharmacy_api_token\":\"enc1:QUJD\x01\x02"},
+                                           ReplaceCase{"Empty", ""},
                                            ReplaceCase{"Binary", QByteArray("\xff\xfe\0x", 4)}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LocalPrefsTest, AReadableFileIsNotSetAside)
+{
+    writeFile(prefsPath(), R"({"a":"1"})");
+    LocalPrefs prefs;
+    EXPECT_EQ(prefs.readNow("a"), std::optional<QString>(QStringLiteral("1")));
+    EXPECT_TRUE(QDir(folder_.path()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files).isEmpty());
+}
 
 TEST_F(LocalPrefsTest, WritesNotAwaitedReachTheDiskInCallOrder)
 {

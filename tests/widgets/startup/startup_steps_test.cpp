@@ -1,10 +1,16 @@
+#include "core/backup/backup_engine.h"
 #include "core/db/local_db.h"
+#include "core/js/json.h"
+#include "core/sync/outbox_store.h"
+#include "core/sync/sync_engine.h"
 #include "core/platform/data_folder.h"
 #include "ui/app/console_log.h"
 #include "ui/app/startup.h"
 #include "ui/app/toolkit_error_handler.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -47,6 +53,7 @@ protected:
     void TearDown() override
     {
         Startup::hooks() = StartupHooks{};
+        Startup::booksProblem().reset();
         ConsoleLog::setSink({});
         db::LocalDb::resetForTests();
         platform::DataFolder::setOverride({});
@@ -107,6 +114,13 @@ TEST_P(LocalStoreStep, ReportsAFailureAndGoesOn)
         }
     }
     EXPECT_EQ(g_storeLoads, c.loads) << "the store is loaded only from an opened database";
+    // What went wrong is kept for the books page, which opens instead of the
+    // splash page and without the sync engine.
+    ASSERT_EQ(Startup::booksProblem().has_value(), c.reported);
+    if (c.reported) {
+        EXPECT_EQ(Startup::booksProblem()->problem, c.loadFails ? models::BooksUnavailableModel::Problem::LoadFailed
+                                                                : models::BooksUnavailableModel::Problem::CannotOpen);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Startup, LocalStoreStep,
@@ -114,6 +128,63 @@ INSTANTIATE_TEST_SUITE_P(Startup, LocalStoreStep,
                                            StoreCase{"database_cannot_open", false, false, true, 0},
                                            StoreCase{"store_load_fails", true, true, true, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The books page's way out: with the books of this computer gone (the file
+// emptied to 0 bytes), trying again changes nothing and starts nothing; the
+// download moves the empty file aside, opens new books and only then starts
+// the background work.
+TEST_F(StartupSteps, TheBooksPageResumesStartUpOnlyOnceTheBooksOpen)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    platform::DataFolder::setOverride(folder.path());
+    const QString dbPath = QDir(folder.path()).filePath(QStringLiteral("vamlor_local.db"));
+    {
+        js::List sales;
+        js::Record sale;
+        sale.insert(QStringLiteral("id"), QStringLiteral("s1"));
+        sales.append(sale);
+        db::LocalDb::instance().replaceEntity(QStringLiteral("sales"), sales);
+        db::LocalDb::resetForTests();
+        db::LocalDb::instance().db(); // this computer now has books
+        db::LocalDb::resetForTests();
+        sync::OutboxStore::resetForTests();
+        QFile::remove(dbPath + QStringLiteral("-wal"));
+        QFile::remove(dbPath + QStringLiteral("-shm"));
+        QFile file(dbPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    sync::SyncEngine engine;
+    backup::BackupEngine backups;
+    sync::SyncEngine::setInstance(&engine);
+    backup::BackupEngine::setInstance(&backups);
+    Startup::hooks().accBootstrapLoad = &countingLoad;
+
+    QCoro::waitFor(Startup::openLocalStore());
+    ASSERT_TRUE(Startup::booksProblem().has_value());
+    EXPECT_EQ(Startup::booksProblem()->problem, models::BooksUnavailableModel::Problem::Missing);
+
+    const auto retried = QCoro::waitFor(Startup::resumeLocalStore(false));
+    ASSERT_TRUE(retried.has_value());
+    EXPECT_EQ(retried->problem, models::BooksUnavailableModel::Problem::Missing);
+    EXPECT_FALSE(backups.isScheduled());
+    EXPECT_EQ(g_storeLoads, 0);
+    EXPECT_EQ(QFileInfo(dbPath).size(), 0);
+
+    const auto downloaded = QCoro::waitFor(Startup::resumeLocalStore(true));
+    EXPECT_FALSE(downloaded.has_value());
+    EXPECT_FALSE(Startup::booksProblem().has_value());
+    EXPECT_EQ(g_storeLoads, 1);
+    EXPECT_TRUE(backups.isScheduled());
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("vamlor_local.db.damaged-*")}, QDir::Files).size(), 1);
+
+    backups.stop();
+    engine.stop();
+    sync::SyncEngine::setInstance(nullptr);
+    backup::BackupEngine::setInstance(nullptr);
+    db::LocalDb::resetForTests();
+    sync::OutboxStore::resetForTests();
+}
 
 Q_LOGGING_CATEGORY(lcFakeToolkit, "qt.fake.widgets")
 
