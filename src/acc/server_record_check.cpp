@@ -146,6 +146,11 @@ QStringList ServerRecordCheck::numericFieldsOf(const QString &key)
     return numericFields().value(storageKeyOf(key));
 }
 
+std::optional<QString> ServerRecordCheck::nonNumericField(const QString &key, const js::Record &record)
+{
+    return badNumberField(record, numericFieldsOf(key));
+}
+
 std::optional<QString> ServerRecordCheck::refusalOf(const QString &key, const js::Value &pharmacyId,
                                                     const js::Record &record)
 {

@@ -61,6 +61,10 @@ public:
     static std::optional<QString> mergedRefusalOf(const QString &key, const js::Value &pharmacyId,
                                                   const js::Record &sent, const js::Record &merged);
 
+    // The first field the books read as a number that does not hold one, as
+    // the user can find it ("totalAmount", "items[2].qty"); none when all do.
+    static std::optional<QString> nonNumericField(const QString &key, const js::Record &record);
+
     // The fields of a collection that the books read as numbers: "name" for a
     // field of the record, "list[].name" for a field of each element of a
     // list. Empty for a collection without such fields or an unknown key.
