@@ -394,7 +394,10 @@ QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString 
     }
 
     if (success) {
-        if (method == kGet && cache)
+        // An answer asked for without the offline cache is never read back
+        // from it; storing it would write the text of a whole collection
+        // again on the interface thread.
+        if (method == kGet && cache && offlineCache)
             db::LocalDb::instance().cacheGet(key, *decoded);
         co_return *decoded;
     }

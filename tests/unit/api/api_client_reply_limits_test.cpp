@@ -5,6 +5,7 @@
 // a raw server on loopback.
 
 #include "core/api/qt_http_transport.h"
+#include "core/db/local_db.h"
 #include "support/api_test_base.h"
 
 #include <QTcpServer>
@@ -183,6 +184,22 @@ INSTANTIATE_TEST_SUITE_P(
                       CapCase{"call_cap_is_lower", 0, 50000, 60000, false, false},
                       CapCase{"call_cap_is_higher", 100000, 300000, 200000, true, true}),
     [](const auto &i) { return std::string(i.param.name); });
+
+// A whole collection fetched without the offline cache is never read back
+// from it: writing its text there again costs a copy of the reply and a
+// large database write for nothing.
+TEST_F(ReplyLimits, OnlyAnswersThatMayBeReadBackAreCached)
+{
+    http_.setHandler([](const api::HttpRequest &, const QString &) {
+        return FakeReply::json(200, R"({"results":[]})");
+    });
+    for (const bool offlineCache : {false, true}) {
+        const QString path = offlineCache ? QStringLiteral("/stock") : QStringLiteral("/pharmacy-data/sales");
+        ASSERT_TRUE(settle(client().get(path, QStringLiteral("tok"), {}, offlineCache)).ok());
+        const QString key = api::ApiClient::cacheKey(QStringLiteral("tok"), QStringLiteral("GET"), path, {});
+        EXPECT_EQ(db::LocalDb::instance().readCachedGet(key).has_value(), offlineCache) << path.toStdString();
+    }
+}
 
 TEST(ApiClientReplyLimits, TheMessageNamesTheCapInMegabytes)
 {
