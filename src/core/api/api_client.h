@@ -71,7 +71,7 @@ public:
     // call fails with kReplyTooLarge's message (not offline: the server
     // answered). A call may name its own cap (maxReplyBytes > 0).
     struct ReplyLimits {
-        // Any call: the books' whole collections are the largest answers.
+        // Any call that names no cap of its own.
         qint64 maxBytes = qint64(64) << 20;
         // The drug monograph pack.
         qint64 bytesMaxBytes = qint64(512) << 20;
