@@ -1,13 +1,52 @@
 #include "acc/accounting_db.h"
 
 #include "acc/acc_collections.h"
+#include "acc/journal_lines.h"
+#include "acc/server_record_check.h"
 #include "core/files/downloads.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "core/security/secret_hash.h"
+
+#include <cmath>
 
 namespace vamlor::acc {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QString importRefusal(const QString &what)
+{
+    return u"تعذّر استيراد الملف — لم يُغيَّر شيء: "_s + what;
+}
+
+bool isWholeNumber(const js::Value &v)
+{
+    if (v.isInteger())
+        return true;
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    return std::isfinite(d) && std::trunc(d) == d;
+}
+
+// A password in a file is stored only as its hash, as when a user is added
+// here: a plain one would sit in the books and travel to the server.
+void hashImportedPassword(js::Record &user)
+{
+    const js::Value password = user.value("password"_L1);
+    if (password.isUndefined())
+        return;
+    if (!password.isNull()) {
+        const QString text = js::jsStr(password);
+        if (!text.isEmpty())
+            user.insert(u"passwordHash"_s, security::hashSecret(text));
+    }
+    user.remove("password"_L1);
+}
+
+} // namespace
 
 AccountingDB::Record AccountingDB::exportBackup(const Value &pharmacyId) const
 {
@@ -55,20 +94,42 @@ AccountingDB::ImportResult AccountingDB::importBackup(const Value &pharmacyId, c
     if (js::jsStr(filePid) != p)
         throw AccError(u"هذا الملف يخص صيدلية أخرى — لا يمكن استيراده في هذا الحساب"_s);
 
+    // Everything is checked before anything is written: a file refused for
+    // its last collection must not leave its first ones imported.
+    struct Step
+    {
+        QString key;
+        Record map; // SETTINGS and COUNTERS
+        List taken; // list collections
+    };
+    QList<Step> steps;
     ImportResult result;
     for (const CollectionDef &c : collectionTable()) {
         const QString key(c.key);
-        const Value value = data.value(QString(c.name));
+        const QString name(c.name);
+        const Value value = data.value(name);
         if (!js::truthy(value) || value.isUndefined())
             continue;
         if (key == kSettings()) {
             if (value.isMap() && value.toMap().value(p).isMap())
-                saveSettings(pharmacyId, cloneRecord(value.toMap().value(p).toMap()));
+                steps.append({key, cloneRecord(value.toMap().value(p).toMap()), {}});
             continue;
         }
         if (key == kCounters()) {
-            if (value.isMap())
-                restoreCounters(pharmacyId, cloneRecord(value.toMap()));
+            if (!value.isMap())
+                continue;
+            const Record given = value.toMap();
+            for (auto it = given.cbegin(); it != given.cend(); ++it) {
+                if (!it.key().isString() || !it.key().toString().startsWith(p + u'_'))
+                    continue;
+                // Numbering counts on from a whole number and reads anything
+                // else (a text, an infinity) as 0: it would start again and
+                // hand out invoice numbers that already exist.
+                if (!isWholeNumber(it.value()))
+                    throw AccError(importRefusal(u"قيمة العدّاد «%1» ليست رقمًا صحيحًا صالحًا"_s
+                                                     .arg(it.key().toString())));
+            }
+            steps.append({key, cloneRecord(given), {}});
             continue;
         }
         if (!value.isArray())
@@ -85,8 +146,16 @@ AccountingDB::ImportResult AccountingDB::importBackup(const Value &pharmacyId, c
             const Value recPid = r.value("pharmacyId"_L1);
             if (!recPid.isUndefined() && !recPid.isNull() && js::jsStr(recPid) != p)
                 continue;
+            if (const auto field = ServerRecordCheck::nonNumericField(key, r))
+                throw AccError(importRefusal(u"في «%1» السجل %2: قيمة الحقل «%3» ليست رقمًا صالحًا"_s
+                                                 .arg(name, js::jsStr(id), *field)));
+            if (key == kJournal() && !JournalLines::balanced(JournalLines::kept(r.value("lines"_L1))))
+                throw AccError(importRefusal(
+                    u"القيد %1 في «%2» غير متوازن (مجموع المدين لا يساوي مجموع الدائن)"_s.arg(js::jsStr(id), name)));
             Record copy = cloneRecord(r);
             copy.insert(u"pharmacyId"_s, pharmacyId);
+            if (key == kUsers())
+                hashImportedPassword(copy);
             taken.append(copy);
         }
         if (taken.isEmpty())
@@ -97,7 +166,19 @@ AccountingDB::ImportResult AccountingDB::importBackup(const Value &pharmacyId, c
             result.skippedCustomers = int(taken.size());
             continue;
         }
+        steps.append({key, {}, taken});
+    }
 
+    for (const Step &step : std::as_const(steps)) {
+        const QString &key = step.key;
+        if (key == kSettings()) {
+            saveSettings(pharmacyId, step.map);
+            continue;
+        }
+        if (key == kCounters()) {
+            restoreCounters(pharmacyId, step.map);
+            continue;
+        }
         List list = accReadAll(key);
         // id text -> position of this pharmacy's first record with that id.
         QHash<QString, qsizetype> position;
@@ -108,7 +189,7 @@ AccountingDB::ImportResult AccountingDB::importBackup(const Value &pharmacyId, c
             if (!id.isUndefined() && !id.isNull() && pidText(r.value("pharmacyId"_L1)) == p)
                 position.insert(js::jsStr(id), i);
         }
-        for (const Value &v : std::as_const(taken)) {
+        for (const Value &v : step.taken) {
             const Record r = v.toMap();
             const QString id = js::jsStr(r.value("id"_L1));
             if (auto it = position.constFind(id); it != position.cend()) {
@@ -125,7 +206,7 @@ AccountingDB::ImportResult AccountingDB::importBackup(const Value &pharmacyId, c
         accWriteAll(key, list);
     }
     if (result.skippedCustomers > 0)
-        result.notice = u"لم يُستورد %1 من الزبائن: بيانات الزبائن تُحفظ على الخادم ولا تُستورد من ملف"_s
+        result.notice = u"لم يُستورد %1 من العملاء: بيانات العملاء تُحفظ على الخادم ولا تُستورد من ملف"_s
                             .arg(result.skippedCustomers);
     return result;
 }

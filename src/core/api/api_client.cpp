@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace vamlor::api {
 namespace {
 
@@ -75,7 +77,12 @@ QUrl requestUrl(const QString &baseUrl, const QString &path, const QString &quer
 // JSON of an answer: null for an empty body, none when the text is not JSON.
 std::optional<js::Value> decodeJson(const QByteArray &bytes)
 {
-    if (bytes.trimmed().isEmpty())
+    // Tested in place: trimmed() would copy a large reply that ends in a
+    // line break.
+    const bool blank = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    });
+    if (blank)
         return js::Value(nullptr);
     js::JsonParseResult parsed = js::parseJson(bytes);
     if (!parsed.ok())
@@ -136,6 +143,7 @@ struct ApiClient::Impl {
     HttpTransport *injected = nullptr;
     std::optional<Client> client;
     Timeouts timeouts;
+    ReplyLimits replyLimits;
 };
 
 ApiClient &ApiClient::instance()
@@ -173,6 +181,22 @@ void ApiClient::setTimeouts(const Timeouts &timeouts)
 ApiClient::Timeouts ApiClient::timeouts() const
 {
     return d_->timeouts;
+}
+
+void ApiClient::setReplyLimits(const ReplyLimits &limits)
+{
+    d_->replyLimits = limits;
+}
+
+ApiClient::ReplyLimits ApiClient::replyLimits() const
+{
+    return d_->replyLimits;
+}
+
+QString ApiClient::replyTooLargeMessage(qint64 capBytes)
+{
+    const qint64 mb = std::max<qint64>(1, (capBytes + (1 << 20) - 1) >> 20);
+    return QStringLiteral("رد الخادم أكبر من الحد المسموح به (%1 ميغابايت) — تعذّرت قراءته").arg(mb);
 }
 
 void ApiClient::setTransport(HttpTransport *transport)
@@ -239,10 +263,11 @@ QString ApiClient::cacheKey(const QString &token, const QString &method, const Q
     return key;
 }
 
-QCoro::Task<js::Value> ApiClient::get(QString path, QString token, js::Record query, bool offlineCache)
+QCoro::Task<js::Value> ApiClient::get(QString path, QString token, js::Record query, bool offlineCache,
+                                      qint64 maxReplyBytes)
 {
     return request(kGet, std::move(path), std::move(token), js::jsUndefined(), true, {}, offlineCache,
-                   std::move(query), true, 0);
+                   std::move(query), true, 0, {}, maxReplyBytes);
 }
 
 QCoro::Task<js::Value> ApiClient::post(QString path, js::Value body, QString token, QString description, bool queue)
@@ -264,15 +289,16 @@ QCoro::Task<js::Value> ApiClient::remove(QString path, QString token)
 }
 
 QCoro::Task<js::Value> ApiClient::direct(QString method, QString path, js::Value body, js::Record query,
-                                         QString token, int timeoutMs, QString idempotencyKey)
+                                         QString token, int timeoutMs, QString idempotencyKey,
+                                         qint64 maxReplyBytes)
 {
     return request(std::move(method), std::move(path), std::move(token), std::move(body), false, {}, false,
-                   std::move(query), false, timeoutMs, std::move(idempotencyKey));
+                   std::move(query), false, timeoutMs, std::move(idempotencyKey), maxReplyBytes);
 }
 
 QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString token, js::Value body, bool cache,
                                           QString description, bool offlineCache, js::Record query, bool queue,
-                                          int timeoutMs, QString idempotencyKey)
+                                          int timeoutMs, QString idempotencyKey, qint64 maxReplyBytes)
 {
     const QString query_ = queryText(query);
     const QString key = cacheKey(token, method, path, query);
@@ -319,9 +345,13 @@ QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString 
     }
     out.connectTimeoutMs = limits.connectMs;
     out.receiveTimeoutMs = limits.receiveMs;
-    out.totalTimeoutMs = timeoutMs;
-    const HttpResponse response = co_await client.transport->send(std::move(out));
+    out.totalTimeoutMs = timeoutMs > 0 ? timeoutMs : limits.totalMs;
+    out.maxReplyBytes = maxReplyBytes > 0 ? maxReplyBytes : d_->replyLimits.maxBytes;
+    const qint64 cap = out.maxReplyBytes;
+    HttpResponse response = co_await client.transport->send(std::move(out));
 
+    if (response.failure == HttpResponse::Failure::TooLarge)
+        throw ApiException(replyTooLargeMessage(cap), std::nullopt, js::jsUndefined(), false);
     if (response.failure == HttpResponse::Failure::Certificate ||
         response.failure == HttpResponse::Failure::Cancelled)
         throw TransportError(response.failure, response.errorText);
@@ -331,6 +361,10 @@ QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString 
     std::optional<js::Value> decoded;
     if (answered) {
         decoded = decodeJson(response.body);
+        // The text is done with once it is read; a large one should not stay
+        // beside its values while they travel on.
+        if (decoded)
+            response.body = QByteArray();
         // A success whose body is not JSON did not come from the API (a
         // captive portal's page, a proxy); taking it for one would drop
         // queued writes the server never saw.
@@ -360,7 +394,10 @@ QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString 
     }
 
     if (success) {
-        if (method == kGet && cache)
+        // An answer asked for without the offline cache is never read back
+        // from it; storing it would write the text of a whole collection
+        // again on the interface thread.
+        if (method == kGet && cache && offlineCache)
             db::LocalDb::instance().cacheGet(key, *decoded);
         co_return *decoded;
     }
@@ -385,7 +422,12 @@ QCoro::Task<QByteArray> ApiClient::getBytes()
     out.headers = {{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
     out.connectTimeoutMs = d_->timeouts.connectMs;
     out.receiveTimeoutMs = d_->timeouts.bytesReceiveMs;
+    out.totalTimeoutMs = d_->timeouts.bytesTotalMs;
+    out.maxReplyBytes = d_->replyLimits.bytesMaxBytes;
+    const qint64 cap = out.maxReplyBytes;
     const HttpResponse response = co_await client.transport->send(std::move(out));
+    if (response.failure == HttpResponse::Failure::TooLarge)
+        throw ApiException(replyTooLargeMessage(cap), std::nullopt, js::jsUndefined(), false);
     if (!response.answered())
         throw ApiException(kNoConnection, std::nullopt, js::jsUndefined(), true);
     if (response.status == 200 && !response.body.isEmpty())

@@ -57,11 +57,32 @@ public:
         int queueWaitMs = 8000;
         // Receive time-out of the drug monograph pack.
         int bytesReceiveMs = 300000;
+        // Limit on a whole exchange, so that a reply trickling in byte by
+        // byte (which the receive time-out never catches) still ends. Calls
+        // through direct() have their own limit.
+        int totalMs = 180000;
+        // The same for the drug monograph pack.
+        int bytesTotalMs = 1800000;
     };
     void setTimeouts(const Timeouts &timeouts);
     Timeouts timeouts() const;
 
-    QCoro::Task<js::Value> get(QString path, QString token = {}, js::Record query = {}, bool offlineCache = true);
+    // Largest reply bodies taken, in bytes. A longer reply is cut off and the
+    // call fails with kReplyTooLarge's message (not offline: the server
+    // answered). A call may name its own cap (maxReplyBytes > 0).
+    struct ReplyLimits {
+        // Any call that names no cap of its own.
+        qint64 maxBytes = qint64(64) << 20;
+        // The drug monograph pack.
+        qint64 bytesMaxBytes = qint64(512) << 20;
+    };
+    void setReplyLimits(const ReplyLimits &limits);
+    ReplyLimits replyLimits() const;
+    // The message of a reply past its cap; %1 is the cap in MB.
+    static QString replyTooLargeMessage(qint64 capBytes);
+
+    QCoro::Task<js::Value> get(QString path, QString token = {}, js::Record query = {}, bool offlineCache = true,
+                               qint64 maxReplyBytes = 0);
     QCoro::Task<js::Value> post(QString path, js::Value body = {}, QString token = {}, QString description = {},
                                 bool queue = true);
     QCoro::Task<js::Value> patch(QString path, js::Value body, QString token);
@@ -73,7 +94,8 @@ public:
     // out as the "Idempotency-Key" header, so that the server applies a write
     // that is sent again after a lost answer only once.
     QCoro::Task<js::Value> direct(QString method, QString path, js::Value body = {}, js::Record query = {},
-                                  QString token = {}, int timeoutMs = 15000, QString idempotencyKey = {});
+                                  QString token = {}, int timeoutMs = 15000, QString idempotencyKey = {},
+                                  qint64 maxReplyBytes = 0);
     // The drug monograph pack as raw bytes.
     QCoro::Task<QByteArray> getBytes();
 
@@ -100,7 +122,7 @@ public:
 private:
     QCoro::Task<js::Value> request(QString method, QString path, QString token, js::Value body, bool cache,
                                    QString description, bool offlineCache, js::Record query, bool queue,
-                                   int timeoutMs, QString idempotencyKey = {});
+                                   int timeoutMs, QString idempotencyKey = {}, qint64 maxReplyBytes = 0);
 
     struct Client;
     Client client();

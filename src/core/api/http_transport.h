@@ -21,6 +21,10 @@ struct HttpRequest {
     // the request (so a late answer can never apply a write the caller was
     // told had failed) and answers Timeout.
     int totalTimeoutMs = 0;
+    // Largest reply body taken, in bytes; 0 for no cap. A longer reply (by
+    // its announced length or by what arrives) is aborted and answers
+    // TooLarge, so a hostile or broken server cannot fill the memory.
+    qint64 maxReplyBytes = 0;
 };
 
 struct HttpResponse {
@@ -31,6 +35,7 @@ struct HttpResponse {
         Unclassified,
         Certificate, // a refused certificate: never counted as "offline"
         Cancelled,
+        TooLarge,    // the reply passed maxReplyBytes and was cut off
     };
     Failure failure = Failure::None;
     int status = 0;       // 0 when the answer had no status

@@ -28,7 +28,8 @@ PharmacyDataApi &PharmacyDataApi::instance()
 QCoro::Task<QList<js::Record>> PharmacyDataApi::list(QString entity, QString token)
 {
     const js::Value answer = co_await ApiClient::instance().get(
-        QStringLiteral("/pharmacy-data/") + pathSegment(entity), token, {}, /*offlineCache=*/false);
+        QStringLiteral("/pharmacy-data/") + pathSegment(entity), token, {}, /*offlineCache=*/false,
+        kListMaxReplyBytes);
     if (!answer.isMap())
         throw std::invalid_argument("the answer of a collection download is not an object");
     const js::Value results = js::jget(answer.toMap(), QLatin1StringView("results"));

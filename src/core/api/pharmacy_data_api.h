@@ -31,6 +31,9 @@ public:
     static constexpr int kNextCounterTimeoutMs = 2500;
     static constexpr int kDeviceCodeTimeoutMs = 8000;
     static constexpr int kVerifyTillPasswordTimeoutMs = 10000;
+    // Cap of one collection download: the sales of a busy pharmacy's years
+    // come to about 80 MB, and reading costs a few times the reply's size.
+    static constexpr qint64 kListMaxReplyBytes = qint64(256) << 20;
 
     // Every record of a collection, fetched now: without a connection this
     // fails offline rather than answering from the cache, since a stale copy

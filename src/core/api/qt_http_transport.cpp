@@ -16,7 +16,7 @@ using Failure = HttpResponse::Failure;
 // Why we aborted a request ourselves. Qt reports every abort as a
 // cancellation; the reason tells our time-outs apart from a cancel that came
 // from elsewhere.
-enum class AbortReason { None, ConnectTimeout, ReceiveTimeout, TotalTimeout };
+enum class AbortReason { None, ConnectTimeout, ReceiveTimeout, TotalTimeout, TooLarge };
 
 struct LaterDeleter {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
@@ -70,6 +70,8 @@ QString reasonText(AbortReason reason)
         return QStringLiteral("receive time-out");
     case AbortReason::TotalTimeout:
         return QStringLiteral("request time-out");
+    case AbortReason::TooLarge:
+        return QStringLiteral("reply too large");
     case AbortReason::None:
         break;
     }
@@ -130,6 +132,34 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request)
     QObject::connect(raw, &QNetworkReply::uploadProgress, raw, moved);
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw, moved);
 
+    // The body is taken from the reply as it arrives, so Qt's own buffer
+    // stays small and a large reply is held once, not twice; and a reply past
+    // the cap is cut off before it is held at all.
+    QByteArray body;
+    const qint64 cap = request.maxReplyBytes;
+    const auto overCap = [&](qint64 size) { return cap > 0 && size > cap; };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&] {
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (!length.isValid())
+            return;
+        const qint64 announced = length.toLongLong();
+        if (overCap(announced))
+            abortFor(AbortReason::TooLarge);
+        else if (announced > body.capacity())
+            body.reserve(announced);
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [&] {
+        if (reason != AbortReason::None)
+            return;
+        if (overCap(body.size() + raw->bytesAvailable())) {
+            abortFor(AbortReason::TooLarge);
+            return;
+        }
+        body.append(raw->readAll());
+    });
+    // A followed redirect's own body is not the answer.
+    QObject::connect(raw, &QNetworkReply::redirected, raw, [&] { body.clear(); });
+
     if (request.connectTimeoutMs > 0)
         connectTimer.start(request.connectTimeoutMs);
     moved();
@@ -137,6 +167,8 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request)
         totalTimer.start(request.totalTimeoutMs);
 
     co_await raw;
+    // The handlers above hold this frame's locals; none may run after it.
+    QObject::disconnect(raw, nullptr, raw, nullptr);
 
     connectTimer.stop();
     receiveTimer.stop();
@@ -148,7 +180,18 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request)
     if (reason == AbortReason::None &&
         (error == QNetworkReply::NoError || (status.isValid() && !isTransportLevel(error)))) {
         out.status = status.isValid() ? status.toInt() : 0;
-        out.body = raw->readAll();
+        if (overCap(body.size() + raw->bytesAvailable())) {
+            out.failure = Failure::TooLarge;
+            out.errorText = reasonText(AbortReason::TooLarge);
+            co_return out;
+        }
+        body.append(raw->readAll());
+        out.body = std::move(body);
+        co_return out;
+    }
+    if (reason == AbortReason::TooLarge) {
+        out.failure = Failure::TooLarge;
+        out.errorText = reasonText(reason);
         co_return out;
     }
     // Once a time-out has fired the request counts as unanswered, even when

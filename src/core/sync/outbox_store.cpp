@@ -3,13 +3,13 @@
 #include "core/js/json.h"
 #include "core/platform/atomic_file.h"
 #include "core/platform/clock.h"
-#include "core/platform/random_source.h"
 #include "core/settings/local_prefs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -300,9 +300,17 @@ std::optional<js::Record> OutboxStore::parse(const QString &file)
 
 QString OutboxStore::newId()
 {
-    const qint64 us = platform::Clock::instance().nowUs();
-    const quint32 suffix = platform::RandomSource::instance().bounded(1u << 20);
-    return QLatin1Char('q') + QString::number(us) + QStringLiteral("%1").arg(suffix, 5, 16, QLatin1Char('0'));
+    // The id is also the item's Idempotency-Key and its op_id: the server
+    // drops a write whose key it has seen. Two items sharing an id would lose
+    // a real write, so uniqueness must not rest on the clock (it may stand
+    // still or go back) nor on a generator that tests or a weak seed can
+    // repeat: 128 bits straight from the system's secure generator. The time
+    // in front only helps a person reading the folder; order comes from seq.
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    const QByteArray random(reinterpret_cast<const char *>(words), sizeof words);
+    return QLatin1Char('q') + QString::number(platform::Clock::instance().nowUs()) +
+           QString::fromLatin1(random.toHex());
 }
 
 } // namespace vamlor::sync

@@ -17,8 +17,10 @@ namespace vamlor::sync {
 // returns, so a queued write survives a crash or a power cut the moment
 // add() returns; a write cut short is repaired (or dropped) at the next open.
 //
-// Item keys, in this order: id, seq, method, path, body (JSON text or null),
-// token (null for anonymous requests), description, queued_at (epoch ms),
+// Item keys, in this order: id ("q", the epoch microseconds and 32 hex
+// digits of 128 secure random bits, so unique whatever the clock does), seq,
+// method, path, body (JSON text or null), token (null for anonymous
+// requests), description, queued_at (epoch ms),
 // pharmacy_id, auth_failed (0 or 1), and base_url when the caller named the
 // server address the item was queued for. In memory the token is clear text;
 // on disk it is protected like the session tokens of the preferences.

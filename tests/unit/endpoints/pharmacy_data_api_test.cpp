@@ -46,7 +46,7 @@ struct ShapeCase
     const char *path;
     const char *query;
     const char *body;
-    int totalTimeoutMs; // 0: the client's connect and receive limits only
+    int totalTimeoutMs; // the limit on the whole exchange
 };
 
 void PrintTo(const ShapeCase &c, std::ostream *os)
@@ -74,7 +74,9 @@ TEST_P(PharmacyDataShape, SendsExactlyThisRequest)
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, PharmacyDataShape,
-    ::testing::Values(ShapeCase{"list", sendList, "GET", "/pharmacy-data/sales", "", nullptr, 0},
+    ::testing::Values(// A download has the client's whole-exchange limit.
+                      ShapeCase{"list", sendList, "GET", "/pharmacy-data/sales", "", nullptr,
+                                api::ApiClient::Timeouts{}.totalMs},
                       ShapeCase{"changes", sendChanges, "GET", "/pharmacy-data-changes",
                                 "since=1712345678901", nullptr, 20000},
                       ShapeCase{"next_counter", sendNextCounter, "POST", "/pharmacy-counters/next", "",

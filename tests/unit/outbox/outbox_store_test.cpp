@@ -3,9 +3,11 @@
 
 #include "outbox_fixture.h"
 
+#include "core/platform/random_source.h"
 #include "core/settings/local_prefs.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <stdexcept>
 #include <vector>
@@ -26,7 +28,7 @@ TEST_F(OutboxTest, AnItemHasItsKeysInOrderAndIsOnDiskWhenAddReturns)
                   QStringLiteral("tok"), QStringLiteral("مزامنة sales"), QStringLiteral("7"),
                   QStringLiteral("https://api.example/api"));
 
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^q1700000000000000[0-9a-f]{5}$")).match(id).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^q1700000000000000[0-9a-f]{32}$")).match(id).hasMatch())
         << id.toStdString();
     ASSERT_EQ(store.count(), 1);
     const js::Record item = store.all().at(0);
@@ -56,6 +58,38 @@ TEST_F(OutboxTest, AddBeforeOpenIsAStateError)
         EXPECT_STREQ(e.what(), "OutboxStore is not open");
     }
     EXPECT_EQ(store.count(), 0);
+}
+
+// Replaces the process random source with one that always answers the same,
+// as the store tests do to get fixed record ids.
+class StuckRandom final : public platform::RandomSource
+{
+public:
+    QByteArray secureBytes(int count) override { return QByteArray(count, '\x5a'); }
+    quint32 bounded(quint32) override { return 0; }
+};
+
+// The id is the server's idempotency key: two items with one id would make
+// the server drop the second as a repeat of the first.
+TEST_F(OutboxTest, IdsNeverRepeatWhileTheClockStandsStill)
+{
+    OutboxStore store;
+    store.open(folder());
+    QSet<QString> seen;
+    constexpr int kItems = 200;
+    for (int i = 0; i < kItems; ++i) {
+        // Half of them under a random source that tests fix to one answer:
+        // the key must not depend on it.
+        StuckRandom stuck;
+        if (i % 2)
+            platform::RandomSource::setInstance(&stuck);
+        const QString id = store.add(QStringLiteral("POST"), QStringLiteral("/pharmacy-data/sales"), {},
+                                     std::nullopt, std::nullopt, std::nullopt);
+        platform::RandomSource::setInstance(nullptr);
+        ASSERT_FALSE(seen.contains(id)) << "repeated id after " << i << " items: " << id.toStdString();
+        seen.insert(id);
+    }
+    EXPECT_EQ(store.count(), kItems);
 }
 
 struct SeqCase

@@ -100,7 +100,37 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"no_pharmacy", R"({"SALES":[{"id":"n1"}],"COUNTERS":{"7_INV_2025":99}})",
                     "هذا الملف لا يذكر الصيدلية التي صدر منها — لا يمكن استيراده"},
         RefusalCase{"null_pharmacy", R"({"pharmacyId":null,"SALES":[{"id":"n1"}]})",
-                    "هذا الملف لا يذكر الصيدلية التي صدر منها — لا يمكن استيراده"}),
+                    "هذا الملف لا يذكر الصيدلية التي صدر منها — لا يمكن استيراده"},
+        // What the file holds is checked as a whole before anything is
+        // written: the sales and settings before the fault stay out too.
+        RefusalCase{"unbalanced_journal_entry",
+                    R"({"pharmacyId":7,"SALES":[{"id":"n1","totalAmount":10}],"SETTINGS":{"7":{"taxRate":9}},
+                        "JOURNAL":[{"id":"je1","lines":[{"account":"1010","debit":10},{"account":"4010","credit":10}]},
+                                   {"id":"je2","lines":[{"account":"1010","debit":10},{"account":"4010","credit":4}]}]})",
+                    "تعذّر استيراد الملف — لم يُغيَّر شيء: القيد je2 في «JOURNAL» غير متوازن (مجموع المدين لا يساوي مجموع الدائن)"},
+        RefusalCase{"infinite_journal_line",
+                    R"({"pharmacyId":7,"SALES":[{"id":"n1"}],
+                        "JOURNAL":[{"id":"je1","lines":[{"account":"1010","debit":1e999},{"account":"4010","credit":1e999}]}]})",
+                    "تعذّر استيراد الملف — لم يُغيَّر شيء: في «JOURNAL» السجل je1: قيمة الحقل «lines[1].debit» ليست رقمًا صالحًا"},
+        RefusalCase{"infinite_amount", R"({"pharmacyId":7,"SALES":[{"id":"n1","totalAmount":1e999}]})",
+                    "تعذّر استيراد الملف — لم يُغيَّر شيء: في «SALES» السجل n1: قيمة الحقل «totalAmount» ليست رقمًا صالحًا"},
+        RefusalCase{"infinity_text_amount",
+                    R"({"pharmacyId":7,"SALES":[{"id":"n1"}],"EXPENSES":[{"id":"ex1","amount":"Infinity"}]})",
+                    "تعذّر استيراد الملف — لم يُغيَّر شيء: في «EXPENSES» السجل ex1: قيمة الحقل «amount» ليست رقمًا صالحًا"},
+        RefusalCase{"word_in_line_qty",
+                    R"({"pharmacyId":7,"SALES":[{"id":"n1","items":[{"stockId":"st1","qty":"ثلاثة"}]}]})",
+                    "تعذّر استيراد الملف — لم يُغيَّر شيء: في «SALES» السجل n1: قيمة الحقل «items[1].qty» ليست رقمًا صالحًا"},
+        RefusalCase{"infinity_counter",
+                    R"({"pharmacyId":7,"SALES":[{"id":"n1"}],"COUNTERS":{"7_INV_2025":"Infinity"}})",
+                    "تعذّر استيراد الملف — لم يُغيَّر شيء: قيمة العدّاد «7_INV_2025» ليست رقمًا صحيحًا صالحًا"},
+        RefusalCase{"overflowing_counter", R"({"pharmacyId":7,"SALES":[{"id":"n1"}],"COUNTERS":{"7_INV_2025":1e999}})",
+                    "تعذّر استيراد الملف — لم يُغيَّر شيء: قيمة العدّاد «7_INV_2025» ليست رقمًا صحيحًا صالحًا"},
+        // Numbering reads a text counter as 0: the counter would go down and
+        // invoice numbers would repeat.
+        RefusalCase{"counter_as_text", R"({"pharmacyId":7,"SALES":[{"id":"n1"}],"COUNTERS":{"7_INV_2025":"500"}})",
+                    "تعذّر استيراد الملف — لم يُغيَّر شيء: قيمة العدّاد «7_INV_2025» ليست رقمًا صحيحًا صالحًا"},
+        RefusalCase{"fractional_counter", R"({"pharmacyId":7,"SALES":[{"id":"n1"}],"COUNTERS":{"7_INV_2025":20.5}})",
+                    "تعذّر استيراد الملف — لم يُغيَّر شيء: قيمة العدّاد «7_INV_2025» ليست رقمًا صحيحًا صالحًا"}),
     [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(ExportImport, MergesByIdAndNeverDeletes)
@@ -131,9 +161,36 @@ TEST_F(ExportImport, CustomersAreSkippedWithANotice)
     const auto result = db().importBackup(7, jsonRecord(R"({"pharmacyId":7,
         "CUSTOMERS":[{"id":"c1","name":"changed"},{"id":"c9","name":"new"},{"id":"c8","pharmacyId":8}]})"));
     EXPECT_EQ(result.skippedCustomers, 2);
-    EXPECT_FALSE(result.notice.isEmpty());
+    EXPECT_EQ(result.notice, u"لم يُستورد 2 من العملاء: بيانات العملاء تُحفظ على الخادم ولا تُستورد من ملف"_s);
     EXPECT_EQ(idsOf(db().accReadAll(AccountingDB::kCustomers())), QStringList{u"c1"_s});
     EXPECT_TRUE(persistence.lists.isEmpty());
+}
+
+TEST_F(ExportImport, CountersOfOtherPharmaciesAndLowerOnesAreLeftAlone)
+{
+    // Only this pharmacy's counters are read, and a lower one keeps ours.
+    db().importBackup(7, jsonRecord(R"({"pharmacyId":7,"COUNTERS":{"7_INV_2025":3,"8_INV_2025":"junk"}})"));
+    EXPECT_EQ(db().counters.value("7_INV_2025"_L1), Value(12));
+    EXPECT_TRUE(db().counters.value("8_INV_2025"_L1).isUndefined());
+}
+
+TEST_F(ExportImport, AnImportedPlainPasswordIsStoredOnlyAsItsHash)
+{
+    db().importBackup(7, jsonRecord(R"({"pharmacyId":7,"USERS":[
+        {"id":"usr1","name":"سامر","password":"1234"},
+        {"id":"usr2","name":"ريم","passwordHash":"kept","password":null}]})"));
+    const List users = db().accReadAll(AccountingDB::kUsers());
+    ASSERT_EQ(users.size(), 2);
+    const Record first = users.at(0).toMap();
+    EXPECT_FALSE(first.contains("password"_L1));
+    EXPECT_TRUE(security::verifySecret(u"1234"_s, first.value("passwordHash"_L1).toString()));
+    EXPECT_EQ(users.at(1).toMap().value("passwordHash"_L1), Value(u"kept"_s));
+    // Neither the local rows nor the upload ever saw the plain text.
+    for (const auto &c : std::as_const(persistence.lists))
+        EXPECT_FALSE(QString::fromUtf8(js::toJson(c.list)).contains(u"1234"_s)) << c.key.toStdString();
+    for (const auto &d : std::as_const(persistence.deltas))
+        for (const auto &u : d.upserts)
+            EXPECT_FALSE(QString::fromUtf8(u.json).contains(u"1234"_s));
 }
 
 struct FileNameCase
