@@ -4,6 +4,7 @@
 
 #include "acc/acc_collections.h"
 #include "acc/accounting_db.h"
+#include "acc/server_record_check.h"
 #include "acc/sync_keys.h"
 
 #include "core/js/js_values.h"
@@ -329,21 +330,14 @@ QCoro::Task<> AccountingDB::downloadEntity(QString key, QString entity, bool que
     if (lastLocalWriteMs.value(key, 0) >= fetchStart)
         co_return;
 
+    const CheckedRecords checked = ServerRecordCheck::check(key, pid, fetched);
     QStringList refusals;
-    QList<Record> accepted;
+    for (const RecordRefusal &r : checked.refused)
+        refusals.append(refusalText(key, r.id, r.reason));
+    const QList<Record> &accepted = checked.accepted;
     QSet<QString> seen;
-    for (const Record &r : std::as_const(fetched)) {
-        const QString id = idTextOf(r);
-        std::optional<QString> refusal = checkIncoming(key, pt, r);
-        if (!refusal && seen.contains(id))
-            refusal = refusalText(key, id, QStringLiteral("معرّف مكرّر"));
-        if (refusal) {
-            refusals.append(*refusal);
-            continue;
-        }
-        seen.insert(id);
-        accepted.append(r);
-    }
+    for (const Record &r : accepted)
+        seen.insert(idTextOf(r));
 
     // Unsent local work stays: a changed record keeps its local form, a
     // deleted one stays deleted, a record the server has not seen yet stays.

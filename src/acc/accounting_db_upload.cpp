@@ -10,6 +10,7 @@
 
 #include "acc/acc_collections.h"
 #include "acc/accounting_db.h"
+#include "acc/server_record_check.h"
 #include "acc/sync_keys.h"
 
 #include "core/js/js_values.h"
@@ -542,9 +543,11 @@ void AccountingDB::acknowledge(const QString &key, const Value &pid, const AccPe
     }
 
     QHash<QString, QByteArray> sentJson;
+    QHash<QString, Record> sentRecord;
     for (const SyncUpsert &u : batch.upserts) {
         const QString id = idTextOf(u.record);
         sentJson.insert(id, u.json);
+        sentRecord.insert(id, u.record);
         const MarkState *m = markFor(key, id);
         if (!m)
             continue;
@@ -578,12 +581,13 @@ void AccountingDB::acknowledge(const QString &key, const Value &pid, const AccPe
         const std::optional<Record> local = ownRecordById(key, id);
         if (!local || syncJsonOf(key, *local) != *was)
             continue;
-        Record replacement = stripSecrets(key, cloneRecord(m));
-        replacement.insert(kId, local->value(kId));
-        if (const std::optional<QString> refusal = checkIncoming(key, pt, replacement)) {
-            refusals.append(*refusal);
+        if (const std::optional<QString> reason =
+                ServerRecordCheck::mergedRefusalOf(key, pid, sentRecord.value(id), m)) {
+            refusals.append(refusalText(key, id, *reason));
             continue;
         }
+        Record replacement = stripSecrets(key, cloneRecord(m));
+        replacement.insert(kId, local->value(kId));
         if (!changed) {
             list = accReadAll(key);
             for (qsizetype i = 0; i < list.size(); ++i) {
@@ -688,10 +692,8 @@ QString AccountingDB::refusalText(const QString &key, const QString &id, const Q
 
 std::optional<QString> AccountingDB::checkIncoming(const QString &key, const QString &pid, const Record &record) const
 {
-    if (!hasId(record) || idTextOf(record).isEmpty())
-        return refusalText(key, QString(), QStringLiteral("بلا معرّف"));
-    if (pidText(record.value(kPharmacyId)) != pid)
-        return refusalText(key, idTextOf(record), QStringLiteral("لصيدلية أخرى"));
+    if (const std::optional<QString> reason = ServerRecordCheck::refusalOf(key, Value(pid), record))
+        return refusalText(key, idTextOf(record), *reason);
     return std::nullopt;
 }
 

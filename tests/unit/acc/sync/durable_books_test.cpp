@@ -236,8 +236,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"another_pharmacy", R"([{"id":"a","pharmacyId":7},{"id":"b","pharmacyId":8}])", {"a"}},
         ReplyCase{"without_id", R"([{"pharmacyId":7,"total":1},{"id":"a","pharmacyId":7}])", {"a"}},
         ReplyCase{"empty_id", R"([{"id":"","pharmacyId":7},{"id":"a","pharmacyId":7}])", {"a"}},
-        ReplyCase{"repeated_id", R"([{"id":"a","pharmacyId":7,"total":1},{"id":"a","pharmacyId":7,"total":2}])",
-                  {"a"}}),
+        ReplyCase{"repeated_id",
+                  R"([{"id":"a","pharmacyId":7,"total":1},{"id":"a","pharmacyId":7,"total":2},)"
+                  R"({"id":"b","pharmacyId":7}])",
+                  {"b"}},
+        ReplyCase{"infinite_amount",
+                  R"([{"id":"a","pharmacyId":7,"totalAmount":"Infinity"},{"id":"b","pharmacyId":7}])", {"b"}},
+        ReplyCase{"text_quantity",
+                  R"([{"id":"a","pharmacyId":7,"items":[{"qty":"two"}]},{"id":"b","pharmacyId":7}])", {"b"}}),
     [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(DurableBooks, AMergedAnswerCannotMoveASaleToAnotherPharmacy)
