@@ -459,6 +459,7 @@ sqlite3 *LocalDb::db()
     const BooksMarker now = inspect(opened.get());
     if (!marker || *marker != now)
         writeBooksMarker(markerPath, now);
+    markerHasBooks_ = now.hasBooks;
     db_ = std::move(opened);
     return db_.get();
 }
@@ -957,6 +958,15 @@ void LocalDb::commitOperation()
         throw DbError("local database: commit failed: " + detail, code);
     }
     inOperation_ = false;
+    // The first books this computer keeps: from now on an emptied or missing
+    // file is a loss to report, not a first start.
+    if (!markerHasBooks_) {
+        const BooksMarker now = inspect(handle);
+        if (now.hasBooks) {
+            writeBooksMarker(QDir(platform::DataFolder::path()).filePath(kBooksMarker), now);
+            markerHasBooks_ = true;
+        }
+    }
 }
 
 void LocalDb::rollbackOperation()

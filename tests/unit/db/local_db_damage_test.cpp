@@ -266,3 +266,22 @@ TEST_F(LocalDbTest, SettingTheFileAsideKeepsItAndStartsNewBooks)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LocalDbTest, BooksOfTheFirstSessionAreMissedIfTheFileIsEmptiedBeforeAnyRestart)
+{
+    // The first operation that leaves books behind tells the marker at once.
+    localDb().beginOperation();
+    localDb().upsertRecords(QStringLiteral("sales"), jsonList(R"([{"id":"a","pharmacyId":"7"}])"));
+    localDb().commitOperation();
+    resetServices();
+    QFile::remove(dbPath() + QStringLiteral("-wal"));
+    QFile::remove(dbPath() + QStringLiteral("-shm"));
+    QFile file(dbPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.close();
+    EXPECT_THROW(localDb().db(), db::BooksUnavailable);
+}
+
+} // namespace
