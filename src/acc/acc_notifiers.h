@@ -1,5 +1,7 @@
 #pragma once
 
+#include "acc/books_change.h"
+
 #include <QObject>
 #include <QString>
 
@@ -7,9 +9,9 @@
 
 namespace vamlor::acc {
 
-// The two process-wide notices of the store's server binding. Screens that
-// show accounting data reload on accRemoteRevision; the frame shows a
-// non-empty accSyncRejection as an error toast and then clears it.
+// The process-wide notices of the store. Screens that show accounting data
+// refresh what booksChanged names (or reload on accRemoteRevision); the frame
+// shows a non-empty accSyncRejection as an error toast and then clears it.
 //
 // UI thread only.
 class AccNotifiers : public QObject
@@ -28,6 +30,9 @@ public:
     std::optional<QString> syncRejection() const { return syncRejection_; }
     void setSyncRejection(std::optional<QString> message);
 
+    // Told after every committed operation of the store (AccountingDB::onCommitted).
+    void tellBooksChanged(const BooksChange &change) { Q_EMIT booksChanged(change); }
+
     // Back to the start values (tests).
     void resetForTests();
 
@@ -35,6 +40,8 @@ Q_SIGNALS:
     void accRemoteRevision(int revision);
     // Empty text when the notice was cleared.
     void accSyncRejection(const QString &message);
+    // What a committed operation changed (local or from the server).
+    void booksChanged(const vamlor::acc::BooksChange &change);
 
 private:
     int remoteRevision_ = 0;

@@ -7,6 +7,7 @@
 #include "acc/acc_error.h"
 #include "acc/acc_persistence.h"
 #include "acc/acc_remote.h"
+#include "acc/books_change.h"
 #include "core/js/value.h"
 
 #include <QByteArray>
@@ -236,6 +237,9 @@ public:
     std::function<void(const QString &message)> onSyncRejected; // a change was refused or could not be queued
     std::function<void()> onResyncNeeded;                        // a fresh full download is wanted
     std::function<void()> onRemoteApplied;                       // remote data reached the store
+    // After every committed operation that changed the books, with what it
+    // changed; never for an operation that was rolled back.
+    std::function<void(const BooksChange &)> onCommitted;
     std::function<void(const QString &pharmacyId, const QString &code)> onDeviceCode;
     std::function<std::optional<Record>(const QString &pharmacyId)> profileOf;
     std::optional<QString> deviceId;
@@ -788,6 +792,7 @@ private:
     bool opBegun_ = false;
     bool opUpload_ = false;
     QSet<QString> opKeys_;                 // list collections written
+    BooksChange opChange_;                 // what the operation changed, told once it is committed
     std::optional<Record> opSettings_;     // the maps before their first write
     std::optional<Record> opCounters_;
     void beginWrite(const QString &key);

@@ -488,6 +488,10 @@ void AccountingDB::accWriteAll(const QString &key, const List &records)
 
 void AccountingDB::finishWrite(const CollectionChange &change)
 {
+    BooksChange::Ids &ids = opChange_.collections[change.key];
+    ids.changed.unite(QSet<QString>(change.changedIds.cbegin(), change.changedIds.cend()));
+    ids.removed.unite(QSet<QString>(change.removedIds.cbegin(), change.removedIds.cend()));
+    opChange_.fromServer = opChange_.fromServer && change.localOnly;
     if (!change.localOnly)
         lastLocalWriteMs.insert(change.key, nowMs());
     if (persistence)

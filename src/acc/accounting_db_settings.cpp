@@ -53,6 +53,7 @@ void AccountingDB::writeMap(const QString &key, const Record &map)
 {
     Operation op(*this);
     beginWrite(key == kSettings() ? kSettings() : kCounters());
+    (key == kSettings() ? opChange_.settings : opChange_.counters) = true;
     const Record copy = cloneRecord(map);
     if (key == kSettings())
         settingsByPharmacy = copy;

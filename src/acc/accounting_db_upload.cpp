@@ -114,8 +114,16 @@ void AccountingDB::endOperation(bool failed)
     opCounters_.reset();
     opMarks_.clear();
     opSingletons_.clear();
+    const BooksChange change = std::exchange(opChange_, BooksChange());
     if (std::exchange(opUpload_, false))
         requestUpload();
+    if (onCommitted && !change.isEmpty()) {
+        try {
+            onCommitted(change);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "a listener of committed changes failed:" << e.what();
+        }
+    }
 }
 
 void AccountingDB::rollbackOperation()
@@ -161,6 +169,7 @@ void AccountingDB::rollbackOperation()
     opCounters_.reset();
     opMarks_.clear();
     opSingletons_.clear();
+    opChange_ = BooksChange();
     opUpload_ = false;
 }
 

@@ -259,3 +259,40 @@ TEST_F(DurableBooks, AMergedAnswerCannotMoveASaleToAnotherPharmacy)
 
 } // namespace
 } // namespace vamlor::test::accsync
+
+namespace vamlor::test::accsync {
+namespace {
+
+TEST_F(DurableBooks, EachCommittedOperationTellsWhatItChangedAndARolledBackOneTellsNothing)
+{
+    QList<acc::BooksChange> told;
+    QObject listener;
+    QObject::connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, &listener,
+                     [&told](const acc::BooksChange &c) { told.append(c); });
+    {
+        acc::AccountingDB::Operation op(store());
+        store().accPrepend(kSalesKey, sale(QStringLiteral("sl1"), 7, 1));
+        store().accPrepend(acc::AccountingDB::kJournal(), sale(QStringLiteral("je1"), 7, 1));
+        EXPECT_TRUE(told.isEmpty()); // not before the commit
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.at(0).collections.value(kSalesKey).changed, QSet<QString>{QStringLiteral("sl1")});
+    EXPECT_TRUE(told.at(0).touches(acc::AccountingDB::kJournal()));
+    EXPECT_FALSE(told.at(0).fromServer);
+
+    try {
+        acc::AccountingDB::Operation op(store());
+        store().accRemove(kSalesKey, QStringLiteral("sl1"));
+        throw acc::AccError(QStringLiteral("رفض"));
+    } catch (const acc::AccError &) {
+    }
+    EXPECT_EQ(told.size(), 1);
+
+    store().accWriteAllLocal(kSalesKey, js::List()); // server data
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told.at(1).fromServer);
+    EXPECT_EQ(told.at(1).collections.value(kSalesKey).removed, QSet<QString>{QStringLiteral("sl1")});
+}
+
+} // namespace
+} // namespace vamlor::test::accsync

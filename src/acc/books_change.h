@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+namespace vamlor::acc {
+
+// What one committed store operation changed, so that a page refreshes only
+// what it shows of it. Ids are record ids as text.
+struct BooksChange
+{
+    struct Ids
+    {
+        QSet<QString> changed; // new or changed records
+        QSet<QString> removed; // records the collection no longer holds
+    };
+    QHash<QString, Ids> collections; // storage key -> ids
+    bool settings = false;           // the settings map was written
+    bool counters = false;           // the counters map was written
+    // Every write came from the server (a download, a pull, a merged answer)
+    // rather than from an operation on this computer.
+    bool fromServer = true;
+
+    bool isEmpty() const { return collections.isEmpty() && !settings && !counters; }
+    bool touches(const QString &key) const { return collections.contains(key); }
+};
+
+} // namespace vamlor::acc
