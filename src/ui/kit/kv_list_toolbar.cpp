@@ -1,5 +1,6 @@
 #include "ui/kit/kv_list_toolbar.h"
 
+#include "ui/kit/kv_focus_ring.h"
 #include "models/kit/pager_texts.h"
 #include "ui/kit/kv_flow_layout.h"
 #include "ui/kit/kv_native_select.h"
@@ -52,6 +53,8 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setCursor(disabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
         setFont(appFont(13.5, active ? QFont::Bold : QFont::Normal));
+        // Reached with Tab; a click leaves the focus where it was.
+        KvFocusRing::install(this);
     }
 
     bool isActive() const { return active_; }
@@ -83,6 +86,8 @@ protected:
         painter.setPen(active_ ? QColor(Qt::white) : QColor(kButtonText));
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+        if (KvFocusRing::shows(this))
+            KvFocusRing::paint(painter, QRectF(rect()), pxF(4));
     }
 
 private:
