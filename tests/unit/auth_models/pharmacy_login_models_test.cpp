@@ -120,7 +120,9 @@ TEST_F(PharmacySignIn, ALogoutClearsThePasswordAndKeepsTheName)
     type(QStringLiteral("noor"), QStringLiteral("secret1"));
     http_.script("POST", kLoginPath, loginAnswer(QStringLiteral("T-1")));
     ASSERT_TRUE(settle(form.submit()).ok());
-    ASSERT_TRUE(models::pharmacySessionProvider().value());
+    // Published as the sign-in page does after a sign-in.
+    ASSERT_TRUE(auth::PharmacyAuth::instance().pharmacy());
+    models::pharmacySessionProvider().set(auth::PharmacyAuth::instance().pharmacy());
     // Typed again while signed in (a staff switch dialog, a second window).
     PharmacyLoginFormModel::setPassword(QStringLiteral("secret1"));
     heard = 0;
