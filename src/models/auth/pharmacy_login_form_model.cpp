@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/async/detach.h"
 #include "core/auth/pharmacy_auth.h"
+#include "models/providers/pharmacy_session_provider.h"
 
 #include <QDebug>
 #include <QList>
@@ -20,9 +21,25 @@ struct SharedCredentials
     QList<QPointer<PharmacyLoginFormModel>> forms;
 };
 
+void notifyForms();
+
 SharedCredentials &shared()
 {
     static SharedCredentials credentials;
+    static const bool watching = [] {
+        // Signing out ends the typed password's use. The provider follows
+        // the session and also hears the frame's own sign-out.
+        PharmacySessionProvider &provider = pharmacySessionProvider();
+        QObject::connect(&provider, &PharmacySessionProvider::changed, &provider,
+                         [](const std::optional<auth::Pharmacy> &pharmacy) {
+                             if (!pharmacy && !shared().password.isEmpty()) {
+                                 shared().password.clear();
+                                 notifyForms();
+                             }
+                         });
+        return true;
+    }();
+    Q_UNUSED(watching);
     return credentials;
 }
 
@@ -72,6 +89,14 @@ void PharmacyLoginFormModel::setPassword(const QString &text)
     notifyForms();
 }
 
+void PharmacyLoginFormModel::userEdited()
+{
+    if (!error_)
+        return;
+    error_.reset();
+    Q_EMIT changed();
+}
+
 QString PharmacyLoginFormModel::buttonLabel() const
 {
     return busy_ ? QStringLiteral("جارٍ التحقق...") : QStringLiteral("دخول");
@@ -87,10 +112,13 @@ QCoro::Task<> PharmacyLoginFormModel::submit()
 {
     if (busy_)
         co_return;
+    // A password is taken exactly as typed: blanks may belong to it.
     const QString name = username().trimmed();
-    const QString secret = password().trimmed();
-    if (name.isEmpty() || secret.isEmpty())
+    const QString secret = password();
+    if (name.isEmpty() || secret.isEmpty()) {
+        Q_EMIT missing(name.isEmpty() ? Field::username : Field::password);
         co_return;
+    }
 
     error_.reset();
     success_.reset();

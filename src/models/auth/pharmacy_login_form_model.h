@@ -12,10 +12,11 @@
 
 namespace vamlor::models {
 
-// The owner's sign-in form. Its username and password are process-wide: every
-// form shows and edits the same two texts, so what was typed survives leaving
-// the page (a failed attempt, a logout). Only a successful sign-in and a
-// registration that waits for approval clear the password.
+// The owner's sign-in form. Its username and password are shared by every
+// form, so what was typed survives leaving the page after a failed attempt.
+// The password does not outlive a session: a successful sign-in, a logout
+// and a registration that waits for approval clear it, so a shared counter
+// computer never offers the last user's password.
 class PharmacyLoginFormModel : public QObject
 {
     Q_OBJECT
@@ -41,9 +42,17 @@ public:
     std::optional<QString> success() const { return success_; }
     QString buttonLabel() const;
 
-    // Signs in with the trimmed texts. Does nothing while busy or when either
-    // is blank. Failures become error(); nothing is thrown.
+    // Which field a submit found empty.
+    enum class Field { username, password };
+
+    // Signs in with the trimmed username and the password exactly as typed.
+    // Does nothing while busy; with a blank username or an empty password it
+    // sends nothing, shows no message and reports the field through
+    // missing(). Failures become error(); nothing is thrown.
     QCoro::Task<> submit();
+
+    // The user edited a field: the error, which concerns both, goes.
+    void userEdited();
 
     static QString usernameLabel() { return QStringLiteral("اسم المستخدم"); }
     static QString passwordLabel() { return QStringLiteral("كلمة المرور"); }
@@ -54,6 +63,8 @@ Q_SIGNALS:
     void changed();
     // The shared username or password changed (by any form or the page).
     void credentialsChanged();
+    // A submit found this field empty; the form puts the caret there.
+    void missing(Field field);
 
 private:
     void setBusy(bool busy);

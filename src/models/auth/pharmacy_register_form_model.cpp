@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/async/detach.h"
 #include "core/auth/pharmacy_auth.h"
+#include "core/js/arabic_digits.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -35,28 +36,51 @@ QString PharmacyRegisterFormModel::buttonLabel() const
 
 std::optional<QString> PharmacyRegisterFormModel::validate(const Fields &f)
 {
-    if (f.pharmacyName.trimmed().isEmpty())
-        return QStringLiteral("اسم الصيدلية مطلوب.");
-    if (f.pharmacist.trimmed().isEmpty())
-        return QStringLiteral("اسم الصيدلاني المسؤول مطلوب.");
-    if (!matchesWhole(kEmailPattern, f.email.trimmed()))
-        return QStringLiteral("البريد الإلكتروني غير صحيح.");
-    if (f.address.trimmed().isEmpty())
-        return QStringLiteral("عنوان الصيدلية مطلوب لتنسيق التوصيل مع الصيدليات الأخرى.");
-    if (!matchesWhole(kPhonePattern, f.phone.trimmed()))
-        return QStringLiteral("رقم الهاتف غير صحيح — أدخل أرقامًا فقط (يمكن استخدام + أو مسافات أو -).");
-    if (!matchesWhole(kUsernamePattern, f.username.trimmed()))
-        return QStringLiteral(
-            "اسم المستخدم يجب أن يتكوّن من أحرف إنجليزية أو أرقام أو شرطة سفلية (_) فقط، 3 أحرف على الأقل.");
-    if (f.password.size() < 6)
-        return QStringLiteral("كلمة المرور يجب ألا تقل عن 6 أحرف.");
-    // Sign-in trims the password; an account whose password begins or ends
-    // with a blank could never sign in.
-    if (const std::optional<QString> problem = auth::PharmacyAuth::registrationPasswordProblem(f.password))
-        return problem;
-    if (f.confirmation != f.password)
-        return QStringLiteral("تأكيد كلمة المرور لا يطابق كلمة المرور المُدخَلة.");
+    if (const auto problem = check(f))
+        return problem->second;
     return std::nullopt;
+}
+
+std::optional<std::pair<PharmacyRegisterFormModel::Field, QString>>
+PharmacyRegisterFormModel::check(const Fields &f)
+{
+    using P = std::pair<Field, QString>;
+    if (f.pharmacyName.trimmed().isEmpty())
+        return P{Field::pharmacyName, QStringLiteral("اسم الصيدلية مطلوب.")};
+    if (f.pharmacist.trimmed().isEmpty())
+        return P{Field::pharmacist, QStringLiteral("اسم الصيدلاني المسؤول مطلوب.")};
+    if (!matchesWhole(kEmailPattern, f.email.trimmed()))
+        return P{Field::email, QStringLiteral("البريد الإلكتروني غير صحيح.")};
+    if (f.address.trimmed().isEmpty())
+        return P{Field::address, QStringLiteral("عنوان الصيدلية مطلوب لتنسيق التوصيل مع الصيدليات الأخرى.")};
+    // Arabic-Indic digits are digits: a number typed on an Arabic keyboard
+    // is a valid number.
+    if (!matchesWhole(kPhonePattern, js::latinDigits(f.phone.trimmed())))
+        return P{Field::phone,
+                 QStringLiteral("رقم الهاتف غير صحيح — أدخل أرقامًا فقط (يمكن استخدام + أو مسافات أو -).")};
+    if (!matchesWhole(kUsernamePattern, f.username.trimmed()))
+        return P{Field::username,
+                 QStringLiteral(
+                     "اسم المستخدم يجب أن يتكوّن من أحرف إنجليزية أو أرقام أو شرطة سفلية (_) فقط، 3 أحرف على الأقل.")};
+    if (f.password.size() < 6)
+        return P{Field::password, QStringLiteral("كلمة المرور يجب ألا تقل عن 6 أحرف.")};
+    // Accounts made before passwords were taken as typed at sign-in could not
+    // begin or end with a blank; the rule stays so every account signs in
+    // the same way on every version of the program.
+    if (const std::optional<QString> problem = auth::PharmacyAuth::registrationPasswordProblem(f.password))
+        return P{Field::password, *problem};
+    if (f.confirmation != f.password)
+        return P{Field::confirmation, QStringLiteral("تأكيد كلمة المرور لا يطابق كلمة المرور المُدخَلة.")};
+    return std::nullopt;
+}
+
+void PharmacyRegisterFormModel::userEdited(Field field)
+{
+    if (!error_ || (errorField_ && *errorField_ != field))
+        return;
+    error_.reset();
+    errorField_.reset();
+    Q_EMIT changed();
 }
 
 void PharmacyRegisterFormModel::setBusy(bool busy)
@@ -69,15 +93,17 @@ QCoro::Task<> PharmacyRegisterFormModel::submit()
 {
     if (busy_)
         co_return;
-    if (const std::optional<QString> problem = validate(fields_)) {
-        if (error_ != problem) {
-            error_ = problem;
+    if (const auto problem = check(fields_)) {
+        errorField_ = problem->first;
+        if (error_ != problem->second) {
+            error_ = problem->second;
             Q_EMIT changed();
         }
         co_return;
     }
 
     error_.reset();
+    errorField_.reset();
     setBusy(true);
 
     auth::PharmacyAuth::Registration form;
@@ -86,7 +112,7 @@ QCoro::Task<> PharmacyRegisterFormModel::submit()
     form.email = fields_.email.trimmed();
     form.name = fields_.pharmacyName.trimmed();
     form.ownerName = fields_.pharmacist.trimmed();
-    form.phone = fields_.phone.trimmed();
+    form.phone = js::latinDigits(fields_.phone.trimmed());
     form.username = fields_.username.trimmed();
     form.password = fields_.password;
     form.passwordConfirmation = fields_.confirmation;

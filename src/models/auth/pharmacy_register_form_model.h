@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace vamlor::models {
 
@@ -38,6 +39,8 @@ public:
         QString confirmation;
     };
 
+    enum class Field { pharmacyName, pharmacist, email, city, address, phone, username, password, confirmation };
+
     explicit PharmacyRegisterFormModel(QObject *parent = nullptr);
 
     void setOnSuccess(OnSuccess onSuccess) { onSuccess_ = std::move(onSuccess); }
@@ -53,6 +56,12 @@ public:
     // The message of the first rule the fields break, or none. The order is
     // the rules', not the screen's.
     static std::optional<QString> validate(const Fields &fields);
+    // As validate(), with the field the message is about.
+    static std::optional<std::pair<Field, QString>> check(const Fields &fields);
+
+    // The user edited a field: a rule's message about that field goes, and
+    // so does the server's answer, which concerns the whole form.
+    void userEdited(Field field);
 
     // Validates, then sends the request. Does nothing while busy. Failures
     // become error(); nothing is thrown.
@@ -71,6 +80,7 @@ private:
     OnPending onPending_;
     bool busy_ = false;
     std::optional<QString> error_;
+    std::optional<Field> errorField_; // none: the error is about the whole form
 };
 
 } // namespace vamlor::models

@@ -1,5 +1,7 @@
 #include "models/auth/role_select_model.h"
 
+#include "core/js/bidi_text.h"
+
 #include "core/api/api_client.h"
 #include "core/settings/app_settings.h"
 
@@ -38,7 +40,8 @@ QCoro::Task<std::optional<QString>> RoleSelectModel::saveServerAddress(QString a
         co_return std::nullopt;
     co_await settings::AppSettings::instance().setApiBaseUrl(*address);
     api::ApiClient::instance().resetClient();
-    co_return QStringLiteral("تم حفظ عنوان الخادم: ") + *address;
+    // The address reads left to right inside the Arabic sentence.
+    co_return QStringLiteral("تم حفظ عنوان الخادم: ") + js::isolateLtr(*address);
 }
 
 } // namespace vamlor::models

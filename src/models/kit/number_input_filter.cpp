@@ -1,5 +1,7 @@
 #include "models/kit/number_input_filter.h"
 
+#include "core/js/arabic_digits.h"
+
 namespace vamlor::models {
 
 bool NumberInputFilter::allows(QChar c)
@@ -13,8 +15,11 @@ QString NumberInputFilter::filter(const QString &text)
     return filter(text, nullptr);
 }
 
-QString NumberInputFilter::filter(const QString &text, int *cursor)
+QString NumberInputFilter::filter(const QString &raw, int *cursor)
 {
+    // Arabic-Indic digits are the same figures on an Arabic keyboard; one
+    // character each, so the cursor keeps its place.
+    const QString text = js::latinDigits(raw);
     QString out;
     out.reserve(text.size());
     int dropped = 0;

@@ -11,10 +11,11 @@ class NumberInputFilter
 {
 public:
     // Whether a character may stay in a numeric input: 0-9, ".", "e", "E",
-    // "+" and "-" (ASCII only; Arabic-Indic digits are dropped too).
+    // "+" and "-" (ASCII).
     static bool allows(QChar c);
 
-    // The text without the characters that allows() rejects.
+    // The text with Arabic-Indic digits (and the Arabic decimal separator)
+    // read as 0-9 and ".", without the characters that allows() rejects.
     static QString filter(const QString &text);
 
     // As above; *cursor (a position in text, may be null) is moved left by the

@@ -1,5 +1,6 @@
 #include "ui/kit/kv_action_button.h"
 
+#include "ui/kit/kv_focus_ring.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QPainter>
@@ -16,6 +17,7 @@ KvActionButton::KvActionButton(const QString &label, const QIcon &icon, KvBtnCol
     setFont(appFont(14));
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
+    KvFocusRing::install(this);
     connect(this, &QAbstractButton::clicked, this, [this] {
         const auto action = onTap_;
         if (action)
@@ -84,6 +86,8 @@ void KvActionButton::paintEvent(QPaintEvent *)
     p.setFont(font());
     const QRect textBox(inner.left(), top + iconSide + gap, inner.width(), textHeight);
     p.drawText(textBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
+    if (KvFocusRing::shows(this))
+        KvFocusRing::paint(p, QRectF(rect()), pxF(2));
 }
 
 void KvActionButton::enterEvent(QEnterEvent *event)

@@ -1,5 +1,6 @@
 #include "ui/kit/kv_button.h"
 
+#include "ui/kit/kv_focus_ring.h"
 #include "ui/kit/delayed_tool_tip.h"
 #include "ui/theme/ui_scale.h"
 
@@ -58,6 +59,7 @@ KvButton::KvButton(const QString &label, std::function<void()> onPressed, QWidge
     });
     setOnPressed(std::move(onPressed));
     applyMetrics();
+    KvFocusRing::install(this);
 }
 
 void KvButton::setOnPressed(std::function<void()> onPressed)
@@ -216,6 +218,8 @@ void KvButton::paintEvent(QPaintEvent *)
     p.setPen(textColor());
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    if (KvFocusRing::shows(this))
+        KvFocusRing::paint(p, QRectF(rect()), radius);
 }
 
 void KvButton::enterEvent(QEnterEvent *event)

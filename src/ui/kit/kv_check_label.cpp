@@ -1,5 +1,6 @@
 #include "ui/kit/kv_check_label.h"
 
+#include "ui/kit/kv_focus_ring.h"
 #include "ui/kit/kv_checkbox.h"
 #include "ui/theme/ui_scale.h"
 
@@ -17,6 +18,7 @@ KvCheckLabel::KvCheckLabel(const QString &label, QWidget *parent) : QAbstractBut
     setFont(appFont(fontSize_));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    KvFocusRing::install(this);
     connect(this, &QAbstractButton::clicked, this, [this] { emit changed(!value_); });
 }
 
@@ -66,6 +68,8 @@ void KvCheckLabel::paintEvent(QPaintEvent *)
                int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading | Qt::AlignVCenter)) |
                    Qt::TextSingleLine,
                text());
+    if (KvFocusRing::shows(this))
+        KvFocusRing::paint(p, QRectF(rect()), pxF(2));
 }
 
 } // namespace vamlor::ui

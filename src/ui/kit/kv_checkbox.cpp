@@ -1,5 +1,6 @@
 #include "ui/kit/kv_checkbox.h"
 
+#include "ui/kit/kv_focus_ring.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QPainter>
@@ -11,6 +12,7 @@ KvCheckbox::KvCheckbox(QWidget *parent) : QAbstractButton(parent)
 {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
+    KvFocusRing::install(this);
     connect(this, &QAbstractButton::clicked, this, [this] { emit changed(!value_); });
 }
 
@@ -60,6 +62,8 @@ void KvCheckbox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     paintBox(p, QRectF(rect()), value_);
+    if (KvFocusRing::shows(this))
+        KvFocusRing::paint(p, QRectF(rect()), pxF(2));
 }
 
 } // namespace vamlor::ui

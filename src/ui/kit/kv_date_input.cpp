@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "models/kit/kv_date_rules.h"
 #include "ui/kit/chrome_calendar_icon.h"
+#include "ui/kit/kv_date_picker.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QCalendarWidget>
@@ -128,16 +129,9 @@ void KvDateInput::openPicker()
     const QDate today = platform::Clock::instance().nowLocal().date();
     const QDate initial = models::KvDateRules::pickerInitialDate(value_, today);
 
-    auto *calendar = new QCalendarWidget(this);
-    calendar->setWindowFlags(Qt::Popup);
-    calendar->setAttribute(Qt::WA_DeleteOnClose);
-    calendar->setDateRange(models::KvDateRules::firstDate(), models::KvDateRules::lastDate());
-    calendar->setSelectedDate(initial);
-    calendar->setFont(appFont(14));
-    calendar->setGridVisible(false);
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    connect(calendar, &QCalendarWidget::clicked, this, &KvDateInput::confirm);
-    connect(calendar, &QCalendarWidget::activated, this, &KvDateInput::confirm);
+    auto *calendar = new KvDatePicker(initial, models::KvDateRules::firstDate(),
+                                      models::KvDateRules::lastDate(), this);
+    connect(calendar, &KvDatePicker::confirmed, this, &KvDateInput::confirmed);
     picker_ = calendar;
 
     calendar->adjustSize();
@@ -155,12 +149,9 @@ void KvDateInput::openPicker()
     calendar->setFocus(Qt::PopupFocusReason);
 }
 
-void KvDateInput::confirm(const QDate &date)
+void KvDateInput::confirmed(const QDate &date)
 {
-    if (picker_)
-        picker_->close();
-    if (date.isValid())
-        emit changed(models::KvDateRules::isoText(date));
+    emit changed(models::KvDateRules::isoText(date));
 }
 
 } // namespace vamlor::ui

@@ -1,19 +1,19 @@
 #pragma once
 
+#include "ui/kit/kv_date_picker.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
-#include <QCalendarWidget>
-
 namespace vamlor::ui {
 
 // The date field: the stored ISO date shown as dd/mm/yyyy (a grey
 // "dd/mm/yyyy" when empty) with a calendar glyph, 24 layout units high. A
-// click opens a calendar under the field on the stored date (today when it
-// has none), limited to 1 January 1900 - 1 January 2200; picking a day sends
-// it as yyyy-mm-dd through changed(); closing the calendar otherwise changes
+// click opens the date picker under the field on the stored date (today when
+// it has none), limited to 1 January 1900 - 1 January 2200; a confirmed day
+// is sent as yyyy-mm-dd through changed(); cancelling the picker changes
 // nothing. The field shows what the page sets, not what was picked.
 class KvDateInput : public QWidget
 {
@@ -32,11 +32,11 @@ public:
     // The text shown ("" when the value has no date part).
     QString shownText() const;
 
-    // Opens the calendar (what a click does). A stored date outside the
+    // Opens the picker (what a click does). A stored date outside the
     // calendar's range opens it on the nearest bound.
     void openPicker();
-    // The open calendar, or null.
-    QCalendarWidget *picker() const { return picker_; }
+    // The open picker, or null.
+    KvDatePicker *picker() const { return picker_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -50,11 +50,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void confirm(const QDate &date);
+    void confirmed(const QDate &date);
 
     QString value_;
     std::optional<double> width_;
-    QPointer<QCalendarWidget> picker_;
+    QPointer<KvDatePicker> picker_;
 };
 
 } // namespace vamlor::ui

@@ -1,5 +1,7 @@
 #include "ui/kit/kv_dialogs.h"
 
+#include "core/js/bidi_text.h"
+
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_input.h"
 #include "ui/theme/ui_scale.h"
@@ -63,7 +65,8 @@ QCoro::Task<std::any> messageDialog(QWidget *context, QString message, bool with
     column->setContentsMargins(px(18), px(18), px(18), px(18));
     column->setSpacing(0);
 
-    auto *text = new QLabel(message);
+    // An address or figure inside the Arabic message keeps its own order.
+    auto *text = new QLabel(js::isolateLatinRuns(message));
     text->setObjectName(QStringLiteral("kvMessageText"));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);

@@ -1,5 +1,6 @@
 #include "ui/kit/kv_icon_btn.h"
 
+#include "ui/kit/kv_focus_ring.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QPainter>
@@ -15,6 +16,7 @@ KvIconBtn::KvIconBtn(const QString &glyph, const QColor &glyphColor, QWidget *pa
     setCursor(Qt::PointingHandCursor);
     setFont(appFont(14));
     setIconSize(QSize(px(16), px(16)));
+    KvFocusRing::install(this);
     connect(this, &QAbstractButton::clicked, this, [this] {
         const auto action = onTap_;
         if (action)
@@ -79,6 +81,8 @@ void KvIconBtn::paintEvent(QPaintEvent *)
         p.setFont(font());
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, glyph_);
     }
+    if (KvFocusRing::shows(this))
+        KvFocusRing::paint(p, QRectF(rect()), 0);
 }
 
 void KvIconBtn::enterEvent(QEnterEvent *event)

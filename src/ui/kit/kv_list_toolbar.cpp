@@ -1,6 +1,8 @@
 #include "ui/kit/kv_list_toolbar.h"
 
+#include "ui/kit/kv_focus_ring.h"
 #include "models/kit/pager_texts.h"
+#include "ui/kit/kv_flow_layout.h"
 #include "ui/kit/kv_native_select.h"
 #include "ui/kit/kv_table_wrap.h"
 #include "ui/theme/ui_scale.h"
@@ -51,6 +53,8 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setCursor(disabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
         setFont(appFont(13.5, active ? QFont::Bold : QFont::Normal));
+        // Reached with Tab; a click leaves the focus where it was.
+        KvFocusRing::install(this);
     }
 
     bool isActive() const { return active_; }
@@ -82,6 +86,8 @@ protected:
         painter.setPen(active_ ? QColor(Qt::white) : QColor(kButtonText));
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+        if (KvFocusRing::shows(this))
+            KvFocusRing::paint(painter, QRectF(rect()), pxF(4));
     }
 
 private:
@@ -98,10 +104,12 @@ KvListToolbar::KvListToolbar(KvListToolbarController *controller, QWidget *paren
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
 
-    // The built-in toolbar: search box and filter selects, 8 apart.
+    // The built-in toolbar: search box and filter selects, 8 apart, wrapping
+    // onto further lines (8 apart) when the window is too narrow for them.
     toolbarArea_ = new QWidget(this);
-    toolbarLayout_ = new QHBoxLayout(toolbarArea_);
-    toolbarLayout_->setSpacing(px(8));
+    toolbarLayout_ = new KvFlowLayout(toolbarArea_);
+    toolbarLayout_->setItemSpacing(px(8));
+    toolbarLayout_->setLineSpacing(px(8));
     searchBox_ = new QLineEdit(toolbarArea_);
     searchBox_->setFont(appFont(14.5));
     searchBox_->setPlaceholderText(QStringLiteral("بحث..."));
@@ -134,7 +142,6 @@ KvListToolbar::KvListToolbar(KvListToolbarController *controller, QWidget *paren
         searchBox_->installEventFilter(this);
     }
     toolbarLayout_->addWidget(searchBox_);
-    toolbarLayout_->addStretch(1);
     layout_->addWidget(toolbarArea_);
 
     grid_ = new KvGrid;
@@ -143,10 +150,13 @@ KvListToolbar::KvListToolbar(KvListToolbarController *controller, QWidget *paren
     frame_ = new KvTableWrap(grid_, this);
     layout_->addWidget(frame_, 1);
 
-    // The pager: summary, page buttons and page size, spread to both ends.
+    // The pager: summary, page buttons and page size, spread to both ends of
+    // a line that wraps (lines 6 apart) when they do not fit side by side.
     pagerArea_ = new QWidget(this);
-    auto *pagerLayout = new QHBoxLayout(pagerArea_);
-    pagerLayout->setSpacing(px(10));
+    auto *pagerLayout = new KvFlowLayout(pagerArea_);
+    pagerLayout->setItemSpacing(px(10));
+    pagerLayout->setLineSpacing(px(6));
+    pagerLayout->setSpread(KvFlowLayout::Spread::between);
     summary_ = new QLabel(pagerArea_);
     summary_->setTextFormat(Qt::PlainText);
     summary_->setFont(appFont(13.5));
@@ -169,15 +179,17 @@ KvListToolbar::KvListToolbar(KvListToolbarController *controller, QWidget *paren
     perPageSelect_->setBorderColor(QColor(0xFF767676));
     perPageSelect_->setTextColor(QColor(0xFF000000));
     perPageSelect_->setFill(QColor(Qt::white));
-    auto *perPageBox = new QHBoxLayout;
+    auto *perPageGroup = new QWidget(pagerArea_);
+    auto *perPageBox = new QHBoxLayout(perPageGroup);
+    perPageBox->setContentsMargins(0, 0, 0, 0);
     perPageBox->setSpacing(px(6));
+    perPageLabel_->setParent(perPageGroup);
+    perPageSelect_->setParent(perPageGroup);
     perPageBox->addWidget(perPageLabel_);
     perPageBox->addWidget(perPageSelect_);
     pagerLayout->addWidget(summary_);
-    pagerLayout->addStretch(1);
     pagerLayout->addWidget(pagerButtons_);
-    pagerLayout->addStretch(1);
-    pagerLayout->addLayout(perPageBox);
+    pagerLayout->addWidget(perPageGroup);
     layout_->addWidget(pagerArea_);
     applyPaddings();
 
@@ -379,7 +391,7 @@ void KvListToolbar::rebuildFilters()
             if (controller_)
                 controller_->setFilter(key, value);
         });
-        // After the search box, before the stretch.
+        // After the search box.
         toolbarLayout_->insertWidget(int(1 + i), select);
         filterSelects_.append(select);
     }

@@ -20,6 +20,7 @@ class QVBoxLayout;
 
 namespace vamlor::ui {
 
+class KvFlowLayout;
 class KvNativeSelect;
 
 // The paged list of the widget kit: a search box and filter selects above a
@@ -99,7 +100,7 @@ private:
 
     QVBoxLayout *layout_ = nullptr;
     QWidget *toolbarArea_ = nullptr;
-    QHBoxLayout *toolbarLayout_ = nullptr;
+    KvFlowLayout *toolbarLayout_ = nullptr;
     QWidget *customToolbar_ = nullptr;
     QLineEdit *searchBox_ = nullptr;
     QLabel *magnifier_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/kit/kv_mini_tab.h"
 
+#include "ui/kit/kv_focus_ring.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QFontMetricsF>
@@ -16,6 +17,8 @@ KvMiniTab::KvMiniTab(const QString &label, QWidget *parent) : QAbstractButton(pa
     setFont(appFont(14));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click leaves the focus where it was.
+    KvFocusRing::install(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -57,6 +60,8 @@ void KvMiniTab::paintEvent(QPaintEvent *)
     p.setPen(selected_ ? QColor(0xFF111111) : QColor(0xFF333333));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    if (KvFocusRing::shows(this))
+        KvFocusRing::paint(p, QRectF(rect()), pxF(3));
 }
 
 } // namespace vamlor::ui

@@ -1,5 +1,7 @@
 #include "ui/kit/kv_toast.h"
 
+#include "core/js/bidi_text.h"
+
 #include "ui/theme/ui_scale.h"
 
 #include <QEvent>
@@ -34,7 +36,7 @@ void kvToast(QWidget *context, const QString &message, ToastKind kind)
 }
 
 KvToast::KvToast(QWidget *window, const QString &message, ToastKind kind)
-    : QWidget(window), message_(message), color_(QColor::fromRgba(ToastTimeline::colorOf(kind))),
+    : QWidget(window), message_(message), shown_(js::isolateLatinRuns(message)), color_(QColor::fromRgba(ToastTimeline::colorOf(kind))),
       window_(window)
 {
     setObjectName(QStringLiteral("kvToast"));
@@ -99,7 +101,7 @@ void KvToast::relayout()
     const int padY = px(ToastTimeline::kPadYUnits);
     const int maxText = ToastTimeline::maxTextWidth(window_->width(), padX);
     const QRect text = QFontMetrics(font()).boundingRect(QRect(0, 0, maxText, INT_MAX / 2),
-                                                         Qt::AlignCenter | Qt::TextWordWrap, message_);
+                                                         Qt::AlignCenter | Qt::TextWordWrap, shown_);
     const QSize box(text.width() + 2 * padX, text.height() + 2 * padY);
     setGeometry(ToastTimeline::boxRect(window_->size(), box, px(ToastTimeline::kBottomGapUnits)));
 }
@@ -125,7 +127,7 @@ void KvToast::paintEvent(QPaintEvent *)
     p.setFont(font());
     const int padX = px(ToastTimeline::kPadXUnits);
     const int padY = px(ToastTimeline::kPadYUnits);
-    p.drawText(rect().adjusted(padX, padY, -padX, -padY), Qt::AlignCenter | Qt::TextWordWrap, message_);
+    p.drawText(rect().adjusted(padX, padY, -padX, -padY), Qt::AlignCenter | Qt::TextWordWrap, shown_);
 }
 
 } // namespace vamlor::ui

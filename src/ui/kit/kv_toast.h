@@ -48,6 +48,7 @@ private:
     void startFade();
 
     QString message_;
+    QString shown_; // the message with its Latin runs isolated
     QColor color_;
     double opacity_ = 1.0;
     bool removed_ = false;

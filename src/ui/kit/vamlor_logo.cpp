@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
 
 #include <cmath>
 
@@ -26,11 +27,29 @@ int shadowRoom()
 } // namespace
 
 VamlorLogo::VamlorLogo(double fontSizeUnits, QWidget *parent)
-    : QWidget(parent), fontSize_(fontSizeUnits), image_(QString::fromLatin1(kImageResource))
+    : QWidget(parent), fontSize_(fontSizeUnits)
 {
     // The mark and the word keep their order on right-to-left pages.
     setLayoutDirection(Qt::LeftToRight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QImage VamlorLogo::markImage(int side, qreal devicePixelRatio)
+{
+    QSvgRenderer renderer(QString::fromLatin1(kImageResource));
+    if (!renderer.isValid() || side <= 0)
+        return {};
+    const int pixels = int(std::ceil(side * devicePixelRatio));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A little air between the mark and the rounded edge of its square.
+    const double inset = pixels * 0.08;
+    renderer.render(&p, QRectF(inset, inset, pixels - 2 * inset, pixels - 2 * inset));
+    p.end();
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
 }
 
 QFont VamlorLogo::wordFont() const
@@ -70,19 +89,12 @@ void VamlorLogo::paintEvent(QPaintEvent *)
     p.fillPath(clip, QColor(0xFFFFFFFF));
     p.save();
     p.setClipPath(clip);
-    if (!image_.isNull()) {
-        const QSizeF fitted = QSizeF(image_.size()).scaled(square.size(), Qt::KeepAspectRatio);
-        const QRectF target(square.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+    const qreal ratio = devicePixelRatioF();
+    if (mark_.isNull() || mark_.devicePixelRatio() != ratio || mark_.width() != int(std::ceil(side * ratio)))
+        mark_ = markImage(side, ratio);
+    if (!mark_.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(target, image_);
-    } else {
-        // Without the picture: a green cross, the pharmacy sign.
-        const double arm = side * 0.18;
-        const QPointF c = square.center();
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(kLorColor));
-        p.drawRoundedRect(QRectF(c.x() - arm / 2, c.y() - side * 0.3, arm, side * 0.6), arm / 4, arm / 4);
-        p.drawRoundedRect(QRectF(c.x() - side * 0.3, c.y() - arm / 2, side * 0.6, arm), arm / 4, arm / 4);
+        p.drawImage(square.topLeft(), mark_);
     }
     p.restore();
 

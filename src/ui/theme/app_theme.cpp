@@ -152,6 +152,13 @@ QString AppTheme::styleSheet()
                           "QPushButton[vamlorRole=\"outlined\"]:disabled { color: %3; border-color: %4; }\n")
                .arg(rgba(kPrimary, 20), rgba(kPrimary, 26), rgba(kText, 97), rgba(kText, 31));
 
+    // Keyboard focus: a ring in the primary blue (white on a blue fill).
+    css += QStringLiteral("QPushButton[vamlorRole=\"outlined\"][kvKeyboardFocus=\"true\"]:focus {"
+                          " border: 2px solid %1; }\n"
+                          "QPushButton[vamlorRole=\"elevated\"][kvKeyboardFocus=\"true\"]:focus {"
+                          " border: 2px solid #ffffff; }\n")
+               .arg(primary);
+
     css += QStringLiteral("QLineEdit[vamlorRole=\"filled\"] {"
                           " background-color: %1; color: %2; border: %3px solid transparent;"
                           " border-radius: %4px; padding: %5px %6px; }\n"

@@ -122,7 +122,11 @@ TEST_F(SignInOnCloud, AfterOneOnlineSignInTheOwnerSignsInWithTheCloudStopped)
     EXPECT_TRUE(signIn(QStringLiteral("demo"), QStringLiteral("wrong-pass"), error).isEmpty());
     EXPECT_EQ(error, QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة."));
 
-    EXPECT_EQ(signIn(QStringLiteral(" demo "), QStringLiteral("demo1234 "), error),
+    // The password is taken exactly as typed: a trailing blank makes another
+    // password. The name is trimmed.
+    EXPECT_TRUE(signIn(QStringLiteral("demo"), QStringLiteral("demo1234 "), error).isEmpty());
+    EXPECT_EQ(error, QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة."));
+    EXPECT_EQ(signIn(QStringLiteral(" demo "), QStringLiteral("demo1234"), error),
               QStringList{QStringLiteral("/app/dashboard")});
     EXPECT_EQ(error, std::nullopt);
     ASSERT_TRUE(auth::PharmacyAuth::instance().pharmacy());

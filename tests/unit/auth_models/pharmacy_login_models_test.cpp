@@ -9,6 +9,7 @@
 #include "models/auth/pharmacy_login_model.h"
 #include "models/auth/pharmacy_register_form_model.h"
 #include "models/auth/session_start.h"
+#include "models/providers/pharmacy_session_provider.h"
 
 
 using namespace vamlor;
@@ -53,7 +54,7 @@ protected:
     }
 };
 
-TEST_F(PharmacySignIn, SuccessSendsTrimmedTextsDownloadsTheBooksAndOpensTheDashboard)
+TEST_F(PharmacySignIn, SuccessSendsTheTrimmedNameAndThePasswordAsTypedDownloadsTheBooksAndOpensTheDashboard)
 {
     PharmacyLoginModel page;
     QStringList navigations;
@@ -65,7 +66,8 @@ TEST_F(PharmacySignIn, SuccessSendsTrimmedTextsDownloadsTheBooksAndOpensTheDashb
     ASSERT_TRUE(settle(form->submit()).ok());
     const js::Record body = bodyOf(0);
     EXPECT_EQ(body.value(QStringLiteral("username")).toString(), QStringLiteral("noor"));
-    EXPECT_EQ(body.value(QStringLiteral("password")).toString(), QStringLiteral("secret1"));
+    EXPECT_EQ(body.value(QStringLiteral("password")).toString(), QStringLiteral(" secret1  "))
+        << "blanks may belong to a password";
     EXPECT_EQ(g_hydrations, 1);
     EXPECT_EQ(format::currentCurrencySymbol(), QStringLiteral("€"));
     ASSERT_EQ(navigations.size(), 1);
@@ -77,15 +79,58 @@ TEST_F(PharmacySignIn, SuccessSendsTrimmedTextsDownloadsTheBooksAndOpensTheDashb
     EXPECT_EQ(form->error(), std::nullopt);
 }
 
-TEST_F(PharmacySignIn, ABlankFieldSendsNothingAndSaysNothing)
+TEST_F(PharmacySignIn, ABlankFieldSendsNothingSaysNothingAndPointsAtTheField)
 {
+    using Field = PharmacyLoginFormModel::Field;
     PharmacyLoginFormModel form;
-    for (const auto &[user, secret] : {std::pair{"noor", "   "}, std::pair{"  ", "secret1"}, std::pair{"", ""}}) {
+    QList<Field> pointed;
+    QObject::connect(&form, &PharmacyLoginFormModel::missing, [&pointed](Field f) { pointed << f; });
+    for (const auto &[user, secret] : {std::pair{"noor", ""}, std::pair{"  ", "secret1"}, std::pair{"", ""}}) {
         type(QString::fromUtf8(user), QString::fromUtf8(secret));
         ASSERT_TRUE(settle(form.submit()).ok());
     }
     EXPECT_TRUE(http_.requests().isEmpty());
     EXPECT_EQ(form.error(), std::nullopt);
+    EXPECT_EQ(pointed, (QList<Field>{Field::password, Field::username, Field::username}));
+}
+
+TEST_F(PharmacySignIn, AFailureMessageGoesWhenTheUserEditsAField)
+{
+    PharmacyLoginFormModel form;
+    type(QStringLiteral("noor"), QStringLiteral("wrong1"));
+    http_.script("POST", kLoginPath, FakeReply::json(401, R"({"message":""})"));
+    ASSERT_TRUE(settle(form.submit()).ok());
+    ASSERT_EQ(form.error(), kWrongCredentials);
+    int changes = 0;
+    QObject::connect(&form, &PharmacyLoginFormModel::changed, [&changes] { ++changes; });
+    form.userEdited();
+    EXPECT_EQ(form.error(), std::nullopt);
+    EXPECT_EQ(changes, 1);
+    form.userEdited();
+    EXPECT_EQ(changes, 1) << "nothing more to clear";
+}
+
+// A shared counter computer: the next person must not find the last
+// owner's password in the form after a logout.
+TEST_F(PharmacySignIn, ALogoutClearsThePasswordAndKeepsTheName)
+{
+    PharmacyLoginFormModel form;
+    int heard = 0;
+    QObject::connect(&form, &PharmacyLoginFormModel::credentialsChanged, [&heard] { ++heard; });
+    type(QStringLiteral("noor"), QStringLiteral("secret1"));
+    http_.script("POST", kLoginPath, loginAnswer(QStringLiteral("T-1")));
+    ASSERT_TRUE(settle(form.submit()).ok());
+    // Published as the sign-in page does after a sign-in.
+    ASSERT_TRUE(auth::PharmacyAuth::instance().pharmacy());
+    models::pharmacySessionProvider().set(auth::PharmacyAuth::instance().pharmacy());
+    // Typed again while signed in (a staff switch dialog, a second window).
+    PharmacyLoginFormModel::setPassword(QStringLiteral("secret1"));
+    heard = 0;
+
+    models::pharmacySessionProvider().set(std::nullopt);
+    EXPECT_EQ(PharmacyLoginFormModel::password(), QString());
+    EXPECT_EQ(PharmacyLoginFormModel::username(), QStringLiteral("noor"));
+    EXPECT_EQ(heard, 1) << "the forms show the empty password";
 }
 
 TEST_F(PharmacySignIn, ASecondSubmitWhileBusyStartsNothing)
@@ -237,6 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"blank_address", [](F &f) { f.address = "  "; },
                  QStringLiteral("عنوان الصيدلية مطلوب لتنسيق التوصيل مع الصيدليات الأخرى.")},
         RuleCase{"phone_plus_and_hyphens", [](F &f) { f.phone = "+963-944-123456"; }, std::nullopt},
+        RuleCase{"phone_in_arabic_indic_digits", [](F &f) { f.phone = "٠٩٤٤ ١٢٣ ٤٥٦"; }, std::nullopt},
+        RuleCase{"phone_in_eastern_digits", [](F &f) { f.phone = "۰۹۴۴۱۲۳۴۵۶"; }, std::nullopt},
         RuleCase{"phone_with_letters", [](F &f) { f.phone = "12ab567"; }, kPhone},
         RuleCase{"phone_of_six", [](F &f) { f.phone = "123456"; }, kPhone},
         RuleCase{"username_of_two", [](F &f) { f.username = "ab"; }, kUser},
@@ -250,6 +297,39 @@ INSTANTIATE_TEST_SUITE_P(
                  auth::PharmacyAuth::registrationPasswordProblem(QStringLiteral(" secret1"))},
         RuleCase{"city_is_optional", [](F &f) { f.city = ""; }, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PharmacySignIn, AnArabicDigitPhoneIsSentInDigits)
+{
+    PharmacyRegisterFormModel form;
+    form.fields() = validFields();
+    form.fields().phone = QStringLiteral("٠٩٤٤ ١٢٣ ٤٥٦");
+    http_.script("POST", kRegisterPath, loginAnswer(QStringLiteral("T-new")));
+    ASSERT_TRUE(settle(form.submit()).ok());
+    ASSERT_FALSE(http_.requests().isEmpty());
+    EXPECT_EQ(bodyOf(0).value(QStringLiteral("phone")).toString(), QStringLiteral("0944 123 456"));
+}
+
+TEST_F(PharmacySignIn, ARuleMessageGoesWhenItsFieldIsEdited)
+{
+    using Field = PharmacyRegisterFormModel::Field;
+    PharmacyRegisterFormModel form;
+    form.fields() = validFields();
+    form.fields().username = QStringLiteral("ab");
+    ASSERT_TRUE(settle(form.submit()).ok());
+    ASSERT_EQ(form.error(), kUser);
+    form.userEdited(Field::email);
+    EXPECT_EQ(form.error(), kUser) << "another field's edit leaves it";
+    form.userEdited(Field::username);
+    EXPECT_EQ(form.error(), std::nullopt);
+
+    // The server's refusal concerns the whole form.
+    form.fields() = validFields();
+    http_.script("POST", kRegisterPath, FakeReply::json(422, R"({"message":"اسم المستخدم مستخدم"})"));
+    ASSERT_TRUE(settle(form.submit()).ok());
+    ASSERT_TRUE(form.error());
+    form.userEdited(Field::city);
+    EXPECT_EQ(form.error(), std::nullopt);
+}
 
 TEST_F(PharmacySignIn, AnInvalidFormSendsNothing)
 {

@@ -35,7 +35,9 @@ TEST_F(ServerAddress, SavesTheTrimmedAddressAndRebuildsTheClientOnIt)
 {
     const auto saved = settle(RoleSelectModel::saveServerAddress(QStringLiteral("  https://x.example/api  ")));
     ASSERT_TRUE(saved.ok());
-    EXPECT_EQ(*saved.value, QStringLiteral("تم حفظ عنوان الخادم: https://x.example/api"));
+    // The address is a left-to-right isolate, so it reads in order inside
+    // the Arabic sentence.
+    EXPECT_EQ(*saved.value, QStringLiteral("تم حفظ عنوان الخادم: \u2066https://x.example/api\u2069"));
     EXPECT_EQ(pref(kKey), QStringLiteral("https://x.example/api"));
     EXPECT_EQ(RoleSelectModel::currentServerAddress(), QStringLiteral("https://x.example/api"));
     EXPECT_EQ(api::ApiClient::instance().baseUrl(), QStringLiteral("https://x.example/api"));

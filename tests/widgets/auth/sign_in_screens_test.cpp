@@ -2,6 +2,7 @@
 // buttons and fields do, and how they look (screenshots under
 // <build>/screenshots/).
 
+#include "core/js/bidi_text.h"
 #include "core/auth/pharmacy_auth.h"
 #include "core/auth/token_address_book.h"
 #include "core/auth/warehouse_staff_auth.h"
@@ -267,7 +268,7 @@ TEST_P(ServerDialog, SavesOnlyAnAcceptableAddress)
     if (c.stored) {
         ASSERT_TRUE(spinUntil([this] { return !window_->findChildren<KvToast *>().isEmpty(); }));
         EXPECT_EQ(window_->findChildren<KvToast *>().first()->message(),
-                  QStringLiteral("تم حفظ عنوان الخادم: ") + *c.stored);
+                  QStringLiteral("تم حفظ عنوان الخادم: ") + js::isolateLtr(*c.stored));
     } else {
         EXPECT_TRUE(toasts.isEmpty());
     }
@@ -314,8 +315,10 @@ TEST_F(SignInScreens, AFailedLoginShowsTheMessageAndTheFieldsSurviveLeaving)
     http_.release();
     ASSERT_TRUE(spinUntil([form] { return form->errorLine()->isVisible(); }));
     EXPECT_EQ(http_.count("POST", QStringLiteral("/pharmacy/login")), 1);
-    // The server's text is shown as it is, never as markup.
-    EXPECT_EQ(form->errorLine()->text(), QStringLiteral("<b>مرفوض</b>"));
+    // The server's text is shown as it is, never as markup (its Latin runs
+    // isolated so they keep their order in the Arabic line).
+    EXPECT_EQ(form->errorLine()->message(), QStringLiteral("<b>مرفوض</b>"));
+    EXPECT_EQ(form->errorLine()->text(), js::isolateLatinRuns(QStringLiteral("<b>مرفوض</b>")));
     EXPECT_EQ(form->errorLine()->textFormat(), Qt::PlainText);
     EXPECT_EQ(form->button()->text(), QStringLiteral("دخول"));
     screenshot(QStringLiteral("pharmacy_login_error"));

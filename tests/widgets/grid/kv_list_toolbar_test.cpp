@@ -276,3 +276,70 @@ TEST(KvListToolbarView, MultiRowItemsStartGroups)
 }
 
 } // namespace
+
+namespace {
+
+// Every visible widget of the list that the user works with lies wholly
+// inside the list, at least as wide as it asks to be, and none overlaps
+// another.
+QStringList misplacedParts(KvListToolbar *list)
+{
+    QList<QWidget *> parts{list->searchBox(), list->perPageSelect()};
+    for (int i = 0; list->filterSelect(i); ++i)
+        parts << list->filterSelect(i);
+    for (QAbstractButton *b : list->pagerButtons())
+        parts << b;
+    QStringList problems;
+    QList<QRect> placed;
+    for (QWidget *w : parts) {
+        if (!w->isVisibleTo(list))
+            continue;
+        const QRect r(w->mapTo(list, QPoint(0, 0)), w->size());
+        const QString name = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') +
+                             QString::number(r.x()) + QLatin1Char(',') + QString::number(r.y());
+        if (!list->rect().contains(r))
+            problems << name + QStringLiteral(" outside the list");
+        if (w != list->searchBox() && w->width() < w->sizeHint().width())
+            problems << name + QStringLiteral(" squeezed");
+        for (const QRect &other : std::as_const(placed)) {
+            if (other.intersects(r))
+                problems << name + QStringLiteral(" overlaps");
+        }
+        placed << r;
+    }
+    return problems;
+}
+
+} // namespace
+
+// A page with many filters in a narrow window: the toolbar and the pager
+// wrap onto more lines instead of pushing the list wider than the window.
+TEST(KvListToolbarView, ToolbarAndPagerWrapInANarrowWindow)
+{
+    Fixture f;
+    QList<KvListFilter> filters;
+    for (const char *key : {"status", "kind", "supplier", "store"}) {
+        filters << KvListFilter{QString::fromLatin1(key), QStringLiteral("كل الحالات المسجلة"),
+                                {{QStringLiteral("a"), QStringLiteral("مدفوعة بالكامل")}}, QString()};
+    }
+    f.list->setFilters(filters);
+    f.showAndLoad();
+    f.list->resize(900, 600);
+    settle();
+    const int wideSearchTop = f.list->searchBox()->mapTo(f.list.get(), QPoint(0, 0)).y();
+    const int wideGridTop = f.list->grid()->mapTo(f.list.get(), QPoint(0, 0)).y();
+
+    f.list->resize(260, 700);
+    settle();
+    EXPECT_EQ(f.list->width(), 260) << "the list does not force the window wider";
+    const QStringList problems = misplacedParts(f.list.get());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(f.list->searchBox()->mapTo(f.list.get(), QPoint(0, 0)).y(), wideSearchTop);
+    EXPECT_GT(f.list->grid()->mapTo(f.list.get(), QPoint(0, 0)).y(), wideGridTop)
+        << "the filters took more lines above the grid";
+    // The page size select went below the page buttons.
+    const QAbstractButton *next = f.button(QStringLiteral("›"));
+    ASSERT_NE(next, nullptr);
+    EXPECT_GT(f.list->perPageSelect()->mapTo(f.list.get(), QPoint(0, 0)).y(),
+              next->mapTo(f.list.get(), QPoint(0, 0)).y() + next->height() - 1);
+}

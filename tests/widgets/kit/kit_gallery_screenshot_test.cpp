@@ -120,6 +120,7 @@ void build(Gallery &g)
     column->addWidget(row({new VamlorLogo(22.4), KvBadge::of(u("نسخة 1.2.19"), KvBadgeKind::blue)}));
 
     auto *save = new KvButton(u("💾 حفظ"), [] {});
+    save->setObjectName(QStringLiteral("gallerySave"));
     save->setColor(KvBtnColor::green);
     auto *cancel = new KvButton(u("إلغاء"), [] {});
     cancel->setColor(KvBtnColor::ghost);
@@ -287,6 +288,11 @@ TEST(KitGallery, RendersRightToLeftWithoutClippedLabels)
         rows << new KvSuggestItem(u(text));
     g.anchor->setItems(rows);
     ASSERT_TRUE(QTest::qWaitFor([opening] { return opening->openFraction() == 1.0; }, 5000));
+    settle();
+
+    // One button as a keyboard user reaches it, to show the focus ring.
+    if (auto *save = g.window.findChild<KvButton *>(QStringLiteral("gallerySave")))
+        save->setFocus(Qt::TabFocusReason);
     settle();
 
     const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));

@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Kit, NumberFilterEdits,
                                            NumberEditCase{"typed_exponent", "1e-3", "", "1e-3"},
                                            NumberEditCase{"pasted_mixture", "", "1,2a5", "125"},
                                            NumberEditCase{"pasted_after_typed", "7", " 000.5 SYP", "7000.5"},
-                                           NumberEditCase{"arabic_indic_digits_pasted", "", "١٢٣", ""}),
+                                           NumberEditCase{"arabic_indic_digits_pasted", "", "١٢٣", "123"},
+                                           NumberEditCase{"eastern_digits_pasted", "", "۴۵٫۵", "45.5"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(KvReadOnlyInputTest, SameTextKeepsTheSelectionAndNewTextReplacesIt)

@@ -1,5 +1,7 @@
 #include "ui/screens/auth/login_button.h"
 
+#include "ui/kit/kv_focus_ring.h"
+
 #include "ui/theme/app_theme.h"
 #include "ui/theme/ui_scale.h"
 
@@ -29,6 +31,7 @@ LoginButton::LoginButton(const QString &label, std::function<void()> onPressed, 
             action();
     });
     setOnPressed(std::move(onPressed));
+    KvFocusRing::install(this);
 }
 
 void LoginButton::setOnPressed(std::function<void()> onPressed)
@@ -122,6 +125,8 @@ void LoginButton::paintEvent(QPaintEvent *)
     p.setPen(Qt::white);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
+    if (KvFocusRing::shows(this))
+        KvFocusRing::paint(p, QRectF(rect()), radius);
 }
 
 } // namespace vamlor::ui

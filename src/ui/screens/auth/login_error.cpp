@@ -1,5 +1,7 @@
 #include "ui/screens/auth/login_error.h"
 
+#include "core/js/bidi_text.h"
+
 #include "ui/theme/ui_scale.h"
 
 namespace vamlor::ui {
@@ -19,7 +21,8 @@ void LoginError::setMessage(const std::optional<QString> &message)
     if (message_ == message)
         return;
     message_ = message;
-    setText(message.value_or(QString()));
+    // An address or figure inside the Arabic message keeps its own order.
+    setText(js::isolateLatinRuns(message.value_or(QString())));
     setVisible(message.has_value());
 }
 

@@ -9,6 +9,7 @@
 #include "ui/theme/ui_scale.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace vamlor::ui {
@@ -52,8 +53,21 @@ PharmacyLoginForm::PharmacyLoginForm(PharmacyLoginFormModel *model, QWidget *par
     success_->hide();
     column->addWidget(success_);
 
-    connect(username_, &LoginField::edited, this, [](const QString &t) { PharmacyLoginFormModel::setUsername(t); });
-    connect(password_, &LoginField::edited, this, [](const QString &t) { PharmacyLoginFormModel::setPassword(t); });
+    // A failed sign-in's message concerns both fields: editing either one
+    // clears it.
+    connect(username_, &LoginField::edited, this, [this](const QString &t) {
+        PharmacyLoginFormModel::setUsername(t);
+        model_->userEdited();
+    });
+    connect(password_, &LoginField::edited, this, [this](const QString &t) {
+        PharmacyLoginFormModel::setPassword(t);
+        model_->userEdited();
+    });
+    // An empty field gets the caret, so the user sees what is missing.
+    connect(model_, &PharmacyLoginFormModel::missing, this, [this](PharmacyLoginFormModel::Field field) {
+        LoginField *target = field == PharmacyLoginFormModel::Field::username ? username_ : password_;
+        target->input()->setFocus(Qt::OtherFocusReason);
+    });
     connect(username_, &LoginField::submitted, this, &PharmacyLoginForm::submit);
     connect(password_, &LoginField::submitted, this, &PharmacyLoginForm::submit);
     connect(model_, &PharmacyLoginFormModel::changed, this, &PharmacyLoginForm::refresh);

@@ -86,8 +86,18 @@ PharmacyRegisterForm::PharmacyRegisterForm(PharmacyRegisterFormModel *model, QWi
     error_ = new LoginError(this);
     column->addWidget(error_);
 
-    for (LoginField *field : fields_)
-        connect(field, &LoginField::edited, this, &PharmacyRegisterForm::collect);
+    using M = PharmacyRegisterFormModel::Field;
+    const std::pair<Field, M> concerns[] = {
+        {pharmacyName, M::pharmacyName}, {pharmacist, M::pharmacist}, {phone, M::phone},
+        {email, M::email},               {city, M::city},             {address, M::address},
+        {username, M::username},         {password, M::password},     {confirmation, M::confirmation}};
+    for (const auto &[shown, field] : concerns) {
+        connect(fields_[shown], &LoginField::edited, this, [this, field = field] {
+            collect();
+            // A message about the field being corrected goes at once.
+            model_->userEdited(field);
+        });
+    }
     connect(fields_[confirmation], &LoginField::submitted, this, &PharmacyRegisterForm::submit);
     connect(model_, &PharmacyRegisterFormModel::changed, this, &PharmacyRegisterForm::refresh);
     refresh();

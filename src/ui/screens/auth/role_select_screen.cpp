@@ -5,6 +5,7 @@
 #include "models/auth/auth_locations.h"
 #include "models/auth/role_select_model.h"
 #include "ui/kit/kv_dialogs.h"
+#include "ui/kit/kv_focus_ring.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/kit/vamlor_logo.h"
 #include "ui/screens/auth/auth_icons.h"
@@ -60,9 +61,13 @@ RoleSelectScreen::RoleSelectScreen(AuthNavigate navigate, QWidget *parent)
     server_->setAutoRaise(true);
     server_->setCursor(Qt::PointingHandCursor);
     server_->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; padding: %2px; }"
-                                          "QToolButton:hover { background: rgba(255,255,255,40); }")
+                                          "QToolButton:hover { background: rgba(255,255,255,40); }"
+                                          "QToolButton[kvKeyboardFocus=\"true\"]:focus {"
+                                          " border: 2px solid #ffffff; padding: %3px; }")
                                .arg(px(20))
-                               .arg(px(8)));
+                               .arg(px(8))
+                               .arg(px(8) - 2));
+    KvFocusRing::install(server_);
     const QPointer<RoleSelectScreen> self(this);
     connect(server_, &QToolButton::clicked, this, [self] { async::detach(openServerSettings(self)); });
     placeServerButton();
@@ -92,6 +97,7 @@ QPushButton *RoleSelectScreen::roleButton(const QIcon &icon, const QString &labe
     row->addStretch(1);
     button->setCursor(Qt::PointingHandCursor);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    KvFocusRing::install(button);
     connect(button, &QPushButton::clicked, this, [this, location] {
         const AuthNavigate navigate = navigate_;
         if (navigate)

@@ -1,0 +1,72 @@
+#include "ui/kit/kv_date_picker.h"
+
+#include "ui/kit/kv_button.h"
+#include "ui/theme/ui_scale.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace vamlor::ui {
+
+KvDatePicker::KvDatePicker(const QDate &initial, const QDate &first, const QDate &last, QWidget *parent)
+    : QFrame(parent, Qt::Popup)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFrameShape(QFrame::Box);
+    setStyleSheet(QStringLiteral("KvDatePicker { background: white; border: 1px solid #a0a0a0; }"));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(pxMargins(4, 4, 4, 6));
+    column->setSpacing(px(6));
+
+    calendar_ = new QCalendarWidget(this);
+    calendar_->setDateRange(first, last);
+    calendar_->setSelectedDate(initial);
+    calendar_->setFont(appFont(14));
+    calendar_->setGridVisible(false);
+    calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    column->addWidget(calendar_);
+
+    ok_ = new KvButton(QStringLiteral("موافق"), [this] { confirm(); }, this);
+    ok_->setColor(KvBtnColor::green);
+    cancel_ = new KvButton(QStringLiteral("إلغاء"), [this] { close(); }, this);
+    cancel_->setColor(KvBtnColor::ghost);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(px(8));
+    buttons->addStretch(1);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(ok_);
+    column->addLayout(buttons);
+
+    // Enter on a day, or a double click on it, confirms that day.
+    connect(calendar_, &QCalendarWidget::activated, this, [this](const QDate &date) {
+        calendar_->setSelectedDate(date);
+        confirm();
+    });
+    setFocusProxy(calendar_);
+}
+
+void KvDatePicker::confirm()
+{
+    if (done_)
+        return;
+    done_ = true;
+    const QDate date = calendar_->selectedDate();
+    close();
+    if (date.isValid())
+        Q_EMIT confirmed(date);
+}
+
+void KvDatePicker::keyPressEvent(QKeyEvent *event)
+{
+    // Enter anywhere but on a button (which presses it) confirms the day.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        confirm();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+} // namespace vamlor::ui
