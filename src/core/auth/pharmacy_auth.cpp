@@ -17,8 +17,6 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <memory>
 #include <stdexcept>
@@ -97,35 +95,6 @@ std::optional<QString> parkedToken(const std::optional<js::Record> &record, cons
     if (!token || token->isEmpty() || textOf(*record, kBaseUrl) != address)
         return std::nullopt;
     return token;
-}
-
-// Key derivation takes a noticeable fraction of a second by design; it runs
-// on a pool thread so the window keeps painting meanwhile. The lambdas are
-// built here, outside any co_await expression: GCC 12 destroys a lambda
-// temporary of a co_await expression twice (checked: its captured texts are
-// released twice and the caller's copy is freed under it).
-QFuture<QString> hashOffThread(const QString &secret)
-{
-    auto promise = std::make_shared<QPromise<QString>>();
-    QFuture<QString> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, secret] {
-        promise->addResult(security::hashSecret(secret));
-        promise->finish();
-    });
-    return future;
-}
-
-QFuture<bool> verifyOffThread(const QString &secret, const QString &stored)
-{
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, secret, stored] {
-        promise->addResult(security::verifySecret(secret, stored));
-        promise->finish();
-    });
-    return future;
 }
 
 QCoro::Task<js::Record> deviceBody(js::Record body)
@@ -293,7 +262,7 @@ QCoro::Task<> PharmacyAuth::rememberForOffline(QString username, QString passwor
 {
     if (!pharmacy.isMap())
         co_return;
-    QFuture<QString> hashing = hashOffThread(password);
+    QFuture<QString> hashing = security::hashSecretOffThread(password);
     const QString hash = co_await hashing;
     js::Record record;
     record.insert(kUsername, username.trimmed());
@@ -376,7 +345,7 @@ QCoro::Task<Pharmacy> PharmacyAuth::offlineLogin(QString username, QString passw
         throw api::ApiException(kFirstLoginNeedsInternet, std::nullopt, js::jsUndefined(), true);
 
     const QString stored = textOf(*record, kHash);
-    QFuture<bool> verifying = verifyOffThread(password, stored);
+    QFuture<bool> verifying = security::verifySecretOffThread(password, stored);
     const bool verified = co_await verifying;
     if (!verified)
         throw api::ApiException(kWrongCredentials, std::nullopt, js::jsUndefined(), true);
@@ -385,7 +354,7 @@ QCoro::Task<Pharmacy> PharmacyAuth::offlineLogin(QString username, QString passw
     // Records of older versions hold a fast hash; the password is known now,
     // so the slow form replaces it.
     if (security::secretNeedsUpgrade(stored)) {
-        QFuture<QString> hashing = hashOffThread(password);
+        QFuture<QString> hashing = security::hashSecretOffThread(password);
         const QString upgraded = co_await hashing;
         updated.insert(kHash, upgraded);
     }

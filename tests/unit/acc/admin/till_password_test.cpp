@@ -8,6 +8,7 @@
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/js/js_values.h"
+#include "support/pool_hold.h"
 #include "support/settle.h"
 
 #include <stdexcept>
@@ -134,6 +135,71 @@ TEST_F(TillPassword, OldFormHashIsReplacedAfterAGoodCheckOnly)
     EXPECT_NE(storedHash(), old);
     EXPECT_FALSE(security::secretNeedsUpgrade(storedHash()));
     EXPECT_TRUE(db().verifyTillPassword(kPid, QStringLiteral("1234")));
+}
+
+// The interface thread awaits the check; the key derivation runs on a pool
+// thread, so the check cannot be over before the pool has done its work.
+struct AsyncLocalCase
+{
+    const char *name;
+    bool oldForm; // the stored hash is the single-round form of "1234"
+    const char *input;
+    bool expected;
+    bool upgraded; // the stored hash is replaced
+};
+
+void PrintTo(const AsyncLocalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TillLocalAsync : public TillPassword, public ::testing::WithParamInterface<AsyncLocalCase>
+{
+};
+
+TEST_P(TillLocalAsync, DerivesTheKeyOffTheCallingThread)
+{
+    const AsyncLocalCase &c = GetParam();
+    if (c.oldForm) {
+        Record s;
+        s.insert(QLatin1StringView("tillPasswordHash"), legacyHash(QStringLiteral("1234")));
+        db().saveSettings(kPid, s);
+    } else {
+        setPassword(QStringLiteral("1234"));
+    }
+    const QString before = storedHash();
+
+    PoolHold hold;
+    QCoro::Task<bool> check = db().verifyTillPasswordAsync(kPid, QString::fromUtf8(c.input));
+    EXPECT_FALSE(check.isReady());
+    hold.release();
+    const auto got = settle(std::move(check));
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(*got.value, c.expected);
+    EXPECT_EQ(storedHash() != before, c.upgraded);
+    EXPECT_TRUE(remote_.asked.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TillLocalAsync,
+                         ::testing::Values(AsyncLocalCase{"right", false, "1234", true, false},
+                                           AsyncLocalCase{"wrong", false, "4321", false, false},
+                                           AsyncLocalCase{"old_form_right", true, "1234", true, true},
+                                           AsyncLocalCase{"old_form_wrong", true, "0000", false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TillPassword, PasswordChangedDuringTheCheckIsNotOverwrittenByTheUpgrade)
+{
+    Record s;
+    s.insert(QLatin1StringView("tillPasswordHash"), legacyHash(QStringLiteral("1234")));
+    db().saveSettings(kPid, s);
+
+    PoolHold hold;
+    QCoro::Task<bool> check = db().verifyTillPasswordAsync(kPid, QStringLiteral("1234"));
+    setPassword(QStringLiteral("5678"));
+    hold.release();
+    ASSERT_TRUE(settle(std::move(check)).ok());
+    EXPECT_TRUE(db().verifyTillPassword(kPid, QStringLiteral("5678")));
+    EXPECT_FALSE(db().verifyTillPassword(kPid, QStringLiteral("1234")));
 }
 
 TEST_F(TillPassword, HeldBackHashRefusesEveryLocalInput)
