@@ -210,9 +210,17 @@ void EInvoice::outboxItemSettled(const Record &item, const std::optional<QString
     if (item.value(L("path")).toString() != QStringLiteral("/pharmacy/einvoice"))
         return;
     const js::JsonParseResult parsed = js::parseJson(item.value(L("body")).toString().toUtf8());
-    if (!parsed.ok() || !parsed.value.isMap())
-        return;
-    const QString ref = jget(parsed.value, L("invoice_ref")).toString();
+    QString ref;
+    if (parsed.ok() && parsed.value.isMap()) {
+        ref = jget(parsed.value, L("invoice_ref")).toString();
+    } else {
+        // A damaged body was dropped unsent; the description it was queued
+        // with still names the invoice, so its sale does not wait for good.
+        const QString description = item.value(L("description")).toString();
+        const QString prefix = api::MaterialsApi::einvoiceDescription(QString());
+        if (description.startsWith(prefix))
+            ref = description.mid(prefix.size());
+    }
     if (ref.isEmpty())
         return;
     // The invoice names the sale by its number, or by its id when it has
