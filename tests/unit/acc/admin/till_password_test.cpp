@@ -259,8 +259,21 @@ TEST_F(TillPassword, PasswordIsNeverSentOverPlainHttp)
 {
     holdBack();
     db().remote = &remote_;
+    // A plain http override of a remote host is not even used as the address.
     useBaseUrl("http://api.example.com/api");
+    EXPECT_TRUE(client_.baseUrl().startsWith(QStringLiteral("https://"))) << client_.baseUrl().toStdString();
+    // Should an http address reach the client all the same, the check refuses it.
+    ASSERT_FALSE(acc::AccountingDB::tillPasswordChannelSecure(QStringLiteral("http://api.example.com/api")));
+    remote_.asked.clear();
+    api::ApiClient plain;
+    api::ApiClient::setInstance(&plain);
+    qputenv("VAMLOR_API_BASE_URL", "http://127.0.0.1:18080/api");
+    plain.resetClient();
+    // The client keeps the address it was built with; the override moved on.
+    ASSERT_EQ(plain.baseUrl(), QStringLiteral("http://127.0.0.1:18080/api"));
+    qputenv("VAMLOR_API_BASE_URL", "http://127.0.0.2:18080/api");
     const auto got = settle(db().verifyTillPasswordAsync(kPid, QStringLiteral("1234")));
+    api::ApiClient::setInstance(&client_);
     const auto error = got.errorAs<acc::AccError>();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->message,
