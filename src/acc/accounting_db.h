@@ -786,8 +786,8 @@ private:
     // storage key -> index name -> keys of a record (kept across resets).
     QHash<QString, std::map<QString, IndexKeys>> indexDefs_;
 
-    // Sync steps of the write path. Default (empty) bodies live in
-    // accounting_db_sync_defaults.cpp until the sync code provides them.
+    // Sync steps of the write path (accounting_db_sync.cpp): list writes are
+    // held while a batch runs and sent as one delta per collection at its end.
     int batchDepth_ = 0;
     QList<CollectionChange> heldChanges_; // one per key, in first-write order
     void holdChange(const CollectionChange &change);
