@@ -3,6 +3,8 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <memory>
+
 namespace vamlor::test {
 
 // Keeps the global thread pool busy until release() (or the end of the
@@ -15,11 +17,13 @@ public:
     {
         pool_.waitForDone();
         pool_.setMaxThreadCount(1);
-        pool_.start([this] {
-            started_.release();
-            gate_.acquire();
+        // The task owns what it waits on: it may still be leaving acquire()
+        // when this object is gone.
+        pool_.start([started = started_, gate = gate_] {
+            started->release();
+            gate->acquire();
         });
-        started_.acquire();
+        started_->acquire();
     }
     ~PoolHold()
     {
@@ -34,15 +38,15 @@ public:
         if (released_)
             return;
         released_ = true;
-        gate_.release();
+        gate_->release();
         pool_.setMaxThreadCount(savedMax_);
     }
 
 private:
     QThreadPool &pool_;
     const int savedMax_;
-    QSemaphore started_;
-    QSemaphore gate_;
+    std::shared_ptr<QSemaphore> started_ = std::make_shared<QSemaphore>();
+    std::shared_ptr<QSemaphore> gate_ = std::make_shared<QSemaphore>();
     bool released_ = false;
 };
 
