@@ -2,10 +2,12 @@
 
 #include "acc/acc_remote.h"
 #include "core/api/api_client.h"
+#include "core/async/detach.h"
 #include "core/js/js_values.h"
 #include "core/security/secret_hash.h"
 #include "core/settings/app_settings.h"
 
+#include <QDebug>
 #include <QUrl>
 
 #include <QCoro/QCoroFuture>
@@ -294,6 +296,9 @@ QCoro::Task<bool> AccountingDB::verifyTillPasswordAsync(Value pharmacyId, QStrin
     try {
         ok = co_await server->verifyTillPassword(password);
     } catch (...) {
+        // The user is told the check could not be made; the cause goes to the log.
+        qWarning().noquote() << "till password check on the server failed:"
+                             << async::describe(std::current_exception());
         failed = true;
     }
     if (failed)

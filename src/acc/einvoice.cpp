@@ -7,6 +7,8 @@
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 #include "core/platform/clock.h"
+#include "core/async/detach.h"
+#include <QDebug>
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -104,6 +106,7 @@ void keepState(const Value &saleId, const QString &status, const QString &error)
     try {
         AccountingDB::instance().setSaleEInvoiceStatus(saleId, status, error);
     } catch (...) {
+        qWarning().noquote() << "e-invoice: state" << status << "not kept on sale" << js::jsStr(saleId) << ":" << async::describe(std::current_exception());
     }
 }
 
@@ -180,6 +183,9 @@ QCoro::Task<> EInvoice::submit(Record sale, QString token)
     try {
         invoice = body(sale, platform::Clock::instance().nowUs());
     } catch (...) {
+        // A sale the invoice cannot be built from is not reported; the sale
+        // itself stays as it is.
+        qWarning().noquote() << "e-invoice: no invoice for sale" << js::jsStr(jget(sale, L("id"))) << ":" << async::describe(std::current_exception());
     }
     if (!invoice)
         co_return;
@@ -201,6 +207,7 @@ QCoro::Task<> EInvoice::submit(Record sale, QString token)
         error = QString::fromUtf8(e.what());
     } catch (...) {
         status = QStringLiteral("failed");
+        error = async::describe(std::current_exception());
     }
     keepState(saleId, status, error);
 }
@@ -251,6 +258,7 @@ QCoro::Task<> EInvoice::record(Record sale)
         const std::optional<QString> stored = co_await auth::PharmacyAuth::instance().token();
         token = stored.value_or(QString());
     } catch (...) {
+        qWarning().noquote() << "e-invoice: no session token:" << async::describe(std::current_exception());
         co_return;
     }
     co_await submit(std::move(sale), std::move(token));

@@ -118,6 +118,7 @@ QCoro::Task<> signOutOnServer(QString token)
     } catch (...) {
         // A token we cannot sign out stays valid on the server until it
         // expires there; nothing here depends on it.
+        qWarning().noquote() << "sign-out on the server failed:" << async::describe(std::current_exception());
     }
 }
 
@@ -127,6 +128,7 @@ QCoro::Task<> inBackground(QCoro::Task<> task)
     try {
         co_await task;
     } catch (...) {
+        qWarning().noquote() << "session background work failed:" << async::describe(std::current_exception());
     }
     --g_background;
 }
@@ -137,6 +139,7 @@ QCoro::Task<> syncIgnoringErrors(async::SharedTask<> run)
         co_await run;
     } catch (...) {
         // The engine reports its own state; sign-in does not depend on it.
+        qWarning().noquote() << "sync after sign-in failed:" << async::describe(std::current_exception());
     }
 }
 
@@ -472,6 +475,7 @@ QCoro::Task<PharmacyAuth::StaffSessionResult> PharmacyAuth::startStaffSession(js
         co_await sync::SyncEngine::instance().trySync();
     } catch (...) {
         // Whatever could not be sent is seen in the outbox just below.
+        qWarning().noquote() << "saving before the staff switch failed:" << async::describe(std::current_exception());
     }
     // Owner writes still queued would be re-tagged to the staff token by a
     // later sign-in or refused under the owner's revoked token; the switch
@@ -530,6 +534,8 @@ QCoro::Task<std::optional<Pharmacy>> PharmacyAuth::restoreSession()
         keepPharmacy(pharmacy);
         co_return pharmacy;
     } catch (...) {
+        // The session stays as it was; the next start checks again.
+        qWarning().noquote() << "session restore failed:" << async::describe(std::current_exception());
         co_return pharmacy_;
     }
 }

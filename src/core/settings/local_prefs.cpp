@@ -5,6 +5,8 @@
 #include "core/platform/atomic_file.h"
 #include "core/platform/data_folder.h"
 #include "core/platform/secret_protector.h"
+#include <exception>
+#include <QDebug>
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
@@ -181,8 +183,11 @@ QFuture<void> LocalPrefs::persist()
     writer_.start([done, path, snapshot] {
         try {
             platform::AtomicFile::write(path, snapshot);
-        } catch (...) {
+        } catch (const std::exception &e) {
             // A failed write keeps the chain going; the next write stores the map.
+            qWarning() << "preferences not written:" << e.what();
+        } catch (...) {
+            qWarning() << "preferences not written: unknown error";
         }
         done->finish();
     });

@@ -14,6 +14,7 @@
 #include "ui/kit/select_all_on_focus.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_theme.h"
+#include <QDebug>
 
 #include <QApplication>
 #include <QLocale>
@@ -39,6 +40,7 @@ QCoro::Task<> Startup::loadFonts()
             co_await load();
         } catch (...) {
             // The family simply stays unregistered; the fallback list goes on.
+            qWarning().noquote() << "text symbol font not loaded:" << async::describe(std::current_exception());
         }
     }
 }
