@@ -8,6 +8,7 @@
 #include "acc/local_acc_persistence.h"
 
 #include "core/api/api_client.h"
+#include "core/api/materials_api.h"
 #include "core/async/detach.h"
 #include "core/auth/pharmacy_auth.h"
 #include "core/db/local_db.h"
@@ -15,6 +16,7 @@
 #include "core/settings/local_prefs.h"
 #include "core/sync/session_sync.h"
 #include "core/sync/sync_engine.h"
+#include "core/update/app_updater.h"
 
 #include <memory>
 
@@ -80,6 +82,11 @@ void startHydration()
     sync::SessionSync::instance().hydrateOnce();
 }
 
+QString pharmacyTokenNow()
+{
+    return auth::PharmacyAuth::instance().tokenNow().value_or(QString());
+}
+
 } // namespace
 
 std::function<void()> AccBootstrap::refreshMonographs;
@@ -108,6 +115,9 @@ QCoro::Task<> AccBootstrap::load()
     store.profileOf = &profileOf;
 
     api::ApiClient::pharmacyIdForToken = &pharmacyIdForToken;
+    api::MaterialsApi::pharmacyTokenSource = &pharmacyTokenNow;
+    // An installer replaces the program: the books and the outbox are saved first.
+    update::AppUpdater::instance().setFlushHook(&AccBootstrap::flushForExit);
     auth::PharmacyAuth::beforeStaffSession = &AccBootstrap::beforeStaffSession;
     auth::PharmacyAuth::onStaffSession = &AccBootstrap::onStaffSession;
     auth::PharmacyAuth::purgeLocalPharmacy = &AccBootstrap::purgeLocalPharmacy;

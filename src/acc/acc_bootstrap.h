@@ -15,7 +15,9 @@ class LocalAccPersistence;
 
 // Ties the accounting store to the rest of the program: wires its local
 // persistence, its remote and its hooks, installs the hooks that the session
-// code and the API client call back, loads the books from the local database,
+// code, the API client, the catalogue services (the session token) and the
+// updater (saving before an installer runs) call back, loads the books from
+// the local database,
 // binds the store to the current session and ends a session without losing
 // queued writes.
 //

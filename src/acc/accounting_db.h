@@ -406,17 +406,23 @@ public:
     // Removes every user with this id.
     void deleteUser(const Value &id);
     // Whether the password matches the user's stored hash; a match against an
-    // old-form hash stores a new hash.
+    // old-form hash stores a new hash. The check takes a noticeable part of a
+    // second: the interface thread uses verifyUserPasswordAsync, which derives
+    // the key on a pool thread.
     bool verifyUserPassword(const Value &userId, const QString &password);
+    QCoro::Task<bool> verifyUserPasswordAsync(Value userId, QString password);
     // The users page's label of a role key; the key itself when unknown.
     static QString roleLabel(const QString &roleKey);
 
     bool hasTillPassword(const Value &pharmacyId);
-    // Local check; a match against an old-form hash stores a new hash.
+    // Local check; a match against an old-form hash stores a new hash. Runs
+    // the key derivation on the calling thread: the interface thread uses
+    // verifyTillPasswordAsync.
     bool verifyTillPassword(const Value &pharmacyId, const QString &password);
-    // When this computer holds no hash (a staff session), the server checks
-    // the password; that is done only over a secure channel. Throws AccError
-    // when the server is needed and cannot be asked.
+    // The local check on a pool thread. When this computer holds no hash (a
+    // staff session), the server checks the password; that is done only over
+    // a secure channel. Throws AccError when the server is needed and cannot
+    // be asked.
     QCoro::Task<bool> verifyTillPasswordAsync(Value pharmacyId, QString password);
     // Whether the password may travel to this base URL: https, or loopback
     // http while the address comes from VAMLOR_API_BASE_URL (tests, demo).
@@ -747,6 +753,13 @@ public:
 
 private:
     AccountingDB();
+
+    // Password checks: the stored hash of a user (none without one), and
+    // the replacement of an old-form hash once a check has matched it; the
+    // replacement is dropped when the hash changed meanwhile.
+    std::optional<QString> userPasswordHash(const Value &userId) const;
+    void upgradeUserPasswordHash(const Value &userId, const QString &checked, const QString &upgraded);
+    void upgradeTillPasswordHash(const Value &pharmacyId, const QString &checked, const QString &upgraded);
 
     // ---- private state: store core ----------------------------------------------
     struct Slot

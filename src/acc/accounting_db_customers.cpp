@@ -4,6 +4,7 @@
 #include "core/api/api_exception.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
+#include <QDebug>
 
 #include <cmath>
 
@@ -26,16 +27,22 @@ bool given(const js::Value &v)
 QCoro::Task<> sendCustomerUpdate(AccRemote *remote, QString id, js::Record changes)
 {
     try {
-        co_await remote->updateCustomer(std::move(id), std::move(changes));
+        co_await remote->updateCustomer(id, std::move(changes));
+    } catch (const api::QueuedException &) {
+        // Waits in the outbox; the sync engine sends it.
     } catch (...) {
+        qWarning().noquote() << "customer update" << id << "not sent:" << async::describe(std::current_exception());
     }
 }
 
 QCoro::Task<> sendCustomerDelete(AccRemote *remote, QString id)
 {
     try {
-        co_await remote->deleteCustomer(std::move(id));
+        co_await remote->deleteCustomer(id);
+    } catch (const api::QueuedException &) {
+        // Waits in the outbox; the sync engine sends it.
     } catch (...) {
+        qWarning().noquote() << "customer delete" << id << "not sent:" << async::describe(std::current_exception());
     }
 }
 

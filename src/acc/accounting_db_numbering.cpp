@@ -3,6 +3,9 @@
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
 #include "core/platform/random_source.h"
+#include "core/api/api_exception.h"
+#include "core/async/detach.h"
+#include <QDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -147,9 +150,12 @@ QCoro::Task<std::optional<qint64>> AccountingDB::reserveNumber(Value pharmacyId,
     try {
         AccRemote *server = remote;
         value = co_await server->nextCounter(key, qint64(min));
-    } catch (...) {
+    } catch (const api::ApiException &) {
         // No network, a time-out or a refusal: the document then takes a
         // per-device or plain number, which is safe on its own.
+        co_return std::nullopt;
+    } catch (...) {
+        qWarning().noquote() << "numbering: counter" << key << "not reserved:" << async::describe(std::current_exception());
         co_return std::nullopt;
     }
     if (!value || *value < 1)

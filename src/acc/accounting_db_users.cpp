@@ -2,11 +2,15 @@
 
 #include "acc/acc_remote.h"
 #include "core/api/api_client.h"
+#include "core/async/detach.h"
 #include "core/js/js_values.h"
 #include "core/security/secret_hash.h"
 #include "core/settings/app_settings.h"
 
+#include <QDebug>
 #include <QUrl>
+
+#include <QCoro/QCoroFuture>
 
 namespace vamlor::acc {
 
@@ -146,29 +150,58 @@ void AccountingDB::deleteUser(const Value &id)
 
 bool AccountingDB::verifyUserPassword(const Value &userId, const QString &password)
 {
-    Operation op(*this);
+    const std::optional<QString> stored = userPasswordHash(userId);
+    if (!stored || !security::verifySecret(password, *stored))
+        return false;
+    if (security::secretNeedsUpgrade(*stored))
+        upgradeUserPasswordHash(userId, *stored, security::hashSecret(password));
+    return true;
+}
+
+QCoro::Task<bool> AccountingDB::verifyUserPasswordAsync(Value userId, QString password)
+{
+    const std::optional<QString> stored = userPasswordHash(userId);
+    if (!stored)
+        co_return false;
+    QFuture<bool> verifying = security::verifySecretOffThread(password, *stored);
+    if (!co_await verifying)
+        co_return false;
+    if (security::secretNeedsUpgrade(*stored)) {
+        QFuture<QString> hashing = security::hashSecretOffThread(password);
+        const QString upgraded = co_await hashing;
+        upgradeUserPasswordHash(userId, *stored, upgraded);
+    }
+    co_return true;
+}
+
+std::optional<QString> AccountingDB::userPasswordHash(const Value &userId) const
+{
+    for (const Value &user : accReadAll(kUsers())) {
+        if (!hasId(user, userId))
+            continue;
+        const Value hash = jget(user.toMap(), L("passwordHash"));
+        return given(hash) ? std::optional<QString>(jsStr(hash)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void AccountingDB::upgradeUserPasswordHash(const Value &userId, const QString &checked, const QString &upgraded)
+{
+    if (upgraded.isEmpty())
+        return;
     List list = accReadAll(kUsers());
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (!hasId(list.at(i), userId))
             continue;
         Record user = list.at(i).toMap();
-        const Value hash = jget(user, L("passwordHash"));
-        if (!given(hash))
-            return false;
-        const QString stored = jsStr(hash);
-        if (!security::verifySecret(password, stored))
-            return false;
-        if (security::secretNeedsUpgrade(stored)) {
-            const QString upgraded = security::hashSecret(password);
-            if (!upgraded.isEmpty()) {
-                user.insert(L("passwordHash"), upgraded);
-                list[i] = user;
-                accWriteAll(kUsers(), list);
-            }
-        }
-        return true;
+        // The password may have been changed while the new hash was made.
+        if (jsStr(jget(user, L("passwordHash"))) != checked)
+            return;
+        user.insert(L("passwordHash"), upgraded);
+        list[i] = user;
+        accWriteAll(kUsers(), list);
+        return;
     }
-    return false;
 }
 
 QString AccountingDB::roleLabel(const QString &roleKey)
@@ -206,15 +239,20 @@ bool AccountingDB::verifyTillPassword(const Value &pharmacyId, const QString &pa
     const QString stored = jsStr(hash);
     if (!security::verifySecret(password, stored))
         return false;
-    if (security::secretNeedsUpgrade(stored)) {
-        const QString upgraded = security::hashSecret(password);
-        if (!upgraded.isEmpty()) {
-            Record patch;
-            patch.insert(L("tillPasswordHash"), upgraded);
-            saveSettings(pharmacyId, patch);
-        }
-    }
+    if (security::secretNeedsUpgrade(stored))
+        upgradeTillPasswordHash(pharmacyId, stored, security::hashSecret(password));
     return true;
+}
+
+void AccountingDB::upgradeTillPasswordHash(const Value &pharmacyId, const QString &checked,
+                                           const QString &upgraded)
+{
+    // The till password may have been changed while the new hash was made.
+    if (upgraded.isEmpty() || jsStr(jget(getSettings(pharmacyId), L("tillPasswordHash"))) != checked)
+        return;
+    Record patch;
+    patch.insert(L("tillPasswordHash"), upgraded);
+    saveSettings(pharmacyId, patch);
 }
 
 bool AccountingDB::tillPasswordChannelSecure(const QString &baseUrl)
@@ -237,8 +275,21 @@ QCoro::Task<bool> AccountingDB::verifyTillPasswordAsync(Value pharmacyId, QStrin
     const Record settings = getSettings(pharmacyId);
     const bool heldBack =
         !given(jget(settings, L("tillPasswordHash"))) && given(jget(settings, L("tillPasswordSet")));
-    if (!heldBack)
-        co_return verifyTillPassword(pharmacyId, password);
+    if (!heldBack) {
+        const Value hash = jget(settings, L("tillPasswordHash"));
+        if (!given(hash))
+            co_return true;
+        const QString stored = jsStr(hash);
+        QFuture<bool> verifying = security::verifySecretOffThread(password, stored);
+        if (!co_await verifying)
+            co_return false;
+        if (security::secretNeedsUpgrade(stored)) {
+            QFuture<QString> hashing = security::hashSecretOffThread(password);
+            const QString upgraded = co_await hashing;
+            upgradeTillPasswordHash(pharmacyId, stored, upgraded);
+        }
+        co_return true;
+    }
 
     AccRemote *server = remote;
     if (!server)
@@ -250,6 +301,9 @@ QCoro::Task<bool> AccountingDB::verifyTillPasswordAsync(Value pharmacyId, QStrin
     try {
         ok = co_await server->verifyTillPassword(password);
     } catch (...) {
+        // The user is told the check could not be made; the cause goes to the log.
+        qWarning().noquote() << "till password check on the server failed:"
+                             << async::describe(std::current_exception());
         failed = true;
     }
     if (failed)

@@ -7,6 +7,8 @@
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 #include "core/platform/clock.h"
+#include "core/async/detach.h"
+#include <QDebug>
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -104,6 +106,7 @@ void keepState(const Value &saleId, const QString &status, const QString &error)
     try {
         AccountingDB::instance().setSaleEInvoiceStatus(saleId, status, error);
     } catch (...) {
+        qWarning().noquote() << "e-invoice: state" << status << "not kept on sale" << js::jsStr(saleId) << ":" << async::describe(std::current_exception());
     }
 }
 
@@ -180,6 +183,9 @@ QCoro::Task<> EInvoice::submit(Record sale, QString token)
     try {
         invoice = body(sale, platform::Clock::instance().nowUs());
     } catch (...) {
+        // A sale the invoice cannot be built from is not reported; the sale
+        // itself stays as it is.
+        qWarning().noquote() << "e-invoice: no invoice for sale" << js::jsStr(jget(sale, L("id"))) << ":" << async::describe(std::current_exception());
     }
     if (!invoice)
         co_return;
@@ -201,6 +207,7 @@ QCoro::Task<> EInvoice::submit(Record sale, QString token)
         error = QString::fromUtf8(e.what());
     } catch (...) {
         status = QStringLiteral("failed");
+        error = async::describe(std::current_exception());
     }
     keepState(saleId, status, error);
 }
@@ -210,9 +217,17 @@ void EInvoice::outboxItemSettled(const Record &item, const std::optional<QString
     if (item.value(L("path")).toString() != QStringLiteral("/pharmacy/einvoice"))
         return;
     const js::JsonParseResult parsed = js::parseJson(item.value(L("body")).toString().toUtf8());
-    if (!parsed.ok() || !parsed.value.isMap())
-        return;
-    const QString ref = jget(parsed.value, L("invoice_ref")).toString();
+    QString ref;
+    if (parsed.ok() && parsed.value.isMap()) {
+        ref = jget(parsed.value, L("invoice_ref")).toString();
+    } else {
+        // A damaged body was dropped unsent; the description it was queued
+        // with still names the invoice, so its sale does not wait for good.
+        const QString description = item.value(L("description")).toString();
+        const QString prefix = api::MaterialsApi::einvoiceDescription(QString());
+        if (description.startsWith(prefix))
+            ref = description.mid(prefix.size());
+    }
     if (ref.isEmpty())
         return;
     // The invoice names the sale by its number, or by its id when it has
@@ -243,6 +258,7 @@ QCoro::Task<> EInvoice::record(Record sale)
         const std::optional<QString> stored = co_await auth::PharmacyAuth::instance().token();
         token = stored.value_or(QString());
     } catch (...) {
+        qWarning().noquote() << "e-invoice: no session token:" << async::describe(std::current_exception());
         co_return;
     }
     co_await submit(std::move(sale), std::move(token));

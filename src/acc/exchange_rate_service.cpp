@@ -7,6 +7,8 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
+#include "core/async/detach.h"
+#include <QDebug>
 
 #include <cmath>
 
@@ -62,6 +64,8 @@ QCoro::Task<std::optional<double>> ExchangeRateService::refreshRateIfNeeded(Valu
         AccountingDB::instance().recordExchangeRate(pharmacyId, QStringLiteral("auto"), Value(rate));
         co_return rate;
     } catch (...) {
+        // The stored rate stays; the shell asks again later.
+        qWarning().noquote() << "exchange rate not refreshed:" << async::describe(std::current_exception());
         co_return std::nullopt;
     }
 }

@@ -46,7 +46,9 @@ void connectParts()
     vamlor::ui::registerStartupRoutes(vamlor::ui::Router::instance());
 }
 
-// The specified start-up order.
+// Start-up in dependency order: the theme needs the fonts, the background
+// work (sync, backups) needs the local store, and the window opens last so
+// that its first page finds everything in place.
 QCoro::Task<> startUp()
 {
     using vamlor::ui::Startup;

@@ -131,8 +131,10 @@ CloudSim::Reply CloudSim::pharmacyRegister(const Call &call)
             }
         }
     }
-    if (password.size() < 8)
-        errors.append({QStringLiteral("password"), QStringLiteral("كلمة المرور يجب ألا تقل عن 8 أحرف.")});
+    // The program's registration form asks for 6 characters; a stricter rule
+    // here would refuse what the form has just accepted.
+    if (password.size() < 6)
+        errors.append({QStringLiteral("password"), QStringLiteral("كلمة المرور يجب ألا تقل عن 6 أحرف.")});
     else if (password != fields::text(body, QStringLiteral("password_confirmation")))
         errors.append({QStringLiteral("password"), QStringLiteral("تأكيد كلمة المرور غير مطابق.")});
     if (phone.isEmpty()) {

@@ -179,6 +179,13 @@ QCoro::Task<SafetyCheckResult> MaterialsApi::checkDrugInteractions(js::List mate
 QCoro::Task<SafetyCheckResult> MaterialsApi::checkCustomerAllergy(QString customerId, js::List materialIds,
                                                                   QString token)
 {
+    // A sale without a usable customer id has nobody to check against: the
+    // point of sale shows "not checked", it must not fail the sale.
+    if (customerId.trimmed().isEmpty() || customerId == u"." || customerId == u"..") {
+        SafetyCheckResult result;
+        result.message = kCheckFailed;
+        co_return result;
+    }
     co_return co_await safetyCheck(QStringLiteral("/customers/") + pathSegment(customerId) +
                                        QStringLiteral("/check-allergy"),
                                    materialIds, token);
@@ -524,11 +531,15 @@ QCoro::Task<js::Record> MaterialsApi::onDuty(QString city)
 
 // --- electronic invoices -------------------------------------------------------------
 
+QString MaterialsApi::einvoiceDescription(const QString &invoiceRef)
+{
+    return QStringLiteral("فوترة إلكترونية ") + invoiceRef;
+}
+
 QCoro::Task<js::Record> MaterialsApi::einvoiceSubmit(js::Record body, QString token)
 {
     const QString ref = js::escStr(js::jget(body, L("invoice_ref")));
-    co_return co_await post(QStringLiteral("/pharmacy/einvoice"), body, token,
-                            QStringLiteral("فوترة إلكترونية ") + ref);
+    co_return co_await post(QStringLiteral("/pharmacy/einvoice"), body, token, einvoiceDescription(ref));
 }
 
 } // namespace vamlor::api

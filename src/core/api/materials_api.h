@@ -82,7 +82,8 @@ public:
     // Reads, although they are POSTs: never queued and never served from the
     // cache. A check that gets no usable answer (offline, time-out, a server
     // error, an answer that is not an object) ends CouldNotCheck with the
-    // reason; nothing is left in the outbox.
+    // reason; nothing is left in the outbox. So does an allergy check for an
+    // empty, blank, "." or ".." customer id: nothing is sent.
 
     QCoro::Task<SafetyCheckResult> checkDrugInteractions(js::List materialIds);
     QCoro::Task<SafetyCheckResult> checkCustomerAllergy(QString customerId, js::List materialIds,
@@ -161,6 +162,9 @@ public:
 
     // --- electronic invoices -------------------------------------------------
 
+    // The outbox description of a queued invoice: "فوترة إلكترونية " and its
+    // reference. It names the invoice even when the stored body is damaged.
+    static QString einvoiceDescription(const QString &invoiceRef);
     QCoro::Task<js::Record> einvoiceSubmit(js::Record body, QString token);
 
 private:

@@ -17,8 +17,6 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <memory>
 #include <stdexcept>
@@ -99,35 +97,6 @@ std::optional<QString> parkedToken(const std::optional<js::Record> &record, cons
     return token;
 }
 
-// Key derivation takes a noticeable fraction of a second by design; it runs
-// on a pool thread so the window keeps painting meanwhile. The lambdas are
-// built here, outside any co_await expression: GCC 12 destroys a lambda
-// temporary of a co_await expression twice (checked: its captured texts are
-// released twice and the caller's copy is freed under it).
-QFuture<QString> hashOffThread(const QString &secret)
-{
-    auto promise = std::make_shared<QPromise<QString>>();
-    QFuture<QString> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, secret] {
-        promise->addResult(security::hashSecret(secret));
-        promise->finish();
-    });
-    return future;
-}
-
-QFuture<bool> verifyOffThread(const QString &secret, const QString &stored)
-{
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, secret, stored] {
-        promise->addResult(security::verifySecret(secret, stored));
-        promise->finish();
-    });
-    return future;
-}
-
 QCoro::Task<js::Record> deviceBody(js::Record body)
 {
     const QMap<QString, QString> device = co_await security::DeviceIdentity::instance().fields();
@@ -149,6 +118,7 @@ QCoro::Task<> signOutOnServer(QString token)
     } catch (...) {
         // A token we cannot sign out stays valid on the server until it
         // expires there; nothing here depends on it.
+        qWarning().noquote() << "sign-out on the server failed:" << async::describe(std::current_exception());
     }
 }
 
@@ -158,6 +128,7 @@ QCoro::Task<> inBackground(QCoro::Task<> task)
     try {
         co_await task;
     } catch (...) {
+        qWarning().noquote() << "session background work failed:" << async::describe(std::current_exception());
     }
     --g_background;
 }
@@ -168,6 +139,7 @@ QCoro::Task<> syncIgnoringErrors(async::SharedTask<> run)
         co_await run;
     } catch (...) {
         // The engine reports its own state; sign-in does not depend on it.
+        qWarning().noquote() << "sync after sign-in failed:" << async::describe(std::current_exception());
     }
 }
 
@@ -293,7 +265,7 @@ QCoro::Task<> PharmacyAuth::rememberForOffline(QString username, QString passwor
 {
     if (!pharmacy.isMap())
         co_return;
-    QFuture<QString> hashing = hashOffThread(password);
+    QFuture<QString> hashing = security::hashSecretOffThread(password);
     const QString hash = co_await hashing;
     js::Record record;
     record.insert(kUsername, username.trimmed());
@@ -376,7 +348,7 @@ QCoro::Task<Pharmacy> PharmacyAuth::offlineLogin(QString username, QString passw
         throw api::ApiException(kFirstLoginNeedsInternet, std::nullopt, js::jsUndefined(), true);
 
     const QString stored = textOf(*record, kHash);
-    QFuture<bool> verifying = verifyOffThread(password, stored);
+    QFuture<bool> verifying = security::verifySecretOffThread(password, stored);
     const bool verified = co_await verifying;
     if (!verified)
         throw api::ApiException(kWrongCredentials, std::nullopt, js::jsUndefined(), true);
@@ -385,7 +357,7 @@ QCoro::Task<Pharmacy> PharmacyAuth::offlineLogin(QString username, QString passw
     // Records of older versions hold a fast hash; the password is known now,
     // so the slow form replaces it.
     if (security::secretNeedsUpgrade(stored)) {
-        QFuture<QString> hashing = hashOffThread(password);
+        QFuture<QString> hashing = security::hashSecretOffThread(password);
         const QString upgraded = co_await hashing;
         updated.insert(kHash, upgraded);
     }
@@ -503,6 +475,7 @@ QCoro::Task<PharmacyAuth::StaffSessionResult> PharmacyAuth::startStaffSession(js
         co_await sync::SyncEngine::instance().trySync();
     } catch (...) {
         // Whatever could not be sent is seen in the outbox just below.
+        qWarning().noquote() << "saving before the staff switch failed:" << async::describe(std::current_exception());
     }
     // Owner writes still queued would be re-tagged to the staff token by a
     // later sign-in or refused under the owner's revoked token; the switch
@@ -561,6 +534,8 @@ QCoro::Task<std::optional<Pharmacy>> PharmacyAuth::restoreSession()
         keepPharmacy(pharmacy);
         co_return pharmacy;
     } catch (...) {
+        // The session stays as it was; the next start checks again.
+        qWarning().noquote() << "session restore failed:" << async::describe(std::current_exception());
         co_return pharmacy_;
     }
 }

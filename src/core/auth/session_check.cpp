@@ -4,6 +4,8 @@
 #include "core/api/api_exception.h"
 #include "core/auth/session_outage.h"
 #include "core/db/local_db.h"
+#include "core/async/detach.h"
+#include <QDebug>
 
 #include <optional>
 
@@ -19,6 +21,7 @@ QCoro::Task<SessionCheck> checkSession(QString path, QString token)
     } catch (const api::ApiException &e) {
         failure = e;
     } catch (...) {
+        qWarning().noquote() << "session check" << path << "failed here:" << async::describe(std::current_exception());
         co_return SessionCheck{Outcome::failed, {}};
     }
     if (!failure)
@@ -38,6 +41,7 @@ QCoro::Task<SessionCheck> checkSession(QString path, QString token)
             co_return SessionCheck{Outcome::noSession, {}};
         co_return SessionCheck{Outcome::answered, *cached};
     } catch (...) {
+        qWarning().noquote() << "session check" << path << "could not read the cached answer:" << async::describe(std::current_exception());
         co_return SessionCheck{Outcome::failed, {}};
     }
 }

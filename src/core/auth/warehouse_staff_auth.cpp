@@ -4,6 +4,8 @@
 #include "core/auth/session_check.h"
 #include "core/auth/session_token_store.h"
 #include "core/auth/token_address_book.h"
+#include "core/async/detach.h"
+#include <QDebug>
 
 #include <memory>
 #include <stdexcept>
@@ -130,6 +132,8 @@ QCoro::Task<std::optional<WarehouseStaff>> WarehouseStaffAuth::restoreSession()
         keepStaff(staff);
         co_return staff;
     } catch (...) {
+        // The session stays as it was; the next start checks again.
+        qWarning().noquote() << "staff session restore failed:" << async::describe(std::current_exception());
         co_return staff_;
     }
 }
@@ -142,6 +146,7 @@ QCoro::Task<> WarehouseStaffAuth::logout()
                                                      *token, QString(), false);
         } catch (...) {
             // Signed out here either way; the server lets the token expire.
+            qWarning().noquote() << "staff sign-out on the server failed:" << async::describe(std::current_exception());
         }
     }
     co_await forget();

@@ -4,7 +4,10 @@
 
 #include <QCryptographicHash>
 #include <QList>
+#include <QPromise>
+#include <QThreadPool>
 
+#include <memory>
 #include <optional>
 
 #include <openssl/crypto.h>
@@ -18,9 +21,6 @@ const QString kPbkdf2Method = QStringLiteral("pbkdf2-sha256");
 
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
-// A stored form can arrive through the synchronised settings; an absurd count
-// there must not freeze the till while it is checked.
-constexpr qint64 kMaxIterations = 10'000'000;
 
 int g_iterationsOverride = 0;
 
@@ -75,7 +75,7 @@ std::optional<Pbkdf2Form> parsePbkdf2(const QString &stored)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
     const qint64 iterations = count.toLongLong();
-    if (iterations < 1 || iterations > kMaxIterations)
+    if (iterations < 1 || iterations > kSecretHashMaxIterations)
         return std::nullopt;
     if (!isLowerHex(parts[2], kSaltBytes * 2) || !isLowerHex(parts[3], kHashBytes * 2))
         return std::nullopt;
@@ -134,6 +134,32 @@ bool verifySecret(const QString &secret, const QString &stored)
     // stored hash never matched and must not start matching now.
     const QByteArray expected = sha256Hex(parts[1] + QLatin1Char(':') + secret).toLatin1();
     return equalConstantTime(expected, parts[2].toUtf8());
+}
+
+// The lambdas are built here, outside any co_await expression of the caller:
+// GCC 12 destroys a lambda temporary of a co_await expression twice.
+QFuture<QString> hashSecretOffThread(const QString &secret)
+{
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, secret] {
+        promise->addResult(hashSecret(secret));
+        promise->finish();
+    });
+    return future;
+}
+
+QFuture<bool> verifySecretOffThread(const QString &secret, const QString &stored)
+{
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, secret, stored] {
+        promise->addResult(verifySecret(secret, stored));
+        promise->finish();
+    });
+    return future;
 }
 
 bool secretNeedsUpgrade(const QString &stored)

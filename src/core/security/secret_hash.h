@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 
 namespace vamlor::security {
@@ -17,6 +18,10 @@ namespace vamlor::security {
 
 // Work factor of new hashes.
 inline constexpr int kSecretHashIterations = 600000;
+// The most a stored form may ask for. Stored forms also arrive through the
+// synchronised settings; a huge count there would keep a check busy for
+// seconds, so anything above a few times today's count never matches.
+inline constexpr int kSecretHashMaxIterations = 4 * kSecretHashIterations;
 
 // A new stored form for the secret, with a new salt every time. Never throws;
 // an empty text (which never verifies) only if the crypto library fails.
@@ -29,6 +34,13 @@ bool verifySecret(const QString &secret, const QString &stored);
 // True when the stored form should be replaced by hashSecret() once the secret
 // is known again: the single-round form, or fewer iterations than we use now.
 bool secretNeedsUpgrade(const QString &stored);
+
+// The same two on a pool thread: key derivation takes a noticeable part of a
+// second by design, and the interface must keep painting meanwhile. Callers
+// on the interface thread await these; the plain ones are for code that is
+// already off that thread, and for tests.
+QFuture<QString> hashSecretOffThread(const QString &secret);
+QFuture<bool> verifySecretOffThread(const QString &secret, const QString &stored);
 
 // 16 secure random bytes as 32 lower-case hex digits.
 QString newSecretSalt();

@@ -3,6 +3,8 @@
 #include "core/settings/invalid_api_base_url.h"
 #include "core/settings/local_prefs.h"
 
+#include <QDebug>
+#include <QHostAddress>
 #include <QUrl>
 
 #ifndef VAMLOR_DEFAULT_API_BASE_URL
@@ -20,6 +22,23 @@ bool isHttpsWithHost(const QString &text)
 {
     const QUrl url(text, QUrl::TolerantMode);
     return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+// The environment override may name a local server over plain http (tests,
+// the demo stand-in), but nothing else: tokens would cross the network in the
+// clear. Loopback is 127.0.0.0/8, ::1 and the name localhost.
+bool isAcceptableOverride(const QString &text)
+{
+    if (isHttpsWithHost(text))
+        return true;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty())
+        return false;
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 } // namespace
@@ -49,9 +68,17 @@ QString AppSettings::defaultApiBaseUrl()
 
 QString AppSettings::apiBaseUrl()
 {
-    const QString override = qEnvironmentVariable("VAMLOR_API_BASE_URL");
-    if (!override.isEmpty())
-        return override;
+    const QString override = qEnvironmentVariable("VAMLOR_API_BASE_URL").trimmed();
+    if (!override.isEmpty()) {
+        if (isAcceptableOverride(override))
+            return override;
+        static bool told = false;
+        if (!told) {
+            told = true;
+            qWarning().noquote() << "VAMLOR_API_BASE_URL ignored: it must be https, or http to a loopback address:"
+                                 << override;
+        }
+    }
     const QString stored = prefs().readNow(kKey).value_or(QString()).trimmed();
     // An address stored before addresses were checked may be plain http or a
     // bare word; the built-in endpoint is safer than sending tokens there.

@@ -15,7 +15,9 @@ class LocalPrefs;
 // Tokens and queued writes are sent to whatever this returns, so only an https
 // address with a host is stored or used; a loopback address stored by hand is
 // ignored. Tests and the demo reach a local server through the environment
-// variable VAMLOR_API_BASE_URL, which wins over everything.
+// variable VAMLOR_API_BASE_URL, which wins over everything when it is an https
+// address or a plain http one on a loopback host (127.0.0.0/8, ::1,
+// localhost); any other value is ignored with a warning.
 class AppSettings
 {
 public:

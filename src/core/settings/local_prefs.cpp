@@ -7,6 +7,8 @@
 #include "core/platform/secret_protector.h"
 #include "core/platform/set_aside_file.h"
 
+#include <exception>
+
 #include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QFile>
@@ -199,8 +201,11 @@ QFuture<void> LocalPrefs::persist()
     writer_.start([done, path, snapshot] {
         try {
             platform::AtomicFile::write(path, snapshot);
-        } catch (...) {
+        } catch (const std::exception &e) {
             // A failed write keeps the chain going; the next write stores the map.
+            qWarning() << "preferences not written:" << e.what();
+        } catch (...) {
+            qWarning() << "preferences not written: unknown error";
         }
         done->finish();
     });

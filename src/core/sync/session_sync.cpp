@@ -1,4 +1,6 @@
 #include "core/sync/session_sync.h"
+#include "core/async/detach.h"
+#include <QDebug>
 
 #include <memory>
 
@@ -22,6 +24,7 @@ QCoro::Task<> download(std::function<QCoro::Task<bool>()> step)
     try {
         co_await step();
     } catch (...) {
+        qWarning().noquote() << "session download failed:" << async::describe(std::current_exception());
     }
 }
 

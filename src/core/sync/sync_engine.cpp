@@ -16,6 +16,12 @@
 namespace vamlor::sync {
 namespace {
 
+Q_LOGGING_CATEGORY(lcSync, "vamlor.sync")
+
+// The refusal of an item whose stored body is no longer valid JSON (a damaged
+// outbox file): it can never be sent.
+const QString kUnreadableBody = QStringLiteral("تعذّرت قراءة الطلب المحفوظ فلم يُرسَل");
+
 void tellSettled(const js::Record &item, const std::optional<QString> &refusal)
 {
     if (!SyncEngine::itemSettled)
@@ -24,10 +30,24 @@ void tellSettled(const js::Record &item, const std::optional<QString> &refusal)
         SyncEngine::itemSettled(item, refusal);
     } catch (...) {
         // The queue has moved on either way.
+        qCWarning(lcSync).noquote() << "sync: the settled-item listener failed:"
+                                    << async::describe(std::current_exception());
     }
 }
 
-Q_LOGGING_CATEGORY(lcSync, "vamlor.sync")
+// Tells the caller that queued an item that the item was dropped.
+void reject(const SyncEngine::OnRejected &onRejected, const api::ApiException &why)
+{
+    if (!onRejected)
+        return;
+    try {
+        onRejected(why);
+    } catch (...) {
+        // The item is dropped either way.
+        qCWarning(lcSync).noquote() << "sync: a rejection listener failed:"
+                                    << async::describe(std::current_exception());
+    }
+}
 
 SyncEngine *g_override = nullptr;
 
@@ -228,10 +248,14 @@ QCoro::Task<bool> SyncEngine::drainOnce()
             const js::JsonParseResult parsed = js::parseJson(stored.toString().toUtf8());
             if (!parsed.ok()) {
                 // Left in the queue it would hold back every later write of
-                // its session for good; the server could never take it.
+                // its session for good; the server could never take it. The
+                // caller is told, as for a refusal, so that nothing waits
+                // for an answer that will not come.
                 qCWarning(lcSync) << "sync: dropped a queued request whose body cannot be read:" << id;
                 db.removeFromOutbox(id);
-                callbacks_.remove(id);
+                const api::ApiException unreadable(kUnreadableBody, std::nullopt, js::jsUndefined(), false);
+                reject(callbacks_.take(id).onRejected, unreadable);
+                tellSettled(item, unreadable.message());
                 continue;
             }
             if (parsed.value.isMap() || parsed.value.isArray())
@@ -249,6 +273,8 @@ QCoro::Task<bool> SyncEngine::drainOnce()
         } catch (...) {
             // Not the server's answer (a refused certificate, a local error):
             // nothing to learn about this item; stop here.
+            qCWarning(lcSync).noquote() << "sync: sending" << id << "failed here, not at the server:"
+                                        << async::describe(std::current_exception());
             co_return true;
         }
 
@@ -260,6 +286,8 @@ QCoro::Task<bool> SyncEngine::drainOnce()
                     callbacks.onDone(answer);
                 } catch (...) {
                     // The item is delivered; a failing listener changes nothing.
+                    qCWarning(lcSync).noquote() << "sync: a delivery listener failed:"
+                                                << async::describe(std::current_exception());
                 }
             }
             tellSettled(item, std::nullopt);
@@ -278,14 +306,7 @@ QCoro::Task<bool> SyncEngine::drainOnce()
             break;
         case Outcome::Rejected: {
             db.removeFromOutbox(id);
-            const Callbacks callbacks = callbacks_.take(id);
-            if (callbacks.onRejected) {
-                try {
-                    callbacks.onRejected(*failure);
-                } catch (...) {
-                    // The item is dropped either way.
-                }
-            }
+            reject(callbacks_.take(id).onRejected, *failure);
             tellSettled(item, failure->message());
             break;
         }
@@ -341,6 +362,9 @@ bool SyncEngine::online() const
     try {
         return !connectivity().current().contains(QStringLiteral("none"));
     } catch (...) {
+        // Without an answer the engine keeps trying; an "offline" guess would
+        // stop it for good.
+        qCWarning(lcSync).noquote() << "sync: connectivity unknown:" << async::describe(std::current_exception());
         return true;
     }
 }
@@ -359,6 +383,7 @@ void SyncEngine::emitStatus()
         Q_EMIT statusChanged(status);
     } catch (...) {
         // The status is a courtesy; the next drain publishes it again.
+        qCWarning(lcSync).noquote() << "sync: status not published:" << async::describe(std::current_exception());
     }
 }
 

@@ -15,6 +15,7 @@
 #include "ui/router/router.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_theme.h"
+#include <QDebug>
 
 #include <QApplication>
 #include <QLocale>
@@ -40,6 +41,7 @@ QCoro::Task<> Startup::loadFonts()
             co_await load();
         } catch (...) {
             // The family simply stays unregistered; the fallback list goes on.
+            qWarning().noquote() << "text symbol font not loaded:" << async::describe(std::current_exception());
         }
     }
 }

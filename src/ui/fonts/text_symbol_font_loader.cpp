@@ -2,6 +2,8 @@
 
 #include "core/fonts/text_symbol_font.h"
 #include "core/platform/font_folder.h"
+#include "core/async/detach.h"
+#include <QDebug>
 
 #include <QFile>
 #include <QFontDatabase>
@@ -44,6 +46,7 @@ int registerTextSymbolFont()
             return -1;
         return QFontDatabase::addApplicationFontFromData(*named);
     } catch (...) {
+        qWarning().noquote() << "text symbol font not built:" << async::describe(std::current_exception());
         return -1;
     }
 }

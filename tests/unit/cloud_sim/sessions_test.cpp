@@ -119,6 +119,16 @@ TEST_F(Sessions, RegistrationSignsTheNewPharmacyIn)
     EXPECT_FALSE(login(QStringLiteral("nour"), QStringLiteral("password1")).isEmpty());
 }
 
+TEST_F(Sessions, RegistrationTakesThePasswordLengthTheProgramsFormTakes)
+{
+    Record body = registration(QStringLiteral("nour6"));
+    body.insert(QStringLiteral("password"), QStringLiteral("abc123"));
+    body.insert(QStringLiteral("password_confirmation"), QStringLiteral("abc123"));
+    const Answer a = post(QStringLiteral("/pharmacy/register"), body);
+    ASSERT_EQ(a.status, 201) << a.body.toStdString();
+    EXPECT_FALSE(login(QStringLiteral("nour6"), QStringLiteral("abc123")).isEmpty());
+}
+
 TEST_F(Sessions, RegistrationWaitingForApprovalGivesATextAndNoToken)
 {
     sim_.setRegistrationNeedsApproval(true);

@@ -63,8 +63,11 @@ TEST_P(PathSegments, StayOneSegmentInEveryWrapperKind)
                QStringLiteral("/market/wanted-requests/9/bids/"), QStringLiteral("/accept"));
     expectPath([&] { return api_.getSubstanceInfo(id); }, QStringLiteral("/atc-substances/"),
                QStringLiteral("/info"));
-    expectPath([&] { return api_.checkCustomerAllergy(id, {}, kToken); }, QStringLiteral("/customers/"),
-               QStringLiteral("/check-allergy"));
+    // The allergy check never throws: a refused id ends "could not check"
+    // without a request (safety_check_test).
+    if (GetParam().segment)
+        expectPath([&] { return api_.checkCustomerAllergy(id, {}, kToken); }, QStringLiteral("/customers/"),
+                   QStringLiteral("/check-allergy"));
     expectPath([&] { return api::PharmacyDataApi::instance().list(id, kToken); },
                QStringLiteral("/pharmacy-data/"), {});
     // Nothing of this goes to the outbox: refused values are refused before

@@ -139,4 +139,27 @@ TEST_F(SafetyCheckRequests, AllergyCheckGoesOutAtOnceEvenBehindQueuedWrites)
     EXPECT_EQ(sent.body, QByteArray(R"({"material_ids":[1]})"));
 }
 
+class AllergyWithoutCustomer : public SafetyCheckRequests, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(AllergyWithoutCustomer, CouldNotCheckAndNothingIsSent)
+{
+    const auto got = settle(api_.checkCustomerAllergy(QString::fromUtf8(GetParam()), list("[1]"), kToken));
+    ASSERT_TRUE(got.ok()) << "an unusable customer id must not throw";
+    EXPECT_EQ(got.value->state, SafetyCheckResult::State::CouldNotCheck);
+    EXPECT_EQ(got.value->message, QStringLiteral("تعذّر إجراء الفحص"));
+    EXPECT_FALSE(got.value->offline);
+    EXPECT_TRUE(http_.requests().isEmpty());
+    EXPECT_TRUE(outbox().isEmpty());
+}
+
+std::string unusableIdName(const ::testing::TestParamInfo<const char *> &info)
+{
+    static const char *const names[] = {"empty", "blank", "dot", "dot_dot"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, AllergyWithoutCustomer, ::testing::Values("", "   ", ".", ".."), unusableIdName);
+
 } // namespace

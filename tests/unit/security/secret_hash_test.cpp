@@ -27,6 +27,13 @@ const QString kPbkdf2Secret =
 const QString kPbkdf2DollarColon =
     QStringLiteral("pbkdf2-sha256$1000$0123456789abcdef0123456789abcdef$"
                    "772be8a366939247505b766e19b7309f6b5e360539f4b90c363809aa1db66430");
+// PBKDF2-HMAC-SHA256 of "till-1234", one iteration more than four times the
+// work factor of new hashes, salt 00112233445566778899aabbccddeeff. Right,
+// but a count this high must be refused before any work is done.
+const QString kPbkdf2AboveCap =
+    QStringLiteral("pbkdf2-sha256$2400001$00112233445566778899aabbccddeeff$"
+                   "5856402aac7a667c0170d945758ed361f06ef7fa8e75ace33e492b61d2c7a54d");
+static_assert(kSecretHashMaxIterations == 2400000);
 
 class SecretHashTest : public ::testing::Test
 {
@@ -89,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         VerifyCase{"Pbkdf2ZeroCount", "secret", QString(kPbkdf2Secret).replace("$1000$", "$0$"), false},
         VerifyCase{"Pbkdf2AbsurdCount", "secret", QString(kPbkdf2Secret).replace("$1000$", "$999999999$"),
                    false},
+        VerifyCase{"Pbkdf2CountAboveCapRefusedThoughRight", "till-1234", kPbkdf2AboveCap, false},
         VerifyCase{"Pbkdf2FifthPart", "secret", kPbkdf2Secret + "$x", false},
         VerifyCase{"Pbkdf2ShortSalt", "secret", QString(kPbkdf2Secret).replace(kSalt, kSalt.left(30)), false},
         VerifyCase{"Empty", "", "", false}, VerifyCase{"PlainTextEqualToSecret", "secret", "secret", false},
@@ -146,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, NeedsUpgradeTest,
                                            UpgradeCase{"Pbkdf2FewerIterations",
                                                        QString(kPbkdf2Secret).replace("$1000$", "$999$"),
                                                        true},
+                                           UpgradeCase{"Pbkdf2AboveCap", kPbkdf2AboveCap, false},
                                            UpgradeCase{"LegacyFourParts", kLegacySecret + "$x", false},
                                            UpgradeCase{"Garbage", "hunter2", false},
                                            UpgradeCase{"Empty", "", false}),

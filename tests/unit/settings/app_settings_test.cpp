@@ -173,6 +173,47 @@ TEST_F(AppSettingsTest, EnvironmentOverrideWinsAsItIs)
     EXPECT_EQ(settings_.apiBaseUrl(), QStringLiteral("https://pharm.example.com/api"));
 }
 
+struct OverrideCase
+{
+    const char *name;
+    const char *value;
+    bool used; // false: the stored address is used instead
+};
+
+void PrintTo(const OverrideCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OverrideTest : public AppSettingsTest, public ::testing::WithParamInterface<OverrideCase>
+{
+};
+
+TEST_P(OverrideTest, PlainHttpOnlyForLoopbackHosts)
+{
+    prefs_.write(QStringLiteral("app_api_base_url"), QStringLiteral("https://pharm.example.com/api"));
+    qputenv("VAMLOR_API_BASE_URL", GetParam().value);
+    const QString expected = GetParam().used ? QString::fromUtf8(GetParam().value).trimmed()
+                                             : QStringLiteral("https://pharm.example.com/api");
+    EXPECT_EQ(settings_.apiBaseUrl(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, OverrideTest,
+    ::testing::Values(OverrideCase{"http_127_0_0_1", "http://127.0.0.1:5555/api", true},
+                      OverrideCase{"http_other_loopback_address", "http://127.4.5.6:80/api", true},
+                      OverrideCase{"http_ipv6_loopback", "http://[::1]:8080/api", true},
+                      OverrideCase{"http_localhost_any_case", "http://LocalHost:8080/api", true},
+                      OverrideCase{"https_anywhere", "https://staging.example.com/api", true},
+                      OverrideCase{"blanks_around", "  http://127.0.0.1:5555/api ", true},
+                      OverrideCase{"http_remote_host", "http://staging.example.com/api", false},
+                      OverrideCase{"http_lan_address", "http://192.168.1.5:8080/api", false},
+                      OverrideCase{"http_loopback_lookalike", "http://127.0.0.1.example.com/api", false},
+                      OverrideCase{"http_localhost_lookalike", "http://localhost.example.com/api", false},
+                      OverrideCase{"ftp", "ftp://127.0.0.1/api", false},
+                      OverrideCase{"bare_word", "localhost", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(AppSettingsDefault, IsTheProductEndpoint)
 {
     EXPECT_EQ(AppSettings::defaultApiBaseUrl(), kDefault);

@@ -270,6 +270,35 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyCase{"unreadable", QStringLiteral(R"({"a":)"), "", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(SyncEngineTest, AnItemDroppedForAnUnreadableBodyIsReportedToItsCaller)
+{
+    // Otherwise whoever queued it (an e-invoice marked "pending") would wait
+    // for an answer that never comes.
+    const QString first = queueItem(QStringLiteral("/first"), T1, "{}");
+    recordCallbacks(first, QStringLiteral("A"));
+    sync::OutboxStore::instance().update(
+        [&](const js::Record &item) { return item.value(QLatin1StringView("id")).toString() == first; },
+        [](const js::Record &) {
+            js::Record patch;
+            patch.insert(QLatin1StringView("body"), QStringLiteral(R"({"a":)"));
+            return patch;
+        });
+    QList<std::optional<QString>> heard;
+    sync::SyncEngine::itemSettled = [&heard](const js::Record &, const std::optional<QString> &refusal) {
+        heard.append(refusal);
+    };
+    const bool ran = settle(engine().trySync()).ok();
+    sync::SyncEngine::itemSettled = nullptr;
+    ASSERT_TRUE(ran);
+
+    EXPECT_TRUE(outbox().isEmpty());
+    EXPECT_TRUE(http_.sent().isEmpty());
+    EXPECT_EQ(log_, QStringList{QStringLiteral("rejected A -1")});
+    ASSERT_EQ(heard.size(), 1);
+    ASSERT_TRUE(heard.at(0).has_value());
+    EXPECT_FALSE(heard.at(0)->isEmpty());
+}
+
 // --- callbacks --------------------------------------------------------------
 
 TEST_F(SyncEngineTest, EnqueueQueuesForTheCurrentServerAndReportsTheAnswer)

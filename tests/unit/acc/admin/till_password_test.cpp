@@ -8,6 +8,7 @@
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/js/js_values.h"
+#include "support/pool_hold.h"
 #include "support/settle.h"
 
 #include <stdexcept>
@@ -136,6 +137,71 @@ TEST_F(TillPassword, OldFormHashIsReplacedAfterAGoodCheckOnly)
     EXPECT_TRUE(db().verifyTillPassword(kPid, QStringLiteral("1234")));
 }
 
+// The interface thread awaits the check; the key derivation runs on a pool
+// thread, so the check cannot be over before the pool has done its work.
+struct AsyncLocalCase
+{
+    const char *name;
+    bool oldForm; // the stored hash is the single-round form of "1234"
+    const char *input;
+    bool expected;
+    bool upgraded; // the stored hash is replaced
+};
+
+void PrintTo(const AsyncLocalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TillLocalAsync : public TillPassword, public ::testing::WithParamInterface<AsyncLocalCase>
+{
+};
+
+TEST_P(TillLocalAsync, DerivesTheKeyOffTheCallingThread)
+{
+    const AsyncLocalCase &c = GetParam();
+    if (c.oldForm) {
+        Record s;
+        s.insert(QLatin1StringView("tillPasswordHash"), legacyHash(QStringLiteral("1234")));
+        db().saveSettings(kPid, s);
+    } else {
+        setPassword(QStringLiteral("1234"));
+    }
+    const QString before = storedHash();
+
+    PoolHold hold;
+    QCoro::Task<bool> check = db().verifyTillPasswordAsync(kPid, QString::fromUtf8(c.input));
+    EXPECT_FALSE(check.isReady());
+    hold.release();
+    const auto got = settle(std::move(check));
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(*got.value, c.expected);
+    EXPECT_EQ(storedHash() != before, c.upgraded);
+    EXPECT_TRUE(remote_.asked.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TillLocalAsync,
+                         ::testing::Values(AsyncLocalCase{"right", false, "1234", true, false},
+                                           AsyncLocalCase{"wrong", false, "4321", false, false},
+                                           AsyncLocalCase{"old_form_right", true, "1234", true, true},
+                                           AsyncLocalCase{"old_form_wrong", true, "0000", false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TillPassword, PasswordChangedDuringTheCheckIsNotOverwrittenByTheUpgrade)
+{
+    Record s;
+    s.insert(QLatin1StringView("tillPasswordHash"), legacyHash(QStringLiteral("1234")));
+    db().saveSettings(kPid, s);
+
+    PoolHold hold;
+    QCoro::Task<bool> check = db().verifyTillPasswordAsync(kPid, QStringLiteral("1234"));
+    setPassword(QStringLiteral("5678"));
+    hold.release();
+    ASSERT_TRUE(settle(std::move(check)).ok());
+    EXPECT_TRUE(db().verifyTillPassword(kPid, QStringLiteral("5678")));
+    EXPECT_FALSE(db().verifyTillPassword(kPid, QStringLiteral("1234")));
+}
+
 TEST_F(TillPassword, HeldBackHashRefusesEveryLocalInput)
 {
     holdBack();
@@ -193,8 +259,21 @@ TEST_F(TillPassword, PasswordIsNeverSentOverPlainHttp)
 {
     holdBack();
     db().remote = &remote_;
+    // A plain http override of a remote host is not even used as the address.
     useBaseUrl("http://api.example.com/api");
+    EXPECT_TRUE(client_.baseUrl().startsWith(QStringLiteral("https://"))) << client_.baseUrl().toStdString();
+    // Should an http address reach the client all the same, the check refuses it.
+    ASSERT_FALSE(acc::AccountingDB::tillPasswordChannelSecure(QStringLiteral("http://api.example.com/api")));
+    remote_.asked.clear();
+    api::ApiClient plain;
+    api::ApiClient::setInstance(&plain);
+    qputenv("VAMLOR_API_BASE_URL", "http://127.0.0.1:18080/api");
+    plain.resetClient();
+    // The client keeps the address it was built with; the override moved on.
+    ASSERT_EQ(plain.baseUrl(), QStringLiteral("http://127.0.0.1:18080/api"));
+    qputenv("VAMLOR_API_BASE_URL", "http://127.0.0.2:18080/api");
     const auto got = settle(db().verifyTillPasswordAsync(kPid, QStringLiteral("1234")));
+    api::ApiClient::setInstance(&client_);
     const auto error = got.errorAs<acc::AccError>();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->message,

@@ -4,6 +4,8 @@
 #include "admin_fixture.h"
 
 #include "core/js/js_values.h"
+#include "support/pool_hold.h"
+#include "support/settle.h"
 
 using namespace vamlor;
 using namespace vamlor::test;
@@ -224,6 +226,62 @@ TEST_F(StoreTest, OldFormUserHashIsReplacedAfterAGoodCheckOnly)
     EXPECT_TRUE(db().verifyUserPassword(Value(QStringLiteral("usr9")), QStringLiteral("pw")));
     EXPECT_FALSE(db().verifyUserPassword(Value(QStringLiteral("usr-none")), QStringLiteral("pw")));
 }
+
+// The interface thread awaits the check; the key derivation runs on a pool
+// thread, so a check that has a hash to test cannot be over before the pool
+// has done its work.
+struct AsyncUserCase
+{
+    const char *name;
+    const char *user; // the id checked is "usr9"
+    bool oldForm;     // the stored hash is the single-round form of "pw"
+    const char *input;
+    bool expected;
+    bool upgraded;
+};
+
+void PrintTo(const AsyncUserCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UserPasswordAsync : public StoreTest, public ::testing::WithParamInterface<AsyncUserCase>
+{
+};
+
+TEST_P(UserPasswordAsync, DerivesTheKeyOffTheCallingThread)
+{
+    const AsyncUserCase &c = GetParam();
+    Record u = jsonRecord(c.user);
+    u.insert(QLatin1StringView("pharmacyId"), kPid);
+    if (u.value(QLatin1StringView("passwordHash")).toBool())
+        u.insert(QLatin1StringView("passwordHash"),
+                 c.oldForm ? legacyHash(QStringLiteral("pw")) : security::hashSecret(QStringLiteral("pw")));
+    db().accWriteAllLocal(acc::AccountingDB::kUsers(), js::List{u});
+    const QString before = hashOf(findUser(db().getUsers(kPid), QStringLiteral("usr9")));
+    const bool derives = !before.isEmpty() && u.value(QLatin1StringView("id")).toString() == QStringLiteral("usr9");
+
+    PoolHold hold;
+    QCoro::Task<bool> check = db().verifyUserPasswordAsync(Value(QStringLiteral("usr9")), QString::fromUtf8(c.input));
+    EXPECT_EQ(check.isReady(), !derives);
+    hold.release();
+    const auto got = settle(std::move(check));
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(*got.value, c.expected);
+    EXPECT_EQ(hashOf(findUser(db().getUsers(kPid), QStringLiteral("usr9"))) != before, c.upgraded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UserPasswordAsync,
+    ::testing::Values(AsyncUserCase{"right", R"({"id":"usr9","passwordHash":true})", false, "pw", true, false},
+                      AsyncUserCase{"wrong", R"({"id":"usr9","passwordHash":true})", false, "nope", false, false},
+                      AsyncUserCase{"old_form_right", R"({"id":"usr9","passwordHash":true})", true, "pw", true, true},
+                      AsyncUserCase{"old_form_wrong", R"({"id":"usr9","passwordHash":true})", true, "pW", false,
+                                    false},
+                      AsyncUserCase{"no_hash", R"({"id":"usr9"})", false, "", false, false},
+                      AsyncUserCase{"unknown_user", R"({"id":"usr1","passwordHash":true})", false, "pw", false,
+                                    false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, UserWithoutHashNeverVerifies)
 {

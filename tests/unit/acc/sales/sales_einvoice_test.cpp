@@ -175,6 +175,19 @@ INSTANTIATE_TEST_SUITE_P(
                       SettledCase{"another_request", "/pharmacy-data/sales", "INV-1", true, "pending", "pending"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(QueuedInvoiceSettled, AnInvoiceDroppedForADamagedBodyIsFoundByItsDescription)
+{
+    db().setSaleEInvoiceStatus(js::Value(QStringLiteral("sl1")), QStringLiteral("pending"));
+    db().setSaleEInvoiceStatus(js::Value(QStringLiteral("sl2")), QStringLiteral("pending"));
+    js::Record item;
+    item.insert(QLatin1StringView("path"), QStringLiteral("/pharmacy/einvoice"));
+    item.insert(QLatin1StringView("body"), QStringLiteral(R"({"invoice_ref":"INV-)"));
+    item.insert(QLatin1StringView("description"), QStringLiteral("فوترة إلكترونية INV-1"));
+    EInvoice::outboxItemSettled(item, QStringLiteral("تالف"));
+    EXPECT_EQ(stored("sl1").value(QLatin1StringView("einvoiceStatus")).toString(), QStringLiteral("failed"));
+    EXPECT_EQ(stored("sl2").value(QLatin1StringView("einvoiceStatus")).toString(), QStringLiteral("pending"));
+}
+
 TEST_F(QueuedInvoiceSettled, ASaleNoLongerWaitingIsLeftAsItIs)
 {
     db().setSaleEInvoiceStatus(js::Value(QStringLiteral("sl1")), QStringLiteral("sent"));

@@ -1,8 +1,15 @@
 #include "sync_fixture.h"
 
+#include "acc/local_acc_persistence.h"
+#include "core/api/materials_api.h"
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
 #include "core/settings/local_prefs.h"
+#include "core/update/app_updater.h"
+#include "unit/update/update_fakes.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
 
 namespace vamlor::test::accsync {
 namespace {
@@ -43,6 +50,67 @@ TEST_F(SyncTest, AStaffSessionHidesThePasswordHashesOfItsPharmacyOnly)
     EXPECT_TRUE(store().hideSecrets);
 }
 
+// ---- what the bootstrap connects ------------------------------------------------------
+
+TEST_F(SyncTest, TheCatalogueServicesUseTheSessionTokenOfTheMoment)
+{
+    EXPECT_EQ(api::MaterialsApi::instance().pharmacyToken(), QStringLiteral("tok7"));
+    ASSERT_TRUE(settle(auth_->clearSession()).ok());
+    EXPECT_EQ(api::MaterialsApi::instance().pharmacyToken(), QString());
+}
+
+// Records, when the installer would start, what was still unsaved.
+class SavingCheckLauncher final : public platform::InstallerLauncher
+{
+public:
+    int calls = 0;
+    int outboxAtLaunch = -1;
+    bool localWritesAtLaunch = true;
+
+    QCoro::Task<bool> launchElevated(QString, QStringList) override
+    {
+        ++calls;
+        outboxAtLaunch = db::LocalDb::instance().outboxCount();
+        localWritesAtLaunch = acc::AccBootstrap::persistence().hasInFlight();
+        co_return true;
+    }
+};
+
+TEST_F(SyncTest, TheUpdaterSavesTheBooksAndSendsTheOutboxBeforeTheInstallerStarts)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    test::FakeDownloader downloader;
+    downloader.content = QByteArrayLiteral("MZ installer");
+    SavingCheckLauncher launcher;
+    int quitCode = -1;
+    update::AppUpdater &updater = update::AppUpdater::instance();
+    updater.setTempFolder(temp.path());
+    updater.setDownloader(&downloader);
+    updater.setQuitHook([&quitCode](int code) { quitCode = code; });
+    platform::InstallerLauncher::setInstance(&launcher);
+
+    // A sale written just before the update: a local write and a queued delta.
+    store().accPrepend(acc::AccountingDB::kSales(), sale(QStringLiteral("s-upd"), 7, 10));
+    update::DesktopRelease release;
+    release.version = QStringLiteral("9.9.9");
+    release.url = QStringLiteral("https://dl.test/setup.exe");
+    release.size = downloader.content.size();
+    release.sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(downloader.content, QCryptographicHash::Sha256).toHex());
+    const auto installed = settle(updater.install(release));
+
+    platform::InstallerLauncher::setInstance(nullptr);
+    updater.setDownloader(nullptr);
+    updater.setQuitHook({});
+    updater.setTempFolder(QString());
+    updater.setFlushHook({});
+    ASSERT_TRUE(installed.ok());
+    ASSERT_EQ(launcher.calls, 1);
+    EXPECT_EQ(launcher.outboxAtLaunch, 0);
+    EXPECT_FALSE(launcher.localWritesAtLaunch);
+    EXPECT_EQ(quitCode, 0);
+}
 
 // ---- logout ------------------------------------------------------------------------
 
