@@ -63,6 +63,19 @@ QImage decodePicture(const QByteArray &bytes)
     return reader.read();
 }
 
+// A picture written into its address (data:image/...;base64,...): nothing is
+// fetched, and the same bounds apply.
+QImage decodeInline(const QString &address)
+{
+    const qsizetype comma = address.indexOf(u',');
+    if (comma < 0 || !address.left(comma).contains(QStringLiteral(";base64"), Qt::CaseInsensitive))
+        return {};
+    const QByteArray bytes = QByteArray::fromBase64(address.mid(comma + 1).toLatin1());
+    if (bytes.size() > PictureAddress::kMaxBytes)
+        return {};
+    return decodePicture(bytes);
+}
+
 // The watermark is laid out at this pixel size and scaled, so that its
 // fractional sizes (48 x 1.2 ...) are kept exactly.
 constexpr double kLayoutSize = 100;
@@ -92,6 +105,11 @@ void DrugImage::setImageUrl(const QString &url)
     image_ = QImage();
     if (url_.isEmpty()) {
         setState(State::failed);
+        return;
+    }
+    if (url_.startsWith(QStringLiteral("data:image/"), Qt::CaseInsensitive)) {
+        image_ = decodeInline(url_);
+        setState(image_.isNull() ? State::failed : State::shown);
         return;
     }
     // Addresses come from catalogue records anyone may write: only web
