@@ -1,5 +1,6 @@
 #include "acc/acc_bootstrap.h"
 #include "core/async/detach.h"
+#include "core/catalogue/monograph_pack.h"
 #include "ui/app/console_log.h"
 #include "ui/app/startup.h"
 #include "ui/app/vamlor_app.h"
@@ -36,12 +37,19 @@ void quitAfterFirstPage()
     });
 }
 
+// A signed-in pharmacy brings its offline monograph pack up to date.
+void refreshMonographPack()
+{
+    vamlor::async::detach(vamlor::catalogue::MonographPack::instance().refresh());
+}
+
 // Parts that live above or beside the start-up library join here.
 void connectParts()
 {
     using vamlor::ui::Startup;
     Startup::hooks().loadTextSymbolFont = &vamlor::ui::loadTextSymbolFont;
     Startup::hooks().accBootstrapLoad = &vamlor::acc::AccBootstrap::load;
+    vamlor::acc::AccBootstrap::refreshMonographs = &refreshMonographPack;
     vamlor::ui::registerAuthRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerStartupRoutes(vamlor::ui::Router::instance());
 }

@@ -116,6 +116,12 @@ QCoro::Task<HttpResponse> FakeHttpTransport::send(HttpRequest request)
     HttpResponse out;
     switch (reply.kind) {
     case FakeReply::Kind::Answer:
+        // As the real transport: a body past the request's cap is cut off.
+        if (request.maxReplyBytes > 0 && reply.body.size() > request.maxReplyBytes) {
+            out.failure = HttpResponse::Failure::TooLarge;
+            out.errorText = QStringLiteral("reply too large");
+            break;
+        }
         out.status = reply.status;
         out.body = reply.body;
         break;

@@ -117,6 +117,11 @@ public:
     void setExchangeRate(const js::Value &rate);  // the "rate" answered; undefined: 503
     void setDesktopRelease(const js::Value &release); // the whole answer; undefined: 404
     void setAnnouncement(const js::Value &announcement);
+    // The monograph pack: its version (undefined: pack-info answers 404) and
+    // monographs; the pack served is their gzip-compressed JSON.
+    void setMonographPack(const js::Value &version, const js::List &monographs);
+    // Serves these bytes as the pack instead (a damaged or foreign pack).
+    void setMonographPackBytes(const QByteArray &bytes);
 
     // The demo pharmacy of the cloud_sim program: owner "demo" / "demo1234",
     // staff, stock items, customers and settings. Answers its id.
@@ -265,6 +270,8 @@ private:
     Reply checkInteractions(const Call &call);
     const js::Record *findMaterial(const QString &id) const;
     void seedCatalogue();
+    std::optional<Reply> routeMonographs(const Call &call);
+    void seedMonographs();
 
     // Everything else (cloud_sim_misc.cpp).
     std::optional<Reply> routeMisc(Call &call);

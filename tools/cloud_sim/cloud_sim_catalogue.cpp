@@ -110,6 +110,8 @@ std::optional<CloudSim::Reply> CloudSim::routeCatalogue(Call &call)
     const Reply wrongMethod = message(405, QStringLiteral("Method not allowed."));
     if (seg.isEmpty())
         return std::nullopt;
+    if (seg[0] == u"drug-monographs")
+        return routeMonographs(call);
 
     if (seg[0] == u"materials") {
         if (seg.size() == 1) {

@@ -156,6 +156,7 @@ void CloudSim::seedCatalogue()
     };
     for (const MaterialSeed &s : seeds)
         state_.materials.append(materialRecord(s));
+    seedMonographs();
 
     state_.drugTree = {category(
         1, "أدوية", "drug", 0,

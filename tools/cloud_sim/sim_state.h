@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vamlor::cloudsim {
 
 // Everything the stand-in server remembers, in memory only. Guarded by the
@@ -101,6 +103,12 @@ struct SimState {
     QList<js::Record> nonDrugTree;  // and of type "non_drug"
     QList<js::Record> atcSubstances;
     QList<js::Record> interactions; // {atc_a, atc_b, severity, severity_ar, description_ar}
+    // The drug monograph pack: its announced version (undefined: 404) and
+    // the monographs it holds; packBytes, when set, is served in place of
+    // the gzip of those monographs.
+    js::Value monographVersion;
+    js::List monographs;
+    std::optional<QByteArray> monographPackBytes;
 
     js::Value exchangeRate;
     js::Value desktopRelease;

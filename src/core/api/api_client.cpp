@@ -413,7 +413,7 @@ QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString 
     throw ApiException(*message, response.status, errorBody, false);
 }
 
-QCoro::Task<QByteArray> ApiClient::getBytes()
+QCoro::Task<QByteArray> ApiClient::getBytes(qint64 maxReplyBytes)
 {
     const Client client = this->client();
     HttpRequest out;
@@ -423,7 +423,7 @@ QCoro::Task<QByteArray> ApiClient::getBytes()
     out.connectTimeoutMs = d_->timeouts.connectMs;
     out.receiveTimeoutMs = d_->timeouts.bytesReceiveMs;
     out.totalTimeoutMs = d_->timeouts.bytesTotalMs;
-    out.maxReplyBytes = d_->replyLimits.bytesMaxBytes;
+    out.maxReplyBytes = maxReplyBytes > 0 ? maxReplyBytes : d_->replyLimits.bytesMaxBytes;
     const qint64 cap = out.maxReplyBytes;
     const HttpResponse response = co_await client.transport->send(std::move(out));
     if (response.failure == HttpResponse::Failure::TooLarge)

@@ -96,8 +96,9 @@ public:
     QCoro::Task<js::Value> direct(QString method, QString path, js::Value body = {}, js::Record query = {},
                                   QString token = {}, int timeoutMs = 15000, QString idempotencyKey = {},
                                   qint64 maxReplyBytes = 0);
-    // The drug monograph pack as raw bytes.
-    QCoro::Task<QByteArray> getBytes();
+    // The drug monograph pack as raw bytes. maxReplyBytes > 0 takes the
+    // place of the pack's usual cap.
+    QCoro::Task<QByteArray> getBytes(qint64 maxReplyBytes = 0);
 
     // "anon" for no token, else the 32-bit FNV-1a hash of the token's UTF-16
     // code units as 8 lower-case hex digits.

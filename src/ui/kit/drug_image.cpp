@@ -1,17 +1,21 @@
 #include "ui/kit/drug_image.h"
 
+#include "core/catalogue/picture_address.h"
 #include "models/kit/watermark_metrics.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QBuffer>
 #include <QCache>
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QDebug>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QtMath>
 
 #include <memory>
@@ -40,6 +44,36 @@ QCache<QString, QImage> &cache()
 {
     static QCache<QString, QImage> images(48);
     return images;
+}
+
+using catalogue::PictureAddress;
+
+// A picture from bytes that came from anywhere: the decoder may allocate only
+// so much, and a picture claiming absurd sides is not decoded at all.
+QImage decodePicture(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(PictureAddress::kAllocationLimitMb);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > PictureAddress::kMaxSide || size.height() > PictureAddress::kMaxSide))
+        return {};
+    return reader.read();
+}
+
+// A picture written into its address (data:image/...;base64,...): nothing is
+// fetched, and the same bounds apply.
+QImage decodeInline(const QString &address)
+{
+    const qsizetype comma = address.indexOf(u',');
+    if (comma < 0 || !address.left(comma).contains(QStringLiteral(";base64"), Qt::CaseInsensitive))
+        return {};
+    const QByteArray bytes = QByteArray::fromBase64(address.mid(comma + 1).toLatin1());
+    if (bytes.size() > PictureAddress::kMaxBytes)
+        return {};
+    return decodePicture(bytes);
 }
 
 // The watermark is laid out at this pixel size and scaled, so that its
@@ -73,13 +107,25 @@ void DrugImage::setImageUrl(const QString &url)
         setState(State::failed);
         return;
     }
+    if (url_.startsWith(QStringLiteral("data:image/"), Qt::CaseInsensitive)) {
+        image_ = decodeInline(url_);
+        setState(image_.isNull() ? State::failed : State::shown);
+        return;
+    }
+    // Addresses come from catalogue records anyone may write: only web
+    // addresses are fetched.
+    const std::optional<QUrl> address = PictureAddress::parse(url_);
+    if (!address) {
+        setState(State::failed);
+        return;
+    }
     if (const QImage *cached = cache().object(url_)) {
         image_ = *cached;
         setState(State::shown);
         return;
     }
     setState(State::loading);
-    load(QUrl(url_), generation_);
+    load(*address, generation_);
 }
 
 QCoro::Task<> DrugImage::load(QUrl url, quint64 generation)
@@ -87,17 +133,24 @@ QCoro::Task<> DrugImage::load(QUrl url, quint64 generation)
     const QPointer<DrugImage> self(this);
     try {
         QNetworkRequest request(url);
-        request.setTransferTimeout(30000);
+        request.setTransferTimeout(PictureAddress::kTimeoutMs);
         QNetworkReply *reply = manager()->get(request);
         const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(
             reply, [](QNetworkReply *r) { r->deleteLater(); });
         // A widget that goes away stops its download.
         QObject::connect(this, &QObject::destroyed, reply, &QNetworkReply::abort);
+        // A picture past the size cap, by its announced length or by what
+        // arrives, is cut off; so is one that trickles in past the limit.
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+            if (received > PictureAddress::kMaxBytes || total > PictureAddress::kMaxBytes)
+                reply->abort();
+        });
+        QTimer::singleShot(2 * PictureAddress::kTimeoutMs, reply, &QNetworkReply::abort);
         co_await reply;
 
         QImage image;
-        if (reply->error() == QNetworkReply::NoError)
-            image.loadFromData(reply->readAll());
+        if (reply->error() == QNetworkReply::NoError && reply->bytesAvailable() <= PictureAddress::kMaxBytes)
+            image = decodePicture(reply->readAll());
         if (!image.isNull())
             cache().insert(url.toString(), new QImage(image));
         if (!self || self->generation_ != generation)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 using namespace vamlor::ui;
@@ -85,6 +86,18 @@ protected:
         server_.serve(QStringLiteral("pill.png"), 200, png.data());
         server_.serve(QStringLiteral("junk.png"), 200, QByteArray("not a picture"));
         server_.hold(QStringLiteral("slow.png"));
+        // Past the download cap: refused however well it would decode.
+        server_.serve(QStringLiteral("huge.png"), 200, png.data() + QByteArray(9 << 20, '\0'));
+        // A small file whose header claims sides of 30,000 pixels.
+        QBuffer bmp;
+        bmp.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImage(2, 2, QImage::Format_RGB32).save(&bmp, "BMP"));
+        QByteArray claims = bmp.data();
+        for (const int offset : {18, 22}) {
+            const qint32 side = 30000;
+            std::memcpy(claims.data() + offset, &side, sizeof side);
+        }
+        server_.serve(QStringLiteral("bomb.bmp"), 200, claims);
         DrugImage::setNetworkAccessManager(&manager_);
         DrugImage::clearCache();
     }
@@ -138,8 +151,25 @@ INSTANTIATE_TEST_SUITE_P(Kit, DrugImageLoads,
                          ::testing::Values(LoadCase{"picture", "pill.png", DrugImage::State::shown, false},
                                            LoadCase{"not_found", "gone.png", DrugImage::State::failed, true},
                                            LoadCase{"not_a_picture", "junk.png", DrugImage::State::failed,
+                                                    true},
+                                           LoadCase{"past_the_size_cap", "huge.png", DrugImage::State::failed,
+                                                    true},
+                                           LoadCase{"claims_huge_sides", "bomb.bmp", DrugImage::State::failed,
                                                     true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DrugImageTest, OnlyWebAddressesAreFetched)
+{
+    for (const QString &address : {QStringLiteral("file:///etc/hostname"), QStringLiteral("ftp://host/p.png"),
+                                   QStringLiteral("data:image/png;base64,AAAA"), QStringLiteral("/tmp/p.png"),
+                                   QStringLiteral("http:///p.png")}) {
+        DrugImage image;
+        image.setImageUrl(address);
+        EXPECT_EQ(image.state(), DrugImage::State::failed) << address.toStdString();
+    }
+    EXPECT_TRUE(manager_.findChildren<QNetworkReply *>().isEmpty());
+    EXPECT_EQ(server_.requests(), 0);
+}
 
 TEST_F(DrugImageTest, WidgetClosedWhileLoadingIsLeftAlone)
 {
