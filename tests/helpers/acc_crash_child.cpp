@@ -8,7 +8,10 @@
 // reported operation is one the cashier saw confirmed. "sync" mode signs in,
 // sends what waits and pulls, and reports whether everything went out.
 //
-//   acc_crash_child --data DIR --mode offline|online|sync [--ops N] [--ms T] [--seed S]
+//   acc_crash_child --data DIR --mode offline|online|sync [--ops N] [--ms T] [--seed S] [--clock-ms MS]
+//
+// --clock-ms holds the clock still at that time (a clock set back, or a
+// restart sooner than the ids ran ahead of the clock).
 #include "acc/acc_bootstrap.h"
 #include "acc/acc_error.h"
 #include "acc/accounting_db.h"
@@ -378,7 +381,8 @@ int main(int argc, char **argv)
     const QCommandLineOption ops(u"ops"_s, u"operations at most"_s, u"n"_s);
     const QCommandLineOption ms(u"ms"_s, u"milliseconds at most"_s, u"ms"_s);
     const QCommandLineOption seed(u"seed"_s, u"random seed"_s, u"n"_s, u"1"_s);
-    parser.addOptions({data, mode, ops, ms, seed});
+    const QCommandLineOption clockMs(u"clock-ms"_s, u"hold the clock at this time"_s, u"ms"_s);
+    parser.addOptions({data, mode, ops, ms, seed, clockMs});
     parser.process(app);
 
     if (parser.isSet(data))
@@ -394,6 +398,9 @@ int main(int argc, char **argv)
     o.seed = parser.value(seed).toUInt();
     if (o.mode != u"offline" && o.mode != u"online" && o.mode != u"sync")
         return 2;
+    platform::FixedClock stillClock(parser.value(clockMs).toLongLong());
+    if (parser.isSet(clockMs))
+        platform::Clock::setInstance(&stillClock);
     const int rc = QCoro::waitFor(run(o));
     // Leave without tearing down the process-wide services one by one: the
     // books are on disk, and a kill would not tear them down either.

@@ -29,6 +29,7 @@
 #include "support/books_check.h"
 #include "support/settle.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
@@ -207,11 +208,13 @@ protected:
     bool online() const { return GetParam() == u"online"; }
 
     // Starts the child; lines it prints go to `lines`.
-    void startChild(QProcess &child, const QString &mode, quint32 seed, int ops = 0)
+    void startChild(QProcess &child, const QString &mode, quint32 seed, int ops = 0, qint64 clockMs = 0)
     {
         QStringList args{u"--data"_s, dir_.path(), u"--mode"_s, mode, u"--seed"_s, QString::number(seed)};
         if (ops > 0)
             args << u"--ops"_s << QString::number(ops);
+        if (clockMs > 0)
+            args << u"--clock-ms"_s << QString::number(clockMs);
         child.setProgram(QStringLiteral(VAMLOR_ACC_CRASH_CHILD));
         child.setArguments(args);
         child.setProcessChannelMode(QProcess::SeparateChannels);
@@ -434,6 +437,31 @@ TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
     EXPECT_GT(figures_.confirmed, kills) << "the child did too little to test anything";
     EXPECT_GT(figures_.kills, kills / 2);
 }
+
+// Ids are milliseconds of the clock, one more for each record made within a
+// millisecond, so a quick run of work puts them ahead of the clock. A start
+// while the clock is still behind the last ids (a restart soon after a burst
+// of work, an import, a clock set back) must not make an id again: a second
+// sale under an id kept only one of the two on disk, while the stock and the
+// journal entries of both stayed.
+using AccCrashClock = AccCrash;
+
+TEST_P(AccCrashClock, ARestartWithTheClockBehindTheLastIdsKeepsEveryOperation)
+{
+    const qint64 still = QDateTime::currentMSecsSinceEpoch();
+    for (int run = 1; run <= 2; ++run) {
+        QProcess child;
+        startChild(child, GetParam(), quint32(run), 25, still);
+        readUntil(child, 60000);
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        record(u"after run %1 with the clock held at the same time"_s.arg(run), checkBooks());
+    }
+    EXPECT_TRUE(problems_.isEmpty()) << problems_.join(u"\n"_s).toStdString();
+    EXPECT_GE(figures_.confirmed, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offline, AccCrashClock, ::testing::Values(u"offline"_s),
+                         [](const ::testing::TestParamInfo<QString> &info) { return info.param.toStdString(); });
 
 INSTANTIATE_TEST_SUITE_P(Modes, AccCrash, ::testing::Values(u"offline"_s, u"online"_s),
                          [](const ::testing::TestParamInfo<QString> &info) { return info.param.toStdString(); });
