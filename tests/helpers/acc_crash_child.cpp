@@ -13,6 +13,7 @@
 // --clock-ms holds the clock still at that time (a clock set back, or a
 // restart sooner than the ids ran ahead of the clock).
 #include "acc/acc_bootstrap.h"
+#include "acc/acc_collections.h"
 #include "acc/acc_error.h"
 #include "acc/accounting_db.h"
 #include "acc/local_acc_persistence.h"
@@ -332,12 +333,23 @@ QCoro::Task<int> run(Options o)
         }
 
         if (o.mode == u"sync") {
-            bool sent = co_await acc::AccBootstrap::persistence().flush();
-            co_await sync::SessionSync::instance().pullOnce();
-            sent = co_await acc::AccBootstrap::persistence().flush() && sent;
-            sent = sent && db::LocalDb::instance().outboxCount() == 0;
+            // A long backlog takes more than one flush (each waits 8 s at most).
+            bool sent = false;
+            QStringList waiting;
+            for (int pass = 0; pass < 8 && !sent; ++pass) {
+                sent = co_await acc::AccBootstrap::persistence().flush();
+                co_await sync::SessionSync::instance().pullOnce();
+                waiting.clear();
+                for (const auto &[key, entity] : acc::accEntities())
+                    if (store.hasUnsyncedChanges(key))
+                        waiting << entity;
+                for (const js::Record &item : db::LocalDb::instance().outboxQueue())
+                    waiting << u"outbox:"_s + js::jsStr(item.value("path"_L1)) + u":"_s +
+                                   js::jsStr(item.value("auth_failed"_L1)) + u":"_s + js::jsStr(item.value("base_url"_L1));
+                sent = sent && waiting.isEmpty();
+            }
             co_await settings::LocalPrefs::instance().flush();
-            say(u"SYNCED %1"_s.arg(sent ? 1 : 0));
+            say(u"SYNCED %1 %2"_s.arg(sent ? 1 : 0).arg(waiting.join(u',')));
             co_return 0;
         }
 

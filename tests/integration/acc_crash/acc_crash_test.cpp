@@ -248,6 +248,8 @@ protected:
                 problems_ << u"child: "_s + line;
             } else if (parts.value(0) == u"SYNCED") {
                 synced_ = parts.value(1) == u"1";
+                if (!synced_)
+                    problems_ << u"the final sync left unsent: "_s + parts.mid(2).join(u' ');
             }
         }
     }
