@@ -361,11 +361,45 @@ int AccountingDB::compareDateDesc(const Value &a, const Value &b, const QString 
 
 // ---- identifiers ---------------------------------------------------------------------
 
+namespace {
+
+// The millisecond part of the last id handed out or loaded.
+qint64 &lastIdMs()
+{
+    static qint64 last = 0;
+    return last;
+}
+
+// The millisecond part of an id of our making (letters, then 13 digits of
+// milliseconds, then whatever the kind of id adds); none for other ids.
+std::optional<qint64> idMsOf(const QString &id)
+{
+    constexpr int kMsDigits = 13;
+    qsizetype i = 0;
+    while (i < id.size() && id.at(i).isLetter() && id.at(i).unicode() < 128)
+        ++i;
+    if (id.size() - i < kMsDigits)
+        return std::nullopt;
+    qint64 ms = 0;
+    for (qsizetype end = i + kMsDigits; i < end; ++i) {
+        const char16_t c = id.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        ms = ms * 10 + (c - u'0');
+    }
+    return ms;
+}
+
+} // namespace
+
 qint64 AccountingDB::nextIdMs()
 {
     // Several records made within one millisecond (an import, a preset list)
-    // must not share an id: deletions remove every record with the id.
-    static qint64 last = 0;
+    // must not share an id: deletions remove every record with the id. So a
+    // burst of work runs the ids ahead of the clock; the books loaded at
+    // start-up raise the floor (accLoadLocal), so that a start soon after,
+    // or with the clock set back, never makes a stored id again.
+    qint64 &last = lastIdMs();
     last = std::max(nowMs(), last + 1);
     return last;
 }
@@ -746,6 +780,8 @@ void AccountingDB::accLoadLocal(const QString &key, const List &records)
         }
         c.byId.insert(*id, Slot{m, {}, seq});
         c.ptrIds.insert(p, *id);
+        if (const std::optional<qint64> ms = idMsOf(*id); ms && *ms > lastIdMs())
+            lastIdMs() = *ms;
     }
     c.list = records;
     c.frontSeq = 0;

@@ -1,0 +1,471 @@
+// A counter process is killed (SIGKILL) at random moments while it sells,
+// takes returns, buys and takes customer payments, and is started again,
+// round after round, offline and signed in at the cloud stand-in. After each
+// kill the books are opened as the next start would open them: every
+// operation the child reported confirmed is there, whole; whatever else is
+// there is whole too; invoice numbers never repeat; the books agree with
+// themselves. Signed in, a last run sends what waits, and the server must
+// then hold exactly the local books, with nothing ever deleted there.
+//
+// Knobs for the longer campaign (scripts/crash-campaign): VAMLOR_CRASH_KILLS
+// (kills per mode, default 6) and VAMLOR_CRASH_SEED. Each mode prints one
+// "CRASH SUMMARY" line.
+
+#include "acc/acc_bootstrap.h"
+#include "acc/acc_collections.h"
+#include "acc/accounting_db.h"
+#include "cloud_sim.h"
+#include "core/api/api_client.h"
+#include "core/auth/pharmacy_auth.h"
+#include "core/db/local_db.h"
+#include "core/js/js_values.h"
+#include "core/js/json.h"
+#include "core/platform/data_folder.h"
+#include "core/security/device_identity.h"
+#include "core/security/secret_hash.h"
+#include "core/settings/local_prefs.h"
+#include "core/sync/outbox_store.h"
+#include "support/acc_crash_stock.h"
+#include "support/books_check.h"
+#include "support/settle.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace vamlor;
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+using js::List;
+using js::Record;
+using js::Value;
+namespace crash = test::acc_crash;
+
+namespace {
+
+int knob(const char *name, int fallback)
+{
+    bool ok = false;
+    const int v = qEnvironmentVariableIntValue(name, &ok);
+    return ok && v > 0 ? v : fallback;
+}
+
+struct Confirmed
+{
+    QString kind;
+    QString id;
+    QString number; // "-" when the document has none
+};
+
+QString keyOfKind(const QString &kind)
+{
+    if (kind == u"sale")
+        return AccountingDB::kSales();
+    if (kind == u"return")
+        return AccountingDB::kSalesReturns();
+    if (kind == u"purchase")
+        return AccountingDB::kPurchases();
+    return AccountingDB::kCustomerPayments();
+}
+
+AccountingDB &store()
+{
+    return AccountingDB::instance();
+}
+
+void resetStorage()
+{
+    db::LocalDb::resetForTests();
+    sync::OutboxStore::resetForTests();
+    settings::LocalPrefs::resetForTests();
+    security::DeviceIdentity::resetForTests();
+}
+
+// The books of the folder as the next start-up loads them.
+struct OpenedBooks
+{
+    OpenedBooks()
+    {
+        resetStorage();
+        store().resetForTests();
+        store().resetSyncForTests();
+        const test::Settled<void> loaded = test::settle(acc::AccBootstrap::load());
+        ok = loaded.ok();
+    }
+    ~OpenedBooks()
+    {
+        store().resetForTests();
+        store().resetSyncForTests();
+        resetStorage();
+    }
+    bool ok = false;
+};
+
+// Every document of the pharmacy has its journal entries, once, and every
+// entry of these kinds belongs to a document that is there.
+QStringList documentsWhole(const Value &pid)
+{
+    QStringList problems;
+    QHash<QString, int> entries; // "type|ref" -> count
+    for (const Value &v : store().getJournalEntries(pid)) {
+        const Record e = v.toMap();
+        entries[js::jsStr(e.value("type"_L1)) + u'|' + js::jsStr(e.value("ref"_L1))] += 1;
+    }
+    QSet<QString> expected;
+    const auto need = [&](const QString &type, const QString &ref, const QString &what) {
+        const QString k = type + u'|' + ref;
+        expected.insert(k);
+        if (entries.value(k) != 1)
+            problems << u"%1 has %2 %3 entries"_s.arg(what).arg(entries.value(k)).arg(type);
+    };
+    for (const Value &v : store().getSales(pid)) {
+        const Record s = v.toMap();
+        const QString what = u"sale "_s + js::jsStr(s.value("id"_L1));
+        need(u"sale"_s, AccountingDB::refOf(s), what);
+        if (store().saleItemsCOGS(pid, s) > 0)
+            need(u"cogs"_s, AccountingDB::refOf(s), what);
+    }
+    for (const Value &v : store().getSalesReturns(pid)) {
+        const Record r = v.toMap();
+        const QString id = js::jsStr(r.value("id"_L1));
+        need(u"sales_return"_s, id, u"return "_s + id);
+        if (!store().findById(AccountingDB::kSales(), r.value("saleId"_L1)))
+            problems << u"return %1 of a sale that is not there"_s.arg(id);
+    }
+    for (const Value &v : store().getPurchases(pid)) {
+        const Record p = v.toMap();
+        need(u"purchase"_s, AccountingDB::refOf(p), u"purchase "_s + js::jsStr(p.value("id"_L1)));
+    }
+    for (const Value &v : store().recordsOf(AccountingDB::kCustomerPayments(), pid)) {
+        const Record p = v.toMap();
+        const QString id = js::jsStr(p.value("id"_L1));
+        need(u"customer_payment"_s, id, u"payment "_s + id);
+    }
+    const QSet<QString> documentTypes{u"sale"_s, u"cogs"_s, u"sales_return"_s, u"purchase"_s,
+                                      u"customer_payment"_s};
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        const QString type = it.key().section(u'|', 0, 0);
+        if (type == u"cogs_reversal")
+            continue; // follows its return's cost, checked through the stock
+        if (documentTypes.contains(type) && !expected.contains(it.key()))
+            problems << u"journal entry %1 belongs to no document"_s.arg(it.key());
+    }
+    return problems;
+}
+
+struct Figures
+{
+    int rounds = 0;
+    int kills = 0;           // children still running when killed
+    int confirmed = 0;       // operations reported confirmed
+    int unconfirmedWhole = 0; // documents found whole that were never reported (killed before the report)
+    int checksPassed = 0;
+    int checksFailed = 0;
+};
+
+class AccCrash : public ::testing::TestWithParam<QString>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        platform::DataFolder::setOverride(dir_.path());
+        security::setSecretHashIterationsForTests(1000);
+        if (online()) {
+            ASSERT_GT(sim_.start(0), 0);
+            qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
+            Record profile;
+            profile.insert("name"_L1, u"صيدلية الشفاء"_s);
+            simPid_ = sim_.addPharmacy(crash::ownerUser(), crash::ownerPassword(), profile);
+            pid_ = AccountingDB::normPid(simPid_);
+        } else {
+            qputenv("VAMLOR_API_BASE_URL", "http://127.0.0.1:9/api");
+            pid_ = AccountingDB::normPid(crash::offlinePharmacyId());
+        }
+    }
+    void TearDown() override
+    {
+        std::printf("CRASH SUMMARY mode=%s rounds=%d kills=%d confirmed=%d unconfirmed-whole=%d "
+                    "checks-passed=%d checks-failed=%d\n",
+                    qPrintable(GetParam()), figures_.rounds, figures_.kills, figures_.confirmed,
+                    figures_.unconfirmedWhole, figures_.checksPassed, figures_.checksFailed);
+        std::fflush(stdout);
+        resetStorage();
+        sim_.stop();
+        qunsetenv("VAMLOR_API_BASE_URL");
+        platform::DataFolder::setOverride(QString());
+        security::setSecretHashIterationsForTests(0);
+    }
+
+    bool online() const { return GetParam() == u"online"; }
+
+    // Starts the child; lines it prints go to `lines`.
+    void startChild(QProcess &child, const QString &mode, quint32 seed, int ops = 0, qint64 clockMs = 0)
+    {
+        QStringList args{u"--data"_s, dir_.path(), u"--mode"_s, mode, u"--seed"_s, QString::number(seed)};
+        if (ops > 0)
+            args << u"--ops"_s << QString::number(ops);
+        if (clockMs > 0)
+            args << u"--clock-ms"_s << QString::number(clockMs);
+        child.setProgram(QStringLiteral(VAMLOR_ACC_CRASH_CHILD));
+        child.setArguments(args);
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start();
+        ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
+    }
+
+    // Reads the child's lines until the deadline (ms from now) or its end.
+    void readUntil(QProcess &child, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (child.state() == QProcess::Running && t.elapsed() < ms) {
+            child.waitForReadyRead(int(std::max<qint64>(1, ms - t.elapsed())));
+            takeLines(child);
+        }
+        takeLines(child);
+    }
+
+    void takeLines(QProcess &child)
+    {
+        while (child.canReadLine()) {
+            const QString line = QString::fromUtf8(child.readLine()).trimmed();
+            const QStringList parts = line.split(u' ');
+            if (parts.value(0) == u"CONFIRMED" && parts.size() == 4) {
+                if (confirmed_.contains(parts.at(2)))
+                    problems_ << u"id %1 confirmed twice"_s.arg(parts.at(2));
+                confirmed_.insert(parts.at(2), Confirmed{parts.at(1), parts.at(2), parts.at(3)});
+                ++figures_.confirmed;
+            } else if (parts.value(0) == u"FAILED" || parts.value(0) == u"REFUSED") {
+                problems_ << u"child: "_s + line;
+            } else if (parts.value(0) == u"SYNCED") {
+                synced_ = parts.value(1) == u"1";
+                if (!synced_)
+                    problems_ << u"the final sync left unsent: "_s + parts.mid(2).join(u' ');
+            }
+        }
+    }
+
+    // The checks after a restart: one problem a line, empty when all hold.
+    QStringList checkBooks()
+    {
+        OpenedBooks books;
+        if (!books.ok)
+            return {u"the books did not load"_s};
+        QStringList problems;
+
+        // Every confirmed operation is there with what it reported.
+        for (const Confirmed &c : std::as_const(confirmed_)) {
+            const std::optional<Record> doc = store().findById(keyOfKind(c.kind), Value(c.id));
+            if (!doc) {
+                problems << u"confirmed %1 %2 (%3) is not in the books"_s.arg(c.kind, c.id, c.number);
+                continue;
+            }
+            const QString number = js::jsStr(doc->value("invoiceNo"_L1));
+            if ((number.isEmpty() ? u"-"_s : number) != c.number)
+                problems << u"confirmed %1 %2 carries number %3, reported %4"_s.arg(c.kind, c.id, number, c.number);
+        }
+        // What was never reported is there only whole (checked with every
+        // document below); count it.
+        for (const QString &kind : {u"sale"_s, u"return"_s, u"purchase"_s, u"payment"_s})
+            for (const Value &v : store().recordsOf(keyOfKind(kind), pid_))
+                if (!confirmed_.contains(js::jsStr(v.toMap().value("id"_L1))))
+                    ++unreported_;
+
+        // Invoice numbers never repeat.
+        QHash<QString, QString> byNumber;
+        for (const Value &v : store().getSales(pid_)) {
+            const Record s = v.toMap();
+            const QString no = js::jsStr(s.value("invoiceNo"_L1));
+            const QString id = js::jsStr(s.value("id"_L1));
+            if (byNumber.contains(no))
+                problems << u"invoice number %1 on sales %2 and %3"_s.arg(no, byNumber.value(no), id);
+            byNumber.insert(no, id);
+        }
+
+        problems << documentsWhole(pid_);
+
+        // Each item holds its opening plus its documents' movements, the
+        // journal balances, the parties agree with receivables and payables.
+        test::books::Known known;
+        known.pharmacyId = pid_;
+        for (const Value &v : store().getStock(pid_)) {
+            const Record it = v.toMap();
+            const QString id = js::jsStr(it.value("id"_L1));
+            bool found = false;
+            for (const crash::OpeningItem &o : crash::openingStock()) {
+                if (QString::fromUtf16(o.name) == it.value("name"_L1).toString()) {
+                    known.base.insert(id, o.qty);
+                    found = true;
+                }
+            }
+            if (!found)
+                problems << u"item %1 (%2) was never seeded"_s.arg(id, js::escStr(it.value("name"_L1)));
+            known.itemIds << id;
+        }
+        for (const Value &v : store().getCustomers(pid_))
+            known.customers << v.toMap().value("id"_L1);
+        for (const Value &v : store().getSuppliers(pid_))
+            known.suppliers << v.toMap().value("id"_L1);
+        const QString agree = test::books::checkBooks(store(), known);
+        if (!agree.isEmpty())
+            problems << agree.split(u'\n');
+        problems.removeAll(QString());
+        return problems;
+    }
+
+    // Local books and server after the last sync: the same records, and no
+    // delete ever reached the server.
+    QStringList checkServer()
+    {
+        QStringList problems;
+        OpenedBooks books;
+        if (!books.ok)
+            return {u"the books did not load"_s};
+        for (const QString &key : {AccountingDB::kSales(), AccountingDB::kSalesReturns(), AccountingDB::kPurchases(),
+                                   AccountingDB::kCustomerPayments(), AccountingDB::kJournal(),
+                                   AccountingDB::kStock(), AccountingDB::kSuppliers()}) {
+            const QString entity = *acc::deltaEntityOf(key);
+            QHash<QString, QByteArray> server;
+            for (const Value &v : sim_.records(simPid_, entity))
+                server.insert(js::jsStr(v.toMap().value("id"_L1)), AccountingDB::syncJson(v.toMap()));
+            int missing = 0;
+            int different = 0;
+            QString example;
+            for (const Value &v : store().recordsOf(key, pid_)) {
+                const QString id = js::jsStr(v.toMap().value("id"_L1));
+                const auto it = server.constFind(id);
+                if (it == server.cend()) {
+                    ++missing;
+                    example = id;
+                } else if (*it != AccountingDB::syncJson(v.toMap())) {
+                    ++different;
+                    example = id + u": "_s + QString::fromUtf8(*it) + u" / "_s +
+                              QString::fromUtf8(AccountingDB::syncJson(v.toMap()));
+                }
+                server.remove(id);
+            }
+            if (missing || different || !server.isEmpty())
+                problems << u"%1: %2 local records missing on the server, %3 different, %4 only on the server (%5)"_s
+                                .arg(entity)
+                                .arg(missing)
+                                .arg(different)
+                                .arg(server.size())
+                                .arg(server.isEmpty() ? example : server.keys().first());
+        }
+        for (const cloudsim::LoggedRequest &r : sim_.requests()) {
+            if (r.method != "PATCH" || !r.path.startsWith(u"/pharmacy-data/"))
+                continue;
+            const List deletes = js::jget(js::parseJson(r.body).value, "deletes"_L1).toArray();
+            if (!deletes.isEmpty())
+                problems << u"%1 deletes sent to %2"_s.arg(deletes.size()).arg(r.path);
+        }
+        return problems;
+    }
+
+    void record(const QString &when, const QStringList &problems)
+    {
+        if (problems.isEmpty()) {
+            ++figures_.checksPassed;
+            return;
+        }
+        ++figures_.checksFailed;
+        problems_ << when + u":\n    "_s + problems.mid(0, 20).join(u"\n    "_s);
+    }
+
+    QTemporaryDir dir_;
+    cloudsim::CloudSim sim_;
+    QString simPid_;
+    Value pid_;
+    QHash<QString, Confirmed> confirmed_;
+    QStringList problems_;
+    int unreported_ = 0;
+    bool synced_ = false;
+    Figures figures_;
+};
+
+TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
+{
+    const int kills = knob("VAMLOR_CRASH_KILLS", 6);
+    const quint32 seed = quint32(knob("VAMLOR_CRASH_SEED", 20260611)) + (online() ? 1000u : 0u);
+    QRandomGenerator random(seed);
+    for (int round = 1; round <= kills; ++round) {
+        QProcess child;
+        startChild(child, GetParam(), seed + quint32(round));
+        // Anywhere from inside start-up to well into the selling.
+        readUntil(child, 40 + int(random.bounded(online() ? 1200u : 700u)));
+        if (child.state() == QProcess::Running)
+            ++figures_.kills;
+        child.kill();
+        child.waitForFinished(30000);
+        takeLines(child);
+        ++figures_.rounds;
+        unreported_ = 0;
+        record(u"after kill %1"_s.arg(round), checkBooks());
+        figures_.unconfirmedWhole = unreported_;
+    }
+
+    // Work resumes after the last kill and finishes normally.
+    {
+        QProcess child;
+        startChild(child, GetParam(), seed, 20);
+        readUntil(child, 60000);
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        unreported_ = 0;
+        record(u"after a run to its end"_s, checkBooks());
+        figures_.unconfirmedWhole = unreported_;
+    }
+
+    if (online()) {
+        QProcess child;
+        startChild(child, u"sync"_s, seed);
+        readUntil(child, 60000);
+        EXPECT_TRUE(synced_) << "the last run could not send everything: "
+                             << child.readAllStandardError().toStdString();
+        record(u"after the final sync (books)"_s, checkBooks());
+        record(u"after the final sync (server)"_s, checkServer());
+    }
+
+    EXPECT_TRUE(problems_.isEmpty()) << problems_.join(u"\n"_s).toStdString();
+    EXPECT_GT(figures_.confirmed, kills) << "the child did too little to test anything";
+    EXPECT_GT(figures_.kills, kills / 2);
+}
+
+// Ids are milliseconds of the clock, one more for each record made within a
+// millisecond, so a quick run of work puts them ahead of the clock. A start
+// while the clock is still behind the last ids (a restart soon after a burst
+// of work, an import, a clock set back) must not make an id again: a second
+// sale under an id kept only one of the two on disk, while the stock and the
+// journal entries of both stayed.
+using AccCrashClock = AccCrash;
+
+TEST_P(AccCrashClock, ARestartWithTheClockBehindTheLastIdsKeepsEveryOperation)
+{
+    const qint64 still = QDateTime::currentMSecsSinceEpoch();
+    for (int run = 1; run <= 2; ++run) {
+        QProcess child;
+        startChild(child, GetParam(), quint32(run), 25, still);
+        readUntil(child, 60000);
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        record(u"after run %1 with the clock held at the same time"_s.arg(run), checkBooks());
+    }
+    EXPECT_TRUE(problems_.isEmpty()) << problems_.join(u"\n"_s).toStdString();
+    EXPECT_GE(figures_.confirmed, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offline, AccCrashClock, ::testing::Values(u"offline"_s),
+                         [](const ::testing::TestParamInfo<QString> &info) { return info.param.toStdString(); });
+
+INSTANTIATE_TEST_SUITE_P(Modes, AccCrash, ::testing::Values(u"offline"_s, u"online"_s),
+                         [](const ::testing::TestParamInfo<QString> &info) { return info.param.toStdString(); });
+
+} // namespace
