@@ -1,6 +1,5 @@
 #include "acc/local_acc_persistence.h"
 
-#include "acc/acc_error.h"
 #include "acc/accounting_db.h"
 #include "core/api/api_client.h"
 #include "core/async/detach.h"
@@ -119,48 +118,29 @@ sync::SyncEngine::OnRejected rejectedOf(const AccPersistence::QueuedBatch &batch
 
 } // namespace
 
-namespace {
-
-// A row of an operation that cannot be written (a full disk fails the write
-// that needs a new page, before the commit) fails the operation as a failed
-// commit does: with the store's message, the database's own text in the log.
-template <typename Write> void writeRows(const char *what, Write write)
-{
-    try {
-        write();
-    } catch (const std::exception &e) {
-        qCWarning(lcAccSync).noquote() << what << "could not be written:" << e.what();
-        throw AccError(AccountingDB::saveFailedMessage());
-    }
-}
-
-} // namespace
-
 void LocalAccPersistence::listWritten(const CollectionChange &change)
 {
-    writeRows("a collection", [&change] {
-        db::LocalDb &db = db::LocalDb::instance();
-        const QString entity = AccountingDB::accEntityOf(change.key);
-        if (change.wholeList) {
-            db.replaceEntity(entity, change.list);
-            return;
-        }
-        if (!change.changedRecords.isEmpty())
-            db.upsertRecords(entity, change.changedRecords,
-                             change.newAtFront ? db::LocalDb::NewRecords::Prepend : db::LocalDb::NewRecords::Append);
-        if (!change.removedIds.isEmpty())
-            db.deleteRecords(entity, change.removedIds);
-    });
+    db::LocalDb &db = db::LocalDb::instance();
+    const QString entity = AccountingDB::accEntityOf(change.key);
+    if (change.wholeList) {
+        db.replaceEntity(entity, change.list);
+        return;
+    }
+    if (!change.changedRecords.isEmpty())
+        db.upsertRecords(entity, change.changedRecords,
+                         change.newAtFront ? db::LocalDb::NewRecords::Prepend : db::LocalDb::NewRecords::Append);
+    if (!change.removedIds.isEmpty())
+        db.deleteRecords(entity, change.removedIds);
 }
 
 void LocalAccPersistence::mapWritten(const QString &key, const js::Record &map)
 {
-    writeRows("a map", [&] { db::LocalDb::instance().cacheGet(key, map); });
+    db::LocalDb::instance().cacheGet(key, map);
 }
 
 void LocalAccPersistence::beginOperation()
 {
-    writeRows("an operation", [] { db::LocalDb::instance().beginOperation(); });
+    db::LocalDb::instance().beginOperation();
 }
 
 void LocalAccPersistence::commitOperation()
@@ -204,12 +184,12 @@ void LocalAccPersistence::markWritten(const UploadMark &mark)
     row.deleted = mark.deleted;
     row.held = mark.held;
     row.made = mark.made;
-    writeRows("an upload mark", [&row] { db::LocalDb::instance().putUploadMark(row); });
+    db::LocalDb::instance().putUploadMark(row);
 }
 
 void LocalAccPersistence::markCleared(const QString &key, const QString &id)
 {
-    writeRows("an upload mark", [&] { db::LocalDb::instance().removeUploadMark(key, id); });
+    db::LocalDb::instance().removeUploadMark(key, id);
 }
 
 QList<UploadMark> LocalAccPersistence::storedMarks()
