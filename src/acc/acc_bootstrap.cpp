@@ -104,6 +104,7 @@ QCoro::Task<> AccBootstrap::load()
     store.onDeviceCode = &onDeviceCode;
     store.onSyncRejected = [](const QString &message) { AccNotifiers::instance().setSyncRejection(message); };
     store.onRemoteApplied = [] { AccNotifiers::instance().raiseRemoteRevision(); };
+    store.onCommitted = [](const StoreChange &change) { AccNotifiers::instance().publishStoreChange(change); };
     store.profileOf = &profileOf;
 
     api::ApiClient::pharmacyIdForToken = &pharmacyIdForToken;

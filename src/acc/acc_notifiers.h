@@ -1,5 +1,7 @@
 #pragma once
 
+#include "acc/store_change.h"
+
 #include <QObject>
 #include <QString>
 
@@ -28,6 +30,9 @@ public:
     std::optional<QString> syncRejection() const { return syncRejection_; }
     void setSyncRejection(std::optional<QString> message);
 
+    // Tells the listeners what a committed store operation changed.
+    void publishStoreChange(const StoreChange &change) { Q_EMIT storeChanged(change); }
+
     // Back to the start values (tests).
     void resetForTests();
 
@@ -35,6 +40,9 @@ Q_SIGNALS:
     void accRemoteRevision(int revision);
     // Empty text when the notice was cleared.
     void accSyncRejection(const QString &message);
+    // After every committed store operation that wrote something (local
+    // work, pulls and downloads alike).
+    void storeChanged(const vamlor::acc::StoreChange &change);
 
 private:
     int remoteRevision_ = 0;

@@ -7,6 +7,7 @@
 #include "acc/acc_error.h"
 #include "acc/acc_persistence.h"
 #include "acc/acc_remote.h"
+#include "acc/store_change.h"
 #include "core/js/value.h"
 
 #include <QByteArray>
@@ -236,6 +237,9 @@ public:
     std::function<void(const QString &message)> onSyncRejected; // a change was refused or could not be queued
     std::function<void()> onResyncNeeded;                        // a fresh full download is wanted
     std::function<void()> onRemoteApplied;                       // remote data reached the store
+    // After every committed operation that wrote something: what it wrote.
+    // Not called for a rolled-back operation.
+    std::function<void(const StoreChange &change)> onCommitted;
     std::function<void(const QString &pharmacyId, const QString &code)> onDeviceCode;
     std::function<std::optional<Record>(const QString &pharmacyId)> profileOf;
     std::optional<QString> deviceId;
@@ -788,6 +792,9 @@ private:
     bool opBegun_ = false;
     bool opUpload_ = false;
     QSet<QString> opKeys_;                 // list collections written
+    StoreChange opChange_;                 // what the open operation wrote, told after its commit
+    void noteChange(const CollectionChange &change);
+    void noteMapChange(const QString &key);
     std::optional<Record> opSettings_;     // the maps before their first write
     std::optional<Record> opCounters_;
     void beginWrite(const QString &key);

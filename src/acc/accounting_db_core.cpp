@@ -494,6 +494,7 @@ void AccountingDB::finishWrite(const CollectionChange &change)
         persist([this, &change] { persistence->listWritten(change); });
     if (!change.localOnly)
         markChanges(change);
+    noteChange(change);
 }
 
 void AccountingDB::accPrepend(const QString &key, const Record &record)

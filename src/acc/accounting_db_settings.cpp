@@ -58,6 +58,7 @@ void AccountingDB::writeMap(const QString &key, const Record &map)
         settingsByPharmacy = copy;
     else
         counters = copy;
+    noteMapChange(key == kSettings() ? kSettings() : kCounters());
     if (persistence)
         persist([this, &key, &copy] {
             persistence->mapWritten(key == kSettings() ? kSettings() : kCounters(), copy);

@@ -671,6 +671,7 @@ void AccountingDB::resetSyncForTests()
     onSyncRejected = nullptr;
     onResyncNeeded = nullptr;
     onRemoteApplied = nullptr;
+    onCommitted = nullptr;
     onDeviceCode = nullptr;
     profileOf = nullptr;
     deviceId.reset();

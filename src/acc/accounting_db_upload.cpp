@@ -114,8 +114,48 @@ void AccountingDB::endOperation(bool failed)
     opCounters_.reset();
     opMarks_.clear();
     opSingletons_.clear();
+    const StoreChange change = std::exchange(opChange_, StoreChange{});
     if (std::exchange(opUpload_, false))
         requestUpload();
+    if (!change.collections.isEmpty() && onCommitted)
+        onCommitted(change);
+}
+
+void AccountingDB::noteChange(const CollectionChange &change)
+{
+    if (change.changedIds.isEmpty() && change.removedIds.isEmpty() && !change.wholeList)
+        return;
+    StoreChange::Collection *entry = nullptr;
+    for (StoreChange::Collection &c : opChange_.collections) {
+        if (c.key == change.key)
+            entry = &c;
+    }
+    if (!entry) {
+        opChange_.collections.append(StoreChange::Collection{change.key, {}, {}, false, change.localOnly});
+        entry = &opChange_.collections.last();
+    }
+    // A collection written both ways in one operation counts as local.
+    entry->fromServer = entry->fromServer && change.localOnly;
+    entry->whole = entry->whole || change.wholeList;
+    for (const QString &id : change.changedIds) {
+        if (!entry->changedIds.contains(id))
+            entry->changedIds.append(id);
+        entry->removedIds.removeAll(id);
+    }
+    for (const QString &id : change.removedIds) {
+        if (!entry->removedIds.contains(id))
+            entry->removedIds.append(id);
+        entry->changedIds.removeAll(id);
+    }
+}
+
+void AccountingDB::noteMapChange(const QString &key)
+{
+    for (const StoreChange::Collection &c : std::as_const(opChange_.collections)) {
+        if (c.key == key)
+            return;
+    }
+    opChange_.collections.append(StoreChange::Collection{key, {}, {}, true, false});
 }
 
 void AccountingDB::rollbackOperation()
@@ -161,6 +201,7 @@ void AccountingDB::rollbackOperation()
     opCounters_.reset();
     opMarks_.clear();
     opSingletons_.clear();
+    opChange_ = StoreChange{};
     opUpload_ = false;
 }
 

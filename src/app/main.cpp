@@ -6,6 +6,7 @@
 #include "ui/app/vamlor_application.h"
 #include "ui/fonts/text_symbol_font_loader.h"
 #include "ui/router/router.h"
+#include "ui/shell/acc_shell.h"
 #include "ui/screens/auth/auth_routes.h"
 #include "ui/screens/startup/startup_routes.h"
 
@@ -44,6 +45,7 @@ void connectParts()
     Startup::hooks().accBootstrapLoad = &vamlor::acc::AccBootstrap::load;
     vamlor::ui::registerAuthRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerStartupRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 
 // The specified start-up order.
