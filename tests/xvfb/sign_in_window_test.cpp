@@ -22,6 +22,18 @@
 #include "ui/screens/auth/pharmacy_login_form.h"
 #include "ui/screens/auth/pharmacy_login_screen.h"
 #include "ui/screens/auth/role_select_screen.h"
+#include "ui/shell/acc_shell.h"
+#include "ui/shell/ribbon_bar.h"
+#include "ui/shell/blocked_page.h"
+#include "ui/shell/command_search.h"
+#include "ui/shell/icon_toolbar.h"
+#include "ui/shell/page_tabs_bar.h"
+#include "ui/shell/staff_picker_panel.h"
+#include "ui/kit/kv_button.h"
+#include "ui/kit/kv_input.h"
+#include "models/shell/open_tabs.h"
+#include "models/shell/shell_config.h"
+#include "models/access/staff_switch.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/ui_scale.h"
 
@@ -67,6 +79,7 @@ QCoro::Task<> startLikeMain()
     Startup::hooks().loadTextSymbolFont = &loadTextSymbolFont;
     Startup::hooks().accBootstrapLoad = &acc::AccBootstrap::load;
     registerAuthRoutes(Router::instance());
+    AccShell::install(Router::instance());
 
     Startup::bindToolkit();
     co_await Startup::loadFonts();
@@ -334,19 +347,87 @@ TEST_F(SignInWindow, SignsInFromTheRolePageAndShowsEachPageRightToLeftAtThreeQua
         const QStringList texts = expectTextsFit(window);
         const QString title = QStringLiteral("الرئيسية");
         EXPECT_TRUE(texts.contains(title)) << "the page title is not shown";
-        // The frame's bar: the product name first, so on the right.
-        QLabel *product = nullptr;
-        QLabel *heading = nullptr;
-        for (QLabel *label : router.currentShell()->findChildren<QLabel *>()) {
-            if (label->text() == QStringLiteral("VAMLOR"))
-                product = label;
-            else if (label->text() == title && !heading)
-                heading = label;
-        }
-        ASSERT_TRUE(product && heading);
-        EXPECT_GT(product->mapTo(window, QPoint()).x(), heading->mapTo(window, QPoint()).x());
+        // The frame's ribbon: its first tab at the right, the next one left of it.
+        auto *shell = qobject_cast<AccShell *>(router.currentShell());
+        ASSERT_TRUE(shell);
+        RibbonTabCell *home = shell->ribbon()->cell(QStringLiteral("home"));
+        RibbonTabCell *sell = shell->ribbon()->cell(QStringLiteral("sell"));
+        ASSERT_TRUE(home && sell);
+        EXPECT_TRUE(home->isActive());
+        EXPECT_GT(home->mapTo(window, QPoint()).x(), sell->mapTo(window, QPoint()).x());
+        QLabel *heading = home;
         expectJoinedInAppFont(heading->font(), heading->text());
     }
+
+    // 4. The frame: every ribbon tab, photographed.
+    auto *shell = qobject_cast<AccShell *>(router.currentShell());
+    ASSERT_TRUE(shell);
+    for (const models::RibbonTab &tab : models::ShellConfig::ribbonTabs()) {
+        SCOPED_TRACE(tab.key.toStdString());
+        RibbonTabCell *cell = shell->ribbon()->cell(tab.key);
+        ASSERT_TRUE(cell);
+        QTest::mouseClick(cell, Qt::LeftButton);
+        QTest::qWait(350); // no double tap
+        EXPECT_EQ(shell->activeRibbonTab(), tab.key);
+        EXPECT_FALSE(shell->toolbar()->buttons().isEmpty());
+        saveScreenshot(window, QStringLiteral("shell_tab_") + tab.key);
+        expectTextsFit(shell->toolbar());
+        for (ToolbarButton *b : shell->toolbar()->buttons())
+            expectJoinedInAppFont(b->findChild<QLabel *>()->font(), b->item().label.split(u' ').first());
+    }
+
+    // 5. Thirteen pages open: twelve tabs stay, the newest last.
+    const QStringList pages = {"pos", "sales", "purchases", "stock", "customers", "suppliers", "materials", "till",
+                               "reports", "expenses", "vouchers", "journal", "loyalty"};
+    for (const QString &page : pages) {
+        router.go(QStringLiteral("/app/") + page);
+        ASSERT_TRUE(waitForLocation(QStringLiteral("/app/") + page));
+    }
+    ASSERT_TRUE(test::spinUntil([] { return models::OpenTabs::instance().tabs().size() == 12; }, kPageLimitMs));
+    EXPECT_EQ(models::OpenTabs::instance().tabs().last().location, QStringLiteral("/app/loyalty"));
+    saveScreenshot(window, QStringLiteral("shell_twelve_tabs"));
+
+    // 6. Ctrl+K from anywhere, typing and Enter open the page; Alt+H goes home.
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(test::spinUntil([&] { return shell->search()->hasFocus(); }, 3000));
+    QTest::keyClicks(shell->search(), QStringLiteral("trial"));
+    saveScreenshot(window, QStringLiteral("shell_quick_search"));
+    QTest::keyClick(shell->search(), Qt::Key_Return);
+    ASSERT_TRUE(waitForLocation(QStringLiteral("/app/trial-balance")));
+    QTest::keyClick(window, Qt::Key_H, Qt::AltModifier);
+    ASSERT_TRUE(waitForLocation(QStringLiteral("/app/dashboard")));
+
+    // 7. The staff picker: the cashier, who may not see the reports.
+    router.go(QStringLiteral("/app/reports"));
+    ASSERT_TRUE(waitForLocation(QStringLiteral("/app/reports")));
+    ASSERT_TRUE(shell->staffChip());
+    QTest::mouseClick(shell->staffChip(), Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return shell->staffPanel() && shell->staffPanel()->isVisible(); }, 3000));
+    ASSERT_GE(shell->staffPanel()->rows().size(), 2);
+    saveScreenshot(window, QStringLiteral("staff_picker"));
+    expectTextsFit(shell->staffPanel());
+    QTest::mouseClick(shell->staffPanel()->rows().at(1), Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return shell->staffPanel()->passwordInput()->hasFocus(); }, 3000));
+    QTest::keyClicks(shell->staffPanel()->passwordInput(), QStringLiteral("staff1234"));
+    QTest::keyClick(shell->staffPanel()->passwordInput(), Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return shell->showsBlockedPage(); }, kPageLimitMs))
+        << shell->staffSwitch().error().toStdString();
+    EXPECT_EQ(router.location(), QStringLiteral("/app/reports"));
+    EXPECT_TRUE(shell->blockedPage()->message().contains(QStringLiteral("سارة")));
+    saveScreenshot(window, QStringLiteral("blocked_page"));
+    expectTextsFit(shell->blockedPage());
+    expectJoinedInAppFont(shell->blockedPage()->findChildren<QLabel *>().at(1)->font(), QStringLiteral("القسم"));
+
+    // 8. Back to the owner with the owner's password.
+    QTest::mouseClick(shell->staffChip(), Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return shell->staffPanel()->isVisible(); }, 3000));
+    QTest::mouseClick(shell->staffPanel()->rows().at(0), Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return shell->staffPanel()->passwordInput()->hasFocus(); }, 3000));
+    QTest::keyClicks(shell->staffPanel()->passwordInput(), QStringLiteral("demo1234"));
+    QTest::keyClick(shell->staffPanel()->passwordInput(), Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return !shell->showsBlockedPage() && !shell->snapshot().active(); }, kPageLimitMs))
+        << shell->staffSwitch().error().toStdString();
+    saveScreenshot(window, QStringLiteral("owner_again"));
 }
 
 } // namespace

@@ -733,7 +733,7 @@ QString CloudSim::addStaff(const QString &pharmacyId, const QString &name, const
 }
 
 QString CloudSim::createStaff(const QString &pharmacyId, const QString &name, const QString &role,
-                              const QString &password, const QString &username)
+                              const QString &password, const QString &username, const js::List &hiddenPages)
 {
     const QString id = QStringLiteral("usr") + QString::number(1700000000000LL + state_.nextMiscId++);
     // The single-round form keeps tests fast; the server accepts either form.
@@ -747,7 +747,7 @@ QString CloudSim::createStaff(const QString &pharmacyId, const QString &name, co
     user.insert(QStringLiteral("role"), role);
     user.insert(QStringLiteral("status"), QStringLiteral("نشط"));
     user.insert(QStringLiteral("lastLogin"), nullptr);
-    user.insert(QStringLiteral("hiddenPages"), List());
+    user.insert(QStringLiteral("hiddenPages"), hiddenPages);
     storeRecord(pharmacyId, QStringLiteral("users"), user, {});
     return id;
 }

@@ -222,7 +222,7 @@ private:
     // The set-up helpers without the lock, for callers that hold it.
     QString createPharmacy(const QString &username, const QString &password, const js::Record &profile);
     QString createStaff(const QString &pharmacyId, const QString &name, const QString &role,
-                        const QString &password, const QString &username);
+                        const QString &password, const QString &username, const js::List &hiddenPages = {});
     QString createWarehouseStaff(const QString &username, const QString &password, const QString &name,
                                  const QString &role);
     QString createCustomer(const QString &pharmacyId, const js::Record &given);

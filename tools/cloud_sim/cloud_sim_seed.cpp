@@ -209,7 +209,12 @@ void CloudSim::seedCatalogue()
     release.insert(QStringLiteral("sha256"), nullptr);
     release.insert(QStringLiteral("notes"), QString());
     state_.desktopRelease = release;
-    state_.announcement = nullptr;
+    Record announcement;
+    announcement.insert(QStringLiteral("id"), 1);
+    announcement.insert(QStringLiteral("is_active"), true);
+    announcement.insert(QStringLiteral("message"), u8("تحديث جديد لشجرة المواد متاح الآن — أُضيفت أسعار مرجعية لأكثر من 300 دواء"));
+    announcement.insert(QStringLiteral("severity"), QStringLiteral("info"));
+    state_.announcement = announcement;
     state_.loginPopup = nullptr;
 
     state_.contact.insert(QStringLiteral("phone"), QStringLiteral("+963 11 000 0000"));
@@ -250,7 +255,9 @@ QString CloudSim::seedDemo()
     const Value pidValue = fields::pidValue(pid);
 
     createStaff(pid, u8("سارة الخطيب"), QStringLiteral("cashier"), QString::fromLatin1(kDemoStaffPassword),
-                QString::fromLatin1(kDemoStaffUsername));
+                QString::fromLatin1(kDemoStaffUsername),
+                // The cashier does not see the reports: the demo shows a blocked page.
+                List({QStringLiteral("/app/reports"), QStringLiteral("/app/journal")}));
 
     Record settings;
     settings.insert(QStringLiteral("taxRate"), 0);

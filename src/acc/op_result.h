@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace vamlor::acc {
+
+// The one result of an operation that can be refused: the value, or the
+// ready-to-show Arabic message of the refusal. Pages show msg() as the
+// specification of each page says (usually an error toast) and never guess
+// whether a bool, an empty optional or an exception meant "no".
+template<typename T = std::monostate>
+class OpResult
+{
+public:
+    static OpResult ok(T value = T{}) { return OpResult(std::move(value)); }
+    static OpResult refused(QString message) { return OpResult(Refusal{std::move(message)}); }
+
+    bool isOk() const { return std::holds_alternative<T>(state_); }
+    explicit operator bool() const { return isOk(); }
+    const T &value() const { return std::get<T>(state_); }
+    T &value() { return std::get<T>(state_); }
+    // The refusal's message; "" for a success.
+    QString msg() const { return isOk() ? QString() : std::get<Refusal>(state_).message; }
+
+    // Converts another result's refusal (a success of another type is not
+    // converted: call only on a refusal).
+    template<typename U>
+    static OpResult refusalOf(const OpResult<U> &other) { return refused(other.msg()); }
+
+private:
+    struct Refusal
+    {
+        QString message;
+    };
+    explicit OpResult(T value) : state_(std::move(value)) {}
+    explicit OpResult(Refusal refusal) : state_(std::move(refusal)) {}
+
+    std::variant<T, Refusal> state_;
+};
+
+// Runs body; an exception that carries a message for the user (AccError,
+// ApiException, QueuedException) becomes a refusal with that message, any
+// other error one with its plain text. Use at the edge between an
+// operation that throws and a page.
+QString refusalMessageOf(const std::exception_ptr &error);
+
+template<typename F>
+auto refusingOnError(F &&body) -> OpResult<std::conditional_t<std::is_void_v<decltype(body())>, std::monostate,
+                                                              decltype(body())>>
+{
+    using R = decltype(body());
+    using T = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
+    try {
+        if constexpr (std::is_void_v<R>) {
+            body();
+            return OpResult<T>::ok();
+        } else {
+            return OpResult<T>::ok(body());
+        }
+    } catch (...) {
+        return OpResult<T>::refused(refusalMessageOf(std::current_exception()));
+    }
+}
+
+} // namespace vamlor::acc
