@@ -100,7 +100,7 @@ public:
     struct SyncUpsert
     {
         js::Record record; // as it is now, `id` as text
-        js::Value base;    // the baseline version, null for a record the server has not seen
+        js::Value base;    // the version the server acknowledged last, null for a record it has not seen
         QByteArray json;   // syncJson of the record as sent
     };
     // One queued batch of a delta: the outbox item and what it carries.

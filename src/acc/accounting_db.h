@@ -291,7 +291,7 @@ public:
     static List withNormalisedPids(List list);
     void purgeLocalPharmacyData(const Value &pharmacyId);
     void hideStaffSecrets(const Value &pharmacyId);
-    // Tests: forget baselines, cursor, hooks and bindings of this section.
+    // Tests: forget upload marks, cursor, hooks and bindings of this section.
     void resetSyncForTests();
 
     // ---- document numbering ---------------------------------------------------
