@@ -13,6 +13,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Whether a record's value counts as given: truthy, and an absent key is not
+// (a missing key of a plain map reads as none).
+bool given(const js::Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+
 // Display text of a name or code: absent and null read as empty.
 QString textOf(const js::Value &v)
 {
@@ -64,7 +71,7 @@ QStringList scanCodesOf(const js::Record &item)
 {
     QStringList out = trimmedBarcodes(item);
     const js::Value loose = item.value("looseBarcode"_L1);
-    if (js::truthy(loose)) {
+    if (given(loose)) {
         const QString t = js::jsStr(loose);
         if (!out.contains(t))
             out.append(t);
@@ -247,12 +254,12 @@ QStringList StockSearch::itemBarcodes(const js::Record &item)
 {
     QStringList out;
     const js::Value main = item.value("barcode"_L1);
-    if (js::truthy(main))
+    if (given(main))
         out.append(js::jsStr(main));
     const js::Value more = item.value("barcodes"_L1);
     if (more.isArray())
         for (const js::Value &b : more.toArray())
-            if (js::truthy(b))
+            if (given(b))
                 out.append(js::jsStr(b));
     return out;
 }

@@ -16,10 +16,17 @@ using acc::StockSearch;
 
 namespace {
 
-// A value's text when it is truthy, else empty (0 and false give "").
+// Whether a record's value counts as given: truthy, and an absent key is
+// not (records read here are plain maps, where a missing key reads as none).
+bool given(const js::Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+
+// A value's text when it is given, else empty (0 and false give "").
 QString s(const js::Value &v)
 {
-    return js::truthy(v) ? js::jsStr(v) : QString();
+    return given(v) ? js::jsStr(v) : QString();
 }
 
 // A name or count as shown and written into the line: absent and null give
@@ -48,7 +55,7 @@ LineAutocompleteModel::EnsuredStock ensureInStore(const js::Value &pharmacyId, c
         return {false, *found};
     const QStringList barcodes = StockSearch::materialBarcodes(material);
     const js::Value main = material.value("barcode"_L1);
-    const QString barcode = js::truthy(main) ? js::jsStr(main) : barcodes.value(0);
+    const QString barcode = given(main) ? js::jsStr(main) : barcodes.value(0);
     js::List others;
     for (const QString &b : barcodes)
         if (b != barcode)
@@ -62,13 +69,13 @@ LineAutocompleteModel::EnsuredStock ensureInStore(const js::Value &pharmacyId, c
     item.insert("category"_L1, u""_s);
     item.insert("materialId"_L1, material.value("id"_L1));
     const js::Value type = material.value("type"_L1);
-    item.insert("materialType"_L1, js::truthy(type) ? type : js::Value(nullptr));
+    item.insert("materialType"_L1, given(type) ? type : js::Value(nullptr));
     item.insert("manufacturer"_L1, text("manufacturer"_L1));
     item.insert("strength"_L1, text("strength"_L1));
     item.insert("form"_L1, text("form"_L1));
     item.insert("unit"_L1, u"قطعة"_s);
     const js::Value upp = material.value("units_per_pack"_L1);
-    item.insert("unitsPerPack"_L1, js::truthy(upp) ? upp : js::Value(1));
+    item.insert("unitsPerPack"_L1, given(upp) ? upp : js::Value(1));
     item.insert("unitCostPrice"_L1, js::nb(material.value("default_cost_price"_L1)));
     item.insert("unitSalePrice"_L1, js::nb(material.value("default_sale_price"_L1)));
     item.insert("imageUrl"_L1, text("image_url"_L1));
@@ -290,7 +297,7 @@ QString LineAutocompleteModel::specs(const js::Record &record)
     QStringList parts;
     for (const auto key : {"manufacturer"_L1, "strength"_L1, "form"_L1}) {
         const js::Value v = record.value(key);
-        if (js::truthy(v))
+        if (given(v))
             parts.append(js::jsStr(v));
     }
     return parts.join(u" · "_s);
@@ -301,7 +308,7 @@ LineAutocompleteModel::RowText LineAutocompleteModel::stockRow(const js::Record 
     RowText row;
     row.title = shown(item.value("name"_L1));
     const js::Value barcode = item.value("barcode"_L1);
-    row.subtitle = u"باركود: "_s + (js::truthy(barcode) ? js::jsStr(barcode) : u"—"_s) + u" · متوفر: "_s
+    row.subtitle = u"باركود: "_s + (given(barcode) ? js::jsStr(barcode) : u"—"_s) + u" · متوفر: "_s
                    + shown(item.value("qty"_L1)) + u" · "_s
                    + format::money(item.value(mode_ == Mode::Purchase ? "unitCostPrice"_L1 : "unitSalePrice"_L1));
     row.specs = specs(item);
@@ -316,7 +323,7 @@ LineAutocompleteModel::RowText LineAutocompleteModel::catalogueRow(const js::Rec
     row.tag = u" ("_s + (drug ? u"دواء"_s : u"غير دواء"_s) + u" — فهرس مشترك)"_s;
     row.tagColor = drug ? 0xFF1565C0u : 0xFF2E7D32u;
     const js::Value barcode = material.value("barcode"_L1);
-    const QString code = js::truthy(barcode) ? js::jsStr(barcode) : u"—"_s;
+    const QString code = given(barcode) ? js::jsStr(barcode) : u"—"_s;
     auto price = [&](QLatin1StringView key) {
         const js::Value v = material.value(key);
         return hasValue(v) ? format::money(v) : u"—"_s;

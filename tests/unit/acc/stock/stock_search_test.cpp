@@ -42,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"falsy_barcode_is_none", R"({"name":"x","barcode":0})", "0", false},
         MatchCase{"loose_barcode_any_case", R"({"name":"x","looseBarcode":"LB-77"})", "lb-7", true},
         MatchCase{"missing_fields", R"({"id":"s1"})", "null", false},
+        MatchCase{"missing_barcode_is_none", R"({"name":"x"})", "undefined", false},
         MatchCase{"null_name_is_empty", R"({"name":null})", "nul", false},
         MatchCase{"no_field_contains", R"({"name":"Brufen","barcode":"123","looseBarcode":"9"})", "fen1", false}),
     [](const auto &info) { return std::string(info.param.name); });
