@@ -283,6 +283,13 @@ QCoro::Task<> LineAutocompleteModel::submit(QString text)
         onPicked_();
 }
 
+void LineAutocompleteModel::dismiss()
+{
+    cancelHide();
+    ++requestSeq_;
+    setBox(false);
+}
+
 void LineAutocompleteModel::setFocused(bool focused)
 {
     focused_ = focused;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/js/value.h"
+#include "models/kit/invoice_line.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -12,7 +13,7 @@
 
 namespace vamlor::models {
 
-class InvoiceLine;
+
 
 // The rules of the item box of an invoice line: what is suggested for the
 // typed text (the pharmacy's own stock, then catalogue materials it does not
@@ -70,6 +71,8 @@ public:
     QCoro::Task<> submit(QString text);
     void pickStock(const js::Record &item);
     void pickCatalogue(const js::Record &material);
+    // Escape: closes the box; a reply still on its way does not reopen it.
+    void dismiss();
     // The input gained or lost the keyboard focus.
     void setFocused(bool focused);
 
