@@ -142,15 +142,30 @@ std::optional<js::Record> firstOfPharmacy(const js::List &records, const js::Val
 
 } // namespace
 
-bool stockMatchesQuery(const js::Record &item, const QString &query)
+namespace {
+
+// The rule for a query already trimmed and lower-cased (the search runs it
+// over many candidates).
+bool matchesLowered(const js::Record &item, const QString &q)
 {
-    const QString q = js::jsTrim(query).toLower();
     if (textOf(item.value("name"_L1)).toLower().contains(q))
         return true;
-    for (const QString &b : StockSearch::itemBarcodes(item))
-        if (b.toLower().contains(q))
-            return true;
+    auto barcodeMatches = [&q](const js::Value &b) { return given(b) && js::jsStr(b).toLower().contains(q); };
+    if (barcodeMatches(item.value("barcode"_L1)))
+        return true;
+    const js::Value more = item.value("barcodes"_L1);
+    if (more.isArray())
+        for (const js::Value &b : more.toArray())
+            if (barcodeMatches(b))
+                return true;
     return textOf(item.value("looseBarcode"_L1)).toLower().contains(q);
+}
+
+} // namespace
+
+bool stockMatchesQuery(const js::Record &item, const QString &query)
+{
+    return matchesLowered(item, js::jsTrim(query).toLower());
 }
 
 StockSearch::StockSearch(const AccountingDB &db) : db_(db)
@@ -168,7 +183,7 @@ js::List StockSearch::firstMatches(const js::Value &pharmacyId, const QString &q
     const QString key = AccountingDB::kStock();
     auto take = [&](const js::Value &v) {
         const js::Record item = v.toMap();
-        if (samePharmacy(item, pharmacyId) && stockMatchesQuery(item, q))
+        if (samePharmacy(item, pharmacyId) && matchesLowered(item, q))
             out.append(v);
         return out.size() >= limit;
     };
