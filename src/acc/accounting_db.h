@@ -92,6 +92,9 @@ public:
     void accDefineIndex(const QString &key, const QString &index, IndexKeys keysOf);
     // The records of key found under the text, in stored order.
     List accLookup(const QString &key, const QString &index, const QString &text) const;
+    // How many records accLookup would give, without copying them: a search
+    // over several keys starts from its rarest one.
+    qsizetype accLookupCount(const QString &key, const QString &index, const QString &text) const;
 
     // The comparison text of a record (JSON of jsNums), computed once per
     // record version: unchanged records of a stored collection reuse their

@@ -756,6 +756,28 @@ AccountingDB::List AccountingDB::accLookup(const QString &key, const QString &in
     return out;
 }
 
+qsizetype AccountingDB::accLookupCount(const QString &key, const QString &index, const QString &text) const
+{
+    const Collection *c = collectionFor(key);
+    const auto defs = indexDefs_.constFind(key);
+    if (!c || defs == indexDefs_.cend())
+        return 0;
+    const auto def = defs->find(index);
+    if (def == defs->end())
+        return 0;
+    if (c->hasUnindexed)
+        return accLookup(key, index, text).size();
+    auto ix = c->indexes.find(index);
+    if (ix == c->indexes.end()) {
+        ix = c->indexes.insert(index, SecondaryIndex{});
+        for (auto it = c->byId.cbegin(); it != c->byId.cend(); ++it)
+            for (const QString &t : def->second(it->record))
+                ix->ids[t].insert(it.key());
+    }
+    const auto found = ix->ids.constFind(text);
+    return found == ix->ids.cend() ? 0 : found->size();
+}
+
 void AccountingDB::accLoadLocal(const QString &key, const List &records)
 {
     // Rows parsed from the local database hold only text keys and JSON

@@ -62,6 +62,18 @@ void AnchoredOverlay::setMaxHeight(double units)
     relayout();
 }
 
+void AnchoredOverlay::setMinWidth(double units)
+{
+    minWidthUnits_ = units;
+    relayout();
+}
+
+void AnchoredOverlay::setLeftAligned(bool left)
+{
+    leftAligned_ = left;
+    relayout();
+}
+
 void AnchoredOverlay::setBorder(const QColor &color, double radiusUnits)
 {
     borderColor_ = color;
@@ -196,7 +208,9 @@ void AnchoredOverlay::place()
     takeNoFocus(rows_);
     QWidget *window = field_->window();
     // A field that was never given a size has no width to follow yet.
-    const int width = field_->testAttribute(Qt::WA_Resized) ? field_->width() : px(200);
+    const int width = std::max(field_->testAttribute(Qt::WA_Resized) ? field_->width()
+                                                                     : px(minWidthUnits_ > 0 ? minWidthUnits_ : 200),
+                               px(minWidthUnits_));
     const int inner = std::max(0, width - 2);
     // Rows added to a list already on screen wait for a queued show; they are
     // measured now.
@@ -214,7 +228,8 @@ void AnchoredOverlay::place()
     }
     const int height = std::min(contentHeight + 2, px(maxHeightUnits_));
     const QPoint bottomRight = field_->mapTo(window, QPoint(field_->width(), field_->height()));
-    box_->setGeometry(bottomRight.x() - width, bottomRight.y(), width, height);
+    const int left = leftAligned_ ? bottomRight.x() - field_->width() : bottomRight.x() - width;
+    box_->setGeometry(left, bottomRight.y(), width, height);
     box_->raise();
     box_->show();
 }

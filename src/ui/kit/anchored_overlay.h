@@ -41,6 +41,10 @@ public:
 
     // In layout units.
     void setMaxHeight(double units);
+    // Never narrower than this (layout units), also before the field has a size.
+    void setMinWidth(double units);
+    // Hang from the field's bottom left corner instead of its bottom right.
+    void setLeftAligned(bool left);
     void setBorder(const QColor &color, double radiusUnits);
     void setShadow(bool shadow, const QColor &color = QColor::fromRgba(0x1A000000));
 
@@ -77,6 +81,8 @@ private:
     bool wanted_ = false;
     bool filteringApp_ = false;
     double maxHeightUnits_ = 200;
+    double minWidthUnits_ = 0;
+    bool leftAligned_ = false;
     QColor borderColor_ = QColor(0xFFB9C7D3);
     double radiusUnits_ = 3;
     bool shadow_ = true;

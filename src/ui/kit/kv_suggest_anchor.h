@@ -48,6 +48,9 @@ public:
     // The row lit by the arrow keys, or -1.
     int highlightedIndex() const { return highlighted_; }
 
+    // The list's frame and placement (border, shadow, width, corner).
+    AnchoredOverlay *overlay() const { return overlay_; }
+
     // For tests and sizing: the list box (null before it was first shown).
     QWidget *listBox() const;
     bool isListShowing() const;

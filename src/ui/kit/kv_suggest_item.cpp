@@ -103,12 +103,15 @@ double KvSuggestItem::layoutText(QTextLayout &layout, double width) const
     QList<QTextLayout::FormatRange> formats;
     int at = 0;
     for (const KvTextSpan &span : spans_) {
-        if (span.color || span.bold) {
+        if (span.color || span.bold || span.size) {
             QTextLayout::FormatRange range;
             range.start = at;
             range.length = int(span.text.size());
             if (span.color)
                 range.format.setForeground(*span.color);
+            if (span.size)
+                range.format.setFont(appFont(*span.size, span.bold ? QFont::Bold : QFont::Normal),
+                                     QTextCharFormat::FontPropertiesSpecifiedOnly);
             if (span.bold)
                 range.format.setFontWeight(QFont::Bold);
             formats.append(range);

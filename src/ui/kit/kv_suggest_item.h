@@ -19,6 +19,8 @@ struct KvTextSpan
     QString text;
     std::optional<QColor> color;
     bool bold = false;
+    // Text size in layout units; none: the row's size.
+    std::optional<double> size = std::nullopt;
 };
 
 // One row of a suggestion list: the text across the full width of the list,

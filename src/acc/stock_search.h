@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/js/value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vamlor::acc {
+
+class AccountingDB;
+
+// The one matching rule of every stock search (counter, invoice lines, stock
+// pages): the query, trimmed and lower-cased, is contained in the item's
+// lower-cased name, in one of its barcodes (`barcode`, then the entries of
+// `barcodes`) or in its loose barcode. Plain containment: no word or prefix
+// rule, no folding of Arabic letters, an exact barcode ranks like a partial
+// one.
+bool stockMatchesQuery(const js::Record &item, const QString &query);
+
+// Stock lookups that run on every keystroke. They go through indexes kept
+// with the stock collection, so their cost follows the number of hits, not
+// the size of the books.
+class StockSearch
+{
+public:
+    explicit StockSearch(const AccountingDB &db);
+
+    // The first `limit` of the pharmacy's stock items (pharmacyId compared as
+    // stored), in stored order, that match the query by stockMatchesQuery.
+    js::List firstMatches(const js::Value &pharmacyId, const QString &query, int limit) const;
+
+    // A scanned or typed code: the first of the pharmacy's items, in stored
+    // order, one of whose barcodes (trimmed) is the code, or whose loose
+    // barcode is exactly the code.
+    std::optional<js::Record> byCode(const js::Value &pharmacyId, const QString &code) const;
+
+    // Whether the pharmacy stocks a catalogue material already: an item
+    // linked to its id, an item sharing one of its barcodes (trimmed), or an
+    // item of the same name (normalizeMaterialName).
+    bool stocksMaterial(const js::Value &pharmacyId, const js::Record &material) const;
+
+    // The pharmacy's item for a catalogue material: the first linked to its
+    // id, else the first one of whose barcodes is one of the material's.
+    std::optional<js::Record> itemForMaterial(const js::Value &pharmacyId, const js::Record &material) const;
+
+    // The barcodes of a stock item: `barcode`, then the entries of
+    // `barcodes`; the truthy ones as text, in order, repeats kept.
+    static QStringList itemBarcodes(const js::Record &item);
+    // The barcodes of a catalogue material: the same, without repeats.
+    static QStringList materialBarcodes(const js::Record &material);
+    // The matching key of a name: trimmed, lower case, without Arabic
+    // diacritics, the alef forms as a bare alef, teh marbuta as heh, blank
+    // runs as one blank.
+    static QString normalizeMaterialName(const js::Value &name);
+
+private:
+    const AccountingDB &db_;
+};
+
+} // namespace vamlor::acc

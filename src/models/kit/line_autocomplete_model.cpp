@@ -1,0 +1,347 @@
+#include "models/kit/line_autocomplete_model.h"
+
+#include "acc/accounting_db.h"
+#include "acc/stock_search.h"
+#include "core/api/materials_api.h"
+#include "core/async/detach.h"
+#include "core/format/money.h"
+#include "core/js/js_values.h"
+#include "models/kit/invoice_line.h"
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+using acc::StockSearch;
+
+namespace {
+
+// Whether a record's value counts as given: truthy, and an absent key is
+// not (records read here are plain maps, where a missing key reads as none).
+bool given(const js::Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+
+// A value's text when it is given, else empty (0 and false give "").
+QString s(const js::Value &v)
+{
+    return given(v) ? js::jsStr(v) : QString();
+}
+
+// A name or count as shown and written into the line: absent and null give
+// an empty text rather than the words "undefined" and "null".
+QString shown(const js::Value &v)
+{
+    return js::escStr(v);
+}
+
+bool hasValue(const js::Value &v)
+{
+    return !v.isNull() && !v.isUndefined();
+}
+
+QCoro::Task<js::Record> searchCatalogue(QString q, int perPage)
+{
+    co_return co_await api::MaterialsApi::instance().searchMaterials(std::move(q), perPage);
+}
+
+// The pharmacy's item for the material, else a new one with quantity 0 made
+// from the material's catalogue entry.
+LineAutocompleteModel::EnsuredStock ensureInStore(const js::Value &pharmacyId, const js::Record &material)
+{
+    AccountingDB &db = AccountingDB::instance();
+    if (auto found = StockSearch(db).itemForMaterial(pharmacyId, material))
+        return {false, *found};
+    const QStringList barcodes = StockSearch::materialBarcodes(material);
+    const js::Value main = material.value("barcode"_L1);
+    const QString barcode = given(main) ? js::jsStr(main) : barcodes.value(0);
+    js::List others;
+    for (const QString &b : barcodes)
+        if (b != barcode)
+            others.append(b);
+    auto text = [&](QLatin1StringView key) { return s(material.value(key)); };
+    js::Record item;
+    item.insert("pharmacyId"_L1, pharmacyId);
+    item.insert("name"_L1, shown(material.value("name"_L1)));
+    item.insert("barcode"_L1, barcode);
+    item.insert("barcodes"_L1, others);
+    item.insert("category"_L1, u""_s);
+    item.insert("materialId"_L1, material.value("id"_L1));
+    const js::Value type = material.value("type"_L1);
+    item.insert("materialType"_L1, given(type) ? type : js::Value(nullptr));
+    item.insert("manufacturer"_L1, text("manufacturer"_L1));
+    item.insert("strength"_L1, text("strength"_L1));
+    item.insert("form"_L1, text("form"_L1));
+    item.insert("unit"_L1, u"قطعة"_s);
+    const js::Value upp = material.value("units_per_pack"_L1);
+    item.insert("unitsPerPack"_L1, given(upp) ? upp : js::Value(1));
+    item.insert("unitCostPrice"_L1, js::nb(material.value("default_cost_price"_L1)));
+    item.insert("unitSalePrice"_L1, js::nb(material.value("default_sale_price"_L1)));
+    item.insert("imageUrl"_L1, text("image_url"_L1));
+    item.insert("qty"_L1, 0);
+    item.insert("reservedQty"_L1, 0);
+    item.insert("looseQty"_L1, 0);
+    return {true, db.addStockItem(item)};
+}
+
+js::List resultsOf(const js::Record &reply)
+{
+    js::List out;
+    const js::Value results = reply.value("results"_L1);
+    if (results.isArray())
+        for (const js::Value &v : results.toArray())
+            if (v.isMap())
+                out.append(v);
+    return out;
+}
+
+} // namespace
+
+LineAutocompleteModel::LineAutocompleteModel(js::Value pharmacyId, Mode mode, InvoiceLine *line, QObject *parent)
+    : QObject(parent), pharmacyId_(std::move(pharmacyId)), mode_(mode), line_(line), search_(&searchCatalogue),
+      ensure_(&ensureInStore)
+{
+    hideTimer_.setSingleShot(true);
+    hideTimer_.setInterval(kHideDelayMs);
+    connect(&hideTimer_, &QTimer::timeout, this, [this] { setBox(false); });
+}
+
+LineAutocompleteModel::~LineAutocompleteModel() = default;
+
+QString LineAutocompleteModel::defaultHint(Mode mode)
+{
+    switch (mode) {
+    case Mode::Purchase:
+        return u"امسح الباركود أو اكتب اسم الصنف ثم Enter..."_s;
+    case Mode::Sale:
+        return u"ابحث عن صنف..."_s;
+    case Mode::Reminder:
+        break;
+    }
+    return u"ابحث في المخزون أو شجرة المواد..."_s;
+}
+
+void LineAutocompleteModel::setBox(bool wanted)
+{
+    if (boxWanted_ == wanted)
+        return;
+    boxWanted_ = wanted;
+    emit changed();
+}
+
+void LineAutocompleteModel::cancelHide()
+{
+    hideTimer_.stop();
+}
+
+void LineAutocompleteModel::input(const QString &text)
+{
+    if (onTyped_)
+        onTyped_();
+    cancelHide();
+    const int seq = ++requestSeq_;
+    const QString trimmed = js::jsTrim(text);
+    if (trimmed.isEmpty()) {
+        setBox(false);
+        return;
+    }
+    stockHits_ = StockSearch(AccountingDB::instance()).firstMatches(pharmacyId_, trimmed, kStockHits);
+    catalogueHits_ = {};
+    boxWanted_ = !stockHits_.isEmpty();
+    emit changed();
+    async::detach(lookUpCatalogue(trimmed, seq));
+}
+
+QCoro::Task<> LineAutocompleteModel::lookUpCatalogue(QString text, int seq)
+{
+    QPointer<LineAutocompleteModel> self(this);
+    js::Record reply;
+    try {
+        const CatalogueSearch search = search_;
+        reply = co_await search(text, kCatalogueHits);
+    } catch (...) {
+        co_return; // offline or a server error: the stock hits stay alone
+    }
+    if (!self || requestSeq_ != seq)
+        co_return;
+    js::List kept;
+    const StockSearch stock(AccountingDB::instance());
+    for (const js::Value &v : resultsOf(reply))
+        if (!stock.stocksMaterial(pharmacyId_, v.toMap()))
+            kept.append(v);
+    if (kept.isEmpty())
+        co_return;
+    catalogueHits_ = kept;
+    // A reply that comes after the user left the field fills the list but
+    // does not open it under a field nobody is typing in.
+    boxWanted_ = focused_;
+    emit changed();
+}
+
+void LineAutocompleteModel::picked()
+{
+    // A catalogue reply still on its way belongs to the text before the pick.
+    ++requestSeq_;
+    setBox(false);
+    if (onPicked_)
+        onPicked_();
+}
+
+void LineAutocompleteModel::pickStock(const js::Record &item)
+{
+    cancelHide();
+    if (!line_)
+        return;
+    js::Record data = line_->data();
+    data.insert("stockId"_L1, item.value("id"_L1));
+    data.remove("materialType"_L1);
+    data.remove("refSalePrice"_L1);
+    data.remove("materialId"_L1);
+    for (const auto key : {"barcode"_L1, "manufacturer"_L1, "strength"_L1, "form"_L1})
+        data.insert(key, s(item.value(key)));
+    line_->setData(data);
+    line_->setText(InvoiceLine::Field::Name, shown(item.value("name"_L1)));
+    line_->setText(InvoiceLine::Field::Price,
+                   js::fmt(item.value(mode_ == Mode::Sale ? "unitSalePrice"_L1 : "unitCostPrice"_L1)));
+    picked();
+}
+
+void LineAutocompleteModel::pickCatalogue(const js::Record &material)
+{
+    cancelHide();
+    if (!line_)
+        return;
+    if (mode_ == Mode::Sale) {
+        const EnsuredStock r = ensure_(pharmacyId_, material);
+        if (r.created)
+            emit notice(u"أُضيف \""_s + shown(material.value("name"_L1))
+                        + u"\" من شجرة المواد إلى مخزون الصيدلية بكمية 0"_s);
+        pickStock(r.item);
+        return;
+    }
+    line_->setText(InvoiceLine::Field::Name, shown(material.value("name"_L1)));
+    js::Record data = line_->data();
+    data.remove("stockId"_L1);
+    data.insert("materialId"_L1, material.value("id"_L1));
+    data.insert("barcode"_L1, s(material.value("barcode"_L1)));
+    data.insert("materialType"_L1, s(material.value("type"_L1)));
+    const js::Value ref = material.value("default_sale_price"_L1);
+    data.insert("refSalePrice"_L1, hasValue(ref) ? ref : js::Value(u""_s));
+    for (const auto key : {"manufacturer"_L1, "strength"_L1, "form"_L1})
+        data.insert(key, s(material.value(key)));
+    line_->setData(data);
+    const js::Value cost = material.value("default_cost_price"_L1);
+    if (hasValue(cost))
+        line_->setText(InvoiceLine::Field::Price, js::fmt(cost));
+    picked();
+}
+
+QCoro::Task<> LineAutocompleteModel::submit(QString text)
+{
+    const QString code = js::jsTrim(text);
+    if (code.isEmpty())
+        co_return;
+    if (auto item = StockSearch(AccountingDB::instance()).byCode(pharmacyId_, code)) {
+        pickStock(*item);
+        co_return;
+    }
+    if (boxWanted_ && !stockHits_.isEmpty()) {
+        pickStock(stockHits_.first().toMap());
+        co_return;
+    }
+    if (boxWanted_ && !catalogueHits_.isEmpty()) {
+        pickCatalogue(catalogueHits_.first().toMap());
+        co_return;
+    }
+    QPointer<LineAutocompleteModel> self(this);
+    std::optional<js::Record> found;
+    try {
+        const CatalogueSearch search = search_;
+        const js::List results = resultsOf(co_await search(code, kCatalogueHits));
+        for (const js::Value &v : results) {
+            for (const QString &b : StockSearch::materialBarcodes(v.toMap()))
+                if (js::jsTrim(b) == code)
+                    found = v.toMap();
+            if (found)
+                break;
+        }
+        if (!found && !results.isEmpty())
+            found = results.first().toMap();
+    } catch (...) {
+        found.reset();
+    }
+    // The field is gone, or the user went on typing: the Enter of an older
+    // text neither fills the line nor moves the focus on.
+    if (!self || !line_ || js::jsTrim(line_->name()) != code)
+        co_return;
+    if (found) {
+        pickCatalogue(*found);
+        co_return;
+    }
+    if (onPicked_)
+        onPicked_();
+}
+
+void LineAutocompleteModel::dismiss()
+{
+    cancelHide();
+    ++requestSeq_;
+    setBox(false);
+}
+
+void LineAutocompleteModel::setFocused(bool focused)
+{
+    focused_ = focused;
+    // Regaining the focus leaves a pending hide alone: the next keystroke or
+    // pick cancels it.
+    if (!focused)
+        hideTimer_.start();
+}
+
+QString LineAutocompleteModel::specs(const js::Record &record)
+{
+    QStringList parts;
+    for (const auto key : {"manufacturer"_L1, "strength"_L1, "form"_L1}) {
+        const js::Value v = record.value(key);
+        if (given(v))
+            parts.append(js::jsStr(v));
+    }
+    return parts.join(u" · "_s);
+}
+
+LineAutocompleteModel::RowText LineAutocompleteModel::stockRow(const js::Record &item) const
+{
+    RowText row;
+    row.title = shown(item.value("name"_L1));
+    const js::Value barcode = item.value("barcode"_L1);
+    row.subtitle = u"باركود: "_s + (given(barcode) ? js::jsStr(barcode) : u"—"_s) + u" · متوفر: "_s
+                   + shown(item.value("qty"_L1)) + u" · "_s
+                   + format::money(item.value(mode_ == Mode::Purchase ? "unitCostPrice"_L1 : "unitSalePrice"_L1));
+    row.specs = specs(item);
+    return row;
+}
+
+LineAutocompleteModel::RowText LineAutocompleteModel::catalogueRow(const js::Record &material) const
+{
+    RowText row;
+    row.title = shown(material.value("name"_L1));
+    const bool drug = material.value("type"_L1) == js::Value(u"drug"_s);
+    row.tag = u" ("_s + (drug ? u"دواء"_s : u"غير دواء"_s) + u" — فهرس مشترك)"_s;
+    row.tagColor = drug ? 0xFF1565C0u : 0xFF2E7D32u;
+    const js::Value barcode = material.value("barcode"_L1);
+    const QString code = given(barcode) ? js::jsStr(barcode) : u"—"_s;
+    auto price = [&](QLatin1StringView key) {
+        const js::Value v = material.value(key);
+        return hasValue(v) ? format::money(v) : u"—"_s;
+    };
+    if (mode_ == Mode::Purchase)
+        row.subtitle = u"باركود: "_s + code + u" · سعر شراء مرجعي: "_s + price("default_cost_price"_L1);
+    else
+        row.subtitle = u"باركود: "_s + code + u" · سعر بيع مرجعي: "_s + price("default_sale_price"_L1)
+                       + u" · غير موجود في المخزون"_s;
+    row.specs = specs(material);
+    return row;
+}
+
+} // namespace vamlor::models
