@@ -1,6 +1,7 @@
 #include "acc/stock_search.h"
 
 #include "acc/accounting_db.h"
+#include "acc/material_link.h"
 #include "core/js/js_values.h"
 
 #include <QSet>
@@ -31,7 +32,7 @@ QStringList searchTexts(const js::Record &item)
 {
     QStringList out;
     out.append(textOf(item.value("name"_L1)).toLower());
-    for (const QString &b : StockSearch::itemBarcodes(item))
+    for (const QString &b : itemBarcodes(item))
         out.append(b.toLower());
     out.append(textOf(item.value("looseBarcode"_L1)).toLower());
     return out;
@@ -57,7 +58,7 @@ QStringList gramsOf(const js::Record &item)
 QStringList trimmedBarcodes(const js::Record &item)
 {
     QStringList out;
-    for (const QString &b : StockSearch::itemBarcodes(item)) {
+    for (const QString &b : itemBarcodes(item)) {
         const QString t = js::jsTrim(b);
         if (!t.isEmpty() && !out.contains(t))
             out.append(t);
@@ -82,7 +83,7 @@ QStringList scanCodesOf(const js::Record &item)
 QStringList exactBarcodesOf(const js::Record &item)
 {
     QStringList out;
-    for (const QString &b : StockSearch::itemBarcodes(item))
+    for (const QString &b : itemBarcodes(item))
         if (!out.contains(b))
             out.append(b);
     return out;
@@ -100,7 +101,7 @@ QStringList materialLinkOf(const js::Record &item)
 
 QStringList nameLinkOf(const js::Record &item)
 {
-    const QString key = StockSearch::normalizeMaterialName(item.value("name"_L1));
+    const QString key = normalizeMaterialName(item.value("name"_L1));
     return key.isEmpty() ? QStringList{} : QStringList{key};
 }
 
@@ -263,57 +264,6 @@ std::optional<js::Record> StockSearch::itemForMaterial(const js::Value &pharmacy
         if (candidates.contains(v.toMap()))
             return v.toMap();
     return candidates.first();
-}
-
-QStringList StockSearch::itemBarcodes(const js::Record &item)
-{
-    QStringList out;
-    const js::Value main = item.value("barcode"_L1);
-    if (given(main))
-        out.append(js::jsStr(main));
-    const js::Value more = item.value("barcodes"_L1);
-    if (more.isArray())
-        for (const js::Value &b : more.toArray())
-            if (given(b))
-                out.append(js::jsStr(b));
-    return out;
-}
-
-QStringList StockSearch::materialBarcodes(const js::Record &material)
-{
-    QStringList out;
-    for (const QString &b : itemBarcodes(material))
-        if (!out.contains(b))
-            out.append(b);
-    return out;
-}
-
-QString StockSearch::normalizeMaterialName(const js::Value &name)
-{
-    const QString text = name.isNull() || name.isUndefined() ? QString() : js::jsStr(name);
-    const QString lower = js::jsTrim(text).toLower();
-    QString out;
-    out.reserve(lower.size());
-    bool blank = false;
-    for (const QChar c : lower) {
-        const char16_t u = c.unicode();
-        if (u >= 0x064B && u <= 0x0652)
-            continue;
-        if (c.isSpace()) {
-            blank = true;
-            continue;
-        }
-        if (blank && !out.isEmpty())
-            out.append(u' ');
-        blank = false;
-        if (u == 0x0625 || u == 0x0623 || u == 0x0622)
-            out.append(QChar(0x0627));
-        else if (u == 0x0629)
-            out.append(QChar(0x0647));
-        else
-            out.append(c);
-    }
-    return out;
 }
 
 } // namespace vamlor::acc

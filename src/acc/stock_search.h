@@ -45,16 +45,6 @@ public:
     // id, else the first one of whose barcodes is one of the material's.
     std::optional<js::Record> itemForMaterial(const js::Value &pharmacyId, const js::Record &material) const;
 
-    // The barcodes of a stock item: `barcode`, then the entries of
-    // `barcodes`; the truthy ones as text, in order, repeats kept.
-    static QStringList itemBarcodes(const js::Record &item);
-    // The barcodes of a catalogue material: the same, without repeats.
-    static QStringList materialBarcodes(const js::Record &material);
-    // The matching key of a name: trimmed, lower case, without Arabic
-    // diacritics, the alef forms as a bare alef, teh marbuta as heh, blank
-    // runs as one blank.
-    static QString normalizeMaterialName(const js::Value &name);
-
 private:
     const AccountingDB &db_;
 };

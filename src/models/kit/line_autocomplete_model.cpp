@@ -1,6 +1,7 @@
 #include "models/kit/line_autocomplete_model.h"
 
 #include "acc/accounting_db.h"
+#include "acc/material_link.h"
 #include "acc/stock_search.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
@@ -46,45 +47,6 @@ QCoro::Task<js::Record> searchCatalogue(QString q, int perPage)
     co_return co_await api::MaterialsApi::instance().searchMaterials(std::move(q), perPage);
 }
 
-// The pharmacy's item for the material, else a new one with quantity 0 made
-// from the material's catalogue entry.
-LineAutocompleteModel::EnsuredStock ensureInStore(const js::Value &pharmacyId, const js::Record &material)
-{
-    AccountingDB &db = AccountingDB::instance();
-    if (auto found = StockSearch(db).itemForMaterial(pharmacyId, material))
-        return {false, *found};
-    const QStringList barcodes = StockSearch::materialBarcodes(material);
-    const js::Value main = material.value("barcode"_L1);
-    const QString barcode = given(main) ? js::jsStr(main) : barcodes.value(0);
-    js::List others;
-    for (const QString &b : barcodes)
-        if (b != barcode)
-            others.append(b);
-    auto text = [&](QLatin1StringView key) { return s(material.value(key)); };
-    js::Record item;
-    item.insert("pharmacyId"_L1, pharmacyId);
-    item.insert("name"_L1, shown(material.value("name"_L1)));
-    item.insert("barcode"_L1, barcode);
-    item.insert("barcodes"_L1, others);
-    item.insert("category"_L1, u""_s);
-    item.insert("materialId"_L1, material.value("id"_L1));
-    const js::Value type = material.value("type"_L1);
-    item.insert("materialType"_L1, given(type) ? type : js::Value(nullptr));
-    item.insert("manufacturer"_L1, text("manufacturer"_L1));
-    item.insert("strength"_L1, text("strength"_L1));
-    item.insert("form"_L1, text("form"_L1));
-    item.insert("unit"_L1, u"قطعة"_s);
-    const js::Value upp = material.value("units_per_pack"_L1);
-    item.insert("unitsPerPack"_L1, given(upp) ? upp : js::Value(1));
-    item.insert("unitCostPrice"_L1, js::nb(material.value("default_cost_price"_L1)));
-    item.insert("unitSalePrice"_L1, js::nb(material.value("default_sale_price"_L1)));
-    item.insert("imageUrl"_L1, text("image_url"_L1));
-    item.insert("qty"_L1, 0);
-    item.insert("reservedQty"_L1, 0);
-    item.insert("looseQty"_L1, 0);
-    return {true, db.addStockItem(item)};
-}
-
 js::List resultsOf(const js::Record &reply)
 {
     js::List out;
@@ -100,7 +62,7 @@ js::List resultsOf(const js::Record &reply)
 
 LineAutocompleteModel::LineAutocompleteModel(js::Value pharmacyId, Mode mode, InvoiceLine *line, QObject *parent)
     : QObject(parent), pharmacyId_(std::move(pharmacyId)), mode_(mode), line_(line), search_(&searchCatalogue),
-      ensure_(&ensureInStore)
+      ensure_(&acc::ensureStockFromMaterial)
 {
     hideTimer_.setSingleShot(true);
     hideTimer_.setInterval(kHideDelayMs);
@@ -260,7 +222,7 @@ QCoro::Task<> LineAutocompleteModel::submit(QString text)
         const CatalogueSearch search = search_;
         const js::List results = resultsOf(co_await search(code, kCatalogueHits));
         for (const js::Value &v : results) {
-            for (const QString &b : StockSearch::materialBarcodes(v.toMap()))
+            for (const QString &b : acc::materialBarcodes(v.toMap()))
                 if (js::jsTrim(b) == code)
                     found = v.toMap();
             if (found)

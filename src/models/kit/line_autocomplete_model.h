@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acc/material_link.h"
 #include "core/js/value.h"
 #include "models/kit/invoice_line.h"
 
@@ -39,11 +40,7 @@ public:
     using CatalogueSearch = std::function<QCoro::Task<js::Record>(QString q, int perPage)>;
     // The pharmacy's stock item for a catalogue material, added with
     // quantity 0 when there is none.
-    struct EnsuredStock
-    {
-        bool created = false;
-        js::Record item;
-    };
+    using EnsuredStock = acc::EnsuredStock;
     using EnsureStock = std::function<EnsuredStock(const js::Value &pharmacyId, const js::Record &material)>;
 
     // The line is the page's and must outlive the model.

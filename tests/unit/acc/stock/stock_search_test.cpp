@@ -1,3 +1,4 @@
+#include "acc/material_link.h"
 #include "acc/stock_search.h"
 
 #include "stock_fixture.h"
@@ -62,16 +63,16 @@ TEST(NormalizeMaterialName, FoldsTheMatchingKey)
         {"", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(StockSearch::normalizeMaterialName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-    EXPECT_EQ(StockSearch::normalizeMaterialName(js::Value(nullptr)), QString());
-    EXPECT_EQ(StockSearch::normalizeMaterialName(js::Value(42)), QStringLiteral("42"));
+        EXPECT_EQ(acc::normalizeMaterialName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    EXPECT_EQ(acc::normalizeMaterialName(js::Value(nullptr)), QString());
+    EXPECT_EQ(acc::normalizeMaterialName(js::Value(42)), QStringLiteral("42"));
 }
 
 TEST(ItemBarcodes, TruthyOnesAsTextInOrder)
 {
     const Record item = rec(R"({"barcode":123,"barcodes":["a","",0,"a",null,"b"]})");
-    EXPECT_EQ(StockSearch::itemBarcodes(item), (QStringList{"123", "a", "a", "b"}));
-    EXPECT_EQ(StockSearch::materialBarcodes(item), (QStringList{"123", "a", "b"}));
+    EXPECT_EQ(acc::itemBarcodes(item), (QStringList{"123", "a", "a", "b"}));
+    EXPECT_EQ(acc::materialBarcodes(item), (QStringList{"123", "a", "b"}));
 }
 
 class StockSearchTest : public StockTest
