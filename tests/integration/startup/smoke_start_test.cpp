@@ -17,10 +17,6 @@ struct SmokeCase
     bool databaseOpens;
 };
 
-void PrintTo(const SmokeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class SmokeStart : public ::testing::TestWithParam<SmokeCase>
 {
@@ -60,6 +56,6 @@ TEST_P(SmokeStart, ShowsTheSplashPageWhateverTheDatabaseDoes)
 INSTANTIATE_TEST_SUITE_P(Program, SmokeStart,
                          ::testing::Values(SmokeCase{"database_opens", true},
                                            SmokeCase{"database_cannot_open", false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 } // namespace

@@ -111,10 +111,6 @@ struct FailureCase
     QString message;
 };
 
-void PrintTo(const FailureCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class LoginFailure : public PharmacySignIn, public ::testing::WithParamInterface<FailureCase>
 {
@@ -141,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"certificate_refused_is_not_a_wrong_password",
                     FakeReply::fail(HttpResponse::Failure::Certificate),
                     auth::PharmacyAuth::signInFailedText()}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(PharmacySignIn, WithoutConnectionTheOfflineRecordDecides)
 {
@@ -198,10 +194,6 @@ struct RuleCase
     std::optional<QString> message;
 };
 
-void PrintTo(const RuleCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class RegistrationRule : public ::testing::TestWithParam<RuleCase>
 {
@@ -249,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](F &f) { f.password = f.confirmation = " secret1"; },
                  auth::PharmacyAuth::registrationPasswordProblem(QStringLiteral(" secret1"))},
         RuleCase{"city_is_optional", [](F &f) { f.city = ""; }, std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(PharmacySignIn, AnInvalidFormSendsNothing)
 {

@@ -38,7 +38,7 @@ QCoro::Task<> sendVerify(PharmacyDataApi &a)
     co_await a.verifyTillPassword(QStringLiteral("12 34"), kToken);
 }
 
-struct ShapeCase
+struct DataShapeCase
 {
     const char *name;
     Send send;
@@ -49,18 +49,14 @@ struct ShapeCase
     int totalTimeoutMs; // 0: the client's connect and receive limits only
 };
 
-void PrintTo(const ShapeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
-class PharmacyDataShape : public ApiTestBase, public ::testing::WithParamInterface<ShapeCase>
+class PharmacyDataShape : public ApiTestBase, public ::testing::WithParamInterface<DataShapeCase>
 {
 };
 
 TEST_P(PharmacyDataShape, SendsExactlyThisRequest)
 {
-    const ShapeCase &c = GetParam();
+    const DataShapeCase &c = GetParam();
     ASSERT_TRUE(settle(c.send(PharmacyDataApi::instance())).ok());
     ASSERT_EQ(http_.requests().size(), 1);
     const SentRequest sent = sentRequest(http_.requests().at(0));
@@ -74,16 +70,16 @@ TEST_P(PharmacyDataShape, SendsExactlyThisRequest)
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, PharmacyDataShape,
-    ::testing::Values(ShapeCase{"list", sendList, "GET", "/pharmacy-data/sales", "", nullptr, 0},
-                      ShapeCase{"changes", sendChanges, "GET", "/pharmacy-data-changes",
+    ::testing::Values(DataShapeCase{"list", sendList, "GET", "/pharmacy-data/sales", "", nullptr, 0},
+                      DataShapeCase{"changes", sendChanges, "GET", "/pharmacy-data-changes",
                                 "since=1712345678901", nullptr, 20000},
-                      ShapeCase{"next_counter", sendNextCounter, "POST", "/pharmacy-counters/next", "",
+                      DataShapeCase{"next_counter", sendNextCounter, "POST", "/pharmacy-counters/next", "",
                                 R"({"key":"sale_no","min":100})", 2500},
-                      ShapeCase{"device_code", sendDeviceCode, "POST", "/pharmacy-devices", "",
+                      DataShapeCase{"device_code", sendDeviceCode, "POST", "/pharmacy-devices", "",
                                 R"({"device_id":"d-1"})", 8000},
-                      ShapeCase{"verify_till_password", sendVerify, "POST", "/pharmacy/verify-till-password",
+                      DataShapeCase{"verify_till_password", sendVerify, "POST", "/pharmacy/verify-till-password",
                                 "", R"({"password":"12 34"})", 10000}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // --- answers -----------------------------------------------------------------
 
@@ -100,10 +96,6 @@ struct CounterCase
     std::optional<qint64> value;
 };
 
-void PrintTo(const CounterCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class NextCounterAnswers : public PharmacyDataAnswers, public ::testing::WithParamInterface<CounterCase>
 {
@@ -130,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CounterCase{"null", R"({"value":null})", std::nullopt},
                       CounterCase{"boolean", R"({"value":true})", std::nullopt},
                       CounterCase{"answer_is_a_list", R"([12])", std::nullopt}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 struct TillCase
 {
@@ -139,10 +131,6 @@ struct TillCase
     bool ok;
 };
 
-void PrintTo(const TillCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class TillPasswordAnswers : public PharmacyDataAnswers, public ::testing::WithParamInterface<TillCase>
 {
@@ -164,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, TillPasswordAnswers,
                                            TillCase{"false", R"({"ok":false})", false},
                                            TillCase{"missing", R"({})", false},
                                            TillCase{"list", R"([true])", false}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 struct CodeCase
 {
@@ -173,10 +161,6 @@ struct CodeCase
     std::optional<QString> code;
 };
 
-void PrintTo(const CodeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class DeviceCodeAnswers : public PharmacyDataAnswers, public ::testing::WithParamInterface<CodeCase>
 {
@@ -196,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, DeviceCodeAnswers,
                                            CodeCase{"missing", R"({})", std::nullopt},
                                            CodeCase{"null", R"({"code":null})", std::nullopt},
                                            CodeCase{"not_an_object", R"("A7")", std::nullopt}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(PharmacyDataAnswers, ChangesAnsweredWithAListGiveAnEmptyMap)
 {
@@ -218,10 +202,6 @@ struct ListCase
     int count; // -1: std::invalid_argument
 };
 
-void PrintTo(const ListCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ListAnswers : public PharmacyDataAnswers, public ::testing::WithParamInterface<ListCase>
 {
@@ -247,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ListAnswers,
                                            ListCase{"result_not_an_object", R"({"results":[{"id":1},7]})",
                                                     -1},
                                            ListCase{"answer_a_list", R"([{"id":1}])", -1}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(PharmacyDataAnswers, ListOfflineFailsEvenWithAnEarlierAnswerCached)
 {

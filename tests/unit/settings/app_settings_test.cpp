@@ -47,10 +47,6 @@ struct LoopbackCase
     bool loopback;
 };
 
-void PrintTo(const LoopbackCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class LoopbackTest : public ::testing::TestWithParam<LoopbackCase>
 {
@@ -74,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopbackCase{"BareWord", "localhost", false},
                       LoopbackCase{"Public", "https://api.example.com/api", false},
                       LoopbackCase{"Empty", "", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 struct StoredUrlCase
 {
@@ -83,10 +79,6 @@ struct StoredUrlCase
     QString used;
 };
 
-void PrintTo(const StoredUrlCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class StoredUrlTest : public AppSettingsTest, public ::testing::WithParamInterface<StoredUrlCase>
 {
@@ -112,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredUrlCase{"PlainHttp", "http://pharm.example.com/api", kDefault},
         StoredUrlCase{"NoScheme", "pharm.example.com/api", kDefault},
         StoredUrlCase{"NoHost", "https:///api", kDefault}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 struct TypedUrlCase
 {
@@ -121,10 +113,6 @@ struct TypedUrlCase
     std::optional<QString> stored; // none: refused
 };
 
-void PrintTo(const TypedUrlCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class SetUrlTest : public AppSettingsTest, public ::testing::WithParamInterface<TypedUrlCase>
 {
@@ -162,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedUrlCase{"SchemeOnly", "https://", std::nullopt},
         TypedUrlCase{"NoHost", "https:///api", std::nullopt}, TypedUrlCase{"Empty", "", std::nullopt},
         TypedUrlCase{"Spaces", "   ", std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(AppSettingsTest, EnvironmentOverrideWinsAsItIs)
 {

@@ -45,10 +45,6 @@ struct LoadCase
     std::optional<QString> expected;
 };
 
-void PrintTo(const LoadCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class LoadTest : public LocalPrefsTest, public ::testing::WithParamInterface<LoadCase>
 {
@@ -84,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"Bool", R"({"b":false})", "b", QStringLiteral("false")},
                       LoadCase{"MissingKey", R"({"a":"1"})", "b", std::nullopt},
                       LoadCase{"DuplicateKeyLastWins", R"({"a":"1","a":"2"})", "a", QStringLiteral("2")}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(LocalPrefsTest, FirstWriteCreatesTheFolderAndAFileWithJustThatKey)
 {
@@ -105,10 +101,6 @@ struct ReplaceCase
     QByteArray file;
 };
 
-void PrintTo(const ReplaceCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ReplaceDamagedTest : public LocalPrefsTest, public ::testing::WithParamInterface<ReplaceCase>
 {
@@ -127,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ReplaceDamagedTest,
                          ::testing::Values(ReplaceCase{"Array", "[1,2,3]"},
                                            ReplaceCase{"InvalidJson", "{\"a\":"},
                                            ReplaceCase{"Binary", QByteArray("\xff\xfe\0x", 4)}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(LocalPrefsTest, WritesNotAwaitedReachTheDiskInCallOrder)
 {
@@ -249,7 +241,8 @@ TEST_P(TokenTest, MarkedValueThatCannotBeUnprotectedReadsAsNone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TokenTest,
-                         ::testing::Values("pharmacy_api_token", "warehouse_staff_api_token"));
+                         ::testing::Values("pharmacy_api_token", "warehouse_staff_api_token"),
+                         vamlor::test::CaseName());
 
 TEST_F(LocalPrefsTest, OtherKeysStayPlain)
 {

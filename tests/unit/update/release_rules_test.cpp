@@ -35,10 +35,6 @@ struct VersionCase
     int expected;
 };
 
-void PrintTo(const VersionCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class VersionOrder : public ::testing::TestWithParam<VersionCase>
 {
@@ -82,10 +78,6 @@ struct ReleaseCase
     std::optional<QString> sha256;
 };
 
-void PrintTo(const ReleaseCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ReleaseAnswer : public ::testing::TestWithParam<ReleaseCase>
 {
@@ -136,10 +128,6 @@ struct NameCase
     const char *fileName;
 };
 
-void PrintTo(const NameCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class InstallerName : public ::testing::TestWithParam<NameCase>
 {
@@ -178,10 +166,6 @@ struct CommandLineCase
     const char *text;
 };
 
-void PrintTo(const CommandLineCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class InstallerCommandLine : public ::testing::TestWithParam<CommandLineCase>
 {

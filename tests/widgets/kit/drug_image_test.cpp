@@ -110,7 +110,6 @@ struct LoadCase
     const char *file;
     DrugImage::State state;
     bool errorShown;
-    friend void PrintTo(const LoadCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class DrugImageLoads : public DrugImageTest, public ::testing::WithParamInterface<LoadCase>
@@ -139,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Kit, DrugImageLoads,
                                            LoadCase{"not_found", "gone.png", DrugImage::State::failed, true},
                                            LoadCase{"not_a_picture", "junk.png", DrugImage::State::failed,
                                                     true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(DrugImageTest, WidgetClosedWhileLoadingIsLeftAlone)
 {

@@ -19,7 +19,6 @@ struct PickerCase
     const char *name;
     const char *value;
     QDate opensOn;
-    friend void PrintTo(const PickerCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class DatePicker : public ::testing::TestWithParam<PickerCase>
@@ -58,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PickerCase{"empty_opens_today", "", QDate(2025, 6, 15)},
                       PickerCase{"before_1900_opens_on_first_day", "1850-05-05", QDate(1900, 1, 1)},
                       PickerCase{"after_2200_opens_on_last_day", "2300-12-31", QDate(2200, 1, 1)}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST(DateInputTest, PickedDaySentAsIsoTextAndCancelSendsNothing)
 {

@@ -20,7 +20,6 @@ struct NumberEditCase
     const char *typed;  // typed key by key (ASCII)
     const char *pasted; // then pasted from the clipboard
     const char *text;
-    friend void PrintTo(const NumberEditCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class NumberFilterEdits : public ::testing::TestWithParam<NumberEditCase>
@@ -52,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Kit, NumberFilterEdits,
                                            NumberEditCase{"pasted_mixture", "", "1,2a5", "125"},
                                            NumberEditCase{"pasted_after_typed", "7", " 000.5 SYP", "7000.5"},
                                            NumberEditCase{"arabic_indic_digits_pasted", "", "١٢٣", ""}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 TEST(KvReadOnlyInputTest, SameTextKeepsTheSelectionAndNewTextReplacesIt)
 {

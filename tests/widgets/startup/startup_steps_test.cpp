@@ -74,10 +74,6 @@ struct StoreCase
     int loads;
 };
 
-void PrintTo(const StoreCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class LocalStoreStep : public StartupSteps, public ::testing::WithParamInterface<StoreCase>
 {
@@ -113,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Startup, LocalStoreStep,
                          ::testing::Values(StoreCase{"database_opens", true, false, false, 1},
                                            StoreCase{"database_cannot_open", false, false, true, 0},
                                            StoreCase{"store_load_fails", true, true, true, 1}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 Q_LOGGING_CATEGORY(lcFakeToolkit, "qt.fake.widgets")
 

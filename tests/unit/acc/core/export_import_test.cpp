@@ -71,7 +71,6 @@ struct RefusalCase
     const char *file;
     const char *message;
 };
-void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
 
 class ImportRefusal : public ExportImport, public ::testing::WithParamInterface<RefusalCase>
 {};
@@ -101,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "هذا الملف لا يذكر الصيدلية التي صدر منها — لا يمكن استيراده"},
         RefusalCase{"null_pharmacy", R"({"pharmacyId":null,"SALES":[{"id":"n1"}]})",
                     "هذا الملف لا يذكر الصيدلية التي صدر منها — لا يمكن استيراده"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(ExportImport, MergesByIdAndNeverDeletes)
 {
@@ -142,7 +141,6 @@ struct FileNameCase
     Value pid;
     const char *file;
 };
-void PrintTo(const FileNameCase &c, std::ostream *os) { *os << c.name; }
 
 class ExportFileName : public CoreStoreTest, public ::testing::WithParamInterface<FileNameCase>
 {};
@@ -159,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Export, ExportFileName,
                                                         "صيدلية-.._.._etc_x-2025-03-07.json"},
                                            FileNameCase{"windows_path", Value(u"a\\b:c"_s),
                                                         "صيدلية-a_b_c-2025-03-07.json"}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 } // namespace
 } // namespace vamlor::test::core
