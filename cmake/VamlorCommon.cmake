@@ -23,3 +23,42 @@ function(vamlor_collect_sources out dir)
   endif()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# Build speed. Most of a cold build is the compiler reading the same Qt,
+# QCoro and GoogleTest headers again for every source file; a precompiled
+# header per group of targets with the same flags reads them once. Tests are
+# also compiled in unity batches (several test files in one compiler run).
+# Both only change how the files are compiled, never what a test checks; turn
+# them off to find a file that does not include what it uses.
+option(VAMLOR_PCH "Precompiled headers for the libraries and the tests" ON)
+option(VAMLOR_UNITY_TESTS "Compile the test files in unity batches" ON)
+set(VAMLOR_UNITY_BATCH_SIZE 8 CACHE STRING "Test files per unity batch")
+
+# The Qt and QCoro headers of the widget-free libraries.
+set(VAMLOR_PCH_CORE_HEADERS
+  <algorithm> <functional> <memory> <optional> <stdexcept> <string> <utility> <vector>
+  <QByteArray> <QCborArray> <QCborMap> <QCborValue> <QDateTime> <QDir> <QFile> <QFileInfo>
+  <QHash> <QList> <QObject> <QPointer> <QSet> <QString> <QStringList> <QTimer> <QUrl>
+  <QNetworkReply> <QNetworkRequest>
+  <QCoro/QCoroTask> <QCoro/QCoroTimer> <QCoro/QCoroSignal> <QCoro/QCoroFuture>)
+# The interface library adds the widget headers.
+set(VAMLOR_PCH_WIDGET_HEADERS ${VAMLOR_PCH_CORE_HEADERS}
+  <QColor> <QFont> <QPainter> <QWidget> <QLabel> <QPushButton> <QLineEdit> <QBoxLayout>
+  <QAbstractButton> <QApplication>)
+
+# Gives target a precompiled header of headers, or reuses the one of another
+# target (REUSE <target>) whose compile flags are the same.
+function(vamlor_precompile target)
+  if(NOT VAMLOR_PCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "REUSE" "HEADERS" ${ARGN})
+  # A precompiled header that GCC cannot use (the macros differ) would make
+  # the build silently slow again: make it an error.
+  target_compile_options(${target} PRIVATE -Werror=invalid-pch)
+  if(ARG_REUSE)
+    target_precompile_headers(${target} REUSE_FROM ${ARG_REUSE})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+  endif()
+endfunction()

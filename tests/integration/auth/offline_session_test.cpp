@@ -50,11 +50,6 @@ struct Outage
     std::function<void(CloudSim &)> begin;
 };
 
-void PrintTo(const Outage &o, std::ostream *os)
-{
-    *os << o.name;
-}
-
 class AuthOnCloud : public ::testing::Test
 {
 protected:
@@ -231,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                 sim.addFault(
                     FaultRule::answerRaw(502, "<html><body>Bad Gateway</body></html>", "text/html").always());
             }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(AuthOnCloud, AnOwnerSignInAfterAnotherPharmacyPurgesAndRevokesTheIdleOne)
 {

@@ -108,11 +108,6 @@ struct SmokeCase
     std::function<void(const QString &dir, const QString &out)> check;
 };
 
-void PrintTo(const SmokeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class SmokeStart : public ::testing::TestWithParam<SmokeCase>
 {
 };
@@ -204,6 +199,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_EQ(kept.size(), 1);
                       EXPECT_EQ(readAll(QDir(dir).filePath(kept.first())), QByteArray("{\"zr_device_id\":\"d\x01"));
                   }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

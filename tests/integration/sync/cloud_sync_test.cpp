@@ -270,11 +270,6 @@ struct KeepCase {
     FaultRule fault;
 };
 
-void PrintTo(const KeepCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class KeptItem : public CloudSync, public ::testing::WithParamInterface<KeepCase>
 {
 };
@@ -305,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeepCase{"connection_dropped", FaultRule::drop().on("POST", QStringLiteral("/customers")).always()},
         KeepCase{"slower_than_the_time_out",
                  FaultRule::delay(kSendTimeoutMs * 3).on("POST", QStringLiteral("/customers")).always()}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(CloudSync, QueuedWritesAndTokensStayWithTheServerTheyWereMadeFor)
 {

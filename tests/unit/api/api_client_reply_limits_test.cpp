@@ -133,11 +133,6 @@ struct CapCase
     bool taken;
 };
 
-void PrintTo(const CapCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ReplyCap : public ReplyLimits, public ::testing::WithParamInterface<CapCase>
 {
 };
@@ -183,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CapCase{"at_the_cap", 100000, 0, 100000, false, true},
                       CapCase{"call_cap_is_lower", 0, 50000, 60000, false, false},
                       CapCase{"call_cap_is_higher", 100000, 300000, 200000, true, true}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // A whole collection fetched without the offline cache is never read back
 // from it: writing its text there again costs a copy of the reply and a

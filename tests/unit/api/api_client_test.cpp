@@ -96,11 +96,6 @@ struct OfflineGetCase {
     QString message;
 };
 
-void PrintTo(const OfflineGetCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class OfflineGet : public ApiClientTest, public ::testing::WithParamInterface<OfflineGetCase>
 {
 };
@@ -142,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                        HttpResponse::Failure::Connection, nullptr, kNoSavedData},
         OfflineGetCase{"without_offline_cache", R"({"a":1})", T1, false, HttpResponse::Failure::Connection,
                        nullptr, kNoConnection}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(ApiClientTest, SuccessfulGetIsCachedUnderItsKeyOtherMethodsAreNot)
 {
@@ -192,11 +187,6 @@ struct StatusCase {
     QString message;
 };
 
-void PrintTo(const StatusCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ErrorAnswer : public ApiClientTest, public ::testing::WithParamInterface<StatusCase>
 {
 };
@@ -231,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"refused_without_token_keeps_server_words", 401, R"({"message":"كلمة المرور خاطئة"})", {},
                    "كلمة المرور خاطئة"},
         StatusCase{"refused_without_token_or_words", 401, "", {}, "HTTP 401"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(ApiClientTest, RefusedSessionLosesItsCachedAnswersOnly)
 {
@@ -384,11 +374,6 @@ struct HoldBackCase {
     bool queue;
 };
 
-void PrintTo(const HoldBackCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class NotHeldBack : public ApiClientTest, public ::testing::WithParamInterface<HoldBackCase>
 {
 };
@@ -421,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
         HoldBackCase{"reads_never_wait", T1, false, QString::fromLatin1(ApiTestBase::kBaseUrl), "GET", true},
         HoldBackCase{"unqueued_writes_never_wait", T1, false, QString::fromLatin1(ApiTestBase::kBaseUrl), "POST",
                      false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 // --- direct -----------------------------------------------------------------
 
@@ -475,11 +460,6 @@ struct BytesCase {
     bool offline;
 };
 
-void PrintTo(const BytesCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class MonographPack : public ApiClientTest, public ::testing::WithParamInterface<BytesCase>
 {
 };
@@ -515,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt, true},
         BytesCase{"certificate", FakeReply::fail(HttpResponse::Failure::Certificate), nullptr, kNoConnection,
                   std::nullopt, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 // --- the client and its address -------------------------------------------
 
@@ -539,11 +519,6 @@ struct BindingCase {
     bool hookSet;
     bool sent;
 };
-
-void PrintTo(const BindingCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class TokenAddress : public ApiClientTest, public ::testing::WithParamInterface<BindingCase>
 {
@@ -589,7 +564,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   false},
                       BindingCase{"address_unknown", QString(), true, true},
                       BindingCase{"no_binding_registered", QString(), false, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(ApiClientTest, AnonymousRequestsAreNotBound)
 {

@@ -135,11 +135,6 @@ struct AnswerCase {
     QByteArray body;
 };
 
-void PrintTo(const AnswerCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class TransportAnswer : public ::testing::TestWithParam<AnswerCase>
 {
 };
@@ -171,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         // session headers must not travel there.
         AnswerCase{"redirect_elsewhere_not_followed",
                    http(302, "Found", "", "Location: http://127.0.0.2:9/api/x\r\n"), 302, ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST(QtHttpTransport, SendsMethodHeadersAndBodyAsGiven)
 {
@@ -221,11 +216,6 @@ struct TimeoutCase {
     bool tls = false;
 };
 
-void PrintTo(const TimeoutCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class TransportTimeout : public ::testing::TestWithParam<TimeoutCase>
 {
 };
@@ -262,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeoutCase{"answer_trickles_past_the_total_limit", RawServer::Act::Trickle, 5000, 1000, 150},
                       // The request never goes out on a secure connection.
                       TimeoutCase{"handshake_never_finishes", RawServer::Act::Hang, 100, 5000, 0, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST(QtHttpTransport, FailedTlsHandshakeIsNotTakenForOffline)
 {

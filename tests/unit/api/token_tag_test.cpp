@@ -18,11 +18,6 @@ struct TagCase {
     QString tag;
 };
 
-void PrintTo(const TagCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class TokenTag : public ::testing::TestWithParam<TagCase>
 {
 };
@@ -45,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TagCase{"latin_accent", QStringLiteral("é"), QStringLiteral("6c0b6c44")},
                       // Two code units (a surrogate pair), not one code point.
                       TagCase{"outside_the_bmp", QStringLiteral("💊"), QStringLiteral("452f5ec6")}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 struct KeyCase {
     const char *name;
@@ -55,11 +50,6 @@ struct KeyCase {
     const char *query; // JSON object text, or null for none
     QString key;
 };
-
-void PrintTo(const KeyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class CacheKey : public ::testing::TestWithParam<KeyCase>
 {
@@ -90,6 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"values_as_javascript_text", {}, "GET", "/x", R"({"a":1.5,"b":2.0,"c":true,"d":null})",
                 "anon_GET_/x?a=1.5&b=2&c=true&d=null"},
         KeyCase{"names_encoded_too", {}, "GET", "/x", R"({"a b":"1"})", "anon_GET_/x?a+b=1"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

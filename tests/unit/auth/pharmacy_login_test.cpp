@@ -87,11 +87,6 @@ struct RefusalCase
     std::optional<int> status;
 };
 
-void PrintTo(const RefusalCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class LoginRefusal : public AuthTestBase, public ::testing::WithParamInterface<RefusalCase>
 {
 };
@@ -137,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("تعذّر تسجيل الدخول — حاول مرة أخرى"), std::nullopt},
         RefusalCase{"pharmacy_without_id", FakeReply::json(200, R"({"token":"T-x","pharmacy":{"name":"x"}})"),
                     QStringLiteral("تعذّر تسجيل الدخول — حاول مرة أخرى"), std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 // --- answers that only say the server is unreachable or in trouble ----------
 
@@ -146,11 +141,6 @@ struct OutageCase
     const char *name;
     FakeReply reply;
 };
-
-void PrintTo(const OutageCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class LoginOutage : public AuthTestBase, public ::testing::WithParamInterface<OutageCase>
 {
@@ -194,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OutageCase{"bad_gateway_502_html", FakeReply::json(502, "<html>Bad Gateway</html>")},
                       OutageCase{"unavailable_503", FakeReply::json(503)},
                       OutageCase{"gateway_timeout_504", FakeReply::json(504)}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 // --- the offline record's rules ----------------------------------------------
 
@@ -213,11 +203,6 @@ struct OfflineCase
     std::optional<QString> signsInWith; // none: refused with `message`
     QString message;
 };
-
-void PrintTo(const OfflineCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class OfflineLogin : public AuthTestBase, public ::testing::WithParamInterface<OfflineCase>
 {
@@ -317,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "secret1", std::nullopt, kHere, kParked, kThere, std::nullopt, kFirstLogin},
                       OfflineCase{"stored_token_without_address", true, "noor", kPharmacy7, "noor", "secret1",
                                   kStored, QString(), std::nullopt, kHere, std::nullopt, kFirstLogin}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(PharmacyLogin, ASecondOfflineSignInUsesTheTokenTheFirstTookBack)
 {

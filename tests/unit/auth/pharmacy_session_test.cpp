@@ -18,7 +18,7 @@ using api::HttpResponse;
 
 namespace {
 
-const QString kLoginPath = QStringLiteral("/pharmacy/login");
+const QString kSessionLoginPath = QStringLiteral("/pharmacy/login");
 const QString kLogoutPath = QStringLiteral("/pharmacy/logout");
 const QString kMePath = QStringLiteral("/pharmacy/me");
 const QString kStaffPath = QStringLiteral("/pharmacy/staff-session");
@@ -116,11 +116,6 @@ struct PreviousCase
     QStringList events;
 };
 
-void PrintTo(const PreviousCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class OtherPharmacySignIn : public SessionTest, public ::testing::WithParamInterface<PreviousCase>
 {
 };
@@ -159,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::nullopt,
                      false,
                      {QStringLiteral("logout T-old")}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(SessionTest, AParkedTokenIsThePreviousSessionWhenNoneIsStored)
 {
@@ -241,11 +236,6 @@ struct PendingCase
     QString returned;
 };
 
-void PrintTo(const PendingCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class PendingRegistration : public SessionTest, public ::testing::WithParamInterface<PendingCase>
 {
 };
@@ -270,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   QStringLiteral("تم إرسال طلب إنشاء الحساب، سيُفعَّل بعد موافقة الإدارة.")},
                       PendingCase{"null_text", R"({"message":null})",
                                   QStringLiteral("تم إرسال طلب إنشاء الحساب، سيُفعَّل بعد موافقة الإدارة.")}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 class RegistrationPassword : public SessionTest, public ::testing::WithParamInterface<const char *>
 {
@@ -375,11 +365,6 @@ struct StaffRefusalCase
     QString message;
 };
 
-void PrintTo(const StaffRefusalCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class StaffRefusal : public SessionTest, public ::testing::WithParamInterface<StaffRefusalCase>
 {
 };
@@ -410,11 +395,11 @@ INSTANTIATE_TEST_SUITE_P(
                          QStringLiteral("كلمة مرور غير صحيحة")},
         StaffRefusalCase{"no_connection", FakeReply::fail(HttpResponse::Failure::Connection),
                          QStringLiteral("لا يوجد اتصال بالإنترنت حاليًا")}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 // --- restore -------------------------------------------------------------------
 
-struct RestoreCase
+struct SessionRestoreCase
 {
     const char *name;
     std::optional<QString> tokenAddress; // none: no stored token
@@ -424,18 +409,13 @@ struct RestoreCase
     bool tokenKept;
 };
 
-void PrintTo(const RestoreCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class Restore : public SessionTest, public ::testing::WithParamInterface<RestoreCase>
+class Restore : public SessionTest, public ::testing::WithParamInterface<SessionRestoreCase>
 {
 };
 
 TEST_P(Restore, GivesThePharmacyOfTheStoredSession)
 {
-    const RestoreCase &c = GetParam();
+    const SessionRestoreCase &c = GetParam();
     if (c.tokenAddress)
         storeToken(QStringLiteral("T-stored"), *c.tokenAddress);
     if (c.cachedProfile)
@@ -456,36 +436,36 @@ TEST_P(Restore, GivesThePharmacyOfTheStoredSession)
     }
 }
 
-const QString kHere = QString::fromLatin1(AuthTestBase::kBaseUrl);
+const QString kSessionHere = QString::fromLatin1(AuthTestBase::kBaseUrl);
 const char *const kMe = R"({"pharmacy":{"id":7,"name":"النور"},"role":"owner"})";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Restore,
     ::testing::Values(
-        RestoreCase{"no_stored_token", std::nullopt, false, std::nullopt, std::nullopt, false},
-        RestoreCase{"online", kHere, false, FakeReply::json(200, kMe), QStringLiteral("7"), true},
-        RestoreCase{"offline_with_cached_profile", kHere, true,
+        SessionRestoreCase{"no_stored_token", std::nullopt, false, std::nullopt, std::nullopt, false},
+        SessionRestoreCase{"online", kSessionHere, false, FakeReply::json(200, kMe), QStringLiteral("7"), true},
+        SessionRestoreCase{"offline_with_cached_profile", kSessionHere, true,
                     FakeReply::fail(HttpResponse::Failure::Connection), QStringLiteral("7"), true},
-        RestoreCase{"offline_without_cached_profile", kHere, false,
+        SessionRestoreCase{"offline_without_cached_profile", kSessionHere, false,
                     FakeReply::fail(HttpResponse::Failure::Timeout), std::nullopt, true},
-        RestoreCase{"expired_401", kHere, true, FakeReply::json(401), std::nullopt, false},
-        RestoreCase{"forbidden_403_keeps_token", kHere, true, FakeReply::json(403), std::nullopt, true},
-        RestoreCase{"unavailable_503_uses_cache", kHere, true, FakeReply::json(503), QStringLiteral("7"),
+        SessionRestoreCase{"expired_401", kSessionHere, true, FakeReply::json(401), std::nullopt, false},
+        SessionRestoreCase{"forbidden_403_keeps_token", kSessionHere, true, FakeReply::json(403), std::nullopt, true},
+        SessionRestoreCase{"unavailable_503_uses_cache", kSessionHere, true, FakeReply::json(503), QStringLiteral("7"),
                     true},
-        RestoreCase{"bad_gateway_502_uses_cache", kHere, true, FakeReply::json(502, "<html/>"),
+        SessionRestoreCase{"bad_gateway_502_uses_cache", kSessionHere, true, FakeReply::json(502, "<html/>"),
                     QStringLiteral("7"), true},
-        RestoreCase{"server_error_500_uses_cache", kHere, true, FakeReply::json(500), QStringLiteral("7"),
+        SessionRestoreCase{"server_error_500_uses_cache", kSessionHere, true, FakeReply::json(500), QStringLiteral("7"),
                     true},
-        RestoreCase{"throttled_429_uses_cache", kHere, true, FakeReply::json(429), QStringLiteral("7"), true},
-        RestoreCase{"timeout_408_uses_cache", kHere, true, FakeReply::json(408), QStringLiteral("7"), true},
-        RestoreCase{"no_status_0_uses_cache", kHere, true, FakeReply::json(0, ""), QStringLiteral("7"), true},
-        RestoreCase{"unavailable_503_without_cache", kHere, false, FakeReply::json(503), std::nullopt, true},
-        RestoreCase{"answer_without_pharmacy", kHere, false, FakeReply::json(200, R"({"role":"owner"})"),
+        SessionRestoreCase{"throttled_429_uses_cache", kSessionHere, true, FakeReply::json(429), QStringLiteral("7"), true},
+        SessionRestoreCase{"timeout_408_uses_cache", kSessionHere, true, FakeReply::json(408), QStringLiteral("7"), true},
+        SessionRestoreCase{"no_status_0_uses_cache", kSessionHere, true, FakeReply::json(0, ""), QStringLiteral("7"), true},
+        SessionRestoreCase{"unavailable_503_without_cache", kSessionHere, false, FakeReply::json(503), std::nullopt, true},
+        SessionRestoreCase{"answer_without_pharmacy", kSessionHere, false, FakeReply::json(200, R"({"role":"owner"})"),
                     std::nullopt, true},
-        RestoreCase{"token_of_another_address", QString::fromLatin1(AuthTestBase::kOtherBaseUrl), true,
+        SessionRestoreCase{"token_of_another_address", QString::fromLatin1(AuthTestBase::kOtherBaseUrl), true,
                     std::nullopt, std::nullopt, true},
-        RestoreCase{"token_without_address", QString(), false, std::nullopt, std::nullopt, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+        SessionRestoreCase{"token_without_address", QString(), false, std::nullopt, std::nullopt, true}),
+    vamlor::test::CaseName());
 
 TEST_F(SessionTest, BackAtTheTokensOwnAddressTheSessionIsFoundAgain)
 {
@@ -549,11 +529,6 @@ struct ParkCase
     bool parked;
 };
 
-void PrintTo(const ParkCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class Park : public SessionTest, public ::testing::WithParamInterface<ParkCase>
 {
 };
@@ -586,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParkCase{"other_pharmacy", true, R"({"id":7})", QStringLiteral("8"), false},
                       ParkCase{"pharmacy_without_id", true, R"({"name":"x"})", QStringLiteral("null"), false},
                       ParkCase{"no_record", false, "", QStringLiteral("7"), false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(SessionTest, ClearSessionForgetsTokenAndPharmacyAndTellsListeners)
 {

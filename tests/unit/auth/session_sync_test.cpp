@@ -193,11 +193,6 @@ struct HookCase
     QStringList pullLog;
 };
 
-void PrintTo(const HookCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class UnsetHooks : public SessionSyncTest, public ::testing::WithParamInterface<HookCase>
 {
 };
@@ -220,6 +215,6 @@ INSTANTIATE_TEST_SUITE_P(Table, UnsetHooks,
                                            HookCase{"no_binding", false, true, {"pull"}},
                                            HookCase{"no_download", true, false, {"bind"}},
                                            HookCase{"none", false, false, {}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 } // namespace

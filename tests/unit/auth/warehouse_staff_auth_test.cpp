@@ -13,10 +13,10 @@ using api::HttpResponse;
 
 namespace {
 
-const QString kLoginPath = QStringLiteral("/warehouse-staff/login");
-const QString kLogoutPath = QStringLiteral("/warehouse-staff/logout");
-const QString kMePath = QStringLiteral("/warehouse-staff/me");
-const QString kTokenKey = QStringLiteral("warehouse_staff_api_token");
+const QString kStaffLoginPath = QStringLiteral("/warehouse-staff/login");
+const QString kStaffLogoutPath = QStringLiteral("/warehouse-staff/logout");
+const QString kStaffMePath = QStringLiteral("/warehouse-staff/me");
+const QString kStaffTokenKey = QStringLiteral("warehouse_staff_api_token");
 const QString kTokenBaseUrlKey = QStringLiteral("warehouse_staff_api_token_base_url");
 
 class WarehouseStaffAuthTest : public ApiTestBase
@@ -42,7 +42,7 @@ protected:
     static void storeToken(const QString &token, const QString &baseUrl = QString::fromLatin1(kBaseUrl))
     {
         settle(settings::LocalPrefs::instance().write(kTokenBaseUrlKey, baseUrl));
-        settle(settings::LocalPrefs::instance().write(kTokenKey, token));
+        settle(settings::LocalPrefs::instance().write(kStaffTokenKey, token));
     }
 
     std::unique_ptr<auth::WarehouseStaffAuth> auth_;
@@ -57,11 +57,6 @@ struct LoginCase
     std::optional<QString> role;
 };
 
-void PrintTo(const LoginCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class WarehouseLogin : public WarehouseStaffAuthTest, public ::testing::WithParamInterface<LoginCase>
 {
 };
@@ -69,7 +64,7 @@ class WarehouseLogin : public WarehouseStaffAuthTest, public ::testing::WithPara
 TEST_P(WarehouseLogin, StoresTheTokenAndTheStaffMember)
 {
     const LoginCase &c = GetParam();
-    http_.script("POST", kLoginPath, FakeReply::json(200, c.answer));
+    http_.script("POST", kStaffLoginPath, FakeReply::json(200, c.answer));
 
     const auto result = settle(auth_->login(QStringLiteral("picker"), QStringLiteral(" pass ")));
     ASSERT_TRUE(result.ok());
@@ -77,7 +72,7 @@ TEST_P(WarehouseLogin, StoresTheTokenAndTheStaffMember)
     EXPECT_EQ(result.value->name, c.staffName);
     EXPECT_EQ(result.value->role, c.role);
     EXPECT_EQ(auth_->staff(), *result.value);
-    EXPECT_EQ(pref(kTokenKey), QStringLiteral("T-wh"));
+    EXPECT_EQ(pref(kStaffTokenKey), QStringLiteral("T-wh"));
     EXPECT_EQ(pref(kTokenBaseUrlKey), QString::fromLatin1(kBaseUrl));
     EXPECT_EQ(auth_->tokenNow(), QStringLiteral("T-wh"));
 
@@ -96,22 +91,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 QStringLiteral("w5"), QStringLiteral("ليلى"), QStringLiteral("courier")},
                       LoginCase{"staff_null_uses_the_top", R"({"token":"T-wh","staff":null,"id":6})",
                                 QStringLiteral("6"), std::nullopt, std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(WarehouseStaffAuthTest, ARefusedLoginReachesTheCallerAndStoresNothing)
 {
-    http_.script("POST", kLoginPath,
+    http_.script("POST", kStaffLoginPath,
                  FakeReply::json(422, R"({"errors":{"username":["بيانات الدخول غير صحيحة."]}})"));
     const auto result = settle(auth_->login(QStringLiteral("picker"), QStringLiteral("x")));
     ASSERT_TRUE(result.apiError());
     EXPECT_EQ(result.apiError()->message(), QStringLiteral("بيانات الدخول غير صحيحة."));
-    EXPECT_EQ(pref(kTokenKey), std::nullopt);
+    EXPECT_EQ(pref(kStaffTokenKey), std::nullopt);
     EXPECT_EQ(auth_->staff(), std::nullopt);
 }
 
 TEST_F(WarehouseStaffAuthTest, NoConnectionAtLoginIsTheClientsOfflineError)
 {
-    http_.script("POST", kLoginPath, FakeReply::fail(HttpResponse::Failure::Connection));
+    http_.script("POST", kStaffLoginPath, FakeReply::fail(HttpResponse::Failure::Connection));
     const auto result = settle(auth_->login(QStringLiteral("picker"), QStringLiteral("x")));
     ASSERT_TRUE(result.apiError());
     EXPECT_TRUE(result.apiError()->offline());
@@ -128,11 +123,6 @@ struct RestoreCase
     bool tokenKept;
 };
 
-void PrintTo(const RestoreCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class WarehouseRestore : public WarehouseStaffAuthTest, public ::testing::WithParamInterface<RestoreCase>
 {
 };
@@ -144,54 +134,54 @@ TEST_P(WarehouseRestore, GivesTheStaffMemberOfTheStoredSession)
         storeToken(QStringLiteral("T-wh"), *c.tokenAddress);
     if (c.cached)
         db::LocalDb::instance().cacheGet(
-            api::ApiClient::cacheKey(QStringLiteral("T-wh"), QStringLiteral("GET"), kMePath, {}),
+            api::ApiClient::cacheKey(QStringLiteral("T-wh"), QStringLiteral("GET"), kStaffMePath, {}),
             json(R"({"staff":{"id":4,"name":"خالد"}})"));
     if (c.reply)
-        http_.script("GET", kMePath, *c.reply);
+        http_.script("GET", kStaffMePath, *c.reply);
 
     const auto result = settle(auth_->restoreSession());
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.value->has_value() ? std::optional<QString>((*result.value)->id) : std::nullopt,
               c.restored);
-    EXPECT_EQ(http_.count("GET", kMePath), c.reply ? 1 : 0);
+    EXPECT_EQ(http_.count("GET", kStaffMePath), c.reply ? 1 : 0);
     if (c.tokenAddress) {
-        EXPECT_EQ(pref(kTokenKey).has_value(), c.tokenKept);
+        EXPECT_EQ(pref(kStaffTokenKey).has_value(), c.tokenKept);
     }
 }
 
-const QString kHere = QString::fromLatin1(ApiTestBase::kBaseUrl);
+const QString kStaffHere = QString::fromLatin1(ApiTestBase::kBaseUrl);
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WarehouseRestore,
     ::testing::Values(RestoreCase{"no_token", std::nullopt, false, std::nullopt, std::nullopt, false},
-                      RestoreCase{"online_staff_object", kHere, false,
+                      RestoreCase{"online_staff_object", kStaffHere, false,
                                   FakeReply::json(200, R"({"staff":{"id":4}})"), QStringLiteral("4"), true},
-                      RestoreCase{"online_fields_at_the_top", kHere, false,
+                      RestoreCase{"online_fields_at_the_top", kStaffHere, false,
                                   FakeReply::json(200, R"({"id":9,"name":"x"})"), QStringLiteral("9"), true},
-                      RestoreCase{"expired_401", kHere, true, FakeReply::json(401), std::nullopt, false},
-                      RestoreCase{"offline_with_cache", kHere, true,
+                      RestoreCase{"expired_401", kStaffHere, true, FakeReply::json(401), std::nullopt, false},
+                      RestoreCase{"offline_with_cache", kStaffHere, true,
                                   FakeReply::fail(HttpResponse::Failure::Connection), QStringLiteral("4"),
                                   true},
-                      RestoreCase{"offline_without_cache", kHere, false,
+                      RestoreCase{"offline_without_cache", kStaffHere, false,
                                   FakeReply::fail(HttpResponse::Failure::Connection), std::nullopt, true},
-                      RestoreCase{"unavailable_503_uses_cache", kHere, true, FakeReply::json(503),
+                      RestoreCase{"unavailable_503_uses_cache", kStaffHere, true, FakeReply::json(503),
                                   QStringLiteral("4"), true},
-                      RestoreCase{"forbidden_403", kHere, true, FakeReply::json(403), std::nullopt, true},
+                      RestoreCase{"forbidden_403", kStaffHere, true, FakeReply::json(403), std::nullopt, true},
                       RestoreCase{"token_of_another_address", QStringLiteral("https://other.example/api"),
                                   true, std::nullopt, std::nullopt, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(WarehouseStaffAuthTest, LogoutSignsOutOnTheServerThenForgets)
 {
     storeToken(QStringLiteral("T-wh"));
-    http_.script("GET", kMePath, FakeReply::json(200, R"({"staff":{"id":4}})"));
+    http_.script("GET", kStaffMePath, FakeReply::json(200, R"({"staff":{"id":4}})"));
     ASSERT_TRUE(settle(auth_->restoreSession()).ok());
     ASSERT_TRUE(auth_->staff());
 
     ASSERT_TRUE(settle(auth_->logout()).ok());
-    ASSERT_EQ(http_.count("POST", kLogoutPath), 1);
+    ASSERT_EQ(http_.count("POST", kStaffLogoutPath), 1);
     EXPECT_EQ(FakeHttpTransport::header(http_.requests().last(), "Authorization"), QByteArray("Bearer T-wh"));
-    EXPECT_EQ(pref(kTokenKey), std::nullopt);
+    EXPECT_EQ(pref(kStaffTokenKey), std::nullopt);
     EXPECT_EQ(pref(kTokenBaseUrlKey), std::nullopt);
     EXPECT_EQ(auth_->staff(), std::nullopt);
 }
@@ -199,9 +189,9 @@ TEST_F(WarehouseStaffAuthTest, LogoutSignsOutOnTheServerThenForgets)
 TEST_F(WarehouseStaffAuthTest, LogoutWithoutConnectionStillEndsTheSession)
 {
     storeToken(QStringLiteral("T-wh"));
-    http_.script("POST", kLogoutPath, FakeReply::fail(HttpResponse::Failure::Connection));
+    http_.script("POST", kStaffLogoutPath, FakeReply::fail(HttpResponse::Failure::Connection));
     ASSERT_TRUE(settle(auth_->logout()).ok());
-    EXPECT_EQ(pref(kTokenKey), std::nullopt);
+    EXPECT_EQ(pref(kStaffTokenKey), std::nullopt);
 }
 
 TEST_F(WarehouseStaffAuthTest, LogoutNeverCarriesTheTokenToAnotherAddress)
@@ -209,7 +199,7 @@ TEST_F(WarehouseStaffAuthTest, LogoutNeverCarriesTheTokenToAnotherAddress)
     storeToken(QStringLiteral("T-wh"), QStringLiteral("https://other.example/api"));
     ASSERT_TRUE(settle(auth_->logout()).ok());
     EXPECT_TRUE(http_.requests().isEmpty());
-    EXPECT_EQ(pref(kTokenKey), std::nullopt);
+    EXPECT_EQ(pref(kStaffTokenKey), std::nullopt);
 }
 
 TEST_F(WarehouseStaffAuthTest, ForgetMakesNoCall)
@@ -217,12 +207,12 @@ TEST_F(WarehouseStaffAuthTest, ForgetMakesNoCall)
     storeToken(QStringLiteral("T-wh"));
     int changes = 0;
     QObject::connect(auth_.get(), &auth::WarehouseStaffAuth::staffChanged, [&] { ++changes; });
-    http_.script("GET", kMePath, FakeReply::json(200, R"({"staff":{"id":4}})"));
+    http_.script("GET", kStaffMePath, FakeReply::json(200, R"({"staff":{"id":4}})"));
     ASSERT_TRUE(settle(auth_->restoreSession()).ok());
 
     ASSERT_TRUE(settle(auth_->forget()).ok());
-    EXPECT_EQ(http_.count("POST", kLogoutPath), 0);
-    EXPECT_EQ(pref(kTokenKey), std::nullopt);
+    EXPECT_EQ(http_.count("POST", kStaffLogoutPath), 0);
+    EXPECT_EQ(pref(kStaffTokenKey), std::nullopt);
     EXPECT_EQ(auth_->staff(), std::nullopt);
     EXPECT_EQ(changes, 2);
 }

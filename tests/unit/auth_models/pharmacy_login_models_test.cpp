@@ -11,7 +11,6 @@
 #include "models/auth/session_start.h"
 #include "models/providers/pharmacy_session_provider.h"
 
-
 using namespace vamlor;
 using namespace vamlor::test;
 using api::HttpResponse;
@@ -156,11 +155,6 @@ struct FailureCase
     QString message;
 };
 
-void PrintTo(const FailureCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class LoginFailure : public PharmacySignIn, public ::testing::WithParamInterface<FailureCase>
 {
 };
@@ -186,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"certificate_refused_is_not_a_wrong_password",
                     FakeReply::fail(HttpResponse::Failure::Certificate),
                     auth::PharmacyAuth::signInFailedText()}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(PharmacySignIn, WithoutConnectionTheOfflineRecordDecides)
 {
@@ -243,11 +237,6 @@ struct RuleCase
     std::optional<QString> message;
 };
 
-void PrintTo(const RuleCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class RegistrationRule : public ::testing::TestWithParam<RuleCase>
 {
 };
@@ -296,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](F &f) { f.password = f.confirmation = " secret1"; },
                  auth::PharmacyAuth::registrationPasswordProblem(QStringLiteral(" secret1"))},
         RuleCase{"city_is_optional", [](F &f) { f.city = ""; }, std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(PharmacySignIn, AnArabicDigitPhoneIsSentInDigits)
 {

@@ -60,11 +60,6 @@ struct AddressCase
     bool accepted;
 };
 
-void PrintTo(const AddressCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class AddressRule : public ServerAddress, public ::testing::WithParamInterface<AddressCase>
 {
 };
@@ -93,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"no_scheme", "cloud.example.com/api", false},
                       AddressCase{"https_without_host", "https:///api", false},
                       AddressCase{"words", "عنوان", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(ServerAddress, ALoopbackAddressIsStoredButTheDialogReopensWithTheBuiltInOne)
 {

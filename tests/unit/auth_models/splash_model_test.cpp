@@ -25,11 +25,6 @@ struct SplashCase
     int staffRequests;
 };
 
-void PrintTo(const SplashCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class SplashDecision : public AuthModelsTest, public ::testing::WithParamInterface<SplashCase>
 {
 };
@@ -69,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplashCase{"no_session_opens_the_role_page", false, std::nullopt, false, std::nullopt, "/role-select", 0},
         SplashCase{"refused_staff_token_opens_the_role_page", false, std::nullopt, true, FakeReply::json(401),
                    "/role-select", 1}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(AuthModelsTest, ARestoredPharmacySetsItsCurrency)
 {

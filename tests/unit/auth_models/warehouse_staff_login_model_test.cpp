@@ -4,7 +4,6 @@
 
 #include "models/auth/warehouse_staff_login_model.h"
 
-
 using namespace vamlor;
 using namespace vamlor::test;
 using api::HttpResponse;
@@ -12,7 +11,7 @@ using models::WarehouseStaffLoginModel;
 
 namespace {
 
-const QString kLoginPath = QStringLiteral("/warehouse-staff/login");
+const QString kStaffLoginPath = QStringLiteral("/warehouse-staff/login");
 
 class StaffSignIn : public AuthModelsTest
 {
@@ -25,7 +24,7 @@ TEST_F(StaffSignIn, APasswordOfBlanksIsSentAsTypedAndOpensThePortal)
     QObject::connect(&page, &WarehouseStaffLoginModel::navigateTo, [&navigations](const QString &l) { navigations << l; });
     page.setUsername(QStringLiteral(" picker1 "));
     page.setPassword(QStringLiteral("   "));
-    http_.script("POST", kLoginPath, FakeReply::json(200, R"({"token":"T-wh","staff":{"id":4}})"));
+    http_.script("POST", kStaffLoginPath, FakeReply::json(200, R"({"token":"T-wh","staff":{"id":4}})"));
 
     ASSERT_TRUE(settle(page.submit()).ok());
     EXPECT_EQ(http_.requests().at(0).body, QByteArray(R"({"username":"picker1","password":"   "})"));
@@ -53,11 +52,6 @@ struct StaffFailure
     bool serverText; // the message is the server's
 };
 
-void PrintTo(const StaffFailure &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class StaffFailureCase : public StaffSignIn, public ::testing::WithParamInterface<StaffFailure>
 {
 };
@@ -69,7 +63,7 @@ TEST_P(StaffFailureCase, ShowsTheMessageAndKeepsTheFields)
     QObject::connect(&page, &WarehouseStaffLoginModel::navigateTo, [&navigations](const QString &l) { navigations << l; });
     page.setUsername(QStringLiteral("picker1"));
     page.setPassword(QStringLiteral("pass"));
-    http_.script("POST", kLoginPath, GetParam().reply);
+    http_.script("POST", kStaffLoginPath, GetParam().reply);
     ASSERT_TRUE(settle(page.submit()).ok());
     ASSERT_TRUE(page.error());
     EXPECT_FALSE(page.error()->isEmpty());
@@ -86,6 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
     Staff, StaffFailureCase,
     ::testing::Values(StaffFailure{"refused", FakeReply::json(401, R"({"message":"بيانات غير صحيحة"})"), true},
                       StaffFailure{"no_connection", FakeReply::fail(HttpResponse::Failure::Connection), false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

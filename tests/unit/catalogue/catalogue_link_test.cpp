@@ -47,7 +47,6 @@ struct NameCase {
     const char *b;
     bool same;
 };
-void PrintTo(const NameCase &c, std::ostream *os) { *os << c.name; }
 
 class NameKeys : public ::testing::TestWithParam<NameCase>
 {
@@ -70,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"blanksAroundADiacriticFormOneRun", "بنادول \u064B اكسترا", "بنادول اكسترا", true},
                       NameCase{"otherLettersDiffer", "بنادول", "بانادول", false},
                       NameCase{"wordsStayApart", "بنادولاكسترا", "بنادول اكسترا", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST(CatalogueLinkBarcodes, ListsKeepTruthyTextsAndOnlyTheMaterialsAreDistinct)
 {
@@ -95,7 +94,6 @@ struct PatchCase {
     const char *material;
     const char *patch; // the expected patch as JSON
 };
-void PrintTo(const PatchCase &c, std::ostream *os) { *os << c.name; }
 
 class CataloguePatch : public ::testing::TestWithParam<PatchCase>
 {
@@ -144,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"default_sale_price":12.0})", R"({"unitSalePrice":12})"},
         PatchCase{"priceTextThatIsNoNumberLeavesThePrice", R"({"unitSalePrice":12,"catalogBarcodes":[]})",
                   R"({"default_sale_price":"12 SYP"})", R"({})"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST(CatalogueLinkPatch, AppliedTwiceTheSecondPatchIsEmpty)
 {

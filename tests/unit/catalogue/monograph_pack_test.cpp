@@ -27,7 +27,7 @@ QByteArray packOf(const char *json)
     return files::gzip(QByteArray(json));
 }
 
-QString u8(const char *text)
+QString packText(const char *text)
 {
     return QString::fromUtf8(text);
 }
@@ -52,7 +52,6 @@ struct ParseCase {
     QByteArray bytes;
     QStringList codes; // the codes found, sorted
 };
-void PrintTo(const ParseCase &c, std::ostream *os) { *os << c.name; }
 
 class MonographPackParse : public ::testing::TestWithParam<ParseCase>
 {
@@ -90,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                   files::gzip(QByteArray(QByteArray(R"({"monographs":[{"code":"A","pad":")")
                                          + QByteArray(2 << 20, 'x') + QByteArray(R"("}]})"))),
                   {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST(MonographPackParseDuplicates, ALaterEntryOfTheSameCodeWins)
 {
@@ -278,19 +277,19 @@ TEST_F(MonographPackRefresh, SubstanceMonographComesFromThePackElseFromTheServer
     servePack(kPackV1);
     settle(pack_.refresh());
 
-    Settled<Record> found = settle(catalogue::loadSubstanceMonograph(QStringLiteral("n02be01"), u8("باراسيتامول")));
+    Settled<Record> found = settle(catalogue::loadSubstanceMonograph(QStringLiteral("n02be01"), packText("باراسيتامول")));
     ASSERT_TRUE(found.ok());
     EXPECT_EQ(catalogue::monographSection(*found.value, QStringLiteral("dosage")), QStringLiteral("500 mg"));
     EXPECT_EQ(http_.count("GET", QStringLiteral("/atc-substances/n02be01/info")), 0);
 
     http_.script("GET", QStringLiteral("/atc-substances/B01AA03/info"),
                  FakeReply::json(200, R"({"info":{"indication":" الوقاية ","dosage":"   ","mechanism":null}})"));
-    found = settle(catalogue::loadSubstanceMonograph(QStringLiteral("B01AA03"), u8("وارفارين")));
+    found = settle(catalogue::loadSubstanceMonograph(QStringLiteral("B01AA03"), packText("وارفارين")));
     ASSERT_TRUE(found.ok());
     EXPECT_EQ(QString::fromUtf8(js::toJson(*found.value)),
-              u8(R"({"source":"ai","lang":"ar","sections":{"indications":" الوقاية "}})"));
+              packText(R"({"source":"ai","lang":"ar","sections":{"indications":" الوقاية "}})"));
     const api::HttpRequest asked = http_.requests().last();
-    EXPECT_EQ(asked.url.query(QUrl::FullyDecoded), u8("name=وارفارين"));
+    EXPECT_EQ(asked.url.query(QUrl::FullyDecoded), packText("name=وارفارين"));
 
     http_.script("GET", QStringLiteral("/atc-substances/X/info"), FakeReply::json(404, R"({"message":"لا"})"));
     EXPECT_TRUE(settle(catalogue::loadSubstanceMonograph(QStringLiteral("X"), {})).apiError().has_value());
@@ -304,20 +303,20 @@ TEST(MonographTexts, TabsSectionsDirectionAndSource)
         "sections":{"mechanism":"m","dosage":"d","boxed_warning":"  ","side_effects":null}})").value.toMap();
     const QList<QPair<QString, QString>> tabs = catalogue::monographTabs(m);
     ASSERT_EQ(tabs.size(), 2);
-    EXPECT_EQ(tabs[0], qMakePair(QStringLiteral("dosage"), u8("⚖\uFE0F الجرعة")));
-    EXPECT_EQ(tabs[1], qMakePair(QStringLiteral("mechanism"), u8("⚙\uFE0F آلية العمل")));
+    EXPECT_EQ(tabs[0], qMakePair(QStringLiteral("dosage"), packText("⚖\uFE0F الجرعة")));
+    EXPECT_EQ(tabs[1], qMakePair(QStringLiteral("mechanism"), packText("⚙\uFE0F آلية العمل")));
     EXPECT_EQ(catalogue::monographSection(m, QStringLiteral("overdose")), QString());
     EXPECT_TRUE(catalogue::monographIsLtr(m));
     EXPECT_EQ(catalogue::substanceSourceText(m),
-              u8("📄 المصدر: نشرة FDA الأمريكية الرسمية (PANADOL). للاستئناس، ولا تغني عن نشرة المنتج المحلي."));
+              packText("📄 المصدر: نشرة FDA الأمريكية الرسمية (PANADOL). للاستئناس، ولا تغني عن نشرة المنتج المحلي."));
 
     const Record bare = js::parseJson(R"({"source":"fda","sections":{"indications":" "}})").value.toMap();
     EXPECT_TRUE(catalogue::monographTabs(bare).isEmpty());
     EXPECT_FALSE(catalogue::monographIsLtr(bare));
     EXPECT_EQ(catalogue::substanceSourceText(bare),
-              u8("📄 المصدر: نشرة FDA الأمريكية الرسمية. للاستئناس، ولا تغني عن نشرة المنتج المحلي."));
+              packText("📄 المصدر: نشرة FDA الأمريكية الرسمية. للاستئناس، ولا تغني عن نشرة المنتج المحلي."));
     EXPECT_EQ(catalogue::substanceSourceText(Record()),
-              u8("🤖 لا تتوفر نشرة رسمية لهذه المادة — النص مولَّد بالذكاء الاصطناعي، تحقّق من النشرة الرسمية للدواء."));
+              packText("🤖 لا تتوفر نشرة رسمية لهذه المادة — النص مولَّد بالذكاء الاصطناعي، تحقّق من النشرة الرسمية للدواء."));
 
     // A monograph whose sections are no map falls back to the info texts.
     const Record answer = js::parseJson(R"({"monograph":{"sections":"x"},"info":{"dosage":"5 mg"}})").value.toMap();

@@ -40,8 +40,6 @@ struct StatusCase {
     const char *body;
 };
 
-void PrintTo(const StatusCase &c, std::ostream *os) { *os << c.name; }
-
 class StatusFaults : public Faults, public ::testing::WithParamInterface<StatusCase>
 {
 };
@@ -81,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"validation", 422, R"({"message":"required","errors":{"name":["required"]}})"},
                       StatusCase{"throttled", 429, ""}, StatusCase{"server_error", 500, ""},
                       StatusCase{"unavailable", 503, ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(Faults, AStatusCanCarryABodyThatIsNotJson)
 {

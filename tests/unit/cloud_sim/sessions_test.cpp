@@ -61,8 +61,6 @@ struct LoginCase {
     const char *errorField; // empty: no field error expected
 };
 
-void PrintTo(const LoginCase &c, std::ostream *os) { *os << c.name; }
-
 class LoginRefusals : public CloudSimTest, public ::testing::WithParamInterface<LoginCase>
 {
 };
@@ -92,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoginCase{"missing_user_name", "", "secret123", 422, "username"},
                       LoginCase{"missing_password", "owner", "", 422, "password"},
                       LoginCase{"waiting_for_approval", "waiting", "secret123", 403, ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 Record registration(const QString &username)
 {
@@ -149,8 +147,6 @@ struct RegisterCase {
     const char *field;
 };
 
-void PrintTo(const RegisterCase &c, std::ostream *os) { *os << c.name; }
-
 class RegisterRefusals : public CloudSimTest, public ::testing::WithParamInterface<RegisterCase>
 {
 };
@@ -177,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RegisterCase{"name_missing", "name", " ", "name"},
                       RegisterCase{"owner_missing", "owner_name", "", "owner_name"},
                       RegisterCase{"email_malformed", "email", "nour.example", "email"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(Sessions, LogoutEndsTheToken)
 {

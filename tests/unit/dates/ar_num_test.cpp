@@ -16,11 +16,6 @@ struct ArNumCase
     const char *text;
 };
 
-void PrintTo(const ArNumCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ArNum : public ::testing::TestWithParam<ArNumCase>
 {
 };
@@ -55,6 +50,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ArNumCase{"negative_rounding_to_zero_with_min_fraction", -0.0001, 2, "٠٫٠٠"},
                       ArNumCase{"large_whole", 1e21, 0, "١٬٠٠٠٬٠٠٠٬٠٠٠٬٠٠٠٬٠٠٠٬٠٠٠٬٠٠٠"},
                       ArNumCase{"infinity", kInf, 0, "∞"}, ArNumCase{"minus_infinity", -kInf, 0, "\u061C-∞"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

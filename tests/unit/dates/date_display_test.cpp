@@ -30,11 +30,6 @@ struct DisplayCase
     const char *arTimeHM;
 };
 
-void PrintTo(const DisplayCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class DateDisplay : public ::testing::TestWithParam<DisplayCase>
 {
 };
@@ -77,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kInvalid},
         DisplayCase{"null", Value(nullptr), kInvalid, "NaN:NaN", kInvalid, kInvalid, kInvalid, kInvalid,
                     kInvalid}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // Instants fixed in UTC show different calendar fields per zone.
 struct ZonedDisplayCase
@@ -89,11 +84,6 @@ struct ZonedDisplayCase
     const char *newYorkDate;
     const char *newYorkTime;
 };
-
-void PrintTo(const ZonedDisplayCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ZonedDateDisplay : public ::testing::TestWithParam<ZonedDisplayCase>
 {
@@ -118,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "01/07/2025", "08:34"},
         ZonedDisplayCase{"wall_time_in_spring_gap", Value(QStringLiteral("2025-03-09T02:30")), "09/03/2025",
                          "02:30", "09/03/2025", "03:30"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST(LocaleStringEnGb, ShowsTheLocalViewOfAnyDateTime)
 {
@@ -135,11 +125,6 @@ struct IsoCase
     qint64 ms;
     const char *iso;
 };
-
-void PrintTo(const IsoCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ToIsoJs : public ::testing::TestWithParam<IsoCase>
 {
@@ -162,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IsoCase{"leap_day", 1709208000005, "2024-02-29T12:00:00.005Z"},
                       IsoCase{"year_zero_padded", -62167219200000, "0000-01-01T00:00:00.000Z"},
                       IsoCase{"small_year_padded", -59011459200000, "0100-01-01T00:00:00.000Z"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST(ToIsoJsExtendedYears, UseSignAndSixDigits)
 {

@@ -28,11 +28,6 @@ struct RangeCase
     bool inside;
 };
 
-void PrintTo(const RangeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class DateInRange : public ::testing::TestWithParam<RangeCase>
 {
 };
@@ -73,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"rolled_over_to_day_inside", text("2025-03-02T23:00"), kNoBound, text("2025-02-30"), true},
         RangeCase{"rolled_over_to_day_outside", text("2025-03-03T00:00"), kNoBound, text("2025-02-30"),
                   false}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // Instants fixed in UTC against local days, around the clock changes.
 struct ZonedRangeCase
@@ -85,11 +80,6 @@ struct ZonedRangeCase
     bool insideDamascus;
     bool insideNewYork;
 };
-
-void PrintTo(const ZonedRangeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ZonedDateInRange : public ::testing::TestWithParam<ZonedRangeCase>
 {
@@ -126,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "2025-11-02", false, true},
                       ZonedRangeCase{"long_day_next_midnight", "2025-11-03T05:00:00.000Z", "2025-11-02",
                                      "2025-11-02", false, false}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // First instant of a local day and of the day after it.
 struct DayBoundCase
@@ -138,11 +128,6 @@ struct DayBoundCase
     const char *newYorkStart;
     const char *newYorkNext;
 };
-
-void PrintTo(const DayBoundCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class LocalDayBounds : public ::testing::TestWithParam<DayBoundCase>
 {
@@ -172,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Damascus repeated 23:00-24:00 on 28 October 2021.
         DayBoundCase{"damascus_evening_repeated", "2021-10-28", "2021-10-27T21:00:00.000Z",
                      "2021-10-28T22:00:00.000Z", "2021-10-28T04:00:00.000Z", "2021-10-29T04:00:00.000Z"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST(LocalDayBoundsText, OnlyAPlainDateNamesADay)
 {

@@ -16,11 +16,6 @@ struct MoneyCase
     const char *text;
 };
 
-void PrintTo(const MoneyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class Money : public ::testing::TestWithParam<MoneyCase>
 {
 };
@@ -38,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Money,
                                            MoneyCase{"unreadable_text", Value(QStringLiteral("abc")),
                                                      "0.00 ل.س"},
                                            MoneyCase{"negative", Value(-0.5), "-0.50 ل.س"}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST(MoneySymbol, ChangeShowsAtTheNextCall)
 {

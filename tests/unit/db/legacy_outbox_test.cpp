@@ -25,10 +25,6 @@ struct LegacyCase
 };
 
 // ctest and failure messages name the case, not its bytes.
-void PrintTo(const LegacyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class LegacyOutbox : public LocalDbTest, public ::testing::WithParamInterface<LegacyCase>
 {
@@ -127,6 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
                     R"((NULL, 'POST', '/b', '{', 'secret-token', NULL, 2, NULL, 0))"},
                    {},
                    {"not json", "{"}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

@@ -20,10 +20,6 @@ struct PurgeCase
 };
 
 // ctest and failure messages name the case, not its bytes.
-void PrintTo(const PurgeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class CachePurge : public LocalDbTest, public ::testing::WithParamInterface<PurgeCase>
 {
@@ -74,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         // SQLite character; a length in units would match nothing.
         PurgeCase{"character_outside_the_basic_plane", {"😀_a", "😀a_", "x😀_"}, "😀_", {"x😀_", "😀a_"}},
         PurgeCase{"no_match_changes_nothing", {"anon_GET_/a"}, "GET_", {"anon_GET_/a"}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 struct ValueCase
 {
@@ -83,10 +79,6 @@ struct ValueCase
 };
 
 // ctest and failure messages name the case, not its bytes.
-void PrintTo(const ValueCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class CacheRoundTrip : public LocalDbTest, public ::testing::WithParamInterface<ValueCase>
 {
@@ -111,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ValueCase{"object_keeps_key_order", R"({"z":1,"a":[1,2.5],"m":{"k":null}})"},
                       ValueCase{"list", R"([{"id":1},{"id":2}])"}, ValueCase{"integer", "12"},
                       ValueCase{"double", "1.5"}, ValueCase{"text", R"("ل.س")"}, ValueCase{"null", "null"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 using Cache = LocalDbTest;
 

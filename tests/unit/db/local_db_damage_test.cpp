@@ -22,7 +22,7 @@ using namespace vamlor::test;
 
 namespace {
 
-const QString kSales = QStringLiteral("sales");
+const QString kSalesEntity = QStringLiteral("sales");
 
 QByteArray readAll(const QString &path)
 {
@@ -51,18 +51,13 @@ struct RowCase
     const char *stored; // the text of the damaged row
 };
 
-void PrintTo(const RowCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class DamagedRow : public LocalDbTest, public ::testing::WithParamInterface<RowCase>
 {
 };
 
 TEST_P(DamagedRow, IsSetAsideWithItsRawTextAndTheRestLoads)
 {
-    localDb().replaceEntity(kSales, jsonList(R"([{"id":"a"},{"id":"b"},{"id":"c"}])"));
+    localDb().replaceEntity(kSalesEntity, jsonList(R"([{"id":"a"},{"id":"b"},{"id":"c"}])"));
     sqlite3 *handle = localDb().db();
     {
         sqlite3_stmt *stmt = nullptr;
@@ -74,7 +69,7 @@ TEST_P(DamagedRow, IsSetAsideWithItsRawTextAndTheRestLoads)
         sqlite3_finalize(stmt);
     }
 
-    EXPECT_EQ(ids(localDb().loadEntityOrdered(kSales)), QStringLiteral("a,c"));
+    EXPECT_EQ(ids(localDb().loadEntityOrdered(kSalesEntity)), QStringLiteral("a,c"));
 
     EXPECT_EQ(queryColumn(handle, QStringLiteral("SELECT source || '|' || entity || '|' || record_id || '|' ||"
                                                  " position || '|' || set_aside_at FROM damaged_rows")),
@@ -83,14 +78,14 @@ TEST_P(DamagedRow, IsSetAsideWithItsRawTextAndTheRestLoads)
               QStringList{QString::fromUtf8(GetParam().stored)});
     const QList<db::LocalDb::SetAsideRow> report = localDb().takeSetAsideReport();
     ASSERT_EQ(report.size(), 1);
-    EXPECT_EQ(report.first().entity, kSales);
+    EXPECT_EQ(report.first().entity, kSalesEntity);
     EXPECT_EQ(report.first().recordId, std::optional<QString>(QStringLiteral("b")));
     EXPECT_EQ(report.first().position, std::optional<qint64>(1));
     EXPECT_TRUE(localDb().takeSetAsideReport().isEmpty()) << "taking the report empties it";
 
     // After a restart the row is no longer in the books, and not set aside twice.
     resetServices();
-    EXPECT_EQ(ids(localDb().loadEntityOrdered(kSales)), QStringLiteral("a,c"));
+    EXPECT_EQ(ids(localDb().loadEntityOrdered(kSalesEntity)), QStringLiteral("a,c"));
     EXPECT_TRUE(localDb().takeSetAsideReport().isEmpty());
     EXPECT_EQ(queryColumn(localDb().db(), QStringLiteral("SELECT count(*) FROM damaged_rows")),
               QStringList{QStringLiteral("1")});
@@ -100,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(LocalDb, DamagedRow,
                          ::testing::Values(RowCase{"not_json", "not json"}, RowCase{"cut_short", R"({"id":"b",)"},
                                            RowCase{"json_list", R"([{"id":"b"}])"},
                                            RowCase{"json_number", "12"}, RowCase{"empty", ""}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 using CachedMap = LocalDbTest;
 
@@ -139,11 +134,6 @@ struct OpenCase
     db::BooksUnavailable::Kind kind;
 };
 
-void PrintTo(const OpenCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 void removeWal(const QString &dbPath)
 {
     QFile::remove(dbPath + QStringLiteral("-wal"));
@@ -156,7 +146,7 @@ protected:
     // A computer that has books: written in one run, seen at the next open.
     void haveBooks()
     {
-        localDb().replaceEntity(kSales, jsonList(R"([{"id":"a","pharmacyId":"7"},{"id":"b","pharmacyId":"7"}])"));
+        localDb().replaceEntity(kSalesEntity, jsonList(R"([{"id":"a","pharmacyId":"7"},{"id":"b","pharmacyId":"7"}])"));
         resetServices();
         localDb().db();
         resetServices();
@@ -236,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                      execSql(path, QStringLiteral("INSERT INTO local_records VALUES ('sales', 'z', NULL, '{\"id\":\"z\"}', 0)"));
                  },
                  false, Kind::Missing}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(LocalDbTest, AFirstStartWithoutMarkerCreatesTheBooksEvenOverAnEmptyFile)
 {
@@ -247,7 +237,7 @@ TEST_F(LocalDbTest, AFirstStartWithoutMarkerCreatesTheBooksEvenOverAnEmptyFile)
 
 TEST_F(LocalDbTest, SettingTheFileAsideKeepsItAndStartsNewBooks)
 {
-    localDb().replaceEntity(kSales, jsonList(R"([{"id":"a"}])"));
+    localDb().replaceEntity(kSalesEntity, jsonList(R"([{"id":"a"}])"));
     resetServices();
     localDb().db();
     resetServices();
@@ -259,7 +249,7 @@ TEST_F(LocalDbTest, SettingTheFileAsideKeepsItAndStartsNewBooks)
     EXPECT_TRUE(kept.startsWith(dbPath() + QStringLiteral(".damaged-"))) << kept.toStdString();
     EXPECT_EQ(readAll(kept), QByteArray(4096, 'x'));
     EXPECT_NO_THROW(localDb().db());
-    EXPECT_TRUE(localDb().loadEntityOrdered(kSales).isEmpty());
+    EXPECT_TRUE(localDb().loadEntityOrdered(kSalesEntity).isEmpty());
     // The new books count as this computer's from now on.
     resetServices();
     EXPECT_NO_THROW(localDb().db());

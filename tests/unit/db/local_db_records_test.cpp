@@ -73,10 +73,6 @@ struct ReplaceCase
 };
 
 // ctest and failure messages name the case, not its bytes.
-void PrintTo(const ReplaceCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ReplaceEntity : public LocalDbTest, public ::testing::WithParamInterface<ReplaceCase>
 {
@@ -121,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"three_copies_two_warnings", "[]",
                                   R"([{"id":"a","v":1},{"id":"a","v":2},{"id":"a","v":3},{"id":"b","v":4}])",
                                   "a:3,b:4", "a:2,b:3", 2}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 enum class Op { Upsert, Prepend, Delete, Replace, Reopen };
 
@@ -139,10 +135,6 @@ struct UpsertCase
 };
 
 // ctest and failure messages name the case, not its bytes.
-void PrintTo(const UpsertCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class RowWrites : public LocalDbTest, public ::testing::WithParamInterface<UpsertCase>
 {
@@ -228,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpsertCase{"same_id_twice_in_one_prepend_last_wins",
                    {{Op::Prepend, R"([{"id":"d","v":1},{"id":"d","v":2}])"}},
                    "d:2,a:0,b:0,c:0"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 using Records = LocalDbTest;
 

@@ -23,10 +23,6 @@ struct SchemaCase
 };
 
 // ctest and failure messages name the case, not its bytes.
-void PrintTo(const SchemaCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 // Rows any schema version can hold: the columns added later are left out.
 const QStringList kSeed = {
@@ -123,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(LocalDb, OpenAndMigrate,
                                            SchemaCase{"empty_version_1_file", Start::Version1File, false},
                                            SchemaCase{"version_1_file_with_rows", Start::Version1File, true},
                                            SchemaCase{"version_2_file_with_rows", Start::Version2File, true}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 using LocalDbOpen = LocalDbTest;
 

@@ -59,10 +59,6 @@ struct RetagCase
 };
 
 // ctest and failure messages name the case, not its bytes.
-void PrintTo(const RetagCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class RetagOutbox : public LocalDbTest, public ::testing::WithParamInterface<RetagCase>
 {
@@ -108,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "P",
                   4,
                   {"T8/P/0", "T0/-/0", "T8/P/0", "T8/P/0", "T8/P/0"}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 using OutboxFacade = LocalDbTest;
 

@@ -52,11 +52,6 @@ struct LoadCase
     const char *expected; // nullptr: std::invalid_argument
 };
 
-void PrintTo(const LoadCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class CategoryTreeLoad : public ApiTestBase, public ::testing::WithParamInterface<LoadCase>
 {
 protected:
@@ -115,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"top_level_node_not_a_map", R"({"tree":[{"id":1},"x"]})", kNonDrug, true, nullptr},
         LoadCase{"root_children_not_a_list", kNonDrug, R"({"tree":[{"id":1,"children":"x"}]})", false,
                  nullptr}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(CategoryTreeLoad, AFailedRequestFailsTheLoadAfterBothEnded)
 {

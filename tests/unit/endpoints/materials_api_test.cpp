@@ -25,11 +25,6 @@ struct ShapeCase
     bool token;
 };
 
-void PrintTo(const ShapeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class MaterialsApiShape : public ApiTestBase, public ::testing::WithParamInterface<ShapeCase>
 {
 protected:
@@ -118,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"substance_info_without_name",
                   [](MaterialsApi &a) { return a.getSubstanceInfo(s("N02BE01")); }, "GET",
                   "/atc-substances/N02BE01/info", "", nullptr, false}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Market, MaterialsApiShape,
@@ -211,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "POST", "/market/wishlist", "", R"({"material_id":8})", true},
         ShapeCase{"remove_wish", [](MaterialsApi &a) { return a.removeWishlistItem(s("8"), kToken); },
                   "DELETE", "/market/wishlist/8", "", nullptr, true}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Warehouse, MaterialsApiShape,
@@ -270,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "/warehouse/invoices", "from=2025-01-01&page=0&paid=false", nullptr, true},
         ShapeCase{"get_invoice", [](MaterialsApi &a) { return a.getWarehouseInvoice(s("61"), kToken); },
                   "GET", "/warehouse/invoices/61", "", nullptr, true}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     NoticesAndOnDuty, MaterialsApiShape,
@@ -297,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return a.einvoiceSubmit(record(R"({"invoice_ref":"S-1","total":5})"), kToken);
                   },
                   "POST", "/pharmacy/einvoice", "", R"({"invoice_ref":"S-1","total":5})", true}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // --- answers ---------------------------------------------------------------
 
@@ -313,11 +308,6 @@ struct AnswerCase
     QByteArray body;
     const char *expected;
 };
-
-void PrintTo(const AnswerCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class MaterialsApiAnswerShape : public MaterialsApiAnswers, public ::testing::WithParamInterface<AnswerCase>
 {
@@ -337,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"empty_list", "[]", "{}"}, AnswerCase{"list_of_maps", R"([{"a":1}])", "{}"},
                       AnswerCase{"number", "5", "{}"}, AnswerCase{"null", "null", "{}"},
                       AnswerCase{"empty_body", "", "{}"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(MaterialsApiAnswers, OfflineReadGetsTheCachedAnswerMarked)
 {
@@ -388,11 +378,6 @@ struct QueuedCase
     const char *description; // nullptr: the item has none
 };
 
-void PrintTo(const QueuedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class MaterialsApiQueued : public MaterialsApiAnswers, public ::testing::WithParamInterface<QueuedCase>
 {
 };
@@ -442,6 +427,6 @@ INSTANTIATE_TEST_SUITE_P(
         QueuedCase{"queued_path_keeps_its_encoding",
                    [](MaterialsApi &a) { return a.deleteMarketListing(s("a/b"), kToken); },
                    "/market/listings/a%2Fb", nullptr}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

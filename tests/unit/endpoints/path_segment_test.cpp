@@ -20,11 +20,6 @@ struct SegmentCase
     const char *segment; // percent-encoded; nullptr: refused, nothing sent
 };
 
-void PrintTo(const SegmentCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class PathSegments : public ApiTestBase, public ::testing::WithParamInterface<SegmentCase>
 {
 protected:
@@ -87,6 +82,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SegmentCase{"blank_and_arabic", "أ ب", "%D8%A3%20%D8%A8"},
                       SegmentCase{"dot_dot_refused", "..", nullptr}, SegmentCase{"dot_refused", ".", nullptr},
                       SegmentCase{"empty_refused", "", nullptr}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

@@ -38,7 +38,7 @@ QCoro::Task<> sendVerify(PharmacyDataApi &a)
     co_await a.verifyTillPassword(QStringLiteral("12 34"), kToken);
 }
 
-struct ShapeCase
+struct DataShapeCase
 {
     const char *name;
     Send send;
@@ -49,18 +49,13 @@ struct ShapeCase
     int totalTimeoutMs; // the limit on the whole exchange
 };
 
-void PrintTo(const ShapeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class PharmacyDataShape : public ApiTestBase, public ::testing::WithParamInterface<ShapeCase>
+class PharmacyDataShape : public ApiTestBase, public ::testing::WithParamInterface<DataShapeCase>
 {
 };
 
 TEST_P(PharmacyDataShape, SendsExactlyThisRequest)
 {
-    const ShapeCase &c = GetParam();
+    const DataShapeCase &c = GetParam();
     ASSERT_TRUE(settle(c.send(PharmacyDataApi::instance())).ok());
     ASSERT_EQ(http_.requests().size(), 1);
     const SentRequest sent = sentRequest(http_.requests().at(0));
@@ -75,17 +70,17 @@ TEST_P(PharmacyDataShape, SendsExactlyThisRequest)
 INSTANTIATE_TEST_SUITE_P(
     Calls, PharmacyDataShape,
     ::testing::Values(// A download has the client's whole-exchange limit.
-                      ShapeCase{"list", sendList, "GET", "/pharmacy-data/sales", "", nullptr,
+                      DataShapeCase{"list", sendList, "GET", "/pharmacy-data/sales", "", nullptr,
                                 api::ApiClient::Timeouts{}.totalMs},
-                      ShapeCase{"changes", sendChanges, "GET", "/pharmacy-data-changes",
+                      DataShapeCase{"changes", sendChanges, "GET", "/pharmacy-data-changes",
                                 "since=1712345678901", nullptr, 20000},
-                      ShapeCase{"next_counter", sendNextCounter, "POST", "/pharmacy-counters/next", "",
+                      DataShapeCase{"next_counter", sendNextCounter, "POST", "/pharmacy-counters/next", "",
                                 R"({"key":"sale_no","min":100})", 2500},
-                      ShapeCase{"device_code", sendDeviceCode, "POST", "/pharmacy-devices", "",
+                      DataShapeCase{"device_code", sendDeviceCode, "POST", "/pharmacy-devices", "",
                                 R"({"device_id":"d-1"})", 8000},
-                      ShapeCase{"verify_till_password", sendVerify, "POST", "/pharmacy/verify-till-password",
+                      DataShapeCase{"verify_till_password", sendVerify, "POST", "/pharmacy/verify-till-password",
                                 "", R"({"password":"12 34"})", 10000}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // --- answers -----------------------------------------------------------------
 
@@ -101,11 +96,6 @@ struct CounterCase
     QByteArray answer;
     std::optional<qint64> value;
 };
-
-void PrintTo(const CounterCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class NextCounterAnswers : public PharmacyDataAnswers, public ::testing::WithParamInterface<CounterCase>
 {
@@ -132,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CounterCase{"null", R"({"value":null})", std::nullopt},
                       CounterCase{"boolean", R"({"value":true})", std::nullopt},
                       CounterCase{"answer_is_a_list", R"([12])", std::nullopt}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 struct TillCase
 {
@@ -140,11 +130,6 @@ struct TillCase
     QByteArray answer;
     bool ok;
 };
-
-void PrintTo(const TillCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class TillPasswordAnswers : public PharmacyDataAnswers, public ::testing::WithParamInterface<TillCase>
 {
@@ -166,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, TillPasswordAnswers,
                                            TillCase{"false", R"({"ok":false})", false},
                                            TillCase{"missing", R"({})", false},
                                            TillCase{"list", R"([true])", false}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 struct CodeCase
 {
@@ -174,11 +159,6 @@ struct CodeCase
     QByteArray answer;
     std::optional<QString> code;
 };
-
-void PrintTo(const CodeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class DeviceCodeAnswers : public PharmacyDataAnswers, public ::testing::WithParamInterface<CodeCase>
 {
@@ -198,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, DeviceCodeAnswers,
                                            CodeCase{"missing", R"({})", std::nullopt},
                                            CodeCase{"null", R"({"code":null})", std::nullopt},
                                            CodeCase{"not_an_object", R"("A7")", std::nullopt}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(PharmacyDataAnswers, ChangesAnsweredWithAListGiveAnEmptyMap)
 {
@@ -219,11 +199,6 @@ struct ListCase
     QByteArray answer;
     int count; // -1: std::invalid_argument
 };
-
-void PrintTo(const ListCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ListAnswers : public PharmacyDataAnswers, public ::testing::WithParamInterface<ListCase>
 {
@@ -249,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ListAnswers,
                                            ListCase{"result_not_an_object", R"({"results":[{"id":1},7]})",
                                                     -1},
                                            ListCase{"answer_a_list", R"([{"id":1}])", -1}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(PharmacyDataAnswers, ListOfflineFailsEvenWithAnEarlierAnswerCached)
 {

@@ -26,11 +26,6 @@ struct CheckCase
     bool offline;
 };
 
-void PrintTo(const CheckCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class SafetyChecks : public ApiTestBase, public ::testing::WithParamInterface<CheckCase>
 {
 protected:
@@ -99,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"allergy_certificate_refused", Check::Allergy,
                   FakeReply::fail(HttpResponse::Failure::Certificate),
                   SafetyCheckResult::State::CouldNotCheck, "تعذّر إجراء الفحص", false}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 class SafetyCheckRequests : public ApiTestBase
 {

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"single_dot", QStringLiteral("."), QStringLiteral("download")},
         NameCase{"empty", QString(), QStringLiteral("download")},
         NameCase{"only_blanks", QStringLiteral("   "), QStringLiteral("download")}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 QByteArray readFile(const QString &path)
 {

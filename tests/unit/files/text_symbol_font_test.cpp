@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0x30, 0x30, (3 - 0x30) & 0xFFFF, {}}, {0x40, 0x40, (4 - 0x40) & 0xFFFF, {}},
                   {0xFFFF, 0xFFFF, 1, {}}},
                  {{0x10, 0x10, 1}, {0x20, 0x20, 2}, {0x30, 0x30, 3}, {0x40, 0x40, 4}}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // --- cmap reader ------------------------------------------------------------
 
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"format_4_delta_wraps_modulo_65536",
                  cmap({{3, 1, format4({{0x2000, 0x2001, 0xE005, {}}, {0xFFFF, 0xFFFF, 1, {}}})}}),
                  Map{{0x2000, 5}, {0x2001, 6}}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST(ReadCmapBounds, OffsetOutsideTheTableThrows)
 {
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Fonts, EmojiPresentation,
                                            PresentationCase{"last", 0x1FAF8, true},
                                            PresentationCase{"after_last", 0x1FAF9, false},
                                            PresentationCase{"ascii", 0x41, false}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 // --- GSUB -------------------------------------------------------------------
 
@@ -339,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChecksumCase{"two_words", QByteArray("\x00\x00\x00\x01\x00\x00\x00\x02", 8), 3},
                       ChecksumCase{"wraps_modulo_2_32", QByteArray("\xFF\xFF\xFF\xFF\x00\x00\x00\x02", 8), 1},
                       ChecksumCase{"partial_last_word", QByteArray("\x00\x00\x00\x01\x02\x03", 6), 0x02030001}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // --- rebuildFont ------------------------------------------------------------
 
@@ -530,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NoneCase{"no_head", font({{"cmap", cmap({{3, 1, format4Of({{0x2695, 4}})}})}})},
                       NoneCase{"only_a_symbol_encoded_cmap",
                                font({{"cmap", cmap({{3, 0, format4Of({{0xF020, 4}})}})}, {"head", head()}})}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // --- fontCodepoints ---------------------------------------------------------
 

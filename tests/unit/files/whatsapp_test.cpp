@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         PhoneCase{"null_is_empty", Value(nullptr), QString()},
         PhoneCase{"missing_is_empty", vamlor::js::jsUndefined(), QString()},
         PhoneCase{"number_value", Value(944123456), QStringLiteral("944123456")}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST(BidiIsolate, WrapsTheTextInFirstStrongIsolate)
 {
@@ -96,13 +96,13 @@ TEST(WhatsappReminderLink, EncodesLikeEncodeUriComponent)
     EXPECT_FALSE(query.contains(u'\n'));
 }
 
-struct NameCase
+struct WhatsAppNameCase
 {
     const char *name;
     Value settingsName;
 };
 
-class PharmacyName : public ::testing::TestWithParam<NameCase>
+class PharmacyName : public ::testing::TestWithParam<WhatsAppNameCase>
 {
 };
 
@@ -116,9 +116,9 @@ TEST_P(PharmacyName, FallsBackToThePlainWordTwice)
 }
 
 INSTANTIATE_TEST_SUITE_P(Whatsapp, PharmacyName,
-                         ::testing::Values(NameCase{"missing", vamlor::js::jsUndefined()},
-                                           NameCase{"empty", Value(QString())}, NameCase{"null", Value(nullptr)}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         ::testing::Values(WhatsAppNameCase{"missing", vamlor::js::jsUndefined()},
+                                           WhatsAppNameCase{"empty", Value(QString())}, WhatsAppNameCase{"null", Value(nullptr)}),
+                         vamlor::test::CaseName());
 
 TEST(WhatsappReminderLink, MissingPhoneAndNamesLeaveEmptyPartsAndMarks)
 {

@@ -7,15 +7,14 @@ using namespace vamlor::js;
 
 namespace {
 
-struct TextCase
+struct ArabicTextCase
 {
     const char *name;
     const char *in;
     const char *out;
-    friend void PrintTo(const TextCase &c, std::ostream *os) { *os << c.name; }
 };
 
-class LatinDigits : public ::testing::TestWithParam<TextCase> {};
+class LatinDigits : public ::testing::TestWithParam<ArabicTextCase> {};
 
 TEST_P(LatinDigits, ReadsArabicDigitsAsDigits)
 {
@@ -24,17 +23,17 @@ TEST_P(LatinDigits, ReadsArabicDigitsAsDigits)
 
 INSTANTIATE_TEST_SUITE_P(
     Js, LatinDigits,
-    ::testing::Values(TextCase{"arabic_indic_phone", "٠٩٣٣ ١٢٣ ٤٥٦", "0933 123 456"},
-                      TextCase{"eastern_digits", "۰۹۱۲۳۴۵۶۷۸۹", "09123456789"},
-                      TextCase{"decimal_separator", "١٢٫٥", "12.5"},
-                      TextCase{"latin_and_letters_untouched", "+963-11 abc", "+963-11 abc"},
-                      TextCase{"mixed", "0٩3", "093"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Values(ArabicTextCase{"arabic_indic_phone", "٠٩٣٣ ١٢٣ ٤٥٦", "0933 123 456"},
+                      ArabicTextCase{"eastern_digits", "۰۹۱۲۳۴۵۶۷۸۹", "09123456789"},
+                      ArabicTextCase{"decimal_separator", "١٢٫٥", "12.5"},
+                      ArabicTextCase{"latin_and_letters_untouched", "+963-11 abc", "+963-11 abc"},
+                      ArabicTextCase{"mixed", "0٩3", "093"}),
+    vamlor::test::CaseName());
 
 const QString kLri = QString(QChar(0x2066));
 const QString kPdi = QString(QChar(0x2069));
 
-class LatinRuns : public ::testing::TestWithParam<TextCase> {};
+class LatinRuns : public ::testing::TestWithParam<ArabicTextCase> {};
 
 TEST_P(LatinRuns, EmbeddedLatinRunsAreLeftToRightIsolates)
 {
@@ -46,14 +45,14 @@ TEST_P(LatinRuns, EmbeddedLatinRunsAreLeftToRightIsolates)
 INSTANTIATE_TEST_SUITE_P(
     Js, LatinRuns,
     ::testing::Values(
-        TextCase{"address_in_a_sentence", "يجب أن يبدأ بـ https:// ويتضمن اسم الخادم",
+        ArabicTextCase{"address_in_a_sentence", "يجب أن يبدأ بـ https:// ويتضمن اسم الخادم",
                  "يجب أن يبدأ بـ <https://> ويتضمن اسم الخادم"},
-        TextCase{"address_before_a_full_stop", "تم حفظ عنوان الخادم: https://api.example.org/api.",
+        ArabicTextCase{"address_before_a_full_stop", "تم حفظ عنوان الخادم: https://api.example.org/api.",
                  "تم حفظ عنوان الخادم: <https://api.example.org/api>."},
-        TextCase{"signed_figure", "الرصيد -1,250.50 ل.س", "الرصيد <-1,250.50> ل.س"},
-        TextCase{"latin_only_text_unchanged", "HTTP 502: bad gateway", "HTTP 502: bad gateway"},
-        TextCase{"arabic_only_text_unchanged", "كلمة المرور غير صحيحة.", "كلمة المرور غير صحيحة."}),
-    [](const auto &info) { return std::string(info.param.name); });
+        ArabicTextCase{"signed_figure", "الرصيد -1,250.50 ل.س", "الرصيد <-1,250.50> ل.س"},
+        ArabicTextCase{"latin_only_text_unchanged", "HTTP 502: bad gateway", "HTTP 502: bad gateway"},
+        ArabicTextCase{"arabic_only_text_unchanged", "كلمة المرور غير صحيحة.", "كلمة المرور غير صحيحة."}),
+    vamlor::test::CaseName());
 
 TEST(BidiIsolates, WrapTheRunAndLeaveIsolatedTextAlone)
 {

@@ -110,8 +110,6 @@ struct WriteCase {
     const char *indented;
 };
 
-void PrintTo(const WriteCase &c, std::ostream *os) { *os << c.name; }
-
 class JsonWrite : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(JsonWrite, WritesTheTextJsonStringifyWrites)
@@ -187,7 +185,7 @@ const WriteCase kWriteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, JsonWrite, ::testing::ValuesIn(kWriteCases),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST(JsonWriteLongText, PairsAndEscapesAcrossTheWritersSlices)
 {
@@ -213,8 +211,6 @@ struct ReadCase {
     const char *text;
     Value expected;
 };
-
-void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.name; }
 
 class JsonRead : public ::testing::TestWithParam<ReadCase> {};
 
@@ -277,7 +273,7 @@ const ReadCase kReadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, JsonRead, ::testing::ValuesIn(kReadCases),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST(JsonReadObjects, DuplicatesInObjectsWithManyKeys)
 {
@@ -316,8 +312,6 @@ struct BatchCase {
     const char *text;
     const char *expected; // compact text of the result
 };
-
-void PrintTo(const BatchCase &c, std::ostream *os) { *os << c.name; }
 
 class JsonBatches : public ::testing::TestWithParam<std::tuple<BatchCase, std::size_t>> {};
 
@@ -364,8 +358,6 @@ struct BadCase {
     QByteArray text;
     qsizetype offset; // -1: not checked
 };
-
-void PrintTo(const BadCase &c, std::ostream *os) { *os << c.name; }
 
 class JsonMalformed : public ::testing::TestWithParam<BadCase> {};
 
@@ -454,7 +446,7 @@ const BadCase kBadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, JsonMalformed, ::testing::ValuesIn(kBadCases),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 Value expectedAfterJson(const Value &v);
 

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         EffectiveCase{"short_rows_are_skipped", {fixed(40), fixed(60, {}, true)}, {{text("x")}}, {40.0, 60.0}},
         EffectiveCase{"row_300_is_the_last_scanned", {fixed(60, {}, true)}, numericRows(300, 299), {75.0}},
         EffectiveCase{"row_301_is_not_scanned", {fixed(60, {}, true)}, numericRows(301, 300), {60.0}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // ---- auto-layout --------------------------------------------------------
 
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {700.0, 300.0, 90.0}},
         AutoLayoutCase{"no_flexible_columns_unchanged", {fixed(100), fixed(50)}, {std::nullopt, std::nullopt}, 1000,
                        {100.0, 50.0}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST(GridAutoLayout, NaturalWidthsMeasureLabelsBoldAndSkipViews)
 {
@@ -223,7 +223,7 @@ TEST_P(LayoutWidth, ScrollsOnlyWhenColumnsNeedMore)
 INSTANTIATE_TEST_SUITE_P(Grid, LayoutWidth,
                          ::testing::Values(WidthCase{"narrower_scrolls_at_natural", 800, 830},
                                            WidthCase{"exact_fills", 830, 830}, WidthCase{"wider_fills", 900, 900}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 // ---- row slots ----------------------------------------------------------
 
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {S{0, 0, 1, 0, 100}, S{1, 1, 1, 100, 50}}},
         SlotCase{"fixed_overflow_gives_flex_nothing", {fixed(300), flexible(1)}, {1, 1}, 200,
                  {S{0, 0, 1, 0, 300}, S{1, 1, 1, 300, 0}}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // ---- row shade and cell alignment -------------------------------------
 
@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Grid, RowShadeRule,
                                            ShadeCase{"odd_row_striped", 1, false, false, false, Shade::Odd},
                                            ShadeCase{"first_row_plain", 0, false, false, false, Shade::Plain},
                                            ShadeCase{"even_row_plain", 4, false, false, false, Shade::Plain}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 struct AlignCase
 {
@@ -346,6 +346,6 @@ INSTANTIATE_TEST_SUITE_P(Grid, CellAlignRule,
                                            AlignCase{"numeric_cell_left", true, false, false, Align::Left},
                                            AlignCase{"numeric_span_right", true, false, true, Align::Right},
                                            AlignCase{"text_right", false, false, false, Align::Right}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 } // namespace

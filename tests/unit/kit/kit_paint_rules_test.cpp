@@ -16,7 +16,6 @@ struct DashCase
     const char *name;
     double width;
     QList<QPair<double, double>> dashes;
-    friend void PrintTo(const DashCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class Dashes : public ::testing::TestWithParam<DashCase>
@@ -33,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Kit, Dashes,
                                            DashCase{"last_dash_cut", 8, {{0, 3}, {6, 8}}},
                                            DashCase{"narrower_than_a_dash", 2, {{0, 2}}},
                                            DashCase{"no_width", 0, {}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 TEST(Watermark, ScalesWithTheSmallerSide)
 {
@@ -57,7 +56,6 @@ struct BarcodeCase
     const char *name;
     Value value;
     std::optional<QString> normalized;
-    friend void PrintTo(const BarcodeCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class BarcodeNormalize : public ::testing::TestWithParam<BarcodeCase>
@@ -82,6 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BarcodeCase{"integral_double", Value(123.0), QStringLiteral("123")},
                       BarcodeCase{"long_integer", Value(qint64(6291041500213)),
                                   QStringLiteral("6291041500213")}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

@@ -11,7 +11,6 @@ struct MatchCase
     const char *name;
     const char *text;
     QStringList expected;
-    friend void PrintTo(const MatchCase &c, std::ostream *os) { *os << c.name; }
 };
 
 QStringList options()
@@ -46,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"exact_comparison_is_untrimmed", "Brufen ", {QStringLiteral("Brufen")}},
                       MatchCase{"arabic_substring", "بنادول", {QString::fromUtf8("بنادول إكسترا")}},
                       MatchCase{"no_match", "xyz", {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST(DatalistCommit, ReportsOnlyChangesSinceTheLastCommitOrFocus)
 {

@@ -11,7 +11,6 @@ struct DisplayCase
     const char *name;
     const char *value;
     const char *shown;
-    friend void PrintTo(const DisplayCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class DateDisplay : public ::testing::TestWithParam<DisplayCase>
@@ -32,14 +31,13 @@ INSTANTIATE_TEST_SUITE_P(Kit, DateDisplay,
                                            DisplayCase{"slashes", "2024/03/07", ""},
                                            DisplayCase{"arabic_digits", "٢٠٢٤-03-07", ""},
                                            DisplayCase{"digits_moved_unchecked", "2024-13-45", "45/13/2024"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 struct InitialCase
 {
     const char *name;
     const char *value;
     QDate expected;
-    friend void PrintTo(const InitialCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class PickerInitialDate : public ::testing::TestWithParam<InitialCase>
@@ -68,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InitialCase{"six_digit_year_clamped", "+123456-01-01", QDate(2200, 1, 1)},
                       InitialCase{"last_day_kept", "2200-01-01", QDate(2200, 1, 1)},
                       InitialCase{"first_day_kept", "1900-01-01", QDate(1900, 1, 1)}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST(PickedDate, StoredAsPaddedIsoText)
 {

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Grid, RowHeights,
                                            HeightsCase{"odd_count_grow_and_shrink", 13,
                                                        {{12, 60}, {5, 5}, {5, 80}, {6, 23}, {0, 1}}},
                                            HeightsCase{"zero_height_rows", 5, {{1, 0}, {2, 0}}}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST(RowHeightsEdges, RowAtOutsideTheRows)
 {

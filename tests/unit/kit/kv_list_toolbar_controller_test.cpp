@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, OutOfOrderReplies,
                                            OrderCase{"newest_between", {1, 2, 0}, false},
                                            OrderCase{"older_errors_after_newest", {2, 0, 1}, true},
                                            OrderCase{"older_errors_before_newest", {0, 1, 2}, true}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(ListController, QuickTypingMakesOneLoadOnPageOne)
 {
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, OutsideSearch,
                                            OutsideCase{"typed_word", {QStringLiteral("d"), QStringLiteral("do")}, 1, "do"},
                                            OutsideCase{"trailing_blank_after_word",
                                                        {QStringLiteral("do"), QStringLiteral("do ")}, 1, "do"}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 struct ErrorCase
 {
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "خطأ: حُفظ"},
         ErrorCase{"other_error_text", [] { return std::make_exception_ptr(std::runtime_error("bad reply")); },
                   "خطأ: bad reply"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(ListController, OnLoadedThrowingShowsTheError)
 {
@@ -396,7 +396,7 @@ TEST_P(ResetList, GoesToPageOneAndClearsUnlessKept)
 INSTANTIATE_TEST_SUITE_P(Lists, ResetList,
                          ::testing::Values(ResetCase{"clears_search_and_filters", false, "", ""},
                                            ResetCase{"keeps_search_and_filters", true, "para", "paid"}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 struct ParamsCase
 {
@@ -429,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](auto &c) { c.setFilter(QStringLiteral("page"), QStringLiteral("7")); }, "7", "20"},
         ParamsCase{"search_back_to_page_one", [](auto &c) { c.search(); }, "1", "20"},
         ParamsCase{"reload_keeps_page", [](auto &c) { c.reload(); }, "3", "20"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(ListController, SummaryCountsWithTheReplysPageSize)
 {

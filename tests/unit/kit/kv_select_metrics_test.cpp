@@ -12,33 +12,32 @@ double charWidth(const QString &text)
     return double(text.size());
 }
 
-struct WidthCase
+struct SelectWidthCase
 {
     const char *name;
     QStringList labels;
     double select;
     double native; // padding 6 at both ends, no minimum
-    friend void PrintTo(const WidthCase &c, std::ostream *os) { *os << c.name; }
 };
 
-class SelectWidth : public ::testing::TestWithParam<WidthCase>
+class SelectWidth : public ::testing::TestWithParam<SelectWidthCase>
 {
 };
 
 TEST_P(SelectWidth, AddsArrowAndFrameToTheWidestLabel)
 {
-    const WidthCase &c = GetParam();
+    const SelectWidthCase &c = GetParam();
     EXPECT_DOUBLE_EQ(KvSelectMetrics::selectNaturalWidth(c.labels, charWidth), c.select);
     EXPECT_DOUBLE_EQ(KvSelectMetrics::nativeNaturalWidth(c.labels, charWidth, 6, 6), c.native);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kit, SelectWidth,
-                         ::testing::Values(WidthCase{"no_labels", {}, 27.6, 6 + 1.6 + 4 + 6 + 16.4},
-                                           WidthCase{"widest_wins_not_last",
+                         ::testing::Values(SelectWidthCase{"no_labels", {}, 27.6, 6 + 1.6 + 4 + 6 + 16.4},
+                                           SelectWidthCase{"widest_wins_not_last",
                                                      {QStringLiteral("abcdefghij"), QStringLiteral("ab")},
                                                      37.6,
                                                      6 + 1.6 + 4 + 10 + 6 + 16.4}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 TEST(NativeSelectWidth, MinimumWidthOnlyWidens)
 {
@@ -52,7 +51,6 @@ struct HeightCase
 {
     const char *name;
     double fontSize, ratio, top, bottom, expected;
-    friend void PrintTo(const HeightCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class NativeSelectHeight : public ::testing::TestWithParam<HeightCase>
@@ -76,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Kit, NativeSelectHeight,
                              HeightCase{"size13_ratio1_5", 13, 1.5, 0, 0, 20 + 3.2},
                              // 16: round(16.40625) + round(8.59375) = 16 + 9
                              HeightCase{"size16_ratio1", 16, 1, 0, 0, 25 + 3.2}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 TEST(NativeSelectShown, UnknownValueShowsTheFirstOption)
 {

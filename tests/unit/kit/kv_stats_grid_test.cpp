@@ -15,7 +15,6 @@ struct ColumnCase
     int tiles;
     int columns;
     double tileWidth;
-    friend void PrintTo(const ColumnCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class StatsColumns : public ::testing::TestWithParam<ColumnCase>
@@ -41,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Kit, StatsColumns,
                                            ColumnCase{"no_tiles", 1200, 0, 1, 1200},
                                            ColumnCase{"narrower_than_one_tile", 100, 4, 1, 100},
                                            ColumnCase{"zero_width", 0, 4, 1, 0}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 struct KeptCase
 {
@@ -49,7 +48,6 @@ struct KeptCase
     bool withScope;
     QList<std::optional<QString>> labels;
     QList<int> kept;
-    friend void PrintTo(const KeptCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class StatsKeptTiles : public ::testing::TestWithParam<KeptCase>
@@ -78,6 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
                       KeptCase{"tile_that_is_not_a_stat_kept", true, {std::nullopt, kStock}, {0}},
                       KeptCase{"all_hidden_gives_nothing", true, {kStock, kStock}, {}},
                       KeptCase{"partial_label_not_hidden", true, {QString::fromUtf8("قيمة المخزون")}, {0}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

@@ -221,11 +221,6 @@ struct PickCase
     const char *expectData; // JSON of the line's data after the pick
 };
 
-void PrintTo(const PickCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class LinePicks : public LineFieldTest, public ::testing::WithParamInterface<PickCase>
 {
 };
@@ -272,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"catalogue_without_cost_keeps_price", Mode::Reminder, true,
                  R"({"id":7,"name":"C","default_cost_price":null})", "C", "9.99",
                  R"({"barcode":"","materialId":7,"materialType":"","refSalePrice":"","manufacturer":"","strength":"","form":""})"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(LineFieldTest, SaleCatalogueStockedByBarcodeUsesThatItemSilently)
 {

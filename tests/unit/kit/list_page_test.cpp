@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         FromJsonCase{"fraction_text_is_not_whole", R"({"results":[],"meta":{"total":"8.5"}})", 0, 0, 1, 25, 1},
         FromJsonCase{"list_key_not_a_list", R"({"results":{"a":1},"meta":{"total":4}})", 0, 4, 1, 25, 1},
         FromJsonCase{"list_key_missing", R"({"orders":[{"a":1}]})", 0, 0, 1, 25, 1}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST(FromJsonItems, BuilderTurnsEachMapIntoAnItem)
 {
@@ -139,6 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LocalCase{"double_page_truncated", 10, 2.9, 5, 2, 5, 2, 6, 5},
                       LocalCase{"exact_multiple", 40, 2, 20, 2, 20, 2, 21, 20},
                       LocalCase{"huge_page_size", 7, 1, Value(qint64(1) << 62), 1, qint64(1) << 62, 1, 1, 7}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

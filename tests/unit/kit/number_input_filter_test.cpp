@@ -13,7 +13,6 @@ struct FilterCase
     int cursor;
     const char *kept;
     int keptCursor;
-    friend void PrintTo(const FilterCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class NumberFilter : public ::testing::TestWithParam<FilterCase>
@@ -43,6 +42,6 @@ INSTANTIATE_TEST_SUITE_P(Kit, NumberFilter,
                                            FilterCase{"cursor_inside_dropped_run", "1xy2", 2, "12", 1},
                                            FilterCase{"other_letters_dropped", "abcdfxyz", 8, "", 0},
                                            FilterCase{"empty", "", 0, "", 0}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 } // namespace

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PagerCase{"last_page", 10, 10, {1, gap, 8, 9, 10}},
                       PagerCase{"first_of_many", 1, 100, {1, 2, 3, gap, 100}},
                       PagerCase{"two_pages", 2, 2, {1, 2}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 struct SummaryCase
 {
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Pager, ListSummary,
                                            SummaryCase{"short_last_page", 3, 20, 45, u"عرض ٤١–٤٥ من ٤٥"},
                                            SummaryCase{"grouped_thousands", 1, 100, 12000,
                                                        u"عرض ١–١٠٠ من ١٢٬٠٠٠"}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST(ListSummaryEdges, HugeServerNumbersDoNotOverflow)
 {
@@ -91,6 +91,6 @@ INSTANTIATE_TEST_SUITE_P(Pager, ArDigits,
                                            DigitsCase{"negative", -1500, u"\u061C-١٬٥٠٠"},
                                            DigitsCase{"most_negative", std::numeric_limits<qint64>::min(),
                                                       u"\u061C-٩٬٢٢٣٬٣٧٢٬٠٣٦٬٨٥٤٬٧٧٥٬٨٠٨"}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 } // namespace

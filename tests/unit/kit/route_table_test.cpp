@@ -12,7 +12,7 @@
 namespace vamlor::models {
 namespace {
 
-struct MatchCase
+struct RouteMatchCase
 {
     const char *name;
     const char *location;
@@ -22,18 +22,13 @@ struct MatchCase
     const char *pageKey;
 };
 
-void PrintTo(const MatchCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class RouteMatching : public ::testing::TestWithParam<MatchCase>
+class RouteMatching : public ::testing::TestWithParam<RouteMatchCase>
 {
 };
 
 TEST_P(RouteMatching, GivesTheRoutesArgumentAndPageKey)
 {
-    const MatchCase &c = GetParam();
+    const RouteMatchCase &c = GetParam();
     const std::optional<RouteMatch> match = RouteTable::app().match(QString::fromUtf8(c.location));
     if (!c.path) {
         EXPECT_FALSE(match);
@@ -54,35 +49,35 @@ TEST_P(RouteMatching, GivesTheRoutesArgumentAndPageKey)
 INSTANTIATE_TEST_SUITE_P(
     AppRoutes, RouteMatching,
     ::testing::Values(
-        MatchCase{"splash", "/splash", "/splash", false, std::nullopt, "/splash"},
-        MatchCase{"constant_frame_page_ignores_its_query", "/app/sales?x=1", "/app/sales", true, std::nullopt,
+        RouteMatchCase{"splash", "/splash", "/splash", false, std::nullopt, "/splash"},
+        RouteMatchCase{"constant_frame_page_ignores_its_query", "/app/sales?x=1", "/app/sales", true, std::nullopt,
                   "/app/sales"},
-        MatchCase{"customers_filter_keys_the_whole_location", "/app/customers?filter=debt", "/app/customers", true,
+        RouteMatchCase{"customers_filter_keys_the_whole_location", "/app/customers?filter=debt", "/app/customers", true,
                   "debt", "/app/customers?filter=debt"},
-        MatchCase{"customers_without_query_has_no_filter", "/app/customers", "/app/customers", true, std::nullopt,
+        RouteMatchCase{"customers_without_query_has_no_filter", "/app/customers", "/app/customers", true, std::nullopt,
                   "/app/customers"},
-        MatchCase{"customer_profile_without_query_is_empty_id", "/app/customer-profile",
+        RouteMatchCase{"customer_profile_without_query_is_empty_id", "/app/customer-profile",
                   "/app/customer-profile", true, "", "/app/customer-profile"},
-        MatchCase{"supplier_profile_without_id_parameter_is_empty_id", "/app/supplier-profile?x=2",
+        RouteMatchCase{"supplier_profile_without_id_parameter_is_empty_id", "/app/supplier-profile?x=2",
                   "/app/supplier-profile", true, "", "/app/supplier-profile?x=2"},
-        MatchCase{"stock_count_without_query_has_no_id", "/app/stock-count", "/app/stock-count", true,
+        RouteMatchCase{"stock_count_without_query_has_no_id", "/app/stock-count", "/app/stock-count", true,
                   std::nullopt, "/app/stock-count"},
-        MatchCase{"login_tab_is_read_but_gives_no_page_key", "/pharmacy/login?tab=register", "/pharmacy/login",
+        RouteMatchCase{"login_tab_is_read_but_gives_no_page_key", "/pharmacy/login?tab=register", "/pharmacy/login",
                   false, "register", "/pharmacy/login"},
-        MatchCase{"argument_is_decoded", "/app/item-ledger?item=%D8%B9%D8%B3%D9%84+1&x", "/app/item-ledger", true,
+        RouteMatchCase{"argument_is_decoded", "/app/item-ledger?item=%D8%B9%D8%B3%D9%84+1&x", "/app/item-ledger", true,
                   "عسل 1", "/app/item-ledger?item=%D8%B9%D8%B3%D9%84+1&x"},
-        MatchCase{"last_repeated_parameter_wins", "/app/stock?filter=low&filter=out", "/app/stock", true, "out",
+        RouteMatchCase{"last_repeated_parameter_wins", "/app/stock?filter=low&filter=out", "/app/stock", true, "out",
                   "/app/stock?filter=low&filter=out"},
-        MatchCase{"parameter_without_value_is_empty", "/app/expiry?bucket", "/app/expiry", true, "",
+        RouteMatchCase{"parameter_without_value_is_empty", "/app/expiry?bucket", "/app/expiry", true, "",
                   "/app/expiry?bucket"},
-        MatchCase{"fragment_does_not_take_part_in_matching", "/app/reports#sales", "/app/reports", true,
+        RouteMatchCase{"fragment_does_not_take_part_in_matching", "/app/reports#sales", "/app/reports", true,
                   std::nullopt, "/app/reports"},
-        MatchCase{"portal_is_top_level", "/warehouse-staff/portal", "/warehouse-staff/portal", false,
+        RouteMatchCase{"portal_is_top_level", "/warehouse-staff/portal", "/warehouse-staff/portal", false,
                   std::nullopt, "/warehouse-staff/portal"},
-        MatchCase{"unknown_path", "/app/nowhere", nullptr, false, std::nullopt, ""},
-        MatchCase{"paths_match_exactly", "/app/sales/", nullptr, false, std::nullopt, ""},
-        MatchCase{"paths_are_case_sensitive", "/APP/sales", nullptr, false, std::nullopt, ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+        RouteMatchCase{"unknown_path", "/app/nowhere", nullptr, false, std::nullopt, ""},
+        RouteMatchCase{"paths_match_exactly", "/app/sales/", nullptr, false, std::nullopt, ""},
+        RouteMatchCase{"paths_are_case_sensitive", "/APP/sales", nullptr, false, std::nullopt, ""}),
+    vamlor::test::CaseName());
 
 TEST(RouteTable, HoldsFiveTopLevelPagesAndThirtySixFramePages)
 {
@@ -117,19 +112,14 @@ TEST(RouteTable, AddingAKnownPathReplacesItInPlace)
     EXPECT_EQ(table.routes().first().title, QStringLiteral("x"));
 }
 
-struct InitialCase
+struct RouteInitialCase
 {
     const char *name;
     const char *platformDefault;
     const char *expected;
 };
 
-void PrintTo(const InitialCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class InitialLocation : public ::testing::TestWithParam<InitialCase>
+class InitialLocation : public ::testing::TestWithParam<RouteInitialCase>
 {
 };
 
@@ -140,11 +130,11 @@ TEST_P(InitialLocation, IsTheSplashUnlessThePlatformNamesAnotherRoute)
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, InitialLocation,
-                         ::testing::Values(InitialCase{"none_reported", "", "/splash"},
-                                           InitialCase{"root", "/", "/splash"},
-                                           InitialCase{"another_route", "/role-select", "/role-select"},
-                                           InitialCase{"empty_path_keeps_query", "?tab=register", "/?tab=register"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         ::testing::Values(RouteInitialCase{"none_reported", "", "/splash"},
+                                           RouteInitialCase{"root", "/", "/splash"},
+                                           RouteInitialCase{"another_route", "/role-select", "/role-select"},
+                                           RouteInitialCase{"empty_path_keeps_query", "?tab=register", "/?tab=register"}),
+                         vamlor::test::CaseName());
 
 } // namespace
 } // namespace vamlor::models

@@ -11,7 +11,6 @@ struct SectionCase
     const char *name;
     const char *title;
     bool hidden;
-    friend void PrintTo(const SectionCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class ScopeSections : public ::testing::TestWithParam<SectionCase>
@@ -31,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(Kit, ScopeSections,
                                                        "📋 جميع المبيعات (آخر 30 يومًا)", true},
                                            SectionCase{"part_of_a_block_title_only", "المبيعات", false},
                                            SectionCase{"unrelated_title", "تسجيل حركة خزينة", false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 TEST(StaffAccessScopeTest, EmptyScopeHidesNothing)
 {

@@ -16,11 +16,6 @@ struct MomentCase
     double opacity;
 };
 
-void PrintTo(const MomentCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ToastMoment : public ::testing::TestWithParam<MomentCase>
 {
 };
@@ -44,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MomentCase{"still_in_window_just_before_removal", 2599, Phase::transparent, 0.0},
                       MomentCase{"removed_at_2600", 2600, Phase::removed, 0.0},
                       MomentCase{"long_after", 60000, Phase::removed, 0.0}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // Two toasts requested 0.5 s apart keep their own schedules: at every moment
 // each is where its own clock says, so the first leaves while the second still
@@ -70,11 +65,6 @@ struct ColorCase
     quint32 argb;
 };
 
-void PrintTo(const ColorCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ToastColor : public ::testing::TestWithParam<ColorCase>
 {
 };
@@ -88,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ToastColor,
                          ::testing::Values(ColorCase{"info_blue", ToastKind::info, 0xFF2A75C6},
                                            ColorCase{"ok_green", ToastKind::ok, 0xFF43A047},
                                            ColorCase{"error_red", ToastKind::error, 0xFFD32F2F}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 struct PlaceCase
 {
@@ -98,11 +88,6 @@ struct PlaceCase
     int bottomGap;
     QRect expected;
 };
-
-void PrintTo(const PlaceCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ToastPlace : public ::testing::TestWithParam<PlaceCase>
 {
@@ -122,6 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"wider_than_window_is_narrowed", QSize(300, 600), QSize(500, 60), 30,
                                 QRect(0, 510, 300, 60)},
                       PlaceCase{"zero_size_window", QSize(0, 0), QSize(100, 20), 30, QRect(0, -50, 0, 20)}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

@@ -100,10 +100,6 @@ struct SeqCase
 };
 
 // ctest and failure messages name the case, not its bytes.
-void PrintTo(const SeqCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class Sequence : public OutboxTest, public ::testing::WithParamInterface<SeqCase>
 {
@@ -136,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(OutboxStore, Sequence,
                                            SeqCase{"clock_moves_on", {0, 10, 11}, {0, 10, 11}},
                                            SeqCase{"clock_one_behind", {0, 1, 1, 2}, {0, 1, 2, 3}},
                                            SeqCase{"back_then_ahead", {0, -1000, 500}, {0, 1, 500}}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 struct OpIdCase
 {
@@ -147,10 +143,6 @@ struct OpIdCase
 };
 
 // ctest and failure messages name the case, not its bytes.
-void PrintTo(const OpIdCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class OpId : public OutboxTest, public ::testing::WithParamInterface<OpIdCase>
 {
@@ -181,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpIdCase{"no_body", "/pharmacy-data/sales", nullptr, nullptr},
         OpIdCase{"list_body_as_given", "/pharmacy-data/sales", "[1,2]", "[1,2]"},
         OpIdCase{"arabic_text_unescaped", "/customers", R"({"n":"صيدلية"})", R"({"n":"صيدلية"})"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(OutboxTest, UpdateAndRemoveKeepTheQueueOrderAcrossARestart)
 {
@@ -243,10 +235,6 @@ struct RepairCase
 };
 
 // ctest and failure messages name the case, not its bytes.
-void PrintTo(const RepairCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class CrashRepair : public OutboxTest, public ::testing::WithParamInterface<RepairCase>
 {
@@ -326,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  {"00000000000000001.json.bad", "00000000000000007.json.bak", "abc.json",
                                   "notes.txt", "x.json.tmp"}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(OutboxTest, TheNextAddAfterRepairGoesAboveTheLargestLoadedNumber)
 {
@@ -366,10 +354,6 @@ struct StoredTokenCase
 };
 
 // ctest and failure messages name the case, not its bytes.
-void PrintTo(const StoredTokenCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class StoredToken : public OutboxTest, public ::testing::WithParamInterface<StoredTokenCase>
 {
@@ -396,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "enc1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
                                       "enc1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", false},
                       StoredTokenCase{"damaged_marked_form", "enc1:%%%", "enc1:%%%", false}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 struct SendableCase
 {
@@ -407,10 +391,6 @@ struct SendableCase
 };
 
 // ctest and failure messages name the case, not its bytes.
-void PrintTo(const SendableCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class HasSendable : public OutboxTest, public ::testing::WithParamInterface<SendableCase>
 {
@@ -439,7 +419,7 @@ INSTANTIATE_TEST_SUITE_P(
         SendableCase{"token_prefix_is_not_the_token", {{QStringLiteral("TT"), false}}, "T", false},
         SendableCase{"anonymous_item_is_no_empty_token", {{std::nullopt, false}}, "", false},
         SendableCase{"empty_queue", {}, "T", false}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(OutboxTest, AFailedAddLeavesNoItemInMemoryOrOnDisk)
 {

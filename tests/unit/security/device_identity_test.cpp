@@ -126,11 +126,6 @@ struct StoredIdCase
     bool kept;
 };
 
-void PrintTo(const StoredIdCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class StoredIdTest : public DeviceIdentityTest, public ::testing::WithParamInterface<StoredIdCase>
 {
 };
@@ -156,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredIdCase{"Eight", "AbCd-123", true},
                       StoredIdCase{"SixtyFour", QString(64, QLatin1Char('F')), true},
                       StoredIdCase{"Uuid", "0a1b2c3d-0000-1111-2222-333344445555", true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(DeviceIdentityTest, WithoutMachineIdentifierTheFingerprintComesFromHostUserAndPlatform)
 {

@@ -50,11 +50,6 @@ struct VerifyCase
     bool matches;
 };
 
-void PrintTo(const VerifyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class VerifySecretTest : public SecretHashTest, public ::testing::WithParamInterface<VerifyCase>
 {
 };
@@ -101,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         VerifyCase{"Pbkdf2ShortSalt", "secret", QString(kPbkdf2Secret).replace(kSalt, kSalt.left(30)), false},
         VerifyCase{"Empty", "", "", false}, VerifyCase{"PlainTextEqualToSecret", "secret", "secret", false},
         VerifyCase{"OtherMethod", "secret", "md5$abc$def", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 class HashRoundTripTest : public SecretHashTest, public ::testing::WithParamInterface<const char *>
 {
@@ -134,11 +129,6 @@ struct UpgradeCase
     bool needsUpgrade;
 };
 
-void PrintTo(const UpgradeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class NeedsUpgradeTest : public SecretHashTest, public ::testing::WithParamInterface<UpgradeCase>
 {
 };
@@ -158,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, NeedsUpgradeTest,
                                            UpgradeCase{"LegacyFourParts", kLegacySecret + "$x", false},
                                            UpgradeCase{"Garbage", "hunter2", false},
                                            UpgradeCase{"Empty", "", false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 TEST(SecretHashRealCount, NewHashesUseTheFullWorkFactor)
 {

@@ -25,11 +25,6 @@ struct PlainCase
     QByteArray plain;
 };
 
-void PrintTo(const PlainCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ProtectRoundTripTest : public SecretProtectorTest, public ::testing::WithParamInterface<PlainCase>
 {
 };
@@ -54,18 +49,13 @@ INSTANTIATE_TEST_SUITE_P(Values, ProtectRoundTripTest,
                                            PlainCase{"Arabic", QStringLiteral("رمز الجلسة").toUtf8()},
                                            PlainCase{"Binary", QByteArray("\0\1\2\xff\xfe", 5)},
                                            PlainCase{"Large", QByteArray(1 << 20, 'x')}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 struct TamperCase
 {
     const char *name;
     std::function<QByteArray(QByteArray)> tamper;
 };
-
-void PrintTo(const TamperCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ProtectTamperTest : public SecretProtectorTest, public ::testing::WithParamInterface<TamperCase>
 {
@@ -94,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TamperCase{"Extended", [](QByteArray d) -> QByteArray { return d + 'x'; }},
                       TamperCase{"OnlyNonceAndTag", [](QByteArray d) -> QByteArray { return d.left(28); }},
                       TamperCase{"Empty", [](QByteArray) -> QByteArray { return QByteArray(); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(SecretProtectorTest, KeyFileIsPrivateAndHoldsOneKey)
 {

@@ -47,11 +47,6 @@ struct LoopbackCase
     bool loopback;
 };
 
-void PrintTo(const LoopbackCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class LoopbackTest : public ::testing::TestWithParam<LoopbackCase>
 {
 };
@@ -74,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopbackCase{"BareWord", "localhost", false},
                       LoopbackCase{"Public", "https://api.example.com/api", false},
                       LoopbackCase{"Empty", "", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 struct StoredUrlCase
 {
@@ -82,11 +77,6 @@ struct StoredUrlCase
     std::optional<QString> stored;
     QString used;
 };
-
-void PrintTo(const StoredUrlCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class StoredUrlTest : public AppSettingsTest, public ::testing::WithParamInterface<StoredUrlCase>
 {
@@ -112,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredUrlCase{"PlainHttp", "http://pharm.example.com/api", kDefault},
         StoredUrlCase{"NoScheme", "pharm.example.com/api", kDefault},
         StoredUrlCase{"NoHost", "https:///api", kDefault}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 struct TypedUrlCase
 {
@@ -120,11 +110,6 @@ struct TypedUrlCase
     QString typed;
     std::optional<QString> stored; // none: refused
 };
-
-void PrintTo(const TypedUrlCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class SetUrlTest : public AppSettingsTest, public ::testing::WithParamInterface<TypedUrlCase>
 {
@@ -162,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedUrlCase{"SchemeOnly", "https://", std::nullopt},
         TypedUrlCase{"NoHost", "https:///api", std::nullopt}, TypedUrlCase{"Empty", "", std::nullopt},
         TypedUrlCase{"Spaces", "   ", std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(AppSettingsTest, EnvironmentOverrideWinsAsItIs)
 {
@@ -179,11 +164,6 @@ struct OverrideCase
     const char *value;
     bool used; // false: the stored address is used instead
 };
-
-void PrintTo(const OverrideCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class OverrideTest : public AppSettingsTest, public ::testing::WithParamInterface<OverrideCase>
 {
@@ -212,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OverrideCase{"http_localhost_lookalike", "http://localhost.example.com/api", false},
                       OverrideCase{"ftp", "ftp://127.0.0.1/api", false},
                       OverrideCase{"bare_word", "localhost", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST(AppSettingsDefault, IsTheProductEndpoint)
 {

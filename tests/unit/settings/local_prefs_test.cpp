@@ -45,11 +45,6 @@ struct LoadCase
     std::optional<QString> expected;
 };
 
-void PrintTo(const LoadCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class LoadTest : public LocalPrefsTest, public ::testing::WithParamInterface<LoadCase>
 {
 };
@@ -89,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"Bool", R"({"b":false})", "b", QStringLiteral("false")},
                       LoadCase{"MissingKey", R"({"a":"1"})", "b", std::nullopt},
                       LoadCase{"DuplicateKeyLastWins", R"({"a":"1","a":"2"})", "a", QStringLiteral("2")}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(LocalPrefsTest, FirstWriteCreatesTheFolderAndAFileWithJustThatKey)
 {
@@ -109,11 +104,6 @@ struct ReplaceCase
     const char *name;
     QByteArray file;
 };
-
-void PrintTo(const ReplaceCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ReplaceDamagedTest : public LocalPrefsTest, public ::testing::WithParamInterface<ReplaceCase>
 {
@@ -141,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ReplaceDamagedTest,
                                            ReplaceCase{"Garbled", "{\"pharmacy_api_token\":\"enc1:QUJD\x01\x02"},
                                            ReplaceCase{"Empty", ""},
                                            ReplaceCase{"Binary", QByteArray("\xff\xfe\0x", 4)}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(LocalPrefsTest, AReadableFileIsNotSetAside)
 {
@@ -271,7 +261,8 @@ TEST_P(TokenTest, MarkedValueThatCannotBeUnprotectedReadsAsNone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TokenTest,
-                         ::testing::Values("pharmacy_api_token", "warehouse_staff_api_token"));
+                         ::testing::Values("pharmacy_api_token", "warehouse_staff_api_token"),
+                         vamlor::test::CaseName());
 
 TEST_F(LocalPrefsTest, OtherKeysStayPlain)
 {

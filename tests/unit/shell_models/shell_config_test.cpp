@@ -1,24 +1,12 @@
+#include "models/router/route_table.h"
 #include "models/shell/open_tabs.h"
 #include "models/shell/shell_config.h"
-#include "models/router/route_table.h"
-
+#include "support/signal_count.h"
 
 #include <gtest/gtest.h>
 
 namespace vamlor::test {
 namespace {
-
-// How many times a signal was sent.
-struct Count
-{
-    template<typename Sender, typename Signal>
-    Count(Sender *sender, Signal signal) : n(std::make_shared<int>(0))
-    {
-        QObject::connect(sender, signal, sender, [c = n] { ++*c; });
-    }
-    qsizetype size() const { return *n; }
-    std::shared_ptr<int> n;
-};
 
 using models::OpenTabs;
 using models::SearchEntry;

@@ -5,6 +5,7 @@
 #include "models/access/staff_switch.h"
 #include "core/async/detach.h"
 #include "support/settle.h"
+#include "support/signal_count.h"
 
 #include "core/js/json.h"
 
@@ -14,18 +15,6 @@
 
 namespace vamlor::test {
 namespace {
-
-// How many times a signal was sent.
-struct Count
-{
-    template<typename Sender, typename Signal>
-    Count(Sender *sender, Signal signal) : n(std::make_shared<int>(0))
-    {
-        QObject::connect(sender, signal, sender, [c = n] { ++*c; });
-    }
-    qsizetype size() const { return *n; }
-    std::shared_ptr<int> n;
-};
 
 using models::ActiveStaff;
 using models::StaffAccessSnapshot;

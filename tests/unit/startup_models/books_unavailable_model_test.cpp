@@ -27,11 +27,6 @@ struct FailureCase
     bool carriesPath; // the path comes from the error rather than the data folder
 };
 
-void PrintTo(const FailureCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class FactsOf : public ::testing::TestWithParam<FailureCase>
 {
 protected:
@@ -66,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"missing_books_found_by_the_load",
                     std::make_exception_ptr(db::BooksUnavailable(Kind::Missing, "gone", "/x/vamlor_local.db")), false,
                     Problem::Missing, true}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 BooksUnavailableModel modelOf(Problem problem, std::optional<QString> backupFolder = std::nullopt)
 {

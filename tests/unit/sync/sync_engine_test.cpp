@@ -89,11 +89,6 @@ struct AnswerCase {
     bool aRefused;          // A marked as refused for its session
 };
 
-void PrintTo(const AnswerCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ServerAnswer : public SyncEngineTest, public ::testing::WithParamInterface<AnswerCase>
 {
 };
@@ -163,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         AnswerCase{"certificate_refused", FakeReply::fail(HttpResponse::Failure::Certificate), kAll, kOnlyA, {},
                    false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 // --- ordering, idempotency and address --------------------------------------
 
@@ -229,11 +224,6 @@ struct BodyCase {
     bool dropped;
 };
 
-void PrintTo(const BodyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class QueuedBody : public SyncEngineTest, public ::testing::WithParamInterface<BodyCase>
 {
 };
@@ -268,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyCase{"none", QString(), "", false},
                       BodyCase{"json_null", QStringLiteral("null"), "", false},
                       BodyCase{"unreadable", QStringLiteral(R"({"a":)"), "", true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(SyncEngineTest, AnItemDroppedForAnUnreadableBodyIsReportedToItsCaller)
 {

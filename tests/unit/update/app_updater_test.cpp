@@ -86,11 +86,6 @@ struct FailedCheckCase
     bool throws; // with throwOnError: an error reaches the caller
 };
 
-void PrintTo(const FailedCheckCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class AppUpdaterFailedCheck : public AppUpdaterCheck, public ::testing::WithParamInterface<FailedCheckCase>
 {
 };
@@ -124,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedCheckCase{"url_missing", FakeReply::json(200, R"({"version":"1.3.1"})"), false},
                       FailedCheckCase{"version_a_number",
                                       FakeReply::json(200, R"({"version":2,"url":"https://x/s"})"), false}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(AppUpdaterCheck, StartChecksOnceAndThenEveryPeriod)
 {
@@ -281,11 +276,6 @@ struct RefusedCase
     bool downloads; // whether the installer is fetched at all
 };
 
-void PrintTo(const RefusedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class AppUpdaterRefusal : public AppUpdaterInstall, public ::testing::WithParamInterface<RefusedCase>
 {
 };
@@ -365,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"administrator_prompt_refused",
                     [](DesktopRelease &, FakeDownloader &, FakeLauncher &l, bool &) { l.starts = false; },
                     "لم يبدأ التثبيت — يجب الموافقة على صلاحيات المسؤول (UAC)", true}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(AppUpdaterInstall, ASecondInstallDuringOneDoesNothing)
 {

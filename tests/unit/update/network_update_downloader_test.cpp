@@ -109,11 +109,6 @@ struct FailureCase
     QByteArray reply; // empty: the server accepts and never answers
 };
 
-void PrintTo(const FailureCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class NetworkDownloadFailure : public NetworkDownload, public ::testing::WithParamInterface<FailureCase>
 {
 };
@@ -138,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "cut_short",
                           QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part")},
                       FailureCase{"no_answer", QByteArray()}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(NetworkDownload, NothingListeningIsAFailure)
 {

@@ -35,11 +35,6 @@ struct VersionCase
     int expected;
 };
 
-void PrintTo(const VersionCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class VersionOrder : public ::testing::TestWithParam<VersionCase>
 {
 };
@@ -81,11 +76,6 @@ struct ReleaseCase
     std::optional<qint64> size;
     std::optional<QString> sha256;
 };
-
-void PrintTo(const ReleaseCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ReleaseAnswer : public ::testing::TestWithParam<ReleaseCase>
 {
@@ -136,11 +126,6 @@ struct NameCase
     const char *fileName;
 };
 
-void PrintTo(const NameCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class InstallerName : public ::testing::TestWithParam<NameCase>
 {
 };
@@ -177,11 +162,6 @@ struct CommandLineCase
     QStringList arguments;
     const char *text;
 };
-
-void PrintTo(const CommandLineCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class InstallerCommandLine : public ::testing::TestWithParam<CommandLineCase>
 {

@@ -148,11 +148,6 @@ struct SplashCase
     const char *location;
 };
 
-void PrintTo(const SplashCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class SplashRoutes : public SignInScreens, public ::testing::WithParamInterface<SplashCase>
 {
 };
@@ -180,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Splash, SplashRoutes,
                          ::testing::Values(SplashCase{"pharmacy_session", true, true, "/app/dashboard"},
                                            SplashCase{"staff_session", false, true, "/warehouse-staff/portal"},
                                            SplashCase{"no_session", false, false, "/role-select"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(SignInScreens, ASplashRemovedBeforeTheDecisionGoesNowhere)
 {
@@ -219,11 +214,6 @@ struct DialogCase
     std::optional<QString> stored;  // none: nothing stored
     bool staysOpen;                 // refused: the dialog keeps its message
 };
-
-void PrintTo(const DialogCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ServerDialog : public SignInScreens, public ::testing::WithParamInterface<DialogCase>
 {
@@ -280,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  false},
                       DialogCase{"blank_stores_nothing", "   ", std::nullopt, false},
                       DialogCase{"plain_http_refused", "http://x.example/api", std::nullopt, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 // --- pharmacy sign-in ------------------------------------------------------
 

@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShadeCase{"selected", 3, 3, {}, {}, 0xFFE3F2FD},
                       ShadeCase{"selected_keeps_colour_when_hovered", 3, 3, 3, {}, 0xFFE3F2FD},
                       ShadeCase{"hover_elsewhere_leaves_row", 1, {}, 4, {}, 0xFFFAFBFC}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST(KvGridHover, LeavingTheGridClearsHover)
 {
@@ -271,7 +271,7 @@ TEST_P(KvGridWidth, ScrollsSidewaysOnlyWhenTooNarrow)
 INSTANTIATE_TEST_SUITE_P(Grid, KvGridWidth,
                          ::testing::Values(WidthCase{"narrow_scrolls", 500, true},
                                            WidthCase{"wide_fills", 800, false}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST(KvGridLayout, FirstColumnAtTheRightAndScrollRevealsTheLeft)
 {

@@ -21,7 +21,7 @@ using vamlor::models::ListPage;
 
 namespace {
 
-void settle()
+void settleToolbar()
 {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
@@ -81,7 +81,7 @@ struct Fixture
     {
         list->show();
         ASSERT_TRUE(spinUntil([&] { return !controller.message(); }));
-        settle();
+        settleToolbar();
     }
 
     QStringList buttonLabels() const
@@ -143,7 +143,7 @@ TEST_P(KvListToolbarPager, ButtonsLoadTheirPage)
         ASSERT_NE(b, nullptr) << label.toStdString();
         b->click();
         ASSERT_TRUE(spinUntil([&] { return !f.controller.message(); }));
-        settle();
+        settleToolbar();
     }
     EXPECT_EQ(f.list->summaryText(), QString::fromUtf8(GetParam().summary));
     EXPECT_EQ(f.button(QStringLiteral("‹"))->isEnabled(), GetParam().backEnabled);
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(List, KvListToolbarPager,
                                                      "عرض ٤١–٤٥ من ٤٥", true, false},
                                            PagerCase{"last_then_back", {QStringLiteral("3"), QStringLiteral("‹")},
                                                      "عرض ٢١–٤٠ من ٤٥", true, true}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST(KvListToolbarView, TypingSearchesOnceOnPageOne)
 {
@@ -171,7 +171,7 @@ TEST(KvListToolbarView, TypingSearchesOnceOnPageOne)
     f.list->searchBox()->setText(QStringLiteral("دوا "));
     EXPECT_EQ(f.requests.size(), before);
     ASSERT_TRUE(spinUntil([&] { return f.requests.size() == before + 1; }));
-    settle();
+    settleToolbar();
     EXPECT_EQ(f.requests.size(), before + 1);
     EXPECT_EQ(f.lastParam("q"), QStringLiteral("دوا"));
     EXPECT_EQ(f.lastParam("page"), QStringLiteral("1"));
@@ -184,7 +184,7 @@ TEST(KvListToolbarView, FailureShowsRedErrorAndHidesPagerButKeepsPageSize)
     f.fail = true;
     f.controller.reload();
     ASSERT_TRUE(spinUntil([&] { return f.controller.failed(); }));
-    settle();
+    settleToolbar();
     KvGrid *grid = f.list->grid();
     EXPECT_EQ(grid->rowCount(), 0);
     EXPECT_EQ(grid->rows().size(), 0);
@@ -234,7 +234,7 @@ TEST(KvListToolbarView, OutsideSearchFieldReplacesTheBoxAndIgnoresCaretMoves)
 
     outside.setCursorPosition(2);
     outside.setSelection(0, 3);
-    settle();
+    settleToolbar();
     EXPECT_FALSE(f.controller.isSearchPending());
 
     outside.setText(QStringLiteral("بانادول"));

@@ -16,7 +16,7 @@ using vamlor::models::KvColumn;
 
 namespace {
 
-void settle()
+void settleTable()
 {
     for (int i = 0; i < 5; ++i) {
         QApplication::processEvents();
@@ -46,7 +46,7 @@ TEST_P(TableTotalWrap, PiecesSitAtTheEndEdgeAndWrap)
                     {QString(), QStringLiteral("1,225.00")}});
     total.resize(GetParam().width, total.heightForWidth(GetParam().width));
     total.show();
-    settle();
+    settleTable();
 
     const QList<QLabel *> pieces = piecesOf(total);
     ASSERT_EQ(pieces.size(), 5) << "an empty label is left out";
@@ -64,7 +64,7 @@ TEST_P(TableTotalWrap, PiecesSitAtTheEndEdgeAndWrap)
 
 INSTANTIATE_TEST_SUITE_P(Table, TableTotalWrap,
                          ::testing::Values(TotalCase{"one_line", 800, false}, TotalCase{"narrow_wraps", 200, true}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 struct BorderCase
 {
@@ -89,7 +89,7 @@ TEST_P(TableTotalBorder, TopLineOnlyWhenBordered)
 INSTANTIATE_TEST_SUITE_P(Table, TableTotalBorder,
                          ::testing::Values(BorderCase{"joins_the_wrap", false, 0xFFF2F2F2},
                                            BorderCase{"bordered", true, 0xFFB9C7D3}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST(TableTotal, NewValuesKeepTheBoxes)
 {
@@ -136,14 +136,14 @@ TEST(TableStyleScope, GridsInsideFollowTheScope)
     layout->addWidget(plain);
     page.resize(400, 600);
     page.show();
-    settle();
+    settleTable();
     EXPECT_EQ(styled->rowRect(0).height(), plain->rowRect(0).height());
 
     KvTableStyle::Values big;
     big.fontSize = 24;
     big.cellPaddingV = 10;
     scope->setValues(big);
-    settle();
+    settleTable();
     EXPECT_GT(styled->rowRect(0).height(), plain->rowRect(0).height());
     EXPECT_EQ(styled->tableStyle().fontSize, 24);
     EXPECT_EQ(plain->tableStyle().fontSize, 14);
@@ -177,7 +177,7 @@ TEST(GridHeader, HeaderViewSitsInItsColumnsCell)
     grid.setRows({{QString(), QStringLiteral("أ")}});
     grid.resize(500, 300);
     grid.show();
-    settle();
+    settleTable();
 
     ASSERT_TRUE(box->isVisible());
     const QRect column = grid.cellRect(0, 0);
@@ -186,7 +186,7 @@ TEST(GridHeader, HeaderViewSitsInItsColumnsCell)
     EXPECT_LE(inHeader.right(), column.right());
     EXPECT_LE(inHeader.bottom(), grid.headerHeight());
     grid.setHeaderWidget(0, nullptr);
-    settle();
+    settleTable();
     EXPECT_TRUE(grid.findChildren<QCheckBox *>().isEmpty());
 }
 

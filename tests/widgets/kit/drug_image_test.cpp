@@ -123,7 +123,6 @@ struct LoadCase
     const char *file;
     DrugImage::State state;
     bool errorShown;
-    friend void PrintTo(const LoadCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class DrugImageLoads : public DrugImageTest, public ::testing::WithParamInterface<LoadCase>
@@ -156,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Kit, DrugImageLoads,
                                                     true},
                                            LoadCase{"claims_huge_sides", "bomb.bmp", DrugImage::State::failed,
                                                     true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(DrugImageTest, OnlyWebAddressesAreFetched)
 {

@@ -16,17 +16,17 @@ using namespace vamlor::ui;
 
 namespace {
 
-void settle()
+void settleDatalist()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }
 
-void clickAt(QWidget *window, QWidget *target)
+void clickDatalistAt(QWidget *window, QWidget *target)
 {
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
                       target->mapTo(window, target->rect().center()));
-    settle();
+    settleDatalist();
 }
 
 struct Page
@@ -54,7 +54,6 @@ struct DatalistCase
     QStringList picks;
     const char *finalText;
     bool inputFocusedAfter;
-    friend void PrintTo(const DatalistCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class DatalistCommits : public ::testing::TestWithParam<DatalistCase>
@@ -81,7 +80,7 @@ TEST_P(DatalistCommits, ReportsEachChangedTextOnce)
     page.window->show();
     page.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.window.get()));
-    clickAt(page.window.get(), page.datalist->input());
+    clickDatalistAt(page.window.get(), page.datalist->input());
     ASSERT_TRUE(page.datalist->input()->hasFocus());
 
     c.act(page);
@@ -95,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     Kit, DatalistCommits,
     ::testing::Values(DatalistCase{"focus_and_leave_without_change",
                                    "Panadol",
-                                   [](Page &p) { clickAt(p.window.get(), p.other); },
+                                   [](Page &p) { clickDatalistAt(p.window.get(), p.other); },
                                    {},
                                    "Panadol",
                                    false},
@@ -103,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "",
                                    [](Page &p) {
                                        QTest::keyClicks(p.datalist->input(), QStringLiteral("abc"));
-                                       clickAt(p.window.get(), p.other);
+                                       clickDatalistAt(p.window.get(), p.other);
                                    },
                                    {QStringLiteral("abc")},
                                    "abc",
@@ -112,10 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    "",
                                    [](Page &p) {
                                        QTest::keyClicks(p.datalist->input(), QStringLiteral("pana"));
-                                       settle();
+                                       settleDatalist();
                                        KvSuggestItem *row = p.row(QStringLiteral("panadol extra"));
                                        ASSERT_NE(row, nullptr);
-                                       clickAt(p.window.get(), row);
+                                       clickDatalistAt(p.window.get(), row);
                                    },
                                    {QStringLiteral("panadol extra")},
                                    "panadol extra",
@@ -124,9 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    "",
                                    [](Page &p) {
                                        QTest::keyClicks(p.datalist->input(), QStringLiteral("pana"));
-                                       settle();
-                                       clickAt(p.window.get(), p.row(QStringLiteral("Panadol")));
-                                       clickAt(p.window.get(), p.other);
+                                       settleDatalist();
+                                       clickDatalistAt(p.window.get(), p.row(QStringLiteral("Panadol")));
+                                       clickDatalistAt(p.window.get(), p.other);
                                    },
                                    {QStringLiteral("Panadol")},
                                    "Panadol",
@@ -136,12 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](Page &p) {
                                        QTest::keyClicks(p.datalist->input(), QStringLiteral("x"));
                                        QTest::keyClick(p.datalist->input(), Qt::Key_Return);
-                                       clickAt(p.window.get(), p.other);
+                                       clickDatalistAt(p.window.get(), p.other);
                                    },
                                    {QStringLiteral("x")},
                                    "x",
                                    false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST(DatalistList, OffersMatchesAndHidesWhenNothingMatches)
 {
@@ -157,11 +156,11 @@ TEST(DatalistList, OffersMatchesAndHidesWhenNothingMatches)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     datalist->input()->setFocus();
     QTest::keyClicks(datalist->input(), QStringLiteral("Panadol"));
-    settle();
+    settleDatalist();
     EXPECT_EQ(datalist->shownOptions(), QStringList{QStringLiteral("panadol extra")});
     EXPECT_TRUE(datalist->isListShowing());
     QTest::keyClicks(datalist->input(), QStringLiteral("zz"));
-    settle();
+    settleDatalist();
     EXPECT_FALSE(datalist->isListShowing());
 }
 

@@ -24,7 +24,6 @@ struct PickerCase
     const char *name;
     const char *value;
     QDate opensOn;
-    friend void PrintTo(const PickerCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class DatePicker : public ::testing::TestWithParam<PickerCase>
@@ -63,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PickerCase{"empty_opens_today", "", QDate(2025, 6, 15)},
                       PickerCase{"before_1900_opens_on_first_day", "1850-05-05", QDate(1900, 1, 1)},
                       PickerCase{"after_2200_opens_on_last_day", "2300-12-31", QDate(2200, 1, 1)}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 // Clicks the cell of a day of the month the calendar shows, as a person
 // does (the day must be on screen).
@@ -94,7 +93,6 @@ struct PickCase
     const char *name;
     std::function<void(KvDatePicker *)> act;
     const char *sent; // nothing when empty
-    friend void PrintTo(const PickCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class DatePick : public ::testing::TestWithParam<PickCase> {};
@@ -158,6 +156,6 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  ""},
         PickCase{"closed_from_outside", [](KvDatePicker *p) { p->close(); }, ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

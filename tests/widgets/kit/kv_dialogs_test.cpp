@@ -20,7 +20,7 @@ using namespace vamlor::ui;
 
 namespace {
 
-void settle()
+void settleDialogs()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -58,13 +58,13 @@ protected:
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
         field_->setFocus(Qt::OtherFocusReason);
-        settle();
+        settleDialogs();
     }
 
     void TearDown() override
     {
         window_.reset();
-        settle();
+        settleDialogs();
     }
 
     KvDialogOverlay *topDialog() const
@@ -96,11 +96,6 @@ struct CloseCase
     const char *typed; // keys typed into a prompt first
     const char *expected;
 };
-
-void PrintTo(const CloseCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 // One text for the three result types.
 QCoro::Task<QString> answerOf(Kind kind, QWidget *context)
@@ -176,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"prompt_click_outside_is_null", Kind::prompt, Close::barrier, "abc", "null"},
         CloseCase{"prompt_escape_is_null", Kind::prompt, Close::escape, "abc", "null"},
         CloseCase{"prompt_window_gone_is_null", Kind::prompt, Close::windowGone, "abc", "null"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 struct ButtonsCase
 {
@@ -184,11 +179,6 @@ struct ButtonsCase
     Kind kind;
     QStringList labels; // in reading order
 };
-
-void PrintTo(const ButtonsCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class MessageDialogButtons : public DialogTest, public ::testing::WithParamInterface<ButtonsCase>
 {
@@ -222,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         ButtonsCase{"confirm", Kind::confirm, {QStringLiteral("إلغاء"), QStringLiteral("موافق")}},
         ButtonsCase{"alert_has_one_button", Kind::alert, {QStringLiteral("موافق")}},
         ButtonsCase{"prompt", Kind::prompt, {QStringLiteral("إلغاء"), QStringLiteral("موافق")}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(DialogTest, NullContextAnswersAtOnceWithTheNoValueResult)
 {
@@ -240,7 +230,7 @@ TEST_F(DialogTest, ClickInsideTheDialogKeepsItOpen)
     ASSERT_NE(text, nullptr);
     QTest::mouseClick(text, Qt::LeftButton);
     QTest::mouseClick(dialog->panel(), Qt::LeftButton, {}, QPoint(2, 2));
-    settle();
+    settleDialogs();
     EXPECT_FALSE(task.isReady());
     EXPECT_EQ(topDialog(), dialog);
     dialog->dismiss();
@@ -384,11 +374,6 @@ struct ModalCase
     std::optional<int> expected;
 };
 
-void PrintTo(const ModalCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ModalClosing : public DialogTest, public ::testing::WithParamInterface<ModalCase>
 {
 };
@@ -435,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModalCase{"click_outside", ModalClose::barrier, std::nullopt},
                       ModalCase{"escape", ModalClose::escape, std::nullopt},
                       ModalCase{"footer_cancel", ModalClose::footerCancel, std::nullopt}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(DialogTest, FooterSaveCallsTheActionAndLeavesTheDialogOpen)
 {
@@ -452,7 +437,7 @@ TEST_F(DialogTest, FooterSaveCallsTheActionAndLeavesTheDialogOpen)
     ASSERT_NE(save, nullptr) << buttonLabels(footer).join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(save->color(), KvBtnColor::green);
     QTest::mouseClick(save, Qt::LeftButton);
-    settle();
+    settleDialogs();
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(task.isReady());
     ASSERT_NE(topDialog(), nullptr);
@@ -476,11 +461,6 @@ struct SizeCase
     int bodyRows;
 };
 
-void PrintTo(const SizeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ModalSize : public DialogTest, public ::testing::WithParamInterface<SizeCase>
 {
 };
@@ -503,7 +483,7 @@ TEST_P(ModalSize, StaysInsideItsLimits)
             return body;
         },
         QStringLiteral("عنوان"), QColor::fromRgba(0xFF43A047), c.width);
-    settle();
+    settleDialogs();
     KvDialogOverlay *dialog = topDialog();
     QWidget *panel = dialog->panel();
     const QRect box = panel->geometry();
@@ -523,7 +503,7 @@ TEST_P(ModalSize, StaysInsideItsLimits)
     if (rows > 60) {
         EXPECT_TRUE(tall);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        settle();
+        settleDialogs();
         EXPECT_EQ(bar->y(), 0);
     } else {
         EXPECT_FALSE(tall);
@@ -538,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, ModalSize,
                                            SizeCase{"tall_body_scrolls", QSize(1000, 700), 520, 120},
                                            SizeCase{"window_narrower_than_width", QSize(300, 700), 520, 2},
                                            SizeCase{"wide_form", QSize(1400, 900), 900, 120}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(DialogTest, ModalTitleBarIsColouredAndTitleIsPlainText)
 {

@@ -27,7 +27,6 @@ struct BarcodeCase
     const char *prefix;
     const char *shown;
     const char *copied; // "" when nothing is copied
-    friend void PrintTo(const BarcodeCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class BarcodeDoubleClick : public ::testing::TestWithParam<BarcodeCase>
@@ -66,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "6281000123456", "6281000123456"},
                       BarcodeCase{"dash_shows_placeholder", Value(QString::fromUtf8("—")), "#", "—", ""},
                       BarcodeCase{"null_shows_placeholder", Value(nullptr), "", "—", ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST(BarcodeCopy, NoToastWithoutAPageOnScreen)
 {

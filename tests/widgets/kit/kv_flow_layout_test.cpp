@@ -8,7 +8,6 @@ using namespace vamlor::ui;
 
 namespace {
 
-
 struct Hinted : QWidget
 {
     using QWidget::QWidget;
@@ -48,7 +47,6 @@ struct FlowCase
     KvFlowLayout::Spread spread;
     int width;
     QList<QRect> expected; // one per box, in order
-    friend void PrintTo(const FlowCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class FlowLayout : public ::testing::TestWithParam<FlowCase> {};
@@ -86,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {QRect(300, 5, 100, 20), QRect(140, 0, 80, 30), QRect(0, 5, 60, 20)}},
         FlowCase{"spread_lone_item_stays_at_the_start", Qt::RightToLeft, KvFlowLayout::Spread::between, 200,
                  {QRect(100, 5, 100, 20), QRect(0, 0, 80, 30), QRect(140, 36, 60, 20)}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST(FlowLayoutGrowing, AGrowingItemTakesTheRoomLeftUpToItsMaximumAndHiddenItemsTakeNone)
 {

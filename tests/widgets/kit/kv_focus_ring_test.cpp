@@ -25,7 +25,6 @@ struct ButtonCase
 {
     const char *name;
     std::function<QAbstractButton *()> make;
-    friend void PrintTo(const ButtonCase &c, std::ostream *os) { *os << c.name; }
 };
 
 bool hasRingBlue(const QImage &image)
@@ -103,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         ButtonCase{"mini_tab", [] { return new KvMiniTab(QStringLiteral("أدوية")); }},
         ButtonCase{"check_label", [] { return new KvCheckLabel(QStringLiteral("عرض المنتهية فقط")); }},
         ButtonCase{"login_button", [] { return new LoginButton(QStringLiteral("دخول"), [] {}, 16); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 // On a blue button the ring's inner white line keeps it visible.
 TEST(FocusRingOnBlue, APrimaryButtonShowsAWhiteInnerLine)

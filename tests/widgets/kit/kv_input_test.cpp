@@ -20,7 +20,6 @@ struct NumberEditCase
     const char *typed;  // typed key by key (ASCII)
     const char *pasted; // then pasted from the clipboard
     const char *text;
-    friend void PrintTo(const NumberEditCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class NumberFilterEdits : public ::testing::TestWithParam<NumberEditCase>
@@ -53,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Kit, NumberFilterEdits,
                                            NumberEditCase{"pasted_after_typed", "7", " 000.5 SYP", "7000.5"},
                                            NumberEditCase{"arabic_indic_digits_pasted", "", "١٢٣", "123"},
                                            NumberEditCase{"eastern_digits_pasted", "", "۴۵٫۵", "45.5"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 TEST(KvReadOnlyInputTest, SameTextKeepsTheSelectionAndNewTextReplacesIt)
 {

@@ -20,7 +20,7 @@ using vamlor::models::StaffAccessScope;
 
 namespace {
 
-void settle()
+void settleStaffScope()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -55,7 +55,7 @@ protected:
     {
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        settle();
+        settleStaffScope();
     }
 
     std::unique_ptr<QWidget> window_;
@@ -87,12 +87,12 @@ TEST_F(StaffScopeTest, HiddenSectionTakesNoSpaceAndReturnsWhenTheScopeChanges)
     const int shownOnly = pageLayout_->sizeHint().height();
 
     scope_->clear();
-    settle();
+    settleStaffScope();
     EXPECT_TRUE(hidden->isVisible());
     EXPECT_GT(pageLayout_->sizeHint().height(), shownOnly);
 
     scope_->setHidden({QString::fromUtf8("جميع المبيعات")}, {});
-    settle();
+    settleStaffScope();
     EXPECT_FALSE(hidden->isVisible());
 }
 
@@ -102,7 +102,7 @@ TEST_F(StaffScopeTest, PageHidingASectionItselfStaysHidden)
     showWindow();
     section->hide();
     scope_->setHidden({QString::fromUtf8("غير موجود")}, {});
-    settle();
+    settleStaffScope();
     EXPECT_FALSE(section->isVisible());
     section->show();
     EXPECT_TRUE(section->isVisible());
@@ -117,7 +117,7 @@ TEST_F(StaffScopeTest, SectionInADialogShowsWhateverThePageHides)
     auto *section = new KvSection(new QLabel(QStringLiteral("body")), QString::fromUtf8("جميع المبيعات"));
     layout->addWidget(section);
     dialog.show();
-    settle();
+    settleStaffScope();
     EXPECT_TRUE(section->isVisible());
 }
 
@@ -138,10 +138,10 @@ TEST_F(StaffScopeTest, StatsRowLeavesOutHiddenTilesOnly)
     EXPECT_TRUE(other->isVisible());
 
     scope_->setHidden({}, {QString::fromUtf8("عدد الأصناف"), QString::fromUtf8("قيمة المخزون (ل.س)")});
-    settle();
+    settleStaffScope();
     EXPECT_EQ(stats->shownTiles().size(), 1);
     scope_->setHidden({}, {});
-    settle();
+    settleStaffScope();
     EXPECT_EQ(stats->shownTiles().size(), 3);
 }
 
@@ -151,7 +151,6 @@ struct StatsWidthCase
     double widthUnits;
     int tiles;
     int columns;
-    friend void PrintTo(const StatsWidthCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class StatsColumnsOnScreen : public ::testing::TestWithParam<StatsWidthCase>
@@ -175,7 +174,7 @@ TEST_P(StatsColumnsOnScreen, TilesShareTheRowEqually)
     window.resize(px(c.widthUnits), 600);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    settle();
+    settleStaffScope();
     EXPECT_EQ(stats->columns(), c.columns);
     const QList<QWidget *> shown = stats->shownTiles();
     const int widest = std::max_element(shown.begin(), shown.end(),
@@ -195,6 +194,6 @@ INSTANTIATE_TEST_SUITE_P(Kit, StatsColumnsOnScreen,
                          ::testing::Values(StatsWidthCase{"five_in_300", 300, 5, 1},
                                            StatsWidthCase{"five_in_1200", 1200, 5, 5},
                                            StatsWidthCase{"eight_in_760", 760, 8, 4}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 } // namespace

@@ -16,7 +16,7 @@ using namespace vamlor::ui;
 
 namespace {
 
-void settle()
+void settleSuggest()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -25,11 +25,11 @@ void settle()
 // Presses and releases the left button at a widget's centre the way the
 // platform delivers it: through the window, so the press reaches whatever lies
 // on top there and moves the focus as a real click would.
-void clickAt(QWidget *window, QWidget *target, QPoint local = QPoint())
+void clickSuggestAt(QWidget *window, QWidget *target, QPoint local = QPoint())
 {
     const QPoint at = target->mapTo(window, local.isNull() ? target->rect().center() : local);
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
-    settle();
+    settleSuggest();
 }
 
 class SuggestAnchorTest : public ::testing::Test
@@ -54,13 +54,13 @@ protected:
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
         field_->setFocus(Qt::OtherFocusReason);
-        settle();
+        settleSuggest();
     }
 
     void TearDown() override
     {
         window_.reset();
-        settle();
+        settleSuggest();
     }
 
     QList<QWidget *> rows(int n)
@@ -95,7 +95,6 @@ struct PressCase
     int dismissals;
     bool focusStaysInField;
     QList<int> tapped;
-    friend void PrintTo(const PressCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SuggestPresses : public SuggestAnchorTest, public ::testing::WithParamInterface<PressCase>
@@ -107,7 +106,7 @@ TEST_P(SuggestPresses, ListPressesKeepTheFieldFocusedAndOutsidePressesAreReporte
     const PressCase &c = GetParam();
     if (c.rows >= 0)
         anchor_->setItems(rows(c.rows));
-    settle();
+    settleSuggest();
 
     QWidget *target = nullptr;
     switch (c.target) {
@@ -128,7 +127,7 @@ TEST_P(SuggestPresses, ListPressesKeepTheFieldFocusedAndOutsidePressesAreReporte
         break;
     }
     ASSERT_NE(target, nullptr);
-    clickAt(window_.get(), target);
+    clickSuggestAt(window_.get(), target);
 
     EXPECT_EQ(dismissals_, c.dismissals);
     EXPECT_EQ(field_->hasFocus(), c.focusStaysInField);
@@ -144,21 +143,21 @@ INSTANTIATE_TEST_SUITE_P(
                       PressCase{
                           "other_input_is_outside_and_takes_focus", 3, Target::otherInput, 1, false, {}},
                       PressCase{"no_suggestions_reports_nothing", -1, Target::blank, 0, true, {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(SuggestAnchorTest, EachOutsidePressIsReportedOnce)
 {
     anchor_->setItems(rows(2));
-    settle();
-    clickAt(window_.get(), blank_, QPoint(blank_->width() / 2, blank_->height() - 5));
-    clickAt(window_.get(), blank_, QPoint(5, blank_->height() - 5));
+    settleSuggest();
+    clickSuggestAt(window_.get(), blank_, QPoint(blank_->width() / 2, blank_->height() - 5));
+    clickSuggestAt(window_.get(), blank_, QPoint(5, blank_->height() - 5));
     EXPECT_EQ(dismissals_, 2);
 }
 
 TEST_F(SuggestAnchorTest, ListHangsUnderTheFieldAlignedToItsRightEdge)
 {
     anchor_->setItems(rows(3));
-    settle();
+    settleSuggest();
     QWidget *box = anchor_->listBox();
     ASSERT_TRUE(box && box->isVisible());
     const QPoint fieldBottomRight = field_->mapTo(window_.get(), QPoint(field_->width(), field_->height()));
@@ -167,16 +166,16 @@ TEST_F(SuggestAnchorTest, ListHangsUnderTheFieldAlignedToItsRightEdge)
     EXPECT_EQ(box->width(), field_->width());
 
     anchor_->clearItems();
-    settle();
+    settleSuggest();
     EXPECT_FALSE(box->isVisible());
 }
 
 TEST_F(SuggestAnchorTest, ListFollowsTheFieldWhenTheWindowResizes)
 {
     anchor_->setItems(rows(3));
-    settle();
+    settleSuggest();
     window_->resize(420, 500);
-    settle();
+    settleSuggest();
     EXPECT_EQ(anchor_->listBox()->width(), field_->width());
     EXPECT_EQ(anchor_->listBox()->geometry().right() + 1,
               field_->mapTo(window_.get(), QPoint(field_->width(), 0)).x());
@@ -186,14 +185,14 @@ TEST_F(SuggestAnchorTest, TallListStopsAtItsMaximumHeight)
 {
     anchor_->setMaxHeight(200);
     anchor_->setItems(rows(20));
-    settle();
+    settleSuggest();
     EXPECT_EQ(anchor_->listBox()->height(), px(200));
 }
 
 TEST_F(SuggestAnchorTest, ArrowKeysAndEnterInTheFieldPickARow)
 {
     anchor_->setItems(rows(3));
-    settle();
+    settleSuggest();
     QTest::keyClick(field_, Qt::Key_Down);
     QTest::keyClick(field_, Qt::Key_Down);
     EXPECT_EQ(anchor_->highlightedIndex(), 1);
@@ -214,8 +213,8 @@ TEST_F(SuggestAnchorTest, RowMayReplaceTheListFromItsOwnAction)
         anchor_->clearItems();
     });
     anchor_->setItems(list);
-    settle();
-    clickAt(window_.get(), first);
+    settleSuggest();
+    clickSuggestAt(window_.get(), first);
     EXPECT_EQ(field_->text(), QStringLiteral("picked"));
     EXPECT_FALSE(anchor_->isListShowing());
     EXPECT_TRUE(field_->hasFocus());

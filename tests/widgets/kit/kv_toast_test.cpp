@@ -13,7 +13,7 @@ using namespace vamlor::ui;
 
 namespace {
 
-void settle()
+void settleToast()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -40,7 +40,7 @@ protected:
     void TearDown() override
     {
         window_.reset();
-        settle();
+        settleToast();
     }
 
     QList<KvToast *> toasts() const { return window_->findChildren<KvToast *>(); }
@@ -52,7 +52,7 @@ protected:
 TEST_F(KvToastTest, NoContextShowsNothing)
 {
     kvToast(nullptr, QStringLiteral("تم الحفظ"));
-    settle();
+    settleToast();
     EXPECT_TRUE(toasts().isEmpty());
 }
 
@@ -124,11 +124,11 @@ TEST_F(KvToastTest, ScheduleFadesThenRemovesFromTheWindow)
     toast->applyTime(2150);
     EXPECT_NEAR(toast->opacity(), 0.5, 1e-9);
     toast->applyTime(2599);
-    settle();
+    settleToast();
     ASSERT_TRUE(toast);
     EXPECT_EQ(toast->opacity(), 0.0);
     toast->applyTime(2600);
-    settle();
+    settleToast();
     EXPECT_TRUE(toast.isNull());
 }
 

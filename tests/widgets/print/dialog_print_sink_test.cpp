@@ -167,6 +167,6 @@ TEST_P(DialogPrintRange, AcceptedDialogPrintsTheChosenPagesAtTheDocumentsSize)
 INSTANTIATE_TEST_SUITE_P(Print, DialogPrintRange,
                          ::testing::Values(RangeCase{"all_pages", 0, 0, -1}, RangeCase{"second_page_only", 2, 2, 1},
                                            RangeCase{"range_beyond_the_end_is_cut", 2, 99, -1}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 } // namespace

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpanCase{"joined_after_the_selector", QStringLiteral("\U0001F441\uFE0F\u200D\U0001F5E8\uFE0F"), {{0, 7}}},
         SpanCase{"selector_alone_at_the_start", QStringLiteral("\uFE0Fabc"), {}},
         SpanCase{"doubled_selector_counts_once", QStringLiteral("\u2695\uFE0F\uFE0F"), {{0, 2}}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST(EmojiSequenceFormats, OnlyTheFamilyChanges)
 {

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FlowCase{"long_on_a6", PageFormat::a6(), 60, 3, 8},
                       FlowCase{"long_on_a4", PageFormat::a4(), 120, 3, 6},
                       FlowCase{"long_on_a_roll_stays_one_page", PageFormat::roll80(), 200, 1, 1}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST(PrintLayoutRoll, PageGrowsWithTheContentAndKeepsItsWidth)
 {

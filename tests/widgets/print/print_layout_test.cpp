@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AlignCase{"absolute_left", PrintAlign::left, false, AlignCase::left},
                       AlignCase{"absolute_right_in_left_to_right_text", PrintAlign::right, true, AlignCase::right},
                       AlignCase{"start_of_left_to_right_text_is_left", PrintAlign::start, true, AlignCase::left}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST(PrintLayoutPages, LongParagraphContinuesOnTheNextPageInsideTheMargins)
 {

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Fonts, TextSymbolFontLoaderBroken,
                                            BrokenCase{"empty_file", empty, nullptr},
                                            BrokenCase{"tables_beyond_the_end", truncatedSymbolFont, nullptr},
                                            BrokenCase{"malformed_emoji_font", goodSymbolFont, garbage}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(TextSymbolFontLoader, RegistersTheBuiltFontUnderItsOwnFamily)
 {

@@ -81,11 +81,6 @@ struct StoreCase
     int loads;
 };
 
-void PrintTo(const StoreCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class LocalStoreStep : public StartupSteps, public ::testing::WithParamInterface<StoreCase>
 {
 };
@@ -127,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Startup, LocalStoreStep,
                          ::testing::Values(StoreCase{"database_opens", true, false, false, 1},
                                            StoreCase{"database_cannot_open", false, false, true, 0},
                                            StoreCase{"store_load_fails", true, true, true, 1}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 // The books page's way out: with the books of this computer gone (the file
 // emptied to 0 bytes), trying again changes nothing and starts nothing; the

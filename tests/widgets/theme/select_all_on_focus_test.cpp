@@ -19,7 +19,7 @@ namespace {
 
 // Lets the queued selections run: they happen on the next turn of the event
 // loop, never inside the focus change or the mouse event.
-void settle()
+void settleFocus()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -70,13 +70,13 @@ protected:
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
         button_->setFocus(Qt::OtherFocusReason);
-        settle();
+        settleFocus();
     }
 
     void TearDown() override
     {
         window_.reset();
-        settle();
+        settleFocus();
     }
 
     // A press and release through the window, as the platform delivers them.
@@ -102,11 +102,6 @@ struct FocusCase
     Arrival arrival;
     Field field;
 };
-
-void PrintTo(const FocusCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class SelectAllOnArrival : public SelectAllOnFocusTest, public ::testing::WithParamInterface<FocusCase>
 {
@@ -151,11 +146,11 @@ TEST_P(SelectAllOnArrival, SelectsTheWholeText)
     case Arrival::tab:
         // From the widget just before the target in the focus chain.
         target->previousInFocusChain()->setFocus(Qt::OtherFocusReason);
-        settle();
+        settleFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         break;
     }
-    settle();
+    settleFocus();
     ASSERT_TRUE(line->hasFocus() || target->hasFocus());
     EXPECT_TRUE(allSelected(line)) << line->selectedText().toStdString();
 }
@@ -170,12 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FocusCase{"spin_box_by_click", Arrival::mouse, Field::spinBox},
                       FocusCase{"editable_combo_by_program", Arrival::program, Field::editableCombo},
                       FocusCase{"editable_combo_by_click", Arrival::mouse, Field::editableCombo}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(SelectAllOnFocusTest, ClickThenTypingReplacesTheOldValue)
 {
     click(price_, QPoint(4, price_->height() / 2));
-    settle();
+    settleFocus();
     QTest::keyClick(price_, Qt::Key_7);
     EXPECT_EQ(price_->text(), QStringLiteral("7"));
 }
@@ -183,34 +178,34 @@ TEST_F(SelectAllOnFocusTest, ClickThenTypingReplacesTheOldValue)
 TEST_F(SelectAllOnFocusTest, SecondClickIntoTheFocusedFieldPlacesTheCaret)
 {
     click(price_);
-    settle();
+    settleFocus();
     ASSERT_TRUE(allSelected(price_));
     click(price_, QPoint(2, price_->height() / 2));
-    settle();
+    settleFocus();
     EXPECT_FALSE(price_->hasSelectedText());
 }
 
 TEST_F(SelectAllOnFocusTest, LeavingAndComingBackSelectsAgain)
 {
     price_->setFocus(Qt::OtherFocusReason);
-    settle();
+    settleFocus();
     price_->setCursorPosition(1);
     button_->setFocus(Qt::OtherFocusReason);
-    settle();
+    settleFocus();
     price_->setFocus(Qt::OtherFocusReason);
-    settle();
+    settleFocus();
     EXPECT_TRUE(allSelected(price_));
 }
 
 TEST_F(SelectAllOnFocusTest, MultiLineNotesAreNeverSelected)
 {
     click(notes_);
-    settle();
+    settleFocus();
     EXPECT_FALSE(notes_->textCursor().hasSelection());
     notes_->setFocus(Qt::OtherFocusReason);
     button_->setFocus(Qt::OtherFocusReason);
     notes_->setFocus(Qt::OtherFocusReason);
-    settle();
+    settleFocus();
     EXPECT_FALSE(notes_->textCursor().hasSelection());
 }
 
@@ -221,11 +216,11 @@ TEST_F(SelectAllOnFocusTest, DragFromAnUnfocusedFieldEndsWithEverythingSelected)
     const QPoint to = pointAtCaret(price_, 2);
     ASSERT_NE(from, to);
     QTest::mousePress(price_, Qt::LeftButton, {}, from);
-    settle();
+    settleFocus();
     QTest::mouseMove(price_, to);
-    settle();
+    settleFocus();
     QTest::mouseRelease(price_, Qt::LeftButton, {}, to);
-    settle();
+    settleFocus();
     EXPECT_TRUE(allSelected(price_));
 }
 
@@ -238,11 +233,11 @@ TEST_F(SelectAllOnFocusTest, ReleaseTakenByAnotherWindowDropsTheSecondSelection)
     dialog.show();
 
     QTest::mousePress(price_, Qt::LeftButton, {}, QPoint(2, price_->height() / 2));
-    settle();
+    settleFocus();
     ASSERT_TRUE(allSelected(price_));
     price_->setCursorPosition(1);
     QTest::mouseRelease(&dialog, Qt::LeftButton, {}, QPoint(5, 5));
-    settle();
+    settleFocus();
     EXPECT_FALSE(price_->hasSelectedText());
 }
 
@@ -251,7 +246,7 @@ TEST_F(SelectAllOnFocusTest, FieldDeletedBeforeItsTurnIsNotTouched)
     price_->setFocus(Qt::OtherFocusReason);
     delete price_;
     price_ = nullptr;
-    settle(); // must not touch the deleted field
+    settleFocus(); // must not touch the deleted field
     SUCCEED();
 }
 
@@ -259,7 +254,7 @@ TEST_F(SelectAllOnFocusTest, FieldThatLostTheFocusBeforeItsTurnIsNotSelected)
 {
     price_->setFocus(Qt::OtherFocusReason);
     other_->setFocus(Qt::OtherFocusReason);
-    settle();
+    settleFocus();
     EXPECT_FALSE(price_->hasSelectedText());
     EXPECT_TRUE(allSelected(other_));
 }
@@ -269,7 +264,7 @@ TEST_F(SelectAllOnFocusTest, FieldThatLostTheFocusBeforeItsTurnIsNotSelected)
 TEST_F(SelectAllOnFocusTest, WindowReactivationKeepsTheCaret)
 {
     price_->setFocus(Qt::OtherFocusReason);
-    settle();
+    settleFocus();
     price_->setCursorPosition(2);
     ASSERT_FALSE(price_->hasSelectedText());
 
@@ -281,7 +276,7 @@ TEST_F(SelectAllOnFocusTest, WindowReactivationKeepsTheCaret)
     elsewhere.hide();
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    settle();
+    settleFocus();
     ASSERT_TRUE(price_->hasFocus());
     EXPECT_FALSE(price_->hasSelectedText());
     EXPECT_EQ(price_->cursorPosition(), 2);
@@ -294,7 +289,7 @@ TEST_F(SelectAllOnFocusTest, InstallingAgainDoesNotSelectTwice)
     int selections = 0;
     QObject::connect(price_, &QLineEdit::selectionChanged, price_, [&] { ++selections; });
     price_->setFocus(Qt::OtherFocusReason);
-    settle();
+    settleFocus();
     EXPECT_TRUE(allSelected(price_));
     EXPECT_EQ(selections, 1);
 }

@@ -28,11 +28,6 @@ struct BranchCase
     const char *stored;
 };
 
-void PrintTo(const BranchCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class AddBranch : public StoreTest, public ::testing::WithParamInterface<BranchCase>
 {
 };
@@ -53,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Branches, AddBranch,
                          ::testing::Values(BranchCase{"given", R"("شارع بغداد")", R"("شارع بغداد")"},
                                            BranchCase{"empty", R"("")", R"("")"},
                                            BranchCase{"null", "null", R"("")"}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(StoreTest, BranchesBelongToTheirPharmacyNewestFirst)
 {
@@ -103,11 +98,6 @@ struct LogCase
     const char *stored;  // JSON of `details`
 };
 
-void PrintTo(const LogCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class LogActivity : public StoreTest, public ::testing::WithParamInterface<LogCase>
 {
 };
@@ -138,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     Log, LogActivity,
     ::testing::Values(LogCase{"with_details", R"("الدور: المحاسب")", R"("الدور: المحاسب")"},
                       LogCase{"null_details", "null", R"("")"}, LogCase{"empty_details", R"("")", R"("")"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(StoreTest, ActivityLogKeepsTheNewestThousandOfAllPharmacies)
 {

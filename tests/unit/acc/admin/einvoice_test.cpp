@@ -41,11 +41,6 @@ struct BodyCase
     const char *body; // compact JSON; nullptr: nothing is reported
 };
 
-void PrintTo(const BodyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class EInvoiceBody : public ::testing::TestWithParam<BodyCase>
 {
 };
@@ -103,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"invoice_ref":"A","total":1,"tax_total":0,"currency":"SYP","issued_at":"d","customer":null,)"
             R"("lines":[{"name":"n","barcode":null,"qty":"3","unit_price":null,"discount":0,"line_total":null},)"
             R"({"name":null,"barcode":null,"qty":null,"unit_price":null,"discount":0,"line_total":null}]})"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST(EInvoiceBodyDate, SaleWithoutDateIsIssuedAtTheLocalTimeWithoutZone)
 {
@@ -125,11 +120,6 @@ struct NumCase
     const char *expected; // compact JSON of the result
 };
 
-void PrintTo(const NumCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class EInvoiceNum : public ::testing::TestWithParam<NumCase>
 {
 };
@@ -148,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumCase{"exponent_text", "\"1e3\"", "1000"}, NumCase{"hex_text", "\"0x1F\"", "31"},
                       NumCase{"words", "\"abc\"", "0"}, NumCase{"null", "null", "0"},
                       NumCase{"boolean", "true", "0"}, NumCase{"leading_number_only", "\"12abc\"", "0"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // --- submission -----------------------------------------------------------------
 

@@ -19,8 +19,8 @@ using js::Value;
 
 namespace {
 
-const Value kPid(1);
-const Value kOtherPid(2);
+const Value kRatesPid(1);
+const Value kRatesOtherPid(2);
 
 Record rateRow(const char *id, const Value &pid, const char *date, double rate)
 {
@@ -37,7 +37,7 @@ void setSettingsRate(double rate)
 {
     Record patch;
     patch.insert(QLatin1StringView("usdRate"), rate);
-    AccountingDB::instance().saveSettings(kPid, patch);
+    AccountingDB::instance().saveSettings(kRatesPid, patch);
 }
 
 // --- rate at a date ---------------------------------------------------------------------------
@@ -49,11 +49,6 @@ struct AtCase
     double rate;
 };
 
-void PrintTo(const AtCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class RateAt : public StoreTest, public ::testing::WithParamInterface<AtCase>
 {
 };
@@ -63,10 +58,10 @@ TEST_P(RateAt, LastRecordAtOrBeforeTheDate)
     setSettingsRate(15000);
     // Stored newest recorded first; another pharmacy's rate in between.
     db().accWriteAllLocal(AccountingDB::kRates(),
-                          js::List{rateRow("fx3", kPid, "2025-03-10T09:00:00.000Z", 13000),
-                                   rateRow("fx9", kOtherPid, "2025-03-04T00:00:00.000Z", 99),
-                                   rateRow("fx1", kPid, "2025-03-01T09:00:00.000Z", 12000)});
-    EXPECT_EQ(db().getRateAt(kPid, jsonValue(GetParam().date)), GetParam().rate);
+                          js::List{rateRow("fx3", kRatesPid, "2025-03-10T09:00:00.000Z", 13000),
+                                   rateRow("fx9", kRatesOtherPid, "2025-03-04T00:00:00.000Z", 99),
+                                   rateRow("fx1", kRatesPid, "2025-03-01T09:00:00.000Z", 12000)});
+    EXPECT_EQ(db().getRateAt(kRatesPid, jsonValue(GetParam().date)), GetParam().rate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,23 +74,23 @@ INSTANTIATE_TEST_SUITE_P(
                       AtCase{"unreadable_takes_oldest", R"("not a date")", 12000},
                       AtCase{"empty_date_takes_settings", R"("")", 15000},
                       AtCase{"null_date_takes_settings", "null", 15000}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(StoreTest, RateAtWithoutHistoryIsTheCurrentRate)
 {
     setSettingsRate(14000);
-    EXPECT_EQ(db().getRateAt(kPid, Value(QStringLiteral("2025-03-05"))), 14000);
+    EXPECT_EQ(db().getRateAt(kRatesPid, Value(QStringLiteral("2025-03-05"))), 14000);
     EXPECT_EQ(db().getCurrentRate(Value(nullptr)), 0);
-    EXPECT_EQ(db().getCurrentRate(kOtherPid), 0);
+    EXPECT_EQ(db().getCurrentRate(kRatesOtherPid), 0);
 }
 
 TEST_F(StoreTest, SameInstantRecordsGiveTheOneRecordedEarlier)
 {
     db().accWriteAllLocal(AccountingDB::kRates(),
-                          js::List{rateRow("fxB", kPid, "2025-03-01T09:00:00.000Z", 2),
-                                   rateRow("fxA", kPid, "2025-03-01T09:00:00.000Z", 1)});
-    EXPECT_EQ(db().getRateAt(kPid, Value(QStringLiteral("2025-03-01T09:00:00.000Z"))), 1);
-    const js::List history = db().getExchangeRateHistory(kPid);
+                          js::List{rateRow("fxB", kRatesPid, "2025-03-01T09:00:00.000Z", 2),
+                                   rateRow("fxA", kRatesPid, "2025-03-01T09:00:00.000Z", 1)});
+    EXPECT_EQ(db().getRateAt(kRatesPid, Value(QStringLiteral("2025-03-01T09:00:00.000Z"))), 1);
+    const js::List history = db().getExchangeRateHistory(kRatesPid);
     ASSERT_EQ(history.size(), 2);
     EXPECT_EQ(history.at(0).toMap().value(QLatin1StringView("id")).toString(), QStringLiteral("fxB"));
 }
@@ -103,11 +98,11 @@ TEST_F(StoreTest, SameInstantRecordsGiveTheOneRecordedEarlier)
 TEST_F(StoreTest, HistoryIsNewestDateFirst)
 {
     db().accWriteAllLocal(AccountingDB::kRates(),
-                          js::List{rateRow("fx1", kPid, "2025-03-01T09:00:00.000Z", 1),
-                                   rateRow("fx3", kPid, "2025-03-03T09:00:00.000Z", 3),
-                                   rateRow("fx9", kOtherPid, "2025-03-09T09:00:00.000Z", 9),
-                                   rateRow("fx2", kPid, "2025-03-02T09:00:00.000Z", 2)});
-    const js::List history = db().getExchangeRateHistory(kPid);
+                          js::List{rateRow("fx1", kRatesPid, "2025-03-01T09:00:00.000Z", 1),
+                                   rateRow("fx3", kRatesPid, "2025-03-03T09:00:00.000Z", 3),
+                                   rateRow("fx9", kRatesOtherPid, "2025-03-09T09:00:00.000Z", 9),
+                                   rateRow("fx2", kRatesPid, "2025-03-02T09:00:00.000Z", 2)});
+    const js::List history = db().getExchangeRateHistory(kRatesPid);
     ASSERT_EQ(history.size(), 3);
     EXPECT_EQ(history.at(0).toMap().value(QLatin1StringView("id")).toString(), QStringLiteral("fx3"));
     EXPECT_EQ(history.at(2).toMap().value(QLatin1StringView("id")).toString(), QStringLiteral("fx1"));
@@ -121,18 +116,13 @@ struct RefuseCase
     Value rate;
 };
 
-void PrintTo(const RefuseCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class RefuseRate : public StoreTest, public ::testing::WithParamInterface<RefuseCase>
 {
 };
 
 TEST_P(RefuseRate, StoresNothing)
 {
-    EXPECT_FALSE(db().recordExchangeRate(kPid, QStringLiteral("manual"), GetParam().rate).has_value());
+    EXPECT_FALSE(db().recordExchangeRate(kRatesPid, QStringLiteral("manual"), GetParam().rate).has_value());
     EXPECT_TRUE(db().accReadAll(AccountingDB::kRates()).isEmpty());
     EXPECT_TRUE(db().settingsByPharmacy.isEmpty());
     EXPECT_TRUE(persistence_.lists.isEmpty());
@@ -144,11 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RefuseCase{"words", Value(QStringLiteral("abc"))},
                       RefuseCase{"infinite", Value(std::numeric_limits<double>::infinity())},
                       RefuseCase{"nan", Value(std::nan(""))}, RefuseCase{"null", Value(nullptr)}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(StoreTest, RecordedRateBecomesCurrent)
 {
-    const auto row = db().recordExchangeRate(kPid, QString(), Value(QStringLiteral("14500")));
+    const auto row = db().recordExchangeRate(kRatesPid, QString(), Value(QStringLiteral("14500")));
     ASSERT_TRUE(row.has_value());
     const QString id = row->value(QLatin1StringView("id")).toString();
     EXPECT_TRUE(id.startsWith(QLatin1String("fx"))) << id.toStdString();
@@ -157,51 +147,51 @@ TEST_F(StoreTest, RecordedRateBecomesCurrent)
               QByteArray(R"({"id":")") + id.toUtf8() +
                   R"(","pharmacyId":1,"date":"2025-03-07T10:00:00.000Z","rate":14500,"source":"manual"})");
     EXPECT_TRUE(row->value(QLatin1StringView("rate")).isInteger());
-    const Record settings = db().getSettings(kPid);
+    const Record settings = db().getSettings(kRatesPid);
     EXPECT_EQ(settings.value(QLatin1StringView("usdRate")), Value(14500));
     EXPECT_EQ(settings.value(QLatin1StringView("rateUpdatedAt")).toString(),
               QStringLiteral("2025-03-07T10:00:00.000Z"));
     EXPECT_EQ(settings.value(QLatin1StringView("rateSource")).toString(), QStringLiteral("manual"));
-    EXPECT_EQ(db().getCurrentRate(kPid), 14500);
+    EXPECT_EQ(db().getCurrentRate(kRatesPid), 14500);
 }
 
 TEST_F(StoreTest, HistoryGetsARowOnlyWhenTheRateChanges)
 {
-    db().recordExchangeRate(kPid, QStringLiteral("auto"), Value(13000));
+    db().recordExchangeRate(kRatesPid, QStringLiteral("auto"), Value(13000));
     clock_.advanceMs(31 * 60 * 1000);
-    const auto again = db().recordExchangeRate(kPid, QStringLiteral("auto"), Value(13000.0));
+    const auto again = db().recordExchangeRate(kRatesPid, QStringLiteral("auto"), Value(13000.0));
     ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(db().getExchangeRateHistory(kPid).size(), 1);
+    EXPECT_EQ(db().getExchangeRateHistory(kRatesPid).size(), 1);
     EXPECT_EQ(again->value(QLatin1StringView("date")).toString(), QStringLiteral("2025-03-07T10:00:00.000Z"));
     // The confirmation still counts as an update, so the refresh waits again.
-    EXPECT_EQ(db().getSettings(kPid).value(QLatin1StringView("rateUpdatedAt")).toString(),
+    EXPECT_EQ(db().getSettings(kRatesPid).value(QLatin1StringView("rateUpdatedAt")).toString(),
               QStringLiteral("2025-03-07T10:31:00.000Z"));
 
     clock_.advanceMs(1000);
-    db().recordExchangeRate(kPid, QStringLiteral("manual"), Value(13500));
+    db().recordExchangeRate(kRatesPid, QStringLiteral("manual"), Value(13500));
     clock_.advanceMs(1000);
-    db().recordExchangeRate(kPid, QStringLiteral("auto"), Value(13000));
-    const js::List history = db().getExchangeRateHistory(kPid);
+    db().recordExchangeRate(kRatesPid, QStringLiteral("auto"), Value(13000));
+    const js::List history = db().getExchangeRateHistory(kRatesPid);
     ASSERT_EQ(history.size(), 3);
     EXPECT_EQ(history.at(0).toMap().value(QLatin1StringView("rate")), Value(13000));
     EXPECT_EQ(history.at(1).toMap().value(QLatin1StringView("rate")), Value(13500));
 
     // Another pharmacy's equal rate is its own first row.
-    db().recordExchangeRate(kOtherPid, QStringLiteral("auto"), Value(13000));
-    EXPECT_EQ(db().getExchangeRateHistory(kOtherPid).size(), 1);
+    db().recordExchangeRate(kRatesOtherPid, QStringLiteral("auto"), Value(13000));
+    EXPECT_EQ(db().getExchangeRateHistory(kRatesOtherPid).size(), 1);
 }
 
 TEST_F(StoreTest, HistoryKeepsTheNewestFiveThousandOfAllPharmacies)
 {
     js::List seeded;
     for (int i = 0; i < 5000; ++i)
-        seeded.append(rateRow(QStringLiteral("old%1").arg(i).toLatin1().constData(), kOtherPid,
+        seeded.append(rateRow(QStringLiteral("old%1").arg(i).toLatin1().constData(), kRatesOtherPid,
                               "2025-01-01T00:00:00.000Z", 100 + i));
     db().accWriteAllLocal(AccountingDB::kRates(), seeded);
-    db().recordExchangeRate(kPid, QStringLiteral("auto"), Value(13000));
+    db().recordExchangeRate(kRatesPid, QStringLiteral("auto"), Value(13000));
     const js::List all = db().accReadAll(AccountingDB::kRates());
     ASSERT_EQ(all.size(), 5000);
-    EXPECT_EQ(all.at(0).toMap().value(QLatin1StringView("pharmacyId")), kPid);
+    EXPECT_EQ(all.at(0).toMap().value(QLatin1StringView("pharmacyId")), kRatesPid);
     EXPECT_EQ(all.at(4999).toMap().value(QLatin1StringView("id")).toString(), QStringLiteral("old4998"));
 }
 
@@ -213,11 +203,6 @@ struct ConvertCase
     Value rate;
     double expected;
 };
-
-void PrintTo(const ConvertCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class Convert : public ::testing::TestWithParam<ConvertCase>
 {
@@ -238,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConvertCase{"usd_rate_zero", false, Value(130000), Value(0), 0},
                       ConvertCase{"usd_rate_negative", false, Value(130000), Value(-1), 0},
                       ConvertCase{"usd_rate_nan", false, Value(130000), Value(std::nan("")), 0}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // --- the live rate -----------------------------------------------------------------------------------
 
@@ -283,11 +268,6 @@ struct FetchCase
     const char *error; // expected AccError message; "*" = any other than the two fixed ones
 };
 
-void PrintTo(const FetchCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class FetchRate : public RateService, public ::testing::WithParamInterface<FetchCase>
 {
 };
@@ -326,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FetchCase{"list_answer", 200, R"([13000])", 0, kUnavailable},
                       FetchCase{"words", 200, R"({"rate":"n/a"})", 0, kUnavailable},
                       FetchCase{"server_error", 500, R"({"message":"down"})", 0, "*"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(RateService, OfflineNeverFallsBackToAnOldAnswer)
 {
@@ -347,11 +327,6 @@ struct RefreshCase
     bool fetches;
 };
 
-void PrintTo(const RefreshCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class RefreshRate : public RateService, public ::testing::WithParamInterface<RefreshCase>
 {
 };
@@ -359,23 +334,23 @@ class RefreshRate : public RateService, public ::testing::WithParamInterface<Ref
 TEST_P(RefreshRate, FetchesOnlyAStaleRateWhenAllowed)
 {
     if (GetParam().settings)
-        db().saveSettings(kPid, jsonRecord(GetParam().settings));
+        db().saveSettings(kRatesPid, jsonRecord(GetParam().settings));
     clock_.advanceMs(GetParam().minutesLater * 60 * 1000);
     answer(200, R"({"rate":"14100"})");
-    const auto got = settle(acc::ExchangeRateService::instance().refreshRateIfNeeded(kPid));
+    const auto got = settle(acc::ExchangeRateService::instance().refreshRateIfNeeded(kRatesPid));
     ASSERT_TRUE(got.ok());
     EXPECT_EQ(http_.count("GET", QStringLiteral("/exchange-rate")), GetParam().fetches ? 1 : 0);
     if (!GetParam().fetches) {
         EXPECT_FALSE(got.value->has_value());
-        EXPECT_TRUE(db().getExchangeRateHistory(kPid).isEmpty());
+        EXPECT_TRUE(db().getExchangeRateHistory(kRatesPid).isEmpty());
         return;
     }
     ASSERT_TRUE(got.value->has_value());
     EXPECT_EQ(**got.value, 14100);
-    const js::List history = db().getExchangeRateHistory(kPid);
+    const js::List history = db().getExchangeRateHistory(kRatesPid);
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history.at(0).toMap().value(QLatin1StringView("source")).toString(), QStringLiteral("auto"));
-    EXPECT_EQ(db().getCurrentRate(kPid), 14100);
+    EXPECT_EQ(db().getCurrentRate(kRatesPid), 14100);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -388,20 +363,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefreshCase{"auto_fetch_missing", R"({"taxRate":15})", 0, true},
         RefreshCase{"auto_fetch_text_false_is_not_off", R"({"rateAutoFetch":"false"})", 0, true},
         RefreshCase{"unreadable_update_time", R"({"rateUpdatedAt":"yesterday-ish"})", 0, true}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(RateService, RefreshSwallowsFailuresAndTriesAgainNextTime)
 {
     offline();
-    const auto first = settle(acc::ExchangeRateService::instance().refreshRateIfNeeded(kPid));
+    const auto first = settle(acc::ExchangeRateService::instance().refreshRateIfNeeded(kRatesPid));
     ASSERT_TRUE(first.ok());
     EXPECT_FALSE(first.value->has_value());
-    EXPECT_TRUE(db().getExchangeRateHistory(kPid).isEmpty());
-    EXPECT_EQ(db().getCurrentRate(kPid), 0);
+    EXPECT_TRUE(db().getExchangeRateHistory(kRatesPid).isEmpty());
+    EXPECT_EQ(db().getCurrentRate(kRatesPid), 0);
 
     http_.setHandler(nullptr);
     answer(200, R"({"rate":13000})");
-    const auto second = settle(acc::ExchangeRateService::instance().refreshRateIfNeeded(kPid));
+    const auto second = settle(acc::ExchangeRateService::instance().refreshRateIfNeeded(kRatesPid));
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(second.value->value_or(0), 13000);
 }
@@ -409,13 +384,13 @@ TEST_F(RateService, RefreshSwallowsFailuresAndTriesAgainNextTime)
 TEST_F(RateService, UnchangedRefreshAddsNoRowButResetsTheWait)
 {
     answer(200, R"({"rate":13000})");
-    settle(acc::ExchangeRateService::instance().refreshRateIfNeeded(kPid));
+    settle(acc::ExchangeRateService::instance().refreshRateIfNeeded(kRatesPid));
     clock_.advanceMs(31 * 60 * 1000);
     answer(200, R"({"rate":13000})");
-    settle(acc::ExchangeRateService::instance().refreshRateIfNeeded(kPid));
-    EXPECT_EQ(db().getExchangeRateHistory(kPid).size(), 1);
+    settle(acc::ExchangeRateService::instance().refreshRateIfNeeded(kRatesPid));
+    EXPECT_EQ(db().getExchangeRateHistory(kRatesPid).size(), 1);
     clock_.advanceMs(29 * 60 * 1000);
-    settle(acc::ExchangeRateService::instance().refreshRateIfNeeded(kPid));
+    settle(acc::ExchangeRateService::instance().refreshRateIfNeeded(kRatesPid));
     EXPECT_EQ(http_.count("GET", QStringLiteral("/exchange-rate")), 2);
 }
 

@@ -20,7 +20,7 @@ using js::Value;
 
 namespace {
 
-const Value kPid(1);
+const Value kTillPid(1);
 
 // Only the till check is used; every other call is a test error.
 class FakeRemote final : public acc::AccRemote
@@ -86,17 +86,17 @@ protected:
         Record s;
         s.insert(QLatin1StringView("tillPasswordHash"), QString());
         s.insert(QLatin1StringView("tillPasswordSet"), true);
-        db().saveSettings(kPid, s);
+        db().saveSettings(kTillPid, s);
     }
     void setPassword(const QString &password)
     {
         Record s;
         s.insert(QLatin1StringView("tillPassword"), password);
-        db().saveSettings(kPid, s);
+        db().saveSettings(kTillPid, s);
     }
     QString storedHash()
     {
-        return db().getSettings(kPid).value(QLatin1StringView("tillPasswordHash")).toString();
+        return db().getSettings(kTillPid).value(QLatin1StringView("tillPasswordHash")).toString();
     }
 
     api::ApiClient client_;
@@ -105,18 +105,18 @@ protected:
 
 TEST_F(TillPassword, WithoutAPasswordEveryInputPasses)
 {
-    EXPECT_FALSE(db().hasTillPassword(kPid));
-    EXPECT_TRUE(db().verifyTillPassword(kPid, QStringLiteral("anything")));
-    EXPECT_TRUE(db().verifyTillPassword(kPid, QString()));
+    EXPECT_FALSE(db().hasTillPassword(kTillPid));
+    EXPECT_TRUE(db().verifyTillPassword(kTillPid, QStringLiteral("anything")));
+    EXPECT_TRUE(db().verifyTillPassword(kTillPid, QString()));
 }
 
 TEST_F(TillPassword, StoredHashDecidesLocally)
 {
     setPassword(QStringLiteral("1234"));
-    EXPECT_TRUE(db().hasTillPassword(kPid));
-    EXPECT_TRUE(db().verifyTillPassword(kPid, QStringLiteral("1234")));
-    EXPECT_FALSE(db().verifyTillPassword(kPid, QStringLiteral("4321")));
-    const auto got = settle(db().verifyTillPasswordAsync(kPid, QStringLiteral("1234")));
+    EXPECT_TRUE(db().hasTillPassword(kTillPid));
+    EXPECT_TRUE(db().verifyTillPassword(kTillPid, QStringLiteral("1234")));
+    EXPECT_FALSE(db().verifyTillPassword(kTillPid, QStringLiteral("4321")));
+    const auto got = settle(db().verifyTillPasswordAsync(kTillPid, QStringLiteral("1234")));
     ASSERT_TRUE(got.ok());
     EXPECT_TRUE(*got.value);
     EXPECT_TRUE(remote_.asked.isEmpty());
@@ -127,14 +127,14 @@ TEST_F(TillPassword, OldFormHashIsReplacedAfterAGoodCheckOnly)
     const QString old = legacyHash(QStringLiteral("1234"));
     Record s;
     s.insert(QLatin1StringView("tillPasswordHash"), old);
-    db().saveSettings(kPid, s);
+    db().saveSettings(kTillPid, s);
 
-    EXPECT_FALSE(db().verifyTillPassword(kPid, QStringLiteral("0000")));
+    EXPECT_FALSE(db().verifyTillPassword(kTillPid, QStringLiteral("0000")));
     EXPECT_EQ(storedHash(), old);
-    EXPECT_TRUE(db().verifyTillPassword(kPid, QStringLiteral("1234")));
+    EXPECT_TRUE(db().verifyTillPassword(kTillPid, QStringLiteral("1234")));
     EXPECT_NE(storedHash(), old);
     EXPECT_FALSE(security::secretNeedsUpgrade(storedHash()));
-    EXPECT_TRUE(db().verifyTillPassword(kPid, QStringLiteral("1234")));
+    EXPECT_TRUE(db().verifyTillPassword(kTillPid, QStringLiteral("1234")));
 }
 
 // The interface thread awaits the check; the key derivation runs on a pool
@@ -147,11 +147,6 @@ struct AsyncLocalCase
     bool expected;
     bool upgraded; // the stored hash is replaced
 };
-
-void PrintTo(const AsyncLocalCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class TillLocalAsync : public TillPassword, public ::testing::WithParamInterface<AsyncLocalCase>
 {
@@ -185,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TillLocalAsync,
                                            AsyncLocalCase{"wrong", false, "4321", false, false},
                                            AsyncLocalCase{"old_form_right", true, "1234", true, true},
                                            AsyncLocalCase{"old_form_wrong", true, "0000", false, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(TillPassword, PasswordChangedDuringTheCheckIsNotOverwrittenByTheUpgrade)
 {
@@ -205,9 +200,9 @@ TEST_F(TillPassword, PasswordChangedDuringTheCheckIsNotOverwrittenByTheUpgrade)
 TEST_F(TillPassword, HeldBackHashRefusesEveryLocalInput)
 {
     holdBack();
-    EXPECT_TRUE(db().hasTillPassword(kPid));
-    EXPECT_FALSE(db().verifyTillPassword(kPid, QStringLiteral("1234")));
-    EXPECT_FALSE(db().verifyTillPassword(kPid, QString()));
+    EXPECT_TRUE(db().hasTillPassword(kTillPid));
+    EXPECT_FALSE(db().verifyTillPassword(kTillPid, QStringLiteral("1234")));
+    EXPECT_FALSE(db().verifyTillPassword(kTillPid, QString()));
 }
 
 struct ServerCase
@@ -219,11 +214,6 @@ struct ServerCase
     const char *error; // nullptr: no error
 };
 
-void PrintTo(const ServerCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class TillServerCheck : public TillPassword, public ::testing::WithParamInterface<ServerCase>
 {
 };
@@ -233,7 +223,7 @@ TEST_P(TillServerCheck, AsksTheServerDuringAStaffSession)
     holdBack();
     remote_.mode = GetParam().mode;
     db().remote = GetParam().bound ? &remote_ : nullptr;
-    const auto got = settle(db().verifyTillPasswordAsync(kPid, QStringLiteral("1234")));
+    const auto got = settle(db().verifyTillPasswordAsync(kTillPid, QStringLiteral("1234")));
     if (GetParam().error) {
         const auto error = got.errorAs<acc::AccError>();
         ASSERT_TRUE(error.has_value());
@@ -253,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "تعذّر التحقق من كلمة المرور — يلزم اتصال بالإنترنت"},
                       ServerCase{"no_remote_binding", false, FakeRemote::Mode::Yes, false,
                                  "تعذّر التحقق من كلمة المرور — يلزم اتصال بالإنترنت"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(TillPassword, PasswordIsNeverSentOverPlainHttp)
 {
@@ -272,7 +262,7 @@ TEST_F(TillPassword, PasswordIsNeverSentOverPlainHttp)
     // The client keeps the address it was built with; the override moved on.
     ASSERT_EQ(plain.baseUrl(), QStringLiteral("http://127.0.0.1:18080/api"));
     qputenv("VAMLOR_API_BASE_URL", "http://127.0.0.2:18080/api");
-    const auto got = settle(db().verifyTillPasswordAsync(kPid, QStringLiteral("1234")));
+    const auto got = settle(db().verifyTillPasswordAsync(kTillPid, QStringLiteral("1234")));
     api::ApiClient::setInstance(&client_);
     const auto error = got.errorAs<acc::AccError>();
     ASSERT_TRUE(error.has_value());
@@ -286,7 +276,7 @@ TEST_F(TillPassword, LoopbackStandInIsAskedOverHttp)
     holdBack();
     db().remote = &remote_;
     useBaseUrl("http://127.0.0.1:18080/api");
-    const auto got = settle(db().verifyTillPasswordAsync(kPid, QStringLiteral("1234")));
+    const auto got = settle(db().verifyTillPasswordAsync(kTillPid, QStringLiteral("1234")));
     ASSERT_TRUE(got.ok());
     EXPECT_TRUE(*got.value);
 }
@@ -298,11 +288,6 @@ struct ChannelCase
     const char *url;
     bool secure;
 };
-
-void PrintTo(const ChannelCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class TillChannel : public ::testing::TestWithParam<ChannelCase>
 {
@@ -334,6 +319,6 @@ INSTANTIATE_TEST_SUITE_P(
         ChannelCase{"loopback_other_than_override", "http://127.0.0.1:1/api", "http://127.0.0.1:8080/api",
                     false},
         ChannelCase{"no_host", nullptr, "https:///api", false}, ChannelCase{"empty", nullptr, "", false}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

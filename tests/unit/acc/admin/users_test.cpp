@@ -14,15 +14,15 @@ using js::Value;
 
 namespace {
 
-const Value kPid(1);
-const Value kOtherPid(2);
+const Value kUsersPid(1);
+const Value kUsersOtherPid(2);
 
 QString hashOf(const Record &user)
 {
     return user.value(QLatin1StringView("passwordHash")).toString();
 }
 
-QString legacyHash(const QString &password)
+QString legacyUserHash(const QString &password)
 {
     const QString salt = security::newSecretSalt();
     return QStringLiteral("sha256$") + salt + QStringLiteral("$") +
@@ -48,11 +48,6 @@ struct AddCase
     const char *hiddenPages; // compact JSON expected
 };
 
-void PrintTo(const AddCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class AddUser : public StoreTest, public ::testing::WithParamInterface<AddCase>
 {
 };
@@ -60,10 +55,10 @@ class AddUser : public StoreTest, public ::testing::WithParamInterface<AddCase>
 TEST_P(AddUser, StoresAHashNeverThePassword)
 {
     Record user = jsonRecord(GetParam().user);
-    user.insert(QLatin1StringView("pharmacyId"), kPid);
+    user.insert(QLatin1StringView("pharmacyId"), kUsersPid);
     const Record back = db().addUser(user);
 
-    const js::List stored = db().getUsers(kPid);
+    const js::List stored = db().getUsers(kUsersPid);
     ASSERT_EQ(stored.size(), 1);
     const Record saved = stored.at(0).toMap();
     EXPECT_FALSE(saved.contains(QLatin1StringView("password")));
@@ -94,18 +89,18 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"given_hidden_pages_kept", R"({"name":"n","hiddenPages":["pos","reports"]})", nullptr,
                 R"(["pos","reports"])"},
         AddCase{"null_hidden_pages_become_empty", R"({"name":"n","hiddenPages":null})", nullptr, "[]"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(StoreTest, NewUsersGoToTheFrontWithDistinctIds)
 {
     Record a = jsonRecord(R"({"name":"a"})");
-    a.insert(QLatin1StringView("pharmacyId"), kPid);
+    a.insert(QLatin1StringView("pharmacyId"), kUsersPid);
     Record b = jsonRecord(R"({"name":"b"})");
-    b.insert(QLatin1StringView("pharmacyId"), kPid);
+    b.insert(QLatin1StringView("pharmacyId"), kUsersPid);
     const Record first = db().addUser(a);
     const Record second = db().addUser(b); // same millisecond on the fixed clock
     EXPECT_NE(first.value(QLatin1StringView("id")), second.value(QLatin1StringView("id")));
-    const js::List users = db().getUsers(kPid);
+    const js::List users = db().getUsers(kUsersPid);
     ASSERT_EQ(users.size(), 2);
     EXPECT_EQ(users.at(0).toMap().value(QLatin1StringView("name")).toString(), QStringLiteral("b"));
 }
@@ -115,14 +110,14 @@ TEST_F(StoreTest, NewUsersGoToTheFrontWithDistinctIds)
 TEST_F(StoreTest, PlainPasswordsAreHashedOnReadAndWrittenOnce)
 {
     Record mine = jsonRecord(R"({"id":"usr1","name":"a","password":"pw1"})");
-    mine.insert(QLatin1StringView("pharmacyId"), kPid);
+    mine.insert(QLatin1StringView("pharmacyId"), kUsersPid);
     Record emptyPw = jsonRecord(R"({"id":"usr2","name":"b","password":"","passwordHash":"keep"})");
-    emptyPw.insert(QLatin1StringView("pharmacyId"), kPid);
+    emptyPw.insert(QLatin1StringView("pharmacyId"), kUsersPid);
     Record theirs = jsonRecord(R"({"id":"usr3","name":"c","password":"pw3"})");
-    theirs.insert(QLatin1StringView("pharmacyId"), kOtherPid);
+    theirs.insert(QLatin1StringView("pharmacyId"), kUsersOtherPid);
     db().accWriteAllLocal(acc::AccountingDB::kUsers(), js::List{mine, emptyPw, theirs});
 
-    const js::List users = db().getUsers(kPid);
+    const js::List users = db().getUsers(kUsersPid);
     ASSERT_EQ(users.size(), 2);
     const Record a = findUser(users, QStringLiteral("usr1"));
     EXPECT_FALSE(a.contains(QLatin1StringView("password")));
@@ -137,7 +132,7 @@ TEST_F(StoreTest, PlainPasswordsAreHashedOnReadAndWrittenOnce)
     const Record c = findUser(db().accReadAll(acc::AccountingDB::kUsers()), QStringLiteral("usr3"));
     EXPECT_EQ(c.value(QLatin1StringView("password")).toString(), QStringLiteral("pw3"));
 
-    db().getUsers(kPid);
+    db().getUsers(kUsersPid);
     EXPECT_EQ(persistence_.syncedWrites(acc::AccountingDB::kUsers()), 1)
         << "a second read must write nothing";
 }
@@ -152,11 +147,11 @@ protected:
         StoreTest::SetUp();
         Record u = jsonRecord(R"({"name":"a","username":"a","password":"old","role":"cashier",
                                  "hiddenSections":["الأرباح"]})");
-        u.insert(QLatin1StringView("pharmacyId"), kOtherPid);
+        u.insert(QLatin1StringView("pharmacyId"), kUsersOtherPid);
         id_ = db().addUser(u).value(QLatin1StringView("id")).toString();
         oldHash_ = hashOf(current());
     }
-    Record current() { return findUser(db().getUsers(kOtherPid), id_); }
+    Record current() { return findUser(db().getUsers(kUsersOtherPid), id_); }
 
     QString id_;
     QString oldHash_;
@@ -192,11 +187,11 @@ TEST_F(UpdateUserTest, UnknownIdChangesNothing)
 TEST_F(UpdateUserTest, DeleteRemovesEveryRecordWithTheId)
 {
     Record twin = current();
-    twin.insert(QLatin1StringView("pharmacyId"), kPid);
+    twin.insert(QLatin1StringView("pharmacyId"), kUsersPid);
     js::List all = db().accReadAll(acc::AccountingDB::kUsers());
     all.append(twin);
     Record keep = jsonRecord(R"({"id":"usr-keep","name":"k"})");
-    keep.insert(QLatin1StringView("pharmacyId"), kPid);
+    keep.insert(QLatin1StringView("pharmacyId"), kUsersPid);
     all.append(keep);
     db().accWriteAll(acc::AccountingDB::kUsers(), all);
 
@@ -210,17 +205,17 @@ TEST_F(UpdateUserTest, DeleteRemovesEveryRecordWithTheId)
 
 TEST_F(StoreTest, OldFormUserHashIsReplacedAfterAGoodCheckOnly)
 {
-    const QString old = legacyHash(QStringLiteral("pw"));
+    const QString old = legacyUserHash(QStringLiteral("pw"));
     Record u = jsonRecord(R"({"id":"usr9","name":"a"})");
-    u.insert(QLatin1StringView("pharmacyId"), kPid);
+    u.insert(QLatin1StringView("pharmacyId"), kUsersPid);
     u.insert(QLatin1StringView("passwordHash"), old);
     db().accWriteAllLocal(acc::AccountingDB::kUsers(), js::List{u});
 
     EXPECT_FALSE(db().verifyUserPassword(Value(QStringLiteral("usr9")), QStringLiteral("nope")));
-    EXPECT_EQ(hashOf(findUser(db().getUsers(kPid), QStringLiteral("usr9"))), old);
+    EXPECT_EQ(hashOf(findUser(db().getUsers(kUsersPid), QStringLiteral("usr9"))), old);
 
     EXPECT_TRUE(db().verifyUserPassword(Value(QStringLiteral("usr9")), QStringLiteral("pw")));
-    const QString now = hashOf(findUser(db().getUsers(kPid), QStringLiteral("usr9")));
+    const QString now = hashOf(findUser(db().getUsers(kUsersPid), QStringLiteral("usr9")));
     EXPECT_NE(now, old);
     EXPECT_FALSE(security::secretNeedsUpgrade(now));
     EXPECT_TRUE(db().verifyUserPassword(Value(QStringLiteral("usr9")), QStringLiteral("pw")));
@@ -239,11 +234,6 @@ struct AsyncUserCase
     bool expected;
     bool upgraded;
 };
-
-void PrintTo(const AsyncUserCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class UserPasswordAsync : public StoreTest, public ::testing::WithParamInterface<AsyncUserCase>
 {
@@ -281,12 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
                       AsyncUserCase{"no_hash", R"({"id":"usr9"})", false, "", false, false},
                       AsyncUserCase{"unknown_user", R"({"id":"usr1","passwordHash":true})", false, "pw", false,
                                     false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(StoreTest, UserWithoutHashNeverVerifies)
 {
     Record u = jsonRecord(R"({"id":"usr9","name":"a"})");
-    u.insert(QLatin1StringView("pharmacyId"), kPid);
+    u.insert(QLatin1StringView("pharmacyId"), kUsersPid);
     db().accWriteAllLocal(acc::AccountingDB::kUsers(), js::List{u});
     EXPECT_FALSE(db().verifyUserPassword(Value(QStringLiteral("usr9")), QString()));
 }
@@ -297,11 +287,6 @@ struct RoleCase
     const char *key;
     const char *label;
 };
-
-void PrintTo(const RoleCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class RoleLabel : public ::testing::TestWithParam<RoleCase>
 {
@@ -321,6 +306,6 @@ INSTANTIATE_TEST_SUITE_P(Roles, RoleLabel,
                                            RoleCase{"accountant", "accountant", "المحاسب"},
                                            RoleCase{"sales", "sales_manager", "مدير المبيعات"},
                                            RoleCase{"unknown_kept", "driver", "driver"}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 } // namespace

@@ -71,7 +71,6 @@ struct RefusalCase
     const char *file;
     const char *message;
 };
-void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
 
 class ImportRefusal : public ExportImport, public ::testing::WithParamInterface<RefusalCase>
 {};
@@ -131,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "تعذّر استيراد الملف — لم يُغيَّر شيء: قيمة العدّاد «7_INV_2025» ليست رقمًا صحيحًا صالحًا"},
         RefusalCase{"fractional_counter", R"({"pharmacyId":7,"SALES":[{"id":"n1"}],"COUNTERS":{"7_INV_2025":20.5}})",
                     "تعذّر استيراد الملف — لم يُغيَّر شيء: قيمة العدّاد «7_INV_2025» ليست رقمًا صحيحًا صالحًا"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(ExportImport, MergesByIdAndNeverDeletes)
 {
@@ -199,7 +198,6 @@ struct FileNameCase
     Value pid;
     const char *file;
 };
-void PrintTo(const FileNameCase &c, std::ostream *os) { *os << c.name; }
 
 class ExportFileName : public CoreStoreTest, public ::testing::WithParamInterface<FileNameCase>
 {};
@@ -216,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Export, ExportFileName,
                                                         "صيدلية-.._.._etc_x-2025-03-07.json"},
                                            FileNameCase{"windows_path", Value(u"a\\b:c"_s),
                                                         "صيدلية-a_b_c-2025-03-07.json"}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 } // namespace
 } // namespace vamlor::test::core

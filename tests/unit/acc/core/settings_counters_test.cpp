@@ -51,7 +51,6 @@ struct TillCase
     const char *patch;
     bool hashed; // non-empty hash expected
 };
-void PrintTo(const TillCase &c, std::ostream *os) { *os << c.name; }
 
 class TillPassword : public CoreStoreTest, public ::testing::WithParamInterface<TillCase>
 {};
@@ -72,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, TillPassword,
                          ::testing::Values(TillCase{"set", R"({"tillPassword":"1234"})", true},
                                            TillCase{"number_password", R"({"tillPassword":1234})", true},
                                            TillCase{"empty_switches_off", R"({"tillPassword":""})", false}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(CoreStoreTest, PlainPasswordFromOutsideIsHashedOnRead)
 {
@@ -109,7 +108,6 @@ struct CurrencyCase
     const char *settings;
     const char *symbol;
 };
-void PrintTo(const CurrencyCase &c, std::ostream *os) { *os << c.name; }
 
 class Currency : public CoreStoreTest, public ::testing::WithParamInterface<CurrencyCase>
 {};
@@ -127,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, Currency,
                                            CurrencyCase{"null", R"({"currency":null})", "ل.س"},
                                            CurrencyCase{"empty", R"({"currency":""})", "ل.س"},
                                            CurrencyCase{"set", R"({"currency":"USD"})", "USD"}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 // ---- counters -------------------------------------------------------------------
 
@@ -138,7 +136,6 @@ struct MergeCase
     const char *expected; // COUNTERS after the merge
     bool written;
 };
-void PrintTo(const MergeCase &c, std::ostream *os) { *os << c.name; }
 
 class CounterMerge : public CoreStoreTest, public ::testing::WithParamInterface<MergeCase>
 {};
@@ -161,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"id_never_merged", R"({"id":900})", R"({"7_INV_2025":42,"7_bad":"x"})", false},
         MergeCase{"junk_skipped", R"({"7_INV_2025":"abc"})", R"({"7_INV_2025":42,"7_bad":"x"})", false},
         MergeCase{"number_beats_junk", R"({"7_bad":3})", R"({"7_INV_2025":42,"7_bad":3})", true}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(CoreStoreTest, RestoreCountersTouchesOnlyThisPharmacy)
 {

@@ -22,7 +22,6 @@ struct JnCase
     bool integer;
     const char *text;
 };
-void PrintTo(const JnCase &c, std::ostream *os) { *os << c.name; }
 
 class Jn : public ::testing::TestWithParam<JnCase>
 {};
@@ -43,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       JnCase{"just_below_2_53", 9007199254740991.0, true, "9007199254740991"},
                       JnCase{"nan", std::numeric_limits<double>::quiet_NaN(), false, "NaN"},
                       JnCase{"infinity", std::numeric_limits<double>::infinity(), false, "Infinity"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 struct PidCase
 {
@@ -51,7 +50,6 @@ struct PidCase
     const char *in;
     Value out;
 };
-void PrintTo(const PidCase &c, std::ostream *os) { *os << c.name; }
 
 class NormPid : public ::testing::TestWithParam<PidCase>
 {};
@@ -70,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Store, NormPid,
                                            PidCase{"blank_inside", "1 2", Value(u"1 2"_s)},
                                            PidCase{"decimal_text", "12.0", Value(u"12.0"_s)},
                                            PidCase{"empty", "", Value(u""_s)}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST(StoreValues, SyncJsonEqualForFiveAndFivePointZeroButKeyOrderMatters)
 {
@@ -146,7 +144,6 @@ struct RangeCase
     const char *range;
     bool inside;
 };
-void PrintTo(const RangeCase &c, std::ostream *os) { *os << c.name; }
 
 class InRange : public ::testing::TestWithParam<RangeCase>
 {};
@@ -169,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"next_midnight_after_to", R"("2025-03-08T00:00:00")", R"({"to":"2025-03-07"})", false},
         RangeCase{"unreadable_date_inside", R"("not a date")", R"({"from":"2025-03-01","to":"2025-03-02"})", true},
         RangeCase{"unreadable_bound_ignored", R"("2020-01-01T00:00:00")", R"({"from":"soon"})", true}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST(StoreValues, SortedIsStableAndKeepsUnreadableDatesInPlace)
 {

@@ -92,7 +92,6 @@ struct ChangeCase
     bool wholeList;
     bool newAtFront;
 };
-void PrintTo(const ChangeCase &c, std::ostream *os) { *os << c.name; }
 
 class WriteChange : public CoreStoreTest, public ::testing::WithParamInterface<ChangeCase>
 {};
@@ -170,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return l;
                    },
                    {u"s4"_s}, {}, true, true}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(CoreStoreTest, FirstWriteOfAKeyRewritesAllRows)
 {
@@ -220,7 +219,6 @@ struct CapCase
     QString (*key)();
     int cap; // 0: none
 };
-void PrintTo(const CapCase &c, std::ostream *os) { *os << c.name; }
 
 class Caps : public CoreStoreTest, public ::testing::WithParamInterface<CapCase>
 {};
@@ -262,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Store, Caps,
                                            CapCase{"activity_log", &AccountingDB::kActivity, 1000},
                                            CapCase{"stock_movements", &AccountingDB::kMovements, 2000},
                                            CapCase{"exchange_rates", &AccountingDB::kRates, 5000}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(CoreStoreTest, CapKeepsOurOwnCutRecordOnTheServerToo)
 {
@@ -300,7 +298,6 @@ struct PrependCase
     int stored;    // records before the add
     QString newId; // id of the added record
 };
-void PrintTo(const PrependCase &c, std::ostream *os) { *os << c.name; }
 
 class Prepend : public CoreStoreTest, public ::testing::WithParamInterface<PrependCase>
 {
@@ -350,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(Store, Prepend,
                                            PrependCase{"known_id", &AccountingDB::kSales, 3, u"r1"_s},
                                            PrependCase{"at_cap", &AccountingDB::kActivity, 1000, u"n"_s},
                                            PrependCase{"journal_past_5000", &AccountingDB::kJournal, 5000, u"n"_s}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 } // namespace
 } // namespace vamlor::test::core

@@ -40,7 +40,6 @@ struct LinesCase {
     int kept;
     bool balanced;
 };
-void PrintTo(const LinesCase &c, std::ostream *os) { *os << c.name; }
 
 class Lines : public ::testing::TestWithParam<LinesCase> {};
 
@@ -74,6 +73,6 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"negative_only_line_dropped",
                   R"([{"account":"1010","debit":-5,"credit":0},{"account":"4010","debit":0,"credit":5}])", 1, false},
         LinesCase{"absent_lines", "null", 0, true}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

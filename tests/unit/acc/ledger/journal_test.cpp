@@ -21,7 +21,6 @@ struct PostCase {
     Outcome outcome;
     int storedLines;
 };
-void PrintTo(const PostCase &c, std::ostream *os) { *os << c.name; }
 
 class Posting : public LedgerTest, public ::testing::WithParamInterface<PostCase> {};
 
@@ -89,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         PostCase{"infinite_amounts_refused",
                  R"([{"account":"1010","debit":"Infinity","credit":0},{"account":"4010","debit":0,"credit":"Infinity"}])",
                  Outcome::Refused, 0}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 using Journal = LedgerTest;
 

@@ -27,7 +27,6 @@ struct FormatCase {
     double number;
     const char *expected;
 };
-void PrintTo(const FormatCase &c, std::ostream *os) { *os << c.name; }
 
 class NumberText : public ::testing::TestWithParam<FormatCase> {};
 
@@ -47,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"single_digit", "PV", "", 7, "PV-2026-0007"},
                       FormatCase{"five_digits_whole", "INV", "", 12345, "INV-2026-12345"},
                       FormatCase{"integral_double_without_fraction", "INV", "", 9.0, "INV-2026-0009"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // ---- where the number comes from ---------------------------------------------------
 
@@ -67,7 +66,6 @@ struct SourceCase {
     const char *countersAfter; // keys that must hold these values afterwards, JSON
     int requests;              // counter requests sent
 };
-void PrintTo(const SourceCase &c, std::ostream *os) { *os << c.name; }
 
 class NumberSource : public LedgerTest, public ::testing::WithParamInterface<SourceCase> {};
 
@@ -144,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "", 7, Doc::Receipt, "RV-2026-0001", R"({"7_receiptvoucher_2026":1})", 0},
         SourceCase{"last_years_counter_not_continued", R"({"7_prepbatch_2025":99})", false, Net::None, {}, "", 7,
                    Doc::Batch, "PRP-2026-0001", R"({"7_prepbatch_2025":99,"7_prepbatch_2026":1})", 0}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 using Numbering = LedgerTest;
 

@@ -23,7 +23,6 @@ struct NetCase {
     std::optional<qint64> reserved;
     const char *numberTail; // after "INV-<year>-"
 };
-void PrintTo(const NetCase &c, std::ostream *os) { *os << c.name; }
 
 class ReserveOverNetwork : public ApiTestBase, public ::testing::WithParamInterface<NetCase>
 {
@@ -88,6 +87,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NetCase{"connection_dropped", FakeReply::fail(api::HttpResponse::Failure::Connection),
                               std::nullopt, "D12-0001"},
                       NetCase{"no_answer_within_the_limit", FakeReply::hang(), std::nullopt, "D12-0001"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

@@ -73,7 +73,6 @@ struct ToCase {
     const char *to;
     int rows;
 };
-void PrintTo(const ToCase &c, std::ostream *os) { *os << c.name; }
 
 class TrialBalanceTo : public LedgerTest, public ::testing::WithParamInterface<ToCase> {};
 
@@ -96,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Totals, TrialBalanceTo,
                                            ToCase{"last_half_second_of_the_day", "2026-03-10", 2},
                                            ToCase{"next_midnight", "2026-03-11", 4},
                                            ToCase{"unreadable_bound", "10/03/2026", 0}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(Totals, TrialBalanceBeforeEveryEntryIsEmptyAndBalanced)
 {

@@ -64,7 +64,6 @@ struct SendCase
     double qtyAfter;
     double total;
 };
-void PrintTo(const SendCase &c, std::ostream *os) { *os << c.name; }
 
 class Send : public NeighbourTest, public ::testing::WithParamInterface<SendCase>
 {
@@ -135,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"refused_above_available", R"([{"stockId":"$X","qty":9}])", {}, 10, 0},
         SendCase{"refused_another_pharmacys_item", R"([{"stockId":"$O","qty":1}])", {}, 10, 0},
         SendCase{"refused_no_lines", "[]", {}, 10, 0}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // ---- returns -------------------------------------------------------------------------
 
@@ -217,7 +216,6 @@ struct CashCase
     const char *name;
     Value amount;
 };
-void PrintTo(const CashCase &c, std::ostream *os) { *os << c.name; }
 
 class CashRefusal : public NeighbourTest, public ::testing::WithParamInterface<CashCase>
 {
@@ -235,7 +233,7 @@ TEST_P(CashRefusal, AmountMustBeAboveZero)
 INSTANTIATE_TEST_SUITE_P(Neighbours, CashRefusal,
                          ::testing::Values(CashCase{"zero", 0}, CashCase{"negative", -5},
                                            CashCase{"not_a_number", u"abc"_s}, CashCase{"absent", js::jsUndefined()}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 using Settle = NeighbourTest;
 

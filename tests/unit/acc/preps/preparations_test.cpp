@@ -70,7 +70,6 @@ struct PreviewCase
     QList<double> needed;
     double ingredientsCost, overheadCost, totalCost, producedQty, unitCost, suggestedPackPrice;
 };
-void PrintTo(const PreviewCase &c, std::ostream *os) { *os << c.name; }
 
 class Preview : public PrepsTest, public ::testing::WithParamInterface<PreviewCase>
 {
@@ -113,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [] { PreviewCase c = kOnce; c.name = "zero_is_once"; c.multiplier = 0; return c; }(),
                       [] { PreviewCase c = kOnce; c.name = "empty_text_is_once"; c.multiplier = QString(); return c; }(),
                       [] { PreviewCase c = kOnce; c.name = "absent_is_once"; c.multiplier = js::jsUndefined(); return c; }()),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 using PreviewDetails = PrepsTest;
 
@@ -260,7 +259,6 @@ struct RefusalCase
     std::function<Value(Record &options)> setup; // returns the formula id
     const char *message;
 };
-void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
 
 class ProduceRefusal : public PrepsTest, public ::testing::WithParamInterface<RefusalCase>
 {
@@ -356,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                             .value(QStringLiteral("id"));
                     },
                     kNoYield}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // Production and default expiry are the pharmacy's local calendar dates.
 struct DateCase
@@ -368,7 +366,6 @@ struct DateCase
     const char *production;
     const char *expiry;
 };
-void PrintTo(const DateCase &c, std::ostream *os) { *os << c.name; }
 
 class ProduceDates : public PrepsTest, public ::testing::WithParamInterface<DateCase>
 {
@@ -403,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "2026-11-19"},
         DateCase{"expiry_given", 3, 15, 1, 0, 30, QStringLiteral("2026-12-31"), "2026-03-15", "2026-12-31"},
         DateCase{"empty_expiry_given", 3, 15, 1, 0, 30, QString(), "2026-03-15", "2026-04-14"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 struct PriceCase
 {
@@ -411,7 +408,6 @@ struct PriceCase
     Value sellPrice;
     double expected; // < 0: the suggested price
 };
-void PrintTo(const PriceCase &c, std::ostream *os) { *os << c.name; }
 
 class ProducePrice : public PrepsTest, public ::testing::WithParamInterface<PriceCase>
 {
@@ -435,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(Preparations, ProducePrice,
                                            PriceCase{"empty_text", QString(), -1},
                                            PriceCase{"text_25", QStringLiteral("25"), 25},
                                            PriceCase{"zero", 0, 0}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 // ---- formulas and statistics -------------------------------------------------------------
 

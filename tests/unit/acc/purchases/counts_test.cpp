@@ -29,7 +29,6 @@ struct CountCase {
     const char *lines; // "" = no entry
     const char *result;
 };
-void PrintTo(const CountCase &c, std::ostream *os) { *os << c.name; }
 
 class CountApplied : public PurchasesTest, public ::testing::WithParamInterface<CountCase> {};
 
@@ -69,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"bookQty":10,"actualQty":10,"diff":0})"},
         CountCase{"item_without_cost_posts_nothing", 10, 0, "\"7 packs\"", "", 7,
                   "out 3 تسوية جرد (فرق فعلي عن دفتري)", "", R"({"bookQty":10,"actualQty":"7 packs","diff":-3})"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 class Counts : public PurchasesTest {};
 
@@ -96,7 +95,6 @@ struct WriteOffCase {
     const char *lines;       // "" = no entry
     const char *description;
 };
-void PrintTo(const WriteOffCase &c, std::ostream *os) { *os << c.name; }
 
 class WriteOff : public PurchasesTest, public ::testing::WithParamInterface<WriteOffCase> {};
 
@@ -144,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"ok":false,"msg":"الكمية المطلوب إتلافها غير متاحة في المخزون"})", "", "", ""},
         WriteOffCase{"unknown_item", 10, 5, "nope", "1", "تالف", R"({"ok":false,"msg":"الصنف غير موجود"})", "", "",
                      ""}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // ---- count records ------------------------------------------------------------------------
 

@@ -46,7 +46,6 @@ struct BookingCase {
     const char *lines;
     double toAP;
 };
-void PrintTo(const BookingCase &c, std::ostream *os) { *os << c.name; }
 
 class ReturnBooking : public PurchaseReturns, public ::testing::WithParamInterface<BookingCase> {};
 
@@ -79,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BookingCase{"mostly_paid_purchase_all_to_payable", true, 1000, 900, "2010:300/0 1030:0/300",
                                   300},
                       BookingCase{"no_purchase_to_cash", false, 0, 0, "1010:300/0 1030:0/300", 0}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(PurchaseReturns, CompletesIdAndDate)
 {

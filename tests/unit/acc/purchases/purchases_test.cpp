@@ -50,7 +50,6 @@ struct LinesCase {
     std::vector<const char *> expectedStock;
     std::vector<const char *> expectedMoves; // oldest first
 };
-void PrintTo(const LinesCase &c, std::ostream *os) { *os << c.name; }
 
 class PurchaseLines : public PurchasesTest, public ::testing::WithParamInterface<LinesCase> {};
 
@@ -128,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"([{"name":"panadol","barcode":"111","qty":1,"unitCost":3}])",
                   {"Panadol 2 2.0000", "Other 1 1.0000"},
                   {"in 1 فاتورة شراء رقم INV-1"}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 class PurchaseItems : public PurchasesTest {};
 
@@ -214,7 +213,6 @@ struct PostCase {
     double paid;
     const char *lines; // "" = no entry; nullptr = refused
 };
-void PrintTo(const PostCase &c, std::ostream *os) { *os << c.name; }
 
 class PurchasePosting : public PurchasesTest, public ::testing::WithParamInterface<PostCase> {};
 
@@ -255,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PostCase{"paid_above_total", 1000, 1500, "1030:1000/0 1010:0/1000"},
                       PostCase{"zero_total", 0, 0, ""},
                       PostCase{"negative_paid_refused", 1000, -100, nullptr}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // ---- edit ---------------------------------------------------------------------------
 

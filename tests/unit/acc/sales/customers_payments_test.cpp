@@ -22,7 +22,6 @@ struct FxCase {
     double diff;
     bool posted;
 };
-void PrintTo(const FxCase &c, std::ostream *os) { *os << c.name; }
 
 class CustomerPaymentFx : public AccountsTest, public ::testing::WithParamInterface<FxCase> {};
 
@@ -91,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FxCase{"own_amount_not_in_the_pool", 10000, 12000, 0, 60000, 12000, true},
                       // Earlier payments settled 80%: only the rest is revalued.
                       FxCase{"earlier_payment_leaves_a_fifth_open", 10000, 12000, 80000, 50000, 4000, true}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(AccountsTest, CustomerPaymentOfNothingPostsNothing)
 {
@@ -114,7 +113,6 @@ struct DocCase {
     double amount;
     double diff;
 };
-void PrintTo(const DocCase &c, std::ostream *os) { *os << c.name; }
 
 class FxDiffOnSettlement : public AccountsTest, public ::testing::WithParamInterface<DocCase> {};
 
@@ -140,6 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
                 R"([{"pegToUSD":true,"exchangeRate":10000,"totalAmount":1000,"paidAmount":999.995}])", 1000, 0},
         DocCase{"share_is_capped_at_one",
                 R"([{"pegToUSD":true,"exchangeRate":10000,"totalAmount":1000,"paidAmount":500}])", 5000, 100}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

@@ -72,7 +72,6 @@ struct FailCase {
     Outcome outcome;
     const char *answer; // for Ok
 };
-void PrintTo(const FailCase &c, std::ostream *os) { *os << c.name; }
 
 class CustomerCreationFailure : public CustomerRecords, public ::testing::WithParamInterface<FailCase> {};
 
@@ -95,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Accounts, CustomerCreationFailure,
                          ::testing::Values(FailCase{"queued_offline", Outcome::Queued, "{}"},
                                            FailCase{"refused", Outcome::Refused, "{}"},
                                            FailCase{"answer_without_customer", Outcome::Ok, R"({"ok":true})"}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(CustomerRecords, UpdateChangesTheLocalCopyAndTellsTheServer)
 {

@@ -10,15 +10,15 @@ using acc::AccountingDB;
 
 namespace {
 
-const Value kCust{QStringLiteral("c1")};
+const Value kStatementCust{QStringLiteral("c1")};
 
-Record sale(const char *id, const QString &date, double total, double paid, const Value &customer = kCust)
+Record sale(const char *id, const QString &date, double total, double paid, const Value &customer = kStatementCust)
 {
     return invoice(id, date, total, paid, "customerId", customer);
 }
 
 Record salesReturn(const char *id, const QString &date, double total, const char *saleId,
-                   const Value &customer = kCust)
+                   const Value &customer = kStatementCust)
 {
     Record r;
     r.insert(QStringLiteral("id"), QString::fromLatin1(id));
@@ -33,11 +33,11 @@ Record salesReturn(const char *id, const QString &date, double total, const char
 
 void addSale(const Record &r) { add(AccountingDB::kSales(), r); }
 void addReturn(const Record &r) { add(AccountingDB::kSalesReturns(), r); }
-void addPayment(const char *id, const QString &date, double amount, const Value &customer = kCust)
+void addPayment(const char *id, const QString &date, double amount, const Value &customer = kStatementCust)
 {
     add(AccountingDB::kCustomerPayments(), payment(id, date, amount, "customerId", customer));
 }
-void addVoucher(const char *id, const QString &date, double amount, const Value &customer = kCust,
+void addVoucher(const char *id, const QString &date, double amount, const Value &customer = kStatementCust,
                 const char *account = "1020")
 {
     add(AccountingDB::kReceiptVouchers(), voucher(id, date, amount, account, "customerId", customer));
@@ -81,7 +81,6 @@ struct StatementCase {
     std::vector<Row> rows;
     double debt;
 };
-void PrintTo(const StatementCase &c, std::ostream *os) { *os << c.name; }
 
 class CustomerStatement : public AccountsTest, public ::testing::WithParamInterface<StatementCase> {};
 
@@ -91,11 +90,11 @@ TEST_P(CustomerStatement, RowsAndRunningBalance)
     Record customer = AccountingDB::mapServerCustomer(rec(R"({"id":"c1","pharmacy_id":7,"name":"Huda"})"));
     db().accWriteAllLocal(AccountingDB::kCustomers(), List{customer});
     c.seed();
-    const List statement = db().customerStatement(kPid, kCust);
+    const List statement = db().customerStatement(kPid, kStatementCust);
     EXPECT_EQ(rowsOf(statement), c.rows);
     const double balance = c.rows.empty() ? 0 : c.rows.back().balance;
-    EXPECT_EQ(db().customerBalance(kPid, kCust), balance);
-    EXPECT_EQ(db().customerDebt(kPid, kCust), c.debt);
+    EXPECT_EQ(db().customerBalance(kPid, kStatementCust), balance);
+    EXPECT_EQ(db().customerDebt(kPid, kStatementCust), c.debt);
     EXPECT_EQ(db().overdueCustomers(kPid), c.debt > 0 ? List{customer} : List());
 }
 
@@ -191,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       {{"sale", 100, 0, 100}, {"customerPayment", 0, 40, 60}},
                       60}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(AccountsTest, CustomerStatementIdsAcrossForms)
 {
@@ -217,7 +216,7 @@ TEST_F(AccountsTest, CustomerStatementRowTexts)
     addSale(sale("s2", day(2), 300, 300));
     addReturn(salesReturn("r1", day(3), 300, "s2"));
     returnEntry("r1", day(3), 300, false);
-    add(AccountingDB::kCustomerPayments(), with(payment("p1", day(4), 100, "customerId", kCust),
+    add(AccountingDB::kCustomerPayments(), with(payment("p1", day(4), 100, "customerId", kStatementCust),
                                                  rec(R"({"note":"cheque 9"})")));
     Record fx;
     fx.insert(QStringLiteral("date"), day(4));
@@ -226,7 +225,7 @@ TEST_F(AccountsTest, CustomerStatementRowTexts)
     fx.insert(QStringLiteral("lines"), List{line("5040", 20, 0), line("1020", 0, 20)});
     db().postJournalEntry(kPid, fx);
     add(AccountingDB::kReceiptVouchers(),
-        with(voucher("v1", day(5), 50, "1020", "customerId", kCust), rec(R"({"method":"تحويل"})")));
+        with(voucher("v1", day(5), 50, "1020", "customerId", kStatementCust), rec(R"({"method":"تحويل"})")));
 
     struct Text {
         const char *type, *kind, *id, *ref, *note;
@@ -242,7 +241,7 @@ TEST_F(AccountsTest, CustomerStatementRowTexts)
         {"فرق صرف", "fx", "p1", "p1", "خسارة فروقات صرف عند التحصيل"},
         {"سند قبض", "receiptVoucher", "v1", "V-v1", "تحويل"},
     };
-    const List rows = db().customerStatement(kPid, kCust);
+    const List rows = db().customerStatement(kPid, kStatementCust);
     ASSERT_EQ(rows.size(), qsizetype(expected.size()));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const Record r = rows.at(i).toMap();
@@ -266,7 +265,6 @@ struct OpenCase {
     void (*seed)();
     std::vector<std::pair<const char *, double>> open;
 };
-void PrintTo(const OpenCase &c, std::ostream *os) { *os << c.name; }
 
 class CustomerOpenInvoices : public AccountsTest, public ::testing::WithParamInterface<OpenCase> {};
 
@@ -274,7 +272,7 @@ TEST_P(CustomerOpenInvoices, CreditsSettleTheOldestFirst)
 {
     GetParam().seed();
     std::vector<std::pair<std::string, double>> got;
-    for (const AccountingDB::OpenInvoice &o : db().customerOpenInvoices(kPid, kCust))
+    for (const AccountingDB::OpenInvoice &o : db().customerOpenInvoices(kPid, kStatementCust))
         got.emplace_back(o.document.value(QStringLiteral("id")).toString().toStdString(), o.outstanding);
     std::vector<std::pair<std::string, double>> want;
     for (const auto &[id, amount] : GetParam().open)
@@ -320,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"cash_sales_are_never_open",
                  [] { addSale(sale("s1", day(1), 100, 150)); },
                  {}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(AccountsTest, SalesReturnToARReadsTheEntryElseTheSale)
 {

@@ -11,7 +11,7 @@ using acc::AccountingDB;
 
 namespace {
 
-const Value kCust{QStringLiteral("c1")};
+const Value kLoyaltyCust{QStringLiteral("c1")};
 
 class LoyaltyTest : public AccountsTest
 {
@@ -28,7 +28,7 @@ protected:
     }
     static Value points()
     {
-        return db().findById(AccountingDB::kCustomers(), kCust)->value(QStringLiteral("loyaltyPoints"));
+        return db().findById(AccountingDB::kCustomers(), kLoyaltyCust)->value(QStringLiteral("loyaltyPoints"));
     }
     static List log() { return db().getActivityLog(kPid); }
     FakeCustomerRemote remote_;
@@ -42,7 +42,6 @@ struct EarnCase {
     qint64 earned;
     const char *details; // the activity text, "" when nothing is logged
 };
-void PrintTo(const EarnCase &c, std::ostream *os) { *os << c.name; }
 
 class LoyaltyEarning : public LoyaltyTest, public ::testing::WithParamInterface<EarnCase> {};
 
@@ -84,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         EarnCase{"rate_zero", R"({"loyaltyPointsPerRiyal":0})", 2500, "c1", 0, ""},
         EarnCase{"unknown_customer", "", 2500, "c9", 0, ""},
         EarnCase{"nothing_sold", "", 0, "c1", 0, ""}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 struct RedeemCase {
     const char *name;
@@ -93,7 +92,6 @@ struct RedeemCase {
     qint64 redeemed; // 0: refused
     const char *message;
 };
-void PrintTo(const RedeemCase &c, std::ostream *os) { *os << c.name; }
 
 class LoyaltyRedeeming : public LoyaltyTest, public ::testing::WithParamInterface<RedeemCase> {};
 
@@ -134,6 +132,6 @@ INSTANTIATE_TEST_SUITE_P(
         RedeemCase{"beyond_64_bits", Value(QStringLiteral("99999999999999999999999")), "c1", 0,
                    "رصيد النقاط غير كافٍ (المتاح: 40)"},
         RedeemCase{"unknown_customer", Value(10), "c9", 0, "العميل غير موجود"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

@@ -40,11 +40,6 @@ struct MakeCase
     QList<qint64> days; // durationDays of the reminders made, ascending
 };
 
-void PrintTo(const MakeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class RefillFromSale : public SalesTest, public ::testing::WithParamInterface<MakeCase>
 {
 };
@@ -85,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
             "0933",
             R"([{"stockId":"st1","qty":1,"durationDays":30},{"stockId":"st1","qty":1,"durationDays":60}])",
             {30, 60}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // --- dates ------------------------------------------------------------------------------------
 
@@ -96,11 +91,6 @@ struct DateCase
     int days;
     const char *endWall; // local wall time the treatment ends
 };
-
-void PrintTo(const DateCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class RefillDates : public SalesTest, public ::testing::WithParamInterface<DateCase>
 {
@@ -145,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DateCase{"thirty_days", "2026-01-10T14:00:00", 30, "2026-02-09T14:00:00"},
                       DateCase{"across_spring_forward", "2026-03-01T02:30:00", 7, "2026-03-08T02:30:00"},
                       DateCase{"across_fall_back", "2026-10-20T12:00:00", 30, "2026-11-19T12:00:00"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // --- due reminders -------------------------------------------------------------------------------
 

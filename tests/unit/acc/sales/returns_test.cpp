@@ -19,11 +19,6 @@ struct EntryCase
     QStringList expected; // "{id}" stands for the return's id
 };
 
-void PrintTo(const EntryCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ReturnPostings : public SalesTest, public ::testing::WithParamInterface<EntryCase>
 {
 };
@@ -83,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"totalAmount":50,"items":[{"stockId":"st1","qty":3}]})",
                   {QStringLiteral("sales_return|{id}|مرتجع بيع|4020:D50,1010:C50"),
                    QStringLiteral("cogs_reversal|{id}|عكس تكلفة بضاعة مرتجعة|1030:D21,5010:C21")}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 #undef SALE
 #undef LINES_COST_120
@@ -119,11 +114,6 @@ struct EditCase
     const char *after;    // stock of st1 after the edit (unchanged on a refusal)
     bool refused;
 };
-
-void PrintTo(const EditCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ReturnEdit : public SalesTest, public ::testing::WithParamInterface<EditCase>
 {
@@ -201,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         EditCase{"item_deleted_since_moves_nothing", "[]", R"([{"stockId":"st1","qty":10,"unit":"loose"}])",
                  R"([{"stockId":"st1","qty":1,"unit":"loose"}])", "st1=none", false}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(SalesTest, EditOfAnUnknownReturnChangesNothing)
 {

@@ -33,11 +33,6 @@ struct StateCase
     const char *error; // nullptr: no error kept
 };
 
-void PrintTo(const StateCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 // Two stored sales: sl1 with an invoice number, sl2 without.
 class SalesWithInvoices : public ApiTestBase
 {
@@ -95,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"offline_waits_in_the_outbox",
                   [] { return FakeReply::fail(api::HttpResponse::Failure::Connection); }, "pending",
                   nullptr}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 class SaleEInvoiceRetry : public SalesWithInvoices
 {
@@ -136,11 +131,6 @@ struct SettledCase
     const char *sl2;     // status of sl2 afterwards (pending before)
 };
 
-void PrintTo(const SettledCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class QueuedInvoiceSettled : public SalesWithInvoices
 {
 };
@@ -173,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SettledCase{"sent_by_id", "/pharmacy/einvoice", "sl2", false, "pending", "sent"},
                       SettledCase{"unknown_reference", "/pharmacy/einvoice", "INV-9", true, "pending", "pending"},
                       SettledCase{"another_request", "/pharmacy-data/sales", "INV-1", true, "pending", "pending"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(QueuedInvoiceSettled, AnInvoiceDroppedForADamagedBodyIsFoundByItsDescription)
 {

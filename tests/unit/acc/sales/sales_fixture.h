@@ -1,5 +1,7 @@
 #pragma once
 
+#include "accounts_fixture.h"
+
 #include "acc/accounting_db.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -19,7 +21,9 @@ using js::Record;
 using js::Value;
 using namespace accstore;
 
-inline const Value kPid{7};
+// The pharmacy of the account tests, so that a file built together with
+// theirs (a unity batch) sees one kPid.
+using accounts::kPid;
 
 // The map with every key of `over` written over it.
 inline Record merged(Record base, const Record &over)

@@ -23,11 +23,6 @@ struct CreditCase
     bool refused;
 };
 
-void PrintTo(const CreditCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class CreditSale : public SalesTest, public ::testing::WithParamInterface<CreditCase>
 {
 };
@@ -58,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CreditCase{"unknown_customer_unpaid", "100", "0", "\"nobody\"", true},
                       CreditCase{"amounts_read_by_their_leading_number", "\"100abc\"", "\"40\"", "\"\"",
                                  true}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // --- stock check -----------------------------------------------------------------
 
@@ -70,11 +65,6 @@ struct StockCase
     const char *message; // nullptr: recorded
     const char *after;   // stock text of st1 and st2 after the call
 };
-
-void PrintTo(const StockCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class SaleStock : public SalesTest, public ::testing::WithParamInterface<StockCase>
 {
@@ -162,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"items":[{"stockId":"st2","qty":"3 packs"}]})",
                   "الكمية المطلوبة من \"Brufen\" (3) أكبر من المتوفر فعليًا (2.5)",
                   "st1=none st2=2.5/undefined"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 #undef ITEM
 
@@ -208,11 +198,6 @@ struct FieldCase
     bool peg;
 };
 
-void PrintTo(const FieldCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class SaleFields : public SalesTest, public ::testing::WithParamInterface<FieldCase>
 {
 };
@@ -245,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"no_rate_anywhere_is_zero", "{}", 0, "0", true},
                       FieldCase{"peg_false_text_is_true", R"({"pegToUSD":"false"})", 0, "0", true},
                       FieldCase{"peg_false_is_kept", R"({"pegToUSD":false})", 0, "0", false}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 // --- postings --------------------------------------------------------------------------
 
@@ -255,11 +240,6 @@ struct PostingCase
     const char *fields;   // JSON over a sale of one line of st1 (cost price 40)
     QStringList expected; // "{ref}" and "{short}" stand for the sale's reference
 };
-
-void PrintTo(const PostingCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class SalePostings : public SalesTest, public ::testing::WithParamInterface<PostingCase>
 {
@@ -303,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"totalAmount":1000,"paidAmount":1000,"items":[{"stockId":"st1","qty":2}]})",
                     {QStringLiteral("sale|INV-9|فاتورة بيع #INV-9|1010:D1000,4010:C1000"),
                      QStringLiteral("cogs|INV-9|تكلفة بضاعة مباعة — فاتورة #INV-9|5010:D80,1030:C80")}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(SalesTest, SaleWhoseEntryWouldNotBalanceIsRefusedAndNothingIsWritten)
 {
@@ -391,11 +371,6 @@ struct DeleteCase
     const char *message; // nullptr: deleted
 };
 
-void PrintTo(const DeleteCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class SaleDeletion : public SalesTest, public ::testing::WithParamInterface<DeleteCase>
 {
 };
@@ -466,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
             "sale_with_a_return", 0, true,
             "لا يمكن حذف هذه الفاتورة — توجد مرتجعات مسجَّلة عليها، وحذفها يعيد البضاعة المرتجعة إلى المخزون "
             "مرة ثانية."}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(SalesTest, DeletingAnUnknownSaleChangesNothing)
 {

@@ -20,7 +20,7 @@ void addPurchase(const Record &r) { add(AccountingDB::kPurchases(), r); }
 
 // A purchase return as the purchase returns operation stores it, with the
 // entry it posts (AP when its purchase still owes, else CASH).
-void addReturn(const char *id, const QString &date, double total, const char *purchaseId, bool toAP,
+void putSupplierReturn(const char *id, const QString &date, double total, const char *purchaseId, bool toAP,
                const Value &supplier = kSup)
 {
     Record r;
@@ -34,33 +34,33 @@ void addReturn(const char *id, const QString &date, double total, const char *pu
     add(AccountingDB::kPurchaseReturns(), r);
     postReturnEntry("purchase_return", id, date, toAP ? "2010" : "1010", "1030", total, true);
 }
-void addPayment(const char *id, const QString &date, double amount, const Value &supplier = kSup)
+void putSupplierPayment(const char *id, const QString &date, double amount, const Value &supplier = kSup)
 {
     add(AccountingDB::kSupplierPayments(), payment(id, date, amount, "supplierId", supplier));
 }
-void addVoucher(const char *id, const QString &date, double amount, const Value &supplier = kSup)
+void putSupplierVoucher(const char *id, const QString &date, double amount, const Value &supplier = kSup)
 {
     add(AccountingDB::kPaymentVouchers(), voucher(id, date, amount, "2010", "supplierId", supplier));
 }
 
-struct Row {
+struct SupplierRow {
     std::string type;
     double debit;
     double credit;
     double balance;
-    bool operator==(const Row &o) const
+    bool operator==(const SupplierRow &o) const
     {
         return type == o.type && debit == o.debit && credit == o.credit && balance == o.balance;
     }
 };
-void PrintTo(const Row &r, std::ostream *os)
+void PrintTo(const SupplierRow &r, std::ostream *os)
 {
     *os << "{" << r.type << " " << r.debit << " " << r.credit << " " << r.balance << "}";
 }
 
-std::vector<Row> rowsOf(const List &statement)
+std::vector<SupplierRow> supplierRowsOf(const List &statement)
 {
-    std::vector<Row> out;
+    std::vector<SupplierRow> out;
     for (const Value &v : statement) {
         const Record r = v.toMap();
         out.push_back({r.value(QStringLiteral("type")).toString().toStdString(),
@@ -78,21 +78,20 @@ const char *const kPaid = "دفعة مسدَّدة";
 const char *const kFx = "فرق صرف";
 const char *const kVoucher = "سند صرف";
 
-struct StatementCase {
+struct SupplierStatementCase {
     const char *name;
     void (*seed)();
-    std::vector<Row> rows;
+    std::vector<SupplierRow> rows;
     double owed;
 };
-void PrintTo(const StatementCase &c, std::ostream *os) { *os << c.name; }
 
-class SupplierStatement : public AccountsTest, public ::testing::WithParamInterface<StatementCase> {};
+class SupplierStatement : public AccountsTest, public ::testing::WithParamInterface<SupplierStatementCase> {};
 
 TEST_P(SupplierStatement, RowsAndRunningBalance)
 {
-    const StatementCase &c = GetParam();
+    const SupplierStatementCase &c = GetParam();
     c.seed();
-    EXPECT_EQ(rowsOf(db().supplierStatement(kPid, kSup)), c.rows);
+    EXPECT_EQ(supplierRowsOf(db().supplierStatement(kPid, kSup)), c.rows);
     EXPECT_EQ(db().supplierBalance(kPid, kSup), c.rows.empty() ? 0 : c.rows.back().balance);
     EXPECT_EQ(db().supplierOwedAmount(kPid, kSup), c.owed);
 }
@@ -100,78 +99,78 @@ TEST_P(SupplierStatement, RowsAndRunningBalance)
 INSTANTIATE_TEST_SUITE_P(
     Accounts, SupplierStatement,
     ::testing::Values(
-        StatementCase{"credit_purchase",
+        SupplierStatementCase{"credit_purchase",
                       [] {
                           addPurchase(purchase("pu1", day(1), 1000, 0));
                           addPurchase(purchase("pu2", day(1), 70, 0, Value(QStringLiteral("other"))));
                       },
                       {{kPurchase, 0, 1000, 1000}},
                       1000},
-        StatementCase{"cash_purchase_same_date_keeps_order",
+        SupplierStatementCase{"cash_purchase_same_date_keeps_order",
                       [] { addPurchase(purchase("pu1", day(1), 1000, 1000)); },
                       {{kPurchase, 0, 1000, 1000}, {kPaidAtPurchase, 1000, 0, 0}},
                       0},
-        StatementCase{"paid_above_total_shows_the_total",
+        SupplierStatementCase{"paid_above_total_shows_the_total",
                       [] { addPurchase(purchase("pu1", day(1), 1000, 1500)); },
                       {{kPurchase, 0, 1000, 1000}, {kPaidAtPurchase, 1000, 0, 0}},
                       0},
-        StatementCase{"return_booked_to_cash_is_refunded",
+        SupplierStatementCase{"return_booked_to_cash_is_refunded",
                       [] {
                           addPurchase(purchase("pu1", day(1), 1000, 1000));
-                          addReturn("rp1", day(2), 300, "pu1", false);
+                          putSupplierReturn("rp1", day(2), 300, "pu1", false);
                       },
                       {{kPurchase, 0, 1000, 1000},
                        {kPaidAtPurchase, 1000, 0, 0},
                        {kReturned, 300, 0, -300},
                        {kRefunded, 0, 300, 0}},
                       0},
-        StatementCase{"return_booked_to_AP_lowers_the_balance",
+        SupplierStatementCase{"return_booked_to_AP_lowers_the_balance",
                       [] {
                           addPurchase(purchase("pu1", day(1), 1000, 0));
-                          addReturn("rp1", day(2), 300, "pu1", true);
+                          putSupplierReturn("rp1", day(2), 300, "pu1", true);
                       },
                       {{kPurchase, 0, 1000, 1000}, {kReturned, 300, 0, 700}},
                       700},
-        StatementCase{"return_without_supplier_counts_for_its_purchase",
+        SupplierStatementCase{"return_without_supplier_counts_for_its_purchase",
                       [] {
                           addPurchase(purchase("pu1", day(1), 1000, 0));
-                          addReturn("rp1", day(2), 300, "pu1", true, Value(nullptr));
+                          putSupplierReturn("rp1", day(2), 300, "pu1", true, Value(nullptr));
                       },
                       {{kPurchase, 0, 1000, 1000}, {kReturned, 300, 0, 700}},
                       700},
-        StatementCase{"payment_and_voucher",
+        SupplierStatementCase{"payment_and_voucher",
                       [] {
                           addPurchase(purchase("pu1", day(1), 1000, 0));
-                          addPayment("sp1", day(2), 400);
-                          addVoucher("pv1", day(3), 100);
+                          putSupplierPayment("sp1", day(2), 400);
+                          putSupplierVoucher("pv1", day(3), 100);
                       },
                       {{kPurchase, 0, 1000, 1000}, {kPaid, 400, 0, 600}, {kVoucher, 100, 0, 500}},
                       500},
-        StatementCase{"payment_beyond_what_is_owed",
+        SupplierStatementCase{"payment_beyond_what_is_owed",
                       [] {
                           addPurchase(purchase("pu1", day(1), 1000, 0));
-                          addPayment("sp1", day(2), 1500);
+                          putSupplierPayment("sp1", day(2), 1500);
                       },
                       {{kPurchase, 0, 1000, 1000}, {kPaid, 1500, 0, -500}},
                       0},
-        StatementCase{"credit_of_0_125_rounds_up",
+        SupplierStatementCase{"credit_of_0_125_rounds_up",
                       [] { addPurchase(purchase("pu1", day(1), 0.125, 0)); },
                       {{kPurchase, 0, 0.125, 0.13}},
                       0.13},
-        StatementCase{"debit_of_0_125_rounds_toward_zero",
-                      [] { addPayment("sp1", day(1), 0.125); },
+        SupplierStatementCase{"debit_of_0_125_rounds_toward_zero",
+                      [] { putSupplierPayment("sp1", day(1), 0.125); },
                       {{kPaid, 0.125, 0, -0.12}},
                       0}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(AccountsTest, SupplierIdFormsInPaymentsAndVouchers)
 {
-    addPayment("sp1", day(1), 40, Value(5));
-    addVoucher("pv1", day(2), 30, Value(5));
+    putSupplierPayment("sp1", day(1), 40, Value(5));
+    putSupplierVoucher("pv1", day(2), 30, Value(5));
     const Value textId(QStringLiteral("5"));
     EXPECT_TRUE(db().getSupplierPayments(kPid, textId).isEmpty());
     EXPECT_EQ(db().getSupplierVoucherPayments(kPid, textId).size(), 1);
-    EXPECT_EQ(rowsOf(db().supplierStatement(kPid, textId)), (std::vector<Row>{{kVoucher, 30, 0, -30}}));
+    EXPECT_EQ(supplierRowsOf(db().supplierStatement(kPid, textId)), (std::vector<SupplierRow>{{kVoucher, 30, 0, -30}}));
 }
 
 TEST_F(AccountsTest, SupplierStatementRowShape)
@@ -192,7 +191,7 @@ TEST_F(AccountsTest, SupplierOpenInvoicesOldestFirst)
 {
     addPurchase(purchase("old", day(1), 1000, 0));
     addPurchase(purchase("new", day(2), 500, 0));
-    addPayment("sp1", day(3), 1200);
+    putSupplierPayment("sp1", day(3), 1200);
     const QList<AccountingDB::OpenInvoice> open = db().supplierOpenInvoices(kPid, kSup);
     ASSERT_EQ(open.size(), 1);
     EXPECT_EQ(open.at(0).document.value(QStringLiteral("id")), Value(QStringLiteral("new")));
@@ -200,20 +199,19 @@ TEST_F(AccountsTest, SupplierOpenInvoicesOldestFirst)
 }
 
 // A pegged credit purchase of 1000 at 10000 per dollar, then a payment of 500.
-struct FxCase {
+struct SupplierFxCase {
     const char *name;
     double currentRate;
     double diff; // positive: a loss
     bool posted;
     double balance;
 };
-void PrintTo(const FxCase &c, std::ostream *os) { *os << c.name; }
 
-class SupplierPaymentFx : public AccountsTest, public ::testing::WithParamInterface<FxCase> {};
+class SupplierPaymentFx : public AccountsTest, public ::testing::WithParamInterface<SupplierFxCase> {};
 
 TEST_P(SupplierPaymentFx, DifferenceIsPostedWithItsSign)
 {
-    const FxCase &c = GetParam();
+    const SupplierFxCase &c = GetParam();
     addPurchase(pegged(purchase("pu1", day(1), 1000, 0), 10000));
     if (c.currentRate > 0)
         setRate(c.currentRate);
@@ -262,11 +260,11 @@ TEST_P(SupplierPaymentFx, DifferenceIsPostedWithItsSign)
 }
 
 INSTANTIATE_TEST_SUITE_P(Accounts, SupplierPaymentFx,
-                         ::testing::Values(FxCase{"dollar_rose_loss", 12000, 100, true, 600},
-                                           FxCase{"dollar_fell_gain", 8000, -100, true, 400},
-                                           FxCase{"difference_of_0_004_not_posted", 10000.08, 0.004, false, 500},
-                                           FxCase{"no_current_rate", 0, 0, false, 500}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         ::testing::Values(SupplierFxCase{"dollar_rose_loss", 12000, 100, true, 600},
+                                           SupplierFxCase{"dollar_fell_gain", 8000, -100, true, 400},
+                                           SupplierFxCase{"difference_of_0_004_not_posted", 10000.08, 0.004, false, 500},
+                                           SupplierFxCase{"no_current_rate", 0, 0, false, 500}),
+                         vamlor::test::CaseName());
 
 TEST_F(AccountsTest, SupplierRecords)
 {

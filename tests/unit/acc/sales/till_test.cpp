@@ -22,11 +22,6 @@ struct TillCase
     const char *closeNotes;
 };
 
-void PrintTo(const TillCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class TillSession : public SalesTest, public ::testing::WithParamInterface<TillCase>
 {
 };
@@ -84,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "null", 0, 0, 0, ""},
         TillCase{"unknown_type_counts_as_out", "1000", R"([{"type":"refund","amount":200},{"type":"in"}])",
                  "800", "null", 800, 800, 0, ""}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(SalesTest, OnlyOneSessionIsOpenAtATimePerPharmacy)
 {

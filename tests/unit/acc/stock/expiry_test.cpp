@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExpiryRow{"Null", "null", false, 0, "غير محدد", "", ""},
         ExpiryRow{"Zero", "0", false, 0, "غير محدد", "", ""},
         ExpiryRow{"Unreadable", R"("soon")", false, 0, "غير محدد", "", ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 using ExpiryDays = StockTest;
 
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Stock, ClockChange,
                                            NightRow{"NewYorkFall", 2025, 11, 2},
                                            NightRow{"DamascusSpringWithoutMidnight", 2021, 3, 26},
                                            NightRow{"DamascusFall", 2021, 10, 29}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         vamlor::test::CaseName());
 
 // ---- lists and values -----------------------------------------------------------------
 

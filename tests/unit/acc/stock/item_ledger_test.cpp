@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "opening=-1 totalIn=0 totalOut=0 closing=-1 current=10 | "},
         RangeRow{"EmptyAfter", "2025-03-06", "",
                  "opening=10 totalIn=0 totalOut=0 closing=10 current=10 | "}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(Ledger, UnknownOrForeignItem)
 {

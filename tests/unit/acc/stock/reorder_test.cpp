@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanRow{"NoCost", R"({"id":"a","pharmacyId":7,"reorderLevel":10,"qty":8})",
                 R"({"available":8,"min":10,"max":null,"orderQty":2,"estCost":null})"},
         PlanRow{"OtherPharmacy", R"({"id":"a","pharmacyId":8,"reorderLevel":10,"qty":8})", ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(Plan, NumbersThatAreNotNumbers)
 {
@@ -191,6 +191,6 @@ INSTANTIATE_TEST_SUITE_P(
         AddDaysRow{"IntoDamascusGap", 2021, 3, 25, 0, 30, 1, "2021-03-26 01:30", "2021-03-26 00:30"},
         AddDaysRow{"AcrossYearEnd", 2024, 12, 20, 23, 15, 15, "2025-01-04 23:15", "2025-01-04 23:15"},
         AddDaysRow{"LeapDay", 2024, 2, 28, 8, 0, 1, "2024-02-29 08:00", "2024-02-29 08:00"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace

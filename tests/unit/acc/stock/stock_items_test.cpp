@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                    250, 0},
         DerivedRow{"ReservedAboveQty", R"({"qty":2,"reservedQty":3,"looseQty":4,"unitsPerPack":10})", -1, 10, 0, 0,
                    4}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 // ---- adjusting packs ---------------------------------------------------------------
 
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A negative count lifted to 0 by a deduction grew by 2 on the books.
         AdjustRow{"FloorLiftsNegative", "-2", -1, "", false, "0", "in", "2", "خصم مخزون"},
         AdjustRow{"FloorOnZeroLogsNothingMoved", "0", -4, "", false, "0", "out", "0", "خصم مخزون"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 using Stock = StockTest;
 
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LooseRow{"OpensOnePack", 5, true, "1", "8", ""},
                       LooseRow{"OpensBothPacks", 23, true, "0", "0", ""},
                       LooseRow{"TooMany", 25, false, "2", "3", "الكمية الفردية (فرط) المتوفرة غير كافية"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(Stock, LooseUnitsOfUnknownItem)
 {
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupRow{"EarlierNameBeatsBarcode", "panadol extra", "222", "n"},
                       LookupRow{"EarlierBarcodeBeatsName", "panadol", "222", "b"},
                       LookupRow{"OtherPharmacyNotSeen", "", "999", ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(Stock, LookupsFollowWrites)
 {

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"missing_barcode_is_none", R"({"name":"x"})", "undefined", false},
         MatchCase{"null_name_is_empty", R"({"name":null})", "nul", false},
         MatchCase{"no_field_contains", R"({"name":"Brufen","barcode":"123","looseBarcode":"9"})", "fen1", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    vamlor::test::CaseName());
 
 TEST(NormalizeMaterialName, FoldsTheMatchingKey)
 {

@@ -123,7 +123,6 @@ struct LogoutCase
     bool parked;
     bool purgedAndRevoked;
 };
-void PrintTo(const LogoutCase &c, std::ostream *os) { *os << c.name; }
 class Logout : public SyncTest, public ::testing::WithParamInterface<LogoutCase> {};
 
 TEST_P(Logout, NeverLosesWhatTheTokenStillHasToSend)
@@ -184,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LogoutCase{"staff_with_a_queued_write_keeps_data_and_token", true, false, true, false, false},
                       LogoutCase{"foreign_offline_record_with_a_queued_write_keeps_all", false, true, true, false, false},
                       LogoutCase{"foreign_offline_record_with_nothing_queued_purges", false, true, false, false, true}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace
 } // namespace vamlor::test::accsync

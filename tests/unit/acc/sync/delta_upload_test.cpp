@@ -2,7 +2,6 @@
 
 #include "core/sync/outbox_store.h"
 
-
 namespace vamlor::test::accsync {
 namespace {
 
@@ -50,7 +49,6 @@ struct BatchCase
     QList<int> upsertsPerBatch;
     QList<int> deletesPerBatch;
 };
-void PrintTo(const BatchCase &c, std::ostream *os) { *os << c.name; }
 
 class DeltaBatches : public SyncTest, public ::testing::WithParamInterface<BatchCase> {};
 
@@ -73,7 +71,7 @@ TEST_P(DeltaBatches, CutsChangesIntoBatchesOf400)
 INSTANTIATE_TEST_SUITE_P(Sync, DeltaBatches,
                          ::testing::Values(BatchCase{"changes_401", 0, 401, {400, 1}, {0, 0}},
                                            BatchCase{"deletes_450", 450, 0, {0, 0}, {400, 50}}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(SyncTest, RecordsCutByACapAreNeverSentAsDeletes)
 {
@@ -124,7 +122,6 @@ struct RefusalCase
     const char *name;
     int status;
 };
-void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
 
 class Refusals : public SyncTest, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -154,7 +151,7 @@ TEST_P(Refusals, AreReportedAndBringOneFullDownload)
 INSTANTIATE_TEST_SUITE_P(Sync, Refusals,
                          ::testing::Values(RefusalCase{"forbidden_403", 403}, RefusalCase{"invalid_422", 422},
                                            RefusalCase{"not_found_404", 404}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(SyncTest, AMergedAnswerReplacesOnlyARecordStillAsSent)
 {

@@ -213,7 +213,6 @@ struct ReplyCase
     const char *records; // the server's list
     QStringList kept;    // ids stored
 };
-void PrintTo(const ReplyCase &c, std::ostream *os) { *os << c.name; }
 
 class ServerReplies : public DurableBooks, public ::testing::WithParamInterface<ReplyCase> {};
 
@@ -244,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"([{"id":"a","pharmacyId":7,"totalAmount":"Infinity"},{"id":"b","pharmacyId":7}])", {"b"}},
         ReplyCase{"text_quantity",
                   R"([{"id":"a","pharmacyId":7,"items":[{"qty":"two"}]},{"id":"b","pharmacyId":7}])", {"b"}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST_F(DurableBooks, AMergedAnswerCannotMoveASaleToAnotherPharmacy)
 {

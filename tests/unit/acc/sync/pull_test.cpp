@@ -77,7 +77,6 @@ struct CounterCase
     qint64 pulled;
     qint64 expected;
 };
-void PrintTo(const CounterCase &c, std::ostream *os) { *os << c.name; }
 class PulledCounters : public SyncTest, public ::testing::WithParamInterface<CounterCase> {};
 
 TEST_P(PulledCounters, OnlyMergeUpwards)
@@ -94,7 +93,7 @@ TEST_P(PulledCounters, OnlyMergeUpwards)
 }
 INSTANTIATE_TEST_SUITE_P(Sync, PulledCounters,
                          ::testing::Values(CounterCase{"lower_ignored", 3, 5}, CounterCase{"higher_taken", 9, 9}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(SyncTest, PulledSettingsSoonAfterALocalSaveAreIgnored)
 {
@@ -141,7 +140,6 @@ TEST_F(SyncTest, DuringAStaffSessionPulledPasswordHashesAreStrippedAndNotUploade
     waitIdle();
     EXPECT_EQ(deltasTo(QStringLiteral("users")).size(), 1); // only the first write
 }
-
 
 // ---- cursor age, reset answers, customer pages ------------------------------------
 
@@ -219,7 +217,6 @@ struct CursorAgeCase
     qint64 ageMs;
     bool fullDownload;
 };
-void PrintTo(const CursorAgeCase &c, std::ostream *os) { *os << c.name; }
 class CursorAge : public FeedTest, public ::testing::WithParamInterface<CursorAgeCase> {};
 
 TEST_P(CursorAge, DecidesBetweenAnIncrementalPullAndAFullDownload)
@@ -248,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Sync, CursorAge,
                                            CursorAgeCase{"at_the_limit", 600000, false},
                                            CursorAgeCase{"past_the_limit", 600001, true},
                                            CursorAgeCase{"an_hour_old", 3600000, true}),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         vamlor::test::CaseName());
 
 TEST_F(FeedTest, IncrementalPullsDoNotRenewTheCursorSoTheTenthMinuteDownloadsAgain)
 {
@@ -329,7 +326,6 @@ struct PagesCase
     QList<int> pagesAsked;
     QStringList customers; // ids after the download
 };
-void PrintTo(const PagesCase &c, std::ostream *os) { *os << c.name; }
 class CustomerPages : public FeedTest, public ::testing::WithParamInterface<PagesCase> {};
 
 TEST_P(CustomerPages, AreDownloadedAllOrNothing)
@@ -358,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
         PagesCase{"first_page_fails", 3, 1, {1}, {QStringLiteral("old1"), QStringLiteral("o1")}},
         PagesCase{"middle_page_fails", 3, 2, {1, 2}, {QStringLiteral("old1"), QStringLiteral("o1")}},
         PagesCase{"last_page_fails", 3, 3, {1, 2, 3}, {QStringLiteral("old1"), QStringLiteral("o1")}}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace
 } // namespace vamlor::test::accsync

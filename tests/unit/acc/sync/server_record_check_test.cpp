@@ -44,11 +44,6 @@ struct RecordCase
     const char *reason; // nullptr: accepted
 };
 
-void PrintTo(const RecordCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class OneRecord : public ::testing::TestWithParam<RecordCase>
 {
 };
@@ -142,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"id":"sl1","pharmacyId":7,"note":"Infinity","invoiceNo":"INV-1"})", nullptr},
         RecordCase{"collection_without_amounts", "zr_acc_suppliers",
                    R"({"id":"sup1","pharmacyId":7,"qty":"x"})", nullptr}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 TEST(ServerRecordCheck, ANotANumberDoubleIsRefused)
 {
@@ -187,11 +182,6 @@ struct MergeCase
     const char *reason; // nullptr: accepted
 };
 
-void PrintTo(const MergeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class MergedRecord : public ::testing::TestWithParam<MergeCase>
 {
 };
@@ -227,6 +217,6 @@ INSTANTIATE_TEST_SUITE_P(
         // A sent record of another pharmacy is not this store's to take back.
         MergeCase{"both_of_other_pharmacy", R"({"id":"sl1","pharmacyId":8})", R"({"id":"sl1","pharmacyId":8})",
                   "السجل يخص صيدلية أخرى"}),
-    [](const auto &i) { return std::string(i.param.name); });
+    vamlor::test::CaseName());
 
 } // namespace
