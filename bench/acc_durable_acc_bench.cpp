@@ -30,6 +30,7 @@
 #include "acc/accounting_db.h"
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
+#include "core/platform/clock.h"
 #include "core/platform/data_folder.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -167,13 +169,21 @@ QString booksFolder(int sales, int stock)
     store.pharmacyId = kPid;
     store.remoteEnabled = false;
 
+    // A year of trade: the items bought in January 2025, then a sale every
+    // five minutes (record ids come from the clock).
+    platform::FixedClock clock(QDateTime(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch());
+    platform::Clock::setInstance(&clock);
     QStringList stockIds;
-    for (int i = 0; i < stock; ++i)
+    for (int i = 0; i < stock; ++i) {
+        clock.advanceMs(1000);
         stockIds.append(js::jsStr(store.addStockItem(stockItem(i)).value("id"_L1)));
+    }
     for (int n = 0; n < sales; ++n) {
+        clock.advanceMs(300'000);
         if (!store.addSale(saleOf(stockIds, n)).value("ok"_L1).toBool())
             qFatal("a sale was refused while making the books");
     }
+    platform::Clock::setInstance(nullptr);
     db::LocalDb &db = db::LocalDb::instance();
     for (const acc::CollectionDef &def : acc::collectionTable()) {
         if (def.isMap)
@@ -398,6 +408,13 @@ int startupChild(const QString &folder)
     QCoro::waitFor(acc::AccBootstrap::load());
     const qint64 loadNs = timer.nsecsElapsed();
     const qint64 peakLoad = peakKb();
+    if (qEnvironmentVariableIsSet("VAMLOR_BENCH_MALLOC")) {
+        const struct mallinfo2 mi = mallinfo2();
+        std::fprintf(stderr, "in use %zu MB, arena %zu MB, mmap %zu MB\n", mi.uordblks >> 20, mi.arena >> 20, mi.hblkhd >> 20);
+        malloc_trim(0);
+        QFile st(u"/proc/self/status"_s); st.open(QIODevice::ReadOnly);
+        std::fprintf(stderr, "%s\n", st.readAll().constData());
+    }
     AccountingDB::instance().pharmacyId = kPid;
     (void)timedSale(stockIdsOfStore(), 3'000'001);
     QCoreApplication::processEvents();

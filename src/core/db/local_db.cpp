@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -91,7 +92,9 @@ constexpr char kInsertRecord[] =
 constexpr char kUpdateRecord[] = "UPDATE local_records SET pharmacy_id = ?3, data = ?4"
                                  " WHERE entity = ?1 AND record_id = ?2";
 constexpr char kDeleteRecord[] = "DELETE FROM local_records WHERE entity = ?1 AND record_id = ?2";
-constexpr char kLoadEntity[] = "SELECT data FROM local_records WHERE entity = ?1 ORDER BY updated_at ASC";
+// Unordered: no index holds updated_at, and SQLite would sort the rows, data
+// and all, in a temporary B-tree; the caller sorts the positions instead.
+constexpr char kLoadEntity[] = "SELECT updated_at, data FROM local_records WHERE entity = ?1";
 constexpr char kEntityBounds[] =
     "SELECT MIN(updated_at), MAX(updated_at) FROM local_records WHERE entity = ?1";
 constexpr char kDeletePharmacy[] = "DELETE FROM local_records WHERE pharmacy_id = ?1";
@@ -230,9 +233,14 @@ private:
 class Transaction
 {
 public:
-    explicit Transaction(sqlite3 *db) : db_(db), nested_(sqlite3_get_autocommit(db) == 0)
+    // The statements that begin and end the step, prepared once by the
+    // database's statement cache; none for a one-time step (schema steps).
+    using Prepared = std::function<sqlite3_stmt *(const char *)>;
+
+    explicit Transaction(sqlite3 *db, Prepared prepared = {})
+        : db_(db), nested_(sqlite3_get_autocommit(db) == 0), prepared_(std::move(prepared))
     {
-        exec(db_, nested_ ? kSavepoint : kBegin);
+        run(nested_ ? kSavepoint : kBegin);
     }
     ~Transaction()
     {
@@ -249,13 +257,24 @@ public:
     Transaction &operator=(const Transaction &) = delete;
     void commit()
     {
-        exec(db_, nested_ ? kRelease : kCommit);
+        run(nested_ ? kRelease : kCommit);
         done_ = true;
     }
 
 private:
+    // A store operation opens and releases a savepoint per collection it
+    // writes: prepared once, not parsed again each time.
+    void run(const char *sql)
+    {
+        if (prepared_)
+            Query(db_, prepared_(sql)).run();
+        else
+            exec(db_, sql);
+    }
+
     sqlite3 *db_;
     bool nested_;
+    Prepared prepared_;
     bool done_ = false;
 };
 
@@ -526,7 +545,7 @@ void LocalDb::replaceEntity(const QString &entity, const List &records)
     }
 
     sqlite3 *handle = db();
-    Transaction tx(handle);
+    Transaction tx(handle, [this](const char *sql) { return statement(sql); });
     Query(handle, statement(kDeleteEntity)).bind(1, entity).run();
     sqlite3_stmt *insert = statement(kInsertRecord);
     qint64 first = 0;
@@ -582,16 +601,22 @@ void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecor
     // they were. An empty entity reads (0, -1): appending then starts at 0
     // and prepending ends at -1.
     std::pair<qint64, qint64> bounds = boundsOf(entity);
-    std::vector<std::pair<QString, Record>> added;
+    struct Added
+    {
+        QString id;
+        std::optional<QString> pharmacyId;
+        QByteArray data;
+    };
+    std::vector<Added> added;
 
-    Transaction tx(handle);
+    Transaction tx(handle, [this](const char *sql) { return statement(sql); });
     for (const Value &element : records) {
         const Record record = element.toMap();
         const std::optional<QString> id = recordIdOf(record);
         if (!id)
             continue;
-        const QByteArray data = js::toJson(record);
-        const std::optional<QString> pharmacyId = pharmacyIdOf(record);
+        QByteArray data = js::toJson(record);
+        std::optional<QString> pharmacyId = pharmacyIdOf(record);
         Query(handle, update).bind(1, entity).bind(2, *id).bind(3, pharmacyId).bind(4, data).run();
         if (sqlite3_changes(handle) > 0)
             continue;
@@ -607,29 +632,28 @@ void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecor
                 .bind(5, position)
                 .run();
         } else {
-            added.emplace_back(*id, record);
+            added.push_back(Added{*id, std::move(pharmacyId), std::move(data)});
         }
     }
     if (!added.empty()) {
         qint64 position = bounds.first - qint64(added.size());
         bounds.first = position;
-        for (const auto &[id, record] : added) {
+        QSet<QString> inserted;
+        for (const Added &a : added) {
             // A record given twice was inserted by its first copy; the later
             // copy wins, as in an update.
-            Query(handle, update)
-                .bind(1, entity)
-                .bind(2, id)
-                .bind(3, pharmacyIdOf(record))
-                .bind(4, js::toJson(record))
-                .run();
-            if (sqlite3_changes(handle) == 0)
+            if (inserted.contains(a.id)) {
+                Query(handle, update).bind(1, entity).bind(2, a.id).bind(3, a.pharmacyId).bind(4, a.data).run();
+            } else {
                 Query(handle, insert)
                     .bind(1, entity)
-                    .bind(2, id)
-                    .bind(3, pharmacyIdOf(record))
-                    .bind(4, js::toJson(record))
+                    .bind(2, a.id)
+                    .bind(3, a.pharmacyId)
+                    .bind(4, a.data)
                     .bind(5, position)
                     .run();
+                inserted.insert(a.id);
+            }
             ++position;
         }
     }
@@ -643,7 +667,7 @@ void LocalDb::deleteRecords(const QString &entity, const QStringList &recordIds)
         return;
     sqlite3 *handle = db();
     sqlite3_stmt *remove = statement(kDeleteRecord);
-    Transaction tx(handle);
+    Transaction tx(handle, [this](const char *sql) { return statement(sql); });
     for (const QString &id : recordIds)
         Query(handle, remove).bind(1, entity).bind(2, id).run();
     tx.commit();
@@ -654,23 +678,39 @@ void LocalDb::deleteRecords(const QString &entity, const QStringList &recordIds)
 List LocalDb::loadEntityOrdered(const QString &entity)
 {
     QList<QByteArray> rows;
-    Query q(db(), statement(kLoadEntity));
-    q.bind(1, entity);
-    while (q.next())
-        rows.append(q.bytes(0));
+    {
+        std::vector<std::pair<qint64, QByteArray>> stored;
+        Query q(db(), statement(kLoadEntity));
+        q.bind(1, entity);
+        while (q.next())
+            stored.emplace_back(q.integer(0), q.bytes(1));
+        // Stable: rows that share a position keep the table's order.
+        std::stable_sort(stored.begin(), stored.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        // The first and last positions come with the rows; the first write
+        // to the entity then needs no scan of its rows to find them.
+        bounds_.insert(entity, stored.empty() ? std::pair<qint64, qint64>{0, -1}
+                                              : std::pair{stored.front().first, stored.back().first});
+        rows.reserve(qsizetype(stored.size()));
+        for (auto &[position, data] : stored)
+            rows.append(std::move(data));
+    }
 
     // Start-up reads the whole books; parsing is most of that time and every
     // row parses on its own, so large entities are parsed on all cores.
     QList<Value> parsed(rows.size());
+    QByteArray *texts = rows.data(); // detached here, not by the workers
     std::atomic<bool> bad = false;
     const auto parseRange = [&](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to && !bad; ++i) {
-            js::JsonParseResult r = js::parseJson(rows.at(i));
+            js::JsonParseResult r = js::parseJson(texts[i]);
             if (!r.ok() || !r.value.isMap()) {
                 bad = true;
                 return;
             }
             parsed[i] = std::move(r.value);
+            // The text is not needed any more; the books' load peaks here.
+            texts[i] = QByteArray();
         }
     };
     constexpr qsizetype kRowsPerThread = 4096;
@@ -697,7 +737,7 @@ List LocalDb::loadEntityOrdered(const QString &entity)
 
 void LocalDb::deletePharmacyRecords(const QString &pharmacyId)
 {
-    Transaction tx(db());
+    Transaction tx(db(), [this](const char *sql) { return statement(sql); });
     Query(db(), statement(kDeletePharmacy)).bind(1, pharmacyId).run();
     Query(db(), statement(kMarkDeletePharmacy)).bind(1, pharmacyId).run();
     tx.commit();
