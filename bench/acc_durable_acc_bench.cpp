@@ -45,6 +45,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
+#include <unistd.h>
 #include <malloc.h>
 
 #include <chrono>
@@ -204,6 +205,16 @@ QString booksFolder(int sales, int stock)
     return folder;
 }
 
+// Copies the books' database into a run folder, and waits until the copy
+// is on the disk: its writeback would otherwise share the disk with the
+// commits measured next.
+void copyBooks(const QString &books, const QTemporaryDir &dir)
+{
+    if (!QFile::copy(QDir(books).filePath(u"vamlor_local.db"_s), dir.filePath(u"vamlor_local.db"_s)))
+        qFatal("cannot copy the books");
+    ::sync();
+}
+
 // Opens the copy as the program does at start-up: a new store, loaded from
 // the database with its own persistence.
 void startStore(const QString &folder)
@@ -311,8 +322,7 @@ void BM_DurableSale(benchmark::State &state)
     QDir().mkpath(cacheRoot());
     const QString books = booksFolder(large ? 100'000 : 2'000, large ? 20'000 : 200);
     QTemporaryDir dir(QDir(cacheRoot()).filePath(u"run-XXXXXX"_s));
-    if (!QFile::copy(QDir(books).filePath(u"vamlor_local.db"_s), dir.filePath(u"vamlor_local.db"_s)))
-        qFatal("cannot copy the books");
+    copyBooks(books, dir);
     startStore(dir.path());
     const QStringList stockIds = stockIdsOfStore();
     BareDb bare(dir.path());
@@ -365,8 +375,7 @@ void BM_AfterStartup(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir(QDir(cacheRoot()).filePath(u"run-XXXXXX"_s));
-        if (!QFile::copy(QDir(books).filePath(u"vamlor_local.db"_s), dir.filePath(u"vamlor_local.db"_s)))
-            qFatal("cannot copy the books");
+        copyBooks(books, dir);
         startStore(dir.path());
         const QStringList stockIds = stockIdsOfStore();
         state.ResumeTiming();
@@ -376,6 +385,8 @@ void BM_AfterStartup(benchmark::State &state)
         state.SetIterationTime(which == 1 ? first : second);
         firsts.push_back(first);
         seconds.push_back(second);
+        if (qEnvironmentVariableIsSet("VAMLOR_BENCH_TRACE"))
+            std::fprintf(stderr, "first %.3f ms, second %.3f ms\n", first * 1e3, second * 1e3);
         state.PauseTiming();
         stopStore();
         state.ResumeTiming();
@@ -432,8 +443,7 @@ void BM_Startup(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir(QDir(cacheRoot()).filePath(u"run-XXXXXX"_s));
-        if (!QFile::copy(QDir(books).filePath(u"vamlor_local.db"_s), dir.filePath(u"vamlor_local.db"_s)))
-            qFatal("cannot copy the books");
+        copyBooks(books, dir);
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {u"--startup-child"_s, dir.path()});
@@ -456,8 +466,8 @@ void BM_Startup(benchmark::State &state)
 }
 
 BENCHMARK(BM_Commit)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DurableSale)->Arg(0)->Arg(1)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AfterStartup)->Arg(1)->Arg(2)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DurableSale)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AfterStartup)->Arg(1)->Arg(2)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Startup)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -11,9 +11,12 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace vamlor::acc {
 
@@ -722,21 +725,55 @@ void AccountingDB::accLoadLocal(const QString &key, const List &records)
 {
     // Rows parsed from the local database hold only text keys and JSON
     // values, so they are kept as they are: no cleaning copy, no change
-    // detection. Start-up time is mostly this loop.
+    // detection. Start-up time is mostly this loop: the records' ids are
+    // read on all cores (reading shared records is safe from any thread),
+    // then indexed here in list order.
+    const qsizetype count = records.size();
+    std::vector<Record> maps(static_cast<size_t>(count));
+    std::vector<std::optional<QString>> ids(static_cast<size_t>(count));
+    std::atomic<bool> notMap = false;
+    const auto readRange = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const Value v = records.at(i);
+            if (!v.isMap()) {
+                notMap = true;
+                return;
+            }
+            maps[size_t(i)] = v.toMap();
+            ids[size_t(i)] = idTextOf(maps[size_t(i)]);
+        }
+    };
+    constexpr qsizetype kRecordsPerThread = 8192;
+    const qsizetype threads =
+        std::min<qsizetype>(std::max(1u, std::thread::hardware_concurrency()), count / kRecordsPerThread);
+    if (threads <= 1) {
+        readRange(0, count);
+    } else {
+        std::vector<std::thread> workers;
+        const qsizetype step = (count + threads - 1) / threads;
+        for (qsizetype t = 1; t < threads; ++t)
+            workers.emplace_back(readRange, t * step, std::min(count, (t + 1) * step));
+        readRange(0, step);
+        for (std::thread &w : workers)
+            w.join();
+    }
+    if (notMap)
+        throw std::invalid_argument("accounting records must be maps");
+
     Collection c;
-    c.byId.reserve(records.size());
-    c.ptrIds.reserve(records.size());
-    c.ptrs.reserve(records.size());
-    qint64 seq = -1;
-    for (const Value &v : records) {
-        ++seq;
-        if (!v.isMap())
-            throw std::invalid_argument("accounting records must be maps");
-        const Record m = v.toMap();
+    c.byId.reserve(count);
+    c.ptrIds.reserve(count);
+    c.ptrs.reserve(count);
+    for (qsizetype seq = 0; seq < count; ++seq) {
+        const Record &m = maps[size_t(seq)];
         const void *p = identityOf(m);
         c.ptrs.append(p);
-        const std::optional<QString> id = idTextOf(m);
-        if (!id || c.byId.contains(*id)) {
+        const std::optional<QString> &id = ids[size_t(seq)];
+        if (!id) {
+            c.hasUnindexed = true;
+            continue;
+        }
+        if (c.byId.contains(*id)) {
             c.hasUnindexed = true;
             continue;
         }
@@ -745,7 +782,7 @@ void AccountingDB::accLoadLocal(const QString &key, const List &records)
     }
     c.list = records;
     c.frontSeq = 0;
-    c.backSeq = seq;
+    c.backSeq = count - 1;
     collections_.insert(key, std::move(c));
 }
 
@@ -764,8 +801,12 @@ QByteArray AccountingDB::syncJsonOf(const QString &key, const Record &record)
             auto it = c->byId.constFind(*id);
             if (it != c->byId.cend()
                 && (identityOf(it->record) == identityOf(record) || it->record == record)) {
-                if (it->json.isEmpty())
+                if (it->json.isEmpty()) {
+                    // Kept with the record: only its bytes, not the room the
+                    // writer grew into (up to four times the text).
                     it->json = syncJson(it->record);
+                    it->json.squeeze();
+                }
                 return it->json;
             }
         }

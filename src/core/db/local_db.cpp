@@ -91,6 +91,10 @@ constexpr char kInsertRecord[] =
     " VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr char kUpdateRecord[] = "UPDATE local_records SET pharmacy_id = ?3, data = ?4"
                                  " WHERE entity = ?1 AND record_id = ?2";
+// The usual update keeps the record's pharmacy: pharmacy_id left out of SET
+// spares rewriting its index entry, one page more in every commit.
+constexpr char kUpdateData[] = "UPDATE local_records SET data = ?4"
+                               " WHERE entity = ?1 AND record_id = ?2 AND pharmacy_id IS ?3";
 constexpr char kDeleteRecord[] = "DELETE FROM local_records WHERE entity = ?1 AND record_id = ?2";
 // Unordered: no index holds updated_at, and SQLite would sort the rows, data
 // and all, in a temporary B-tree; the caller sorts the positions instead.
@@ -595,6 +599,7 @@ void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecor
     if (records.isEmpty())
         return;
     sqlite3 *handle = db();
+    sqlite3_stmt *updateData = statement(kUpdateData);
     sqlite3_stmt *update = statement(kUpdateRecord);
     sqlite3_stmt *insert = statement(kInsertRecord);
     // Work on a copy of the bounds so that a rolled-back write leaves them as
@@ -617,6 +622,9 @@ void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecor
             continue;
         QByteArray data = js::toJson(record);
         std::optional<QString> pharmacyId = pharmacyIdOf(record);
+        Query(handle, updateData).bind(1, entity).bind(2, *id).bind(3, pharmacyId).bind(4, data).run();
+        if (sqlite3_changes(handle) > 0)
+            continue;
         Query(handle, update).bind(1, entity).bind(2, *id).bind(3, pharmacyId).bind(4, data).run();
         if (sqlite3_changes(handle) > 0)
             continue;
