@@ -49,6 +49,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -246,11 +247,24 @@ QStringList stockIdsOfStore()
     return ids;
 }
 
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The processor time of the last timedSale: the sale's own work, without
+// the waits for the disk.
+double g_saleCpu = 0;
+
 double timedSale(const QStringList &stockIds, qint64 n)
 {
+    const double c0 = threadCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     const js::Record r = AccountingDB::instance().addSale(saleOf(stockIds, n));
     const auto t1 = std::chrono::steady_clock::now();
+    g_saleCpu = threadCpuSeconds() - c0;
     if (!r.value("ok"_L1).toBool())
         qFatal("the sale was refused");
     return std::chrono::duration<double>(t1 - t0).count();
@@ -344,11 +358,12 @@ void BM_DurableSale(benchmark::State &state)
         sqlite3_trace_v2(db::LocalDb::instance().db(), 0, nullptr, nullptr);
         QCoreApplication::processEvents();
     }
-    std::vector<double> sales, commits;
+    std::vector<double> sales, commits, cpus;
     for (auto _ : state) {
         const double t = timedSale(stockIds, n++);
         state.SetIterationTime(t);
         sales.push_back(t);
+        cpus.push_back(g_saleCpu);
         state.PauseTiming();
         // The upload pass the sale asked for runs from the event loop, as in
         // the program; it is not part of the sale's wait.
@@ -360,6 +375,7 @@ void BM_DurableSale(benchmark::State &state)
     state.counters["sale_ms"] = median(sales) * 1e3;
     state.counters["commit_ms"] = floor * 1e3;
     state.counters["x_commit"] = floor > 0 ? median(sales) / floor : 0;
+    state.counters["sale_cpu_ms"] = median(cpus) * 1e3;
     stopStore();
 }
 
@@ -371,7 +387,7 @@ void BM_AfterStartup(benchmark::State &state)
     const int which = int(state.range(0));
     QDir().mkpath(cacheRoot());
     const QString books = booksFolder(100'000, 20'000);
-    std::vector<double> firsts, seconds;
+    std::vector<double> firsts, seconds, firstCpus, secondCpus;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir(QDir(cacheRoot()).filePath(u"run-XXXXXX"_s));
@@ -380,8 +396,10 @@ void BM_AfterStartup(benchmark::State &state)
         const QStringList stockIds = stockIdsOfStore();
         state.ResumeTiming();
         const double first = timedSale(stockIds, 2'000'001);
+        firstCpus.push_back(g_saleCpu);
         QCoreApplication::processEvents();
         const double second = timedSale(stockIds, 2'000'002);
+        secondCpus.push_back(g_saleCpu);
         state.SetIterationTime(which == 1 ? first : second);
         firsts.push_back(first);
         seconds.push_back(second);
@@ -394,6 +412,8 @@ void BM_AfterStartup(benchmark::State &state)
     state.counters["first_ms"] = median(firsts) * 1e3;
     state.counters["second_ms"] = median(seconds) * 1e3;
     state.counters["first_x_second"] = median(seconds) > 0 ? median(firsts) / median(seconds) : 0;
+    state.counters["first_cpu_ms"] = median(firstCpus) * 1e3;
+    state.counters["second_cpu_ms"] = median(secondCpus) * 1e3;
 }
 
 // ---- start-up in a new process ---------------------------------------------------------
