@@ -6,12 +6,16 @@
 //   DurableSale       addSale through the program's own persistence
 //                     (LocalAccPersistence on LocalDb, a real file), committed
 //                     before it returns, on books of 2,000 and 100,000 sales.
-//                     Counter "x_commit": its time over Commit's.
-//                     Goal: <= 1.5 at 2,000 sales, <= 2 at 100,000.
+//                     Each sale alternates with a bare commit in its folder;
+//                     counters: sale_ms and commit_ms (medians), "x_commit"
+//                     (their ratio), sale_cpu_ms (the sale's processor time:
+//                     what it adds to the disk's wait, whatever the disk).
+//                     Goal: x_commit <= 1.5 at 2,000 sales, <= 2 at 100,000.
 //   AfterStartup      a fresh store loaded from the database (AccBootstrap::
 //                     load), then its first and its second sale; /1 times the
-//                     first, /2 the second. Counter "first_x_second".
-//                     Goal: <= 2.
+//                     first, /2 the second. Counters: first_ms, second_ms,
+//                     "first_x_second" (medians) and their processor times.
+//                     Goal: first_x_second <= 2.
 //   Startup           AccBootstrap::load of the large books in a new process
 //                     (this program started again with --startup-child), from
 //                     the start of the load until the store is ready, and the
@@ -22,7 +26,14 @@
 // stock taken and its two journal entries posted), written to a database in
 // bench-cache/ beside this program and copied for each run. Large books:
 // 100,000 sales, 20,000 items, 200,000 journal entries; small ones: 2,000
-// sales, 200 items.
+// sales, 200 items. The database is made on the first run (about half a
+// minute) and kept; delete bench-cache/ after changing how records are written.
+//
+// Run: cmake --preset release && cmake --build --preset release --target
+// acc_durable_acc_bench && build/release/bench/acc_durable_acc_bench
+// Diagnostics: VAMLOR_BENCH_TRACE=1 prints the statements of one durable sale
+// and each first/second pair; VAMLOR_BENCH_MALLOC=1 makes the start-up child
+// print the heap in use and its full /proc status.
 
 #include "acc/acc_bootstrap.h"
 #include "acc/acc_collections.h"
