@@ -135,7 +135,6 @@ QCoro::Task<> AccBootstrap::load()
     const js::Record settings = mapOf(AccountingDB::kSettings());
     const js::Record counters = mapOf(AccountingDB::kCounters());
     store.loadAll(counters, lists, settings);
-    store.warmLookups();
     store.loadUploadMarks();
 }
 

@@ -283,10 +283,6 @@ public:
 
     // Start-up contents, the pharmacy purge and the staff secret hiding.
     void loadAll(const Record &counters, const QList<std::pair<QString, List>> &lists, const Record &settings);
-    // Builds the lookups that the counter's first sale (the journal by
-    // reference) and first scan (stock by barcode and by name) would build
-    // otherwise: start-up pays for them, not the first customer.
-    void warmLookups();
     // Stored records with a pharmacy id kept as numeric text get the number.
     static List withNormalisedPids(List list);
     void purgeLocalPharmacyData(const Value &pharmacyId);
@@ -856,8 +852,6 @@ private:
     // ---- private state: journal ------------------------------------------------------
     // Ids of the pharmacy's entries filed under ref with one of the types.
     QList<Value> journalIdsByRef(const Value &pharmacyId, const Value &ref, const QStringList &types);
-    void warmJournalLookups();
-    void warmStockLookups();
 
     // ---- private state: numbering ---------------------------------------------------
     // Counter key -> numbers the server reserved for it, oldest first. In

@@ -116,12 +116,6 @@ QList<AccountingDB::Value> AccountingDB::journalIdsByRef(const Value &pharmacyId
     return ids;
 }
 
-void AccountingDB::warmJournalLookups()
-{
-    (void)journalIdsByRef(Value(nullptr), Value(nullptr), {}); // defines the index
-    (void)accLookup(kJournal(), journalRefIndex(), QString());  // builds it
-}
-
 void AccountingDB::reverseJournalByRef(const Value &pharmacyId, const Value &ref, const QString &type)
 {
     for (const Value &id : journalIdsByRef(pharmacyId, ref, {type}))

@@ -182,13 +182,6 @@ QStringList AccountingDB::barcodesOf(const Record &item)
 
 // ---- items ------------------------------------------------------------------------
 
-void AccountingDB::warmStockLookups()
-{
-    const AccountingDB &db = withStockIndexes(*this);
-    (void)db.accLookup(kStock(), barcodeIndex(), QString());
-    (void)db.accLookup(kStock(), nameIndex(), QString());
-}
-
 AccountingDB::Record AccountingDB::addStockItem(Record item)
 {
     item.insert("id"_L1, newIdRand3(u"st"_s));

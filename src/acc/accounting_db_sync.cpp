@@ -587,12 +587,6 @@ void AccountingDB::loadAll(const Record &loadedCounters, const QList<std::pair<Q
     counters = loadedCounters;
 }
 
-void AccountingDB::warmLookups()
-{
-    warmJournalLookups();
-    warmStockLookups();
-}
-
 void AccountingDB::purgeLocalPharmacyData(const Value &pid)
 {
     const QString pt = pidText(pid);
