@@ -11,12 +11,9 @@
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
-#include <vector>
 
 namespace vamlor::acc {
 
@@ -725,55 +722,21 @@ void AccountingDB::accLoadLocal(const QString &key, const List &records)
 {
     // Rows parsed from the local database hold only text keys and JSON
     // values, so they are kept as they are: no cleaning copy, no change
-    // detection. Start-up time is mostly this loop: the records' ids are
-    // read on all cores (reading shared records is safe from any thread),
-    // then indexed here in list order.
-    const qsizetype count = records.size();
-    std::vector<Record> maps(static_cast<size_t>(count));
-    std::vector<std::optional<QString>> ids(static_cast<size_t>(count));
-    std::atomic<bool> notMap = false;
-    const auto readRange = [&](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i) {
-            const Value v = records.at(i);
-            if (!v.isMap()) {
-                notMap = true;
-                return;
-            }
-            maps[size_t(i)] = v.toMap();
-            ids[size_t(i)] = idTextOf(maps[size_t(i)]);
-        }
-    };
-    constexpr qsizetype kRecordsPerThread = 8192;
-    const qsizetype threads =
-        std::min<qsizetype>(std::max(1u, std::thread::hardware_concurrency()), count / kRecordsPerThread);
-    if (threads <= 1) {
-        readRange(0, count);
-    } else {
-        std::vector<std::thread> workers;
-        const qsizetype step = (count + threads - 1) / threads;
-        for (qsizetype t = 1; t < threads; ++t)
-            workers.emplace_back(readRange, t * step, std::min(count, (t + 1) * step));
-        readRange(0, step);
-        for (std::thread &w : workers)
-            w.join();
-    }
-    if (notMap)
-        throw std::invalid_argument("accounting records must be maps");
-
+    // detection. Start-up time is mostly this loop.
     Collection c;
-    c.byId.reserve(count);
-    c.ptrIds.reserve(count);
-    c.ptrs.reserve(count);
-    for (qsizetype seq = 0; seq < count; ++seq) {
-        const Record &m = maps[size_t(seq)];
+    c.byId.reserve(records.size());
+    c.ptrIds.reserve(records.size());
+    c.ptrs.reserve(records.size());
+    qint64 seq = -1;
+    for (const Value &v : records) {
+        ++seq;
+        if (!v.isMap())
+            throw std::invalid_argument("accounting records must be maps");
+        const Record m = v.toMap();
         const void *p = identityOf(m);
         c.ptrs.append(p);
-        const std::optional<QString> &id = ids[size_t(seq)];
-        if (!id) {
-            c.hasUnindexed = true;
-            continue;
-        }
-        if (c.byId.contains(*id)) {
+        const std::optional<QString> id = idTextOf(m);
+        if (!id || c.byId.contains(*id)) {
             c.hasUnindexed = true;
             continue;
         }
@@ -782,7 +745,7 @@ void AccountingDB::accLoadLocal(const QString &key, const List &records)
     }
     c.list = records;
     c.frontSeq = 0;
-    c.backSeq = count - 1;
+    c.backSeq = seq;
     collections_.insert(key, std::move(c));
 }
 
