@@ -826,8 +826,12 @@ QByteArray AccountingDB::syncJsonOf(const QString &key, const Record &record)
             auto it = c->byId.constFind(*id);
             if (it != c->byId.cend()
                 && (identityOf(it->record) == identityOf(record) || it->record == record)) {
-                if (it->json.isEmpty())
+                if (it->json.isEmpty()) {
+                    // Kept with the record: only its bytes, not the room the
+                    // writer grew into (up to four times the text).
                     it->json = syncJson(it->record);
+                    it->json.squeeze();
+                }
                 return it->json;
             }
         }

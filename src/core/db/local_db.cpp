@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -104,9 +105,14 @@ constexpr char kInsertRecord[] =
     " VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr char kUpdateRecord[] = "UPDATE local_records SET pharmacy_id = ?3, data = ?4"
                                  " WHERE entity = ?1 AND record_id = ?2";
+// The usual update keeps the record's pharmacy: pharmacy_id left out of SET
+// spares rewriting its index entry, one page more in every commit.
+constexpr char kUpdateData[] = "UPDATE local_records SET data = ?4"
+                               " WHERE entity = ?1 AND record_id = ?2 AND pharmacy_id IS ?3";
 constexpr char kDeleteRecord[] = "DELETE FROM local_records WHERE entity = ?1 AND record_id = ?2";
-constexpr char kLoadEntity[] =
-    "SELECT rowid, data FROM local_records WHERE entity = ?1 ORDER BY updated_at ASC";
+// Unordered: no index holds updated_at, and SQLite would sort the rows, data
+// and all, in a temporary B-tree; the caller sorts the positions instead.
+constexpr char kLoadEntity[] = "SELECT updated_at, rowid, data FROM local_records WHERE entity = ?1";
 constexpr char kRecordRowOf[] = "SELECT record_id, updated_at FROM local_records WHERE rowid = ?1";
 constexpr char kSetAsideRecord[] =
     "INSERT INTO damaged_rows (source, entity, record_id, position, data, set_aside_at)"
@@ -254,9 +260,14 @@ private:
 class Transaction
 {
 public:
-    explicit Transaction(sqlite3 *db) : db_(db), nested_(sqlite3_get_autocommit(db) == 0)
+    // The statements that begin and end the step, prepared once by the
+    // database's statement cache; none for a one-time step (schema steps).
+    using Prepared = std::function<sqlite3_stmt *(const char *)>;
+
+    explicit Transaction(sqlite3 *db, Prepared prepared = {})
+        : db_(db), nested_(sqlite3_get_autocommit(db) == 0), prepared_(std::move(prepared))
     {
-        exec(db_, nested_ ? kSavepoint : kBegin);
+        run(nested_ ? kSavepoint : kBegin);
     }
     ~Transaction()
     {
@@ -273,13 +284,24 @@ public:
     Transaction &operator=(const Transaction &) = delete;
     void commit()
     {
-        exec(db_, nested_ ? kRelease : kCommit);
+        run(nested_ ? kRelease : kCommit);
         done_ = true;
     }
 
 private:
+    // A store operation opens and releases a savepoint per collection it
+    // writes: prepared once, not parsed again each time.
+    void run(const char *sql)
+    {
+        if (prepared_)
+            Query(db_, prepared_(sql)).run();
+        else
+            exec(db_, sql);
+    }
+
     sqlite3 *db_;
     bool nested_;
+    Prepared prepared_;
     bool done_ = false;
 };
 
@@ -694,7 +716,7 @@ void LocalDb::replaceEntity(const QString &entity, const List &records)
     }
 
     sqlite3 *handle = db();
-    Transaction tx(handle);
+    Transaction tx(handle, [this](const char *sql) { return statement(sql); });
     Query(handle, statement(kDeleteEntity)).bind(1, entity).run();
     sqlite3_stmt *insert = statement(kInsertRecord);
     qint64 first = 0;
@@ -744,22 +766,32 @@ void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecor
     if (records.isEmpty())
         return;
     sqlite3 *handle = db();
+    sqlite3_stmt *updateData = statement(kUpdateData);
     sqlite3_stmt *update = statement(kUpdateRecord);
     sqlite3_stmt *insert = statement(kInsertRecord);
     // Work on a copy of the bounds so that a rolled-back write leaves them as
     // they were. An empty entity reads (0, -1): appending then starts at 0
     // and prepending ends at -1.
     std::pair<qint64, qint64> bounds = boundsOf(entity);
-    std::vector<std::pair<QString, Record>> added;
+    struct Added
+    {
+        QString id;
+        std::optional<QString> pharmacyId;
+        QByteArray data;
+    };
+    std::vector<Added> added;
 
-    Transaction tx(handle);
+    Transaction tx(handle, [this](const char *sql) { return statement(sql); });
     for (const Value &element : records) {
         const Record record = element.toMap();
         const std::optional<QString> id = recordIdOf(record);
         if (!id)
             continue;
-        const QByteArray data = js::toJson(record);
-        const std::optional<QString> pharmacyId = pharmacyIdOf(record);
+        QByteArray data = js::toJson(record);
+        std::optional<QString> pharmacyId = pharmacyIdOf(record);
+        Query(handle, updateData).bind(1, entity).bind(2, *id).bind(3, pharmacyId).bind(4, data).run();
+        if (sqlite3_changes(handle) > 0)
+            continue;
         Query(handle, update).bind(1, entity).bind(2, *id).bind(3, pharmacyId).bind(4, data).run();
         if (sqlite3_changes(handle) > 0)
             continue;
@@ -775,29 +807,28 @@ void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecor
                 .bind(5, position)
                 .run();
         } else {
-            added.emplace_back(*id, record);
+            added.push_back(Added{*id, std::move(pharmacyId), std::move(data)});
         }
     }
     if (!added.empty()) {
         qint64 position = bounds.first - qint64(added.size());
         bounds.first = position;
-        for (const auto &[id, record] : added) {
+        QSet<QString> inserted;
+        for (const Added &a : added) {
             // A record given twice was inserted by its first copy; the later
             // copy wins, as in an update.
-            Query(handle, update)
-                .bind(1, entity)
-                .bind(2, id)
-                .bind(3, pharmacyIdOf(record))
-                .bind(4, js::toJson(record))
-                .run();
-            if (sqlite3_changes(handle) == 0)
+            if (inserted.contains(a.id)) {
+                Query(handle, update).bind(1, entity).bind(2, a.id).bind(3, a.pharmacyId).bind(4, a.data).run();
+            } else {
                 Query(handle, insert)
                     .bind(1, entity)
-                    .bind(2, id)
-                    .bind(3, pharmacyIdOf(record))
-                    .bind(4, js::toJson(record))
+                    .bind(2, a.id)
+                    .bind(3, a.pharmacyId)
+                    .bind(4, a.data)
                     .bind(5, position)
                     .run();
+                inserted.insert(a.id);
+            }
             ++position;
         }
     }
@@ -811,7 +842,7 @@ void LocalDb::deleteRecords(const QString &entity, const QStringList &recordIds)
         return;
     sqlite3 *handle = db();
     sqlite3_stmt *remove = statement(kDeleteRecord);
-    Transaction tx(handle);
+    Transaction tx(handle, [this](const char *sql) { return statement(sql); });
     for (const QString &id : recordIds)
         Query(handle, remove).bind(1, entity).bind(2, id).run();
     tx.commit();
@@ -824,25 +855,46 @@ List LocalDb::loadEntityOrdered(const QString &entity)
     QList<qint64> rowids;
     QList<QByteArray> rows;
     {
+        struct StoredRow
+        {
+            qint64 position;
+            qint64 rowid;
+            QByteArray data;
+        };
+        std::vector<StoredRow> stored;
         Query q(db(), statement(kLoadEntity));
         q.bind(1, entity);
-        while (q.next()) {
-            rowids.append(q.integer(0));
-            rows.append(q.bytes(1));
+        while (q.next())
+            stored.push_back(StoredRow{q.integer(0), q.integer(1), q.bytes(2)});
+        // Stable: rows that share a position keep the table's order.
+        std::stable_sort(stored.begin(), stored.end(),
+                         [](const StoredRow &a, const StoredRow &b) { return a.position < b.position; });
+        // The first and last positions come with the rows; the first write
+        // to the entity then needs no scan of its rows to find them.
+        bounds_.insert(entity, stored.empty() ? std::pair<qint64, qint64>{0, -1}
+                                              : std::pair{stored.front().position, stored.back().position});
+        rows.reserve(qsizetype(stored.size()));
+        rowids.reserve(qsizetype(stored.size()));
+        for (StoredRow &row : stored) {
+            rowids.append(row.rowid);
+            rows.append(std::move(row.data));
         }
     }
 
     // Start-up reads the whole books; parsing is most of that time and every
     // row parses on its own, so large entities are parsed on all cores.
     QList<Value> parsed(rows.size());
+    QByteArray *texts = rows.data(); // detached here, not by the workers
     std::vector<char> unreadable(size_t(rows.size()), 0);
     const auto parseRange = [&](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to; ++i) {
-            js::JsonParseResult r = js::parseJson(rows.at(i));
+            js::JsonParseResult r = js::parseJson(texts[i]);
             if (!r.ok() || !r.value.isMap())
                 unreadable[size_t(i)] = 1;
             else
                 parsed[i] = std::move(r.value);
+            // The text is not needed any more; the books' load peaks here.
+            texts[i] = QByteArray();
         }
     };
     constexpr qsizetype kRowsPerThread = 4096;
@@ -928,7 +980,7 @@ std::optional<Record> LocalDb::readCachedMap(const QString &key)
 
 void LocalDb::deletePharmacyRecords(const QString &pharmacyId)
 {
-    Transaction tx(db());
+    Transaction tx(db(), [this](const char *sql) { return statement(sql); });
     Query(db(), statement(kDeletePharmacy)).bind(1, pharmacyId).run();
     Query(db(), statement(kMarkDeletePharmacy)).bind(1, pharmacyId).run();
     tx.commit();
