@@ -31,6 +31,8 @@ public:
     bool isPanelShown() const;
     // The rows of the panel as shown: each row's label and route.
     QList<models::SearchEntry> shownEntries() const { return shown_; }
+    // Where the search glyph is drawn, at the left end.
+    QRect glyphRect() const;
 
 Q_SIGNALS:
     void openRequested(const QString &route);
@@ -40,8 +42,10 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void applyTextMargins();
     void rebuild();
     void place();
     void showPanel();
