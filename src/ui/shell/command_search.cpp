@@ -255,6 +255,14 @@ void CommandSearch::focusOutEvent(QFocusEvent *event)
 
 void CommandSearch::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Escape) {
+        // Leaves the search as it is: the panel goes, the typed text stays.
+        hideTimer_.stop();
+        if (panel_)
+            panel_->hide();
+        clearFocus();
+        return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         const QList<models::SearchEntry> entries = models::ShellConfig::searchMenu(text().trimmed(), isHidden_);
         if (!entries.isEmpty())

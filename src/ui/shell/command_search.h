@@ -16,7 +16,8 @@ namespace vamlor::ui {
 // The quick page search at the end of the ribbon: focusing it shows the
 // results panel, typing filters the pages (never the hidden ones) and marks
 // the typed text, Enter or a click opens the page. The panel hides 200 ms
-// after the field loses the focus, so a click on a row still lands.
+// after the field loses the focus, so a click on a row still lands. Escape
+// hides the panel and leaves the field; the typed text stays.
 class CommandSearch : public QLineEdit
 {
     Q_OBJECT
