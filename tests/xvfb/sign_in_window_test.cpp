@@ -3,7 +3,8 @@
 // way (<build>/tests/screenshots/xvfb/*.png) for a person to look at. What a
 // machine can tell about the pictures is checked here: the direction, the
 // 0.75 scale, Arabic letters joined in the application font, every shown text
-// inside its widget, and a screen that is not blank.
+// (labels, buttons, input hints) inside its widget, and a screen that is not
+// blank.
 
 #include "acc/acc_bootstrap.h"
 #include "cloud_sim.h"
@@ -30,6 +31,8 @@
 #include "ui/shell/page_tabs_bar.h"
 #include "ui/shell/staff_picker_panel.h"
 #include "ui/kit/kv_button.h"
+#include "ui/kit/kv_dialog_overlay.h"
+#include "ui/kit/kv_focus_ring.h"
 #include "ui/kit/kv_input.h"
 #include "models/shell/open_tabs.h"
 #include "models/shell/shell_config.h"
@@ -49,6 +52,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
@@ -152,6 +156,22 @@ void expectJoinedInAppFont(const QFont &font, const QString &word)
     EXPECT_EQ(joined.families, QSet<QString>{QString::fromLatin1(kAppFontFamily)});
 }
 
+// Where a field draws its text and hint, measured as the field measures it:
+// the style's text box, less the text margins and the field's own 2 pixels
+// at both ends.
+QRect textBox(QLineEdit *field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->contentsRect();
+    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    option.state |= QStyle::State_Sunken;
+    return field->style()
+        ->subElementRect(QStyle::SE_LineEditContents, &option, field)
+        .marginsRemoved(field->textMargins())
+        .adjusted(2, 0, -2, 0);
+}
+
 // Every shown label and button text fits its widget, across and down (an
 // Arabic word cut at either end is the fault this looks for). Answers the
 // texts it looked at.
@@ -192,7 +212,52 @@ QStringList expectTextsFit(QWidget *root)
         EXPECT_LE(button->sizeHint().width(), button->width());
         checked << button->text();
     }
+    for (KvButton *button : root->findChildren<KvButton *>()) {
+        if (button->text().isEmpty() || !button->isVisibleTo(root))
+            continue;
+        SCOPED_TRACE(button->text().toStdString());
+        // The label and its padding at both sides.
+        EXPECT_LE(button->sizeHint().width(), button->width());
+        EXPECT_LE(button->sizeHint().height(), button->height());
+        checked << button->text();
+    }
+    for (QLineEdit *field : root->findChildren<QLineEdit *>()) {
+        if (!field->text().isEmpty() || field->placeholderText().isEmpty() || !field->isVisibleTo(root))
+            continue;
+        SCOPED_TRACE(field->placeholderText().toStdString());
+        // A longer hint is cut with an ellipsis.
+        const QRect box = textBox(field);
+        const QFontMetrics metrics(field->font());
+        EXPECT_EQ(metrics.elidedText(field->placeholderText(), Qt::ElideRight, box.width()), field->placeholderText())
+            << "the hint is cut";
+        // The field clips to that box: the letters' ink fits in it.
+        EXPECT_LE(metrics.tightBoundingRect(field->placeholderText()).height(), box.height());
+        checked << field->placeholderText();
+    }
     return checked;
+}
+
+// The dialog drawn over the window last and still open, or null.
+KvDialogOverlay *openDialog(QWidget *window)
+{
+    KvDialogOverlay *top = nullptr;
+    for (KvDialogOverlay *dialog : window->findChildren<KvDialogOverlay *>()) {
+        if (dialog->isVisible() && !dialog->isClosed())
+            top = dialog;
+    }
+    return top;
+}
+
+// Distinct colours in a widget as it paints itself.
+int coloursOf(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    }
+    return int(colours.size());
 }
 
 // The window as the X server shows it, saved under the build folder. Fails
@@ -341,6 +406,37 @@ TEST_F(SignInWindow, SignsInFromTheRolePageAndShowsEachPageRightToLeftAtThreeQua
                 : std::string("nothing"));
     EXPECT_EQ(router.location(), QStringLiteral("/app/dashboard"));
     ASSERT_TRUE(waitForLocation(QStringLiteral("/app/dashboard")));
+
+    // The operator's login pop-up, once after the first page: its picture
+    // over the dark barrier, closed by its round button.
+    KvDialogOverlay *popup = nullptr;
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            popup = openDialog(window);
+            return popup && popup->panel() && popup->panel()->objectName() == u"loginPopup";
+        },
+        kPageLimitMs))
+        << "no login pop-up";
+    saveScreenshot(window, QStringLiteral("login_popup"));
+    {
+        SCOPED_TRACE("login pop-up");
+        QPushButton *close = popup->panel()->findChild<QPushButton *>();
+        ASSERT_TRUE(close);
+        EXPECT_EQ(close->text(), QStringLiteral("✕"));
+        EXPECT_TRUE(close->hasFocus());
+        // Reached by the keyboard, the button shows its focus ring.
+        QTest::keyClick(close, Qt::Key_Tab);
+        EXPECT_TRUE(close->hasFocus());
+        EXPECT_TRUE(close->property(KvFocusRing::kProperty).toBool());
+        saveScreenshot(window, QStringLiteral("login_popup_keyboard_focus"));
+        // The picture came from the stand-in and is drawn: a blank square
+        // has one colour.
+        EXPECT_GT(coloursOf(popup->panel()), 64);
+        // Both fully on the window.
+        EXPECT_TRUE(window->rect().contains(QRect(popup->panel()->mapTo(window, QPoint()), popup->panel()->size())));
+        QTest::mouseClick(close, Qt::LeftButton);
+        ASSERT_TRUE(test::spinUntil([&] { return !openDialog(window); }, 3000));
+    }
     saveScreenshot(window, QStringLiteral("after_sign_in"));
     {
         SCOPED_TRACE("first page");
@@ -376,6 +472,60 @@ TEST_F(SignInWindow, SignsInFromTheRolePageAndShowsEachPageRightToLeftAtThreeQua
             expectJoinedInAppFont(b->findChild<QLabel *>()->font(), b->item().label.split(u' ').first());
     }
 
+    // The about dialog from the help tab, with the support team's contacts.
+    {
+        SCOPED_TRACE("about dialog");
+        QTest::mouseClick(shell->ribbon()->cell(QStringLiteral("help")), Qt::LeftButton);
+        QTest::qWait(350);
+        ToolbarButton *about = nullptr;
+        for (ToolbarButton *b : shell->toolbar()->buttons()) {
+            if (b->item().actionKey == u"about")
+                about = b;
+        }
+        ASSERT_TRUE(about);
+        QTest::mouseClick(about, Qt::LeftButton);
+        KvDialogOverlay *dialog = nullptr;
+        ASSERT_TRUE(test::spinUntil(
+            [&] {
+                dialog = openDialog(window);
+                if (!dialog || !dialog->panel() || dialog->panel()->objectName() != u"aboutDialog")
+                    return false;
+                for (QLabel *l : dialog->panel()->findChildren<QLabel *>()) {
+                    if (l->isVisibleTo(dialog->panel()) && l->text() == QStringLiteral("للتواصل والدعم الفني"))
+                        return true;
+                }
+                return false;
+            },
+            kPageLimitMs))
+            << "the about dialog did not show the contact rows";
+        saveScreenshot(window, QStringLiteral("about_dialog"));
+        const QStringList texts = expectTextsFit(dialog->panel());
+        for (const QString &key : {QStringLiteral("\u200FVAMLOR — نظام إدارة الصيدلية"), QStringLiteral("📞 الهاتف: "),
+                                   QStringLiteral("🕘 أوقات الدعم: "), QStringLiteral("🔄 التحقق من التحديثات"),
+                                   QStringLiteral("إغلاق")})
+            EXPECT_TRUE(texts.contains(key)) << key.toStdString() << " is not shown";
+        EXPECT_TRUE(window->rect().contains(QRect(dialog->panel()->mapTo(window, QPoint()), dialog->panel()->size())));
+        // A label lays its text out in the direction of its first letter:
+        // every Arabic line of the dialog starts at the right, the title
+        // that begins with the Latin name too.
+        for (QLabel *l : dialog->panel()->findChildren<QLabel *>()) {
+            if (l->isVisibleTo(dialog->panel()) && l->layoutDirection() == Qt::RightToLeft && l->text().contains(QChar(0x0627)))
+                EXPECT_TRUE(l->text().isRightToLeft()) << l->text().toStdString() << " is laid out left to right";
+        }
+        for (QLabel *l : dialog->panel()->findChildren<QLabel *>()) {
+            if (l->text() == QStringLiteral("للتواصل والدعم الفني"))
+                expectJoinedInAppFont(l->font(), QStringLiteral("للتواصل"));
+        }
+        KvButton *close = nullptr;
+        for (KvButton *b : dialog->panel()->findChildren<KvButton *>()) {
+            if (b->text() == QStringLiteral("إغلاق"))
+                close = b;
+        }
+        ASSERT_TRUE(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        ASSERT_TRUE(test::spinUntil([&] { return !openDialog(window); }, 3000));
+    }
+
     // 5. Thirteen pages open: twelve tabs stay, the newest last.
     const QStringList pages = {"pos", "sales", "purchases", "stock", "customers", "suppliers", "materials", "till",
                                "reports", "expenses", "vouchers", "journal", "loyalty"};
@@ -388,6 +538,13 @@ TEST_F(SignInWindow, SignsInFromTheRolePageAndShowsEachPageRightToLeftAtThreeQua
     saveScreenshot(window, QStringLiteral("shell_twelve_tabs"));
 
     // 6. Ctrl+K from anywhere, typing and Enter open the page; Alt+H goes home.
+    {
+        SCOPED_TRACE("quick search hint");
+        ASSERT_TRUE(shell->search()->text().isEmpty());
+        EXPECT_TRUE(expectTextsFit(shell->ribbon()).contains(shell->search()->placeholderText()));
+        // Neither the hint nor typed text runs under the search glyph.
+        EXPECT_FALSE(textBox(shell->search()).intersects(shell->search()->glyphRect()));
+    }
     QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(test::spinUntil([&] { return shell->search()->hasFocus(); }, 3000));
     QTest::keyClicks(shell->search(), QStringLiteral("trial"));
@@ -428,6 +585,39 @@ TEST_F(SignInWindow, SignsInFromTheRolePageAndShowsEachPageRightToLeftAtThreeQua
     ASSERT_TRUE(test::spinUntil([&] { return !shell->showsBlockedPage() && !shell->snapshot().active(); }, kPageLimitMs))
         << shell->staffSwitch().error().toStdString();
     saveScreenshot(window, QStringLiteral("owner_again"));
+
+    // 9. Log out by the user chip: asked first, then the sign-in page, and
+    // no open tabs are left for the next person.
+    ASSERT_TRUE(shell->userChip());
+    QTest::mouseClick(shell->userChip(), Qt::LeftButton);
+    KvDialogOverlay *confirm = nullptr;
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            confirm = openDialog(window);
+            return confirm && confirm->panel() && confirm->panel()->objectName() == u"kvMessagePanel";
+        },
+        3000));
+    saveScreenshot(window, QStringLiteral("logout_confirm"));
+    KvButton *yes = nullptr;
+    {
+        SCOPED_TRACE("logout question");
+        const QStringList texts = expectTextsFit(confirm->panel());
+        EXPECT_TRUE(texts.contains(QStringLiteral("تسجيل الخروج؟")));
+        for (KvButton *b : confirm->panel()->findChildren<KvButton *>()) {
+            if (b->text() == QStringLiteral("موافق"))
+                yes = b;
+        }
+    }
+    ASSERT_TRUE(yes);
+    QTest::mouseClick(yes, Qt::LeftButton);
+    ASSERT_TRUE(waitForLocation(AuthLocations::pharmacyLogin())) << router.location().toStdString();
+    EXPECT_TRUE(models::OpenTabs::instance().tabs().isEmpty());
+    EXPECT_FALSE(router.currentShell());
+    saveScreenshot(window, QStringLiteral("after_logout"));
+    {
+        SCOPED_TRACE("signed out");
+        expectTextsFit(window);
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "sim_fields.h"
 
+#include <QFile>
+
 namespace vamlor::cloudsim {
 
 using js::List;
@@ -73,9 +75,30 @@ std::optional<CloudSim::Reply> CloudSim::routeMisc(Call &call)
     if (p == u"/login-popups/active") {
         if (!get)
             return wrongMethod;
+        Value popup = state_.loginPopup.isMap() ? state_.loginPopup : Value(nullptr);
+        // A picture of the stand-in itself is named by its path; the address
+        // follows the port the stand-in listens on.
+        if (popup.isMap()) {
+            Record record = popup.toMap();
+            const QString image = fields::text(record, QStringLiteral("image_url"));
+            if (image.startsWith(u'/'))
+                record.insert(QStringLiteral("image_url"), QString(baseUrl() + image));
+            popup = record;
+        }
         Record answer;
-        answer.insert(QStringLiteral("popup"), state_.loginPopup.isMap() ? state_.loginPopup : Value(nullptr));
+        answer.insert(QStringLiteral("popup"), popup);
         return json(200, answer);
+    }
+    if (p == u"/media/login-popup.png") {
+        if (!get)
+            return wrongMethod;
+        QFile file(QStringLiteral(":/cloud_sim/media/login_popup.png"));
+        if (!file.open(QIODevice::ReadOnly))
+            return notFound();
+        Reply r;
+        r.body = file.readAll();
+        r.contentType = "image/png";
+        return r;
     }
     if (p == u"/contact-info") {
         if (!get)

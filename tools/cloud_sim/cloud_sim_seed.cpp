@@ -252,6 +252,14 @@ QString CloudSim::seedDemo()
     profile.insert(QStringLiteral("email"), QStringLiteral("demo@vamlor.invalid"));
     profile.insert(QStringLiteral("license_number"), QStringLiteral("DMS-2291"));
     const QString pid = createPharmacy(QString::fromLatin1(kDemoUsername), QString::fromLatin1(kDemoPassword), profile);
+
+    // Shown once after the first sign-in: the news of the expiry alerts.
+    Record popup;
+    popup.insert(QStringLiteral("id"), 3);
+    popup.insert(QStringLiteral("is_active"), true);
+    popup.insert(QStringLiteral("title"), u8("ميزة جديدة: تنبيهات انتهاء الصلاحية"));
+    popup.insert(QStringLiteral("image_url"), QStringLiteral("/media/login-popup.png"));
+    state_.loginPopup = popup;
     const Value pidValue = fields::pidValue(pid);
 
     createStaff(pid, u8("سارة الخطيب"), QStringLiteral("cashier"), QString::fromLatin1(kDemoStaffPassword),

@@ -63,7 +63,10 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        column->addWidget(text(QStringLiteral("VAMLOR — نظام إدارة الصيدلية"), 18, QFont::ExtraBold, 0xFF222222, this));
+        // A label takes its paragraph direction from the first letter; the
+        // right-to-left mark keeps the Latin name at the start (the right),
+        // the title aligned with the lines below.
+        column->addWidget(text(QStringLiteral("\u200FVAMLOR — نظام إدارة الصيدلية"), 18, QFont::ExtraBold, 0xFF222222, this));
         const update::AppUpdater &updater = update::AppUpdater::instance();
         column->addWidget(text(QStringLiteral("الإصدار ") + updater.currentVersion(), 14, QFont::Normal, 0xFF666666, this));
         column->addSpacing(px(6));

@@ -4,6 +4,7 @@
 #include "core/async/detach.h"
 #include "core/settings/local_prefs.h"
 #include "ui/kit/kv_dialog_overlay.h"
+#include "ui/kit/kv_focus_ring.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QBuffer>
@@ -218,7 +219,10 @@ QCoro::Task<> maybeShowLoginPopup(QWidget *context, QString pharmacyId)
         auto *close = new QPushButton(QStringLiteral("✕"), panel);
         close->setFixedSize(px(32), px(32));
         close->setFont(appFont(16));
-        close->setStyleSheet(QStringLiteral("QPushButton{background:white;border-radius:%1px;border:1px solid #dddddd;}")
+        // Reached by the keyboard, the button shows the kit's blue ring.
+        KvFocusRing::install(close);
+        close->setStyleSheet(QStringLiteral("QPushButton{background:white;border-radius:%1px;border:1px solid #dddddd;}"
+                                            "QPushButton[kvKeyboardFocus=\"true\"]:focus{border:2px solid #2a75c6;}")
                                  .arg(px(16)));
         close->move(0, 0);
         close->raise();

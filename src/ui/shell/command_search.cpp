@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace vamlor::ui {
 namespace {
@@ -81,11 +82,17 @@ private:
 
 CommandSearch::CommandSearch(QWidget *parent) : QLineEdit(parent)
 {
-    setFixedSize(px(220), px(24));
     setFont(appFont(14));
     setPlaceholderText(QStringLiteral("اضغط Ctrl+K للبحث السريع..."));
     setFrame(false);
-    setTextMargins(px(6), 0, px(24), 0);
+    applyTextMargins();
+    // 220 units, or wider where the font needs it so the hint shows whole:
+    // a hint cut in the middle of a word reads as another word. The ribbon's
+    // tabs give up the width.
+    constexpr int kBorder = 1;      // the square border of the style below
+    constexpr int kInnerMargin = 2; // QLineEdit's own space at both ends of the text
+    const int hint = qCeil(QFontMetricsF(font()).horizontalAdvance(placeholderText()));
+    setFixedSize(qMax(px(220), hint + px(6) + px(24) + 2 * (kBorder + kInnerMargin) + 1), px(24));
     setStyleSheet(QStringLiteral("QLineEdit{background:white;color:#666666;border:1px solid #1f5fa3;}"
                                  "QLineEdit:focus{border:1px solid white;}"));
     hideTimer_.setSingleShot(true);
@@ -95,6 +102,29 @@ CommandSearch::CommandSearch(QWidget *parent) : QLineEdit(parent)
             panel_->hide();
     });
     connect(this, &QLineEdit::textChanged, this, [this] { rebuild(); });
+}
+
+void CommandSearch::applyTextMargins()
+{
+    // 6 units at the start of the text, 24 at its end where the glyph sits
+    // (the left, right to left). The field does not mirror its margins.
+    if (isRightToLeft())
+        setTextMargins(px(24), 0, px(6), 0);
+    else
+        setTextMargins(px(6), 0, px(24), 0);
+}
+
+QRect CommandSearch::glyphRect() const
+{
+    const int s = px(12);
+    return QRect(px(6), (height() - s) / 2, s, s);
+}
+
+void CommandSearch::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        applyTextMargins();
 }
 
 CommandSearch::~CommandSearch()
@@ -225,6 +255,14 @@ void CommandSearch::focusOutEvent(QFocusEvent *event)
 
 void CommandSearch::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Escape) {
+        // Leaves the search as it is: the panel goes, the typed text stays.
+        hideTimer_.stop();
+        if (panel_)
+            panel_->hide();
+        clearFocus();
+        return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         const QList<models::SearchEntry> entries = models::ShellConfig::searchMenu(text().trimmed(), isHidden_);
         if (!entries.isEmpty())
@@ -242,7 +280,7 @@ void CommandSearch::paintEvent(QPaintEvent *event)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor::fromRgba(0xFF888888), 1.4));
     const double s = pxF(12);
-    const QRectF box(px(6), (height() - s) / 2, s, s);
+    const QRectF box(glyphRect().left(), (height() - s) / 2, s, s);
     p.drawEllipse(QRectF(box.left(), box.top(), s * 0.7, s * 0.7));
     p.drawLine(QPointF(box.left() + s * 0.62, box.top() + s * 0.62), box.bottomRight());
 }

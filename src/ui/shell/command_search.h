@@ -16,7 +16,8 @@ namespace vamlor::ui {
 // The quick page search at the end of the ribbon: focusing it shows the
 // results panel, typing filters the pages (never the hidden ones) and marks
 // the typed text, Enter or a click opens the page. The panel hides 200 ms
-// after the field loses the focus, so a click on a row still lands.
+// after the field loses the focus, so a click on a row still lands. Escape
+// hides the panel and leaves the field; the typed text stays.
 class CommandSearch : public QLineEdit
 {
     Q_OBJECT
@@ -31,6 +32,8 @@ public:
     bool isPanelShown() const;
     // The rows of the panel as shown: each row's label and route.
     QList<models::SearchEntry> shownEntries() const { return shown_; }
+    // Where the search glyph is drawn, at the left end.
+    QRect glyphRect() const;
 
 Q_SIGNALS:
     void openRequested(const QString &route);
@@ -40,8 +43,10 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void applyTextMargins();
     void rebuild();
     void place();
     void showPanel();

@@ -1,8 +1,10 @@
 #include "ui/shell/ribbon_bar.h"
 
+#include "ui/kit/kv_focus_ring.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -68,7 +70,38 @@ RibbonTabCell::RibbonTabCell(models::RibbonTab tab, QWidget *parent) : QLabel(pa
     setContentsMargins(px(14), 0, px(14), 0);
     setFixedHeight(px(33));
     setCursor(Qt::PointingHandCursor);
+    // The keyboard reaches the tabs; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(tab_.label);
     restyle();
+}
+
+void RibbonTabCell::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        tapAt(monotonicMs());
+        return;
+    }
+    if (plain && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        // The arrow that points along the reading direction goes forward.
+        const bool forward = (event->key() == Qt::Key_Left) == isRightToLeft();
+        Q_EMIT stepRequested(forward ? 1 : -1);
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void RibbonTabCell::focusInEvent(QFocusEvent *event)
+{
+    QLabel::focusInEvent(event);
+    update();
+}
+
+void RibbonTabCell::focusOutEvent(QFocusEvent *event)
+{
+    QLabel::focusOutEvent(event);
+    update();
 }
 
 void RibbonTabCell::setActive(bool active)
@@ -105,6 +138,12 @@ void RibbonTabCell::paintEvent(QPaintEvent *event)
         p.fillRect(rect(), QColor(255, 255, 255, 31));
     p.end();
     QLabel::paintEvent(event);
+    // Only the keyboard gives a tab the focus.
+    if (hasFocus()) {
+        QPainter ring(this);
+        ring.setRenderHint(QPainter::Antialiasing);
+        KvFocusRing::paint(ring, QRectF(rect()), pxF(2));
+    }
 }
 
 void RibbonTabCell::enterEvent(QEnterEvent *)
@@ -141,6 +180,11 @@ RibbonBar::RibbonBar(QWidget *parent) : QWidget(parent)
         auto *cell = new RibbonTabCell(tab, tabs);
         connect(cell, &RibbonTabCell::selected, this, &RibbonBar::tabSelected);
         connect(cell, &RibbonTabCell::opened, this, &RibbonBar::tabOpened);
+        connect(cell, &RibbonTabCell::stepRequested, this, [this, cell](int step) {
+            const qsizetype next = cells_.indexOf(cell) + step;
+            if (next >= 0 && next < cells_.size())
+                cells_.at(next)->setFocus(Qt::TabFocusReason);
+        });
         tabsRow->addWidget(cell, 0, Qt::AlignBottom);
         cells_.append(cell);
     }

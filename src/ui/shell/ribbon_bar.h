@@ -39,7 +39,8 @@ private:
 };
 
 // One ribbon tab: a tap selects it, a second tap within 300 ms also opens
-// the tab's page.
+// the tab's page. Reached with Tab, it shows the focus ring; Enter or Space
+// taps it and the arrow keys move along the ribbon.
 class RibbonTabCell : public QLabel
 {
     Q_OBJECT
@@ -55,12 +56,17 @@ public:
 Q_SIGNALS:
     void selected(const QString &key);
     void opened(const vamlor::models::RibbonTab &tab);
+    // Left or Right pressed on the cell: +1 is the next tab in reading order.
+    void stepRequested(int step);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void restyle();

@@ -44,19 +44,14 @@ void WarehouseTile::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(shownColor());
     p.drawRoundedRect(rect(), pxF(10), pxF(10));
-    static const QImage logo(QString::fromLatin1(VamlorLogo::kImageResource));
+    // The program's own logo mark, drawn from its vector picture at the
+    // tile's size and the screen's pixel ratio (sharp at the 0.75 scale).
     const int side = px(84);
+    const qreal ratio = devicePixelRatioF();
+    if (logo_.isNull() || logo_.devicePixelRatio() != ratio || logo_.deviceIndependentSize().toSize() != QSize(side, side))
+        logo_ = VamlorLogo::markImage(side, ratio);
     const QRect box((width() - side) / 2, (height() - side) / 2, side, side);
-    if (!logo.isNull()) {
-        p.drawImage(box, logo);
-        return;
-    }
-    // Without the picture: a white cross of the trade.
-    p.setBrush(Qt::white);
-    const double arm = side * 0.18;
-    const QPointF c = QRectF(box).center();
-    p.drawRoundedRect(QRectF(c.x() - arm, c.y() - side * 0.32, 2 * arm, side * 0.64), 3, 3);
-    p.drawRoundedRect(QRectF(c.x() - side * 0.32, c.y() - arm, side * 0.64, 2 * arm), 3, 3);
+    p.drawImage(box, logo_);
 }
 
 void WarehouseTile::enterEvent(QEnterEvent *)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 namespace vamlor::ui {
@@ -13,6 +14,8 @@ public:
     explicit WarehouseTile(QWidget *parent = nullptr);
     void setCurrent(bool current);
     QColor shownColor() const;
+    // The logo mark as last drawn (null before the first paint).
+    const QImage &logo() const { return logo_; }
 
 Q_SIGNALS:
     void tapped();
@@ -26,6 +29,7 @@ protected:
 private:
     bool current_ = false;
     bool hovered_ = false;
+    QImage logo_; // the logo mark at the tile's size and pixel ratio
 };
 
 } // namespace vamlor::ui

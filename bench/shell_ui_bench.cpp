@@ -1,0 +1,232 @@
+// The frame's cost around the pages.
+//
+// PageSwitch: going between two open tabs, each page a form of 60 labelled
+// fields, with the frame around it ("Framed") and the same page built and
+// shown alone ("PageAlone"). The difference is what the frame adds (goal:
+// at most 5 ms).
+//
+// PullWhileShown: 1,000 changed sales records from the server applied while
+// the frame is shown. The event loop is probed every millisecond; "gap_ms"
+// is the longest time it did not run (goal: no stall over 50 ms);
+// "apply_ms" is the store's synchronous apply alone, inside that gap.
+
+#include "acc/acc_collections.h"
+#include "acc/acc_persistence.h"
+#include "acc/accounting_db.h"
+#include "ui/router/router.h"
+#include "ui/shell/acc_shell.h"
+#include "ui/theme/app_fonts.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace vamlor;
+using acc::AccountingDB;
+
+QWidget *formPage(const QString &title)
+{
+    auto *page = new QWidget;
+    auto *grid = new QGridLayout(page);
+    grid->addWidget(new QLabel(title), 0, 0, 1, 2);
+    for (int i = 1; i <= 60; ++i) {
+        grid->addWidget(new QLabel(QStringLiteral("الحقل رقم %1").arg(i)), i, 0);
+        grid->addWidget(new QLineEdit(QStringLiteral("قيمة %1").arg(i)), i, 1);
+    }
+    return page;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+struct Framed
+{
+    Framed()
+    {
+        ui::Router::setInstance(&router);
+        router.registerRoute(QStringLiteral("/app/sales"), [](const auto &) { return formPage(QStringLiteral("المبيعات")); });
+        router.registerRoute(QStringLiteral("/app/stock"), [](const auto &) { return formPage(QStringLiteral("المخزون")); });
+        ui::AccShell::install(router);
+        outlet.resize(1280, 800);
+        router.setOutlet(&outlet);
+        outlet.show();
+        router.go(QStringLiteral("/app/sales"));
+        settle();
+        router.go(QStringLiteral("/app/stock"));
+        settle();
+    }
+    ~Framed()
+    {
+        outlet.hide();
+        ui::Router::setInstance(nullptr);
+    }
+    ui::Router router;
+    QStackedWidget outlet;
+};
+
+void BM_PageSwitch_Framed(benchmark::State &state)
+{
+    Framed f;
+    bool sales = true;
+    for (auto _ : state) {
+        f.router.go(sales ? QStringLiteral("/app/sales") : QStringLiteral("/app/stock"));
+        settle();
+        sales = !sales;
+    }
+}
+BENCHMARK(BM_PageSwitch_Framed)->Unit(benchmark::kMillisecond);
+
+void BM_PageSwitch_PageAlone(benchmark::State &state)
+{
+    QStackedWidget outlet;
+    outlet.resize(1280, 800);
+    outlet.show();
+    bool sales = true;
+    for (auto _ : state) {
+        QWidget *old = outlet.currentWidget();
+        QWidget *page = formPage(sales ? QStringLiteral("المبيعات") : QStringLiteral("المخزون"));
+        outlet.addWidget(page);
+        outlet.setCurrentWidget(page);
+        if (old) {
+            outlet.removeWidget(old);
+            old->deleteLater();
+        }
+        settle();
+        sales = !sales;
+    }
+}
+BENCHMARK(BM_PageSwitch_PageAlone)->Unit(benchmark::kMillisecond);
+
+class NullPersistence final : public acc::AccPersistence
+{
+public:
+    void listWritten(const acc::CollectionChange &) override {}
+    void mapWritten(const QString &, const js::Record &) override {}
+    SendResult sendDelta(const QString &, const QList<SyncUpsert> &upserts, const QStringList &deletes, DeltaDone,
+                         DeltaRejected) override
+    {
+        return queuedAsOne(QStringLiteral("item"), upserts, deletes);
+    }
+    bool hasInFlight() const override { return false; }
+    bool hasQueuedWrites() const override { return false; }
+    QSet<QString> queuedEntities(const QString &) const override { return {}; }
+};
+
+js::Record sale(int i, int paid)
+{
+    js::Record r;
+    r.insert(QStringLiteral("id"), QStringLiteral("sl%1").arg(i, 8, 10, QLatin1Char('0')));
+    r.insert(QStringLiteral("pharmacyId"), 7);
+    r.insert(QStringLiteral("number"), QStringLiteral("S-%1").arg(i, 6, 10, QLatin1Char('0')));
+    r.insert(QStringLiteral("date"), QStringLiteral("2024-12-14T10:00:00.000Z"));
+    r.insert(QStringLiteral("customerName"), QStringLiteral("محمد أحمد العلي"));
+    r.insert(QStringLiteral("total"), 12500.5);
+    r.insert(QStringLiteral("paid"), paid);
+    js::List items;
+    for (int line = 0; line < 3; ++line) {
+        js::Record item;
+        item.insert(QStringLiteral("stockId"), QStringLiteral("st%1").arg(line));
+        item.insert(QStringLiteral("name"), QStringLiteral("باراسيتامول 500 ملغ"));
+        item.insert(QStringLiteral("qty"), 2);
+        item.insert(QStringLiteral("price"), 2500.25);
+        items.append(item);
+    }
+    r.insert(QStringLiteral("items"), items);
+    return r;
+}
+
+void BM_PullWhileShown(benchmark::State &state)
+{
+    const int changed = int(state.range(0));
+    AccountingDB &db = AccountingDB::instance();
+    db.resetForTests();
+    NullPersistence persistence;
+    db.persistence = &persistence;
+    db.pharmacyId = js::Value(7);
+    QString entity;
+    for (const auto &[key, name] : acc::accEntities()) {
+        if (key == AccountingDB::kSales())
+            entity = name;
+    }
+    js::List start;
+    for (int i = 0; i < 20000; ++i)
+        start.append(sale(i, 0));
+    db.accLoadLocal(AccountingDB::kSales(), start);
+    Framed f;
+
+    double worstGapMs = 0;
+    double applyMs = 0; // the store's own apply, the longest of the rounds
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        js::List records;
+        for (int i = 0; i < changed; ++i) {
+            js::Record rec;
+            rec.insert(QStringLiteral("id"), QStringLiteral("sl%1").arg(i * 7, 8, 10, QLatin1Char('0')));
+            rec.insert(QStringLiteral("entity"), entity);
+            rec.insert(QStringLiteral("data"), sale(i * 7, round));
+            records.append(rec);
+        }
+        js::Record changes;
+        changes.insert(QStringLiteral("records"), records);
+
+        // The probe: a 1 ms timer that notes how long the loop was away.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 gap = 0;
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            gap = std::max(gap, now - last);
+            last = now;
+        });
+        probe.start();
+        QTimer::singleShot(5, [&] {
+            QElapsedTimer apply;
+            apply.start();
+            db.applyRemoteChanges(js::Value(7), changes);
+            applyMs = std::max(applyMs, double(apply.nsecsElapsed()) / 1e6);
+        });
+        // The frame and the page take the change notices in this time.
+        while (clock.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        probe.stop();
+        worstGapMs = std::max(worstGapMs, double(gap) / 1e6);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    state.counters["gap_ms"] = worstGapMs;
+    state.counters["apply_ms"] = applyMs;
+    db.resetForTests();
+}
+BENCHMARK(BM_PullWhileShown)->Arg(1000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    vamlor::ui::registerAppFonts();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
