@@ -780,8 +780,10 @@ private:
     {
         List list;
         QHash<QString, Slot> byId; // first record of each id text
-        QHash<const void *, QString> ptrIds; // shared data of each indexed record -> id text
-        QList<const void *> ptrs;            // shared data of list[i], in list order
+        // The first entry of list[i], which the list keeps alive: a record
+        // handed back unchanged still shares its data (js::sharesData), a
+        // changed one has data of its own.
+        QList<Record::ConstIterator> firsts;
         bool hasUnindexed = false; // a record without id or a repeated id
         qint64 frontSeq = 0;       // seq of the first record
         qint64 backSeq = -1;       // seq of the last record
@@ -790,7 +792,7 @@ private:
     };
     void indexRecord(const QString &key, Collection &c, const QString &id, const Record &record, bool add) const;
     // Index of the record in c.list, -1 when it is not there.
-    static qsizetype positionOf(const Collection &c, qint64 seq, const void *ptr);
+    static qsizetype positionOf(const Collection &c, qint64 seq, const Record &record);
     // The whole-list way of accReplace and accRemove, for unusual shapes.
     bool replaceByWalk(const QString &key, const Record &record);
     bool removeByWalk(const QString &key, const Value &id);

@@ -12,57 +12,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
 namespace vamlor::acc {
 
 using namespace Qt::StringLiterals;
 using js::jsStr;
+using js::sharesData;
 
 namespace {
-
-// Identity of a map's shared data. Records are copy on write: a record that a
-// caller changed has new data, one it only carried along keeps the store's.
-// Because the store keeps a reference to every record it holds, equal
-// identity means "not changed since stored". QCborMap is one shared pointer
-// (part of Qt's binary interface).
-const void *identityOf(const js::Record &map)
-{
-    static_assert(sizeof(js::Record) == sizeof(void *));
-    const void *p = nullptr;
-    std::memcpy(&p, static_cast<const void *>(&map), sizeof p);
-    return p;
-}
-
-// The same identity read from a value that holds a map, without making a
-// QCborMap of it (which costs two reference counts per record on every
-// write). QCborValue is {n, container, type}; for a map, container is the
-// map's shared data. Checked once against identityOf; on a mismatch (another
-// Qt layout) the slower way is used.
-bool valuePeekWorks()
-{
-    static const bool works = [] {
-        static_assert(sizeof(js::Value) == 8 + 2 * sizeof(void *) || sizeof(js::Value) == 24);
-        js::Record probe;
-        probe.insert(QStringLiteral("id"), 1);
-        const js::Value v(probe);
-        const void *p = nullptr;
-        std::memcpy(&p, reinterpret_cast<const char *>(&v) + sizeof(qint64), sizeof p);
-        return p != nullptr && p == identityOf(probe) && p == identityOf(v.toMap());
-    }();
-    return works;
-}
-
-const void *identityOfValue(const js::Value &value)
-{
-    if (valuePeekWorks()) {
-        const void *p = nullptr;
-        std::memcpy(&p, reinterpret_cast<const char *>(&value) + sizeof(qint64), sizeof p);
-        return p;
-    }
-    return identityOf(value.toMap());
-}
 
 // The text form of a record id, none when it has none.
 std::optional<QString> idTextOf(const js::Record &record)
@@ -554,16 +512,15 @@ void AccountingDB::accPrepend(const QString &key, const Record &record)
     change.changedIds.append(*id);
     change.changedRecords.append(clean);
     c->list.prepend(clean);
-    c->ptrs.prepend(identityOf(clean));
+    c->firsts.prepend(clean.constBegin());
     c->byId.insert(*id, Slot{clean, {}, --c->frontSeq});
-    c->ptrIds.insert(identityOf(clean), *id);
     indexRecord(key, *c, *id, clean, true);
     const int cap = capOf(key);
     while (cap > 0 && c->list.size() > cap) {
-        // The tail is indexed (no unindexed records here), so its id is known.
-        const void *p = c->ptrs.takeLast();
+        // The tail is indexed (no unindexed records here), so it has an id.
+        const QString cut = idTextOf(c->list.last().toMap()).value_or(QString());
+        c->firsts.removeLast();
         c->list.removeLast();
-        const QString cut = c->ptrIds.take(p);
         if (auto it = c->byId.find(cut); it != c->byId.end()) {
             indexRecord(key, *c, cut, it->record, false);
             c->byId.erase(it);
@@ -589,8 +546,7 @@ bool AccountingDB::accReplace(const QString &key, const Record &record)
     // the id must be the indexed one.
     if (c->hasUnindexed || it->record.value("id"_L1) != clean.value("id"_L1))
         return replaceByWalk(key, clean);
-    const void *oldPtr = identityOf(it->record);
-    const qsizetype pos = positionOf(*c, it->seq, oldPtr);
+    const qsizetype pos = positionOf(*c, it->seq, it->record);
     if (pos < 0)
         return replaceByWalk(key, clean);
 
@@ -606,9 +562,7 @@ bool AccountingDB::accReplace(const QString &key, const Record &record)
     }
     indexRecord(key, *c, *id, it->record, false);
     c->list[pos] = clean;
-    c->ptrs[pos] = identityOf(clean);
-    c->ptrIds.remove(oldPtr);
-    c->ptrIds.insert(identityOf(clean), *id);
+    c->firsts[pos] = clean.constBegin();
     *it = Slot{clean, same ? it->json : QByteArray(), it->seq};
     indexRecord(key, *c, *id, clean, true);
     change.list = c->list;
@@ -627,8 +581,7 @@ bool AccountingDB::accRemove(const QString &key, const Value &id)
         return c->hasUnindexed && removeByWalk(key, id);
     if (c->hasUnindexed || it->record.value("id"_L1) != id)
         return removeByWalk(key, id);
-    const void *oldPtr = identityOf(it->record);
-    const qsizetype pos = positionOf(*c, it->seq, oldPtr);
+    const qsizetype pos = positionOf(*c, it->seq, it->record);
     if (pos < 0)
         return removeByWalk(key, id);
 
@@ -640,23 +593,25 @@ bool AccountingDB::accRemove(const QString &key, const Value &id)
     change.previous.insert(idText, it->record);
     indexRecord(key, *c, idText, it->record, false);
     c->byId.erase(it);
-    c->ptrIds.remove(oldPtr);
-    c->ptrs.removeAt(pos);
+    c->firsts.removeAt(pos);
     c->list.removeAt(pos);
     change.list = c->list;
     finishWrite(change);
     return true;
 }
 
-qsizetype AccountingDB::positionOf(const Collection &c, qint64 seq, const void *ptr)
+qsizetype AccountingDB::positionOf(const Collection &c, qint64 seq, const Record &record)
 {
     // Records added at either end and cut at the tail keep their places
     // numbered without gaps, so the place follows from the number. After a
     // removal in the middle the numbers have gaps: then it is searched.
     const qint64 guess = seq - c.frontSeq;
-    if (guess >= 0 && guess < c.ptrs.size() && c.ptrs.at(guess) == ptr)
+    if (guess >= 0 && guess < c.firsts.size() && sharesData(record, c.firsts.at(guess)))
         return qsizetype(guess);
-    return c.ptrs.indexOf(ptr);
+    for (qsizetype i = 0; i < c.firsts.size(); ++i)
+        if (sharesData(record, c.firsts.at(i)))
+            return i;
+    return -1;
 }
 
 bool AccountingDB::replaceByWalk(const QString &key, const Record &record)
@@ -785,23 +740,20 @@ void AccountingDB::accLoadLocal(const QString &key, const List &records)
     // detection. Start-up time is mostly this loop.
     Collection c;
     c.byId.reserve(records.size());
-    c.ptrIds.reserve(records.size());
-    c.ptrs.reserve(records.size());
+    c.firsts.reserve(records.size());
     qint64 seq = -1;
     for (const Value &v : records) {
         ++seq;
         if (!v.isMap())
             throw std::invalid_argument("accounting records must be maps");
         const Record m = v.toMap();
-        const void *p = identityOf(m);
-        c.ptrs.append(p);
+        c.firsts.append(m.constBegin());
         const std::optional<QString> id = idTextOf(m);
         if (!id || c.byId.contains(*id)) {
             c.hasUnindexed = true;
             continue;
         }
         c.byId.insert(*id, Slot{m, {}, seq});
-        c.ptrIds.insert(p, *id);
         if (const std::optional<qint64> ms = idMsOf(*id); ms && *ms > lastIdMs())
             lastIdMs() = *ms;
     }
@@ -825,7 +777,7 @@ QByteArray AccountingDB::syncJsonOf(const QString &key, const Record &record)
         if (const auto id = idTextOf(record)) {
             auto it = c->byId.constFind(*id);
             if (it != c->byId.cend()
-                && (identityOf(it->record) == identityOf(record) || it->record == record)) {
+                && (sharesData(it->record, record) || it->record == record)) {
                 if (it->json.isEmpty()) {
                     // Kept with the record: only its bytes, not the room the
                     // writer grew into (up to four times the text).
@@ -840,7 +792,7 @@ QByteArray AccountingDB::syncJsonOf(const QString &key, const Record &record)
 }
 
 // One pass over the new list. A record that still shares the stored record's
-// data is unchanged and costs a pointer comparison; only the others are
+// data is unchanged and costs an iterator comparison; only the others are
 // cleaned, read for their id and indexed. The persistence learns which ids
 // changed and which went, so it writes rows, not the whole collection.
 CollectionChange AccountingDB::storeList(const QString &key, const List &records, bool localOnly)
@@ -854,8 +806,15 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
     if (firstWrite)
         old = &collections_[key];
 
-    // Pointer of every record the store holds -> its id text.
-    QHash<const void *, QString> &oldPtrs = old->ptrIds;
+    // Whether m is a stored record carried along unchanged: the record its
+    // id finds is a copy of it.
+    auto isStored = [old](const Record &m) {
+        const std::optional<QString> id = idTextOf(m);
+        if (!id)
+            return false;
+        const auto it = old->byId.constFind(*id);
+        return it != old->byId.cend() && sharesData(it->record, m);
+    };
 
     // Cap first: the cut tail leaves the local view only.
     const int cap = localOnly ? 0 : capOf(key);
@@ -885,22 +844,20 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
     qsizetype matchedOld = 0;      // old ids found again (kept or changed)
     bool wholeList = firstWrite || old->hasUnindexed;
     qsizetype firstKeptPos = -1, lastKeptPos = -1;
-    const QList<const void *> &oldVec = old->ptrs;
-    const qsizetype oldSize = oldVec.size();
-    auto oldPtrAt = [&](qsizetype k) { return oldVec.at(k); };
-    QList<const void *> newPtrs;
-    newPtrs.reserve(out.size());
+    const QList<Record::ConstIterator> &oldFirsts = old->firsts;
+    const qsizetype oldSize = oldFirsts.size();
+    QList<Record::ConstIterator> newFirsts;
+    newFirsts.reserve(out.size());
     QList<std::pair<qsizetype, Record>> cleaned; // applied after the walk
 
     qsizetype i = -1;
     for (auto cit = out.cbegin(); cit != out.cend(); ++cit) {
         ++i;
-        const Value v = *cit;
-        if (!v.isMap())
+        if (!cit->isMap())
             throw std::invalid_argument("accounting records must be maps");
-        const void *p = identityOfValue(v);
-        newPtrs.append(p);
-        if (!wholeList && j < oldSize && p == oldPtrAt(j)) {
+        const Record m = cit->toMap();
+        newFirsts.append(m.constBegin());
+        if (!wholeList && j < oldSize && sharesData(m, oldFirsts.at(j))) {
             ++j;
             ++matchedOld;
             if (firstKeptPos < 0)
@@ -908,33 +865,31 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
             lastKeptPos = i;
             continue;
         }
-        if (wholeList && oldPtrs.contains(p)) {
+        if (wholeList && isStored(m)) {
             ++matchedOld;
             continue;
         }
-        if (!wholeList) {
-            if (auto it = oldPtrs.constFind(p); it != oldPtrs.cend()) {
-                // A stored record out of step: the ones skipped are removed
-                // or moved; a move is found when one of them comes back.
-                while (j < oldSize && oldPtrAt(j) != p)
-                    ++j;
-                if (j == oldSize) {
-                    wholeList = true;
-                } else {
-                    ++j;
-                    ++matchedOld;
-                    if (firstKeptPos < 0)
-                        firstKeptPos = i;
-                    lastKeptPos = i;
-                    continue;
-                }
+        if (!wholeList && isStored(m)) {
+            // A stored record out of step: the ones skipped are removed
+            // or moved; a move is found when one of them comes back.
+            while (j < oldSize && !sharesData(m, oldFirsts.at(j)))
+                ++j;
+            if (j < oldSize) {
+                ++j;
+                ++matchedOld;
+                if (firstKeptPos < 0)
+                    firstKeptPos = i;
+                lastKeptPos = i;
+                continue;
             }
+            wholeList = true;
         }
         // New or changed.
-        const Record clean = cleanRecord(v);
-        if (identityOf(clean) != p) {
+        bool normalisedCopy = false;
+        const Record clean = normalisedMap(m, false, normalisedCopy);
+        if (normalisedCopy) {
             cleaned.append({i, clean});
-            newPtrs[i] = identityOf(clean);
+            newFirsts[i] = clean.constBegin();
         }
         const std::optional<QString> id = idTextOf(clean);
         if (!id || freshIds.contains(*id)) {
@@ -942,10 +897,11 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
             continue;
         }
         freshIds.insert(*id);
-        const bool existed = old->byId.contains(*id);
+        const auto stored = old->byId.constFind(*id);
+        const bool existed = stored != old->byId.cend();
         if (existed && !wholeList) {
             // A changed record must sit where the stored one did.
-            while (j < oldSize && oldPtrs.value(oldPtrAt(j)) != *id)
+            while (j < oldSize && !sharesData(stored->record, oldFirsts.at(j)))
                 ++j;
             if (j == oldSize)
                 wholeList = true;
@@ -956,7 +912,7 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
                 firstKeptPos = i;
             lastKeptPos = i;
         }
-        const bool same = existed && old->byId.value(*id).record == clean;
+        const bool same = existed && stored->record == clean;
         fresh.append({i, *id, clean, existed, same});
     }
 
@@ -1028,10 +984,9 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
             // Keep the text of a record that did not change.
             Slot slot{m, {}, seq};
             if (auto it = old->byId.constFind(*id);
-                it != old->byId.cend() && (identityOf(it->record) == identityOf(m) || it->record == m))
+                it != old->byId.cend() && (sharesData(it->record, m) || it->record == m))
                 slot.json = it->json;
             next.byId.insert(*id, slot);
-            next.ptrIds.insert(identityOf(m), *id);
         }
         for (const Fresh &f : std::as_const(fresh)) {
             if (!f.same) {
@@ -1044,13 +999,11 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
         change.wholeList = true;
     } else {
         next.byId = std::move(old->byId);
-        next.ptrIds = std::move(old->ptrIds);
         next.indexes = std::move(old->indexes);
         for (const QString &id : std::as_const(change.removedIds)) {
             auto it = next.byId.find(id);
             if (it != next.byId.end()) {
                 indexRecord(key, next, id, it->record, false);
-                next.ptrIds.remove(identityOf(it->record));
                 next.byId.erase(it);
             }
         }
@@ -1067,7 +1020,6 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
             qint64 seq = 0;
             if (it != next.byId.end()) {
                 indexRecord(key, next, f.id, it->record, false);
-                next.ptrIds.remove(identityOf(it->record));
                 if (f.same)
                     json = it->json;
                 seq = it->seq;
@@ -1075,7 +1027,6 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
                 seq = nextNew++;
             }
             next.byId.insert(f.id, Slot{f.record, json, seq});
-            next.ptrIds.insert(identityOf(f.record), f.id);
             indexRecord(key, next, f.id, f.record, true);
             if (!f.same) {
                 change.changedIds.append(f.id);
@@ -1084,7 +1035,7 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
         }
     }
     next.list = out;
-    next.ptrs = std::move(newPtrs);
+    next.firsts = std::move(newFirsts);
     *old = std::move(next);
     change.list = out;
     return change;

@@ -211,6 +211,147 @@ TEST_F(CoreStoreTest, FindByIdComparesIdsAsStored)
     EXPECT_TRUE(db().findById(AccountingDB::kSales(), u"5"_s).has_value());
 }
 
+// ---- which handed-back records count as changed -------------------------------
+// The store tells a record it handed out and got back untouched from one the
+// caller changed by whether it still shares the stored data. A wrong answer
+// either loses a change (the row and the upload keep the old form) or
+// rewrites records nobody touched.
+
+Record withLines(const QString &id, int qty)
+{
+    Record line;
+    line.insert(u"stockId"_s, u"st1"_s);
+    line.insert(u"qty"_s, qty);
+    List lines;
+    lines.append(line);
+    Record r = rec(id, 7);
+    r.insert(u"lines"_s, lines);
+    return r;
+}
+
+Record withQty(Record r, int qty)
+{
+    List lines = r.value("lines"_L1).toArray();
+    Record line = lines.at(0).toMap();
+    line.insert(u"qty"_s, qty);
+    lines[0] = line;
+    r.insert(u"lines"_s, lines);
+    return r;
+}
+
+struct HandBackCase
+{
+    const char *name;
+    // The list handed back, from the stored one (s1..s4, each with one line
+    // of qty 1) and one read before an unrelated write.
+    List (*edit)(List stored, List earlier);
+    QStringList changed;
+};
+void PrintTo(const HandBackCase &c, std::ostream *os) { *os << c.name; }
+
+class HandBack : public CoreStoreTest, public ::testing::WithParamInterface<HandBackCase>
+{};
+
+TEST_P(HandBack, OnlyChangedCopiesAreWritten)
+{
+    const HandBackCase &c = GetParam();
+    db().pharmacyId = 7;
+    db().remoteEnabled = true;
+    db().accWriteAll(AccountingDB::kSales(), listOf({withLines(u"s1"_s, 1), withLines(u"s2"_s, 1),
+                                                     withLines(u"s3"_s, 1), withLines(u"s4"_s, 1)}));
+    const List earlier = db().accReadAll(AccountingDB::kSales());
+    db().accWriteAll(AccountingDB::kCustomers(), listOf({rec(u"c1"_s, 7)}));
+    persistence.deltas.clear();
+
+    const List handed = c.edit(db().accReadAll(AccountingDB::kSales()), earlier);
+    db().accWriteAll(AccountingDB::kSales(), handed);
+
+    const CollectionChange &got = persistence.lists.last();
+    EXPECT_EQ(got.changedIds, c.changed);
+    EXPECT_EQ(got.changedRecords.size(), c.changed.size());
+    QStringList sent;
+    for (const auto &d : std::as_const(persistence.deltas))
+        for (const auto &u : d.upserts)
+            sent.append(js::jsStr(u.record.value("id"_L1)));
+    sent.sort();
+    EXPECT_EQ(sent, c.changed);
+    EXPECT_EQ(db().accReadAll(AccountingDB::kSales()), handed);
+    // What a later write compares against is the new form.
+    db().accWriteAll(AccountingDB::kSales(), db().accReadAll(AccountingDB::kSales()));
+    EXPECT_TRUE(persistence.lists.last().changedIds.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, HandBack,
+    ::testing::Values(
+        HandBackCase{"read_again", [](List l, List) { return l; }, {}},
+        HandBackCase{"kept_from_an_earlier_read", [](List, List earlier) { return earlier; }, {}},
+        HandBackCase{"carried_through_copies",
+                     [](List l, List) {
+                         const Record r = l.at(1).toMap();
+                         const Value v(r);
+                         List other;
+                         other.append(v);
+                         l[1] = other.at(0).toMap();
+                         return l;
+                     },
+                     {}},
+        HandBackCase{"line_changed",
+                     [](List l, List) {
+                         l[2] = withQty(l.at(2).toMap(), 5);
+                         return l;
+                     },
+                     {u"s3"_s}},
+        HandBackCase{"line_changed_in_an_earlier_read",
+                     [](List, List earlier) {
+                         earlier[0] = withQty(earlier.at(0).toMap(), 2);
+                         return earlier;
+                     },
+                     {u"s1"_s}},
+        HandBackCase{"changed_and_put_back", [](List l, List) {
+                         l[3] = withQty(withQty(l.at(3).toMap(), 9), 1);
+                         return l;
+                     },
+                     {}},
+        HandBackCase{"first_and_last_changed",
+                     [](List l, List) {
+                         Record first = l.at(0).toMap();
+                         first.insert(u"amount"_s, 2);
+                         l[0] = first;
+                         l[3] = withQty(l.at(3).toMap(), 4);
+                         return l;
+                     },
+                     {u"s1"_s, u"s4"_s}},
+        HandBackCase{"changed_after_a_removal",
+                     [](List l, List) {
+                         l.removeAt(1);
+                         l[2] = withQty(l.at(2).toMap(), 3);
+                         return l;
+                     },
+                     {u"s4"_s}}),
+    [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(CoreStoreTest, ReplaceTellsAChangedCopyFromACarriedOne)
+{
+    db().accWriteAll(AccountingDB::kSales(), listOf({withLines(u"s1"_s, 1), withLines(u"s2"_s, 1),
+                                                     withLines(u"s3"_s, 1), withLines(u"s4"_s, 1)}));
+    // A removal in the middle leaves the places numbered with a gap, so the
+    // record is searched for by its data.
+    ASSERT_TRUE(db().accRemove(AccountingDB::kSales(), u"s2"_s));
+    const Record s3 = db().findById(AccountingDB::kSales(), u"s3"_s).value();
+
+    ASSERT_TRUE(db().accReplace(AccountingDB::kSales(), withQty(s3, 7)));
+    EXPECT_EQ(persistence.lists.last().changedIds, QStringList{u"s3"_s});
+    EXPECT_EQ(db().accReadAll(AccountingDB::kSales()).at(1).toMap(), withQty(s3, 7));
+
+    const Record s4 = db().findById(AccountingDB::kSales(), u"s4"_s).value();
+    ASSERT_TRUE(db().accReplace(AccountingDB::kSales(), s4));
+    EXPECT_TRUE(persistence.lists.last().changedIds.isEmpty());
+    ASSERT_TRUE(db().accRemove(AccountingDB::kSales(), u"s4"_s));
+    EXPECT_EQ(idsOf(db().accReadAll(AccountingDB::kSales())), (QStringList{u"s1"_s, u"s3"_s}));
+    EXPECT_FALSE(persistence.lists.last().wholeList);
+}
+
 // ---- caps ----------------------------------------------------------------------
 
 struct CapCase
