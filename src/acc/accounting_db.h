@@ -61,6 +61,19 @@ public:
     // The same as writing the collection without every record of this id (as
     // stored); false when it held none.
     bool accRemove(const QString &key, const Value &id);
+    // While one lives, accPrepend, accReplace and accRemove write as
+    // accWriteAllLocal does (server data: no time stamp, no upload, no cap).
+    class ServerWrites
+    {
+    public:
+        explicit ServerWrites(AccountingDB &db) : db_(db) { ++db_.localWriteDepth_; }
+        ~ServerWrites() { --db_.localWriteDepth_; }
+        ServerWrites(const ServerWrites &) = delete;
+        ServerWrites &operator=(const ServerWrites &) = delete;
+
+    private:
+        AccountingDB &db_;
+    };
 
     // One store operation: every write inside it (collections, maps, upload
     // marks) goes to the local database in one transaction, committed when
@@ -809,6 +822,10 @@ private:
     int opDepth_ = 0;
     bool opBegun_ = false;
     bool opUpload_ = false;
+    bool opWriteFailed_ = false;           // a write failed: the operation can only roll back
+    int localWriteDepth_ = 0;              // ServerWrites alive
+    // accWriteAll, or accWriteAllLocal while ServerWrites live.
+    void writeWhole(const QString &key, const List &records);
     QSet<QString> opKeys_;                 // list collections written
     BooksChange opChange_;                 // what the operation changed, told once it is committed
     std::optional<Record> opSettings_;     // the maps before their first write

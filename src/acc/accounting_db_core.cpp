@@ -501,13 +501,14 @@ void AccountingDB::accPrepend(const QString &key, const Record &record)
     if (!c || c->hasUnindexed || !id || c->byId.contains(*id)) {
         List list = accReadAll(key);
         list.prepend(clean);
-        accWriteAll(key, list);
+        writeWhole(key, list);
         return;
     }
     Operation op(*this);
     beginWrite(key);
     CollectionChange change;
     change.key = key;
+    change.localOnly = localWriteDepth_ > 0;
     change.newAtFront = true;
     change.changedIds.append(*id);
     change.changedRecords.append(clean);
@@ -515,7 +516,8 @@ void AccountingDB::accPrepend(const QString &key, const Record &record)
     c->firsts.prepend(clean.constBegin());
     c->byId.insert(*id, Slot{clean, {}, --c->frontSeq});
     indexRecord(key, *c, *id, clean, true);
-    const int cap = capOf(key);
+    // Server data is never cut by a cap, as a whole-list write of it is not.
+    const int cap = change.localOnly ? 0 : capOf(key);
     while (cap > 0 && c->list.size() > cap) {
         // The tail is indexed (no unindexed records here), so it has an id.
         const QString cut = idTextOf(c->list.last().toMap()).value_or(QString());
@@ -554,6 +556,7 @@ bool AccountingDB::accReplace(const QString &key, const Record &record)
     beginWrite(key);
     CollectionChange change;
     change.key = key;
+    change.localOnly = localWriteDepth_ > 0;
     const bool same = it->record == clean;
     if (!same) {
         change.changedIds.append(*id);
@@ -589,6 +592,7 @@ bool AccountingDB::accRemove(const QString &key, const Value &id)
     beginWrite(key);
     CollectionChange change;
     change.key = key;
+    change.localOnly = localWriteDepth_ > 0;
     change.removedIds.append(idText);
     change.previous.insert(idText, it->record);
     indexRecord(key, *c, idText, it->record, false);
@@ -621,7 +625,7 @@ bool AccountingDB::replaceByWalk(const QString &key, const Record &record)
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (list.at(i).toMap().value("id"_L1) == id) {
             list[i] = record;
-            accWriteAll(key, list);
+            writeWhole(key, list);
             return true;
         }
     }
@@ -640,7 +644,7 @@ bool AccountingDB::removeByWalk(const QString &key, const Value &id)
         kept.append(v);
     }
     if (found)
-        accWriteAll(key, kept);
+        writeWhole(key, kept);
     return found;
 }
 
@@ -761,6 +765,14 @@ void AccountingDB::accLoadLocal(const QString &key, const List &records)
     c.frontSeq = 0;
     c.backSeq = seq;
     collections_.insert(key, std::move(c));
+}
+
+void AccountingDB::writeWhole(const QString &key, const List &records)
+{
+    if (localWriteDepth_ > 0)
+        accWriteAllLocal(key, records);
+    else
+        accWriteAll(key, records);
 }
 
 void AccountingDB::accWriteAllLocal(const QString &key, const List &records)

@@ -113,39 +113,6 @@ QCoro::Task<bool> AccountingDB::pullChanges()
     co_return true;
 }
 
-namespace {
-
-// A working copy of one collection during a pull. Positions are counted from
-// the end of the list, so records put in front do not move the others, and
-// removed records leave a gap (undefined) until the list is stored.
-struct Working
-{
-    js::List list;
-    QHash<QString, qsizetype> fromEnd; // first own record of each id text
-    qsizetype size() const { return list.size(); }
-    qsizetype at(const QString &id) const
-    {
-        const auto it = fromEnd.constFind(id);
-        return it == fromEnd.cend() ? -1 : list.size() - 1 - *it;
-    }
-    void prepend(const QString &id, const js::Record &record)
-    {
-        list.prepend(record);
-        fromEnd.insert(id, list.size() - 1);
-    }
-    js::List compacted() const
-    {
-        js::List out;
-        for (const js::Value &v : list) {
-            if (!v.isUndefined())
-                out.append(v);
-        }
-        return out;
-    }
-};
-
-} // namespace
-
 int AccountingDB::applyRemoteChanges(const Value &pid, const Record &changes)
 {
     const QString pt = pidText(pid);
@@ -153,31 +120,16 @@ int AccountingDB::applyRemoteChanges(const Value &pid, const Record &changes)
     for (const auto &[key, entity] : accEntities())
         keyOfEntity.insert(entity, key);
 
+    // One operation; each record is written on its own (found through the
+    // collection's index), so a pull costs what it brings, not the size of
+    // the books.
     Operation op(*this);
+    ServerWrites fromServer(*this);
     QStringList refusals;
-    QHash<QString, Working> work;
     QStringList touched;
     const auto touch = [&touched](const QString &key) {
         if (!touched.contains(key))
             touched.append(key);
-    };
-    const auto workOf = [&](const QString &key) -> Working & {
-        auto it = work.find(key);
-        if (it == work.end()) {
-            Working w;
-            w.list = accReadAll(key);
-            const qsizetype n = w.list.size();
-            for (qsizetype i = 0; i < n; ++i) {
-                const Record r = w.list.at(i).toMap();
-                if (pidText(r.value(kPharmacyId)) != pt)
-                    continue;
-                const QString id = idTextOf(r);
-                if (!w.fromEnd.contains(id))
-                    w.fromEnd.insert(id, n - 1 - i);
-            }
-            it = work.insert(key, std::move(w));
-        }
-        return *it;
     };
     // A local change or deletion the server has not acknowledged wins over
     // what the server sends.
@@ -212,7 +164,6 @@ int AccountingDB::applyRemoteChanges(const Value &pid, const Record &changes)
             if (recentlyWritten(kSettings()))
                 continue;
             Record all = readMap(kSettings());
-            const Value current = all.value(pt);
             if (unsent(kSettings(), kDefaultId))
                 continue; // the local settings changed since the last synchronisation
             Record stored = data;
@@ -243,24 +194,21 @@ int AccountingDB::applyRemoteChanges(const Value &pid, const Record &changes)
             touch(kCustomers());
         } else if (const auto k = keyOfEntity.constFind(entity); k != keyOfEntity.cend()) {
             const QString &key = *k;
-            Working &w = workOf(key);
-            const qsizetype at = w.at(id);
-            const std::optional<Record> local =
-                at >= 0 ? std::optional<Record>(w.list.at(at).toMap()) : std::nullopt;
             if (unsent(key, id))
                 continue;
+            const std::optional<Record> local = ownRecordById(key, id);
             Record incoming = stripSecrets(key, data);
             incoming.insert(kId, local ? local->value(kId) : data.value(kId));
             if (const std::optional<QString> refusal = checkIncoming(key, pt, incoming)) {
                 refusals.append(*refusal);
                 continue;
             }
-            if (local && syncJson(incoming) == syncJsonOf(key, *local))
+            if (local && (incoming == *local || syncJson(incoming) == syncJsonOf(key, *local)))
                 continue;
-            if (at >= 0)
-                w.list[at] = incoming;
+            if (local)
+                accReplace(key, incoming);
             else
-                w.prepend(id, incoming);
+                accPrepend(key, incoming);
             touch(key);
         }
     }
@@ -284,25 +232,19 @@ int AccountingDB::applyRemoteChanges(const Value &pid, const Record &changes)
                 touch(kCustomers());
         } else if (const auto k = keyOfEntity.constFind(entity); k != keyOfEntity.cend()) {
             const QString &key = *k;
-            Working &w = workOf(key);
-            const qsizetype at = w.at(id);
-            if (at < 0 || unsent(key, id))
+            if (unsent(key, id))
                 continue; // a local change wins
-            w.list[at] = js::jsUndefined();
-            w.fromEnd.remove(id);
+            const std::optional<Record> local = ownRecordById(key, id);
+            if (!local)
+                continue;
+            accRemove(key, local->value(kId));
             touch(key);
         }
     }
 
     reportRefusals(refusals);
-    for (const QString &key : std::as_const(touched)) {
-        if (key == kSettings())
-            continue;
-        if (key == kCustomers())
-            accWriteAllLocal(key, customers);
-        else
-            accWriteAllLocal(key, work.value(key).compacted());
-    }
+    if (touched.contains(kCustomers()))
+        accWriteAllLocal(kCustomers(), customers);
     if (!touched.isEmpty() && onRemoteApplied)
         onRemoteApplied();
     return int(touched.size());

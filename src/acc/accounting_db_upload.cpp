@@ -71,8 +71,10 @@ void AccountingDB::persist(const std::function<void()> &write)
         throw;
     } catch (const std::exception &e) {
         // The operation is rolled back as this leaves it; the user is told
-        // in words that nothing of it was kept.
+        // in words that nothing of it was kept. Should a caller catch this
+        // and go on, the operation still cannot commit half of its writes.
         qWarning().noquote() << "a write of the books failed:" << e.what();
+        opWriteFailed_ = true;
         throw AccError(saveFailedMessage());
     }
 }
@@ -99,6 +101,10 @@ void AccountingDB::endOperation(bool failed)
     if (failed) {
         rollbackOperation();
         return;
+    }
+    if (opWriteFailed_) {
+        rollbackOperation();
+        throw AccError(saveFailedMessage());
     }
     if (std::exchange(opBegun_, false)) {
         try {
@@ -171,6 +177,7 @@ void AccountingDB::rollbackOperation()
     opSingletons_.clear();
     opChange_ = BooksChange();
     opUpload_ = false;
+    opWriteFailed_ = false;
 }
 
 // ---- marks ---------------------------------------------------------------------------------

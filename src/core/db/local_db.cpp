@@ -264,10 +264,14 @@ public:
     // database's statement cache; none for a one-time step (schema steps).
     using Prepared = std::function<sqlite3_stmt *(const char *)>;
 
-    explicit Transaction(sqlite3 *db, Prepared prepared = {})
-        : db_(db), nested_(sqlite3_get_autocommit(db) == 0), prepared_(std::move(prepared))
+    // Inside a store operation a step needs no savepoint of its own: the
+    // operation is all or nothing, and a failed step fails the operation.
+    explicit Transaction(sqlite3 *db, Prepared prepared = {}, bool insideOperation = false)
+        : db_(db), nested_(sqlite3_get_autocommit(db) == 0), prepared_(std::move(prepared)),
+          done_(insideOperation && nested_)
     {
-        run(nested_ ? kSavepoint : kBegin);
+        if (!done_)
+            run(nested_ ? kSavepoint : kBegin);
     }
     ~Transaction()
     {
@@ -284,6 +288,8 @@ public:
     Transaction &operator=(const Transaction &) = delete;
     void commit()
     {
+        if (done_)
+            return;
         run(nested_ ? kRelease : kCommit);
         done_ = true;
     }
@@ -655,6 +661,7 @@ sqlite3_stmt *LocalDb::statement(const char *sql)
 
 void LocalDb::cacheGet(const QString &key, const Value &value)
 {
+    checkOperation();
     Query(db(), statement(kCachePut))
         .bind(1, key)
         .bind(2, jsonText(value))
@@ -703,6 +710,7 @@ std::optional<QString> pharmacyIdOf(const Record &record)
 
 void LocalDb::replaceEntity(const QString &entity, const List &records)
 {
+    checkOperation();
     // A repeated id would fail the whole write and, since the collection is
     // written the same way next time, keep it from ever being saved again.
     const qsizetype count = records.size();
@@ -716,7 +724,7 @@ void LocalDb::replaceEntity(const QString &entity, const List &records)
     }
 
     sqlite3 *handle = db();
-    Transaction tx(handle, [this](const char *sql) { return statement(sql); });
+    Transaction tx(handle, [this](const char *sql) { return statement(sql); }, inOperation_);
     Query(handle, statement(kDeleteEntity)).bind(1, entity).run();
     sqlite3_stmt *insert = statement(kInsertRecord);
     qint64 first = 0;
@@ -763,6 +771,7 @@ std::pair<qint64, qint64> &LocalDb::boundsOf(const QString &entity)
 
 void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecords placement)
 {
+    checkOperation();
     if (records.isEmpty())
         return;
     sqlite3 *handle = db();
@@ -781,7 +790,7 @@ void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecor
     };
     std::vector<Added> added;
 
-    Transaction tx(handle, [this](const char *sql) { return statement(sql); });
+    Transaction tx(handle, [this](const char *sql) { return statement(sql); }, inOperation_);
     for (const Value &element : records) {
         const Record record = element.toMap();
         const std::optional<QString> id = recordIdOf(record);
@@ -838,11 +847,12 @@ void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecor
 
 void LocalDb::deleteRecords(const QString &entity, const QStringList &recordIds)
 {
+    checkOperation();
     if (recordIds.isEmpty())
         return;
     sqlite3 *handle = db();
     sqlite3_stmt *remove = statement(kDeleteRecord);
-    Transaction tx(handle, [this](const char *sql) { return statement(sql); });
+    Transaction tx(handle, [this](const char *sql) { return statement(sql); }, inOperation_);
     for (const QString &id : recordIds)
         Query(handle, remove).bind(1, entity).bind(2, id).run();
     tx.commit();
@@ -980,13 +990,22 @@ std::optional<Record> LocalDb::readCachedMap(const QString &key)
 
 void LocalDb::deletePharmacyRecords(const QString &pharmacyId)
 {
-    Transaction tx(db(), [this](const char *sql) { return statement(sql); });
+    Transaction tx(db(), [this](const char *sql) { return statement(sql); }, inOperation_);
     Query(db(), statement(kDeletePharmacy)).bind(1, pharmacyId).run();
     Query(db(), statement(kMarkDeletePharmacy)).bind(1, pharmacyId).run();
     tx.commit();
 }
 
 // ---- operations -------------------------------------------------------------------
+
+void LocalDb::checkOperation()
+{
+    // SQLite may end a transaction by itself after an error (a full disk,
+    // an I/O error): later writes of the operation would then each commit
+    // alone. They fail instead, and so does the operation.
+    if (inOperation_ && db_ && sqlite3_get_autocommit(db_.get()) != 0)
+        throw DbError("local database: the operation's transaction was ended by an earlier failure");
+}
 
 void LocalDb::beginOperation()
 {
@@ -1036,6 +1055,7 @@ void LocalDb::rollbackOperation()
 
 void LocalDb::putUploadMark(const UploadMark &mark)
 {
+    checkOperation();
     Query(db(), statement(kMarkPut))
         .bind(1, mark.entity)
         .bind(2, mark.recordId)
@@ -1049,6 +1069,7 @@ void LocalDb::putUploadMark(const UploadMark &mark)
 
 void LocalDb::removeUploadMark(const QString &entity, const QString &recordId)
 {
+    checkOperation();
     Query(db(), statement(kMarkDelete)).bind(1, entity).bind(2, recordId).run();
 }
 

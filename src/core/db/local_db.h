@@ -216,6 +216,7 @@ private:
     QList<SetAsideRow> setAside_;
     QHash<QString, std::pair<qint64, qint64>> bounds_;
     bool inOperation_ = false;
+    void checkOperation();
     bool markerHasBooks_ = false; // the books marker already says this computer has books
 };
 

@@ -112,6 +112,27 @@ TEST_F(DurableBooks, AFullDiskFailsTheOperationWithAMessageAndKeepsEverythingCon
     EXPECT_EQ(idsOf(store().accReadAll(kSalesKey)), (QStringList{QStringLiteral("sl3"), QStringLiteral("sl1")}));
 }
 
+TEST_F(DurableBooks, AnOperationThatSwallowsAFailedWriteStillCannotCommitHalfOfIt)
+{
+    store().accPrepend(kSalesKey, sale(QStringLiteral("sl1"), 7, 10));
+    setMaxPages(pageCount());
+    const auto halfDone = [this] {
+        acc::AccountingDB::Operation op(store());
+        try {
+            store().accPrepend(kSalesKey, bigSale(QStringLiteral("sl2")));
+        } catch (const acc::AccError &) {
+        }
+        store().accPrepend(acc::AccountingDB::kJournal(), sale(QStringLiteral("je2"), 7, 20));
+    };
+    EXPECT_THROW(halfDone(), acc::AccError);
+    setMaxPages(1 << 20);
+    EXPECT_EQ(idsOf(store().accReadAll(kSalesKey)), QStringList{QStringLiteral("sl1")});
+    EXPECT_TRUE(store().accReadAll(acc::AccountingDB::kJournal()).isEmpty());
+    restart();
+    EXPECT_EQ(idsOf(store().accReadAll(kSalesKey)), QStringList{QStringLiteral("sl1")});
+    EXPECT_TRUE(store().accReadAll(acc::AccountingDB::kJournal()).isEmpty());
+}
+
 TEST_F(DurableBooks, AnOperationThatThrowsHalfWayLeavesNothingBehind)
 {
     store().accPrepend(kSalesKey, sale(QStringLiteral("sl1"), 7, 10));
