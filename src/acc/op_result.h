@@ -11,9 +11,9 @@
 namespace vamlor::acc {
 
 // The one result of an operation that can be refused: the value, or the
-// ready-to-show Arabic message of the refusal. Pages show msg() as the
-// specification of each page says (usually an error toast) and never guess
-// whether a bool, an empty optional or an exception meant "no".
+// ready-to-show Arabic message of the refusal. Pages show msg() the way the
+// page shows its refusals (usually an error toast) and never guess whether a
+// bool, an empty optional or an exception meant "no".
 template<typename T = std::monostate>
 class OpResult
 {
