@@ -804,6 +804,8 @@ private:
         mutable QHash<QString, SecondaryIndex> indexes;
     };
     void indexRecord(const QString &key, Collection &c, const QString &id, const Record &record, bool add) const;
+    // The secondary index of the collection, built on its first use.
+    static SecondaryIndex *indexOf(const Collection &c, const QString &index, const IndexKeys &keysOf);
     // Index of the record in c.list, -1 when it is not there.
     static qsizetype positionOf(const Collection &c, qint64 seq, const Record &record);
     // The whole-list way of accReplace and accRemove, for unusual shapes.

@@ -695,13 +695,7 @@ AccountingDB::List AccountingDB::accLookup(const QString &key, const QString &in
                 out.append(v);
         return out;
     }
-    auto ix = c->indexes.find(index);
-    if (ix == c->indexes.end()) {
-        ix = c->indexes.insert(index, SecondaryIndex{});
-        for (auto it = c->byId.cbegin(); it != c->byId.cend(); ++it)
-            for (const QString &t : def->second(it->record))
-                ix->ids[t].insert(it.key());
-    }
+    const auto ix = indexOf(*c, index, def->second);
     const auto found = ix->ids.constFind(text);
     if (found == ix->ids.cend())
         return out;
@@ -715,6 +709,20 @@ AccountingDB::List AccountingDB::accLookup(const QString &key, const QString &in
     return out;
 }
 
+AccountingDB::SecondaryIndex *AccountingDB::indexOf(const Collection &c, const QString &index,
+                                                    const IndexKeys &keysOf)
+{
+    // Built on the first lookup, then kept up to date by every write.
+    auto ix = c.indexes.find(index);
+    if (ix == c.indexes.end()) {
+        ix = c.indexes.insert(index, SecondaryIndex{});
+        for (auto it = c.byId.cbegin(); it != c.byId.cend(); ++it)
+            for (const QString &t : keysOf(it->record))
+                ix->ids[t].insert(it.key());
+    }
+    return &*ix;
+}
+
 qsizetype AccountingDB::accLookupCount(const QString &key, const QString &index, const QString &text) const
 {
     const Collection *c = collectionFor(key);
@@ -726,13 +734,7 @@ qsizetype AccountingDB::accLookupCount(const QString &key, const QString &index,
         return 0;
     if (c->hasUnindexed)
         return accLookup(key, index, text).size();
-    auto ix = c->indexes.find(index);
-    if (ix == c->indexes.end()) {
-        ix = c->indexes.insert(index, SecondaryIndex{});
-        for (auto it = c->byId.cbegin(); it != c->byId.cend(); ++it)
-            for (const QString &t : def->second(it->record))
-                ix->ids[t].insert(it.key());
-    }
+    const auto ix = indexOf(*c, index, def->second);
     const auto found = ix->ids.constFind(text);
     return found == ix->ids.cend() ? 0 : found->size();
 }

@@ -20,21 +20,6 @@ using js::Value;
 
 namespace {
 
-// ECMAScript white space (the class \s of its regular expressions).
-bool isJsSpace(char16_t c)
-{
-    if (c > 0x20 && c < 0xA0)
-        return false;
-    switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
-    case 0x205F: case 0x3000: case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
 bool isNothing(const Value &v)
 {
     return v.isNull() || v.isUndefined();
@@ -60,7 +45,7 @@ QString collapseSpaces(QStringView text)
     out.reserve(text.size());
     bool inRun = false;
     for (const QChar c : text) {
-        if (isJsSpace(c.unicode())) {
+        if (js::isJsSpace(c.unicode())) {
             if (!inRun)
                 out += u' ';
             inRun = true;

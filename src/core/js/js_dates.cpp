@@ -124,30 +124,6 @@ bool inInstantRange(qint64 ms)
     return ms >= -kMaxInstantMs && ms <= kMaxInstantMs;
 }
 
-// JavaScript's white space and line terminators, the set its trim() removes.
-bool isJsSpace(char16_t c)
-{
-    switch (c) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-    case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
 QStringView jsTrimmed(QStringView s)
 {
     qsizetype begin = 0;

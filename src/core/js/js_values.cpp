@@ -20,22 +20,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kTwoPow53 = 9007199254740992.0;
 constexpr double kTwoPow63 = 9223372036854775808.0;
 
-// ECMAScript's StrWhiteSpaceChar: the white space and line terminators that
-// Number() and parseFloat skip.
-bool isJsSpace(char16_t c)
-{
-    if (c > 0x20 && c < 0xA0)
-        return false; // the common case: printable ASCII
-    switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
-    case 0x205F: case 0x3000: case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
 bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 qsizetype skipLeadingSpace(QStringView s)
@@ -377,6 +361,21 @@ int scaledRoundedDigits(double x, int digits, char *out)
 }
 
 } // namespace
+
+bool isJsSpace(char16_t c)
+{
+    if (c > 0x20 && c < 0xA0)
+        return false; // the common case: printable ASCII
+    switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+    case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
+    case 0x205F: case 0x3000: case 0xFEFF:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
 
 QString jsTrim(QStringView text)
 {

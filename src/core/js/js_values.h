@@ -28,6 +28,10 @@ namespace vamlor::js {
 // the absent-key marker.
 bool truthy(const Value &value);
 
+// ECMAScript white space and line terminators (StrWhiteSpaceChar): what
+// trim(), Number() and parseFloat skip.
+bool isJsSpace(char16_t c);
+
 // String.prototype.trim: ECMAScript white space and line terminators, U+FEFF
 // included (QString::trimmed keeps U+FEFF and drops U+0085, which JS keeps).
 QString jsTrim(QStringView text);

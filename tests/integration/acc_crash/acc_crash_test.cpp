@@ -25,6 +25,7 @@
 #include "core/security/secret_hash.h"
 #include "core/settings/local_prefs.h"
 #include "core/sync/outbox_store.h"
+#include "crash_storage.h"
 #include "support/acc_crash_stock.h"
 #include "support/books_check.h"
 #include "support/settle.h"
@@ -48,6 +49,8 @@ using js::List;
 using js::Record;
 using js::Value;
 namespace crash = test::acc_crash;
+using crash::resetStorage;
+using crash::store;
 
 namespace {
 
@@ -74,19 +77,6 @@ QString keyOfKind(const QString &kind)
     if (kind == u"purchase")
         return AccountingDB::kPurchases();
     return AccountingDB::kCustomerPayments();
-}
-
-AccountingDB &store()
-{
-    return AccountingDB::instance();
-}
-
-void resetStorage()
-{
-    db::LocalDb::resetForTests();
-    sync::OutboxStore::resetForTests();
-    settings::LocalPrefs::resetForTests();
-    security::DeviceIdentity::resetForTests();
 }
 
 // The books of the folder as the next start-up loads them.

@@ -15,6 +15,7 @@
 #include "core/security/device_identity.h"
 #include "core/settings/local_prefs.h"
 #include "core/sync/outbox_store.h"
+#include "crash_storage.h"
 #include "support/acc_crash_stock.h"
 #include "support/books_check.h"
 #include "support/settle.h"
@@ -37,21 +38,10 @@ using js::List;
 using js::Record;
 using js::Value;
 namespace crash = test::acc_crash;
+using crash::resetStorage;
+using crash::store;
 
 namespace {
-
-AccountingDB &diskStore()
-{
-    return AccountingDB::instance();
-}
-
-void resetDiskStorage()
-{
-    db::LocalDb::resetForTests();
-    sync::OutboxStore::resetForTests();
-    settings::LocalPrefs::resetForTests();
-    security::DeviceIdentity::resetForTests();
-}
 
 enum class Disk { Tmpfs, PageLimit };
 
@@ -84,7 +74,7 @@ protected:
             item.insert("qty"_L1, o.qty);
             item.insert("unitCostPrice"_L1, o.cost);
             item.insert("unitSalePrice"_L1, o.price);
-            items_.append(js::jsStr(diskStore().addStockItem(item).value("id"_L1)));
+            items_.append(js::jsStr(store().addStockItem(item).value("id"_L1)));
         }
     }
 
@@ -101,18 +91,18 @@ protected:
 
     void openBooks()
     {
-        resetDiskStorage();
-        diskStore().resetForTests();
-        diskStore().resetSyncForTests();
+        resetStorage();
+        store().resetForTests();
+        store().resetSyncForTests();
         ASSERT_TRUE(test::settle(acc::AccBootstrap::load()).ok());
-        diskStore().pharmacyId = pid_;
-        diskStore().remoteEnabled = false;
+        store().pharmacyId = pid_;
+        store().remoteEnabled = false;
     }
     void closeBooks()
     {
-        diskStore().resetForTests();
-        diskStore().resetSyncForTests();
-        resetDiskStorage();
+        store().resetForTests();
+        store().resetSyncForTests();
+        resetStorage();
     }
 
     // The database fills up: the tmpfs is filled with a ballast file but for
@@ -167,7 +157,7 @@ protected:
         List lines;
         double total = 0;
         for (int i = 0; i < 3; ++i) {
-            const Record it = *diskStore().findById(AccountingDB::kStock(), Value(items_.at((n + i) % items_.size())));
+            const Record it = *store().findById(AccountingDB::kStock(), Value(items_.at((n + i) % items_.size())));
             Record l;
             l.insert("stockId"_L1, it.value("id"_L1));
             l.insert("name"_L1, it.value("name"_L1));
@@ -180,13 +170,13 @@ protected:
         try {
             Record sale;
             sale.insert("pharmacyId"_L1, pid_);
-            sale.insert("invoiceNo"_L1, diskStore().nextInvoiceNumber(pid_));
+            sale.insert("invoiceNo"_L1, store().nextInvoiceNumber(pid_));
             sale.insert("items"_L1, lines);
             sale.insert("totalAmount"_L1, total);
             sale.insert("paidAmount"_L1, total);
             sale.insert("paymentMethod"_L1, u"نقدي"_s);
             sale.insert("notes"_L1, QString(u"ملاحظة طويلة عن الزبون والوصفة "_s).repeated(8));
-            const Record r = diskStore().addSale(sale);
+            const Record r = store().addSale(sale);
             if (!r.value("ok"_L1).toBool())
                 return {{}, u"refused: "_s + js::jsStr(r.value("message"_L1))};
             return {js::jsStr(r.value("sale"_L1).toMap().value("id"_L1)), {}};
@@ -204,7 +194,7 @@ protected:
         db::LocalDb &local = db::LocalDb::instance();
         for (const QString &key : {AccountingDB::kSales(), AccountingDB::kStock(), AccountingDB::kJournal(),
                                    AccountingDB::kMovements()}) {
-            const List memory = diskStore().accReadAll(key);
+            const List memory = store().accReadAll(key);
             const List disk = AccountingDB::withNormalisedPids(local.loadEntityOrdered(AccountingDB::accEntityOf(key)));
             if (memory.size() != disk.size()) {
                 problems << u"%1: %2 records in memory, %3 on disk"_s.arg(key).arg(memory.size()).arg(disk.size());
@@ -217,7 +207,7 @@ protected:
                 }
         }
         const std::optional<Value> counters = local.readCachedGet(AccountingDB::kCounters());
-        if (!counters || AccountingDB::syncJson(counters->toMap()) != AccountingDB::syncJson(diskStore().counters))
+        if (!counters || AccountingDB::syncJson(counters->toMap()) != AccountingDB::syncJson(store().counters))
             problems << u"the counters in memory are not the counters on disk"_s;
         return problems;
     }
@@ -229,7 +219,7 @@ protected:
         known.itemIds = items_;
         for (int i = 0; i < items_.size(); ++i)
             known.base.insert(items_.at(i), crash::openingStock().at(i).qty);
-        return test::books::checkBooks(diskStore(), known);
+        return test::books::checkBooks(store(), known);
     }
 
     QTemporaryDir base_;
@@ -272,8 +262,8 @@ TEST_P(FullDisk, SalesFailWithTheMessageLoseNothingAndResumeWhenSpaceReturns)
     if (GetParam() == Disk::PageLimit)
         fillDisk(); // the limit belongs to the connection
     for (const QString &id : std::as_const(confirmed))
-        EXPECT_TRUE(diskStore().findById(AccountingDB::kSales(), Value(id))) << id.toStdString();
-    EXPECT_EQ(diskStore().getSales(pid_).size(), confirmed.size());
+        EXPECT_TRUE(store().findById(AccountingDB::kSales(), Value(id))) << id.toStdString();
+    EXPECT_EQ(store().getSales(pid_).size(), confirmed.size());
     EXPECT_EQ(booksAgree(), QString());
 
     // Space returns: selling resumes, and survives the next restart too.
@@ -286,9 +276,9 @@ TEST_P(FullDisk, SalesFailWithTheMessageLoseNothingAndResumeWhenSpaceReturns)
     EXPECT_EQ(memoryIsDisk(), QStringList());
     closeBooks();
     openBooks();
-    EXPECT_EQ(diskStore().getSales(pid_).size(), confirmed.size());
+    EXPECT_EQ(store().getSales(pid_).size(), confirmed.size());
     for (const QString &id : std::as_const(confirmed))
-        EXPECT_TRUE(diskStore().findById(AccountingDB::kSales(), Value(id))) << id.toStdString();
+        EXPECT_TRUE(store().findById(AccountingDB::kSales(), Value(id))) << id.toStdString();
     EXPECT_EQ(booksAgree(), QString());
 }
 
