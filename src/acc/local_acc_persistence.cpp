@@ -128,7 +128,8 @@ void LocalAccPersistence::listWritten(const CollectionChange &change)
     }
     if (!change.changedRecords.isEmpty())
         db.upsertRecords(entity, change.changedRecords,
-                         change.newAtFront ? db::LocalDb::NewRecords::Prepend : db::LocalDb::NewRecords::Append);
+                         change.newAtFront ? db::LocalDb::NewRecords::Prepend : db::LocalDb::NewRecords::Append,
+                         change.allNew);
     if (!change.removedIds.isEmpty())
         db.deleteRecords(entity, change.removedIds);
 }

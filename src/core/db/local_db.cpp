@@ -769,7 +769,7 @@ std::pair<qint64, qint64> &LocalDb::boundsOf(const QString &entity)
     return *bounds_.insert(entity, bounds);
 }
 
-void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecords placement)
+void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecords placement, bool allNew)
 {
     checkOperation();
     if (records.isEmpty())
@@ -798,12 +798,14 @@ void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecor
             continue;
         QByteArray data = js::toJson(record);
         std::optional<QString> pharmacyId = pharmacyIdOf(record);
-        Query(handle, updateData).bind(1, entity).bind(2, *id).bind(3, pharmacyId).bind(4, data).run();
-        if (sqlite3_changes(handle) > 0)
-            continue;
-        Query(handle, update).bind(1, entity).bind(2, *id).bind(3, pharmacyId).bind(4, data).run();
-        if (sqlite3_changes(handle) > 0)
-            continue;
+        if (!allNew) {
+            Query(handle, updateData).bind(1, entity).bind(2, *id).bind(3, pharmacyId).bind(4, data).run();
+            if (sqlite3_changes(handle) > 0)
+                continue;
+            Query(handle, update).bind(1, entity).bind(2, *id).bind(3, pharmacyId).bind(4, data).run();
+            if (sqlite3_changes(handle) > 0)
+                continue;
+        }
         // New to the entity. Prepended records take the places before the
         // first one in the order given, so all of them are known first.
         if (placement == NewRecords::Append) {

@@ -124,8 +124,10 @@ public:
     // Writes the given records of an entity in one transaction: a record the
     // entity already holds keeps its position, a new one is placed by
     // `placement`. Records without an id are skipped. Costs O(records given).
+    // allNew: the caller knows the entity holds none of them (a record put in
+    // front of its collection), so they are inserted without trying an update.
     void upsertRecords(const QString &entity, const js::List &records,
-                       NewRecords placement = NewRecords::Append);
+                       NewRecords placement = NewRecords::Append, bool allNew = false);
     // Deletes the records of an entity with these ids (their text form,
     // recordIdOf) in one transaction; unknown ids are ignored.
     void deleteRecords(const QString &entity, const QStringList &recordIds);
