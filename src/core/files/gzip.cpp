@@ -2,12 +2,25 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace vamlor::files {
 namespace {
 // zlib counts in uInt; larger inputs are fed in pieces of this size.
 constexpr qint64 kPiece = qint64(1) << 30;
+
+// Gives the stream its next piece of input once it has used up the last.
+void feed(z_stream &s, const Bytef *&next, qint64 &left)
+{
+    if (s.avail_in == 0 && left > 0) {
+        const qint64 take = std::min(left, kPiece);
+        s.next_in = const_cast<Bytef *>(next);
+        s.avail_in = uInt(take);
+        next += take;
+        left -= take;
+    }
+}
 } // namespace
 
 std::optional<QByteArray> gunzip(QByteArrayView compressed, qint64 maxBytes)
@@ -24,13 +37,7 @@ std::optional<QByteArray> gunzip(QByteArrayView compressed, qint64 maxBytes)
     char buffer[64 * 1024];
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
-        if (s.avail_in == 0 && left > 0) {
-            const qint64 take = std::min(left, kPiece);
-            s.next_in = const_cast<Bytef *>(next);
-            s.avail_in = uInt(take);
-            next += take;
-            left -= take;
-        }
+        feed(s, next, left);
         s.next_out = reinterpret_cast<Bytef *>(buffer);
         s.avail_out = sizeof buffer;
         rc = inflate(&s, Z_NO_FLUSH);
@@ -69,13 +76,7 @@ QByteArray gzip(QByteArrayView bytes)
     char buffer[64 * 1024];
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
-        if (s.avail_in == 0 && left > 0) {
-            const qint64 take = std::min(left, kPiece);
-            s.next_in = const_cast<Bytef *>(next);
-            s.avail_in = uInt(take);
-            next += take;
-            left -= take;
-        }
+        feed(s, next, left);
         s.next_out = reinterpret_cast<Bytef *>(buffer);
         s.avail_out = sizeof buffer;
         rc = deflate(&s, left > 0 ? Z_NO_FLUSH : Z_FINISH);

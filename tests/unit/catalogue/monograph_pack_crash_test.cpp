@@ -1,6 +1,7 @@
 #include "core/catalogue/monograph_pack.h"
 #include "core/files/gzip.h"
 #include "support/settle.h"
+#include "support/kill_writer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,26 +96,9 @@ TEST(MonographPackCrash, AKilledReplaceLeavesAWholePackAndAnHonestVersion)
         writer.start();
         ASSERT_TRUE(writer.waitForStarted(30000)) << writer.errorString().toStdString();
 
-        const int roundsBeforeKill = 1 + int(random.bounded(3));
-        int seen = 0;
-        while (seen < roundsBeforeKill && writer.state() == QProcess::Running) {
-            if (!writer.canReadLine() && !writer.waitForReadyRead(60000))
-                break;
-            while (writer.canReadLine()) {
-                const qint64 n = writer.readLine().trimmed().toLongLong();
-                ASSERT_GT(n, lastReported);
-                lastReported = n;
-                ++seen;
-            }
-        }
-        ASSERT_GT(seen, 0) << "the writer made no progress: " << writer.readAllStandardError().toStdString();
-        QThread::usleep(random.bounded(15000u));
-        if (writer.state() == QProcess::Running)
-            ++killedWhileWriting;
-        writer.kill();
-        ASSERT_TRUE(writer.waitForFinished(30000));
-        while (writer.canReadLine())
-            lastReported = std::max(lastReported, writer.readLine().trimmed().toLongLong());
+        killWriterAfterSomeRounds(writer, random, 3, 15000u, lastReported, killedWhileWriting);
+        if (HasFatalFailure())
+            return;
 
         QFile versionFile(QDir(dir.path()).filePath(MonographPack::versionFileName()));
         ASSERT_TRUE(versionFile.open(QIODevice::ReadOnly));

@@ -1,6 +1,7 @@
 #include "core/js/json.h"
 #include "core/settings/local_prefs.h"
 #include "support/prefs_crash_round.h"
+#include "support/kill_writer.h"
 
 #include <QFile>
 #include <QProcess>
@@ -71,26 +72,9 @@ TEST(LocalPrefsCrash, KilledWriterLeavesACompleteSnapshot)
         ASSERT_TRUE(writer.waitForStarted(30000)) << writer.errorString().toStdString();
 
         // Let it finish a few rounds, then kill it somewhere inside the next.
-        const int roundsBeforeKill = 1 + static_cast<int>(random.bounded(4));
-        int seen = 0;
-        while (seen < roundsBeforeKill && writer.state() == QProcess::Running) {
-            if (!writer.canReadLine() && !writer.waitForReadyRead(60000))
-                break;
-            while (writer.canReadLine()) {
-                const qint64 n = writer.readLine().trimmed().toLongLong();
-                ASSERT_GT(n, lastReported);
-                lastReported = n;
-                ++seen;
-            }
-        }
-        ASSERT_GT(seen, 0) << "the writer made no progress: " << writer.readAllStandardError().toStdString();
-        QThread::usleep(random.bounded(20000u));
-        if (writer.state() == QProcess::Running)
-            ++killedWhileWriting;
-        writer.kill();
-        ASSERT_TRUE(writer.waitForFinished(30000));
-        while (writer.canReadLine())
-            lastReported = std::max(lastReported, writer.readLine().trimmed().toLongLong());
+        test::killWriterAfterSomeRounds(writer, random, 4, 20000u, lastReported, killedWhileWriting);
+        if (HasFatalFailure())
+            return;
 
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
