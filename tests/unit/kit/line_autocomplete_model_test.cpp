@@ -3,12 +3,12 @@
 #include "models/kit/invoice_line.h"
 #include "models/kit/stock_search_model.h"
 #include "support/acc_store_test.h"
+#include "support/settle.h"
 
 #include "core/async/detach.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
-#include <QElapsedTimer>
 #include <QFuture>
 #include <QPromise>
 
@@ -27,18 +27,6 @@ using models::LineAutocompleteModel;
 using Mode = LineAutocompleteModel::Mode;
 using Field = InvoiceLine::Field;
 using namespace accstore;
-
-bool spinUntil(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 void settle()
 {
