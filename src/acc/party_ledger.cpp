@@ -114,13 +114,68 @@ std::optional<QString> voucherPartyText(const SideInfo &info, const Record &vouc
     return text;
 }
 
-List exactParty(const List &records, QLatin1StringView field, const Value &partyId)
+// A customer's documents carry his id in whatever form the screen that made
+// them held it: the counter writes the text of the id, while the server's
+// customer records may hold a number. Customer ids are therefore compared as
+// text (sameId); supplier ids as stored.
+bool sameParty(const SideInfo &info, const Value &stored, const Value &partyId)
+{
+    return info.customers ? js::sameId(stored, partyId) : stored == partyId;
+}
+
+List exactParty(const SideInfo &info, const List &records, const Value &partyId)
 {
     List out;
     for (const Value &v : records)
-        if (v.toMap().value(field) == partyId)
+        if (sameParty(info, v.toMap().value(info.partyField), partyId))
             out.append(v);
     return out;
+}
+
+// Lookups of a customer's documents by the text of his id, kept with the
+// collections so that one customer's statement does not walk the pharmacy's
+// books.
+const QString &customerIndex()
+{
+    static const QString name = u"party.customer"_s;
+    return name;
+}
+
+QStringList customerKeys(const Record &record)
+{
+    const Value party = record.value("customerId"_L1);
+    if (party.isUndefined() || party.isNull())
+        return {};
+    return {js::jsStr(party)};
+}
+
+const QString &journalRefIndexName()
+{
+    // The journal's own index by reference (same name, same keys).
+    static const QString name = u"journal.ref"_s;
+    return name;
+}
+
+QStringList journalRefKeys(const Record &entry)
+{
+    const Value ref = entry.value("ref"_L1);
+    if (ref.isUndefined() || ref.isNull())
+        return {};
+    return {js::jsStr(ref)};
+}
+
+void definePartyIndexes()
+{
+    // Definitions outlive the store's resets: once per process is enough.
+    static const bool defined = [] {
+        AccountingDB &db = AccountingDB::instance();
+        for (const QString &key :
+             {AccountingDB::kSales(), AccountingDB::kSalesReturns(), AccountingDB::kCustomerPayments()})
+            db.accDefineIndex(key, customerIndex(), &customerKeys);
+        db.accDefineIndex(AccountingDB::kJournal(), journalRefIndexName(), &journalRefKeys);
+        return true;
+    }();
+    (void)defined;
 }
 
 struct Labels
@@ -218,11 +273,22 @@ PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmac
         partyId ? std::optional<QString>(js::jsStr(*partyId)) : std::optional<QString>();
     auto wanted = [&only](const QString &text) { return !only || *only == text; };
 
-    // Each collection is walked once; only the pharmacy's records of the
-    // wanted parties are kept.
-    // These sources match the party as stored: one party's records are
-    // found by comparing values, without reading them as text.
+    // One customer's documents come through the lookups by his id's text;
+    // otherwise each collection is walked once and only the pharmacy's
+    // records of the wanted parties are kept.
+    const bool indexed = info.customers && only.has_value();
+    if (indexed)
+        definePartyIndexes();
     auto collect = [&](const QString &key, List Bucket::*slot) {
+        if (indexed) {
+            List &own = buckets_[*only].*slot;
+            for (const Value &v : db.accLookup(key, customerIndex(), *only)) {
+                const Record r = v.toMap();
+                if (r.value("pharmacyId"_L1) == pharmacyId && sameParty(info, r.value(info.partyField), *partyId))
+                    own.append(v);
+            }
+            return;
+        }
         List *own = only ? &(buckets_[*only].*slot) : nullptr;
         for (const Value &v : db.accReadAll(key)) {
             const Record r = v.toMap();
@@ -230,7 +296,7 @@ PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmac
                 continue;
             const Value party = r.value(info.partyField);
             if (own) {
-                if (party == *partyId)
+                if (sameParty(info, party, *partyId))
                     own->append(v);
                 continue;
             }
@@ -277,17 +343,25 @@ PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmac
         return;
     const Value returnType(info.returnEntryType);
     const Value fxType(kFxSettlement);
-    for (const Value &v : db.accReadAll(AccountingDB::kJournal())) {
+    auto keep = [&](const Value &v) {
         const Record e = v.toMap();
         if (e.value("pharmacyId"_L1) != pharmacyId)
-            continue;
+            return;
         const Value type = e.value("type"_L1);
         if (type != returnType && type != fxType)
-            continue;
+            return;
         const QString ref = js::jsStr(e.value("ref"_L1));
         if (refs.contains(ref))
             entriesByRef_[ref].append(v);
+    };
+    if (indexed) {
+        for (const QString &ref : std::as_const(refs))
+            for (const Value &v : db.accLookup(AccountingDB::kJournal(), journalRefIndexName(), ref))
+                keep(v);
+        return;
     }
+    for (const Value &v : db.accReadAll(AccountingDB::kJournal()))
+        keep(v);
 }
 
 const PartyLedger::Bucket *PartyLedger::bucketOf(const Value &partyId) const
@@ -339,7 +413,7 @@ PartyLedger::List PartyLedger::statement(const Value &partyId) const
     const Value creditSale(u"دين (آجل)"_s);
 
     List rows;
-    for (const Value &v : exactParty(bucket->documents, info.partyField, partyId)) {
+    for (const Value &v : exactParty(info, bucket->documents, partyId)) {
         const Record d = v.toMap();
         const Value date = d.value("date"_L1);
         const Value id = d.value("id"_L1);
@@ -357,7 +431,7 @@ PartyLedger::List PartyLedger::statement(const Value &partyId) const
     }
 
     const List returns =
-        info.customers ? exactParty(bucket->returns, info.partyField, partyId) : bucket->returns;
+        info.customers ? exactParty(info, bucket->returns, partyId) : bucket->returns;
     for (const Value &v : returns) {
         const Record r = v.toMap();
         const Value date = r.value("date"_L1);
@@ -371,7 +445,7 @@ PartyLedger::List PartyLedger::statement(const Value &partyId) const
             rows.append(row(date, labels.refund, "salesReturnCash", id, ref, total - toLedger, 0, labels.refundNote));
     }
 
-    for (const Value &v : exactParty(bucket->payments, info.partyField, partyId)) {
+    for (const Value &v : exactParty(info, bucket->payments, partyId)) {
         const Record p = v.toMap();
         const Value date = p.value("date"_L1);
         const Value id = p.value("id"_L1);
@@ -433,17 +507,17 @@ QList<AccountingDB::OpenInvoice> PartyLedger::openInvoices(const Value &partyId)
     const SideInfo &info = infoOf(side_);
 
     double pool = 0;
-    for (const Value &v : exactParty(bucket->payments, info.partyField, partyId))
+    for (const Value &v : exactParty(info, bucket->payments, partyId))
         pool += js::pf(v.toMap().value("amount"_L1));
     for (const Value &v : bucket->vouchers)
         pool += js::pf(v.toMap().value("amountSYP"_L1));
     const List returns =
-        info.customers ? exactParty(bucket->returns, info.partyField, partyId) : bucket->returns;
+        info.customers ? exactParty(info, bucket->returns, partyId) : bucket->returns;
     for (const Value &v : returns)
         pool += returnToLedger(v.toMap());
 
     // Credits settle the oldest invoices first.
-    const List documents = sortedByDateAsc(exactParty(bucket->documents, info.partyField, partyId));
+    const List documents = sortedByDateAsc(exactParty(info, bucket->documents, partyId));
     for (const Value &v : documents) {
         const Record d = v.toMap();
         const double total = js::pf(d.value("totalAmount"_L1));
@@ -479,7 +553,9 @@ PartyLedger::Record PartyLedger::recordPayment(AccountingDB &db, Side side, Reco
 {
     const SideInfo &info = infoOf(side);
     const Value pid = payment.value("pharmacyId"_L1);
-    payment.insert("id"_L1, AccountingDB::newId(info.customers ? u"pay"_s : u"spay"_s));
+    // A random tail as other record kinds have: two computers recording a
+    // payment in the same millisecond must not make one id.
+    payment.insert("id"_L1, AccountingDB::newIdBase36(info.customers ? u"pay"_s : u"spay"_s));
     if (!given(payment.value("date"_L1)))
         payment.insert("date"_L1, AccountingDB::iso());
     double rate = js::pf(payment.value("exchangeRate"_L1));

@@ -199,7 +199,10 @@ TEST_F(AccountsTest, CustomerStatementIdsAcrossForms)
     addVoucher("v2", day(2), 30, Value(QStringLiteral("5")), "4030");
     addVoucher("v3", day(2), 30, Value(QString()));
     const Value textId(QStringLiteral("5"));
-    EXPECT_EQ(rowsOf(db().customerStatement(kPid, textId)), (std::vector<Row>{{"receiptVoucher", 0, 30, -30}}));
+    // The counter writes a customer's id as text: his sales count under
+    // either form of the id.
+    EXPECT_EQ(rowsOf(db().customerStatement(kPid, textId)),
+              (std::vector<Row>{{"sale", 100, 0, 100}, {"receiptVoucher", 0, 30, 70}}));
     EXPECT_EQ(rowsOf(db().customerStatement(kPid, Value(5))),
               (std::vector<Row>{{"sale", 100, 0, 100}, {"receiptVoucher", 0, 30, 70}}));
     ASSERT_EQ(db().getCustomerVoucherPayments(kPid, textId).size(), 1);
@@ -336,3 +339,36 @@ TEST_F(AccountsTest, SalesReturnToARReadsTheEntryElseTheSale)
 }
 
 } // namespace
+
+// A customer whose server id is a number buys on credit at the counter, which
+// writes the id as text; a payment and a return keep the number. Every one of
+// them counts on his account, in the pharmacy-wide reading as in his own.
+TEST_F(AccountsTest, CounterSalesCountOnACustomerWithANumericId)
+{
+    Record customer;
+    customer.insert(QStringLiteral("id"), 42);
+    customer.insert(QStringLiteral("pharmacyId"), kPid);
+    customer.insert(QStringLiteral("name"), QStringLiteral("سامر"));
+    add(AccountingDB::kCustomers(), customer);
+    addSale(sale("s1", day(1), 500, 0, Value(QStringLiteral("42"))));
+    addSale(sale("s2", day(2), 300, 300, Value(42)));
+    add(AccountingDB::kCustomerPayments(), payment("p1", day(3), 200, "customerId", Value(42)));
+    add(AccountingDB::kSalesReturns(), salesReturn("r1", day(4), 50, "s1", Value(QStringLiteral("42"))));
+
+    const std::vector<Row> expected{{"sale", 500, 0, 500},
+                                    {"sale", 300, 0, 800},
+                                    {"saleCashPortion", 0, 300, 500},
+                                    {"customerPayment", 0, 200, 300},
+                                    {"salesReturn", 0, 50, 250}};
+    EXPECT_EQ(rowsOf(db().customerStatement(kPid, Value(42))), expected);
+    EXPECT_EQ(rowsOf(db().customerStatement(kPid, Value(QStringLiteral("42")))), expected);
+    EXPECT_DOUBLE_EQ(db().customerDebt(kPid, Value(42)), 250);
+    const List overdue = db().overdueCustomers(kPid);
+    ASSERT_EQ(overdue.size(), 1);
+    EXPECT_EQ(overdue.at(0).toMap().value(QStringLiteral("id")), Value(42));
+    // Another pharmacy's sale under the same id text stays out.
+    Record foreign = sale("s3", day(5), 999, 0, Value(QStringLiteral("42")));
+    foreign.insert(QStringLiteral("pharmacyId"), 8);
+    addSale(foreign);
+    EXPECT_DOUBLE_EQ(db().customerDebt(kPid, Value(42)), 250);
+}
