@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QList>
-#include <QRgb>
+#include <QtGlobal>
 #include <QString>
 
 namespace vamlor::models {
@@ -10,7 +10,7 @@ namespace vamlor::models {
 // widget takes the colour, emoji, label and value as they are.
 struct StatTile
 {
-    QRgb color = 0;
+    quint32 color = 0; // ARGB
     QString emoji;
     QString label;
     QString value;
