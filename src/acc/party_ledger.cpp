@@ -264,6 +264,21 @@ PartyLedger::List PartyLedger::voucherPayments(const AccountingDB &db, Side side
     return out;
 }
 
+PartyLedger::List PartyLedger::customerSales(const AccountingDB &db, const Value &pharmacyId,
+                                             const Value &customerId)
+{
+    List out;
+    if (nullish(customerId))
+        return out;
+    definePartyIndexes();
+    for (const Value &v : db.accLookup(AccountingDB::kSales(), customerIndex(), js::jsStr(customerId))) {
+        const Record r = v.toMap();
+        if (r.value("pharmacyId"_L1) == pharmacyId && js::sameId(r.value("customerId"_L1), customerId))
+            out.append(v);
+    }
+    return out;
+}
+
 PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmacyId,
                          const std::optional<Value> &partyId)
     : db_(db), side_(side), pharmacyId_(pharmacyId)

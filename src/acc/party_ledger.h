@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,6 +39,8 @@ public:
     List statement(const Value &partyId) const;
     // The last row's balance, 0 without rows.
     double balance(const Value &partyId) const;
+    // The parties (ids as text) that have records in this ledger.
+    QStringList parties() const { return buckets_.keys(); }
     // Invoices left open after the party's credits settled the oldest first.
     QList<AccountingDB::OpenInvoice> openInvoices(const Value &partyId) const;
 
@@ -53,6 +56,9 @@ public:
     // for customers, payments from payables for suppliers); party ids compared
     // as text.
     static List voucherPayments(const AccountingDB &db, Side side, const Value &pharmacyId, const Value &partyId);
+    // The pharmacy's sales of one customer (ids compared as text), in stored
+    // order, found through the lookup by customer.
+    static List customerSales(const AccountingDB &db, const Value &pharmacyId, const Value &customerId);
 
 private:
     struct Bucket

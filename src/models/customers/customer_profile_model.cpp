@@ -46,10 +46,8 @@ void CustomerProfileModel::reload()
         return;
     AccountingDB &db = AccountingDB::instance();
     const js::Value cid = customerId();
-    for (const js::Value &v : db.getSales(pharmacyId_)) {
+    for (const js::Value &v : db.getCustomerSales(pharmacyId_, cid)) {
         const js::Record s = v.toMap();
-        if (!js::sameId(s.value("customerId"_L1), cid))
-            continue;
         if (salesCount_ == 0)
             lastDate_ = s.value("date"_L1);
         ++salesCount_;

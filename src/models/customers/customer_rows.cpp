@@ -1,5 +1,6 @@
 #include "models/customers/customer_rows.h"
 
+#include "acc/books_change.h"
 #include "acc/accounting_db.h"
 #include "acc/party_ledger.h"
 #include "core/js/js_values.h"
@@ -11,6 +12,7 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
+using acc::AccountingDB;
 using acc::PartyLedger;
 
 namespace {
@@ -27,50 +29,159 @@ QString textOrEmpty(const js::Value &v)
 
 } // namespace
 
-CustomerBooks::CustomerBooks(const acc::AccountingDB &db, const js::Value &pharmacyId)
-    : ledger_(std::make_shared<PartyLedger>(db, PartyLedger::Side::Customers, pharmacyId))
+namespace {
+
+// The collections a customer's figures are read from, with the field that
+// names the customer.
+struct Source
 {
-    for (const js::Value &v : db.getSales(pharmacyId)) {
-        const js::Record s = v.toMap();
-        const js::Value party = s.value("customerId"_L1);
-        if (nullishId(party))
-            continue;
-        Figures &f = byId_[js::jsStr(party)];
-        const js::Value date = s.value("date"_L1);
-        if (f.count == 0)
-            f.lastDate = date; // the store keeps the most recently recorded sale first
-        ++f.count;
-        const double total = js::nb(s.value("totalAmount"_L1));
-        f.total += total;
-        if (js::nb(s.value("paidAmount"_L1)) < total)
-            f.oldestUnpaidDate = date; // the last unpaid one in store order is the earliest recorded
-    }
+    QString key;
+    QLatin1StringView field;
+};
+
+const QList<Source> &sources()
+{
+    static const QList<Source> list{{AccountingDB::kSales(), "customerId"_L1},
+                                    {AccountingDB::kSalesReturns(), "customerId"_L1},
+                                    {AccountingDB::kCustomerPayments(), "customerId"_L1},
+                                    {AccountingDB::kReceiptVouchers(), "customerId"_L1}};
+    return list;
 }
 
-double CustomerBooks::debtOf(const js::Value &customerId) const
+// A change touching more customers than this is read again as a whole.
+constexpr qsizetype kMostFollowed = 500;
+
+} // namespace
+
+void CustomerBooks::addSale(Figures &f, const js::Record &s)
 {
-    if (nullishId(customerId))
-        return 0;
-    const double b = ledger_->balance(customerId);
-    return b > 0 ? b : 0;
+    const js::Value date = s.value("date"_L1);
+    if (f.count == 0)
+        f.lastDate = date; // the store keeps the most recently recorded sale first
+    ++f.count;
+    const double total = js::nb(s.value("totalAmount"_L1));
+    f.total += total;
+    if (js::nb(s.value("paidAmount"_L1)) < total)
+        f.oldestUnpaidDate = date; // the last unpaid one in store order is the earliest recorded
+}
+
+CustomerBooks::CustomerBooks(const acc::AccountingDB &db, const js::Value &pharmacyId) : pharmacyId_(pharmacyId)
+{
+    for (const Source &source : sources()) {
+        QHash<QString, QString> &owners = owners_[source.key];
+        const bool sales = source.key == AccountingDB::kSales();
+        for (const js::Value &v : db.accReadAll(source.key)) {
+            const js::Record r = v.toMap();
+            if (r.value("pharmacyId"_L1) != pharmacyId)
+                continue;
+            const js::Value party = r.value(source.field);
+            if (nullishId(party))
+                continue;
+            const QString text = js::jsStr(party);
+            owners.insert(js::jsStr(r.value("id"_L1)), text);
+            if (sales)
+                addSale(byId_[text], r);
+        }
+    }
+    const PartyLedger ledger(db, PartyLedger::Side::Customers, pharmacyId);
+    for (const QString &party : ledger.parties()) {
+        const double b = ledger.balance(js::Value(party));
+        byId_[party].debt = b > 0 ? b : 0;
+    }
+    readAt = signature(db);
+}
+
+QList<qsizetype> CustomerBooks::signature(const acc::AccountingDB &db) const
+{
+    QList<qsizetype> out;
+    for (const Source &source : sources())
+        out.append(db.accReadAll(source.key).size());
+    out.append(db.accReadAll(AccountingDB::kJournal()).size());
+    return out;
+}
+
+std::optional<QSet<QString>> CustomerBooks::affectedBy(const acc::AccountingDB &db, const acc::BooksChange &change)
+{
+    QSet<QString> affected;
+    bool documents = false;
+    for (const Source &source : sources()) {
+        const auto ids = change.collections.constFind(source.key);
+        if (ids == change.collections.cend())
+            continue;
+        documents = true;
+        QHash<QString, QString> &owners = owners_[source.key];
+        for (const QString &id : ids->removed) {
+            const auto owner = owners.constFind(id);
+            if (owner == owners.cend())
+                continue;
+            affected.insert(*owner);
+            owners.erase(owner);
+        }
+        for (const QString &id : ids->changed) {
+            // The customer it belonged to and the one it belongs to now.
+            if (const auto owner = owners.constFind(id); owner != owners.cend())
+                affected.insert(*owner);
+            const std::optional<js::Record> r = db.findById(source.key, js::Value(id));
+            const js::Value party = r ? r->value(source.field) : js::Value();
+            if (!r || r->value("pharmacyId"_L1) != pharmacyId_ || nullishId(party)) {
+                owners.remove(id);
+                continue;
+            }
+            const QString text = js::jsStr(party);
+            owners.insert(id, text);
+            affected.insert(text);
+        }
+        if (affected.size() > kMostFollowed)
+            return std::nullopt;
+    }
+    // Postings change with their documents; postings alone (a pull of the
+    // journal) cannot be followed to a customer.
+    if (change.touches(AccountingDB::kJournal()) && !documents)
+        return std::nullopt;
+    return affected;
+}
+
+bool CustomerBooks::concerns(const acc::BooksChange &change)
+{
+    bool relevant = change.touches(AccountingDB::kJournal());
+    for (const Source &source : sources())
+        relevant = relevant || change.touches(source.key);
+    return relevant;
+}
+
+void CustomerBooks::refresh(const acc::AccountingDB &db, const QSet<QString> &customers)
+{
+    for (const QString &text : customers) {
+        Figures f;
+        const js::Value id(text);
+        for (const js::Value &v : db.getCustomerSales(pharmacyId_, id))
+            addSale(f, v.toMap());
+        const double b = PartyLedger(db, PartyLedger::Side::Customers, pharmacyId_, id).balance(id);
+        f.debt = b > 0 ? b : 0;
+        if (f.count == 0 && f.debt == 0)
+            byId_.remove(text);
+        else
+            byId_.insert(text, f);
+    }
+    readAt = signature(db);
 }
 
 CustomerRow CustomerBooks::rowOf(const js::Record &customer) const
 {
     CustomerRow row;
     row.c = customer;
-    const js::Value id = customer.value("id"_L1);
     row.lastDate = js::jsUndefined();
     row.oldestUnpaidDate = js::jsUndefined();
-    if (!nullishId(id)) {
-        if (const auto it = byId_.constFind(js::jsStr(id)); it != byId_.cend()) {
-            row.lastDate = it->lastDate;
-            row.oldestUnpaidDate = it->oldestUnpaidDate;
-            row.salesCount = it->count;
-            row.salesTotal = it->total;
-        }
+    const js::Value id = customer.value("id"_L1);
+    if (nullishId(id))
+        return row;
+    if (const auto it = byId_.constFind(js::jsStr(id)); it != byId_.cend()) {
+        row.lastDate = it->lastDate;
+        row.oldestUnpaidDate = it->oldestUnpaidDate;
+        row.salesCount = it->count;
+        row.salesTotal = it->total;
+        row.debt = it->debt;
     }
-    row.debt = debtOf(id);
     return row;
 }
 

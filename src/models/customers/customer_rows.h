@@ -5,13 +5,15 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace vamlor::acc {
 class AccountingDB;
-class PartyLedger;
+struct BooksChange;
 }
 
 namespace vamlor::models {
@@ -27,11 +29,16 @@ struct CustomerRow
     double salesTotal = 0;   // sum of nb(totalAmount) over his sales
 };
 
-// What the customer pages need of one pharmacy's books, read in one pass:
-// per customer id text, his sales figures and his debt. Customer ids are
-// matched as text (sameId), so a sale made at the counter, which keeps the
-// id as text, counts for a customer whose stored id is a number. Built once
-// per change of the books instead of walking every sale per customer.
+// What the customer pages need of one pharmacy's books, per customer id
+// text: his sales figures and his debt. Customer ids are matched as text
+// (sameId), so a sale made at the counter, which keeps the id as text, counts
+// for a customer whose stored id is a number.
+//
+// Computing every customer's debt means every customer's statement: at
+// 100,000 sales that is far too slow for a keystroke or a page opening. So
+// the figures are read once and then kept: a committed change of the books
+// names the documents it wrote, and only their customers are read again
+// (through the store's lookups by customer), see CustomerFigures.
 class CustomerBooks
 {
 public:
@@ -40,9 +47,22 @@ public:
     CustomerRow rowOf(const js::Record &customer) const;
     QList<CustomerRow> rowsOf(const js::List &customers) const;
 
-private:
-    double debtOf(const js::Value &customerId) const;
+    // The customers (id texts) whose figures a committed change may have
+    // moved; none when the change cannot be followed document by document
+    // (the figures must then be read again). Keeps track of which customer
+    // each document belongs to.
+    std::optional<QSet<QString>> affectedBy(const acc::AccountingDB &db, const acc::BooksChange &change);
+    // Whether the change wrote any collection the figures are read from.
+    static bool concerns(const acc::BooksChange &change);
+    // Reads the figures of these customers again.
+    void refresh(const acc::AccountingDB &db, const QSet<QString> &customers);
 
+    // Sizes of the collections the figures were read from, to tell a
+    // change that was never announced (a reload of the books).
+    QList<qsizetype> signature(const acc::AccountingDB &db) const;
+    QList<qsizetype> readAt;
+
+private:
     struct Figures
     {
         js::Value lastDate;
@@ -51,8 +71,12 @@ private:
         double total = 0;
         double debt = 0;
     };
+    static void addSale(Figures &f, const js::Record &sale);
+
+    js::Value pharmacyId_;
     QHash<QString, Figures> byId_;
-    std::shared_ptr<const acc::PartyLedger> ledger_;
+    // storage key -> document id -> the customer (id text) it belongs to
+    QHash<QString, QHash<QString, QString>> owners_;
 };
 
 class CustomerRows

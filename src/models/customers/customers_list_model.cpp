@@ -4,6 +4,7 @@
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "models/customers/customer_figures.h"
 #include "models/shell/contact_rows.h"
 
 #include <QUrl>
@@ -38,7 +39,7 @@ CustomersListModel::View CustomersListModel::view()
 {
     const AccountingDB &db = AccountingDB::instance();
     if (!books_)
-        books_ = std::make_shared<CustomerBooks>(db, pharmacyId_);
+        books_ = CustomerFigures::instance().books(pharmacyId_);
     const QString q = search.toLower();
     js::List customers;
     for (const js::Value &v : db.getCustomers(pharmacyId_)) {
@@ -83,7 +84,7 @@ QList<StatTile> CustomerDebtsModel::tiles() const
 {
     const AccountingDB &db = AccountingDB::instance();
     const js::List customers = db.getCustomers(pharmacyId_);
-    return CustomerRows::stats(CustomerBooks(db, pharmacyId_).rowsOf(customers), customers.size());
+    return CustomerRows::stats(CustomerFigures::instance().books(pharmacyId_)->rowsOf(customers), customers.size());
 }
 
 js::List CustomerDebtsModel::debtors(const QString &query) const
@@ -91,7 +92,8 @@ js::List CustomerDebtsModel::debtors(const QString &query) const
     const AccountingDB &db = AccountingDB::instance();
     js::List out;
     for (const CustomerRow &r :
-         CustomerRows::debtors(CustomerBooks(db, pharmacyId_).rowsOf(db.getCustomers(pharmacyId_)), query)) {
+         CustomerRows::debtors(CustomerFigures::instance().books(pharmacyId_)->rowsOf(db.getCustomers(pharmacyId_)),
+                               query)) {
         js::Record item;
         item.insert("c"_L1, r.c);
         item.insert("debt"_L1, r.debt);

@@ -29,7 +29,8 @@ public:
     // The search text as typed (not trimmed: a trailing blank counts).
     QString search;
 
-    // Reads the books again at the next view().
+    // Takes the kept figures afresh at the next view() (they follow the
+    // books' changes; see CustomerFigures).
     void invalidate() { books_.reset(); }
 
     struct View

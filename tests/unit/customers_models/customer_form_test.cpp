@@ -21,7 +21,7 @@ Record serverCustomerAnswer()
                    "created_at":"2026-03-20T08:00:00.000Z"}})");
 }
 
-class CustomerFormTest : public AccountsTest
+class CustomerFormTest : public CustomersTest
 {
 protected:
     void bindRemote()

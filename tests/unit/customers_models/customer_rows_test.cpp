@@ -1,6 +1,7 @@
 #include "customers_fixture.h"
 
 #include "models/customers/customer_rows.h"
+#include "models/customers/customer_payment_form.h"
 #include "models/customers/customers_list_model.h"
 
 using namespace vamlor;
@@ -37,7 +38,7 @@ struct RowCase {
     QString oldestUnpaid;
 };
 
-class CustomerRowsCases : public AccountsTest, public ::testing::WithParamInterface<RowCase> {};
+class CustomerRowsCases : public CustomersTest, public ::testing::WithParamInterface<RowCase> {};
 
 TEST_P(CustomerRowsCases, CountTheCustomersSalesWhateverTheFormOfTheId)
 {
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"oldest_unpaid_is_the_earliest_recorded", 3, 2, 600, 500, day(4), day(5)}),
     vamlor::test::CaseName());
 
-TEST_F(AccountsTest, CustomerTilesAndDebtorsOrder)
+TEST_F(CustomersTest, CustomerTilesAndDebtorsOrder)
 {
     rowsBooks();
     const QList<CustomerRow> rows = models::CustomerBooks(db(), kPid).rowsOf(db().getCustomers(kPid));
@@ -86,7 +87,7 @@ TEST_F(AccountsTest, CustomerTilesAndDebtorsOrder)
     EXPECT_TRUE(CustomerRows::debtors(rows, QStringLiteral("لينا")).isEmpty());
 }
 
-TEST_F(AccountsTest, CustomerListSearchFilterAndRoute)
+TEST_F(CustomersTest, CustomerListSearchFilterAndRoute)
 {
     rowsBooks();
     struct Case {
@@ -126,7 +127,7 @@ TEST_F(AccountsTest, CustomerListSearchFilterAndRoute)
               QStringLiteral("/app/customer-profile?id=a%20b%26c"));
 }
 
-TEST_F(AccountsTest, DebtorsListAndCallLink)
+TEST_F(CustomersTest, DebtorsListAndCallLink)
 {
     rowsBooks();
     const models::CustomerDebtsModel model(kPid);
@@ -145,6 +146,68 @@ TEST_F(AccountsTest, DebtorsListAndCallLink)
             models::CustomerDebtsModel::callUrl(customerRecord(Value(1), QStringLiteral("x"), QString::fromUtf8(c.phone)));
         EXPECT_EQ(url ? url->toString() : QString(), QString::fromUtf8(c.url)) << c.phone;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The kept figures follow every kind of change of the books and end where a
+// fresh reading of them ends.
+TEST_F(CustomersTest, KeptFiguresFollowTheBooks)
+{
+    rowsBooks();
+    const Value pid = kPid;
+    auto rowsNow = [&] {
+        return models::CustomerFigures::instance().books(pid)->rowsOf(db().getCustomers(pid));
+    };
+    auto expectFresh = [&](const char *step) {
+        const QList<CustomerRow> kept = rowsNow();
+        const QList<CustomerRow> fresh = models::CustomerBooks(db(), pid).rowsOf(db().getCustomers(pid));
+        ASSERT_EQ(kept.size(), fresh.size());
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            SCOPED_TRACE(std::string(step) + " / " + js::jsStr(kept.at(i).c.value(QStringLiteral("name"))).toStdString());
+            EXPECT_DOUBLE_EQ(kept.at(i).debt, fresh.at(i).debt);
+            EXPECT_EQ(kept.at(i).salesCount, fresh.at(i).salesCount);
+            EXPECT_DOUBLE_EQ(kept.at(i).salesTotal, fresh.at(i).salesTotal);
+            EXPECT_EQ(kept.at(i).lastDate, fresh.at(i).lastDate);
+            EXPECT_EQ(kept.at(i).oldestUnpaidDate, fresh.at(i).oldestUnpaidDate);
+        }
+    };
+    EXPECT_DOUBLE_EQ(rowsNow().at(0).debt, 500);
+
+    // A payment, a sale on account through the store, a return, a voucher.
+    ASSERT_TRUE(models::CustomerPaymentForm::pay(pid, Value(42), QStringLiteral("200"), QStringLiteral("نقدي"), {}, {}));
+    EXPECT_DOUBLE_EQ(rowsNow().at(0).debt, 300);
+    expectFresh("payment");
+    Record sale = rec(R"x({"pharmacyId":7,"customerId":"c3","totalAmount":250,"paidAmount":50,"items":[],
+                         "paymentMethod":"دين (آجل)"})x");
+    const Record added = db().addSale(sale);
+    ASSERT_TRUE(added.value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(rowsNow().at(2).salesCount, 1);
+    EXPECT_DOUBLE_EQ(rowsNow().at(2).debt, 200);
+    expectFresh("sale");
+    const Value saleId = added.value(QStringLiteral("sale")).toMap().value(QStringLiteral("id"));
+    Record ret = rec(R"({"pharmacyId":7,"customerId":"c3","totalAmount":100,"items":[]})");
+    ret.insert(QStringLiteral("saleId"), saleId);
+    db().addSalesReturn(ret);
+    EXPECT_DOUBLE_EQ(rowsNow().at(2).debt, 100);
+    expectFresh("return");
+    // The sale moves to another customer, then goes.
+    Record moved;
+    moved.insert(QStringLiteral("customerId"), QStringLiteral("c2"));
+    ASSERT_TRUE(db().updateSale(saleId, moved).has_value());
+    expectFresh("sale moved");
+    {
+        AccountingDB::Operation op(db());
+        db().accRemove(AccountingDB::kSalesReturns(), db().getSalesReturns(pid).at(0).toMap().value(QStringLiteral("id")));
+        db().accRemove(AccountingDB::kSales(), saleId);
+    }
+    expectFresh("sale removed");
+    // A change the notices never told (a reload of the books) is seen too.
+    db().onCommitted = nullptr;
+    addCustomerSale("s9", day(9), 90, 0, Value(QStringLiteral("c3")));
+    expectFresh("unannounced");
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 
 #include "unit/acc/sales/accounts_fixture.h"
 
+#include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
+#include "models/customers/customer_figures.h"
+#include "models/customers/customer_rows.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 
@@ -39,5 +42,24 @@ inline void addCustomerSale(const char *id, const QString &date, double total, d
 {
     add(AccountingDB::kSales(), invoice(id, date, total, paid, "customerId", customer));
 }
+
+// The store's committed changes reach the pages' kept figures as they do in
+// the program; what one test read is forgotten before the next.
+class CustomersTest : public AccountsTest
+{
+protected:
+    void SetUp() override
+    {
+        AccountsTest::SetUp();
+        models::CustomerFigures::instance().forget();
+        db().onCommitted = [](const acc::BooksChange &c) { acc::AccNotifiers::instance().tellBooksChanged(c); };
+    }
+    void TearDown() override
+    {
+        db().onCommitted = nullptr;
+        models::CustomerFigures::instance().forget();
+        AccountsTest::TearDown();
+    }
+};
 
 } // namespace vamlor::test::customers

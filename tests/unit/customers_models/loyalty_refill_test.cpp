@@ -37,7 +37,7 @@ QStringList namesOf(const List &list)
     return out;
 }
 
-TEST_F(AccountsTest, LoyaltyFieldsTilesAndBalances)
+TEST_F(CustomersTest, LoyaltyFieldsTilesAndBalances)
 {
     loyaltyBooks(js::jsUndefined());
     LoyaltyModel model(kPid);
@@ -74,7 +74,7 @@ struct RedeemCase {
     qint64 balanceAfter;
 };
 
-class LoyaltyRedeem : public AccountsTest, public ::testing::WithParamInterface<RedeemCase> {};
+class LoyaltyRedeem : public CustomersTest, public ::testing::WithParamInterface<RedeemCase> {};
 
 TEST_P(LoyaltyRedeem, PreviewAndStoreDecide)
 {
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                    12}),
     vamlor::test::CaseName());
 
-TEST_F(AccountsTest, LoyaltyRedeemWithoutPointsAndTheLog)
+TEST_F(CustomersTest, LoyaltyRedeemWithoutPointsAndTheLog)
 {
     loyaltyBooks(Value(0.5));
     LoyaltyModel model(kPid);
@@ -139,7 +139,7 @@ void addReminder(const Record &r)
     add(AccountingDB::kRefill(), r);
 }
 
-TEST_F(AccountsTest, ReminderDueRules)
+TEST_F(CustomersTest, ReminderDueRules)
 {
     // A reminder made from a sale keeps the sale's time of day: due from the
     // start of the day after; a manual one (local midnight) on its day.
@@ -166,7 +166,7 @@ struct FilterCase {
     const char *ids;
 };
 
-class ReminderFilters : public AccountsTest, public ::testing::WithParamInterface<FilterCase> {};
+class ReminderFilters : public CustomersTest, public ::testing::WithParamInterface<FilterCase> {};
 
 TEST_P(ReminderFilters, KeepAndOrder)
 {
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"only_from", "all", "", "", "any", "2026-03-06", "", "rm,rs"}),
     vamlor::test::CaseName());
 
-TEST_F(AccountsTest, WhatsappIsMarkedSentOnlyWhenTheChatOpened)
+TEST_F(CustomersTest, WhatsappIsMarkedSentOnlyWhenTheChatOpened)
 {
     addReminder(reminderRecord("r1", Value(42), localIso(2026, 3, 20)));
     const RefillRemindersModel model(kPid);
@@ -257,7 +257,7 @@ TEST_F(AccountsTest, WhatsappIsMarkedSentOnlyWhenTheChatOpened)
               Value(nullptr));
 }
 
-TEST_F(AccountsTest, ManualReminder)
+TEST_F(CustomersTest, ManualReminder)
 {
     const RefillRemindersModel model(kPid);
     EXPECT_EQ(model.canAddManual().msg(), QStringLiteral("أضف عميلاً أولاً من قائمة العملاء"));

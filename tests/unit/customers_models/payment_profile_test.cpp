@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AmountCase{"blanks_around", " 1250.5 ", 1250.5}),
     vamlor::test::CaseName());
 
-TEST_F(AccountsTest, PaymentDayIsStoredAtMidnightUtcAndEmptyIsNow)
+TEST_F(CustomersTest, PaymentDayIsStoredAtMidnightUtcAndEmptyIsNow)
 {
     EXPECT_EQ(CustomerPaymentForm::storedDate(QStringLiteral("2026-03-20")), QStringLiteral("2026-03-20T00:00:00.000Z"));
     EXPECT_EQ(CustomerPaymentForm::storedDate(QString()), AccountingDB::iso());
@@ -54,7 +54,7 @@ TEST_F(AccountsTest, PaymentDayIsStoredAtMidnightUtcAndEmptyIsNow)
     EXPECT_EQ(CustomerPaymentForm::initialAmount(0), QStringLiteral("0.00"));
 }
 
-TEST_F(AccountsTest, PaymentLowersTheDebtAndOverpaymentLeavesNone)
+TEST_F(CustomersTest, PaymentLowersTheDebtAndOverpaymentLeavesNone)
 {
     addCustomers({customerRecord(Value(42), QStringLiteral("سامي"))});
     addCustomerSale("s1", day(2), 1000, 0, Value(QStringLiteral("42")));
@@ -72,7 +72,7 @@ TEST_F(AccountsTest, PaymentLowersTheDebtAndOverpaymentLeavesNone)
     EXPECT_DOUBLE_EQ(db().customerDebt(kPid, Value(42)), 0);
 }
 
-TEST_F(AccountsTest, ProfileOfACustomerFoundByTheRouteText)
+TEST_F(CustomersTest, ProfileOfACustomerFoundByTheRouteText)
 {
     addCustomers({customerRecord(Value(42), QStringLiteral("سامي"), QStringLiteral("0933")),
                   customerRecord(Value(QStringLiteral("c2")), QStringLiteral("لينا"))});
@@ -110,7 +110,7 @@ TEST_F(AccountsTest, ProfileOfACustomerFoundByTheRouteText)
     EXPECT_EQ(kinds, (QStringList{QStringLiteral("sale"), QStringLiteral("sale"), QStringLiteral("customerPayment")}));
 }
 
-TEST_F(AccountsTest, ProfileWithoutACustomer)
+TEST_F(CustomersTest, ProfileWithoutACustomer)
 {
     addCustomers({customerRecord(Value(42), QStringLiteral("سامي"))});
     for (const QString &id : {QString(), QStringLiteral("999")}) {

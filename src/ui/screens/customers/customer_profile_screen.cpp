@@ -43,6 +43,12 @@ using models::ToastKind;
 
 namespace {
 
+CustomerProfileScreen::DocumentOpener &documentOpener()
+{
+    static CustomerProfileScreen::DocumentOpener opener;
+    return opener;
+}
+
 QCoro::Task<ListPage> statementPage(js::List rows, js::Record params)
 {
     co_return ListPage::local(rows, params);
@@ -75,12 +81,17 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     auto *grid = new QGridLayout(card);
     grid->setHorizontalSpacing(px(10));
     grid->setVerticalSpacing(px(8));
-    auto *avatar = new QLabel(u"👤"_s, card);
+    // The round picture stands in a box as wide as the customer select.
+    auto *avatarBox = new QWidget(card);
+    auto *avatarRow = new QHBoxLayout(avatarBox);
+    avatarRow->setContentsMargins(0, 0, 0, 0);
+    auto *avatar = new QLabel(u"👤"_s, avatarBox);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(px(70), px(70));
     avatar->setStyleSheet(u"background: #E3F2FD; border-radius: %1px;"_s.arg(px(35)));
     avatar->setFont(appFont(28));
-    grid->addWidget(avatar, 0, 0);
+    avatarRow->addWidget(avatar, 0, Qt::AlignCenter);
+    grid->addWidget(avatarBox, 0, 0);
     grid->addWidget(readOnly(u"الاسم:"_s, &name_), 0, 1);
     grid->addWidget(readOnly(u"الجوال:"_s, &phone_), 0, 2);
     grid->addWidget(readOnly(u"البريد:"_s, &email_), 0, 3);
@@ -100,7 +111,7 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
             longest = l;
     const int w = std::max(px(70), int(QFontMetricsF(appFont(14)).horizontalAdvance(longest)) + px(40));
     picker_->setFixedWidth(w);
-    avatar->setFixedWidth(std::max(px(70), w));
+    avatarBox->setFixedWidth(std::max(px(70), w));
     grid->addWidget(new KvField(u"اختر عميلاً:"_s, picker_), 1, 0);
     grid->addWidget(readOnly(u"العنوان:"_s, &address_), 1, 1);
     grid->addWidget(readOnly(u"تاريخ التسجيل:"_s, &registered_), 1, 2);
@@ -168,7 +179,9 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
                        KvColumn{u"البيان"_s, 1, false, false, {}}, KvColumn{u"مدين"_s, 1, true, false, 110},
                        KvColumn{u"دائن"_s, 1, true, false, 110}, KvColumn{u"الرصيد"_s, 1, true, false, 110},
                        KvColumn{u"تفاصيل"_s, 1, false, true, 120}});
-    list_->setRowBuilder([](const js::Value &item) {
+    const QPointer<CustomerProfileScreen> self = this;
+    const js::Value pid = pid_;
+    list_->setRowBuilder([self, pid](const js::Value &item) {
         const js::Record r = item.toMap();
         KvGridRow row;
         row.append(KvGridCell(js::shortDate(r.value("date"_L1))));
@@ -184,15 +197,18 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
         row.append(KvGridCell(format::money(r.value("credit"_L1))));
         row.append(KvGridCell(format::money(r.value("balance"_L1))));
         if (CustomerProfileModel::hasDetails(r)) {
-            // The document views belong to the sales pages; the button names
-            // the document until they open it from here.
-            const QString ref = js::jsStr(r.value("ref"_L1));
             row.append(KvGridCell::widget(u"details:"_s + js::jsStr(r.value("id"_L1)),
-                                          [ref](QWidget *parent) -> QWidget * {
+                                          [self, pid, r](QWidget *parent) -> QWidget * {
                                               auto *b = new KvButton(u"عرض التفاصيل"_s, parent);
                                               b->setColor(KvBtnColor::ghost);
                                               b->setSmall(true);
-                                              b->setTooltipText(ref);
+                                              b->setOnPressed([self, pid, r] {
+                                                  if (self && documentOpener())
+                                                      documentOpener()(self, pid, r, [self] {
+                                                          if (self)
+                                                              self->render();
+                                                      });
+                                              });
                                               return b;
                                           }));
         } else {
@@ -210,6 +226,11 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
                     render();
             });
     render();
+}
+
+void CustomerProfileScreen::setDocumentOpener(DocumentOpener opener)
+{
+    documentOpener() = std::move(opener);
 }
 
 void CustomerProfileScreen::render()

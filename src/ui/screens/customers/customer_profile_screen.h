@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace vamlor::ui {
 
 class KvDateInput;
@@ -27,6 +29,14 @@ public:
     // Card and tiles from the books, then the statement's current page.
     void render();
     void recordPayment();
+
+    // Opens the document of a statement row ("sale", "salesReturn",
+    // "customerPayment": its id and kind are in the row). The views of
+    // sales documents set it when their routes are registered; onChanged
+    // redraws the profile after a change made from the view.
+    using DocumentOpener = std::function<void(QWidget *context, const js::Value &pharmacyId, const js::Record &row,
+                                              std::function<void()> onChanged)>;
+    static void setDocumentOpener(DocumentOpener opener);
 
     models::CustomerProfileModel &model() { return model_; }
     StatTilesView *tiles() const { return tiles_; }

@@ -109,14 +109,18 @@ RefillRemindersScreen::RefillRemindersScreen(js::Value pharmacyId, QWidget *pare
     auto *flow = new KvFlowLayout(controls);
     search_ = new KvInput;
     search_->setHint(u"🔍 اسم العميل أو الدواء..."_s);
+    search_->setFixedWidth(px(220));
     flow->addWidget(new KvField(u"بحث:"_s, search_));
     status_ = new KvSelect;
     status_->setOptions(optionsOf(RefillRemindersModel::statusOptions()));
+    status_->setWidth(120);
     flow->addWidget(new KvField(u"الحالة:"_s, status_));
     customer_ = new KvSelect;
+    customer_->setWidth(170);
     flow->addWidget(new KvField(u"العميل:"_s, customer_));
     dateField_ = new KvSelect;
     dateField_->setOptions(optionsOf(RefillRemindersModel::dateFieldOptions()));
+    dateField_->setWidth(KvSelect::naturalWidth({u"تاريخ الانتهاء المتوقع"_s}));
     flow->addWidget(new KvField(u"التاريخ حسب:"_s, dateField_));
     from_ = new KvDateInput;
     flow->addWidget(new KvField(u"من تاريخ:"_s, from_));

@@ -372,3 +372,22 @@ TEST_F(AccountsTest, CounterSalesCountOnACustomerWithANumericId)
     addSale(foreign);
     EXPECT_DOUBLE_EQ(db().customerDebt(kPid, Value(42)), 250);
 }
+
+// One customer's sales, found by the text of his id in either form, stored
+// order, the pharmacy's only.
+TEST_F(AccountsTest, CustomerSalesByIdText)
+{
+    addSale(sale("s1", day(1), 10, 0, Value(42)));
+    addSale(sale("s2", day(2), 20, 0, Value(QStringLiteral("42"))));
+    addSale(sale("s3", day(3), 30, 0, Value(QStringLiteral("43"))));
+    Record foreign = sale("s4", day(4), 40, 0, Value(42));
+    foreign.insert(QStringLiteral("pharmacyId"), 8);
+    addSale(foreign);
+    for (const Value &id : {Value(42), Value(QStringLiteral("42"))}) {
+        QStringList ids;
+        for (const Value &v : db().getCustomerSales(kPid, id))
+            ids.append(js::jsStr(v.toMap().value(QStringLiteral("id"))));
+        EXPECT_EQ(ids, (QStringList{QStringLiteral("s2"), QStringLiteral("s1")}));
+    }
+    EXPECT_TRUE(db().getCustomerSales(kPid, Value(nullptr)).isEmpty());
+}
