@@ -369,7 +369,11 @@ PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmac
         if (refs.contains(ref))
             entriesByRef_[ref].append(v);
     };
-    if (indexed) {
+    // A few documents' postings are found through the journal's lookup by
+    // reference rather than by walking the journal.
+    const qsizetype journalSize = db.accReadAll(AccountingDB::kJournal()).size();
+    if (indexed || (info.customers && refs.size() * 8 < journalSize)) {
+        definePartyIndexes();
         for (const QString &ref : std::as_const(refs))
             for (const Value &v : db.accLookup(AccountingDB::kJournal(), journalRefIndexName(), ref))
                 keep(v);
@@ -415,19 +419,22 @@ double PartyLedger::returnToLedger(const Record &ret) const
                                     : db_.purchaseReturnToAP(pharmacyId_, ret, entries);
 }
 
-PartyLedger::List PartyLedger::statement(const Value &partyId) const
+std::vector<PartyLedger::Line> PartyLedger::lines(const Value &partyId) const
 {
+    std::vector<Line> rows;
     const Bucket *bucket = bucketOf(partyId);
     if (!bucket)
-        return {};
+        return rows;
     const SideInfo &info = infoOf(side_);
     const Labels &labels = labelsOf(side_);
-    const RowMaker row{info.customers};
     const Value empty{QString()};
     const Value ledgerAccount(AccountingDB::acc(info.ledgerKey));
     const Value creditSale(u"دين (آجل)"_s);
+    auto row = [&rows](const Value &date, const QString &type, const char *kind, const Value &id, const Value &ref,
+                       double up, double down, const Value &note, int items = -1) {
+        rows.push_back(Line{date, type, kind, id, ref, up, down, note, items});
+    };
 
-    List rows;
     for (const Value &v : exactParty(info, bucket->documents, partyId)) {
         const Record d = v.toMap();
         const Value date = d.value("date"_L1);
@@ -437,12 +444,11 @@ PartyLedger::List PartyLedger::statement(const Value &partyId) const
         const double total = amountOf(d.value("totalAmount"_L1));
         const double paid = jsMin(amountOf(d.value("paidAmount"_L1)), total);
         const Value items = d.value("items"_L1);
-        const QString note = QString::number(items.isArray() ? items.toArray().size() : 0) + u" صنف"_s;
         const QString &type =
             info.customers && d.value("paymentMethod"_L1) == creditSale ? labels.documentCredit : labels.document;
-        rows.append(row(date, type, "sale", id, ref, total, 0, note));
+        row(date, type, "sale", id, ref, total, 0, Value(), int(items.isArray() ? items.toArray().size() : 0));
         if (paid > 0)
-            rows.append(row(date, labels.documentPaid, "saleCashPortion", id, ref, 0, paid, labels.paidNote));
+            row(date, labels.documentPaid, "saleCashPortion", id, ref, 0, paid, labels.paidNote);
     }
 
     const List returns =
@@ -455,17 +461,17 @@ PartyLedger::List PartyLedger::statement(const Value &partyId) const
         const Value ref = !info.customers && given(invoiceNo) ? invoiceNo : id;
         const double total = amountOf(r.value("totalAmount"_L1));
         const double toLedger = jsMin(total, returnToLedger(r));
-        rows.append(row(date, labels.returned, "salesReturn", id, ref, 0, total, noteOr(r.value("reason"_L1), empty)));
+        row(date, labels.returned, "salesReturn", id, ref, 0, total, noteOr(r.value("reason"_L1), empty));
         if (total - toLedger > 0.005)
-            rows.append(row(date, labels.refund, "salesReturnCash", id, ref, total - toLedger, 0, labels.refundNote));
+            row(date, labels.refund, "salesReturnCash", id, ref, total - toLedger, 0, labels.refundNote);
     }
 
     for (const Value &v : exactParty(info, bucket->payments, partyId)) {
         const Record p = v.toMap();
         const Value date = p.value("date"_L1);
         const Value id = p.value("id"_L1);
-        rows.append(row(date, labels.payment, "customerPayment", id, id, 0, amountOf(p.value("amount"_L1)),
-                        noteOr(p.value("note"_L1), empty)));
+        row(date, labels.payment, "customerPayment", id, id, 0, amountOf(p.value("amount"_L1)),
+            noteOr(p.value("note"_L1), empty));
         for (const Value &e : entriesFor(id, kFxSettlement)) {
             for (const Value &l : e.toMap().value("lines"_L1).toArray()) {
                 const Record line = l.toMap();
@@ -477,9 +483,9 @@ PartyLedger::List PartyLedger::statement(const Value &partyId) const
                 const double up = info.customers ? debit : credit;
                 const double down = info.customers ? credit : debit;
                 if (up > 0)
-                    rows.append(row(date, labels.fx, "fx", id, id, up, 0, labels.fxUpNote));
+                    row(date, labels.fx, "fx", id, id, up, 0, labels.fxUpNote);
                 if (down > 0)
-                    rows.append(row(date, labels.fx, "fx", id, id, 0, down, labels.fxDownNote));
+                    row(date, labels.fx, "fx", id, id, 0, down, labels.fxDownNote);
             }
         }
     }
@@ -489,18 +495,24 @@ PartyLedger::List PartyLedger::statement(const Value &partyId) const
         const Value id = vr.value("id"_L1);
         const Value voucherNo = vr.value("voucherNo"_L1);
         const Value note = noteOr(vr.value("note"_L1), noteOr(vr.value("method"_L1), empty));
-        rows.append(row(vr.value("date"_L1), labels.voucher, "receiptVoucher", id, given(voucherNo) ? voucherNo : id,
-                        0, amountOf(vr.value("amountSYP"_L1)), note));
+        row(vr.value("date"_L1), labels.voucher, "receiptVoucher", id, given(voucherNo) ? voucherNo : id, 0,
+            amountOf(vr.value("amountSYP"_L1)), note);
     }
+    return rows;
+}
 
-    const List ordered = sortedByDateAsc(rows);
-    const QLatin1StringView upField = info.customers ? "debit"_L1 : "credit"_L1;
-    const QLatin1StringView downField = info.customers ? "credit"_L1 : "debit"_L1;
+PartyLedger::List PartyLedger::statement(const Value &partyId) const
+{
+    const std::vector<Line> rows = lines(partyId);
+    const RowMaker row{infoOf(side_).customers};
     List out;
     double balance = 0;
-    for (const Value &v : ordered) {
-        Record r = v.toMap();
-        balance = records::round2(balance + js::nb(r.value(upField)) - js::nb(r.value(downField)));
+    for (const qsizetype i : dateOrder(rows)) {
+        const Line &l = rows[size_t(i)];
+        const Value note =
+            l.items >= 0 ? Value(QString(QString::number(l.items) + u" صنف"_s)) : l.note;
+        Record r = row(l.date, l.type, l.kind, l.id, l.ref, l.up, l.down, note);
+        balance = records::round2(balance + js::nb(AccountingDB::jn(l.up)) - js::nb(AccountingDB::jn(l.down)));
         r.insert("balance"_L1, AccountingDB::jn(balance));
         out.append(r);
     }
@@ -509,8 +521,38 @@ PartyLedger::List PartyLedger::statement(const Value &partyId) const
 
 double PartyLedger::balance(const Value &partyId) const
 {
-    const List rows = statement(partyId);
-    return rows.isEmpty() ? 0 : js::nb(rows.last().toMap().value("balance"_L1));
+    // The statement's running balance, without making its rows.
+    const std::vector<Line> rows = lines(partyId);
+    double balance = 0;
+    for (const qsizetype i : dateOrder(rows))
+        balance = records::round2(balance + js::nb(AccountingDB::jn(rows[size_t(i)].up))
+                                  - js::nb(AccountingDB::jn(rows[size_t(i)].down)));
+    return js::nb(AccountingDB::jn(balance));
+}
+
+QList<qsizetype> PartyLedger::dateOrder(const std::vector<Line> &rows)
+{
+    // Oldest first by date with the store's stable merge sort: equal and
+    // unreadable dates keep the order the rows were made in.
+    std::vector<double> times;
+    times.reserve(rows.size());
+    List order;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        times.push_back(js::jsTime(rows[i].date));
+        order.append(qsizetype(i));
+    }
+    order = AccountingDB::sorted(order, [&times](const Value &a, const Value &b) {
+        const double ta = times[size_t(a.toInteger())];
+        const double tb = times[size_t(b.toInteger())];
+        if (std::isnan(ta) || std::isnan(tb) || ta == tb)
+            return 0;
+        return ta < tb ? -1 : 1;
+    });
+    QList<qsizetype> out;
+    out.reserve(order.size());
+    for (const Value &i : order)
+        out.append(qsizetype(i.toInteger()));
+    return out;
 }
 
 QList<AccountingDB::OpenInvoice> PartyLedger::openInvoices(const Value &partyId) const

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace vamlor::acc {
 
@@ -61,6 +62,24 @@ public:
     static List customerSales(const AccountingDB &db, const Value &pharmacyId, const Value &customerId);
 
 private:
+    // One statement row before it is made a record (the rows of a balance
+    // are never made).
+    struct Line
+    {
+        Value date;
+        QString type;
+        const char *kind;
+        Value id;
+        Value ref;
+        double up;   // raises the balance
+        double down; // lowers it
+        Value note;
+        int items; // a sale's line count, its note; -1 for other rows
+    };
+    std::vector<Line> lines(const Value &partyId) const;
+    // Positions of the rows oldest first (stable; unreadable dates stay).
+    static QList<qsizetype> dateOrder(const std::vector<Line> &rows);
+
     struct Bucket
     {
         List documents;
