@@ -13,6 +13,7 @@
 #include "core/js/js_values.h"
 #include "models/access/current_session.h"
 #include "models/auth/auth_locations.h"
+#include "models/kit/invoice_line.h"
 #include "support/settle.h"
 #include "ui/app/startup.h"
 #include "ui/app/vamlor_app.h"
@@ -23,6 +24,7 @@
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_read_only_input.h"
+#include "ui/kit/kv_select.h"
 #include "ui/platform/url_launcher.h"
 #include "ui/router/router.h"
 #include "ui/screens/auth/auth_routes.h"
@@ -394,6 +396,20 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
         sent = sent || v.toMap().value(QStringLiteral("status")) == js::Value(QStringLiteral("sent"));
     EXPECT_TRUE(sent);
     saveCustomersScreenshot(window, QStringLiteral("refill_reminders_sent"));
+
+    // 8. A manual reminder for him, typed without picking a suggestion.
+    QTest::mouseClick(refills->findChild<KvButton *>(QStringLiteral("manualReminder")), Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return (dialog = topDialog(window)) != nullptr; }, 3000));
+    auto *manual = dialog->findChild<ManualReminderDialog *>();
+    ASSERT_TRUE(manual);
+    manual->customerSelect()->setCurrentValue(js::jsStr(id));
+    Q_EMIT manual->customerSelect()->picked(js::jsStr(id));
+    manual->line()->setText(models::InvoiceLine::Field::Name, QStringLiteral("Panadol Extra"));
+    saveCustomersScreenshot(window, QStringLiteral("refill_manual"));
+    expectCustomerTextsFit(dialog);
+    manual->save();
+    ASSERT_TRUE(test::spinUntil([&] { return !topDialog(window); }, 3000));
+    ASSERT_TRUE(test::spinUntil([&] { return refills->list()->grid()->rowCount() >= 2; }, kLimitMs));
 }
 
 } // namespace
