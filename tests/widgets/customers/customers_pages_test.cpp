@@ -1,5 +1,6 @@
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
+#include "models/customers/customer_figures.h"
 #include "support/acc_store_test.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_grid.h"
@@ -55,6 +56,7 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
+        models::CustomerFigures::instance().forget();
         AccountingDB &store = AccountingDB::instance();
         // The sales are written through the store, so that the pages hear of them.
         store.onCommitted = [](const acc::BooksChange &c) { acc::AccNotifiers::instance().tellBooksChanged(c); };
@@ -66,6 +68,7 @@ protected:
     {
         UrlLauncher::setInstance(nullptr);
         AccountingDB::instance().onCommitted = nullptr;
+        models::CustomerFigures::instance().forget();
         StoreTest::TearDown();
     }
     static void add(const js::Record &customer) { db().accPrepend(AccountingDB::kCustomers(), customer); }
@@ -99,6 +102,11 @@ TEST_F(CustomerPages, ASaleElsewhereUpdatesTheListAndKeepsTheSearch)
     EXPECT_EQ(page.grid()->rows().first().at(4).plainText(), QStringLiteral("1"));
     EXPECT_EQ(page.grid()->rows().first().at(6).plainText(), QStringLiteral("700.00 ل.س"));
     EXPECT_EQ(page.tiles()->values().at(2), QStringLiteral("1"));
+    // An edit of the sale in place (the books keep their sizes) is followed too.
+    js::Record patch;
+    patch.insert(QStringLiteral("totalAmount"), 900);
+    ASSERT_TRUE(db().updateSale(js::Value(QStringLiteral("s1")), patch).has_value());
+    ASSERT_TRUE(waitFor([&] { return page.grid()->rows().first().at(6).plainText() == QStringLiteral("900.00 ل.س"); }));
     // What the user typed stays, with the caret where it was.
     EXPECT_EQ(page.searchField()->text(), QStringLiteral("0933"));
     EXPECT_EQ(page.searchField()->cursorPosition(), 2);

@@ -2,6 +2,7 @@
 
 #include "acc/acc_notifiers.h"
 #include "core/async/detach.h"
+#include "models/customers/customer_figures.h"
 #include "core/js/js_values.h"
 #include "models/kit/list_page.h"
 #include "ui/kit/kv_button.h"
@@ -49,6 +50,8 @@ KvButton *rowButton(const QString &label, KvBtnColor color, std::function<void()
 CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
     : QWidget(parent), pid_(std::move(pharmacyId)), model_(pid_)
 {
+    // The kept figures hear of every change before this page does.
+    (void)models::CustomerFigures::instance();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *workspace = new KvWorkspace(this);

@@ -3,6 +3,7 @@
 #include "acc/accounting_db.h"
 #include "acc/books_change.h"
 #include "models/access/current_session.h"
+#include "models/customers/customer_figures.h"
 #include "models/router/route_match.h"
 #include "ui/router/router.h"
 #include "ui/screens/customers/customer_debts_screen.h"
@@ -28,6 +29,9 @@ bool customerBooksTouched(const acc::BooksChange &change)
 
 void registerCustomersRoutes(Router &router)
 {
+    // Listening from the start, the kept figures follow every change and
+    // hear of it before any page.
+    (void)models::CustomerFigures::instance();
     using models::CurrentSession;
     router.registerRoute(u"/app/customers"_s, [](const models::RouteMatch &m) -> QWidget * {
         return new CustomersScreen(CurrentSession::currentAccPid(), m.argument.value_or(QString()));

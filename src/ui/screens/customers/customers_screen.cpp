@@ -3,6 +3,7 @@
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
 #include "core/async/detach.h"
+#include "models/customers/customer_figures.h"
 #include "core/js/js_values.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_flow_layout.h"
@@ -61,6 +62,8 @@ KvButton *smallButton(const QString &label, KvBtnColor color, std::function<void
 CustomersScreen::CustomersScreen(js::Value pharmacyId, const QString &requestedFilter, QWidget *parent)
     : QWidget(parent), pid_(std::move(pharmacyId)), model_(pid_, requestedFilter)
 {
+    // The kept figures hear of every change before this page does.
+    (void)models::CustomerFigures::instance();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *workspace = new KvWorkspace(this);
