@@ -7,6 +7,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -523,10 +524,12 @@ double PartyLedger::balance(const Value &partyId) const
 {
     // The statement's running balance, without making its rows.
     const std::vector<Line> rows = lines(partyId);
+    auto step = [](double balance, const Line &l) {
+        return records::round2(balance + js::nb(AccountingDB::jn(l.up)) - js::nb(AccountingDB::jn(l.down)));
+    };
     double balance = 0;
     for (const qsizetype i : dateOrder(rows))
-        balance = records::round2(balance + js::nb(AccountingDB::jn(rows[size_t(i)].up))
-                                  - js::nb(AccountingDB::jn(rows[size_t(i)].down)));
+        balance = step(balance, rows[size_t(i)]);
     return js::nb(AccountingDB::jn(balance));
 }
 

@@ -391,3 +391,31 @@ TEST_F(AccountsTest, CustomerSalesByIdText)
     }
     EXPECT_TRUE(db().getCustomerSales(kPid, Value(nullptr)).isEmpty());
 }
+
+// The balance equals the statement's last running balance, with amounts in
+// whole cents (read in any order) and with amounts that round on the way
+// (read in date order), on books whose rows were recorded out of date order.
+TEST_F(AccountsTest, BalanceIsTheStatementsLastBalance)
+{
+    struct Case {
+        const char *name;
+        std::vector<double> amounts; // sales, recorded newest first by date
+        double payment;
+    };
+    for (const Case &c : {Case{"cents", {1000.10, 0.05, 333.33, 12.5, 0.01}, 0.15},
+                          Case{"fractions_of_cents", {0.125, 0.004, 10.0049, 0.0051, 3.3333}, 0.015}}) {
+        SCOPED_TRACE(c.name);
+        AccountsTest::clean();
+        int n = 0;
+        for (const double a : c.amounts) {
+            // Dates out of order, a payment between them.
+            addSale(sale(QByteArray("s" + QByteArray::number(n)).constData(), day(1 + (n * 3) % 5), a, 0));
+            ++n;
+        }
+        addPayment("p1", day(3), c.payment);
+        const List statement = db().customerStatement(kPid, kStatementCust);
+        ASSERT_FALSE(statement.isEmpty());
+        EXPECT_EQ(js::nb(statement.last().toMap().value(QStringLiteral("balance"))),
+                  db().customerBalance(kPid, kStatementCust));
+    }
+}
