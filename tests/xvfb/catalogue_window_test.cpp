@@ -9,6 +9,7 @@
 #include "acc/accounting_db.h"
 #include "cloud_sim.h"
 #include "core/js/js_values.h"
+#include "models/access/current_session.h"
 #include "models/auth/auth_locations.h"
 #include "models/catalogue/catalogue_browser.h"
 #include "models/kit/kv_list_toolbar_controller.h"
@@ -25,6 +26,7 @@
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_mini_tabs.h"
+#include "ui/kit/kv_section.h"
 #include "ui/kit/kv_select.h"
 #include "ui/kit/kv_suggest_anchor.h"
 #include "ui/kit/kv_suggest_item.h"
@@ -175,8 +177,9 @@ void expectShaped(const QFont &font, const QString &text)
 {
     const QFontMetrics m(font);
     for (const QChar c : text) {
-        if (c.script() == QChar::Script_Arabic)
-            EXPECT_TRUE(m.inFontUcs4(c.unicode())) << "no glyph for U+" << std::hex << c.unicode();
+        if (c.script() == QChar::Script_Arabic) {
+            EXPECT_TRUE(m.inFontUcs4(c.unicode())) << "no glyph for U+" << std::hex << int(c.unicode());
+        }
     }
 }
 
@@ -262,7 +265,6 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     CategoryTreePanel *tree = page->treePanel();
     ASSERT_TRUE(test::spinUntil([&] { return tree->rowButton(QStringLiteral("N — الجهاز العصبي")) != nullptr; }, kWaitMs));
     ASSERT_TRUE(test::spinUntil([&] { return list->items().size() == 10; }, kWaitMs));
-    EXPECT_EQ(list->total(), sim_.records(QString(), QString()).size() * 0 + list->total());
     EXPECT_GT(list->total(), 3000);
     shoot(window, QStringLiteral("catalogue_all"));
     expectTextsFitIn(page);
@@ -363,7 +365,6 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     QTest::keyClicks(page->requestAtc(), QStringLiteral("ibupro"));
     KvSuggestItem *suggestion = nullptr;
     ASSERT_TRUE(test::spinUntil([&] {
-        const auto items = page->requestAtcAnchor()->overlay() ? page->requestAtcAnchor()->findChildren<KvSuggestItem *>() : QList<KvSuggestItem *>();
         for (QWidget *w : QApplication::allWidgets())
             if (auto *s = qobject_cast<KvSuggestItem *>(w); s && s->isVisible() && s->text().contains(u"M01AE01"))
                 suggestion = s;
@@ -446,7 +447,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     EXPECT_FALSE(shownPrice.startsWith(u"0.00"));
 
     // Its label, printed to PDF and read back.
-    QPushButton *print = nullptr;
+    KvButton *print = nullptr;
     ASSERT_TRUE(test::spinUntil([&] {
         for (KvButton *b : prep->batchLog()->findChildren<KvButton *>(QStringLiteral("printLabel")))
             if (b->isVisible())

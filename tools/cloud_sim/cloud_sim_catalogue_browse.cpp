@@ -255,7 +255,7 @@ void CloudSim::seedLargeCatalogue(int materialCount, const QString &pictureBase)
                 s5.insert(QStringLiteral("name_ar"), u8(sub.nameAr));
                 s5.insert(QStringLiteral("level"), 5);
                 Record info;
-                info.insert(QStringLiteral("indication"), u8("دواعي استعمال ") + u8(sub.nameAr) + u8(" حسب تشخيص الطبيب."));
+                info.insert(QStringLiteral("indication"), QString(u8("دواعي استعمال ") + u8(sub.nameAr) + u8(" حسب تشخيص الطبيب.")));
                 info.insert(QStringLiteral("dosage"), u8("الجرعة المعتادة حسب العمر والوزن وتعليمات الطبيب."));
                 info.insert(QStringLiteral("side_effects"), u8("قد تظهر أعراض جانبية خفيفة؛ راجع الطبيب عند ظهور تحسس."));
                 info.insert(QStringLiteral("mechanism"), QString());
@@ -314,11 +314,11 @@ void CloudSim::seedLargeCatalogue(int materialCount, const QString &pictureBase)
             const Leaf &leaf = leaves.at(rnd.below(int(leaves.size())));
             const SubstanceSeed &sub = leaf.seed->substances.at(rnd.below(int(leaf.seed->substances.size())));
             const int strength = (1 + rnd.below(20)) * 25;
-            m.insert(QStringLiteral("name"), arabic + u' ' + QString::number(strength) + u8(" ملغ"));
-            m.insert(QStringLiteral("name_en"), latin + u' ' + QString::number(strength) + QStringLiteral(" mg"));
+            m.insert(QStringLiteral("name"), QString(arabic + u' ' + QString::number(strength) + u8(" ملغ")));
+            m.insert(QStringLiteral("name_en"), QString(latin + u' ' + QString::number(strength) + QStringLiteral(" mg")));
             m.insert(QStringLiteral("generic_name"), u8(sub.nameEn));
             m.insert(QStringLiteral("type"), QStringLiteral("drug"));
-            m.insert(QStringLiteral("strength"), QString::number(strength) + QStringLiteral("mg"));
+            m.insert(QStringLiteral("strength"), QString(QString::number(strength) + QStringLiteral("mg")));
             m.insert(QStringLiteral("category_id"), leaf.id);
             m.insert(QStringLiteral("atc_code"), u8(sub.code));
             m.insert(QStringLiteral("active_ingredient"), u8(sub.nameEn));
@@ -332,7 +332,7 @@ void CloudSim::seedLargeCatalogue(int materialCount, const QString &pictureBase)
             m.insert(QStringLiteral("active_ingredients"), ings);
         } else {
             const auto &[leafId, products] = nonDrugLeaves.at(i % nonDrugLeaves.size());
-            m.insert(QStringLiteral("name"), u8(products.at(rnd.below(int(products.size())))) + u' ' + arabic);
+            m.insert(QStringLiteral("name"), QString(u8(products.at(rnd.below(int(products.size())))) + u' ' + arabic));
             m.insert(QStringLiteral("name_en"), latin);
             m.insert(QStringLiteral("generic_name"), QString());
             m.insert(QStringLiteral("type"), QStringLiteral("cosmetic"));
@@ -353,7 +353,7 @@ void CloudSim::seedLargeCatalogue(int materialCount, const QString &pictureBase)
         m.insert(QStringLiteral("default_sale_price"), rnd.below(10) == 0 ? Value(nullptr) : Value(cost * 13 / 10));
         m.insert(QStringLiteral("units_per_pack"), 1 + rnd.below(30));
         m.insert(QStringLiteral("image_url"), !pictureBase.isEmpty() && i % 7 == 0
-                                                  ? pictureBase + QStringLiteral("/media/login-popup.png")
+                                                  ? QString(pictureBase + QStringLiteral("/media/login-popup.png"))
                                                   : QString());
         m.insert(QStringLiteral("status"), QStringLiteral("approved"));
         state_.materials.append(m);
