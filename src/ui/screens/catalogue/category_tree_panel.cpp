@@ -68,6 +68,7 @@ CategoryTreePanel::CategoryTreePanel(models::CatalogueBrowser *model, QWidget *p
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rowsBox_ = new QWidget;
     rowsLayout_ = new QVBoxLayout(rowsBox_);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);

@@ -157,6 +157,7 @@ MaterialInfoPanel::MaterialInfoPanel(models::CatalogueBrowser *model, QWidget *p
     altScroll->setWidgetResizable(true);
     altScroll->setFrameShape(QFrame::NoFrame);
     altScroll->setMaximumHeight(px(430));
+    altScroll->setMinimumHeight(px(220));
     altScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     alternatives_ = new QWidget;
     altLayout_ = new QVBoxLayout(alternatives_);

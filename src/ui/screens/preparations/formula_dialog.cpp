@@ -192,6 +192,7 @@ QCoro::Task<bool> openFormulaDialog(QWidget *context, js::Value pharmacyId, std:
         auto *steps = new KvTextArea;
         steps->setValue(f.instructions);
         steps->setBoxHeight(60);
+        steps->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         QObject::connect(steps, &QPlainTextEdit::textChanged, steps, [weak, steps] {
             if (auto s = weak.lock())
                 s->form.instructions = steps->toPlainText();
@@ -207,6 +208,7 @@ QCoro::Task<bool> openFormulaDialog(QWidget *context, js::Value pharmacyId, std:
         auto *notes = new KvTextArea;
         notes->setValue(f.notes);
         notes->setBoxHeight(60);
+        notes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         QObject::connect(notes, &QPlainTextEdit::textChanged, notes, [weak, notes] {
             if (auto s = weak.lock())
                 s->form.notes = notes->toPlainText();
