@@ -26,6 +26,17 @@ QString BatchLabel::title(const js::Record &batch)
 
 QString BatchLabel::labelDate(const js::Value &value)
 {
+    // An expiry is kept as a calendar day ("yyyy-MM-dd"). Read as a moment
+    // it would be midnight UTC, and west of Greenwich the label would print
+    // the day before: a calendar day is printed as that day.
+    if (value.isString()) {
+        const QString text = value.toString().trimmed();
+        if (text.size() == 10 && text.at(4) == u'-' && text.at(7) == u'-') {
+            const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+            if (day.isValid())
+                return day.toString(QStringLiteral("dd/MM/yyyy"));
+        }
+    }
     const auto d = js::jsDate(value);
     if (!d || !d->isValid())
         return QStringLiteral("Invalid Date");
@@ -38,7 +49,9 @@ QList<BatchLabel::Line> BatchLabel::lines(const js::Record &b, const QString &ph
     QList<Line> out;
     out.append({K::heading, pharmacyName.isEmpty() ? QStringLiteral("الصيدلية") : pharmacyName, 15, true, true});
     out.append({K::heading, js::escStr(b.value(QStringLiteral("formulaName"))), 15, true, true});
-    out.append({K::divider});
+    Line divider;
+    divider.kind = K::divider;
+    out.append(divider);
     auto row = [&](const QString &label, const QString &value) {
         out.append({K::row, label + QStringLiteral(": ") + value, 12, false, false});
     };
@@ -57,7 +70,10 @@ QList<BatchLabel::Line> BatchLabel::lines(const js::Record &b, const QString &ph
         if (present(v))
             row(label, js::jsStr(v));
     }
-    out.append({K::gap, QString(), 8});
+    Line gap;
+    gap.kind = K::gap;
+    gap.size = 8;
+    out.append(gap);
     out.append({K::warning, warningText(), 12, true, true, 0xFFC0392Bu});
     return out;
 }

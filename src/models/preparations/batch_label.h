@@ -35,7 +35,8 @@ public:
 
     static QString title(const js::Record &batch);
     static QList<Line> lines(const js::Record &batch, const QString &pharmacyName);
-    // dd/MM/yyyy of the local day, "Invalid Date" when unreadable.
+    // dd/MM/yyyy: a calendar day ("yyyy-MM-dd") as that day, a moment as its
+    // local day, "Invalid Date" when unreadable.
     static QString labelDate(const js::Value &value);
     static QString warningText()
     {

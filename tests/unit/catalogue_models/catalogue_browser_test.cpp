@@ -149,6 +149,29 @@ TEST(CatalogueInfoPanel, AMonographOpensOnItsFirstTab)
     EXPECT_NE(b.tabKey(), QStringLiteral("side_effects"));
 }
 
+TEST(CatalogueTreeSearch, SearchesAfterTypingStopsAndPicksASubstance)
+{
+    FakeCatalogue fake;
+    fake.childrenReply = cjson(R"({"results":[{"code":"N02BE01","name":"paracetamol"}]})");
+    CatalogueBrowser b(fake.backend());
+    b.selectCategory(5, QStringLiteral("x"), QStringLiteral("drug"));
+    b.editTreeSearch(QStringLiteral("par"));
+    b.editTreeSearch(QStringLiteral(" para "));
+    EXPECT_FALSE(b.treeSearchResults().has_value());
+    ASSERT_TRUE(test::spinUntil([&] { return b.treeSearchResults().has_value(); }, 2000));
+    ASSERT_EQ(b.treeSearchResults()->size(), 1);
+    b.pickTreeResult(b.treeSearchResults()->first().toMap());
+    EXPECT_FALSE(b.treeSearchResults().has_value());
+    ASSERT_TRUE(b.substance().has_value());
+    EXPECT_EQ(b.substance()->code, QStringLiteral("N02BE01"));
+    EXPECT_FALSE(b.category().has_value());
+    // Clearing the field hides the list at once.
+    b.editTreeSearch(QStringLiteral("para"));
+    ASSERT_TRUE(test::spinUntil([&] { return b.treeSearchResults().has_value(); }, 2000));
+    b.editTreeSearch(QStringLiteral("  "));
+    EXPECT_FALSE(b.treeSearchResults().has_value());
+}
+
 // A write refused while the same write is still under way: a double press
 // sends one request.
 TEST(CatalogueWrites, ASecondPressWhileAWriteRunsSendsNothing)

@@ -9,6 +9,8 @@
 #include "support/acc_store_test.h"
 #include "support/settle.h"
 
+#include <ctime>
+
 
 using namespace vamlor;
 using namespace vamlor::models;
@@ -365,6 +367,29 @@ TEST_F(BatchProducerStore, RefusalsComeAsToasts)
     AccountingDB::instance().deleteFormula(fid());
     p.choosableFormulas();
     EXPECT_TRUE(p.formulaId.isEmpty());
+}
+
+// The label's days do not depend on the time zone: a calendar day prints as
+// itself, a moment as its local day.
+TEST(BatchLabelDates, PrintsACalendarDayAsThatDayInEveryZone)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    for (const char *zone : {"America/New_York", "Asia/Damascus", "Pacific/Auckland"}) {
+        SCOPED_TRACE(zone);
+        qputenv("TZ", zone);
+        tzset();
+        EXPECT_EQ(BatchLabel::labelDate(QStringLiteral("2026-09-06")), QStringLiteral("06/09/2026"));
+        EXPECT_EQ(BatchLabel::labelDate(QStringLiteral("x")), QStringLiteral("Invalid Date"));
+        const qint64 noonUtc = QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+        EXPECT_EQ(BatchLabel::labelDate(js::Value(QDateTime::fromMSecsSinceEpoch(noonUtc, Qt::UTC)
+                                                      .toString(Qt::ISODateWithMs))),
+                  QDateTime::fromMSecsSinceEpoch(noonUtc).date().toString(QStringLiteral("dd/MM/yyyy")));
+    }
+    if (oldTz.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
 }
 
 // --- log and label ---------------------------------------------------------

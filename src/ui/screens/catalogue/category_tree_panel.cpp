@@ -22,6 +22,13 @@ using models::CategoryTreeModel;
 
 namespace {
 
+// A button reads "&" as the mark of a keyboard shortcut; texts from the
+// catalogue are shown as they are.
+QString literal(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
 QString rowStyle(bool selected, bool clickable, bool leftToRight)
 {
     const QString align = leftToRight ? QStringLiteral("left") : QStringLiteral("right");
@@ -187,7 +194,7 @@ void CategoryTreePanel::rebuild()
         const QString text = r.kind == CategoryTreeModel::Row::Kind::leaf && !r.code.isEmpty()
                                  ? r.label + u'(' + r.code + u')'
                                  : r.label;
-        auto *button = new QPushButton(text);
+        auto *button = new QPushButton(literal(text));
         button->setFlat(true);
         button->setProperty("rowLabel", text);
         button->setProperty("arrow", QVariant::fromValue<QWidget *>(arrow));

@@ -278,7 +278,7 @@ void MaterialInfoPanel::refreshOverview()
     if (barcodes.isEmpty())
         codes->addWidget(plain(QStringLiteral("—")));
     for (const QString &code : barcodes) {
-        auto *b = new QPushButton(code);
+        auto *b = new QPushButton(QString(code).replace(u'&', QStringLiteral("&&")));
         b->setFlat(true);
         b->setLayoutDirection(Qt::LeftToRight);
         b->setToolTip(QStringLiteral("اضغط لنسخ الباركود"));
@@ -369,7 +369,7 @@ void MaterialInfoPanel::refreshAlternatives()
                 line += QStringLiteral(" — ") + e.manufacturer;
             v->addWidget(plain(line));
             for (const QString &code : e.barcodes) {
-                auto *b = new QPushButton(code);
+                auto *b = new QPushButton(QString(code).replace(u'&', QStringLiteral("&&")));
                 b->setFlat(true);
                 b->setLayoutDirection(Qt::LeftToRight);
                 b->setToolTip(QStringLiteral("اضغط لنسخ الباركود"));

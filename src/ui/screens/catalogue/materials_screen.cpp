@@ -58,6 +58,13 @@ QLabel *plainText(const QString &text, const QString &style = {})
     return l;
 }
 
+// A button reads "&" as the mark of a keyboard shortcut; texts from the
+// catalogue are shown as they are.
+QString literal(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
 // The name of a list row: a link that opens the material in the panel, by
 // mouse or by Enter.
 class NameLink : public QPushButton
@@ -65,7 +72,7 @@ class NameLink : public QPushButton
 public:
     NameLink(const QString &name, const QString &second, QWidget *parent) : QPushButton(parent)
     {
-        setText(second.isEmpty() ? name : name + u'\n' + second);
+        setText(literal(second.isEmpty() ? name : name + u'\n' + second));
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("عرض معلومات الصنف"));
@@ -398,7 +405,7 @@ void MaterialsScreen::refreshRequest()
     if (ings.isEmpty())
         chips_->addWidget(plainText(QStringLiteral("لا توجد مواد فعالة مضافة"), QStringLiteral("color:#888888;")));
     for (int i = 0; i < ings.size(); ++i) {
-        auto *chip = new QPushButton(models::MaterialRequestForm::chipText(ings.at(i).toMap()) + QStringLiteral("  ✕"));
+        auto *chip = new QPushButton(literal(models::MaterialRequestForm::chipText(ings.at(i).toMap()) + QStringLiteral("  ✕")));
         chip->setToolTip(QStringLiteral("إزالة"));
         chip->setStyleSheet(i == 0 ? QStringLiteral("QPushButton{background:#0D47A1;color:white;border-radius:10px;padding:2px 10px;}")
                                    : QStringLiteral("QPushButton{background:#E3F2FD;color:#0D47A1;border-radius:10px;padding:2px 10px;}"));

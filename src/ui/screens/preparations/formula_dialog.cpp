@@ -67,6 +67,7 @@ void buildRows(const std::shared_ptr<DialogState> &state)
         const FormulaForm::IngredientRow &r = state->form.rows.at(i);
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("ingredientRow"));
+        line->setAttribute(Qt::WA_StyledBackground);
         auto *h = new QHBoxLayout(line);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(px(6));
@@ -221,6 +222,14 @@ QCoro::Task<bool> openFormulaDialog(QWidget *context, js::Value pharmacyId, std:
             if (!s || !dlg)
                 return;
             const auto result = s->form.save(s->pid);
+            // The rows that cannot be stored are marked where they stand.
+            if (s->rowsBox) {
+                const auto lines = s->rowsBox->findChildren<QWidget *>(QStringLiteral("ingredientRow"), Qt::FindDirectChildrenOnly);
+                for (int i = 0; i < lines.size(); ++i)
+                    lines.at(i)->setStyleSheet(result.badRows.contains(i)
+                                                   ? QStringLiteral("#ingredientRow{background:#FFEBEE;border:1px solid #E53935;}")
+                                                   : QString());
+            }
             if (!result.ok()) {
                 kvToast(dlg, *result.refusal, models::ToastKind::error);
                 return;
