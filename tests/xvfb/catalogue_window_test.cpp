@@ -50,6 +50,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
@@ -59,6 +62,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -174,15 +178,47 @@ void expectTextsFitIn(QWidget *root)
     }
 }
 
-// The Arabic text is drawn with joined letters from the application font.
-void expectShaped(const QFont &font, const QString &text)
+// The glyphs the shaper gives a text in a font, in visual order, with the
+// family of each run.
+struct ShapedRun
 {
-    const QFontMetrics m(font);
-    for (const QChar c : text) {
-        if (c.script() == QChar::Script_Arabic) {
-            EXPECT_TRUE(m.inFontUcs4(c.unicode())) << "no glyph for U+" << std::hex << int(c.unicode());
-        }
+    QList<quint32> glyphs;
+    QSet<QString> families;
+};
+
+ShapedRun shapeText(const QFont &font, const QString &text)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    ShapedRun out;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        out.glyphs += run.glyphIndexes();
+        out.families.insert(run.rawFont().familyName());
     }
+    return out;
+}
+
+// An Arabic word takes its joined forms from the application font: the
+// shaped word uses other glyphs than its letters set apart, and none is
+// missing.
+void expectShaped(const QFont &font, const QString &word)
+{
+    SCOPED_TRACE(word.toStdString());
+    const ShapedRun joined = shapeText(font, word);
+    QList<quint32> apart;
+    for (const QChar letter : word)
+        apart += shapeText(font, QString(letter)).glyphs;
+    QList<quint32> a = joined.glyphs;
+    std::sort(a.begin(), a.end());
+    std::sort(apart.begin(), apart.end());
+    EXPECT_NE(a, apart) << "the letters were drawn in their isolated forms";
+    EXPECT_FALSE(joined.glyphs.contains(0u)) << "a letter has no glyph";
+    EXPECT_EQ(joined.families, QSet<QString>{QString::fromLatin1(kAppFontFamily)});
 }
 
 // Types the text as key presses carrying it (Arabic letters have no key code
@@ -344,7 +380,8 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     page->window()->raise();
     shoot(window, QStringLiteral("catalogue_material_panel"));
     expectTextsFitIn(info);
-    expectShaped(info->title()->font(), info->title()->text());
+    expectShaped(info->title()->font(), QStringLiteral("بنادول"));
+    expectShaped(page->listSection()->font(), QStringLiteral("الأدوية"));
 
     // A non-drug material added to a non-drug category.
     QWidget *cosmetics = nullptr;
@@ -360,7 +397,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
         QTest::mouseClick(in, Qt::LeftButton);
         typeText(in, text);
     };
-    typeInto(QStringLiteral("الاسم"), QStringLiteral("كريم ترطيب بالصبار"));
+    typeInto(QStringLiteral("الاسم"), QStringLiteral("كريم ترطيب & صبار"));
     typeInto(QStringLiteral("الباركود"), QStringLiteral("6299990000017"));
     typeInto(QStringLiteral("الشركة المصنّعة"), QStringLiteral("Vamlor Care"));
     typeInto(QStringLiteral("سعر البيع المرجعي"), QStringLiteral("12.5"));
@@ -374,6 +411,21 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     clickOn(save);
     ASSERT_TRUE(test::spinUntil([&] { return topDialog(window) == nullptr; }, kWaitMs));
     ASSERT_TRUE(test::spinUntil([&] { return list->total() == before + 1 && !list->message(); }, kWaitMs));
+    // Found by the list's search; its "&" is shown as it is, not taken as
+    // the mark of a keyboard shortcut.
+    QTest::mouseClick(page->listSearch(), Qt::LeftButton);
+    typeText(page->listSearch(), QStringLiteral("صبار"));
+    QPushButton *added = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+        for (QPushButton *b : page->materialList()->grid()->findChildren<QPushButton *>())
+            if (b->isVisible() && b->text().startsWith(u"كريم ترطيب"))
+                return (added = b) != nullptr;
+        return false;
+    }, kWaitMs));
+    EXPECT_TRUE(added->text().contains(QStringLiteral("&&")));
+    EXPECT_TRUE(QKeySequence::mnemonic(added->text()).isEmpty());
+    shoot(window, QStringLiteral("catalogue_added_material"));
+    page->listSearch()->clear();
 
     // A material request with one active substance.
     clickOn(page->requestSection());
@@ -407,6 +459,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     ASSERT_TRUE(test::spinUntil([&] { return prep->library()->rowCount() > 3; }, kWaitMs));
     shoot(window, QStringLiteral("preparations_library"));
     expectTextsFitIn(prep);
+    expectShaped(prep->library()->font(), QStringLiteral("التركيبة"));
 
     // Edit the first formula: a new name.
     KvIconBtn *edit = nullptr;
