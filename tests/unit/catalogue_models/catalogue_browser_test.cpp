@@ -115,8 +115,11 @@ TEST(CatalogueInfoPanel, OnlyTheLastShownMaterialsAnswersAreApplied)
         "active_ingredients":[{"atc_code":"N02BE01","ingredient_name_en":"Paracetamol"}]})"));
     EXPECT_TRUE(b.medicalStatus().startsWith(QStringLiteral("جارٍ تحميل نشرة \"Paracetamol\"")));
     b.showItem(cjson(R"({"id":2,"type":"cosmetic","name":"كريم"})"));
-    EXPECT_TRUE(test::spinUntil([&] { return fake.alternativesAsked.size() == 1 && fake.monographsAsked.size() == 1; }));
-    test::spinUntil([] { return false; }, 150);
+    EXPECT_EQ(fake.alternativesAsked.size(), 1);
+    EXPECT_EQ(fake.monographsAsked.size(), 1);
+    // Both late answers for the drug have arrived, and were dropped.
+    ASSERT_TRUE(test::spinUntil([&] { return *fake.answered == 2; }));
+    QCoreApplication::processEvents();
     ASSERT_EQ(b.alternatives().entries.size(), 1);
     EXPECT_EQ(b.alternatives().entries.first().text, AlternativesView::notDrugText());
     EXPECT_FALSE(b.monograph().has_value());

@@ -5,6 +5,9 @@
 #include "models/catalogue/catalogue_browser.h"
 
 #include <QList>
+#include <QTimer>
+
+#include <memory>
 #include <QString>
 
 #include <QCoro/QCoroTimer>
@@ -46,12 +49,18 @@ struct FakeCatalogue
     QString token = QStringLiteral("tok");
     int writeDelayMs = 20;
 
-    static QCoro::Task<js::Record> later(js::Record r, int ms, std::optional<api::ApiException> fail = {})
+    // Answers that have arrived (the counter outlives every call).
+    std::shared_ptr<int> answered = std::make_shared<int>(0);
+
+    static QCoro::Task<js::Record> later(js::Record r, int ms, std::optional<api::ApiException> fail = {},
+                                         std::shared_ptr<int> count = {})
     {
         QTimer t;
         t.setSingleShot(true);
         t.start(ms);
         co_await t;
+        if (count)
+            ++*count;
         if (fail)
             throw *fail;
         co_return r;
@@ -66,7 +75,7 @@ struct FakeCatalogue
         };
         b.getAlternatives = [this](QString id) {
             alternativesAsked << id;
-            return later(alternatives.value(id), alternativesDelay.value(id, 1));
+            return later(alternatives.value(id), alternativesDelay.value(id, 1), {}, answered);
         };
         b.loadTree = [this] { return later(treeReply, 1); };
         b.searchAtc = [this](QString) { return later(childrenReply, 1); };
@@ -76,7 +85,7 @@ struct FakeCatalogue
         };
         b.monograph = [this](QString code, QString) {
             monographsAsked << code;
-            return later(monographReply, monographDelay.value(code, 1));
+            return later(monographReply, monographDelay.value(code, 1), {}, answered);
         };
         auto write = [this](js::Record body, QString) {
             writes.append(body);
