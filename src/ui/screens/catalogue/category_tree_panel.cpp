@@ -11,7 +11,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QAbstractButton>
+#include <QPainter>
+#include <QPolygonF>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,22 +31,116 @@ QString literal(QString text)
     return text.replace(u'&', QStringLiteral("&&"));
 }
 
-QString rowStyle(bool selected, bool clickable, bool leftToRight)
+// One line of the tree: its text wraps inside the panel's width instead of
+// being cut, selected rows are filled, hovered and focused rows are tinted.
+class TreeRowButton : public QAbstractButton
 {
-    const QString align = leftToRight ? QStringLiteral("left") : QStringLiteral("right");
-    if (selected)
-        return QStringLiteral("QPushButton{background:#1565C0;color:white;font-weight:bold;border:none;text-align:%1;"
-                              "padding:%2px %3px;}")
-            .arg(align)
-            .arg(px(6))
-            .arg(px(4));
-    return QStringLiteral("QPushButton{background:transparent;color:%1;border:none;text-align:%2;padding:%3px %4px;}"
-                          "QPushButton:hover{background:#E3F2FD;}QPushButton:focus{background:#E3F2FD;}")
-        .arg(clickable ? QStringLiteral("#222222") : QStringLiteral("#888888"))
-        .arg(align)
-        .arg(px(6))
-        .arg(px(4));
-}
+public:
+    TreeRowButton(const QString &text, bool leftToRight, bool selected, bool clickable)
+        : shown_(text), leftToRight_(leftToRight), selected_(selected), clickable_(clickable)
+    {
+        setText(literal(text));
+        setLayoutDirection(leftToRight ? Qt::LeftToRight : Qt::RightToLeft);
+        setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
+        setAttribute(Qt::WA_Hover);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        if (selected) {
+            QFont f = font();
+            f.setBold(true);
+            setFont(f);
+        }
+    }
+
+    const QString &shownText() const { return shown_; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QRect box(0, 0, std::max(1, width - 2 * px(4)), 100000);
+        return fontMetrics().boundingRect(box, flags(), shown_).height() + 2 * px(6);
+    }
+    QSize sizeHint() const override { return QSize(px(120), heightForWidth(width() > 0 ? width() : px(260))); }
+    QSize minimumSizeHint() const override { return QSize(px(40), heightForWidth(width() > 0 ? width() : px(260))); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QColor fill;
+        QColor ink = clickable_ ? QColor(0xFF222222) : QColor(0xFF888888);
+        if (selected_) {
+            fill = QColor(0xFF1565C0);
+            ink = Qt::white;
+        } else if (clickable_ && (underMouse() || hasFocus())) {
+            fill = QColor(0xFFE3F2FD);
+            ink = QColor(0xFF1565C0);
+        }
+        if (fill.isValid())
+            p.fillRect(rect(), fill);
+        p.setLayoutDirection(leftToRight_ ? Qt::LeftToRight : Qt::RightToLeft);
+        p.setPen(ink);
+        p.drawText(rect().adjusted(px(4), px(6), -px(4), -px(6)), flags(), shown_);
+    }
+
+private:
+    int flags() const
+    {
+        return int(Qt::TextWordWrap | Qt::AlignVCenter | Qt::AlignAbsolute
+                   | (leftToRight_ ? Qt::AlignLeft : Qt::AlignRight));
+    }
+
+    QString shown_;
+    bool leftToRight_;
+    bool selected_;
+    bool clickable_;
+};
+
+// The small triangle that opens and closes a category.
+class ArrowButton : public QAbstractButton
+{
+public:
+    ArrowButton(bool expandable, bool expanded, bool selected) : expandable_(expandable), expanded_(expanded), selected_(selected)
+    {
+        setFixedSize(px(16) + px(8), px(16) + px(8));
+        setFocusPolicy(expandable ? Qt::StrongFocus : Qt::NoFocus);
+        setEnabled(expandable);
+        setCursor(expandable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setText(expanded ? QStringLiteral("▾") : QStringLiteral("▸"));
+        setToolTip(expandable ? (expanded ? QStringLiteral("طيّ") : QStringLiteral("فتح")) : QString());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!expandable_)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (hasFocus())
+            p.fillRect(rect(), QColor(0xFFE3F2FD));
+        p.setPen(Qt::NoPen);
+        p.setBrush(selected_ ? QColor(0xFF1565C0) : QColor(0xFF777777));
+        const QPointF c = QRectF(rect()).center();
+        const double r = px(4.5);
+        QPolygonF tri;
+        if (expanded_) {
+            tri << QPointF(c.x() - r, c.y() - r / 2) << QPointF(c.x() + r, c.y() - r / 2) << QPointF(c.x(), c.y() + r * 0.8);
+        } else {
+            // Points into the reading direction of the row.
+            const double d = layoutDirection() == Qt::LeftToRight ? 1 : -1;
+            tri << QPointF(c.x() - d * r / 2, c.y() - r) << QPointF(c.x() - d * r / 2, c.y() + r)
+                << QPointF(c.x() + d * r * 0.8, c.y());
+        }
+        p.drawPolygon(tri);
+    }
+
+private:
+    bool expandable_;
+    bool expanded_;
+    bool selected_;
+};
 
 } // namespace
 
@@ -122,8 +218,8 @@ void CategoryTreePanel::scheduleRebuild()
 QWidget *CategoryTreePanel::rowButton(const QString &label) const
 {
     for (QWidget *w : rowWidgets_) {
-        if (auto *b = qobject_cast<QPushButton *>(w); b && b->property("rowLabel").toString() == label)
-            return b;
+        if (w->property("rowLabel").toString() == label)
+            return w;
     }
     return nullptr;
 }
@@ -144,7 +240,7 @@ void CategoryTreePanel::rebuild()
 
     // Keep the focused row focused across the rebuild.
     QString focusedLabel;
-    if (QWidget *f = focusWidget(); f && rowWidgets_.contains(f))
+    if (QWidget *f = focusWidget(); f && f->isAncestorOf(rowsBox_) == false && rowsBox_->isAncestorOf(f))
         focusedLabel = f->property("rowLabel").toString();
 
     while (QLayoutItem *item = rowsLayout_->takeAt(0)) {
@@ -180,33 +276,26 @@ void CategoryTreePanel::rebuild()
         auto *h = new QHBoxLayout(line);
         h->setContentsMargins(px(r.indent), 0, px(8), 0);
         h->setSpacing(px(4));
-        QPushButton *arrow = nullptr;
+        ArrowButton *arrow = nullptr;
         if (r.kind == CategoryTreeModel::Row::Kind::category) {
-            arrow = new QPushButton(r.arrow);
-            arrow->setFixedWidth(px(16) + px(8));
-            arrow->setFlat(true);
-            arrow->setFocusPolicy(r.expandable ? Qt::StrongFocus : Qt::NoFocus);
-            arrow->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;}")
-                                     .arg(r.selected ? QStringLiteral("#1565C0") : QStringLiteral("#777777")));
-            arrow->setEnabled(r.expandable);
-            h->addWidget(arrow);
+            arrow = new ArrowButton(r.expandable, model_->tree().isExpanded(r.id), r.selected);
+            h->addWidget(arrow, 0, Qt::AlignTop);
         }
         const QString text = r.kind == CategoryTreeModel::Row::Kind::leaf && !r.code.isEmpty()
                                  ? r.label + u'(' + r.code + u')'
                                  : r.label;
-        auto *button = new QPushButton(literal(text));
-        button->setFlat(true);
+        auto *button = new TreeRowButton(text, r.leftToRight, r.selected, r.clickable);
         button->setProperty("rowLabel", text);
         button->setProperty("arrow", QVariant::fromValue<QWidget *>(arrow));
-        button->setStyleSheet(rowStyle(r.selected, r.clickable, r.leftToRight));
-        button->setCursor(r.clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        button->setFocusPolicy(r.clickable ? Qt::StrongFocus : Qt::NoFocus);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         h->addWidget(button, 1);
         rowsLayout_->addWidget(line);
         rowWidgets_.append(button);
         if (!focusedLabel.isEmpty() && text == focusedLabel)
             toFocus = button;
+        if (arrow && !focusedLabel.isEmpty() && QStringLiteral("arrow:") + text == focusedLabel)
+            toFocus = arrow;
+        if (arrow)
+            arrow->setProperty("rowLabel", QString(QStringLiteral("arrow:") + text));
 
         QPointer<models::CatalogueBrowser> m = model_;
         if (r.kind == CategoryTreeModel::Row::Kind::category) {
@@ -216,18 +305,18 @@ void CategoryTreePanel::rebuild()
             const QString name = r.label;
             const QString type = r.type;
             if (r.expandable)
-                connect(arrow, &QPushButton::clicked, this, [m, id, code, atc] {
+                connect(arrow, &QAbstractButton::clicked, this, [m, id, code, atc] {
                     if (m)
                         m->toggleCategory(id, code, atc);
                 });
-            connect(button, &QPushButton::clicked, this, [m, id, name, type] {
+            connect(button, &QAbstractButton::clicked, this, [m, id, name, type] {
                 if (m)
                     m->selectCategory(id, name, type);
             });
         } else if (r.clickable) {
             const QString code = r.code;
             const QString label = r.substanceLabel;
-            connect(button, &QPushButton::clicked, this, [m, code, label] {
+            connect(button, &QAbstractButton::clicked, this, [m, code, label] {
                 if (m)
                     m->selectSubstance(code, label);
             });

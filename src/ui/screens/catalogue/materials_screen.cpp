@@ -122,6 +122,14 @@ MaterialsScreen::MaterialsScreen(models::CatalogueBackend backend, QWidget *pare
 
 MaterialsScreen::~MaterialsScreen() = default;
 
+void MaterialsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The tree stands at two thirds of the window's height; its rows scroll.
+    if (QWidget *w = window())
+        tree_->setFixedHeight(std::max(px(240), int(w->height() * 0.65)));
+}
+
 void MaterialsScreen::build()
 {
     auto *outer = new QVBoxLayout(this);
@@ -147,7 +155,7 @@ void MaterialsScreen::build()
 
     tree_ = new CategoryTreePanel(model_);
     tree_->setFixedWidth(px(300));
-    tree_->setMinimumHeight(px(420));
+    tree_->setMinimumHeight(px(240));
     row->addWidget(tree_, 0, Qt::AlignTop);
     workspace->setBody(body);
 

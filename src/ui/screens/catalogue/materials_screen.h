@@ -71,6 +71,9 @@ public:
     QCoro::Task<> showAlternativesModal(QString id, QString name);
     QCoro::Task<> reportIssue(QString id, QString name);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void build();
     QWidget *buildListSection();
