@@ -45,6 +45,7 @@
 #include "ui/screens/preparations/preparations_screen.h"
 #include "ui/shell/acc_shell.h"
 #include "ui/theme/app_fonts.h"
+#include "ui/theme/ui_scale.h"
 #include "widgets/print/recording_print_sink.h"
 
 #include <QApplication>
@@ -60,6 +61,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -169,6 +171,15 @@ void expectTextsFitIn(QWidget *root)
         SCOPED_TRACE(button->text().toStdString());
         EXPECT_LE(button->sizeHint().width(), button->width() + 1);
     }
+    // The kit's inputs draw their hint themselves, cut at 6 units from each
+    // edge: a whole hint fits in between.
+    for (KvInput *field : root->findChildren<KvInput *>()) {
+        const QString hint = field->hint();
+        if (!field->text().isEmpty() || hint.isEmpty() || !field->isVisibleTo(root) || field->width() <= 1)
+            continue;
+        SCOPED_TRACE(hint.toStdString());
+        EXPECT_LE(QFontMetrics(field->font()).horizontalAdvance(hint), field->width() - 2 * px(6)) << "the hint is cut";
+    }
     for (QLineEdit *field : root->findChildren<QLineEdit *>()) {
         if (!field->text().isEmpty() || field->placeholderText().isEmpty() || !field->isVisibleTo(root))
             continue;
@@ -230,6 +241,18 @@ void typeText(QWidget *w, const QString &text)
         QApplication::sendEvent(w, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(w, &release);
+    }
+    QCoreApplication::processEvents();
+}
+
+// Scrolls the page so that the widget is in view (as a person would).
+void bringIntoView(QWidget *w)
+{
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(p)) {
+            area->ensureWidgetVisible(w, 0, 0);
+            break;
+        }
     }
     QCoreApplication::processEvents();
 }
@@ -402,6 +425,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     typeInto(QStringLiteral("الشركة المصنّعة"), QStringLiteral("Vamlor Care"));
     typeInto(QStringLiteral("سعر البيع المرجعي"), QStringLiteral("12.5"));
     shoot(window, QStringLiteral("catalogue_new_material"));
+    expectTextsFitIn(dialog);
     KvButton *save = nullptr;
     for (KvButton *b : dialog->findChildren<KvButton *>())
         if (b->text() == u"💾 حفظ")
@@ -443,12 +467,36 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     }, kWaitMs));
     suggestion->activate();
     ASSERT_EQ(page->model()->request.ingredients().size(), 1);
+    bringIntoView(page->sendRequestButton());
     shoot(window, QStringLiteral("catalogue_request_form"));
+    expectTextsFitIn(page->requestSection());
     clickOn(page->sendRequestButton());
     ASSERT_TRUE(test::spinUntil([&] { return page->model()->request.name.isEmpty(); }, kWaitMs));
     clickOn(page->myRequestsSection());
     ASSERT_TRUE(test::spinUntil([&] { return page->myRequestsGrid()->rowCount() == 1; }, kWaitMs));
+    QTest::qWait(400); // the panel opens
+    bringIntoView(page->myRequestsGrid());
     shoot(window, QStringLiteral("catalogue_my_requests"));
+
+    // The tree's substance search: typing, then picking a suggestion.
+    QTest::mouseClick(tree->searchField(), Qt::LeftButton);
+    QTest::keyClicks(tree->searchField(), QStringLiteral("amlod"));
+    KvSuggestItem *amlodipine = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *s = qobject_cast<KvSuggestItem *>(w); s && s->isVisible() && s->text().contains(u"C08CA01"))
+                amlodipine = s;
+        return amlodipine != nullptr;
+    }, kWaitMs));
+    bringIntoView(tree->searchField());
+    shoot(window, QStringLiteral("catalogue_substance_search"));
+    amlodipine->activate();
+    ASSERT_TRUE(test::spinUntil([&] {
+        return !list->items().isEmpty() && !list->message()
+               && list->items().first().toMap().value(QStringLiteral("atc_code")).toString() == u"C08CA01";
+    }, kWaitMs));
+    EXPECT_TRUE(tree->searchField()->text().isEmpty());
+    EXPECT_EQ(page->model()->substance()->code, QStringLiteral("C08CA01"));
 
     // --- preparations ----------------------------------------------------------
     router.go(QStringLiteral("/app/preparations"));
@@ -473,6 +521,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     ASSERT_TRUE(test::spinUntil([&] { return (dialog = topDialog(window)) != nullptr; }, kWaitMs));
     QTest::qWait(200);
     shoot(window, QStringLiteral("preparations_formula_dialog"));
+    expectTextsFitIn(dialog);
     KvInput *nameField = dialog->findChildren<KvInput *>().value(0);
     ASSERT_TRUE(nameField);
     QTest::mouseClick(nameField, Qt::LeftButton);

@@ -31,6 +31,7 @@
 #include "ui/screens/catalogue/material_info_panel.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -300,7 +301,8 @@ QWidget *MaterialsScreen::buildRequestSection()
     const auto field = [&](double width, const QString &hint) {
         auto *in = new KvInput;
         in->setHint(hint);
-        in->setFixedWidth(px(width));
+        // Never narrower than its hint, which the input cuts at its edges.
+        in->setFixedWidth(std::max(px(width), QFontMetrics(in->font()).horizontalAdvance(hint) + 2 * px(6) + 2));
         flow->addWidget(in);
         return in;
     };

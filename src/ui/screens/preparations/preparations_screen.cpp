@@ -273,7 +273,7 @@ QWidget *PreparationsScreen::buildLog()
     auto *v = new QVBoxLayout(box);
     logSearch_ = new KvInput;
     logSearch_->setHint(QStringLiteral("🔍 بحث برقم الدفعة أو اسم التركيبة أو المريض..."));
-    logSearch_->setMaximumWidth(px(320));
+    logSearch_->setFixedWidth(px(320));
     log_ = new KvListToolbar(logController_);
     logController_->setEmptyText(QStringLiteral("لا توجد دفعات مطابقة"));
     logController_->setLoadingText(QStringLiteral("جارٍ التحميل..."));
