@@ -9,6 +9,8 @@
 #include "ui/router/router.h"
 #include "ui/shell/acc_shell.h"
 #include "ui/screens/auth/auth_routes.h"
+#include "ui/screens/catalogue/catalogue_routes.h"
+#include "ui/screens/preparations/preparations_routes.h"
 #include "ui/screens/startup/startup_routes.h"
 
 #include <QStringList>
@@ -53,6 +55,8 @@ void connectParts()
     vamlor::acc::AccBootstrap::refreshMonographs = &refreshMonographPack;
     vamlor::ui::registerAuthRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerStartupRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerCatalogueRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerPreparationsRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 
