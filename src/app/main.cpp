@@ -8,6 +8,7 @@
 #include "ui/fonts/text_symbol_font_loader.h"
 #include "ui/router/router.h"
 #include "ui/shell/acc_shell.h"
+#include "ui/screens/pos/pos_routes.h"
 #include "ui/screens/auth/auth_routes.h"
 #include "ui/screens/startup/startup_routes.h"
 
@@ -53,6 +54,7 @@ void connectParts()
     vamlor::acc::AccBootstrap::refreshMonographs = &refreshMonographPack;
     vamlor::ui::registerAuthRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerStartupRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerPosRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 
