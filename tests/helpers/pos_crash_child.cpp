@@ -128,7 +128,9 @@ QCoro::Task<int> run(int sales, quint32 seed)
                 pos.addToCart(items.at(int(gen() % unsigned(items.size()))), u"pack"_s);
             if (gen() % 4 == 0)
                 pos.updateCartLine(0, u"discount"_s, u"15"_s);
-            const PosController::SaveOutcome out = co_await pos.saveActiveTicket([](QString) { return yes(); });
+            PosController::Confirm confirm = [](QString) { return yes(); };
+            QCoro::Task<PosController::SaveOutcome> saving = pos.saveActiveTicket(std::move(confirm));
+            const PosController::SaveOutcome out = co_await saving;
             if (out.kind != PosController::SaveKind::Saved) {
                 say(u"FAILED "_s + out.message);
                 co_return 3;

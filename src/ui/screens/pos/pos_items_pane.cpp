@@ -164,7 +164,7 @@ void PosItemsPane::refresh()
                 auto *box = new QWidget(parent);
                 auto *h = new QHBoxLayout(box);
                 h->setContentsMargins(0, 0, 0, 0);
-                h->setSpacing(px(4));
+                h->setSpacing(px(2));
                 auto *label = new QLabel(box);
                 label->setObjectName(u"total"_s);
                 label->setTextFormat(Qt::PlainText);
@@ -174,6 +174,7 @@ void PosItemsPane::refresh()
                 auto *remove = new KvIconBtn(u"✕"_s, QColor::fromRgba(0xFFE53935), box);
                 remove->setObjectName(u"remove"_s);
                 remove->setToolTip(u"حذف السطر"_s);
+                remove->setFixedSize(px(16), px(16));
                 h->addWidget(label);
                 h->addWidget(remove);
                 return box;

@@ -68,7 +68,7 @@ QLabel *valueBox()
     l->setFont(appFont(15, QFont::DemiBold));
     l->setLayoutDirection(Qt::LeftToRight);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    l->setFixedHeight(px(24));
+    l->setMinimumHeight(px(24));
     l->setMinimumWidth(px(110));
     l->setStyleSheet(u"background:white;border:1px solid #A0A0A0;padding:0 %1px"_s.arg(px(4)));
     return l;
@@ -107,6 +107,13 @@ PosScreen::~PosScreen()
         disconnect(pos_.get(), nullptr, this, nullptr);
         pos_->savePosTickets();
     }
+    // The panes and controls go before the controller they show: none of
+    // their last signals may reach a controller that is gone.
+    delete pay_;
+    pay_ = nullptr;
+    const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children)
+        delete child;
 }
 
 void PosScreen::build()
@@ -538,10 +545,13 @@ QCoro::Task<> PosScreen::saveSale()
     QPointer<PosScreen> self(this);
     PosController *pos = pos_.get();
     PosController::SaveOutcome out;
+    // Named, not a temporary of the co_await expression (see the design notes).
+    PosController::Confirm confirm = [self](QString text) -> QCoro::Task<bool> {
+        return kvConfirm(self, std::move(text));
+    };
     try {
-        out = co_await pos->saveActiveTicket([self](QString text) -> QCoro::Task<bool> {
-            return kvConfirm(self, std::move(text));
-        });
+        QCoro::Task<PosController::SaveOutcome> saving = pos->saveActiveTicket(std::move(confirm));
+        out = co_await saving;
     } catch (...) {
         if (self)
             kvToast(self, acc::refusalMessageOf(std::current_exception()), ToastKind::error);

@@ -64,7 +64,6 @@ void PosTicketStrip::refresh()
         });
         button->setObjectName(u"ticketTab_"_s + QString::number(i));
         button->setColor(KvBtnColor::ghost);
-        button->setBackground(QColor(Qt::transparent));
         button->setBold(active);
         row->addWidget(button);
         const qsizetype lines = tickets[i].value("cart"_L1).toArray().size();
