@@ -19,6 +19,7 @@
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_icon_btn.h"
+#include "ui/kit/kv_mini_tab.h"
 #include "ui/kit/kv_select.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/router/router.h"
@@ -29,6 +30,7 @@
 #include "ui/screens/auth/pharmacy_login_screen.h"
 #include "ui/screens/auth/role_select_screen.h"
 #include "ui/screens/pos/cell_input.h"
+#include "ui/screens/pos/pos_dosage_pane.h"
 #include "ui/screens/pos/pos_hit_row.h"
 #include "ui/screens/pos/pos_items_pane.h"
 #include "ui/screens/pos/pos_routes.h"
@@ -356,6 +358,17 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     EXPECT_EQ(pos->activeTicket(), 0);
     EXPECT_EQ(pos->cartSize(), 1);
     posShot(window, u"pos_back_to_one_ticket"_s);
+
+    // 9. The dosage tab of the remaining line, then back to the items.
+    KvMiniTab *dosageTab = nullptr;
+    for (KvMiniTab *t : screen->findChildren<KvMiniTab *>())
+        if (t->text() == u"الجرعة"_s)
+            dosageTab = t;
+    ASSERT_TRUE(dosageTab);
+    QTest::mouseClick(dosageTab, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return screen->dosagePane() && screen->dosagePane()->isVisible(); }, 3000));
+    posShot(window, u"pos_dosage"_s);
+    posTextsFit(screen);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "ui/theme/ui_scale.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
+#include <QTimer>
 #include <QPointer>
 
 namespace vamlor::ui {
@@ -68,8 +70,18 @@ void CellInput::focusInEvent(QFocusEvent *event)
 void CellInput::focusOutEvent(QFocusEvent *event)
 {
     KvInput::focusOutEvent(event);
-    if (event->reason() != Qt::PopupFocusReason)
+    if (event->reason() == Qt::PopupFocusReason)
+        return;
+    if (isVisible()) {
         commitIfChanged();
+        return;
+    }
+    // Hidden while the page rebuilds (its row moved, its ticket changed):
+    // the text goes to its line after the rebuild, not in the middle of it.
+    // The commit finds its line by identity, or drops the text.
+    if (dying_ || !commit_ || text() == value_)
+        return;
+    QTimer::singleShot(0, qApp, [commit = commit_, typed = text()] { commit(typed); });
 }
 
 void CellInput::commitIfChanged()

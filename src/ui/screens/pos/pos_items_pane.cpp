@@ -9,6 +9,7 @@
 #include "ui/kit/kv_table_wrap.h"
 #include "ui/screens/pos/cell_input.h"
 #include "ui/screens/pos/pos_line_ref.h"
+#include "ui/screens/pos/pos_name_link.h"
 #include "ui/screens/pos/pos_screen_hooks.h"
 #include "ui/screens/pos/pos_toast.h"
 #include "ui/theme/ui_scale.h"
@@ -134,10 +135,24 @@ void PosItemsPane::refresh()
             if (js::truthy(v) && !v.isUndefined())
                 details << js::jsStr(v);
         }
-        QList<KvGridCell::Run> name{{js::escStr(line.value("name"_L1)), QColor(), false}};
-        if (!details.isEmpty())
-            name.append({u"\n"_s + details.join(u" · "_s), QColor::fromRgba(0xFF999999), false});
-        cells << KvGridCell::runs(name);
+        const QString name = js::escStr(line.value("name"_L1));
+        const QString detail = details.join(u" · "_s);
+        const Value stockId = line.value("stockId"_L1);
+        QPointer<PosController> nameGuard(pos);
+        QPointer<QWidget> host(this);
+        cells << KvGridCell::widget(
+            PosLineRef::key(u"n"_s, ticket, row, line, true),
+            [](QWidget *parent) -> QWidget * { return new PosNameLink(parent); },
+            [name, detail, stockId, nameGuard, host](QWidget *w) {
+                auto *link = static_cast<PosNameLink *>(w);
+                link->setTexts(name, detail);
+                QObject::disconnect(link, &QAbstractButton::clicked, nullptr, nullptr);
+                QObject::connect(link, &QAbstractButton::clicked, link, [stockId, nameGuard, host] {
+                    const auto &open = PosScreenHooks::instance().openItemQuickInfo;
+                    if (open && nameGuard && host)
+                        open(host, nameGuard, stockId);
+                });
+            });
         cells << js::escStr(line.value("barcode"_L1));
         cells << js::fmt(line.value("unitPrice"_L1));
         cells << editorCell(pos, this, PosLineRef::key(u"q"_s, ticket, row, line, true), line,
