@@ -149,6 +149,10 @@ TEST_F(PosSave, ACashSaleGoesToTheBooksTheTillAndTheElectronicInvoiceWithItsVat)
     EXPECT_EQ(p.ticketText(u"notes"_s), QString());
     EXPECT_EQ(p.ticketText(u"payMethod"_s), u"cash"_s);
     EXPECT_DOUBLE_EQ(js::pf(db().findById(acc::AccountingDB::kStock(), Value(u"b"_s))->value("qty"_L1)), 2);
+
+    // The emptied ticket is never a sale, whoever asks.
+    EXPECT_EQ(p.saveSale(u"سارة"_s), std::make_pair(false, u"السلة فارغة!"_s));
+    EXPECT_EQ(sales(), 1);
 }
 
 TEST_F(PosSave, ACreditSaleForACustomerEarnsPointsSchedulesRemindersAndStaysCredit)

@@ -1,8 +1,11 @@
 #include "ui/screens/pos/pos_info_panel.h"
 
+#include "acc/material_link.h"
+#include "core/async/detach.h"
 #include "core/js/js_values.h"
 #include "models/pos/pos_controller.h"
 #include "models/pos/pos_info_overview.h"
+#include "ui/kit/drug_image.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_section.h"
 #include "ui/screens/pos/pos_screen_hooks.h"
@@ -14,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace vamlor::ui {
@@ -51,12 +55,19 @@ PosInfoPanel::PosInfoPanel(models::PosController *pos, QWidget *parent) : QWidge
     head->setHeaderColor(QColor::fromRgba(0xFFD32F2F));
     col->addWidget(head);
 
+    pictureBox_ = new QStackedWidget;
+    pictureBox_->setFrameShape(QFrame::StyledPanel);
+    pictureBox_->setFixedHeight(px(110));
     picture_ = plain(PosInfoOverview::noLineText(), 17, QFont::Normal, 0xFFBBBBBB);
     picture_->setObjectName(u"posInfoPicture"_s);
     picture_->setAlignment(Qt::AlignCenter);
-    picture_->setFrameShape(QFrame::StyledPanel);
-    picture_->setFixedHeight(px(110));
-    col->addWidget(picture_);
+    pictureBox_->addWidget(picture_);
+    image_ = new DrugImage;
+    imageFailed_ = plain(QString(), 17, QFont::Normal, 0xFFBBBBBB);
+    imageFailed_->setAlignment(Qt::AlignCenter);
+    image_->setErrorWidget(imageFailed_);
+    pictureBox_->addWidget(image_);
+    col->addWidget(pictureBox_);
 
     auto *tabsBox = new QWidget;
     auto *grid = new QGridLayout(tabsBox);
@@ -112,18 +123,68 @@ void PosInfoPanel::refresh()
     const std::optional<js::Record> line = pos_->selectedCartLine();
     const std::optional<QString> stockId =
         line ? std::optional<QString>(js::escStr(line->value("stockId"_L1))) : std::nullopt;
-    const QString pictureText = line ? js::escStr(line->value("name"_L1)) : PosInfoOverview::noLineText();
-    if (picture_->text() != pictureText) {
-        picture_->setText(pictureText);
-        picture_->setFont(appFont(17, line ? QFont::Bold : QFont::Normal));
-        picture_->setStyleSheet(line ? QString() : u"color:#BBBBBB"_s);
-    }
     const bool itemChanged = stockId != shownStockId_;
     shownStockId_ = stockId;
+    showPicture();
     if (tab_ == u"overview")
         rebuildOverview();
     else if (itemChanged)
         rebuildTab();
+}
+
+void PosInfoPanel::showPicture()
+{
+    const std::optional<js::Record> line = pos_ ? pos_->selectedCartLine() : std::nullopt;
+    if (!line) {
+        if (picture_->text() != PosInfoOverview::noLineText()) {
+            picture_->setText(PosInfoOverview::noLineText());
+            picture_->setFont(appFont(17));
+            picture_->setStyleSheet(u"color:#BBBBBB"_s);
+        }
+        pictureBox_->setCurrentWidget(picture_);
+        return;
+    }
+    const QString name = js::escStr(line->value("name"_L1));
+    const js::Record item = PosInfoOverview::selectedItem(*pos_).value_or(js::Record());
+    QString url;
+    const js::Value own = item.value("imageUrl"_L1);
+    if (js::truthy(own) && !own.isUndefined()) {
+        url = js::jsStr(own);
+    } else {
+        const QString id = js::escStr(item.value("id"_L1));
+        if (!id.isEmpty() && !imageUrls_.contains(id)) {
+            imageUrls_.insert(id, QString());
+            async::detach(askPicture(id, item));
+        }
+        url = imageUrls_.value(id);
+    }
+    if (url.isEmpty()) {
+        if (picture_->text() != name) {
+            picture_->setText(name);
+            picture_->setFont(appFont(17, QFont::Bold));
+            picture_->setStyleSheet(QString());
+        }
+        pictureBox_->setCurrentWidget(picture_);
+        return;
+    }
+    imageFailed_->setText(name);
+    image_->setImageUrl(url);
+    pictureBox_->setCurrentWidget(image_);
+}
+
+QCoro::Task<> PosInfoPanel::askPicture(QString stockId, js::Record item)
+{
+    QPointer<PosInfoPanel> self(this);
+    js::Value url;
+    try {
+        url = co_await acc::materialImageFor(std::move(item));
+    } catch (...) {
+        co_return;
+    }
+    if (!self || url.isNull() || url.isUndefined())
+        co_return;
+    imageUrls_.insert(stockId, js::jsStr(url));
+    showPicture();
 }
 
 void PosInfoPanel::rebuildTab()
@@ -243,8 +304,8 @@ void PosInfoPanel::fitHeights()
     // The picture grows with the room the panel has, between 110 and 260.
     const double h = unitsFromPx(height());
     const double picture = h >= 420 ? std::clamp(h - 420 + 110, 110.0, 260.0) : 110.0;
-    if (picture_->height() != px(picture))
-        picture_->setFixedHeight(px(picture));
+    if (pictureBox_->height() != px(picture))
+        pictureBox_->setFixedHeight(px(picture));
 }
 
 } // namespace vamlor::ui

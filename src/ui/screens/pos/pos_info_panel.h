@@ -1,12 +1,18 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
+
+#include "core/js/value.h"
+
+#include <QCoro/QCoroTask>
 
 #include <optional>
 
 class QLabel;
 class QScrollArea;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace vamlor::models {
@@ -15,6 +21,7 @@ class PosController;
 
 namespace vamlor::ui {
 
+class DrugImage;
 class KvButton;
 
 // The item information panel beside the cart: the selected line's picture
@@ -42,11 +49,18 @@ private:
     void rebuildOverview();
     void rebuildTab();
     void fitHeights();
+    void showPicture();
+    QCoro::Task<> askPicture(QString stockId, js::Record item);
 
     QPointer<models::PosController> pos_;
     QString tab_ = QStringLiteral("overview");
     std::optional<QString> shownStockId_;
+    QStackedWidget *pictureBox_ = nullptr;
     QLabel *picture_ = nullptr;
+    DrugImage *image_ = nullptr;
+    QLabel *imageFailed_ = nullptr;
+    // Catalogue picture per stock id, asked once per id for the panel's life.
+    QHash<QString, QString> imageUrls_;
     QList<KvButton *> tabs_;
     QScrollArea *content_ = nullptr;
     QWidget *overview_ = nullptr;
