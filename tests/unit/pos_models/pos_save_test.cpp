@@ -260,3 +260,39 @@ TEST_F(PosSave, ACustomerGoneDuringTheReservationStopsACreditSale)
 
 } // namespace
 } // namespace vamlor::test::pos
+
+namespace vamlor::test::pos {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The demo books of a screen opened without a session stay on this
+// computer: a sale on them is never marked for the upload of the pharmacy
+// the store is bound to, while that pharmacy's own sale is.
+TEST_F(PosModelTest, DemoSalesAreNeverMarkedForTheBoundPharmacysUpload)
+{
+    const Value demo(PosController::demoPharmacyId());
+    addItem(u"d1"_s, u"تجريبي"_s, 5, 10, 0, {}, demo);
+    addItem(u"r1"_s, u"حقيقي"_s, 5, 10);
+    db().pharmacyId = kPosPid;
+    {
+        PosController p(demo, backend());
+        p.init();
+        p.addToCart(Value(u"d1"_s), u"pack"_s);
+        ASSERT_TRUE(p.saveSale(u"x"_s).first);
+    }
+    const QString demoSale = js::jsStr(db().getSales(demo).at(0).toMap().value("id"_L1));
+    EXPECT_FALSE(db().uploadMarkOf(acc::AccountingDB::kSales(), demoSale));
+    EXPECT_FALSE(db().hasUnsyncedChanges(acc::AccountingDB::kSales()));
+    {
+        PosController p(kPosPid, backend());
+        p.init();
+        p.addToCart(Value(u"r1"_s), u"pack"_s);
+        ASSERT_TRUE(p.saveSale(u"x"_s).first);
+    }
+    const QString ownSale = js::jsStr(db().getSales(kPosPid).at(0).toMap().value("id"_L1));
+    EXPECT_TRUE(db().uploadMarkOf(acc::AccountingDB::kSales(), ownSale));
+}
+
+} // namespace
+} // namespace vamlor::test::pos
