@@ -369,6 +369,26 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     ASSERT_TRUE(test::spinUntil([&] { return screen->dosagePane() && screen->dosagePane()->isVisible(); }, 3000));
     posShot(window, u"pos_dosage"_s);
     posTextsFit(screen);
+
+    // 10. Keyboard only: cash chosen with Space, then Tab from the item box
+    // to the save button and Enter.
+    auto *cash = screen->findChild<QRadioButton *>(u"pay_cash"_s);
+    ASSERT_TRUE(cash);
+    cash->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cash, Qt::Key_Space);
+    ASSERT_EQ(pos->ticketText(u"payMethod"_s), u"cash"_s);
+    search->setFocus(Qt::TabFocusReason);
+    int tabs = 0;
+    while (QApplication::focusWidget() != save && tabs < 80) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ++tabs;
+    }
+    ASSERT_EQ(QApplication::focusWidget(), save) << "the save button is not reached with Tab";
+    const qsizetype before = acc::AccountingDB::instance().getSales(pid).size();
+    QTest::keyClick(save, Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return pos->cartSize() == 0; }, kPosLimitMs));
+    EXPECT_EQ(acc::AccountingDB::instance().getSales(pid).size(), before + 1);
+    posShot(window, u"pos_keyboard_sale"_s);
 }
 
 } // namespace
