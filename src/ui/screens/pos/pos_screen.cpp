@@ -28,6 +28,7 @@
 #include "ui/screens/pos/pos_icons.h"
 #include "ui/screens/pos/pos_info_panel.h"
 #include "ui/screens/pos/pos_items_pane.h"
+#include "ui/screens/pos/pos_pay_radio.h"
 #include "ui/screens/pos/pos_screen_hooks.h"
 #include "ui/screens/pos/pos_search_field.h"
 #include "ui/screens/pos/pos_ticket_strip.h"
@@ -325,9 +326,8 @@ void PosScreen::build()
     pay_->setExclusive(true);
     for (const auto &[value, label] : QList<std::pair<QString, QString>>{
              {u"credit"_s, u"آجل"_s}, {u"card"_s, u"بطاقة"_s}, {u"cash"_s, u"نقدي"_s}}) {
-        auto *r = new QRadioButton(u" "_s + label);
+        auto *r = new PosPayRadio(u" "_s + label);
         r->setObjectName(u"pay_"_s + value);
-        r->setFont(appFont(14));
         r->setProperty("payMethod", value);
         r->setCursor(Qt::PointingHandCursor);
         pay_->addButton(r);
