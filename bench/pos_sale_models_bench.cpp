@@ -12,6 +12,9 @@
 //                    alternating on books of 2,000 (arg 0) and 100,000 sales
 //                    (arg 1) with 20,000 items; counters save_ms, addsale_ms
 //                    and "x_addsale" (ratio of the medians). Goal: <= 1.5.
+//                    The tickets' preference writes queued before each
+//                    measured step are let finish first, so that neither
+//                    step shares the disk with the other's leftovers.
 // The books are made as the store benchmark makes them (cached under
 // bench-cache/ beside this program).
 
@@ -369,6 +372,9 @@ void BM_SaveVsAddSale(benchmark::State &state)
             for (int k = 0; k < 3; ++k)
                 pos.addToCart(js::Value(stockIds.at((n * 7 + k * 13) % stockIds.size())), u"pack"_s);
             QCoreApplication::processEvents();
+            // The tickets written while the cart was filled are on the disk
+            // before the button is pressed: their writes are not the save's.
+            prefs.waitForWrites();
             state.ResumeTiming();
             const auto t0 = std::chrono::steady_clock::now();
             PosController::Confirm confirm = [](QString) { return yes(); };
@@ -381,6 +387,7 @@ void BM_SaveVsAddSale(benchmark::State &state)
             saves.push_back(save);
             state.PauseTiming();
             QCoreApplication::processEvents();
+            prefs.waitForWrites();
             const auto a0 = std::chrono::steady_clock::now();
             const js::Record r = AccountingDB::instance().addSale(saleOf(stockIds, n++));
             adds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a0).count());
