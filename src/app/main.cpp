@@ -8,6 +8,7 @@
 #include "ui/fonts/text_symbol_font_loader.h"
 #include "ui/router/router.h"
 #include "ui/shell/acc_shell.h"
+#include "ui/screens/pos/pos_routes.h"
 #include "ui/screens/auth/auth_routes.h"
 #include "ui/screens/catalogue/catalogue_routes.h"
 #include "ui/screens/preparations/preparations_routes.h"
@@ -57,6 +58,7 @@ void connectParts()
     vamlor::ui::registerStartupRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerCatalogueRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerPreparationsRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerPosRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 
