@@ -7,6 +7,11 @@
 #include "ui/print/page_format.h"
 #include "ui/print/print_document.h"
 
+#include <QTextLayout>
+#include <QImage>
+
+#include <algorithm>
+
 namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
@@ -20,9 +25,35 @@ QDateTime nowLocal()
     return QDateTime::fromMSecsSinceEpoch(platform::Clock::instance().nowMs());
 }
 
+// Width in points of the widest text at 12 pt in the font.
+double widestText(const QFont &font, const QStringList &texts)
+{
+    QImage page(1, 1, QImage::Format_RGB32);
+    // 72 dots per inch: one dot per point.
+    page.setDotsPerMeterX(qRound(72 / 0.0254));
+    page.setDotsPerMeterY(qRound(72 / 0.0254));
+    QFont f = font;
+    f.setPointSizeF(12);
+    double widest = 0;
+    for (const QString &t : texts) {
+        // Measured as the print layout sets it: design metrics, left to right.
+        QTextLayout layout(t, f, &page);
+        QTextOption option;
+        option.setUseDesignMetrics(true);
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    return widest + 1;
+}
+
 } // namespace
 
-QList<PrintBlock> receiptBlocks(const ReceiptContent &c)
+QList<PrintBlock> receiptBlocks(const ReceiptContent &c, const PrintContext &context)
 {
     QList<PrintBlock> blocks;
     blocks.append(PrintText{.text = c.pharmacyName, .size = 14, .bold = true, .align = PrintAlign::center,
@@ -35,11 +66,21 @@ QList<PrintBlock> receiptBlocks(const ReceiptContent &c)
     blocks.append(PrintDivider{});
     PrintTable table;
     // Name at the reading start; the figures read left to right at the left.
-    // The middle column is wide enough for "10×1250.00" on one line.
-    table.columns = {PrintColumn{1.15, PrintAlign::start, false}, PrintColumn{1.05, PrintAlign::left, true},
-                     PrintColumn{0.8, PrintAlign::left, true}};
-    for (const ReceiptContent::Row &r : c.rows)
+    // The figures keep to one line: their columns are as wide as their widest
+    // text (up to 40 % and 30 % of the roll); the name takes the rest and wraps.
+    QStringList quantities;
+    QStringList totals;
+    for (const ReceiptContent::Row &r : c.rows) {
         table.rows.append({r.name, r.qtyPrice, r.total});
+        quantities.append(r.qtyPrice);
+        totals.append(r.total);
+    }
+    const double width = context.format.contentWidth();
+    const double padding = table.paddingLeft + table.paddingRight + 2;
+    const double qtyWidth = std::min(width * 0.4, widestText(context.theme.base, quantities) + padding);
+    const double totalWidth = std::min(width * 0.3, widestText(context.theme.base, totals) + padding);
+    table.columns = {PrintColumn{std::max(width - qtyWidth - totalWidth, width * 0.3), PrintAlign::start, false},
+                     PrintColumn{qtyWidth, PrintAlign::left, true}, PrintColumn{totalWidth, PrintAlign::left, true}};
     table.size = 12;
     table.paddingLeft = 4;
     table.paddingRight = 4;
@@ -58,7 +99,7 @@ QCoro::Task<> printReceipt(ReceiptContent content)
 {
     const QString title = content.title;
     // Awaited as a named task: GCC 12 mishandles temporaries in co_await.
-    PageBuilder builder = [content](const PrintContext &) { return receiptBlocks(content); };
+    PageBuilder builder = [content](const PrintContext &context) { return receiptBlocks(content, context); };
     QCoro::Task<> printing = printDocument(title, PageFormat::roll80(PageFormat::mm(5)), std::move(builder));
     co_await printing;
 }

@@ -3,6 +3,7 @@
 #include "core/js/value.h"
 #include "models/pos/receipt_content.h"
 #include "ui/print/print_block.h"
+#include "ui/print/print_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -13,8 +14,8 @@
 // dialog reach the caller.
 namespace vamlor::ui {
 
-// The blocks of a receipt, top to bottom.
-QList<PrintBlock> receiptBlocks(const models::ReceiptContent &content);
+// The blocks of a receipt, top to bottom, for the page and fonts of context.
+QList<PrintBlock> receiptBlocks(const models::ReceiptContent &content, const PrintContext &context);
 
 // Prints the content under its title (also the job's name).
 QCoro::Task<> printReceipt(models::ReceiptContent content);
