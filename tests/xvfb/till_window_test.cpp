@@ -296,8 +296,37 @@ TEST_F(TillWindow, OpensASessionRecordsCashClosesBlindAndPrintsAStoredSale)
     shoot(window, QStringLiteral("till_movement"));
     expectNothingClipped(till);
 
-    // 4. The blind close: the counted cash, then the confirmation.
-    typeInto(till->countedInput(), QStringLiteral("48500"));
+    // 4. The payment was 2000, not 1500: corrected through its row's ✎.
+    {
+        QWidget *actions = till->movementsGrid()->cellWidget(1, 6);
+        ASSERT_TRUE(actions);
+        KvButton *edit = buttonIn(actions, QStringLiteral("✎"));
+        ASSERT_TRUE(edit);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        KvDialogOverlay *dialog = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] { return (dialog = topDialog(window)) != nullptr; }, kTillLimitMs));
+        auto *amount = dialog->findChild<KvInput *>(QStringLiteral("tillEditAmount"));
+        ASSERT_TRUE(amount);
+        EXPECT_EQ(amount->text(), QStringLiteral("1500"));
+        typeInto(amount, QStringLiteral("2000"));
+        shoot(window, QStringLiteral("till_edit_movement"));
+        KvButton *save = nullptr;
+        for (KvButton *b : dialog->findChildren<KvButton *>())
+            if (b->text().endsWith(QStringLiteral("حفظ")) && b->isVisible())
+                save = b;
+        ASSERT_TRUE(save);
+        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_TRUE(test::spinUntil([&] { return !topDialog(window); }, kTillLimitMs));
+        ASSERT_TRUE(test::spinUntil([till] { return till->statTiles().at(2)->value() == QStringLiteral("2000.00"); },
+                                    kTillLimitMs));
+        EXPECT_EQ(till->statTiles().at(3)->value(), QStringLiteral("48000.00"));
+        const js::Record entry =
+            acc::AccountingDB::instance().getActivityLog(till->model().pharmacyId()).first().toMap();
+        EXPECT_EQ(entry.value(QStringLiteral("action")).toString(), QStringLiteral("تعديل حركة خزينة"));
+    }
+
+    // 5. The blind close: the counted cash, then the confirmation.
+    typeInto(till->countedInput(), QStringLiteral("48000"));
     typeInto(till->closeNotesInput(), QStringLiteral("مطابق"));
     QTest::mouseClick(till->closeButton(), Qt::LeftButton);
     KvDialogOverlay *confirm = nullptr;
@@ -307,14 +336,14 @@ TEST_F(TillWindow, OpensASessionRecordsCashClosesBlindAndPrintsAStoredSale)
     ASSERT_TRUE(yes);
     QTest::mouseClick(yes, Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil([till] { return !till->model().openSession().has_value(); }, kTillLimitMs));
-    EXPECT_EQ(lastToast(window), QStringLiteral("تم إغلاق الجلسة — النظري 48500.00 ل.س، الفرق 0.00 ل.س"));
+    EXPECT_EQ(lastToast(window), QStringLiteral("تم إغلاق الجلسة — النظري 48000.00 ل.س، الفرق 0.00 ل.س"));
     EXPECT_EQ(till->movementsGrid()->rowCount(), 0);
     shoot(window, QStringLiteral("till_closed"));
     const js::List log = acc::AccountingDB::instance().getActivityLog(till->model().pharmacyId());
     ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(log.first().toMap().value(QStringLiteral("action")).toString(), QStringLiteral("إغلاق جلسة كاشير"));
 
-    // 5. A stored sale's receipt printed to PDF, its page photographed.
+    // 6. A stored sale's receipt printed to PDF, its page photographed.
     acc::AccountingDB &db = acc::AccountingDB::instance();
     const js::Value pid = till->model().pharmacyId();
     const js::List stock = db.getStock(pid);

@@ -1,5 +1,6 @@
 #include "ui/screens/pos/dosage_label_print.h"
 
+#include "acc/accounting_db.h"
 #include "core/js/bidi_text.h"
 #include "core/platform/clock.h"
 #include "ui/print/page_format.h"
@@ -48,6 +49,18 @@ QCoro::Task<> printDosageLabel(QString dosage, QString itemName, QString pharmac
 {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(platform::Clock::instance().nowMs());
     QCoro::Task<> printing = printDosageLabelContent(DosageLabelContent::of(dosage, itemName, pharmacyName, warning, now));
+    co_await printing;
+}
+
+} // namespace vamlor::ui
+
+namespace vamlor::ui {
+
+QCoro::Task<> printDosageLabelForLine(js::Record line, js::Value pharmacyId)
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(platform::Clock::instance().nowMs());
+    const js::Value settingsName = acc::AccountingDB::instance().getSettings(pharmacyId).value(QStringLiteral("name"));
+    QCoro::Task<> printing = printDosageLabelContent(DosageLabelContent::forLine(line, settingsName, now));
     co_await printing;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/js/value.h"
 #include "models/pos/dosage_label_content.h"
 #include "ui/print/print_block.h"
 
@@ -17,5 +18,9 @@ QCoro::Task<> printDosageLabelContent(models::DosageLabelContent content);
 
 // The four texts as the dosage pane gives them, stamped now.
 QCoro::Task<> printDosageLabel(QString dosage, QString itemName, QString pharmacyName, QString warning);
+
+// A cart line's label (its dosage text, name and warning, the pharmacy
+// settings' name), stamped now.
+QCoro::Task<> printDosageLabelForLine(js::Record line, js::Value pharmacyId);
 
 } // namespace vamlor::ui

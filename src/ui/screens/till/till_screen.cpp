@@ -488,6 +488,7 @@ QCoro::Task<> TillScreen::editMovement(Record movement)
         kind->setCurrentValue(movement.value("type"_L1) == Value(u"out"_s) ? u"out"_s : u"in"_s);
         QObject::connect(kind, &KvComboBox::picked, kind, [kind](const QVariant &v) { kind->setCurrentValue(v); });
         auto *amount = new KvInput(box);
+        amount->setObjectName(u"tillEditAmount"_s);
         amount->setNumberFilter(true);
         amount->setValue(AccountingDB::jsNumStr(js::nb(movement.value("amount"_L1))));
         auto *note = new KvInput(box);
