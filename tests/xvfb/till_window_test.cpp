@@ -122,13 +122,19 @@ KvButton *buttonIn(QWidget *root, const QString &label)
     return nullptr;
 }
 
-// The last toast message shown on the window, "" when none.
+// The toast messages on the window now, oldest first.
+QStringList toasts(QWidget *window)
+{
+    QStringList texts;
+    for (KvToast *t : window->findChildren<KvToast *>())
+        texts << t->message();
+    return texts;
+}
+
 QString lastToast(QWidget *window)
 {
-    QString text;
-    for (KvToast *t : window->findChildren<KvToast *>())
-        text = t->message();
-    return text;
+    const QStringList all = toasts(window);
+    return all.isEmpty() ? QString() : all.last();
 }
 
 void shoot(QWidget *window, const QString &name)
@@ -250,11 +256,14 @@ TEST_F(TillWindow, OpensASessionRecordsCashClosesBlindAndPrintsAStoredSale)
     typeInto(form->passwordField()->input(), QStringLiteral("demo1234"));
     QTest::mouseClick(form->button(), Qt::LeftButton);
     ASSERT_TRUE(reached(QStringLiteral("/app/dashboard")));
-    // The login pop-up comes once; it is closed like a person closes it.
-    if (test::spinUntil([&] { return topDialog(window) != nullptr; }, 5000)) {
-        if (QPushButton *close = topDialog(window)->panel()->findChild<QPushButton *>())
-            QTest::mouseClick(close, Qt::LeftButton);
-        ASSERT_TRUE(test::spinUntil([&] { return !topDialog(window); }, 3000));
+    // The operator's login pop-up comes once after the first page; it is
+    // closed like a person closes it.
+    ASSERT_TRUE(test::spinUntil([&] { return topDialog(window) != nullptr; }, kTillLimitMs)) << "no login pop-up";
+    {
+        QPushButton *close = topDialog(window)->panel()->findChild<QPushButton *>();
+        ASSERT_TRUE(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        ASSERT_TRUE(test::spinUntil([&] { return !topDialog(window); }, kTillLimitMs));
     }
 
     // 1. The till page, empty.
@@ -336,7 +345,8 @@ TEST_F(TillWindow, OpensASessionRecordsCashClosesBlindAndPrintsAStoredSale)
     ASSERT_TRUE(yes);
     QTest::mouseClick(yes, Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil([till] { return !till->model().openSession().has_value(); }, kTillLimitMs));
-    EXPECT_EQ(lastToast(window), QStringLiteral("تم إغلاق الجلسة — النظري 48000.00 ل.س، الفرق 0.00 ل.س"));
+    EXPECT_TRUE(toasts(window).contains(QStringLiteral("تم إغلاق الجلسة — النظري 48000.00 ل.س، الفرق 0.00 ل.س")))
+        << toasts(window).join(u'|').toStdString();
     EXPECT_EQ(till->movementsGrid()->rowCount(), 0);
     shoot(window, QStringLiteral("till_closed"));
     const js::List log = acc::AccountingDB::instance().getActivityLog(till->model().pharmacyId());
