@@ -13,6 +13,7 @@
 #include "ui/screens/catalogue/catalogue_routes.h"
 #include "ui/screens/preparations/preparations_routes.h"
 #include "ui/screens/startup/startup_routes.h"
+#include "ui/screens/till/till_routes.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -59,6 +60,7 @@ void connectParts()
     vamlor::ui::registerCatalogueRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerPreparationsRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerPosRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerTillRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 

@@ -129,6 +129,9 @@ public:
     // The demo pharmacy of the cloud_sim program: owner "demo" / "demo1234",
     // staff, stock items, customers and settings. Answers its id.
     QString seedDemo();
+    // Point-of-sale demo data on top (alternatives, interactions, an allergic
+    // customer of the demo pharmacy, monographs); once.
+    void seedPointOfSale();
 
     // --- state inspection -------------------------------------------------
     js::List records(const QString &pharmacyId, const QString &entity) const;
