@@ -2,6 +2,8 @@
 
 #include "ui/print/print_document.h"
 
+#include "core/js/bidi_text.h"
+
 namespace vamlor::ui {
 
 namespace {
@@ -21,9 +23,12 @@ PrintTable pairTable(const QList<QPair<QString, QString>> &pairs, double size)
     t.paddingTop = 0;
     t.paddingBottom = 4;
     for (qsizetype i = 0; i < pairs.size(); i += 2) {
-        QStringList row{pairs.at(i).first + QStringLiteral(": ") + pairs.at(i).second};
-        row.append(i + 1 < pairs.size() ? pairs.at(i + 1).first + QStringLiteral(": ") + pairs.at(i + 1).second
-                                        : QString());
+        // Values in their own direction: a date, a figure or a Latin name
+        // keeps its order inside the right-to-left line.
+        QStringList row{pairs.at(i).first + QStringLiteral(": ") + js::isolate(pairs.at(i).second)};
+        row.append(i + 1 < pairs.size()
+                       ? pairs.at(i + 1).first + QStringLiteral(": ") + js::isolate(pairs.at(i + 1).second)
+                       : QString());
         t.rows.append(row);
     }
     return t;

@@ -2,6 +2,7 @@
 
 #include "acc/accounting_db.h"
 #include "core/async/detach.h"
+#include "core/js/bidi_text.h"
 #include "core/js/js_values.h"
 #include "models/sales/sale_docs.h"
 #include "models/sales/sale_edit_form.h"
@@ -42,7 +43,7 @@ QLabel *pairLabel(const QString &label, const QString &value, QWidget *parent)
     // plain text pieces of one rich label with the value escaped.
     auto *l = new QLabel(parent);
     l->setTextFormat(Qt::RichText);
-    l->setText(u"<b>"_s + label.toHtmlEscaped() + u":</b> "_s + value.toHtmlEscaped());
+    l->setText(u"<b>"_s + label.toHtmlEscaped() + u":</b> "_s + js::isolate(value).toHtmlEscaped());
     l->setFont(appFont(13));
     l->setWordWrap(true);
     return l;
