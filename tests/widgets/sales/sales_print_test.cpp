@@ -97,7 +97,7 @@ TEST(TablePrint, LongListInLandscapeRunsOverSeveralPages)
     EXPECT_NEAR(pdf.sizes.first().width(), 841.89, 0.5);
     // The header row repeats on every page; the last row is on the last page.
     for (const QString &page : pdf.texts)
-        EXPECT_TRUE(page.contains(QStringLiteral("Name"))) << page.left(80).toStdString();
+        EXPECT_TRUE(squeezed(page).contains(QStringLiteral("Name"))) << squeezed(page).left(80).toStdString();
     EXPECT_TRUE(squeezed(pdf.texts.last()).contains(QStringLiteral("Item119")));
 }
 
