@@ -164,7 +164,7 @@ QWidget *ReturnsScreen::buildChooser()
     auto *closePanel = new KvButton(u"✕"_s, panel_);
     closePanel->setColor(KvBtnColor::ghost);
     closePanel->setSmall(true);
-    connect(closePanel, &QAbstractButton::clicked, this, [this] {
+    closePanel->setOnPressed([this] {
         model_.closePanel();
         refreshPanel();
     });
@@ -185,7 +185,7 @@ QWidget *ReturnsScreen::buildChooser()
     more_ = new KvButton(QString(), panel_);
     more_->setColor(KvBtnColor::ghost);
     more_->setSmall(true);
-    connect(more_, &QAbstractButton::clicked, this, [this] {
+    more_->setOnPressed([this] {
         model_.showMore();
         refreshPanel();
     });
@@ -230,14 +230,14 @@ QWidget *ReturnsScreen::buildChooser()
     foot->addWidget(total_);
     auto *cancel = new KvButton(u"إلغاء"_s, box);
     cancel->setColor(KvBtnColor::ghost);
-    connect(cancel, &QAbstractButton::clicked, this, [this] {
+    cancel->setOnPressed([this] {
         model_.clearForm();
         refreshChooser();
     });
     foot->addWidget(cancel);
     save_ = new KvButton(u"💾 حفظ المرتجع"_s, box);
     save_->setColor(KvBtnColor::green);
-    connect(save_, &QAbstractButton::clicked, this, &ReturnsScreen::saveReturn);
+    save_->setOnPressed([this] { saveReturn(); });
     foot->addWidget(save_);
     column->addLayout(foot);
     return box;
@@ -281,7 +281,7 @@ QWidget *ReturnsScreen::buildLog()
                                               b->setSmall(true);
                                               b->setBackground(QColor(0xFF, 0x98, 0x00));
                                               b->setTooltipText(u"تعديل"_s);
-                                              QObject::connect(b, &QAbstractButton::clicked, b, [self, record] {
+                                              b->setOnPressed([self, record] {
                                                   if (self)
                                                       self->openEdit(record);
                                               });
@@ -428,7 +428,7 @@ void ReturnsScreen::refreshPanel()
                                    auto *b = new KvButton(u"اختيار"_s, parent);
                                    b->setColor(KvBtnColor::blue);
                                    b->setSmall(true);
-                                   QObject::connect(b, &QAbstractButton::clicked, b, [self, c] {
+                                   b->setOnPressed([self, c] {
                                        if (!self)
                                            return;
                                        const std::optional<int> row = self->model_.selectCandidate(c);

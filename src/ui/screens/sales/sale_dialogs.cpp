@@ -90,9 +90,9 @@ QWidget *documentBody(KvDialogOverlay *dialog, const QList<QPair<QString, QStrin
         if (spec.fill)
             b->setBackground(spec.fill);
         if (spec.action)
-            QObject::connect(b, &QAbstractButton::clicked, body, spec.action);
+            b->setOnPressed(spec.action);
         else
-            QObject::connect(b, &QAbstractButton::clicked, body, [dialog, i] { dialog->closeWith(i); });
+            b->setOnPressed([dialog, i] { dialog->closeWith(i); });
         row->addWidget(b);
     }
     column->addLayout(row);

@@ -111,7 +111,7 @@ SaleInvoiceScreen::SaleInvoiceScreen(QWidget *parent)
     addLine_ = new KvButton(u"+ إضافة سطر"_s, body);
     addLine_->setColor(KvBtnColor::blue);
     addLine_->setSmall(true);
-    connect(addLine_, &QAbstractButton::clicked, this, [this] {
+    addLine_->setOnPressed([this] {
         model_->addLine();
         kvToast(this, SaleInvoiceModel::addedLineMessage(), ToastKind::ok);
     });
@@ -125,11 +125,11 @@ SaleInvoiceScreen::SaleInvoiceScreen(QWidget *parent)
     actions->addStretch(1);
     auto *cancel = new KvButton(u"إلغاء"_s, body);
     cancel->setColor(KvBtnColor::ghost);
-    connect(cancel, &QAbstractButton::clicked, this, [this] { model_->clear(); });
+    cancel->setOnPressed([this] { model_->clear(); });
     actions->addWidget(cancel);
     save_ = new KvButton(u"💾 حفظ الفاتورة"_s, body);
     save_->setColor(KvBtnColor::green);
-    connect(save_, &QAbstractButton::clicked, this, &SaleInvoiceScreen::save);
+    save_->setOnPressed([this] { save(); });
     actions->addWidget(save_);
     column->addLayout(actions);
     column->addStretch(1);

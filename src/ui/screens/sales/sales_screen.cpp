@@ -42,7 +42,7 @@ QWidget *rowActions(SalesScreen *page, const js::Value &id, bool canEdit, QWidge
     auto *view = new KvButton(u"عرض"_s, box);
     view->setColor(KvBtnColor::ghost);
     view->setSmall(true);
-    QObject::connect(view, &QAbstractButton::clicked, box, [p, id] {
+    view->setOnPressed([p, id] {
         if (p)
             p->openView(id);
     });
@@ -52,7 +52,7 @@ QWidget *rowActions(SalesScreen *page, const js::Value &id, bool canEdit, QWidge
         edit->setSmall(true);
         edit->setBackground(QColor(0xFF, 0x98, 0x00));
         edit->setTooltipText(u"تعديل"_s);
-        QObject::connect(edit, &QAbstractButton::clicked, box, [p, id] {
+        edit->setOnPressed([p, id] {
             if (p)
                 p->openEdit(id);
         });
@@ -61,7 +61,7 @@ QWidget *rowActions(SalesScreen *page, const js::Value &id, bool canEdit, QWidge
         del->setSmall(true);
         del->setColor(KvBtnColor::red);
         del->setTooltipText(u"حذف"_s);
-        QObject::connect(del, &QAbstractButton::clicked, box, [p, id] {
+        del->setOnPressed([p, id] {
             if (p)
                 p->openDelete(id);
         });
@@ -196,13 +196,13 @@ QWidget *SalesScreen::buildFilters()
     auto *filter = new KvButton(u"تصفية"_s, bar);
     filter->setColor(KvBtnColor::blue);
     filter->setSmall(true);
-    connect(filter, &QAbstractButton::clicked, this, &SalesScreen::render);
+    filter->setOnPressed([this] { render(); });
     row->addWidget(filter);
     auto *all = new KvButton(u"↺ الكل"_s, bar);
     all->setColor(KvBtnColor::ghost);
     all->setSmall(true);
     all->setTooltipText(u"إلغاء تصفية التاريخ وإظهار كل الفواتير"_s);
-    connect(all, &QAbstractButton::clicked, this, [this] {
+    all->setOnPressed([this] {
         model_.showAll();
         from_->setValue(QString());
         to_->setValue(QString());
@@ -215,7 +215,7 @@ QWidget *SalesScreen::buildFilters()
     auto *add = new KvButton(u"➕ فاتورة مبيع"_s, bar);
     add->setColor(KvBtnColor::green);
     add->setSmall(true);
-    connect(add, &QAbstractButton::clicked, this, [] { Router::instance().go(u"/app/sale-invoice"_s); });
+    add->setOnPressed([] { Router::instance().go(u"/app/sale-invoice"_s); });
     row->addWidget(add);
     return bar;
 }
