@@ -264,6 +264,7 @@ QWidget *ReturnsScreen::buildLog()
     for (int i = 0; i < labels.size(); ++i)
         columns.append(models::KvColumn{labels.at(i), i == 2 ? 2 : 1, numeric.at(i)});
     log_->setColumns(columns);
+    log_->grid()->setFlexWidth(60);
     log_->setRowBuilder([self](const js::Value &item) -> KvGridRow {
         const SalesReturnsModel::LogRow r = SalesReturnsModel::logRowOf(item);
         const js::Record record = item.toMap().value("record"_L1).toMap();

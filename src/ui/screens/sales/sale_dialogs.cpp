@@ -205,6 +205,8 @@ KvGrid *documentItemsTable(const QList<QStringList> &rows, QWidget *parent)
         out.append(KvGridRow{r.at(0), r.at(1), r.at(2), r.at(3)});
     grid->setRows(out);
     grid->setHeightMode(KvGrid::HeightMode::Unbounded);
+    // Eight flex units fit the 640-wide view without a sideways scroll.
+    grid->setFlexWidth(60);
     return grid;
 }
 

@@ -94,10 +94,13 @@ SalesScreen::SalesScreen(QWidget *parent)
     QList<models::KvColumn> columns;
     const QStringList labels = SalesListModel::columnLabels();
     const QList<bool> numeric{true, true, false, false, false, true, true, true, true, false, false};
-    const QList<int> flex{1, 2, 2, 2, 1, 1, 1, 2, 2, 1, 2};
+    const QList<int> flex{3, 3, 2, 2, 2, 1, 2, 2, 2, 1, 1};
     for (int i = 0; i < labels.size(); ++i)
         columns.append(models::KvColumn{labels.at(i), flex.at(i), numeric.at(i)});
+    // The actions need room for three small buttons.
+    columns.last().width = 150;
     list_->setColumns(columns);
+    list_->grid()->setFlexWidth(45);
     list_->setPerPageOptions({10, 20, 50, 100});
     list_->setRowBuilder([self](const js::Value &item) -> KvGridRow {
         const js::Record sale = item.toMap();
