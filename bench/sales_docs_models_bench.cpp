@@ -28,8 +28,8 @@ const QString kBusySale = u"slBUSY"_s;
 js::Record line(int i, bool withPosition)
 {
     js::Record l;
-    l.insert("stockId"_L1, u"st"_s + QString::number(i % 12)); // repeated items
-    l.insert("name"_L1, u"Item "_s + QString::number(i % 12));
+    l.insert("stockId"_L1, QString(u"st"_s + QString::number(i % 12))); // repeated items
+    l.insert("name"_L1, QString(u"Item "_s + QString::number(i % 12)));
     l.insert("qty"_L1, 5);
     if (i % 3 == 0)
         l.insert("unit"_L1, u"loose"_s);
@@ -48,17 +48,16 @@ void loadBooks(int sales)
     db.resetForTests();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     js::List list;
-    list.reserve(sales);
     js::List busyLines;
     for (int i = 0; i < 30; ++i)
         busyLines.append(line(i, false));
     for (int i = 0; i < sales; ++i) {
         js::Record s;
-        s.insert("id"_L1, i == 0 ? kBusySale : u"sl"_s + QString::number(i));
+        s.insert("id"_L1, i == 0 ? kBusySale : QString(u"sl"_s + QString::number(i)));
         s.insert("pharmacyId"_L1, kPid);
-        s.insert("invoiceNo"_L1, u"INV-"_s + QString::number(sales - i));
+        s.insert("invoiceNo"_L1, QString(u"INV-"_s + QString::number(sales - i)));
         s.insert("date"_L1, QDateTime::fromMSecsSinceEpoch(now - qint64(i) * 15 * 60 * 1000, Qt::UTC)
-                                 .toString(Qt::ISODateWithMs));
+                                .toString(Qt::ISODateWithMs));
         s.insert("customerName"_L1, u"عميل نقدي"_s);
         s.insert("paymentMethod"_L1, i % 4 == 0 ? u"بطاقة"_s : u"نقدي"_s);
         s.insert("totalAmount"_L1, 450);
@@ -75,13 +74,12 @@ void loadBooks(int sales)
 
     js::List returns;
     const int count = sales / 5;
-    returns.reserve(count);
     for (int i = 0; i < count; ++i) {
         js::Record r;
-        r.insert("id"_L1, u"rs"_s + QString::number(i));
+        r.insert("id"_L1, QString(u"rs"_s + QString::number(i)));
         r.insert("pharmacyId"_L1, kPid);
         const bool busy = i % 50 == 0;
-        r.insert("saleId"_L1, busy ? kBusySale : u"sl"_s + QString::number(1 + i % (sales - 1)));
+        r.insert("saleId"_L1, busy ? kBusySale : QString(u"sl"_s + QString::number(1 + i % (sales - 1))));
         js::List items;
         items.append(line(busy ? (i / 50) % 30 : 0, busy && i % 100 == 0));
         js::Record first = items.first().toMap();

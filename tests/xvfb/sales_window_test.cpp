@@ -272,13 +272,15 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     auto *roles = qobject_cast<RoleSelectScreen *>(router.currentPage());
     ASSERT_TRUE(roles);
     QTest::mouseClick(roles->pharmacyButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<PharmacyLoginScreen *>(router.currentPage()); }, kLimitMs));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return qobject_cast<PharmacyLoginScreen *>(router.currentPage()); }, kLimitMs));
     auto *login = qobject_cast<PharmacyLoginScreen *>(router.currentPage());
     ASSERT_TRUE(test::spinUntil([&] { return login->loginForm() != nullptr; }, kLimitMs));
     QTest::keyClicks(login->loginForm()->usernameField()->input(), QStringLiteral("demo"));
     QTest::keyClicks(login->loginForm()->passwordField()->input(), QStringLiteral("demo1234"));
     QTest::mouseClick(login->loginForm()->button(), Qt::LeftButton);
-    ASSERT_TRUE(test::spinUntil([&] { return router.location() == QStringLiteral("/app/dashboard"); }, kLimitMs));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return router.location() == QStringLiteral("/app/dashboard"); }, kLimitMs));
     // The operator's pop-up of the first sign-in goes away with Escape.
     if (test::spinUntil([&] { return topDialog(window) != nullptr; }, 3000)) {
         topDialog(window)->dismiss();
@@ -320,7 +322,8 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     const js::Record counterResult = db.addSale(counter);
     ASSERT_EQ(counterResult.value(QStringLiteral("ok")), js::Value(true))
         << js::jsStr(counterResult.value(QStringLiteral("message"))).toStdString();
-    const QString counterNo = js::jsStr(counterResult.value(QStringLiteral("sale")).toMap().value(QStringLiteral("invoiceNo")));
+    const QString counterNo =
+        js::jsStr(counterResult.value(QStringLiteral("sale")).toMap().value(QStringLiteral("invoiceNo")));
 
     // 1. The manual invoice, typed into its page.
     auto *invoice = openPage<SaleInvoiceScreen>(QStringLiteral("/app/sale-invoice"));
@@ -346,7 +349,10 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     shoot(window, QStringLiteral("sale_invoice_suggestions"));
     QTest::mouseClick(suggestion, Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil(
-        [&] { return js::jsStr(invoice->model().lines().first()->data().value(QStringLiteral("stockId"))) == panadol; },
+        [&] {
+            return js::jsStr(invoice->model().lines().first()->data().value(QStringLiteral("stockId"))) ==
+                   panadol;
+        },
         kLimitMs));
     auto *qty = qobject_cast<KvInput *>(invoice->grid()->cellWidget(0, 1));
     auto *discount = qobject_cast<KvInput *>(invoice->grid()->cellWidget(0, 3));
@@ -467,14 +473,16 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
         EXPECT_TRUE(texts.contains(QStringLiteral("💾 حفظ المرتجع")));
         expectJoined(returns->saveButton()->font(), QStringLiteral("المرتجع"));
     }
-    const double packsBefore = js::nb(db.findById(acc::AccountingDB::kStock(), js::Value(panadol))->value(QStringLiteral("qty")));
+    const double packsBefore =
+        js::nb(db.findById(acc::AccountingDB::kStock(), js::Value(panadol))->value(QStringLiteral("qty")));
     QTest::mouseClick(returns->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil([&] { return !db.getSalesReturns(pid).isEmpty(); }, kLimitMs));
     const js::Record ret = db.getSalesReturns(pid).first().toMap();
     // What the customer paid for one unit: 90 for two.
     EXPECT_EQ(ret.value(QStringLiteral("totalAmount")), js::Value(45));
-    EXPECT_EQ(js::nb(db.findById(acc::AccountingDB::kStock(), js::Value(panadol))->value(QStringLiteral("qty"))),
-              packsBefore + 1);
+    EXPECT_EQ(
+        js::nb(db.findById(acc::AccountingDB::kStock(), js::Value(panadol))->value(QStringLiteral("qty"))),
+        packsBefore + 1);
     ASSERT_TRUE(test::spinUntil([&] { return returns->log()->grid()->rowCount() == 1; }, kLimitMs));
     shoot(window, QStringLiteral("returns_log"));
 }

@@ -43,7 +43,8 @@ js::List ReturnableQty::returnsOfSale(const js::Value &pharmacyId, const js::Val
     if (!given(saleId))
         return {};
     js::List out;
-    for (const js::Value &v : store.accLookup(acc::AccountingDB::kSalesReturns(), bySaleIndex(), js::jsStr(saleId))) {
+    for (const js::Value &v :
+         store.accLookup(acc::AccountingDB::kSalesReturns(), bySaleIndex(), js::jsStr(saleId))) {
         const js::Record r = v.toMap();
         if (r.value("pharmacyId"_L1) == pharmacyId && js::sameId(r.value("saleId"_L1), saleId))
             out.append(v);

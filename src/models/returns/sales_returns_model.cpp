@@ -50,11 +50,14 @@ QString numText(double x)
 
 } // namespace
 
-SalesReturnsModel::SalesReturnsModel(js::Value pharmacyId) : pid_(std::move(pharmacyId)), day_(js::dateISO()) {}
+SalesReturnsModel::SalesReturnsModel(js::Value pharmacyId) : pid_(std::move(pharmacyId)), day_(js::dateISO())
+{
+}
 
 QList<QPair<QString, QString>> SalesReturnsModel::customerOptions() const
 {
-    QList<QPair<QString, QString>> out{{QString(), u"كل العملاء"_s}, {cashFilter(), u"عميل نقدي (بدون عميل)"_s}};
+    QList<QPair<QString, QString>> out{{QString(), u"كل العملاء"_s},
+                                       {cashFilter(), u"عميل نقدي (بدون عميل)"_s}};
     for (const js::Value &v : acc::AccountingDB::instance().getCustomers(pid_)) {
         const js::Record c = v.toMap();
         out.append({js::jsStr(c.value("id"_L1)), textOr(c.value("name"_L1))});
@@ -181,7 +184,8 @@ QList<SalesReturnsModel::Group> SalesReturnsModel::search(const QString &typed) 
 
 QString SalesReturnsModel::groupLine(const Group &group)
 {
-    return QString::number(group.invoices) + u" فاتورة قابلة للإرجاع · آخر بيع: "_s + js::shortDate(group.lastDate);
+    return QString::number(group.invoices) + u" فاتورة قابلة للإرجاع · آخر بيع: "_s +
+           js::shortDate(group.lastDate);
 }
 
 QString SalesReturnsModel::noSuggestionText()
@@ -364,7 +368,8 @@ QString SalesReturnsModel::itemDetails(int row) const
 
 QString SalesReturnsModel::overReturnMessage(const QString &name, double left)
 {
-    return u"الكمية المرتجعة من \""_s + name + u"\" أكبر من المتبقي القابل للإرجاع ("_s + numText(left) + u")"_s;
+    return u"الكمية المرتجعة من \""_s + name + u"\" أكبر من المتبقي القابل للإرجاع ("_s + numText(left) +
+           u")"_s;
 }
 
 acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
@@ -376,7 +381,8 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
     const js::List lines = saleLines(sale);
     // The books as they are now: a return recorded since the rows were
     // built (another device) lowers what may still come back.
-    const QList<double> left = ReturnableQty::remaining(sale, ReturnableQty::returnsOfSale(pid_, sale.value("id"_L1)));
+    const QList<double> left =
+        ReturnableQty::remaining(sale, ReturnableQty::returnsOfSale(pid_, sale.value("id"_L1)));
     js::List items;
     double total = 0;
     for (qsizetype i = 0; i < rows_.size() && i < lines.size(); ++i) {
@@ -420,9 +426,9 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
     ret.insert("totalAmount"_L1, acc::AccountingDB::jn(std::round(total * 100) / 100));
     ret.insert("reason"_L1, u"مرتجع من عميل"_s);
     const auto day = js::jsDate(js::Value(day_));
-    ret.insert("date"_L1, js::toIsoJs(day && !day_.isEmpty()
-                                          ? *day
-                                          : QDateTime::fromMSecsSinceEpoch(platform::Clock::instance().nowMs())));
+    ret.insert("date"_L1, js::toIsoJs(day && !day_.isEmpty() ? *day
+                                                             : QDateTime::fromMSecsSinceEpoch(
+                                                                   platform::Clock::instance().nowMs())));
     return Result::ok(ret);
 }
 
@@ -459,7 +465,8 @@ ListPage SalesReturnsModel::fetchLog(const js::Record &params) const
     for (qsizetype i = 0; i < n; ++i) {
         const js::Record r = records.at(i).toMap();
         if (!q.isEmpty()) {
-            const QString name = given(r.value("customerName"_L1)) ? js::escStr(r.value("customerName"_L1)) : QString();
+            const QString name =
+                given(r.value("customerName"_L1)) ? js::escStr(r.value("customerName"_L1)) : QString();
             const QString no = textOr(r.value("invoiceNo"_L1));
             if (!name.toLower().contains(q) && !no.toLower().contains(q))
                 continue;
@@ -493,7 +500,7 @@ SalesReturnsModel::LogRow SalesReturnsModel::logRowOf(const js::Value &item)
 
 QStringList SalesReturnsModel::logColumns()
 {
-    return {u"#"_s,      u"التاريخ"_s,       u"العميل"_s,       u"فاتورة"_s,
+    return {u"#"_s,     u"التاريخ"_s,        u"العميل"_s,       u"فاتورة"_s,
             u"أصناف"_s, u"المبلغ المرتجع"_s, u"حالة الإرجاع"_s, u"إجراءات"_s};
 }
 

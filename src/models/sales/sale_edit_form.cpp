@@ -21,7 +21,8 @@ QStringList knownMethods()
 
 } // namespace
 
-SaleEditForm::SaleEditForm(js::Value pharmacyId, js::Record sale) : pid_(std::move(pharmacyId)), sale_(std::move(sale))
+SaleEditForm::SaleEditForm(js::Value pharmacyId, js::Record sale)
+    : pid_(std::move(pharmacyId)), sale_(std::move(sale))
 {
 }
 

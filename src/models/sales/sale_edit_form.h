@@ -50,10 +50,16 @@ public:
     QCoro::Task<acc::OpResult<js::Record>> save(Input input) const;
 
     static QString savedMessage() { return QStringLiteral("تم تحديث الفاتورة"); }
-    static QString goneMessage() { return QStringLiteral("لم تعد هذه الفاتورة موجودة — ربما حُذفت من جهاز آخر"); }
+    static QString goneMessage()
+    {
+        return QStringLiteral("لم تعد هذه الفاتورة موجودة — ربما حُذفت من جهاز آخر");
+    }
     static QString negativeTotalMessage() { return QStringLiteral("الإجمالي لا يمكن أن يكون سالبًا"); }
     static QString negativePaidMessage() { return QStringLiteral("المدفوع لا يمكن أن يكون سالبًا"); }
-    static QString hint() { return QStringLiteral("💡 لتعديل أصناف الفاتورة نفسها، احذفها وأنشئ فاتورة جديدة."); }
+    static QString hint()
+    {
+        return QStringLiteral("💡 لتعديل أصناف الفاتورة نفسها، احذفها وأنشئ فاتورة جديدة.");
+    }
 
 private:
     js::Value pid_;

@@ -37,10 +37,8 @@ QString quoted(const QString &name)
 } // namespace
 
 SaleInvoiceModel::SaleInvoiceModel(js::Value pharmacyId, QObject *parent)
-    : QObject(parent),
-      pid_(std::move(pharmacyId)),
-      customers_(acc::AccountingDB::instance().getCustomers(pid_)),
-      day_(js::dateISO()),
+    : QObject(parent), pid_(std::move(pharmacyId)),
+      customers_(acc::AccountingDB::instance().getCustomers(pid_)), day_(js::dateISO()),
       method_(SaleDocs::cash())
 {
     lines_.append(new InvoiceLine(this));
@@ -192,7 +190,8 @@ acc::OpResult<js::Record> SaleInvoiceModel::buildSale(const QString &userName, c
         out.insert("name"_L1, name);
         out.insert("qty"_L1, acc::AccountingDB::jn(*q));
         out.insert("unitPrice"_L1, acc::AccountingDB::jn(*p));
-        out.insert("unitCost"_L1, acc::AccountingDB::jn(orZero(js::numberJs(item->value("unitCostPrice"_L1)))));
+        out.insert("unitCost"_L1,
+                   acc::AccountingDB::jn(orZero(js::numberJs(item->value("unitCostPrice"_L1)))));
         out.insert("discount"_L1, acc::AccountingDB::jn(*d));
         out.insert("lineTotal"_L1, acc::AccountingDB::jn(lineTotal));
         items.append(out);
@@ -223,7 +222,8 @@ acc::OpResult<js::Record> SaleInvoiceModel::buildSale(const QString &userName, c
     const qint64 now = platform::Clock::instance().nowMs();
     if (!day_.isEmpty() && day_ != js::dateISO()) {
         const QDate d = QDate::fromString(day_, u"yyyy-MM-dd"_s);
-        date = d.isValid() ? js::toIsoJs(QDateTime(d, QTime(12, 0))) : js::toIsoJs(QDateTime::fromMSecsSinceEpoch(now));
+        date = d.isValid() ? js::toIsoJs(QDateTime(d, QTime(12, 0)))
+                           : js::toIsoJs(QDateTime::fromMSecsSinceEpoch(now));
     } else {
         date = js::toIsoJs(QDateTime::fromMSecsSinceEpoch(now));
     }

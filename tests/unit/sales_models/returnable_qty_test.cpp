@@ -39,31 +39,39 @@ TEST_P(Returnable, CountsEachSaleLineOnItsOwn)
 
 INSTANTIATE_TEST_SUITE_P(
     Sales, Returnable,
-    ::testing::Values(
-        RemainingCase{"no_earlier_returns", "[]", {3, 10, 2, 2, 1, 2}},
-        // Loose units given back never eat the pack line of the same item.
-        RemainingCase{"loose_by_position", R"([{"items":[{"stockId":"st1","unit":"loose","qty":10,"saleLine":1}]}])",
-                      {3, 0, 2, 2, 1, 2}},
-        RemainingCase{"older_loose_by_unit", R"([{"items":[{"stockId":"st1","unit":"loose","qty":4}]}])",
-                      {3, 6, 2, 2, 1, 2}},
-        RemainingCase{"older_pack_by_unit", R"([{"items":[{"stockId":"st1","unit":"pack","qty":1}]}])",
-                      {2, 10, 2, 2, 1, 2}},
-        // Two lines of one item: an older return fills the first, then the next.
-        RemainingCase{"older_spread_over_two_lines", R"([{"items":[{"stockId":"st2","qty":3}]}])",
-                      {3, 10, 0, 1, 1, 2}},
-        RemainingCase{"second_line_by_position", R"([{"items":[{"stockId":"st2","qty":2,"saleLine":3}]}])",
-                      {3, 10, 2, 0, 1, 2}},
-        // Lines without a stock item are told apart by name, not pooled.
-        RemainingCase{"no_stock_id_by_name", R"([{"items":[{"stockId":null,"name":"خدمة","qty":1}]}])",
-                      {3, 10, 2, 2, 0, 2}},
-        RemainingCase{"no_stock_id_by_position", R"([{"items":[{"name":"كيس","qty":1,"saleLine":5}]}])",
-                      {3, 10, 2, 2, 1, 1}},
-        // Two returns, the older without positions: each takes what the earlier left.
-        RemainingCase{"two_returns", R"([{"items":[{"stockId":"st2","qty":1}]},
+    ::testing::Values(RemainingCase{"no_earlier_returns", "[]", {3, 10, 2, 2, 1, 2}},
+                      // Loose units given back never eat the pack line of the same item.
+                      RemainingCase{"loose_by_position",
+                                    R"([{"items":[{"stockId":"st1","unit":"loose","qty":10,"saleLine":1}]}])",
+                                    {3, 0, 2, 2, 1, 2}},
+                      RemainingCase{"older_loose_by_unit",
+                                    R"([{"items":[{"stockId":"st1","unit":"loose","qty":4}]}])",
+                                    {3, 6, 2, 2, 1, 2}},
+                      RemainingCase{"older_pack_by_unit",
+                                    R"([{"items":[{"stockId":"st1","unit":"pack","qty":1}]}])",
+                                    {2, 10, 2, 2, 1, 2}},
+                      // Two lines of one item: an older return fills the first, then the next.
+                      RemainingCase{"older_spread_over_two_lines",
+                                    R"([{"items":[{"stockId":"st2","qty":3}]}])",
+                                    {3, 10, 0, 1, 1, 2}},
+                      RemainingCase{"second_line_by_position",
+                                    R"([{"items":[{"stockId":"st2","qty":2,"saleLine":3}]}])",
+                                    {3, 10, 2, 0, 1, 2}},
+                      // Lines without a stock item are told apart by name, not pooled.
+                      RemainingCase{"no_stock_id_by_name",
+                                    R"([{"items":[{"stockId":null,"name":"خدمة","qty":1}]}])",
+                                    {3, 10, 2, 2, 0, 2}},
+                      RemainingCase{"no_stock_id_by_position",
+                                    R"([{"items":[{"name":"كيس","qty":1,"saleLine":5}]}])",
+                                    {3, 10, 2, 2, 1, 1}},
+                      // Two returns, the older without positions: each takes what the earlier left.
+                      RemainingCase{"two_returns",
+                                    R"([{"items":[{"stockId":"st2","qty":1}]},
                                          {"items":[{"stockId":"st2","qty":2,"saleLine":2}]}])",
-                      {3, 10, 0, 1, 1, 2}},
-        RemainingCase{"over_returned_stays_at_zero", R"([{"items":[{"stockId":"st1","qty":9}]}])",
-                      {0, 10, 2, 2, 1, 2}}),
+                                    {3, 10, 0, 1, 1, 2}},
+                      RemainingCase{"over_returned_stays_at_zero",
+                                    R"([{"items":[{"stockId":"st1","qty":9}]}])",
+                                    {0, 10, 2, 2, 1, 2}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReturnRefund, IsWhatTheCustomerPaidPerUnit)

@@ -40,11 +40,11 @@ TEST_F(SaleEdit, KeepsAnUnknownStoredMethodAsAnOption)
 {
     const SaleEditForm form(kShop, stored("s1"));
     EXPECT_EQ(form.method(), QStringLiteral("تحويل"));
-    EXPECT_EQ(form.methodOptions(), (QStringList{QStringLiteral("نقدي"), QStringLiteral("بطاقة"),
-                                                 QStringLiteral("آجل"), QStringLiteral("دين (آجل)"),
-                                                 QStringLiteral("تحويل")}));
-    auto saved = test::settle(
-        form.save({form.name(), form.method(), form.total(), form.paid(), form.note()}));
+    EXPECT_EQ(form.methodOptions(),
+              (QStringList{QStringLiteral("نقدي"), QStringLiteral("بطاقة"), QStringLiteral("آجل"),
+                           QStringLiteral("دين (آجل)"), QStringLiteral("تحويل")}));
+    auto saved =
+        test::settle(form.save({form.name(), form.method(), form.total(), form.paid(), form.note()}));
     ASSERT_TRUE(saved.value->isOk()) << saved.value->msg().toStdString();
     EXPECT_EQ(stored("s1").value(QStringLiteral("paymentMethod")), Value(QStringLiteral("تحويل")));
 }
@@ -69,8 +69,9 @@ TEST_F(SaleEdit, RefusesWithExactMessagesAndWritesNothing)
     };
     for (const Case &c : cases) {
         const SaleEditForm form(kShop, stored(c.sale));
-        auto got = test::settle(form.save({QStringLiteral("x"), QStringLiteral("نقدي"), QString::fromLatin1(c.total),
-                                           QString::fromLatin1(c.paid), QString()}));
+        auto got =
+            test::settle(form.save({QStringLiteral("x"), QStringLiteral("نقدي"), QString::fromLatin1(c.total),
+                                    QString::fromLatin1(c.paid), QString()}));
         ASSERT_TRUE(got.ok());
         EXPECT_EQ(got.value->msg(), c.message) << c.total << " / " << c.paid;
         EXPECT_EQ(stored(c.sale).value(QStringLiteral("totalAmount")), Value(1500));
@@ -94,7 +95,8 @@ TEST_F(SaleEdit, ReportsASaleThatHasGoneAndOneTheMemberMayNotEdit)
 {
     const SaleEditForm form(kShop, stored("s2"));
     mayEdit = false;
-    auto denied = test::settle(form.save({form.name(), form.method(), form.total(), form.paid(), form.note()}));
+    auto denied =
+        test::settle(form.save({form.name(), form.method(), form.total(), form.paid(), form.note()}));
     EXPECT_EQ(denied.value->msg(), models::SalesAccess::deniedMessage());
 
     mayEdit = true;

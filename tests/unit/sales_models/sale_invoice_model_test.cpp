@@ -27,8 +27,8 @@ protected:
         seedCustomers(R"([{"id":42,"name":"سعاد"},{"id":"c2"}])");
     }
 
-    static void fill(InvoiceLine *line, const char *name, const char *qty, const char *price, const char *discount,
-                     const char *stockId = "st1")
+    static void fill(InvoiceLine *line, const char *name, const char *qty, const char *price,
+                     const char *discount, const char *stockId = "st1")
     {
         line->setText(Field::Name, QString::fromUtf8(name));
         line->setText(Field::Qty, QString::fromUtf8(qty));
@@ -69,17 +69,18 @@ TEST_F(SaleInvoice, RefusesTheFirstLineThatCannotBeSavedNamingIt)
         const auto got = model.buildSale(QStringLiteral("u"), QStringLiteral("INV-1"));
         EXPECT_EQ(got.msg(), c.message) << c.qty << " " << c.price << " " << c.discount;
     }
-    EXPECT_EQ(SaleInvoiceModel::unboundMessage(QStringLiteral("بنادول")),
-              QStringLiteral("الصنف \"بنادول\" غير مرتبط بمادة موجودة في المخزون — اختره من الاقتراحات أولاً"));
+    EXPECT_EQ(
+        SaleInvoiceModel::unboundMessage(QStringLiteral("بنادول")),
+        QStringLiteral("الصنف \"بنادول\" غير مرتبط بمادة موجودة في المخزون — اختره من الاقتراحات أولاً"));
 }
 
 TEST_F(SaleInvoice, TotalsCountExactlyTheLinesASaveKeeps)
 {
     SaleInvoiceModel model(kShop);
-    fill(model.lines().first(), "A", "2", "50", "10");         // kept: 100 - 10
-    fill(model.addLine(), "", "3", "100", "0");                // no name: skipped
-    fill(model.addLine(), "B", "0", "100", "0");               // no quantity: skipped
-    fill(model.addLine(), "C", "1", "100", "150");             // refused: not counted
+    fill(model.lines().first(), "A", "2", "50", "10"); // kept: 100 - 10
+    fill(model.addLine(), "", "3", "100", "0");        // no name: skipped
+    fill(model.addLine(), "B", "0", "100", "0");       // no quantity: skipped
+    fill(model.addLine(), "C", "1", "100", "150");     // refused: not counted
     const SaleInvoiceModel::Totals t = model.totals();
     EXPECT_DOUBLE_EQ(t.net, 90);
     EXPECT_DOUBLE_EQ(t.discount, 10);
@@ -107,13 +108,16 @@ TEST_F(SaleInvoice, BuildsTheRecordOfTheKeptLines)
     EXPECT_EQ(js::jsTime(sale.value(QStringLiteral("date"))), double(localMs(2026, 3, 10, 12, 0)));
     const List items = sale.value(QStringLiteral("items")).toArray();
     ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(acc::AccountingDB::syncJson(items.first().toMap()),
-              QByteArray(R"({"stockId":"st1","name":"بنادول","qty":2,"unitPrice":50,"unitCost":300,"discount":10,"lineTotal":90})"));
+    EXPECT_EQ(
+        acc::AccountingDB::syncJson(items.first().toMap()),
+        QByteArray(
+            R"({"stockId":"st1","name":"بنادول","qty":2,"unitPrice":50,"unitCost":300,"discount":10,"lineTotal":90})"));
 
     // A customer without a name is saved as the cash customer's name with his id;
     // credit for the cash customer is the store's refusal.
     model.setCustomer(QStringLiteral("c2"));
-    EXPECT_EQ(model.buildSale({}, {}).value().value(QStringLiteral("customerName")), Value(QStringLiteral("عميل نقدي")));
+    EXPECT_EQ(model.buildSale({}, {}).value().value(QStringLiteral("customerName")),
+              Value(QStringLiteral("عميل نقدي")));
     model.setCustomer(QString());
     EXPECT_TRUE(model.buildSale({}, {}).msg().startsWith(QStringLiteral("البيع الآجل يتطلب")));
 }

@@ -26,7 +26,8 @@ struct ListCase
 class SalesListFilters : public SalesModelsTest<::testing::TestWithParam<ListCase>>
 {
 protected:
-    static Record sale(const char *id, const Value &date, const char *method, const char *no, const char *customer)
+    static Record sale(const char *id, const Value &date, const char *method, const char *no,
+                       const char *customer)
     {
         Record r;
         r.insert(QStringLiteral("id"), QString::fromUtf8(id));
@@ -116,11 +117,12 @@ TEST_F(SalesListRows, ShowNumberDiscountAndBadge)
     const Case cases[] = {
         {R"({"id":"sl1700000004567","totalAmount":0,"items":[]})", "#4567", "0.0%", "مدفوعة", "نقدي"},
         {R"({"id":"ab","invoiceNo":1024,"totalAmount":90,"paidAmount":100,"paymentMethod":"بطاقة",
-            "items":[{"qty":2,"unitPrice":50,"lineTotal":90}]})", "#1024", "10.0%", "مدفوعة", "بطاقة"},
+            "items":[{"qty":2,"unitPrice":50,"lineTotal":90}]})",
+         "#1024", "10.0%", "مدفوعة", "بطاقة"},
         {R"({"id":"x","totalAmount":90,"paidAmount":89.99,"items":[{"qty":1,"unitPrice":50,"lineTotal":60}]})",
          "#x", "0.0%", "آجلة", "نقدي"},
-        {R"({"id":"y","totalAmount":5,"items":[{"qty":0,"unitPrice":50,"lineTotal":5}]})", "#y", "0.0%", "آجلة",
-         "نقدي"},
+        {R"({"id":"y","totalAmount":5,"items":[{"qty":0,"unitPrice":50,"lineTotal":5}]})", "#y", "0.0%",
+         "آجلة", "نقدي"},
     };
     for (const Case &c : cases) {
         const SalesListModel::Row row = SalesListModel::rowOf(rec(c.sale));
@@ -145,7 +147,8 @@ TEST_F(SalesListRows, ShowAllClearsTheDaysAndTheMethodOnly)
 TEST_F(SalesListRows, DeletionAsksForTheMembersAccessAndReportsTheStoresRefusal)
 {
     seedStock(R"([{"id":"st1","name":"A","qty":5}])");
-    seedSales(R"([{"id":"s1","totalAmount":100,"paidAmount":100,"items":[{"stockId":"st1","name":"A","qty":2}]},
+    seedSales(
+        R"([{"id":"s1","totalAmount":100,"paidAmount":100,"items":[{"stockId":"st1","name":"A","qty":2}]},
                   {"id":"s2","totalAmount":100,"paidAmount":100,"items":[]}])");
     seedReturns(R"([{"id":"r1","saleId":"s2","items":[]}])");
     SalesListModel model(kShop);

@@ -21,7 +21,8 @@ protected:
     void SetUp() override
     {
         SalesModelsTest::SetUp();
-        seedStock(R"([{"id":"st1","name":"Panadol","qty":20,"looseQty":0,"unitsPerPack":10,"manufacturer":"GSK","form":"tab"},
+        seedStock(
+            R"([{"id":"st1","name":"Panadol","qty":20,"looseQty":0,"unitsPerPack":10,"manufacturer":"GSK","form":"tab"},
                       {"id":"st2","name":"Brufen","qty":20,"looseQty":0}])");
         seedCustomers(R"([{"id":42,"name":"سعاد"}])");
         List sales;
@@ -38,7 +39,8 @@ protected:
         db().accWriteAll(acc::AccountingDB::kSales(), sales);
     }
 
-    static Record sale(const char *id, const char *no, const Value &date, const Value &customer, const char *items)
+    static Record sale(const char *id, const char *no, const Value &date, const Value &customer,
+                       const char *items)
     {
         Record r;
         r.insert(QStringLiteral("id"), QString::fromLatin1(id));
@@ -46,7 +48,8 @@ protected:
         r.insert(QStringLiteral("invoiceNo"), QString::fromLatin1(no));
         r.insert(QStringLiteral("date"), date);
         r.insert(QStringLiteral("customerId"), customer);
-        r.insert(QStringLiteral("customerName"), customer.isUndefined() ? Value() : Value(QStringLiteral("سعاد")));
+        r.insert(QStringLiteral("customerName"),
+                 customer.isUndefined() ? Value() : Value(QStringLiteral("سعاد")));
         r.insert(QStringLiteral("items"), json(items));
         return r;
     }
@@ -70,12 +73,15 @@ TEST_F(SalesReturns, SearchGroupsItemsWithinThePeriodAndCustomer)
     EXPECT_EQ(keys(model.search(QStringLiteral("PANADOL"))), (QStringList{QStringLiteral("st1/3")}));
     // An exact barcode puts its group first, before later sales.
     EXPECT_EQ(keys(model.search(QStringLiteral("622100777"))), (QStringList{QStringLiteral("st2/1")}));
-    EXPECT_EQ(keys(model.search(QStringLiteral("622100"))), (QStringList{QStringLiteral("st1/1"), QStringLiteral("st2/1")}));
+    EXPECT_EQ(keys(model.search(QStringLiteral("622100"))),
+              (QStringList{QStringLiteral("st1/1"), QStringLiteral("st2/1")}));
     model.setCustomerFilter(SalesReturnsModel::cashFilter());
-    EXPECT_EQ(keys(model.search(QStringLiteral("n"))), (QStringList{QStringLiteral("st2/1"), QStringLiteral("st1/1")}));
+    EXPECT_EQ(keys(model.search(QStringLiteral("n"))),
+              (QStringList{QStringLiteral("st2/1"), QStringLiteral("st1/1")}));
     // A customer picked by id as a number finds his sale stored with the id as text.
     model.setCustomerFilter(QStringLiteral("42"));
-    EXPECT_EQ(keys(model.search(QStringLiteral("n"))), (QStringList{QStringLiteral("st1/2"), QStringLiteral("st2/2")}));
+    EXPECT_EQ(keys(model.search(QStringLiteral("n"))),
+              (QStringList{QStringLiteral("st1/2"), QStringLiteral("st2/2")}));
 }
 
 TEST_F(SalesReturns, TwoLinesOfOneItemAreTwoCandidatesAndALoneOneGoesStraightToItsSale)
@@ -124,8 +130,10 @@ TEST_F(SalesReturns, RowsAreCappedPerLineAndTheSaveRefundsWhatWasPaid)
     EXPECT_EQ(ret.value(QStringLiteral("date")), Value(js::dateISO() + QStringLiteral("T00:00:00.000Z")));
     const List items = ret.value(QStringLiteral("items")).toArray();
     ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(acc::AccountingDB::syncJson(items.at(1).toMap()),
-              QByteArray(R"({"stockId":"st1","name":"Panadol","qty":4,"unitPrice":12,"unitCost":6,"unit":"loose","lineTotal":48,"saleLine":1})"));
+    EXPECT_EQ(
+        acc::AccountingDB::syncJson(items.at(1).toMap()),
+        QByteArray(
+            R"({"stockId":"st1","name":"Panadol","qty":4,"unitPrice":12,"unitCost":6,"unit":"loose","lineTotal":48,"saleLine":1})"));
     EXPECT_EQ(items.at(2).toMap().value(QStringLiteral("saleLine")), Value(3));
     EXPECT_EQ(packsOf("st1"), 23);
     EXPECT_EQ(looseOf("st1"), 4);
@@ -157,7 +165,8 @@ TEST_F(SalesReturns, SaveRefusesWithExactMessages)
 
     // Another device gave the unit back meanwhile.
     model.setRowQty(0, QStringLiteral("1"));
-    db().addSalesReturn(rec(R"({"pharmacyId":7,"saleId":"S2","items":[{"stockId":"st2","qty":1,"saleLine":0}],"totalAmount":70})"));
+    db().addSalesReturn(rec(
+        R"({"pharmacyId":7,"saleId":"S2","items":[{"stockId":"st2","qty":1,"saleLine":0}],"totalAmount":70})"));
     EXPECT_EQ(model.save().msg(), SalesReturnsModel::overReturnMessage(QStringLiteral("Brufen Forte"), 0));
     EXPECT_EQ(db().getSalesReturns(kShop).size(), 1);
 }
@@ -220,9 +229,10 @@ TEST_F(ReturnEdit, OpensWithEachLinesOwnQuantityAndAnUnchangedSaveChangesNoStock
 
 TEST_F(ReturnEdit, CeilingIsWhatTheOtherReturnsLeftAndInputIsCapped)
 {
-    db().addSalesReturn(rec(R"({"pharmacyId":7,"saleId":"S1","items":[{"stockId":"st1","qty":2,"saleLine":0}],"totalAmount":180})"));
-    const Record mine = db().addSalesReturn(
-        rec(R"({"pharmacyId":7,"saleId":"S1","items":[{"stockId":"st1","qty":1,"saleLine":0}],"totalAmount":90})"));
+    db().addSalesReturn(rec(
+        R"({"pharmacyId":7,"saleId":"S1","items":[{"stockId":"st1","qty":2,"saleLine":0}],"totalAmount":180})"));
+    const Record mine = db().addSalesReturn(rec(
+        R"({"pharmacyId":7,"saleId":"S1","items":[{"stockId":"st1","qty":1,"saleLine":0}],"totalAmount":90})"));
     ReturnEditModel edit(kShop, mine);
     EXPECT_EQ(edit.others(0), 2);
     EXPECT_EQ(edit.ceiling(0), 1);
@@ -240,8 +250,8 @@ TEST_F(ReturnEdit, CeilingIsWhatTheOtherReturnsLeftAndInputIsCapped)
 
 TEST_F(ReturnEdit, ReportsAVanishedReturnAndAMemberWhoMayNot)
 {
-    const Record mine = db().addSalesReturn(
-        rec(R"({"pharmacyId":7,"saleId":"S1","items":[{"stockId":"st1","qty":1,"saleLine":0}],"totalAmount":90})"));
+    const Record mine = db().addSalesReturn(rec(
+        R"({"pharmacyId":7,"saleId":"S1","items":[{"stockId":"st1","qty":1,"saleLine":0}],"totalAmount":90})"));
     ReturnEditModel edit(kShop, mine);
     mayEdit = false;
     EXPECT_EQ(test::settle(edit.save()).value->message, models::SalesAccess::deniedMessage());

@@ -65,9 +65,11 @@ TEST(TablePrint, SaleOnA4PortraitReadsBackItsTexts)
 {
     RecordingPrintSink sink;
     ScopedPrintSink scope(&sink);
-    const js::Record sale = js::parseJson(QByteArrayView(R"({"id":"sl1","invoiceNo":"INV-77","date":"2026-03-15T07:00:00.000Z",
+    const js::Record sale =
+        js::parseJson(QByteArrayView(R"({"id":"sl1","invoiceNo":"INV-77","date":"2026-03-15T07:00:00.000Z",
         "userName":"Layla","customerName":"Rami","paymentMethod":"بطاقة","totalAmount":90,"paidAmount":90,"note":"Fragile",
-        "items":[{"name":"Panadol Extra","qty":2,"unitPrice":50,"lineTotal":90}]})")).value.toMap();
+        "items":[{"name":"Panadol Extra","qty":2,"unitPrice":50,"lineTotal":90}]})"))
+            .value.toMap();
     ASSERT_TRUE(test::settle(printSale(sale)).ok());
     ASSERT_EQ(sink.jobs.size(), 1);
     EXPECT_EQ(sink.jobs.first().title, QStringLiteral("فاتورة #INV-77"));

@@ -36,9 +36,11 @@ protected:
         pid_ = models::CurrentSession::currentAccPid();
         models::SalesAccess::setCheckForTests([](const js::Value &) { return true; });
         seed(AccountingDB::kStock(), R"([{"id":"st1","name":"Panadol","qty":10}])");
-        js::Record sale = parse(R"({"id":"S1","invoiceNo":"INV-9","customerName":"Rami","paymentMethod":"نقدي",
+        js::Record sale =
+            parse(R"({"id":"S1","invoiceNo":"INV-9","customerName":"Rami","paymentMethod":"نقدي",
             "totalAmount":90,"paidAmount":90,"items":[{"stockId":"st1","name":"Panadol","qty":2,"unitPrice":50,
-            "discount":10,"lineTotal":90}]})").toMap();
+            "discount":10,"lineTotal":90}]})")
+                .toMap();
         sale.insert(QStringLiteral("date"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
         sale.insert(QStringLiteral("pharmacyId"), pid_);
         AccountingDB::instance().accWriteAll(AccountingDB::kSales(), js::List{sale});

@@ -106,7 +106,8 @@ QWidget *ReturnsScreen::buildChooser()
             pickSuggestion(0);
     });
     itemSearch_->installEventFilter(this);
-    auto *searchField = new KvField(u"🔍 الطريقة الأسهل: ابحث بالصنف المرتجَع (اسم أو باركود)"_s, itemSearch_, box);
+    auto *searchField =
+        new KvField(u"🔍 الطريقة الأسهل: ابحث بالصنف المرتجَع (اسم أو باركود)"_s, itemSearch_, box);
     top->addWidget(searchField, 2);
 
     customer_ = new KvSelect(box);
@@ -269,9 +270,15 @@ QWidget *ReturnsScreen::buildLog()
         const SalesReturnsModel::LogRow r = SalesReturnsModel::logRowOf(item);
         const js::Record record = item.toMap().value("record"_L1).toMap();
         const bool canEdit = self && self->canEdit_;
-        KvGridRow row{r.number, r.date, r.customer, r.invoice, r.items, r.amount,
+        KvGridRow row{r.number,
+                      r.date,
+                      r.customer,
+                      r.invoice,
+                      r.items,
+                      r.amount,
                       KvGridCell::widget(u"b|"_s + r.badge + r.badgeTip, [r](QWidget *parent) -> QWidget * {
-                          KvBadge *b = KvBadge::of(r.badge, r.edited ? KvBadgeKind::orange : KvBadgeKind::green, parent);
+                          KvBadge *b = KvBadge::of(
+                              r.badge, r.edited ? KvBadgeKind::orange : KvBadgeKind::green, parent);
                           b->setToolTip(r.badgeTip);
                           return b;
                       })};
@@ -477,32 +484,34 @@ void ReturnsScreen::refreshTable()
             KvGridCell::runs(runs),
             js::jsStr(line.value("qty"_L1)),
             num(row.returnedBefore),
-            KvGridCell::widget(u"qty|"_s + saleKey + u'|' + QString::number(i),
-                               [self, i, enabled](QWidget *parent) -> QWidget * {
-                                   auto *input = new KvInput(parent);
-                                   input->setLayoutDirection(Qt::LeftToRight);
-                                   input->setNumberFilter(true);
-                                   input->setEnabled(enabled);
-                                   input->setFontSize(14);
-                                   if (self)
-                                       input->setValue(self->model_.rows().at(i).qty);
-                                   QObject::connect(input, &QLineEdit::textEdited, input, [self, i, input](const QString &t) {
-                                       if (!self)
-                                           return;
-                                       const QString shown = self->model_.setRowQty(i, t);
-                                       if (shown != t) {
-                                           input->setText(shown);
-                                           input->setCursorPosition(int(shown.size()));
-                                       }
-                                       self->refreshTable();
-                                   });
-                                   return input;
-                               },
-                               [self, i](QWidget *w) {
-                                   auto *input = static_cast<KvInput *>(w);
-                                   if (self && i < self->model_.rows().size())
-                                       input->setValue(self->model_.rows().at(i).qty);
-                               }),
+            KvGridCell::widget(
+                u"qty|"_s + saleKey + u'|' + QString::number(i),
+                [self, i, enabled](QWidget *parent) -> QWidget * {
+                    auto *input = new KvInput(parent);
+                    input->setLayoutDirection(Qt::LeftToRight);
+                    input->setNumberFilter(true);
+                    input->setEnabled(enabled);
+                    input->setFontSize(14);
+                    if (self)
+                        input->setValue(self->model_.rows().at(i).qty);
+                    QObject::connect(input, &QLineEdit::textEdited, input,
+                                     [self, i, input](const QString &t) {
+                                         if (!self)
+                                             return;
+                                         const QString shown = self->model_.setRowQty(i, t);
+                                         if (shown != t) {
+                                             input->setText(shown);
+                                             input->setCursorPosition(int(shown.size()));
+                                         }
+                                         self->refreshTable();
+                                     });
+                    return input;
+                },
+                [self, i](QWidget *w) {
+                    auto *input = static_cast<KvInput *>(w);
+                    if (self && i < self->model_.rows().size())
+                        input->setValue(self->model_.rows().at(i).qty);
+                }),
             js::fmt(js::Value(models::ReturnableQty::unitRefund(line))),
             js::fmt(js::Value(model_.rowRefund(i))),
         });

@@ -104,7 +104,8 @@ class SaleEditBody : public QWidget
 {
 public:
     SaleEditBody(KvDialogOverlay *dialog, js::Value pid, js::Record sale, std::function<void()> onChanged)
-        : QWidget(dialog), dialog_(dialog), form_(std::move(pid), std::move(sale)), onChanged_(std::move(onChanged))
+        : QWidget(dialog), dialog_(dialog), form_(std::move(pid), std::move(sale)),
+          onChanged_(std::move(onChanged))
     {
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(px(16), px(16), px(16), px(12));
@@ -150,8 +151,8 @@ private:
             co_return;
         busy_ = true;
         const QPointer<SaleEditBody> self(this);
-        const models::SaleEditForm::Input input{name_->text(), method_->currentData().toString(), total_->text(),
-                                                paid_->text(), note_->toPlainText()};
+        const models::SaleEditForm::Input input{name_->text(), method_->currentData().toString(),
+                                                total_->text(), paid_->text(), note_->toPlainText()};
         const models::SaleEditForm form = form_;
         const acc::OpResult<js::Record> result = co_await form.save(input);
         if (!self)
@@ -199,7 +200,8 @@ KvGrid *documentItemsTable(const QList<QStringList> &rows, QWidget *parent)
 {
     auto *grid = new KvGrid(parent);
     const QStringList header = SaleDocs::itemHeader();
-    grid->setColumns({{header.at(0), 3}, {header.at(1), 1, true}, {header.at(2), 2, true}, {header.at(3), 2, true}});
+    grid->setColumns(
+        {{header.at(0), 3}, {header.at(1), 1, true}, {header.at(2), 2, true}, {header.at(3), 2, true}});
     QList<KvGridRow> out;
     for (const QStringList &r : rows)
         out.append(KvGridRow{r.at(0), r.at(1), r.at(2), r.at(3)});
@@ -216,7 +218,8 @@ QCoro::Task<> printSale(js::Record sale)
     doc.title = SaleDocs::saleTitle(sale);
     doc.pairs = SaleDocs::salePairs(sale);
     const QStringList header = SaleDocs::itemHeader();
-    doc.columns = {{header.at(0), 3}, {header.at(1), 1, true}, {header.at(2), 2, true}, {header.at(3), 2, true}};
+    doc.columns = {
+        {header.at(0), 3}, {header.at(1), 1, true}, {header.at(2), 2, true}, {header.at(3), 2, true}};
     doc.rows = SaleDocs::itemRows(sale);
     const js::Value note = sale.value("note"_L1);
     if (!note.isUndefined() && js::truthy(note))
@@ -237,20 +240,22 @@ QCoro::Task<> viewSale(QWidget *context, js::Value pharmacyId, js::Value saleId,
         note = QPair<QString, QString>(u"ملاحظات"_s, js::escStr(n));
     const js::Record record = *sale;
     // Printing leaves the view open.
-    QList<DocButton> buttons{{u"إغلاق"_s, KvBtnColor::ghost},
-                             {u"🖨 طباعة"_s, KvBtnColor::blue, [record] { async::detach(printSale(record)); }}};
+    QList<DocButton> buttons{
+        {u"إغلاق"_s, KvBtnColor::ghost},
+        {u"🖨 طباعة"_s, KvBtnColor::blue, [record] { async::detach(printSale(record)); }}};
     if (mayEdit)
         buttons.append({u"تعديل"_s, KvBtnColor::primary, {}, kOrange});
     KvModalBody body = [record, note, buttons](KvDialogOverlay *dialog) -> QWidget * {
         return documentBody(dialog, SaleDocs::salePairs(record), SaleDocs::itemRows(record), note, buttons);
     };
-    const std::optional<int> chosen = co_await kvModal<int>(ctx, body, SaleDocs::saleTitle(*sale), QColor(0xFF2A75C6),
-                                                            kViewWidth);
+    const std::optional<int> chosen =
+        co_await kvModal<int>(ctx, body, SaleDocs::saleTitle(*sale), QColor(0xFF2A75C6), kViewWidth);
     if (chosen == 2 && ctx)
         co_await editSale(ctx, pharmacyId, saleId, onChanged);
 }
 
-QCoro::Task<bool> editSale(QWidget *context, js::Value pharmacyId, js::Value saleId, std::function<void()> onChanged)
+QCoro::Task<bool> editSale(QWidget *context, js::Value pharmacyId, js::Value saleId,
+                           std::function<void()> onChanged)
 {
     const QPointer<QWidget> ctx(context);
     const std::optional<js::Record> sale = findIn(acc::AccountingDB::instance().getSales(pharmacyId), saleId);
@@ -265,7 +270,8 @@ QCoro::Task<bool> editSale(QWidget *context, js::Value pharmacyId, js::Value sal
     co_return saved.value_or(false);
 }
 
-QCoro::Task<bool> deleteSale(QWidget *context, js::Value pharmacyId, js::Value saleId, std::function<void()> onDone)
+QCoro::Task<bool> deleteSale(QWidget *context, js::Value pharmacyId, js::Value saleId,
+                             std::function<void()> onDone)
 {
     const QPointer<QWidget> ctx(context);
     const bool yes = co_await kvConfirm(ctx, models::SalesListModel::deleteQuestion());
@@ -303,7 +309,8 @@ QCoro::Task<> viewSalesReturn(QWidget *context, js::Value pharmacyId, js::Value 
         buttons.append({u"عرض فاتورة البيع الأصلية"_s, KvBtnColor::blue});
     const js::Record record = *ret;
     KvModalBody body = [record, reason, buttons](KvDialogOverlay *dialog) -> QWidget * {
-        return documentBody(dialog, SaleDocs::returnPairs(record), SaleDocs::itemRows(record), reason, buttons);
+        return documentBody(dialog, SaleDocs::returnPairs(record), SaleDocs::itemRows(record), reason,
+                            buttons);
     };
     const std::optional<int> chosen =
         co_await kvModal<int>(ctx, body, SaleDocs::returnTitle(record), QColor(0xFF2A75C6), kViewWidth);
@@ -311,7 +318,8 @@ QCoro::Task<> viewSalesReturn(QWidget *context, js::Value pharmacyId, js::Value 
         co_await viewSale(ctx, pharmacyId, js::Value(js::jsStr(saleId)), mayEdit);
 }
 
-QCoro::Task<> viewCustomerPayment(QWidget *context, js::Value pharmacyId, js::Value paymentId, js::Value customerId)
+QCoro::Task<> viewCustomerPayment(QWidget *context, js::Value pharmacyId, js::Value paymentId,
+                                  js::Value customerId)
 {
     const QPointer<QWidget> ctx(context);
     const std::optional<js::Record> payment =

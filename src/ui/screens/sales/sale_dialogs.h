@@ -33,7 +33,8 @@ QCoro::Task<bool> editSale(QWidget *context, js::Value pharmacyId, js::Value sal
 // Asks, deletes, reports; true after a deletion (onDone has then run).
 QCoro::Task<bool> deleteSale(QWidget *context, js::Value pharmacyId, js::Value saleId,
                              std::function<void()> onDone = {});
-QCoro::Task<> viewSalesReturn(QWidget *context, js::Value pharmacyId, js::Value returnId, bool mayEdit = true);
+QCoro::Task<> viewSalesReturn(QWidget *context, js::Value pharmacyId, js::Value returnId,
+                              bool mayEdit = true);
 QCoro::Task<> viewCustomerPayment(QWidget *context, js::Value pharmacyId, js::Value paymentId,
                                   js::Value customerId);
 // The sale on A4 through the print dialog.

@@ -75,7 +75,8 @@ SaleInvoiceScreen::SaleInvoiceScreen(QWidget *parent)
         customers.append(KvOption{value, label});
     customer_->setOptions(customers);
     customer_->setCurrentValue(QString());
-    connect(customer_, &KvSelect::picked, this, [this](const QVariant &v) { model_->setCustomer(v.toString()); });
+    connect(customer_, &KvSelect::picked, this,
+            [this](const QVariant &v) { model_->setCustomer(v.toString()); });
     day_ = new KvDateInput(body);
     day_->setValue(model_->day());
     connect(day_, &KvDateInput::changed, this, [this](const QString &d) { model_->setDay(d); });
@@ -156,12 +157,13 @@ void SaleInvoiceScreen::rebuildRows()
     const js::Value pid = model_->pharmacyId();
     for (InvoiceLine *line : model_->lines()) {
         KvGridRow row;
-        row.append(KvGridCell::widget(keyOf(line, "item"), [line, pid, changed](QWidget *parent) -> QWidget * {
-            auto *field = new LineAutocompleteField(pid, LineAutocompleteField::Mode::Sale, line, parent);
-            field->setHint(u"ابحث عن صنف..."_s);
-            field->setOnPicked(changed);
-            return field;
-        }));
+        row.append(
+            KvGridCell::widget(keyOf(line, "item"), [line, pid, changed](QWidget *parent) -> QWidget * {
+                auto *field = new LineAutocompleteField(pid, LineAutocompleteField::Mode::Sale, line, parent);
+                field->setHint(u"ابحث عن صنف..."_s);
+                field->setOnPicked(changed);
+                return field;
+            }));
         row.append(KvGridCell::widget(keyOf(line, "qty"), [line, changed](QWidget *parent) -> QWidget * {
             return lineInput(line, Field::Qty, parent, changed);
         }));

@@ -73,8 +73,7 @@ QWidget *rowActions(SalesScreen *page, const js::Value &id, bool canEdit, QWidge
 
 } // namespace
 
-SalesScreen::SalesScreen(QWidget *parent)
-    : QWidget(parent), model_(models::CurrentSession::currentAccPid())
+SalesScreen::SalesScreen(QWidget *parent) : QWidget(parent), model_(models::CurrentSession::currentAccPid())
 {
     setObjectName(u"SalesScreen"_s);
     controller_ = new models::KvListToolbarController(this);
@@ -120,12 +119,14 @@ SalesScreen::SalesScreen(QWidget *parent)
             r.paid,
             KvGridCell::widget(u"badge|"_s + r.badge,
                                [r](QWidget *parent) -> QWidget * {
-                                   return KvBadge::of(r.badge, r.paidInFull ? KvBadgeKind::green : KvBadgeKind::orange,
+                                   return KvBadge::of(r.badge,
+                                                      r.paidInFull ? KvBadgeKind::green : KvBadgeKind::orange,
                                                       parent);
                                }),
-            KvGridCell::widget(key, [self, id, canEdit](QWidget *parent) -> QWidget * {
-                return rowActions(self, id, canEdit, parent);
-            }),
+            KvGridCell::widget(key,
+                               [self, id, canEdit](QWidget *parent) -> QWidget * {
+                                   return rowActions(self, id, canEdit, parent);
+                               }),
         };
     });
     list_->setToolbar(buildFilters());
