@@ -68,20 +68,18 @@ double ReturnableQty::soldOf(const js::Record &line)
     return qtyOf(line);
 }
 
-QList<double> ReturnableQty::assign(const js::List &lines, const js::List &items)
-{
-    const qsizetype n = lines.size();
-    QList<double> out(n, 0.0);
-    QList<QString> keys;
-    keys.reserve(n);
-    for (const js::Value &v : lines)
-        keys.append(matchKey(v.toMap()));
+namespace {
 
+// assign over the lines' keys and what each line still has room for.
+QList<double> assignWithRoom(const QStringList &keys, const QList<double> &room, const js::List &items)
+{
+    const qsizetype n = keys.size();
+    QList<double> out(n, 0.0);
     // Items that name their line.
     QList<js::Record> older;
     for (const js::Value &v : items) {
         const js::Record item = v.toMap();
-        const js::Value at = item.value(saleLineKey());
+        const js::Value at = item.value(ReturnableQty::saleLineKey());
         const double q = std::abs(qtyOf(item));
         const double pos = at.isInteger() ? double(at.toInteger()) : at.isDouble() ? at.toDouble() : -1;
         if (pos >= 0 && pos < double(n) && std::floor(pos) == pos)
@@ -90,17 +88,16 @@ QList<double> ReturnableQty::assign(const js::List &lines, const js::List &items
             older.append(item);
     }
     // Older items: spread over the matching lines in order, each up to what
-    // it sold; what is left goes to the last matching line.
+    // it has room for; what is left goes to the last matching line.
     for (const js::Record &item : older) {
         double q = std::abs(qtyOf(item));
-        const QString key = matchKey(item);
+        const QString key = ReturnableQty::matchKey(item);
         qsizetype last = -1;
         for (qsizetype i = 0; i < n && q > 0; ++i) {
             if (keys.at(i) != key)
                 continue;
             last = i;
-            const double room = std::max(0.0, soldOf(lines.at(i).toMap()) - out.at(i));
-            const double take = std::min(room, q);
+            const double take = std::min(std::max(0.0, room.at(i) - out.at(i)), q);
             out[i] += take;
             q -= take;
         }
@@ -110,25 +107,46 @@ QList<double> ReturnableQty::assign(const js::List &lines, const js::List &items
     return out;
 }
 
+QStringList keysOf(const js::List &lines)
+{
+    QStringList keys;
+    keys.reserve(lines.size());
+    for (const js::Value &v : lines)
+        keys.append(ReturnableQty::matchKey(v.toMap()));
+    return keys;
+}
+
+} // namespace
+
+QList<double> ReturnableQty::assign(const js::List &lines, const js::List &items)
+{
+    QList<double> room;
+    room.reserve(lines.size());
+    for (const js::Value &v : lines)
+        room.append(soldOf(v.toMap()));
+    return assignWithRoom(keysOf(lines), room, items);
+}
+
 QList<double> ReturnableQty::returnedPerLine(const js::Record &sale, const js::List &returns,
                                              const js::Value &excludeId)
 {
     const js::List lines = linesOf(sale);
+    const QStringList keys = keysOf(lines);
+    QList<double> sold;
+    sold.reserve(lines.size());
+    for (const js::Value &v : lines)
+        sold.append(soldOf(v.toMap()));
     QList<double> total(lines.size(), 0.0);
-    // Returns are stored newest first; the oldest took their share first.
+    QList<double> room(lines.size(), 0.0);
+    // Returns are stored newest first; the oldest took their share first,
+    // and each spreads its older items over what the earlier ones left.
     for (qsizetype r = returns.size() - 1; r >= 0; --r) {
         const js::Record ret = returns.at(r).toMap();
         if (!excludeId.isUndefined() && !excludeId.isNull() && js::sameId(ret.value("id"_L1), excludeId))
             continue;
-        // Each return spreads its older items over what the earlier returns
-        // left: assign against the lines with the sold quantity reduced.
-        js::List left;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            js::Record line = lines.at(i).toMap();
-            line.insert("qty"_L1, std::max(0.0, soldOf(line) - total.at(i)));
-            left.append(line);
-        }
-        const QList<double> part = assign(left, linesOf(ret));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            room[i] = std::max(0.0, sold.at(i) - total.at(i));
+        const QList<double> part = assignWithRoom(keys, room, linesOf(ret));
         for (qsizetype i = 0; i < lines.size(); ++i)
             total[i] += part.at(i);
     }
