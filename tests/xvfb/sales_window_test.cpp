@@ -485,6 +485,45 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
         packsBefore + 1);
     ASSERT_TRUE(test::spinUntil([&] { return returns->log()->grid()->rowCount() == 1; }, kLimitMs));
     shoot(window, QStringLiteral("returns_log"));
+
+    // 6. The return edited from the log: both units back.
+    QWidget *editCell = nullptr;
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return (editCell = returns->log()->grid()->cellWidget(0, 7)) != nullptr; }, kLimitMs));
+    auto *editButton = qobject_cast<KvButton *>(editCell);
+    ASSERT_TRUE(editButton);
+    QTest::mouseClick(editButton, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return topDialog(window) != nullptr; }, kLimitMs));
+    KvDialogOverlay *retEdit = topDialog(window);
+    KvInput *editQty = nullptr;
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            for (KvInput *input : retEdit->findChildren<KvInput *>())
+                if (input->text() == QStringLiteral("1") && input->isEnabled())
+                    editQty = input;
+            return editQty != nullptr;
+        },
+        kLimitMs));
+    editQty->selectAll();
+    QTest::keyClicks(editQty, QStringLiteral("9"));
+    EXPECT_EQ(editQty->text(), QStringLiteral("2")) << "capped at what was sold";
+    shoot(window, QStringLiteral("return_edit"));
+    {
+        SCOPED_TRACE("return edit");
+        textsFit(retEdit);
+    }
+    QTest::mouseClick(buttonNamed(retEdit, QStringLiteral("💾 حفظ")), Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            return db.getSalesReturns(pid).first().toMap().value(QStringLiteral("totalAmount")) ==
+                   js::Value(90);
+        },
+        kLimitMs));
+    EXPECT_EQ(
+        js::nb(db.findById(acc::AccountingDB::kStock(), js::Value(panadol))->value(QStringLiteral("qty"))),
+        packsBefore + 2);
+    ASSERT_TRUE(test::spinUntil([&] { return !topDialog(window); }, kLimitMs));
+    shoot(window, QStringLiteral("returns_log_edited"));
 }
 
 } // namespace

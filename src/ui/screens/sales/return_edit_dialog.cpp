@@ -67,6 +67,7 @@ public:
                            {labels.at(4), 1, true},
                            {labels.at(5), 1, true}});
         grid_->setEmptyText(u"لا توجد بيانات"_s);
+        grid_->setFlexWidth(60);
         grid_->setHeightMode(KvGrid::HeightMode::Unbounded);
         column->addWidget(grid_);
         total_ = new QLabel(this);

@@ -1,6 +1,5 @@
 #include "ui/screens/sales/returns_screen.h"
 
-#include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
 #include "core/async/detach.h"
 #include "core/js/js_dates.h"
@@ -22,6 +21,7 @@
 #include "ui/kit/kv_toast.h"
 #include "ui/kit/kv_workspace.h"
 #include "ui/kit/staff_scope_watcher.h"
+#include "ui/screens/sales/books_change_relay.h"
 #include "ui/screens/sales/return_edit_dialog.h"
 #include "ui/screens/sales/sales_page_access.h"
 #include "ui/theme/ui_scale.h"
@@ -223,6 +223,7 @@ QWidget *ReturnsScreen::buildChooser()
                         {labels.at(4), 1, true},
                         {labels.at(5), 1, true}});
     table_->setHeightMode(KvGrid::HeightMode::Unbounded);
+    table_->setFlexWidth(60);
     column->addWidget(table_);
 
     auto *foot = new QHBoxLayout;
@@ -257,7 +258,8 @@ QWidget *ReturnsScreen::buildLog()
             co_return models::ListPage{};
         co_return self->model().fetchLog(params);
     });
-    logController_->followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
+    logController_->followRefresh(new BooksChangeRelay({acc::AccountingDB::kSalesReturns()}, this),
+                                  &BooksChangeRelay::changed);
     log_ = new KvListToolbar(logController_);
     QList<models::KvColumn> columns;
     const QStringList labels = SalesReturnsModel::logColumns();

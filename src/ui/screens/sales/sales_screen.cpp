@@ -1,6 +1,6 @@
 #include "ui/screens/sales/sales_screen.h"
 
-#include "acc/acc_notifiers.h"
+#include "acc/accounting_db.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
 #include "models/access/current_session.h"
@@ -15,6 +15,7 @@
 #include "ui/kit/kv_workspace.h"
 #include "ui/kit/staff_scope_watcher.h"
 #include "ui/router/router.h"
+#include "ui/screens/sales/books_change_relay.h"
 #include "ui/screens/sales/sale_dialogs.h"
 #include "ui/screens/sales/sales_page_access.h"
 #include "ui/theme/ui_scale.h"
@@ -87,7 +88,9 @@ SalesScreen::SalesScreen(QWidget *parent) : QWidget(parent), model_(models::Curr
             co_return models::ListPage{};
         co_return self->model().fetchPage(params);
     });
-    controller_->followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
+    // A sale recorded, edited or deleted anywhere reloads the page silently.
+    controller_->followRefresh(new BooksChangeRelay({acc::AccountingDB::kSales()}, this),
+                               &BooksChangeRelay::changed);
 
     list_ = new KvListToolbar(controller_);
     QList<models::KvColumn> columns;
