@@ -161,6 +161,8 @@ void SaleInvoiceScreen::rebuildRows()
             KvGridCell::widget(keyOf(line, "item"), [line, pid, changed](QWidget *parent) -> QWidget * {
                 auto *field = new LineAutocompleteField(pid, LineAutocompleteField::Mode::Sale, line, parent);
                 field->setHint(u"ابحث عن صنف..."_s);
+            // The whole column, so that the suggestions under it have room.
+            field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
                 field->setOnPicked(changed);
                 return field;
             }));
