@@ -12,6 +12,7 @@
 #include "ui/screens/auth/auth_routes.h"
 #include "ui/screens/catalogue/catalogue_routes.h"
 #include "ui/screens/preparations/preparations_routes.h"
+#include "ui/screens/sales/sales_routes.h"
 #include "ui/screens/startup/startup_routes.h"
 #include "ui/screens/till/till_routes.h"
 
@@ -61,6 +62,7 @@ void connectParts()
     vamlor::ui::registerPreparationsRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerPosRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerTillRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerSalesRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 
