@@ -581,6 +581,17 @@ public:
     // The completed movement ("mv"); none for an unknown session id.
     std::optional<Record> addTillMovement(const Value &sessionId, Record movement);
     std::optional<Record> closeTillSession(const Value &sessionId, const Value &actualBalance, const Value &notes);
+    // Amounts and balances of the till are kept rounded half up to cents.
+    // A manual movement of a still open session: the patch's keys (not id or
+    // time) are written over it and the balance follows; the changed
+    // movement, none (nothing written) for a closed or unknown session, an
+    // unknown movement or one made by a sale.
+    std::optional<Record> updateTillMovement(const Value &sessionId, const Value &movementId, const Record &patch);
+    // The same rules; the removed movement.
+    std::optional<Record> removeTillMovement(const Value &sessionId, const Value &movementId);
+    // A movement a sale made (source "sale", a saleId, or an older sale's
+    // reason "فاتورة بيع #..."): it is corrected by a counter-movement only.
+    static bool isSaleTillMovement(const Record &movement);
     static double tillExpectedBalance(const Record &session);
 
     // Refill reminders ("rr"), stored order.

@@ -179,7 +179,8 @@ AccountingDB::Record AccountingDB::addSalesReturn(Record ret)
 {
     Operation op(*this);
     const Value pid = ret.value("pharmacyId"_L1);
-    ret.insert("id"_L1, newId(u"rs"_s));
+    // Random tail: see addSale.
+    ret.insert("id"_L1, newIdBase36(u"rs"_s));
     if (!given(ret.value("date"_L1)))
         ret.insert("date"_L1, iso());
     accPrepend(kSalesReturns(), cloneRecord(ret));

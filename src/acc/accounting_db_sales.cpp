@@ -187,7 +187,9 @@ AccountingDB::Record AccountingDB::addSale(Record sale)
     if (const auto message = stockRefusal(*this, sale, mayGoNegative))
         return refusal(*message);
 
-    sale.insert("id"_L1, newId(u"sl"_s));
+    // A random tail keeps two devices that record a sale in the same
+    // millisecond from writing one document over the other.
+    sale.insert("id"_L1, newIdBase36(u"sl"_s));
     if (!given(sale.value("date"_L1)))
         sale.insert("date"_L1, iso());
     double rate = js::pf(sale.value("exchangeRate"_L1));

@@ -17,6 +17,34 @@ double amountOf(const js::Value &v)
     return given(v) ? js::pf(v) : 0.0;
 }
 
+// Cash in a drawer is counted in cents: every amount and balance the till
+// keeps is rounded half up to two decimals, so that a blind count of the
+// right cash can balance exactly.
+double cents(const js::Value &v)
+{
+    return round2(amountOf(v));
+}
+
+double signedOf(const js::Record &movement)
+{
+    const double amount = cents(movement.value("amount"_L1));
+    return movement.value("type"_L1) == js::Value(u"in"_s) ? amount : -amount;
+}
+
+bool isOpen(const js::Record &session)
+{
+    return session.value("status"_L1) == js::Value(u"open"_s);
+}
+
+// Index of the movement with this id in the list, -1 when none.
+qsizetype movementIndex(const js::List &movements, const js::Value &movementId)
+{
+    for (qsizetype i = 0; i < movements.size(); ++i)
+        if (js::sameId(movements.at(i).toMap().value("id"_L1), movementId))
+            return i;
+    return -1;
+}
+
 } // namespace
 
 std::optional<AccountingDB::Record> AccountingDB::currentTillSession(const Value &pharmacyId) const
@@ -36,7 +64,9 @@ std::optional<AccountingDB::Record> AccountingDB::openTillSession(Record session
     session.insert("id"_L1, newId(u"till"_s));
     session.insert("status"_L1, u"open"_s);
     session.insert("movements"_L1, List());
-    session.insert("currentBalance"_L1, jn(amountOf(session.value("openingBalance"_L1))));
+    if (session.contains("openingBalance"_L1))
+        session.insert("openingBalance"_L1, jn(cents(session.value("openingBalance"_L1))));
+    session.insert("currentBalance"_L1, jn(cents(session.value("openingBalance"_L1))));
     accPrepend(kTill(), cloneRecord(session));
     return session;
 }
@@ -48,6 +78,8 @@ std::optional<AccountingDB::Record> AccountingDB::addTillMovement(const Value &s
     if (!session)
         return std::nullopt;
     movement.insert("id"_L1, newIdRand3(u"mv"_s));
+    if (movement.contains("amount"_L1))
+        movement.insert("amount"_L1, jn(cents(movement.value("amount"_L1))));
     if (!given(movement.value("time"_L1)))
         movement.insert("time"_L1, iso());
 
@@ -59,10 +91,7 @@ std::optional<AccountingDB::Record> AccountingDB::addTillMovement(const Value &s
             movements.append(m);
     session->insert("movements"_L1, movements);
 
-    double signedAmount = amountOf(movement.value("amount"_L1));
-    if (movement.value("type"_L1) != Value(u"in"_s))
-        signedAmount = -signedAmount;
-    session->insert("currentBalance"_L1, jn(js::pf(session->value("currentBalance"_L1)) + signedAmount));
+    session->insert("currentBalance"_L1, jn(round2(js::pf(session->value("currentBalance"_L1)) + signedOf(movement))));
     accReplace(kTill(), *session);
     return movement;
 }
@@ -75,13 +104,71 @@ AccountingDB::closeTillSession(const Value &sessionId, const Value &actualBalanc
     if (!session)
         return std::nullopt;
     session->insert("status"_L1, u"closed"_s);
-    session->insert("actualBalance"_L1, jn(amountOf(actualBalance)));
-    session->insert("diff"_L1, jn(js::nb(session->value("actualBalance"_L1)) -
-                                  js::nb(session->value("currentBalance"_L1))));
+    session->insert("actualBalance"_L1, jn(cents(actualBalance)));
+    session->insert("diff"_L1, jn(round2(js::nb(session->value("actualBalance"_L1)) -
+                                         js::nb(session->value("currentBalance"_L1)))));
     session->insert("closeNotes"_L1, given(notes) ? notes : Value(QString()));
     session->insert("closeTime"_L1, iso());
     accReplace(kTill(), *session);
     return session;
+}
+
+std::optional<AccountingDB::Record> AccountingDB::updateTillMovement(const Value &sessionId, const Value &movementId,
+                                                                    const Record &patch)
+{
+    Operation op(*this);
+    std::optional<Record> session = findById(kTill(), sessionId);
+    if (!session || !isOpen(*session))
+        return std::nullopt;
+    List movements = session->value("movements"_L1).toArray();
+    const qsizetype at = movementIndex(movements, movementId);
+    if (at < 0 || isSaleTillMovement(movements.at(at).toMap()))
+        return std::nullopt;
+    Record movement = movements.at(at).toMap();
+    const double before = signedOf(movement);
+    for (auto it = patch.cbegin(); it != patch.cend(); ++it) {
+        const QString key = it.key().toString();
+        if (key != "id"_L1 && key != "time"_L1)
+            movement.insert(it.key(), it.value());
+    }
+    if (movement.contains("amount"_L1))
+        movement.insert("amount"_L1, jn(cents(movement.value("amount"_L1))));
+    movements[at] = cloneRecord(movement);
+    session->insert("movements"_L1, movements);
+    session->insert("currentBalance"_L1,
+                    jn(round2(js::pf(session->value("currentBalance"_L1)) - before + signedOf(movement))));
+    accReplace(kTill(), *session);
+    return movement;
+}
+
+std::optional<AccountingDB::Record> AccountingDB::removeTillMovement(const Value &sessionId, const Value &movementId)
+{
+    Operation op(*this);
+    std::optional<Record> session = findById(kTill(), sessionId);
+    if (!session || !isOpen(*session))
+        return std::nullopt;
+    List movements = session->value("movements"_L1).toArray();
+    const qsizetype at = movementIndex(movements, movementId);
+    if (at < 0 || isSaleTillMovement(movements.at(at).toMap()))
+        return std::nullopt;
+    const Record movement = movements.at(at).toMap();
+    movements.removeAt(at);
+    session->insert("movements"_L1, movements);
+    session->insert("currentBalance"_L1,
+                    jn(round2(js::pf(session->value("currentBalance"_L1)) - signedOf(movement))));
+    accReplace(kTill(), *session);
+    return movement;
+}
+
+bool AccountingDB::isSaleTillMovement(const Record &movement)
+{
+    const Value source = movement.value("source"_L1);
+    if (source.isString())
+        return source.toString() == "sale"_L1;
+    if (given(movement.value("saleId"_L1)))
+        return true;
+    // Sales recorded before movements carried their source say so in their reason.
+    return js::jsStr(movement.value("reason"_L1)).startsWith(u"فاتورة بيع #"_s);
 }
 
 double AccountingDB::tillExpectedBalance(const Record &session)

@@ -104,6 +104,22 @@ TEST_F(SalesTest, OnlyOneSessionIsOpenAtATimePerPharmacy)
               second->value(QStringLiteral("id")));
 }
 
+// A cash sale of 9.99 less 15 % brings 8.4915 into the drawer: the till
+// keeps cents, so counting the 8.49 that is there balances.
+TEST_F(SalesTest, TillAmountsAndBalancesAreKeptInCents)
+{
+    const auto opened = db().openTillSession(rec(R"({"pharmacyId":7,"openingBalance":"10.005"})"));
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->value(QStringLiteral("openingBalance")), Value(10.01));
+    const Value id = opened->value(QStringLiteral("id"));
+    const auto sale = db().addTillMovement(id, rec(R"({"type":"in","amount":8.4915,"source":"sale"})"));
+    EXPECT_EQ(sale->value(QStringLiteral("amount")), Value(8.49));
+    db().addTillMovement(id, rec(R"({"type":"out","amount":0.125})"));
+    EXPECT_DOUBLE_EQ(AccountingDB::tillExpectedBalance(*db().currentTillSession(kPid)), 18.37);
+    const auto closed = db().closeTillSession(id, Value(18.37), Value());
+    EXPECT_EQ(closed->value(QStringLiteral("diff")), Value(0));
+}
+
 TEST_F(SalesTest, UnknownSessionIdsChangeNothing)
 {
     EXPECT_FALSE(

@@ -1,0 +1,275 @@
+#include "models/pos/item_alternatives.h"
+
+#include "acc/accounting_db.h"
+#include "acc/material_link.h"
+#include "core/format/money.h"
+#include "core/js/js_values.h"
+#include "models/pos/item_catalogue_source.h"
+
+#include <QPointer>
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+using js::List;
+using js::Record;
+using js::Value;
+
+namespace {
+
+bool present(const Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+
+QString textOf(const Value &v)
+{
+    return v.isUndefined() || v.isNull() ? QString() : js::jsStr(v);
+}
+
+QStringList wordsOf(const QString &normalised)
+{
+    return normalised.split(u' ', Qt::SkipEmptyParts);
+}
+
+bool allIn(const QStringList &needles, const QStringList &hay)
+{
+    for (const QString &w : needles)
+        if (!hay.contains(w))
+            return false;
+    return true;
+}
+
+} // namespace
+
+ItemAlternatives::ItemAlternatives(Value pharmacyId, ItemCatalogueSource *source, QObject *parent)
+    : QObject(parent), pharmacyId_(std::move(pharmacyId)), source_(source ? source : &ItemCatalogueSource::server())
+{
+}
+
+std::optional<Record> ItemAlternatives::findLocalMatch(const Record &material, const List &stock)
+{
+    const Value id = material.value("id"_L1);
+    if (present(id)) {
+        for (const Value &v : stock) {
+            const Value linked = v.toMap().value("materialId"_L1);
+            if (present(linked) && js::sameId(linked, id))
+                return v.toMap();
+        }
+    }
+    const QStringList barcodes = acc::materialBarcodes(material);
+    if (!barcodes.isEmpty()) {
+        for (const Value &v : stock)
+            for (const QString &b : acc::itemBarcodes(v.toMap()))
+                if (barcodes.contains(b))
+                    return v.toMap();
+    }
+    const QString n = acc::normalizeMaterialName(material.value("name"_L1));
+    if (n.isEmpty())
+        return std::nullopt;
+    for (const Value &v : stock)
+        if (acc::normalizeMaterialName(v.toMap().value("name"_L1)) == n)
+            return v.toMap();
+    for (const Value &v : stock) {
+        const QString local = acc::normalizeMaterialName(v.toMap().value("name"_L1));
+        if (!local.isEmpty() && (local.startsWith(n) || n.startsWith(local)))
+            return v.toMap();
+    }
+    const QStringList materialWords = wordsOf(n);
+    if (materialWords.size() >= 2) {
+        for (const Value &v : stock) {
+            const QStringList localWords = wordsOf(acc::normalizeMaterialName(v.toMap().value("name"_L1)));
+            if (localWords.size() < 2)
+                continue;
+            // The shorter list's words must all be in the other; with as many
+            // words on both sides, the material's must be in the item's.
+            const bool match = localWords.size() < materialWords.size() ? allIn(localWords, materialWords)
+                                                                       : allIn(materialWords, localWords);
+            if (match)
+                return v.toMap();
+        }
+    }
+    return std::nullopt;
+}
+
+ItemAlternatives::Row ItemAlternatives::rowFor(const Record &material, const List &stock)
+{
+    Row row;
+    const std::optional<Record> local = findLocalMatch(material, stock);
+    const bool inStock = local && js::nb(local->value("qty"_L1)) > 0;
+    row.name = textOf(material.value("name"_L1));
+    if (inStock)
+        row.stockQty = u" ("_s + AccountingDB::jsNumStr(js::nb(local->value("qty"_L1))) + u')';
+    QStringList parts;
+    for (const char *key : {"manufacturer", "strength"}) {
+        const Value v = material.value(QLatin1StringView(key));
+        if (present(v))
+            parts.append(js::jsStr(v));
+    }
+    const QString joined = parts.join(u" — "_s);
+    if (!joined.isEmpty())
+        row.details = u" ("_s + joined + u')';
+
+    QString barcode;
+    if (local) {
+        if (present(local->value("barcode"_L1)))
+            barcode = js::jsStr(local->value("barcode"_L1));
+        else if (local->value("barcodes"_L1).isArray() && !local->value("barcodes"_L1).toArray().isEmpty())
+            barcode = textOf(local->value("barcodes"_L1).toArray().first());
+        barcode = barcode.trimmed();
+        if (barcode == u"—"_s)
+            barcode.clear();
+    }
+    if (barcode.isEmpty() && !acc::materialBarcodes(material).isEmpty())
+        barcode = acc::materialBarcodes(material).first();
+    row.barcode = barcode;
+
+    if (inStock) {
+        row.available = true;
+        row.value = format::money(local->value("unitSalePrice"_L1));
+        row.tooltip = u"أضف للسلة"_s;
+        row.stockId = js::jsStr(local->value("id"_L1));
+    } else if (!local) {
+        row.value = u"غير متوفر لديك"_s;
+        row.tooltip = u"غير موجود في مخزون صيدليتك حاليًا"_s;
+    } else {
+        row.value = u"نفد"_s;
+        row.tooltip = u"نفدت الكمية من هذا البديل في مخزونك"_s;
+    }
+    return row;
+}
+
+QCoro::Task<> ItemAlternatives::loadIdentity(Record item)
+{
+    QPointer<ItemAlternatives> self(this);
+    const quint64 g = ++identitySeq_;
+    linkStatus_ = u"جارٍ التحقق من شجرة المواد المشتركة…"_s;
+    activeIngredient_.clear();
+    atcCode_.clear();
+    Q_EMIT changed();
+    ItemCatalogueSource *source = source_;
+    try {
+        QCoro::Task<Value> resolving = source->resolveMaterialId(item);
+        const Value id = co_await resolving;
+        if (!self || identitySeq_ != g)
+            co_return;
+        if (id.isNull() || id.isUndefined()) {
+            linkStatus_ = u"صنف غير مرتبط بشجرة المواد المشتركة (لا باركود ولا اسم مطابق)"_s;
+            Q_EMIT changed();
+            co_return;
+        }
+        QCoro::Task<Record> fetching = source->getMaterial(js::jsStr(id));
+        const Record reply = co_await fetching;
+        if (!self || identitySeq_ != g)
+            co_return;
+        const Value material = reply.value("material"_L1);
+        if (!material.isMap())
+            throw std::runtime_error("no material in the reply");
+        const Record m = material.toMap();
+        linkStatus_ = u"🔗 مرتبط بشجرة المواد: "_s + textOf(m.value("name"_L1));
+        activeIngredient_ = present(m.value("active_ingredient"_L1)) ? js::jsStr(m.value("active_ingredient"_L1)) : u"—"_s;
+        atcCode_ = present(m.value("atc_code"_L1)) ? js::jsStr(m.value("atc_code"_L1)) : u"—"_s;
+        Q_EMIT changed();
+    } catch (...) {
+        if (!self || identitySeq_ != g)
+            co_return;
+        linkStatus_ = u"تعذّر التحقق من شجرة المواد المشتركة حاليًا"_s;
+        activeIngredient_.clear();
+        atcCode_.clear();
+        Q_EMIT changed();
+    }
+}
+
+QCoro::Task<> ItemAlternatives::loadAlternatives(Record item)
+{
+    QPointer<ItemAlternatives> self(this);
+    const quint64 g = ++altSeq_;
+    view_ = View{};
+    view_.loading = true;
+    view_.notes = {loadingNote()};
+    Q_EMIT changed();
+    ItemCatalogueSource *source = source_;
+    bool failed = false;
+    try {
+        QCoro::Task<Value> resolving = source->resolveMaterialId(item);
+        const Value id = co_await resolving;
+        if (!self || altSeq_ != g)
+            co_return;
+        if (id.isNull() || id.isUndefined()) {
+            categoryFallback(g, item, notFoundHeading());
+            co_return;
+        }
+        QCoro::Task<Record> fetching = source->getAlternatives(js::jsStr(id));
+        const Record reply = co_await fetching;
+        if (!self || altSeq_ != g)
+            co_return;
+        const List stock = AccountingDB::instance().getStock(pharmacyId_);
+        View view;
+        const auto group = [&view, &stock](const QString &title, const Value &list) {
+            if (!list.isArray() || list.toArray().isEmpty())
+                return;
+            Group gr;
+            gr.title = title;
+            for (const Value &m : list.toArray())
+                gr.rows.append(rowFor(m.toMap(), stock));
+            view.groups.append(gr);
+        };
+        if (reply.value("match_type"_L1) == Value(u"atc"_s)) {
+            group(u"نفس التركيبة الكاملة (نفس أكواد ATC)"_s, reply.value("exact"_L1));
+            group(u"تشترك بمادة فعالة (ATC) مشتركة"_s, reply.value("partial"_L1));
+            if (view.groups.isEmpty())
+                view.notes.append(u"لا توجد أدوية أخرى بنفس المادة الفعالة (ATC) في شجرة المواد حاليًا"_s);
+        } else {
+            group(u"أصناف أخرى بنفس القسم (لا توجد مادة فعالة مسجَّلة لهذا الصنف بعد)"_s,
+                  reply.value("same_category"_L1));
+            if (view.groups.isEmpty())
+                view.notes.append(u"لا توجد بدائل مسجَّلة لهذا الصنف في شجرة المواد"_s);
+        }
+        view_ = view;
+        Q_EMIT changed();
+    } catch (...) {
+        failed = true;
+    }
+    if (failed && self && altSeq_ == g)
+        categoryFallback(g, item, QString());
+}
+
+void ItemAlternatives::categoryFallback(quint64 generation, const Record &item, const QString &heading)
+{
+    if (altSeq_ != generation)
+        return;
+    View view;
+    view.heading = heading;
+    const Value category = item.value("category"_L1);
+    if (present(category)) {
+        int shown = 0;
+        for (const Value &v : AccountingDB::instance().getStock(pharmacyId_)) {
+            const Record r = v.toMap();
+            if (js::sameId(r.value("id"_L1), item.value("id"_L1)) || r.value("category"_L1) != category ||
+                !(js::nb(r.value("qty"_L1)) > 0))
+                continue;
+            Row row;
+            row.name = textOf(r.value("name"_L1));
+            row.value = format::money(r.value("unitSalePrice"_L1));
+            row.available = true;
+            row.tooltip = u"أضف للسلة"_s;
+            row.stockId = js::jsStr(r.value("id"_L1));
+            view.fallback.append(row);
+            if (++shown == 15)
+                break;
+        }
+        if (view.fallback.isEmpty())
+            view.notes.append(u"لا توجد بدائل متوفرة بنفس التصنيف حاليًا"_s);
+    } else {
+        view.notes.append(u"لا يوجد تصنيف محدَّد لهذا الصنف"_s);
+    }
+    if (present(item.value("id"_L1))) {
+        view.offerManualLink = true;
+        view.linkItem = item;
+    }
+    view_ = view;
+    Q_EMIT changed();
+}
+
+} // namespace vamlor::models

@@ -1,0 +1,102 @@
+#include "models/pos/item_manual_link.h"
+
+#include "acc/accounting_db.h"
+#include "acc/op_result.h"
+#include "core/async/detach.h"
+#include "core/js/js_values.h"
+#include "models/pos/item_catalogue_source.h"
+
+#include <QPointer>
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using js::Record;
+using js::Value;
+
+ItemManualLink::ItemManualLink(Record item, std::function<bool()> stillCurrent, ItemCatalogueSource *source,
+                               QObject *parent)
+    : QObject(parent), item_(std::move(item)), stillCurrent_(std::move(stillCurrent)),
+      source_(source ? source : &ItemCatalogueSource::server())
+{
+    debounce_.setSingleShot(true);
+    debounce_.setInterval(kDebounceMs);
+    connect(&debounce_, &QTimer::timeout, this, &ItemManualLink::searchNow);
+}
+
+void ItemManualLink::setText(const QString &text)
+{
+    debounce_.stop();
+    text_ = text.trimmed();
+    if (text_.isEmpty()) {
+        // Whatever is still on its way belongs to an older text.
+        ++seq_;
+        shown_ = Shown{};
+        Q_EMIT changed();
+        return;
+    }
+    debounce_.start();
+}
+
+void ItemManualLink::searchNow()
+{
+    debounce_.stop();
+    if (text_.isEmpty())
+        return;
+    async::detach(search(text_, ++seq_));
+}
+
+QCoro::Task<> ItemManualLink::search(QString q, quint64 seq)
+{
+    QPointer<ItemManualLink> self(this);
+    ItemCatalogueSource *source = source_;
+    Record reply;
+    QString failure;
+    bool failed = false;
+    try {
+        QCoro::Task<Record> searching = source->searchMaterials(q, kPerPage);
+        reply = co_await searching;
+    } catch (...) {
+        failed = true;
+        failure = acc::refusalMessageOf(std::current_exception());
+    }
+    // Only the reply to the latest search, for the text still typed.
+    if (!self || seq != seq_ || q != text_)
+        co_return;
+    if (failed) {
+        shown_ = Shown{true, {}, u"تعذّر البحث: "_s + failure};
+        Q_EMIT changed();
+        co_return;
+    }
+    if (stillCurrent_ && !stillCurrent_())
+        co_return;
+    Shown shown;
+    shown.visible = true;
+    const Value results = reply.value("results"_L1);
+    for (const Value &v : results.isArray() ? results.toArray() : js::List()) {
+        const Record m = v.toMap();
+        const Value strength = m.value("strength"_L1);
+        shown.results.append(Result{m.value("id"_L1), js::jsStr(m.value("name"_L1).isString() ? m.value("name"_L1) : Value(QString())),
+                                    !strength.isUndefined() && js::truthy(strength) ? js::jsStr(strength) : QString()});
+    }
+    if (shown.results.isEmpty())
+        shown.message = u"لا توجد نتائج"_s;
+    shown_ = shown;
+    Q_EMIT changed();
+}
+
+std::optional<QString> ItemManualLink::link(const Result &result)
+{
+    acc::AccountingDB &db = acc::AccountingDB::instance();
+    const Value id = item_.value("id"_L1);
+    if (!db.findById(acc::AccountingDB::kStock(), id))
+        return std::nullopt;
+    item_.insert("materialId"_L1, result.id);
+    Record patch;
+    patch.insert("materialId"_L1, result.id);
+    db.updateStockItem(id, patch);
+    Q_EMIT linked(item_);
+    return u"تم ربط الصنف بالمادة المختارة"_s;
+}
+
+} // namespace vamlor::models

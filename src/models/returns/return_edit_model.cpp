@@ -1,0 +1,193 @@
+#include "models/returns/return_edit_model.h"
+
+#include "models/sales/doc_values.h"
+
+#include "acc/accounting_db.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "core/platform/clock.h"
+#include "models/returns/returnable_qty.h"
+#include "models/sales/number_reader.h"
+#include "models/sales/sale_docs.h"
+#include "models/sales/sales_access.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace vamlor::models {
+
+namespace {
+
+js::List itemsOf(const js::Record &document)
+{
+    const js::Value items = document.value("items"_L1);
+    return items.isArray() ? items.toArray() : js::List();
+}
+
+} // namespace
+
+ReturnEditModel::ReturnEditModel(js::Value pharmacyId, js::Record ret)
+    : pid_(std::move(pharmacyId)), ret_(std::move(ret))
+{
+    acc::AccountingDB &store = acc::AccountingDB::instance();
+    const js::Value saleId = ret_.value("saleId"_L1);
+    if (given(saleId)) {
+        const auto sale = store.findById(acc::AccountingDB::kSales(), saleId);
+        if (sale && sale->value("pharmacyId"_L1) == pid_)
+            sale_ = sale;
+    }
+    const js::List own = itemsOf(ret_);
+    if (sale_) {
+        lines_ = itemsOf(*sale_);
+        const js::List all = ReturnableQty::returnsOfSale(pid_, saleId);
+        others_ = ReturnableQty::returnedPerLine(*sale_, all, ret_.value("id"_L1));
+        // This return's share of each line, after what the other returns
+        // took (older items are spread over what they left).
+        js::List left;
+        for (qsizetype i = 0; i < lines_.size(); ++i) {
+            js::Record line = lines_.at(i).toMap();
+            line.insert("qty"_L1, std::max(0.0, ReturnableQty::soldOf(line) - others_.at(i)));
+            left.append(line);
+        }
+        current_ = ReturnableQty::assign(left, own);
+        for (qsizetype i = 0; i < lines_.size(); ++i)
+            max_.append(std::max(0.0, ReturnableQty::soldOf(lines_.at(i).toMap()) - others_.at(i)));
+    } else {
+        lines_ = own;
+        for (const js::Value &v : own) {
+            const double q = std::abs(js::nb(v.toMap().value("qty"_L1)));
+            others_.append(0);
+            current_.append(q);
+            max_.append(q);
+        }
+    }
+    for (const double c : current_)
+        qty_.append(acc::AccountingDB::jsNumStr(c));
+    day_ = js::dateISO(ret_.value("date"_L1));
+}
+
+QString ReturnEditModel::setQty(int i, const QString &text)
+{
+    if (i < 0 || i >= qty_.size())
+        return text;
+    qty_[i] = text;
+    const double x = js::numberJs(js::Value(text));
+    if (!std::isnan(x) && x != q(i))
+        qty_[i] = acc::AccountingDB::jsNumStr(q(i));
+    return qty_[i];
+}
+
+double ReturnEditModel::q(int i) const
+{
+    if (i < 0 || i >= qty_.size())
+        return 0;
+    const double x = js::numberJs(js::Value(qty_[i]));
+    if (std::isnan(x) || x < 0)
+        return 0;
+    return std::min(x, max_.value(i));
+}
+
+double ReturnEditModel::lineTotal(int i) const
+{
+    if (i < 0 || i >= lines_.size())
+        return 0;
+    return ReturnableQty::refundOf(lines_.at(i).toMap(), q(i));
+}
+
+double ReturnEditModel::total() const
+{
+    double sum = 0;
+    for (int i = 0; i < lineCount(); ++i)
+        sum += lineTotal(i);
+    return sum;
+}
+
+QString ReturnEditModel::customerText() const
+{
+    const js::Value name = ret_.value("customerName"_L1);
+    return given(name) ? js::escStr(name) : SaleDocs::cashCustomer();
+}
+
+QString ReturnEditModel::invoiceText() const
+{
+    const js::Value no = ret_.value("invoiceNo"_L1);
+    return given(no) ? js::jsStr(no) : u"—"_s;
+}
+
+QStringList ReturnEditModel::columns()
+{
+    return {u"الصنف"_s, u"مباع"_s, u"في مرتجعات أخرى"_s, u"المرتجع"_s, u"سعر الوحدة"_s, u"الإجمالي"_s};
+}
+
+QString ReturnEditModel::note()
+{
+    return u"يُعدَّل المخزون بفرق الكمية فقط، ويُعاد ترحيل قيد المرتجع في دفتر اليومية بالقيم الجديدة."_s;
+}
+
+acc::OpResult<js::Record> ReturnEditModel::patch() const
+{
+    using Result = acc::OpResult<js::Record>;
+    js::List items;
+    double total = 0;
+    for (int i = 0; i < lineCount(); ++i) {
+        if (!NumberReader::finite(qty_[i]))
+            return Result::refused(NumberReader::notANumberMessage());
+        const double qty = q(i);
+        if (!(qty > 0))
+            continue;
+        const js::Record line = lines_.at(i).toMap();
+        const double refund = lineTotal(i);
+        js::Record item;
+        item.insert("stockId"_L1, line.value("stockId"_L1));
+        if (line.contains("name"_L1))
+            item.insert("name"_L1, line.value("name"_L1));
+        item.insert("qty"_L1, acc::AccountingDB::jn(qty));
+        item.insert("unitPrice"_L1, acc::AccountingDB::jn(ReturnableQty::unitRefund(line)));
+        item.insert("unitCost"_L1, line.value("unitCost"_L1));
+        const js::Value unit = line.value("unit"_L1);
+        item.insert("unit"_L1, given(unit) ? unit : js::Value(u"pack"_s));
+        item.insert("lineTotal"_L1, acc::AccountingDB::jn(refund));
+        if (sale_)
+            item.insert(ReturnableQty::saleLineKey(), qint64(i));
+        else if (line.contains(ReturnableQty::saleLineKey()))
+            item.insert(ReturnableQty::saleLineKey(), line.value(ReturnableQty::saleLineKey()));
+        items.append(item);
+        total += refund;
+    }
+    if (items.isEmpty())
+        return Result::refused(u"أدخل كمية مرتجعة لصنف واحد على الأقل"_s);
+
+    const js::Value stored = ret_.value("date"_L1);
+    js::Value date = stored;
+    if (!day_.isEmpty() && day_ != js::dateISO(stored)) {
+        const auto d = js::jsDate(js::Value(day_));
+        date = js::toIsoJs(d ? *d : QDateTime::fromMSecsSinceEpoch(platform::Clock::instance().nowMs()));
+    }
+    js::Record p;
+    p.insert("items"_L1, items);
+    p.insert("totalAmount"_L1, acc::AccountingDB::jn(std::round(total * 100) / 100));
+    p.insert("date"_L1, date);
+    return Result::ok(p);
+}
+
+QCoro::Task<ReturnEditModel::SaveResult> ReturnEditModel::save() const
+{
+    const acc::OpResult<js::Record> p = patch();
+    if (!p)
+        co_return SaveResult{Outcome::refused, p.msg()};
+    const js::Value pid = pid_;
+    const js::Value id = ret_.value("id"_L1);
+    const js::Record body = p.value();
+    if (!co_await SalesAccess::mayEditDelete(pid))
+        co_return SaveResult{Outcome::refused, SalesAccess::deniedMessage()};
+    const acc::OpResult<std::optional<js::Record>> updated =
+        acc::refusingOnError([&] { return acc::AccountingDB::instance().updateSalesReturn(id, body); });
+    if (!updated)
+        co_return SaveResult{Outcome::refused, updated.msg()};
+    if (!updated.value())
+        co_return SaveResult{Outcome::vanished, vanishedMessage()};
+    co_return SaveResult{Outcome::saved, QString()};
+}
+
+} // namespace vamlor::models

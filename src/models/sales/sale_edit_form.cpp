@@ -1,0 +1,115 @@
+#include "models/sales/sale_edit_form.h"
+
+#include "models/sales/doc_values.h"
+
+#include "acc/accounting_db.h"
+#include "core/js/js_values.h"
+#include "models/sales/number_reader.h"
+#include "models/sales/sale_docs.h"
+#include "models/sales/sales_access.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vamlor::models {
+
+namespace {
+
+QStringList knownMethods()
+{
+    return {SaleDocs::cash(), SaleDocs::card(), SaleDocs::credit(), SaleDocs::counterCredit()};
+}
+
+} // namespace
+
+SaleEditForm::SaleEditForm(js::Value pharmacyId, js::Record sale)
+    : pid_(std::move(pharmacyId)), sale_(std::move(sale))
+{
+}
+
+QString SaleEditForm::title() const
+{
+    return u"تعديل فاتورة #"_s + SaleDocs::saleNo(sale_);
+}
+
+QString SaleEditForm::name() const
+{
+    return js::escStr(sale_.value("customerName"_L1));
+}
+
+QString SaleEditForm::method() const
+{
+    return SaleDocs::methodOf(sale_);
+}
+
+QString SaleEditForm::total() const
+{
+    return js::escStr(sale_.value("totalAmount"_L1));
+}
+
+QString SaleEditForm::paid() const
+{
+    const js::Value paid = sale_.value("paidAmount"_L1);
+    return given(paid) ? js::escStr(paid) : u"0"_s;
+}
+
+QString SaleEditForm::note() const
+{
+    return js::escStr(sale_.value("note"_L1));
+}
+
+QStringList SaleEditForm::methodOptions() const
+{
+    QStringList options = knownMethods();
+    const QString stored = method();
+    if (!options.contains(stored))
+        options.append(stored);
+    return options;
+}
+
+acc::OpResult<js::Record> SaleEditForm::patchOf(const Input &input) const
+{
+    using Result = acc::OpResult<js::Record>;
+    const std::optional<double> total = NumberReader::finite(input.total);
+    const std::optional<double> paid = NumberReader::finite(input.paid);
+    if (!total || !paid)
+        return Result::refused(NumberReader::notANumberMessage());
+    if (*total < 0)
+        return Result::refused(negativeTotalMessage());
+    if (*paid < 0)
+        return Result::refused(negativePaidMessage());
+    acc::AccountingDB &store = acc::AccountingDB::instance();
+    // Money left owed needs a registered customer, as at the counter.
+    if (const auto refusal = store.creditSaleCustomerError(pid_, js::Value(*total), js::Value(*paid),
+                                                           sale_.value("customerId"_L1)))
+        return Result::refused(*refusal);
+
+    js::Record patch;
+    patch.insert("customerName"_L1, input.name.trimmed());
+    patch.insert("paymentMethod"_L1, input.method);
+    patch.insert("totalAmount"_L1, acc::AccountingDB::jn(*total));
+    patch.insert("paidAmount"_L1, acc::AccountingDB::jn(*paid));
+    patch.insert("note"_L1, input.note);
+    return Result::ok(patch);
+}
+
+QCoro::Task<acc::OpResult<js::Record>> SaleEditForm::save(Input input) const
+{
+    using Result = acc::OpResult<js::Record>;
+    // Copies: the form may close while the access is read.
+    const js::Value pid = pid_;
+    const js::Value id = sale_.value("id"_L1);
+    const Result patch = patchOf(input);
+    if (!patch)
+        co_return patch;
+    if (!co_await SalesAccess::mayEditDelete(pid))
+        co_return Result::refused(SalesAccess::deniedMessage());
+    const acc::OpResult<std::optional<js::Record>> updated =
+        acc::refusingOnError([&] { return acc::AccountingDB::instance().updateSale(id, patch.value()); });
+    if (!updated)
+        co_return Result::refused(updated.msg());
+    if (!updated.value())
+        co_return Result::refused(goneMessage());
+    co_return Result::ok(*updated.value());
+}
+
+} // namespace vamlor::models

@@ -1,0 +1,50 @@
+#include "models/sales/sales_access.h"
+
+#include "models/sales/doc_values.h"
+
+#include "acc/accounting_db.h"
+#include "core/js/js_values.h"
+#include "models/access/staff_access_snapshot.h"
+#include "models/access/staff_access_store.h"
+
+namespace vamlor::models {
+
+namespace {
+
+SalesAccess::Check &testCheck()
+{
+    static SalesAccess::Check check;
+    return check;
+}
+
+} // namespace
+
+QCoro::Task<bool> SalesAccess::mayEditDelete(js::Value pharmacyId)
+{
+    if (testCheck())
+        co_return testCheck()(pharmacyId);
+    const QString pid = js::jsStr(pharmacyId);
+    const StaffAccessStore::Stored stored = co_await StaffAccessStore::instance().loadStored(pid);
+    acc::AccountingDB &store = acc::AccountingDB::instance();
+    const js::List users = store.getUsers(acc::AccountingDB::normPid(pharmacyId));
+    StaffAccessSnapshot snapshot;
+    if (stored.kind == StaffAccessStore::Stored::Kind::staff)
+        snapshot = StaffAccessSnapshot(stored.staff, users);
+    else if (stored.kind == StaffAccessStore::Stored::Kind::unreadable || store.hideSecrets)
+        snapshot = StaffAccessSnapshot::locked(users);
+    if (snapshot.isLocked())
+        co_return false;
+    co_return !snapshot.isSectionHidden(sectionKey());
+}
+
+QString SalesAccess::deniedMessage()
+{
+    return QStringLiteral("لا تملك صلاحية تعديل أو حذف الفواتير");
+}
+
+void SalesAccess::setCheckForTests(Check check)
+{
+    testCheck() = std::move(check);
+}
+
+} // namespace vamlor::models

@@ -1,0 +1,159 @@
+#include "models/sales/sales_list_model.h"
+
+#include "models/sales/doc_values.h"
+
+#include "acc/accounting_db.h"
+#include "core/format/money.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "models/sales/sale_docs.h"
+#include "models/sales/sales_access.h"
+
+#include <cmath>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace vamlor::models {
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+qint64 daysFromCivil(qint64 y, qint64 m, qint64 d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// The instant of a record's date as jsTime reads it. The books write their
+// dates as UTC texts "yyyy-MM-ddTHH:mm:ss.sssZ"; those are read here
+// directly (a list of 100,000 sales is filtered at every keystroke), every
+// other form and every field out of its range by jsTime.
+double instantOf(const js::Value &date)
+{
+    if (date.isString()) {
+        const QString text = date.toString();
+        if (text.size() == 24 && text.at(4) == u'-' && text.at(7) == u'-' && text.at(10) == u'T' &&
+            text.at(13) == u':' && text.at(16) == u':' && text.at(19) == u'.' && text.at(23) == u'Z') {
+            auto digits = [&text](int at, int n) -> int {
+                int v = 0;
+                for (int i = at; i < at + n; ++i) {
+                    const char16_t c = text.at(i).unicode();
+                    if (c < u'0' || c > u'9')
+                        return -1;
+                    v = v * 10 + (c - u'0');
+                }
+                return v;
+            };
+            const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2), h = digits(11, 2),
+                      mi = digits(14, 2), sec = digits(17, 2), ms = digits(20, 3);
+            static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+            if (y >= 0 && mo >= 1 && mo <= 12 && d >= 1 && d <= (mo == 2 && !leap ? 28 : kDays[mo - 1]) &&
+                h >= 0 && h < 24 && mi >= 0 && mi < 60 && sec >= 0 && sec < 60 && ms >= 0)
+                return double(daysFromCivil(y, mo, d) * 86400000 + qint64(h) * 3600000 + qint64(mi) * 60000 +
+                              qint64(sec) * 1000 + ms);
+        }
+    }
+    return js::jsTime(date);
+}
+
+} // namespace
+
+SalesListModel::SalesListModel(js::Value pharmacyId)
+    : pid_(std::move(pharmacyId)), from_(js::dateISO()), to_(js::dateISO()), method_(allMethods())
+{
+}
+
+QStringList SalesListModel::methodOptions()
+{
+    return {allMethods(), SaleDocs::cash(), SaleDocs::card(), SaleDocs::credit()};
+}
+
+void SalesListModel::showAll()
+{
+    from_.clear();
+    to_.clear();
+    method_ = allMethods();
+}
+
+js::List SalesListModel::filtered(const QString &search) const
+{
+    const QString q = search.toLower();
+    // The local days' bounds, once: a bound that is no plain date is none.
+    const std::optional<qint64> start = from_.isEmpty() ? std::nullopt : js::localDayStartMs(from_);
+    const std::optional<qint64> end = to_.isEmpty() ? std::nullopt : js::localNextDayStartMs(to_);
+    const bool byDate = start || end;
+    const bool byMethod = !method_.isEmpty() && method_ != allMethods();
+
+    js::List out;
+    for (const js::Value &v : acc::AccountingDB::instance().getSales(pid_)) {
+        const js::Record sale = v.toMap();
+        if (!q.isEmpty()) {
+            const js::Value no = sale.value("invoiceNo"_L1);
+            const js::Value name = sale.value("customerName"_L1);
+            const QString noText = given(no) ? js::jsStr(no).toLower() : QString();
+            const QString nameText = given(name) ? js::escStr(name).toLower() : QString();
+            if (!noText.contains(q) && !nameText.contains(q))
+                continue;
+        }
+        if (byDate) {
+            // A date that does not read stays under every range.
+            const double t = instantOf(sale.value("date"_L1));
+            if (!std::isnan(t) && ((start && t < double(*start)) || (end && t >= double(*end))))
+                continue;
+        }
+        if (byMethod && SaleDocs::methodOf(sale) != method_)
+            continue;
+        out.append(v);
+    }
+    return out;
+}
+
+ListPage SalesListModel::fetchPage(const js::Record &params) const
+{
+    const js::Value q = params.value("q"_L1);
+    return ListPage::local(filtered(q.isString() ? q.toString() : QString()), params);
+}
+
+QStringList SalesListModel::columnLabels()
+{
+    return {u"رقم"_s,        u"التاريخ والوقت"_s, u"المستخدم"_s, u"العميل"_s, u"طريقة الدفع"_s, u"الأصناف"_s,
+            u"نسبة الخصم"_s, u"الإجمالي"_s,       u"المدفوع"_s,  u"الحالة"_s, u"إجراءات"_s};
+}
+
+SalesListModel::Row SalesListModel::rowOf(const js::Record &sale)
+{
+    Row row;
+    row.number = u"#"_s + SaleDocs::saleNo(sale);
+    row.date = js::shortDate(sale.value("date"_L1));
+    row.time = js::shortTime(sale.value("date"_L1));
+    row.user = js::orDash(sale.value("userName"_L1));
+    row.customer = js::orDash(sale.value("customerName"_L1));
+    row.method = SaleDocs::methodOf(sale);
+    const js::Value items = sale.value("items"_L1);
+    row.items = QString::number(items.isArray() ? items.toArray().size() : 0);
+    row.discount = js::toFixed(1, SaleDocs::saleDiscountPct(sale)) + u'%';
+    row.total = format::money(sale.value("totalAmount"_L1));
+    const js::Value paid = sale.value("paidAmount"_L1);
+    row.paid = format::money(given(paid) ? paid : js::Value(0));
+    row.paidInFull = SaleDocs::isPaid(sale);
+    row.badge = row.paidInFull ? u"مدفوعة"_s : u"آجلة"_s;
+    return row;
+}
+
+QCoro::Task<acc::OpResult<>> SalesListModel::deleteSale(js::Value saleId) const
+{
+    if (!co_await SalesAccess::mayEditDelete(pid_))
+        co_return acc::OpResult<>::refused(SalesAccess::deniedMessage());
+    acc::OpResult<> result = acc::refusingOnError([&] { acc::AccountingDB::instance().deleteSale(saleId); });
+    if (!result && result.msg().isEmpty())
+        co_return acc::OpResult<>::refused(u"تعذّر حذف الفاتورة"_s);
+    co_return result;
+}
+
+} // namespace vamlor::models

@@ -1,0 +1,109 @@
+// The header-only sale edit: what the form opens with, what it refuses (with
+// the exact messages) and what it writes.
+
+#include "sales_models_fixture.h"
+
+#include "models/sales/number_reader.h"
+#include "models/sales/sale_edit_form.h"
+#include "support/settle.h"
+
+using namespace vamlor;
+using namespace vamlor::test::salesmodels;
+using models::SaleEditForm;
+
+namespace {
+
+const QString kCredit = QStringLiteral(
+    "البيع الآجل يتطلب اختيار عميل مسجَّل — لا يمكن تسجيل دين على \"عميل نقدي\". اختر العميل أولاً");
+
+class SaleEdit : public SalesModelsTest<>
+{
+protected:
+    void SetUp() override
+    {
+        SalesModelsTest::SetUp();
+        seedCustomers(R"([{"id":42,"name":"سعاد"}])");
+        // A counter sale keeps its customer id as text.
+        seedSales(R"([{"id":"s1","invoiceNo":"INV-1","customerId":null,"customerName":"عميل نقدي",
+                       "paymentMethod":"تحويل","totalAmount":1500,"paidAmount":1500,"note":"n",
+                       "date":"2026-03-15T07:00:00.000Z","items":[{"stockId":"st1","qty":1,"unitPrice":1500,"lineTotal":1500}]},
+                      {"id":"s2","invoiceNo":"INV-2","customerId":"42","customerName":"سعاد",
+                       "paymentMethod":"نقدي","totalAmount":200,"paidAmount":200,"items":[]}])");
+    }
+    static Record stored(const char *id)
+    {
+        return *db().findById(acc::AccountingDB::kSales(), Value(QString::fromLatin1(id)));
+    }
+};
+
+TEST_F(SaleEdit, KeepsAnUnknownStoredMethodAsAnOption)
+{
+    const SaleEditForm form(kShop, stored("s1"));
+    EXPECT_EQ(form.method(), QStringLiteral("تحويل"));
+    EXPECT_EQ(form.methodOptions(),
+              (QStringList{QStringLiteral("نقدي"), QStringLiteral("بطاقة"), QStringLiteral("آجل"),
+                           QStringLiteral("دين (آجل)"), QStringLiteral("تحويل")}));
+    auto saved =
+        test::settle(form.save({form.name(), form.method(), form.total(), form.paid(), form.note()}));
+    ASSERT_TRUE(saved.value->isOk()) << saved.value->msg().toStdString();
+    EXPECT_EQ(stored("s1").value(QStringLiteral("paymentMethod")), Value(QStringLiteral("تحويل")));
+}
+
+TEST_F(SaleEdit, RefusesWithExactMessagesAndWritesNothing)
+{
+    struct Case
+    {
+        const char *sale;
+        const char *total;
+        const char *paid;
+        QString message;
+    };
+    const Case cases[] = {
+        {"s1", "-5", "0", SaleEditForm::negativeTotalMessage()},
+        {"s1", "100", "-1", SaleEditForm::negativePaidMessage()},
+        {"s1", "abc", "0", models::NumberReader::notANumberMessage()},
+        {"s1", "1e400", "0", models::NumberReader::notANumberMessage()},
+        {"s1", "100", "Infinity", models::NumberReader::notANumberMessage()},
+        // Money left owed by the cash customer.
+        {"s1", "1500", "1000", kCredit},
+    };
+    for (const Case &c : cases) {
+        const SaleEditForm form(kShop, stored(c.sale));
+        auto got =
+            test::settle(form.save({QStringLiteral("x"), QStringLiteral("نقدي"), QString::fromLatin1(c.total),
+                                    QString::fromLatin1(c.paid), QString()}));
+        ASSERT_TRUE(got.ok());
+        EXPECT_EQ(got.value->msg(), c.message) << c.total << " / " << c.paid;
+        EXPECT_EQ(stored(c.sale).value(QStringLiteral("totalAmount")), Value(1500));
+    }
+}
+
+TEST_F(SaleEdit, LeavesMoneyOwedOnARegisteredCustomerAndRepostsTheSale)
+{
+    const SaleEditForm form(kShop, stored("s2"));
+    auto got = test::settle(form.save({QStringLiteral(" سعاد "), QStringLiteral("آجل"), QStringLiteral("200"),
+                                       QStringLiteral("50"), QStringLiteral(" note ")}));
+    ASSERT_TRUE(got.value->isOk()) << got.value->msg().toStdString();
+    const Record s = stored("s2");
+    EXPECT_EQ(s.value(QStringLiteral("customerName")), Value(QStringLiteral("سعاد")));
+    EXPECT_EQ(s.value(QStringLiteral("paidAmount")), Value(50));
+    EXPECT_EQ(s.value(QStringLiteral("note")), Value(QStringLiteral(" note ")));
+    EXPECT_EQ(s.value(QStringLiteral("items")).toArray().size(), 0);
+}
+
+TEST_F(SaleEdit, ReportsASaleThatHasGoneAndOneTheMemberMayNotEdit)
+{
+    const SaleEditForm form(kShop, stored("s2"));
+    mayEdit = false;
+    auto denied =
+        test::settle(form.save({form.name(), form.method(), form.total(), form.paid(), form.note()}));
+    EXPECT_EQ(denied.value->msg(), models::SalesAccess::deniedMessage());
+
+    mayEdit = true;
+    db().accRemove(acc::AccountingDB::kSales(), Value(QStringLiteral("s2")));
+    auto gone = test::settle(form.save({form.name(), form.method(), form.total(), form.paid(), form.note()}));
+    EXPECT_EQ(gone.value->msg(), SaleEditForm::goneMessage());
+    EXPECT_FALSE(db().findById(acc::AccountingDB::kSales(), Value(QStringLiteral("s2"))).has_value());
+}
+
+} // namespace
