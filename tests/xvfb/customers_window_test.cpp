@@ -227,6 +227,7 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     }
     const js::Value pid = models::CurrentSession::currentAccPid();
     AccountingDB &db = AccountingDB::instance();
+    KvDialogOverlay *dialog = nullptr;
 
     // 1. The customers list with the demo customers.
     CustomersScreen *customers = openPage<CustomersScreen>(QStringLiteral("/app/customers"));
@@ -243,7 +244,6 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     // 2. A new customer through the dialog, with an allergy picked from the
     // catalogue's substance search.
     QTest::mouseClick(customers->findChild<KvButton *>(QStringLiteral("addCustomer")), Qt::LeftButton);
-    KvDialogOverlay *dialog = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return (dialog = topDialog(window)) != nullptr; }, 3000));
     auto *body = dialog->findChild<CustomerDialog *>();
     ASSERT_TRUE(body);
@@ -307,6 +307,16 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     EXPECT_EQ(profile->tiles()->values().at(0), QStringLiteral("1"));
     saveCustomersScreenshot(window, QStringLiteral("customer_profile"));
     expectCustomerTextsFit(window);
+    // The sale's row opens the sale's view.
+    ASSERT_TRUE(test::spinUntil([&] { return profile->statement()->grid()->cellWidget(0, 6) != nullptr; }, 3000));
+    auto *details = qobject_cast<KvButton *>(profile->statement()->grid()->cellWidget(0, 6));
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->text(), QStringLiteral("عرض التفاصيل"));
+    QTest::mouseClick(details, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return (dialog = topDialog(window)) != nullptr; }, 3000));
+    saveCustomersScreenshot(window, QStringLiteral("customer_profile_sale_view"));
+    dialog->dismiss();
+    ASSERT_TRUE(test::spinUntil([&] { return !topDialog(window); }, 3000));
 
     // 5. The debtors page and the payment of the whole debt.
     CustomerDebtsScreen *debts = openPage<CustomerDebtsScreen>(QStringLiteral("/app/customer-debts"));

@@ -22,6 +22,8 @@
 #include "ui/kit/kv_workspace.h"
 #include "ui/router/router.h"
 #include "ui/screens/customers/customers_routes.h"
+#include "ui/screens/sales/sale_dialogs.h"
+#include "ui/screens/sales/sales_page_access.h"
 #include "ui/screens/customers/stat_tiles_view.h"
 #include "ui/theme/ui_scale.h"
 
@@ -43,10 +45,19 @@ using models::ToastKind;
 
 namespace {
 
-CustomerProfileScreen::DocumentOpener &documentOpener()
+// The document of a statement row in its read-only view; onChanged after an
+// edit made from the view of a sale.
+void openStatementDocument(QWidget *context, const js::Value &pid, const js::Record &row, const js::Value &customerId,
+                           std::function<void()> onChanged)
 {
-    static CustomerProfileScreen::DocumentOpener opener;
-    return opener;
+    const QString kind = js::jsStr(row.value("kind"_L1));
+    const js::Value id = row.value("id"_L1);
+    if (kind == u"sale")
+        async::detach(viewSale(context, pid, id, salesEditDeleteShown(), std::move(onChanged)));
+    else if (kind == u"salesReturn")
+        async::detach(viewSalesReturn(context, pid, id, salesEditDeleteShown()));
+    else if (kind == u"customerPayment")
+        async::detach(viewCustomerPayment(context, pid, id, customerId));
 }
 
 QCoro::Task<ListPage> statementPage(js::List rows, js::Record params)
@@ -203,11 +214,13 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
                                               b->setColor(KvBtnColor::ghost);
                                               b->setSmall(true);
                                               b->setOnPressed([self, pid, r] {
-                                                  if (self && documentOpener())
-                                                      documentOpener()(self, pid, r, [self] {
-                                                          if (self)
-                                                              self->render();
-                                                      });
+                                                  if (!self)
+                                                      return;
+                                                  openStatementDocument(self, pid, r, self->model().customerId(),
+                                                                        [self] {
+                                                                            if (self)
+                                                                                self->render();
+                                                                        });
                                               });
                                               return b;
                                           }));
@@ -226,11 +239,6 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
                     render();
             });
     render();
-}
-
-void CustomerProfileScreen::setDocumentOpener(DocumentOpener opener)
-{
-    documentOpener() = std::move(opener);
 }
 
 void CustomerProfileScreen::render()

@@ -30,14 +30,6 @@ public:
     void render();
     void recordPayment();
 
-    // Opens the document of a statement row ("sale", "salesReturn",
-    // "customerPayment": its id and kind are in the row). The views of
-    // sales documents set it when their routes are registered; onChanged
-    // redraws the profile after a change made from the view.
-    using DocumentOpener = std::function<void(QWidget *context, const js::Value &pharmacyId, const js::Record &row,
-                                              std::function<void()> onChanged)>;
-    static void setDocumentOpener(DocumentOpener opener);
-
     models::CustomerProfileModel &model() { return model_; }
     StatTilesView *tiles() const { return tiles_; }
     KvListToolbar *statement() const { return list_; }
