@@ -284,7 +284,7 @@ QList<PurchaseReturnForm::Option> PurchaseReturnForm::optionsForItem(const QStri
     return sorted;
 }
 
-PurchaseReturnForm::Outcome PurchaseReturnForm::pick(const Group &group)
+PurchaseReturnForm::Outcome PurchaseReturnForm::pick(Group group)
 {
     returnsIndexed_ = false;
     const QList<Option> options = optionsForItem(group.key);

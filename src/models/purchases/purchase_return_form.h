@@ -88,7 +88,7 @@ public:
     // contains), newest first, exact barcode first; at most 10 groups.
     void search(const QString &text);
     // Picks a group; the refusal when nothing of it can go back.
-    Outcome pick(const Group &group);
+    Outcome pick(Group group); // by value: the groups are cleared when picking
     void selectOption(int index);
     QString optionLabel(const Option &option) const;
     Outcome addEntry();

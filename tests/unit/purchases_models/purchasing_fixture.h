@@ -24,6 +24,20 @@ using namespace Qt::StringLiterals;
 
 inline const Value kPid(QStringLiteral("ph1"));
 
+// A staff member at the controls with a role (and pages hidden from him).
+inline models::StaffAccessSnapshot staffSnapshot(const char *role, const QStringList &hiddenPages = {})
+{
+    Record user = rec(R"({"id":"u1","name":"سامر"})");
+    user.insert(u"role"_s, QString::fromLatin1(role));
+    List pages;
+    for (const QString &p : hiddenPages)
+        pages.append(p);
+    user.insert(u"hiddenPages"_s, pages);
+    List users;
+    users.append(user);
+    return models::StaffAccessSnapshot(models::ActiveStaff{u"u1"_s, u"سامر"_s}, users);
+}
+
 // A clean store, a fixed clock (15 March 2026, 10:00 local), preferences in a
 // temporary folder, and two suppliers: "sup1" (شركة الشفاء) and "sup2"
 // (مستودع النور).
@@ -63,20 +77,6 @@ protected:
     static std::optional<Record> stockNamed(const QString &name)
     {
         return db().findStockByNameOrBarcode(kPid, name, QString());
-    }
-
-    // A staff member at the controls with a role (and pages hidden from him).
-    static models::StaffAccessSnapshot staff(const char *role, const QStringList &hiddenPages = {})
-    {
-        Record user = rec(R"({"id":"u1","name":"سامر"})");
-        user.insert(u"role"_s, QString::fromLatin1(role));
-        List pages;
-        for (const QString &p : hiddenPages)
-            pages.append(p);
-        user.insert(u"hiddenPages"_s, pages);
-        List users;
-        users.append(user);
-        return models::StaffAccessSnapshot(models::ActiveStaff{u"u1"_s, u"سامر"_s}, users);
     }
 
     std::optional<QString> storedDraft(const Value &pid = kPid)
