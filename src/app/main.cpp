@@ -9,6 +9,7 @@
 #include "ui/router/router.h"
 #include "ui/shell/acc_shell.h"
 #include "ui/screens/auth/auth_routes.h"
+#include "ui/screens/purchases/purchasing_routes.h"
 #include "ui/screens/startup/startup_routes.h"
 
 #include <QStringList>
@@ -53,6 +54,7 @@ void connectParts()
     vamlor::acc::AccBootstrap::refreshMonographs = &refreshMonographPack;
     vamlor::ui::registerAuthRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerStartupRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerPurchasingRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 

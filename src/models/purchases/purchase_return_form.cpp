@@ -365,6 +365,7 @@ PurchaseReturnForm::Outcome PurchaseReturnForm::addEntry()
     }
     if (!merged) {
         Row r;
+        r.uid = nextUid_++;
         r.key = key;
         r.stockId = stockIdOf(picked.line);
         r.name = js::escStr(picked.line.value("name"_L1));

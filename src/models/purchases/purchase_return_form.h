@@ -45,6 +45,7 @@ public:
     };
     struct Row
     {
+        int uid = 0; // stays with the row while the page shows it
         QString key;
         js::Value stockId;
         QString name;
@@ -66,6 +67,7 @@ public:
     explicit PurchaseReturnForm(js::Value pharmacyId);
 
     static QStringList reasons();
+    const js::Value &pharmacyIdForPage() const { return pid_; }
 
     // Header.
     QString supplierId;
@@ -140,6 +142,7 @@ private:
     std::optional<Picked> picked_;
     int selected_ = 0;
     QList<Row> rows_;
+    int nextUid_ = 1;
     // Returned quantities per purchase and item, built once per search.
     mutable QHash<QString, double> returnedByStock_;
     mutable QHash<QString, double> returnedByName_;
