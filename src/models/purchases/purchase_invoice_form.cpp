@@ -241,6 +241,7 @@ PurchaseInvoiceForm::Outcome PurchaseInvoiceForm::addEntry()
     }
     resetEntry();
     quiet.unblock();
+    emit entryReplaced();
     emit linesChanged();
     touch();
     return out;

@@ -153,6 +153,21 @@ TEST_F(PurchaseInvoiceFormTest, AddedLineShowsWholeQuantitiesAndTwoDecimalPrices
     EXPECT_TRUE(f.entry()->name().isEmpty());
 }
 
+TEST_F(PurchaseInvoiceFormTest, EachAddedLineHandsTheEntryBarAFreshLine)
+{
+    PurchaseInvoiceForm f(kPid);
+    QList<InvoiceLine *> entries{f.entry()};
+    QObject::connect(&f, &PurchaseInvoiceForm::entryReplaced, [&] { entries.append(f.entry()); });
+    type(f, u"أ"_s, u"1"_s, u"1"_s);
+    ASSERT_TRUE(f.addEntry().ok);
+    type(f, u"أ"_s, u"1"_s, u"1"_s);
+    ASSERT_TRUE(f.addEntry().ok); // merged
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_NE(entries[1], entries[0]);
+    EXPECT_NE(entries[2], entries[1]);
+    EXPECT_EQ(entries.last(), f.entry());
+}
+
 // ---- totals --------------------------------------------------------------------
 
 struct TotalsCase

@@ -132,8 +132,9 @@ TEST_P(SupplierPaymentAmounts, RefusedUnreadableAndConfirmedAboveWhatIsOwed)
     p.amountText = s(c.amount);
     const SupplierProfileModel::PayCheck check = p.checkPayment();
     EXPECT_EQ(check.refusal.has_value(), c.refused) << c.amount;
-    if (c.refused)
+    if (c.refused) {
         EXPECT_EQ(*check.refusal, u"أدخل مبلغًا صحيحًا"_s);
+    }
     EXPECT_EQ(check.confirm.has_value(), c.confirm) << c.amount;
 }
 
