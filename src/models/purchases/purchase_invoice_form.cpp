@@ -9,8 +9,12 @@
 #include "core/platform/clock.h"
 #include "core/settings/local_prefs.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -83,9 +87,11 @@ PurchaseInvoiceForm::PurchaseInvoiceForm(js::Value pharmacyId, QObject *parent)
 
 PurchaseInvoiceForm::~PurchaseInvoiceForm()
 {
-    if (draftTimer_.isActive()) {
+    // A change still waiting, or whose text is still being made, is written
+    // now: the page is closing.
+    if (draftTimer_.isActive() || draftJobs_ > 0) {
         draftTimer_.stop();
-        writeDraftNow();
+        writeDraftNowSync();
     }
 }
 
@@ -416,36 +422,100 @@ PurchaseInvoiceForm::Outcome PurchaseInvoiceForm::save()
     return {true, u"تم حفظ فاتورة الشراء"_s, Focus::Item};
 }
 
-QString PurchaseInvoiceForm::draftJson() const
+namespace {
+
+// What the draft holds, copied on the interface thread (the texts and item
+// data are shared, not deep-copied) so that its JSON can be made elsewhere.
+struct InvoiceDraftSnapshot
+{
+    QString supplierId;
+    QString invoiceNo;
+    QString date;
+    QString method;
+    QList<std::array<QString, 6>> texts; // name, qty, gift, cost, expiry, batch
+    QList<js::Record> data;
+};
+
+QString invoiceDraftJsonOf(const InvoiceDraftSnapshot &snap)
 {
     js::List lines;
-    for (const InvoiceLine *line : lines_) {
+    for (qsizetype i = 0; i < snap.texts.size(); ++i) {
+        const auto &t = snap.texts[i];
         js::Record l;
-        l.insert("name"_L1, line->name());
-        l.insert("qty"_L1, line->qty());
-        l.insert("gift"_L1, line->gift());
-        l.insert("cost"_L1, line->price());
-        l.insert("expiry"_L1, line->expiry());
-        l.insert("batch"_L1, line->batch());
-        l.insert("data"_L1, line->copiedItemData());
+        l.insert("name"_L1, t[0]);
+        l.insert("qty"_L1, t[1]);
+        l.insert("gift"_L1, t[2]);
+        l.insert("cost"_L1, t[3]);
+        l.insert("expiry"_L1, t[4]);
+        l.insert("batch"_L1, t[5]);
+        l.insert("data"_L1, snap.data[i]);
         lines.append(l);
     }
     js::Record d;
-    d.insert("supplierId"_L1, supplierId_);
-    d.insert("invoiceNo"_L1, invoiceNo_);
-    d.insert("date"_L1, date_);
-    d.insert("method"_L1, method_);
+    d.insert("supplierId"_L1, snap.supplierId);
+    d.insert("invoiceNo"_L1, snap.invoiceNo);
+    d.insert("date"_L1, snap.date);
+    d.insert("method"_L1, snap.method);
     d.insert("lines"_L1, lines);
     return QString::fromUtf8(js::toJson(d));
+}
+
+InvoiceDraftSnapshot invoiceDraftSnapshotOf(const PurchaseInvoiceForm &form)
+{
+    InvoiceDraftSnapshot snap{form.supplierId(), form.invoiceNo(), form.date(), form.method(), {}, {}};
+    snap.texts.reserve(form.lines().size());
+    snap.data.reserve(form.lines().size());
+    for (const InvoiceLine *line : form.lines()) {
+        snap.texts.append({line->name(), line->qty(), line->gift(), line->price(), line->expiry(), line->batch()});
+        snap.data.append(line->copiedItemData());
+    }
+    return snap;
+}
+
+} // namespace
+
+QString PurchaseInvoiceForm::draftJson() const
+{
+    return invoiceDraftJsonOf(invoiceDraftSnapshotOf(*this));
 }
 
 void PurchaseInvoiceForm::writeDraftNow()
 {
     if (!draftReady_)
         return;
+    const quint64 seq = ++draftSeq_;
     settings::LocalPrefs &prefs = settings::LocalPrefs::instance();
-    // The prefs apply writes and removals in call order, so a removal after a
-    // save can never be overtaken by an older write.
+    // The prefs apply writes and removals in call order; a text made on the
+    // worker is handed over only while it is still the newest asked for, so
+    // a removal after a save can never be overtaken by an older write.
+    if (lines_.isEmpty()) {
+        (void)prefs.remove(draftKey(pid_));
+        return;
+    }
+    auto promise = std::make_shared<QPromise<QString>>();
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, seq] {
+        --draftJobs_;
+        watcher->deleteLater();
+        if (seq != draftSeq_ || !watcher->future().isValid() || watcher->future().resultCount() == 0)
+            return;
+        (void)settings::LocalPrefs::instance().write(draftKey(pid_), watcher->future().result());
+    });
+    watcher->setFuture(promise->future());
+    ++draftJobs_;
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, snap = invoiceDraftSnapshotOf(*this)] {
+        promise->addResult(invoiceDraftJsonOf(snap));
+        promise->finish();
+    });
+}
+
+void PurchaseInvoiceForm::writeDraftNowSync()
+{
+    if (!draftReady_)
+        return;
+    ++draftSeq_;
+    settings::LocalPrefs &prefs = settings::LocalPrefs::instance();
     if (lines_.isEmpty())
         (void)prefs.remove(draftKey(pid_));
     else

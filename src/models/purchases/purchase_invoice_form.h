@@ -106,8 +106,15 @@ public:
     // the event loop); the order of writes and removals is kept.
     void setDraftDelayMs(int ms) { draftTimer_.setInterval(ms); }
     bool draftPending() const { return draftTimer_.isActive(); }
-    // Writes (or removes) the draft now.
+    // A draft's text is being made off the interface thread.
+    bool draftWriting() const { return draftJobs_ > 0; }
+    // Writes (or removes) the draft now: the lines' texts are taken here, the
+    // JSON is made on a worker thread and handed to the preferences when it
+    // comes back, unless a newer write or a removal was asked for meanwhile
+    // (an older text never overtakes them).
     void writeDraftNow();
+    // The same, all on this thread (closing the page).
+    void writeDraftNowSync();
     // Reads the stored draft and puts it into an empty invoice; from then on
     // every change is saved. Returns the number of restored lines (0: none).
     QCoro::Task<int> restoreDraft();
@@ -138,6 +145,8 @@ private:
     InvoiceLine *entry_ = nullptr;
     QList<InvoiceLine *> lines_;
     bool draftReady_ = false;
+    quint64 draftSeq_ = 0;
+    int draftJobs_ = 0;
     bool savedBeforeRead_ = false;
     QTimer draftTimer_;
 };

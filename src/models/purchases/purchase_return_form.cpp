@@ -1,5 +1,6 @@
 #include "models/purchases/purchase_return_form.h"
 
+#include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -37,8 +38,49 @@ QString returnPairKey(const QString &purchaseId, const QString &key)
 } // namespace
 
 PurchaseReturnForm::PurchaseReturnForm(js::Value pharmacyId)
-    : reason(u"تلف"_s), date(js::dateISO()), pid_(std::move(pharmacyId))
+    : reason(u"تلف"_s), date(js::dateISO()), pid_(std::move(pharmacyId)), lineIndex_(std::make_shared<LineIndex>())
 {
+    LineIndex *index = lineIndex_.get();
+    QObject::connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, &index->guard,
+                     [index](const acc::BooksChange &change) {
+                         if (change.touches(AccountingDB::kPurchases()) || change.touches(AccountingDB::kStock()))
+                             index->dirty = true;
+                     });
+}
+
+const PurchaseReturnForm::LineIndex &PurchaseReturnForm::lineIndex() const
+{
+    LineIndex &index = *lineIndex_;
+    AccountingDB &db = AccountingDB::instance();
+    const js::List all = db.accReadAll(AccountingDB::kPurchases());
+    const qsizetype stockCount = db.accReadAll(AccountingDB::kStock()).size();
+    auto idAt = [&all](qsizetype i) { return all.isEmpty() ? QString() : js::jsStr(all.at(i).toMap().value("id"_L1)); };
+    // Change notices mark the index stale; without them (books written
+    // outside an operation) the shape of the collections still tells.
+    if (!index.dirty && index.purchaseCount == all.size() && index.stockCount == stockCount &&
+        index.firstId == idAt(0) && index.lastId == idAt(all.size() - 1))
+        return index;
+    index.purchases = db.getPurchases(pid_);
+    index.lines.clear();
+    for (qsizetype p = 0; p < index.purchases.size(); ++p) {
+        const js::Record purchase = index.purchases.at(p).toMap();
+        const js::Value items = purchase.value("items"_L1);
+        if (!items.isArray())
+            continue;
+        const QString supplier = js::jsStr(purchase.value("supplierId"_L1));
+        for (const js::Value &lv : items.toArray()) {
+            const js::Record line = lv.toMap();
+            index.lines.append({int(p), line, supplier, returnTextOf(line.value("name"_L1)).toLower(),
+                                returnTextOf(line.value("barcode"_L1)), std::nullopt, js::Value()});
+        }
+    }
+    index.times = QList<std::optional<double>>(index.purchases.size());
+    index.purchaseCount = all.size();
+    index.stockCount = stockCount;
+    index.firstId = idAt(0);
+    index.lastId = idAt(all.size() - 1);
+    index.dirty = false;
+    return index;
 }
 
 QStringList PurchaseReturnForm::reasons()
@@ -157,6 +199,40 @@ double PurchaseReturnForm::remainingOf(const js::Record &line, const js::Record 
     return bought - alreadyReturned(line, purchase) - inTable(purchase, itemKeyOf(line), exceptRow);
 }
 
+double PurchaseReturnForm::purchaseTime(const LineIndex &index, int purchase) const
+{
+    std::optional<double> &t = index.times[purchase];
+    if (!t)
+        t = js::jsTime(index.purchases.at(purchase).toMap().value("date"_L1));
+    return *t;
+}
+
+const QString &PurchaseReturnForm::keyOf(const LineEntry &entry) const
+{
+    if (!entry.key) {
+        entry.stockId = stockIdOf(entry.line);
+        entry.key = js::truthy(entry.stockId) && !entry.stockId.isUndefined()
+                        ? js::jsStr(entry.stockId)
+                        : u"n:"_s + returnTextOf(entry.line.value("name"_L1));
+    }
+    return *entry.key;
+}
+
+double PurchaseReturnForm::remainingOf(const LineEntry &entry, const js::Record &purchase) const
+{
+    const QString &key = keyOf(entry);
+    indexReturns();
+    double bought = js::numberJs(entry.line.value("qty"_L1));
+    if (!std::isfinite(bought))
+        bought = 0;
+    const QString p = js::jsStr(purchase.value("id"_L1));
+    const QString s = js::truthy(entry.stockId) && !entry.stockId.isUndefined() ? js::jsStr(entry.stockId) : QString();
+    double returned = returnedByStock_.value(returnPairKey(p, s));
+    if (!s.isEmpty())
+        returned += returnedByName_.value(returnPairKey(p, js::escStr(entry.line.value("name"_L1))));
+    return bought - returned - inTable(purchase, key);
+}
+
 js::List PurchaseReturnForm::supplierPurchases() const
 {
     const js::List all = AccountingDB::instance().getPurchases(pid_);
@@ -190,36 +266,39 @@ void PurchaseReturnForm::search(const QString &text)
         return;
     QHash<QString, int> at;
     QList<Group> found;
-    for (const js::Value &pv : supplierPurchases()) {
-        const js::Record purchase = pv.toMap();
-        const js::Value items = purchase.value("items"_L1);
-        if (!items.isArray())
+    QList<double> lastTimes;
+    const LineIndex &index = lineIndex();
+    for (const LineEntry &entry : index.lines) {
+        if (!supplierId.isEmpty() && entry.supplierId != supplierId)
             continue;
-        for (const js::Value &lv : items.toArray()) {
-            const js::Record line = lv.toMap();
-            const QString name = returnTextOf(line.value("name"_L1));
-            const QString barcode = returnTextOf(line.value("barcode"_L1));
-            if (!name.toLower().contains(ql) && !barcode.contains(q))
-                continue;
-            const QString key = itemKeyOf(line);
-            const double left = remainingOf(line, purchase);
-            if (!(left > 0))
-                continue;
-            const QString label = returnTextOf(purchase.value("supplierName"_L1)).isEmpty()
-                                      ? u"—"_s
-                                      : returnTextOf(purchase.value("supplierName"_L1));
-            const auto it = at.constFind(key);
-            if (it == at.cend()) {
-                at.insert(key, int(found.size()));
-                found.append({key, name, barcode, left, 1, purchase.value("date"_L1), {label}});
-            } else {
-                Group &g = found[*it];
-                g.available += left;
-                g.invoices += 1;
-                if (!g.suppliers.contains(label))
-                    g.suppliers.append(label);
-                if (js::jsTime(purchase.value("date"_L1)) > js::jsTime(g.lastDate))
-                    g.lastDate = purchase.value("date"_L1);
+        if (!entry.nameLower.contains(ql) && !entry.barcode.contains(q))
+            continue;
+        const js::Record purchase = index.purchases.at(entry.purchase).toMap();
+        const js::Record &line = entry.line;
+        const QString key = keyOf(entry);
+        const double left = remainingOf(entry, purchase);
+        if (!(left > 0))
+            continue;
+        const QString name = returnTextOf(line.value("name"_L1));
+        const QString label = returnTextOf(purchase.value("supplierName"_L1)).isEmpty()
+                                  ? u"—"_s
+                                  : returnTextOf(purchase.value("supplierName"_L1));
+        const double time = purchaseTime(index, entry.purchase);
+        const auto it = at.constFind(key);
+        if (it == at.cend()) {
+            at.insert(key, int(found.size()));
+            found.append({key, name, entry.barcode, left, 1, purchase.value("date"_L1), {label}});
+            lastTimes.append(time);
+        } else {
+            Group &g = found[*it];
+            g.available += left;
+            g.invoices += 1;
+            if (!g.suppliers.contains(label))
+                g.suppliers.append(label);
+            // An unreadable date never replaces the kept one.
+            if (time > lastTimes[*it]) {
+                g.lastDate = purchase.value("date"_L1);
+                lastTimes[*it] = time;
             }
         }
     }
@@ -257,23 +336,20 @@ QList<PurchaseReturnForm::Option> PurchaseReturnForm::optionsForItem(const QStri
 {
     QList<Option> options;
     js::List dates;
-    for (const js::Value &pv : supplierPurchases()) {
-        const js::Record purchase = pv.toMap();
-        const js::Value items = purchase.value("items"_L1);
-        if (!items.isArray())
+    const LineIndex &index = lineIndex();
+    for (const LineEntry &entry : index.lines) {
+        if (!supplierId.isEmpty() && entry.supplierId != supplierId)
             continue;
-        for (const js::Value &lv : items.toArray()) {
-            const js::Record line = lv.toMap();
-            if (itemKeyOf(line) != key)
-                continue;
-            const double remaining = remainingOf(line, purchase);
-            if (remaining > 0) {
-                js::Record r;
-                r.insert("i"_L1, options.size());
-                r.insert("date"_L1, purchase.value("date"_L1));
-                dates.append(r);
-                options.append({line, purchase, remaining});
-            }
+        if (keyOf(entry) != key)
+            continue;
+        const js::Record purchase = index.purchases.at(entry.purchase).toMap();
+        const double remaining = remainingOf(entry, purchase);
+        if (remaining > 0) {
+            js::Record r;
+            r.insert("i"_L1, options.size());
+            r.insert("date"_L1, purchase.value("date"_L1));
+            dates.append(r);
+            options.append({entry.line, purchase, remaining});
         }
     }
     QList<Option> sorted;

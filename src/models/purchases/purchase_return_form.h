@@ -5,10 +5,12 @@
 #include "models/kit/list_page.h"
 
 #include <QHash>
+#include <QObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace vamlor::models {
@@ -132,8 +134,39 @@ public:
     // Newest first; unreadable dates compare equal to every date.
     static int cmpDesc(const js::Value &a, const js::Value &b);
 
+    // The pharmacy's purchase lines, flattened once and kept while the
+    // purchases and the stock stay as they were (a keystroke in the item
+    // field then walks texts, not records).
+    struct LineEntry
+    {
+        int purchase = 0;  // index into the purchases of the index
+        js::Record line;
+        QString supplierId; // jsStr of the purchase's supplierId
+        QString nameLower;
+        QString barcode;
+        mutable std::optional<QString> key;
+        mutable js::Value stockId; // resolved with the key
+    };
+    struct LineIndex
+    {
+        js::List purchases;
+        mutable QList<std::optional<double>> times; // jsTime of each purchase's date, when read
+        QList<LineEntry> lines;
+        qsizetype purchaseCount = -1;
+        qsizetype stockCount = -1;
+        QString firstId;
+        QString lastId;
+        bool dirty = true;
+        QObject guard; // ends the change notices with the index
+    };
+
 private:
     js::List supplierPurchases() const;
+    const LineIndex &lineIndex() const;
+    double purchaseTime(const LineIndex &index, int purchase) const;
+    // The entry's item key and stock id, resolved once per index.
+    const QString &keyOf(const LineEntry &entry) const;
+    double remainingOf(const LineEntry &entry, const js::Record &purchase) const;
     void indexReturns() const;
     QList<Option> optionsForItem(const QString &key) const;
 
@@ -147,6 +180,7 @@ private:
     mutable QHash<QString, double> returnedByStock_;
     mutable QHash<QString, double> returnedByName_;
     mutable bool returnsIndexed_ = false;
+    std::shared_ptr<LineIndex> lineIndex_;
 };
 
 } // namespace vamlor::models

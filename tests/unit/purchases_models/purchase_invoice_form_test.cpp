@@ -566,6 +566,24 @@ TEST_F(PurchaseInvoiceFormTest, ALateDraftSaveNeverBringsBackASavedInvoice)
     EXPECT_EQ(db().getPurchases(kPid).size(), 1);
 }
 
+TEST_F(PurchaseInvoiceFormTest, ADraftTextStillBeingMadeWhenTheInvoiceIsSavedIsDropped)
+{
+    PurchaseInvoiceForm f(kPid);
+    f.restoreDraftText(std::nullopt);
+    f.setSupplierId(u"sup1"_s);
+    for (int i = 0; i < 50; ++i) {
+        type(f, u"صنف "_s + QString::number(i), u"1"_s, u"1"_s);
+        ASSERT_TRUE(f.addEntry().ok);
+    }
+    f.writeDraftNow(); // its text is made on a worker thread
+    ASSERT_TRUE(f.draftWriting());
+    ASSERT_TRUE(f.save().ok);
+    spin();
+    prefs_.waitForWrites();
+    EXPECT_FALSE(f.draftWriting());
+    EXPECT_FALSE(storedDraft());
+}
+
 TEST_F(PurchaseInvoiceFormTest, ADraftReadFinishingAfterASaveIsNotRestored)
 {
     (void)prefs_.write(PurchaseInvoiceForm::draftKey(kPid), s(R"({"lines":[{"name":"قديم","qty":"1"}]})"));

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,14 @@ protected:
     {
         QElapsedTimer t;
         t.start();
+        // Timers, then the draft's worker, then its answer back on this thread.
         do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (int round = 0; round < 3; ++round) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                QThreadPool::globalInstance()->waitForDone();
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
         } while (t.elapsed() < ms);
     }
 

@@ -84,6 +84,26 @@ KvGridCell invoiceLineDate(InvoiceLine *line)
         });
 }
 
+// The line's total, kept up to date by the line itself.
+KvGridCell invoiceLineTotal(InvoiceLine *line)
+{
+    QPointer<InvoiceLine> target(line);
+    return KvGridCell::widget(u"t:%1"_s.arg(quintptr(line)), [target](QWidget *parent) -> QWidget * {
+        auto *label = new QLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setLayoutDirection(Qt::LeftToRight);
+        auto show = [label, target] {
+            if (target)
+                label->setText(format::money(js::Value(PurchaseInvoiceForm::lineValue(*target))));
+        };
+        show();
+        if (target)
+            QObject::connect(target.data(), &InvoiceLine::textChanged, label, show);
+        return label;
+    });
+}
+
 QLabel *invoiceStrip(QLabel **value)
 {
     *value = new QLabel;
@@ -202,9 +222,11 @@ PurchaseInvoiceScreen::PurchaseInvoiceScreen(js::Value pharmacyId, QWidget *pare
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(workspace);
 
+    // A typed text changes one line: its own total cell follows the line, so
+    // only the totals are drawn again; the table is rebuilt when lines come
+    // or go.
     connect(form_, &PurchaseInvoiceForm::changed, this, [this] {
         refreshHeader();
-        refreshTable();
         refreshTotals();
     });
     connect(form_, &PurchaseInvoiceForm::linesChanged, this, [this] { refreshTable(); });
@@ -320,7 +342,7 @@ void PurchaseInvoiceScreen::refreshTable()
                      invoiceLineInput(line, Field::Gift, true, 80, {}, u"كمية هدية مجانية (مثال: 10+1 هدية)"_s),
                      invoiceLineInput(line, Field::Price, true, 90), invoiceLineDate(line),
                      invoiceLineInput(line, Field::Batch, false, 72, u"LOT"_s),
-                     format::money(js::Value(PurchaseInvoiceForm::lineValue(*line))), remove});
+                     invoiceLineTotal(line), remove});
     }
     table_->setRows(rows);
 }
