@@ -7,6 +7,7 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/kit/kv_list_toolbar_controller.h"
+#include "models/purchases/purchasing_access.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_date_input.h"
 #include "ui/kit/kv_input.h"
@@ -166,6 +167,12 @@ KvGridRow PurchasesScreen::rowOf(const js::Value &item)
                                [ctx, model, id, onChanged] { async::detach(deletePurchase(ctx, model, id, onChanged)); },
                                true);
         del->setTooltipText(u"حذف"_s);
+        // Who may not rewrite posted purchases does not get the buttons; the
+        // model refuses them anyway.
+        const bool mayRewrite =
+            !self || !models::PurchasingAccess::refusal(pw::accessOf(self), QString::fromLatin1(PurchasesListModel::kLocation));
+        edit->setVisible(mayRewrite);
+        del->setVisible(mayRewrite);
         QWidget *r = pw::row({view, edit, del}, true, 4);
         r->setParent(parent);
         return r;
