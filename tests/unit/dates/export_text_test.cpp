@@ -1,0 +1,92 @@
+#include "core/format/csv_writer.h"
+#include "core/format/natural_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <algorithm>
+
+using namespace vamlor::format;
+
+namespace {
+
+struct CsvFieldCase {
+    QString value;
+    QString text;   // textField
+    QString number; // numberField
+};
+
+} // namespace
+
+TEST(CsvWriter, FieldsQuoteDefuseAndKeepNumbers)
+{
+    const CsvFieldCase cases[] = {
+        {QStringLiteral("بانادول 500"), QStringLiteral("\"بانادول 500\""), QStringLiteral("\"بانادول 500\"")},
+        {QStringLiteral("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\""), QStringLiteral("\"say \"\"hi\"\"\"")},
+        {QStringLiteral("line1\nline2,x"), QStringLiteral("\"line1\nline2,x\""), QStringLiteral("\"line1\nline2,x\"")},
+        {QStringLiteral("=HYPERLINK(\"x\")"), QStringLiteral("\"'=HYPERLINK(\"\"x\"\")\""),
+         QStringLiteral("\"'=HYPERLINK(\"\"x\"\")\"")},
+        {QStringLiteral("+1"), QStringLiteral("\"'+1\""), QStringLiteral("\"'+1\"")},
+        {QStringLiteral("-5"), QStringLiteral("\"'-5\""), QStringLiteral("-5")},
+        {QStringLiteral("@SUM(A1)"), QStringLiteral("\"'@SUM(A1)\""), QStringLiteral("\"'@SUM(A1)\"")},
+        {QStringLiteral("\tx"), QStringLiteral("\"'\tx\""), QStringLiteral("\"'\tx\"")},
+        {QStringLiteral("\rx"), QStringLiteral("\"'\rx\""), QStringLiteral("\"'\rx\"")},
+        {QStringLiteral("1500"), QStringLiteral("\"1500\""), QStringLiteral("1500")},
+        {QStringLiteral("12.5"), QStringLiteral("\"12.5\""), QStringLiteral("12.5")},
+        {QStringLiteral("1e3"), QStringLiteral("\"1e3\""), QStringLiteral("1e3")},
+        {QStringLiteral("NaN"), QStringLiteral("\"NaN\""), QStringLiteral("\"NaN\"")},
+        {QStringLiteral("Infinity"), QStringLiteral("\"Infinity\""), QStringLiteral("\"Infinity\"")},
+        {QStringLiteral("1e999"), QStringLiteral("\"1e999\""), QStringLiteral("\"1e999\"")},
+        {QStringLiteral("12 علبة"), QStringLiteral("\"12 علبة\""), QStringLiteral("\"12 علبة\"")},
+        {QString(), QStringLiteral("\"\""), QStringLiteral("\"\"")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        EXPECT_EQ(csv::textField(c.value), c.text);
+        EXPECT_EQ(csv::numberField(c.value), c.number);
+    }
+}
+
+TEST(CsvWriter, FileStartsWithByteOrderMarkThenUtf8)
+{
+    const QByteArray bytes = csv::fileBytes(csv::line({csv::textField(u"دواء"), csv::numberField(u"3")}));
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(QString::fromUtf8(bytes.mid(3)), QStringLiteral("\"دواء\",3"));
+}
+
+TEST(NaturalCompare, OrdersDigitRunsByValue)
+{
+    struct Case {
+        const char16_t *a;
+        const char16_t *b;
+        int expected;
+    };
+    const Case cases[] = {
+        {u"A2", u"A10", -1},
+        {u"A10", u"A2", 1},
+        {u"رف 9", u"رف 10", -1},
+        {u"x", u"x", 0},
+        {u"", u"a", -1},
+        {u"a", u"a1", -1},
+        {u"b1", u"a2", 1},
+        {u"007", u"7", 1},  // equal value: fewer leading zeros first
+        {u"7", u"007", -1},
+        {u"12345678901234567890123", u"12345678901234567890124", -1}, // past 64 bits
+        {u"99999999999999999999", u"100000000000000000000", -1},
+        {u"a01b2", u"a1b10", -1}, // a later real difference outweighs leading zeros
+        {u"Z", u"a", -1},         // character codes, not locale
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.a).toStdString() + " vs " + QString::fromUtf16(c.b).toStdString());
+        const int got = naturalCompare(QStringView(c.a), QStringView(c.b));
+        EXPECT_EQ(got < 0 ? -1 : (got > 0 ? 1 : 0), c.expected);
+    }
+}
+
+TEST(NaturalCompare, SortsShelfCodes)
+{
+    QStringList shelves{QStringLiteral("B-10"), QStringLiteral("B-2"), QStringLiteral("A-1"), QStringLiteral("B-1"), QStringLiteral("A-01")};
+    std::sort(shelves.begin(), shelves.end(), [](const QString &a, const QString &b) { return naturalLess(a, b); });
+    EXPECT_EQ(shelves, (QStringList{QStringLiteral("A-1"), QStringLiteral("A-01"), QStringLiteral("B-1"), QStringLiteral("B-2"), QStringLiteral("B-10")}));
+}
