@@ -210,6 +210,22 @@ INSTANTIATE_TEST_SUITE_P(
                       TotalsCase{{{"Infinity", "100"}, {"1", "23"}}, "0", 23, "3.00"},
                       TotalsCase{{}, "0", 0, "0.00"}));
 
+TEST_F(PurchaseInvoiceFormTest, APurchaseLineHasNoDiscountSoADiscountTextChangesNothing)
+{
+    // The purchase invoice prices each line net; a discount text that a
+    // shared line may carry is neither counted nor stored.
+    PurchaseInvoiceForm f(kPid);
+    f.setSupplierId(u"sup1"_s);
+    type(f, u"أ"_s, u"10"_s, u"11.5"_s);
+    ASSERT_TRUE(f.addEntry().ok);
+    f.lines().first()->setText(Field::Discount, u"20"_s);
+    EXPECT_DOUBLE_EQ(f.totals().total, 115);
+    const std::optional<Record> record = f.buildRecord(nullptr);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(js::jsStr(record->value(u"totalAmount"_s)), u"115"_s);
+    EXPECT_FALSE(record->value(u"items"_s).toArray().first().toMap().contains(u"discount"_s));
+}
+
 TEST_F(PurchaseInvoiceFormTest, OneTableEditUpdatesTheTotals)
 {
     PurchaseInvoiceForm f(kPid);
