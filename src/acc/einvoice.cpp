@@ -95,6 +95,14 @@ Record lineOf(const Value &item)
     line.insert(L("unit_price"), orNull(jget(src, L("unitPrice"))));
     line.insert(L("discount"), isNullish(discount) ? Value(0) : discount);
     line.insert(L("line_total"), orNull(jget(src, L("lineTotal"))));
+    // Lines of the point of sale carry the VAT their price contains; older
+    // documents have none and are reported as before.
+    const Value vatPct = jget(src, L("vatPct"));
+    const Value vatAmount = jget(src, L("vatAmount"));
+    if (!isNullish(vatPct))
+        line.insert(L("tax_rate"), EInvoice::num(vatPct));
+    if (!isNullish(vatAmount))
+        line.insert(L("tax"), EInvoice::num(vatAmount));
     return line;
 }
 

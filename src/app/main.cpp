@@ -8,8 +8,11 @@
 #include "ui/fonts/text_symbol_font_loader.h"
 #include "ui/router/router.h"
 #include "ui/shell/acc_shell.h"
+#include "ui/screens/pos/pos_routes.h"
 #include "ui/screens/auth/auth_routes.h"
 #include "ui/screens/purchases/purchasing_routes.h"
+#include "ui/screens/catalogue/catalogue_routes.h"
+#include "ui/screens/preparations/preparations_routes.h"
 #include "ui/screens/startup/startup_routes.h"
 
 #include <QStringList>
@@ -55,6 +58,9 @@ void connectParts()
     vamlor::ui::registerAuthRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerStartupRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerPurchasingRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerCatalogueRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerPreparationsRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerPosRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 

@@ -114,6 +114,9 @@ public:
     void forgetChanges();
 
     void addMaterial(const js::Record &material); // needs "id"
+    // A large catalogue over an ATC tree (cloud_sim_catalogue_browse.cpp); a
+    // picture base gives every seventh material a picture of the stand-in.
+    void seedLargeCatalogue(int materialCount, const QString &pictureBase = {});
     void setExchangeRate(const js::Value &rate);  // the "rate" answered; undefined: 503
     void setDesktopRelease(const js::Value &release); // the whole answer; undefined: 404
     void setAnnouncement(const js::Value &announcement);

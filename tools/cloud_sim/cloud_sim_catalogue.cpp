@@ -270,6 +270,25 @@ CloudSim::Reply CloudSim::createMaterial(const Call &call)
     const Record body = call.json.toMap();
     if (fields::blank(body, QStringLiteral("name")))
         return invalid(QStringLiteral("name"), QStringLiteral("حقل اسم المادة مطلوب."));
+    // A barcode that a catalogue material already holds is refused with that
+    // material, so that the pharmacy can take it instead.
+    const QString barcode = fields::text(body, QStringLiteral("barcode")).trimmed();
+    if (!barcode.isEmpty()) {
+        for (const Record &other : state_.materials) {
+            bool holds = fields::text(other, QStringLiteral("barcode")) == barcode;
+            for (const Value &b : other.value(QStringLiteral("barcodes")).toArray())
+                holds = holds || fields::idText(b) == barcode;
+            if (!holds)
+                continue;
+            Record conflict;
+            conflict.insert(QStringLiteral("message"), QStringLiteral("الباركود مستخدم لمادة أخرى في الفهرس."));
+            conflict.insert(QStringLiteral("barcode_conflict"), true);
+            conflict.insert(QStringLiteral("conflicting_material"), other);
+            return json(409, conflict);
+        }
+    }
+    QSet<QString> nonDrugIds;
+    collectCategoryIds(toList(state_.nonDrugTree), QString(), true, nonDrugIds);
     Record material;
     material.insert(QStringLiteral("id"), state_.nextMaterialId++);
     for (auto it = body.cbegin(); it != body.cend(); ++it) {
@@ -277,7 +296,9 @@ CloudSim::Reply CloudSim::createMaterial(const Call &call)
             material.insert(it.key(), it.value());
     }
     if (!material.contains(QStringLiteral("type")))
-        material.insert(QStringLiteral("type"), QStringLiteral("drug"));
+        material.insert(QStringLiteral("type"), nonDrugIds.contains(fields::idText(body.value(QStringLiteral("category_id"))))
+                                                    ? QStringLiteral("non_drug")
+                                                    : QStringLiteral("drug"));
     material.insert(QStringLiteral("status"), QStringLiteral("pending"));
     material.insert(QStringLiteral("created_by_pharmacy_id"), fields::pidValue(session->pharmacyId));
     state_.materials.append(material);
@@ -333,6 +354,7 @@ CloudSim::Reply CloudSim::myMaterialRequests(const Call &call)
         return unauthenticated();
     Record answer;
     answer.insert(QStringLiteral("results"), toList(pharmacy(session->pharmacyId)->materialRequests));
+    answer.insert(QStringLiteral("requests"), toList(pharmacy(session->pharmacyId)->materialRequests));
     return json(200, answer);
 }
 

@@ -80,6 +80,7 @@ int main(int argc, char **argv)
     CloudSim sim;
     if (parser.isSet(demoOption)) {
         const QString id = sim.seedDemo();
+        sim.seedLargeCatalogue(3000);
         err << "cloud_sim: demo pharmacy " << id << ": user \"" << CloudSim::kDemoUsername << "\", password \""
             << CloudSim::kDemoPassword << "\"\n";
     }

@@ -1,0 +1,628 @@
+#include "models/catalogue/catalogue_browser.h"
+
+#include "core/api/api_exception.h"
+#include "core/api/category_tree.h"
+#include "core/async/detach.h"
+#include "core/catalogue/drug_monographs.h"
+#include "core/js/js_values.h"
+#include "models/catalogue/catalogue_material.h"
+
+#include <QPointer>
+
+namespace vamlor::models {
+
+namespace {
+
+// Truthiness of a record field where an absent key reads as null (the
+// server's and the store's records leave keys out).
+[[maybe_unused]] bool present(const js::Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+} // namespace
+
+namespace {
+
+QString errorMessage(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const api::ApiException &e) {
+        return e.message();
+    } catch (const api::QueuedException &e) {
+        return e.message();
+    } catch (...) {
+        return async::describe(error);
+    }
+}
+
+std::optional<js::List> mapsOf(const js::Record &reply, const char *key)
+{
+    js::List out;
+    const js::Value v = reply.value(QLatin1StringView(key));
+    if (v.isArray()) {
+        for (const js::Value &r : v.toArray()) {
+            if (r.isMap())
+                out.append(r);
+        }
+    }
+    return out;
+}
+
+AlternativeEntry altNote(const QString &text)
+{
+    AlternativeEntry e;
+    e.text = text;
+    return e;
+}
+
+} // namespace
+
+CatalogueBackend CatalogueBackend::live()
+{
+    using api::MaterialsApi;
+    CatalogueBackend b;
+    b.searchMaterials = [](QString q, int perPage, MaterialsApi::MaterialSearch s) {
+        return MaterialsApi::instance().searchMaterials(std::move(q), perPage, std::move(s));
+    };
+    b.getAlternatives = [](QString id) { return MaterialsApi::instance().getAlternatives(std::move(id)); };
+    b.loadTree = [] { return api::CategoryTree::loadTreeData(true); };
+    b.searchAtc = [](QString q) { return MaterialsApi::instance().searchAtc(std::move(q)); };
+    b.atcChildren = [](QString code) { return MaterialsApi::instance().getAtcSubstanceChildren(std::move(code)); };
+    b.monograph = [](QString code, QString name) {
+        return catalogue::loadSubstanceMonograph(std::move(code), std::move(name));
+    };
+    b.createMaterial = [](js::Record body, QString token) {
+        return MaterialsApi::instance().createMaterial(std::move(body), std::move(token));
+    };
+    b.createCategory = [](js::Record body, QString token) {
+        return MaterialsApi::instance().createCategory(std::move(body), std::move(token));
+    };
+    b.submitRequest = [](js::Record body, QString token) {
+        return MaterialsApi::instance().submitMaterialRequest(std::move(body), std::move(token));
+    };
+    b.myRequests = [](QString token) { return MaterialsApi::instance().myMaterialRequests(std::move(token)); };
+    b.token = [] { return MaterialsApi::instance().pharmacyToken(); };
+    return b;
+}
+
+CatalogueBrowser::CatalogueBrowser(CatalogueBackend backend, QObject *parent)
+    : QObject(parent), backend_(std::move(backend))
+{
+    treeSearchTimer_.setSingleShot(true);
+    treeSearchTimer_.setInterval(250);
+    connect(&treeSearchTimer_, &QTimer::timeout, this, [this] { async::detach(runTreeSearch(treeSearchText_)); });
+    requestAtcTimer_.setSingleShot(true);
+    requestAtcTimer_.setInterval(250);
+    connect(&requestAtcTimer_, &QTimer::timeout, this,
+            [this] { async::detach(runRequestAtc(requestAtcText_)); });
+}
+
+CatalogueBrowser::~CatalogueBrowser() = default;
+
+// --- selection and list ----------------------------------------------------
+
+void CatalogueBrowser::selectCategory(const js::Value &id, const QString &name, const QString &type)
+{
+    category_ = Category{id, name, type};
+    substance_.reset();
+    emit selectionChanged();
+    emit treeChanged();
+}
+
+void CatalogueBrowser::selectSubstance(const QString &code, const QString &label)
+{
+    substance_ = SubstanceSel{code, label};
+    category_.reset();
+    emit selectionChanged();
+    emit treeChanged();
+}
+
+CategoryTreeModel::Selection CatalogueBrowser::treeSelection() const
+{
+    CategoryTreeModel::Selection s;
+    if (category_) {
+        s.categoryId = js::jsStr(category_->id);
+        s.categoryType = category_->type;
+    }
+    if (substance_)
+        s.substanceCode = substance_->code;
+    return s;
+}
+
+QString CatalogueBrowser::listTitle() const
+{
+    if (substance_)
+        return QStringLiteral("💊 الأدوية المحتوية على المادة الفعالة: ") + substance_->label + QStringLiteral(" (")
+               + substance_->code + u')';
+    if (category_)
+        return category_->name + QStringLiteral(" — ")
+               + (category_->type == u"drug" ? QStringLiteral("أدوية (عرض فقط)")
+                                              : QStringLiteral("غير أدوية (قابلة للتعديل)"));
+    return QStringLiteral("🌳 كل المواد — اختر قسمًا أو مادة فعالة من الشجرة لتضييق القائمة");
+}
+
+bool CatalogueBrowser::showsAddMaterial() const
+{
+    return category_ && category_->type == u"non_drug";
+}
+
+CatalogueBrowser::Request CatalogueBrowser::requestFor(const js::Record &params) const
+{
+    Request r;
+    const js::Value perPage = params.value(QStringLiteral("per_page"));
+    const js::Value page = params.value(QStringLiteral("page"));
+    r.perPage = perPage.isUndefined() || perPage.isNull() ? 20 : int(js::nb(perPage));
+    r.search.page = page.isUndefined() || page.isNull() ? 1 : int(js::nb(page));
+    const js::Value q = params.value(QStringLiteral("q"));
+    r.q = q.isUndefined() || q.isNull() ? QString() : js::jsStr(q);
+    if (substance_)
+        r.search.atcCode = substance_->code;
+    else if (category_)
+        r.search.categoryId = js::jsStr(category_->id);
+    return r;
+}
+
+QCoro::Task<ListPage> CatalogueBrowser::fetchPage(js::Record params)
+{
+    const Request r = requestFor(params);
+    const js::Record reply = co_await backend_.searchMaterials(r.q, r.perPage, r.search);
+    co_return ListPage::fromJson(reply, QStringLiteral("results"), {}, r.perPage);
+}
+
+// --- information panel -------------------------------------------------------
+
+void CatalogueBrowser::showItem(const js::Record &material)
+{
+    selected_ = material;
+    emit changed();
+    async::detach(loadAlternatives(material));
+    async::detach(loadMedInfo(CatalogueMaterial::primaryIngredient(material)));
+}
+
+void CatalogueBrowser::selectTab(const QString &key)
+{
+    if (tabKey_ == key)
+        return;
+    tabKey_ = key;
+    emit changed();
+}
+
+QCoro::Task<> CatalogueBrowser::loadMedInfo(std::optional<js::Record> ingredient)
+{
+    const quint64 number = ++medicalCounter_;
+    if (!ingredient) {
+        monograph_.reset();
+        medicalError_ = false;
+        medicalStatus_ = QStringLiteral("لا توجد مادة فعالة مسجَّلة لهذا الصنف");
+        emit changed();
+        co_return;
+    }
+    QString name;
+    for (const char *key : {"ingredient_name_ar", "ingredient_name_en", "atc_code"}) {
+        const js::Value v = ingredient->value(QLatin1StringView(key));
+        if (present(v)) {
+            name = js::jsStr(v);
+            break;
+        }
+    }
+    monograph_.reset();
+    medicalError_ = false;
+    medicalStatus_ = QStringLiteral("جارٍ تحميل نشرة \"") + name + QStringLiteral("\"…");
+    emit changed();
+
+    const QString code = js::jsStr(ingredient->value(QStringLiteral("atc_code"))).trimmed();
+    QPointer<CatalogueBrowser> self(this);
+    js::Record found;
+    std::exception_ptr failure;
+    // The code goes into the request path: a value without the ATC shape is
+    // never sent (it cannot name a monograph anyway).
+    if (CategoryTreeModel::isAtcCode(code)) {
+        try {
+            auto task = backend_.monograph(code, name);
+            found = co_await std::move(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!self || medicalCounter_ != number)
+        co_return;
+    if (failure) {
+        bool notFound = false;
+        QString message = errorMessage(failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const api::ApiException &e) {
+            notFound = e.statusCode() == 404;
+        } catch (...) {
+        }
+        medicalError_ = !notFound;
+        medicalStatus_ = medicalError_ ? QStringLiteral("تعذّر تحميل المعلومات الطبية: ") + message : message;
+        emit changed();
+        co_return;
+    }
+    const auto tabs = catalogue::monographTabs(found);
+    if (tabs.isEmpty()) {
+        monograph_.reset();
+        tabKey_ = QStringLiteral("indications");
+        medicalStatus_ = QStringLiteral("لا تتوفر معلومات طبية لهذه المادة حاليًا.");
+    } else {
+        monograph_ = found;
+        tabKey_ = tabs.first().first;
+    }
+    emit changed();
+}
+
+QCoro::Task<> CatalogueBrowser::loadAlternatives(js::Record material)
+{
+    const quint64 number = ++altCounter_;
+    alternatives_.shown = true;
+    alternatives_.failed = false;
+    if (!CatalogueMaterial::isDrug(material)) {
+        alternatives_.entries = {altNote(AlternativesView::notDrugText())};
+        emit changed();
+        co_return;
+    }
+    alternatives_.entries = {altNote(AlternativesView::loadingText())};
+    emit changed();
+    QPointer<CatalogueBrowser> self(this);
+    js::Record reply;
+    std::exception_ptr failure;
+    try {
+        auto task = backend_.getAlternatives(js::jsStr(material.value(QStringLiteral("id"))));
+        reply = co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || altCounter_ != number)
+        co_return;
+    if (failure) {
+        alternatives_.failed = true;
+        alternatives_.entries = {altNote(AlternativesView::failedPrefix() + errorMessage(failure))};
+    } else {
+        alternatives_.entries = AlternativesView::build(reply);
+    }
+    emit changed();
+}
+
+QCoro::Task<std::optional<js::Record>> CatalogueBrowser::alternativesFor(QString id)
+{
+    QPointer<CatalogueBrowser> self(this);
+    try {
+        auto task = backend_.getAlternatives(id);
+        js::Record reply = co_await std::move(task);
+        co_return reply;
+    } catch (...) {
+        const QString message = errorMessage(std::current_exception());
+        if (self)
+            emit toast(QStringLiteral("خطأ: ") + message, ToastKind::error);
+    }
+    co_return std::nullopt;
+}
+
+// --- tree ------------------------------------------------------------------
+
+QCoro::Task<> CatalogueBrowser::loadTree()
+{
+    QPointer<CatalogueBrowser> self(this);
+    js::Record data;
+    std::exception_ptr failure;
+    try {
+        auto task = backend_.loadTree();
+        data = co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        const QString message = errorMessage(failure);
+        treeError_ = QStringLiteral("تعذّر تحميل شجرة المواد — ")
+                     + (message.isEmpty() ? QStringLiteral("خطأ غير معروف") : message);
+        emit treeChanged();
+        emit toast(QStringLiteral("تعذّر تحميل شجرة المواد"), ToastKind::error);
+        co_return;
+    }
+    const js::Value drug = data.value(QStringLiteral("drug"));
+    const js::Value nonDrug = data.value(QStringLiteral("nonDrug"));
+    tree_.setTrees(drug.isArray() ? drug.toArray() : js::List(), nonDrug.isArray() ? nonDrug.toArray() : js::List(),
+                   data.value(QStringLiteral("nonDrugRootId")));
+    treeError_.reset();
+    emit treeChanged();
+}
+
+void CatalogueBrowser::toggleCategory(const QString &id, const QString &code, bool atcCategory)
+{
+    const std::optional<QString> load = tree_.toggle(id, code, atcCategory);
+    emit treeChanged();
+    if (load)
+        async::detach(loadSubstances(*load));
+}
+
+QCoro::Task<> CatalogueBrowser::loadSubstances(QString code)
+{
+    QPointer<CatalogueBrowser> self(this);
+    QList<CategoryTreeModel::Substance> list;
+    try {
+        auto task = backend_.atcChildren(code);
+        const js::Record reply = co_await std::move(task);
+        list = CategoryTreeModel::substancesOf(reply);
+    } catch (...) {
+        list.clear();
+    }
+    if (!self)
+        co_return;
+    tree_.setSubstances(code, list);
+    emit treeChanged();
+}
+
+void CatalogueBrowser::editTreeSearch(const QString &text)
+{
+    treeSearchTimer_.stop();
+    treeSearchText_ = text.trimmed();
+    if (treeSearchText_.isEmpty()) {
+        clearTreeSearch();
+        return;
+    }
+    treeSearchTimer_.start();
+}
+
+void CatalogueBrowser::clearTreeSearch()
+{
+    if (!treeResults_)
+        return;
+    treeResults_.reset();
+    emit treeChanged();
+}
+
+QCoro::Task<> CatalogueBrowser::runTreeSearch(QString text)
+{
+    QPointer<CatalogueBrowser> self(this);
+    try {
+        auto task = backend_.searchAtc(text);
+        const js::Record reply = co_await std::move(task);
+        if (!self || text != treeSearchText_)
+            co_return;
+        treeResults_ = mapsOf(reply, "results");
+        emit treeChanged();
+    } catch (...) {
+        // A failed search changes nothing.
+    }
+}
+
+void CatalogueBrowser::pickTreeResult(const js::Record &result)
+{
+    treeResults_.reset();
+    treeSearchText_.clear();
+    treeSearchTimer_.stop();
+    selectSubstance(js::jsStr(js::jget(result, QStringLiteral("code"))),
+                    js::jsStr(js::jget(result, QStringLiteral("name"))));
+}
+
+QCoro::Task<> CatalogueBrowser::addCategory()
+{
+    if (addingCategory_)
+        co_return;
+    const QString name = newCategoryText.trimmed();
+    if (name.isEmpty()) {
+        emit toast(QStringLiteral("أدخل اسم القسم"), ToastKind::error);
+        co_return;
+    }
+    const QString token = backend_.token ? backend_.token() : QString();
+    if (token.isEmpty()) {
+        emit toast(tokenMissingText(), ToastKind::error);
+        co_return;
+    }
+    QPointer<CatalogueBrowser> self(this);
+    addingCategory_ = true;
+    emit treeChanged();
+    js::Record body;
+    body.insert(QStringLiteral("name"), name);
+    body.insert(QStringLiteral("type"), QStringLiteral("non_drug"));
+    body.insert(QStringLiteral("parent_id"), tree_.parentForNewCategory(treeSelection()));
+    std::exception_ptr failure;
+    try {
+        auto task = backend_.createCategory(body, token);
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The page may have closed while the request was under way: nothing of
+    // it is touched then.
+    if (!self)
+        co_return;
+    addingCategory_ = false;
+    if (failure) {
+        const auto [text, kind] = apiErrorToast(failure);
+        emit treeChanged();
+        emit toast(text, kind);
+        co_return;
+    }
+    newCategoryText.clear();
+    emit treeChanged();
+    emit toast(QStringLiteral("تم إضافة القسم"), ToastKind::ok);
+    co_await loadTree();
+}
+
+// --- requests --------------------------------------------------------------
+
+void CatalogueBrowser::editRequestAtc(const QString &text)
+{
+    requestAtcTimer_.stop();
+    requestAtcText_ = text.trimmed();
+    if (requestAtcText_.isEmpty()) {
+        clearRequestAtc();
+        return;
+    }
+    requestAtcTimer_.start();
+}
+
+void CatalogueBrowser::clearRequestAtc()
+{
+    if (!requestResults_)
+        return;
+    requestResults_.reset();
+    emit requestChanged();
+}
+
+QCoro::Task<> CatalogueBrowser::runRequestAtc(QString text)
+{
+    QPointer<CatalogueBrowser> self(this);
+    try {
+        auto task = backend_.searchAtc(text);
+        const js::Record reply = co_await std::move(task);
+        if (!self || text != requestAtcText_)
+            co_return;
+        requestResults_ = mapsOf(reply, "results");
+        emit requestChanged();
+    } catch (...) {
+    }
+}
+
+void CatalogueBrowser::pickRequestAtc(const js::Record &result)
+{
+    request.addSubstance(result);
+    requestResults_.reset();
+    requestAtcText_.clear();
+    requestAtcTimer_.stop();
+    emit requestChanged();
+}
+
+QCoro::Task<> CatalogueBrowser::submitRequest()
+{
+    if (submittingRequest_)
+        co_return;
+    if (const auto refusal = request.refusal()) {
+        emit toast(*refusal, ToastKind::error);
+        co_return;
+    }
+    const QString token = backend_.token ? backend_.token() : QString();
+    if (token.isEmpty()) {
+        emit toast(tokenMissingText(), ToastKind::error);
+        co_return;
+    }
+    QPointer<CatalogueBrowser> self(this);
+    submittingRequest_ = true;
+    emit requestChanged();
+    std::exception_ptr failure;
+    try {
+        auto task = backend_.submitRequest(request.body(), token);
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    submittingRequest_ = false;
+    if (failure) {
+        const auto [text, kind] = apiErrorToast(failure);
+        emit requestChanged();
+        emit toast(text, kind);
+        co_return;
+    }
+    emit toast(MaterialRequestForm::sentText(), ToastKind::ok);
+    request.clear();
+    emit requestChanged();
+    async::detach(loadMyRequests());
+}
+
+QCoro::Task<> CatalogueBrowser::loadMyRequests()
+{
+    myRequestsLoaded_ = true;
+    const QString token = backend_.token ? backend_.token() : QString();
+    if (token.isEmpty()) {
+        myRequests_ = js::List();
+        myRequestsEmpty_ = MaterialRequestForm::signInText();
+        emit requestChanged();
+        co_return;
+    }
+    QPointer<CatalogueBrowser> self(this);
+    try {
+        auto task = backend_.myRequests(token);
+        const js::Record reply = co_await std::move(task);
+        if (!self)
+            co_return;
+        myRequests_ = MaterialRequestForm::requestsOf(reply);
+        myRequestsEmpty_ = MaterialRequestForm::noRequestsText();
+        emit requestChanged();
+    } catch (...) {
+        // The panel keeps what it showed.
+    }
+}
+
+// --- new material ------------------------------------------------------------
+
+QCoro::Task<CatalogueBrowser::SaveOutcome> CatalogueBrowser::saveMaterial(
+    NewMaterialForm form, std::function<QCoro::Task<bool>(QString)> confirm)
+{
+    SaveOutcome outcome;
+    if (savingMaterial_)
+        co_return outcome;
+    const js::Value categoryId = category_ ? category_->id : js::Value();
+    if (const auto refusal = form.refusal(categoryId)) {
+        emit toast(*refusal, ToastKind::error);
+        co_return outcome;
+    }
+    const QString token = backend_.token ? backend_.token() : QString();
+    if (token.isEmpty()) {
+        emit toast(tokenMissingText(), ToastKind::error);
+        co_return outcome;
+    }
+    QPointer<CatalogueBrowser> self(this);
+    savingMaterial_ = true;
+    emit changed();
+    std::exception_ptr failure;
+    try {
+        auto task = backend_.createMaterial(form.body(categoryId), token);
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return outcome;
+    savingMaterial_ = false;
+    emit changed();
+    if (!failure) {
+        emit toast(NewMaterialForm::savedText(), ToastKind::ok);
+        outcome.saved = true;
+        outcome.keepOpen = false;
+        co_return outcome;
+    }
+    std::optional<NewMaterialForm::Conflict> conflict;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const api::ApiException &e) {
+        conflict = NewMaterialForm::conflictOf(e.message(), e.body());
+    } catch (...) {
+    }
+    if (conflict) {
+        bool yes = false;
+        if (confirm) {
+            auto asked = confirm(conflict->question);
+            yes = co_await std::move(asked);
+        }
+        if (!self)
+            co_return outcome;
+        if (yes && conflict->material) {
+            outcome.keepOpen = false;
+            outcome.openExisting = conflict->material;
+        }
+        co_return outcome;
+    }
+    const auto [text, kind] = apiErrorToast(failure);
+    emit toast(text, kind);
+    co_return outcome;
+}
+
+QPair<QString, ToastKind> CatalogueBrowser::apiErrorToast(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const api::QueuedException &e) {
+        return {e.message(), ToastKind::ok};
+    } catch (...) {
+        return {QStringLiteral("خطأ: ") + errorMessage(error), ToastKind::error};
+    }
+}
+
+} // namespace vamlor::models

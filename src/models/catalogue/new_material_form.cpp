@@ -1,0 +1,91 @@
+#include "models/catalogue/new_material_form.h"
+
+#include "acc/accounting_db.h"
+#include "core/catalogue/picture_address.h"
+#include "core/js/js_values.h"
+
+#include <cmath>
+
+namespace vamlor::models {
+
+namespace {
+
+// Truthiness of a record field where an absent key reads as null (the
+// server's and the store's records leave keys out).
+[[maybe_unused]] bool present(const js::Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+} // namespace
+
+namespace {
+
+js::Value textOrNull(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() ? js::Value(nullptr) : js::Value(t);
+}
+
+bool priceUnreadable(const QString &text)
+{
+    return !text.isEmpty() && !std::isfinite(js::numberJs(js::Value(text)));
+}
+
+js::Value priceOf(const QString &text)
+{
+    if (text.isEmpty())
+        return js::Value(nullptr);
+    return acc::AccountingDB::jn(js::numberJs(js::Value(text)));
+}
+
+} // namespace
+
+std::optional<QString> NewMaterialForm::refusal(const js::Value &categoryId) const
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("الاسم مطلوب");
+    if (categoryId.isUndefined() || categoryId.isNull() || js::jsStr(categoryId).isEmpty())
+        return QStringLiteral("اختر قسمًا أولاً");
+    if (priceUnreadable(cost) || priceUnreadable(sale))
+        return QStringLiteral("أدخل سعرًا صحيحًا");
+    return std::nullopt;
+}
+
+js::Record NewMaterialForm::body(const js::Value &categoryId) const
+{
+    js::Record b;
+    b.insert(QStringLiteral("category_id"), categoryId);
+    b.insert(QStringLiteral("name"), name.trimmed());
+    b.insert(QStringLiteral("barcode"), textOrNull(barcode));
+    b.insert(QStringLiteral("manufacturer"), textOrNull(manufacturer));
+    b.insert(QStringLiteral("strength"), textOrNull(strength));
+    b.insert(QStringLiteral("form"), textOrNull(form));
+    b.insert(QStringLiteral("default_cost_price"), priceOf(cost));
+    b.insert(QStringLiteral("default_sale_price"), priceOf(sale));
+    b.insert(QStringLiteral("image_url"), textOrNull(imageUrl));
+    return b;
+}
+
+QString NewMaterialForm::previewAddress() const
+{
+    const QString t = imageUrl.trimmed();
+    return catalogue::PictureAddress::isAllowed(t) ? t : QString();
+}
+
+std::optional<NewMaterialForm::Conflict> NewMaterialForm::conflictOf(const QString &message,
+                                                                    const js::Value &errorBody)
+{
+    if (!errorBody.isMap())
+        return std::nullopt;
+    const js::Record body = errorBody.toMap();
+    if (!present(body.value(QStringLiteral("barcode_conflict"))))
+        return std::nullopt;
+    Conflict c;
+    c.question = message + QStringLiteral("\n\nفتح الصنف الموجود في أصناف صيدليتك؟");
+    const js::Value material = body.value(QStringLiteral("conflicting_material"));
+    if (material.isMap())
+        c.material = material.toMap();
+    return c;
+}
+
+} // namespace vamlor::models

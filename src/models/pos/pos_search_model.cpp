@@ -1,0 +1,163 @@
+#include "models/pos/pos_search_model.h"
+
+#include "acc/accounting_db.h"
+#include "acc/material_link.h"
+#include "acc/stock_search.h"
+#include "core/api/materials_api.h"
+#include "core/async/detach.h"
+#include "core/js/js_values.h"
+
+#include <QPointer>
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+using js::List;
+using js::Record;
+using js::Value;
+
+PosSearchModel::Backend PosSearchModel::defaultBackend()
+{
+    Backend b;
+    b.searchMaterials = [](QString q, int perPage) {
+        return api::MaterialsApi::instance().searchMaterials(std::move(q), perPage);
+    };
+    return b;
+}
+
+PosSearchModel::PosSearchModel(Value pharmacyId, Backend backend, QObject *parent)
+    : QObject(parent), pharmacyId_(std::move(pharmacyId)), backend_(std::move(backend))
+{
+    hideTimer_.setSingleShot(true);
+    hideTimer_.setInterval(kHideDelayMs);
+    connect(&hideTimer_, &QTimer::timeout, this, [this] { setOverlay(false); });
+}
+
+void PosSearchModel::setOverlay(bool visible)
+{
+    if (overlayVisible_ == visible)
+        return;
+    overlayVisible_ = visible;
+    Q_EMIT changed();
+}
+
+void PosSearchModel::input(const QString &text)
+{
+    hideTimer_.stop();
+    text_ = text;
+    const QString typed = js::jsTrim(text);
+    const QString q = typed.toLower();
+    if (q.isEmpty()) {
+        setOverlay(false);
+        return;
+    }
+    localHits_ = acc::StockSearch(AccountingDB::instance()).firstMatches(pharmacyId_, q, kLocalLimit);
+    catalogueHits_ = List();
+    overlayVisible_ = true;
+    Q_EMIT changed();
+    const int seq = ++seq_;
+    if (backend_.searchMaterials)
+        async::detach(askCatalogue(seq, q, typed));
+}
+
+QCoro::Task<> PosSearchModel::askCatalogue(int seq, QString q, QString typed)
+{
+    QPointer<PosSearchModel> self(this);
+    Record reply;
+    try {
+        reply = co_await backend_.searchMaterials(typed, kCataloguePerPage);
+    } catch (...) {
+        // Offline or a refused search: the local hits stand alone.
+        co_return;
+    }
+    if (!self || seq_ != seq || js::jsTrim(text_).toLower() != q)
+        co_return;
+    const Value results = reply.value("results"_L1);
+    if (!results.isArray())
+        co_return;
+    // Materials the pharmacy already stocks (linked, a shared barcode or
+    // the same name) are found among the local hits, not offered again.
+    const acc::StockSearch search(AccountingDB::instance());
+    List kept;
+    for (const Value &v : results.toArray()) {
+        if (!v.isMap())
+            continue;
+        if (!search.stocksMaterial(pharmacyId_, v.toMap()))
+            kept.append(v.toMap());
+    }
+    if (kept.isEmpty())
+        co_return;
+    catalogueHits_ = kept;
+    Q_EMIT changed();
+}
+
+PosSearchModel::Pick PosSearchModel::pickFirst() const
+{
+    Pick pick;
+    const QString code = js::jsTrim(text_);
+    if (code.isEmpty())
+        return pick;
+    AccountingDB &db = AccountingDB::instance();
+    if (const auto loose = db.findStockByLooseBarcode(pharmacyId_, code)) {
+        pick.kind = Pick::Kind::Stock;
+        pick.id = loose->value("id"_L1);
+        pick.unit = u"loose"_s;
+        return pick;
+    }
+    // A scanned code names one item exactly; it wins over items whose name
+    // or a longer barcode merely contains it. Compared without letter case.
+    auto exactBarcode = [&](const Record &item) {
+        for (const QString &b : acc::itemBarcodes(item))
+            if (js::jsTrim(b).compare(code, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    const acc::StockSearch search(db);
+    for (const QString &variant : {code, code.toLower(), code.toUpper()}) {
+        const auto hit = search.byCode(pharmacyId_, variant);
+        if (hit && exactBarcode(*hit)) {
+            pick.kind = Pick::Kind::Stock;
+            pick.id = hit->value("id"_L1);
+            pick.unit = u"pack"_s;
+            return pick;
+        }
+    }
+    for (const Value &v : localHits_) {
+        if (exactBarcode(v.toMap())) {
+            pick.kind = Pick::Kind::Stock;
+            pick.id = v.toMap().value("id"_L1);
+            pick.unit = u"pack"_s;
+            return pick;
+        }
+    }
+    if (!localHits_.isEmpty()) {
+        pick.kind = Pick::Kind::Stock;
+        pick.id = localHits_.at(0).toMap().value("id"_L1);
+        pick.unit = u"pack"_s;
+        return pick;
+    }
+    if (!catalogueHits_.isEmpty()) {
+        pick.kind = Pick::Kind::Catalogue;
+        pick.id = catalogueHits_.at(0).toMap().value("id"_L1);
+        return pick;
+    }
+    return pick;
+}
+
+void PosSearchModel::done()
+{
+    text_.clear();
+    hideTimer_.stop();
+    overlayVisible_ = false;
+    Q_EMIT changed();
+}
+
+void PosSearchModel::setFocused(bool focused)
+{
+    // Regaining the focus does not keep the list: only typing does.
+    if (!focused && overlayVisible_)
+        hideTimer_.start();
+}
+
+} // namespace vamlor::models

@@ -1,0 +1,215 @@
+#include "models/preparations/batch_producer.h"
+
+#include "acc/acc_error.h"
+#include "acc/accounting_db.h"
+#include "core/format/money.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "core/platform/clock.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <cmath>
+
+namespace vamlor::models {
+
+namespace {
+
+// Truthiness of a record field where an absent key reads as null (the
+// server's and the store's records leave keys out).
+[[maybe_unused]] bool present(const js::Value &v)
+{
+    return !v.isUndefined() && js::truthy(v);
+}
+} // namespace
+
+using acc::AccountingDB;
+
+BatchProducer::BatchProducer(js::Value pharmacyId, QObject *parent) : QObject(parent), pid_(std::move(pharmacyId))
+{
+}
+
+double BatchProducer::multiplierOf(const QString &text)
+{
+    const double m = js::parseFloatJs(js::Value(text));
+    return std::isnan(m) || m == 0 ? 1 : m;
+}
+
+js::List BatchProducer::choosableFormulas()
+{
+    js::List out;
+    bool found = false;
+    for (const js::Value &v : AccountingDB::instance().getFormulas(pid_)) {
+        const js::Record f = v.toMap();
+        if (f.value(QStringLiteral("active")).isFalse())
+            continue;
+        out.append(f);
+        found = found || js::jsStr(f.value(QStringLiteral("id"))) == formulaId;
+    }
+    if (!formulaId.isEmpty() && !found)
+        formulaId.clear();
+    return out;
+}
+
+void BatchProducer::chooseFormula(const QString &id)
+{
+    if (formulaId == id)
+        return;
+    formulaId = id;
+    expiryDate.clear();
+    emit changed();
+}
+
+std::optional<js::Record> BatchProducer::formula() const
+{
+    if (formulaId.isEmpty())
+        return std::nullopt;
+    return AccountingDB::instance().getFormula(pid_, formulaId);
+}
+
+QString BatchProducer::proposedExpiry(const js::Record &formula, qint64 nowMs)
+{
+    double shelf = js::parseFloatJs(formula.value(QStringLiteral("shelfLifeDays")));
+    if (std::isnan(shelf) || shelf == 0)
+        shelf = 180;
+    return js::dateISO(js::Value(nowMs + qint64(std::llround(shelf * 86400000.0))));
+}
+
+std::optional<js::Record> BatchProducer::preview()
+{
+    const auto f = formula();
+    if (!f)
+        return std::nullopt;
+    auto p = AccountingDB::instance().previewBatchCost(pid_, formulaId, js::Value(mult()), js::Record());
+    if (p && expiryDate.isEmpty())
+        expiryDate = proposedExpiry(*f, platform::Clock::instance().nowMs());
+    return p;
+}
+
+double BatchProducer::priceInUse(const js::Record &preview) const
+{
+    const double typed = js::parseFloatJs(js::Value(salePriceText));
+    return typed > 0 ? typed : js::nb(preview.value(QStringLiteral("suggestedPackPrice")));
+}
+
+QString BatchProducer::sellPriceOption() const
+{
+    const double typed = js::parseFloatJs(js::Value(salePriceText));
+    return typed > 0 ? salePriceText : QString();
+}
+
+QList<BatchProducer::CostRow> BatchProducer::costRows(const js::Record &formula, const js::Record &preview) const
+{
+    auto m = [&](const char *key) { return format::money(preview.value(QLatin1StringView(key))); };
+    return {
+        {QStringLiteral("تكلفة المواد الأولية:"), m("ingredientsCost")},
+        {QStringLiteral("تكلفة العمل:"), m("laborCost")},
+        {QStringLiteral("تكاليف إضافية:"), m("overheadCost")},
+        {QStringLiteral("إجمالي التكلفة (") + js::fmt(preview.value(QStringLiteral("producedQty"))) + u' '
+             + js::escStr(formula.value(QStringLiteral("yieldUnit"))) + QStringLiteral("):"),
+         m("totalCost")},
+        {QStringLiteral("تكلفة الوحدة الواحدة:"), m("unitCost")},
+        {QStringLiteral("سعر البيع المقترح للدفعة كاملة:"), format::money(js::Value(priceInUse(preview)))},
+    };
+}
+
+QStringList BatchProducer::previewLineCells(const js::Record &line)
+{
+    const QString unit = js::escStr(line.value(QStringLiteral("unit")));
+    return {js::escStr(line.value(QStringLiteral("name"))),
+            js::fmt(line.value(QStringLiteral("needed"))) + u' ' + unit,
+            js::fmt(line.value(QStringLiteral("available"))) + u' ' + unit,
+            line.value(QStringLiteral("sufficient")).isTrue() ? QStringLiteral("✔ كافٍ") : QStringLiteral("⚠ غير كافٍ"),
+            format::money(line.value(QStringLiteral("lineCost")))};
+}
+
+QString BatchProducer::formulaOptionLabel(const js::Record &formula)
+{
+    QString label = js::jsStr(formula.value(QStringLiteral("name")));
+    const js::Value form = formula.value(QStringLiteral("form"));
+    if (present(form))
+        label += QStringLiteral(" (") + js::jsStr(form) + u')';
+    return label;
+}
+
+js::Record BatchProducer::produceOptions() const
+{
+    js::Record o;
+    o.insert(QStringLiteral("multiplier"), AccountingDB::jn(mult()));
+    o.insert(QStringLiteral("expiryDate"), expiryDate.isEmpty() ? js::Value(nullptr) : js::Value(expiryDate));
+    o.insert(QStringLiteral("patientName"), patientName.trimmed());
+    o.insert(QStringLiteral("doctorName"), doctorName.trimmed());
+    o.insert(QStringLiteral("preparedBy"), preparer);
+    o.insert(QStringLiteral("prescriptionNote"), note.trimmed());
+    o.insert(QStringLiteral("sellPrice"), sellPriceOption());
+    return o;
+}
+
+bool BatchProducer::canProduce(const std::optional<js::Record> &preview) const
+{
+    return !producing_ && preview && preview->value(QStringLiteral("allSufficient")).isTrue();
+}
+
+QCoro::Task<std::optional<js::Record>> BatchProducer::produce()
+{
+    if (producing_)
+        co_return std::nullopt;
+    if (formulaId.isEmpty()) {
+        emit toast(QStringLiteral("اختر تركيبة أولاً"), ToastKind::error);
+        co_return std::nullopt;
+    }
+    QPointer<BatchProducer> self(this);
+    // The button stays disabled from the press to the end: a second press
+    // while the number is reserved would take the raw materials twice.
+    producing_ = true;
+    emit changed();
+    const js::Value pid = pid_;
+    {
+        auto reserve = AccountingDB::instance().reserveNumber(pid, QStringLiteral("prepbatch"));
+        co_await std::move(reserve);
+    }
+    if (!self)
+        co_return std::nullopt;
+    std::optional<js::Record> batch;
+    try {
+        batch = AccountingDB::instance().produceBatch(pid_, formulaId, produceOptions());
+    } catch (const acc::AccError &e) {
+        const QString msg = e.message;
+        emit toast(msg.isEmpty() ? QStringLiteral("تعذّر تحضير الدفعة") : msg, ToastKind::error);
+    } catch (...) {
+        emit toast(QStringLiteral("تعذّر تحضير الدفعة"), ToastKind::error);
+    }
+    producing_ = false;
+    if (batch) {
+        emit toast(QStringLiteral("تم تحضير الدفعة ") + js::jsStr(batch->value(QStringLiteral("batchNo")))
+                       + QStringLiteral(" بنجاح — أصبحت متاحة للبيع من المخزون"),
+                   ToastKind::ok);
+        reset();
+        emit produced(js::jsStr(batch->value(QStringLiteral("id"))));
+    }
+    emit changed();
+    co_return batch;
+}
+
+void BatchProducer::reset()
+{
+    patientName.clear();
+    doctorName.clear();
+    note.clear();
+    salePriceText.clear();
+    expiryDate.clear();
+    multiplierText = QStringLiteral("1");
+    formulaId.clear();
+}
+
+void BatchProducer::formulaDeleted(const QString &id)
+{
+    if (formulaId == id) {
+        formulaId.clear();
+        expiryDate.clear();
+        emit changed();
+    }
+}
+
+} // namespace vamlor::models

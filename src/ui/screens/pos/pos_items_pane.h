@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace vamlor::models {
+class PosController;
+}
+
+namespace vamlor::ui {
+
+class KvGrid;
+class KvTableTotal;
+
+// The "الأصناف" tab of the sale screen: the active cart as a grid with
+// in-place editors for the quantity and the two discounts, short lines in
+// red, a cross that removes a line, and the totals strip. It follows every
+// change of the controller; editors keep their text and focus while their
+// line stays in its row.
+class PosItemsPane : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PosItemsPane(models::PosController *pos, QWidget *parent = nullptr);
+    void refresh();
+    KvGrid *grid() const { return grid_; }
+
+private:
+    QPointer<models::PosController> pos_;
+    KvGrid *grid_ = nullptr;
+    KvTableTotal *totals_ = nullptr;
+};
+
+} // namespace vamlor::ui

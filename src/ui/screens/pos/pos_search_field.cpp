@@ -1,0 +1,176 @@
+#include "ui/screens/pos/pos_search_field.h"
+
+#include "acc/accounting_db.h"
+#include "core/format/money.h"
+#include "core/js/js_values.h"
+#include "ui/kit/anchored_overlay.h"
+#include "ui/screens/pos/pos_hit_row.h"
+#include "ui/theme/ui_scale.h"
+
+#include <QFocusEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vamlor::ui {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+using js::Record;
+using js::Value;
+
+namespace {
+
+QString given(const Record &r, const char *key)
+{
+    const Value v = r.value(QLatin1String(key));
+    return js::truthy(v) && !v.isUndefined() ? js::jsStr(v) : QString();
+}
+
+QString detailsOf(const Record &r)
+{
+    QStringList parts;
+    for (const char *k : {"manufacturer", "strength", "form"}) {
+        const QString t = given(r, k);
+        if (!t.isEmpty())
+            parts << t;
+    }
+    return parts.join(u" · "_s);
+}
+
+} // namespace
+
+PosSearchField::PosSearchField(Value pharmacyId, PickStock onPickStock, PickCatalogue onPickCatalogue,
+                               models::PosSearchModel::Backend backend, QWidget *parent)
+    : KvInput(parent), model_(std::move(pharmacyId), std::move(backend)), onPickStock_(std::move(onPickStock)),
+      onPickCatalogue_(std::move(onPickCatalogue))
+{
+    setObjectName(u"posSearchField"_s);
+    setHint(models::PosSearchModel::hintText());
+    setFontSize(14);
+    overlay_ = new AnchoredOverlay(this);
+    overlay_->setMinWidth(380);
+    overlay_->setMaxHeight(280);
+    overlay_->setShadow(true);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) { model_.input(text); });
+    connect(this, &QLineEdit::returnPressed, this, &PosSearchField::pickFirst);
+    connect(&model_, &models::PosSearchModel::changed, this, &PosSearchField::rebuildRows);
+}
+
+int PosSearchField::rowCount() const
+{
+    return overlay_->rowsLayout()->count();
+}
+
+void PosSearchField::focusOutEvent(QFocusEvent *event)
+{
+    KvInput::focusOutEvent(event);
+    model_.setFocused(false);
+}
+
+void PosSearchField::rebuildRows()
+{
+    QVBoxLayout *rows = overlay_->rowsLayout();
+    while (QLayoutItem *item = rows->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            // A row may be the one whose click led here: it goes later.
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (!model_.overlayVisible()) {
+        overlay_->setWanted(false);
+        return;
+    }
+    if (model_.localHits().isEmpty() && model_.catalogueHits().isEmpty()) {
+        auto *none = new QLabel(models::PosSearchModel::noResultsText());
+        none->setTextFormat(Qt::PlainText);
+        none->setFont(appFont(12));
+        none->setStyleSheet(u"color:#888888;padding:%1px"_s.arg(px(10)));
+        rows->addWidget(none);
+    }
+    for (const Value &v : model_.localHits()) {
+        const Record s = v.toMap();
+        const Value id = s.value("id"_L1);
+        auto *row = new PosHitRow([this, id] { pickStock(id, u"pack"_s); });
+        const double packs = AccountingDB::availableQty(s);
+        const double upp = AccountingDB::unitsPerPack(s);
+        const double loose = upp > 1 ? AccountingDB::looseAvailableUnits(s) : 0;
+        row->addLine(js::escStr(s.value("name"_L1)) + (packs > 0 ? QString() : u" ⚠️ غير متوفر"_s), 12,
+                     packs > 0 ? 0xFF222222 : 0xFFE53935, true);
+        if (upp > 1) {
+            std::function<void()> chip;
+            if (loose > 0)
+                chip = [this, id] { pickStock(id, u"loose"_s); };
+            row->setChip(u"فرط ("_s + format::money(AccountingDB::loosePrice(s)) + u"/وحدة)"_s, chip);
+        }
+        const QString details = detailsOf(s);
+        if (!details.isEmpty())
+            row->addLine(u"🏭 "_s + details, 11, 0xFF888888);
+        QString third = u"باركود: "_s + (given(s, "barcode").isEmpty() ? u"—"_s : given(s, "barcode"));
+        if (!given(s, "shelfLocation").isEmpty())
+            third += u"  📍 "_s + given(s, "shelfLocation");
+        third += u"  ·  متوفر: "_s + AccountingDB::jsNumStr(packs);
+        if (upp > 1)
+            third += u" عبوة ("_s + AccountingDB::jsNumStr(loose) + u" فرط)"_s;
+        third += u" · "_s + format::money(s.value("unitSalePrice"_L1));
+        row->addLine(third, 11, 0xFF888888);
+        rows->addWidget(row);
+    }
+    for (const Value &v : model_.catalogueHits()) {
+        const Record m = v.toMap();
+        const Value id = m.value("id"_L1);
+        auto *row = new PosHitRow([this, id] { pickCatalogue(id); });
+        row->setBackground(0xFFFBFDFF);
+        row->addLine(js::escStr(m.value("name"_L1)) + u" 🌳 من شجرة المواد"_s, 12, 0xFF222222, true);
+        const QString details = detailsOf(m);
+        if (!details.isEmpty())
+            row->addLine(u"🏭 "_s + details, 11, 0xFF888888);
+        row->addLine(u"⚠️ غير موجود في مخزون الصيدلية — اضغط لإضافته (الكمية: 0)"_s, 11, 0xFF1E88E5);
+        rows->addWidget(row);
+    }
+    overlay_->setWanted(true);
+    overlay_->relayout();
+}
+
+void PosSearchField::pickStock(const Value &id, const QString &unit)
+{
+    if (onPickStock_)
+        onPickStock_(id, unit);
+    done();
+}
+
+void PosSearchField::pickCatalogue(const Value &id)
+{
+    if (onPickCatalogue_)
+        onPickCatalogue_(id);
+    done();
+}
+
+void PosSearchField::pickFirst()
+{
+    const models::PosSearchModel::Pick pick = model_.pickFirst();
+    switch (pick.kind) {
+    case models::PosSearchModel::Pick::Kind::Stock:
+        pickStock(pick.id, pick.unit);
+        break;
+    case models::PosSearchModel::Pick::Kind::Catalogue:
+        pickCatalogue(pick.id);
+        break;
+    case models::PosSearchModel::Pick::Kind::None:
+        break;
+    }
+}
+
+void PosSearchField::done()
+{
+    // Emptied without a search: the list closes and the next scan lands here.
+    const QSignalBlocker block(this);
+    clear();
+    model_.done();
+    setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace vamlor::ui

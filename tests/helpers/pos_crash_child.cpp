@@ -1,0 +1,170 @@
+// Sells at the point of sale of one pharmacy until it is killed (or has made
+// its sales): each sale is one to three lines scanned into the ticket and
+// saved through the point of sale's save, paid cash into an open till. It
+// opens the books in its data folder as the program does at start-up, bound
+// to a pharmacy without a remote. Its first run seeds the opening stock and
+// opens the till. A sale is reported on standard output only after the save
+// said "saved", so a reported sale is one the cashier saw confirmed:
+//
+//   READY <pharmacy id>
+//   CONFIRMED sale <sale id> <invoice number>
+//   FAILED <message>
+//   DONE <sales>
+//
+//   pos_crash_child --data DIR [--sales N] [--seed S]
+#include "acc/acc_bootstrap.h"
+#include "acc/acc_error.h"
+#include "acc/accounting_db.h"
+#include "core/async/detach.h"
+#include "core/db/local_db.h"
+#include "core/js/js_values.h"
+#include "core/platform/data_folder.h"
+#include "core/settings/local_prefs.h"
+#include "models/pos/pos_controller.h"
+#include "support/acc_crash_stock.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+using namespace vamlor;
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+using js::Record;
+using js::Value;
+using models::PosController;
+namespace crash = test::acc_crash;
+
+void say(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+QCoro::Task<std::optional<qint64>> noReservation()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<QString> cashier()
+{
+    co_return u"كاشير"_s;
+}
+
+QCoro::Task<bool> yes()
+{
+    co_return true;
+}
+
+QCoro::Task<api::SafetyCheckResult> notChecked()
+{
+    co_return api::SafetyCheckResult{};
+}
+
+PosController::Backend offlineBackend()
+{
+    PosController::Backend b;
+    b.checkInteractions = [](js::List) { return notChecked(); };
+    b.checkAllergy = [](QString, js::List, QString) { return notChecked(); };
+    b.pharmacyToken = [] { return QString(); };
+    b.reserveNumber = [](Value) { return noReservation(); };
+    b.userName = [](QString) { return cashier(); };
+    b.reportEInvoice = [](Record) {};
+    return b;
+}
+
+QCoro::Task<int> run(int sales, quint32 seed)
+{
+    try {
+        db::LocalDb::instance().db();
+        co_await acc::AccBootstrap::load();
+        AccountingDB &store = AccountingDB::instance();
+        const Value pid = AccountingDB::normPid(crash::offlinePharmacyId());
+        store.pharmacyId = pid;
+        store.remoteEnabled = false;
+
+        QList<Value> items;
+        for (const crash::OpeningItem &o : crash::openingStock()) {
+            const QString name = QString::fromUtf16(o.name);
+            auto found = store.findStockByNameOrBarcode(pid, name, QString::fromLatin1(o.barcode));
+            if (!found) {
+                Record item;
+                item.insert("pharmacyId"_L1, pid);
+                item.insert("name"_L1, name);
+                item.insert("barcode"_L1, QString::fromLatin1(o.barcode));
+                item.insert("qty"_L1, o.qty);
+                item.insert("looseQty"_L1, 0);
+                item.insert("unitCostPrice"_L1, o.cost);
+                item.insert("unitSalePrice"_L1, o.price);
+                item.insert("reservedQty"_L1, 0);
+                found = store.addStockItem(item);
+            }
+            items.append(found->value("id"_L1));
+        }
+        if (!store.currentTillSession(pid)) {
+            Record session;
+            session.insert("pharmacyId"_L1, pid);
+            session.insert("openingBalance"_L1, 0);
+            store.openTillSession(session);
+        }
+
+        PosController pos(pid, offlineBackend());
+        pos.init();
+        say(u"READY "_s + AccountingDB::pidText(pid));
+        std::mt19937 gen(seed);
+        int done = 0;
+        while (done < sales) {
+            const int lines = 1 + int(gen() % 3);
+            for (int i = 0; i < lines; ++i)
+                pos.addToCart(items.at(int(gen() % unsigned(items.size()))), u"pack"_s);
+            if (gen() % 4 == 0)
+                pos.updateCartLine(0, u"discount"_s, u"15"_s);
+            PosController::Confirm confirm = [](QString) { return yes(); };
+            QCoro::Task<PosController::SaveOutcome> saving = pos.saveActiveTicket(std::move(confirm));
+            const PosController::SaveOutcome out = co_await saving;
+            if (out.kind != PosController::SaveKind::Saved) {
+                say(u"FAILED "_s + out.message);
+                co_return 3;
+            }
+            const Record sale = store.getSales(pid).at(0).toMap();
+            say(u"CONFIRMED sale %1 %2"_s.arg(js::jsStr(sale.value("id"_L1)), js::jsStr(sale.value("invoiceNo"_L1))));
+            ++done;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(gen() % 3));
+        }
+        co_await settings::LocalPrefs::instance().flush();
+        say(u"DONE %1"_s.arg(done));
+        co_return 0;
+    } catch (const acc::AccError &e) {
+        say(u"FAILED "_s + e.message);
+    } catch (...) {
+        say(u"FAILED "_s + async::describe(std::current_exception()));
+    }
+    co_return 3;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption data(u"data"_s, u"data folder"_s, u"dir"_s);
+    const QCommandLineOption salesOption(u"sales"_s, u"sales at most"_s, u"n"_s, u"100000"_s);
+    const QCommandLineOption seed(u"seed"_s, u"random seed"_s, u"n"_s, u"1"_s);
+    parser.addOptions({data, salesOption, seed});
+    parser.process(app);
+    if (parser.isSet(data))
+        platform::DataFolder::setOverride(parser.value(data));
+    const int rc = QCoro::waitFor(run(parser.value(salesOption).toInt(), parser.value(seed).toUInt()));
+    std::fflush(stdout);
+    std::_Exit(rc);
+}

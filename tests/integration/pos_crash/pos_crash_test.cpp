@@ -1,0 +1,174 @@
+// The point of sale is killed (SIGKILL) at random moments while it sells and
+// is started again, round after round. After each kill the books are opened
+// as the next start would open them: every sale the child saw "saved" is
+// there with its number, its journal entries, its stock taken and its cash
+// in the till; the books agree with themselves.
+
+#include "acc/acc_bootstrap.h"
+#include "acc/accounting_db.h"
+#include "core/db/local_db.h"
+#include "core/js/js_values.h"
+#include "core/platform/data_folder.h"
+#include "core/security/device_identity.h"
+#include "core/settings/local_prefs.h"
+#include "core/sync/outbox_store.h"
+#include "support/acc_crash_stock.h"
+#include "support/books_check.h"
+#include "support/settle.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vamlor;
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+using js::List;
+using js::Record;
+using js::Value;
+
+namespace {
+
+AccountingDB &posStore()
+{
+    return AccountingDB::instance();
+}
+
+void resetPosStorage()
+{
+    db::LocalDb::resetForTests();
+    sync::OutboxStore::resetForTests();
+    settings::LocalPrefs::resetForTests();
+    security::DeviceIdentity::resetForTests();
+}
+
+class PosCrash : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        platform::DataFolder::setOverride(dir_.path());
+        qputenv("VAMLOR_API_BASE_URL", "http://127.0.0.1:9/api");
+        pid_ = AccountingDB::normPid(test::acc_crash::offlinePharmacyId());
+    }
+    void TearDown() override
+    {
+        resetPosStorage();
+        posStore().resetForTests();
+        qunsetenv("VAMLOR_API_BASE_URL");
+        platform::DataFolder::setOverride(QString());
+    }
+
+    void readUntil(QProcess &child, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (child.state() == QProcess::Running && t.elapsed() < ms) {
+            child.waitForReadyRead(int(std::max<qint64>(1, ms - t.elapsed())));
+            takeLines(child);
+        }
+        takeLines(child);
+    }
+    void takeLines(QProcess &child)
+    {
+        while (child.canReadLine()) {
+            const QStringList parts = QString::fromUtf8(child.readLine()).trimmed().split(u' ');
+            if (parts.value(0) == u"CONFIRMED" && parts.size() == 4)
+                confirmed_.insert(parts.at(2), parts.at(3));
+            else if (parts.value(0) == u"FAILED")
+                problems_ << u"child: "_s + parts.join(u' ');
+        }
+    }
+
+    QStringList checkBooks()
+    {
+        resetPosStorage();
+        posStore().resetForTests();
+        const test::Settled<void> loaded = test::settle(acc::AccBootstrap::load());
+        if (!loaded.ok())
+            return {u"the books did not load"_s};
+        QStringList problems;
+        QHash<QString, int> entries;
+        for (const Value &v : posStore().getJournalEntries(pid_)) {
+            const Record e = v.toMap();
+            entries[js::jsStr(e.value("type"_L1)) + u'|' + js::jsStr(e.value("ref"_L1))] += 1;
+        }
+        QHash<QString, int> tillReasons;
+        for (const Value &s : posStore().getTillSessions(pid_))
+            for (const Value &m : s.toMap().value("movements"_L1).toArray())
+                tillReasons[js::jsStr(m.toMap().value("reason"_L1))] += 1;
+        for (auto it = confirmed_.cbegin(); it != confirmed_.cend(); ++it) {
+            const auto sale = posStore().findById(AccountingDB::kSales(), Value(it.key()));
+            if (!sale) {
+                problems << u"confirmed sale %1 (%2) is not in the books"_s.arg(it.key(), it.value());
+                continue;
+            }
+            if (js::jsStr(sale->value("invoiceNo"_L1)) != it.value())
+                problems << u"sale %1 carries another number"_s.arg(it.key());
+        }
+        // Every stored sale, reported or not, is whole: its entries and its
+        // till movement came with it.
+        for (const Value &v : posStore().getSales(pid_)) {
+            const Record s = v.toMap();
+            const QString ref = AccountingDB::refOf(s);
+            if (entries.value(u"sale|"_s + ref) != 1 || entries.value(u"cogs|"_s + ref) != 1)
+                problems << u"sale %1 lacks its journal entries"_s.arg(ref);
+            if (tillReasons.value(u"فاتورة بيع #"_s + ref) != 1)
+                problems << u"sale %1 has %2 till movements"_s.arg(ref).arg(tillReasons.value(u"فاتورة بيع #"_s + ref));
+        }
+        test::books::Known known;
+        known.pharmacyId = pid_;
+        for (const Value &v : posStore().getStock(pid_)) {
+            const Record it = v.toMap();
+            const QString id = js::jsStr(it.value("id"_L1));
+            for (const test::acc_crash::OpeningItem &o : test::acc_crash::openingStock())
+                if (QString::fromUtf16(o.name) == it.value("name"_L1).toString())
+                    known.base.insert(id, o.qty);
+            known.itemIds << id;
+        }
+        const QString agree = test::books::checkBooks(posStore(), known);
+        if (!agree.isEmpty())
+            problems << agree.split(u'\n');
+        problems.removeAll(QString());
+        return problems;
+    }
+
+    QTemporaryDir dir_;
+    Value pid_;
+    QHash<QString, QString> confirmed_; // sale id -> invoice number
+    QStringList problems_;
+};
+
+TEST_F(PosCrash, EverySaleConfirmedBeforeAKillIsInTheBooksWhole)
+{
+    QRandomGenerator random(20261214);
+    int kills = 0;
+    for (int round = 1; round <= 5; ++round) {
+        QProcess child;
+        child.setProgram(QStringLiteral(VAMLOR_POS_CRASH_CHILD));
+        child.setArguments({u"--data"_s, dir_.path(), u"--seed"_s, QString::number(round)});
+        child.start();
+        ASSERT_TRUE(child.waitForStarted(30000));
+        readUntil(child, 150 + int(random.bounded(600u)));
+        if (child.state() == QProcess::Running)
+            ++kills;
+        child.kill();
+        child.waitForFinished(30000);
+        takeLines(child);
+        const QStringList problems = checkBooks();
+        EXPECT_TRUE(problems.isEmpty()) << "after kill " << round << ":\n" << problems.join(u'\n').toStdString();
+        resetPosStorage();
+        posStore().resetForTests();
+    }
+    EXPECT_TRUE(problems_.isEmpty()) << problems_.join(u'\n').toStdString();
+    EXPECT_GT(kills, 0);
+    EXPECT_GT(confirmed_.size(), 0);
+    std::printf("POS CRASH SUMMARY kills=%d confirmed=%lld\n", kills, qlonglong(confirmed_.size()));
+}
+
+} // namespace

@@ -1,0 +1,298 @@
+#include "pos_fixture.h"
+
+#include "acc/einvoice.h"
+
+namespace vamlor::test::pos {
+namespace {
+
+using namespace Qt::StringLiterals;
+using SaveKind = PosController::SaveKind;
+
+const QString kCreditMessage =
+    u"البيع الآجل يتطلب اختيار عميل مسجَّل — لا يمكن تسجيل دين على \"عميل نقدي\". اختر العميل أولاً"_s;
+
+PosController::Confirm answering(bool yes, int *asked = nullptr)
+{
+    return [yes, asked](QString) {
+        if (asked)
+            ++*asked;
+        return posAnswer(yes);
+    };
+}
+
+class PosSave : public PosModelTest
+{
+protected:
+    void SetUp() override
+    {
+        PosModelTest::SetUp();
+        addItem(u"a"_s, u"باراسيتامول"_s, 10, 100, 60);
+        addItem(u"b"_s, u"إيبوبروفين"_s, 3, 9.99, 5);
+        addCustomer(u"c1"_s, u"منى"_s, u"0933111222"_s);
+        Record loyalty;
+        loyalty.insert("loyaltyPointsPerRiyal"_L1, 0.1);
+        db().saveSettings(kPosPid, loyalty);
+    }
+    PosController::SaveOutcome save(PosController &p, PosController::Confirm confirm = answering(true))
+    {
+        const Settled<PosController::SaveOutcome> s = settle(p.saveActiveTicket(std::move(confirm)));
+        EXPECT_TRUE(s.ok());
+        return s.value.value_or(PosController::SaveOutcome{});
+    }
+    static qsizetype sales() { return db().getSales(kPosPid).size(); }
+};
+
+struct RefusalCase
+{
+    const char *name;
+    std::function<void(PosController &)> arrange;
+    SaveKind kind;
+    QString message;
+};
+
+class PosSaveRefusal : public PosSave, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(PosSaveRefusal, NothingIsStoredAndTheTicketStays)
+{
+    PosController &p = pos();
+    GetParam().arrange(p);
+    const Record before = p.ticket();
+    const PosController::SaveOutcome out = save(p, answering(false));
+    EXPECT_EQ(out.kind, GetParam().kind);
+    EXPECT_EQ(out.message, GetParam().message);
+    EXPECT_EQ(sales(), 0);
+    EXPECT_EQ(p.ticket(), before);
+    EXPECT_FALSE(p.isSaving());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, PosSaveRefusal,
+    ::testing::Values(
+        RefusalCase{"emptyCart", [](PosController &) {}, SaveKind::Refused, u"السلة فارغة!"_s},
+        RefusalCase{"creditWithoutCustomer",
+                    [](PosController &p) {
+                        p.addToCart(Value(u"a"_s), u"pack"_s);
+                        p.setTicketField(u"payMethod"_s, u"credit"_s);
+                    },
+                    SaveKind::Refused, kCreditMessage},
+        RefusalCase{"creditForAVanishedCustomer",
+                    [](PosController &p) {
+                        p.addToCart(Value(u"a"_s), u"pack"_s);
+                        p.setTicketField(u"payMethod"_s, u"credit"_s);
+                        p.setTicketField(u"customerId"_s, u"gone"_s);
+                    },
+                    SaveKind::Refused, kCreditMessage},
+        RefusalCase{"shortLineDeclined",
+                    [](PosController &p) {
+                        p.addToCart(Value(u"b"_s), u"pack"_s);
+                        p.updateCartLine(0, u"qty"_s, u"5"_s);
+                    },
+                    SaveKind::Declined, QString()},
+        RefusalCase{"storeRefusesAboveLiveStock",
+                    [](PosController &p) {
+                        p.addToCart(Value(u"b"_s), u"pack"_s);
+                        p.updateCartLine(0, u"qty"_s, u"3"_s);
+                        Record reserve;
+                        reserve.insert("reservedQty"_L1, 2);
+                        db().updateStockItem(Value(u"b"_s), reserve);
+                    },
+                    SaveKind::Refused,
+                    u"الكمية المطلوبة من \"إيبوبروفين\" (3) أكبر من المتوفر فعليًا (1)"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PosSave, ACashSaleGoesToTheBooksTheTillAndTheElectronicInvoiceWithItsVat)
+{
+    Record session;
+    session.insert("pharmacyId"_L1, kPosPid);
+    session.insert("openingBalance"_L1, 0);
+    ASSERT_TRUE(db().openTillSession(session));
+    PosController &p = pos();
+    p.addToCart(Value(u"a"_s), u"pack"_s);
+    p.addToCart(Value(u"b"_s), u"pack"_s);
+    p.updateCartLine(1, u"discount"_s, u"15"_s); // 9.99 less 15 %: 8.49 to the cent
+    p.setTicketText(u"notes"_s, u"ملاحظة"_s);
+    const PosController::SaveOutcome out = save(p);
+    ASSERT_EQ(out.kind, SaveKind::Saved) << out.message.toStdString();
+
+    ASSERT_EQ(sales(), 1);
+    const Record sale = db().getSales(kPosPid).at(0).toMap();
+    EXPECT_TRUE(out.message.startsWith(u"تم حفظ الفاتورة #"_s + js::jsStr(sale.value("invoiceNo"_L1))));
+    EXPECT_DOUBLE_EQ(js::pf(sale.value("totalAmount"_L1)), 108.49);
+    EXPECT_DOUBLE_EQ(js::pf(sale.value("paidAmount"_L1)), 108.49);
+    EXPECT_DOUBLE_EQ(js::pf(sale.value("taxTotal"_L1)), 14.15); // 13.04 + 1.11
+    EXPECT_EQ(js::jsStr(sale.value("paymentMethod"_L1)), u"نقدي"_s);
+    EXPECT_EQ(js::jsStr(sale.value("userName"_L1)), u"سارة"_s);
+    EXPECT_EQ(js::jsStr(sale.value("note"_L1)), u"ملاحظة"_s);
+    EXPECT_TRUE(sale.value("customerId"_L1).isNull());
+    EXPECT_FALSE(sale.contains("doctorName"_L1));
+
+    const auto till = db().currentTillSession(kPosPid);
+    ASSERT_TRUE(till);
+    const List moves = till->value("movements"_L1).toArray();
+    ASSERT_EQ(moves.size(), 1);
+    EXPECT_DOUBLE_EQ(js::pf(moves.at(0).toMap().value("amount"_L1)), 108.49);
+    EXPECT_EQ(js::jsStr(moves.at(0).toMap().value("reason"_L1)),
+              u"فاتورة بيع #"_s + js::jsStr(sale.value("invoiceNo"_L1)));
+
+    ASSERT_EQ(reported.size(), 1);
+    const auto body = acc::EInvoice::body(reported[0], 0);
+    ASSERT_TRUE(body);
+    EXPECT_DOUBLE_EQ(js::pf(body->value("tax_total"_L1)), 14.15);
+    const Record firstLine = body->value("lines"_L1).toArray().at(0).toMap();
+    EXPECT_DOUBLE_EQ(js::pf(firstLine.value("tax"_L1)), 13.04);
+    EXPECT_DOUBLE_EQ(js::pf(firstLine.value("tax_rate"_L1)), 15);
+
+    // The ticket is ready for the next customer, with the same payment method.
+    EXPECT_EQ(p.cartSize(), 0);
+    EXPECT_EQ(p.ticketText(u"notes"_s), QString());
+    EXPECT_EQ(p.ticketText(u"payMethod"_s), u"cash"_s);
+    EXPECT_DOUBLE_EQ(js::pf(db().findById(acc::AccountingDB::kStock(), Value(u"b"_s))->value("qty"_L1)), 2);
+
+    // The emptied ticket is never a sale, whoever asks.
+    EXPECT_EQ(p.saveSale(u"سارة"_s), std::make_pair(false, u"السلة فارغة!"_s));
+    EXPECT_EQ(sales(), 1);
+}
+
+TEST_F(PosSave, ACreditSaleForACustomerEarnsPointsSchedulesRemindersAndStaysCredit)
+{
+    PosController &p = pos();
+    p.addToCart(Value(u"a"_s), u"pack"_s);
+    p.addToCart(Value(u"b"_s), u"pack"_s);
+    p.updateCartDosage(0, u"durationDays"_s, u"10"_s);
+    p.updateCartDosage(1, u"durationDays"_s, u"5"_s);
+    p.setTicketField(u"payMethod"_s, u"credit"_s);
+    p.setTicketField(u"customerId"_s, u"c1"_s);
+    p.setTicketField(u"saleType"_s, u"بيع بوصفة"_s);
+    p.setTicketText(u"rxDoctor"_s, u"  د. سامر  "_s);
+    const PosController::SaveOutcome out = save(p);
+    ASSERT_EQ(out.kind, SaveKind::Saved) << out.message.toStdString();
+    const Record sale = db().getSales(kPosPid).at(0).toMap();
+    EXPECT_EQ(out.message, u"تم حفظ الفاتورة #"_s + js::jsStr(sale.value("invoiceNo"_L1)) +
+                               u" (+10 نقطة ولاء) — تمت جدولة 2 تذكير واتساب"_s);
+    EXPECT_DOUBLE_EQ(js::pf(sale.value("paidAmount"_L1)), 0);
+    EXPECT_EQ(js::jsStr(sale.value("paymentMethod"_L1)), u"دين (آجل)"_s);
+    EXPECT_EQ(js::jsStr(sale.value("doctorName"_L1)), u"د. سامر"_s);
+    EXPECT_EQ(js::jsStr(sale.value("prescriptionType"_L1)), u"عادية"_s);
+    EXPECT_EQ(p.ticketText(u"payMethod"_s), u"credit"_s);
+    EXPECT_EQ(p.ticketText(u"customerId"_s), QString());
+    EXPECT_EQ(p.ticketText(u"saleType"_s), u"بيع بوصفة"_s);
+    EXPECT_EQ(p.ticketText(u"rxDoctor"_s), QString());
+}
+
+TEST_F(PosSave, ConfirmedShortLinesAllowTheSaleAndTheDemoBooksAreNeverReported)
+{
+    addItem(u"d"_s, u"تجريبي"_s, 1, 50, 0, {}, Value(PosController::demoPharmacyId()));
+    PosController &p = pos(Value(PosController::demoPharmacyId()));
+    p.addToCart(Value(u"d"_s), u"pack"_s);
+    p.addToCart(Value(u"d"_s), u"pack"_s);
+    int asked = 0;
+    const PosController::SaveOutcome out = save(p, answering(true, &asked));
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(out.kind, SaveKind::Saved) << out.message.toStdString();
+    const Record sale = db().getSales(Value(PosController::demoPharmacyId())).at(0).toMap();
+    EXPECT_TRUE(sale.value("allowOutOfStock"_L1).isTrue());
+    EXPECT_TRUE(reported.isEmpty());
+}
+
+// While the number is being reserved the cashier switches tickets, scans
+// and clears: none of it may reach the sale, and none of it happens.
+TEST_F(PosSave, TheTicketIsPinnedWhileTheNumberIsReserved)
+{
+    holdReservation = true;
+    PosController &p = pos();
+    p.addToCart(Value(u"a"_s), u"pack"_s);
+    p.createTicket();
+    p.addToCart(Value(u"b"_s), u"pack"_s);
+    p.switchTicket(0);
+
+    auto pending = std::make_shared<Settled<PosController::SaveOutcome>>();
+    QEventLoop never;
+    detail::settleInto<PosController::SaveOutcome>(p.saveActiveTicket(answering(true)), pending, &never);
+    ASSERT_FALSE(pending->finished);
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_TRUE(p.isSaving());
+
+    EXPECT_EQ(p.switchTicket(1), PosController::savingMessage());
+    EXPECT_EQ(p.addToCart(Value(u"b"_s), u"pack"_s), PosController::savingMessage());
+    EXPECT_EQ(p.clearCart(), PosController::savingMessage());
+    EXPECT_EQ(p.closeTicket(1), PosController::savingMessage());
+    EXPECT_EQ(p.createTicket(), std::nullopt);
+    EXPECT_FALSE(p.removeLastItem());
+    // A second press of the save button while the first one waits.
+    const Settled<PosController::SaveOutcome> second = settle(p.saveActiveTicket(answering(true)));
+    EXPECT_EQ(second.value->kind, SaveKind::Ignored);
+
+    held[0].release();
+    ASSERT_TRUE(spinUntil([&] { return pending->finished; }));
+    ASSERT_EQ(pending->value->kind, SaveKind::Saved) << pending->value->message.toStdString();
+    const Record sale = db().getSales(kPosPid).at(0).toMap();
+    const List items = sale.value("items"_L1).toArray();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(js::jsStr(items.at(0).toMap().value("stockId"_L1)), u"a"_s);
+    EXPECT_EQ(p.activeTicket(), 0);
+    EXPECT_EQ(p.tickets().at(1).value("cart"_L1).toArray().size(), 1);
+    EXPECT_FALSE(p.isSaving());
+}
+
+TEST_F(PosSave, ACustomerGoneDuringTheReservationStopsACreditSale)
+{
+    holdReservation = true;
+    PosController &p = pos();
+    p.addToCart(Value(u"a"_s), u"pack"_s);
+    p.setTicketField(u"payMethod"_s, u"credit"_s);
+    p.setTicketField(u"customerId"_s, u"c1"_s);
+    auto pending = std::make_shared<Settled<PosController::SaveOutcome>>();
+    QEventLoop never;
+    detail::settleInto<PosController::SaveOutcome>(p.saveActiveTicket(answering(true)), pending, &never);
+    ASSERT_EQ(held.size(), 1);
+    // A pull from the server removes the customer meanwhile.
+    db().accWriteAllLocal(acc::AccountingDB::kCustomers(), List());
+    held[0].release();
+    ASSERT_TRUE(spinUntil([&] { return pending->finished; }));
+    EXPECT_EQ(pending->value->kind, SaveKind::Refused);
+    EXPECT_EQ(pending->value->message, kCreditMessage);
+    EXPECT_EQ(sales(), 0);
+    EXPECT_EQ(p.cartSize(), 1);
+    EXPECT_FALSE(p.isSaving());
+}
+
+} // namespace
+} // namespace vamlor::test::pos
+
+namespace vamlor::test::pos {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The demo books of a screen opened without a session stay on this
+// computer: a sale on them is never marked for the upload of the pharmacy
+// the store is bound to, while that pharmacy's own sale is.
+TEST_F(PosModelTest, DemoSalesAreNeverMarkedForTheBoundPharmacysUpload)
+{
+    const Value demo(PosController::demoPharmacyId());
+    addItem(u"d1"_s, u"تجريبي"_s, 5, 10, 0, {}, demo);
+    addItem(u"r1"_s, u"حقيقي"_s, 5, 10);
+    db().pharmacyId = kPosPid;
+    {
+        PosController p(demo, backend());
+        p.init();
+        p.addToCart(Value(u"d1"_s), u"pack"_s);
+        ASSERT_TRUE(p.saveSale(u"x"_s).first);
+    }
+    const QString demoSale = js::jsStr(db().getSales(demo).at(0).toMap().value("id"_L1));
+    EXPECT_FALSE(db().uploadMarkOf(acc::AccountingDB::kSales(), demoSale));
+    EXPECT_FALSE(db().hasUnsyncedChanges(acc::AccountingDB::kSales()));
+    {
+        PosController p(kPosPid, backend());
+        p.init();
+        p.addToCart(Value(u"r1"_s), u"pack"_s);
+        ASSERT_TRUE(p.saveSale(u"x"_s).first);
+    }
+    const QString ownSale = js::jsStr(db().getSales(kPosPid).at(0).toMap().value("id"_L1));
+    EXPECT_TRUE(db().uploadMarkOf(acc::AccountingDB::kSales(), ownSale));
+}
+
+} // namespace
+} // namespace vamlor::test::pos

@@ -1,0 +1,177 @@
+// The sale screen's editors offscreen: what a commit does, and that an
+// editor's commit lands on its own line (or nowhere) after rows moved or the
+// ticket changed.
+
+#include "acc/accounting_db.h"
+#include "core/js/js_values.h"
+#include "core/settings/local_prefs.h"
+#include "models/pos/pos_controller.h"
+#include "support/acc_store_test.h"
+#include "ui/kit/kv_grid.h"
+#include "ui/screens/pos/cell_input.h"
+#include "ui/screens/pos/pos_items_pane.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace vamlor;
+using namespace vamlor::ui;
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+using js::Record;
+using js::Value;
+using models::PosController;
+
+QCoro::Task<api::SafetyCheckResult> paneNotAsked()
+{
+    co_return api::SafetyCheckResult{};
+}
+
+PosController::Backend paneBackend()
+{
+    PosController::Backend b;
+    b.checkInteractions = [](js::List) { return paneNotAsked(); };
+    b.checkAllergy = [](QString, js::List, QString) { return paneNotAsked(); };
+    b.pharmacyToken = [] { return QString(); };
+    return b;
+}
+
+TEST(PosCellInput, CommitsChangedTextOnEnterAndFocusLossOnlyAndKeepsTypedTextWhileFocused)
+{
+    QWidget host;
+    auto *input = new CellInput(&host);
+    auto *other = new QLineEdit(&host);
+    other->move(0, 40);
+    input->setNumeric(true);
+    QStringList commits;
+    input->setOnCommit([&](const QString &t) { commits << t; });
+    input->setCellValue(u"2"_s);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    input->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(commits.isEmpty());
+    input->selectAll();
+    QTest::keyClicks(input, u"1a5"_s);
+    EXPECT_EQ(input->text(), u"15"_s); // letters never appear
+    input->setCellValue(u"9"_s);       // focused: the typed text stays
+    EXPECT_EQ(input->text(), u"15"_s);
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_EQ(commits, QStringList{u"15"_s});
+    EXPECT_EQ(input->text(), u"9"_s); // consumed: the editor shows the value
+    input->selectAll();
+    QTest::keyClicks(input, u"7"_s);
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(commits, (QStringList{u"15"_s, u"7"_s}));
+}
+
+class PosItemsPaneTest : public test::accstore::StoreTest<>
+{
+protected:
+    PosItemsPaneTest() : StoreTest(test::accstore::localMs(2026, 3, 15, 10), 5) {}
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        prefs_ = std::make_unique<settings::LocalPrefs>(dir_.filePath(u"prefs.json"_s));
+        settings::LocalPrefs::setInstance(prefs_.get());
+        js::List stock;
+        for (const char *id : {"a", "b"}) {
+            Record item;
+            item.insert("id"_L1, QString::fromLatin1(id));
+            item.insert("pharmacyId"_L1, 42);
+            item.insert("name"_L1, QString(u"صنف "_s + QString::fromLatin1(id)));
+            item.insert("qty"_L1, 10);
+            item.insert("unitSalePrice"_L1, 100);
+            stock.append(item);
+        }
+        AccountingDB::instance().accWriteAllLocal(AccountingDB::kStock(), stock);
+        pos_ = std::make_unique<PosController>(Value(42), paneBackend());
+        pos_->init();
+        pos_->addToCart(Value(u"a"_s), u"pack"_s);
+        pos_->addToCart(Value(u"b"_s), u"pack"_s);
+        pane_ = std::make_unique<PosItemsPane>(pos_.get());
+        QObject::connect(pos_.get(), &PosController::changed, pane_.get(), [this] { pane_->refresh(); });
+        pane_->resize(1200, 400);
+        pane_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane_.get()));
+    }
+    void TearDown() override
+    {
+        pane_.reset();
+        pos_.reset();
+        settings::LocalPrefs::setInstance(nullptr);
+        prefs_.reset();
+        StoreTest::TearDown();
+    }
+    CellInput *qtyEditor(int row)
+    {
+        CellInput *e = nullptr;
+        test::accstore::db(); // keeps the helper namespace in use
+        QApplication::processEvents();
+        e = qobject_cast<CellInput *>(pane_->grid()->cellWidget(row, 4));
+        return e;
+    }
+    double qtyOf(const QString &stockId)
+    {
+        for (const Value &v : pos_->cart())
+            if (js::escStr(v.toMap().value("stockId"_L1)) == stockId)
+                return js::nb(v.toMap().value("qty"_L1));
+        return -1;
+    }
+    QTemporaryDir dir_;
+    std::unique_ptr<settings::LocalPrefs> prefs_;
+    std::unique_ptr<PosController> pos_;
+    std::unique_ptr<PosItemsPane> pane_;
+};
+
+TEST_F(PosItemsPaneTest, AQuantityTypedBeforeTheRowsMovedReachesItsOwnLineOrNone)
+{
+    CellInput *b = qtyEditor(1);
+    ASSERT_TRUE(b);
+    b->setFocus();
+    b->selectAll();
+    QTest::keyClicks(b, u"4"_s);
+    // Line a goes; line b now stands in row 0 and gets an editor of its own.
+    // The text typed for b reaches b, never the line now in b's old row.
+    pos_->removeCartLine(0);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(pos_->cartSize(), 1);
+    EXPECT_DOUBLE_EQ(qtyOf(u"b"_s), 4);
+    CellInput *moved = qtyEditor(0);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->text(), u"4"_s);
+    moved->setFocus();
+    moved->selectAll();
+    QTest::keyClicks(moved, u"3"_s);
+    QTest::keyClick(moved, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(qtyOf(u"b"_s), 3);
+
+    // Typed on one ticket, left by a switch to another whose row 0 holds
+    // another line: nothing lands on that line.
+    pos_->createTicket();
+    pos_->addToCart(Value(u"a"_s), u"pack"_s);
+    pos_->switchTicket(0);
+    QApplication::processEvents();
+    CellInput *typed = qtyEditor(0);
+    ASSERT_TRUE(typed);
+    typed->setFocus();
+    typed->selectAll();
+    QTest::keyClicks(typed, u"8"_s);
+    pos_->switchTicket(1);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(qtyOf(u"a"_s), 1);
+    EXPECT_DOUBLE_EQ(js::nb(pos_->tickets().at(0).value("cart"_L1).toArray().at(0).toMap().value("qty"_L1)), 3);
+}
+
+} // namespace

@@ -1,0 +1,394 @@
+// The point of sale in the program's real window on an X server: signed in
+// against the cloud stand-in, a cashier scans, adds a loose unit, changes a
+// quantity in the grid, picks a customer and saves, is refused a credit sale
+// without a customer, and opens and closes a second ticket, photographed on
+// the way (<build>/tests/screenshots/xvfb/pos_*.png). Texts shown must fit
+// their widgets and Arabic must be joined in the application font.
+
+#include "acc/acc_bootstrap.h"
+#include "acc/accounting_db.h"
+#include "cloud_sim.h"
+#include "core/js/js_values.h"
+#include "models/auth/auth_locations.h"
+#include "models/pos/pos_controller.h"
+#include "support/settle.h"
+#include "ui/app/startup.h"
+#include "ui/app/vamlor_app.h"
+#include "ui/fonts/text_symbol_font_loader.h"
+#include "ui/kit/anchored_overlay.h"
+#include "ui/kit/kv_dialog_overlay.h"
+#include "ui/kit/kv_grid.h"
+#include "ui/kit/kv_icon_btn.h"
+#include "ui/kit/kv_mini_tab.h"
+#include "ui/kit/kv_select.h"
+#include "ui/kit/kv_toast.h"
+#include "ui/router/router.h"
+#include "ui/screens/auth/auth_routes.h"
+#include "ui/screens/auth/login_button.h"
+#include "ui/screens/auth/login_field.h"
+#include "ui/screens/auth/pharmacy_login_form.h"
+#include "ui/screens/auth/pharmacy_login_screen.h"
+#include "ui/screens/auth/role_select_screen.h"
+#include "ui/screens/pos/cell_input.h"
+#include "ui/screens/pos/pos_dosage_pane.h"
+#include "ui/screens/pos/pos_hit_row.h"
+#include "ui/screens/pos/pos_items_pane.h"
+#include "ui/screens/pos/pos_routes.h"
+#include "ui/screens/pos/pos_screen.h"
+#include "ui/screens/pos/pos_search_field.h"
+#include "ui/shell/acc_shell.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/theme/ui_scale.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QGlyphRun>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace vamlor;
+using namespace vamlor::ui;
+using namespace Qt::StringLiterals;
+using models::AuthLocations;
+using models::PosController;
+
+namespace {
+
+constexpr int kPosLimitMs = 15000;
+
+QCoro::Task<> startPosLikeMain()
+{
+    Startup::hooks().loadTextSymbolFont = &loadTextSymbolFont;
+    Startup::hooks().accBootstrapLoad = &acc::AccBootstrap::load;
+    registerAuthRoutes(Router::instance());
+    registerPosRoutes(Router::instance());
+    AccShell::install(Router::instance());
+    Startup::bindToolkit();
+    co_await Startup::loadFonts();
+    Startup::applyTheme();
+    co_await Startup::openLocalStore();
+    Startup::startBackgroundWork();
+    Startup::startUpdater();
+    Startup::installSelectAll();
+    Startup::showRootWindow();
+}
+
+VamlorApp *posWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *app = qobject_cast<VamlorApp *>(window); app && app->isVisible())
+            return app;
+    return nullptr;
+}
+
+bool posAt(const QString &location)
+{
+    return test::spinUntil(
+        [&] {
+            Router &r = Router::instance();
+            return r.location() == location && r.currentPage() && r.currentPage()->isVisible();
+        },
+        kPosLimitMs);
+}
+
+void posShot(QWidget *window, const QString &name)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(300);
+    const QImage image = window->screen()->grabWindow(window->winId()).toImage();
+    ASSERT_FALSE(image.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 16) << name.toStdString() << " looks blank";
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots/xvfb"_s;
+    QDir().mkpath(folder);
+    const QString file = QDir(folder).filePath(name + u".png"_s);
+    ASSERT_TRUE(image.save(file));
+    std::cout << "screenshot: " << file.toStdString() << std::endl;
+}
+
+// Every shown label of the screen fits its widget (a cut Arabic word is the
+// fault this looks for), and its Arabic is shaped from the application font.
+void posTextsFit(QWidget *root)
+{
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        const QString text = label->text();
+        if (text.isEmpty() || !label->isVisibleTo(root) || label->width() == 0)
+            continue;
+        SCOPED_TRACE(text.toStdString());
+        const QRect box = label->contentsRect();
+        if (label->wordWrap()) {
+            EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1);
+        } else {
+            const QSize needed = label->fontMetrics().size(0, text);
+            EXPECT_LE(needed.width(), box.width() + 1);
+            EXPECT_LE(needed.height(), box.height() + 1);
+        }
+    }
+}
+
+void posJoined(const QFont &font, const QString &word)
+{
+    QTextLayout layout(word, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QSet<QString> families;
+    QList<quint32> glyphs;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        glyphs += run.glyphIndexes();
+        families.insert(run.rawFont().familyName());
+    }
+    EXPECT_FALSE(glyphs.contains(0u)) << word.toStdString();
+    EXPECT_EQ(families, QSet<QString>{QString::fromLatin1(kAppFontFamily)}) << word.toStdString();
+    EXPECT_LT(glyphs.size(), word.size() + 1) << word.toStdString();
+}
+
+// A toast whose message starts with the text.
+bool toastShown(QWidget *window, const QString &message)
+{
+    return test::spinUntil(
+        [&] {
+            for (KvToast *t : window->findChildren<KvToast *>())
+                if (t->message().startsWith(message))
+                    return true;
+            return false;
+        },
+        5000);
+}
+
+class PosWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!qApp)
+            GTEST_SKIP() << "no X display: run under xvfb-run (ctest does)";
+        static QTemporaryDir data;
+        ASSERT_TRUE(data.isValid());
+        qputenv("VAMLOR_DATA_DIR", data.path().toUtf8());
+        ASSERT_GT(sim_.start(0), 0);
+        sim_.seedDemo();
+        qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
+    }
+    void TearDown() override
+    {
+        if (QWidget *window = posWindow())
+            window->close();
+        QCoreApplication::processEvents();
+        sim_.stop();
+    }
+    cloudsim::CloudSim sim_;
+};
+
+TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWithoutCustomer)
+{
+    ASSERT_TRUE(test::settle(Startup::guard(startPosLikeMain()), kPosLimitMs).ok());
+    VamlorApp *window = posWindow();
+    ASSERT_TRUE(window);
+    window->activateWindow();
+    Router &router = Router::instance();
+
+    // Sign in as the demo pharmacy.
+    ASSERT_TRUE(posAt(AuthLocations::roleSelect()));
+    auto *roles = qobject_cast<RoleSelectScreen *>(router.currentPage());
+    ASSERT_TRUE(roles);
+    QTest::mouseClick(roles->pharmacyButton(), Qt::LeftButton);
+    ASSERT_TRUE(posAt(AuthLocations::pharmacyLogin()));
+    auto *login = qobject_cast<PharmacyLoginScreen *>(router.currentPage());
+    ASSERT_TRUE(login && login->loginForm());
+    QLineEdit *username = login->loginForm()->usernameField()->input();
+    QLineEdit *password = login->loginForm()->passwordField()->input();
+    ASSERT_TRUE(test::spinUntil([username] { return username->hasFocus(); }, kPosLimitMs));
+    QTest::keyClicks(username, u"demo"_s);
+    QTest::mouseClick(password, Qt::LeftButton);
+    QTest::qWait(50);
+    QTest::keyClicks(password, u"demo1234"_s);
+    QTest::mouseClick(login->loginForm()->button(), Qt::LeftButton);
+    ASSERT_TRUE(posAt(u"/app/dashboard"_s));
+    // The operator's pop-up, if any, is closed first.
+    test::spinUntil([&] { return !window->findChildren<KvDialogOverlay *>().isEmpty(); }, 3000);
+    for (KvDialogOverlay *d : window->findChildren<KvDialogOverlay *>())
+        if (d->isVisible() && !d->isClosed())
+            if (auto *close = d->panel()->findChild<QPushButton *>())
+                QTest::mouseClick(close, Qt::LeftButton);
+    QTest::qWait(300);
+
+    // 1. The point of sale opens with its item box focused.
+    router.go(u"/app/pos"_s);
+    ASSERT_TRUE(posAt(u"/app/pos"_s));
+    auto *screen = qobject_cast<PosScreen *>(router.currentPage());
+    ASSERT_TRUE(screen);
+    PosController *pos = screen->controller();
+    PosSearchField *search = screen->searchField();
+    ASSERT_TRUE(test::spinUntil([&] { return search->isVisible(); }, kPosLimitMs));
+    search->setFocus();
+    const js::Value pid = pos->pharmacyId();
+    const js::List stock = acc::AccountingDB::instance().getStock(pid);
+    ASSERT_GE(stock.size(), 3);
+    posShot(window, u"pos_empty"_s);
+    posTextsFit(screen);
+    posJoined(search->font(), u"الأصناف"_s);
+
+    // 2. A scan: the barcode typed and Enter.
+    js::Record scanned;
+    js::Record strip;
+    for (const js::Value &v : stock) {
+        const js::Record s = v.toMap();
+        if (scanned.isEmpty() && !js::escStr(s.value("barcode"_L1)).isEmpty())
+            scanned = s;
+        if (strip.isEmpty() && acc::AccountingDB::unitsPerPack(s) > 1 && acc::AccountingDB::availableQty(s) > 0)
+            strip = s;
+    }
+    ASSERT_FALSE(scanned.isEmpty());
+    ASSERT_FALSE(strip.isEmpty()) << "the demo stock has no item sold by the unit";
+    QTest::keyClicks(search, js::escStr(scanned.value("barcode"_L1)));
+    ASSERT_TRUE(test::spinUntil([&] { return search->overlay()->isShowing(); }, 3000));
+    posShot(window, u"pos_search_overlay"_s);
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_EQ(pos->cartSize(), 1);
+    EXPECT_EQ(js::escStr(pos->cart().at(0).toMap().value("stockId"_L1)), js::escStr(scanned.value("id"_L1)));
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_TRUE(search->hasFocus());
+
+    // 3. A loose unit, by the chip of its row in the list.
+    QTest::keyClicks(search, js::escStr(strip.value("barcode"_L1)));
+    ASSERT_TRUE(test::spinUntil([&] { return search->overlay()->isShowing(); }, 3000));
+    PosHitRow *row = nullptr;
+    QLabel *chip = nullptr;
+    for (PosHitRow *r : search->overlay()->rowsContainer()->findChildren<PosHitRow *>()) {
+        if (!r->isVisible())
+            continue;
+        for (QLabel *l : r->findChildren<QLabel *>())
+            if (l->text().startsWith(u"فرط ("_s) && l->graphicsEffect() == nullptr) {
+                row = r;
+                chip = l;
+            }
+        if (row)
+            break;
+    }
+    ASSERT_TRUE(row && chip);
+    posShot(window, u"pos_loose_chip"_s);
+    QTest::mouseClick(row, Qt::LeftButton, {}, chip->mapTo(row, chip->rect().center()));
+    ASSERT_TRUE(test::spinUntil([&] { return pos->cartSize() == 2; }, 3000));
+    EXPECT_EQ(js::escStr(pos->cart().at(1).toMap().value("unit"_L1)), u"loose"_s);
+    EXPECT_TRUE(search->hasFocus());
+
+    // 4. The first line's quantity changed in the grid.
+    KvGrid *grid = screen->itemsPane()->grid();
+    CellInput *qty = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (qty = qobject_cast<CellInput *>(grid->cellWidget(0, 4))); }, 3000));
+    QTest::mouseClick(qty, Qt::LeftButton);
+    qty->selectAll();
+    QTest::keyClicks(qty, u"3"_s);
+    QTest::keyClick(qty, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(js::nb(pos->cart().at(0).toMap().value("qty"_L1)), 3);
+    posShot(window, u"pos_cart"_s);
+    posTextsFit(screen);
+
+    // 5. A customer picked from the select with the keyboard.
+    auto *customer = screen->findChild<KvSelect *>(u"posCustomer"_s);
+    ASSERT_TRUE(customer);
+    customer->setFocus();
+    QTest::keyClick(customer, Qt::Key_Down);
+    ASSERT_TRUE(test::spinUntil([&] { return customer->view()->isVisible(); }, 3000));
+    QTest::keyClick(customer->view(), Qt::Key_Down);
+    QTest::keyClick(customer->view(), Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return !pos->ticketText(u"customerId"_s).isEmpty(); }, 3000));
+    const QString customerId = pos->ticketText(u"customerId"_s);
+    posShot(window, u"pos_customer"_s);
+
+    // 6. Saved as cash: the sale is in the books and the ticket is fresh.
+    const qsizetype salesBefore = acc::AccountingDB::instance().getSales(pid).size();
+    auto *save = screen->findChild<QAbstractButton *>(u"posSave"_s);
+    ASSERT_TRUE(save);
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return pos->cartSize() == 0; }, kPosLimitMs));
+    const js::List sales = acc::AccountingDB::instance().getSales(pid);
+    ASSERT_EQ(sales.size(), salesBefore + 1);
+    const js::Record sale = sales.at(0).toMap();
+    EXPECT_EQ(js::escStr(sale.value("customerId"_L1)), customerId);
+    EXPECT_EQ(js::escStr(sale.value("paymentMethod"_L1)), u"نقدي"_s);
+    EXPECT_TRUE(toastShown(window, u"تم حفظ الفاتورة #"_s + js::escStr(sale.value("invoiceNo"_L1))));
+    EXPECT_TRUE(pos->ticketText(u"customerId"_s).isEmpty());
+    EXPECT_TRUE(search->hasFocus());
+    posShot(window, u"pos_saved"_s);
+
+    // 7. Credit without a customer is refused with its message.
+    QTest::keyClicks(search, js::escStr(scanned.value("barcode"_L1)));
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_EQ(pos->cartSize(), 1);
+    auto *credit = screen->findChild<QRadioButton *>(u"pay_credit"_s);
+    ASSERT_TRUE(credit);
+    QTest::mouseClick(credit, Qt::LeftButton, {}, QPoint(px(8), credit->height() / 2));
+    ASSERT_EQ(pos->ticketText(u"payMethod"_s), u"credit"_s);
+    EXPECT_EQ(screen->findChild<QLabel *>(u"posDue"_s)->text(), u"0.00"_s);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(toastShown(window, u"البيع الآجل يتطلب اختيار عميل مسجَّل — لا يمكن تسجيل دين على \"عميل نقدي\". اختر العميل أولاً"_s));
+    EXPECT_EQ(acc::AccountingDB::instance().getSales(pid).size(), salesBefore + 1);
+    EXPECT_EQ(pos->cartSize(), 1);
+    posShot(window, u"pos_credit_refused"_s);
+
+    // 8. A second ticket opened and closed again.
+    auto *create = screen->findChild<QAbstractButton *>(u"newTicket"_s);
+    ASSERT_TRUE(create);
+    QTest::mouseClick(create, Qt::LeftButton);
+    ASSERT_EQ(pos->tickets().size(), 2);
+    EXPECT_EQ(pos->activeTicket(), 1);
+    EXPECT_EQ(pos->cartSize(), 0);
+    KvIconBtn *close = nullptr;
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return (close = screen->findChild<KvIconBtn *>(u"ticketClose_1"_s)) && close->isVisible(); }, 3000));
+    posShot(window, u"pos_two_tickets"_s);
+    posTextsFit(screen);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return pos->tickets().size() == 1; }, 3000));
+    EXPECT_EQ(pos->activeTicket(), 0);
+    EXPECT_EQ(pos->cartSize(), 1);
+    posShot(window, u"pos_back_to_one_ticket"_s);
+
+    // 9. The dosage tab of the remaining line, then back to the items.
+    KvMiniTab *dosageTab = nullptr;
+    for (KvMiniTab *t : screen->findChildren<KvMiniTab *>())
+        if (t->text() == u"الجرعة"_s)
+            dosageTab = t;
+    ASSERT_TRUE(dosageTab);
+    QTest::mouseClick(dosageTab, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return screen->dosagePane() && screen->dosagePane()->isVisible(); }, 3000));
+    posShot(window, u"pos_dosage"_s);
+    posTextsFit(screen);
+
+    // 10. Keyboard only: cash chosen with Space, then Tab from the item box
+    // to the save button and Enter.
+    auto *cash = screen->findChild<QRadioButton *>(u"pay_cash"_s);
+    ASSERT_TRUE(cash);
+    cash->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cash, Qt::Key_Space);
+    ASSERT_EQ(pos->ticketText(u"payMethod"_s), u"cash"_s);
+    search->setFocus(Qt::TabFocusReason);
+    int tabs = 0;
+    while (QApplication::focusWidget() != save && tabs < 80) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ++tabs;
+    }
+    ASSERT_EQ(QApplication::focusWidget(), save) << "the save button is not reached with Tab";
+    const qsizetype before = acc::AccountingDB::instance().getSales(pid).size();
+    QTest::keyClick(save, Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return pos->cartSize() == 0; }, kPosLimitMs));
+    EXPECT_EQ(acc::AccountingDB::instance().getSales(pid).size(), before + 1);
+    posShot(window, u"pos_keyboard_sale"_s);
+}
+
+} // namespace
