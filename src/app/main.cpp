@@ -11,6 +11,7 @@
 #include "ui/screens/pos/pos_routes.h"
 #include "ui/screens/auth/auth_routes.h"
 #include "ui/screens/customers/customers_routes.h"
+#include "ui/screens/purchases/purchasing_routes.h"
 #include "ui/screens/catalogue/catalogue_routes.h"
 #include "ui/screens/preparations/preparations_routes.h"
 #include "ui/screens/sales/sales_routes.h"
@@ -59,6 +60,7 @@ void connectParts()
     vamlor::acc::AccBootstrap::refreshMonographs = &refreshMonographPack;
     vamlor::ui::registerAuthRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerStartupRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerPurchasingRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerCatalogueRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerPreparationsRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerPosRoutes(vamlor::ui::Router::instance());
