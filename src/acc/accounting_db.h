@@ -629,6 +629,9 @@ public:
     double customerDebt(const Value &pharmacyId, const Value &customerId) const;
     // The pharmacy's customers (stored order) whose debt is above 0.
     List overdueCustomers(const Value &pharmacyId) const;
+    // The pharmacy's sales of the customer, stored order. Ids are compared
+    // as text: the counter keeps a customer's id as text.
+    List getCustomerSales(const Value &pharmacyId, const Value &customerId) const;
     // Receipt vouchers booked to receivables for the customer (id as text).
     List getCustomerVoucherPayments(const Value &pharmacyId, const Value &customerId) const;
     // The part of a sales return credited to receivables, read from its posted

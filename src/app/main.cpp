@@ -10,6 +10,7 @@
 #include "ui/shell/acc_shell.h"
 #include "ui/screens/pos/pos_routes.h"
 #include "ui/screens/auth/auth_routes.h"
+#include "ui/screens/customers/customers_routes.h"
 #include "ui/screens/purchases/purchasing_routes.h"
 #include "ui/screens/catalogue/catalogue_routes.h"
 #include "ui/screens/preparations/preparations_routes.h"
@@ -65,6 +66,7 @@ void connectParts()
     vamlor::ui::registerPosRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerTillRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerSalesRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerCustomersRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 
