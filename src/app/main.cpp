@@ -9,7 +9,9 @@
 #include "ui/router/router.h"
 #include "ui/shell/acc_shell.h"
 #include "ui/screens/auth/auth_routes.h"
+#include "ui/screens/expiry/expiry_routes.h"
 #include "ui/screens/startup/startup_routes.h"
+#include "ui/screens/stock/stock_routes.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -53,6 +55,8 @@ void connectParts()
     vamlor::acc::AccBootstrap::refreshMonographs = &refreshMonographPack;
     vamlor::ui::registerAuthRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerStartupRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerStockRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerExpiryRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 
