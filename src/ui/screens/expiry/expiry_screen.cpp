@@ -222,7 +222,7 @@ ExpiryScreen::ExpiryScreen(std::optional<QString> bucket, QWidget *parent)
                        expiryColumn(u"التصنيف"_s, 100), expiryColumn(u"الكمية"_s, 60, true),
                        expiryColumn(u"تاريخ الانتهاء"_s, 100, true), expiryColumn(u"المتبقّي"_s, 110, true),
                        expiryColumn(u"قيمة معرّضة"_s, 90, true), expiryColumn(u"الحالة"_s, 90),
-                       expiryColumn(u"إجراءات"_s, 190)});
+                       expiryColumn(u"إجراءات"_s, 210)});
     grid_->setEmptyText(u"لا توجد أصناف مطابقة في هذه النافذة الزمنية"_s);
     grid_->setEmptyColor(QColor(0x99, 0x99, 0x99));
     all_ = new KvCheckbox;
@@ -329,6 +329,7 @@ void ExpiryScreen::refreshRows()
                 b->setSmall(true);
                 b->setTooltipText(tip);
                 b->setObjectName(u"row_"_s + label);
+                b->setMinimumWidth(b->sizeHint().width());
                 h->addWidget(b);
             };
             add(u"🗑"_s, KvBtnColor::red, u"إتلاف الكمية المنتهية وترحيل قيد الخسارة"_s,

@@ -174,7 +174,7 @@ StockCountScreen::StockCountScreen(std::optional<QString> id, QWidget *parent) :
     lines_->setHeightMode(KvGrid::HeightMode::Unbounded);
     lines_->setColumns({countColumn(u"الباركود"_s, std::nullopt), countColumn(u"الصنف"_s, std::nullopt),
                         countColumn(u"العدد"_s, 80, true), countColumn(u"الصلاحية"_s, 120),
-                        countColumn(QString(), 40)});
+                        countColumn(QString(), 52)});
     lines_->setEmptyText(u"لم تُضَف أصناف بعد — ابدأ بمسح الباركود"_s);
     scv->addWidget(lines_);
     auto *footer = new QHBoxLayout;

@@ -177,6 +177,8 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
         auto *button = new KvButton(columns.at(i + 1).label);
         button->setColor(KvBtnColor::ghost);
         button->setSmall(true);
+        button->setHPadding(2);
+        button->setFontSize(12);
         button->setTooltipText(models::StockListModel::sortTooltip(key));
         button->setOnPressed([this, key] {
             model_.tapSort(key);
@@ -268,9 +270,10 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
             del->setColor(KvBtnColor::red);
             del->setSmall(true);
             del->setTooltipText(u"حذف"_s);
-            h->addWidget(first);
-            h->addWidget(shelf);
-            h->addWidget(del);
+            for (KvButton *b : {first, shelf, del}) {
+                b->setMinimumWidth(std::max(b->minimumWidth(), b->sizeHint().width()));
+                h->addWidget(b);
+            }
             h->addStretch();
             return w;
         });
