@@ -8,6 +8,9 @@
 #include "models/stock/stock_value.h"
 #include "core/js/json.h"
 
+#include <QPromise>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <vector>
 
@@ -366,6 +369,25 @@ QString StockListModel::csvFileName(qint64 nowMs)
 QString StockListModel::exportText() const
 {
     return csvText(AccountingDB::instance().getStock(pid_));
+}
+
+QFuture<QByteArray> StockListModel::fileBytesOffThread(std::function<QString()> text)
+{
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    QFuture<QByteArray> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, text] {
+        promise->addResult(format::csv::fileBytes(text()));
+        promise->finish();
+    });
+    return future;
+}
+
+QFuture<QByteArray> StockListModel::exportBytesOffThread() const
+{
+    // The copy is the stock of this moment; the worker reads only it.
+    const js::List records = AccountingDB::instance().getStock(pid_);
+    return fileBytesOffThread([records] { return csvText(records); });
 }
 
 } // namespace vamlor::models

@@ -4,12 +4,14 @@
 #include "core/js/value.h"
 #include "models/kit/list_page.h"
 
+#include <QFuture>
 #include <QList>
 #include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vamlor::models {
@@ -101,6 +103,11 @@ public:
     static QString csvFileName(qint64 nowMs);
     // The whole stock of the pharmacy, idle items included.
     QString exportText() const;
+    // The file's bytes of the whole stock, built on a worker thread from the
+    // stock as it is now: a large stock does not hold up the page.
+    QFuture<QByteArray> exportBytesOffThread() const;
+    // The bytes of a text built on a worker thread.
+    static QFuture<QByteArray> fileBytesOffThread(std::function<QString()> text);
 
 private:
     js::Value pid_;

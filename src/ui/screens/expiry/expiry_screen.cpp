@@ -6,6 +6,7 @@
 #include "core/format/money.h"
 #include "core/js/js_values.h"
 #include "models/access/current_session.h"
+#include "models/stock/stock_list_model.h"
 #include "models/stock/stock_value.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
@@ -28,6 +29,7 @@
 #include "ui/screens/stock/stock_dialogs.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QCoro/QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -361,7 +363,14 @@ QCoro::Task<> ExpiryScreen::exportCsv()
         kvToast(this, text.msg(), ToastKind::error);
         co_return;
     }
-    co_await saveExport(this, model_.csvFileName(), format::csv::fileBytes(text.value()), model_.exportedToast());
+    QPointer<ExpiryScreen> self(this);
+    const QString name = model_.csvFileName();
+    const QString toast = model_.exportedToast();
+    const QString csv = text.value();
+    const QByteArray bytes = co_await models::StockListModel::fileBytesOffThread([csv] { return csv; });
+    if (!self)
+        co_return;
+    co_await saveExport(this, name, bytes, toast);
 }
 
 QCoro::Task<> ExpiryScreen::print()

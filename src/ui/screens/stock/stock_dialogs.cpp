@@ -21,6 +21,7 @@
 #include "ui/kit/kv_toast.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -302,7 +303,7 @@ QCoro::Task<bool> saveExport(QWidget *context, QString fileName, QByteArray byte
 QCoro::Task<> exportStockCsv(QWidget *context, js::Value pharmacyId)
 {
     const models::StockListModel model(pharmacyId);
-    const QByteArray bytes = format::csv::fileBytes(model.exportText());
+    const QByteArray bytes = co_await model.exportBytesOffThread();
     const QString name = models::StockListModel::csvFileName(AccountingDB::nowMs());
     co_await saveExport(context, name, bytes, u"تم تصدير المخزون"_s);
 }
