@@ -10,9 +10,15 @@
 // ExpiryRows: the expiry page's rows under "all" (dated items up to 180 days,
 //   stable sort by days).
 // ItemLedgerBusy: the ledger of an item named in a tenth of the sale lines.
-// StockCsv: the CSV text and bytes of the whole stock.
+// StockCsv: the CSV text and bytes of the whole stock (built on a worker
+//   thread by the pages).
+// ActivityScan / ActivityLookupsAfterWrite: which items are active, from
+//   every document line (the store's list) and through the kept lookups after
+//   a write (the set the pages use; between writes it is kept).
+// StatusAll: the status badge of every item.
 
 #include "acc/accounting_db.h"
+#include "acc/stock_search.h"
 #include "core/format/csv_writer.h"
 #include "models/expiry/expiry_model.h"
 #include "models/stock/stock_list_model.h"
@@ -48,7 +54,7 @@ void fillBooks(int items, int lines)
         js::Record r;
         r.insert(QStringLiteral("id"), QStringLiteral("st%1").arg(i));
         r.insert(QStringLiteral("pharmacyId"), QStringLiteral("p1"));
-        r.insert(QStringLiteral("name"), QString::fromUtf8(bases[rng() % 8]) + QStringLiteral(" %1").arg(rng() % 2000));
+        r.insert(QStringLiteral("name"), QString(QString::fromUtf8(bases[rng() % 8]) + QStringLiteral(" %1").arg(rng() % 2000)));
         r.insert(QStringLiteral("barcode"), QString::number(6290000000000LL + qint64(rng() % 9999999999LL)));
         r.insert(QStringLiteral("category"), i % 3 ? QStringLiteral("أدوية") : QStringLiteral("تجميل"));
         if (i % 3)
@@ -82,6 +88,10 @@ void fillBooks(int items, int lines)
         sales.append(sale);
     }
     db.accWriteAllLocal(AccountingDB::kSales(), sales);
+    // The lookups behind the activity rule are built once after start-up and
+    // then kept up to date by every write; ActivityIndexBuild measures that.
+    db.activeStockIds(QStringLiteral("p1"));
+    acc::StockSearch(db).firstMatches(QStringLiteral("p1"), QStringLiteral("x"), 1);
 }
 
 void setUp(const benchmark::State &state)
@@ -162,6 +172,43 @@ BENCHMARK(ItemLedgerBusy)->Apply(sizes);
 BENCHMARK(StockCsv)->Apply(sizes);
 
 } // namespace
+
+namespace {
+// The activity of every item, recomputed from every document line (the
+// store's list) against the kept lookups (the set the pages use).
+void ActivityScan(benchmark::State &state)
+{
+    setUp(state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vamlor::acc::AccountingDB::instance().stockActivityIds(QStringLiteral("p1")));
+}
+// After any write of the books (a sale at the counter), the first load
+// computes the set again.
+void ActivityLookupsAfterWrite(benchmark::State &state)
+{
+    setUp(state);
+    auto &db = vamlor::acc::AccountingDB::instance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.accWriteAllLocal(vamlor::acc::AccountingDB::kBranches(), {});
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(db.activeStockIds(QStringLiteral("p1")));
+    }
+}
+// The status badge of every item.
+void StatusAll(benchmark::State &state)
+{
+    setUp(state);
+    const auto stock = vamlor::acc::AccountingDB::instance().getStock(QStringLiteral("p1"));
+    const qint64 now = vamlor::acc::AccountingDB::nowMs();
+    for (auto _ : state)
+        for (const auto &v : stock)
+            benchmark::DoNotOptimize(vamlor::models::StockListModel::statusOf(v.toMap(), now));
+}
+BENCHMARK(ActivityScan)->Apply(sizes);
+BENCHMARK(ActivityLookupsAfterWrite)->Apply(sizes);
+BENCHMARK(StatusAll)->Apply(sizes);
+}
 
 int main(int argc, char **argv)
 {

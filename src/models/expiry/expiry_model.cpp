@@ -6,6 +6,7 @@
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "models/stock/stock_days.h"
 #include "models/stock/stock_value.h"
 
 #include <QUrl>
@@ -58,7 +59,7 @@ ExpiryModel::ExpiryModel(js::Value pharmacyId, const std::optional<QString> &b)
 QList<ExpiryModel::Row> ExpiryModel::computeRows() const
 {
     const QString q = js::jsTrim(search).toLower();
-    const qint64 nowMs = AccountingDB::nowMs();
+    const StockDays calendar(AccountingDB::nowMs());
     const bool ranged = !from.isEmpty() || !to.isEmpty();
     QList<Row> rows;
     for (const js::Value &v : AccountingDB::instance().getStock(pid_)) {
@@ -66,16 +67,17 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
         const js::Value expiry = item.value("expiryDate"_L1);
         if (!StockValue::truthy(expiry))
             continue;
+        const std::optional<qint64> days = calendar.until(expiry);
         if (ranged) {
             const js::Value f = from.isEmpty() ? js::Value(nullptr) : js::Value(from);
             const js::Value t = to.isEmpty() ? js::Value(nullptr) : js::Value(to);
             if (!js::dateInRange(expiry, f, t))
                 continue;
         } else if (bucket == u"all") {
-            if (AccountingDB::daysToExpiry(expiry).value_or(1000000000) > 180)
+            if (days.value_or(1000000000) > 180)
                 continue;
         }
-        const std::optional<js::Record> window = AccountingDB::expiryBucketOf(expiry);
+        const std::optional<js::Record> window = StockDays::windowOf(days);
         if (bucket != u"all" && !(window && window->value("key"_L1) == js::Value(bucket)))
             continue;
         if (!category.isEmpty() && !(item.value("category"_L1) == js::Value(category)))
@@ -84,7 +86,7 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
             continue;
         if (inStockOnly && !(js::nb(item.value("qty"_L1)) > 0 || js::nb(item.value("looseQty"_L1)) > 0))
             continue;
-        rows.append({item, AccountingDB::calendarDaysUntil(expiry, nowMs), AccountingDB::expiryRiskValue(item),
+        rows.append({item, days, AccountingDB::expiryRiskValue(item),
                      window});
     }
     js::List order;
@@ -165,24 +167,24 @@ void ExpiryModel::resetFilters()
 
 QList<ExpiryModel::Tile> ExpiryModel::tiles() const
 {
-    QList<js::Record> dated;
+    const StockDays calendar(AccountingDB::nowMs());
+    QList<QPair<js::Record, std::optional<qint64>>> dated;
     for (const js::Value &v : AccountingDB::instance().getStock(pid_))
         if (StockValue::truthy(v.toMap().value("expiryDate"_L1)))
-            dated.append(v.toMap());
+            dated.append({v.toMap(), calendar.until(v.toMap().value("expiryDate"_L1))});
     QList<Tile> out;
     for (const js::Value &bv : AccountingDB::expiryBuckets()) {
         const js::Record b = bv.toMap();
         qint64 n = 0;
-        for (const js::Record &item : dated) {
-            const auto w = AccountingDB::expiryBucketOf(item.value("expiryDate"_L1));
+        for (const auto &[item, days] : dated) {
+            const auto w = StockDays::windowOf(days);
             n += w && w->value("key"_L1) == b.value("key"_L1) ? 1 : 0;
         }
         out.append({js::escStr(b.value("emoji"_L1)), QString::number(n), js::escStr(b.value("label"_L1)),
                     icoColor(js::escStr(b.value("ico"_L1)))});
     }
     double risk = 0;
-    for (const js::Record &item : dated) {
-        const auto days = AccountingDB::daysToExpiry(item.value("expiryDate"_L1));
+    for (const auto &[item, days] : dated) {
         if (days && *days <= 180)
             risk += AccountingDB::expiryRiskValue(item);
     }

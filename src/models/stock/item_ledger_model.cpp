@@ -22,8 +22,7 @@ void ItemLedgerModel::search()
     chosen_.reset();
     const QString q = js::jsTrim(fieldText).toLower();
     AccountingDB &db = AccountingDB::instance();
-    const QStringList ids = db.stockActivityIds(pid_);
-    active_ = QSet<QString>(ids.cbegin(), ids.cend());
+    active_ = db.activeStockIds(pid_);
     js::List first;
     js::List rest;
     for (const js::Value &v : db.getStock(pid_)) {

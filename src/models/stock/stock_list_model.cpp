@@ -12,6 +12,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace vamlor::models {
@@ -46,7 +47,7 @@ struct SortValue
     QString text;
 };
 
-SortValue sortValueOf(const js::Record &item, const QString &key, qint64 nowMs)
+SortValue sortValueOf(const js::Record &item, const QString &key, const StockDays &calendar)
 {
     SortValue v;
     if (key == u"الباركود")
@@ -74,7 +75,7 @@ SortValue sortValueOf(const js::Record &item, const QString &key, qint64 nowMs)
     else if (key == u"تاريخ الانتهاء")
         v.text = fieldText(item, "expiryDate"_L1);
     else if (key == u"الحالة")
-        v.number = statusRank(StockListModel::statusOf(item, nowMs).key);
+        v.number = statusRank(StockListModel::statusOf(item, calendar).key);
     return v;
 }
 
@@ -115,10 +116,15 @@ StockListModel::StockListModel(js::Value pharmacyId) : pid_(std::move(pharmacyId
 
 StockStatus StockListModel::statusOf(const js::Record &item, qint64 nowMs)
 {
+    return statusOf(item, StockDays(nowMs));
+}
+
+StockStatus StockListModel::statusOf(const js::Record &item, const StockDays &calendar)
+{
     const js::Value expiry = item.value("expiryDate"_L1);
     std::optional<qint64> days;
     if (StockValue::truthy(expiry))
-        days = AccountingDB::calendarDaysUntil(expiry, nowMs);
+        days = calendar.until(expiry);
     const double qty = js::nb(item.value("qty"_L1));
     if (qty <= 0)
         return {u"out"_s, u"red"_s, u"نفد"_s};
@@ -191,13 +197,14 @@ QString StockListModel::sortTooltip(const QString &key)
 
 int StockListModel::compare(const js::Record &a, const js::Record &b, const QString &key, int dir, qint64 nowMs)
 {
-    return compareValues(sortValueOf(a, key, nowMs), sortValueOf(b, key, nowMs), isNumericColumn(key), dir);
+    const StockDays calendar(nowMs);
+    return compareValues(sortValueOf(a, key, calendar), sortValueOf(b, key, calendar), isNumericColumn(key), dir);
 }
 
 ListPage StockListModel::fetchPage(const js::Record &params)
 {
     AccountingDB &db = AccountingDB::instance();
-    const qint64 nowMs = AccountingDB::nowMs();
+    const StockDays calendar(AccountingDB::nowMs());
     auto param = [&params](const char *key) {
         const js::Value v = params.value(QLatin1StringView(key));
         return StockValue::truthy(v) ? js::jsStr(v) : QString();
@@ -206,8 +213,7 @@ ListPage StockListModel::fetchPage(const js::Record &params)
     const QString cat = param("cat");
     const QString status = param("status");
 
-    const QStringList activeIds = db.stockActivityIds(pid_);
-    const QSet<QString> active(activeIds.cbegin(), activeIds.cend());
+    const QSet<QString> active = db.activeStockIds(pid_);
     const bool idle = status == u"idle";
     const bool byStatus = !status.isEmpty() && !idle;
 
@@ -217,24 +223,25 @@ ListPage StockListModel::fetchPage(const js::Record &params)
         SortValue sortValue;
     };
     std::vector<Kept> kept;
-    const js::List stock = db.getStock(pid_);
+    // A search starts from the items the shared search finds (through its
+    // lookups, in store order) rather than from the whole stock.
+    const js::List stock = q.isEmpty() ? db.getStock(pid_)
+                                       : acc::StockSearch(db).firstMatches(pid_, q, std::numeric_limits<int>::max());
     kept.reserve(size_t(stock.size()));
     for (const js::Value &v : stock) {
         const js::Record item = v.toMap();
         if (active.contains(idOf(item)) == idle)
             continue;
-        if (!q.isEmpty() && !acc::stockMatchesQuery(item, q))
-            continue;
         if (!cat.isEmpty() && !(item.value("category"_L1) == js::Value(cat)))
             continue;
-        if (byStatus && statusOf(item, nowMs).key != status)
+        if (byStatus && statusOf(item, calendar).key != status)
             continue;
         kept.push_back({item, {}});
     }
     if (sortKey_) {
         const bool numeric = isNumericColumn(*sortKey_);
         for (Kept &k : kept)
-            k.sortValue = sortValueOf(k.item, *sortKey_, nowMs);
+            k.sortValue = sortValueOf(k.item, *sortKey_, calendar);
         const int dir = sortDir_;
         // Equal values keep store order.
         std::stable_sort(kept.begin(), kept.end(), [numeric, dir](const Kept &a, const Kept &b) {
@@ -255,8 +262,7 @@ ListPage StockListModel::fetchPage(const js::Record &params)
 StockListModel::Figures StockListModel::figures() const
 {
     AccountingDB &db = AccountingDB::instance();
-    const QStringList activeIds = db.stockActivityIds(pid_);
-    const QSet<QString> active(activeIds.cbegin(), activeIds.cend());
+    const QSet<QString> active = db.activeStockIds(pid_);
     QSet<QString> low;
     for (const js::Value &v : db.lowStockItems(pid_))
         low.insert(idOf(v.toMap()));

@@ -3,6 +3,7 @@
 #include "acc/op_result.h"
 #include "core/js/value.h"
 #include "models/kit/list_page.h"
+#include "models/stock/stock_days.h"
 
 #include <QFuture>
 #include <QList>
@@ -40,6 +41,7 @@ public:
     // Status of an item at the local day of nowMs; first match wins: out of
     // stock, expired, expiring within 60 days, above its reorder level, low.
     static StockStatus statusOf(const js::Record &item, qint64 nowMs);
+    static StockStatus statusOf(const js::Record &item, const StockDays &days);
     // (value, label) of the status select, "" (all) first, "idle" last.
     static const QList<QPair<QString, QString>> &statusFilters();
     // The status filter a route's `filter` asks for; "" for no or an unknown one.

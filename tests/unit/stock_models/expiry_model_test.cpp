@@ -2,6 +2,7 @@
 
 #include "models/expiry/expiry_model.h"
 #include "models/expiry/write_off_model.h"
+#include "models/stock/stock_days.h"
 
 using namespace vamlor;
 using namespace vamlor::test::stockmodels;
@@ -49,6 +50,11 @@ TEST_P(ExpiryWindows, CalendarDaysAndWindow)
     const auto window = AccountingDB::expiryBucketOf(date);
     EXPECT_EQ(window ? js::jsStr(window->value(u"key"_s)) : QString(), QString::fromLatin1(c.window));
     EXPECT_EQ(ExpiryModel::daysCell(days).text, QString::fromUtf8(c.cell));
+    // The pages' own quick count agrees with the store's.
+    const models::StockDays calendar(AccountingDB::nowMs());
+    EXPECT_EQ(calendar.until(date), days);
+    const auto quick = models::StockDays::windowOf(calendar.until(date));
+    EXPECT_EQ(quick ? js::jsStr(quick->value(u"key"_s)) : QString(), QString::fromLatin1(c.window));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ExpiryWindows, ::testing::ValuesIn(kWindowCases), vamlor::test::CaseName());
