@@ -24,6 +24,7 @@
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_native_select.h"
+#include "ui/kit/kv_toast.h"
 #include "ui/router/router.h"
 #include "ui/screens/auth/auth_routes.h"
 #include "ui/screens/auth/login_button.h"
@@ -431,6 +432,29 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(csv.contains(u"\""_s + barcode + u"\",\""_s + name + u"\""_s)) << csv.left(400).toStdString();
     shoot(window, u"list_after_export"_s);
+
+    // A Downloads folder that cannot be written: the page says so and names
+    // the file, rather than staying silent.
+    QTemporaryDir blocked;
+    ASSERT_TRUE(blocked.isValid());
+    const QString notAFolder = QDir(blocked.path()).filePath(u"file"_s);
+    {
+        QFile f(notAFolder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    files::setDownloadFolderOverride(notAFolder);
+    clickAndWait(stock->actionButton(u"📤 تصدير Excel"_s));
+    QString failure;
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            for (KvToast *toast : window->findChildren<KvToast *>())
+                if (toast->message().startsWith(u"تعذّر حفظ الملف"_s))
+                    failure = toast->message();
+            return !failure.isEmpty();
+        },
+        kLimitMs));
+    EXPECT_TRUE(failure.contains(u"stock-"_s) && failure.contains(u".csv"_s)) << failure.toStdString();
+    shoot(window, u"export_failed"_s);
 }
 
 } // namespace

@@ -92,7 +92,7 @@ ItemLedgerScreen::ItemLedgerScreen(std::optional<QString> item, QWidget *parent)
     to_ = new KvDateInput(pick);
     to_->setWidth(140);
     row->addWidget(to_);
-    showButton_ = new KvButton(u"عرض"_s, [this] { show(); }, pick);
+    showButton_ = new KvButton(u"عرض"_s, [this] { showLedger(); }, pick);
     showButton_->setColor(KvBtnColor::blue);
     row->addWidget(showButton_);
     pv->addLayout(row);
@@ -108,20 +108,20 @@ ItemLedgerScreen::ItemLedgerScreen(std::optional<QString> item, QWidget *parent)
         if (!anchor_->isHidden() && !model_.suggestions().isEmpty() && anchor_->findChild<KvSuggestItem *>())
             choose(model_.suggestions().first().toMap());
         else
-            show();
+            showLedger();
     });
     connect(anchor_, &KvSuggestAnchor::dismissed, this, [this] { anchor_->clearItems(); });
     connect(from_, &KvDateInput::changed, this, [this](const QString &d) {
         model_.from = d;
         if (model_.chosen())
-            show();
+            showLedger();
         else
             refresh();
     });
     connect(to_, &KvDateInput::changed, this, [this](const QString &d) {
         model_.to = d;
         if (model_.chosen())
-            show();
+            showLedger();
         else
             refresh();
     });
@@ -175,7 +175,7 @@ ItemLedgerScreen::ItemLedgerScreen(std::optional<QString> item, QWidget *parent)
     workspace->setBody(body);
     refresh();
     if (item)
-        QTimer::singleShot(0, this, [this] { show(); });
+        QTimer::singleShot(0, this, [this] { showLedger(); });
 }
 
 void ItemLedgerScreen::search()
@@ -212,7 +212,7 @@ void ItemLedgerScreen::choose(const js::Record &item)
     refresh();
 }
 
-void ItemLedgerScreen::show()
+void ItemLedgerScreen::showLedger()
 {
     model_.fieldText = field_->text();
     const auto done = model_.show();

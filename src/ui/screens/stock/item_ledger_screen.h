@@ -32,7 +32,7 @@ public:
     KvInput *itemField() const { return field_; }
     KvGrid *grid() const { return grid_; }
     KvButton *showButton() const { return showButton_; }
-    void show();
+    void showLedger();
 
 private:
     void search();
