@@ -25,6 +25,9 @@
 #include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_native_select.h"
 #include "ui/kit/kv_toast.h"
+#include "ui/print/print_job.h"
+#include "ui/print/print_layout.h"
+#include "ui/print/print_sink.h"
 #include "ui/router/router.h"
 #include "ui/screens/auth/auth_routes.h"
 #include "ui/screens/auth/login_button.h"
@@ -45,6 +48,7 @@
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QPainter>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -223,6 +227,18 @@ void typeInto(QLineEdit *field, const QString &text)
     QApplication::sendEvent(field, &event);
 }
 
+// Keeps the printed jobs instead of opening the print dialog.
+class StockPrintRecorder final : public PrintSink
+{
+public:
+    QCoro::Task<> print(PrintJob job) override
+    {
+        jobs.append(std::move(job));
+        co_return;
+    }
+    QList<PrintJob> jobs;
+};
+
 class StockWindow : public ::testing::Test
 {
 protected:
@@ -389,6 +405,29 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     ASSERT_TRUE(test::spinUntil([&] { return expiry->grid()->rowCount() >= 1; }, kLimitMs));
     shoot(window, u"expiry"_s);
     expectStockTextsFit(expiry);
+    // The list on A4 landscape.
+    {
+        StockPrintRecorder recorder;
+        PrintSink::setInstance(&recorder);
+        clickAndWait(expiry->button(u"🖨 طباعة"_s));
+        ASSERT_TRUE(test::spinUntil([&] { return !recorder.jobs.isEmpty(); }, kLimitMs));
+        PrintSink::setInstance(nullptr);
+        const PrintJob &job = recorder.jobs.first();
+        EXPECT_EQ(job.title, u"⏳ الأصناف قريبة/منتهية الصلاحية"_s);
+        EXPECT_TRUE(job.pdf.startsWith("%PDF-"));
+        ASSERT_TRUE(job.pages);
+        EXPECT_NEAR(job.pages->pageSize().width(), 841.89, 0.5);
+        EXPECT_NEAR(job.pages->pageSize().height(), 595.28, 0.5);
+        // The first page as a picture, to look at.
+        QImage page(QSize(842, 595) * 2, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            painter.scale(2, 2);
+            job.pages->paintPage(painter, 0);
+        }
+        EXPECT_TRUE(page.save(QCoreApplication::applicationDirPath() + u"/screenshots/xvfb/stock_expiry_print.png"_s));
+    }
     QWidget *writeOff = nullptr;
     ASSERT_TRUE(test::spinUntil(
         [&] {
