@@ -7,6 +7,7 @@
 //   natural order and the first 20 rows (goal at 20,000 items: <= 50 ms).
 // ListSortByShelf: the same with a text sort where a third of the items have
 //   no shelf and no filter at all.
+// ListNextPage: page 2 of the shelf sort while the books stay the same.
 // ExpiryRows: the expiry page's rows under "all" (dated items up to 180 days,
 //   stable sort by days).
 // ItemLedgerBusy: the ledger of an item named in a tenth of the sale lines.
@@ -115,8 +116,14 @@ void ListFirstPage(benchmark::State &state)
     setUp(state);
     models::StockListModel model(QStringLiteral("p1"));
     model.tapSort(QStringLiteral("اسم الصنف"));
-    for (auto _ : state)
+    auto &db = AccountingDB::instance();
+    for (auto _ : state) {
+        // After a write (a sale at the counter): nothing of the last load is kept.
+        state.PauseTiming();
+        db.accWriteAllLocal(AccountingDB::kBranches(), {});
+        state.ResumeTiming();
         benchmark::DoNotOptimize(model.fetchPage(pageParams("كريم", "ok")));
+    }
     state.counters["kept"] = double(model.resultCount());
 }
 
@@ -125,9 +132,27 @@ void ListSortByShelf(benchmark::State &state)
     setUp(state);
     models::StockListModel model(QStringLiteral("p1"));
     model.tapSort(QStringLiteral("الرف"));
-    for (auto _ : state)
+    auto &db = AccountingDB::instance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.accWriteAllLocal(AccountingDB::kBranches(), {});
+        state.ResumeTiming();
         benchmark::DoNotOptimize(model.fetchPage(pageParams("", "")));
+    }
     state.counters["kept"] = double(model.resultCount());
+}
+
+// The next page of the same result while the books stay the same.
+void ListNextPage(benchmark::State &state)
+{
+    setUp(state);
+    models::StockListModel model(QStringLiteral("p1"));
+    model.tapSort(QStringLiteral("الرف"));
+    js::Record params = pageParams("", "");
+    model.fetchPage(params);
+    params.insert(QStringLiteral("page"), 2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(model.fetchPage(params));
 }
 
 void ExpiryRows(benchmark::State &state)
@@ -167,6 +192,7 @@ void sizes(benchmark::internal::Benchmark *b)
 
 BENCHMARK(ListFirstPage)->Apply(sizes);
 BENCHMARK(ListSortByShelf)->Apply(sizes);
+BENCHMARK(ListNextPage)->Apply(sizes);
 BENCHMARK(ExpiryRows)->Apply(sizes);
 BENCHMARK(ItemLedgerBusy)->Apply(sizes);
 BENCHMARK(StockCsv)->Apply(sizes);

@@ -527,6 +527,11 @@ public:
     // lookups kept with the documents and the movement log: its cost follows
     // the number of items, not the number of document lines.
     QSet<QString> activeStockIds(const Value &pharmacyId) const;
+    // The same rule for one of the pharmacy's items (a few lookups).
+    bool isStockActive(const Value &pharmacyId, const Record &item) const;
+    // The kept answer of activeStockIds while the books have not changed
+    // since, none otherwise.
+    std::optional<QSet<QString>> keptActiveStockIds(const Value &pharmacyId) const;
     // Rises with every write of the books, a put-back after a failed
     // operation and a load included: what is computed from the books stays
     // valid while it is unchanged.

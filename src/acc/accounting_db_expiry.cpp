@@ -310,45 +310,54 @@ bool defineActivityIndexes()
 
 } // namespace
 
-QSet<QString> AccountingDB::activeStockIds(const Value &pharmacyId) const
+bool AccountingDB::isStockActive(const Value &pharmacyId, const Record &item) const
 {
     static const bool defined = defineActivityIndexes();
     (void)defined;
     const QString pid = activityPid(pharmacyId);
-    // Pages ask at every load; the answer holds until the books change.
-    if (activityCache_ && activityCache_->generation == booksGeneration_ && activityCache_->pharmacy == pid)
-        return activityCache_->ids;
     auto named = [&](const QString &key, bool withMovements) {
         for (const QString &collection : documentKeys())
             if (accLookupCount(collection, activityIndex(), key) > 0)
                 return true;
         return withMovements && accLookupCount(kMovements(), activityIndex(), key) > 0;
     };
+    const QString id = js::jsStr(item.value("id"_L1));
+    if (js::pf(item.value("qty"_L1)) != 0 || js::pf(item.value("looseQty"_L1)) != 0
+        || named(pid + u"i"_s + id, true))
+        return true;
+    if (named(pid + u"n"_s + stock::nameKey(js::escStr(item.value("name"_L1))), false))
+        return true;
+    QList<Value> codes{item.value("barcode"_L1)};
+    const Value more = item.value("barcodes"_L1);
+    if (more.isArray())
+        for (const Value &b : more.toArray())
+            codes.append(b);
+    for (const Value &c : codes)
+        if (records::given(c) && named(pid + u"b"_s + js::jsStr(c), false))
+            return true;
+    return false;
+}
+
+std::optional<QSet<QString>> AccountingDB::keptActiveStockIds(const Value &pharmacyId) const
+{
+    if (activityCache_ && activityCache_->generation == booksGeneration_
+        && activityCache_->pharmacy == activityPid(pharmacyId))
+        return activityCache_->ids;
+    return std::nullopt;
+}
+
+QSet<QString> AccountingDB::activeStockIds(const Value &pharmacyId) const
+{
+    // Pages ask at every load; the answer holds until the books change.
+    if (std::optional<QSet<QString>> kept = keptActiveStockIds(pharmacyId))
+        return *kept;
     QSet<QString> out;
     for (const Value &v : getStock(pharmacyId)) {
         const Record item = v.toMap();
-        const QString id = js::jsStr(item.value("id"_L1));
-        if (js::pf(item.value("qty"_L1)) != 0 || js::pf(item.value("looseQty"_L1)) != 0
-            || named(pid + u"i"_s + id, true)) {
-            out.insert(id);
-            continue;
-        }
-        if (named(pid + u"n"_s + stock::nameKey(js::escStr(item.value("name"_L1))), false)) {
-            out.insert(id);
-            continue;
-        }
-        QList<Value> codes{item.value("barcode"_L1)};
-        const Value more = item.value("barcodes"_L1);
-        if (more.isArray())
-            for (const Value &b : more.toArray())
-                codes.append(b);
-        for (const Value &c : codes)
-            if (records::given(c) && named(pid + u"b"_s + js::jsStr(c), false)) {
-                out.insert(id);
-                break;
-            }
+        if (isStockActive(pharmacyId, item))
+            out.insert(js::jsStr(item.value("id"_L1)));
     }
-    activityCache_ = ActivityCache{booksGeneration_, pid, out};
+    activityCache_ = ActivityCache{booksGeneration_, activityPid(pharmacyId), out};
     return out;
 }
 

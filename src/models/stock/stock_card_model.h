@@ -112,7 +112,6 @@ private:
     js::Record stored_;
     Opening opening_ = Opening::Card;
     int seq_[4] = {0, 0, 0, 0};
-    bool saving_ = false;
     mutable std::optional<js::List> stockForLists_;
 };
 

@@ -8,6 +8,7 @@
 #include "models/stock/stock_value.h"
 #include "core/js/json.h"
 
+#include <QDateTime>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -212,8 +213,23 @@ ListPage StockListModel::fetchPage(const js::Record &params)
     const QString q = param("q");
     const QString cat = param("cat");
     const QString status = param("status");
+    const qint64 day = QDateTime::fromMSecsSinceEpoch(AccountingDB::nowMs()).date().toJulianDay();
+    if (last_ && last_->generation == db.booksGeneration() && last_->day == day && last_->q == q && last_->cat == cat
+        && last_->status == status && last_->sortKey == sortKey_ && last_->sortDir == sortDir_) {
+        resultCount_ = last_->records.size();
+        resultValue_ = last_->value;
+        return ListPage::local(last_->records, params);
+    }
+    const quint64 generation = db.booksGeneration();
 
-    const QSet<QString> active = db.activeStockIds(pid_);
+    // Without a search every item is looked at: the set of active items
+    // (kept by the store until the books change). With one, only the items
+    // that pass the other filters are asked about.
+    const std::optional<QSet<QString>> activeSet =
+        q.isEmpty() ? std::optional<QSet<QString>>(db.activeStockIds(pid_)) : db.keptActiveStockIds(pid_);
+    auto isActive = [&](const js::Record &item) {
+        return activeSet ? activeSet->contains(idOf(item)) : db.isStockActive(pid_, item);
+    };
     const bool idle = status == u"idle";
     const bool byStatus = !status.isEmpty() && !idle;
 
@@ -230,11 +246,11 @@ ListPage StockListModel::fetchPage(const js::Record &params)
     kept.reserve(size_t(stock.size()));
     for (const js::Value &v : stock) {
         const js::Record item = v.toMap();
-        if (active.contains(idOf(item)) == idle)
-            continue;
         if (!cat.isEmpty() && !(item.value("category"_L1) == js::Value(cat)))
             continue;
         if (byStatus && statusOf(item, calendar).key != status)
+            continue;
+        if (isActive(item) == idle)
             continue;
         kept.push_back({item, {}});
     }
@@ -256,6 +272,7 @@ ListPage StockListModel::fetchPage(const js::Record &params)
     }
     resultCount_ = records.size();
     resultValue_ = value;
+    last_ = Result{generation, day, q, cat, status, sortKey_, sortDir_, records, value};
     return ListPage::local(records, params);
 }
 

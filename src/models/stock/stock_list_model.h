@@ -117,6 +117,21 @@ private:
     int sortDir_ = 1;
     qint64 resultCount_ = 0;
     double resultValue_ = 0;
+    // The last result and what it was computed from: paging through it, or
+    // a refresh while the books stay the same, costs only the page's slice.
+    struct Result
+    {
+        quint64 generation = 0;
+        qint64 day = 0; // statuses follow the local date
+        QString q;
+        QString cat;
+        QString status;
+        std::optional<QString> sortKey;
+        int sortDir = 1;
+        js::List records;
+        double value = 0;
+    };
+    std::optional<Result> last_;
     js::List rows_;
     QSet<QString> selected_;
     bool allSelected_ = false;
