@@ -18,6 +18,7 @@
 #include "ui/kit/kv_workspace.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
@@ -111,6 +112,9 @@ ItemLedgerScreen::ItemLedgerScreen(std::optional<QString> item, QWidget *parent)
             showLedger();
     });
     connect(anchor_, &KvSuggestAnchor::dismissed, this, [this] { anchor_->clearItems(); });
+    // Focusing the field lists the items; leaving it hides the list a moment
+    // later (a click into the list does not take the focus from the field).
+    field_->installEventFilter(this);
     connect(from_, &KvDateInput::changed, this, [this](const QString &d) {
         model_.from = d;
         if (model_.chosen())
@@ -176,6 +180,17 @@ ItemLedgerScreen::ItemLedgerScreen(std::optional<QString> item, QWidget *parent)
     refresh();
     if (item)
         QTimer::singleShot(0, this, [this] { showLedger(); });
+}
+
+bool ItemLedgerScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == field_ && event->type() == QEvent::FocusIn) {
+        model_.fieldText = field_->text();
+        search();
+    } else if (watched == field_ && event->type() == QEvent::FocusOut) {
+        hide_.start();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ItemLedgerScreen::search()

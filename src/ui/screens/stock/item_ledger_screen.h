@@ -34,6 +34,9 @@ public:
     KvButton *showButton() const { return showButton_; }
     void showLedger();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void search();
     void choose(const js::Record &item);

@@ -124,6 +124,21 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
     controller_.setLoadingText(u"جارٍ التحميل..."_s);
     controller_.setErrorPrefix(u"خطأ: "_s);
     controller_.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
+    // A sale or a purchase made elsewhere while the list is open changes
+    // quantities and activity: the current page loads again, keeping the
+    // search, filters, sort and page.
+    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
+            [this](const acc::BooksChange &change) {
+                if (change.fromServer)
+                    return; // the remote revision reloads those
+                for (const QString &key : {acc::AccountingDB::kStock(), acc::AccountingDB::kSales(),
+                                           acc::AccountingDB::kPurchases(), acc::AccountingDB::kSalesReturns(),
+                                           acc::AccountingDB::kPurchaseReturns(), acc::AccountingDB::kMovements()})
+                    if (change.touches(key)) {
+                        render();
+                        return;
+                    }
+            });
 
     auto *listBox = new QWidget;
     auto *lv = new QVBoxLayout(listBox);
