@@ -207,6 +207,46 @@ TEST_F(StockCard, FoundDrugRecord)
     EXPECT_EQ(r.value(u"atcIngredients"_s).toArray().first().toMap().value(u"name_en"_s), Value(u"Ibuprofen"_s));
 }
 
+TEST_F(StockCard, DrugModeCopiesIntoEmptyRequestFieldsOnly)
+{
+    StockCardModel card(7, std::nullopt);
+    card.fields.insert(u"name"_s, u" Brufen 400 "_s);
+    card.fields.insert(u"manufacturer"_s, u"Abbott"_s);
+    card.request.insert(u"manufacturer"_s, u"typed before"_s);
+    card.setDrugMode(true);
+    EXPECT_EQ(card.request.value(u"name"_s), u"Brufen 400"_s);
+    EXPECT_EQ(card.request.value(u"manufacturer"_s), u"typed before"_s);
+    // Without a barcode the drug search starts from the name.
+    EXPECT_EQ(card.drugQuery, u"Brufen 400"_s);
+    card.request.insert(u"name"_s, u"changed"_s);
+    card.setDrugMode(false);
+    card.setDrugMode(true);
+    EXPECT_EQ(card.request.value(u"name"_s), u"changed"_s);
+}
+
+TEST_F(StockCard, DrugSearchListsDrugsAndTakesAnExactBarcode)
+{
+    StockCardModel card(7, std::nullopt);
+    const List answer = json(R"([{"id":1,"type":"cosmetic","name":"Cream","barcode":"500"},)"
+                             R"({"id":2,"type":"drug","name":"Brufen","barcode":"400","barcodes":["401"]},)"
+                             R"({"id":3,"type":"drug","name":"Brufen Forte"}])").toArray();
+    const auto listed = card.takeDrugResults(answer, u"Bru"_s);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->size(), 2);
+    EXPECT_FALSE(card.found);
+    EXPECT_FALSE(card.takeDrugResults(answer, u"401"_s));
+    ASSERT_TRUE(card.found);
+    EXPECT_EQ(card.found->value(u"id"_s), Value(2));
+    // A drug another item of the pharmacy is linked to is not offered again.
+    EXPECT_FALSE(card.otherItemLinkedTo(*card.found));
+    EXPECT_TRUE(card.otherItemLinkedTo(rec(R"({"id":"m1"})")));
+    ASSERT_TRUE(card.addFound());
+    const auto added = db().findStockByNameOrBarcode(7, QString(), u"400"_s);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->value(u"materialType"_s), Value(u"drug"_s));
+    EXPECT_EQ(added->value(u"unit"_s), Value(u"علبة"_s));
+}
+
 TEST_F(StockCard, IngredientsAndRequest)
 {
     StockCardModel card(7, std::nullopt);

@@ -121,6 +121,20 @@ TEST_F(StockCount, ApprovedOnceThenReadOnly)
     EXPECT_EQ(counts, 1);
 }
 
+TEST_F(StockCount, ExpiryOnlyChangeIsAppliedButNotCounted)
+{
+    StockCountModel m(7, {});
+    m.addScan(u"111"_s, u"4"_s, u"2027-06-30"_s);
+    ASSERT_TRUE(m.openReport());
+    EXPECT_FALSE(m.reportRows()[0].apply);
+    m.setApply(0, true);
+    const auto done = m.approve();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done.value().first, u"لا توجد فروقات معتمدة لتسجيلها"_s);
+    EXPECT_EQ(stockItem("a").value(u"expiryDate"_s), Value(u"2027-06-30"_s));
+    EXPECT_EQ(stockItem("a").value(u"qty"_s), Value(4));
+}
+
 TEST_F(StockCount, OnlyUnregisteredRowsApproveWithTheInfoToast)
 {
     StockCountModel m(7, {});
