@@ -11,6 +11,7 @@
 // ExpiryRows: the expiry page's rows under "all" (dated items up to 180 days,
 //   stable sort by days).
 // ItemLedgerBusy: the ledger of an item named in a tenth of the sale lines.
+// ItemLedgerQuiet: the ledger of an ordinary item in the same books.
 // StockCsv: the CSV text and bytes of the whole stock (built on a worker
 //   thread by the pages).
 // ActivityScan / ActivityLookupsAfterWrite: which items are active, from
@@ -175,6 +176,17 @@ void ItemLedgerBusy(benchmark::State &state)
     state.counters["events"] = double(events);
 }
 
+// An ordinary item's ledger in the same books (a handful of lines).
+void ItemLedgerQuiet(benchmark::State &state)
+{
+    setUp(state);
+    qsizetype events = 0;
+    for (auto _ : state)
+        events = AccountingDB::instance().itemLedger(QStringLiteral("p1"), QStringLiteral("st8"))->value(
+                     QStringLiteral("events")).toArray().size();
+    state.counters["events"] = double(events);
+}
+
 void StockCsv(benchmark::State &state)
 {
     setUp(state);
@@ -195,6 +207,7 @@ BENCHMARK(ListSortByShelf)->Apply(sizes);
 BENCHMARK(ListNextPage)->Apply(sizes);
 BENCHMARK(ExpiryRows)->Apply(sizes);
 BENCHMARK(ItemLedgerBusy)->Apply(sizes);
+BENCHMARK(ItemLedgerQuiet)->Apply(sizes);
 BENCHMARK(StockCsv)->Apply(sizes);
 
 } // namespace

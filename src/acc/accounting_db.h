@@ -532,6 +532,11 @@ public:
     // The kept answer of activeStockIds while the books have not changed
     // since, none otherwise.
     std::optional<QSet<QString>> keptActiveStockIds(const Value &pharmacyId) const;
+    // The pharmacy's documents of a document collection (sales, purchases and
+    // their returns) with a line naming the item by its id, in stored order,
+    // through the same lookups; none when a line without an id names it by
+    // name or barcode (the caller then reads the whole collection).
+    std::optional<List> documentsNamingStock(const QString &key, const Value &pharmacyId, const Record &item) const;
     // Rises with every write of the books, a put-back after a failed
     // operation and a load included: what is computed from the books stays
     // valid while it is unchanged.

@@ -338,6 +338,28 @@ bool AccountingDB::isStockActive(const Value &pharmacyId, const Record &item) co
     return false;
 }
 
+std::optional<AccountingDB::List> AccountingDB::documentsNamingStock(const QString &key, const Value &pharmacyId,
+                                                                    const Record &item) const
+{
+    static const bool defined = defineActivityIndexes();
+    (void)defined;
+    if (!documentKeys().contains(key))
+        return std::nullopt;
+    const QString pid = activityPid(pharmacyId);
+    const QString nameKey = stock::nameKey(js::escStr(item.value("name"_L1)));
+    if (!nameKey.isEmpty() && accLookupCount(key, activityIndex(), pid + u"n"_s + nameKey) > 0)
+        return std::nullopt;
+    QList<Value> codes{item.value("barcode"_L1)};
+    const Value more = item.value("barcodes"_L1);
+    if (more.isArray())
+        for (const Value &b : more.toArray())
+            codes.append(b);
+    for (const Value &c : codes)
+        if (records::given(c) && accLookupCount(key, activityIndex(), pid + u"b"_s + js::jsStr(c)) > 0)
+            return std::nullopt;
+    return accLookup(key, activityIndex(), pid + u"i"_s + js::jsStr(item.value("id"_L1)));
+}
+
 std::optional<QSet<QString>> AccountingDB::keptActiveStockIds(const Value &pharmacyId) const
 {
     if (activityCache_ && activityCache_->generation == booksGeneration_

@@ -113,7 +113,10 @@ std::optional<AccountingDB::Record> AccountingDB::itemLedger(const Value &pharma
 
     QList<Row> rows;
     auto collect = [&](const QString &key, auto &&rowOf) {
-        for (const Value &doc : recordsOf(key, pharmacyId)) {
+        // Only the documents that name the item are read when the lookups
+        // can tell them; a busy item's ledger then costs its own lines.
+        const std::optional<List> naming = documentsNamingStock(key, pharmacyId, item);
+        for (const Value &doc : naming ? *naming : recordsOf(key, pharmacyId)) {
             const Record d = doc.toMap();
             for (const Value &lineValue : itemsOf(d)) {
                 const Record line = lineValue.toMap();
