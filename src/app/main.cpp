@@ -17,6 +17,8 @@
 #include "ui/screens/sales/sales_routes.h"
 #include "ui/screens/startup/startup_routes.h"
 #include "ui/screens/till/till_routes.h"
+#include "ui/screens/expiry/expiry_routes.h"
+#include "ui/screens/stock/stock_routes.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -67,6 +69,8 @@ void connectParts()
     vamlor::ui::registerTillRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerSalesRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerCustomersRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerStockRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerExpiryRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 
