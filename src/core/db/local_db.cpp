@@ -708,7 +708,7 @@ std::optional<QString> pharmacyIdOf(const Record &record)
 
 } // namespace
 
-void LocalDb::replaceEntity(const QString &entity, const List &records)
+void LocalDb::replaceEntity(const QString &entity, const List &records, Repeats repeats)
 {
     checkOperation();
     // A repeated id would fail the whole write and, since the collection is
@@ -730,19 +730,33 @@ void LocalDb::replaceEntity(const QString &entity, const List &records)
     qint64 first = 0;
     qint64 last = -1;
     bool any = false;
+    QSet<QString> stored;
     for (qsizetype i = 0; i < count; ++i) {
         const std::optional<QString> &id = ids[size_t(i)];
-        if (!id)
-            continue;
-        if (lastIndex.value(*id) != i) {
-            qCWarning(lcDb).noquote() << "local database:" << entity << "holds the id" << *id
-                                      << "more than once; the last copy is stored";
-            continue;
+        QString rowKey;
+        if (repeats == Repeats::KeepEvery) {
+            // The first copy of an id keeps the id as its key, so row writes
+            // by id find it once the repeats are gone.
+            if (id && !stored.contains(*id)) {
+                rowKey = *id;
+                stored.insert(*id);
+            } else {
+                rowKey = id.value_or(QString()) + QChar(0x1F) + QString::number(i);
+            }
+        } else {
+            if (!id)
+                continue;
+            if (lastIndex.value(*id) != i) {
+                qCWarning(lcDb).noquote() << "local database:" << entity << "holds the id" << *id
+                                          << "more than once; the last copy is stored";
+                continue;
+            }
+            rowKey = *id;
         }
         const Record record = records.at(i).toMap();
         Query(handle, insert)
             .bind(1, entity)
-            .bind(2, *id)
+            .bind(2, rowKey)
             .bind(3, pharmacyIdOf(record))
             .bind(4, js::toJson(record))
             .bind(5, qint64(i))
