@@ -765,6 +765,16 @@ void AccountingDB::accLoadLocal(const QString &key, const List &records)
             lastIdMs() = *ms;
     }
     c.list = records;
+    // Records are added at the front (accPrepend). The lists were filled
+    // from the back, so the first add would move the whole list to new
+    // memory, a cost the first sale after start-up should not carry: the
+    // room is made here, and later adds only take it.
+    if (!c.list.isEmpty()) {
+        c.list.prepend(Value());
+        c.list.removeFirst();
+        c.firsts.prepend(c.firsts.first());
+        c.firsts.removeFirst();
+    }
     c.frontSeq = 0;
     c.backSeq = seq;
     collections_.insert(key, std::move(c));

@@ -146,6 +146,15 @@ public:
     // the pharmacy's upload marks.
     void deletePharmacyRecords(const QString &pharmacyId);
 
+    // Readies the file for the first write after start-up, so that the
+    // first operation costs what the next ones do: the write statements are
+    // prepared, the pages where these entities' next records go are read,
+    // and the write-ahead log is started by a commit that changes nothing
+    // (the first commit into a new log flushes its header and the folder as
+    // well as itself). Never throws: a failure only leaves that work to the
+    // first operation. Does nothing inside an operation.
+    void primeWrites(const QStringList &entities);
+
     // One store operation, one transaction: between begin and commit every
     // write above joins the operation's transaction, and commitOperation
     // makes them durable together (throws DbError after rolling back when
