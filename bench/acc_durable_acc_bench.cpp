@@ -12,7 +12,9 @@
 //                     what it adds to the disk's wait, whatever the disk).
 //                     Goal: x_commit <= 1.5 at 2,000 sales, <= 2 at 100,000.
 //   AfterStartup      a fresh store loaded from the database (AccBootstrap::
-//                     load), then its first and its second sale; /1 times the
+//                     load, then one turn of the event loop, which the
+//                     program takes before anyone can sell), then its first
+//                     and its second sale; /1 times the
 //                     first, /2 the second. Counters: first_ms, second_ms,
 //                     "first_x_second" (medians) and their processor times.
 //                     Goal: first_x_second <= 2.
@@ -239,6 +241,9 @@ void startStore(const QString &folder)
     store.resetSyncForTests();
     QCoro::waitFor(acc::AccBootstrap::load());
     store.pharmacyId = kPid;
+    // The event loop turns once after start-up, as in the program before
+    // anyone can sell: the store's idle step after the load runs then.
+    QCoreApplication::processEvents();
 }
 
 void stopStore()
@@ -458,6 +463,7 @@ int startupChild(const QString &folder)
         std::fprintf(stderr, "%s\n", st.readAll().constData());
     }
     AccountingDB::instance().pharmacyId = kPid;
+    QCoreApplication::processEvents(); // the idle step after the load, as in startStore
     (void)timedSale(stockIdsOfStore(), 3'000'001);
     QCoreApplication::processEvents();
     std::printf("%.3f %lld %lld\n", double(loadNs) / 1e6, static_cast<long long>(peakLoad),

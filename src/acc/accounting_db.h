@@ -848,6 +848,12 @@ private:
     Collection *collectionFor(const QString &key);
     const Collection *collectionFor(const QString &key) const;
     QHash<QString, Collection> collections_;
+    // Loaded collections whose lists still need room at the front, made in
+    // one step from the event loop once start-up has let go of the loaded
+    // lists (then no copy is made): the first add at the front of a list
+    // filled from the back would otherwise move the whole list.
+    QSet<QString> roomWanted_;
+    void makeFrontRoom();
     // storage key -> index name -> keys of a record (kept across resets).
     QHash<QString, std::map<QString, IndexKeys>> indexDefs_;
 
