@@ -16,6 +16,9 @@
 #include "ui/screens/pos/item_quick_info_dialog.h"
 #include "ui/screens/pos/pos_info_panel.h"
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,6 +135,42 @@ TEST_F(PosInfoPanelWiring, TheCatalogueTabsFollowTheSelectedItemAndAddToTheCart)
     // The kept tabs still belong to the panel.
     EXPECT_EQ(panel.alternativesPanel()->parent(), &panel);
     EXPECT_EQ(panel.medicalPanel()->parent(), &panel);
+}
+
+// A substitute with a long name, its maker, strength and barcode is wider
+// than the panel: its row wraps, so the price at its end stays in sight and
+// the panel does not scroll sideways.
+TEST_F(PosInfoPanelWiring, ALongAlternativeWrapsInsideThePanel)
+{
+    const Record sold = addItem(R"({"name":"Amoxicillin","materialId":"5","qty":5,"unitSalePrice":900})");
+    addItem(R"({"name":"Amoxicillin Clavulanate Forte Suspension","materialId":"6","barcode":"6281086010015",
+        "qty":3,"unitSalePrice":2500})");
+    catalogue.materials.insert(QStringLiteral("5"), jrec(R"({"name":"Amoxicillin"})"));
+    catalogue.alternatives.insert(QStringLiteral("5"), jrec(R"({"match_type":"atc","exact":[{"id":6,
+        "name":"Amoxicillin Clavulanate Forte Suspension","manufacturer":"Pharma International Laboratories",
+        "strength":"457 mg / 5 ml"}]})"));
+    models::PosController pos(kItemPid, infoPanelBackend());
+    pos.init();
+    PosInfoPanel panel(&pos, &catalogue);
+    QObject::connect(&pos, &models::PosController::changed, &panel, [&panel] { panel.refresh(); });
+    panel.resize(300, 700);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_FALSE(pos.addToCart(sold.value(QStringLiteral("id")), QStringLiteral("pack")));
+    panel.setTab(QStringLiteral("alternatives"));
+    KvButton *row = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+        return (row = infoPanelButton(&panel, QStringLiteral("Amoxicillin Clavulanate"))) != nullptr;
+    }));
+    QApplication::processEvents();
+    auto *scroll = panel.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_LE(row->mapTo(scroll->viewport(), QPoint(row->width(), 0)).x(), scroll->viewport()->width());
+    EXPECT_GE(row->mapTo(scroll->viewport(), QPoint(0, 0)).x(), 0);
+    // All of its text fits the wrapped lines it is given.
+    EXPECT_GE(row->height(), row->heightForWidth(row->width()));
+    EXPECT_GT(row->height(), row->minimumSizeHint().height());
 }
 
 } // namespace
