@@ -411,6 +411,15 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
         ASSERT_TRUE(printed);
         ASSERT_EQ(sink.jobs.size(), 1);
         EXPECT_EQ(sink.jobs.first().title, u"إيصال"_s);
+        // The bottom bar's invoice button prints the same cart as a tax invoice.
+        PrintSink::setInstance(&sink);
+        auto *invoiceButton = screen->findChild<QAbstractButton *>(u"posInvoice"_s);
+        ASSERT_TRUE(invoiceButton);
+        QTest::mouseClick(invoiceButton, Qt::LeftButton);
+        const bool invoiced = test::spinUntil([&] { return sink.jobs.size() == 2; }, kPosLimitMs);
+        PrintSink::setInstance(nullptr);
+        ASSERT_TRUE(invoiced);
+        EXPECT_EQ(sink.jobs.at(1).title, u"فاتورة ضريبية"_s);
         const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots/xvfb"_s;
         QDir().mkpath(folder);
         const QString pdfFile = QDir(folder).filePath(u"pos_receipt.pdf"_s);
@@ -499,6 +508,35 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     ASSERT_TRUE(test::spinUntil([&] { return screen->dosagePane() && screen->dosagePane()->isVisible(); }, 3000));
     posShot(window, u"pos_dosage"_s);
     posTextsFit(screen);
+    // The selected line's dosage label goes to the printer on A6.
+    {
+        PosPdfSink sink;
+        PrintSink::setInstance(&sink);
+        KvButton *label = nullptr;
+        for (KvButton *b : screen->dosagePane()->findChildren<KvButton *>())
+            if (b->text().endsWith(u"طباعة الجرعة"_s) && b->isVisible())
+                label = b;
+        const bool found = label != nullptr;
+        if (found)
+            QTest::mouseClick(label, Qt::LeftButton);
+        const bool printed = found && test::spinUntil([&] { return !sink.jobs.isEmpty(); }, kPosLimitMs);
+        PrintSink::setInstance(nullptr);
+        ASSERT_TRUE(found);
+        ASSERT_TRUE(printed);
+        EXPECT_EQ(sink.jobs.first().title, u"طباعة الجرعة"_s);
+        const QString pdfFile =
+            QDir(QCoreApplication::applicationDirPath() + u"/screenshots/xvfb"_s).filePath(u"pos_dosage_label.pdf"_s);
+        {
+            QFile f(pdfFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(sink.jobs.first().pdf);
+        }
+        QPdfDocument pdf;
+        ASSERT_EQ(pdf.load(pdfFile), QPdfDocument::Error::None);
+        ASSERT_EQ(pdf.pageCount(), 1);
+        EXPECT_NEAR(pdf.pagePointSize(0).width(), 297.64, 0.5);
+        EXPECT_NEAR(pdf.pagePointSize(0).height(), 419.53, 0.5);
+    }
 
     // 13. Keyboard only: cash chosen with Space, then Tab from the item box
     // to the save button and Enter.
