@@ -523,6 +523,24 @@ public:
     // Ids (texts) of the pharmacy's items that hold stock or appear in a
     // document line or movement; may name items that no longer exist.
     QStringList stockActivityIds(const Value &pharmacyId) const;
+    // The same rule as a set of the pharmacy's existing items only, through
+    // lookups kept with the documents and the movement log: its cost follows
+    // the number of items, not the number of document lines.
+    QSet<QString> activeStockIds(const Value &pharmacyId) const;
+    // The same rule for one of the pharmacy's items (a few lookups).
+    bool isStockActive(const Value &pharmacyId, const Record &item) const;
+    // The kept answer of activeStockIds while the books have not changed
+    // since, none otherwise.
+    std::optional<QSet<QString>> keptActiveStockIds(const Value &pharmacyId) const;
+    // The pharmacy's documents of a document collection (sales, purchases and
+    // their returns) with a line naming the item by its id, in stored order,
+    // through the same lookups; none when a line without an id names it by
+    // name or barcode (the caller then reads the whole collection).
+    std::optional<List> documentsNamingStock(const QString &key, const Value &pharmacyId, const Record &item) const;
+    // Rises with every write of the books, a put-back after a failed
+    // operation and a load included: what is computed from the books stays
+    // valid while it is unchanged.
+    quint64 booksGeneration() const { return booksGeneration_; }
 
     // Items that run out within 10 days at the pace of the last 30 days'
     // sales: {item, avgDaily (text), daysLeft, suggestedQty}, soonest first.
@@ -629,6 +647,9 @@ public:
     double customerDebt(const Value &pharmacyId, const Value &customerId) const;
     // The pharmacy's customers (stored order) whose debt is above 0.
     List overdueCustomers(const Value &pharmacyId) const;
+    // The pharmacy's sales of the customer, stored order. Ids are compared
+    // as text: the counter keeps a customer's id as text.
+    List getCustomerSales(const Value &pharmacyId, const Value &customerId) const;
     // Receipt vouchers booked to receivables for the customer (id as text).
     List getCustomerVoucherPayments(const Value &pharmacyId, const Value &customerId) const;
     // The part of a sales return credited to receivables, read from its posted
@@ -836,6 +857,15 @@ private:
     bool opBegun_ = false;
     bool opUpload_ = false;
     bool opWriteFailed_ = false;           // a write failed: the operation can only roll back
+    quint64 booksGeneration_ = 0;
+    // The last activeStockIds answer and the books it was computed from.
+    struct ActivityCache
+    {
+        quint64 generation = 0;
+        QString pharmacy;
+        QSet<QString> ids;
+    };
+    mutable std::optional<ActivityCache> activityCache_;
     int localWriteDepth_ = 0;              // ServerWrites alive
     // accWriteAll, or accWriteAllLocal while ServerWrites live.
     void writeWhole(const QString &key, const List &records);

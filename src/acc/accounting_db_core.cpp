@@ -742,6 +742,7 @@ qsizetype AccountingDB::accLookupCount(const QString &key, const QString &index,
 
 void AccountingDB::accLoadLocal(const QString &key, const List &records)
 {
+    ++booksGeneration_;
     // Rows parsed from the local database hold only text keys and JSON
     // values, so they are kept as they are: no cleaning copy, no change
     // detection. Start-up time is mostly this loop.
@@ -1058,6 +1059,8 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
 
 void AccountingDB::resetForTests()
 {
+    ++booksGeneration_;
+    activityCache_.reset();
     collections_.clear();
     marks_.clear();
     markSeq_ = 0;

@@ -170,6 +170,11 @@ AccountingDB::List AccountingDB::overdueCustomers(const Value &pharmacyId) const
     return out;
 }
 
+AccountingDB::List AccountingDB::getCustomerSales(const Value &pharmacyId, const Value &customerId) const
+{
+    return PartyLedger::customerSales(*this, pharmacyId, customerId);
+}
+
 AccountingDB::List AccountingDB::getCustomerVoucherPayments(const Value &pharmacyId, const Value &customerId) const
 {
     return PartyLedger::voucherPayments(*this, PartyLedger::Side::Customers, pharmacyId, customerId);

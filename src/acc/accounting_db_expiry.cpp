@@ -246,4 +246,141 @@ QStringList AccountingDB::stockActivityIds(const Value &pharmacyId) const
     return ids;
 }
 
+namespace {
+
+// The pharmacy a document belongs to, as stored: 7 and "7" are two pharmacies.
+QString activityPid(const js::Value &pharmacyId)
+{
+    return (pharmacyId.isString() ? u"s"_s : u"v"_s) + js::jsStr(pharmacyId) + QChar(0x1F);
+}
+
+// What a document line tells about activity: the id it names, or for a line
+// without one its name key and barcode.
+QStringList lineActivityKeys(const js::Record &document)
+{
+    const QString pid = activityPid(document.value("pharmacyId"_L1));
+    QStringList out;
+    for (const js::Value &lineValue : records::itemsOf(document)) {
+        const js::Record line = lineValue.toMap();
+        const js::Value stockId = line.value("stockId"_L1);
+        if (records::given(stockId)) {
+            out.append(pid + u"i"_s + js::jsStr(stockId));
+            continue;
+        }
+        const js::Value name = line.value("name"_L1);
+        if (records::given(name))
+            out.append(pid + u"n"_s + stock::nameKey(js::jsStr(name)));
+        const js::Value barcode = line.value("barcode"_L1);
+        if (records::given(barcode))
+            out.append(pid + u"b"_s + js::jsStr(barcode));
+    }
+    out.removeDuplicates();
+    return out;
+}
+
+QStringList movementActivityKeys(const js::Record &movement)
+{
+    const js::Value stockId = movement.value("stockId"_L1);
+    if (!records::given(stockId))
+        return {};
+    return {activityPid(movement.value("pharmacyId"_L1)) + u"i"_s + js::jsStr(stockId)};
+}
+
+const QString &activityIndex()
+{
+    static const QString name = u"stockActivity"_s;
+    return name;
+}
+
+const QStringList &documentKeys()
+{
+    static const QStringList keys{AccountingDB::kSales(), AccountingDB::kPurchases(), AccountingDB::kSalesReturns(),
+                                  AccountingDB::kPurchaseReturns()};
+    return keys;
+}
+
+bool defineActivityIndexes()
+{
+    AccountingDB &db = AccountingDB::instance();
+    for (const QString &key : documentKeys())
+        db.accDefineIndex(key, activityIndex(), &lineActivityKeys);
+    db.accDefineIndex(AccountingDB::kMovements(), activityIndex(), &movementActivityKeys);
+    return true;
+}
+
+} // namespace
+
+bool AccountingDB::isStockActive(const Value &pharmacyId, const Record &item) const
+{
+    static const bool defined = defineActivityIndexes();
+    (void)defined;
+    const QString pid = activityPid(pharmacyId);
+    auto named = [&](const QString &key, bool withMovements) {
+        for (const QString &collection : documentKeys())
+            if (accLookupCount(collection, activityIndex(), key) > 0)
+                return true;
+        return withMovements && accLookupCount(kMovements(), activityIndex(), key) > 0;
+    };
+    const QString id = js::jsStr(item.value("id"_L1));
+    if (js::pf(item.value("qty"_L1)) != 0 || js::pf(item.value("looseQty"_L1)) != 0
+        || named(pid + u"i"_s + id, true))
+        return true;
+    if (named(pid + u"n"_s + stock::nameKey(js::escStr(item.value("name"_L1))), false))
+        return true;
+    QList<Value> codes{item.value("barcode"_L1)};
+    const Value more = item.value("barcodes"_L1);
+    if (more.isArray())
+        for (const Value &b : more.toArray())
+            codes.append(b);
+    for (const Value &c : codes)
+        if (records::given(c) && named(pid + u"b"_s + js::jsStr(c), false))
+            return true;
+    return false;
+}
+
+std::optional<AccountingDB::List> AccountingDB::documentsNamingStock(const QString &key, const Value &pharmacyId,
+                                                                    const Record &item) const
+{
+    static const bool defined = defineActivityIndexes();
+    (void)defined;
+    if (!documentKeys().contains(key))
+        return std::nullopt;
+    const QString pid = activityPid(pharmacyId);
+    const QString nameKey = stock::nameKey(js::escStr(item.value("name"_L1)));
+    if (!nameKey.isEmpty() && accLookupCount(key, activityIndex(), pid + u"n"_s + nameKey) > 0)
+        return std::nullopt;
+    QList<Value> codes{item.value("barcode"_L1)};
+    const Value more = item.value("barcodes"_L1);
+    if (more.isArray())
+        for (const Value &b : more.toArray())
+            codes.append(b);
+    for (const Value &c : codes)
+        if (records::given(c) && accLookupCount(key, activityIndex(), pid + u"b"_s + js::jsStr(c)) > 0)
+            return std::nullopt;
+    return accLookup(key, activityIndex(), pid + u"i"_s + js::jsStr(item.value("id"_L1)));
+}
+
+std::optional<QSet<QString>> AccountingDB::keptActiveStockIds(const Value &pharmacyId) const
+{
+    if (activityCache_ && activityCache_->generation == booksGeneration_
+        && activityCache_->pharmacy == activityPid(pharmacyId))
+        return activityCache_->ids;
+    return std::nullopt;
+}
+
+QSet<QString> AccountingDB::activeStockIds(const Value &pharmacyId) const
+{
+    // Pages ask at every load; the answer holds until the books change.
+    if (std::optional<QSet<QString>> kept = keptActiveStockIds(pharmacyId))
+        return *kept;
+    QSet<QString> out;
+    for (const Value &v : getStock(pharmacyId)) {
+        const Record item = v.toMap();
+        if (isStockActive(pharmacyId, item))
+            out.insert(js::jsStr(item.value("id"_L1)));
+    }
+    activityCache_ = ActivityCache{booksGeneration_, activityPid(pharmacyId), out};
+    return out;
+}
+
 } // namespace vamlor::acc

@@ -70,6 +70,21 @@ struct Row
     double cost = 0;
 };
 
+// The ledger kind of a movement that no document line stands for; none for
+// the movements of documents (sales, purchases, returns, preparations).
+// Sales take stock with the plain "خصم مخزون", so only additions by hand are
+// told apart by that default.
+std::optional<QString> adjustmentTypeOf(const QString &reason)
+{
+    if (reason.startsWith(u"إتلاف — "_s))
+        return u"إتلاف"_s;
+    if (reason.startsWith(u"تسوية جرد"_s))
+        return u"تسوية جرد"_s;
+    if (reason == u"إضافة مخزون"_s)
+        return u"إضافة يدوية"_s;
+    return std::nullopt;
+}
+
 } // namespace
 
 AccountingDB::List AccountingDB::getMovements(const Value &pharmacyId) const
@@ -98,7 +113,10 @@ std::optional<AccountingDB::Record> AccountingDB::itemLedger(const Value &pharma
 
     QList<Row> rows;
     auto collect = [&](const QString &key, auto &&rowOf) {
-        for (const Value &doc : recordsOf(key, pharmacyId)) {
+        // Only the documents that name the item are read when the lookups
+        // can tell them; a busy item's ledger then costs its own lines.
+        const std::optional<List> naming = documentsNamingStock(key, pharmacyId, item);
+        for (const Value &doc : naming ? *naming : recordsOf(key, pharmacyId)) {
             const Record d = doc.toMap();
             for (const Value &lineValue : itemsOf(d)) {
                 const Record line = lineValue.toMap();
@@ -135,6 +153,30 @@ std::optional<AccountingDB::Record> AccountingDB::itemLedger(const Value &pharma
         row.out = js::pf(line.value("qty"_L1));
         row.cost = js::pf(line.value("unitCost"_L1));
     });
+
+    // Quantity changes that no document carries (write-offs, applied counts,
+    // stock added by hand) come from the movement log. Without them their
+    // net effect would be hidden in the opening balance, which is worked back
+    // from the current quantity.
+    // The log stands newest first; oldest first keeps moves of one moment
+    // in the order they happened.
+    const List moves = getMovements(pharmacyId);
+    for (qsizetype i = moves.size() - 1; i >= 0; --i) {
+        const Record m = moves.at(i).toMap();
+        if (!(m.value("stockId"_L1) == item.value("id"_L1)))
+            continue;
+        const QString reason = js::escStr(m.value("reason"_L1));
+        const std::optional<QString> type = adjustmentTypeOf(reason);
+        const double qty = js::pf(m.value("qty"_L1));
+        if (!type || qty == 0)
+            continue;
+        Row row;
+        row.date = m.value("date"_L1);
+        row.type = *type;
+        row.ref = reason;
+        (m.value("type"_L1) == Value(u"out"_s) ? row.out : row.in) = qty;
+        rows.append(row);
+    }
 
     // Sorted through row numbers: the stable merge sort keeps rows of the
     // same (or an unreadable) time in collection order.

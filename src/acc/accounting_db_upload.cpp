@@ -81,6 +81,7 @@ void AccountingDB::persist(const std::function<void()> &write)
 
 void AccountingDB::beginWrite(const QString &key)
 {
+    ++booksGeneration_;
     if (!opBegun_ && persistence) {
         persist([this] { persistence->beginOperation(); });
         opBegun_ = true;

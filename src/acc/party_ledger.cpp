@@ -7,6 +7,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -114,13 +115,68 @@ std::optional<QString> voucherPartyText(const SideInfo &info, const Record &vouc
     return text;
 }
 
-List exactParty(const List &records, QLatin1StringView field, const Value &partyId)
+// A customer's documents carry his id in whatever form the screen that made
+// them held it: the counter writes the text of the id, while the server's
+// customer records may hold a number. Customer ids are therefore compared as
+// text (sameId); supplier ids as stored.
+bool sameParty(const SideInfo &info, const Value &stored, const Value &partyId)
+{
+    return info.customers ? js::sameId(stored, partyId) : stored == partyId;
+}
+
+List exactParty(const SideInfo &info, const List &records, const Value &partyId)
 {
     List out;
     for (const Value &v : records)
-        if (v.toMap().value(field) == partyId)
+        if (sameParty(info, v.toMap().value(info.partyField), partyId))
             out.append(v);
     return out;
+}
+
+// Lookups of a customer's documents by the text of his id, kept with the
+// collections so that one customer's statement does not walk the pharmacy's
+// books.
+const QString &customerIndex()
+{
+    static const QString name = u"party.customer"_s;
+    return name;
+}
+
+QStringList customerKeys(const Record &record)
+{
+    const Value party = record.value("customerId"_L1);
+    if (party.isUndefined() || party.isNull())
+        return {};
+    return {js::jsStr(party)};
+}
+
+const QString &journalRefIndexName()
+{
+    // The journal's own index by reference (same name, same keys).
+    static const QString name = u"journal.ref"_s;
+    return name;
+}
+
+QStringList journalRefKeys(const Record &entry)
+{
+    const Value ref = entry.value("ref"_L1);
+    if (ref.isUndefined() || ref.isNull())
+        return {};
+    return {js::jsStr(ref)};
+}
+
+void definePartyIndexes()
+{
+    // Definitions outlive the store's resets: once per process is enough.
+    static const bool defined = [] {
+        AccountingDB &db = AccountingDB::instance();
+        for (const QString &key :
+             {AccountingDB::kSales(), AccountingDB::kSalesReturns(), AccountingDB::kCustomerPayments()})
+            db.accDefineIndex(key, customerIndex(), &customerKeys);
+        db.accDefineIndex(AccountingDB::kJournal(), journalRefIndexName(), &journalRefKeys);
+        return true;
+    }();
+    (void)defined;
 }
 
 struct Labels
@@ -209,6 +265,21 @@ PartyLedger::List PartyLedger::voucherPayments(const AccountingDB &db, Side side
     return out;
 }
 
+PartyLedger::List PartyLedger::customerSales(const AccountingDB &db, const Value &pharmacyId,
+                                             const Value &customerId)
+{
+    List out;
+    if (nullish(customerId))
+        return out;
+    definePartyIndexes();
+    for (const Value &v : db.accLookup(AccountingDB::kSales(), customerIndex(), js::jsStr(customerId))) {
+        const Record r = v.toMap();
+        if (r.value("pharmacyId"_L1) == pharmacyId && js::sameId(r.value("customerId"_L1), customerId))
+            out.append(v);
+    }
+    return out;
+}
+
 PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmacyId,
                          const std::optional<Value> &partyId)
     : db_(db), side_(side), pharmacyId_(pharmacyId)
@@ -218,11 +289,22 @@ PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmac
         partyId ? std::optional<QString>(js::jsStr(*partyId)) : std::optional<QString>();
     auto wanted = [&only](const QString &text) { return !only || *only == text; };
 
-    // Each collection is walked once; only the pharmacy's records of the
-    // wanted parties are kept.
-    // These sources match the party as stored: one party's records are
-    // found by comparing values, without reading them as text.
+    // One customer's documents come through the lookups by his id's text;
+    // otherwise each collection is walked once and only the pharmacy's
+    // records of the wanted parties are kept.
+    const bool indexed = info.customers && only.has_value();
+    if (indexed)
+        definePartyIndexes();
     auto collect = [&](const QString &key, List Bucket::*slot) {
+        if (indexed) {
+            List &own = buckets_[*only].*slot;
+            for (const Value &v : db.accLookup(key, customerIndex(), *only)) {
+                const Record r = v.toMap();
+                if (r.value("pharmacyId"_L1) == pharmacyId && sameParty(info, r.value(info.partyField), *partyId))
+                    own.append(v);
+            }
+            return;
+        }
         List *own = only ? &(buckets_[*only].*slot) : nullptr;
         for (const Value &v : db.accReadAll(key)) {
             const Record r = v.toMap();
@@ -230,7 +312,7 @@ PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmac
                 continue;
             const Value party = r.value(info.partyField);
             if (own) {
-                if (party == *partyId)
+                if (sameParty(info, party, *partyId))
                     own->append(v);
                 continue;
             }
@@ -277,17 +359,29 @@ PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmac
         return;
     const Value returnType(info.returnEntryType);
     const Value fxType(kFxSettlement);
-    for (const Value &v : db.accReadAll(AccountingDB::kJournal())) {
+    auto keep = [&](const Value &v) {
         const Record e = v.toMap();
         if (e.value("pharmacyId"_L1) != pharmacyId)
-            continue;
+            return;
         const Value type = e.value("type"_L1);
         if (type != returnType && type != fxType)
-            continue;
+            return;
         const QString ref = js::jsStr(e.value("ref"_L1));
         if (refs.contains(ref))
             entriesByRef_[ref].append(v);
+    };
+    // A few documents' postings are found through the journal's lookup by
+    // reference rather than by walking the journal.
+    const qsizetype journalSize = db.accReadAll(AccountingDB::kJournal()).size();
+    if (indexed || (info.customers && refs.size() * 8 < journalSize)) {
+        definePartyIndexes();
+        for (const QString &ref : std::as_const(refs))
+            for (const Value &v : db.accLookup(AccountingDB::kJournal(), journalRefIndexName(), ref))
+                keep(v);
+        return;
     }
+    for (const Value &v : db.accReadAll(AccountingDB::kJournal()))
+        keep(v);
 }
 
 const PartyLedger::Bucket *PartyLedger::bucketOf(const Value &partyId) const
@@ -326,20 +420,23 @@ double PartyLedger::returnToLedger(const Record &ret) const
                                     : db_.purchaseReturnToAP(pharmacyId_, ret, entries);
 }
 
-PartyLedger::List PartyLedger::statement(const Value &partyId) const
+std::vector<PartyLedger::Line> PartyLedger::lines(const Value &partyId) const
 {
+    std::vector<Line> rows;
     const Bucket *bucket = bucketOf(partyId);
     if (!bucket)
-        return {};
+        return rows;
     const SideInfo &info = infoOf(side_);
     const Labels &labels = labelsOf(side_);
-    const RowMaker row{info.customers};
     const Value empty{QString()};
     const Value ledgerAccount(AccountingDB::acc(info.ledgerKey));
     const Value creditSale(u"دين (آجل)"_s);
+    auto row = [&rows](const Value &date, const QString &type, const char *kind, const Value &id, const Value &ref,
+                       double up, double down, const Value &note, int items = -1) {
+        rows.push_back(Line{date, type, kind, id, ref, up, down, note, items});
+    };
 
-    List rows;
-    for (const Value &v : exactParty(bucket->documents, info.partyField, partyId)) {
+    for (const Value &v : exactParty(info, bucket->documents, partyId)) {
         const Record d = v.toMap();
         const Value date = d.value("date"_L1);
         const Value id = d.value("id"_L1);
@@ -348,16 +445,15 @@ PartyLedger::List PartyLedger::statement(const Value &partyId) const
         const double total = amountOf(d.value("totalAmount"_L1));
         const double paid = jsMin(amountOf(d.value("paidAmount"_L1)), total);
         const Value items = d.value("items"_L1);
-        const QString note = QString::number(items.isArray() ? items.toArray().size() : 0) + u" صنف"_s;
         const QString &type =
             info.customers && d.value("paymentMethod"_L1) == creditSale ? labels.documentCredit : labels.document;
-        rows.append(row(date, type, "sale", id, ref, total, 0, note));
+        row(date, type, "sale", id, ref, total, 0, Value(), int(items.isArray() ? items.toArray().size() : 0));
         if (paid > 0)
-            rows.append(row(date, labels.documentPaid, "saleCashPortion", id, ref, 0, paid, labels.paidNote));
+            row(date, labels.documentPaid, "saleCashPortion", id, ref, 0, paid, labels.paidNote);
     }
 
     const List returns =
-        info.customers ? exactParty(bucket->returns, info.partyField, partyId) : bucket->returns;
+        info.customers ? exactParty(info, bucket->returns, partyId) : bucket->returns;
     for (const Value &v : returns) {
         const Record r = v.toMap();
         const Value date = r.value("date"_L1);
@@ -366,17 +462,17 @@ PartyLedger::List PartyLedger::statement(const Value &partyId) const
         const Value ref = !info.customers && given(invoiceNo) ? invoiceNo : id;
         const double total = amountOf(r.value("totalAmount"_L1));
         const double toLedger = jsMin(total, returnToLedger(r));
-        rows.append(row(date, labels.returned, "salesReturn", id, ref, 0, total, noteOr(r.value("reason"_L1), empty)));
+        row(date, labels.returned, "salesReturn", id, ref, 0, total, noteOr(r.value("reason"_L1), empty));
         if (total - toLedger > 0.005)
-            rows.append(row(date, labels.refund, "salesReturnCash", id, ref, total - toLedger, 0, labels.refundNote));
+            row(date, labels.refund, "salesReturnCash", id, ref, total - toLedger, 0, labels.refundNote);
     }
 
-    for (const Value &v : exactParty(bucket->payments, info.partyField, partyId)) {
+    for (const Value &v : exactParty(info, bucket->payments, partyId)) {
         const Record p = v.toMap();
         const Value date = p.value("date"_L1);
         const Value id = p.value("id"_L1);
-        rows.append(row(date, labels.payment, "customerPayment", id, id, 0, amountOf(p.value("amount"_L1)),
-                        noteOr(p.value("note"_L1), empty)));
+        row(date, labels.payment, "customerPayment", id, id, 0, amountOf(p.value("amount"_L1)),
+            noteOr(p.value("note"_L1), empty));
         for (const Value &e : entriesFor(id, kFxSettlement)) {
             for (const Value &l : e.toMap().value("lines"_L1).toArray()) {
                 const Record line = l.toMap();
@@ -388,9 +484,9 @@ PartyLedger::List PartyLedger::statement(const Value &partyId) const
                 const double up = info.customers ? debit : credit;
                 const double down = info.customers ? credit : debit;
                 if (up > 0)
-                    rows.append(row(date, labels.fx, "fx", id, id, up, 0, labels.fxUpNote));
+                    row(date, labels.fx, "fx", id, id, up, 0, labels.fxUpNote);
                 if (down > 0)
-                    rows.append(row(date, labels.fx, "fx", id, id, 0, down, labels.fxDownNote));
+                    row(date, labels.fx, "fx", id, id, 0, down, labels.fxDownNote);
             }
         }
     }
@@ -400,18 +496,24 @@ PartyLedger::List PartyLedger::statement(const Value &partyId) const
         const Value id = vr.value("id"_L1);
         const Value voucherNo = vr.value("voucherNo"_L1);
         const Value note = noteOr(vr.value("note"_L1), noteOr(vr.value("method"_L1), empty));
-        rows.append(row(vr.value("date"_L1), labels.voucher, "receiptVoucher", id, given(voucherNo) ? voucherNo : id,
-                        0, amountOf(vr.value("amountSYP"_L1)), note));
+        row(vr.value("date"_L1), labels.voucher, "receiptVoucher", id, given(voucherNo) ? voucherNo : id, 0,
+            amountOf(vr.value("amountSYP"_L1)), note);
     }
+    return rows;
+}
 
-    const List ordered = sortedByDateAsc(rows);
-    const QLatin1StringView upField = info.customers ? "debit"_L1 : "credit"_L1;
-    const QLatin1StringView downField = info.customers ? "credit"_L1 : "debit"_L1;
+PartyLedger::List PartyLedger::statement(const Value &partyId) const
+{
+    const std::vector<Line> rows = lines(partyId);
+    const RowMaker row{infoOf(side_).customers};
     List out;
     double balance = 0;
-    for (const Value &v : ordered) {
-        Record r = v.toMap();
-        balance = records::round2(balance + js::nb(r.value(upField)) - js::nb(r.value(downField)));
+    for (const qsizetype i : dateOrder(rows)) {
+        const Line &l = rows[size_t(i)];
+        const Value note =
+            l.items >= 0 ? Value(QString(QString::number(l.items) + u" صنف"_s)) : l.note;
+        Record r = row(l.date, l.type, l.kind, l.id, l.ref, l.up, l.down, note);
+        balance = records::round2(balance + js::nb(AccountingDB::jn(l.up)) - js::nb(AccountingDB::jn(l.down)));
         r.insert("balance"_L1, AccountingDB::jn(balance));
         out.append(r);
     }
@@ -420,8 +522,40 @@ PartyLedger::List PartyLedger::statement(const Value &partyId) const
 
 double PartyLedger::balance(const Value &partyId) const
 {
-    const List rows = statement(partyId);
-    return rows.isEmpty() ? 0 : js::nb(rows.last().toMap().value("balance"_L1));
+    // The statement's running balance, without making its rows.
+    const std::vector<Line> rows = lines(partyId);
+    auto step = [](double balance, const Line &l) {
+        return records::round2(balance + js::nb(AccountingDB::jn(l.up)) - js::nb(AccountingDB::jn(l.down)));
+    };
+    double balance = 0;
+    for (const qsizetype i : dateOrder(rows))
+        balance = step(balance, rows[size_t(i)]);
+    return js::nb(AccountingDB::jn(balance));
+}
+
+QList<qsizetype> PartyLedger::dateOrder(const std::vector<Line> &rows)
+{
+    // Oldest first by date with the store's stable merge sort: equal and
+    // unreadable dates keep the order the rows were made in.
+    std::vector<double> times;
+    times.reserve(rows.size());
+    List order;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        times.push_back(js::jsTime(rows[i].date));
+        order.append(qsizetype(i));
+    }
+    order = AccountingDB::sorted(order, [&times](const Value &a, const Value &b) {
+        const double ta = times[size_t(a.toInteger())];
+        const double tb = times[size_t(b.toInteger())];
+        if (std::isnan(ta) || std::isnan(tb) || ta == tb)
+            return 0;
+        return ta < tb ? -1 : 1;
+    });
+    QList<qsizetype> out;
+    out.reserve(order.size());
+    for (const Value &i : order)
+        out.append(qsizetype(i.toInteger()));
+    return out;
 }
 
 QList<AccountingDB::OpenInvoice> PartyLedger::openInvoices(const Value &partyId) const
@@ -433,17 +567,17 @@ QList<AccountingDB::OpenInvoice> PartyLedger::openInvoices(const Value &partyId)
     const SideInfo &info = infoOf(side_);
 
     double pool = 0;
-    for (const Value &v : exactParty(bucket->payments, info.partyField, partyId))
+    for (const Value &v : exactParty(info, bucket->payments, partyId))
         pool += js::pf(v.toMap().value("amount"_L1));
     for (const Value &v : bucket->vouchers)
         pool += js::pf(v.toMap().value("amountSYP"_L1));
     const List returns =
-        info.customers ? exactParty(bucket->returns, info.partyField, partyId) : bucket->returns;
+        info.customers ? exactParty(info, bucket->returns, partyId) : bucket->returns;
     for (const Value &v : returns)
         pool += returnToLedger(v.toMap());
 
     // Credits settle the oldest invoices first.
-    const List documents = sortedByDateAsc(exactParty(bucket->documents, info.partyField, partyId));
+    const List documents = sortedByDateAsc(exactParty(info, bucket->documents, partyId));
     for (const Value &v : documents) {
         const Record d = v.toMap();
         const double total = js::pf(d.value("totalAmount"_L1));
@@ -479,7 +613,9 @@ PartyLedger::Record PartyLedger::recordPayment(AccountingDB &db, Side side, Reco
 {
     const SideInfo &info = infoOf(side);
     const Value pid = payment.value("pharmacyId"_L1);
-    payment.insert("id"_L1, AccountingDB::newId(info.customers ? u"pay"_s : u"spay"_s));
+    // A random tail as other record kinds have: two computers recording a
+    // payment in the same millisecond must not make one id.
+    payment.insert("id"_L1, AccountingDB::newIdBase36(info.customers ? u"pay"_s : u"spay"_s));
     if (!given(payment.value("date"_L1)))
         payment.insert("date"_L1, AccountingDB::iso());
     double rate = js::pf(payment.value("exchangeRate"_L1));

@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace vamlor::acc {
 
@@ -38,6 +40,8 @@ public:
     List statement(const Value &partyId) const;
     // The last row's balance, 0 without rows.
     double balance(const Value &partyId) const;
+    // The parties (ids as text) that have records in this ledger.
+    QStringList parties() const { return buckets_.keys(); }
     // Invoices left open after the party's credits settled the oldest first.
     QList<AccountingDB::OpenInvoice> openInvoices(const Value &partyId) const;
 
@@ -53,8 +57,29 @@ public:
     // for customers, payments from payables for suppliers); party ids compared
     // as text.
     static List voucherPayments(const AccountingDB &db, Side side, const Value &pharmacyId, const Value &partyId);
+    // The pharmacy's sales of one customer (ids compared as text), in stored
+    // order, found through the lookup by customer.
+    static List customerSales(const AccountingDB &db, const Value &pharmacyId, const Value &customerId);
 
 private:
+    // One statement row before it is made a record (the rows of a balance
+    // are never made).
+    struct Line
+    {
+        Value date;
+        QString type;
+        const char *kind;
+        Value id;
+        Value ref;
+        double up;   // raises the balance
+        double down; // lowers it
+        Value note;
+        int items; // a sale's line count, its note; -1 for other rows
+    };
+    std::vector<Line> lines(const Value &partyId) const;
+    // Positions of the rows oldest first (stable; unreadable dates stay).
+    static QList<qsizetype> dateOrder(const std::vector<Line> &rows);
+
     struct Bucket
     {
         List documents;

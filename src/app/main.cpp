@@ -10,11 +10,15 @@
 #include "ui/shell/acc_shell.h"
 #include "ui/screens/pos/pos_routes.h"
 #include "ui/screens/auth/auth_routes.h"
+#include "ui/screens/customers/customers_routes.h"
+#include "ui/screens/purchases/purchasing_routes.h"
 #include "ui/screens/catalogue/catalogue_routes.h"
 #include "ui/screens/preparations/preparations_routes.h"
 #include "ui/screens/sales/sales_routes.h"
 #include "ui/screens/startup/startup_routes.h"
 #include "ui/screens/till/till_routes.h"
+#include "ui/screens/expiry/expiry_routes.h"
+#include "ui/screens/stock/stock_routes.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -58,11 +62,15 @@ void connectParts()
     vamlor::acc::AccBootstrap::refreshMonographs = &refreshMonographPack;
     vamlor::ui::registerAuthRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerStartupRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerPurchasingRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerCatalogueRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerPreparationsRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerPosRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerTillRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerSalesRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerCustomersRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerStockRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerExpiryRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 

@@ -87,7 +87,8 @@ inline QString checkBooks(const acc::AccountingDB &db, const Known &known)
     // pack (qty + looseQty / unitsPerPack), equals its base plus the net
     // in − out of its ledger rows (purchases with their free packs, sales,
     // sales returns, purchase returns: a loose line counts as
-    // qty / unitsPerPack packs). The ledger's own `opening` is worked back
+    // qty / unitsPerPack packs; write-offs and applied counts from the
+    // movement log). The ledger's own `opening` is worked back
     // from the current packs, so it cannot serve here; the rows can. The
     // callers never ask for more packs than are on hand where the store would
     // clamp at zero.

@@ -495,7 +495,7 @@ protected:
                 .arg(num(r->value("diff"_L1)))
                 .arg(num(r->value("actualQty"_L1)))
                 .arg(num(after.value("qty"_L1)));
-        base_[id] += num(r->value("diff"_L1));
+        // The applied count is a row of the item's ledger: the base stays.
         return {};
     }
 
@@ -518,7 +518,7 @@ protected:
                 .arg(q)
                 .arg(num(before.value("qty"_L1)))
                 .arg(num(after.value("qty"_L1)));
-        base_[id] -= taken;
+        // The write-off is a row of the item's ledger: the base stays.
         return {};
     }
 

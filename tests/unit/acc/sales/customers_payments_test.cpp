@@ -1,5 +1,7 @@
 #include "accounts_fixture.h"
 
+#include <QRegularExpression>
+
 #include <ostream>
 #include <string>
 
@@ -141,3 +143,19 @@ INSTANTIATE_TEST_SUITE_P(
     vamlor::test::CaseName());
 
 } // namespace
+
+// Two computers recording a payment in the same millisecond must not make one
+// id: the id carries a random tail after the milliseconds.
+TEST_F(AccountsTest, PaymentIdsCarryARandomTail)
+{
+    random_.queued = {1, 2, 3, 4, 5, 6, 7, 8};
+    const Record first = db().addCustomerPayment(payment("x", day(3), 0, "customerId", kCust));
+    const Record second = db().addCustomerPayment(payment("x", day(3), 0, "customerId", kCust));
+    const QRegularExpression form(QStringLiteral("^pay\\d{13}[0-9a-z]{4}$"));
+    for (const Record &r : {first, second})
+        EXPECT_TRUE(form.match(js::jsStr(r.value(QStringLiteral("id")))).hasMatch())
+            << js::jsStr(r.value(QStringLiteral("id"))).toStdString();
+    EXPECT_EQ(js::jsStr(first.value(QStringLiteral("id"))).right(4), QStringLiteral("1234"));
+    EXPECT_EQ(js::jsStr(second.value(QStringLiteral("id"))).right(4), QStringLiteral("5678"));
+    EXPECT_EQ(db().getCustomerPayments(kPid, kCust).size(), 2);
+}

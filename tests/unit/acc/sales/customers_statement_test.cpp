@@ -199,7 +199,10 @@ TEST_F(AccountsTest, CustomerStatementIdsAcrossForms)
     addVoucher("v2", day(2), 30, Value(QStringLiteral("5")), "4030");
     addVoucher("v3", day(2), 30, Value(QString()));
     const Value textId(QStringLiteral("5"));
-    EXPECT_EQ(rowsOf(db().customerStatement(kPid, textId)), (std::vector<Row>{{"receiptVoucher", 0, 30, -30}}));
+    // The counter writes a customer's id as text: his sales count under
+    // either form of the id.
+    EXPECT_EQ(rowsOf(db().customerStatement(kPid, textId)),
+              (std::vector<Row>{{"sale", 100, 0, 100}, {"receiptVoucher", 0, 30, 70}}));
     EXPECT_EQ(rowsOf(db().customerStatement(kPid, Value(5))),
               (std::vector<Row>{{"sale", 100, 0, 100}, {"receiptVoucher", 0, 30, 70}}));
     ASSERT_EQ(db().getCustomerVoucherPayments(kPid, textId).size(), 1);
@@ -336,3 +339,83 @@ TEST_F(AccountsTest, SalesReturnToARReadsTheEntryElseTheSale)
 }
 
 } // namespace
+
+// A customer whose server id is a number buys on credit at the counter, which
+// writes the id as text; a payment and a return keep the number. Every one of
+// them counts on his account, in the pharmacy-wide reading as in his own.
+TEST_F(AccountsTest, CounterSalesCountOnACustomerWithANumericId)
+{
+    Record customer;
+    customer.insert(QStringLiteral("id"), 42);
+    customer.insert(QStringLiteral("pharmacyId"), kPid);
+    customer.insert(QStringLiteral("name"), QStringLiteral("سامر"));
+    add(AccountingDB::kCustomers(), customer);
+    addSale(sale("s1", day(1), 500, 0, Value(QStringLiteral("42"))));
+    addSale(sale("s2", day(2), 300, 300, Value(42)));
+    add(AccountingDB::kCustomerPayments(), payment("p1", day(3), 200, "customerId", Value(42)));
+    add(AccountingDB::kSalesReturns(), salesReturn("r1", day(4), 50, "s1", Value(QStringLiteral("42"))));
+
+    const std::vector<Row> expected{{"sale", 500, 0, 500},
+                                    {"sale", 300, 0, 800},
+                                    {"saleCashPortion", 0, 300, 500},
+                                    {"customerPayment", 0, 200, 300},
+                                    {"salesReturn", 0, 50, 250}};
+    EXPECT_EQ(rowsOf(db().customerStatement(kPid, Value(42))), expected);
+    EXPECT_EQ(rowsOf(db().customerStatement(kPid, Value(QStringLiteral("42")))), expected);
+    EXPECT_DOUBLE_EQ(db().customerDebt(kPid, Value(42)), 250);
+    const List overdue = db().overdueCustomers(kPid);
+    ASSERT_EQ(overdue.size(), 1);
+    EXPECT_EQ(overdue.at(0).toMap().value(QStringLiteral("id")), Value(42));
+    // Another pharmacy's sale under the same id text stays out.
+    Record foreign = sale("s3", day(5), 999, 0, Value(QStringLiteral("42")));
+    foreign.insert(QStringLiteral("pharmacyId"), 8);
+    addSale(foreign);
+    EXPECT_DOUBLE_EQ(db().customerDebt(kPid, Value(42)), 250);
+}
+
+// One customer's sales, found by the text of his id in either form, stored
+// order, the pharmacy's only.
+TEST_F(AccountsTest, CustomerSalesByIdText)
+{
+    addSale(sale("s1", day(1), 10, 0, Value(42)));
+    addSale(sale("s2", day(2), 20, 0, Value(QStringLiteral("42"))));
+    addSale(sale("s3", day(3), 30, 0, Value(QStringLiteral("43"))));
+    Record foreign = sale("s4", day(4), 40, 0, Value(42));
+    foreign.insert(QStringLiteral("pharmacyId"), 8);
+    addSale(foreign);
+    for (const Value &id : {Value(42), Value(QStringLiteral("42"))}) {
+        QStringList ids;
+        for (const Value &v : db().getCustomerSales(kPid, id))
+            ids.append(js::jsStr(v.toMap().value(QStringLiteral("id"))));
+        EXPECT_EQ(ids, (QStringList{QStringLiteral("s2"), QStringLiteral("s1")}));
+    }
+    EXPECT_TRUE(db().getCustomerSales(kPid, Value(nullptr)).isEmpty());
+}
+
+// The balance equals the statement's last running balance, with amounts in
+// whole cents (read in any order) and with amounts that round on the way
+// (read in date order), on books whose rows were recorded out of date order.
+TEST_F(AccountsTest, BalanceIsTheStatementsLastBalance)
+{
+    struct Case {
+        const char *name;
+        std::vector<double> amounts; // sales, recorded newest first by date
+        double payment;
+    };
+    for (const Case &c : {Case{"cents", {1000.10, 0.05, 333.33, 12.5, 0.01}, 0.15},
+                          Case{"fractions_of_cents", {0.125, 0.004, 10.0049, 0.0051, 3.3333}, 0.015}}) {
+        SCOPED_TRACE(c.name);
+        AccountsTest::clean();
+        int n = 0;
+        for (const double a : c.amounts) {
+            // Dates out of order, a payment between them.
+            addSale(sale(QByteArray("s" + QByteArray::number(n)).constData(), day(1 + (n * 3) % 5), a, 0));
+            ++n;
+        }
+        addPayment("p1", day(3), c.payment);
+        const List statement = db().customerStatement(kPid, kStatementCust);
+        ASSERT_FALSE(statement.isEmpty());
+        EXPECT_EQ(js::nb(statement.last().toMap().value(QStringLiteral("balance"))),
+                  db().customerBalance(kPid, kStatementCust));
+    }
+}

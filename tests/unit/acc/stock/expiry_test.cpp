@@ -199,6 +199,12 @@ TEST_F(Health, ActivityIds)
     db().logMovement(7, rec(R"({"stockId":"moved","type":"in","qty":0})"));
     EXPECT_EQ(db().stockActivityIds(7).join(u','), u"sold,gone,moved,named,coded,negative,loose"_s);
     EXPECT_TRUE(db().stockActivityIds(9).isEmpty());
+    // The looked-up set holds the same existing items, and follows writes.
+    EXPECT_EQ(db().activeStockIds(7), (QSet<QString>{u"moved"_s, u"named"_s, u"coded"_s, u"negative"_s, u"loose"_s}));
+    EXPECT_TRUE(db().activeStockIds(u"7"_s).isEmpty());
+    put(AccountingDB::kSales(), {R"({"id":"s2","pharmacyId":7,"items":[{"stockId":"idle"}]})"});
+    EXPECT_TRUE(db().activeStockIds(7).contains(u"idle"_s));
+    EXPECT_FALSE(db().activeStockIds(7).contains(u"coded"_s));
 }
 
 } // namespace

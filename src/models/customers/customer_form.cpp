@@ -1,0 +1,175 @@
+#include "models/customers/customer_form.h"
+
+#include "acc/acc_bootstrap.h"
+#include "acc/accounting_db.h"
+#include "core/api/api_exception.h"
+#include "core/format/money.h"
+#include "core/js/js_values.h"
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+
+namespace {
+
+QString fieldText(const js::Record &r, QLatin1StringView key)
+{
+    const js::Value v = r.value(key);
+    return v.isUndefined() || v.isNull() ? QString() : js::jsStr(v);
+}
+
+} // namespace
+
+std::optional<js::Record> CustomerForm::findCustomer(const js::Value &pharmacyId, const js::Value &id)
+{
+    for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId))
+        if (js::sameId(v.toMap().value("id"_L1), id))
+            return v.toMap();
+    return std::nullopt;
+}
+
+CustomerForm::CustomerForm(js::Value pharmacyId, std::optional<js::Value> id)
+    : beforeSave(&acc::AccBootstrap::syncSession), pharmacyId_(std::move(pharmacyId)), id_(std::move(id))
+{
+    if (id_)
+        initial_ = findCustomer(pharmacyId_, *id_).value_or(js::Record());
+    name = fieldText(initial_, "name"_L1);
+    phone = fieldText(initial_, "phone"_L1);
+    address = fieldText(initial_, "address"_L1);
+    email = fieldText(initial_, "email"_L1);
+    allergyNote = fieldText(initial_, "allergies_note"_L1);
+    note = fieldText(initial_, "notes"_L1);
+    const js::Value codes = initial_.value("allergy_atc_codes"_L1);
+    if (codes.isArray())
+        for (const js::Value &c : codes.toArray())
+            selected_.append(js::jsStr(c));
+}
+
+QString CustomerForm::title() const
+{
+    return isEdit() ? u"تعديل عميل"_s : u"إضافة عميل"_s;
+}
+
+QString CustomerForm::chipText(const QString &code) const
+{
+    return names_.value(code, code);
+}
+
+void CustomerForm::pick(const AtcResult &result)
+{
+    if (!selected_.contains(result.code)) {
+        selected_.append(result.code);
+        names_.insert(result.code, result.name);
+    }
+    results_.reset();
+}
+
+void CustomerForm::removeCode(const QString &code)
+{
+    selected_.removeAll(code);
+}
+
+std::optional<int> CustomerForm::beginSearch(const QString &text)
+{
+    if (text.trimmed().size() < 2) {
+        results_.reset();
+        return std::nullopt;
+    }
+    return ++seq_;
+}
+
+bool CustomerForm::applyAnswer(int seq, const js::Record &answer)
+{
+    if (seq != seq_)
+        return false;
+    QList<AtcResult> list;
+    for (const js::Value &v : answer.value("results"_L1).toArray()) {
+        if (list.size() == 8)
+            break;
+        const js::Record r = v.toMap();
+        list.append({fieldText(r, "code"_L1), fieldText(r, "name"_L1)});
+    }
+    results_ = list;
+    return true;
+}
+
+js::Record CustomerForm::record() const
+{
+    js::Record r;
+    r.insert("name"_L1, name.trimmed());
+    r.insert("phone"_L1, phone.trimmed());
+    r.insert("address"_L1, address.trimmed());
+    r.insert("email"_L1, email.trimmed());
+    r.insert("allergies_note"_L1, allergyNote);
+    r.insert("notes"_L1, note);
+    js::List codes;
+    for (const QString &c : selected_)
+        codes.append(c);
+    r.insert("allergy_atc_codes"_L1, codes);
+    if (!isEdit())
+        r.insert("pharmacyId"_L1, pharmacyId_);
+    return r;
+}
+
+QString CustomerForm::saveLabel() const
+{
+    return saving_ ? u"جارٍ الحفظ..."_s : u"💾 حفظ"_s;
+}
+
+QCoro::Task<CustomerForm::SaveResult> CustomerForm::save()
+{
+    if (saving_ || submitted_)
+        co_return SaveResult{Outcome::Busy, {}, std::nullopt};
+    if (name.trimmed().isEmpty())
+        co_return SaveResult{Outcome::Refused, u"الاسم مطلوب"_s, std::nullopt};
+    saving_ = true;
+    const js::Record rec = record();
+    SaveResult result;
+    try {
+        if (beforeSave) {
+            QCoro::Task<> syncing = beforeSave();
+            co_await syncing;
+        }
+        AccountingDB &db = AccountingDB::instance();
+        if (!isEdit()) {
+            QCoro::Task<js::Record> adding = db.addCustomer(rec);
+            const js::Record stored = co_await adding;
+            result = {Outcome::Saved, u"تم الحفظ"_s, stored};
+        } else {
+            db.updateCustomer(initial_.isEmpty() ? *id_ : initial_.value("id"_L1), rec);
+            result = {Outcome::Saved, u"تم الحفظ"_s, findCustomer(pharmacyId_, *id_)};
+        }
+    } catch (const api::QueuedException &e) {
+        // The creation waits in the outbox and reaches the server later: the
+        // customer arrives with the next pull. Sending it again would make
+        // him twice.
+        submitted_ = true;
+        result = {Outcome::Queued, e.message(), std::nullopt};
+    } catch (const acc::AccError &e) {
+        result = {Outcome::Refused, e.message, std::nullopt};
+    } catch (const api::ApiException &e) {
+        result = {Outcome::Refused, e.message(), std::nullopt};
+    } catch (...) {
+        result = {Outcome::Refused, {}, std::nullopt};
+    }
+    if (result.outcome == Outcome::Refused && result.message.isEmpty())
+        result.message = u"تعذّر حفظ العميل"_s;
+    saving_ = false;
+    co_return result;
+}
+
+std::optional<QString> CustomerForm::deleteRefusal(double debt)
+{
+    if (!(debt > 0))
+        return std::nullopt;
+    return u"لا يمكن حذف هذا العميل — عليه رصيد آجل قائم ("_s + format::money(js::Value(debt))
+        + u"). سدّد الرصيد أو صفّره أولاً."_s;
+}
+
+QString CustomerForm::deleteQuestion()
+{
+    return u"حذف هذا العميل؟"_s;
+}
+
+} // namespace vamlor::models

@@ -1,0 +1,156 @@
+#include "models/customers/customer_profile_model.h"
+
+#include "acc/accounting_db.h"
+#include "core/format/money.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "models/customers/customer_form.h"
+#include "models/customers/customer_payment_form.h"
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+
+namespace {
+
+QString textOf(const std::optional<js::Record> &r, QLatin1StringView key)
+{
+    return r ? js::escStr(r->value(key)) : QString();
+}
+
+QString truthyText(const js::Value &v)
+{
+    return js::truthy(v) && !v.isUndefined() ? js::escStr(v) : QString();
+}
+
+} // namespace
+
+CustomerProfileModel::CustomerProfileModel(js::Value pharmacyId, QString idText)
+    : pharmacyId_(std::move(pharmacyId)), idText_(std::move(idText))
+{
+    reload();
+}
+
+void CustomerProfileModel::reload()
+{
+    customer_.reset();
+    debt_ = 0;
+    salesCount_ = 0;
+    salesTotal_ = 0;
+    lastDate_ = js::jsUndefined();
+    if (idText_.isEmpty())
+        return;
+    customer_ = CustomerForm::findCustomer(pharmacyId_, js::Value(idText_));
+    if (!customer_)
+        return;
+    AccountingDB &db = AccountingDB::instance();
+    const js::Value cid = customerId();
+    for (const js::Value &v : db.getCustomerSales(pharmacyId_, cid)) {
+        const js::Record s = v.toMap();
+        if (salesCount_ == 0)
+            lastDate_ = s.value("date"_L1);
+        ++salesCount_;
+        salesTotal_ += js::nb(s.value("totalAmount"_L1));
+    }
+    debt_ = db.customerDebt(pharmacyId_, cid);
+}
+
+js::Value CustomerProfileModel::customerId() const
+{
+    return customer_ ? customer_->value("id"_L1) : js::jsUndefined();
+}
+
+QString CustomerProfileModel::name() const { return textOf(customer_, "name"_L1); }
+QString CustomerProfileModel::phone() const { return textOf(customer_, "phone"_L1); }
+QString CustomerProfileModel::email() const { return textOf(customer_, "email"_L1); }
+QString CustomerProfileModel::address() const { return textOf(customer_, "address"_L1); }
+
+QString CustomerProfileModel::registeredOn() const
+{
+    if (!customer_)
+        return {};
+    const js::Value created = customer_->value("createdAt"_L1);
+    return js::truthy(created) && !created.isUndefined() ? js::shortDate(created) : u"—"_s;
+}
+
+QString CustomerProfileModel::balanceText() const
+{
+    return customer_ ? format::money(js::Value(debt_)) : QString();
+}
+
+QList<QPair<QString, QString>> CustomerProfileModel::selectOptions() const
+{
+    QList<QPair<QString, QString>> out{{QString(), u"اختر عميلاً..."_s}};
+    for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_)) {
+        const js::Record c = v.toMap();
+        QString label = js::escStr(c.value("name"_L1));
+        const QString phone = truthyText(c.value("phone"_L1));
+        if (!phone.isEmpty())
+            label += u" — "_s + phone;
+        out.append({js::jsStr(c.value("id"_L1)), label});
+    }
+    return out;
+}
+
+QString CustomerProfileModel::selectedValue() const
+{
+    for (const auto &option : selectOptions())
+        if (!option.first.isEmpty() && option.first == idText_)
+            return idText_;
+    return {};
+}
+
+QList<StatTile> CustomerProfileModel::tiles() const
+{
+    const QString dash = u"—"_s;
+    const bool c = hasCustomer();
+    return {
+        {0xFF1E88E5, u"🧾"_s, u"فواتير"_s, c ? QString::number(salesCount_) : dash},
+        {0xFF43A047, u"💰"_s, u"إجمالي المشتريات (ل.س)"_s, c ? js::toFixed(2, salesTotal_) : dash},
+        {0xFFFF9800, u"📅"_s, u"متوسط الفاتورة (ل.س)"_s,
+         c ? js::toFixed(2, salesCount_ > 0 ? salesTotal_ / salesCount_ : 0) : dash},
+        {0xFF90A4AE, u"⏱"_s, u"آخر زيارة"_s, c && salesCount_ > 0 ? js::shortDate(lastDate_) : dash},
+    };
+}
+
+js::List CustomerProfileModel::statement(const QString &query) const
+{
+    if (!customer_)
+        return {};
+    const js::List rows = AccountingDB::instance().customerStatement(pharmacyId_, customerId());
+    const QString q = query.toLower();
+    if (q.isEmpty())
+        return rows;
+    js::List out;
+    for (const js::Value &v : rows) {
+        const js::Record r = v.toMap();
+        const js::Value ref = r.value("ref"_L1);
+        const QString refText = js::truthy(ref) && !ref.isUndefined() ? js::jsStr(ref) : QString();
+        if (truthyText(r.value("type"_L1)).toLower().contains(q) || truthyText(r.value("note"_L1)).toLower().contains(q)
+            || refText.toLower().contains(q))
+            out.append(v);
+    }
+    return out;
+}
+
+bool CustomerProfileModel::hasDetails(const js::Record &row)
+{
+    const QString kind = js::jsStr(row.value("kind"_L1));
+    return kind == u"sale" || kind == u"salesReturn" || kind == u"customerPayment";
+}
+
+std::optional<acc::OpResult<js::Record>> CustomerProfileModel::pay(const QString &amountText, const QString &method,
+                                                                   const QString &note, const QString &day)
+{
+    if (!customer_)
+        return std::nullopt;
+    return CustomerPaymentForm::pay(pharmacyId_, customerId(), amountText, method, note, day);
+}
+
+QString CustomerProfileModel::emptyStatementText()
+{
+    return u"اختر عميلاً من القائمة أعلاه لعرض ملفه"_s;
+}
+
+} // namespace vamlor::models

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "acc/op_result.h"
+#include "core/js/value.h"
+#include "models/customers/stat_tile.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+namespace vamlor::models {
+
+// One customer's profile: his card, four spending figures, the payment form
+// and his statement. The customer is found by the text of the route's id
+// (sameId), and so are his sales: the counter keeps the id as text.
+class CustomerProfileModel
+{
+public:
+    CustomerProfileModel(js::Value pharmacyId, QString idText);
+
+    // Reads the customer and his figures again (after a change of the books).
+    void reload();
+
+    bool hasCustomer() const { return customer_.has_value(); }
+    const std::optional<js::Record> &customer() const { return customer_; }
+    js::Value customerId() const;
+
+    // Card values; empty texts without a customer.
+    QString name() const;
+    QString phone() const;
+    QString email() const;
+    QString address() const;
+    QString registeredOn() const; // shortDate of createdAt, "—" when not set
+    QString balanceText() const;  // money of the debt
+    double debt() const { return debt_; }
+
+    // ("", "اختر عميلاً...") then one option per customer, stored order.
+    QList<QPair<QString, QString>> selectOptions() const;
+    // The option shown: the id text when an option carries it, else "".
+    QString selectedValue() const;
+
+    QList<StatTile> tiles() const;
+
+    // The statement rows whose type, note or reference contains the
+    // lower-cased query (trimmed by the list).
+    js::List statement(const QString &query) const;
+    // Rows of these kinds open their document: "sale", "salesReturn",
+    // "customerPayment".
+    static bool hasDetails(const js::Record &row);
+
+    // Records the inline payment form (the note as typed; an empty day is
+    // the moment of recording). Without a customer nothing happens (none).
+    std::optional<acc::OpResult<js::Record>> pay(const QString &amountText, const QString &method,
+                                                 const QString &note, const QString &day);
+
+    static QString emptyStatementText(); // "اختر عميلاً من القائمة أعلاه لعرض ملفه"
+
+private:
+    js::Value pharmacyId_;
+    QString idText_;
+    std::optional<js::Record> customer_;
+    double debt_ = 0;
+    int salesCount_ = 0;
+    double salesTotal_ = 0;
+    js::Value lastDate_;
+};
+
+} // namespace vamlor::models

@@ -1,0 +1,250 @@
+#include "models/customers/customer_rows.h"
+
+#include "acc/books_change.h"
+#include "acc/accounting_db.h"
+#include "acc/party_ledger.h"
+#include "core/js/js_values.h"
+
+#include <QUrl>
+
+#include <algorithm>
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+using acc::PartyLedger;
+
+namespace {
+
+bool nullishId(const js::Value &v)
+{
+    return v.isNull() || v.isUndefined();
+}
+
+QString textOrEmpty(const js::Value &v)
+{
+    return js::truthy(v) && !v.isUndefined() ? js::escStr(v) : QString();
+}
+
+} // namespace
+
+namespace {
+
+// The collections a customer's figures are read from, with the field that
+// names the customer.
+struct Source
+{
+    QString key;
+    QLatin1StringView field;
+};
+
+const QList<Source> &sources()
+{
+    static const QList<Source> list{{AccountingDB::kSales(), "customerId"_L1},
+                                    {AccountingDB::kSalesReturns(), "customerId"_L1},
+                                    {AccountingDB::kCustomerPayments(), "customerId"_L1},
+                                    {AccountingDB::kReceiptVouchers(), "customerId"_L1}};
+    return list;
+}
+
+// A change touching more customers than this is read again as a whole.
+constexpr qsizetype kMostFollowed = 500;
+
+} // namespace
+
+void CustomerBooks::addSale(Figures &f, const js::Record &s)
+{
+    const js::Value date = s.value("date"_L1);
+    if (f.count == 0)
+        f.lastDate = date; // the store keeps the most recently recorded sale first
+    ++f.count;
+    const double total = js::nb(s.value("totalAmount"_L1));
+    f.total += total;
+    if (js::nb(s.value("paidAmount"_L1)) < total)
+        f.oldestUnpaidDate = date; // the last unpaid one in store order is the earliest recorded
+}
+
+CustomerBooks::CustomerBooks(const acc::AccountingDB &db, const js::Value &pharmacyId) : pharmacyId_(pharmacyId)
+{
+    for (const Source &source : sources()) {
+        QHash<QString, QString> &owners = owners_[source.key];
+        const bool sales = source.key == AccountingDB::kSales();
+        for (const js::Value &v : db.accReadAll(source.key)) {
+            const js::Record r = v.toMap();
+            if (r.value("pharmacyId"_L1) != pharmacyId)
+                continue;
+            const js::Value party = r.value(source.field);
+            if (nullishId(party))
+                continue;
+            const QString text = js::jsStr(party);
+            owners.insert(js::jsStr(r.value("id"_L1)), text);
+            if (sales)
+                addSale(byId_[text], r);
+        }
+    }
+    const PartyLedger ledger(db, PartyLedger::Side::Customers, pharmacyId);
+    for (const QString &party : ledger.parties()) {
+        const double b = ledger.balance(js::Value(party));
+        byId_[party].debt = b > 0 ? b : 0;
+    }
+    readAt = signature(db);
+}
+
+QList<qsizetype> CustomerBooks::signature(const acc::AccountingDB &db) const
+{
+    QList<qsizetype> out;
+    for (const Source &source : sources())
+        out.append(db.accReadAll(source.key).size());
+    out.append(db.accReadAll(AccountingDB::kJournal()).size());
+    return out;
+}
+
+std::optional<QSet<QString>> CustomerBooks::affectedBy(const acc::AccountingDB &db, const acc::BooksChange &change)
+{
+    QSet<QString> affected;
+    bool documents = false;
+    for (const Source &source : sources()) {
+        const auto ids = change.collections.constFind(source.key);
+        if (ids == change.collections.cend())
+            continue;
+        documents = true;
+        QHash<QString, QString> &owners = owners_[source.key];
+        for (const QString &id : ids->removed) {
+            const auto owner = owners.constFind(id);
+            if (owner == owners.cend())
+                continue;
+            affected.insert(*owner);
+            owners.erase(owner);
+        }
+        for (const QString &id : ids->changed) {
+            // The customer it belonged to and the one it belongs to now.
+            if (const auto owner = owners.constFind(id); owner != owners.cend())
+                affected.insert(*owner);
+            const std::optional<js::Record> r = db.findById(source.key, js::Value(id));
+            const js::Value party = r ? r->value(source.field) : js::Value();
+            if (!r || r->value("pharmacyId"_L1) != pharmacyId_ || nullishId(party)) {
+                owners.remove(id);
+                continue;
+            }
+            const QString text = js::jsStr(party);
+            owners.insert(id, text);
+            affected.insert(text);
+        }
+        if (affected.size() > kMostFollowed)
+            return std::nullopt;
+    }
+    // Postings change with their documents; postings alone (a pull of the
+    // journal) cannot be followed to a customer.
+    if (change.touches(AccountingDB::kJournal()) && !documents)
+        return std::nullopt;
+    return affected;
+}
+
+bool CustomerBooks::concerns(const acc::BooksChange &change)
+{
+    bool relevant = change.touches(AccountingDB::kJournal());
+    for (const Source &source : sources())
+        relevant = relevant || change.touches(source.key);
+    return relevant;
+}
+
+void CustomerBooks::refresh(const acc::AccountingDB &db, const QSet<QString> &customers)
+{
+    for (const QString &text : customers) {
+        Figures f;
+        const js::Value id(text);
+        for (const js::Value &v : db.getCustomerSales(pharmacyId_, id))
+            addSale(f, v.toMap());
+        const double b = PartyLedger(db, PartyLedger::Side::Customers, pharmacyId_, id).balance(id);
+        f.debt = b > 0 ? b : 0;
+        if (f.count == 0 && f.debt == 0)
+            byId_.remove(text);
+        else
+            byId_.insert(text, f);
+    }
+    readAt = signature(db);
+}
+
+CustomerRow CustomerBooks::rowOf(const js::Record &customer) const
+{
+    CustomerRow row;
+    row.c = customer;
+    row.lastDate = js::jsUndefined();
+    row.oldestUnpaidDate = js::jsUndefined();
+    const js::Value id = customer.value("id"_L1);
+    if (nullishId(id))
+        return row;
+    if (const auto it = byId_.constFind(js::jsStr(id)); it != byId_.cend()) {
+        row.lastDate = it->lastDate;
+        row.oldestUnpaidDate = it->oldestUnpaidDate;
+        row.salesCount = it->count;
+        row.salesTotal = it->total;
+        row.debt = it->debt;
+    }
+    return row;
+}
+
+QList<CustomerRow> CustomerBooks::rowsOf(const js::List &customers) const
+{
+    QList<CustomerRow> out;
+    out.reserve(customers.size());
+    for (const js::Value &v : customers)
+        out.append(rowOf(v.toMap()));
+    return out;
+}
+
+QList<StatTile> CustomerRows::stats(const QList<CustomerRow> &rows, qsizetype customerCount)
+{
+    qsizetype owing = 0;
+    double total = 0;
+    for (const CustomerRow &r : rows) {
+        if (r.debt > 0)
+            ++owing;
+        total += r.debt;
+    }
+    return {
+        {0xFF1E88E5, u"👥"_s, u"إجمالي العملاء"_s, QString::number(customerCount)},
+        {0xFF43A047, u"✅"_s, u"بدون متأخرات"_s, QString::number(customerCount - owing)},
+        {0xFFFF9800, u"⏳"_s, u"لديهم آجل"_s, QString::number(owing)},
+        // Late means owing anything: the same count as the tile before.
+        {0xFFD32F2F, u"⚠"_s, u"متأخرون"_s, QString::number(owing)},
+        {0xFF26A69A, u"💰"_s, u"إجمالي الآجل (ل.س)"_s, js::toFixed(2, total)},
+    };
+}
+
+bool CustomerRows::matchesNameOrPhone(const js::Record &customer, const QString &lowerQuery, bool lowerPhone)
+{
+    if (lowerQuery.isEmpty())
+        return true;
+    const QString name = textOrEmpty(customer.value("name"_L1)).toLower();
+    QString phone = textOrEmpty(customer.value("phone"_L1));
+    if (lowerPhone)
+        phone = phone.toLower();
+    return name.contains(lowerQuery) || phone.contains(lowerQuery);
+}
+
+QList<CustomerRow> CustomerRows::debtors(const QList<CustomerRow> &rows, const QString &query)
+{
+    QList<CustomerRow> owing;
+    for (const CustomerRow &r : rows)
+        if (r.debt > 0)
+            owing.append(r);
+    std::stable_sort(owing.begin(), owing.end(),
+                     [](const CustomerRow &a, const CustomerRow &b) { return a.debt > b.debt; });
+    const QString q = query.toLower();
+    if (q.isEmpty())
+        return owing;
+    QList<CustomerRow> out;
+    for (const CustomerRow &r : std::as_const(owing))
+        if (matchesNameOrPhone(r.c, q, true))
+            out.append(r);
+    return out;
+}
+
+QString CustomerRows::profileLocation(const js::Value &customerId)
+{
+    return u"/app/customer-profile?id="_s + QString::fromLatin1(QUrl::toPercentEncoding(js::jsStr(customerId)));
+}
+
+} // namespace vamlor::models

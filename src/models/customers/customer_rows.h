@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/js/value.h"
+#include "models/customers/stat_tile.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace vamlor::acc {
+class AccountingDB;
+struct BooksChange;
+}
+
+namespace vamlor::models {
+
+// One customer as the customers and debtors pages list him.
+struct CustomerRow
+{
+    js::Record c;            // the customer record as stored
+    double debt = 0;         // his statement balance, never below 0
+    js::Value lastDate;      // date of his most recently recorded sale; undefined without sales
+    js::Value oldestUnpaidDate; // date of his earliest recorded unpaid sale; undefined when none
+    int salesCount = 0;
+    double salesTotal = 0;   // sum of nb(totalAmount) over his sales
+};
+
+// What the customer pages need of one pharmacy's books, per customer id
+// text: his sales figures and his debt. Customer ids are matched as text
+// (sameId), so a sale made at the counter, which keeps the id as text, counts
+// for a customer whose stored id is a number.
+//
+// Computing every customer's debt means every customer's statement: at
+// 100,000 sales that is far too slow for a keystroke or a page opening. So
+// the figures are read once and then kept: a committed change of the books
+// names the documents it wrote, and only their customers are read again
+// (through the store's lookups by customer), see CustomerFigures.
+class CustomerBooks
+{
+public:
+    CustomerBooks(const acc::AccountingDB &db, const js::Value &pharmacyId);
+
+    CustomerRow rowOf(const js::Record &customer) const;
+    QList<CustomerRow> rowsOf(const js::List &customers) const;
+
+    // The customers (id texts) whose figures a committed change may have
+    // moved; none when the change cannot be followed document by document
+    // (the figures must then be read again). Keeps track of which customer
+    // each document belongs to.
+    std::optional<QSet<QString>> affectedBy(const acc::AccountingDB &db, const acc::BooksChange &change);
+    // Whether the change wrote any collection the figures are read from.
+    static bool concerns(const acc::BooksChange &change);
+    // Reads the figures of these customers again.
+    void refresh(const acc::AccountingDB &db, const QSet<QString> &customers);
+
+    // Sizes of the collections the figures were read from, to tell a
+    // change that was never announced (a reload of the books).
+    QList<qsizetype> signature(const acc::AccountingDB &db) const;
+    QList<qsizetype> readAt;
+
+private:
+    struct Figures
+    {
+        js::Value lastDate;
+        js::Value oldestUnpaidDate;
+        int count = 0;
+        double total = 0;
+        double debt = 0;
+    };
+    static void addSale(Figures &f, const js::Record &sale);
+
+    js::Value pharmacyId_;
+    QHash<QString, Figures> byId_;
+    // storage key -> document id -> the customer (id text) it belongs to
+    QHash<QString, QHash<QString, QString>> owners_;
+};
+
+class CustomerRows
+{
+public:
+    CustomerRows() = delete;
+
+    // The five tiles over the rows; customerCount is the caller's count.
+    static QList<StatTile> stats(const QList<CustomerRow> &rows, qsizetype customerCount);
+    // The rows of customers who owe money, largest debt first (stable), then
+    // narrowed by the search text (lower-cased name or phone containing it).
+    static QList<CustomerRow> debtors(const QList<CustomerRow> &rows, const QString &query);
+    // Whether the customer's name or phone contains the lower-cased query
+    // (the debtors and loyalty searches).
+    static bool matchesNameOrPhone(const js::Record &customer, const QString &lowerQuery, bool lowerPhone);
+    // "/app/customer-profile?id=<id>", the id query-encoded.
+    static QString profileLocation(const js::Value &customerId);
+};
+
+} // namespace vamlor::models

@@ -1,0 +1,127 @@
+#include "models/customers/customers_list_model.h"
+
+#include "acc/accounting_db.h"
+#include "core/format/money.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "models/customers/customer_figures.h"
+#include "models/shell/contact_rows.h"
+
+#include <QUrl>
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+
+namespace {
+
+QString dateOrDash(const js::Value &v)
+{
+    return !v.isUndefined() && js::truthy(v) ? js::shortDate(v) : u"—"_s;
+}
+
+} // namespace
+
+CustomersListModel::CustomersListModel(js::Value pharmacyId, const QString &requestedFilter)
+    : filter(u"all"_s), pharmacyId_(std::move(pharmacyId))
+{
+    if (requestedFilter == u"debt" || requestedFilter == u"overdue")
+        filter = requestedFilter;
+}
+
+QList<QPair<QString, QString>> CustomersListModel::filterOptions()
+{
+    return {{u"all"_s, u"كل العملاء"_s}, {u"debt"_s, u"لديهم آجل"_s}, {u"overdue"_s, u"متأخرون"_s}};
+}
+
+CustomersListModel::View CustomersListModel::view()
+{
+    const AccountingDB &db = AccountingDB::instance();
+    if (!books_)
+        books_ = CustomerFigures::instance().books(pharmacyId_);
+    const QString q = search.toLower();
+    js::List customers;
+    for (const js::Value &v : db.getCustomers(pharmacyId_)) {
+        const js::Record c = v.toMap();
+        if (q.isEmpty() || js::escStr(c.value("name"_L1)).toLower().contains(q)
+            || js::escStr(c.value("phone"_L1)).contains(q))
+            customers.append(v);
+    }
+    const QList<CustomerRow> rows = books_->rowsOf(customers);
+    View out;
+    out.tiles = CustomerRows::stats(rows, customers.size());
+    double remaining = 0;
+    for (const CustomerRow &r : rows) {
+        if (filter != u"all" && !(r.debt > 0))
+            continue;
+        out.shown.append(r);
+        remaining += r.debt;
+    }
+    out.remaining = format::money(js::Value(remaining));
+    return out;
+}
+
+QStringList CustomersListModel::cells(const CustomerRow &row, int position)
+{
+    return {QString::number(position),
+            js::escStr(row.c.value("name"_L1)),
+            js::orDash(row.c.value("phone"_L1)),
+            dateOrDash(row.lastDate),
+            QString::number(row.salesCount),
+            format::money(js::Value(row.salesTotal)),
+            format::money(js::Value(row.debt))};
+}
+
+QString CustomersListModel::emptyText()
+{
+    return u"لا يوجد عملاء"_s;
+}
+
+CustomerDebtsModel::CustomerDebtsModel(js::Value pharmacyId) : pharmacyId_(std::move(pharmacyId)) {}
+
+QList<StatTile> CustomerDebtsModel::tiles() const
+{
+    const AccountingDB &db = AccountingDB::instance();
+    const js::List customers = db.getCustomers(pharmacyId_);
+    return CustomerRows::stats(CustomerFigures::instance().books(pharmacyId_)->rowsOf(customers), customers.size());
+}
+
+js::List CustomerDebtsModel::debtors(const QString &query) const
+{
+    const AccountingDB &db = AccountingDB::instance();
+    js::List out;
+    for (const CustomerRow &r :
+         CustomerRows::debtors(CustomerFigures::instance().books(pharmacyId_)->rowsOf(db.getCustomers(pharmacyId_)),
+                               query)) {
+        js::Record item;
+        item.insert("c"_L1, r.c);
+        item.insert("debt"_L1, r.debt);
+        item.insert("lastDate"_L1, r.lastDate);
+        item.insert("oldestUnpaidDate"_L1, r.oldestUnpaidDate);
+        out.append(item);
+    }
+    return out;
+}
+
+QStringList CustomerDebtsModel::cells(const js::Record &item)
+{
+    const js::Record c = item.value("c"_L1).toMap();
+    return {js::escStr(c.value("name"_L1)), js::orDash(c.value("phone"_L1)), dateOrDash(item.value("lastDate"_L1)),
+            dateOrDash(item.value("oldestUnpaidDate"_L1)), format::money(item.value("debt"_L1))};
+}
+
+std::optional<QUrl> CustomerDebtsModel::callUrl(const js::Record &customer)
+{
+    const js::Value phone = customer.value("phone"_L1);
+    if (phone.isUndefined() || !js::truthy(phone))
+        return std::nullopt;
+    return ContactRows::phoneLink(js::jsStr(phone));
+}
+
+QString CustomerDebtsModel::emptyText()
+{
+    return u"لا يوجد عملاء متأخرون بالسداد 🎉"_s;
+}
+
+} // namespace vamlor::models

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/js/value.h"
+#include "models/customers/customer_rows.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace vamlor::models {
+
+// The customers list: search, the debt filter, the tiles and the rows. The
+// books are read once per change (CustomerBooks) and every keystroke works
+// on that reading.
+class CustomersListModel
+{
+public:
+    // requestedFilter: the route's "filter" value; "all", "debt" or
+    // "overdue", anything else opens "all".
+    CustomersListModel(js::Value pharmacyId, const QString &requestedFilter);
+
+    static QList<QPair<QString, QString>> filterOptions();
+    QString filter;
+    // The search text as typed (not trimmed: a trailing blank counts).
+    QString search;
+
+    // Takes the kept figures afresh at the next view() (they follow the
+    // books' changes; see CustomerFigures).
+    void invalidate() { books_.reset(); }
+
+    struct View
+    {
+        QList<CustomerRow> shown;
+        QList<StatTile> tiles; // follow the search, not the filter
+        QString remaining;     // money of the debts shown
+    };
+    View view();
+
+    // The grid's cells (without the actions column), columns in order.
+    static QStringList cells(const CustomerRow &row, int position);
+    static QString emptyText(); // "لا يوجد عملاء"
+
+private:
+    js::Value pharmacyId_;
+    std::shared_ptr<const CustomerBooks> books_;
+};
+
+// The debtors page: tiles over all customers and the list of those who owe.
+class CustomerDebtsModel
+{
+public:
+    explicit CustomerDebtsModel(js::Value pharmacyId);
+
+    QList<StatTile> tiles() const;
+    // Items of the list (records {c, debt, lastDate, oldestUnpaidDate}).
+    js::List debtors(const QString &query) const;
+    static QStringList cells(const js::Record &item);
+    // A "tel:" link of the phone's digits (and "+"), none without digits.
+    static std::optional<QUrl> callUrl(const js::Record &customer);
+    static QString emptyText();
+
+private:
+    js::Value pharmacyId_;
+};
+
+} // namespace vamlor::models

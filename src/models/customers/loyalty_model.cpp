@@ -1,0 +1,162 @@
+#include "models/customers/loyalty_model.h"
+
+#include "acc/accounting_db.h"
+#include "core/js/js_values.h"
+#include "models/customers/amount_text.h"
+#include "models/customers/customer_rows.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+
+namespace {
+
+QString textOrFallback(const js::Value &v, const QString &fallback)
+{
+    return v.isUndefined() || v.isNull() ? fallback : js::jsStr(v);
+}
+
+double settingNumber(const QString &text)
+{
+    // Unreadable and infinite texts are stored as 0, as a text that is no
+    // number always was: nothing infinite reaches the settings.
+    return AmountText::finite(text).value_or(0);
+}
+
+} // namespace
+
+LoyaltyModel::LoyaltyModel(js::Value pharmacyId) : pharmacyId_(std::move(pharmacyId))
+{
+    const js::Record s = AccountingDB::instance().getSettings(pharmacyId_);
+    enabled = s.value("loyaltyEnabled"_L1) == js::Value(false) ? u"0"_s : u"1"_s;
+    rate = textOrFallback(s.value("loyaltyPointsPerRiyal"_L1), u"0.01"_s);
+    redeemValue = textOrFallback(s.value("loyaltyRedemptionValue"_L1), u"0.1"_s);
+}
+
+QString LoyaltyModel::saveSettings()
+{
+    js::Record patch;
+    patch.insert("loyaltyEnabled"_L1, enabled == u"1");
+    patch.insert("loyaltyPointsPerRiyal"_L1, AccountingDB::jn(settingNumber(rate)));
+    patch.insert("loyaltyRedemptionValue"_L1, AccountingDB::jn(settingNumber(redeemValue)));
+    AccountingDB::instance().saveSettings(pharmacyId_, patch);
+    return u"تم حفظ إعدادات برنامج الولاء"_s;
+}
+
+qint64 LoyaltyModel::pointsOf(const js::Record &customer)
+{
+    return js::pi(customer.value("loyaltyPoints"_L1));
+}
+
+double LoyaltyModel::unitValue() const
+{
+    const double v = js::parseFloatJs(AccountingDB::instance().getSettings(pharmacyId_).value("loyaltyRedemptionValue"_L1));
+    return std::isnan(v) ? 0 : v;
+}
+
+QList<StatTile> LoyaltyModel::tiles() const
+{
+    qint64 holders = 0;
+    qint64 sum = 0;
+    for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_)) {
+        const qint64 p = pointsOf(v.toMap());
+        if (p > 0) {
+            ++holders;
+            sum += p;
+        }
+    }
+    return {
+        {0xFF1E88E5, u"👥"_s, u"عملاء لديهم نقاط"_s, QString::number(holders)},
+        {0xFF43A047, u"🎁"_s, u"إجمالي النقاط القائمة"_s, QString::number(sum)},
+        {0xFFD32F2F, u"💰"_s, u"القيمة التقديرية للالتزام (ل.س)"_s, js::toFixed(2, double(sum) * unitValue())},
+    };
+}
+
+js::List LoyaltyModel::balances(const QString &query) const
+{
+    const QString q = query.toLower();
+    QList<js::Record> kept;
+    for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_)) {
+        const js::Record c = v.toMap();
+        if (pointsOf(c) > 0 && CustomerRows::matchesNameOrPhone(c, q, false))
+            kept.append(c);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const js::Record &a, const js::Record &b) { return pointsOf(a) > pointsOf(b); });
+    js::List out;
+    for (const js::Record &c : std::as_const(kept))
+        out.append(c);
+    return out;
+}
+
+js::List LoyaltyModel::log(const QString &query) const
+{
+    const QString q = query.toLower();
+    js::List out;
+    for (const js::Value &v : AccountingDB::instance().getActivityLog(pharmacyId_)) {
+        const js::Record e = v.toMap();
+        const js::Value action = e.value("action"_L1);
+        if (!(js::truthy(action) && !action.isUndefined() && js::jsStr(action).contains(u"نقاط ولاء"_s)))
+            continue;
+        const js::Value details = e.value("details"_L1);
+        const QString d = js::truthy(details) && !details.isUndefined() ? js::jsStr(details) : QString();
+        if (!q.isEmpty() && !d.toLower().contains(q))
+            continue;
+        out.append(v);
+    }
+    return out;
+}
+
+acc::OpResult<LoyaltyModel::Redeem> LoyaltyModel::openRedeem(const js::Value &customerId) const
+{
+    for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_)) {
+        const js::Record c = v.toMap();
+        if (!js::sameId(c.value("id"_L1), customerId))
+            continue;
+        Redeem r{c, pointsOf(c), unitValue()};
+        if (r.balance < 1)
+            return acc::OpResult<Redeem>::refused(u"لا يوجد رصيد نقاط لدى هذا العميل"_s);
+        return acc::OpResult<Redeem>::ok(r);
+    }
+    // A customer gone meanwhile: nothing to say.
+    return acc::OpResult<Redeem>::refused(QString());
+}
+
+QString LoyaltyModel::redeemTitle(const Redeem &r)
+{
+    return u"استبدال نقاط الولاء — "_s + js::escStr(r.customer.value("name"_L1));
+}
+
+QString LoyaltyModel::redeemHeadline(const Redeem &r)
+{
+    return u"رصيد "_s + js::escStr(r.customer.value("name"_L1)) + u" الحالي: "_s + QString::number(r.balance)
+        + u" نقطة (قيمة النقطة: "_s + js::toFixed(2, r.unitValue) + u" ل.س)"_s;
+}
+
+QString LoyaltyModel::preview(const Redeem &r, const QString &entry)
+{
+    double n = AmountText::finite(entry).value_or(0);
+    n = std::clamp(n, 0.0, double(r.balance));
+    return u"القيمة: "_s + js::toFixed(2, n * r.unitValue) + u" ل.س"_s;
+}
+
+acc::OpResult<QString> LoyaltyModel::redeem(const Redeem &r, const QString &entry) const
+{
+    // An infinite entry counts as an unreadable one: the store refuses 0.
+    const double points = AmountText::finite(entry).value_or(0);
+    acc::OpResult<QString> result = acc::refusingOnError([&]() -> QString {
+        const js::Record done = AccountingDB::instance().redeemLoyaltyPoints(pharmacyId_, r.customer.value("id"_L1),
+                                                                             AccountingDB::jn(points));
+        return u"تم استبدال "_s + js::jsStr(done.value("points"_L1)) + u" نقطة بقيمة "_s
+            + js::toFixed(2, js::nb(done.value("value"_L1))) + u" ل.س — طبّقها كخصم يدوي في الفاتورة"_s;
+    });
+    if (!result && result.msg().isEmpty())
+        return acc::OpResult<QString>::refused(u"تعذّر الاستبدال"_s);
+    return result;
+}
+
+} // namespace vamlor::models

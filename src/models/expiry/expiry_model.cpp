@@ -1,0 +1,357 @@
+#include "models/expiry/expiry_model.h"
+
+#include "acc/accounting_db.h"
+#include "acc/stock_search.h"
+#include "core/format/csv_writer.h"
+#include "core/format/money.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "models/stock/stock_days.h"
+#include "models/stock/stock_value.h"
+
+#include <QUrl>
+
+#include <cmath>
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+
+namespace {
+
+bool isWindowKey(const QString &key)
+{
+    for (const js::Value &b : AccountingDB::expiryBuckets())
+        if (b.toMap().value("key"_L1) == js::Value(key))
+            return true;
+    return false;
+}
+
+QString idOf(const js::Record &item)
+{
+    return js::jsStr(item.value("id"_L1));
+}
+
+quint32 icoColor(const QString &ico)
+{
+    if (ico == u"red")
+        return 0xFFD32F2Fu;
+    if (ico == u"orange")
+        return 0xFFFF9800u;
+    if (ico == u"yellow")
+        return 0xFFFFCA28u;
+    return 0xFF1E88E5u;
+}
+
+QString daysText(const std::optional<qint64> &days)
+{
+    return ExpiryModel::daysCell(days).text;
+}
+
+} // namespace
+
+ExpiryModel::ExpiryModel(js::Value pharmacyId, const std::optional<QString> &b)
+    : bucket(b && isWindowKey(*b) ? *b : u"all"_s), pid_(std::move(pharmacyId))
+{
+}
+
+QList<ExpiryModel::Row> ExpiryModel::computeRows() const
+{
+    const QString q = js::jsTrim(search).toLower();
+    const StockDays calendar(AccountingDB::nowMs());
+    const bool ranged = !from.isEmpty() || !to.isEmpty();
+    QList<Row> rows;
+    for (const js::Value &v : AccountingDB::instance().getStock(pid_)) {
+        const js::Record item = v.toMap();
+        const js::Value expiry = item.value("expiryDate"_L1);
+        if (!StockValue::truthy(expiry))
+            continue;
+        const std::optional<qint64> days = calendar.until(expiry);
+        if (ranged) {
+            const js::Value f = from.isEmpty() ? js::Value(nullptr) : js::Value(from);
+            const js::Value t = to.isEmpty() ? js::Value(nullptr) : js::Value(to);
+            if (!js::dateInRange(expiry, f, t))
+                continue;
+        } else if (bucket == u"all") {
+            if (days.value_or(1000000000) > 180)
+                continue;
+        }
+        const std::optional<js::Record> window = StockDays::windowOf(days);
+        if (bucket != u"all" && !(window && window->value("key"_L1) == js::Value(bucket)))
+            continue;
+        if (!category.isEmpty() && !(item.value("category"_L1) == js::Value(category)))
+            continue;
+        if (!q.isEmpty() && !acc::stockMatchesQuery(item, q))
+            continue;
+        if (inStockOnly && !(js::nb(item.value("qty"_L1)) > 0 || js::nb(item.value("looseQty"_L1)) > 0))
+            continue;
+        rows.append({item, days, AccountingDB::expiryRiskValue(item),
+                     window});
+    }
+    js::List order;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        order.append(i);
+    auto daysOf = [&rows](const js::Value &i) {
+        const auto &d = rows.at(i.toInteger()).days;
+        return d ? double(*d) : std::nan("");
+    };
+    auto cmp = [](double a, double b) {
+        const double d = a - b;
+        if (std::isnan(d) || d == 0)
+            return 0;
+        return d < 0 ? -1 : 1;
+    };
+    AccountingDB::Compare compare;
+    if (sortKey == u"latest")
+        compare = [&](const js::Value &a, const js::Value &b) { return cmp(daysOf(b), daysOf(a)); };
+    else if (sortKey == u"value")
+        compare = [&](const js::Value &a, const js::Value &b) {
+            return cmp(rows.at(b.toInteger()).value, rows.at(a.toInteger()).value);
+        };
+    else if (sortKey == u"qty")
+        compare = [&](const js::Value &a, const js::Value &b) {
+            return cmp(js::nb(rows.at(b.toInteger()).item.value("qty"_L1)),
+                       js::nb(rows.at(a.toInteger()).item.value("qty"_L1)));
+        };
+    else if (sortKey == u"name")
+        compare = [&](const js::Value &a, const js::Value &b) {
+            const int c = QString::compare(js::escStr(rows.at(a.toInteger()).item.value("name"_L1)),
+                                           js::escStr(rows.at(b.toInteger()).item.value("name"_L1)));
+            return c == 0 ? 0 : (c < 0 ? -1 : 1);
+        };
+    else
+        compare = [&](const js::Value &a, const js::Value &b) { return cmp(daysOf(a), daysOf(b)); };
+    QList<Row> out;
+    for (const js::Value &i : AccountingDB::sorted(order, compare))
+        out.append(rows.at(i.toInteger()));
+    return out;
+}
+
+void ExpiryModel::render()
+{
+    rows_ = computeRows();
+    selected_.clear();
+    allSelected_ = false;
+}
+
+const QList<QPair<QString, QString>> &ExpiryModel::sortOptions()
+{
+    static const QList<QPair<QString, QString>> options{
+        {u"soonest"_s, u"ترتيب: الأقرب انتهاءً"_s},
+        {u"latest"_s, u"ترتيب: الأبعد انتهاءً"_s},
+        {u"value"_s, u"ترتيب: أعلى قيمة معرّضة للخطر"_s},
+        {u"qty"_s, u"ترتيب: أكبر كمية"_s},
+        {u"name"_s, u"ترتيب: اسم الصنف"_s},
+    };
+    return options;
+}
+
+void ExpiryModel::setDates(const QString &fromDate, const QString &toDate)
+{
+    from = fromDate;
+    to = toDate;
+    bucket = u"all"_s;
+}
+
+void ExpiryModel::resetFilters()
+{
+    search.clear();
+    from.clear();
+    to.clear();
+    category.clear();
+    sortKey = u"soonest"_s;
+    inStockOnly = true;
+    bucket = u"all"_s;
+}
+
+QList<ExpiryModel::Tile> ExpiryModel::tiles() const
+{
+    const StockDays calendar(AccountingDB::nowMs());
+    QList<QPair<js::Record, std::optional<qint64>>> dated;
+    for (const js::Value &v : AccountingDB::instance().getStock(pid_))
+        if (StockValue::truthy(v.toMap().value("expiryDate"_L1)))
+            dated.append({v.toMap(), calendar.until(v.toMap().value("expiryDate"_L1))});
+    QList<Tile> out;
+    for (const js::Value &bv : AccountingDB::expiryBuckets()) {
+        const js::Record b = bv.toMap();
+        qint64 n = 0;
+        for (const auto &[item, days] : dated) {
+            const auto w = StockDays::windowOf(days);
+            n += w && w->value("key"_L1) == b.value("key"_L1) ? 1 : 0;
+        }
+        out.append({js::escStr(b.value("emoji"_L1)), QString::number(n), js::escStr(b.value("label"_L1)),
+                    icoColor(js::escStr(b.value("ico"_L1)))});
+    }
+    double risk = 0;
+    for (const auto &[item, days] : dated) {
+        if (days && *days <= 180)
+            risk += AccountingDB::expiryRiskValue(item);
+    }
+    out.append({u"💰"_s, js::fmt(js::Value(risk)), u"قيمة معرّضة للخطر (ل.س)"_s, 0xFF26A69Au});
+    return out;
+}
+
+ExpiryModel::DaysCell ExpiryModel::daysCell(const std::optional<qint64> &days)
+{
+    const quint32 darkRed = 0xFFC62828u;
+    if (!days)
+        return {};
+    const qint64 d = *days;
+    if (d < 0)
+        return {u"منتهي منذ "_s + QString::number(-d) + u" يوم"_s, darkRed, 700};
+    if (d == 0)
+        return {u"ينتهي اليوم"_s, darkRed, 700};
+    if (d <= 30)
+        return {QString::number(d) + u" يوم"_s, darkRed, 700};
+    if (d <= 90)
+        return {QString::number(d) + u" يوم"_s, 0xFFE65100u, 600};
+    return {QString::number(d) + u" يوم"_s, 0u, 400};
+}
+
+QPair<QString, QString> ExpiryModel::badgeOf(const Row &row)
+{
+    if (!row.window)
+        return {u"سليم"_s, u"gray"_s};
+    return {js::escStr(row.window->value("short"_L1)), js::escStr(row.window->value("cls"_L1))};
+}
+
+void ExpiryModel::setRowSelected(const QString &id, bool on)
+{
+    if (on)
+        selected_.insert(id);
+    else
+        selected_.remove(id);
+}
+
+void ExpiryModel::setAllSelected(bool on)
+{
+    allSelected_ = on;
+    selected_.clear();
+    if (on)
+        for (const Row &r : rows_)
+            selected_.insert(idOf(r.item));
+}
+
+js::List ExpiryModel::selectedOrAll() const
+{
+    js::List out;
+    for (const Row &r : rows_)
+        if (selected_.isEmpty() || selected_.contains(idOf(r.item)))
+            out.append(r.item);
+    return out;
+}
+
+acc::OpResult<js::List> ExpiryModel::writeOffRecords() const
+{
+    js::List out;
+    for (const js::Value &v : selectedOrAll())
+        if (js::nb(v.toMap().value("qty"_L1)) > 0)
+            out.append(v);
+    if (out.isEmpty())
+        return acc::OpResult<js::List>::refused(u"لا توجد أصناف بكمية قابلة للإتلاف"_s);
+    return acc::OpResult<js::List>::ok(out);
+}
+
+acc::OpResult<js::List> ExpiryModel::discountRecords() const
+{
+    const js::List out = selectedOrAll();
+    if (out.isEmpty())
+        return acc::OpResult<js::List>::refused(u"لا توجد أصناف لتطبيق الخصم عليها"_s);
+    return acc::OpResult<js::List>::ok(out);
+}
+
+acc::OpResult<QString> ExpiryModel::returnItemName() const
+{
+    const js::List out = selectedOrAll();
+    if (out.isEmpty())
+        return acc::OpResult<QString>::refused(u"حدّد صنفًا لإرجاعه"_s);
+    return acc::OpResult<QString>::ok(js::jsStr(out.first().toMap().value("name"_L1)));
+}
+
+QString ExpiryModel::ledgerLocation(const js::Record &item)
+{
+    return u"/app/item-ledger?item="_s
+           + QString::fromUtf8(QUrl::toPercentEncoding(js::escStr(item.value("name"_L1))));
+}
+
+QString ExpiryModel::returnLocation(const QString &name)
+{
+    return u"/app/purchase-returns?item="_s + QString::fromUtf8(QUrl::toPercentEncoding(name));
+}
+
+QString ExpiryModel::totalsValue() const
+{
+    double sum = 0;
+    for (const Row &r : rows_)
+        sum += r.value;
+    return format::money(js::Value(sum));
+}
+
+acc::OpResult<QString> ExpiryModel::csvText() const
+{
+    namespace csv = format::csv;
+    if (rows_.isEmpty())
+        return acc::OpResult<QString>::refused(u"لا توجد نتائج لتصديرها"_s);
+    QStringList lines{u"الباركود,الاسم,التصنيف,الكمية,تاريخ الانتهاء,الأيام المتبقية,قيمة معرّضة للخطر,الحالة"_s};
+    for (const Row &r : rows_) {
+        auto truthyText = [&r](QLatin1StringView key) {
+            const js::Value v = r.item.value(key);
+            return StockValue::truthy(v) ? js::jsStr(v) : QString();
+        };
+        const js::Value qty = r.item.value("qty"_L1);
+        lines.append(csv::line({
+            csv::textField(truthyText("barcode"_L1)),
+            csv::textField(js::escStr(r.item.value("name"_L1))),
+            csv::textField(truthyText("category"_L1)),
+            csv::numberField(StockValue::truthy(qty) ? js::jsStr(qty) : u"0"_s),
+            csv::textField(js::escStr(r.item.value("expiryDate"_L1))),
+            r.days ? QString::number(*r.days) : QString(),
+            csv::numberField(js::fmt(js::Value(r.value))),
+            csv::textField(r.window ? js::escStr(r.window->value("short"_L1)) : QString()),
+        }));
+    }
+    return acc::OpResult<QString>::ok(lines.join(u'\n'));
+}
+
+QString ExpiryModel::csvFileName() const
+{
+    return u"expiry-"_s + js::dateISO(js::Value(AccountingDB::nowMs())) + u".csv"_s;
+}
+
+QString ExpiryModel::exportedToast() const
+{
+    return u"تم تصدير "_s + QString::number(rows_.size()) + u" صنف"_s;
+}
+
+const QStringList &ExpiryModel::printHeaders()
+{
+    static const QStringList headers{u"الباركود"_s,      u"اسم الصنف"_s, u"الشركة المصنّعة"_s,
+                                     u"التصنيف"_s,       u"الكمية"_s,    u"تاريخ الانتهاء"_s,
+                                     u"المتبقّي"_s,      u"قيمة معرّضة"_s, u"الحالة"_s};
+    return headers;
+}
+
+QList<QStringList> ExpiryModel::printLines() const
+{
+    QList<QStringList> out;
+    for (const Row &r : rows_) {
+        auto orDash = [&r](QLatin1StringView key) {
+            const js::Value v = r.item.value(key);
+            return StockValue::truthy(v) ? js::jsStr(v) : u"—"_s;
+        };
+        const js::Value qty = r.item.value("qty"_L1);
+        out.append({orDash("barcode"_L1), js::escStr(r.item.value("name"_L1)), orDash("manufacturer"_L1),
+                    orDash("category"_L1), StockValue::truthy(qty) ? js::jsStr(qty) : u"0"_s,
+                    js::escStr(r.item.value("expiryDate"_L1)), daysText(r.days), js::toFixed(2, r.value),
+                    badgeOf(r).first});
+    }
+    return out;
+}
+
+QString ExpiryModel::printFooter() const
+{
+    return u"عدد النتائج: "_s + QString::number(rows_.size()) + u" صنف — قيمة معرّضة للخطر: "_s + totalsValue();
+}
+
+} // namespace vamlor::models

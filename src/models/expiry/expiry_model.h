@@ -1,0 +1,97 @@
+#pragma once
+
+#include "acc/op_result.h"
+#include "core/js/value.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vamlor::models {
+
+// The expiry page without its widgets: the four expiry windows, the filters,
+// the stable sorts, the figures, the selection with its working set, the
+// texts of the day counts and badges, the CSV export and the print table.
+class ExpiryModel
+{
+public:
+    ExpiryModel(js::Value pharmacyId, const std::optional<QString> &bucket);
+
+    QString bucket;            // "all" or a window key
+    QString search;
+    QString category;
+    QString from;              // yyyy-MM-dd or ""
+    QString to;
+    QString sortKey = QStringLiteral("soonest");
+    bool inStockOnly = true;
+
+    struct Row
+    {
+        js::Record item;
+        std::optional<qint64> days;
+        double value = 0;
+        std::optional<js::Record> window;
+    };
+    // The rows for the current filters, afresh from the store.
+    QList<Row> computeRows() const;
+    // Recomputes the rows, empties the selection and clears the select-all flag.
+    void render();
+    const QList<Row> &rows() const { return rows_; }
+
+    static const QList<QPair<QString, QString>> &sortOptions();
+    void setDates(const QString &fromDate, const QString &toDate);
+    void resetFilters();
+
+    struct Tile
+    {
+        QString emoji;
+        QString value;
+        QString label;
+        quint32 color = 0; // 0xAARRGGBB
+    };
+    QList<Tile> tiles() const;
+
+    struct DaysCell
+    {
+        QString text;
+        quint32 color = 0; // 0xAARRGGBB, 0: plain
+        int weight = 400;
+    };
+    static DaysCell daysCell(const std::optional<qint64> &days);
+    // Badge text and kind of a row: its window's short text, else "سليم".
+    static QPair<QString, QString> badgeOf(const Row &row);
+
+    void setRowSelected(const QString &id, bool on);
+    void setAllSelected(bool on);
+    bool isSelected(const QString &id) const { return selected_.contains(id); }
+    bool allSelected() const { return allSelected_; }
+    js::List selectedOrAll() const;
+
+    acc::OpResult<js::List> writeOffRecords() const;
+    acc::OpResult<js::List> discountRecords() const;
+    acc::OpResult<QString> returnItemName() const;
+
+    static QString ledgerLocation(const js::Record &item);
+    static QString returnLocation(const QString &name);
+
+    QString totalsValue() const;
+    acc::OpResult<QString> csvText() const;
+    QString csvFileName() const;
+    QString exportedToast() const;
+
+    // The print: headers and one line of texts per row.
+    static const QStringList &printHeaders();
+    QList<QStringList> printLines() const;
+    QString printFooter() const;
+
+private:
+    js::Value pid_;
+    QList<Row> rows_;
+    QSet<QString> selected_;
+    bool allSelected_ = false;
+};
+
+} // namespace vamlor::models

@@ -1,0 +1,142 @@
+#include "models/expiry/write_off_model.h"
+
+#include "acc/accounting_db.h"
+#include "core/format/money.h"
+#include "core/js/js_values.h"
+#include "models/stock/stock_value.h"
+#include "models/stock/stock_item_ops.h"
+#include "models/stock/stock_number_input.h"
+
+#include <cmath>
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+
+const QStringList &WriteOffModel::reasons()
+{
+    static const QStringList list{u"منتهي الصلاحية"_s, u"قارب الانتهاء وتعذّر تصريفه"_s, u"تلف في التخزين"_s,
+                                  u"سحب من الشركة/الرقابة الدوائية"_s, u"أخرى"_s};
+    return list;
+}
+
+std::optional<acc::OpResult<js::Record>> WriteOffModel::openSingle(const js::Value &pharmacyId, const js::Value &id)
+{
+    const std::optional<js::Record> item = StockItemOps::findItem(pharmacyId, id);
+    if (!item)
+        return std::nullopt;
+    if (!(js::nb(item->value("qty"_L1)) > 0))
+        return acc::OpResult<js::Record>::refused(u"لا توجد كمية في المخزون لإتلافها"_s);
+    return acc::OpResult<js::Record>::ok(*item);
+}
+
+QString WriteOffModel::initialQtyText(const js::Record &item)
+{
+    return js::jsStr(AccountingDB::jn(js::nb(item.value("qty"_L1))));
+}
+
+QString WriteOffModel::itemParagraph(const js::Record &item)
+{
+    const js::Value expiry = item.value("expiryDate"_L1);
+    return js::escStr(item.value("name"_L1)) + u"\nتاريخ الانتهاء: "_s
+           + (StockValue::truthy(expiry) ? js::escStr(expiry) : u"—"_s) + u" · الرصيد الحالي: "_s + initialQtyText(item);
+}
+
+double WriteOffModel::lossEstimate(const QString &qtyText, double stockQty, const js::Record &item)
+{
+    double q = js::numberJs(js::Value(qtyText));
+    if (std::isnan(q) || q < 0)
+        q = 0;
+    q = std::min(q, stockQty);
+    return q * js::nb(item.value("unitCostPrice"_L1));
+}
+
+QString WriteOffModel::writeOffNote()
+{
+    return u"تُخصَم الكمية من المخزون وتُسجَّل حركة خروج، ويُرحَّل قيد يومية يحمّل التكلفة على \"تسويات المخزون\"."_s;
+}
+
+acc::OpResult<QString> WriteOffModel::writeOff(const js::Value &pharmacyId, const js::Record &item,
+                                               const QString &qtyText, const QString &reason)
+{
+    using Result = acc::OpResult<QString>;
+    const std::optional<double> qty = StockNumberInput::read(qtyText, 0);
+    if (!qty)
+        return Result::refused(StockNumberInput::notNumberMessage());
+    const auto done = acc::refusingOnError([&] {
+        return AccountingDB::instance().writeOffStock(pharmacyId, item.value("id"_L1), AccountingDB::jn(*qty),
+                                                      reason);
+    });
+    if (!done)
+        return Result::refusalOf(done);
+    const js::Record r = done.value();
+    if (!StockValue::truthy(r.value("ok"_L1)))
+        return Result::refused(js::jsStr(r.value("msg"_L1)));
+    return Result::ok(u"تم إتلاف "_s + js::jsStr(r.value("qty"_L1)) + u" من \""_s
+                      + js::escStr(item.value("name"_L1)) + u"\" — خسارة "_s + format::money(r.value("amount"_L1)));
+}
+
+double WriteOffModel::bulkTotal(const js::List &records)
+{
+    double total = 0;
+    for (const js::Value &v : records)
+        total += js::nb(v.toMap().value("qty"_L1)) * js::nb(v.toMap().value("unitCostPrice"_L1));
+    return total;
+}
+
+QString WriteOffModel::bulkCountText(qsizetype n)
+{
+    return u" "_s + QString::number(n) + u" صنف"_s + (n == 1 ? QString() : u"اً"_s);
+}
+
+QString WriteOffModel::bulkLine(const js::Record &item)
+{
+    const js::Value qty = item.value("qty"_L1);
+    const js::Value expiry = item.value("expiryDate"_L1);
+    return (StockValue::truthy(qty) ? js::jsStr(qty) : u"0"_s) + u" × "_s
+           + js::toFixed(2, js::pf(item.value("unitCostPrice"_L1))) + u" · ينتهي "_s
+           + (StockValue::truthy(expiry) ? js::jsStr(expiry) : u"—"_s);
+}
+
+QPair<QString, bool> WriteOffModel::bulkWriteOff(const js::Value &pharmacyId, const js::List &records,
+                                                 const QString &reason)
+{
+    int count = 0;
+    double sum = 0;
+    for (const js::Value &v : records) {
+        const js::Record item = v.toMap();
+        double qty = js::numberJs(item.value("qty"_L1));
+        if (!std::isfinite(qty))
+            qty = 0;
+        const auto done = acc::refusingOnError([&] {
+            return AccountingDB::instance().writeOffStock(pharmacyId, item.value("id"_L1), AccountingDB::jn(qty),
+                                                          reason);
+        });
+        if (!done || !StockValue::truthy(done.value().value("ok"_L1)))
+            continue;
+        ++count;
+        const double amount = js::numberJs(done.value().value("amount"_L1));
+        sum += std::isnan(amount) ? 0 : amount;
+    }
+    if (count == 0)
+        return {u"لم يُتلَف أي صنف"_s, false};
+    return {u"تم إتلاف "_s + QString::number(count) + u" صنف — خسارة "_s + format::money(js::Value(sum)), true};
+}
+
+acc::OpResult<QString> WriteOffModel::saveExpiry(const js::Value &pharmacyId, const js::Value &id,
+                                                 const QString &date)
+{
+    if (date.isEmpty())
+        return acc::OpResult<QString>::refused(u"اختر تاريخًا"_s);
+    if (!StockItemOps::findItem(pharmacyId, id))
+        return acc::OpResult<QString>::refused(StockItemOps::vanishedMessage());
+    return acc::refusingOnError([&] {
+        js::Record patch;
+        patch.insert("expiryDate"_L1, date);
+        AccountingDB::instance().updateStockItem(id, patch);
+        return u"تم تحديث تاريخ الانتهاء"_s;
+    });
+}
+
+} // namespace vamlor::models

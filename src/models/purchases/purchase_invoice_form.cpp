@@ -1,0 +1,604 @@
+#include "models/purchases/purchase_invoice_form.h"
+
+#include "acc/accounting_db.h"
+#include "acc/op_result.h"
+#include "core/format/money.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "core/js/json.h"
+#include "core/platform/clock.h"
+#include "core/settings/local_prefs.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+using Field = InvoiceLine::Field;
+
+namespace {
+
+// A value of the picked item's data as the merge rule compares it: missing
+// or null is "".
+QString invoiceDataText(const js::Record &data, const QString &key)
+{
+    const js::Value v = data.value(key);
+    return v.isUndefined() || v.isNull() ? QString() : js::jsStr(v);
+}
+
+QString invoiceDataOrEmpty(const js::Record &data, QLatin1StringView key)
+{
+    const js::Value v = data.value(key);
+    return v.isUndefined() || v.isNull() ? QString() : js::jsStr(v);
+}
+
+js::Value invoiceTextOrNull(const QString &text)
+{
+    return text.isEmpty() ? js::Value(nullptr) : js::Value(text);
+}
+
+bool invoiceSameItem(const InvoiceLine &entry, const InvoiceLine &line)
+{
+    const QString sid = u"stockId"_s, mid = u"materialId"_s;
+    const QString entryStock = invoiceDataText(entry.data(), sid);
+    if (!entryStock.isEmpty())
+        return invoiceDataText(line.data(), sid) == entryStock;
+    const QString entryMaterial = invoiceDataText(entry.data(), mid);
+    if (!entryMaterial.isEmpty())
+        return invoiceDataText(line.data(), mid) == entryMaterial;
+    return invoiceDataText(line.data(), sid).isEmpty() && invoiceDataText(line.data(), mid).isEmpty() &&
+           js::jsTrim(line.name()) == js::jsTrim(entry.name());
+}
+
+// The reason a line's numbers cannot be stored, "" when they can.
+QString invoiceLineFault(const QString &name, double qty, double cost, double gift)
+{
+    if (name.isEmpty())
+        return u"امسح باركود الصنف أو اكتب اسمه أولاً"_s;
+    if (!(qty > 0))
+        return u"الكمية يجب أن تكون أكبر من صفر"_s;
+    if (std::isnan(cost) || std::isnan(gift))
+        return u"سعر الشراء والهدية يجب أن يكونا رقمين صحيحين"_s;
+    if (cost < 0 || gift < 0)
+        return u"سعر الشراء والهدية لا يمكن أن يكونا سالبين"_s;
+    return {};
+}
+
+} // namespace
+
+PurchaseInvoiceForm::PurchaseInvoiceForm(js::Value pharmacyId, QObject *parent)
+    : QObject(parent), pid_(std::move(pharmacyId)), method_(u"نقدي"_s)
+{
+    draftTimer_.setSingleShot(true);
+    draftTimer_.setInterval(150);
+    connect(&draftTimer_, &QTimer::timeout, this, &PurchaseInvoiceForm::writeDraftNow);
+    InvoiceLine::Init init;
+    init.typed = true;
+    entry_ = newLine(init);
+}
+
+PurchaseInvoiceForm::~PurchaseInvoiceForm()
+{
+    // A change still waiting, or whose text is still being made, is written
+    // now: the page is closing.
+    if (draftTimer_.isActive() || draftJobs_ > 0) {
+        draftTimer_.stop();
+        writeDraftNowSync();
+    }
+}
+
+QStringList PurchaseInvoiceForm::methods()
+{
+    return {u"نقدي"_s, u"تحويل بنكي"_s, u"آجل"_s};
+}
+
+QString PurchaseInvoiceForm::credit()
+{
+    return u"آجل"_s;
+}
+
+QString PurchaseInvoiceForm::clearConfirmText()
+{
+    return u"تجاهل أصناف الفاتورة الحالية وحذف مسودتها؟"_s;
+}
+
+QString PurchaseInvoiceForm::restoredToast(int count)
+{
+    return u"استُعيدت فاتورة الشراء غير المحفوظة ("_s + QString::number(count) + u" صنف)"_s;
+}
+
+QString PurchaseInvoiceForm::draftKey(const js::Value &pharmacyId)
+{
+    return u"zr_purchase_draft_"_s + js::jsStr(pharmacyId);
+}
+
+double PurchaseInvoiceForm::num(const QString &text)
+{
+    const double v = js::nb(js::Value(text));
+    return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+}
+
+InvoiceLine *PurchaseInvoiceForm::newLine(const InvoiceLine::Init &init)
+{
+    auto *line = new InvoiceLine(init, this);
+    watchLine(line);
+    return line;
+}
+
+void PurchaseInvoiceForm::watchLine(InvoiceLine *line)
+{
+    connect(line, &InvoiceLine::textChanged, this, [this] { touch(); });
+    connect(line, &InvoiceLine::dataChanged, this, [this] { touch(); });
+}
+
+void PurchaseInvoiceForm::disposeLater(InvoiceLine *line)
+{
+    // The field that shows it may still read it during this turn.
+    line->disconnect(this);
+    line->deleteLater();
+}
+
+void PurchaseInvoiceForm::touch()
+{
+    scheduleDraft();
+    emit changed();
+}
+
+void PurchaseInvoiceForm::scheduleDraft()
+{
+    if (draftReady_)
+        draftTimer_.start();
+}
+
+void PurchaseInvoiceForm::setSupplierId(const QString &id)
+{
+    if (id == supplierId_)
+        return;
+    supplierId_ = id;
+    touch();
+}
+
+void PurchaseInvoiceForm::setInvoiceNo(const QString &text)
+{
+    if (text == invoiceNo_)
+        return;
+    invoiceNo_ = text;
+    touch();
+}
+
+void PurchaseInvoiceForm::setDate(const QString &isoDay)
+{
+    if (isoDay == date_)
+        return;
+    date_ = isoDay;
+    touch();
+}
+
+void PurchaseInvoiceForm::setMethod(const QString &method)
+{
+    if (method == method_ || !methods().contains(method))
+        return;
+    method_ = method;
+    touch();
+}
+
+std::optional<js::Record> PurchaseInvoiceForm::chosenSupplier() const
+{
+    if (supplierId_.isEmpty())
+        return std::nullopt;
+    for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_)) {
+        const js::Record s = v.toMap();
+        if (js::jsStr(s.value("id"_L1)) == supplierId_)
+            return s;
+    }
+    return std::nullopt;
+}
+
+PurchaseInvoiceForm::Outcome PurchaseInvoiceForm::addEntry()
+{
+    const QString name = js::jsTrim(entry_->name());
+    const double qty = num(entry_->qty());
+    const double gift = num(entry_->gift());
+    const double cost = num(entry_->price());
+    const QString batch = js::jsTrim(entry_->batch());
+
+    const QString fault = invoiceLineFault(name, qty, cost, gift);
+    if (!fault.isEmpty()) {
+        Focus focus = name.isEmpty() ? Focus::Item : !(qty > 0) ? Focus::Qty : Focus::None;
+        return {false, fault, focus};
+    }
+
+    InvoiceLine *same = nullptr;
+    for (InvoiceLine *line : std::as_const(lines_)) {
+        if (invoiceSameItem(*entry_, *line) && line->expiry() == entry_->expiry() &&
+            js::jsTrim(line->batch()) == batch) {
+            same = line;
+            break;
+        }
+    }
+    QSignalBlocker quiet(this);
+    Outcome out{true, {}, Focus::Item};
+    if (!same) {
+        InvoiceLine::Init init;
+        init.typed = true;
+        init.qty = js::jsStr(AccountingDB::jn(qty));
+        init.gift = js::jsStr(AccountingDB::jn(gift));
+        init.price = js::fmt(cost);
+        InvoiceLine *line = new InvoiceLine(init, this);
+        line->setText(Field::Name, name);
+        line->setText(Field::Expiry, entry_->expiry());
+        line->setText(Field::Batch, batch);
+        line->setData(entry_->copiedItemData());
+        watchLine(line);
+        lines_.append(line);
+    } else {
+        same->setText(Field::Qty, js::jsStr(AccountingDB::jn(num(same->qty()) + qty)));
+        same->setText(Field::Gift, js::jsStr(AccountingDB::jn(num(same->gift()) + gift)));
+        same->setText(Field::Price, js::fmt(cost));
+        out.message = u"زيدت كمية \""_s + name + u"\" في الفاتورة"_s;
+    }
+    resetEntry();
+    quiet.unblock();
+    emit entryReplaced();
+    emit linesChanged();
+    touch();
+    return out;
+}
+
+void PurchaseInvoiceForm::resetEntry()
+{
+    InvoiceLine *old = entry_;
+    InvoiceLine::Init init;
+    init.typed = true;
+    entry_ = newLine(init);
+    disposeLater(old);
+    emit entryReplaced();
+    touch();
+}
+
+void PurchaseInvoiceForm::removeLine(int index)
+{
+    if (index < 0 || index >= lines_.size())
+        return;
+    disposeLater(lines_.takeAt(index));
+    emit linesChanged();
+    touch();
+}
+
+void PurchaseInvoiceForm::clear()
+{
+    QSignalBlocker quiet(this);
+    for (InvoiceLine *line : std::as_const(lines_))
+        disposeLater(line);
+    lines_.clear();
+    resetEntry();
+    quiet.unblock();
+    emit entryReplaced();
+    emit linesChanged();
+    touch();
+}
+
+double PurchaseInvoiceForm::lineValue(const InvoiceLine &line)
+{
+    const double v = num(line.qty()) * num(line.price());
+    return std::isfinite(v) ? v : 0;
+}
+
+PurchaseInvoiceForm::Totals PurchaseInvoiceForm::totals() const
+{
+    Totals t;
+    t.count = int(lines_.size());
+    for (const InvoiceLine *line : lines_)
+        t.total += lineValue(*line);
+    t.vat = t.total * 0.15 / 1.15;
+    return t;
+}
+
+QString PurchaseInvoiceForm::invoiceMoment(const QString &isoDay)
+{
+    const QDateTime now = platform::Clock::instance().nowLocal();
+    if (!isoDay.isEmpty() && isoDay != js::dateISO()) {
+        const std::optional<QDateTime> noon = js::jsDate(js::Value(isoDay + u"T12:00:00"_s));
+        if (noon)
+            return js::toIsoJs(*noon);
+    }
+    return js::toIsoJs(now);
+}
+
+double PurchaseInvoiceForm::unitSaleOf(const js::Record &data, double cost)
+{
+    if (invoiceDataOrEmpty(data, "materialType"_L1) == "drug"_L1 &&
+        !invoiceDataOrEmpty(data, "refSalePrice"_L1).isEmpty()) {
+        const double ref = js::numberJs(data.value("refSalePrice"_L1));
+        if (std::isfinite(ref))
+            return ref;
+    }
+    return cost * 1.3;
+}
+
+std::optional<js::Record> PurchaseInvoiceForm::buildRecord(Outcome *refusal) const
+{
+    auto refuse = [refusal](QString message, Focus focus = Focus::None, int line = -1) {
+        if (refusal)
+            *refusal = {false, std::move(message), focus, line};
+        return std::nullopt;
+    };
+    const std::optional<js::Record> supplier = chosenSupplier();
+    if (!supplier)
+        return refuse(u"اختر مورّدًا"_s);
+
+    js::List items;
+    double total = 0;
+    for (int i = 0; i < lines_.size(); ++i) {
+        const InvoiceLine &line = *lines_[i];
+        const QString name = js::jsTrim(line.name());
+        const double qty = num(line.qty()), gift = num(line.gift()), cost = num(line.price());
+        const QString fault = invoiceLineFault(name, qty, cost, gift);
+        // A line that cannot be stored is pointed out, never dropped.
+        if (!fault.isEmpty())
+            return refuse(u"السطر "_s + QString::number(i + 1) + u": "_s + fault, Focus::Line, i);
+        const js::Record &d = line.data();
+        js::Record item;
+        item.insert("stockId"_L1, invoiceTextOrNull(invoiceDataOrEmpty(d, "stockId"_L1)));
+        item.insert("materialId"_L1, invoiceTextOrNull(invoiceDataOrEmpty(d, "materialId"_L1)));
+        item.insert("materialType"_L1, invoiceTextOrNull(invoiceDataOrEmpty(d, "materialType"_L1)));
+        for (QLatin1StringView k : {"barcode"_L1, "manufacturer"_L1, "strength"_L1, "form"_L1})
+            item.insert(k, invoiceDataOrEmpty(d, k));
+        item.insert("name"_L1, name);
+        item.insert("qty"_L1, AccountingDB::jn(qty));
+        item.insert("giftQty"_L1, AccountingDB::jn(gift));
+        item.insert("unitCost"_L1, AccountingDB::jn(cost));
+        item.insert("unitSale"_L1, AccountingDB::jn(unitSaleOf(d, cost)));
+        item.insert("expiryDate"_L1, line.expiry());
+        item.insert("batchNo"_L1, line.batch());
+        const js::Value lineTotal = AccountingDB::jn(qty * cost);
+        item.insert("lineTotal"_L1, lineTotal);
+        total += js::nb(lineTotal);
+        items.append(item);
+    }
+    if (items.isEmpty())
+        return refuse(u"أضف صنفًا واحدًا على الأقل"_s);
+
+    const js::Value totalValue = AccountingDB::jn(total);
+    const bool onCredit = method_ == credit();
+    js::Record p;
+    p.insert("pharmacyId"_L1, pid_);
+    p.insert("date"_L1, invoiceMoment(date_));
+    p.insert("supplierId"_L1, supplierId_);
+    p.insert("supplierName"_L1, js::truthy(supplier->value("name"_L1)) ? js::jsStr(supplier->value("name"_L1))
+                                                                       : QString());
+    p.insert("invoiceNo"_L1, invoiceTextOrNull(invoiceNo_));
+    p.insert("items"_L1, items);
+    p.insert("totalAmount"_L1, totalValue);
+    p.insert("paidAmount"_L1, onCredit ? js::Value(0) : totalValue);
+    p.insert("paymentStatus"_L1, onCredit ? u"آجل"_s : u"مدفوع"_s);
+    // Kept so that an edit of the purchase opens with the method it was paid by.
+    p.insert("paymentMethod"_L1, method_);
+    return p;
+}
+
+PurchaseInvoiceForm::Outcome PurchaseInvoiceForm::save()
+{
+    if (!chosenSupplier())
+        return {false, u"اختر مورّدًا"_s};
+    if (!js::jsTrim(entry_->name()).isEmpty()) {
+        const Outcome added = addEntry();
+        if (!added.ok)
+            return added;
+    }
+    Outcome refusal;
+    const std::optional<js::Record> record = buildRecord(&refusal);
+    if (!record)
+        return refusal;
+    const acc::OpResult<> stored = acc::refusingOnError([&] { AccountingDB::instance().addPurchase(*record); });
+    if (!stored)
+        return {false, stored.msg()};
+
+    // The lines go before anything else changes, so that no draft write of
+    // this turn can carry them again; then the draft itself goes.
+    QSignalBlocker quiet(this);
+    for (InvoiceLine *line : std::as_const(lines_))
+        disposeLater(line);
+    lines_.clear();
+    if (!draftReady_)
+        savedBeforeRead_ = true;
+    invoiceNo_.clear();
+    date_.clear();
+    resetEntry();
+    draftTimer_.stop();
+    writeDraftNow();
+    quiet.unblock();
+    emit entryReplaced();
+    emit linesChanged();
+    emit changed();
+    return {true, u"تم حفظ فاتورة الشراء"_s, Focus::Item};
+}
+
+namespace {
+
+// What the draft holds, copied on the interface thread (the texts and item
+// data are shared, not deep-copied) so that its JSON can be made elsewhere.
+struct InvoiceDraftSnapshot
+{
+    QString supplierId;
+    QString invoiceNo;
+    QString date;
+    QString method;
+    QList<std::array<QString, 6>> texts; // name, qty, gift, cost, expiry, batch
+    QList<js::Record> data;
+};
+
+QString invoiceDraftJsonOf(const InvoiceDraftSnapshot &snap)
+{
+    js::List lines;
+    for (qsizetype i = 0; i < snap.texts.size(); ++i) {
+        const auto &t = snap.texts[i];
+        js::Record l;
+        l.insert("name"_L1, t[0]);
+        l.insert("qty"_L1, t[1]);
+        l.insert("gift"_L1, t[2]);
+        l.insert("cost"_L1, t[3]);
+        l.insert("expiry"_L1, t[4]);
+        l.insert("batch"_L1, t[5]);
+        l.insert("data"_L1, snap.data[i]);
+        lines.append(l);
+    }
+    js::Record d;
+    d.insert("supplierId"_L1, snap.supplierId);
+    d.insert("invoiceNo"_L1, snap.invoiceNo);
+    d.insert("date"_L1, snap.date);
+    d.insert("method"_L1, snap.method);
+    d.insert("lines"_L1, lines);
+    return QString::fromUtf8(js::toJson(d));
+}
+
+InvoiceDraftSnapshot invoiceDraftSnapshotOf(const PurchaseInvoiceForm &form)
+{
+    InvoiceDraftSnapshot snap{form.supplierId(), form.invoiceNo(), form.date(), form.method(), {}, {}};
+    snap.texts.reserve(form.lines().size());
+    snap.data.reserve(form.lines().size());
+    for (const InvoiceLine *line : form.lines()) {
+        snap.texts.append({line->name(), line->qty(), line->gift(), line->price(), line->expiry(), line->batch()});
+        snap.data.append(line->copiedItemData());
+    }
+    return snap;
+}
+
+} // namespace
+
+QString PurchaseInvoiceForm::draftJson() const
+{
+    return invoiceDraftJsonOf(invoiceDraftSnapshotOf(*this));
+}
+
+void PurchaseInvoiceForm::writeDraftNow()
+{
+    if (!draftReady_)
+        return;
+    const quint64 seq = ++draftSeq_;
+    settings::LocalPrefs &prefs = settings::LocalPrefs::instance();
+    // The prefs apply writes and removals in call order; a text made on the
+    // worker is handed over only while it is still the newest asked for, so
+    // a removal after a save can never be overtaken by an older write.
+    if (lines_.isEmpty()) {
+        (void)prefs.remove(draftKey(pid_));
+        return;
+    }
+    auto promise = std::make_shared<QPromise<QString>>();
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, seq] {
+        --draftJobs_;
+        watcher->deleteLater();
+        if (seq != draftSeq_ || !watcher->future().isValid() || watcher->future().resultCount() == 0)
+            return;
+        (void)settings::LocalPrefs::instance().write(draftKey(pid_), watcher->future().result());
+    });
+    watcher->setFuture(promise->future());
+    ++draftJobs_;
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, snap = invoiceDraftSnapshotOf(*this)] {
+        promise->addResult(invoiceDraftJsonOf(snap));
+        promise->finish();
+    });
+}
+
+void PurchaseInvoiceForm::writeDraftNowSync()
+{
+    if (!draftReady_)
+        return;
+    ++draftSeq_;
+    settings::LocalPrefs &prefs = settings::LocalPrefs::instance();
+    if (lines_.isEmpty())
+        (void)prefs.remove(draftKey(pid_));
+    else
+        (void)prefs.write(draftKey(pid_), draftJson());
+}
+
+QCoro::Task<int> PurchaseInvoiceForm::restoreDraft()
+{
+    QPointer<PurchaseInvoiceForm> self(this);
+    const QString key = draftKey(pid_);
+    std::optional<QString> text = co_await settings::LocalPrefs::instance().read(key);
+    if (!self)
+        co_return 0;
+    co_return restoreDraftText(text);
+}
+
+int PurchaseInvoiceForm::restoreDraftText(const std::optional<QString> &text)
+{
+    const bool wasReady = draftReady_;
+    draftReady_ = true;
+    if (wasReady)
+        return 0;
+    // What was typed while the draft was being read is saved from now on.
+    if (!lines_.isEmpty())
+        scheduleDraft();
+    if (!text || savedBeforeRead_ || !lines_.isEmpty())
+        return 0;
+    const js::JsonParseResult parsed = js::parseJson(text->toUtf8());
+    if (!parsed.ok() || !parsed.value.isMap())
+        return 0;
+    const js::Record d = parsed.value.toMap();
+    const js::Value rawLines = d.value("lines"_L1);
+    if (!rawLines.isUndefined() && !rawLines.isNull() && !rawLines.isArray())
+        return 0;
+    const js::List stored = rawLines.toArray();
+    for (const js::Value &v : stored) {
+        if (!v.isMap())
+            return 0;
+        const js::Value data = v.toMap().value("data"_L1);
+        if (!data.isUndefined() && !data.isNull() && !data.isMap())
+            return 0;
+    }
+    if (stored.isEmpty())
+        return 0;
+
+    auto textOr = [](const js::Record &r, QLatin1StringView key, const QString &fallback) {
+        const js::Value v = r.value(key);
+        return v.isUndefined() || v.isNull() ? fallback : js::jsStr(v);
+    };
+    QSignalBlocker quiet(this);
+    for (const js::Value &v : stored) {
+        const js::Record r = v.toMap();
+        InvoiceLine::Init init;
+        init.typed = true;
+        init.qty = textOr(r, "qty"_L1, u"1"_s);
+        init.gift = textOr(r, "gift"_L1, u"0"_s);
+        init.price = textOr(r, "cost"_L1, u"0.00"_s);
+        auto *line = new InvoiceLine(init, this);
+        line->setText(Field::Name, textOr(r, "name"_L1, {}));
+        line->setText(Field::Expiry, textOr(r, "expiry"_L1, {}));
+        line->setText(Field::Batch, textOr(r, "batch"_L1, {}));
+        js::Record data;
+        const js::Record storedData = r.value("data"_L1).toMap();
+        for (auto it = storedData.cbegin(); it != storedData.cend(); ++it)
+            data.insert(js::jsStr(it.key()), it.value());
+        line->setData(data);
+        watchLine(line);
+        lines_.append(line);
+    }
+    const QString supplier = textOr(d, "supplierId"_L1, {});
+    const QString before = supplierId_;
+    supplierId_ = supplier;
+    if (!chosenSupplier())
+        supplierId_ = before;
+    invoiceNo_ = textOr(d, "invoiceNo"_L1, {});
+    date_ = textOr(d, "date"_L1, {});
+    const QString method = textOr(d, "method"_L1, {});
+    if (methods().contains(method))
+        method_ = method;
+    quiet.unblock();
+    emit linesChanged();
+    touch();
+    return int(stored.size());
+}
+
+} // namespace vamlor::models

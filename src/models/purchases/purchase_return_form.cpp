@@ -1,0 +1,624 @@
+#include "models/purchases/purchase_return_form.h"
+
+#include "acc/acc_notifiers.h"
+#include "acc/accounting_db.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "core/platform/clock.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+
+namespace {
+
+QString returnTextOf(const js::Value &v)
+{
+    return js::truthy(v) && !v.isUndefined() ? js::escStr(v) : QString();
+}
+
+double returnNum(const QString &text)
+{
+    const double v = js::nb(js::Value(text));
+    return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+}
+
+QString returnPairKey(const QString &purchaseId, const QString &key)
+{
+    return purchaseId + QChar(0x1F) + key;
+}
+
+} // namespace
+
+PurchaseReturnForm::PurchaseReturnForm(js::Value pharmacyId)
+    : reason(u"تلف"_s), date(js::dateISO()), pid_(std::move(pharmacyId)), lineIndex_(std::make_shared<LineIndex>())
+{
+    LineIndex *index = lineIndex_.get();
+    QObject::connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, &index->guard,
+                     [index](const acc::BooksChange &change) {
+                         if (change.touches(AccountingDB::kPurchases()) || change.touches(AccountingDB::kStock()))
+                             index->dirty = true;
+                     });
+}
+
+const PurchaseReturnForm::LineIndex &PurchaseReturnForm::lineIndex() const
+{
+    LineIndex &index = *lineIndex_;
+    AccountingDB &db = AccountingDB::instance();
+    const js::List all = db.accReadAll(AccountingDB::kPurchases());
+    const qsizetype stockCount = db.accReadAll(AccountingDB::kStock()).size();
+    auto idAt = [&all](qsizetype i) { return all.isEmpty() ? QString() : js::jsStr(all.at(i).toMap().value("id"_L1)); };
+    // Change notices mark the index stale; without them (books written
+    // outside an operation) the shape of the collections still tells.
+    if (!index.dirty && index.purchaseCount == all.size() && index.stockCount == stockCount &&
+        index.firstId == idAt(0) && index.lastId == idAt(all.size() - 1))
+        return index;
+    index.purchases = db.getPurchases(pid_);
+    index.lines.clear();
+    for (qsizetype p = 0; p < index.purchases.size(); ++p) {
+        const js::Record purchase = index.purchases.at(p).toMap();
+        const js::Value items = purchase.value("items"_L1);
+        if (!items.isArray())
+            continue;
+        const QString supplier = js::jsStr(purchase.value("supplierId"_L1));
+        for (const js::Value &lv : items.toArray()) {
+            const js::Record line = lv.toMap();
+            index.lines.append({int(p), line, supplier, returnTextOf(line.value("name"_L1)).toLower(),
+                                returnTextOf(line.value("barcode"_L1)), std::nullopt, js::Value()});
+        }
+    }
+    index.times = QList<std::optional<double>>(index.purchases.size());
+    index.purchaseCount = all.size();
+    index.stockCount = stockCount;
+    index.firstId = idAt(0);
+    index.lastId = idAt(all.size() - 1);
+    index.dirty = false;
+    return index;
+}
+
+QStringList PurchaseReturnForm::reasons()
+{
+    return {u"تلف"_s, u"قرب انتهاء صلاحية"_s, u"خطأ توريد"_s};
+}
+
+QString PurchaseReturnForm::clearConfirmText()
+{
+    return u"إلغاء المرتجع الحالي؟"_s;
+}
+
+int PurchaseReturnForm::cmpDesc(const js::Value &a, const js::Value &b)
+{
+    const double d = js::jsTime(b) - js::jsTime(a);
+    if (std::isnan(d))
+        return 0;
+    return d > 0 ? 1 : d < 0 ? -1 : 0;
+}
+
+QString PurchaseReturnForm::purchaseNo(const js::Record &purchase)
+{
+    const js::Value no = purchase.value("invoiceNo"_L1);
+    if (js::truthy(no) && !no.isUndefined())
+        return js::jsStr(no);
+    const QString id = js::escStr(purchase.value("id"_L1));
+    return id.size() < 5 ? id : id.right(4);
+}
+
+js::Value PurchaseReturnForm::stockIdOf(const js::Record &line) const
+{
+    const js::Value own = line.value("stockId"_L1);
+    if (js::truthy(own) && !own.isUndefined())
+        return own;
+    const std::optional<js::Record> found = AccountingDB::instance().findStockByNameOrBarcode(
+        pid_, js::escStr(line.value("name"_L1)), js::escStr(line.value("barcode"_L1)));
+    return found ? found->value("id"_L1) : js::Value();
+}
+
+QString PurchaseReturnForm::itemKeyOf(const js::Record &line) const
+{
+    const js::Value sid = stockIdOf(line);
+    if (js::truthy(sid) && !sid.isUndefined())
+        return js::jsStr(sid);
+    return u"n:"_s + returnTextOf(line.value("name"_L1));
+}
+
+double PurchaseReturnForm::unitCostOf(const js::Record &line)
+{
+    const js::Value cost = line.value("unitCost"_L1);
+    return js::nb(!cost.isNull() && !cost.isUndefined() ? cost : line.value("unitPrice"_L1));
+}
+
+void PurchaseReturnForm::indexReturns() const
+{
+    if (returnsIndexed_)
+        return;
+    returnedByStock_.clear();
+    returnedByName_.clear();
+    for (const js::Value &v : AccountingDB::instance().getPurchaseReturns(pid_)) {
+        const js::Record ret = v.toMap();
+        const js::Value items = ret.value("items"_L1);
+        if (!items.isArray())
+            continue;
+        for (const js::Value &iv : items.toArray()) {
+            const js::Record item = iv.toMap();
+            const js::Value own = item.value("purchaseId"_L1);
+            const js::Value purchase = js::truthy(own) && !own.isUndefined() ? own : ret.value("purchaseId"_L1);
+            const QString p = js::jsStr(purchase);
+            const js::Value sid = item.value("stockId"_L1);
+            const double q = js::nb(item.value("qty"_L1));
+            if (js::truthy(sid) && !sid.isUndefined())
+                returnedByStock_[returnPairKey(p, js::jsStr(sid))] += q;
+            else {
+                // No stock id: it counts against a line without one, or a
+                // line of the same name.
+                returnedByStock_[returnPairKey(p, QString())] += q;
+                returnedByName_[returnPairKey(p, js::escStr(item.value("name"_L1)))] += q;
+            }
+        }
+    }
+    returnsIndexed_ = true;
+}
+
+double PurchaseReturnForm::alreadyReturned(const js::Record &line, const js::Record &purchase) const
+{
+    indexReturns();
+    const QString p = js::jsStr(purchase.value("id"_L1));
+    const js::Value sid = stockIdOf(line);
+    const QString s = js::truthy(sid) && !sid.isUndefined() ? js::jsStr(sid) : QString();
+    double sum = returnedByStock_.value(returnPairKey(p, s));
+    if (!s.isEmpty())
+        sum += returnedByName_.value(returnPairKey(p, js::escStr(line.value("name"_L1))));
+    return sum;
+}
+
+double PurchaseReturnForm::inTable(const js::Record &purchase, const QString &key, int exceptRow) const
+{
+    const js::Value id = purchase.value("id"_L1);
+    double sum = 0;
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (i == exceptRow)
+            continue;
+        const Row &r = rows_[i];
+        if (r.purchase.value("id"_L1) == id && r.key == key && std::isfinite(r.qty) && r.qty > 0)
+            sum += r.qty;
+    }
+    return sum;
+}
+
+double PurchaseReturnForm::remainingOf(const js::Record &line, const js::Record &purchase, int exceptRow) const
+{
+    double bought = js::numberJs(line.value("qty"_L1));
+    if (!std::isfinite(bought))
+        bought = 0;
+    return bought - alreadyReturned(line, purchase) - inTable(purchase, itemKeyOf(line), exceptRow);
+}
+
+double PurchaseReturnForm::purchaseTime(const LineIndex &index, int purchase) const
+{
+    std::optional<double> &t = index.times[purchase];
+    if (!t)
+        t = js::jsTime(index.purchases.at(purchase).toMap().value("date"_L1));
+    return *t;
+}
+
+const QString &PurchaseReturnForm::keyOf(const LineEntry &entry) const
+{
+    if (!entry.key) {
+        entry.stockId = stockIdOf(entry.line);
+        entry.key = js::truthy(entry.stockId) && !entry.stockId.isUndefined()
+                        ? js::jsStr(entry.stockId)
+                        : u"n:"_s + returnTextOf(entry.line.value("name"_L1));
+    }
+    return *entry.key;
+}
+
+double PurchaseReturnForm::remainingOf(const LineEntry &entry, const js::Record &purchase) const
+{
+    const QString &key = keyOf(entry);
+    indexReturns();
+    double bought = js::numberJs(entry.line.value("qty"_L1));
+    if (!std::isfinite(bought))
+        bought = 0;
+    const QString p = js::jsStr(purchase.value("id"_L1));
+    const QString s = js::truthy(entry.stockId) && !entry.stockId.isUndefined() ? js::jsStr(entry.stockId) : QString();
+    double returned = returnedByStock_.value(returnPairKey(p, s));
+    if (!s.isEmpty())
+        returned += returnedByName_.value(returnPairKey(p, js::escStr(entry.line.value("name"_L1))));
+    return bought - returned - inTable(purchase, key);
+}
+
+js::List PurchaseReturnForm::supplierPurchases() const
+{
+    const js::List all = AccountingDB::instance().getPurchases(pid_);
+    if (supplierId.isEmpty())
+        return all;
+    js::List out;
+    for (const js::Value &v : all)
+        if (js::jsStr(v.toMap().value("supplierId"_L1)) == supplierId)
+            out.append(v);
+    return out;
+}
+
+bool PurchaseReturnForm::chooseSupplier(const QString &id)
+{
+    if (supplierLocked())
+        return false;
+    supplierId = id;
+    resetEntry();
+    return true;
+}
+
+void PurchaseReturnForm::search(const QString &text)
+{
+    returnsIndexed_ = false;
+    itemText = text;
+    picked_.reset();
+    const QString q = js::jsTrim(text);
+    const QString ql = q.toLower();
+    groups_.clear();
+    if (q.isEmpty())
+        return;
+    QHash<QString, int> at;
+    QList<Group> found;
+    QList<double> lastTimes;
+    const LineIndex &index = lineIndex();
+    for (const LineEntry &entry : index.lines) {
+        if (!supplierId.isEmpty() && entry.supplierId != supplierId)
+            continue;
+        if (!entry.nameLower.contains(ql) && !entry.barcode.contains(q))
+            continue;
+        const js::Record purchase = index.purchases.at(entry.purchase).toMap();
+        const js::Record &line = entry.line;
+        const QString key = keyOf(entry);
+        const double left = remainingOf(entry, purchase);
+        if (!(left > 0))
+            continue;
+        const QString name = returnTextOf(line.value("name"_L1));
+        const QString label = returnTextOf(purchase.value("supplierName"_L1)).isEmpty()
+                                  ? u"—"_s
+                                  : returnTextOf(purchase.value("supplierName"_L1));
+        const double time = purchaseTime(index, entry.purchase);
+        const auto it = at.constFind(key);
+        if (it == at.cend()) {
+            at.insert(key, int(found.size()));
+            found.append({key, name, entry.barcode, left, 1, purchase.value("date"_L1), {label}});
+            lastTimes.append(time);
+        } else {
+            Group &g = found[*it];
+            g.available += left;
+            g.invoices += 1;
+            if (!g.suppliers.contains(label))
+                g.suppliers.append(label);
+            // An unreadable date never replaces the kept one.
+            if (time > lastTimes[*it]) {
+                g.lastDate = purchase.value("date"_L1);
+                lastTimes[*it] = time;
+            }
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [&q](const Group &a, const Group &b) {
+        const bool ea = a.barcode == q, eb = b.barcode == q;
+        if (ea != eb)
+            return ea;
+        return false;
+    });
+    // Within the exact-barcode and the other groups, newest first. A merge
+    // sort over the pairwise comparator keeps unreadable dates where they
+    // were (they compare equal to every date).
+    js::List asValues;
+    for (int i = 0; i < found.size(); ++i) {
+        js::Record r;
+        r.insert("i"_L1, i);
+        r.insert("exact"_L1, found[i].barcode == q);
+        r.insert("date"_L1, found[i].lastDate);
+        asValues.append(r);
+    }
+    const js::List order = AccountingDB::sorted(asValues, [](const js::Value &a, const js::Value &b) {
+        const bool ea = a.toMap().value("exact"_L1).toBool(), eb = b.toMap().value("exact"_L1).toBool();
+        if (ea != eb)
+            return ea ? -1 : 1;
+        return cmpDesc(a.toMap().value("date"_L1), b.toMap().value("date"_L1));
+    });
+    for (const js::Value &v : order) {
+        if (groups_.size() == 10)
+            break;
+        groups_.append(found[int(v.toMap().value("i"_L1).toInteger())]);
+    }
+}
+
+QList<PurchaseReturnForm::Option> PurchaseReturnForm::optionsForItem(const QString &key) const
+{
+    QList<Option> options;
+    js::List dates;
+    const LineIndex &index = lineIndex();
+    for (const LineEntry &entry : index.lines) {
+        if (!supplierId.isEmpty() && entry.supplierId != supplierId)
+            continue;
+        if (keyOf(entry) != key)
+            continue;
+        const js::Record purchase = index.purchases.at(entry.purchase).toMap();
+        const double remaining = remainingOf(entry, purchase);
+        if (remaining > 0) {
+            js::Record r;
+            r.insert("i"_L1, options.size());
+            r.insert("date"_L1, purchase.value("date"_L1));
+            dates.append(r);
+            options.append({entry.line, purchase, remaining});
+        }
+    }
+    QList<Option> sorted;
+    for (const js::Value &v : AccountingDB::sorted(dates, [](const js::Value &a, const js::Value &b) {
+             return cmpDesc(a.toMap().value("date"_L1), b.toMap().value("date"_L1));
+         }))
+        sorted.append(options[int(v.toMap().value("i"_L1).toInteger())]);
+    return sorted;
+}
+
+PurchaseReturnForm::Outcome PurchaseReturnForm::pick(Group group)
+{
+    returnsIndexed_ = false;
+    const QList<Option> options = optionsForItem(group.key);
+    if (options.isEmpty())
+        return {false, u"لا توجد كمية قابلة للإرجاع من هذا الصنف"_s};
+    groups_.clear();
+    picked_ = Picked{group.key, group.name, options};
+    itemText = group.name;
+    qtyText = u"1"_s;
+    selectOption(0);
+    return {true, {}, -1, false};
+}
+
+void PurchaseReturnForm::selectOption(int index)
+{
+    selected_ = index;
+    if (!picked_ || index < 0 || index >= picked_->options.size())
+        return;
+    const Option &o = picked_->options[index];
+    costText = js::fmt(js::Value(unitCostOf(o.line)));
+    if (js::nb(js::Value(qtyText)) > o.remaining)
+        qtyText = js::jsStr(AccountingDB::jn(o.remaining));
+}
+
+QString PurchaseReturnForm::optionLabel(const Option &o) const
+{
+    const QString supplier = js::escStr(o.purchase.value("supplierName"_L1));
+    return u"#"_s + purchaseNo(o.purchase) + u" — "_s + js::shortDate(o.purchase.value("date"_L1)) + u" — "_s +
+           (supplier.isEmpty() ? u"—"_s : supplier) + u" — متاح "_s + js::jsStr(AccountingDB::jn(o.remaining));
+}
+
+void PurchaseReturnForm::resetEntry()
+{
+    picked_.reset();
+    groups_.clear();
+    itemText.clear();
+    qtyText = u"1"_s;
+    costText = u"0.00"_s;
+}
+
+PurchaseReturnForm::Outcome PurchaseReturnForm::addEntry()
+{
+    returnsIndexed_ = false;
+    if (!picked_ || selected_ < 0 || selected_ >= picked_->options.size())
+        return {false, u"امسح باركود الصنف المرتجَع أو اكتب اسمه أولاً"_s, -1, true};
+    const Option &picked = picked_->options[selected_];
+    // What is left is measured now, not when the item was picked: rows added
+    // since then draw on the same line.
+    const double remaining = remainingOf(picked.line, picked.purchase);
+    const double qty = returnNum(qtyText);
+    const double cost = returnNum(costText);
+    if (!(qty > 0))
+        return {false, u"الكمية يجب أن تكون أكبر من صفر"_s};
+    if (qty > remaining)
+        return {false, u"الكمية أكبر من المتاح للإرجاع من هذه الفاتورة ("_s +
+                           js::jsStr(AccountingDB::jn(remaining)) + u")"_s};
+    if (std::isnan(cost))
+        return {false, u"أدخل سعرًا صحيحًا للوحدة"_s};
+    if (cost < 0)
+        return {false, u"سعر الوحدة لا يمكن أن يكون سالبًا"_s};
+    if (!rows_.isEmpty() && js::jsStr(rows_.first().purchase.value("supplierId"_L1)) !=
+                                js::jsStr(picked.purchase.value("supplierId"_L1)))
+        return {false, u"المرتجع الواحد لمورّد واحد — احفظ هذا المرتجع أولاً ثم سجّل مرتجع المورّد الآخر"_s};
+
+    const js::Value sup = picked.purchase.value("supplierId"_L1);
+    if (supplierId.isEmpty() && !sup.isNull() && !sup.isUndefined())
+        supplierId = js::jsStr(sup);
+    const QString key = picked_->key;
+    bool merged = false;
+    for (Row &r : rows_) {
+        if (r.purchase.value("id"_L1) == picked.purchase.value("id"_L1) && r.key == key && r.unitCost == cost &&
+            std::isfinite(r.qty) && r.qty > 0) {
+            r.qty += qty;
+            r.qtyText = js::jsStr(AccountingDB::jn(r.qty));
+            merged = true;
+            break;
+        }
+    }
+    if (!merged) {
+        Row r;
+        r.uid = nextUid_++;
+        r.key = key;
+        r.stockId = stockIdOf(picked.line);
+        r.name = js::escStr(picked.line.value("name"_L1));
+        r.qty = qty;
+        r.qtyText = js::jsStr(AccountingDB::jn(qty));
+        r.unitCost = cost;
+        r.costText = js::fmt(js::Value(cost));
+        r.line = picked.line;
+        r.purchase = picked.purchase;
+        rows_.append(r);
+    }
+    resetEntry();
+    return {true, {}, -1, true};
+}
+
+double PurchaseReturnForm::rowMax(int i) const
+{
+    if (i < 0 || i >= rows_.size())
+        return 0;
+    return remainingOf(rows_[i].line, rows_[i].purchase, i);
+}
+
+void PurchaseReturnForm::setRowQtyText(int i, const QString &text)
+{
+    if (i < 0 || i >= rows_.size())
+        return;
+    returnsIndexed_ = false;
+    Row &r = rows_[i];
+    r.qtyText = text;
+    r.qty = returnNum(text);
+    const double max = rowMax(i);
+    if (r.qty > max) {
+        r.qty = std::max(0.0, max);
+        r.qtyText = js::jsStr(AccountingDB::jn(r.qty));
+    }
+}
+
+void PurchaseReturnForm::setRowCostText(int i, const QString &text)
+{
+    if (i < 0 || i >= rows_.size())
+        return;
+    Row &r = rows_[i];
+    r.costText = text;
+    const double v = returnNum(text);
+    r.unitCost = std::isnan(v) || v < 0 ? 0 : v;
+}
+
+bool PurchaseReturnForm::rowQtyValid(int i) const
+{
+    return i >= 0 && i < rows_.size() && std::isfinite(rows_[i].qty) && rows_[i].qty > 0;
+}
+
+void PurchaseReturnForm::removeRow(int i)
+{
+    if (i >= 0 && i < rows_.size())
+        rows_.removeAt(i);
+}
+
+double PurchaseReturnForm::total() const
+{
+    double t = 0;
+    for (const Row &r : rows_)
+        if (std::isfinite(r.qty) && r.qty > 0)
+            t += r.qty * r.unitCost;
+    return t;
+}
+
+void PurchaseReturnForm::clear()
+{
+    rows_.clear();
+    resetEntry();
+}
+
+QString PurchaseReturnForm::returnMoment(const QString &isoDay)
+{
+    const QDateTime now = platform::Clock::instance().nowLocal();
+    if (isoDay.isEmpty() || isoDay == js::dateISO())
+        return js::toIsoJs(now);
+    const std::optional<QDateTime> day = js::jsDate(js::Value(isoDay));
+    return js::toIsoJs(day ? *day : now);
+}
+
+std::optional<js::Record> PurchaseReturnForm::buildRecord(Outcome *refusal) const
+{
+    auto refuse = [refusal](QString message, int row = -1) {
+        if (refusal)
+            *refusal = {false, std::move(message), row};
+        return std::nullopt;
+    };
+    if (rows_.isEmpty())
+        return refuse(u"أضف صنفًا واحدًا على الأقل للمرتجع"_s);
+    returnsIndexed_ = false;
+    js::List items;
+    QStringList numbers;
+    double total = 0;
+    for (int i = 0; i < rows_.size(); ++i) {
+        const Row &r = rows_[i];
+        const QString prefix = u"السطر "_s + QString::number(i + 1) + u": "_s;
+        if (!rowQtyValid(i))
+            return refuse(prefix + u"الكمية يجب أن تكون أكبر من صفر"_s, i);
+        // Checked again here: the books may have changed since the row was
+        // typed (a return saved on another device), and rows of one purchase
+        // line must not take more than it has left together.
+        const double max = rowMax(i);
+        if (r.qty > max + 1e-9)
+            return refuse(prefix + u"الكمية أكبر من المتاح للإرجاع من هذه الفاتورة ("_s +
+                              js::jsStr(AccountingDB::jn(std::max(0.0, max))) + u")"_s,
+                          i);
+        js::Record item;
+        item.insert("stockId"_L1, r.stockId.isUndefined() ? js::Value(nullptr) : r.stockId);
+        item.insert("name"_L1, r.name);
+        item.insert("qty"_L1, AccountingDB::jn(r.qty));
+        item.insert("unitCost"_L1, AccountingDB::jn(r.unitCost));
+        const js::Value lineTotal = AccountingDB::jn(r.qty * r.unitCost);
+        item.insert("lineTotal"_L1, lineTotal);
+        total += js::nb(lineTotal);
+        item.insert("purchaseId"_L1, r.purchase.value("id"_L1));
+        const js::Value no = r.purchase.value("invoiceNo"_L1);
+        item.insert("invoiceNo"_L1, js::truthy(no) && !no.isUndefined() ? no : js::Value(nullptr));
+        items.append(item);
+        const QString label = purchaseNo(r.purchase);
+        if (!numbers.contains(label))
+            numbers.append(label);
+    }
+    const js::Record &first = rows_.first().purchase;
+    const js::Value sup = first.value("supplierId"_L1);
+    const js::Value supName = first.value("supplierName"_L1);
+    js::Record ret;
+    ret.insert("pharmacyId"_L1, pid_);
+    ret.insert("purchaseId"_L1, first.value("id"_L1));
+    ret.insert("invoiceNo"_L1, numbers.join(u"، "_s));
+    ret.insert("supplierId"_L1, js::truthy(sup) && !sup.isUndefined() ? sup : js::Value(nullptr));
+    ret.insert("supplierName"_L1, js::truthy(supName) && !supName.isUndefined() ? supName : js::Value(u"—"_s));
+    ret.insert("items"_L1, items);
+    ret.insert("totalAmount"_L1, AccountingDB::jn(total));
+    ret.insert("reason"_L1, reason);
+    ret.insert("date"_L1, returnMoment(date));
+    return ret;
+}
+
+PurchaseReturnForm::Outcome PurchaseReturnForm::save()
+{
+    if (picked_ && rows_.isEmpty()) {
+        const Outcome added = addEntry();
+        if (!added.ok && rows_.isEmpty())
+            return added;
+    }
+    Outcome refusal;
+    const std::optional<js::Record> record = buildRecord(&refusal);
+    if (!record)
+        return refusal;
+    const acc::OpResult<> stored =
+        acc::refusingOnError([&] { AccountingDB::instance().addPurchaseReturn(*record); });
+    if (!stored)
+        return {false, stored.msg()};
+    returnsIndexed_ = false;
+    clear();
+    return {true, u"تم حفظ مرتجع المورّد وخصم الكمية من المخزون"_s, -1, true};
+}
+
+ListPage PurchaseReturnForm::fetchLog(const js::Record &params) const
+{
+    const js::List all = AccountingDB::instance().getPurchaseReturns(pid_);
+    const QString q = js::escStr(params.value("q"_L1)).toLower();
+    const qsizetype n = all.size();
+    js::List kept;
+    for (qsizetype i = 0; i < n; ++i) {
+        const js::Record ret = all.at(i).toMap();
+        if (!q.isEmpty() && !returnTextOf(ret.value("supplierName"_L1)).toLower().contains(q) &&
+            !returnTextOf(ret.value("invoiceNo"_L1)).toLower().contains(q))
+            continue;
+        js::Record item;
+        item.insert("no"_L1, n - i);
+        item.insert("ret"_L1, ret);
+        kept.append(item);
+    }
+    return ListPage::local(kept, params);
+}
+
+} // namespace vamlor::models

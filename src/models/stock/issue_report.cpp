@@ -1,0 +1,99 @@
+#include "models/stock/issue_report.h"
+
+#include "core/js/js_values.h"
+#include "models/stock/stock_value.h"
+
+#include <algorithm>
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+
+const QStringList &IssueReport::kinds()
+{
+    static const QStringList list{
+        u"الاسم التجاري خاطئ"_s,         u"الباركود خاطئ أو ناقص"_s,          u"السعر المرجعي غير صحيح"_s,
+        u"الشركة المصنّعة خاطئة"_s,      u"التركيز أو الشكل الصيدلاني خاطئ"_s, u"المادة الفعّالة / كود ATC خاطئ"_s,
+        u"عدد الوحدات بالعبوة خاطئ"_s,   u"الصورة خاطئة أو غير واضحة"_s,      u"الصنف مكرَّر في الشجرة"_s,
+        u"الصنف متوقف / غير متوفر في السوق"_s, u"أخرى"_s,
+    };
+    return list;
+}
+
+const QStringList &IssueReport::severities()
+{
+    static const QStringList list{u"عادية"_s, u"مهمة"_s, u"عاجلة — تؤثر على البيع"_s};
+    return list;
+}
+
+QStringList IssueReport::currentDataLines(const js::Record &info)
+{
+    QStringList lines;
+    auto truthyText = [&info](QLatin1StringView key) {
+        const js::Value v = info.value(key);
+        return StockValue::truthy(v) ? js::jsStr(v) : QString();
+    };
+    if (!truthyText("barcode"_L1).isEmpty())
+        lines.append(u"الباركود: "_s + truthyText("barcode"_L1));
+    if (!truthyText("manufacturer"_L1).isEmpty())
+        lines.append(u"الشركة: "_s + truthyText("manufacturer"_L1));
+    QStringList sf;
+    for (const auto key : {"strength"_L1, "form"_L1})
+        if (!truthyText(key).isEmpty())
+            sf.append(truthyText(key));
+    lines.append(sf.join(u" · "_s));
+    const js::Value price = info.value("price"_L1);
+    if (!price.isUndefined() && !price.isNull() && !(price.isString() && price.toString().isEmpty()))
+        lines.append(u"السعر: "_s + js::fmt(price));
+    lines.removeAll(QString());
+    return lines;
+}
+
+js::Record IssueReport::infoOfItem(const js::Record &item)
+{
+    js::Record info;
+    for (const auto key : {"barcode"_L1, "manufacturer"_L1, "strength"_L1, "form"_L1})
+        info.insert(key, item.value(key));
+    info.insert("price"_L1, item.value("unitSalePrice"_L1));
+    return info;
+}
+
+std::optional<QString> IssueReport::refusal() const
+{
+    if (chosen.isEmpty())
+        return u"اختر نوع الخطأ"_s;
+    const QString d = js::jsTrim(details);
+    if (chosen.contains(int(kinds().size()) - 1) && d.size() < 3 && js::jsTrim(suggested).isEmpty())
+        return u"صف الخطأ في \"تفاصيل إضافية\""_s;
+    return std::nullopt;
+}
+
+QString IssueReport::note(const QStringList &currentLines) const
+{
+    QList<int> order(chosen.cbegin(), chosen.cend());
+    std::sort(order.begin(), order.end());
+    QStringList labels;
+    for (int k : order)
+        labels.append(kinds().value(k));
+    QStringList lines{u"نوع الخطأ: "_s + labels.join(u"، "_s)};
+    const QString s = js::jsTrim(suggested);
+    const QString d = js::jsTrim(details);
+    if (!s.isEmpty())
+        lines.append(u"القيمة الصحيحة المقترحة: "_s + s);
+    lines.append(u"الأهمية: "_s + severity);
+    if (!d.isEmpty())
+        lines.append(u"التفاصيل: "_s + d);
+    if (!currentLines.isEmpty())
+        lines.append(u"(البيانات الحالية — "_s + currentLines.join(u" — "_s) + u")"_s);
+    QString out = lines.join(u'\n');
+    if (out.size() > kNoteLimit) {
+        qsizetype cut = kNoteLimit;
+        // Half a character would make the note invalid text on the wire.
+        if (out.at(cut - 1).isHighSurrogate())
+            --cut;
+        out.truncate(cut);
+    }
+    return out;
+}
+
+} // namespace vamlor::models

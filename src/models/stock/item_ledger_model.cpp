@@ -1,0 +1,187 @@
+#include "models/stock/item_ledger_model.h"
+
+#include "acc/accounting_db.h"
+#include "acc/stock_search.h"
+#include "core/format/money.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "models/stock/stock_value.h"
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+
+ItemLedgerModel::ItemLedgerModel(js::Value pharmacyId, std::optional<QString> item)
+    : pid_(std::move(pharmacyId)), fieldText(item.value_or(QString()))
+{
+}
+
+void ItemLedgerModel::search()
+{
+    chosen_.reset();
+    const QString q = js::jsTrim(fieldText).toLower();
+    AccountingDB &db = AccountingDB::instance();
+    active_ = db.activeStockIds(pid_);
+    js::List first;
+    js::List rest;
+    for (const js::Value &v : db.getStock(pid_)) {
+        const js::Record item = v.toMap();
+        if (!q.isEmpty() && !acc::stockMatchesQuery(item, q))
+            continue;
+        (isActive(item) ? first : rest).append(v);
+    }
+    suggestions_ = first;
+    for (const js::Value &v : rest)
+        suggestions_.append(v);
+    while (suggestions_.size() > 30)
+        suggestions_.removeLast();
+}
+
+bool ItemLedgerModel::isActive(const js::Record &item) const
+{
+    return active_.contains(js::jsStr(item.value("id"_L1)));
+}
+
+acc::OpResult<> ItemLedgerModel::show()
+{
+    AccountingDB &db = AccountingDB::instance();
+    if (!chosen_) {
+        const QString text = js::jsTrim(fieldText).toLower();
+        if (text.isEmpty())
+            return acc::OpResult<>::refused(u"اختر صنفًا من القائمة"_s);
+        const js::List stock = db.getStock(pid_);
+        std::optional<js::Record> found;
+        for (const js::Value &v : stock)
+            if (js::jsTrim(js::escStr(v.toMap().value("name"_L1))).toLower() == text) {
+                found = v.toMap();
+                break;
+            }
+        if (!found)
+            for (const js::Value &v : stock)
+                if (acc::stockMatchesQuery(v.toMap(), text)) {
+                    found = v.toMap();
+                    break;
+                }
+        if (!found)
+            return acc::OpResult<>::refused(u"لم يوجد صنف"_s);
+        chosen_ = found;
+        fieldText = js::escStr(found->value("name"_L1));
+    }
+    js::Record range;
+    range.insert("from"_L1, from);
+    range.insert("to"_L1, to);
+    const std::optional<js::Record> ledger = db.itemLedger(pid_, chosen_->value("id"_L1), range);
+    if (!ledger)
+        return acc::OpResult<>::refused(u"لم يوجد صنف"_s);
+    ledger_ = ledger;
+    return acc::OpResult<>::ok();
+}
+
+acc::OpResult<> ItemLedgerModel::choose(const js::Record &item)
+{
+    chosen_ = item;
+    fieldText = js::escStr(item.value("name"_L1));
+    return show();
+}
+
+QString ItemLedgerModel::infoLine() const
+{
+    if (!ledger_)
+        return {};
+    const js::Record item = ledger_->value("item"_L1).toMap();
+    QStringList parts;
+    auto part = [&](QLatin1StringView key, const QString &prefix) {
+        const js::Value v = item.value(key);
+        if (StockValue::truthy(v))
+            parts.append(prefix + js::jsStr(v));
+    };
+    part("barcode"_L1, u"باركود: "_s);
+    part("manufacturer"_L1, u"🏭 "_s);
+    part("strength"_L1, QString());
+    part("form"_L1, QString());
+    part("shelfLocation"_L1, u"📍 "_s);
+    return parts.join(u" · "_s);
+}
+
+QStringList ItemLedgerModel::tileValues() const
+{
+    if (!ledger_)
+        return {u"—"_s, u"—"_s, u"—"_s, u"—"_s};
+    const js::Record &l = *ledger_;
+    return {js::jsStr(l.value("current"_L1)), js::jsStr(l.value("totalIn"_L1)), js::jsStr(l.value("totalOut"_L1)),
+            js::fmt(l.value("item"_L1).toMap().value("unitSalePrice"_L1))};
+}
+
+QStringList ItemLedgerModel::totals() const
+{
+    if (!ledger_)
+        return {u"0"_s, u"0"_s, u"0"_s};
+    return {js::jsStr(ledger_->value("totalIn"_L1)), js::jsStr(ledger_->value("totalOut"_L1)),
+            js::jsStr(ledger_->value("closing"_L1))};
+}
+
+QString ItemLedgerModel::badgeOf(const QString &type)
+{
+    if (type == u"شراء")
+        return u"green"_s;
+    if (type == u"مرتجع بيع" || type == u"تسوية جرد")
+        return u"orange"_s;
+    if (type == u"مرتجع لمورّد" || type == u"إتلاف")
+        return u"red"_s;
+    return u"blue"_s;
+}
+
+QList<ItemLedgerModel::Row> ItemLedgerModel::rows() const
+{
+    QList<Row> out;
+    if (!ledger_)
+        return out;
+    Row opening;
+    opening.opening = true;
+    opening.date = from.isEmpty() ? u"—"_s : js::shortDate(js::Value(from));
+    opening.type = u"رصيد أول المدة"_s;
+    opening.badge = u"gray"_s;
+    opening.ref = from.isEmpty() ? u"رصيد سابق لأول مستند مسجَّل"_s : u"ما قبل بداية الفترة"_s;
+    opening.in = opening.out = opening.cost = u"—"_s;
+    opening.balance = js::jsStr(ledger_->value("opening"_L1));
+    out.append(opening);
+    auto dashWhenZero = [](const js::Value &v) {
+        const double n = js::nb(v);
+        return n == 0 ? u"—"_s : js::jsStr(v);
+    };
+    for (const js::Value &v : ledger_->value("events"_L1).toArray()) {
+        const js::Record e = v.toMap();
+        Row r;
+        r.date = js::shortDate(e.value("date"_L1));
+        r.type = js::escStr(e.value("type"_L1));
+        r.badge = badgeOf(r.type);
+        r.ref = js::escStr(e.value("ref"_L1));
+        r.in = dashWhenZero(e.value("in"_L1));
+        r.out = dashWhenZero(e.value("out"_L1));
+        r.balance = js::jsStr(e.value("balance"_L1));
+        r.cost = js::nb(e.value("cost"_L1)) == 0 ? u"—"_s : format::money(e.value("cost"_L1));
+        out.append(r);
+    }
+    return out;
+}
+
+QPair<QString, QString> ItemLedgerModel::suggestionTexts(const js::Record &item) const
+{
+    QStringList specs;
+    for (const auto key : {"manufacturer"_L1, "strength"_L1, "form"_L1})
+        if (StockValue::truthy(item.value(key)))
+            specs.append(js::jsStr(item.value(key)));
+    QString first = js::escStr(item.value("name"_L1));
+    if (!specs.isEmpty())
+        first += u" "_s + specs.join(u" · "_s);
+    const js::Value barcode = item.value("barcode"_L1);
+    const js::Value qty = item.value("qty"_L1);
+    QString second = u"باركود: "_s + (StockValue::truthy(barcode) ? js::jsStr(barcode) : u"—"_s) + u" · المتوفر: "_s
+                     + (StockValue::truthy(qty) ? js::jsStr(qty) : u"0"_s);
+    if (!isActive(item))
+        second += u" · بلا حركة"_s;
+    return {first, second};
+}
+
+} // namespace vamlor::models

@@ -1,0 +1,471 @@
+#include "models/stock/stock_count_model.h"
+
+#include "acc/accounting_db.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "models/stock/stock_value.h"
+#include "core/js/json.h"
+#include "models/stock/stock_number_input.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+
+namespace {
+
+QString approvedMessage()
+{
+    return u"هذا الجرد معتمد — للعرض فقط، ولا يُعتمد مرة أخرى"_s;
+}
+
+js::List idList(const QStringList &ids)
+{
+    js::List out;
+    for (const QString &id : ids)
+        out.append(id);
+    return out;
+}
+
+} // namespace
+
+StockCountModel::StockCountModel(js::Value pharmacyId, QStringList scope)
+    : pid_(std::move(pharmacyId)), scope_(std::move(scope))
+{
+    startNew();
+}
+
+std::optional<QStringList> StockCountModel::decodeScope(const QString &json)
+{
+    const js::JsonParseResult r = js::parseJson(json.toUtf8());
+    if (!r.ok() || !r.value.isArray())
+        return std::nullopt;
+    QStringList ids;
+    for (const js::Value &v : r.value.toArray())
+        ids.append(js::jsStr(v));
+    return ids;
+}
+
+QString StockCountModel::today() const
+{
+    return js::dateISO(js::Value(AccountingDB::nowMs()));
+}
+
+js::List StockCountModel::lines() const
+{
+    return session_.value("scanned"_L1).toArray();
+}
+
+bool StockCountModel::isApproved() const
+{
+    return session_.value("status"_L1) == js::Value(u"approved"_s);
+}
+
+void StockCountModel::startNew()
+{
+    ++generation_;
+    session_ = js::Record();
+    session_.insert("id"_L1, js::Value(nullptr));
+    session_.insert("startDate"_L1, today());
+    session_.insert("scanned"_L1, js::List());
+    session_.insert("scopeItemIds"_L1, idList(scope_));
+    session_.insert("zeroUnscanned"_L1, false);
+    session_.insert("status"_L1, u"draft"_s);
+    startDate = today();
+    rows_.clear();
+}
+
+bool StockCountModel::load(const js::Value &id)
+{
+    const std::optional<js::Record> stored = AccountingDB::instance().getStockCount(pid_, id);
+    if (!stored)
+        return false;
+    ++generation_;
+    const js::Record s = *stored;
+    session_ = js::Record();
+    session_.insert("id"_L1, s.value("id"_L1));
+    session_.insert("startDate"_L1, StockValue::truthy(s.value("startDate"_L1)) ? s.value("startDate"_L1)
+                                                                       : js::Value(today()));
+    session_.insert("scanned"_L1, AccountingDB::clone(s.value("scanned"_L1).isArray() ? s.value("scanned"_L1)
+                                                                                      : js::Value(js::List())));
+    session_.insert("scopeItemIds"_L1, s.value("scopeItemIds"_L1).isArray() ? s.value("scopeItemIds"_L1)
+                                                                            : js::Value(js::List()));
+    session_.insert("zeroUnscanned"_L1, StockValue::truthy(s.value("zeroUnscanned"_L1)));
+    session_.insert("status"_L1, StockValue::truthy(s.value("status"_L1)) ? s.value("status"_L1) : js::Value(u"draft"_s));
+    startDate = js::jsStr(session_.value("startDate"_L1));
+    rows_.clear();
+    return true;
+}
+
+QString StockCountModel::sectionTitle() const
+{
+    if (!StockValue::truthy(session_.value("id"_L1)))
+        return u"📋 جرد جديد — امسح الباركود"_s;
+    return u"📋 متابعة جرد — بدأ بتاريخ "_s + js::escStr(session_.value("startDate"_L1));
+}
+
+StockCountModel::Scan StockCountModel::addScan(const QString &barcodeText, const QString &countText,
+                                               const QString &expiry)
+{
+    Scan out;
+    const QString barcode = js::jsTrim(barcodeText);
+    if (barcode.isEmpty())
+        return out;
+    if (isApproved()) {
+        out.ok = false;
+        out.status = approvedMessage();
+        return out;
+    }
+    double qty = js::numberJs(js::Value(countText));
+    if (!std::isfinite(qty) || qty < 1)
+        qty = 1;
+    AccountingDB &db = AccountingDB::instance();
+    const std::optional<js::Record> item = db.findStockByNameOrBarcode(pid_, QString(), barcode);
+    js::List scanned = lines();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < scanned.size(); ++i)
+        if (scanned.at(i).toMap().value("barcode"_L1) == js::Value(barcode)) {
+            at = i;
+            break;
+        }
+    if (at < 0) {
+        js::Record line;
+        line.insert("barcode"_L1, barcode);
+        line.insert("stockId"_L1, item ? item->value("id"_L1) : js::Value(nullptr));
+        line.insert("name"_L1, item ? item->value("name"_L1) : js::Value(u""_s));
+        line.insert("qty"_L1, AccountingDB::jn(qty));
+        line.insert("expiry"_L1, expiry);
+        scanned.append(line);
+        out.lookUp = !item;
+    } else {
+        js::Record line = scanned.at(at).toMap();
+        line.insert("qty"_L1, AccountingDB::jn(js::nb(line.value("qty"_L1)) + qty));
+        if (!expiry.isEmpty())
+            line.insert("expiry"_L1, expiry);
+        scanned[at] = line;
+    }
+    session_.insert("scanned"_L1, scanned);
+    out.added = true;
+    out.barcode = barcode;
+    out.ok = item.has_value();
+    out.status = item ? u"✓ "_s + js::escStr(item->value("name"_L1))
+                      : u"⏳ غير موجود في مخزون الصيدلية — جارٍ البحث في شجرة المواد…"_s;
+    return out;
+}
+
+std::optional<StockCountModel::Status> StockCountModel::applyCatalogueItem(int generation, const QString &barcode,
+                                                                           const std::optional<js::Record> &item,
+                                                                           bool created)
+{
+    if (generation != generation_)
+        return std::nullopt;
+    if (!item)
+        return Status{false, u"⚠ لم يتم العثور على صنف بهذا الباركود في المخزون ولا في شجرة المواد"_s};
+    js::List scanned = lines();
+    for (qsizetype i = 0; i < scanned.size(); ++i) {
+        js::Record line = scanned.at(i).toMap();
+        if (line.value("barcode"_L1) == js::Value(barcode)) {
+            line.insert("stockId"_L1, item->value("id"_L1));
+            line.insert("name"_L1, item->value("name"_L1));
+            scanned[i] = line;
+            break;
+        }
+    }
+    session_.insert("scanned"_L1, scanned);
+    QString text = u"✓ "_s + js::escStr(item->value("name"_L1));
+    if (created)
+        text += u" — أُضيف من شجرة المواد إلى المخزون"_s;
+    return Status{true, text};
+}
+
+void StockCountModel::setLineQty(qsizetype index, const QString &text)
+{
+    js::List scanned = lines();
+    if (isApproved() || index < 0 || index >= scanned.size())
+        return;
+    double qty = js::numberJs(js::Value(text));
+    if (!std::isfinite(qty))
+        qty = 0;
+    js::Record line = scanned.at(index).toMap();
+    line.insert("qty"_L1, AccountingDB::jn(qty));
+    scanned[index] = line;
+    session_.insert("scanned"_L1, scanned);
+}
+
+void StockCountModel::removeLine(qsizetype index)
+{
+    js::List scanned = lines();
+    if (isApproved() || index < 0 || index >= scanned.size())
+        return;
+    scanned.removeAt(index);
+    session_.insert("scanned"_L1, scanned);
+}
+
+acc::OpResult<js::Record> StockCountModel::persist(const QString &status)
+{
+    const QString start = startDate.isEmpty() ? today() : startDate;
+    session_.insert("startDate"_L1, start);
+    js::Record record;
+    if (StockValue::truthy(session_.value("id"_L1)))
+        record.insert("id"_L1, session_.value("id"_L1));
+    for (const auto key : {"startDate"_L1, "scanned"_L1, "scopeItemIds"_L1, "zeroUnscanned"_L1})
+        record.insert(key, session_.value(key));
+    record.insert("status"_L1, status);
+    return acc::refusingOnError([&] {
+        const js::Record saved = AccountingDB::instance().saveStockCount(pid_, record);
+        session_.insert("id"_L1, saved.value("id"_L1));
+        session_.insert("status"_L1, saved.value("status"_L1));
+        return saved;
+    });
+}
+
+acc::OpResult<QString> StockCountModel::saveDraft()
+{
+    if (isApproved())
+        return acc::OpResult<QString>::refused(approvedMessage());
+    const auto saved = persist(u"draft"_s);
+    if (!saved)
+        return acc::OpResult<QString>::refusalOf(saved);
+    return acc::OpResult<QString>::ok(u"تم حفظ الجرد كمسودة"_s);
+}
+
+void StockCountModel::deleteCount(const js::Value &id)
+{
+    AccountingDB::instance().deleteStockCount(id);
+    if (session_.value("id"_L1) == id)
+        startNew();
+}
+
+acc::OpResult<> StockCountModel::openReport()
+{
+    if (lines().isEmpty())
+        return acc::OpResult<>::refused(u"لم تُضَف أي أصناف للجرد بعد"_s);
+    session_.insert("startDate"_L1, startDate.isEmpty() ? today() : startDate);
+    buildReport();
+    return acc::OpResult<>::ok();
+}
+
+void StockCountModel::buildReport()
+{
+    rows_.clear();
+    unscanned_ = js::List();
+    const js::List stock = AccountingDB::instance().getStock(pid_);
+    QHash<QString, js::Record> byId;
+    for (const js::Value &v : stock)
+        byId.insert(js::jsStr(v.toMap().value("id"_L1)), v.toMap());
+    auto bookOf = [](const js::Record &item) {
+        const double q = js::numberJs(item.value("qty"_L1));
+        return std::isfinite(q) ? q : 0.0;
+    };
+    QSet<QString> scannedIds;
+    for (const js::Value &v : lines()) {
+        const js::Record line = v.toMap();
+        ReportRow row;
+        row.barcode = js::escStr(line.value("barcode"_L1));
+        row.stockId = line.value("stockId"_L1);
+        const QString idText = StockValue::truthy(row.stockId) ? js::jsStr(row.stockId) : QString();
+        if (!idText.isEmpty() && byId.contains(idText)) {
+            row.item = byId.value(idText);
+            row.name = js::escStr(row.item->value("name"_L1));
+            row.book = bookOf(*row.item);
+        } else {
+            row.name = StockValue::truthy(line.value("name"_L1)) ? js::jsStr(line.value("name"_L1)) : QString();
+        }
+        row.scannedQty = line.value("qty"_L1);
+        row.scannedExpiry = js::escStr(line.value("expiry"_L1));
+        row.counted = js::jsStr(row.scannedQty);
+        if (!row.scannedExpiry.isEmpty())
+            row.expiry = row.scannedExpiry;
+        else if (row.item && StockValue::truthy(row.item->value("expiryDate"_L1)))
+            row.expiry = js::jsStr(row.item->value("expiryDate"_L1));
+        if (row.item) {
+            const double scanned = js::numberJs(row.scannedQty);
+            row.apply = std::isnan(scanned) || scanned != row.book;
+        }
+        if (!idText.isEmpty())
+            scannedIds.insert(idText);
+        rows_.append(row);
+    }
+    const js::List scope = session_.value("scopeItemIds"_L1).toArray();
+    QSet<QString> scopeIds;
+    for (const js::Value &v : scope)
+        scopeIds.insert(js::jsStr(v));
+    js::List inScope;
+    if (!scopeIds.isEmpty())
+        for (const js::Value &v : stock)
+            if (scopeIds.contains(js::jsStr(v.toMap().value("id"_L1))))
+                inScope.append(v);
+    for (const js::Value &v : inScope)
+        if (!scannedIds.contains(js::jsStr(v.toMap().value("id"_L1))))
+            unscanned_.append(v);
+    if (zeroUnscanned()) {
+        for (const js::Value &v : unscanned_) {
+            const js::Record item = v.toMap();
+            ReportRow row;
+            row.item = item;
+            row.barcode = StockValue::truthy(item.value("barcode"_L1)) ? js::jsStr(item.value("barcode"_L1)) : u"—"_s;
+            row.name = js::jsStr(item.value("name"_L1));
+            row.book = bookOf(item);
+            row.scannedQty = 0;
+            row.stockId = item.value("id"_L1);
+            row.unscanned = true;
+            row.counted = u"0"_s;
+            row.expiry = StockValue::truthy(item.value("expiryDate"_L1)) ? js::jsStr(item.value("expiryDate"_L1)) : QString();
+            row.apply = row.book != 0;
+            rows_.append(row);
+        }
+        unscanned_ = js::List();
+    }
+    hasScope_ = !inScope.isEmpty();
+}
+
+double StockCountModel::diffOf(const ReportRow &row)
+{
+    double counted = js::numberJs(js::Value(row.counted));
+    if (!std::isfinite(counted))
+        counted = 0;
+    return counted - row.book;
+}
+
+QString StockCountModel::diffLabel(const ReportRow &row)
+{
+    if (!row.item)
+        return u"—"_s;
+    const double d = diffOf(row);
+    if (d == 0)
+        return u"مطابق"_s;
+    const QString n = js::jsStr(AccountingDB::jn(d));
+    return d > 0 ? QString(u"+"_s + n + u" زيادة"_s) : QString(n + u" نقصان"_s);
+}
+
+void StockCountModel::setCounted(qsizetype index, const QString &text)
+{
+    if (isApproved() || index < 0 || index >= rows_.size())
+        return;
+    rows_[index].counted = text;
+    rows_[index].apply = diffOf(rows_[index]) != 0;
+}
+
+void StockCountModel::setApply(qsizetype index, bool on)
+{
+    if (!isApproved() && index >= 0 && index < rows_.size() && rows_[index].item)
+        rows_[index].apply = on;
+}
+
+void StockCountModel::setRowExpiry(qsizetype index, const QString &date)
+{
+    if (!isApproved() && index >= 0 && index < rows_.size())
+        rows_[index].expiry = date;
+}
+
+void StockCountModel::setZeroUnscanned(bool on)
+{
+    if (isApproved())
+        return;
+    session_.insert("zeroUnscanned"_L1, on);
+    buildReport();
+}
+
+bool StockCountModel::zeroUnscanned() const
+{
+    return StockValue::truthy(session_.value("zeroUnscanned"_L1));
+}
+
+qsizetype StockCountModel::unregisteredRows() const
+{
+    qsizetype n = 0;
+    for (const ReportRow &r : rows_)
+        n += r.item ? 0 : 1;
+    return n;
+}
+
+void StockCountModel::syncReportEdits()
+{
+    if (isApproved())
+        return;
+    js::List scanned;
+    for (const ReportRow &row : rows_) {
+        if (row.unscanned)
+            continue;
+        double qty = js::numberJs(js::Value(row.counted));
+        if (!std::isfinite(qty))
+            qty = 0;
+        js::Record line;
+        line.insert("barcode"_L1, row.barcode);
+        line.insert("stockId"_L1, row.stockId);
+        line.insert("name"_L1, row.name);
+        line.insert("qty"_L1, AccountingDB::jn(qty));
+        line.insert("expiry"_L1, !row.expiry.isEmpty() ? row.expiry : row.scannedExpiry);
+        scanned.append(line);
+    }
+    session_.insert("scanned"_L1, scanned);
+}
+
+acc::OpResult<QPair<QString, bool>> StockCountModel::approve()
+{
+    using Result = acc::OpResult<QPair<QString, bool>>;
+    if (isApproved())
+        return Result::refused(approvedMessage());
+    for (const ReportRow &row : rows_)
+        if (row.apply && row.item && !StockNumberInput::read(row.counted, 0))
+            return Result::refused(StockNumberInput::notNumberMessage());
+
+    // An item counted under two barcodes is one shelf: its rows add up.
+    struct Applied
+    {
+        js::Value stockId;
+        double book = 0;
+        double counted = 0;
+    };
+    QList<Applied> applied;
+    QHash<QString, qsizetype> at;
+    QList<QPair<js::Value, QString>> expiries;
+    for (const ReportRow &row : rows_) {
+        if (!row.item || !row.apply)
+            continue;
+        const double counted = StockNumberInput::read(row.counted, 0).value_or(0);
+        const QString key = js::jsStr(row.stockId);
+        if (!at.contains(key)) {
+            at.insert(key, applied.size());
+            applied.append({row.stockId, row.book, 0});
+        }
+        applied[at.value(key)].counted += counted;
+        if (!row.expiry.isEmpty() && row.expiry != js::escStr(row.item->value("expiryDate"_L1)))
+            expiries.append({row.stockId, row.expiry});
+    }
+    syncReportEdits();
+    int count = 0;
+    const auto done = acc::refusingOnError([&] {
+        AccountingDB &db = AccountingDB::instance();
+        AccountingDB::Operation op(db);
+        for (const Applied &a : applied) {
+            if (a.counted != a.book) {
+                db.recordStockCount(pid_, a.stockId, AccountingDB::jn(a.counted));
+                ++count;
+            }
+        }
+        for (const auto &[id, date] : expiries) {
+            js::Record patch;
+            patch.insert("expiryDate"_L1, date);
+            db.updateStockItem(id, patch);
+        }
+        const auto saved = persist(u"approved"_s);
+        if (!saved)
+            throw std::runtime_error(saved.msg().toStdString());
+    });
+    if (!done) {
+        session_.insert("status"_L1, u"draft"_s);
+        return Result::refusalOf(done);
+    }
+    if (count < 1)
+        return Result::ok({u"لا توجد فروقات معتمدة لتسجيلها"_s, false});
+    return Result::ok({u"تم اعتماد تسوية جرد لـ "_s + QString::number(count) + u" صنف"_s, true});
+}
+
+} // namespace vamlor::models

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "acc/op_result.h"
+#include "core/js/value.h"
+#include "models/kit/list_page.h"
+#include "models/stock/stock_days.h"
+
+#include <QFuture>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace vamlor::models {
+
+// What a stock item's badge says: the status key, the badge colour kind
+// ("red", "green", "orange") and the label.
+struct StockStatus
+{
+    QString key;
+    QString badge;
+    QString label;
+    bool operator==(const StockStatus &) const = default;
+};
+
+// The stock page without its widgets: the status of an item, the filters,
+// the thirteen sortable columns, the loader of one page, the figures, the
+// selection with its working set, the hand-over of a count scope and the CSV
+// export of the whole stock.
+class StockListModel
+{
+public:
+    explicit StockListModel(js::Value pharmacyId);
+
+    const js::Value &pharmacyId() const { return pid_; }
+
+    // Status of an item at the local day of nowMs; first match wins: out of
+    // stock, expired, expiring within 60 days, above its reorder level, low.
+    static StockStatus statusOf(const js::Record &item, qint64 nowMs);
+    static StockStatus statusOf(const js::Record &item, const StockDays &days);
+    // (value, label) of the status select, "" (all) first, "idle" last.
+    static const QList<QPair<QString, QString>> &statusFilters();
+    // The status filter a route's `filter` asks for; "" for no or an unknown one.
+    static QString initialStatus(const std::optional<QString> &filter);
+
+    struct SortColumn
+    {
+        QString key; // the column's Arabic title
+        bool numeric = false;
+    };
+    static const QList<SortColumn> &sortColumns();
+    // A tap on a column header: ascending, then descending, then store order.
+    void tapSort(const QString &key);
+    const std::optional<QString> &sortKey() const { return sortKey_; }
+    int sortDir() const { return sortDir_; }
+    // The header text of a sortable column: its label, and " ▲" / " ▼" while sorted.
+    QString headerText(const QString &label, const QString &key) const;
+    static QString sortTooltip(const QString &key);
+    // The comparison of two items under a column: numbers by value, texts by
+    // natural order with empty texts after all others in both directions.
+    static int compare(const js::Record &a, const js::Record &b, const QString &key, int dir, qint64 nowMs);
+
+    // The loader: active (or, under "idle", idle) items matching the search,
+    // category and status, sorted, cut to the asked page. Sets the result
+    // count and value (packs times cost over every kept item).
+    ListPage fetchPage(const js::Record &params);
+    qint64 resultCount() const { return resultCount_; }
+    double resultValue() const { return resultValue_; }
+
+    struct Figures
+    {
+        qint64 total = 0;
+        qint64 available = 0;
+        qint64 low = 0;
+        qint64 out = 0;
+        double value = 0;
+        bool operator==(const Figures &) const = default;
+    };
+    Figures figures() const;
+    QStringList categories() const;
+
+    // Selection: every load keeps the page's rows and clears it.
+    void onLoaded(const ListPage &page);
+    const js::List &rows() const { return rows_; }
+    void setAllSelected(bool on);
+    void setRowSelected(const QString &id, bool on);
+    bool isSelected(const QString &id) const { return selected_.contains(id); }
+    bool allSelected() const { return allSelected_; }
+    const QSet<QString> &selected() const { return selected_; }
+    // The rows of the page when nothing is selected, else the selected items
+    // afresh from the store, in store order.
+    js::List selectedOrAll() const;
+
+    // The JSON list of ids handed to the stock count, or the refusal when
+    // there is nothing to count.
+    acc::OpResult<QString> countScope() const;
+    static QString countScopePrefKey() { return QStringLiteral("kv_stockcount_pending_scope"); }
+
+    // The CSV text of records (header line, no line feed after the last).
+    static QString csvText(const js::List &records);
+    static QString csvFileName(qint64 nowMs);
+    // The whole stock of the pharmacy, idle items included.
+    QString exportText() const;
+    // The file's bytes of the whole stock, built on a worker thread from the
+    // stock as it is now: a large stock does not hold up the page.
+    QFuture<QByteArray> exportBytesOffThread() const;
+    // The bytes of a text built on a worker thread.
+    static QFuture<QByteArray> fileBytesOffThread(std::function<QString()> text);
+
+private:
+    js::Value pid_;
+    std::optional<QString> sortKey_;
+    int sortDir_ = 1;
+    qint64 resultCount_ = 0;
+    double resultValue_ = 0;
+    // The last result and what it was computed from: paging through it, or
+    // a refresh while the books stay the same, costs only the page's slice.
+    struct Result
+    {
+        quint64 generation = 0;
+        qint64 day = 0; // statuses follow the local date
+        QString q;
+        QString cat;
+        QString status;
+        std::optional<QString> sortKey;
+        int sortDir = 1;
+        js::List records;
+        double value = 0;
+    };
+    std::optional<Result> last_;
+    js::List rows_;
+    QSet<QString> selected_;
+    bool allSelected_ = false;
+};
+
+} // namespace vamlor::models

@@ -1,0 +1,138 @@
+#include "models/suppliers/suppliers_model.h"
+
+#include "acc/accounting_db.h"
+#include "core/format/money.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "core/platform/clock.h"
+
+#include <QHash>
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+
+namespace {
+
+QString suppliersTextOf(const js::Value &v)
+{
+    return js::truthy(v) && !v.isUndefined() ? js::escStr(v) : QString();
+}
+
+} // namespace
+
+QString SuppliersModel::vanishedMessage()
+{
+    return u"لم يعد هذا المورّد موجودًا — ربما حُذف من جهاز آخر"_s;
+}
+
+QList<SuppliersModel::Row> SuppliersModel::rows(const QString &search) const
+{
+    AccountingDB &db = AccountingDB::instance();
+    const QString q = search.toLower();
+    // Purchases counted once per page build, not once per supplier.
+    QHash<QString, int> counts;
+    for (const js::Value &v : db.getPurchases(pid_))
+        counts[js::jsStr(v.toMap().value("supplierId"_L1))] += 1;
+    QList<Row> out;
+    for (const js::Value &v : db.getSuppliers(pid_)) {
+        const js::Record s = v.toMap();
+        if (!q.isEmpty() && !suppliersTextOf(s.value("name"_L1)).toLower().contains(q))
+            continue;
+        Row r;
+        r.id = s.value("id"_L1);
+        r.name = js::jsStr(s.value("name"_L1));
+        r.contact = suppliersTextOf(s.value("contactPerson"_L1));
+        r.phone = suppliersTextOf(s.value("phone"_L1));
+        r.purchases = counts.value(js::jsStr(r.id));
+        r.totalPurchases = db.supplierTotalPurchases(pid_, r.id);
+        r.owed = db.supplierOwedAmount(pid_, r.id);
+        out.append(r);
+    }
+    return out;
+}
+
+SuppliersModel::Tiles SuppliersModel::tiles(const QList<Row> &rows) const
+{
+    Tiles t;
+    t.count = int(rows.size());
+    t.active = t.count;
+    for (const Row &r : rows)
+        t.owed += r.owed;
+    const QDate today = platform::Clock::instance().nowLocal().date();
+    for (const js::Value &v : AccountingDB::instance().getPurchases(pid_)) {
+        const std::optional<QDateTime> d = js::jsDate(v.toMap().value("date"_L1));
+        if (!d)
+            continue;
+        const QDate day = d->toLocalTime().date();
+        if (day.year() == today.year() && day.month() == today.month())
+            ++t.purchasesThisMonth;
+    }
+    return t;
+}
+
+bool SuppliersModel::exists(const js::Value &id) const
+{
+    for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_))
+        if (v.toMap().value("id"_L1) == id)
+            return true;
+    return false;
+}
+
+SuppliersModel::Form SuppliersModel::formOf(const js::Value &id) const
+{
+    for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_)) {
+        const js::Record s = v.toMap();
+        if (s.value("id"_L1) != id)
+            continue;
+        return {suppliersTextOf(s.value("name"_L1)), suppliersTextOf(s.value("contactPerson"_L1)),
+                suppliersTextOf(s.value("phone"_L1)), suppliersTextOf(s.value("address"_L1))};
+    }
+    return {};
+}
+
+acc::OpResult<> SuppliersModel::save(const std::optional<js::Value> &id, const Form &form) const
+{
+    js::Record fields;
+    fields.insert("name"_L1, js::jsTrim(form.name));
+    fields.insert("contactPerson"_L1, js::jsTrim(form.contactPerson));
+    fields.insert("phone"_L1, js::jsTrim(form.phone));
+    fields.insert("address"_L1, js::jsTrim(form.address));
+    if (js::jsTrim(form.name).isEmpty())
+        return acc::OpResult<>::refused(u"اسم المورد مطلوب"_s);
+    if (id && !exists(*id))
+        return acc::OpResult<>::refused(vanishedMessage());
+    const js::Value pid = pid_;
+    return acc::refusingOnError([&] {
+        AccountingDB &db = AccountingDB::instance();
+        if (!id) {
+            js::Record added = fields;
+            added.insert("pharmacyId"_L1, pid);
+            db.addSupplier(added);
+        } else {
+            db.updateSupplier(*id, fields);
+        }
+    });
+}
+
+acc::OpResult<> SuppliersModel::checkDelete(const js::Value &id) const
+{
+    const double owed = AccountingDB::instance().supplierOwedAmount(pid_, id);
+    if (owed > 0)
+        return acc::OpResult<>::refused(u"لا يمكن حذف هذا المورّد — له رصيد آجل مستحق ("_s +
+                                        format::money(js::Value(owed)) + u"). سدّد الرصيد أولاً."_s);
+    return acc::OpResult<>::ok();
+}
+
+acc::OpResult<> SuppliersModel::remove(const js::Value &id) const
+{
+    const acc::OpResult<> allowed = checkDelete(id);
+    if (!allowed)
+        return allowed;
+    if (!exists(id))
+        return acc::OpResult<>::refused(vanishedMessage());
+    return acc::refusingOnError([&] { AccountingDB::instance().deleteSupplier(id); });
+}
+
+} // namespace vamlor::models

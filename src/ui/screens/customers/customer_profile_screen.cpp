@@ -1,0 +1,276 @@
+#include "ui/screens/customers/customer_profile_screen.h"
+
+#include "acc/acc_notifiers.h"
+#include "core/async/detach.h"
+#include "core/format/money.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "models/customers/customer_payment_form.h"
+#include "models/customers/customer_rows.h"
+#include "models/kit/list_page.h"
+#include "ui/kit/kv_badge.h"
+#include "ui/kit/kv_button.h"
+#include "ui/kit/kv_date_input.h"
+#include "ui/kit/kv_field.h"
+#include "ui/kit/kv_input.h"
+#include "ui/kit/kv_list_toolbar.h"
+#include "ui/kit/kv_read_only_input.h"
+#include "ui/kit/kv_section.h"
+#include "ui/kit/kv_select.h"
+#include "ui/kit/kv_table_wrap.h"
+#include "ui/kit/kv_toast.h"
+#include "ui/kit/kv_workspace.h"
+#include "ui/router/router.h"
+#include "ui/screens/customers/customers_routes.h"
+#include "ui/screens/sales/sale_dialogs.h"
+#include "ui/screens/sales/sales_page_access.h"
+#include "ui/screens/customers/stat_tiles_view.h"
+#include "ui/theme/ui_scale.h"
+
+#include <QFontMetricsF>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vamlor::ui {
+
+using namespace Qt::StringLiterals;
+using models::CustomerProfileModel;
+using models::KvColumn;
+using models::ListPage;
+using models::ToastKind;
+
+namespace {
+
+// The document of a statement row in its read-only view; onChanged after an
+// edit made from the view of a sale.
+void openStatementDocument(QWidget *context, const js::Value &pid, const js::Record &row, const js::Value &customerId,
+                           std::function<void()> onChanged)
+{
+    const QString kind = js::jsStr(row.value("kind"_L1));
+    const js::Value id = row.value("id"_L1);
+    if (kind == u"sale")
+        async::detach(viewSale(context, pid, id, salesEditDeleteShown(), std::move(onChanged)));
+    else if (kind == u"salesReturn")
+        async::detach(viewSalesReturn(context, pid, id, salesEditDeleteShown()));
+    else if (kind == u"customerPayment")
+        async::detach(viewCustomerPayment(context, pid, id, customerId));
+}
+
+QCoro::Task<ListPage> statementPage(js::List rows, js::Record params)
+{
+    co_return ListPage::local(rows, params);
+}
+
+KvField *readOnly(const QString &label, KvReadOnlyInput **out, bool bold = false)
+{
+    auto *input = new KvReadOnlyInput;
+    input->setBold(bold);
+    *out = input;
+    return new KvField(label, input);
+}
+
+} // namespace
+
+CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString &idText, QWidget *parent)
+    : QWidget(parent), pid_(std::move(pharmacyId)), model_(pid_, idText),
+      method_(models::CustomerPaymentForm::methods().first())
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *workspace = new KvWorkspace(this);
+    outer->addWidget(workspace);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setSpacing(px(12));
+
+    // The card.
+    auto *card = new QWidget;
+    auto *grid = new QGridLayout(card);
+    grid->setHorizontalSpacing(px(10));
+    grid->setVerticalSpacing(px(8));
+    // The round picture stands in a box as wide as the customer select.
+    auto *avatarBox = new QWidget(card);
+    auto *avatarRow = new QHBoxLayout(avatarBox);
+    avatarRow->setContentsMargins(0, 0, 0, 0);
+    auto *avatar = new QLabel(u"👤"_s, avatarBox);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setFixedSize(px(70), px(70));
+    avatar->setStyleSheet(u"background: #E3F2FD; border-radius: %1px;"_s.arg(px(35)));
+    avatar->setFont(appFont(28));
+    avatarRow->addWidget(avatar, 0, Qt::AlignCenter);
+    grid->addWidget(avatarBox, 0, 0);
+    grid->addWidget(readOnly(u"الاسم:"_s, &name_), 0, 1);
+    grid->addWidget(readOnly(u"الجوال:"_s, &phone_), 0, 2);
+    grid->addWidget(readOnly(u"البريد:"_s, &email_), 0, 3);
+    picker_ = new KvSelect;
+    QList<KvOption> options;
+    QStringList labels;
+    for (const auto &[value, label] : model_.selectOptions()) {
+        options.append({value, label});
+        labels.append(label);
+    }
+    picker_->setOptions(options);
+    picker_->setCurrentValue(model_.selectedValue());
+    // As wide as its longest option.
+    QString longest;
+    for (const QString &l : std::as_const(labels))
+        if (l.size() > longest.size())
+            longest = l;
+    const int w = std::max(px(70), int(QFontMetricsF(appFont(14)).horizontalAdvance(longest)) + px(40));
+    picker_->setFixedWidth(w);
+    avatarBox->setFixedWidth(std::max(px(70), w));
+    grid->addWidget(new KvField(u"اختر عميلاً:"_s, picker_), 1, 0);
+    grid->addWidget(readOnly(u"العنوان:"_s, &address_), 1, 1);
+    grid->addWidget(readOnly(u"تاريخ التسجيل:"_s, &registered_), 1, 2);
+    grid->addWidget(readOnly(u"الرصيد الحالي:"_s, &balance_, true), 1, 3);
+    connect(picker_, &KvSelect::picked, this, [this](const QVariant &v) {
+        const QString id = v.toString();
+        picker_->setCurrentValue(model_.selectedValue());
+        if (!id.isEmpty())
+            Router::instance().go(models::CustomerRows::profileLocation(js::Value(id)));
+    });
+    column->addWidget(new KvSection(card, u"👤 كرت تعريف العميل"_s));
+
+    tiles_ = new StatTilesView(body);
+    column->addWidget(tiles_);
+
+    // The payment form.
+    auto *pay = new QWidget;
+    auto *payRow = new QHBoxLayout(pay);
+    payRow->setSpacing(px(8));
+    payDate_ = new KvDateInput;
+    payRow->addWidget(new KvField(u"التاريخ:"_s, payDate_), 1);
+    amount_ = new KvInput;
+    amount_->setValue(u"0.00"_s);
+    payRow->addWidget(new KvField(u"المبلغ (ل.س):"_s, amount_), 1);
+    auto *method = new KvSelect;
+    QList<KvOption> methods;
+    for (const QString &m : models::CustomerPaymentForm::methods())
+        methods.append({m, m});
+    method->setOptions(methods);
+    method->setCurrentValue(method_);
+    connect(method, &KvSelect::picked, this, [this, method](const QVariant &v) {
+        if (v.isValid() && !v.toString().isEmpty())
+            method_ = v.toString();
+        method->setCurrentValue(method_);
+    });
+    payRow->addWidget(new KvField(u"طريقة الاستلام:"_s, method), 1);
+    payNote_ = new KvInput;
+    payNote_->setHint(u"ملاحظات..."_s);
+    payRow->addWidget(new KvField(u"البيان:"_s, payNote_), 2);
+    auto *record = new KvButton(u"💾 تسجيل"_s, [this] { recordPayment(); });
+    record->setObjectName(u"recordPayment"_s);
+    record->setColor(KvBtnColor::green);
+    payRow->addWidget(record, 0, Qt::AlignBottom);
+    connect(amount_, &KvInput::submitted, this, [this] { recordPayment(); });
+    column->addWidget(new KvSection(pay, u"💵 تسجيل دفعة مستلمة"_s));
+
+    // The statement.
+    search_ = new KvInput;
+    search_->setHint(u"🔍 بحث بالبيان أو النوع..."_s);
+    search_->setMaximumWidth(px(280));
+    controller_.setEmptyText(model_.hasCustomer() ? u"لا معاملات"_s : CustomerProfileModel::emptyStatementText());
+    controller_.setLoadingText(u"جارٍ التحميل..."_s);
+    controller_.setErrorPrefix(u"خطأ: "_s);
+    controller_.setDebounceMs(350);
+    controller_.setDefaultPerPage(20);
+    const CustomerProfileModel *m = &model_;
+    controller_.setLoader([m](js::Record params) {
+        return statementPage(m->statement(js::jsStr(params.value("q"_L1))), params);
+    });
+    controller_.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
+    list_ = new KvListToolbar(&controller_);
+    list_->setToolbar(search_);
+    list_->setSearchController(search_);
+    list_->setColumns({KvColumn{u"التاريخ"_s, 1, true, false, 100}, KvColumn{u"النوع"_s, 1, false, false, 100},
+                       KvColumn{u"البيان"_s, 1, false, false, {}}, KvColumn{u"مدين"_s, 1, true, false, 110},
+                       KvColumn{u"دائن"_s, 1, true, false, 110}, KvColumn{u"الرصيد"_s, 1, true, false, 110},
+                       KvColumn{u"تفاصيل"_s, 1, false, true, 120}});
+    const QPointer<CustomerProfileScreen> self = this;
+    const js::Value pid = pid_;
+    list_->setRowBuilder([self, pid](const js::Value &item) {
+        const js::Record r = item.toMap();
+        KvGridRow row;
+        row.append(KvGridCell(js::shortDate(r.value("date"_L1))));
+        const QString type = js::jsStr(r.value("type"_L1));
+        const KvBadgeKind kind = js::nb(r.value("debit"_L1)) > 0 ? KvBadgeKind::blue : KvBadgeKind::green;
+        row.append(KvGridCell::widget(u"type:"_s + type + QString::number(int(kind)),
+                                      [type, kind](QWidget *parent) -> QWidget * {
+                                          KvBadge *b = KvBadge::of(type, kind, parent);
+                                          return b;
+                                      }));
+        row.append(KvGridCell(js::jsStr(r.value("ref"_L1)) + u" — "_s + js::jsStr(r.value("note"_L1))));
+        row.append(KvGridCell(format::money(r.value("debit"_L1))));
+        row.append(KvGridCell(format::money(r.value("credit"_L1))));
+        row.append(KvGridCell(format::money(r.value("balance"_L1))));
+        if (CustomerProfileModel::hasDetails(r)) {
+            row.append(KvGridCell::widget(u"details:"_s + js::jsStr(r.value("id"_L1)),
+                                          [self, pid, r](QWidget *parent) -> QWidget * {
+                                              auto *b = new KvButton(u"عرض التفاصيل"_s, parent);
+                                              b->setColor(KvBtnColor::ghost);
+                                              b->setSmall(true);
+                                              b->setOnPressed([self, pid, r] {
+                                                  if (!self)
+                                                      return;
+                                                  openStatementDocument(self, pid, r, self->model().customerId(),
+                                                                        [self] {
+                                                                            if (self)
+                                                                                self->render();
+                                                                        });
+                                              });
+                                              return b;
+                                          }));
+        } else {
+            row.append(KvGridCell());
+        }
+        return row;
+    });
+    column->addWidget(new KvSection(new KvTableWrap(list_), u"📒 كشف الحساب الجاري"_s));
+    column->addStretch(1);
+    workspace->setBody(body);
+
+    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
+            [this](const acc::BooksChange &change) {
+                if (customerBooksTouched(change))
+                    render();
+            });
+    render();
+}
+
+void CustomerProfileScreen::render()
+{
+    model_.reload();
+    name_->setValue(model_.name());
+    phone_->setValue(model_.phone());
+    email_->setValue(model_.email());
+    address_->setValue(model_.address());
+    registered_->setValue(model_.registeredOn());
+    balance_->setValue(model_.balanceText());
+    tiles_->setFigures(model_.tiles());
+    async::detach(controller_.reload());
+}
+
+void CustomerProfileScreen::recordPayment()
+{
+    const std::optional<acc::OpResult<js::Record>> paid =
+        model_.pay(amount_->text(), method_, payNote_->text(), payDate_->value());
+    if (!paid)
+        return;
+    if (!paid->isOk()) {
+        kvToast(this, paid->msg(), ToastKind::error);
+        return;
+    }
+    kvToast(this, models::CustomerPaymentForm::paidMessage(), ToastKind::ok);
+    amount_->setValue(u"0.00"_s);
+    const QPointer<CustomerProfileScreen> self = this;
+    QTimer::singleShot(800, this, [self] {
+        if (self)
+            self->render();
+    });
+}
+
+} // namespace vamlor::ui

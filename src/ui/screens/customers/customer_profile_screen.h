@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/js/value.h"
+#include "models/customers/customer_profile_model.h"
+#include "models/kit/kv_list_toolbar_controller.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace vamlor::ui {
+
+class KvDateInput;
+class KvInput;
+class KvListToolbar;
+class KvReadOnlyInput;
+class KvSelect;
+class StatTilesView;
+
+// "/app/customer-profile?id=": one customer's card, figures, payment form
+// and statement.
+class CustomerProfileScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CustomerProfileScreen(js::Value pharmacyId, const QString &idText, QWidget *parent = nullptr);
+
+    // Card and tiles from the books, then the statement's current page.
+    void render();
+    void recordPayment();
+
+    models::CustomerProfileModel &model() { return model_; }
+    StatTilesView *tiles() const { return tiles_; }
+    KvListToolbar *statement() const { return list_; }
+    KvInput *amountField() const { return amount_; }
+    KvReadOnlyInput *balanceField() const { return balance_; }
+
+private:
+    js::Value pid_;
+    models::CustomerProfileModel model_;
+    models::KvListToolbarController controller_;
+    StatTilesView *tiles_;
+    KvReadOnlyInput *name_;
+    KvReadOnlyInput *phone_;
+    KvReadOnlyInput *email_;
+    KvReadOnlyInput *address_;
+    KvReadOnlyInput *registered_;
+    KvReadOnlyInput *balance_;
+    KvSelect *picker_;
+    KvDateInput *payDate_;
+    KvInput *amount_;
+    QString method_;
+    KvInput *payNote_;
+    KvInput *search_;
+    KvListToolbar *list_;
+};
+
+} // namespace vamlor::ui

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/js/value.h"
+#include "models/customers/customers_list_model.h"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace vamlor::ui {
+
+class KvGrid;
+class KvInput;
+class KvSelect;
+class StatTilesView;
+
+// "/app/customers": the customers with what they bought and owe.
+class CustomersScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CustomersScreen(js::Value pharmacyId, const QString &requestedFilter, QWidget *parent = nullptr);
+
+    // Shows the model's view; reload() reads the books again first.
+    void render();
+    void reload();
+    KvGrid *grid() const { return grid_; }
+    KvInput *searchField() const { return search_; }
+    StatTilesView *tiles() const { return tiles_; }
+    models::CustomersListModel &model() { return model_; }
+    // Opens the add dialog (the "+ عميل جديد" button).
+    void addCustomer();
+
+private:
+    js::Value pid_;
+    models::CustomersListModel model_;
+    StatTilesView *tiles_;
+    KvInput *search_;
+    KvSelect *filter_;
+    QLabel *remaining_;
+    KvGrid *grid_;
+};
+
+} // namespace vamlor::ui

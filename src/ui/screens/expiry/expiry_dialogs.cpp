@@ -1,0 +1,208 @@
+#include "ui/screens/expiry/expiry_dialogs.h"
+
+#include "core/format/money.h"
+#include "core/js/js_values.h"
+#include "models/expiry/expiry_model.h"
+#include "models/expiry/write_off_model.h"
+#include "models/stock/stock_item_ops.h"
+#include "ui/kit/kv_date_input.h"
+#include "ui/kit/kv_dialog_overlay.h"
+#include "ui/kit/kv_dialogs.h"
+#include "ui/kit/kv_input.h"
+#include "ui/kit/kv_native_select.h"
+#include "ui/kit/kv_toast.h"
+#include "ui/router/router.h"
+#include "ui/theme/ui_scale.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace vamlor::ui {
+
+using namespace Qt::StringLiterals;
+using models::ToastKind;
+using models::WriteOffModel;
+
+namespace {
+
+const QColor kDarkRed(0xC6, 0x28, 0x28);
+
+QLabel *para(const QString &text, QWidget *parent, double size = 13, QColor color = QColor(0x55, 0x55, 0x55),
+             bool bold = false)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    QFont f = l->font();
+    f.setPixelSize(px(size));
+    f.setBold(bold);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+KvNativeSelect *reasonSelect()
+{
+    auto *select = new KvNativeSelect;
+    QList<QPair<QString, QString>> options;
+    for (const QString &r : WriteOffModel::reasons())
+        options.append({r, r});
+    select->setTextOptions(options);
+    select->setValue(WriteOffModel::reasons().first());
+    return select;
+}
+
+} // namespace
+
+QCoro::Task<> expWriteOff(QWidget *context, js::Value pharmacyId, js::Value id, std::function<void()> onDone)
+{
+    QPointer<QWidget> page(context);
+    const auto opened = WriteOffModel::openSingle(pharmacyId, id);
+    if (!opened)
+        co_return;
+    if (!*opened) {
+        kvToast(context, opened->msg(), ToastKind::error);
+        co_return;
+    }
+    const js::Record item = opened->value();
+    const double stock = js::nb(item.value("qty"_L1));
+    auto body = [=](KvDialogOverlay *dialog) -> QWidget * {
+        auto *w = new QWidget;
+        auto *v = new QVBoxLayout(w);
+        v->setSpacing(px(8));
+        v->addWidget(para(WriteOffModel::itemParagraph(item), w, 13, QColor(0x33, 0x33, 0x33)));
+        v->addWidget(para(u"الكمية المُتلَفة:"_s, w, 12));
+        auto *qty = new KvInput(w);
+        qty->setObjectName(u"writeOffQty"_s);
+        qty->setNumberFilter(true);
+        qty->setText(WriteOffModel::initialQtyText(item));
+        v->addWidget(qty);
+        v->addWidget(para(u"السبب:"_s, w, 12));
+        auto *reason = reasonSelect();
+        reason->setParent(w);
+        v->addWidget(reason);
+        v->addWidget(para(u"الخسارة المقدَّرة:"_s, w, 12));
+        auto *loss = para(QString(), w, 15, kDarkRed, true);
+        auto update = [=] { loss->setText(format::money(js::Value(WriteOffModel::lossEstimate(qty->text(), stock, item)))); };
+        update();
+        QObject::connect(qty, &QLineEdit::textChanged, loss, update);
+        v->addWidget(loss);
+        v->addWidget(para(WriteOffModel::writeOffNote(), w, 12, QColor(0x77, 0x77, 0x77)));
+        v->addWidget(kvModalFooter(w, [=] {
+            const auto done = WriteOffModel::writeOff(pharmacyId, item, qty->text(), reason->shownValue());
+            if (!done) {
+                kvToast(dialog, done.msg(), ToastKind::error);
+                return;
+            }
+            dialog->closeWith(done.value());
+        }));
+        return w;
+    };
+    const std::optional<QString> toast = co_await kvModal<QString>(context, body, u"إتلاف صنف منتهي الصلاحية"_s, kDarkRed);
+    if (!toast)
+        co_return;
+    if (page)
+        kvToast(page, *toast, ToastKind::ok);
+    if (onDone)
+        onDone();
+}
+
+QCoro::Task<> openBulkWriteOffModal(QWidget *context, js::Value pharmacyId, js::List records,
+                                    std::function<void()> onDone)
+{
+    QPointer<QWidget> page(context);
+    const double total = WriteOffModel::bulkTotal(records);
+    auto body = [=](KvDialogOverlay *dialog) -> QWidget * {
+        auto *w = new QWidget;
+        auto *v = new QVBoxLayout(w);
+        v->setSpacing(px(8));
+        v->addWidget(para(u"سيتم إتلاف كامل رصيد"_s + WriteOffModel::bulkCountText(records.size()) + u"،\nبخسارة إجمالية "_s +
+                              format::money(js::Value(total)) + u"."_s,
+                          w, 13, QColor(0x33, 0x33, 0x33)));
+        auto *list = new QWidget;
+        auto *lv = new QVBoxLayout(list);
+        for (const js::Value &r : records) {
+            const js::Record item = r.toMap();
+            lv->addWidget(para(js::escStr(item.value("name"_L1)) + u"   "_s + WriteOffModel::bulkLine(item), list, 12));
+        }
+        auto *scroll = new QScrollArea(w);
+        scroll->setWidget(list);
+        scroll->setWidgetResizable(true);
+        scroll->setMaximumHeight(px(180));
+        v->addWidget(scroll);
+        v->addWidget(para(u"السبب:"_s, w, 12));
+        auto *reason = reasonSelect();
+        reason->setParent(w);
+        v->addWidget(reason);
+        v->addWidget(para(u"لا يمكن التراجع عن الإتلاف — لإعادة كمية مُتلَفة بالخطأ استخدم تسوية جرد."_s, w, 12,
+                          QColor(0x77, 0x77, 0x77)));
+        v->addWidget(kvModalFooter(
+            w,
+            [=] {
+                const auto result = WriteOffModel::bulkWriteOff(pharmacyId, records, reason->shownValue());
+                dialog->closeWith(result);
+            },
+            u"🗑 تأكيد الإتلاف"_s));
+        return w;
+    };
+    const auto result =
+        co_await kvModal<QPair<QString, bool>>(context, body, u"إتلاف جماعي"_s, kDarkRed, 560);
+    if (!result)
+        co_return;
+    if (page)
+        kvToast(page, result->first, result->second ? ToastKind::ok : ToastKind::error);
+    if (onDone)
+        onDone();
+}
+
+QCoro::Task<> expEditExpiry(QWidget *context, js::Value pharmacyId, js::Value id, std::function<void()> onDone)
+{
+    QPointer<QWidget> page(context);
+    const std::optional<js::Record> item = models::StockItemOps::findItem(pharmacyId, id);
+    if (!item)
+        co_return;
+    const js::Value stored = item->value("expiryDate"_L1);
+    const QString initial = !stored.isUndefined() && js::truthy(stored) ? js::jsStr(stored) : QString();
+    auto body = [=](KvDialogOverlay *dialog) -> QWidget * {
+        auto *w = new QWidget;
+        auto *v = new QVBoxLayout(w);
+        v->addWidget(para(js::escStr(item->value("name"_L1)), w, 13, QColor(0x33, 0x33, 0x33), true));
+        v->addWidget(para(u"تاريخ الانتهاء:"_s, w, 12));
+        auto *date = new KvDateInput(w);
+        date->setValue(initial);
+        auto *value = new QString(initial);
+        QObject::connect(w, &QObject::destroyed, [value] { delete value; });
+        QObject::connect(date, &KvDateInput::changed, w, [value](const QString &d) { *value = d; });
+        v->addWidget(date);
+        v->addWidget(para(u"صحّح التاريخ إن أُدخل خطأً، أو حدّثه إلى تاريخ الدفعة الأحدث المتوفرة فعليًا على الرف."_s, w, 12,
+                          QColor(0x77, 0x77, 0x77)));
+        v->addWidget(kvModalFooter(w, [=] {
+            const auto done = WriteOffModel::saveExpiry(pharmacyId, id, *value);
+            if (!done) {
+                kvToast(dialog, done.msg(), ToastKind::error);
+                return;
+            }
+            dialog->closeWith(done.value());
+        }));
+        return w;
+    };
+    const std::optional<QString> toast =
+        co_await kvModal<QString>(context, body, u"تعديل تاريخ الانتهاء"_s, QColor(0x1E, 0x88, 0xE5));
+    if (!toast)
+        co_return;
+    if (page)
+        kvToast(page, *toast, ToastKind::ok);
+    if (onDone)
+        onDone();
+}
+
+void expReturnToSupplier(const QString &name)
+{
+    Router::instance().go(models::ExpiryModel::returnLocation(name));
+}
+
+} // namespace vamlor::ui

@@ -1,0 +1,415 @@
+#include "ui/screens/expiry/expiry_screen.h"
+
+#include "acc/accounting_db.h"
+#include "core/async/detach.h"
+#include "core/format/csv_writer.h"
+#include "core/format/money.h"
+#include "core/js/js_values.h"
+#include "models/access/current_session.h"
+#include "models/stock/stock_list_model.h"
+#include "models/stock/stock_value.h"
+#include "ui/kit/kv_badge.h"
+#include "ui/kit/kv_button.h"
+#include "ui/kit/kv_check_label.h"
+#include "ui/kit/kv_checkbox.h"
+#include "ui/kit/kv_date_input.h"
+#include "ui/kit/kv_grid.h"
+#include "ui/kit/kv_input.h"
+#include "ui/kit/kv_native_select.h"
+#include "ui/kit/kv_section.h"
+#include "ui/kit/kv_stat.h"
+#include "ui/kit/kv_stats.h"
+#include "ui/kit/kv_table_total.h"
+#include "ui/kit/kv_table_wrap.h"
+#include "ui/kit/kv_toast.h"
+#include "ui/kit/kv_workspace.h"
+#include "ui/print/print_document.h"
+#include "ui/router/router.h"
+#include "ui/screens/expiry/expiry_dialogs.h"
+#include "ui/screens/stock/stock_dialogs.h"
+#include "ui/theme/ui_scale.h"
+
+#include <QCoro/QCoroFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace vamlor::ui {
+
+using namespace Qt::StringLiterals;
+using models::ExpiryModel;
+using models::StockValue;
+using models::ToastKind;
+
+namespace {
+
+KvBadgeKind expiryBadge(const QString &cls)
+{
+    if (cls == u"red")
+        return KvBadgeKind::red;
+    if (cls == u"orange")
+        return KvBadgeKind::orange;
+    if (cls == u"blue")
+        return KvBadgeKind::blue;
+    return KvBadgeKind::gray;
+}
+
+models::KvColumn expiryColumn(const QString &label, std::optional<double> width, bool numeric = false)
+{
+    models::KvColumn c;
+    c.label = label;
+    c.width = width;
+    c.numeric = numeric;
+    return c;
+}
+
+} // namespace
+
+ExpiryScreen::ExpiryScreen(std::optional<QString> bucket, QWidget *parent)
+    : QWidget(parent), model_(models::CurrentSession::currentAccPid(), bucket)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *workspace = new KvWorkspace(this);
+    outer->addWidget(workspace);
+    auto *body = new QWidget;
+    auto *v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(px(6));
+
+    auto *stats = new KvStats(body);
+    QList<QWidget *> tileWidgets;
+    for (const ExpiryModel::Tile &t : model_.tiles()) {
+        auto *tile = new KvStat(QColor::fromRgba(t.color), t.emoji, t.label, t.value);
+        tiles_ << tile;
+        tileWidgets << tile;
+    }
+    stats->setTiles(tileWidgets);
+    v->addWidget(stats);
+
+    auto *section = new QWidget;
+    auto *sv = new QVBoxLayout(section);
+    sv->setSpacing(px(6));
+    auto small = [this](QWidget *parent, const QString &label, KvBtnColor color, std::function<void()> action) {
+        auto *b = new KvButton(label, std::move(action), parent);
+        b->setColor(color);
+        b->setSmall(true);
+        buttons_ << b;
+        return b;
+    };
+
+    // Windows.
+    auto *windowRow = new QHBoxLayout;
+    windowRow->addWidget(new QLabel(u"نافذة الانتهاء:"_s, section));
+    QList<QPair<QString, QString>> windows{{u"all"_s, u"الكل (حتى 180 يومًا)"_s}};
+    for (const js::Value &b : acc::AccountingDB::expiryBuckets())
+        windows.append({js::escStr(b.toMap().value("key"_L1)),
+                        js::escStr(b.toMap().value("emoji"_L1)) + u" "_s + js::escStr(b.toMap().value("short"_L1))});
+    for (const auto &[key, label] : windows) {
+        auto *b = small(section, label, KvBtnColor::ghost, [this, key] {
+            model_.bucket = key;
+            render();
+        });
+        windows_.insert(key, b);
+        windowRow->addWidget(b);
+    }
+    windowRow->addStretch();
+    sv->addLayout(windowRow);
+
+    // Filters.
+    auto *filterRow = new QHBoxLayout;
+    search_ = new KvInput(section);
+    search_->setObjectName(u"expirySearch"_s);
+    search_->setHint(u"🔍 بحث بالاسم أو الباركود..."_s);
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString &t) {
+        model_.search = t;
+        render();
+    });
+    filterRow->addWidget(search_, 1);
+    category_ = new KvNativeSelect(section);
+    QList<QPair<QString, QString>> categories{{QString(), u"كل التصنيفات"_s}};
+    for (const QString &c : acc::AccountingDB::instance().getCategories(models::CurrentSession::currentAccPid()))
+        categories.append({c, c});
+    category_->setTextOptions(categories);
+    connect(category_, &KvNativeSelect::pickedText, this, [this](const QString &c) {
+        model_.category = c;
+        render();
+    });
+    filterRow->addWidget(category_);
+    filterRow->addWidget(new QLabel(u"ينتهي من"_s, section));
+    from_ = new KvDateInput(section);
+    connect(from_, &KvDateInput::changed, this, [this](const QString &d) {
+        model_.setDates(d, model_.to);
+        render();
+    });
+    filterRow->addWidget(from_);
+    filterRow->addWidget(new QLabel(u"إلى"_s, section));
+    to_ = new KvDateInput(section);
+    connect(to_, &KvDateInput::changed, this, [this](const QString &d) {
+        model_.setDates(model_.from, d);
+        render();
+    });
+    filterRow->addWidget(to_);
+    sort_ = new KvNativeSelect(section);
+    sort_->setTextOptions(ExpiryModel::sortOptions());
+    sort_->setValue(model_.sortKey);
+    connect(sort_, &KvNativeSelect::pickedText, this, [this](const QString &k) {
+        model_.sortKey = k.isEmpty() ? u"soonest"_s : k;
+        render();
+    });
+    filterRow->addWidget(sort_);
+    inStock_ = new KvCheckLabel(u"ما زال في المخزون فقط"_s, section);
+    inStock_->setValue(model_.inStockOnly);
+    connect(inStock_, &KvCheckLabel::changed, this, [this](bool on) {
+        model_.inStockOnly = on;
+        render();
+    });
+    filterRow->addWidget(inStock_);
+    filterRow->addWidget(small(section, u"↺ إلغاء التصفية"_s, KvBtnColor::ghost, [this] {
+        model_.resetFilters();
+        search_->setValue(QString());
+        from_->setValue(QString());
+        to_->setValue(QString());
+        category_->setValue(QString());
+        sort_->setValue(model_.sortKey);
+        inStock_->setValue(true);
+        render();
+    }));
+    sv->addLayout(filterRow);
+
+    // Bulk actions.
+    QPointer<ExpiryScreen> self(this);
+    auto done = [self] {
+        if (self)
+            self->render();
+    };
+    const js::Value pid = models::CurrentSession::currentAccPid();
+    auto *bulkRow = new QHBoxLayout;
+    bulkRow->addWidget(new QLabel(u"إجراءات جماعية على المحدَّد:"_s, section));
+    bulkRow->addWidget(small(section, u"🗑 إتلاف"_s, KvBtnColor::red, [this, pid, done] {
+        const auto records = model_.writeOffRecords();
+        if (!records) {
+            kvToast(this, records.msg(), ToastKind::error);
+            return;
+        }
+        async::detach(openBulkWriteOffModal(this, pid, records.value(), done));
+    }));
+    bulkRow->addWidget(small(section, u"🏷 خصم تصفية"_s, KvBtnColor::yellow, [this, done] {
+        const auto records = model_.discountRecords();
+        if (!records) {
+            kvToast(this, records.msg(), ToastKind::error);
+            return;
+        }
+        async::detach(openBulkPriceModal(this, records.value(), done));
+    }));
+    bulkRow->addWidget(small(section, u"↩ إرجاع للمورّد"_s, KvBtnColor::blue, [this] {
+        const auto name = model_.returnItemName();
+        if (!name) {
+            kvToast(this, name.msg(), ToastKind::error);
+            return;
+        }
+        expReturnToSupplier(name.value());
+    }));
+    bulkRow->addStretch();
+    bulkRow->addWidget(small(section, u"🖨 طباعة"_s, KvBtnColor::ghost, [this] { async::detach(print()); }));
+    bulkRow->addWidget(small(section, u"📤 تصدير CSV"_s, KvBtnColor::ghost, [this] { async::detach(exportCsv()); }));
+    sv->addLayout(bulkRow);
+
+    grid_ = new KvGrid;
+    grid_->setHeightMode(KvGrid::HeightMode::Unbounded);
+    grid_->setColumns({expiryColumn(QString(), 30), expiryColumn(u"الباركود"_s, 100, true),
+                       expiryColumn(u"اسم الصنف"_s, std::nullopt), expiryColumn(u"الشركة المصنّعة"_s, 110),
+                       expiryColumn(u"التركيز"_s, 80), expiryColumn(u"الشكل الصيدلاني"_s, 100),
+                       expiryColumn(u"التصنيف"_s, 100), expiryColumn(u"الكمية"_s, 60, true),
+                       expiryColumn(u"تاريخ الانتهاء"_s, 100, true), expiryColumn(u"المتبقّي"_s, 110, true),
+                       expiryColumn(u"قيمة معرّضة"_s, 90, true), expiryColumn(u"الحالة"_s, 90),
+                       expiryColumn(u"إجراءات"_s, 210)});
+    grid_->setEmptyText(u"لا توجد أصناف مطابقة في هذه النافذة الزمنية"_s);
+    grid_->setEmptyColor(QColor(0x99, 0x99, 0x99));
+    all_ = new KvCheckbox;
+    connect(all_, &KvCheckbox::changed, this, [this](bool on) {
+        model_.setAllSelected(on);
+        refreshRows();
+    });
+    grid_->setHeaderWidget(0, all_);
+    sv->addWidget(new KvTableWrap(grid_, section));
+    total_ = new KvTableTotal(section);
+    sv->addWidget(total_);
+    auto *kvSection = new KvSection(section, u"⏳ الأصناف قريبة/منتهية الصلاحية"_s, body);
+    kvSection->setHeaderColor(QColor(0xD3, 0x2F, 0x2F));
+    v->addWidget(kvSection);
+    v->addStretch();
+    workspace->setBody(body);
+    render();
+}
+
+KvButton *ExpiryScreen::button(const QString &label) const
+{
+    for (KvButton *b : buttons_)
+        if (b->text() == label)
+            return b;
+    return nullptr;
+}
+
+void ExpiryScreen::render()
+{
+    model_.render();
+    all_->setValue(false);
+    const QList<ExpiryModel::Tile> tiles = model_.tiles();
+    for (int i = 0; i < tiles_.size() && i < tiles.size(); ++i)
+        tiles_[i]->setValue(tiles.at(i).value);
+    refreshWindows();
+    refreshRows();
+}
+
+void ExpiryScreen::refreshWindows()
+{
+    for (auto it = windows_.cbegin(); it != windows_.cend(); ++it) {
+        KvBtnColor color = KvBtnColor::ghost;
+        if (it.key() == model_.bucket) {
+            color = KvBtnColor::yellow;
+            if (it.key() == u"all")
+                color = KvBtnColor::gray;
+            for (const js::Value &b : acc::AccountingDB::expiryBuckets()) {
+                const js::Record r = b.toMap();
+                if (r.value("key"_L1) == js::Value(it.key())) {
+                    const QString cls = js::escStr(r.value("cls"_L1));
+                    color = cls == u"blue" ? KvBtnColor::blue : cls == u"red" ? KvBtnColor::red : KvBtnColor::yellow;
+                }
+            }
+        }
+        it.value()->setColor(color);
+    }
+}
+
+void ExpiryScreen::refreshRows()
+{
+    const js::Value pid = models::CurrentSession::currentAccPid();
+    QPointer<ExpiryScreen> self(this);
+    auto done = [self] {
+        if (self)
+            self->render();
+    };
+    QList<KvGridRow> rows;
+    for (const ExpiryModel::Row &r : model_.rows()) {
+        const js::Record item = r.item;
+        const QString id = js::jsStr(item.value("id"_L1));
+        auto orDash = [&item](QLatin1StringView key) {
+            const QString t = StockValue::text(item.value(key));
+            return t.isEmpty() ? u"—"_s : t;
+        };
+        KvGridRow row;
+        const bool selected = model_.isSelected(id);
+        row << KvGridCell::widget(u"sel:"_s + id + (selected ? u"1"_s : u"0"_s), [this, id, selected](QWidget *parent) {
+            auto *box = new KvCheckbox(parent);
+            box->setValue(selected);
+            connect(box, &KvCheckbox::changed, this, [this, id](bool on) { model_.setRowSelected(id, on); });
+            return box;
+        });
+        row << orDash("barcode"_L1) << js::escStr(item.value("name"_L1)) << orDash("manufacturer"_L1)
+            << orDash("strength"_L1) << orDash("form"_L1) << orDash("category"_L1);
+        const QString qty = StockValue::text(item.value("qty"_L1));
+        row << (qty.isEmpty() ? u"0"_s : qty) << js::escStr(item.value("expiryDate"_L1));
+        const ExpiryModel::DaysCell cell = ExpiryModel::daysCell(r.days);
+        row << KvGridCell::text(cell.text, {cell.color ? QColor::fromRgba(cell.color) : QColor(), cell.weight >= 600, 0});
+        row << js::fmt(js::Value(r.value));
+        const auto [badgeText, badgeKind] = ExpiryModel::badgeOf(r);
+        row << KvGridCell::widget(u"badge:"_s + badgeText, [badgeText, badgeKind](QWidget *parent) {
+            return KvBadge::of(badgeText, expiryBadge(badgeKind), parent);
+        });
+        const QString name = js::jsStr(item.value("name"_L1));
+        const js::Value itemId = item.value("id"_L1);
+        row << KvGridCell::widget(u"act:"_s + id, [this, pid, itemId, item, name, done](QWidget *parent) {
+            auto *w = new QWidget(parent);
+            auto *h = new QHBoxLayout(w);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(px(3));
+            auto add = [&](const QString &label, KvBtnColor color, const QString &tip, std::function<void()> action) {
+                auto *b = new KvButton(label, std::move(action), w);
+                b->setColor(color);
+                b->setSmall(true);
+                b->setTooltipText(tip);
+                b->setObjectName(u"row_"_s + label);
+                b->setMinimumWidth(b->sizeHint().width());
+                h->addWidget(b);
+            };
+            add(u"🗑"_s, KvBtnColor::red, u"إتلاف الكمية المنتهية وترحيل قيد الخسارة"_s,
+                [this, pid, itemId, done] { async::detach(expWriteOff(this, pid, itemId, done)); });
+            add(u"🏷"_s, KvBtnColor::yellow, u"خصم تصفية على سعر البيع"_s, [this, item, done] {
+                js::List one;
+                one.append(item);
+                async::detach(openBulkPriceModal(this, one, done));
+            });
+            add(u"↩"_s, KvBtnColor::blue, u"إرجاع للمورّد"_s, [name] { expReturnToSupplier(name); });
+            add(u"📅"_s, KvBtnColor::ghost, u"تعديل تاريخ الانتهاء"_s,
+                [this, pid, itemId, done] { async::detach(expEditExpiry(this, pid, itemId, done)); });
+            add(u"📊"_s, KvBtnColor::ghost, u"حركة الصنف"_s,
+                [item] { Router::instance().go(ExpiryModel::ledgerLocation(item)); });
+            h->addStretch();
+            return w;
+        });
+        rows << row;
+    }
+    grid_->setRows(rows);
+    total_->setItems({{u"عدد النتائج:"_s, QString::number(model_.rows().size()) + u" صنف"_s},
+                      {u"قيمة معرّضة للخطر:"_s, model_.totalsValue()}});
+}
+
+QCoro::Task<> ExpiryScreen::exportCsv()
+{
+    const auto text = model_.csvText();
+    if (!text) {
+        kvToast(this, text.msg(), ToastKind::error);
+        co_return;
+    }
+    QPointer<ExpiryScreen> self(this);
+    const QString name = model_.csvFileName();
+    const QString toast = model_.exportedToast();
+    const QString csv = text.value();
+    const QByteArray bytes = co_await models::StockListModel::fileBytesOffThread([csv] { return csv; });
+    if (!self)
+        co_return;
+    co_await saveExport(this, name, bytes, toast);
+}
+
+QCoro::Task<> ExpiryScreen::print()
+{
+    const QStringList headers = ExpiryModel::printHeaders();
+    const QList<QStringList> lines = model_.printLines();
+    const QString footer = model_.printFooter();
+    // A4 landscape with 2 cm margins.
+    const PageFormat format = PageFormat{841.89, 595.28}.withMargin(56.69);
+    PageBuilder builder = [headers, lines, footer](const PrintContext &) {
+        QList<PrintBlock> blocks;
+        PrintText heading;
+        heading.text = u"الأصناف قريبة/منتهية الصلاحية"_s;
+        heading.size = 14;
+        heading.bold = true;
+        blocks << heading << PrintSpace{8};
+        PrintTable table;
+        table.header = headers;
+        table.rows = lines;
+        table.size = 8;
+        table.borderWidth = 0.5;
+        table.borderColor = 0xFF9E9E9E;
+        blocks << table << PrintSpace{6};
+        PrintText total;
+        total.text = footer;
+        total.size = 8;
+        total.bold = true;
+        total.paddingTop = 3;
+        total.paddingBottom = 3;
+        blocks << total;
+        return blocks;
+    };
+    QPointer<ExpiryScreen> self(this);
+    try {
+        co_await printDocument(u"⏳ الأصناف قريبة/منتهية الصلاحية"_s, format, builder);
+    } catch (...) {
+        if (self)
+            kvToast(self, u"تعذّرت الطباعة: "_s + acc::refusalMessageOf(std::current_exception()), ToastKind::error);
+    }
+}
+
+} // namespace vamlor::ui

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "models/expiry/expiry_model.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace vamlor::ui {
+
+class KvButton;
+class KvCheckLabel;
+class KvCheckbox;
+class KvDateInput;
+class KvGrid;
+class KvInput;
+class KvNativeSelect;
+class KvStat;
+class KvTableTotal;
+
+// The expiry page ("/app/expiry", optional `bucket`): items near or past
+// expiry in four windows, filtered and sorted, with write-offs, clearance
+// discounts, returns, the CSV export and the A4 landscape print.
+class ExpiryScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ExpiryScreen(std::optional<QString> bucket, QWidget *parent = nullptr);
+
+    models::ExpiryModel &model() { return model_; }
+    KvGrid *grid() const { return grid_; }
+    KvInput *searchField() const { return search_; }
+    KvButton *button(const QString &label) const;
+    KvButton *windowButton(const QString &key) const { return windows_.value(key); }
+    // Recomputes the rows, empties the selection (every dialog's completion).
+    void render();
+    QCoro::Task<> exportCsv();
+    QCoro::Task<> print();
+
+private:
+    void refreshWindows();
+    void refreshRows();
+
+    models::ExpiryModel model_;
+    QList<KvStat *> tiles_;
+    QHash<QString, KvButton *> windows_;
+    KvInput *search_ = nullptr;
+    KvNativeSelect *category_ = nullptr;
+    KvDateInput *from_ = nullptr;
+    KvDateInput *to_ = nullptr;
+    KvNativeSelect *sort_ = nullptr;
+    KvCheckLabel *inStock_ = nullptr;
+    KvCheckbox *all_ = nullptr;
+    KvGrid *grid_ = nullptr;
+    KvTableTotal *total_ = nullptr;
+    QList<KvButton *> buttons_;
+};
+
+} // namespace vamlor::ui

@@ -1,0 +1,79 @@
+#include "ui/screens/purchases/purchasing_widgets.h"
+
+#include "ui/kit/kv_input.h"
+#include "ui/shell/acc_shell.h"
+#include "ui/theme/ui_scale.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace vamlor::ui::purchasing {
+
+models::StaffAccessSnapshot accessOf(const QWidget *page)
+{
+    for (const QWidget *w = page; w; w = w->parentWidget())
+        if (const auto *shell = qobject_cast<const AccShell *>(w))
+            return shell->snapshot();
+    return {};
+}
+
+QWidget *row(const QList<QWidget *> &widgets, bool stretchEnd, double gapUnits)
+{
+    auto *holder = new QWidget;
+    auto *layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(px(gapUnits));
+    for (QWidget *w : widgets)
+        layout->addWidget(w);
+    if (stretchEnd)
+        layout->addStretch(1);
+    return holder;
+}
+
+QWidget *labeled(const QString &label, QWidget *field, double widthUnits)
+{
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(px(4));
+    auto *caption = new QLabel(label);
+    caption->setTextFormat(Qt::PlainText);
+    caption->setFont(appFont(13, QFont::DemiBold));
+    caption->setStyleSheet(QStringLiteral("color: #555;"));
+    layout->addWidget(caption);
+    layout->addWidget(field);
+    if (widthUnits > 0)
+        holder->setFixedWidth(px(widthUnits));
+    return holder;
+}
+
+KvButton *button(const QString &label, KvBtnColor color, std::function<void()> onPressed, bool small)
+{
+    auto *b = new KvButton(label, std::move(onPressed));
+    b->setColor(color);
+    b->setSmall(small);
+    return b;
+}
+
+KvInput *numberInput(const QString &value, double widthUnits)
+{
+    auto *input = new KvInput;
+    input->setNumberFilter(true);
+    input->setValue(value);
+    if (widthUnits > 0)
+        input->setFixedWidth(px(widthUnits));
+    return input;
+}
+
+QWidget *text(const QString &value, bool bold, double sizeUnits, const QString &color)
+{
+    auto *label = new QLabel(value);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(appFont(sizeUnits, bold ? QFont::Bold : QFont::Normal));
+    if (!color.isEmpty())
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    return label;
+}
+
+} // namespace vamlor::ui::purchasing

@@ -1,0 +1,524 @@
+#include "ui/screens/stock/stock_count_screen.h"
+
+#include "acc/accounting_db.h"
+#include "acc/material_link.h"
+#include "core/api/materials_api.h"
+#include "core/async/detach.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "core/settings/local_prefs.h"
+#include "models/access/current_session.h"
+#include "models/stock/stock_list_model.h"
+#include "models/stock/stock_value.h"
+#include "ui/kit/kv_badge.h"
+#include "ui/kit/kv_check_label.h"
+#include "ui/kit/kv_checkbox.h"
+#include "ui/kit/kv_date_input.h"
+#include "ui/kit/kv_dialogs.h"
+#include "ui/kit/kv_grid.h"
+#include "ui/kit/kv_input.h"
+#include "ui/kit/kv_section.h"
+#include "ui/kit/kv_table_wrap.h"
+#include "ui/kit/kv_toast.h"
+#include "ui/kit/kv_workspace.h"
+#include "ui/theme/ui_scale.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vamlor::ui {
+
+using namespace Qt::StringLiterals;
+using models::StockCountModel;
+using models::StockValue;
+using models::ToastKind;
+
+namespace {
+
+QLabel *countLabel(const QString &text, QWidget *parent, double size = 12, QColor color = QColor(0x55, 0x55, 0x55))
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    QFont f = l->font();
+    f.setPixelSize(px(size));
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+QWidget *labelledField(const QString &label, QWidget *field, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(px(3));
+    v->addWidget(countLabel(label, box));
+    field->setParent(box);
+    v->addWidget(field);
+    return box;
+}
+
+models::KvColumn countColumn(const QString &label, std::optional<double> width, bool numeric = false)
+{
+    models::KvColumn c;
+    c.label = label;
+    c.width = width;
+    c.numeric = numeric;
+    return c;
+}
+
+QCoro::Task<> linkFromCatalogue(QPointer<StockCountScreen> page, js::Value pid, int generation, QString barcode)
+{
+    std::optional<js::Record> material;
+    try {
+        const js::Record answer = co_await api::MaterialsApi::instance().searchMaterials(barcode, 5);
+        const js::Value results = answer.value("results"_L1);
+        if (results.isArray())
+            for (const js::Value &v : results.toArray())
+                if (acc::materialHasBarcode(v.toMap(), js::Value(barcode))) {
+                    material = v.toMap();
+                    break;
+                }
+    } catch (...) {
+        material.reset();
+    }
+    if (!page)
+        co_return;
+    if (!material) {
+        page->applyCatalogue(generation, barcode, std::nullopt, false);
+        co_return;
+    }
+    const acc::EnsuredStock ensured = acc::ensureStockFromMaterial(pid, *material);
+    page->applyCatalogue(generation, barcode, ensured.item, ensured.created);
+}
+
+QCoro::Task<> deleteSavedCount(QPointer<StockCountScreen> page, js::Value id)
+{
+    const bool yes = co_await kvConfirm(page, StockCountModel::deleteQuestion());
+    if (!yes || !page)
+        co_return;
+    page->model().deleteCount(id);
+    page->backToScan();
+}
+
+} // namespace
+
+StockCountScreen::StockCountScreen(std::optional<QString> id, QWidget *parent) : QWidget(parent)
+{
+    model_ = std::make_unique<StockCountModel>(models::CurrentSession::currentAccPid(), QStringList());
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *workspace = new KvWorkspace(this);
+    outer->addWidget(workspace);
+    auto *body = new QWidget;
+    auto *v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(px(6));
+
+    // Saved counts.
+    auto *savedBox = new QWidget;
+    auto *sv = new QVBoxLayout(savedBox);
+    auto *sh = new QHBoxLayout;
+    sh->addStretch();
+    addButton(savedBox, u"+ جرد جديد"_s, KvBtnColor::teal, [this] {
+        model_->startNew();
+        backToScan();
+    });
+    sh->addWidget(buttons_.last());
+    sv->addLayout(sh);
+    saved_ = new KvGrid(savedBox);
+    saved_->setHeightMode(KvGrid::HeightMode::Unbounded);
+    saved_->setColumns({countColumn(u"تاريخ بدء الجرد"_s, std::nullopt), countColumn(u"آخر تحديث"_s, std::nullopt),
+                        countColumn(u"الحالة"_s, 90), countColumn(u"عدد الأصناف"_s, 90, true),
+                        countColumn(u"إجراءات"_s, 160)});
+    saved_->setEmptyText(u"لا توجد عمليات جرد محفوظة"_s);
+    sv->addWidget(saved_);
+    v->addWidget(new KvSection(savedBox, u"🗂️ عمليات الجرد المحفوظة"_s, body));
+
+    // Scanning.
+    auto *scanBox = new QWidget;
+    auto *scv = new QVBoxLayout(scanBox);
+    auto *fields = new QHBoxLayout;
+    startDate_ = new KvDateInput;
+    startDate_->setWidth(170);
+    connect(startDate_, &KvDateInput::changed, this, [this](const QString &d) { model_->startDate = d; });
+    fields->addWidget(labelledField(u"تاريخ بدء الجرد"_s, startDate_, scanBox));
+    scan_ = new KvInput;
+    scan_->setObjectName(u"countScan"_s);
+    scan_->setHint(u"امسح أو اكتب الباركود..."_s);
+    connect(scan_, &KvInput::submitted, this, [this] { addScan(); });
+    fields->addWidget(labelledField(u"امسح الباركود (Enter للإضافة)"_s, scan_, scanBox), 1);
+    count_ = new KvInput;
+    count_->setObjectName(u"countQty"_s);
+    count_->setNumberFilter(true);
+    count_->setText(u"1"_s);
+    count_->setFixedWidth(px(80));
+    connect(count_, &KvInput::submitted, this, [this] { addScan(); });
+    fields->addWidget(labelledField(u"العدد"_s, count_, scanBox));
+    expiry_ = new KvDateInput;
+    expiry_->setWidth(140);
+    connect(expiry_, &KvDateInput::changed, this, [this](const QString &d) { expiryText_ = d; });
+    fields->addWidget(labelledField(u"تاريخ الصلاحية"_s, expiry_, scanBox));
+    fields->addWidget(addButton(scanBox, u"+ إضافة"_s, KvBtnColor::teal, [this] { addScan(); }), 0, Qt::AlignBottom);
+    scv->addLayout(fields);
+    status_ = countLabel(QString(), scanBox);
+    status_->setObjectName(u"countStatus"_s);
+    scv->addWidget(status_);
+    lines_ = new KvGrid(scanBox);
+    lines_->setHeightMode(KvGrid::HeightMode::Unbounded);
+    lines_->setColumns({countColumn(u"الباركود"_s, std::nullopt), countColumn(u"الصنف"_s, std::nullopt),
+                        countColumn(u"العدد"_s, 80, true), countColumn(u"الصلاحية"_s, 120),
+                        countColumn(QString(), 52)});
+    lines_->setEmptyText(u"لم تُضَف أصناف بعد — ابدأ بمسح الباركود"_s);
+    scv->addWidget(lines_);
+    auto *footer = new QHBoxLayout;
+    linesCount_ = countLabel(QString(), scanBox, 13, QColor(0x33, 0x33, 0x33));
+    footer->addWidget(linesCount_, 1);
+    footer->addWidget(addButton(scanBox, u"💾 حفظ كمسودة"_s, KvBtnColor::ghost, [this] { saveDraft(); }));
+    footer->addWidget(addButton(scanBox, u"📊 مقارنة مع المخزون"_s, KvBtnColor::teal, [this] { openReport(); }));
+    scv->addLayout(footer);
+    scanSection_ = new KvSection(scanBox, model_->sectionTitle(), body);
+    v->addWidget(scanSection_);
+
+    // Report.
+    auto *reportBox = new QWidget;
+    auto *rv = new QVBoxLayout(reportBox);
+    report_ = new KvGrid;
+    report_->setHeightMode(KvGrid::HeightMode::Unbounded);
+    report_->setColumns({countColumn(u"الباركود"_s, std::nullopt), countColumn(u"الصنف"_s, std::nullopt),
+                         countColumn(u"دفتري"_s, 75, true), countColumn(u"فعلي"_s, 90, true),
+                         countColumn(u"الفرق"_s, 110), countColumn(u"الصلاحية"_s, 140), countColumn(u"اعتماد"_s, 65)});
+    rv->addWidget(new KvTableWrap(report_, reportBox));
+    unregistered_ = countLabel(QString(), reportBox, 12, QColor(0xC6, 0x28, 0x28));
+    rv->addWidget(unregistered_);
+    zero_ = new KvCheckLabel(u"تصفير كميات الأصناف غير الممسوحة ضمن النطاق (اعتبارها معدومة بدل تركها كما هي)"_s, reportBox);
+    connect(zero_, &KvCheckLabel::changed, this, [this](bool on) {
+        model_->setZeroUnscanned(on);
+        renderReport();
+    });
+    rv->addWidget(zero_);
+    unscannedHead_ = countLabel(u"أصناف ضمن نطاق الجرد لم تُمسَح:"_s, reportBox, 13, QColor(0x33, 0x33, 0x33));
+    rv->addWidget(unscannedHead_);
+    unscanned_ = countLabel(QString(), reportBox);
+    rv->addWidget(unscanned_);
+    rv->addWidget(countLabel(
+        u"سيتم تسجيل تسوية جرد فقط للصفوف المعتمدة (✓) التي يختلف فيها العدد الفعلي عن الدفتري، مع تحديث تاريخ الصلاحية المُدخَل وأثر مراجعة كامل في حركة المخزون."_s,
+        reportBox, 12, QColor(0x77, 0x77, 0x77)));
+    auto *rf = new QHBoxLayout;
+    rf->addWidget(addButton(reportBox, u"◀ رجوع للمسح"_s, KvBtnColor::ghost, [this] {
+        model_->syncReportEdits();
+        backToScan();
+    }));
+    rf->addStretch();
+    rf->addWidget(addButton(reportBox, u"💾 حفظ كمسودة"_s, KvBtnColor::ghost, [this] { saveDraft(); }));
+    rf->addWidget(addButton(reportBox, u"✔ اعتماد الجرد"_s, KvBtnColor::green, [this] { approve(); }));
+    rv->addLayout(rf);
+    reportSection_ = new KvSection(reportBox, u"📊 تقرير الجرد — مقارنة بالمخزون"_s, body);
+    v->addWidget(reportSection_);
+    v->addStretch();
+    workspace->setBody(body);
+
+    refresh();
+    async::detach(init(id));
+}
+
+StockCountScreen::~StockCountScreen() = default;
+
+KvButton *StockCountScreen::addButton(QWidget *parent, const QString &label, KvBtnColor color,
+                                      std::function<void()> action)
+{
+    auto *b = new KvButton(label, std::move(action), parent);
+    b->setColor(color);
+    b->setSmall(true);
+    buttons_ << b;
+    return b;
+}
+
+KvButton *StockCountScreen::button(const QString &label) const
+{
+    for (KvButton *b : buttons_)
+        if (b->text() == label && b->isVisibleTo(const_cast<StockCountScreen *>(this)))
+            return b;
+    return nullptr;
+}
+
+QCoro::Task<> StockCountScreen::init(std::optional<QString> id)
+{
+    QPointer<StockCountScreen> self(this);
+    QStringList scope;
+    try {
+        auto &prefs = settings::LocalPrefs::instance();
+        const std::optional<QString> stored = co_await prefs.read(models::StockListModel::countScopePrefKey());
+        if (stored && !stored->isEmpty()) {
+            // A value that does not read as a list is left where it is.
+            if (const auto ids = StockCountModel::decodeScope(*stored)) {
+                scope = *ids;
+                co_await prefs.remove(models::StockListModel::countScopePrefKey());
+            }
+        }
+    } catch (...) {
+        scope.clear();
+    }
+    if (!self)
+        co_return;
+    if (!scope.isEmpty()) {
+        model_ = std::make_unique<StockCountModel>(models::CurrentSession::currentAccPid(), scope);
+    }
+    if (id)
+        model_->load(js::Value(*id));
+    refresh();
+    scan_->setFocus();
+}
+
+void StockCountScreen::addScan()
+{
+    const StockCountModel::Scan scan = model_->addScan(scan_->text(), count_->text(), expiryText_);
+    if (!scan.status.isEmpty()) {
+        status_->setText(scan.status);
+        QPalette p = status_->palette();
+        p.setColor(QPalette::WindowText, scan.ok ? QColor(0x2E, 0x7D, 0x32) : QColor(0xC6, 0x28, 0x28));
+        status_->setPalette(p);
+    }
+    if (!scan.added)
+        return;
+    if (scan.lookUp)
+        async::detach(linkFromCatalogue(QPointer<StockCountScreen>(this), models::CurrentSession::currentAccPid(),
+                                        model_->generation(), scan.barcode));
+    scan_->clear();
+    count_->setText(u"1"_s);
+    expiryText_.clear();
+    expiry_->setValue(QString());
+    scan_->setFocus();
+    renderLines();
+}
+
+void StockCountScreen::applyCatalogue(int generation, const QString &barcode, const std::optional<js::Record> &item,
+                                      bool created)
+{
+    const auto status = model_->applyCatalogueItem(generation, barcode, item, created);
+    if (!status)
+        return;
+    status_->setText(status->text);
+    QPalette p = status_->palette();
+    p.setColor(QPalette::WindowText, status->ok ? QColor(0x2E, 0x7D, 0x32) : QColor(0xC6, 0x28, 0x28));
+    status_->setPalette(p);
+    renderLines();
+}
+
+void StockCountScreen::saveDraft()
+{
+    if (reportShown_)
+        model_->syncReportEdits();
+    const auto done = model_->saveDraft();
+    if (!done) {
+        kvToast(this, done.msg(), ToastKind::error);
+        return;
+    }
+    kvToast(this, done.value(), ToastKind::ok);
+    refresh();
+}
+
+void StockCountScreen::openReport()
+{
+    const auto done = model_->openReport();
+    if (!done) {
+        kvToast(this, done.msg(), ToastKind::error);
+        return;
+    }
+    reportShown_ = true;
+    refresh();
+}
+
+void StockCountScreen::backToScan()
+{
+    reportShown_ = false;
+    refresh();
+    scan_->setFocus();
+}
+
+void StockCountScreen::approve()
+{
+    const auto done = model_->approve();
+    if (!done) {
+        kvToast(this, done.msg(), ToastKind::error);
+        return;
+    }
+    kvToast(this, done.value().first, done.value().second ? ToastKind::ok : ToastKind::info);
+    refresh();
+}
+
+void StockCountScreen::refresh()
+{
+    scanSection_->setTitle(model_->sectionTitle());
+    startDate_->setValue(model_->startDate);
+    scanSection_->setVisible(!reportShown_);
+    reportSection_->setVisible(reportShown_);
+    renderSaved();
+    renderLines();
+    if (reportShown_)
+        renderReport();
+}
+
+void StockCountScreen::renderSaved()
+{
+    QList<KvGridRow> rows;
+    for (const js::Value &v : acc::AccountingDB::instance().getStockCounts(models::CurrentSession::currentAccPid())) {
+        const js::Record c = v.toMap();
+        const js::Value id = c.value("id"_L1);
+        const bool approved = c.value("status"_L1) == js::Value(u"approved"_s);
+        KvGridRow row;
+        row << (StockValue::truthy(c.value("startDate"_L1)) ? js::jsStr(c.value("startDate"_L1)) : u"—"_s);
+        row << QString(js::shortDate(c.value("updatedAt"_L1)) + u" "_s + js::shortTime(c.value("updatedAt"_L1)));
+        row << KvGridCell::widget(approved ? u"badge:a"_s : u"badge:d"_s, [approved](QWidget *parent) {
+            return KvBadge::of(approved ? u"معتمد"_s : u"مسودة"_s, approved ? KvBadgeKind::green : KvBadgeKind::orange,
+                               parent);
+        });
+        row << QString::number(c.value("scanned"_L1).toArray().size());
+        row << KvGridCell::widget(u"act:"_s + js::jsStr(id), [this, id, approved](QWidget *parent) {
+            auto *w = new QWidget(parent);
+            auto *h = new QHBoxLayout(w);
+            h->setContentsMargins(0, 0, 0, 0);
+            auto *open = new KvButton(approved ? u"عرض/تعديل"_s : u"متابعة"_s, [this, id] {
+                if (model_->load(id))
+                    backToScan();
+            }, w);
+            open->setColor(KvBtnColor::ghost);
+            open->setSmall(true);
+            auto *del = new KvButton(u"🗑"_s, [this, id] { async::detach(deleteSavedCount(QPointer<StockCountScreen>(this), id)); }, w);
+            del->setColor(KvBtnColor::red);
+            del->setSmall(true);
+            h->addWidget(open);
+            h->addWidget(del);
+            h->addStretch();
+            return w;
+        });
+        rows << row;
+    }
+    saved_->setRows(rows);
+}
+
+void StockCountScreen::renderLines()
+{
+    QList<KvGridRow> rows;
+    const js::List lines = model_->lines();
+    const bool readOnly = model_->isApproved();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const js::Record line = lines.at(i).toMap();
+        KvGridRow row;
+        row << (StockValue::text(line.value("barcode"_L1)).isEmpty() ? u"—"_s : js::jsStr(line.value("barcode"_L1)));
+        if (StockValue::truthy(line.value("stockId"_L1)))
+            row << js::escStr(line.value("name"_L1));
+        else
+            row << KvGridCell::text(u"غير مسجّل بالمخزون"_s, {QColor(0xC6, 0x28, 0x28), false, 0});
+        const QString qty = js::jsStr(line.value("qty"_L1));
+        row << KvGridCell::widget(
+            u"qty:"_s + QString::number(i) + u":"_s + qty,
+            [this, i, qty, readOnly](QWidget *parent) {
+                auto *input = new KvInput(parent);
+                input->setNumberFilter(true);
+                input->setText(qty);
+                input->setReadOnly(readOnly);
+                connect(input, &QLineEdit::textEdited, this, [this, i](const QString &t) { model_->setLineQty(i, t); });
+                return input;
+            });
+        row << (StockValue::text(line.value("expiry"_L1)).isEmpty() ? u"—"_s : js::jsStr(line.value("expiry"_L1)));
+        row << KvGridCell::widget(u"del:"_s + QString::number(i) + js::jsStr(line.value("barcode"_L1)),
+                                  [this, i](QWidget *parent) {
+                                      auto *b = new KvButton(u"🗑"_s, [this, i] {
+                                          model_->removeLine(i);
+                                          renderLines();
+                                      }, parent);
+                                      b->setColor(KvBtnColor::red);
+                                      b->setSmall(true);
+                                      return b;
+                                  });
+        rows << row;
+    }
+    lines_->setRows(rows);
+    linesCount_->setText(u"عدد الأصناف الممسوحة: "_s + QString::number(lines.size()));
+}
+
+void StockCountScreen::renderReport()
+{
+    QList<KvGridRow> rows;
+    const auto &reportRows = model_->reportRows();
+    const bool readOnly = model_->isApproved();
+    for (qsizetype i = 0; i < reportRows.size(); ++i) {
+        const StockCountModel::ReportRow &r = reportRows.at(i);
+        KvGridRow row;
+        row << r.barcode;
+        if (r.item)
+            row << (r.unscanned ? KvGridCell::runs({{r.name, {}, false}, {u" (غير ممسوح)"_s, QColor(0x99, 0x99, 0x99), false}})
+                                : KvGridCell(r.name));
+        else
+            row << KvGridCell::text((r.name.isEmpty() ? u"غير مسجّل"_s : r.name) + u" (غير موجود بالمخزون)"_s,
+                                    {QColor(0xC6, 0x28, 0x28), false, 0});
+        row << (r.item ? js::jsStr(acc::AccountingDB::jn(r.book)) : u"—"_s);
+        if (r.item) {
+            row << KvGridCell::widget(u"counted:"_s + QString::number(i), [this, i, readOnly](QWidget *parent) {
+                auto *input = new KvInput(parent);
+                input->setNumberFilter(true);
+                input->setText(model_->reportRows().at(i).counted);
+                input->setReadOnly(readOnly);
+                connect(input, &QLineEdit::textEdited, this, [this, i](const QString &t) {
+                    model_->setCounted(i, t);
+                    QTimer::singleShot(0, this, [this] { renderReport(); });
+                });
+                return input;
+            });
+        } else {
+            row << u"—"_s;
+        }
+        const double d = StockCountModel::diffOf(r);
+        const QColor diffColor = !r.item || d == 0 ? QColor(0x88, 0x88, 0x88)
+                                 : d > 0          ? QColor(0x2E, 0x7D, 0x32)
+                                                  : QColor(0xC6, 0x28, 0x28);
+        row << KvGridCell::text(StockCountModel::diffLabel(r), {diffColor, true, 0});
+        row << (r.item ? (r.expiry.isEmpty() ? u"—"_s : r.expiry) : u"—"_s);
+        if (r.item) {
+            const bool apply = r.apply;
+            row << KvGridCell::widget(u"apply:"_s + QString::number(i) + (apply ? u"1"_s : u"0"_s),
+                                      [this, i, apply, readOnly](QWidget *parent) {
+                                          auto *box = new KvCheckbox(parent);
+                                          box->setValue(apply);
+                                          box->setEnabled(!readOnly);
+                                          connect(box, &KvCheckbox::changed, this,
+                                                  [this, i](bool on) { model_->setApply(i, on); });
+                                          return box;
+                                      });
+        } else {
+            row << QString();
+        }
+        rows << row;
+    }
+    report_->setRows(rows);
+    const qsizetype unregistered = model_->unregisteredRows();
+    unregistered_->setVisible(unregistered > 0);
+    unregistered_->setText(u"⚠ "_s + QString::number(unregistered) +
+                           u" باركود غير مسجّل بالمخزون — لن يُحتسَب حتى يُضاف كصنف جديد."_s);
+    const bool scoped = model_->hasScope();
+    zero_->setVisible(scoped);
+    zero_->setValue(model_->zeroUnscanned());
+    zero_->setEnabled(!readOnly);
+    unscannedHead_->setVisible(scoped);
+    unscanned_->setVisible(scoped);
+    QStringList names;
+    for (const js::Value &v : model_->unscannedItems()) {
+        const js::Record item = v.toMap();
+        names << js::escStr(item.value("name"_L1)) + u"  "_s + StockValue::text(item.value("barcode"_L1)) +
+                     u"  دفتري: "_s + (StockValue::text(item.value("qty"_L1)).isEmpty() ? u"0"_s : js::jsStr(item.value("qty"_L1)));
+    }
+    unscanned_->setText(names.isEmpty() ? u"لا توجد أصناف متبقية — جميع أصناف النطاق مُدرجة أعلاه"_s : names.join(u'\n'));
+    // An approved count is read-only: its approve button is gone.
+    for (KvButton *b : buttons_)
+        if (b->text() == u"✔ اعتماد الجرد"_s || (b->text() == u"💾 حفظ كمسودة"_s && readOnly))
+            b->setVisible(!readOnly);
+}
+
+} // namespace vamlor::ui

@@ -1,0 +1,220 @@
+#include "ui/screens/suppliers/suppliers_screen.h"
+
+#include "acc/acc_notifiers.h"
+#include "core/async/detach.h"
+#include "core/format/money.h"
+#include "core/js/js_values.h"
+#include "ui/kit/kv_badge.h"
+#include "ui/kit/kv_dialog_overlay.h"
+#include "ui/kit/kv_dialogs.h"
+#include "ui/kit/kv_form_row.h"
+#include "ui/kit/kv_grid.h"
+#include "ui/kit/kv_input.h"
+#include "ui/kit/kv_section.h"
+#include "ui/kit/kv_stat.h"
+#include "ui/kit/kv_stats.h"
+#include "ui/kit/kv_toast.h"
+#include "ui/kit/kv_workspace.h"
+#include "ui/router/router.h"
+#include "ui/screens/purchases/purchasing_widgets.h"
+#include "ui/theme/ui_scale.h"
+
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace vamlor::ui {
+
+using namespace Qt::StringLiterals;
+using models::SuppliersModel;
+namespace pw = purchasing;
+
+SuppliersScreen::SuppliersScreen(js::Value pharmacyId, QWidget *parent)
+    : QWidget(parent), model_(std::move(pharmacyId))
+{
+    auto *stats = new KvStats;
+    tiles_ = {new KvStat(QColor(0x2A75C6), u"🚚"_s, u"إجمالي الموردين"_s, {}),
+              new KvStat(QColor(0x27AE60), u"✅"_s, u"نشطون"_s, {}),
+              new KvStat(QColor(0xC0392B), u"💳"_s, QString::fromUtf8(SuppliersModel::kDebtStatLabel), {}),
+              new KvStat(QColor(0x8E44AD), u"📥"_s, u"فواتير هذا الشهر"_s, {})};
+    stats->setTiles({tiles_[0], tiles_[1], tiles_[2], tiles_[3]});
+
+    search_ = new KvInput;
+    search_->setHint(u"🔍 بحث..."_s);
+    search_->setFixedWidth(px(280));
+    connect(search_, &QLineEdit::textEdited, this, [this] { render(); });
+    QPointer<SuppliersScreen> self(this);
+    auto reload = [self] {
+        if (self)
+            self->render();
+    };
+    auto *filter = pw::button(u"تصفية"_s, KvBtnColor::blue, [this] { render(); }, true);
+    auto *add = pw::button(u"+ مورّد جديد"_s, KvBtnColor::green, [self, reload] {
+        if (self)
+            async::detach(editSupplier(self.data(), self->model_, std::nullopt, reload));
+    }, true);
+    auto *toolbar = pw::row({search_, filter}, true, 8);
+    toolbar->layout()->addWidget(add);
+
+    grid_ = new KvGrid;
+    grid_->setHeightMode(KvGrid::HeightMode::Unbounded);
+    grid_->setColumns({{u"#"_s, 1, true, false, 40},
+                       {u"الاسم"_s, 1, false, false, std::nullopt},
+                       {u"جهة الاتصال"_s, 1, false, false, 150},
+                       {u"الجوال"_s, 1, true, false, 140},
+                       {u"فواتير"_s, 1, true, false, 90},
+                       {u"إجمالي التعامل"_s, 1, true, false, 110},
+                       {u"المستحق"_s, 1, true, false, 110},
+                       {u"الحالة"_s, 1, false, false, 100},
+                       {u"إجراءات"_s, 1, false, false, 150}});
+    grid_->setEmptyText(u"لا يوجد موردون"_s);
+
+    auto *listBody = new QWidget;
+    auto *listLayout = new QVBoxLayout(listBody);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(toolbar);
+    listLayout->addWidget(grid_);
+
+    auto *page = new QWidget;
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(px(14));
+    pageLayout->addWidget(stats);
+    pageLayout->addWidget(new KvSection(listBody, u"🚚 الموردون المسجّلون"_s));
+    auto *workspace = new KvWorkspace;
+    workspace->setBody(page);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(workspace);
+
+    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this, [this] { render(); });
+    render();
+}
+
+void SuppliersScreen::render()
+{
+    const QList<SuppliersModel::Row> rows = model_.rows(search_->text());
+    const SuppliersModel::Tiles t = model_.tiles(rows);
+    tiles_[0]->setValue(QString::number(t.count));
+    tiles_[1]->setValue(QString::number(t.active));
+    tiles_[2]->setValue(js::fmt(js::Value(t.owed)));
+    tiles_[3]->setValue(QString::number(t.purchasesThisMonth));
+
+    QPointer<SuppliersScreen> self(this);
+    auto reload = [self] {
+        if (self)
+            self->render();
+    };
+    QList<KvGridRow> gridRows;
+    for (int i = 0; i < rows.size(); ++i) {
+        const SuppliersModel::Row &r = rows[i];
+        const js::Value id = r.id;
+        KvGridCell badge = KvGridCell::widget(u"active"_s, [](QWidget *parent) -> QWidget * {
+            return KvBadge::of(u"نشط"_s, KvBadgeKind::green, parent);
+        });
+        KvGridCell actions = KvGridCell::widget(u"act:"_s + js::jsStr(id), [self, id, reload](QWidget *parent) -> QWidget * {
+            auto *card = pw::button(u"الملف"_s, KvBtnColor::ghost, [id] {
+                Router::instance().go(u"/app/supplier-profile?id="_s +
+                                      QString::fromUtf8(QUrl::toPercentEncoding(js::jsStr(id))));
+            }, true);
+            auto *edit = pw::button(u"✎"_s, KvBtnColor::yellow, [self, id, reload] {
+                if (self)
+                    async::detach(editSupplier(self.data(), self->model_, id, reload));
+            }, true);
+            edit->setTooltipText(u"تعديل"_s);
+            auto *del = pw::button(u"🗑"_s, KvBtnColor::red, [self, id, reload] {
+                if (self)
+                    async::detach(deleteSupplier(self.data(), self->model_, id, reload));
+            }, true);
+            del->setTooltipText(u"حذف"_s);
+            QWidget *w = pw::row({card, edit, del}, true, 4);
+            w->setParent(parent);
+            return w;
+        });
+        const QString owed = format::money(js::Value(r.owed));
+        gridRows.append({QString::number(i + 1), r.name, r.contact.isEmpty() ? u"—"_s : r.contact,
+                         r.phone.isEmpty() ? u"—"_s : r.phone, QString::number(r.purchases),
+                         format::money(js::Value(r.totalPurchases)),
+                         r.owed > 0 ? KvGridCell::text(owed, {QColor(0xC0392B), true, 0}) : KvGridCell(owed), badge,
+                         actions});
+    }
+    grid_->setRows(gridRows);
+}
+
+namespace {
+
+QCoro::Task<> supplierDialogSave(QPointer<KvDialogOverlay> dialog, QPointer<QWidget> context, SuppliersModel model,
+                                 std::optional<js::Value> id, SuppliersModel::Form form)
+{
+    const acc::OpResult<> r = model.save(id, form);
+    if (!context)
+        co_return;
+    if (!r) {
+        kvToast(context, r.msg(), ToastKind::error);
+        co_return;
+    }
+    kvToast(context, u"تم الحفظ"_s, ToastKind::ok);
+    if (dialog)
+        dialog->closeWith(true);
+}
+
+} // namespace
+
+QCoro::Task<> editSupplier(QPointer<QWidget> context, SuppliersModel model, std::optional<js::Value> id,
+                           std::function<void()> onSaved)
+{
+    if (!context)
+        co_return;
+    const SuppliersModel::Form start = id ? model.formOf(*id) : SuppliersModel::Form{};
+    KvModalBody body = [start, model, id, context](KvDialogOverlay *dialog) -> QWidget * {
+        auto *w = new QWidget;
+        auto *column = new QVBoxLayout(w);
+        auto input = [](const QString &value) {
+            auto *i = new KvInput;
+            i->setValue(value);
+            return i;
+        };
+        KvInput *name = input(start.name), *contact = input(start.contactPerson), *phone = input(start.phone),
+                *address = input(start.address);
+        column->addWidget(new KvFormRow(u"اسم الشركة:"_s, name));
+        column->addWidget(new KvFormRow(u"جهة الاتصال:"_s, contact));
+        column->addWidget(new KvFormRow(u"الجوال:"_s, phone));
+        column->addWidget(new KvFormRow(u"العنوان:"_s, address));
+        QPointer<KvDialogOverlay> d(dialog);
+        column->addWidget(kvModalFooter(w, [=] {
+            async::detach(supplierDialogSave(d, context, model, id,
+                                             {name->text(), contact->text(), phone->text(), address->text()}));
+        }));
+        return w;
+    };
+    const std::optional<bool> saved =
+        co_await kvModal<bool>(context, body, id ? u"تعديل مورّد"_s : u"إضافة مورّد"_s);
+    if (saved && *saved && onSaved)
+        onSaved();
+}
+
+QCoro::Task<> deleteSupplier(QPointer<QWidget> context, SuppliersModel model, js::Value id,
+                             std::function<void()> onDeleted)
+{
+    if (!context)
+        co_return;
+    const acc::OpResult<> allowed = model.checkDelete(id);
+    if (!allowed) {
+        kvToast(context, allowed.msg(), ToastKind::error);
+        co_return;
+    }
+    const bool yes = co_await kvConfirm(context, u"حذف المورّد؟"_s);
+    if (!yes || !context)
+        co_return;
+    const acc::OpResult<> r = model.remove(id);
+    if (!context)
+        co_return;
+    if (!r) {
+        kvToast(context, r.msg(), ToastKind::error);
+        co_return;
+    }
+    kvToast(context, u"تم الحذف"_s, ToastKind::ok);
+    if (onDeleted)
+        onDeleted();
+}
+
+} // namespace vamlor::ui

@@ -1,0 +1,213 @@
+#include "customers_fixture.h"
+
+#include "models/customers/customer_rows.h"
+#include "models/customers/customer_payment_form.h"
+#include "models/customers/customers_list_model.h"
+
+using namespace vamlor;
+using namespace vamlor::test::customers;
+using models::CustomerRow;
+using models::CustomerRows;
+using models::CustomersListModel;
+
+namespace {
+
+// Sami (server id 42) bought on credit at the counter (id as text) and paid
+// cash for another sale (id as number); Lina paid everything; Omar bought
+// nothing; Huda owes exactly as much as Sami.
+void rowsBooks()
+{
+    addCustomers({customerRecord(Value(42), QStringLiteral("Sami سامي"), QStringLiteral("0933 111")),
+                  customerRecord(Value(QStringLiteral("c2")), QStringLiteral("لينا"), QStringLiteral("0944")),
+                  customerRecord(Value(QStringLiteral("c3")), QStringLiteral("عمر")),
+                  customerRecord(Value(QStringLiteral("c4")), QStringLiteral("هدى"), QStringLiteral("0955"))});
+    addCustomerSale("s1", day(2), 500, 0, Value(QStringLiteral("42")));
+    addCustomerSale("s2", day(3), 300, 300, Value(42));
+    addCustomerSale("s3", day(1), 200, 200, Value(QStringLiteral("c2")));
+    addCustomerSale("s4", day(5), 500, 100, Value(QStringLiteral("c4")));
+    addCustomerSale("s5", day(4), 100, 0, Value(QStringLiteral("c4")));
+}
+
+struct RowCase {
+    const char *name;
+    int index; // in store order of customers
+    int count;
+    double total;
+    double debt;
+    QString lastDate;   // "" = none
+    QString oldestUnpaid;
+};
+
+class CustomerRowsCases : public CustomersTest, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(CustomerRowsCases, CountTheCustomersSalesWhateverTheFormOfTheId)
+{
+    rowsBooks();
+    const RowCase &c = GetParam();
+    const CustomerRow row =
+        models::CustomerBooks(db(), kPid).rowsOf(db().getCustomers(kPid)).at(c.index);
+    EXPECT_EQ(row.salesCount, c.count);
+    EXPECT_DOUBLE_EQ(row.salesTotal, c.total);
+    EXPECT_DOUBLE_EQ(row.debt, c.debt);
+    EXPECT_EQ(row.lastDate.isUndefined() ? QString() : js::jsStr(row.lastDate), c.lastDate);
+    EXPECT_EQ(row.oldestUnpaidDate.isUndefined() ? QString() : js::jsStr(row.oldestUnpaidDate), c.oldestUnpaid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Customers, CustomerRowsCases,
+    ::testing::Values(
+        // The counter sale (text id) counts; the last transaction follows the
+        // store's order (s2 recorded last), not the latest date.
+        RowCase{"counter_sale_counts_for_a_numeric_id", 0, 2, 800, 500, day(3), day(2)},
+        RowCase{"paid_everything", 1, 1, 200, 0, day(1), ""},
+        RowCase{"no_sales", 2, 0, 0, 0, "", ""},
+        // The earliest recorded unpaid sale is s4, recorded before s5.
+        RowCase{"oldest_unpaid_is_the_earliest_recorded", 3, 2, 600, 500, day(4), day(5)}),
+    vamlor::test::CaseName());
+
+TEST_F(CustomersTest, CustomerTilesAndDebtorsOrder)
+{
+    rowsBooks();
+    const QList<CustomerRow> rows = models::CustomerBooks(db(), kPid).rowsOf(db().getCustomers(kPid));
+    QStringList values;
+    for (const models::StatTile &t : CustomerRows::stats(rows, rows.size()))
+        values.append(t.label + u'=' + t.value);
+    EXPECT_EQ(values, (QStringList{QStringLiteral("إجمالي العملاء=4"), QStringLiteral("بدون متأخرات=2"),
+                                   QStringLiteral("لديهم آجل=2"), QStringLiteral("متأخرون=2"),
+                                   QStringLiteral("إجمالي الآجل (ل.س)=1000.00")}));
+
+    // Equal debts keep the store's order of customers.
+    QStringList names;
+    for (const CustomerRow &r : CustomerRows::debtors(rows, QString()))
+        names.append(js::jsStr(r.c.value(QStringLiteral("name"))));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Sami سامي"), QStringLiteral("هدى")}));
+    // Latin letters without case; a part of a phone.
+    EXPECT_EQ(CustomerRows::debtors(rows, QStringLiteral("SAMI")).size(), 1);
+    EXPECT_EQ(CustomerRows::debtors(rows, QStringLiteral("095")).size(), 1);
+    EXPECT_TRUE(CustomerRows::debtors(rows, QStringLiteral("لينا")).isEmpty());
+}
+
+TEST_F(CustomersTest, CustomerListSearchFilterAndRoute)
+{
+    rowsBooks();
+    struct Case {
+        const char *filter;
+        const char *search;
+        int shown;
+        QString customersTile;
+        QString remaining;
+    };
+    const QList<Case> cases{
+        {"overdue", "", 2, QStringLiteral("4"), QStringLiteral("1000.00 ل.س")},
+        {"debt", "", 2, QStringLiteral("4"), QStringLiteral("1000.00 ل.س")},
+        {"nonsense", "", 4, QStringLiteral("4"), QStringLiteral("1000.00 ل.س")},
+        // The search narrows the tiles too; the filter does not.
+        {"debt", "sami", 1, QStringLiteral("1"), QStringLiteral("500.00 ل.س")},
+        // Not trimmed: a trailing blank must be in the name or phone.
+        {"all", "0933 ", 1, QStringLiteral("1"), QStringLiteral("500.00 ل.س")},
+        {"all", "0944 ", 0, QStringLiteral("0"), QStringLiteral("0.00 ل.س")},
+    };
+    for (const Case &c : cases) {
+        CustomersListModel model(kPid, QString::fromUtf8(c.filter));
+        model.search = QString::fromUtf8(c.search);
+        const CustomersListModel::View v = model.view();
+        EXPECT_EQ(v.shown.size(), c.shown) << c.filter << " " << c.search;
+        EXPECT_EQ(v.tiles.at(0).value, c.customersTile) << c.filter << " " << c.search;
+        EXPECT_EQ(v.remaining, c.remaining) << c.filter << " " << c.search;
+    }
+    EXPECT_EQ(CustomersListModel(kPid, QStringLiteral("overdue")).filter, QStringLiteral("overdue"));
+    EXPECT_EQ(CustomersListModel(kPid, QString()).filter, QStringLiteral("all"));
+
+    CustomersListModel model(kPid, QString());
+    const CustomersListModel::View v = model.view();
+    EXPECT_EQ(CustomersListModel::cells(v.shown.at(2), 3),
+              (QStringList{QStringLiteral("3"), QStringLiteral("عمر"), QStringLiteral("—"), QStringLiteral("—"),
+                           QStringLiteral("0"), QStringLiteral("0.00 ل.س"), QStringLiteral("0.00 ل.س")}));
+    EXPECT_EQ(CustomerRows::profileLocation(Value(QStringLiteral("a b&c"))),
+              QStringLiteral("/app/customer-profile?id=a%20b%26c"));
+}
+
+TEST_F(CustomersTest, DebtorsListAndCallLink)
+{
+    rowsBooks();
+    const models::CustomerDebtsModel model(kPid);
+    const List items = model.debtors(QString());
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(models::CustomerDebtsModel::cells(items.at(1).toMap()),
+              (QStringList{QStringLiteral("هدى"), QStringLiteral("0955"), js::shortDate(Value(day(4))),
+                           js::shortDate(Value(day(5))), QStringLiteral("500.00 ل.س")}));
+    struct Case {
+        const char *phone;
+        const char *url; // "" = no link
+    };
+    for (const Case &c : {Case{"0933 111-222", "tel:0933111222"}, Case{"+963 933", "tel:+963933"},
+                          Case{"", ""}, Case{"abc", ""}, Case{"09<script>", "tel:09"}}) {
+        const std::optional<QUrl> url =
+            models::CustomerDebtsModel::callUrl(customerRecord(Value(1), QStringLiteral("x"), QString::fromUtf8(c.phone)));
+        EXPECT_EQ(url ? url->toString() : QString(), QString::fromUtf8(c.url)) << c.phone;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The kept figures follow every kind of change of the books and end where a
+// fresh reading of them ends.
+TEST_F(CustomersTest, KeptFiguresFollowTheBooks)
+{
+    rowsBooks();
+    const Value pid = kPid;
+    auto rowsNow = [&] {
+        return models::CustomerFigures::instance().books(pid)->rowsOf(db().getCustomers(pid));
+    };
+    auto expectFresh = [&](const char *step) {
+        const QList<CustomerRow> kept = rowsNow();
+        const QList<CustomerRow> fresh = models::CustomerBooks(db(), pid).rowsOf(db().getCustomers(pid));
+        ASSERT_EQ(kept.size(), fresh.size());
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            SCOPED_TRACE(std::string(step) + " / " + js::jsStr(kept.at(i).c.value(QStringLiteral("name"))).toStdString());
+            EXPECT_DOUBLE_EQ(kept.at(i).debt, fresh.at(i).debt);
+            EXPECT_EQ(kept.at(i).salesCount, fresh.at(i).salesCount);
+            EXPECT_DOUBLE_EQ(kept.at(i).salesTotal, fresh.at(i).salesTotal);
+            EXPECT_EQ(kept.at(i).lastDate, fresh.at(i).lastDate);
+            EXPECT_EQ(kept.at(i).oldestUnpaidDate, fresh.at(i).oldestUnpaidDate);
+        }
+    };
+    EXPECT_DOUBLE_EQ(rowsNow().at(0).debt, 500);
+
+    // A payment, a sale on account through the store, a return, a voucher.
+    ASSERT_TRUE(models::CustomerPaymentForm::pay(pid, Value(42), QStringLiteral("200"), QStringLiteral("نقدي"), {}, {}));
+    EXPECT_DOUBLE_EQ(rowsNow().at(0).debt, 300);
+    expectFresh("payment");
+    Record sale = rec(R"x({"pharmacyId":7,"customerId":"c3","totalAmount":250,"paidAmount":50,"items":[],
+                         "paymentMethod":"دين (آجل)"})x");
+    const Record added = db().addSale(sale);
+    ASSERT_TRUE(added.value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(rowsNow().at(2).salesCount, 1);
+    EXPECT_DOUBLE_EQ(rowsNow().at(2).debt, 200);
+    expectFresh("sale");
+    const Value saleId = added.value(QStringLiteral("sale")).toMap().value(QStringLiteral("id"));
+    Record ret = rec(R"({"pharmacyId":7,"customerId":"c3","totalAmount":100,"items":[]})");
+    ret.insert(QStringLiteral("saleId"), saleId);
+    db().addSalesReturn(ret);
+    EXPECT_DOUBLE_EQ(rowsNow().at(2).debt, 100);
+    expectFresh("return");
+    // The sale moves to another customer, then goes.
+    Record moved;
+    moved.insert(QStringLiteral("customerId"), QStringLiteral("c2"));
+    ASSERT_TRUE(db().updateSale(saleId, moved).has_value());
+    expectFresh("sale moved");
+    {
+        AccountingDB::Operation op(db());
+        db().accRemove(AccountingDB::kSalesReturns(), db().getSalesReturns(pid).at(0).toMap().value(QStringLiteral("id")));
+        db().accRemove(AccountingDB::kSales(), saleId);
+    }
+    expectFresh("sale removed");
+    // A change the notices never told (a reload of the books) is seen too.
+    db().onCommitted = nullptr;
+    addCustomerSale("s9", day(9), 90, 0, Value(QStringLiteral("c3")));
+    expectFresh("unannounced");
+}
+
+} // namespace

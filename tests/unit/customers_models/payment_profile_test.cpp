@@ -1,0 +1,129 @@
+#include "customers_fixture.h"
+
+#include "models/customers/amount_text.h"
+#include "models/customers/customer_payment_form.h"
+#include "models/customers/customer_profile_model.h"
+
+#include <cmath>
+
+using namespace vamlor;
+using namespace vamlor::test::customers;
+using models::AmountText;
+using models::CustomerPaymentForm;
+using models::CustomerProfileModel;
+
+namespace {
+
+struct AmountCase {
+    const char *name;
+    const char *text;
+    double amount; // NaN = refused
+};
+
+class AmountReading : public ::testing::TestWithParam<AmountCase> {};
+
+TEST_P(AmountReading, OnlyFiniteAmountsAboveZero)
+{
+    const AmountCase &c = GetParam();
+    const acc::OpResult<double> r = AmountText::positive(QString::fromUtf8(c.text));
+    if (std::isnan(c.amount)) {
+        ASSERT_FALSE(r.isOk());
+        EXPECT_EQ(r.msg(), QStringLiteral("أدخل مبلغًا صحيحًا"));
+    } else {
+        ASSERT_TRUE(r.isOk()) << r.msg().toStdString();
+        EXPECT_DOUBLE_EQ(r.value(), c.amount);
+    }
+}
+
+const double kRefused = std::nan("");
+
+INSTANTIATE_TEST_SUITE_P(
+    Payments, AmountReading,
+    ::testing::Values(AmountCase{"letters", "abc", kRefused}, AmountCase{"empty", "", kRefused},
+                      AmountCase{"zero", "0", kRefused}, AmountCase{"negative", "-5", kRefused},
+                      AmountCase{"overflowing_exponent", "1e400", kRefused},
+                      AmountCase{"infinity", "Infinity", kRefused}, AmountCase{"exponent", "1e3", 1000},
+                      AmountCase{"blanks_around", " 1250.5 ", 1250.5}),
+    vamlor::test::CaseName());
+
+TEST_F(CustomersTest, PaymentDayIsStoredAtMidnightUtcAndEmptyIsNow)
+{
+    EXPECT_EQ(CustomerPaymentForm::storedDate(QStringLiteral("2026-03-20")), QStringLiteral("2026-03-20T00:00:00.000Z"));
+    EXPECT_EQ(CustomerPaymentForm::storedDate(QString()), AccountingDB::iso());
+    EXPECT_EQ(CustomerPaymentForm::initialAmount(1250.5), QStringLiteral("1250.50"));
+    EXPECT_EQ(CustomerPaymentForm::initialAmount(0), QStringLiteral("0.00"));
+}
+
+TEST_F(CustomersTest, PaymentLowersTheDebtAndOverpaymentLeavesNone)
+{
+    addCustomers({customerRecord(Value(42), QStringLiteral("سامي"))});
+    addCustomerSale("s1", day(2), 1000, 0, Value(QStringLiteral("42")));
+    const acc::OpResult<Record> paid = CustomerPaymentForm::pay(kPid, Value(42), QStringLiteral("400"),
+                                                               QStringLiteral("تحويل"), QStringLiteral(" دفعة "),
+                                                               QStringLiteral("2026-03-19"));
+    ASSERT_TRUE(paid.isOk());
+    EXPECT_EQ(paid.value().value(QStringLiteral("note")), Value(QStringLiteral(" دفعة ")));
+    EXPECT_DOUBLE_EQ(db().customerDebt(kPid, Value(42)), 600);
+    const acc::OpResult<Record> refused =
+        CustomerPaymentForm::pay(kPid, Value(42), QStringLiteral("1e400"), QStringLiteral("نقدي"), {}, {});
+    EXPECT_EQ(refused.msg(), QStringLiteral("أدخل مبلغًا صحيحًا"));
+    EXPECT_EQ(db().getCustomerPayments(kPid, Value(42)).size(), 1);
+    ASSERT_TRUE(CustomerPaymentForm::pay(kPid, Value(42), QStringLiteral("1000"), QStringLiteral("نقدي"), {}, {}));
+    EXPECT_DOUBLE_EQ(db().customerDebt(kPid, Value(42)), 0);
+}
+
+TEST_F(CustomersTest, ProfileOfACustomerFoundByTheRouteText)
+{
+    addCustomers({customerRecord(Value(42), QStringLiteral("سامي"), QStringLiteral("0933")),
+                  customerRecord(Value(QStringLiteral("c2")), QStringLiteral("لينا"))});
+    addCustomerSale("s1", day(2), 500, 0, Value(QStringLiteral("42")));
+    addCustomerSale("s2", day(3), 300, 300, Value(42));
+    CustomerProfileModel model(kPid, QStringLiteral("42"));
+    ASSERT_TRUE(model.hasCustomer());
+    EXPECT_EQ(model.selectedValue(), QStringLiteral("42"));
+    EXPECT_EQ(model.balanceText(), QStringLiteral("500.00 ل.س"));
+    QStringList tiles;
+    for (const models::StatTile &t : model.tiles())
+        tiles.append(t.value);
+    EXPECT_EQ(tiles, (QStringList{QStringLiteral("2"), QStringLiteral("800.00"), QStringLiteral("400.00"),
+                                  js::shortDate(Value(day(3)))}));
+    EXPECT_EQ(model.selectOptions(),
+              (QList<QPair<QString, QString>>{{QString(), QStringLiteral("اختر عميلاً...")},
+                                              {QStringLiteral("42"), QStringLiteral("سامي — 0933")},
+                                              {QStringLiteral("c2"), QStringLiteral("لينا")}}));
+
+    // The statement search: the type label, the note, the reference.
+    EXPECT_EQ(model.statement(QString()).size(), 3);
+    EXPECT_EQ(model.statement(QStringLiteral("فاتورة بيع")).size(), 2);
+    EXPECT_EQ(model.statement(QStringLiteral("s2")).size(), 2);
+    EXPECT_EQ(model.statement(QStringLiteral("الجزء المسدَّد")).size(), 1);
+
+    // A payment through the inline form appears in the statement with its
+    // details button; the cash part of a sale has none.
+    ASSERT_TRUE(model.pay(QStringLiteral("100"), QStringLiteral("نقدي"), QString(), QString())->isOk());
+    model.reload();
+    EXPECT_EQ(model.balanceText(), QStringLiteral("400.00 ل.س"));
+    QStringList kinds;
+    for (const Value &v : model.statement(QString()))
+        if (CustomerProfileModel::hasDetails(v.toMap()))
+            kinds.append(js::jsStr(v.toMap().value(QStringLiteral("kind"))));
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("sale"), QStringLiteral("sale"), QStringLiteral("customerPayment")}));
+}
+
+TEST_F(CustomersTest, ProfileWithoutACustomer)
+{
+    addCustomers({customerRecord(Value(42), QStringLiteral("سامي"))});
+    for (const QString &id : {QString(), QStringLiteral("999")}) {
+        CustomerProfileModel model(kPid, id);
+        EXPECT_FALSE(model.hasCustomer());
+        EXPECT_EQ(model.selectedValue(), QString());
+        EXPECT_EQ(model.name(), QString());
+        for (const models::StatTile &t : model.tiles())
+            EXPECT_EQ(t.value, QStringLiteral("—"));
+        EXPECT_TRUE(model.statement(QString()).isEmpty());
+        EXPECT_FALSE(model.pay(QStringLiteral("100"), QStringLiteral("نقدي"), {}, {}).has_value());
+    }
+    EXPECT_TRUE(db().accReadAll(AccountingDB::kCustomerPayments()).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+#include "stock_models_fixture.h"
+
+#include "models/expiry/expiry_model.h"
+#include "models/expiry/write_off_model.h"
+#include "models/stock/stock_days.h"
+
+using namespace vamlor;
+using namespace vamlor::test::stockmodels;
+using namespace Qt::StringLiterals;
+using models::ExpiryModel;
+using models::WriteOffModel;
+
+namespace {
+
+// Today is 8 March 2025; New York moves its clocks forward on the 9th, so
+// the first day ahead lasts 23 hours there. Day counts are calendar days.
+struct WindowCase
+{
+    const char *name;
+    const char *expiry;
+    qint64 days;
+    const char *window; // "" for none
+    const char *cell;
+};
+
+const WindowCase kWindowCases[] = {
+    {"Yesterday", "2025-03-07", -1, "expired", "منتهي منذ 1 يوم"},
+    {"Today", "2025-03-08", 0, "d30", "ينتهي اليوم"},
+    {"AcrossTheClockChange", "2025-03-09", 1, "d30", "1 يوم"},
+    {"Thirty", "2025-04-07", 30, "d30", "30 يوم"},
+    {"ThirtyOne", "2025-04-08", 31, "d90", "31 يوم"},
+    {"Ninety", "2025-06-06", 90, "d90", "90 يوم"},
+    {"NinetyOne", "2025-06-07", 91, "d180", "91 يوم"},
+    {"OneEighty", "2025-09-04", 180, "d180", "180 يوم"},
+    {"OneEightyOne", "2025-09-05", 181, "", "181 يوم"},
+    {"RollsOver", "2025-02-30", -6, "expired", "منتهي منذ 6 يوم"},
+};
+
+class ExpiryWindows : public StockModelsTest, public ::testing::WithParamInterface<WindowCase>
+{
+};
+
+TEST_P(ExpiryWindows, CalendarDaysAndWindow)
+{
+    const WindowCase &c = GetParam();
+    const Value date = QString::fromLatin1(c.expiry);
+    const auto days = AccountingDB::calendarDaysUntil(date, AccountingDB::nowMs());
+    ASSERT_TRUE(days);
+    EXPECT_EQ(*days, c.days);
+    const auto window = AccountingDB::expiryBucketOf(date);
+    EXPECT_EQ(window ? js::jsStr(window->value(u"key"_s)) : QString(), QString::fromLatin1(c.window));
+    EXPECT_EQ(ExpiryModel::daysCell(days).text, QString::fromUtf8(c.cell));
+    // The pages' own quick count agrees with the store's.
+    const models::StockDays calendar(AccountingDB::nowMs());
+    EXPECT_EQ(calendar.until(date), days);
+    const auto quick = models::StockDays::windowOf(calendar.until(date));
+    EXPECT_EQ(quick ? js::jsStr(quick->value(u"key"_s)) : QString(), QString::fromLatin1(c.window));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExpiryWindows, ::testing::ValuesIn(kWindowCases), vamlor::test::CaseName());
+
+TEST_F(ExpiryWindows, SpringForwardEveningStillCountsWholeDays)
+{
+    // Late in the evening before the change, and a day later.
+    clock_.setMs(localMs(2025, 3, 8, 23, 30));
+    EXPECT_EQ(AccountingDB::calendarDaysUntil(Value(u"2025-03-10"_s), AccountingDB::nowMs()), 2);
+    clock_.setMs(localMs(2025, 3, 9, 23, 30));
+    EXPECT_EQ(AccountingDB::calendarDaysUntil(Value(u"2025-03-10"_s), AccountingDB::nowMs()), 1);
+}
+
+class ExpiryPage : public StockModelsTest
+{
+protected:
+    void SetUp() override
+    {
+        StockModelsTest::SetUp();
+        putItems({R"({"id":"x1","pharmacyId":7,"name":"Expired \"old\"","barcode":"=cmd","category":"A","qty":2,"unitCostPrice":10,"expiryDate":"2025-03-01"})",
+                  R"({"id":"x2","pharmacyId":7,"name":"Soon","category":"B","qty":1,"unitCostPrice":50,"expiryDate":"2025-03-20"})",
+                  R"({"id":"x3","pharmacyId":7,"name":"Soon too","category":"A","qty":5,"unitCostPrice":1,"expiryDate":"2025-03-20"})",
+                  R"({"id":"x4","pharmacyId":7,"name":"Loose only","qty":0,"looseQty":4,"unitsPerPack":4,"unitCostPrice":8,"expiryDate":"2025-05-01"})",
+                  R"({"id":"x5","pharmacyId":7,"name":"Empty","qty":0,"looseQty":0,"expiryDate":"2025-04-01"})",
+                  R"({"id":"x6","pharmacyId":7,"name":"Far","qty":3,"expiryDate":"2026-01-01"})",
+                  R"({"id":"x7","pharmacyId":7,"name":"Undated","qty":3})"});
+    }
+    static QString rowIds(const QList<ExpiryModel::Row> &rows)
+    {
+        QStringList ids;
+        for (const auto &r : rows)
+            ids << js::jsStr(r.item.value(u"id"_s));
+        return ids.join(u',');
+    }
+};
+
+TEST_F(ExpiryPage, WindowsFiltersAndStableSorts)
+{
+    ExpiryModel m(7, u"bogus"_s);
+    EXPECT_EQ(m.bucket, u"all"_s);
+    EXPECT_EQ(rowIds(m.computeRows()), u"x1,x2,x3,x4"_s);
+    m.inStockOnly = false;
+    EXPECT_EQ(rowIds(m.computeRows()), u"x1,x2,x3,x5,x4"_s);
+    m.sortKey = u"latest"_s;
+    EXPECT_EQ(rowIds(m.computeRows()), u"x4,x5,x2,x3,x1"_s);
+    m.sortKey = u"value"_s;
+    EXPECT_EQ(rowIds(m.computeRows()), u"x2,x1,x4,x3,x5"_s);
+    m.sortKey = u"name"_s;
+    EXPECT_EQ(rowIds(m.computeRows()), u"x5,x1,x4,x2,x3"_s);
+    m.sortKey = u"soonest"_s;
+    m.bucket = u"d30"_s;
+    EXPECT_EQ(rowIds(m.computeRows()), u"x2,x3,x5"_s);
+    m.category = u"A"_s;
+    EXPECT_EQ(rowIds(m.computeRows()), u"x3"_s);
+    m.resetFilters();
+    m.setDates(u"2025-03-15"_s, u"2026-12-31"_s);
+    EXPECT_EQ(m.bucket, u"all"_s);
+    EXPECT_EQ(rowIds(m.computeRows()), u"x2,x3,x4,x6"_s);
+    EXPECT_EQ(ExpiryModel(7, u"d90"_s).bucket, u"d90"_s);
+}
+
+TEST_F(ExpiryPage, TilesCountEveryDatedItem)
+{
+    const QList<ExpiryModel::Tile> tiles = ExpiryModel(7, std::nullopt).tiles();
+    ASSERT_EQ(tiles.size(), 5);
+    EXPECT_EQ(tiles[0].value, u"1"_s);
+    EXPECT_EQ(tiles[1].value, u"3"_s);
+    EXPECT_EQ(tiles[2].value, u"1"_s);
+    EXPECT_EQ(tiles[3].value, u"0"_s);
+    // 2×10 + 50 + 5 + 4 loose × 2 (cost 8 per pack of 4).
+    EXPECT_EQ(tiles[4].value, u"83.00"_s);
+}
+
+TEST_F(ExpiryPage, SelectionAndBulkSets)
+{
+    ExpiryModel m(7, std::nullopt);
+    m.render();
+    EXPECT_EQ(idsOf(m.writeOffRecords().value()), u"x1,x2,x3"_s);
+    EXPECT_EQ(m.returnItemName().value(), u"Expired \"old\""_s);
+    m.setAllSelected(true);
+    m.setRowSelected(u"x1"_s, false);
+    EXPECT_TRUE(m.allSelected());
+    EXPECT_EQ(idsOf(m.selectedOrAll()), u"x2,x3,x4"_s);
+    m.setAllSelected(false);
+    m.setRowSelected(u"x4"_s, true);
+    EXPECT_EQ(m.writeOffRecords().msg(), u"لا توجد أصناف بكمية قابلة للإتلاف"_s);
+    m.render();
+    EXPECT_FALSE(m.isSelected(u"x4"_s));
+    m.search = u"nothing"_s;
+    m.render();
+    EXPECT_EQ(m.csvText().msg(), u"لا توجد نتائج لتصديرها"_s);
+    EXPECT_EQ(m.discountRecords().msg(), u"لا توجد أصناف لتطبيق الخصم عليها"_s);
+    EXPECT_EQ(m.returnItemName().msg(), u"حدّد صنفًا لإرجاعه"_s);
+}
+
+TEST_F(ExpiryPage, CsvAndLinks)
+{
+    ExpiryModel m(7, std::nullopt);
+    m.bucket = u"expired"_s;
+    m.render();
+    EXPECT_EQ(m.csvText().value(),
+              u"الباركود,الاسم,التصنيف,الكمية,تاريخ الانتهاء,الأيام المتبقية,قيمة معرّضة للخطر,الحالة\n"
+              uR"("'=cmd","Expired ""old""","A",2,"2025-03-01",-7,20.00,"منتهي")"_s);
+    EXPECT_EQ(m.csvFileName(), u"expiry-2025-03-08.csv"_s);
+    EXPECT_EQ(ExpiryModel::ledgerLocation(m.rows().first().item),
+              u"/app/item-ledger?item=Expired%20%22old%22"_s);
+    EXPECT_EQ(m.printLines().first().join(u'|'), u"=cmd|Expired \"old\"|—|A|2|2025-03-01|منتهي منذ 7 يوم|20.00|منتهي"_s);
+}
+
+TEST_F(ExpiryPage, WriteOffs)
+{
+    const Record x3 = stockItem("x3");
+    EXPECT_DOUBLE_EQ(WriteOffModel::lossEstimate(u"10"_s, 5, x3), 5);
+    EXPECT_DOUBLE_EQ(WriteOffModel::lossEstimate(u"-2"_s, 5, x3), 0);
+    EXPECT_DOUBLE_EQ(WriteOffModel::lossEstimate(u"e"_s, 5, x3), 0);
+    EXPECT_EQ(WriteOffModel::writeOff(7, x3, u"-2"_s, u"أخرى"_s).msg(),
+              u"الكمية المطلوب إتلافها غير متاحة في المخزون"_s);
+    EXPECT_EQ(WriteOffModel::writeOff(7, x3, u"1e400"_s, u"أخرى"_s).msg(), u"القيمة المُدخلة ليست رقمًا صالحًا"_s);
+    EXPECT_EQ(WriteOffModel::writeOff(7, x3, u"10"_s, u"منتهي الصلاحية"_s).value(),
+              u"تم إتلاف 5 من \"Soon too\" — خسارة 5.00 ل.س"_s);
+    EXPECT_EQ(stockItem("x3").value(u"qty"_s), Value(0));
+    EXPECT_EQ(WriteOffModel::openSingle(7, Value(u"x3"_s))->msg(), u"لا توجد كمية في المخزون لإتلافها"_s);
+    EXPECT_FALSE(WriteOffModel::openSingle(7, Value(u"gone"_s)));
+
+    List both;
+    both.append(stockItem("x1"));
+    both.append(x3); // its balance is gone by now
+    EXPECT_EQ(WriteOffModel::bulkWriteOff(7, both, u"منتهي الصلاحية"_s),
+              qMakePair(u"تم إتلاف 1 صنف — خسارة 20.00 ل.س"_s, true));
+    EXPECT_EQ(WriteOffModel::bulkCountText(1), u" 1 صنف"_s);
+    EXPECT_EQ(WriteOffModel::bulkCountText(3), u" 3 صنفاً"_s);
+    EXPECT_EQ(WriteOffModel::saveExpiry(7, Value(u"x6"_s), u""_s).msg(), u"اختر تاريخًا"_s);
+    ASSERT_TRUE(WriteOffModel::saveExpiry(7, Value(u"x6"_s), u"2027-01-01"_s));
+    EXPECT_EQ(stockItem("x6").value(u"expiryDate"_s), Value(u"2027-01-01"_s));
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+#include "acc/acc_notifiers.h"
+#include "acc/accounting_db.h"
+#include "models/customers/customer_figures.h"
+#include "support/acc_store_test.h"
+#include "ui/kit/kv_button.h"
+#include "ui/kit/kv_grid.h"
+#include "ui/kit/kv_input.h"
+#include "ui/kit/kv_list_toolbar.h"
+#include "ui/platform/url_launcher.h"
+#include "ui/screens/customers/customer_debts_screen.h"
+#include "ui/screens/customers/customers_screen.h"
+#include "ui/screens/customers/stat_tiles_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vamlor;
+using namespace vamlor::ui;
+using namespace vamlor::test::accstore;
+using acc::AccountingDB;
+
+namespace {
+
+const js::Value kPagesPid{7};
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 5000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class PagesLauncher final : public UrlLauncher
+{
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        opened.append(url);
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
+class CustomerPages : public StoreTest<>
+{
+protected:
+    CustomerPages() : StoreTest(localMs(2026, 3, 20, 10), 77) {}
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        models::CustomerFigures::instance().forget();
+        AccountingDB &store = AccountingDB::instance();
+        // The sales are written through the store, so that the pages hear of them.
+        store.onCommitted = [](const acc::BooksChange &c) { acc::AccNotifiers::instance().tellBooksChanged(c); };
+        add(rec(R"({"id":42,"pharmacyId":7,"name":"سامي","phone":"0933 111 222"})"));
+        add(rec(R"({"id":"c2","pharmacyId":7,"name":"لينا","phone":""})"));
+        UrlLauncher::setInstance(&launcher_);
+    }
+    void TearDown() override
+    {
+        UrlLauncher::setInstance(nullptr);
+        AccountingDB::instance().onCommitted = nullptr;
+        models::CustomerFigures::instance().forget();
+        StoreTest::TearDown();
+    }
+    static void add(const js::Record &customer) { db().accPrepend(AccountingDB::kCustomers(), customer); }
+    static void creditSale(const char *id, const js::Value &customer, double total)
+    {
+        js::Record s = rec(R"({"pharmacyId":7,"totalAmount":0,"paidAmount":0,"items":[]})");
+        s.insert(QStringLiteral("id"), QString::fromLatin1(id));
+        s.insert(QStringLiteral("customerId"), customer);
+        s.insert(QStringLiteral("totalAmount"), total);
+        s.insert(QStringLiteral("date"), localIso(2026, 3, 19, 9));
+        AccountingDB::Operation op(db());
+        db().accPrepend(AccountingDB::kSales(), s);
+    }
+    PagesLauncher launcher_;
+};
+
+TEST_F(CustomerPages, ASaleElsewhereUpdatesTheListAndKeepsTheSearch)
+{
+    CustomersScreen page(kPagesPid, QStringLiteral("debt"));
+    page.resize(1400, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(page.grid()->rowCount(), 0);
+    page.searchField()->setFocus();
+    QTest::keyClicks(page.searchField(), QStringLiteral("0933"));
+    page.searchField()->setCursorPosition(2);
+
+    // A credit sale at the counter (the id as text) makes him a debtor.
+    creditSale("s1", js::Value(QStringLiteral("42")), 700);
+    ASSERT_TRUE(waitFor([&] { return page.grid()->rowCount() == 1; }));
+    EXPECT_EQ(page.grid()->rows().first().at(4).plainText(), QStringLiteral("1"));
+    EXPECT_EQ(page.grid()->rows().first().at(6).plainText(), QStringLiteral("700.00 ل.س"));
+    EXPECT_EQ(page.tiles()->values().at(2), QStringLiteral("1"));
+    // An edit of the sale in place (the books keep their sizes) is followed too.
+    js::Record patch;
+    patch.insert(QStringLiteral("totalAmount"), 900);
+    ASSERT_TRUE(db().updateSale(js::Value(QStringLiteral("s1")), patch).has_value());
+    ASSERT_TRUE(waitFor([&] { return page.grid()->rows().first().at(6).plainText() == QStringLiteral("900.00 ل.س"); }));
+    // What the user typed stays, with the caret where it was.
+    EXPECT_EQ(page.searchField()->text(), QStringLiteral("0933"));
+    EXPECT_EQ(page.searchField()->cursorPosition(), 2);
+    EXPECT_TRUE(page.searchField()->hasFocus());
+}
+
+TEST_F(CustomerPages, DebtorsCallOnlyWithAPhoneNumber)
+{
+    creditSale("s1", js::Value(42), 300);
+    creditSale("s2", js::Value(QStringLiteral("c2")), 500);
+    CustomerDebtsScreen page(kPagesPid);
+    page.resize(1400, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    KvGrid *grid = page.list()->grid();
+    ASSERT_TRUE(waitFor([&] { return grid->rowCount() == 2; }));
+    // Largest debt first.
+    EXPECT_EQ(grid->rows().at(0).first().plainText(), QStringLiteral("لينا"));
+    for (int row = 0; row < 2; ++row) {
+        ASSERT_TRUE(waitFor([&] { return grid->cellWidget(row, 5) != nullptr; }));
+        KvButton *call = nullptr;
+        for (KvButton *b : grid->cellWidget(row, 5)->findChildren<KvButton *>())
+            if (b->text() == QStringLiteral("اتصل"))
+                call = b;
+        ASSERT_TRUE(call);
+        QTest::mouseClick(call, Qt::LeftButton);
+    }
+    ASSERT_EQ(launcher_.opened.size(), 1);
+    EXPECT_EQ(launcher_.opened.first().toString(), QStringLiteral("tel:0933111222"));
+}
+
+} // namespace
