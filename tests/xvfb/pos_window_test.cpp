@@ -24,6 +24,7 @@
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_icon_btn.h"
+#include "ui/kit/kv_input.h"
 #include "ui/kit/kv_mini_tab.h"
 #include "ui/kit/kv_select.h"
 #include "ui/kit/kv_toast.h"
@@ -35,6 +36,7 @@
 #include "ui/screens/auth/pharmacy_login_form.h"
 #include "ui/screens/auth/pharmacy_login_screen.h"
 #include "ui/screens/auth/role_select_screen.h"
+#include "ui/screens/customers/customer_dialog.h"
 #include "ui/screens/pos/cell_input.h"
 #include "ui/screens/pos/item_alternatives_panel.h"
 #include "ui/screens/pos/item_medical_panel.h"
@@ -205,6 +207,16 @@ KvButton *posDialogButton(QWidget *window, const QString &start)
                 if (b->isVisible() && b->text().startsWith(start))
                     return b;
     return nullptr;
+}
+
+// The dialog shown on top, none when all are closed.
+KvDialogOverlay *posOpenDialog(QWidget *window)
+{
+    KvDialogOverlay *top = nullptr;
+    for (KvDialogOverlay *d : window->findChildren<KvDialogOverlay *>())
+        if (d->isVisible() && !d->isClosed())
+            top = d;
+    return top;
 }
 
 class PosWindow : public ::testing::Test
@@ -465,6 +477,41 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     ASSERT_TRUE(test::spinUntil([&] { return js::nb(pos->cart().at(0).toMap().value("qty"_L1)) == 2; }, 3000));
     EXPECT_EQ(pos->cartSize(), 1);
     ASSERT_TRUE(test::spinUntil([&] { return posDialogButton(window, u"🛒"_s) == nullptr; }, 3000));
+    // Its card button closes it and opens the item's own card (a catalogue
+    // drug's card is its issue report).
+    QTest::mouseClick(nameLink, Qt::LeftButton);
+    KvButton *cardButton = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (cardButton = posDialogButton(window, u"🪪 كرت الصنف"_s)); }, 3000));
+    QTest::mouseClick(cardButton, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return !posDialogButton(window, u"🛒"_s) && posOpenDialog(window) != nullptr; }, kPosLimitMs));
+    posShot(window, u"pos_item_card"_s);
+    posOpenDialog(window)->dismiss();
+    ASSERT_TRUE(test::spinUntil([&] { return posOpenDialog(window) == nullptr; }, 3000));
+
+    // The add-customer button's dialog: the new customer is the ticket's.
+    auto *addCustomer = screen->findChild<KvIconBtn *>(u"posAddCustomer"_s);
+    ASSERT_TRUE(addCustomer);
+    QTest::mouseClick(addCustomer, Qt::LeftButton);
+    CustomerDialog *customerForm = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (customerForm = window->findChild<CustomerDialog *>()); }, kPosLimitMs));
+    customerForm->nameField()->insert(u"زبون جديد"_s); // QTest types ASCII only
+    QTest::keyClicks(customerForm->findChildren<KvInput *>().at(1), u"0933 555 111"_s);
+    posShot(window, u"pos_add_customer"_s);
+    const qsizetype customersBefore = acc::AccountingDB::instance().getCustomers(pid).size();
+    QTest::mouseClick(customerForm->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return posOpenDialog(window) == nullptr; }, kPosLimitMs));
+    const js::List customers = acc::AccountingDB::instance().getCustomers(pid);
+    ASSERT_EQ(customers.size(), customersBefore + 1);
+    js::Record added;
+    for (const js::Value &v : customers)
+        if (js::escStr(v.toMap().value("name"_L1)) == u"زبون جديد"_s)
+            added = v.toMap();
+    ASSERT_FALSE(added.isEmpty());
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return pos->ticketText(u"customerId"_s) == js::escStr(added.value("id"_L1)); }, 3000));
+    EXPECT_TRUE(customer->currentText().startsWith(u"زبون جديد"_s)) << customer->currentText().toStdString();
+    posShot(window, u"pos_new_customer"_s);
 
     // 11. The information panel's alternatives and medical information of
     // the line, loaded from the catalogue stand-in.
