@@ -48,6 +48,8 @@
 #include "ui/screens/pos/pos_routes.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/pos_search_field.h"
+#include "ui/screens/stock/item_ledger_screen.h"
+#include "ui/screens/stock/stock_routes.h"
 #include "ui/shell/acc_shell.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/ui_scale.h"
@@ -89,6 +91,7 @@ QCoro::Task<> startPosLikeMain()
     Startup::hooks().accBootstrapLoad = &acc::AccBootstrap::load;
     registerAuthRoutes(Router::instance());
     registerPosRoutes(Router::instance());
+    registerStockRoutes(Router::instance());
     AccShell::install(Router::instance());
     Startup::bindToolkit();
     co_await Startup::loadFonts();
@@ -604,6 +607,36 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     ASSERT_TRUE(test::spinUntil([&] { return pos->cartSize() == 0; }, kPosLimitMs));
     EXPECT_EQ(acc::AccountingDB::instance().getSales(pid).size(), before + 1);
     posShot(window, u"pos_keyboard_sale"_s);
+
+    // 14. The quick card's ledger button: the item ledger opens on the item,
+    // its Arabic name with blanks carried intact through the address.
+    QTest::keyClicks(search, js::escStr(scanned.value("barcode"_L1)));
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_EQ(pos->cartSize(), 1);
+    for (KvMiniTab *t : screen->findChildren<KvMiniTab *>())
+        if (t->text() == u"الأصناف"_s)
+            QTest::mouseClick(t, Qt::LeftButton);
+    PosNameLink *lineName = nullptr;
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            for (PosNameLink *l : screen->itemsPane()->findChildren<PosNameLink *>())
+                if (l->isVisible())
+                    lineName = l;
+            return lineName != nullptr;
+        },
+        3000));
+    QTest::mouseClick(lineName, Qt::LeftButton);
+    KvButton *ledgerButton = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (ledgerButton = posDialogButton(window, u"📜 حركة الصنف"_s)); }, 3000));
+    QTest::mouseClick(ledgerButton, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return router.location().startsWith(u"/app/item-ledger?item="_s) && router.currentPage(); }, kPosLimitMs));
+    auto *ledger = qobject_cast<ItemLedgerScreen *>(router.currentPage());
+    ASSERT_TRUE(ledger);
+    ASSERT_TRUE(test::spinUntil([&] { return ledger->model().chosen().has_value(); }, kPosLimitMs));
+    EXPECT_EQ(js::escStr(ledger->model().chosen()->value("id"_L1)), js::escStr(scanned.value("id"_L1)));
+    EXPECT_EQ(posOpenDialog(window), nullptr);
+    posShot(window, u"pos_item_ledger"_s);
 }
 
 } // namespace
