@@ -5,7 +5,7 @@
 #include "core/js/js_values.h"
 #include "models/stock/stock_value.h"
 #include "models/stock/stock_item_ops.h"
-#include "models/stock/stock_number_input.h"
+#include "models/kit/number_reader.h"
 
 #include <cmath>
 
@@ -61,9 +61,9 @@ acc::OpResult<QString> WriteOffModel::writeOff(const js::Value &pharmacyId, cons
                                                const QString &qtyText, const QString &reason)
 {
     using Result = acc::OpResult<QString>;
-    const std::optional<double> qty = StockNumberInput::read(qtyText, 0);
+    const std::optional<double> qty = NumberReader::read(qtyText, 0);
     if (!qty)
-        return Result::refused(StockNumberInput::notNumberMessage());
+        return Result::refused(NumberReader::notANumberMessage());
     const auto done = acc::refusingOnError([&] {
         return AccountingDB::instance().writeOffStock(pharmacyId, item.value("id"_L1), AccountingDB::jn(*qty),
                                                       reason);

@@ -4,7 +4,7 @@
 
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
-#include "models/sales/number_reader.h"
+#include "models/kit/number_reader.h"
 #include "models/sales/sale_docs.h"
 #include "models/sales/sales_access.h"
 

@@ -9,7 +9,7 @@
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
 #include "models/access/current_session.h"
-#include "models/sales/number_reader.h"
+#include "models/kit/number_reader.h"
 #include "models/sales/sale_docs.h"
 
 #include <QPointer>

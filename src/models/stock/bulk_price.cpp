@@ -3,7 +3,7 @@
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
 #include "models/stock/stock_value.h"
-#include "models/stock/stock_number_input.h"
+#include "models/kit/number_reader.h"
 
 #include <cmath>
 
@@ -52,9 +52,9 @@ QString BulkPrice::countLine(qsizetype n)
 Result BulkPrice::apply(const js::List &items, const QString &mode, const QString &valueText, bool salePrice,
                         bool costPrice)
 {
-    const std::optional<double> v = StockNumberInput::read(valueText, 0);
+    const std::optional<double> v = NumberReader::read(valueText, 0);
     if (!v)
-        return Result::refused(StockNumberInput::notNumberMessage());
+        return Result::refused(NumberReader::notANumberMessage());
     if (!salePrice && !costPrice)
         return Result::refused(u"اختر سعر البيع أو سعر الشراء على الأقل"_s);
 
@@ -74,14 +74,14 @@ Result BulkPrice::apply(const js::List &items, const QString &mode, const QStrin
             } else {
                 const auto price = newPrice(mode, js::nb(item.value("unitSalePrice"_L1)), *v);
                 if (!price)
-                    return Result::refused(StockNumberInput::notNumberMessage());
+                    return Result::refused(NumberReader::notANumberMessage());
                 patch.insert("unitSalePrice"_L1, *price);
             }
         }
         if (costPrice) {
             const auto price = newPrice(mode, js::nb(item.value("unitCostPrice"_L1)), *v);
             if (!price)
-                return Result::refused(StockNumberInput::notNumberMessage());
+                return Result::refused(NumberReader::notANumberMessage());
             patch.insert("unitCostPrice"_L1, *price);
         }
         if (!patch.isEmpty())

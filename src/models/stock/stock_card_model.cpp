@@ -5,7 +5,7 @@
 #include "core/api/category_tree.h"
 #include "core/js/js_values.h"
 #include "models/stock/stock_value.h"
-#include "models/stock/stock_number_input.h"
+#include "models/kit/number_reader.h"
 
 #include <QRegularExpression>
 
@@ -144,9 +144,9 @@ acc::OpResult<js::Record> StockCardModel::buildRecord() const
     using Result = acc::OpResult<js::Record>;
     QHash<QString, js::Value> numbers;
     for (const QString &key : numberKeys()) {
-        const std::optional<double> n = StockNumberInput::read(fields.value(key), 0);
+        const std::optional<double> n = NumberReader::read(fields.value(key), 0);
         if (!n)
-            return Result::refused(StockNumberInput::notNumberMessage());
+            return Result::refused(NumberReader::notANumberMessage());
         numbers.insert(key, AccountingDB::jn(*n));
     }
     const double per = js::numberJs(numbers.value(u"unitsPerPack"_s));

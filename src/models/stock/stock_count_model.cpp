@@ -5,7 +5,7 @@
 #include "core/js/js_values.h"
 #include "models/stock/stock_value.h"
 #include "core/js/json.h"
-#include "models/stock/stock_number_input.h"
+#include "models/kit/number_reader.h"
 
 #include <QHash>
 #include <QSet>
@@ -413,8 +413,8 @@ acc::OpResult<QPair<QString, bool>> StockCountModel::approve()
     if (isApproved())
         return Result::refused(approvedMessage());
     for (const ReportRow &row : rows_)
-        if (row.apply && row.item && !StockNumberInput::read(row.counted, 0))
-            return Result::refused(StockNumberInput::notNumberMessage());
+        if (row.apply && row.item && !NumberReader::read(row.counted, 0))
+            return Result::refused(NumberReader::notANumberMessage());
 
     // An item counted under two barcodes is one shelf: its rows add up.
     struct Applied
@@ -429,7 +429,7 @@ acc::OpResult<QPair<QString, bool>> StockCountModel::approve()
     for (const ReportRow &row : rows_) {
         if (!row.item || !row.apply)
             continue;
-        const double counted = StockNumberInput::read(row.counted, 0).value_or(0);
+        const double counted = NumberReader::read(row.counted, 0).value_or(0);
         const QString key = js::jsStr(row.stockId);
         if (!at.contains(key)) {
             at.insert(key, applied.size());

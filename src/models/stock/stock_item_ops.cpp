@@ -3,7 +3,7 @@
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
 #include "models/stock/stock_value.h"
-#include "models/stock/stock_number_input.h"
+#include "models/kit/number_reader.h"
 
 namespace vamlor::models {
 
@@ -53,10 +53,10 @@ acc::OpResult<QString> StockItemOps::saveShelf(const js::Value &pharmacyId, cons
                                                const ShelfTexts &texts)
 {
     using Result = acc::OpResult<QString>;
-    const std::optional<double> min = StockNumberInput::read(texts.min, 0);
-    const std::optional<double> max = StockNumberInput::read(texts.max, 0);
+    const std::optional<double> min = NumberReader::read(texts.min, 0);
+    const std::optional<double> max = NumberReader::read(texts.max, 0);
     if (!min || !max)
-        return Result::refused(StockNumberInput::notNumberMessage());
+        return Result::refused(NumberReader::notANumberMessage());
     if (!findItem(pharmacyId, id))
         return Result::refused(vanishedMessage());
     js::Record patch;

@@ -3,7 +3,7 @@
 
 #include "sales_models_fixture.h"
 
-#include "models/sales/number_reader.h"
+#include "models/kit/number_reader.h"
 #include "models/sales/sale_edit_form.h"
 #include "support/settle.h"
 

@@ -4,7 +4,7 @@
 
 #include "sales_models_fixture.h"
 
-#include "models/sales/number_reader.h"
+#include "models/kit/number_reader.h"
 #include "models/sales/sale_invoice_model.h"
 #include "support/settle.h"
 

@@ -5,7 +5,7 @@
 
 #include "models/returns/return_edit_model.h"
 #include "models/returns/sales_returns_model.h"
-#include "models/sales/number_reader.h"
+#include "models/kit/number_reader.h"
 #include "support/settle.h"
 
 using namespace vamlor;

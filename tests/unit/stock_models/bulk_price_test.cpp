@@ -1,3 +1,4 @@
+#include "models/kit/number_reader.h"
 #include "stock_models_fixture.h"
 
 #include "models/stock/bulk_price.h"
@@ -88,7 +89,7 @@ TEST_F(BulkPriceApply, RefusalsChangeNothing)
     EXPECT_EQ(BulkPrice::apply(all(), u"set"_s, u"5"_s, false, false).msg(),
               u"اختر سعر البيع أو سعر الشراء على الأقل"_s);
     for (const QString &bad : {u"1e400"_s, u"Infinity"_s})
-        EXPECT_EQ(BulkPrice::apply(all(), u"set"_s, bad, true, true).msg(), u"القيمة المُدخلة ليست رقمًا صالحًا"_s)
+        EXPECT_EQ(BulkPrice::apply(all(), u"set"_s, bad, true, true).msg(), models::NumberReader::notANumberMessage())
             << bad.toStdString();
     EXPECT_EQ(stockItem("f1").value(u"unitSalePrice"_s), Value(100));
     // A text that is no number counts as 0, as typed fields do everywhere.

@@ -1,3 +1,4 @@
+#include "models/kit/number_reader.h"
 #include "stock_models_fixture.h"
 
 #include "models/expiry/expiry_model.h"
@@ -172,7 +173,7 @@ TEST_F(ExpiryPage, WriteOffs)
     EXPECT_DOUBLE_EQ(WriteOffModel::lossEstimate(u"e"_s, 5, x3), 0);
     EXPECT_EQ(WriteOffModel::writeOff(7, x3, u"-2"_s, u"أخرى"_s).msg(),
               u"الكمية المطلوب إتلافها غير متاحة في المخزون"_s);
-    EXPECT_EQ(WriteOffModel::writeOff(7, x3, u"1e400"_s, u"أخرى"_s).msg(), u"القيمة المُدخلة ليست رقمًا صالحًا"_s);
+    EXPECT_EQ(WriteOffModel::writeOff(7, x3, u"1e400"_s, u"أخرى"_s).msg(), models::NumberReader::notANumberMessage());
     EXPECT_EQ(WriteOffModel::writeOff(7, x3, u"10"_s, u"منتهي الصلاحية"_s).value(),
               u"تم إتلاف 5 من \"Soon too\" — خسارة 5.00 ل.س"_s);
     EXPECT_EQ(stockItem("x3").value(u"qty"_s), Value(0));

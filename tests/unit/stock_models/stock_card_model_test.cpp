@@ -1,3 +1,4 @@
+#include "models/kit/number_reader.h"
 #include "stock_models_fixture.h"
 
 #include "models/stock/issue_report.h"
@@ -156,7 +157,7 @@ TEST_F(StockCard, NameRequiredAndInfiniteNumbersRefused)
     EXPECT_EQ(card.save().msg(), u"الاسم مطلوب"_s);
     card.fields.insert(u"name"_s, u"X"_s);
     card.fields.insert(u"unitSalePrice"_s, u"1e400"_s);
-    EXPECT_EQ(card.save().msg(), u"القيمة المُدخلة ليست رقمًا صالحًا"_s);
+    EXPECT_EQ(card.save().msg(), models::NumberReader::notANumberMessage());
 }
 
 TEST_F(StockCard, LinkFillsOnlyEmptyFieldsAndDrugsSwitchMode)

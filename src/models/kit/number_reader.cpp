@@ -1,6 +1,4 @@
-#include "models/sales/number_reader.h"
-
-#include "models/sales/doc_values.h"
+#include "models/kit/number_reader.h"
 
 #include "core/js/js_values.h"
 
@@ -19,6 +17,21 @@ std::optional<double> NumberReader::finite(const js::Value &value)
     if (!std::isfinite(x))
         return std::nullopt;
     return x;
+}
+
+std::optional<double> NumberReader::read(const QString &text, double whenNotNumber)
+{
+    const double x = js::numberJs(js::Value(text));
+    if (std::isnan(x))
+        return whenNotNumber;
+    if (!std::isfinite(x))
+        return std::nullopt;
+    return x;
+}
+
+bool NumberReader::isStorable(double value)
+{
+    return std::isfinite(value);
 }
 
 QString NumberReader::notANumberMessage()
