@@ -308,34 +308,39 @@ bool defineActivityIndexes()
     return true;
 }
 
-} // namespace
-
-bool AccountingDB::isStockActive(const Value &pharmacyId, const Record &item) const
+// The activity rule for one item, with the pharmacy's lookup prefix and the
+// item's id text already at hand: a whole stock asks it once per item.
+bool stockItemActive(const AccountingDB &db, const QString &pid, const js::Record &item, const QString &id)
 {
     static const bool defined = defineActivityIndexes();
     (void)defined;
-    const QString pid = activityPid(pharmacyId);
     auto named = [&](const QString &key, bool withMovements) {
         for (const QString &collection : documentKeys())
-            if (accLookupCount(collection, activityIndex(), key) > 0)
+            if (db.accLookupCount(collection, activityIndex(), key) > 0)
                 return true;
-        return withMovements && accLookupCount(kMovements(), activityIndex(), key) > 0;
+        return withMovements && db.accLookupCount(AccountingDB::kMovements(), activityIndex(), key) > 0;
     };
-    const QString id = js::jsStr(item.value("id"_L1));
     if (js::pf(item.value("qty"_L1)) != 0 || js::pf(item.value("looseQty"_L1)) != 0
         || named(pid + u"i"_s + id, true))
         return true;
     if (named(pid + u"n"_s + stock::nameKey(js::escStr(item.value("name"_L1))), false))
         return true;
-    QList<Value> codes{item.value("barcode"_L1)};
-    const Value more = item.value("barcodes"_L1);
+    QList<js::Value> codes{item.value("barcode"_L1)};
+    const js::Value more = item.value("barcodes"_L1);
     if (more.isArray())
-        for (const Value &b : more.toArray())
+        for (const js::Value &b : more.toArray())
             codes.append(b);
-    for (const Value &c : codes)
+    for (const js::Value &c : codes)
         if (records::given(c) && named(pid + u"b"_s + js::jsStr(c), false))
             return true;
     return false;
+}
+
+} // namespace
+
+bool AccountingDB::isStockActive(const Value &pharmacyId, const Record &item) const
+{
+    return stockItemActive(*this, activityPid(pharmacyId), item, js::jsStr(item.value("id"_L1)));
 }
 
 std::optional<AccountingDB::List> AccountingDB::documentsNamingStock(const QString &key, const Value &pharmacyId,
@@ -373,11 +378,21 @@ QSet<QString> AccountingDB::activeStockIds(const Value &pharmacyId) const
     // Pages ask at every load; the answer holds until the books change.
     if (std::optional<QSet<QString>> kept = keptActiveStockIds(pharmacyId))
         return *kept;
+    // The first load after a write asks for every item: the stock is read in
+    // place (the pharmacy's items as getStock picks them) and the lookup
+    // prefix is made once.
     QSet<QString> out;
-    for (const Value &v : getStock(pharmacyId)) {
-        const Record item = v.toMap();
-        if (isStockActive(pharmacyId, item))
-            out.insert(js::jsStr(item.value("id"_L1)));
+    if (const Collection *c = collectionFor(kStock())) {
+        out.reserve(c->list.size());
+        const QString pid = activityPid(pharmacyId);
+        for (const Value &v : c->list) {
+            const Record item = v.toMap();
+            if (item.value("pharmacyId"_L1) != pharmacyId)
+                continue;
+            const QString id = js::jsStr(item.value("id"_L1));
+            if (stockItemActive(*this, pid, item, id))
+                out.insert(id);
+        }
     }
     activityCache_ = ActivityCache{booksGeneration_, activityPid(pharmacyId), out};
     return out;

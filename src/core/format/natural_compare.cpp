@@ -58,4 +58,46 @@ int naturalCompare(QStringView a, QStringView b)
     return zerosTieBreak;
 }
 
+// The key: every character but a digit becomes its code plus 2, so each
+// stands above the end mark 0 in the same order as before. A run of digits
+// becomes one mark that sorts where a digit would against any other
+// character ('0' + 2: all digits sit between the codes below and above it,
+// so which digit makes no difference there), then its count of significant
+// digits, then those digits: two runs at the same place compare by value.
+// After the end mark come the runs' counts of leading zeros, which decide
+// only between texts that are otherwise equal, the first difference first
+// and fewer zeros first, as naturalCompare does.
+void appendNaturalKey(QStringView text, std::u32string &out)
+{
+    constexpr char32_t kEnd = 0;
+    constexpr char32_t kShift = 2;
+    constexpr char32_t kRun = u'0' + kShift;
+    std::u32string zeros;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!isAsciiDigit(text[i])) {
+            out.push_back(char32_t(text[i].unicode()) + kShift);
+            ++i;
+            continue;
+        }
+        const qsizetype end = digitRunEnd(text, i);
+        const qsizetype sig = skipZeros(text, i, end);
+        out.push_back(kRun);
+        out.push_back(char32_t(end - sig));
+        for (qsizetype k = sig; k < end; ++k)
+            out.push_back(char32_t(text[k].unicode()));
+        zeros.push_back(char32_t(sig - i));
+        i = end;
+    }
+    out.push_back(kEnd);
+    out += zeros;
+}
+
+std::u32string naturalKey(QStringView text)
+{
+    std::u32string out;
+    appendNaturalKey(text, out);
+    return out;
+}
+
 } // namespace vamlor::format

@@ -41,6 +41,31 @@ int statusRank(const QString &key)
     return 4;
 }
 
+// The columns an item sorts by, resolved from the header's key once per
+// load rather than once per item.
+enum class SortField { Barcode, Name, Manufacturer, Strength, Form, Category, Shelf, Qty, ReorderLevel, CostPrice,
+                       SalePrice, Expiry, Status, None };
+
+SortField sortFieldOf(const QString &key)
+{
+    static const SortField order[] = {SortField::Barcode,  SortField::Name,       SortField::Manufacturer,
+                                      SortField::Strength, SortField::Form,       SortField::Category,
+                                      SortField::Shelf,    SortField::Qty,        SortField::ReorderLevel,
+                                      SortField::CostPrice, SortField::SalePrice, SortField::Expiry,
+                                      SortField::Status};
+    const QList<StockListModel::SortColumn> &columns = StockListModel::sortColumns();
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns[i].key == key)
+            return order[i];
+    return SortField::None;
+}
+
+bool isNumericField(SortField field)
+{
+    return field == SortField::Qty || field == SortField::ReorderLevel || field == SortField::CostPrice
+           || field == SortField::SalePrice || field == SortField::Status;
+}
+
 // The value an item sorts by under a column: a number or a text.
 struct SortValue
 {
@@ -48,53 +73,39 @@ struct SortValue
     QString text;
 };
 
-SortValue sortValueOf(const js::Record &item, const QString &key, const StockDays &calendar)
+SortValue sortValueOf(const js::Record &item, SortField field, const StockDays &calendar)
 {
     SortValue v;
-    if (key == u"الباركود")
-        v.text = fieldText(item, "barcode"_L1);
-    else if (key == u"اسم الصنف")
-        v.text = fieldText(item, "name"_L1);
-    else if (key == u"الشركة المصنّعة")
-        v.text = fieldText(item, "manufacturer"_L1);
-    else if (key == u"التركيز")
-        v.text = fieldText(item, "strength"_L1);
-    else if (key == u"الشكل الصيدلاني")
-        v.text = fieldText(item, "form"_L1);
-    else if (key == u"التصنيف")
-        v.text = fieldText(item, "category"_L1);
-    else if (key == u"الرف")
-        v.text = js::jsTrim(fieldText(item, "shelfLocation"_L1));
-    else if (key == u"المتوفر")
-        v.number = js::nb(item.value("qty"_L1));
-    else if (key == u"الحد الأدنى")
-        v.number = js::nb(item.value("reorderLevel"_L1));
-    else if (key == u"سعر الشراء")
-        v.number = js::nb(item.value("unitCostPrice"_L1));
-    else if (key == u"سعر البيع")
-        v.number = js::nb(item.value("unitSalePrice"_L1));
-    else if (key == u"تاريخ الانتهاء")
-        v.text = fieldText(item, "expiryDate"_L1);
-    else if (key == u"الحالة")
-        v.number = statusRank(StockListModel::statusOf(item, calendar).key);
+    switch (field) {
+    case SortField::Barcode: v.text = fieldText(item, "barcode"_L1); break;
+    case SortField::Name: v.text = fieldText(item, "name"_L1); break;
+    case SortField::Manufacturer: v.text = fieldText(item, "manufacturer"_L1); break;
+    case SortField::Strength: v.text = fieldText(item, "strength"_L1); break;
+    case SortField::Form: v.text = fieldText(item, "form"_L1); break;
+    case SortField::Category: v.text = fieldText(item, "category"_L1); break;
+    case SortField::Shelf: v.text = js::jsTrim(fieldText(item, "shelfLocation"_L1)); break;
+    case SortField::Qty: v.number = js::nb(item.value("qty"_L1)); break;
+    case SortField::ReorderLevel: v.number = js::nb(item.value("reorderLevel"_L1)); break;
+    case SortField::CostPrice: v.number = js::nb(item.value("unitCostPrice"_L1)); break;
+    case SortField::SalePrice: v.number = js::nb(item.value("unitSalePrice"_L1)); break;
+    case SortField::Expiry: v.text = fieldText(item, "expiryDate"_L1); break;
+    case SortField::Status: v.number = statusRank(StockListModel::statusOf(item, calendar).key); break;
+    case SortField::None: break;
+    }
     return v;
 }
 
-bool isNumericColumn(const QString &key)
+int compareNumbers(double a, double b, int dir)
 {
-    for (const StockListModel::SortColumn &c : StockListModel::sortColumns())
-        if (c.key == key)
-            return c.numeric;
-    return false;
+    if (a == b)
+        return 0;
+    return dir * (a < b ? -1 : 1);
 }
 
 int compareValues(const SortValue &a, const SortValue &b, bool numeric, int dir)
 {
-    if (numeric) {
-        if (a.number == b.number)
-            return 0;
-        return dir * (a.number < b.number ? -1 : 1);
-    }
+    if (numeric)
+        return compareNumbers(a.number, b.number, dir);
     // Empty texts stand last whatever the direction.
     if (a.text.isEmpty() && b.text.isEmpty())
         return 0;
@@ -104,6 +115,47 @@ int compareValues(const SortValue &a, const SortValue &b, bool numeric, int dir)
         return -1;
     const int c = format::naturalCompare(a.text, b.text);
     return c == 0 ? 0 : dir * (c < 0 ? -1 : 1);
+}
+
+// The display order of the kept items (places in `values`) under a column,
+// with the same rules as compareValues: each item's value is read once, a
+// text turned once into its natural-order key, and the places sorted
+// stably, so that equal values keep store order in both directions and
+// empty texts follow all others.
+std::vector<qsizetype> sortedPlaces(const std::vector<SortValue> &values, bool numeric, int dir)
+{
+    std::vector<qsizetype> places(values.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        places[i] = qsizetype(i);
+    if (numeric) {
+        std::stable_sort(places.begin(), places.end(), [&values, dir](qsizetype a, qsizetype b) {
+            return compareNumbers(values[size_t(a)].number, values[size_t(b)].number, dir) < 0;
+        });
+        return places;
+    }
+    struct Span
+    {
+        size_t from = 0;
+        size_t size = 0;
+    };
+    std::u32string keys;
+    std::vector<Span> spans(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i].text.isEmpty())
+            continue;
+        spans[i].from = keys.size();
+        format::appendNaturalKey(values[i].text, keys);
+        spans[i].size = keys.size() - spans[i].from;
+    }
+    const auto texts = std::stable_partition(places.begin(), places.end(),
+                                             [&spans](qsizetype p) { return spans[size_t(p)].size != 0; });
+    const std::u32string_view all(keys);
+    std::stable_sort(places.begin(), texts, [&spans, all, dir](qsizetype a, qsizetype b) {
+        const Span &x = spans[size_t(a)];
+        const Span &y = spans[size_t(b)];
+        return dir * format::naturalKeyCompare(all.substr(x.from, x.size), all.substr(y.from, y.size)) < 0;
+    });
+    return places;
 }
 
 QString idOf(const js::Record &item)
@@ -199,7 +251,8 @@ QString StockListModel::sortTooltip(const QString &key)
 int StockListModel::compare(const js::Record &a, const js::Record &b, const QString &key, int dir, qint64 nowMs)
 {
     const StockDays calendar(nowMs);
-    return compareValues(sortValueOf(a, key, calendar), sortValueOf(b, key, calendar), isNumericColumn(key), dir);
+    const SortField field = sortFieldOf(key);
+    return compareValues(sortValueOf(a, field, calendar), sortValueOf(b, field, calendar), isNumericField(field), dir);
 }
 
 ListPage StockListModel::fetchPage(const js::Record &params)
@@ -215,11 +268,8 @@ ListPage StockListModel::fetchPage(const js::Record &params)
     const QString status = param("status");
     const qint64 day = QDateTime::fromMSecsSinceEpoch(AccountingDB::nowMs()).date().toJulianDay();
     if (last_ && last_->generation == db.booksGeneration() && last_->day == day && last_->q == q && last_->cat == cat
-        && last_->status == status && last_->sortKey == sortKey_ && last_->sortDir == sortDir_) {
-        resultCount_ = last_->records.size();
-        resultValue_ = last_->value;
-        return ListPage::local(last_->records, params);
-    }
+        && last_->status == status && last_->sortKey == sortKey_ && last_->sortDir == sortDir_)
+        return pageOfLast(params);
     const quint64 generation = db.booksGeneration();
 
     // Without a search every item is looked at: the set of active items
@@ -232,48 +282,56 @@ ListPage StockListModel::fetchPage(const js::Record &params)
     };
     const bool idle = status == u"idle";
     const bool byStatus = !status.isEmpty() && !idle;
+    const std::optional<SortField> field =
+        sortKey_ ? std::optional<SortField>(sortFieldOf(*sortKey_)) : std::nullopt;
 
-    struct Kept
-    {
-        js::Record item;
-        SortValue sortValue;
-    };
-    std::vector<Kept> kept;
     // A search starts from the items the shared search finds (through its
     // lookups, in store order) rather than from the whole stock.
-    const js::List stock = q.isEmpty() ? db.getStock(pid_)
-                                       : acc::StockSearch(db).firstMatches(pid_, q, std::numeric_limits<int>::max());
-    kept.reserve(size_t(stock.size()));
-    for (const js::Value &v : stock) {
-        const js::Record item = v.toMap();
+    Result result{generation, day, q, cat, status, sortKey_, sortDir_, {}, {}, 0};
+    result.source = q.isEmpty() ? db.getStock(pid_)
+                                : acc::StockSearch(db).firstMatches(pid_, q, std::numeric_limits<int>::max());
+    // One pass over the items: the kept ones by place in the source, what
+    // each is worth and, under a sort, the value it sorts by.
+    std::vector<qsizetype> kept;
+    std::vector<double> worth;
+    std::vector<SortValue> sortValues;
+    kept.reserve(size_t(result.source.size()));
+    worth.reserve(size_t(result.source.size()));
+    if (field)
+        sortValues.reserve(size_t(result.source.size()));
+    for (qsizetype i = 0; i < result.source.size(); ++i) {
+        const js::Record item = result.source.at(i).toMap();
         if (!cat.isEmpty() && !(item.value("category"_L1) == js::Value(cat)))
             continue;
         if (byStatus && statusOf(item, calendar).key != status)
             continue;
         if (isActive(item) == idle)
             continue;
-        kept.push_back({item, {}});
+        kept.push_back(i);
+        worth.push_back(js::nb(item.value("qty"_L1)) * js::nb(item.value("unitCostPrice"_L1)));
+        if (field)
+            sortValues.push_back(sortValueOf(item, *field, calendar));
     }
-    if (sortKey_) {
-        const bool numeric = isNumericColumn(*sortKey_);
-        for (Kept &k : kept)
-            k.sortValue = sortValueOf(k.item, *sortKey_, calendar);
-        const int dir = sortDir_;
-        // Equal values keep store order.
-        std::stable_sort(kept.begin(), kept.end(), [numeric, dir](const Kept &a, const Kept &b) {
-            return compareValues(a.sortValue, b.sortValue, numeric, dir) < 0;
-        });
+    std::vector<qsizetype> places;
+    if (field)
+        places = sortedPlaces(sortValues, isNumericField(*field), sortDir_);
+    result.rows.reserve(kept.size());
+    for (size_t n = 0; n < kept.size(); ++n) {
+        const size_t place = field ? size_t(places[n]) : n;
+        result.rows.push_back(kept[place]);
+        result.value += worth[place];
     }
-    js::List records;
-    double value = 0;
-    for (const Kept &k : kept) {
-        records.append(k.item);
-        value += js::nb(k.item.value("qty"_L1)) * js::nb(k.item.value("unitCostPrice"_L1));
-    }
-    resultCount_ = records.size();
-    resultValue_ = value;
-    last_ = Result{generation, day, q, cat, status, sortKey_, sortDir_, records, value};
-    return ListPage::local(records, params);
+    last_ = std::move(result);
+    return pageOfLast(params);
+}
+
+ListPage StockListModel::pageOfLast(const js::Record &params)
+{
+    resultCount_ = qint64(last_->rows.size());
+    resultValue_ = last_->value;
+    const Result &r = *last_;
+    return ListPage::local(
+        qint64(r.rows.size()), [&r](qint64 i) { return r.source.at(r.rows[size_t(i)]); }, params);
 }
 
 StockListModel::Figures StockListModel::figures() const
