@@ -382,20 +382,29 @@ QSet<QString> AccountingDB::activeStockIds(const Value &pharmacyId) const
     // place (the pharmacy's items as getStock picks them) and the lookup
     // prefix is made once.
     QSet<QString> out;
-    if (const Collection *c = collectionFor(kStock())) {
-        out.reserve(c->list.size());
-        const QString pid = activityPid(pharmacyId);
-        for (const Value &v : c->list) {
-            const Record item = v.toMap();
-            if (item.value("pharmacyId"_L1) != pharmacyId)
-                continue;
-            const QString id = js::jsStr(item.value("id"_L1));
-            if (stockItemActive(*this, pid, item, id))
-                out.insert(id);
+    StockActivity places{accReadAll(kStock()), {}};
+    places.active.assign(size_t(places.stock.size()), false);
+    out.reserve(places.stock.size());
+    const QString pid = activityPid(pharmacyId);
+    for (qsizetype i = 0; i < places.stock.size(); ++i) {
+        const Record item = places.stock.at(i).toMap();
+        if (item.value("pharmacyId"_L1) != pharmacyId)
+            continue;
+        const QString id = js::jsStr(item.value("id"_L1));
+        if (stockItemActive(*this, pid, item, id)) {
+            out.insert(id);
+            places.active[size_t(i)] = true;
         }
     }
-    activityCache_ = ActivityCache{booksGeneration_, activityPid(pharmacyId), out};
+    activityCache_ = ActivityCache{booksGeneration_, pid, out, std::move(places)};
     return out;
+}
+
+AccountingDB::StockActivity AccountingDB::stockActivity(const Value &pharmacyId) const
+{
+    if (!keptActiveStockIds(pharmacyId))
+        activeStockIds(pharmacyId);
+    return activityCache_->places;
 }
 
 } // namespace vamlor::acc

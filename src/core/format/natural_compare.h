@@ -18,13 +18,13 @@ int naturalCompare(QStringView a, QStringView b);
 inline bool naturalLess(QStringView a, QStringView b) { return naturalCompare(a, b) < 0; }
 
 // The same order as a key made once per text, for sorting many texts: two
-// keys compared as plain sequences of units (std::u32string_view::compare)
-// give the sign naturalCompare gives their texts. A key is about as long as
-// its text plus two units per run of digits. appendNaturalKey adds one key
-// to the end of a buffer, so the keys of a whole list can share one.
-void appendNaturalKey(QStringView text, std::u32string &out);
-std::u32string naturalKey(QStringView text);
-inline int naturalKeyCompare(std::u32string_view a, std::u32string_view b)
+// keys compared as plain bytes (std::string_view::compare, memcmp) give the
+// sign naturalCompare gives their texts, and so do their first bytes
+// wherever those differ. appendNaturalKey adds one key to the end of a
+// buffer, so the keys of a whole list can share one.
+void appendNaturalKey(QStringView text, std::string &out);
+std::string naturalKey(QStringView text);
+inline int naturalKeyCompare(std::string_view a, std::string_view b)
 {
     const int c = a.compare(b);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);

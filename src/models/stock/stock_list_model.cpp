@@ -9,6 +9,7 @@
 #include "core/js/json.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -121,40 +122,92 @@ int compareValues(const SortValue &a, const SortValue &b, bool numeric, int dir)
 // with the same rules as compareValues: each item's value is read once, a
 // text turned once into its natural-order key, and the places sorted
 // stably, so that equal values keep store order in both directions and
-// empty texts follow all others.
+// empty texts follow all others. A text's entry carries the first bytes of
+// its key, which decide most comparisons without a look at the rest.
 std::vector<qsizetype> sortedPlaces(const std::vector<SortValue> &values, bool numeric, int dir)
 {
-    std::vector<qsizetype> places(values.size());
-    for (size_t i = 0; i < places.size(); ++i)
-        places[i] = qsizetype(i);
+    std::vector<qsizetype> places;
+    places.reserve(values.size());
     if (numeric) {
-        std::stable_sort(places.begin(), places.end(), [&values, dir](qsizetype a, qsizetype b) {
-            return compareNumbers(values[size_t(a)].number, values[size_t(b)].number, dir) < 0;
+        struct Number
+        {
+            double value;
+            qsizetype place;
+        };
+        std::vector<Number> numbers;
+        numbers.reserve(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            numbers.push_back({values[i].number, qsizetype(i)});
+        std::stable_sort(numbers.begin(), numbers.end(), [dir](const Number &a, const Number &b) {
+            return compareNumbers(a.value, b.value, dir) < 0;
         });
+        for (const Number &n : numbers)
+            places.push_back(n.place);
         return places;
     }
-    struct Span
-    {
-        size_t from = 0;
-        size_t size = 0;
-    };
-    std::u32string keys;
-    std::vector<Span> spans(values.size());
+    // Each distinct text is keyed and sorted once (a column such as the
+    // category or the expiry date holds few), then the items are laid out by
+    // the rank of their text, in store order within a rank.
+    QHash<QString, quint32> distinct; // text -> its number among distinct ones, from 1
+    std::vector<const QString *> uniques;
+    std::vector<quint32> textOf(values.size(), 0);
+    distinct.reserve(qsizetype(values.size()));
     for (size_t i = 0; i < values.size(); ++i) {
         if (values[i].text.isEmpty())
             continue;
-        spans[i].from = keys.size();
-        format::appendNaturalKey(values[i].text, keys);
-        spans[i].size = keys.size() - spans[i].from;
+        quint32 &slot = distinct[values[i].text];
+        if (slot == 0) {
+            uniques.push_back(&values[i].text);
+            slot = quint32(uniques.size());
+        }
+        textOf[i] = slot;
     }
-    const auto texts = std::stable_partition(places.begin(), places.end(),
-                                             [&spans](qsizetype p) { return spans[size_t(p)].size != 0; });
-    const std::u32string_view all(keys);
-    std::stable_sort(places.begin(), texts, [&spans, all, dir](qsizetype a, qsizetype b) {
-        const Span &x = spans[size_t(a)];
-        const Span &y = spans[size_t(b)];
-        return dir * format::naturalKeyCompare(all.substr(x.from, x.size), all.substr(y.from, y.size)) < 0;
+    struct Text
+    {
+        quint64 head; // the key's first eight bytes, big-endian, zero-padded
+        quint32 from;
+        quint32 size;
+    };
+    std::string keys;
+    std::vector<Text> texts;
+    texts.reserve(uniques.size());
+    for (const QString *text : uniques) {
+        const size_t from = keys.size();
+        format::appendNaturalKey(*text, keys);
+        quint64 head = 0;
+        for (size_t k = 0; k < 8; ++k)
+            head = (head << 8) | (from + k < keys.size() ? quint8(keys[from + k]) : 0);
+        texts.push_back({head, quint32(from), quint32(keys.size() - from)});
+    }
+    std::vector<quint32> byKey(uniques.size());
+    for (size_t u = 0; u < byKey.size(); ++u)
+        byKey[u] = quint32(u);
+    const std::string_view all(keys);
+    // Distinct texts never have equal keys: the order of ranks is total.
+    std::sort(byKey.begin(), byKey.end(), [&texts, all, dir](quint32 x, quint32 y) {
+        const Text &a = texts[x];
+        const Text &b = texts[y];
+        if (a.head != b.head)
+            return (a.head < b.head) == (dir > 0);
+        return dir * format::naturalKeyCompare(all.substr(a.from, a.size), all.substr(b.from, b.size)) < 0;
     });
+    // Counting the items of each rank lays them out stably.
+    std::vector<size_t> start(uniques.size() + 1, 0);
+    std::vector<quint32> rankOf(uniques.size());
+    for (size_t r = 0; r < byKey.size(); ++r)
+        rankOf[byKey[r]] = quint32(r);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (textOf[i] != 0)
+            ++start[rankOf[textOf[i] - 1] + 1];
+    for (size_t r = 1; r < start.size(); ++r)
+        start[r] += start[r - 1];
+    places.resize(start.back());
+    for (size_t i = 0; i < values.size(); ++i)
+        if (textOf[i] != 0)
+            places[start[rankOf[textOf[i] - 1]]++] = qsizetype(i);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (textOf[i] == 0)
+            places.push_back(qsizetype(i));
     return places;
 }
 
@@ -272,24 +325,26 @@ ListPage StockListModel::fetchPage(const js::Record &params)
         return pageOfLast(params);
     const quint64 generation = db.booksGeneration();
 
-    // Without a search every item is looked at: the set of active items
-    // (kept by the store until the books change). With one, only the items
-    // that pass the other filters are asked about.
-    const std::optional<QSet<QString>> activeSet =
-        q.isEmpty() ? std::optional<QSet<QString>>(db.activeStockIds(pid_)) : db.keptActiveStockIds(pid_);
-    auto isActive = [&](const js::Record &item) {
-        return activeSet ? activeSet->contains(idOf(item)) : db.isStockActive(pid_, item);
-    };
     const bool idle = status == u"idle";
     const bool byStatus = !status.isEmpty() && !idle;
     const std::optional<SortField> field =
         sortKey_ ? std::optional<SortField>(sortFieldOf(*sortKey_)) : std::nullopt;
 
-    // A search starts from the items the shared search finds (through its
-    // lookups, in store order) rather than from the whole stock.
+    // Without a search every item is looked at: the stored stock with the
+    // activity of each record by place (kept by the store until the books
+    // change). A search starts from the items the shared search finds
+    // (through its lookups, in store order) and asks only about the items
+    // that pass the other filters.
     Result result{generation, day, q, cat, status, sortKey_, sortDir_, {}, {}, 0};
-    result.source = q.isEmpty() ? db.getStock(pid_)
-                                : acc::StockSearch(db).firstMatches(pid_, q, std::numeric_limits<int>::max());
+    std::optional<AccountingDB::StockActivity> whole;
+    std::optional<QSet<QString>> activeSet;
+    if (q.isEmpty()) {
+        whole = db.stockActivity(pid_);
+        result.source = whole->stock;
+    } else {
+        activeSet = db.keptActiveStockIds(pid_);
+        result.source = acc::StockSearch(db).firstMatches(pid_, q, std::numeric_limits<int>::max());
+    }
     // One pass over the items: the kept ones by place in the source, what
     // each is worth and, under a sort, the value it sorts by.
     std::vector<qsizetype> kept;
@@ -300,12 +355,17 @@ ListPage StockListModel::fetchPage(const js::Record &params)
     if (field)
         sortValues.reserve(size_t(result.source.size()));
     for (qsizetype i = 0; i < result.source.size(); ++i) {
+        if (whole && whole->active[size_t(i)] == idle)
+            continue;
         const js::Record item = result.source.at(i).toMap();
+        // An idle place may hold another pharmacy's item.
+        if (whole && idle && item.value("pharmacyId"_L1) != pid_)
+            continue;
         if (!cat.isEmpty() && !(item.value("category"_L1) == js::Value(cat)))
             continue;
         if (byStatus && statusOf(item, calendar).key != status)
             continue;
-        if (isActive(item) == idle)
+        if (!whole && (activeSet ? activeSet->contains(idOf(item)) : db.isStockActive(pid_, item)) == idle)
             continue;
         kept.push_back(i);
         worth.push_back(js::nb(item.value("qty"_L1)) * js::nb(item.value("unitCostPrice"_L1)));
