@@ -9,7 +9,6 @@
 #include "core/js/json.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -120,10 +119,10 @@ int compareValues(const SortValue &a, const SortValue &b, bool numeric, int dir)
 
 // The display order of the kept items (places in `values`) under a column,
 // with the same rules as compareValues: each item's value is read once, a
-// text turned once into its natural-order key, and the places sorted
-// stably, so that equal values keep store order in both directions and
-// empty texts follow all others. A text's entry carries the first bytes of
-// its key, which decide most comparisons without a look at the rest.
+// text turned once into its natural-order key, and the entries sorted so
+// that equal values keep store order in both directions and empty texts
+// follow all others in store order. A text's entry carries the first bytes
+// of its key, which decide most comparisons without a look at the rest.
 std::vector<qsizetype> sortedPlaces(const std::vector<SortValue> &values, bool numeric, int dir)
 {
     std::vector<qsizetype> places;
@@ -145,68 +144,40 @@ std::vector<qsizetype> sortedPlaces(const std::vector<SortValue> &values, bool n
             places.push_back(n.place);
         return places;
     }
-    // Each distinct text is keyed and sorted once (a column such as the
-    // category or the expiry date holds few), then the items are laid out by
-    // the rank of their text, in store order within a rank.
-    QHash<QString, quint32> distinct; // text -> its number among distinct ones, from 1
-    std::vector<const QString *> uniques;
-    std::vector<quint32> textOf(values.size(), 0);
-    distinct.reserve(qsizetype(values.size()));
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (values[i].text.isEmpty())
-            continue;
-        quint32 &slot = distinct[values[i].text];
-        if (slot == 0) {
-            uniques.push_back(&values[i].text);
-            slot = quint32(uniques.size());
-        }
-        textOf[i] = slot;
-    }
     struct Text
     {
         quint64 head; // the key's first eight bytes, big-endian, zero-padded
         quint32 from;
         quint32 size;
+        qsizetype place;
     };
     std::string keys;
     std::vector<Text> texts;
-    texts.reserve(uniques.size());
-    for (const QString *text : uniques) {
+    texts.reserve(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i].text.isEmpty())
+            continue;
         const size_t from = keys.size();
-        format::appendNaturalKey(*text, keys);
+        format::appendNaturalKey(values[i].text, keys);
         quint64 head = 0;
         for (size_t k = 0; k < 8; ++k)
             head = (head << 8) | (from + k < keys.size() ? quint8(keys[from + k]) : 0);
-        texts.push_back({head, quint32(from), quint32(keys.size() - from)});
+        texts.push_back({head, quint32(from), quint32(keys.size() - from), qsizetype(i)});
     }
-    std::vector<quint32> byKey(uniques.size());
-    for (size_t u = 0; u < byKey.size(); ++u)
-        byKey[u] = quint32(u);
     const std::string_view all(keys);
-    // Distinct texts never have equal keys: the order of ranks is total.
-    std::sort(byKey.begin(), byKey.end(), [&texts, all, dir](quint32 x, quint32 y) {
-        const Text &a = texts[x];
-        const Text &b = texts[y];
+    // Equal texts (equal keys) fall back to their places: the order is total
+    // and keeps store order among equals in both directions.
+    std::sort(texts.begin(), texts.end(), [all, dir](const Text &a, const Text &b) {
         if (a.head != b.head)
             return (a.head < b.head) == (dir > 0);
-        return dir * format::naturalKeyCompare(all.substr(a.from, a.size), all.substr(b.from, b.size)) < 0;
+        if (const int c = format::naturalKeyCompare(all.substr(a.from, a.size), all.substr(b.from, b.size)); c != 0)
+            return dir * c < 0;
+        return a.place < b.place;
     });
-    // Counting the items of each rank lays them out stably.
-    std::vector<size_t> start(uniques.size() + 1, 0);
-    std::vector<quint32> rankOf(uniques.size());
-    for (size_t r = 0; r < byKey.size(); ++r)
-        rankOf[byKey[r]] = quint32(r);
+    for (const Text &t : texts)
+        places.push_back(t.place);
     for (size_t i = 0; i < values.size(); ++i)
-        if (textOf[i] != 0)
-            ++start[rankOf[textOf[i] - 1] + 1];
-    for (size_t r = 1; r < start.size(); ++r)
-        start[r] += start[r - 1];
-    places.resize(start.back());
-    for (size_t i = 0; i < values.size(); ++i)
-        if (textOf[i] != 0)
-            places[start[rankOf[textOf[i] - 1]]++] = qsizetype(i);
-    for (size_t i = 0; i < values.size(); ++i)
-        if (textOf[i] == 0)
+        if (values[i].text.isEmpty())
             places.push_back(qsizetype(i));
     return places;
 }
