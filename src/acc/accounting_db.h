@@ -874,8 +874,8 @@ private:
     {
         quint64 generation = 0;
         QString pharmacy;
-        QSet<QString> ids;
         StockActivity places;
+        std::optional<QSet<QString>> ids; // made from places when first asked for
     };
     mutable std::optional<ActivityCache> activityCache_;
     int localWriteDepth_ = 0;              // ServerWrites alive

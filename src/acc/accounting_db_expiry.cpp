@@ -308,9 +308,9 @@ bool defineActivityIndexes()
     return true;
 }
 
-// The activity rule for one item, with the pharmacy's lookup prefix and the
-// item's id text already at hand: a whole stock asks it once per item.
-bool stockItemActive(const AccountingDB &db, const QString &pid, const js::Record &item, const QString &id)
+// The activity rule for one item, with the pharmacy's lookup prefix already
+// at hand: a whole stock asks it once per item, and most items hold stock.
+bool stockItemActive(const AccountingDB &db, const QString &pid, const js::Record &item)
 {
     static const bool defined = defineActivityIndexes();
     (void)defined;
@@ -321,7 +321,7 @@ bool stockItemActive(const AccountingDB &db, const QString &pid, const js::Recor
         return withMovements && db.accLookupCount(AccountingDB::kMovements(), activityIndex(), key) > 0;
     };
     if (js::pf(item.value("qty"_L1)) != 0 || js::pf(item.value("looseQty"_L1)) != 0
-        || named(pid + u"i"_s + id, true))
+        || named(pid + u"i"_s + js::jsStr(item.value("id"_L1)), true))
         return true;
     if (named(pid + u"n"_s + stock::nameKey(js::escStr(item.value("name"_L1))), false))
         return true;
@@ -340,7 +340,7 @@ bool stockItemActive(const AccountingDB &db, const QString &pid, const js::Recor
 
 bool AccountingDB::isStockActive(const Value &pharmacyId, const Record &item) const
 {
-    return stockItemActive(*this, activityPid(pharmacyId), item, js::jsStr(item.value("id"_L1)));
+    return stockItemActive(*this, activityPid(pharmacyId), item);
 }
 
 std::optional<AccountingDB::List> AccountingDB::documentsNamingStock(const QString &key, const Value &pharmacyId,
@@ -367,43 +367,58 @@ std::optional<AccountingDB::List> AccountingDB::documentsNamingStock(const QStri
 
 std::optional<QSet<QString>> AccountingDB::keptActiveStockIds(const Value &pharmacyId) const
 {
-    if (activityCache_ && activityCache_->generation == booksGeneration_
-        && activityCache_->pharmacy == activityPid(pharmacyId))
-        return activityCache_->ids;
-    return std::nullopt;
+    if (!activityCache_ || activityCache_->generation != booksGeneration_
+        || activityCache_->pharmacy != activityPid(pharmacyId))
+        return std::nullopt;
+    if (!activityCache_->ids) {
+        const StockActivity &places = activityCache_->places;
+        QSet<QString> ids;
+        ids.reserve(places.stock.size());
+        for (qsizetype i = 0; i < places.stock.size(); ++i)
+            if (places.active[size_t(i)])
+                ids.insert(js::jsStr(places.stock.at(i).toMap().value("id"_L1)));
+        activityCache_->ids = std::move(ids);
+    }
+    return activityCache_->ids;
 }
 
 QSet<QString> AccountingDB::activeStockIds(const Value &pharmacyId) const
 {
     // Pages ask at every load; the answer holds until the books change.
-    if (std::optional<QSet<QString>> kept = keptActiveStockIds(pharmacyId))
-        return *kept;
-    // The first load after a write asks for every item: the stock is read in
-    // place (the pharmacy's items as getStock picks them) and the lookup
-    // prefix is made once.
-    QSet<QString> out;
-    StockActivity places{accReadAll(kStock()), {}};
-    places.active.assign(size_t(places.stock.size()), false);
-    out.reserve(places.stock.size());
-    const QString pid = activityPid(pharmacyId);
-    for (qsizetype i = 0; i < places.stock.size(); ++i) {
-        const Record item = places.stock.at(i).toMap();
-        if (item.value("pharmacyId"_L1) != pharmacyId)
-            continue;
-        const QString id = js::jsStr(item.value("id"_L1));
-        if (stockItemActive(*this, pid, item, id)) {
-            out.insert(id);
-            places.active[size_t(i)] = true;
-        }
-    }
-    activityCache_ = ActivityCache{booksGeneration_, pid, out, std::move(places)};
-    return out;
+    if (!keptActiveStockIds(pharmacyId))
+        stockActivity(pharmacyId);
+    return *keptActiveStockIds(pharmacyId);
 }
 
 AccountingDB::StockActivity AccountingDB::stockActivity(const Value &pharmacyId) const
 {
-    if (!keptActiveStockIds(pharmacyId))
-        activeStockIds(pharmacyId);
+    const QString pid = activityPid(pharmacyId);
+    if (activityCache_ && activityCache_->generation == booksGeneration_ && activityCache_->pharmacy == pid)
+        return activityCache_->places;
+    // The first load after a write asks for every item: the stock is read in
+    // place (the pharmacy's items as getStock picks them), the lookup prefix
+    // is made once and the set of ids only when asked for.
+    StockActivity places{accReadAll(kStock()), {}};
+    places.active.assign(size_t(places.stock.size()), false);
+    for (qsizetype i = 0; i < places.stock.size(); ++i) {
+        const Record item = places.stock.at(i).toMap();
+        if (item.value("pharmacyId"_L1) == pharmacyId && stockItemActive(*this, pid, item))
+            places.active[size_t(i)] = true;
+    }
+    // Where an id is repeated, the set of ids decides: every record of the
+    // pharmacy under an active id counts as active.
+    if (const Collection *c = collectionFor(kStock()); c && c->hasUnindexed) {
+        QSet<QString> ids;
+        for (qsizetype i = 0; i < places.stock.size(); ++i)
+            if (places.active[size_t(i)])
+                ids.insert(js::jsStr(places.stock.at(i).toMap().value("id"_L1)));
+        for (qsizetype i = 0; i < places.stock.size(); ++i) {
+            const Record item = places.stock.at(i).toMap();
+            if (item.value("pharmacyId"_L1) == pharmacyId && ids.contains(js::jsStr(item.value("id"_L1))))
+                places.active[size_t(i)] = true;
+        }
+    }
+    activityCache_ = ActivityCache{booksGeneration_, pid, std::move(places), std::nullopt};
     return activityCache_->places;
 }
 

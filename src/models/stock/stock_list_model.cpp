@@ -368,16 +368,18 @@ ListPage StockListModel::pageOfLast(const js::Record &params)
 StockListModel::Figures StockListModel::figures() const
 {
     AccountingDB &db = AccountingDB::instance();
-    const QSet<QString> active = db.activeStockIds(pid_);
+    // The activity of each stored record by place, as the list's load reads
+    // it (kept by the store until the books change).
+    const AccountingDB::StockActivity activity = db.stockActivity(pid_);
     QSet<QString> low;
     for (const js::Value &v : db.lowStockItems(pid_))
         low.insert(idOf(v.toMap()));
     Figures f;
-    for (const js::Value &v : db.getStock(pid_)) {
-        const js::Record item = v.toMap();
-        const QString id = idOf(item);
-        if (!active.contains(id))
+    for (qsizetype i = 0; i < activity.stock.size(); ++i) {
+        if (!activity.active[size_t(i)])
             continue;
+        const js::Record item = activity.stock.at(i).toMap();
+        const QString id = idOf(item);
         ++f.total;
         const bool out = js::nb(item.value("qty"_L1)) <= 0;
         if (low.contains(id))

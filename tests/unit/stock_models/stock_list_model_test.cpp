@@ -204,6 +204,20 @@ TEST_P(StockListSort, AscendingDescendingThenStoreOrder)
 
 INSTANTIATE_TEST_SUITE_P(Table, StockListSort, ::testing::ValuesIn(kSortCases), vamlor::test::CaseName());
 
+// A repeated id is active for all its records when one of them is, in the
+// list and in the figures alike; another pharmacy's record is never listed.
+TEST_F(StockListLoad, RepeatedIdIsActiveForEveryRecordUnderIt)
+{
+    putItems({R"({"id":"x","pharmacyId":7,"name":"One","qty":5})",
+              R"({"id":"x","pharmacyId":7,"name":"Two","qty":0})",
+              R"({"id":"y","pharmacyId":7,"name":"Idle","qty":0})",
+              R"({"id":"x","pharmacyId":8,"name":"Elsewhere","qty":0})"});
+    StockListModel model(7);
+    EXPECT_EQ(idsOf(model.fetchPage(params("", "", "")).items), u"x,x"_s);
+    EXPECT_EQ(idsOf(model.fetchPage(params("", "", "idle")).items), u"y"_s);
+    EXPECT_EQ(model.figures().total, 2);
+}
+
 // Equal values, texts equal after trimming included, keep store order in
 // both directions; empty texts stay last in store order.
 TEST_F(StockListLoad, EqualValuesKeepStoreOrderBothWays)
