@@ -2,6 +2,8 @@
 // on small books:
 //   CustomersFirstOpen the customers page the first time: every customer's
 //                   sales figures and debt read from the books;
+//   CustomersOwnersIdle the idle step after it: which customer each
+//                   document belongs to, to follow the next change;
 //   CustomersList   the page built again from the kept figures: rows and
 //                   the five tiles (a page opened anew, a redraw);
 //   CustomersAfterSale a credit sale through the store, the kept figures
@@ -150,6 +152,20 @@ void BM_CustomersFirstOpen(benchmark::State &state)
     }
 }
 
+// The idle step after a reading: which customer each document belongs to,
+// needed to follow the next change.
+void BM_CustomersOwnersIdle(benchmark::State &state)
+{
+    CustomerBooksFixture books(salesOf(state), customersOf(state));
+    for (auto _ : state) {
+        state.PauseTiming();
+        models::CustomerFigures::instance().forget();
+        const auto kept = models::CustomerFigures::instance().books(kPid);
+        state.ResumeTiming();
+        models::CustomerFigures::instance().completeOwners();
+    }
+}
+
 // The page built again (opened anew, or redrawn after a change) from the
 // kept figures.
 void BM_CustomersList(benchmark::State &state)
@@ -221,6 +237,7 @@ void BM_Profile(benchmark::State &state)
 
 // Arg 0: small books; 1: large books.
 BENCHMARK(BM_CustomersFirstOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomersOwnersIdle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomersList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomersAfterSale)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomersSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

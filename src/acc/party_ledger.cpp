@@ -243,6 +243,221 @@ Value noteOr(const Value &v, const Value &fallback)
     return given(v) ? v : fallback;
 }
 
+// The pharmacy's return and exchange-difference entries filed under the
+// refs, by ref text, in stored order. A few documents' postings are found
+// through the journal's lookup by reference rather than by walking the
+// journal.
+QHash<QString, List> entriesByRef(const AccountingDB &db, const SideInfo &info, const Value &pharmacyId,
+                                  const QSet<QString> &refs, bool lookups)
+{
+    QHash<QString, List> out;
+    if (refs.isEmpty())
+        return out;
+    const Value returnType(info.returnEntryType);
+    const Value fxType(kFxSettlement);
+    auto keep = [&](const Value &v) {
+        const Record e = v.toMap();
+        if (e.value("pharmacyId"_L1) != pharmacyId)
+            return;
+        const Value type = e.value("type"_L1);
+        if (type != returnType && type != fxType)
+            return;
+        const QString ref = js::jsStr(e.value("ref"_L1));
+        if (refs.contains(ref))
+            out[ref].append(v);
+    };
+    const qsizetype journalSize = db.accReadAll(AccountingDB::kJournal()).size();
+    if (lookups || (info.customers && refs.size() * 8 < journalSize)) {
+        definePartyIndexes();
+        for (const QString &ref : refs)
+            for (const Value &v : db.accLookup(AccountingDB::kJournal(), journalRefIndexName(), ref))
+                keep(v);
+        return out;
+    }
+    for (const Value &v : db.accReadAll(AccountingDB::kJournal()))
+        keep(v);
+    return out;
+}
+
+// The entries of the type filed under ref, newest date first.
+List entriesIn(const QHash<QString, List> &byRef, const Value &ref, const QString &type)
+{
+    const auto it = byRef.constFind(js::jsStr(ref));
+    if (it == byRef.cend())
+        return {};
+    const Value typeValue(type);
+    List out;
+    for (const Value &v : *it) {
+        const Record e = v.toMap();
+        if (e.value("ref"_L1) == ref && e.value("type"_L1) == typeValue)
+            out.append(v);
+    }
+    if (out.size() < 2)
+        return out;
+    // In the order the pharmacy's journal is read (newest date first).
+    const QString date = u"date"_s;
+    return AccountingDB::sorted(out, [&date](const Value &a, const Value &b) {
+        return AccountingDB::compareDateDesc(a, b, date);
+    });
+}
+
+// What a return lowered the party's account by, as its entries tell.
+double returnToLedgerIn(const AccountingDB &db, Side side, const Value &pharmacyId, const Record &ret,
+                        const QHash<QString, List> &byRef)
+{
+    // Only the return's own entries are handed over, so that the rule of
+    // each kind of return is applied without walking the journal again.
+    const List entries = entriesIn(byRef, ret.value("id"_L1), infoOf(side).returnEntryType);
+    return side == Side::Customers ? db.salesReturnToAR(pharmacyId, ret, entries)
+                                   : db.purchaseReturnToAP(pharmacyId, ret, entries);
+}
+
+// A document's total and the part paid when it was made (never above the
+// total): the total raises the balance, the paid part lowers it.
+struct DocumentAmounts
+{
+    double total;
+    double paid;
+};
+
+DocumentAmounts documentAmounts(const Record &d)
+{
+    const double total = amountOf(d.value("totalAmount"_L1));
+    return {total, jsMin(amountOf(d.value("paidAmount"_L1)), total)};
+}
+
+// The cash a return gave back: its total less what it took off the account
+// (never more than its total), none up to half a cent.
+std::optional<double> cashBack(const AccountingDB &db, Side side, const Value &pharmacyId, const Record &ret,
+                               double total, const QHash<QString, List> &entries)
+{
+    const double toLedger = jsMin(total, returnToLedgerIn(db, side, pharmacyId, ret, entries));
+    if (total - toLedger > 0.005)
+        return total - toLedger;
+    return std::nullopt;
+}
+
+// The exchange differences a payment's entries booked to the ledger
+// account: for each line its raising side, then its lowering side, each
+// when above 0, as add(up, down).
+template <class Add>
+void fxAmounts(const List &entries, const Value &ledgerAccount, bool customers, Add add)
+{
+    for (const Value &e : entries) {
+        for (const Value &l : e.toMap().value("lines"_L1).toArray()) {
+            const Record line = l.toMap();
+            if (line.value("account"_L1) != ledgerAccount)
+                continue;
+            const double debit = js::pf(line.value("debit"_L1));
+            const double credit = js::pf(line.value("credit"_L1));
+            // The side that raises the account comes first.
+            const double up = customers ? debit : credit;
+            const double down = customers ? credit : debit;
+            if (up > 0)
+                add(up, 0.0);
+            if (down > 0)
+                add(0.0, down);
+        }
+    }
+}
+
+// One step of the running balance: rounded to the cent at every row.
+double stepBalance(double balance, double up, double down)
+{
+    return records::round2(balance + js::nb(AccountingDB::jn(up)) - js::nb(AccountingDB::jn(down)));
+}
+
+// Below this, a sum of amounts in whole cents keeps whole cents at every
+// step: a double there is precise to far less than a cent.
+constexpr double kWholeCentsBelow = 1e12;
+
+bool wholeCents(double x)
+{
+    return std::isfinite(x) && records::round2(x) == x;
+}
+
+// Positions of rows (each with a date) oldest first, by the store's stable
+// merge sort: equal and unreadable dates keep the order the rows were made
+// in.
+template <class Rows>
+QList<qsizetype> dateOrderOf(const Rows &rows)
+{
+    std::vector<double> times;
+    times.reserve(rows.size());
+    List order;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        times.push_back(js::jsTime(rows[i].date));
+        order.append(qsizetype(i));
+    }
+    order = AccountingDB::sorted(order, [&times](const Value &a, const Value &b) {
+        const double ta = times[size_t(a.toInteger())];
+        const double tb = times[size_t(b.toInteger())];
+        if (std::isnan(ta) || std::isnan(tb) || ta == tb)
+            return 0;
+        return ta < tb ? -1 : 1;
+    });
+    QList<qsizetype> out;
+    out.reserve(order.size());
+    for (const Value &i : order)
+        out.append(qsizetype(i.toInteger()));
+    return out;
+}
+
+// One customer's rows as far as his balance needs them, in the order his
+// statement makes them, summed as they come. The statement adds its rows
+// oldest first, rounding to the cent at each step; while every amount is a
+// whole number of cents and all of them together stay far below where a
+// double loses cents, every partial sum is exact in cents and every order
+// ends at the same balance, so the sum in the order made is the balance and
+// no date is read. Otherwise the rows are put in date order.
+struct BalanceRows
+{
+    struct Row
+    {
+        Value date;
+        double up;
+        double down;
+    };
+    std::vector<Row> rows;
+    double sum = 0;
+    double magnitude = 0;
+    bool wholeCentsOnly = true;
+
+    void add(const Value &date, double up, double down)
+    {
+        rows.push_back({date, up, down});
+        if (!wholeCentsOnly)
+            return;
+        magnitude += std::fabs(up) + std::fabs(down);
+        if (!wholeCents(up) || !wholeCents(down) || !(magnitude < kWholeCentsBelow)) {
+            wholeCentsOnly = false;
+            return;
+        }
+        sum = stepBalance(sum, up, down);
+    }
+
+    double balance() const
+    {
+        if (wholeCentsOnly)
+            return js::nb(AccountingDB::jn(sum));
+        double b = 0;
+        for (const qsizetype i : dateOrderOf(rows)) {
+            const Row &r = rows[size_t(i)];
+            b = stepBalance(b, r.up, r.down);
+        }
+        return js::nb(AccountingDB::jn(b));
+    }
+};
+
+// Whether a ledger of the whole pharmacy keeps the record under the text of
+// its party's id: customer ids are compared as text (sameId), which for a
+// number with a fraction or an exponent is not always the text the id is
+// filed under.
+bool filedAsItsText(const Value &party, const QString &text)
+{
+    return !party.isDouble() || js::sameId(party, Value(text));
+}
+
 } // namespace
 
 PartyLedger::List PartyLedger::voucherPayments(const AccountingDB &db, Side side, const Value &pharmacyId,
@@ -277,6 +492,98 @@ PartyLedger::List PartyLedger::customerSales(const AccountingDB &db, const Value
         if (r.value("pharmacyId"_L1) == pharmacyId && js::sameId(r.value("customerId"_L1), customerId))
             out.append(v);
     }
+    return out;
+}
+
+QHash<QString, double> PartyLedger::customerBalances(const AccountingDB &db, const Value &pharmacyId,
+                                                     const SaleVisit &eachSale)
+{
+    // The rows a ledger of the whole pharmacy makes for each customer, in
+    // its order: his sales, his returns, his payments, his vouchers.
+    const SideInfo &info = infoOf(Side::Customers);
+    QHash<QString, BalanceRows> parties;
+    auto read = [&](const QString &key, auto &&each) {
+        const List records = db.accReadAll(key);
+        for (const Value &v : records) {
+            const Record r = v.toMap();
+            if (r.value("pharmacyId"_L1) != pharmacyId)
+                continue;
+            const Value party = r.value(info.partyField);
+            if (nullish(party)) {
+                each(r, party, nullptr);
+                continue;
+            }
+            const QString text = js::jsStr(party);
+            each(r, party, &text);
+        }
+    };
+
+    read(info.documentsKey, [&](const Record &d, const Value &party, const QString *text) {
+        if (!text)
+            return;
+        if (eachSale)
+            eachSale(*text, d);
+        BalanceRows &rows = parties[*text];
+        if (!filedAsItsText(party, *text))
+            return;
+        const Value date = d.value("date"_L1);
+        const auto [total, paid] = documentAmounts(d);
+        rows.add(date, total, 0);
+        if (paid > 0)
+            rows.add(date, 0, paid);
+    });
+
+    // Returns and payments wait for the entries filed under them.
+    struct Kept
+    {
+        Record record;
+        QString party;
+    };
+    std::vector<Kept> returns;
+    std::vector<Kept> payments;
+    QSet<QString> refs;
+    auto keep = [&](std::vector<Kept> &into) {
+        return [&](const Record &r, const Value &party, const QString *text) {
+            if (!text)
+                return;
+            parties[*text]; // listed even when none of his rows is kept
+            if (!filedAsItsText(party, *text))
+                return;
+            into.push_back({r, *text});
+            refs.insert(js::jsStr(r.value("id"_L1)));
+        };
+    };
+    read(info.returnsKey, keep(returns));
+    read(info.paymentsKey, keep(payments));
+    const QHash<QString, List> entries = entriesByRef(db, info, pharmacyId, refs, false);
+
+    for (const Kept &k : returns) {
+        BalanceRows &rows = parties[k.party];
+        const Value date = k.record.value("date"_L1);
+        const double total = amountOf(k.record.value("totalAmount"_L1));
+        rows.add(date, 0, total);
+        if (const std::optional<double> cash = cashBack(db, Side::Customers, pharmacyId, k.record, total, entries))
+            rows.add(date, *cash, 0);
+    }
+    const Value ledgerAccount(AccountingDB::acc(info.ledgerKey));
+    for (const Kept &k : payments) {
+        BalanceRows &rows = parties[k.party];
+        const Value date = k.record.value("date"_L1);
+        const Value id = k.record.value("id"_L1);
+        rows.add(date, 0, amountOf(k.record.value("amount"_L1)));
+        fxAmounts(entriesIn(entries, id, kFxSettlement), ledgerAccount, true,
+                  [&](double up, double down) { rows.add(date, up, down); });
+    }
+
+    read(info.vouchersKey, [&](const Record &r, const Value &, const QString *) {
+        if (const std::optional<QString> text = voucherPartyText(info, r))
+            parties[*text].add(r.value("date"_L1), 0, amountOf(r.value("amountSYP"_L1)));
+    });
+
+    QHash<QString, double> out;
+    out.reserve(parties.size());
+    for (auto it = parties.cbegin(); it != parties.cend(); ++it)
+        out.insert(it.key(), it->balance());
     return out;
 }
 
@@ -355,33 +662,7 @@ PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmac
         for (const Value &v : b.payments)
             refs.insert(js::jsStr(v.toMap().value("id"_L1)));
     }
-    if (refs.isEmpty())
-        return;
-    const Value returnType(info.returnEntryType);
-    const Value fxType(kFxSettlement);
-    auto keep = [&](const Value &v) {
-        const Record e = v.toMap();
-        if (e.value("pharmacyId"_L1) != pharmacyId)
-            return;
-        const Value type = e.value("type"_L1);
-        if (type != returnType && type != fxType)
-            return;
-        const QString ref = js::jsStr(e.value("ref"_L1));
-        if (refs.contains(ref))
-            entriesByRef_[ref].append(v);
-    };
-    // A few documents' postings are found through the journal's lookup by
-    // reference rather than by walking the journal.
-    const qsizetype journalSize = db.accReadAll(AccountingDB::kJournal()).size();
-    if (indexed || (info.customers && refs.size() * 8 < journalSize)) {
-        definePartyIndexes();
-        for (const QString &ref : std::as_const(refs))
-            for (const Value &v : db.accLookup(AccountingDB::kJournal(), journalRefIndexName(), ref))
-                keep(v);
-        return;
-    }
-    for (const Value &v : db.accReadAll(AccountingDB::kJournal()))
-        keep(v);
+    entriesByRef_ = entriesByRef(db, info, pharmacyId, refs, indexed);
 }
 
 const PartyLedger::Bucket *PartyLedger::bucketOf(const Value &partyId) const
@@ -392,32 +673,12 @@ const PartyLedger::Bucket *PartyLedger::bucketOf(const Value &partyId) const
 
 PartyLedger::List PartyLedger::entriesFor(const Value &ref, const QString &type) const
 {
-    const auto it = entriesByRef_.constFind(js::jsStr(ref));
-    if (it == entriesByRef_.cend())
-        return {};
-    const Value typeValue(type);
-    List out;
-    for (const Value &v : *it) {
-        const Record e = v.toMap();
-        if (e.value("ref"_L1) == ref && e.value("type"_L1) == typeValue)
-            out.append(v);
-    }
-    if (out.size() < 2)
-        return out;
-    // In the order the pharmacy's journal is read (newest date first).
-    const QString date = u"date"_s;
-    return AccountingDB::sorted(out, [&date](const Value &a, const Value &b) {
-        return AccountingDB::compareDateDesc(a, b, date);
-    });
+    return entriesIn(entriesByRef_, ref, type);
 }
 
 double PartyLedger::returnToLedger(const Record &ret) const
 {
-    // Only the return's own entries are handed over, so that the rule of
-    // each kind of return is applied without walking the journal again.
-    const List entries = entriesFor(ret.value("id"_L1), infoOf(side_).returnEntryType);
-    return side_ == Side::Customers ? db_.salesReturnToAR(pharmacyId_, ret, entries)
-                                    : db_.purchaseReturnToAP(pharmacyId_, ret, entries);
+    return returnToLedgerIn(db_, side_, pharmacyId_, ret, entriesByRef_);
 }
 
 std::vector<PartyLedger::Line> PartyLedger::lines(const Value &partyId) const
@@ -442,8 +703,7 @@ std::vector<PartyLedger::Line> PartyLedger::lines(const Value &partyId) const
         const Value id = d.value("id"_L1);
         const Value invoiceNo = d.value("invoiceNo"_L1);
         const Value ref = given(invoiceNo) ? (info.customers ? invoiceNo : Value(js::jsStr(invoiceNo))) : id;
-        const double total = amountOf(d.value("totalAmount"_L1));
-        const double paid = jsMin(amountOf(d.value("paidAmount"_L1)), total);
+        const auto [total, paid] = documentAmounts(d);
         const Value items = d.value("items"_L1);
         const QString &type =
             info.customers && d.value("paymentMethod"_L1) == creditSale ? labels.documentCredit : labels.document;
@@ -461,10 +721,9 @@ std::vector<PartyLedger::Line> PartyLedger::lines(const Value &partyId) const
         const Value invoiceNo = r.value("invoiceNo"_L1);
         const Value ref = !info.customers && given(invoiceNo) ? invoiceNo : id;
         const double total = amountOf(r.value("totalAmount"_L1));
-        const double toLedger = jsMin(total, returnToLedger(r));
         row(date, labels.returned, "salesReturn", id, ref, 0, total, noteOr(r.value("reason"_L1), empty));
-        if (total - toLedger > 0.005)
-            row(date, labels.refund, "salesReturnCash", id, ref, total - toLedger, 0, labels.refundNote);
+        if (const std::optional<double> cash = cashBack(db_, side_, pharmacyId_, r, total, entriesByRef_))
+            row(date, labels.refund, "salesReturnCash", id, ref, *cash, 0, labels.refundNote);
     }
 
     for (const Value &v : exactParty(info, bucket->payments, partyId)) {
@@ -473,22 +732,9 @@ std::vector<PartyLedger::Line> PartyLedger::lines(const Value &partyId) const
         const Value id = p.value("id"_L1);
         row(date, labels.payment, "customerPayment", id, id, 0, amountOf(p.value("amount"_L1)),
             noteOr(p.value("note"_L1), empty));
-        for (const Value &e : entriesFor(id, kFxSettlement)) {
-            for (const Value &l : e.toMap().value("lines"_L1).toArray()) {
-                const Record line = l.toMap();
-                if (line.value("account"_L1) != ledgerAccount)
-                    continue;
-                const double debit = js::pf(line.value("debit"_L1));
-                const double credit = js::pf(line.value("credit"_L1));
-                // The side that raises the account comes first.
-                const double up = info.customers ? debit : credit;
-                const double down = info.customers ? credit : debit;
-                if (up > 0)
-                    row(date, labels.fx, "fx", id, id, up, 0, labels.fxUpNote);
-                if (down > 0)
-                    row(date, labels.fx, "fx", id, id, 0, down, labels.fxDownNote);
-            }
-        }
+        fxAmounts(entriesFor(id, kFxSettlement), ledgerAccount, info.customers, [&](double up, double down) {
+            row(date, labels.fx, "fx", id, id, up, down, up > 0 ? labels.fxUpNote : labels.fxDownNote);
+        });
     }
 
     for (const Value &v : bucket->vouchers) {
@@ -513,7 +759,7 @@ PartyLedger::List PartyLedger::statement(const Value &partyId) const
         const Value note =
             l.items >= 0 ? Value(QString(QString::number(l.items) + u" صنف"_s)) : l.note;
         Record r = row(l.date, l.type, l.kind, l.id, l.ref, l.up, l.down, note);
-        balance = records::round2(balance + js::nb(AccountingDB::jn(l.up)) - js::nb(AccountingDB::jn(l.down)));
+        balance = stepBalance(balance, l.up, l.down);
         r.insert("balance"_L1, AccountingDB::jn(balance));
         out.append(r);
     }
@@ -524,38 +770,17 @@ double PartyLedger::balance(const Value &partyId) const
 {
     // The statement's running balance, without making its rows.
     const std::vector<Line> rows = lines(partyId);
-    auto step = [](double balance, const Line &l) {
-        return records::round2(balance + js::nb(AccountingDB::jn(l.up)) - js::nb(AccountingDB::jn(l.down)));
-    };
     double balance = 0;
-    for (const qsizetype i : dateOrder(rows))
-        balance = step(balance, rows[size_t(i)]);
+    for (const qsizetype i : dateOrder(rows)) {
+        const Line &l = rows[size_t(i)];
+        balance = stepBalance(balance, l.up, l.down);
+    }
     return js::nb(AccountingDB::jn(balance));
 }
 
 QList<qsizetype> PartyLedger::dateOrder(const std::vector<Line> &rows)
 {
-    // Oldest first by date with the store's stable merge sort: equal and
-    // unreadable dates keep the order the rows were made in.
-    std::vector<double> times;
-    times.reserve(rows.size());
-    List order;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        times.push_back(js::jsTime(rows[i].date));
-        order.append(qsizetype(i));
-    }
-    order = AccountingDB::sorted(order, [&times](const Value &a, const Value &b) {
-        const double ta = times[size_t(a.toInteger())];
-        const double tb = times[size_t(b.toInteger())];
-        if (std::isnan(ta) || std::isnan(tb) || ta == tb)
-            return 0;
-        return ta < tb ? -1 : 1;
-    });
-    QList<qsizetype> out;
-    out.reserve(order.size());
-    for (const Value &i : order)
-        out.append(qsizetype(i.toInteger()));
-    return out;
+    return dateOrderOf(rows);
 }
 
 QList<AccountingDB::OpenInvoice> PartyLedger::openInvoices(const Value &partyId) const

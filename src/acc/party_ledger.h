@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,6 +61,15 @@ public:
     // The pharmacy's sales of one customer (ids compared as text), in stored
     // order, found through the lookup by customer.
     static List customerSales(const AccountingDB &db, const Value &pharmacyId, const Value &customerId);
+
+    // Every customer's balance at once: id text -> what balance() gives for
+    // that id, for each party a ledger of the whole pharmacy would list.
+    // Each collection is walked once and no statement row is made. `eachSale`
+    // sees, in stored order, every sale of the pharmacy whose customerId is
+    // neither null nor missing, with the id's text.
+    using SaleVisit = std::function<void(const QString &party, const Record &sale)>;
+    static QHash<QString, double> customerBalances(const AccountingDB &db, const Value &pharmacyId,
+                                                   const SaleVisit &eachSale = {});
 
 private:
     // One statement row before it is made a record (the rows of a balance

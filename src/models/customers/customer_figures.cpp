@@ -3,6 +3,8 @@
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
 
+#include <QTimer>
+
 namespace vamlor::models {
 
 using acc::AccountingDB;
@@ -24,9 +26,19 @@ std::shared_ptr<const CustomerBooks> CustomerFigures::books(const js::Value &pha
     const AccountingDB &db = AccountingDB::instance();
     const QString key = AccountingDB::pidText(pharmacyId);
     auto it = kept_.find(key);
-    if (it == kept_.end() || (*it)->readAt != (*it)->signature(db))
+    if (it == kept_.end() || (*it)->readAt != (*it)->signature(db)) {
         it = kept_.insert(key, std::make_shared<CustomerBooks>(db, pharmacyId));
+        // Which document belongs to whom is needed only to follow a change:
+        // it is read once the page that asked has been shown.
+        QTimer::singleShot(0, this, &CustomerFigures::completeOwners);
+    }
     return *it;
+}
+
+void CustomerFigures::completeOwners()
+{
+    for (const std::shared_ptr<CustomerBooks> &books : std::as_const(kept_))
+        books->completeOwners();
 }
 
 void CustomerFigures::onBooksChanged(const acc::BooksChange &change)

@@ -26,6 +26,9 @@ public:
     std::shared_ptr<const CustomerBooks> books(const js::Value &pharmacyId);
     // Tests: forget what was read.
     void forget() { kept_.clear(); }
+    // Fills the kept figures' tables of document owners (an idle step after
+    // a reading).
+    void completeOwners();
 
 private:
     CustomerFigures();

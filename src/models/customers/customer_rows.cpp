@@ -4,6 +4,7 @@
 #include "acc/accounting_db.h"
 #include "acc/party_ledger.h"
 #include "core/js/js_values.h"
+#include "models/customers/document_owners.h"
 
 #include <QUrl>
 
@@ -67,28 +68,29 @@ void CustomerBooks::addSale(Figures &f, const js::Record &s)
 
 CustomerBooks::CustomerBooks(const acc::AccountingDB &db, const js::Value &pharmacyId) : pharmacyId_(pharmacyId)
 {
-    for (const Source &source : sources()) {
-        QHash<QString, QString> &owners = owners_[source.key];
-        const bool sales = source.key == AccountingDB::kSales();
-        for (const js::Value &v : db.accReadAll(source.key)) {
-            const js::Record r = v.toMap();
-            if (r.value("pharmacyId"_L1) != pharmacyId)
-                continue;
-            const js::Value party = r.value(source.field);
-            if (nullishId(party))
-                continue;
-            const QString text = js::jsStr(party);
-            owners.insert(js::jsStr(r.value("id"_L1)), text);
-            if (sales)
-                addSale(byId_[text], r);
-        }
-    }
-    const PartyLedger ledger(db, PartyLedger::Side::Customers, pharmacyId);
-    for (const QString &party : ledger.parties()) {
-        const double b = ledger.balance(js::Value(party));
-        byId_[party].debt = b > 0 ? b : 0;
-    }
+    // One walk over each collection gives the sales figures and every
+    // balance; which document belongs to whom is read later, from these
+    // very lists.
+    QList<std::pair<QString, js::List>> lists;
+    for (const Source &source : sources())
+        lists.append({source.key, db.accReadAll(source.key)});
+    owners_ = std::make_shared<DocumentOwners>(pharmacyId, "customerId"_L1, std::move(lists));
+    const QHash<QString, double> balances = PartyLedger::customerBalances(
+        db, pharmacyId, [this](const QString &party, const js::Record &sale) { addSale(byId_[party], sale); });
+    for (auto it = balances.cbegin(); it != balances.cend(); ++it)
+        byId_[it.key()].debt = *it > 0 ? *it : 0;
     readAt = signature(db);
+}
+
+void CustomerBooks::completeOwners() const
+{
+    if (!owners_->isComplete())
+        owners_->complete();
+}
+
+bool CustomerBooks::ownersComplete() const
+{
+    return owners_->isComplete();
 }
 
 QList<qsizetype> CustomerBooks::signature(const acc::AccountingDB &db) const
@@ -102,6 +104,7 @@ QList<qsizetype> CustomerBooks::signature(const acc::AccountingDB &db) const
 
 std::optional<QSet<QString>> CustomerBooks::affectedBy(const acc::AccountingDB &db, const acc::BooksChange &change)
 {
+    completeOwners();
     QSet<QString> affected;
     bool documents = false;
     for (const Source &source : sources()) {
@@ -109,26 +112,24 @@ std::optional<QSet<QString>> CustomerBooks::affectedBy(const acc::AccountingDB &
         if (ids == change.collections.cend())
             continue;
         documents = true;
-        QHash<QString, QString> &owners = owners_[source.key];
         for (const QString &id : ids->removed) {
-            const auto owner = owners.constFind(id);
-            if (owner == owners.cend())
-                continue;
-            affected.insert(*owner);
-            owners.erase(owner);
+            if (const std::optional<QString> owner = owners_->ownerOf(source.key, id)) {
+                affected.insert(*owner);
+                owners_->remove(source.key, id);
+            }
         }
         for (const QString &id : ids->changed) {
             // The customer it belonged to and the one it belongs to now.
-            if (const auto owner = owners.constFind(id); owner != owners.cend())
+            if (const std::optional<QString> owner = owners_->ownerOf(source.key, id))
                 affected.insert(*owner);
             const std::optional<js::Record> r = db.findById(source.key, js::Value(id));
             const js::Value party = r ? r->value(source.field) : js::Value();
             if (!r || r->value("pharmacyId"_L1) != pharmacyId_ || nullishId(party)) {
-                owners.remove(id);
+                owners_->remove(source.key, id);
                 continue;
             }
             const QString text = js::jsStr(party);
-            owners.insert(id, text);
+            owners_->set(source.key, id, text);
             affected.insert(text);
         }
         if (affected.size() > kMostFollowed)

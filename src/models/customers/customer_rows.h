@@ -18,6 +18,8 @@ struct BooksChange;
 
 namespace vamlor::models {
 
+class DocumentOwners;
+
 // One customer as the customers and debtors pages list him.
 struct CustomerRow
 {
@@ -34,15 +36,19 @@ struct CustomerRow
 // (sameId), so a sale made at the counter, which keeps the id as text, counts
 // for a customer whose stored id is a number.
 //
-// Computing every customer's debt means every customer's statement: at
-// 100,000 sales that is far too slow for a keystroke or a page opening. So
-// the figures are read once and then kept: a committed change of the books
-// names the documents it wrote, and only their customers are read again
-// (through the store's lookups by customer), see CustomerFigures.
+// Every customer's debt is read in one walk over each collection (see
+// PartyLedger::customerBalances), still too slow for every keystroke at
+// 100,000 sales. So the figures are read once and then kept: a committed
+// change of the books names the documents it wrote, and only their
+// customers are read again (through the store's lookups by customer), see
+// CustomerFigures.
 class CustomerBooks
 {
 public:
     CustomerBooks(const acc::AccountingDB &db, const js::Value &pharmacyId);
+    // A copy shares the table of document owners: only the copy the kept
+    // figures go on with follows changes.
+    CustomerBooks(const CustomerBooks &) = default;
 
     CustomerRow rowOf(const js::Record &customer) const;
     QList<CustomerRow> rowsOf(const js::List &customers) const;
@@ -56,6 +62,10 @@ public:
     static bool concerns(const acc::BooksChange &change);
     // Reads the figures of these customers again.
     void refresh(const acc::AccountingDB &db, const QSet<QString> &customers);
+    // Fills the table of which customer each document belongs to, from the
+    // collections as they were read; affectedBy does it when not done yet.
+    void completeOwners() const;
+    bool ownersComplete() const;
 
     // Sizes of the collections the figures were read from, to tell a
     // change that was never announced (a reload of the books).
@@ -75,8 +85,7 @@ private:
 
     js::Value pharmacyId_;
     QHash<QString, Figures> byId_;
-    // storage key -> document id -> the customer (id text) it belongs to
-    QHash<QString, QHash<QString, QString>> owners_;
+    std::shared_ptr<DocumentOwners> owners_;
 };
 
 class CustomerRows

@@ -211,3 +211,38 @@ TEST_F(CustomersTest, KeptFiguresFollowTheBooks)
 }
 
 } // namespace
+
+namespace {
+
+// Which customer each document belongs to is read after the figures (an
+// idle step, or the first change followed): a sale moved from one customer
+// to another moves his figures either way.
+TEST_F(CustomersTest, KeptFiguresFollowAMovedSaleWithOrWithoutTheIdleStep)
+{
+    for (const bool idleStep : {true, false}) {
+        SCOPED_TRACE(idleStep ? "idle step" : "no idle step");
+        AccountsTest::clean();
+        db().onCommitted = [](const acc::BooksChange &c) { acc::AccNotifiers::instance().tellBooksChanged(c); };
+        models::CustomerFigures::instance().forget();
+        rowsBooks();
+        const Value pid = kPid;
+        const auto first = models::CustomerFigures::instance().books(pid);
+        EXPECT_FALSE(first->ownersComplete());
+        if (idleStep) {
+            models::CustomerFigures::instance().completeOwners();
+            EXPECT_TRUE(first->ownersComplete());
+        }
+        Record moved;
+        moved.insert(QStringLiteral("customerId"), QStringLiteral("c3"));
+        ASSERT_TRUE(db().updateSale(Value(QStringLiteral("s1")), moved).has_value());
+        const QList<CustomerRow> kept = models::CustomerFigures::instance().books(pid)->rowsOf(db().getCustomers(pid));
+        // Sami keeps only his cash sale; Omar owes the moved one.
+        EXPECT_EQ(kept.at(0).salesCount, 1);
+        EXPECT_DOUBLE_EQ(kept.at(0).debt, 0);
+        EXPECT_EQ(kept.at(2).salesCount, 1);
+        EXPECT_DOUBLE_EQ(kept.at(2).debt, 500);
+        EXPECT_EQ(kept.at(2).lastDate, Value(day(2)));
+    }
+}
+
+} // namespace

@@ -1,4 +1,9 @@
 #include "accounts_fixture.h"
+#include "acc/party_ledger.h"
+
+#include <QSet>
+
+#include <cmath>
 
 #include <ostream>
 #include <string>
@@ -419,3 +424,76 @@ TEST_F(AccountsTest, BalanceIsTheStatementsLastBalance)
                   db().customerBalance(kPid, kStatementCust));
     }
 }
+
+namespace {
+
+// Every customer's balance read at once is, customer by customer, the
+// balance of his own statement: ids in every form, amounts in whole cents
+// (summed in any order) and amounts that round on the way or cannot be read
+// (summed in date order), returns with and without their posting, exchange
+// differences, vouchers to the receivables account or another one, records
+// of another pharmacy and unreadable dates.
+TEST_F(AccountsTest, AllCustomerBalancesAtOnceAreEachStatementsBalance)
+{
+    const Value text42(QStringLiteral("42"));
+    addSale(sale("a1", day(3), 500, 100, Value(42)));
+    addSale(sale("a2", day(1), 250.5, 0, text42));
+    addPayment("ap1", day(2), 120.25, Value(42));
+    Record fx;
+    fx.insert(QStringLiteral("date"), day(2));
+    fx.insert(QStringLiteral("ref"), QStringLiteral("ap1"));
+    fx.insert(QStringLiteral("type"), QStringLiteral("fx_settlement"));
+    fx.insert(QStringLiteral("lines"), List{line("1020", 7.5, 0), line("5040", 0, 7.5)});
+    db().postJournalEntry(kPid, fx);
+    // Fractions of cents, a date that cannot be read, out of order.
+    addSale(sale("b1", day(4), 0.125, 0, Value(QStringLiteral("b"))));
+    addSale(sale("b2", QStringLiteral("not a date"), 10.0049, 0.004, Value(QStringLiteral("b"))));
+    addSale(sale("b3", day(2), 3.3333, 0, Value(QStringLiteral("b"))));
+    addVoucher("bv1", day(3), 0.015, Value(QStringLiteral("b")));
+    // A return posted to the account, one paid back in cash, one not posted.
+    addSale(sale("c1", day(1), 900, 0, Value(QStringLiteral("c"))));
+    addSale(sale("c2", day(1), 400, 400, Value(QStringLiteral("c"))));
+    addReturn(salesReturn("cr1", day(2), 100, "c1", Value(QStringLiteral("c"))));
+    returnEntry("cr1", day(2), 100, true);
+    addReturn(salesReturn("cr2", day(2), 150, "c2", Value(QStringLiteral("c"))));
+    returnEntry("cr2", day(2), 150, false);
+    addReturn(salesReturn("cr3", day(3), 50, "c1", Value(QStringLiteral("c"))));
+    addVoucher("cv1", day(4), 60, Value(QStringLiteral("c")), "1010"); // not booked to receivables
+    // An amount that is no number.
+    Record unreadable = sale("d1", day(1), 10, 0, Value(QStringLiteral("d")));
+    unreadable.insert(QStringLiteral("totalAmount"), QStringLiteral("abc"));
+    addSale(unreadable);
+    addSale(sale("d2", day(2), 30, 0, Value(QStringLiteral("d"))));
+    // A number with a fraction as the id; a voucher-only customer.
+    addSale(sale("e1", day(1), 70, 0, Value(1.5)));
+    addVoucher("fv1", day(1), 40, Value(QStringLiteral("f")));
+    // Another pharmacy's sale of customer 42.
+    Record other = sale("x1", day(1), 999, 0, Value(42));
+    other.insert(QStringLiteral("pharmacyId"), 8);
+    addSale(other);
+
+    const QHash<QString, double> all = acc::PartyLedger::customerBalances(db(), kPid);
+    EXPECT_EQ(QSet<QString>(all.keyBegin(), all.keyEnd()),
+              (QSet<QString>{QStringLiteral("42"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                             QStringLiteral("1.5"), QStringLiteral("f")}));
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const double own = db().customerBalance(kPid, Value(it.key()));
+        if (std::isnan(own))
+            EXPECT_TRUE(std::isnan(*it));
+        else
+            EXPECT_EQ(*it, own);
+    }
+    EXPECT_EQ(all.value(QStringLiteral("42")), 500 + 250.5 - 100 - 120.25 + 7.5);
+
+    // The sales seen on the way: those of the pharmacy naming a customer.
+    QStringList seen;
+    (void)acc::PartyLedger::customerBalances(db(), kPid, [&seen](const QString &party, const Record &s) {
+        seen.append(party + u':' + js::jsStr(s.value(QStringLiteral("id"))));
+    });
+    EXPECT_EQ(seen.size(), 10);
+    EXPECT_FALSE(seen.contains(QStringLiteral("42:x1")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("42:a2")));
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#include "models/customers/document_owners.h"
+
+#include "core/js/js_values.h"
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+
+DocumentOwners::DocumentOwners(js::Value pharmacyId, QLatin1StringView field,
+                               QList<std::pair<QString, js::List>> collections)
+    : pharmacyId_(std::move(pharmacyId)), field_(field), pending_(std::move(collections))
+{
+}
+
+void DocumentOwners::complete()
+{
+    // Taken first: a table filled twice would keep nothing else.
+    const QList<std::pair<QString, js::List>> pending = std::exchange(pending_, {});
+    for (const auto &[key, records] : pending) {
+        Table &table = tables_[key];
+        table.byHash.reserve(records.size());
+        for (const js::Value &v : records) {
+            const js::Record r = v.toMap();
+            if (r.value("pharmacyId"_L1) != pharmacyId_)
+                continue;
+            const js::Value owner = r.value(field_);
+            if (owner.isNull() || owner.isUndefined())
+                continue;
+            set(key, js::jsStr(r.value("id"_L1)), js::jsStr(owner));
+        }
+    }
+}
+
+std::optional<QString> DocumentOwners::ownerOf(const QString &key, const QString &id) const
+{
+    const auto table = tables_.constFind(key);
+    if (table == tables_.cend())
+        return std::nullopt;
+    if (const auto it = table->byHash.constFind(qHash(id)); it != table->byHash.cend() && it->id == id)
+        return it->owner;
+    if (const auto it = table->others.constFind(id); it != table->others.cend())
+        return *it;
+    return std::nullopt;
+}
+
+void DocumentOwners::set(const QString &key, const QString &id, const QString &owner)
+{
+    Table &table = tables_[key];
+    const size_t hash = qHash(id);
+    const auto it = table.byHash.find(hash);
+    if (it == table.byHash.end()) {
+        table.byHash.emplace(hash, Owned{id, owner});
+        if (!table.others.isEmpty())
+            table.others.remove(id);
+    } else if (it->id == id) {
+        it->owner = owner; // a repeated id: the one stored last counts
+    } else {
+        table.others.insert(id, owner);
+    }
+}
+
+void DocumentOwners::remove(const QString &key, const QString &id)
+{
+    const auto table = tables_.find(key);
+    if (table == tables_.end())
+        return;
+    if (const auto it = table->byHash.find(qHash(id)); it != table->byHash.end() && it->id == id)
+        table->byHash.erase(it);
+    else
+        table->others.remove(id);
+}
+
+} // namespace vamlor::models

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/js/value.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace vamlor::models {
+
+// Which customer (id text) each document of some collections belongs to, so
+// that a change naming a removed or rewritten document tells whose figures
+// it moved.
+//
+// It is filled from the collections as they were when the figures were read
+// (copies kept until then), not while the figures are read: the customers
+// page shows first, and the table is filled in an idle step after it, or at
+// the latest before the first change is followed.
+//
+// Documents are kept by a hash of their id's text: at 100,000 documents a
+// table keyed by the texts themselves costs several times more to fill, as
+// every probe reads a text from memory. The texts are kept beside and
+// compared, so two ids of one hash never mix.
+class DocumentOwners
+{
+public:
+    // The pharmacy's records of each collection (storage key, records in
+    // stored order) whose `field` names a customer are read by complete().
+    DocumentOwners(js::Value pharmacyId, QLatin1StringView field, QList<std::pair<QString, js::List>> collections);
+
+    bool isComplete() const { return pending_.isEmpty(); }
+    void complete();
+
+    std::optional<QString> ownerOf(const QString &key, const QString &id) const;
+    void set(const QString &key, const QString &id, const QString &owner);
+    void remove(const QString &key, const QString &id);
+
+private:
+    struct Owned
+    {
+        QString id;
+        QString owner;
+    };
+    struct Table
+    {
+        QHash<size_t, Owned> byHash;
+        QHash<QString, QString> others; // ids whose hash another id holds in byHash
+    };
+
+    js::Value pharmacyId_;
+    QLatin1StringView field_;
+    QList<std::pair<QString, js::List>> pending_;
+    QHash<QString, Table> tables_; // storage key -> its documents
+};
+
+} // namespace vamlor::models
