@@ -133,13 +133,9 @@ void BM_Commit(benchmark::State &state)
 // ratio of their medians.
 void BM_DurableSale(benchmark::State &state)
 {
-    const bool large = state.range(0) == 1;
-    QDir().mkpath(cacheRoot());
-    const QString books = booksFolder(large ? 100'000 : 2'000, large ? 20'000 : 200);
-    QTemporaryDir dir(QDir(cacheRoot()).filePath(u"run-XXXXXX"_s));
-    copyBooks(books, dir);
-    startStore(dir.path());
-    const QStringList stockIds = stockIdsOfStore();
+    const BooksCopy run(state.range(0) == 1);
+    const QTemporaryDir &dir = run.dir;
+    const QStringList &stockIds = run.stockIds;
     BareDb bare(dir.path());
     // The first sale after start-up is AfterStartup's subject, not this one's.
     qint64 n = 1'000'000;

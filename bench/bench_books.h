@@ -244,6 +244,25 @@ inline double timedSale(const QStringList &stockIds, qint64 n)
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
+// A run on a fresh copy of the small books (2,000 sales, 200 items) or the
+// large ones (100,000 sales, 20,000 items), in a folder of its own, opened as
+// the program opens its store.
+struct BooksCopy
+{
+    explicit BooksCopy(bool large)
+        : books((QDir().mkpath(cacheRoot()), booksFolder(large ? 100'000 : 2'000, large ? 20'000 : 200))),
+          dir(QDir(cacheRoot()).filePath(u"run-XXXXXX"_s))
+    {
+        copyBooks(books, dir);
+        startStore(dir.path());
+        stockIds = stockIdsOfStore();
+    }
+
+    QString books;
+    QTemporaryDir dir;
+    QStringList stockIds;
+};
+
 // The middle of the measured times.
 inline double median(std::vector<double> t)
 {

@@ -139,13 +139,9 @@ void BM_UpdateCart30(benchmark::State &state)
 
 void BM_SaveVsAddSale(benchmark::State &state)
 {
-    const bool large = state.range(0) == 1;
-    QDir().mkpath(cacheRoot());
-    const QString books = booksFolder(large ? 100'000 : 2'000, large ? 20'000 : 200);
-    QTemporaryDir dir(QDir(cacheRoot()).filePath(u"run-XXXXXX"_s));
-    copyBooks(books, dir);
-    startStore(dir.path());
-    const QStringList stockIds = stockIdsOfStore();
+    const BooksCopy run(state.range(0) == 1);
+    const QTemporaryDir &dir = run.dir;
+    const QStringList &stockIds = run.stockIds;
     settings::LocalPrefs prefs(dir.filePath(u"prefs.json"_s));
     settings::LocalPrefs::setInstance(&prefs);
     std::vector<double> saves, adds;
