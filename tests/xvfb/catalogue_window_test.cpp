@@ -56,26 +56,6 @@ using namespace vamlor::ui;
 
 namespace {
 
-// What this walk's pages have always been held to: a pixel of rounding, the
-// wrapped labels measured at their contents' width, the kit inputs' own hints.
-constexpr test::TextFitRules kCatalogueFit{.labelSlack = 1,
-                                           .labelHeights = false,
-                                           .wrapSlack = 1,
-                                           .wrapAtContentsWidth = true,
-                                           .labelMinWidth = 2,
-                                           .buttonSlack = 1,
-                                           .buttonHeights = false,
-                                           .pushButtons = false,
-                                           .loginButtons = false,
-                                           .hintsElided = false,
-                                           .hintInk = test::TextFitRules::HintInk::field,
-                                           .kvInputHints = true};
-
-void expectTextsFitIn(QWidget *root)
-{
-    test::expectTextsFit(root, kCatalogueFit);
-}
-
 // Scrolls the page so that the widget is in view (as a person would).
 void bringIntoView(QWidget *w)
 {
@@ -120,7 +100,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     ASSERT_TRUE(test::spinUntil([&] { return list->items().size() == 10; }, test::kWalkLimitMs));
     EXPECT_GT(list->total(), 3000);
     test::shoot(window, QStringLiteral("catalogue_all"));
-    expectTextsFitIn(page);
+    test::expectTextsFit(page);
 
     // By category: open the nervous system down to the anilides and choose it.
     for (const char *label : {"N — الجهاز العصبي", "N02 — المسكنات", "N02B — مسكنات وخافضات حرارة أخرى"}) {
@@ -141,7 +121,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     for (const js::Value &v : list->items())
         EXPECT_EQ(v.toMap().value(QStringLiteral("atc_code")).toString().left(5), QStringLiteral("N02BE"));
     test::shoot(window, QStringLiteral("catalogue_by_category"));
-    expectTextsFitIn(page);
+    test::expectTextsFit(page);
 
     // By substance: the ATC category opens into its substances.
     QWidget *atcArrow = nullptr;
@@ -181,7 +161,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     test::clickOn(info->tabs());
     page->window()->raise();
     test::shoot(window, QStringLiteral("catalogue_material_panel"));
-    expectTextsFitIn(info);
+    test::expectTextsFit(info);
     test::expectJoinedInAppFont(info->title()->font(), QStringLiteral("بنادول"));
     test::expectJoinedInAppFont(page->listSection()->font(), QStringLiteral("الأدوية"));
 
@@ -204,7 +184,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     typeInto(QStringLiteral("الشركة المصنّعة"), QStringLiteral("Vamlor Care"));
     typeInto(QStringLiteral("سعر البيع المرجعي"), QStringLiteral("12.5"));
     test::shoot(window, QStringLiteral("catalogue_new_material"));
-    expectTextsFitIn(dialog);
+    test::expectTextsFit(dialog);
     KvButton *save = nullptr;
     for (KvButton *b : dialog->findChildren<KvButton *>())
         if (b->text() == u"💾 حفظ")
@@ -248,7 +228,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     ASSERT_EQ(page->model()->request.ingredients().size(), 1);
     bringIntoView(page->sendRequestButton());
     test::shoot(window, QStringLiteral("catalogue_request_form"));
-    expectTextsFitIn(page->requestSection());
+    test::expectTextsFit(page->requestSection());
     test::clickOn(page->sendRequestButton());
     ASSERT_TRUE(test::spinUntil([&] { return page->model()->request.name.isEmpty(); }, test::kWalkLimitMs));
     test::clickOn(page->myRequestsSection());
@@ -285,7 +265,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     test::clickOn(prep->importButton());
     ASSERT_TRUE(test::spinUntil([&] { return prep->library()->rowCount() > 3; }, test::kWalkLimitMs));
     test::shoot(window, QStringLiteral("preparations_library"));
-    expectTextsFitIn(prep);
+    test::expectTextsFit(prep);
     test::expectJoinedInAppFont(prep->library()->font(), QStringLiteral("التركيبة"));
 
     // Edit the first formula: a new name.
@@ -300,7 +280,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::topDialog(window)) != nullptr; }, test::kWalkLimitMs));
     QTest::qWait(200);
     test::shoot(window, QStringLiteral("preparations_formula_dialog"));
-    expectTextsFitIn(dialog);
+    test::expectTextsFit(dialog);
     KvInput *nameField = dialog->findChildren<KvInput *>().value(0);
     ASSERT_TRUE(nameField);
     QTest::mouseClick(nameField, Qt::LeftButton);
@@ -336,7 +316,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     QTest::keyClicks(prep->priceInput(), QStringLiteral("0"));
     const QString shownPrice = prep->costLabels().last()->text();
     test::shoot(window, QStringLiteral("preparations_producer"));
-    expectTextsFitIn(prep);
+    test::expectTextsFit(prep);
     const int batchesBefore = int(acc::AccountingDB::instance().getBatches(pid).size());
     test::clickOn(prep->produceButton());
     test::clickOn(prep->produceButton());

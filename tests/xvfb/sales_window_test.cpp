@@ -46,21 +46,6 @@ using namespace vamlor::ui;
 
 namespace {
 
-// What this walk's pages have always been held to: shown plain-text labels
-// across, and the kit buttons' widths.
-constexpr test::TextFitRules kSalesFit{.labelHeights = false,
-                                       .richText = false,
-                                       .buttonHeights = false,
-                                       .pushButtons = false,
-                                       .loginButtons = false,
-                                       .hintsElided = false,
-                                       .hintInk = test::TextFitRules::HintInk::none};
-
-QStringList textsFit(QWidget *root)
-{
-    return test::expectTextsFit(root, kSalesFit);
-}
-
 // The printed text without spaces and direction marks (the PDF's text layer
 // puts them where the layout did).
 QString pdfText(const QByteArray &pdf)
@@ -161,7 +146,7 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     test::shoot(window, QStringLiteral("sale_invoice_filled"));
     {
         SCOPED_TRACE("manual invoice");
-        const QStringList texts = textsFit(window);
+        const QStringList texts = test::expectTextsFit(window);
         EXPECT_TRUE(texts.contains(QStringLiteral("💾 حفظ الفاتورة")));
         test::expectJoinedInAppFont(invoice->saveButton()->font(), QStringLiteral("الفاتورة"));
     }
@@ -194,7 +179,7 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     test::shoot(window, QStringLiteral("sales_list"));
     {
         SCOPED_TRACE("sales list");
-        const QStringList texts = textsFit(window);
+        const QStringList texts = test::expectTextsFit(window);
         EXPECT_TRUE(texts.contains(QStringLiteral("➕ فاتورة مبيع")));
     }
     // The search narrows to the manual invoice.
@@ -234,7 +219,7 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     test::shoot(window, QStringLiteral("sale_edit"));
     {
         SCOPED_TRACE("sale edit");
-        const QStringList texts = textsFit(edit);
+        const QStringList texts = test::expectTextsFit(edit);
         EXPECT_TRUE(texts.contains(models::SaleEditForm::hint()));
     }
     QTest::mouseClick(test::buttonIn(edit, QStringLiteral("💾 حفظ")), Qt::LeftButton);
@@ -265,7 +250,7 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     test::shoot(window, QStringLiteral("returns_filled"));
     {
         SCOPED_TRACE("returns page");
-        const QStringList texts = textsFit(window);
+        const QStringList texts = test::expectTextsFit(window);
         EXPECT_TRUE(texts.contains(QStringLiteral("💾 حفظ المرتجع")));
         test::expectJoinedInAppFont(returns->saveButton()->font(), QStringLiteral("المرتجع"));
     }
@@ -306,7 +291,7 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     test::shoot(window, QStringLiteral("return_edit"));
     {
         SCOPED_TRACE("return edit");
-        textsFit(retEdit);
+        test::expectTextsFit(retEdit);
     }
     QTest::mouseClick(test::buttonIn(retEdit, QStringLiteral("💾 حفظ")), Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil(

@@ -53,23 +53,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// What this walk's pages have always been held to: labels across (wrapped
-// ones down, within a pixel), kit buttons across and down; what is laid out
-// to no width is passed over.
-constexpr test::TextFitRules kStockFit{.labelHeights = false,
-                                       .wrapSlack = 1,
-                                       .labelMinWidth = 1,
-                                       .buttonMinWidth = 1,
-                                       .pushButtons = false,
-                                       .loginButtons = false,
-                                       .hintsElided = false,
-                                       .hintInk = test::TextFitRules::HintInk::none};
-
-void expectStockTextsFit(QWidget *root)
-{
-    test::expectTextsFit(root, kStockFit);
-}
-
 // The walk's pictures are stock_*.png.
 void stockShot(QWidget *window, const QString &name)
 {
@@ -150,7 +133,7 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     stockShot(window, u"card"_s);
     {
         SCOPED_TRACE("item card");
-        expectStockTextsFit(card->panel());
+        test::expectTextsFit(card->panel());
         for (QLabel *l : card->panel()->findChildren<QLabel *>())
             if (l->text() == u"الباركود"_s)
                 test::expectJoinedInAppFont(l->font(), u"الباركود"_s);
@@ -175,13 +158,13 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     clickAndWait(stock->headerButton(u"اسم الصنف"_s));
     ASSERT_TRUE(test::spinUntil([&] { return stock->headerButton(u"اسم الصنف"_s)->text().endsWith(u" ▲"_s); }, test::kWalkLimitMs));
     stockShot(window, u"list_found"_s);
-    expectStockTextsFit(stock);
+    test::expectTextsFit(stock);
     clickAndWait(stock->actionButton(u"💲 تحديث الأسعار جماعيًا"_s));
     KvDialogOverlay *bulk = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return (bulk = test::topDialog(window)) != nullptr; }, test::kWalkLimitMs));
     typeInto(bulk->findChild<KvInput *>(u"bulkValue"_s), u"10"_s);
     stockShot(window, u"bulk_price"_s);
-    expectStockTextsFit(bulk->panel());
+    test::expectTextsFit(bulk->panel());
     clickAndWait(test::buttonIn(bulk->panel(), u"💾 حفظ"_s));
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, test::kWalkLimitMs));
     EXPECT_EQ(db.findById(acc::AccountingDB::kStock(), id)->value(u"unitSalePrice"_s), js::Value(1650));
@@ -202,11 +185,11 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     EXPECT_EQ(count->model().lines().first().toMap().value(u"qty"_s), js::Value(3));
     EXPECT_EQ(count->statusLine()->text(), u"✓ "_s + name);
     stockShot(window, u"count_scanning"_s);
-    expectStockTextsFit(count);
+    test::expectTextsFit(count);
     clickAndWait(count->button(u"📊 مقارنة مع المخزون"_s));
     ASSERT_TRUE(count->showsReport());
     stockShot(window, u"count_report"_s);
-    expectStockTextsFit(count);
+    test::expectTextsFit(count);
     clickAndWait(count->button(u"✔ اعتماد الجرد"_s));
     EXPECT_EQ(db.findById(acc::AccountingDB::kStock(), id)->value(u"qty"_s), js::Value(3));
     EXPECT_TRUE(count->model().isApproved());
@@ -221,7 +204,7 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     EXPECT_EQ(ledger->grid()->rows().at(0).at(5).plainText(), u"0"_s);
     EXPECT_EQ(ledger->grid()->rows().at(1).at(3).plainText(), u"3"_s);
     stockShot(window, u"item_ledger"_s);
-    expectStockTextsFit(ledger);
+    test::expectTextsFit(ledger);
 
     // 6. The batch has expired: written off on the expiry page.
     js::Record patch;
@@ -232,7 +215,7 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     auto *expiry = qobject_cast<ExpiryScreen *>(router.currentPage());
     ASSERT_TRUE(test::spinUntil([&] { return expiry->grid()->rowCount() >= 1; }, test::kWalkLimitMs));
     stockShot(window, u"expiry"_s);
-    expectStockTextsFit(expiry);
+    test::expectTextsFit(expiry);
     // The list on A4 landscape.
     {
         test::RecordingPrintSink recorder;
@@ -271,7 +254,7 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::topDialog(window)) != nullptr; }, test::kWalkLimitMs));
     EXPECT_EQ(dialog->findChild<KvInput *>(u"writeOffQty"_s)->text(), u"3"_s);
     stockShot(window, u"write_off"_s);
-    expectStockTextsFit(dialog->panel());
+    test::expectTextsFit(dialog->panel());
     clickAndWait(test::buttonIn(dialog->panel(), u"💾 حفظ"_s));
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, test::kWalkLimitMs));
     EXPECT_EQ(db.findById(acc::AccountingDB::kStock(), id)->value(u"qty"_s), js::Value(0));

@@ -41,16 +41,9 @@ using namespace vamlor::ui;
 
 namespace {
 
-// What this walk's pages have always been held to: single-line plain-text
-// labels across and down within a pixel, and the kit buttons' widths.
-constexpr test::TextFitRules kTillFit{.labelSlack = 1,
-                                      .wrapped = false,
-                                      .richText = false,
-                                      .buttonHeights = false,
-                                      .pushButtons = false,
-                                      .loginButtons = false,
-                                      .hintsElided = false,
-                                      .hintInk = test::TextFitRules::HintInk::none};
+// The kit inputs' own hints are left out: the closings log's search field is
+// narrower than its hint, which it cuts.
+constexpr test::TextFitRules kTillFit{.kvInputHints = false};
 
 void expectNothingClipped(QWidget *root)
 {

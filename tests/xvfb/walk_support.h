@@ -110,7 +110,7 @@ struct TextFitRules
     bool wrapped = true;
     int wrapSlack = 0;
     // Measure the wrapped height at the contents' width, not the label's.
-    bool wrapAtContentsWidth = false;
+    bool wrapAtContentsWidth = true;
     // Rich-text labels.
     bool richText = true;
     // Labels narrower than this are laid out to nothing and passed over.
@@ -130,7 +130,7 @@ struct TextFitRules
     bool hintsElided = true;
     enum class HintInk { none, textBox, field } hintInk = HintInk::textBox;
     // The kit inputs' own hints, drawn 6 units in from each edge.
-    bool kvInputHints = false;
+    bool kvInputHints = true;
 };
 
 // Every shown text of root fits its widget, across and down (an Arabic word
