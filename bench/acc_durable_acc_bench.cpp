@@ -12,7 +12,9 @@
 //                     what it adds to the disk's wait, whatever the disk).
 //                     Goal: x_commit <= 1.5 at 2,000 sales, <= 2 at 100,000.
 //   AfterStartup      a fresh store loaded from the database (AccBootstrap::
-//                     load), then its first and its second sale; /1 times the
+//                     load, then one turn of the event loop, which the
+//                     program takes before anyone can sell), then its first
+//                     and its second sale; /1 times the
 //                     first, /2 the second. Counters: first_ms, second_ms,
 //                     "first_x_second" (medians) and their processor times.
 //                     Goal: first_x_second <= 2.
@@ -244,6 +246,7 @@ int startupChild(const QString &folder)
         std::fprintf(stderr, "%s\n", st.readAll().constData());
     }
     AccountingDB::instance().pharmacyId = kPid;
+    QCoreApplication::processEvents(); // the idle step after the load, as in startStore
     (void)timedSale(stockIdsOfStore(), 3'000'001);
     QCoreApplication::processEvents();
     std::printf("%.3f %lld %lld\n", double(loadNs) / 1e6, static_cast<long long>(peakLoad),

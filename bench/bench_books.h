@@ -202,6 +202,9 @@ inline void startStore(const QString &folder)
     store.resetSyncForTests();
     QCoro::waitFor(acc::AccBootstrap::load());
     store.pharmacyId = kPid;
+    // The event loop turns once after start-up, as in the program before
+    // anyone can sell: the store's idle step after the load runs then.
+    QCoreApplication::processEvents();
 }
 
 inline void stopStore()

@@ -7,6 +7,9 @@
 //   natural order and the first 20 rows (goal at 20,000 items: <= 50 ms).
 // ListSortByShelf: the same with a text sort where a third of the items have
 //   no shelf and no filter at all.
+// ListSortColumn: the ListSortByShelf load under each of the 13 sortable
+//   columns in turn (the third argument is the column's place in the
+//   header), at the large size only.
 // ListNextPage: page 2 of the shelf sort while the books stay the same.
 // ExpiryRows: the expiry page's rows under "all" (dated items up to 180 days,
 //   stable sort by days).
@@ -143,6 +146,22 @@ void ListSortByShelf(benchmark::State &state)
     state.counters["kept"] = double(model.resultCount());
 }
 
+void ListSortColumn(benchmark::State &state)
+{
+    setUp(state);
+    models::StockListModel model(QStringLiteral("p1"));
+    const auto &column = models::StockListModel::sortColumns().at(int(state.range(2)));
+    model.tapSort(column.key);
+    state.SetLabel(column.key.toStdString());
+    auto &db = AccountingDB::instance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.accWriteAllLocal(AccountingDB::kBranches(), {});
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(model.fetchPage(pageParams("", "")));
+    }
+}
+
 // The next page of the same result while the books stay the same.
 void ListNextPage(benchmark::State &state)
 {
@@ -204,6 +223,11 @@ void sizes(benchmark::internal::Benchmark *b)
 
 BENCHMARK(ListFirstPage)->Apply(sizes);
 BENCHMARK(ListSortByShelf)->Apply(sizes);
+BENCHMARK(ListSortColumn)->Apply([](benchmark::internal::Benchmark *b) {
+    for (int column = 0; column < 13; ++column)
+        b->Args({20000, 200000, column});
+    b->Unit(benchmark::kMillisecond);
+});
 BENCHMARK(ListNextPage)->Apply(sizes);
 BENCHMARK(ExpiryRows)->Apply(sizes);
 BENCHMARK(ItemLedgerBusy)->Apply(sizes);

@@ -146,6 +146,12 @@ QCoro::Task<> AccBootstrap::load()
     store.loadAll(counters, lists, settings);
     store.loadUploadMarks();
     setAsideAtLoad() = db.takeSetAsideReport();
+    // The first sale after start-up should wait for the disk no longer than
+    // the next one does.
+    QStringList entities;
+    for (const auto &[key, list] : std::as_const(lists))
+        entities.append(AccountingDB::accEntityOf(key));
+    db.primeWrites(entities);
 }
 
 QList<db::LocalDb::SetAsideRow> &AccBootstrap::setAsideAtLoad()

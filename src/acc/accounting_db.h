@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -529,6 +530,16 @@ public:
     QSet<QString> activeStockIds(const Value &pharmacyId) const;
     // The same rule for one of the pharmacy's items (a few lookups).
     bool isStockActive(const Value &pharmacyId, const Record &item) const;
+    // The stored stock (as accReadAll gives it) with, by place, whether each
+    // record is one of the pharmacy's active items (activeStockIds): a page
+    // over the whole stock reads the records in place, without looking ids
+    // up. Kept with that set until the books change.
+    struct StockActivity
+    {
+        List stock;
+        std::vector<bool> active;
+    };
+    StockActivity stockActivity(const Value &pharmacyId) const;
     // The kept answer of activeStockIds while the books have not changed
     // since, none otherwise.
     std::optional<QSet<QString>> keptActiveStockIds(const Value &pharmacyId) const;
@@ -848,6 +859,12 @@ private:
     Collection *collectionFor(const QString &key);
     const Collection *collectionFor(const QString &key) const;
     QHash<QString, Collection> collections_;
+    // Loaded collections whose lists still need room at the front, made in
+    // one step from the event loop once start-up has let go of the loaded
+    // lists (then no copy is made): the first add at the front of a list
+    // filled from the back would otherwise move the whole list.
+    QSet<QString> roomWanted_;
+    void makeFrontRoom();
     // storage key -> index name -> keys of a record (kept across resets).
     QHash<QString, std::map<QString, IndexKeys>> indexDefs_;
 
@@ -863,7 +880,8 @@ private:
     {
         quint64 generation = 0;
         QString pharmacy;
-        QSet<QString> ids;
+        StockActivity places;
+        std::optional<QSet<QString>> ids; // made from places when first asked for
     };
     mutable std::optional<ActivityCache> activityCache_;
     int localWriteDepth_ = 0;              // ServerWrites alive

@@ -8,6 +8,8 @@
 #include "core/platform/clock.h"
 #include "core/platform/random_source.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QSet>
 
 #include <algorithm>
@@ -769,6 +771,29 @@ void AccountingDB::accLoadLocal(const QString &key, const List &records)
     c.frontSeq = 0;
     c.backSeq = seq;
     collections_.insert(key, std::move(c));
+    // Records are added at the front (accPrepend); the first sale after
+    // start-up should not pay for moving the loaded lists.
+    if (!records.isEmpty() && QCoreApplication::instance()) {
+        if (roomWanted_.isEmpty())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { makeFrontRoom(); },
+                                      Qt::QueuedConnection);
+        roomWanted_.insert(key);
+    }
+}
+
+void AccountingDB::makeFrontRoom()
+{
+    // Taking one place at the front and giving it back leaves the lists
+    // with free room there, which later adds only take.
+    for (const QString &key : std::exchange(roomWanted_, {})) {
+        Collection *c = collectionFor(key);
+        if (!c || c->list.isEmpty())
+            continue;
+        c->list.prepend(Value());
+        c->list.removeFirst();
+        c->firsts.prepend(c->firsts.first());
+        c->firsts.removeFirst();
+    }
 }
 
 void AccountingDB::writeWhole(const QString &key, const List &records)
@@ -1062,6 +1087,7 @@ void AccountingDB::resetForTests()
     ++booksGeneration_;
     activityCache_.reset();
     collections_.clear();
+    roomWanted_.clear();
     marks_.clear();
     markSeq_ = 0;
     singletonBaselines_.clear();

@@ -308,34 +308,39 @@ bool defineActivityIndexes()
     return true;
 }
 
+// The activity rule for one item, with the pharmacy's lookup prefix already
+// at hand: a whole stock asks it once per item, and most items hold stock.
+bool stockItemActive(const AccountingDB &db, const QString &pid, const js::Record &item)
+{
+    static const bool defined = defineActivityIndexes();
+    (void)defined;
+    auto named = [&](const QString &key, bool withMovements) {
+        for (const QString &collection : documentKeys())
+            if (db.accLookupCount(collection, activityIndex(), key) > 0)
+                return true;
+        return withMovements && db.accLookupCount(AccountingDB::kMovements(), activityIndex(), key) > 0;
+    };
+    if (js::pf(item.value("qty"_L1)) != 0 || js::pf(item.value("looseQty"_L1)) != 0
+        || named(pid + u"i"_s + js::jsStr(item.value("id"_L1)), true))
+        return true;
+    if (named(pid + u"n"_s + stock::nameKey(js::escStr(item.value("name"_L1))), false))
+        return true;
+    QList<js::Value> codes{item.value("barcode"_L1)};
+    const js::Value more = item.value("barcodes"_L1);
+    if (more.isArray())
+        for (const js::Value &b : more.toArray())
+            codes.append(b);
+    for (const js::Value &c : codes)
+        if (records::given(c) && named(pid + u"b"_s + js::jsStr(c), false))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool AccountingDB::isStockActive(const Value &pharmacyId, const Record &item) const
 {
-    static const bool defined = defineActivityIndexes();
-    (void)defined;
-    const QString pid = activityPid(pharmacyId);
-    auto named = [&](const QString &key, bool withMovements) {
-        for (const QString &collection : documentKeys())
-            if (accLookupCount(collection, activityIndex(), key) > 0)
-                return true;
-        return withMovements && accLookupCount(kMovements(), activityIndex(), key) > 0;
-    };
-    const QString id = js::jsStr(item.value("id"_L1));
-    if (js::pf(item.value("qty"_L1)) != 0 || js::pf(item.value("looseQty"_L1)) != 0
-        || named(pid + u"i"_s + id, true))
-        return true;
-    if (named(pid + u"n"_s + stock::nameKey(js::escStr(item.value("name"_L1))), false))
-        return true;
-    QList<Value> codes{item.value("barcode"_L1)};
-    const Value more = item.value("barcodes"_L1);
-    if (more.isArray())
-        for (const Value &b : more.toArray())
-            codes.append(b);
-    for (const Value &c : codes)
-        if (records::given(c) && named(pid + u"b"_s + js::jsStr(c), false))
-            return true;
-    return false;
+    return stockItemActive(*this, activityPid(pharmacyId), item);
 }
 
 std::optional<AccountingDB::List> AccountingDB::documentsNamingStock(const QString &key, const Value &pharmacyId,
@@ -362,25 +367,59 @@ std::optional<AccountingDB::List> AccountingDB::documentsNamingStock(const QStri
 
 std::optional<QSet<QString>> AccountingDB::keptActiveStockIds(const Value &pharmacyId) const
 {
-    if (activityCache_ && activityCache_->generation == booksGeneration_
-        && activityCache_->pharmacy == activityPid(pharmacyId))
-        return activityCache_->ids;
-    return std::nullopt;
+    if (!activityCache_ || activityCache_->generation != booksGeneration_
+        || activityCache_->pharmacy != activityPid(pharmacyId))
+        return std::nullopt;
+    if (!activityCache_->ids) {
+        const StockActivity &places = activityCache_->places;
+        QSet<QString> ids;
+        ids.reserve(places.stock.size());
+        for (qsizetype i = 0; i < places.stock.size(); ++i)
+            if (places.active[size_t(i)])
+                ids.insert(js::jsStr(places.stock.at(i).toMap().value("id"_L1)));
+        activityCache_->ids = std::move(ids);
+    }
+    return activityCache_->ids;
 }
 
 QSet<QString> AccountingDB::activeStockIds(const Value &pharmacyId) const
 {
     // Pages ask at every load; the answer holds until the books change.
-    if (std::optional<QSet<QString>> kept = keptActiveStockIds(pharmacyId))
-        return *kept;
-    QSet<QString> out;
-    for (const Value &v : getStock(pharmacyId)) {
-        const Record item = v.toMap();
-        if (isStockActive(pharmacyId, item))
-            out.insert(js::jsStr(item.value("id"_L1)));
+    if (!keptActiveStockIds(pharmacyId))
+        stockActivity(pharmacyId);
+    return *keptActiveStockIds(pharmacyId);
+}
+
+AccountingDB::StockActivity AccountingDB::stockActivity(const Value &pharmacyId) const
+{
+    const QString pid = activityPid(pharmacyId);
+    if (activityCache_ && activityCache_->generation == booksGeneration_ && activityCache_->pharmacy == pid)
+        return activityCache_->places;
+    // The first load after a write asks for every item: the stock is read in
+    // place (the pharmacy's items as getStock picks them), the lookup prefix
+    // is made once and the set of ids only when asked for.
+    StockActivity places{accReadAll(kStock()), {}};
+    places.active.assign(size_t(places.stock.size()), false);
+    for (qsizetype i = 0; i < places.stock.size(); ++i) {
+        const Record item = places.stock.at(i).toMap();
+        if (item.value("pharmacyId"_L1) == pharmacyId && stockItemActive(*this, pid, item))
+            places.active[size_t(i)] = true;
     }
-    activityCache_ = ActivityCache{booksGeneration_, activityPid(pharmacyId), out};
-    return out;
+    // Where an id is repeated, the set of ids decides: every record of the
+    // pharmacy under an active id counts as active.
+    if (const Collection *c = collectionFor(kStock()); c && c->hasUnindexed) {
+        QSet<QString> ids;
+        for (qsizetype i = 0; i < places.stock.size(); ++i)
+            if (places.active[size_t(i)])
+                ids.insert(js::jsStr(places.stock.at(i).toMap().value("id"_L1)));
+        for (qsizetype i = 0; i < places.stock.size(); ++i) {
+            const Record item = places.stock.at(i).toMap();
+            if (item.value("pharmacyId"_L1) == pharmacyId && ids.contains(js::jsStr(item.value("id"_L1))))
+                places.active[size_t(i)] = true;
+        }
+    }
+    activityCache_ = ActivityCache{booksGeneration_, pid, std::move(places), std::nullopt};
+    return activityCache_->places;
 }
 
 } // namespace vamlor::acc

@@ -123,7 +123,10 @@ void LocalAccPersistence::listWritten(const CollectionChange &change)
     db::LocalDb &db = db::LocalDb::instance();
     const QString entity = AccountingDB::accEntityOf(change.key);
     if (change.wholeList) {
-        db.replaceEntity(entity, change.list);
+        // The rows must read back as the list the store holds, repeated ids
+        // and records without one included: what a restart loads is what
+        // the books held when the operation was confirmed.
+        db.replaceEntity(entity, change.list, db::LocalDb::Repeats::KeepEvery);
         return;
     }
     if (!change.changedRecords.isEmpty())

@@ -253,11 +253,16 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     ASSERT_TRUE(test::spinUntil([&] { return body->form().results() && !body->form().results()->isEmpty(); }, kLimitMs));
     const QString picked = body->form().results()->first().code;
     KvButton *result = nullptr;
-    for (KvButton *b : body->findChildren<KvButton *>())
-        if (b->text().endsWith(u"(" + picked + u")") && b->isVisible())
-            result = b;
+    // Rows added to a shown box are shown from the event loop.
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            for (KvButton *b : body->findChildren<KvButton *>())
+                if (b->text().endsWith(u"(" + picked + u")") && b->isVisible())
+                    result = b;
+            return result != nullptr;
+        },
+        3000));
     saveCustomersScreenshot(window, QStringLiteral("customer_dialog_search"));
-    ASSERT_TRUE(result);
     QTest::mouseClick(result, Qt::LeftButton);
     EXPECT_EQ(body->form().selected(), QStringList{picked});
     saveCustomersScreenshot(window, QStringLiteral("customer_dialog"));

@@ -1,8 +1,10 @@
 // The point of sale in the program's real window on an X server: signed in
 // against the cloud stand-in, a cashier scans, adds a loose unit, changes a
 // quantity in the grid, picks a customer and saves, is refused a credit sale
-// without a customer, and opens and closes a second ticket, photographed on
-// the way (<build>/tests/screenshots/xvfb/pos_*.png). Texts shown must fit
+// without a customer, opens and closes a second ticket, prints the receipt
+// (to PDF, read back), opens the item's quick card and adds a pack from it,
+// and reads the alternatives and the medical information of the line,
+// photographed on the way (<build>/tests/screenshots/xvfb/pos_*.png). Texts shown must fit
 // their widgets and Arabic must be joined in the application font.
 
 #include "acc/acc_bootstrap.h"
@@ -10,18 +12,23 @@
 #include "cloud_sim.h"
 #include "core/js/js_values.h"
 #include "models/auth/auth_locations.h"
+#include "models/pos/item_alternatives.h"
+#include "models/pos/item_medical_info.h"
 #include "models/pos/pos_controller.h"
 #include "support/settle.h"
 #include "ui/app/startup.h"
 #include "ui/app/vamlor_app.h"
 #include "ui/fonts/text_symbol_font_loader.h"
 #include "ui/kit/anchored_overlay.h"
+#include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_icon_btn.h"
+#include "ui/kit/kv_input.h"
 #include "ui/kit/kv_mini_tab.h"
 #include "ui/kit/kv_select.h"
 #include "ui/kit/kv_toast.h"
+#include "ui/print/print_sink.h"
 #include "ui/router/router.h"
 #include "ui/screens/auth/auth_routes.h"
 #include "ui/screens/auth/login_button.h"
@@ -29,13 +36,20 @@
 #include "ui/screens/auth/pharmacy_login_form.h"
 #include "ui/screens/auth/pharmacy_login_screen.h"
 #include "ui/screens/auth/role_select_screen.h"
+#include "ui/screens/customers/customer_dialog.h"
 #include "ui/screens/pos/cell_input.h"
+#include "ui/screens/pos/item_alternatives_panel.h"
+#include "ui/screens/pos/item_medical_panel.h"
 #include "ui/screens/pos/pos_dosage_pane.h"
 #include "ui/screens/pos/pos_hit_row.h"
+#include "ui/screens/pos/pos_info_panel.h"
 #include "ui/screens/pos/pos_items_pane.h"
+#include "ui/screens/pos/pos_name_link.h"
 #include "ui/screens/pos/pos_routes.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/pos_search_field.h"
+#include "ui/screens/stock/item_ledger_screen.h"
+#include "ui/screens/stock/stock_routes.h"
 #include "ui/shell/acc_shell.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/ui_scale.h"
@@ -43,11 +57,16 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGlyphRun>
 #include <QLabel>
+#include <QPainter>
+#include <QPdfDocument>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
@@ -72,6 +91,7 @@ QCoro::Task<> startPosLikeMain()
     Startup::hooks().accBootstrapLoad = &acc::AccBootstrap::load;
     registerAuthRoutes(Router::instance());
     registerPosRoutes(Router::instance());
+    registerStockRoutes(Router::instance());
     AccShell::install(Router::instance());
     Startup::bindToolkit();
     co_await Startup::loadFonts();
@@ -167,6 +187,39 @@ bool toastShown(QWidget *window, const QString &message)
             return false;
         },
         5000);
+}
+
+// Keeps each printed document instead of opening the print dialog.
+class PosPdfSink final : public PrintSink
+{
+public:
+    QCoro::Task<> print(PrintJob job) override
+    {
+        jobs.append(job);
+        co_return;
+    }
+    QList<PrintJob> jobs;
+};
+
+// The shown dialog's button whose text starts with the text.
+KvButton *posDialogButton(QWidget *window, const QString &start)
+{
+    for (KvDialogOverlay *d : window->findChildren<KvDialogOverlay *>())
+        if (d->isVisible() && !d->isClosed())
+            for (KvButton *b : d->panel()->findChildren<KvButton *>())
+                if (b->isVisible() && b->text().startsWith(start))
+                    return b;
+    return nullptr;
+}
+
+// The dialog shown on top, none when all are closed.
+KvDialogOverlay *posOpenDialog(QWidget *window)
+{
+    KvDialogOverlay *top = nullptr;
+    for (KvDialogOverlay *d : window->findChildren<KvDialogOverlay *>())
+        if (d->isVisible() && !d->isClosed())
+            top = d;
+    return top;
 }
 
 class PosWindow : public ::testing::Test
@@ -359,7 +412,143 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     EXPECT_EQ(pos->cartSize(), 1);
     posShot(window, u"pos_back_to_one_ticket"_s);
 
-    // 9. The dosage tab of the remaining line, then back to the items.
+    // 9. The receipt of the cart printed: one 80 mm page holding the line
+    // and its total, photographed from the PDF.
+    const js::Record receiptLine = pos->cart().at(0).toMap();
+    {
+        PosPdfSink sink;
+        PrintSink::setInstance(&sink);
+        auto *printButton = screen->findChild<QAbstractButton *>(u"posPrint"_s);
+        ASSERT_TRUE(printButton);
+        QTest::mouseClick(printButton, Qt::LeftButton);
+        const bool printed = test::spinUntil([&] { return !sink.jobs.isEmpty(); }, kPosLimitMs);
+        PrintSink::setInstance(nullptr);
+        ASSERT_TRUE(printed);
+        ASSERT_EQ(sink.jobs.size(), 1);
+        EXPECT_EQ(sink.jobs.first().title, u"إيصال"_s);
+        // The bottom bar's invoice button prints the same cart as a tax invoice.
+        PrintSink::setInstance(&sink);
+        auto *invoiceButton = screen->findChild<QAbstractButton *>(u"posInvoice"_s);
+        ASSERT_TRUE(invoiceButton);
+        QTest::mouseClick(invoiceButton, Qt::LeftButton);
+        const bool invoiced = test::spinUntil([&] { return sink.jobs.size() == 2; }, kPosLimitMs);
+        PrintSink::setInstance(nullptr);
+        ASSERT_TRUE(invoiced);
+        EXPECT_EQ(sink.jobs.at(1).title, u"فاتورة ضريبية"_s);
+        const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots/xvfb"_s;
+        QDir().mkpath(folder);
+        const QString pdfFile = QDir(folder).filePath(u"pos_receipt.pdf"_s);
+        {
+            QFile f(pdfFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(sink.jobs.first().pdf);
+        }
+        QPdfDocument pdf;
+        ASSERT_EQ(pdf.load(pdfFile), QPdfDocument::Error::None);
+        ASSERT_EQ(pdf.pageCount(), 1);
+        EXPECT_NEAR(pdf.pagePointSize(0).width(), 226.77, 0.5);
+        const QString text = pdf.getAllText(0).text();
+        const QString price = QString::number(js::nb(receiptLine.value("unitPrice"_L1)), 'f', 2);
+        // Figures of a right-to-left line may come back with their halves
+        // swapped at the point.
+        const qsizetype dot = price.indexOf(u'.');
+        const QString swapped = price.mid(dot + 1) + u'.' + price.left(dot);
+        EXPECT_TRUE(text.contains(u"1×"_s + price) || text.contains(u"1×"_s + swapped)) << text.toStdString();
+        const QImage page = pdf.render(0, (pdf.pagePointSize(0) * 2.5).toSize());
+        QImage flat(page.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, page);
+        const QString png = QDir(folder).filePath(u"pos_receipt.png"_s);
+        ASSERT_TRUE(flat.save(png));
+        std::cout << "screenshot: " << png.toStdString() << std::endl;
+    }
+
+    // 10. The line's name opens the item's quick card; its cart button adds
+    // one more pack through the sale screen's cart.
+    PosNameLink *nameLink = nullptr;
+    for (PosNameLink *l : screen->itemsPane()->findChildren<PosNameLink *>())
+        if (l->isVisible())
+            nameLink = l;
+    ASSERT_TRUE(nameLink);
+    QTest::mouseClick(nameLink, Qt::LeftButton);
+    KvButton *addPack = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (addPack = posDialogButton(window, u"🛒"_s)); }, 3000));
+    EXPECT_TRUE(posDialogButton(window, u"🪪 كرت الصنف"_s));
+    EXPECT_TRUE(posDialogButton(window, u"📜 حركة الصنف"_s));
+    posShot(window, u"pos_quick_info"_s);
+    QTest::mouseClick(addPack, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return js::nb(pos->cart().at(0).toMap().value("qty"_L1)) == 2; }, 3000));
+    EXPECT_EQ(pos->cartSize(), 1);
+    ASSERT_TRUE(test::spinUntil([&] { return posDialogButton(window, u"🛒"_s) == nullptr; }, 3000));
+    // Its card button closes it and opens the item's own card (a catalogue
+    // drug's card is its issue report).
+    QTest::mouseClick(nameLink, Qt::LeftButton);
+    KvButton *cardButton = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (cardButton = posDialogButton(window, u"🪪 كرت الصنف"_s)); }, 3000));
+    QTest::mouseClick(cardButton, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return !posDialogButton(window, u"🛒"_s) && posOpenDialog(window) != nullptr; }, kPosLimitMs));
+    posShot(window, u"pos_item_card"_s);
+    posOpenDialog(window)->dismiss();
+    ASSERT_TRUE(test::spinUntil([&] { return posOpenDialog(window) == nullptr; }, 3000));
+
+    // The add-customer button's dialog: the new customer is the ticket's.
+    auto *addCustomer = screen->findChild<KvIconBtn *>(u"posAddCustomer"_s);
+    ASSERT_TRUE(addCustomer);
+    QTest::mouseClick(addCustomer, Qt::LeftButton);
+    CustomerDialog *customerForm = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (customerForm = window->findChild<CustomerDialog *>()); }, kPosLimitMs));
+    customerForm->nameField()->insert(u"زبون جديد"_s); // QTest types ASCII only
+    QTest::keyClicks(customerForm->findChildren<KvInput *>().at(1), u"0933 555 111"_s);
+    posShot(window, u"pos_add_customer"_s);
+    const qsizetype customersBefore = acc::AccountingDB::instance().getCustomers(pid).size();
+    QTest::mouseClick(customerForm->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return posOpenDialog(window) == nullptr; }, kPosLimitMs));
+    const js::List customers = acc::AccountingDB::instance().getCustomers(pid);
+    ASSERT_EQ(customers.size(), customersBefore + 1);
+    js::Record added;
+    for (const js::Value &v : customers)
+        if (js::escStr(v.toMap().value("name"_L1)) == u"زبون جديد"_s)
+            added = v.toMap();
+    ASSERT_FALSE(added.isEmpty());
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return pos->ticketText(u"customerId"_s) == js::escStr(added.value("id"_L1)); }, 3000));
+    EXPECT_TRUE(customer->currentText().startsWith(u"زبون جديد"_s)) << customer->currentText().toStdString();
+    posShot(window, u"pos_new_customer"_s);
+
+    // 11. The information panel's alternatives and medical information of
+    // the line, loaded from the catalogue stand-in.
+    if (!pos->selectedCartLine())
+        pos->selectCartLine(0);
+    PosInfoPanel *info = screen->infoPanel();
+    auto *alternativesTab = info->findChild<KvButton *>(u"infoTab_alternatives"_s);
+    auto *medicalTab = info->findChild<KvButton *>(u"infoTab_medinfo"_s);
+    ASSERT_TRUE(alternativesTab && medicalTab);
+    QTest::mouseClick(alternativesTab, Qt::LeftButton);
+    ASSERT_EQ(info->shownTab(), info->alternativesPanel());
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            const auto &view = info->alternativesPanel()->model().view();
+            return !view.loading && (!view.groups.isEmpty() || !view.notes.isEmpty() || !view.fallback.isEmpty());
+        },
+        kPosLimitMs));
+    EXPECT_TRUE(info->alternativesPanel()->linkStatusLabel()->text().startsWith(u"🔗"_s))
+        << info->alternativesPanel()->linkStatusLabel()->text().toStdString();
+    QTest::qWait(100);
+    auto *infoScroll = info->findChild<QScrollArea *>();
+    ASSERT_TRUE(infoScroll);
+    EXPECT_FALSE(infoScroll->horizontalScrollBar()->isVisible()) << "an alternative's row is wider than the panel";
+    posShot(window, u"pos_info_alternatives"_s);
+    posTextsFit(info);
+    QTest::mouseClick(medicalTab, Qt::LeftButton);
+    ASSERT_EQ(info->shownTab(), info->medicalPanel());
+    ASSERT_TRUE(test::spinUntil([&] { return info->medicalPanel()->model().monograph().has_value(); }, kPosLimitMs))
+        << info->medicalPanel()->model().message().toStdString();
+    EXPECT_FALSE(info->medicalPanel()->textLabel()->text().isEmpty());
+    posShot(window, u"pos_info_medical"_s);
+    posTextsFit(info);
+
+    // 12. The dosage tab of the remaining line, then back to the items.
     KvMiniTab *dosageTab = nullptr;
     for (KvMiniTab *t : screen->findChildren<KvMiniTab *>())
         if (t->text() == u"الجرعة"_s)
@@ -369,8 +558,37 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     ASSERT_TRUE(test::spinUntil([&] { return screen->dosagePane() && screen->dosagePane()->isVisible(); }, 3000));
     posShot(window, u"pos_dosage"_s);
     posTextsFit(screen);
+    // The selected line's dosage label goes to the printer on A6.
+    {
+        PosPdfSink sink;
+        PrintSink::setInstance(&sink);
+        KvButton *label = nullptr;
+        for (KvButton *b : screen->dosagePane()->findChildren<KvButton *>())
+            if (b->text().endsWith(u"طباعة الجرعة"_s) && b->isVisible())
+                label = b;
+        const bool found = label != nullptr;
+        if (found)
+            QTest::mouseClick(label, Qt::LeftButton);
+        const bool printed = found && test::spinUntil([&] { return !sink.jobs.isEmpty(); }, kPosLimitMs);
+        PrintSink::setInstance(nullptr);
+        ASSERT_TRUE(found);
+        ASSERT_TRUE(printed);
+        EXPECT_EQ(sink.jobs.first().title, u"طباعة الجرعة"_s);
+        const QString pdfFile =
+            QDir(QCoreApplication::applicationDirPath() + u"/screenshots/xvfb"_s).filePath(u"pos_dosage_label.pdf"_s);
+        {
+            QFile f(pdfFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(sink.jobs.first().pdf);
+        }
+        QPdfDocument pdf;
+        ASSERT_EQ(pdf.load(pdfFile), QPdfDocument::Error::None);
+        ASSERT_EQ(pdf.pageCount(), 1);
+        EXPECT_NEAR(pdf.pagePointSize(0).width(), 297.64, 0.5);
+        EXPECT_NEAR(pdf.pagePointSize(0).height(), 419.53, 0.5);
+    }
 
-    // 10. Keyboard only: cash chosen with Space, then Tab from the item box
+    // 13. Keyboard only: cash chosen with Space, then Tab from the item box
     // to the save button and Enter.
     auto *cash = screen->findChild<QRadioButton *>(u"pay_cash"_s);
     ASSERT_TRUE(cash);
@@ -389,6 +607,36 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     ASSERT_TRUE(test::spinUntil([&] { return pos->cartSize() == 0; }, kPosLimitMs));
     EXPECT_EQ(acc::AccountingDB::instance().getSales(pid).size(), before + 1);
     posShot(window, u"pos_keyboard_sale"_s);
+
+    // 14. The quick card's ledger button: the item ledger opens on the item,
+    // its Arabic name with blanks carried intact through the address.
+    QTest::keyClicks(search, js::escStr(scanned.value("barcode"_L1)));
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_EQ(pos->cartSize(), 1);
+    for (KvMiniTab *t : screen->findChildren<KvMiniTab *>())
+        if (t->text() == u"الأصناف"_s)
+            QTest::mouseClick(t, Qt::LeftButton);
+    PosNameLink *lineName = nullptr;
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            for (PosNameLink *l : screen->itemsPane()->findChildren<PosNameLink *>())
+                if (l->isVisible())
+                    lineName = l;
+            return lineName != nullptr;
+        },
+        3000));
+    QTest::mouseClick(lineName, Qt::LeftButton);
+    KvButton *ledgerButton = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (ledgerButton = posDialogButton(window, u"📜 حركة الصنف"_s)); }, 3000));
+    QTest::mouseClick(ledgerButton, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return router.location().startsWith(u"/app/item-ledger?item="_s) && router.currentPage(); }, kPosLimitMs));
+    auto *ledger = qobject_cast<ItemLedgerScreen *>(router.currentPage());
+    ASSERT_TRUE(ledger);
+    ASSERT_TRUE(test::spinUntil([&] { return ledger->model().chosen().has_value(); }, kPosLimitMs));
+    EXPECT_EQ(js::escStr(ledger->model().chosen()->value("id"_L1)), js::escStr(scanned.value("id"_L1)));
+    EXPECT_EQ(posOpenDialog(window), nullptr);
+    posShot(window, u"pos_item_ledger"_s);
 }
 
 } // namespace

@@ -140,6 +140,15 @@ constexpr char kMarkDelete[] = "DELETE FROM upload_marks WHERE entity = ?1 AND r
 constexpr char kMarkLoad[] =
     "SELECT entity, record_id, pharmacy_id, base, deleted, held, made FROM upload_marks ORDER BY made ASC";
 constexpr char kMarkDeletePharmacy[] = "DELETE FROM upload_marks WHERE pharmacy_id = ?1";
+// The ends of an entity's rows in the key index and in the pharmacy index,
+// where its next additions go.
+constexpr char kLastOfEntity[] =
+    "SELECT record_id FROM local_records WHERE entity = ?1 ORDER BY record_id DESC LIMIT 1";
+constexpr char kFirstOfEntity[] =
+    "SELECT record_id FROM local_records WHERE entity = ?1 ORDER BY record_id ASC LIMIT 1";
+constexpr char kLastOfPharmacy[] = "SELECT pharmacy_id FROM local_records INDEXED BY idx_local_records_entity"
+                                   " WHERE entity = ?1 ORDER BY pharmacy_id DESC LIMIT 1";
+constexpr char kLastRow[] = "SELECT max(rowid) FROM local_records";
 
 [[noreturn]] void fail(sqlite3 *db, const std::string &what)
 {
@@ -708,7 +717,7 @@ std::optional<QString> pharmacyIdOf(const Record &record)
 
 } // namespace
 
-void LocalDb::replaceEntity(const QString &entity, const List &records)
+void LocalDb::replaceEntity(const QString &entity, const List &records, Repeats repeats)
 {
     checkOperation();
     // A repeated id would fail the whole write and, since the collection is
@@ -730,19 +739,33 @@ void LocalDb::replaceEntity(const QString &entity, const List &records)
     qint64 first = 0;
     qint64 last = -1;
     bool any = false;
+    QSet<QString> stored;
     for (qsizetype i = 0; i < count; ++i) {
         const std::optional<QString> &id = ids[size_t(i)];
-        if (!id)
-            continue;
-        if (lastIndex.value(*id) != i) {
-            qCWarning(lcDb).noquote() << "local database:" << entity << "holds the id" << *id
-                                      << "more than once; the last copy is stored";
-            continue;
+        QString rowKey;
+        if (repeats == Repeats::KeepEvery) {
+            // The first copy of an id keeps the id as its key, so row writes
+            // by id find it once the repeats are gone.
+            if (id && !stored.contains(*id)) {
+                rowKey = *id;
+                stored.insert(*id);
+            } else {
+                rowKey = id.value_or(QString()) + QChar(0x1F) + QString::number(i);
+            }
+        } else {
+            if (!id)
+                continue;
+            if (lastIndex.value(*id) != i) {
+                qCWarning(lcDb).noquote() << "local database:" << entity << "holds the id" << *id
+                                          << "more than once; the last copy is stored";
+                continue;
+            }
+            rowKey = *id;
         }
         const Record record = records.at(i).toMap();
         Query(handle, insert)
             .bind(1, entity)
-            .bind(2, *id)
+            .bind(2, rowKey)
             .bind(3, pharmacyIdOf(record))
             .bind(4, js::toJson(record))
             .bind(5, qint64(i))
@@ -1051,6 +1074,34 @@ void LocalDb::rollbackOperation()
         sqlite3_exec(db_.get(), kRollback, nullptr, nullptr, nullptr);
     // Positions written by the operation are gone with it.
     bounds_.clear();
+}
+
+void LocalDb::primeWrites(const QStringList &entities)
+{
+    if (inOperation_)
+        return;
+    try {
+        sqlite3 *handle = db();
+        for (const char *sql : {kInsertRecord, kUpdateData, kUpdateRecord, kDeleteRecord, kMarkPut, kMarkDelete,
+                                kCachePut, kBegin, kCommit, kRollback, kSavepoint, kRelease, kRollbackToSavepoint})
+            (void)statement(sql);
+        for (const QString &entity : entities) {
+            for (const char *sql : {kLastOfEntity, kFirstOfEntity, kLastOfPharmacy}) {
+                Query q(handle, statement(sql));
+                q.bind(1, entity);
+                q.run();
+            }
+        }
+        Query(handle, statement(kLastRow)).run();
+        // Setting the schema version to what it is writes the file's first
+        // page as it is: a commit that changes nothing.
+        Transaction tx(handle, [this](const char *sql) { return statement(sql); });
+        const QByteArray same = QByteArray::number(userVersion(handle));
+        exec(handle, QByteArrayLiteral("PRAGMA user_version = ").append(same).constData());
+        tx.commit();
+    } catch (const std::exception &e) {
+        qCWarning(lcDb).noquote() << "local database: could not ready the file for writing:" << e.what();
+    }
 }
 
 // ---- upload marks -----------------------------------------------------------------

@@ -120,7 +120,13 @@ public:
     // without an id are not stored (their index stays unused). When ids repeat,
     // the last record with the id is stored at its own index and the earlier
     // ones are left out, with a warning on the console.
-    void replaceEntity(const QString &entity, const js::List &records);
+    //
+    // KeepEvery stores every record of the list instead, so that the rows
+    // read back are the list as given: a record without an id, or a later
+    // copy of an id, is kept under a row key of its own (the id, or nothing,
+    // followed by U+001F and its index), which no record id holds.
+    enum class Repeats { KeepLast, KeepEvery };
+    void replaceEntity(const QString &entity, const js::List &records, Repeats repeats = Repeats::KeepLast);
     // Writes the given records of an entity in one transaction: a record the
     // entity already holds keeps its position, a new one is placed by
     // `placement`. Records without an id are skipped. Costs O(records given).
@@ -139,6 +145,15 @@ public:
     // Deletes the rows of every entity whose record had this pharmacyId, and
     // the pharmacy's upload marks.
     void deletePharmacyRecords(const QString &pharmacyId);
+
+    // Readies the file for the first write after start-up, so that the
+    // first operation costs what the next ones do: the write statements are
+    // prepared, the pages where these entities' next records go are read,
+    // and the write-ahead log is started by a commit that changes nothing
+    // (the first commit into a new log flushes its header and the folder as
+    // well as itself). Never throws: a failure only leaves that work to the
+    // first operation. Does nothing inside an operation.
+    void primeWrites(const QStringList &entities);
 
     // One store operation, one transaction: between begin and commit every
     // write above joins the operation's transaction, and commitOperation

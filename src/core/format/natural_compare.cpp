@@ -58,4 +58,65 @@ int naturalCompare(QStringView a, QStringView b)
     return zerosTieBreak;
 }
 
+namespace {
+
+// Units of the key in order-keeping bytes: below 0xF0 one byte, above that
+// a lead byte 0xF0 + bits 16 and up, then two bytes. No code is the start of
+// another, and bytes compare as their units do.
+void appendUnit(std::string &out, char32_t unit)
+{
+    if (unit < 0xF0) {
+        out.push_back(char(unit));
+        return;
+    }
+    out.push_back(char(0xF0 + (unit >> 16)));
+    out.push_back(char((unit >> 8) & 0xFF));
+    out.push_back(char(unit & 0xFF));
+}
+
+} // namespace
+
+// The key, in units: every character but a digit becomes its code plus 2,
+// so each stands above the end mark 0 in the same order as before. A run of
+// digits becomes one mark that sorts where a digit would against any other
+// character ('0' + 2: all digits sit between the codes below and above it,
+// so which digit makes no difference there), then its count of significant
+// digits, then those digits: two runs at the same place compare by value.
+// After the end mark come the runs' counts of leading zeros, which decide
+// only between texts that are otherwise equal, the first difference first
+// and fewer zeros first, as naturalCompare does.
+void appendNaturalKey(QStringView text, std::string &out)
+{
+    constexpr char32_t kEnd = 0;
+    constexpr char32_t kShift = 2;
+    constexpr char32_t kRun = u'0' + kShift;
+    std::u32string zeros;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!isAsciiDigit(text[i])) {
+            appendUnit(out, char32_t(text[i].unicode()) + kShift);
+            ++i;
+            continue;
+        }
+        const qsizetype end = digitRunEnd(text, i);
+        const qsizetype sig = skipZeros(text, i, end);
+        appendUnit(out, kRun);
+        appendUnit(out, char32_t(end - sig));
+        for (qsizetype k = sig; k < end; ++k)
+            appendUnit(out, char32_t(text[k].unicode()));
+        zeros.push_back(char32_t(sig - i));
+        i = end;
+    }
+    appendUnit(out, kEnd);
+    for (char32_t z : zeros)
+        appendUnit(out, z);
+}
+
+std::string naturalKey(QStringView text)
+{
+    std::string out;
+    appendNaturalKey(text, out);
+    return out;
+}
+
 } // namespace vamlor::format

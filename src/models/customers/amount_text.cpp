@@ -1,8 +1,6 @@
 #include "models/customers/amount_text.h"
 
-#include "core/js/js_values.h"
-
-#include <cmath>
+#include "models/kit/number_reader.h"
 
 namespace vamlor::models {
 
@@ -11,18 +9,12 @@ QString AmountText::invalidAmountMessage()
     return QStringLiteral("أدخل مبلغًا صحيحًا");
 }
 
-std::optional<double> AmountText::finite(const QString &text)
-{
-    const double v = js::numberJs(js::Value(text));
-    if (!std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 acc::OpResult<double> AmountText::positive(const QString &text)
 {
-    const std::optional<double> v = finite(text);
-    if (!v || !(*v > 0))
+    const std::optional<double> v = NumberReader::finite(text);
+    if (!v)
+        return acc::OpResult<double>::refused(NumberReader::notANumberMessage());
+    if (!(*v > 0))
         return acc::OpResult<double>::refused(invalidAmountMessage());
     return acc::OpResult<double>::ok(*v);
 }

@@ -6,10 +6,9 @@
 
 namespace vamlor::models {
 
-// Reading an amount typed by the user with the JavaScript Number rules. A
-// text that is no number, and one that reads as infinite ("1e400",
-// "Infinity"), is refused with the same message: nothing that is not a
-// finite number may reach the books.
+// The amount of money a customer hands over, as typed. A text that is no
+// finite number is refused with the shared not-a-number message
+// (NumberReader); a number not above 0 with the payment's own message.
 class AmountText
 {
 public:
@@ -19,8 +18,6 @@ public:
     static QString invalidAmountMessage();
     // The amount when it is a finite number above 0, else the refusal.
     static acc::OpResult<double> positive(const QString &text);
-    // The number when it is finite; NaN and the infinities give none.
-    static std::optional<double> finite(const QString &text);
 };
 
 } // namespace vamlor::models

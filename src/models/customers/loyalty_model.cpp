@@ -2,7 +2,7 @@
 
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
-#include "models/customers/amount_text.h"
+#include "models/kit/number_reader.h"
 #include "models/customers/customer_rows.h"
 
 #include <algorithm>
@@ -20,12 +20,6 @@ QString textOrFallback(const js::Value &v, const QString &fallback)
     return v.isUndefined() || v.isNull() ? fallback : js::jsStr(v);
 }
 
-double settingNumber(const QString &text)
-{
-    // Unreadable and infinite texts are stored as 0, as a text that is no
-    // number always was: nothing infinite reaches the settings.
-    return AmountText::finite(text).value_or(0);
-}
 
 } // namespace
 
@@ -37,14 +31,20 @@ LoyaltyModel::LoyaltyModel(js::Value pharmacyId) : pharmacyId_(std::move(pharmac
     redeemValue = textOrFallback(s.value("loyaltyRedemptionValue"_L1), u"0.1"_s);
 }
 
-QString LoyaltyModel::saveSettings()
+acc::OpResult<QString> LoyaltyModel::saveSettings()
 {
+    // A text that is no number is stored as 0, as it always was; an
+    // infinite one is refused: nothing infinite reaches the settings.
+    const std::optional<double> perPound = NumberReader::read(rate, 0);
+    const std::optional<double> value = NumberReader::read(redeemValue, 0);
+    if (!perPound || !value)
+        return acc::OpResult<QString>::refused(NumberReader::notANumberMessage());
     js::Record patch;
     patch.insert("loyaltyEnabled"_L1, enabled == u"1");
-    patch.insert("loyaltyPointsPerRiyal"_L1, AccountingDB::jn(settingNumber(rate)));
-    patch.insert("loyaltyRedemptionValue"_L1, AccountingDB::jn(settingNumber(redeemValue)));
+    patch.insert("loyaltyPointsPerRiyal"_L1, AccountingDB::jn(*perPound));
+    patch.insert("loyaltyRedemptionValue"_L1, AccountingDB::jn(*value));
     AccountingDB::instance().saveSettings(pharmacyId_, patch);
-    return u"تم حفظ إعدادات برنامج الولاء"_s;
+    return acc::OpResult<QString>::ok(u"تم حفظ إعدادات برنامج الولاء"_s);
 }
 
 qint64 LoyaltyModel::pointsOf(const js::Record &customer)
@@ -139,18 +139,19 @@ QString LoyaltyModel::redeemHeadline(const Redeem &r)
 
 QString LoyaltyModel::preview(const Redeem &r, const QString &entry)
 {
-    double n = AmountText::finite(entry).value_or(0);
+    double n = NumberReader::finite(entry).value_or(0);
     n = std::clamp(n, 0.0, double(r.balance));
     return u"القيمة: "_s + js::toFixed(2, n * r.unitValue) + u" ل.س"_s;
 }
 
 acc::OpResult<QString> LoyaltyModel::redeem(const Redeem &r, const QString &entry) const
 {
-    // An infinite entry counts as an unreadable one: the store refuses 0.
-    const double points = AmountText::finite(entry).value_or(0);
+    const std::optional<double> points = NumberReader::finite(entry);
+    if (!points)
+        return acc::OpResult<QString>::refused(NumberReader::notANumberMessage());
     acc::OpResult<QString> result = acc::refusingOnError([&]() -> QString {
         const js::Record done = AccountingDB::instance().redeemLoyaltyPoints(pharmacyId_, r.customer.value("id"_L1),
-                                                                             AccountingDB::jn(points));
+                                                                             AccountingDB::jn(*points));
         return u"تم استبدال "_s + js::jsStr(done.value("points"_L1)) + u" نقطة بقيمة "_s
             + js::toFixed(2, js::nb(done.value("value"_L1))) + u" ل.س — طبّقها كخصم يدوي في الفاتورة"_s;
     });

@@ -20,8 +20,9 @@ public:
     QString enabled;
     QString rate;
     QString redeemValue;
-    // Stores the three settings; the toast text.
-    QString saveSettings();
+    // Stores the three settings: the toast text, or the refusal of a field
+    // that reads as infinite.
+    acc::OpResult<QString> saveSettings();
 
     // Points a customer holds: pi of loyaltyPoints.
     static qint64 pointsOf(const js::Record &customer);
@@ -51,8 +52,8 @@ public:
     // unreadable or negative entry, at most the balance.
     static QString preview(const Redeem &r, const QString &entry);
     // Redeems what the entry names; the success toast or the refusal. An
-    // entry that is no finite number is refused with the store's message for
-    // an unreadable number of points.
+    // entry that is no finite number is refused with the not-a-number
+    // message; the store refuses the rest.
     acc::OpResult<QString> redeem(const Redeem &r, const QString &entry) const;
 
 private:

@@ -19,7 +19,7 @@ struct KvColumn
     bool numeric = false;
     bool center = false;
     // Fixed width; none makes the column flexible.
-    std::optional<double> width;
+    std::optional<double> width = std::nullopt;
 
     bool isFixed() const { return width.has_value(); }
     bool operator==(const KvColumn &) const = default;

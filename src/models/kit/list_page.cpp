@@ -81,9 +81,13 @@ ListPage ListPage::fromJson(const Record &reply, const QString &listKey, const I
 
 ListPage ListPage::local(const List &all, const Record &params)
 {
+    return local(all.size(), [&all](qint64 i) { return all.at(i); }, params);
+}
+
+ListPage ListPage::local(qint64 n, const std::function<js::Value(qint64)> &at, const Record &params)
+{
     ListPage out;
     const qint64 perPage = std::max<qint64>(1, wholeNumber(js::jget(params, QStringLiteral("per_page"))).value_or(20));
-    const qint64 n = all.size();
     const qint64 lastPage = std::max<qint64>(1, n / perPage + (n % perPage != 0 ? 1 : 0));
     const qint64 page = std::clamp<qint64>(wholeNumber(js::jget(params, QStringLiteral("page"))).value_or(1), 1,
                                            lastPage);
@@ -92,7 +96,7 @@ ListPage ListPage::local(const List &all, const Record &params)
     const qint64 from = std::min((page - 1) * perPage, n);
     const qint64 to = from + std::min(perPage, n - from);
     for (qint64 i = from; i < to; ++i)
-        out.items.append(all.at(i));
+        out.items.append(at(i));
     out.total = n;
     out.page = page;
     out.perPage = perPage;

@@ -36,6 +36,9 @@ struct ListPage
     // "per_page" (numbers or number texts; 1 and 20 when unreadable). The page
     // size is at least 1 and the page is clamped to the pages there are.
     static ListPage local(const js::List &all, const js::Record &params);
+    // The same for a list of n items given by place, so that a long result
+    // held in another form is not copied whole to show one page.
+    static ListPage local(qint64 n, const std::function<js::Value(qint64)> &at, const js::Record &params);
 
     bool operator==(const ListPage &) const = default;
 };

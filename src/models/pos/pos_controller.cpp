@@ -1043,6 +1043,10 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
                     movement.insert("type"_L1, u"in"_s);
                     movement.insert("amount"_L1, AccountingDB::jn(total));
                     movement.insert("reason"_L1, QString(u"فاتورة بيع #"_s + n));
+                    // Marked as the sale's own: the till lets nobody edit
+                    // or delete it (a counter-movement corrects it).
+                    movement.insert("source"_L1, u"sale"_s);
+                    movement.insert("saleId"_L1, sale->value("id"_L1));
                     db().addTillMovement(session->value("id"_L1), movement);
                 }
             }

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 using acc::AccountingDB;
 
 ItemLedgerModel::ItemLedgerModel(js::Value pharmacyId, std::optional<QString> item)
-    : pid_(std::move(pharmacyId)), fieldText(item.value_or(QString()))
+    : fieldText(item.value_or(QString())), pid_(std::move(pharmacyId))
 {
 }
 

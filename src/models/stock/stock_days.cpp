@@ -34,6 +34,9 @@ std::optional<qint64> StockDays::until(const js::Value &value) const
             const int m = digits(text, 5, 2);
             const int d = digits(text, 8, 2);
             if (y >= 0 && m >= 0 && d >= 0) {
+                // A date as written is the common case and needs no rolling.
+                if (const QDate plain(y, m, d); plain.isValid())
+                    return today_.daysTo(plain);
                 // As the date constructor of the books reads it: month 13 is
                 // January next year, day 0 the last day of the month before.
                 const QDate target = QDate(y, 1, 1).addMonths(m - 1).addDays(d - 1);

@@ -41,6 +41,31 @@ int statusRank(const QString &key)
     return 4;
 }
 
+// The columns an item sorts by, resolved from the header's key once per
+// load rather than once per item.
+enum class SortField { Barcode, Name, Manufacturer, Strength, Form, Category, Shelf, Qty, ReorderLevel, CostPrice,
+                       SalePrice, Expiry, Status, None };
+
+SortField sortFieldOf(const QString &key)
+{
+    static const SortField order[] = {SortField::Barcode,  SortField::Name,       SortField::Manufacturer,
+                                      SortField::Strength, SortField::Form,       SortField::Category,
+                                      SortField::Shelf,    SortField::Qty,        SortField::ReorderLevel,
+                                      SortField::CostPrice, SortField::SalePrice, SortField::Expiry,
+                                      SortField::Status};
+    const QList<StockListModel::SortColumn> &columns = StockListModel::sortColumns();
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns[i].key == key)
+            return order[i];
+    return SortField::None;
+}
+
+bool isNumericField(SortField field)
+{
+    return field == SortField::Qty || field == SortField::ReorderLevel || field == SortField::CostPrice
+           || field == SortField::SalePrice || field == SortField::Status;
+}
+
 // The value an item sorts by under a column: a number or a text.
 struct SortValue
 {
@@ -48,53 +73,39 @@ struct SortValue
     QString text;
 };
 
-SortValue sortValueOf(const js::Record &item, const QString &key, const StockDays &calendar)
+SortValue sortValueOf(const js::Record &item, SortField field, const StockDays &calendar)
 {
     SortValue v;
-    if (key == u"الباركود")
-        v.text = fieldText(item, "barcode"_L1);
-    else if (key == u"اسم الصنف")
-        v.text = fieldText(item, "name"_L1);
-    else if (key == u"الشركة المصنّعة")
-        v.text = fieldText(item, "manufacturer"_L1);
-    else if (key == u"التركيز")
-        v.text = fieldText(item, "strength"_L1);
-    else if (key == u"الشكل الصيدلاني")
-        v.text = fieldText(item, "form"_L1);
-    else if (key == u"التصنيف")
-        v.text = fieldText(item, "category"_L1);
-    else if (key == u"الرف")
-        v.text = js::jsTrim(fieldText(item, "shelfLocation"_L1));
-    else if (key == u"المتوفر")
-        v.number = js::nb(item.value("qty"_L1));
-    else if (key == u"الحد الأدنى")
-        v.number = js::nb(item.value("reorderLevel"_L1));
-    else if (key == u"سعر الشراء")
-        v.number = js::nb(item.value("unitCostPrice"_L1));
-    else if (key == u"سعر البيع")
-        v.number = js::nb(item.value("unitSalePrice"_L1));
-    else if (key == u"تاريخ الانتهاء")
-        v.text = fieldText(item, "expiryDate"_L1);
-    else if (key == u"الحالة")
-        v.number = statusRank(StockListModel::statusOf(item, calendar).key);
+    switch (field) {
+    case SortField::Barcode: v.text = fieldText(item, "barcode"_L1); break;
+    case SortField::Name: v.text = fieldText(item, "name"_L1); break;
+    case SortField::Manufacturer: v.text = fieldText(item, "manufacturer"_L1); break;
+    case SortField::Strength: v.text = fieldText(item, "strength"_L1); break;
+    case SortField::Form: v.text = fieldText(item, "form"_L1); break;
+    case SortField::Category: v.text = fieldText(item, "category"_L1); break;
+    case SortField::Shelf: v.text = js::jsTrim(fieldText(item, "shelfLocation"_L1)); break;
+    case SortField::Qty: v.number = js::nb(item.value("qty"_L1)); break;
+    case SortField::ReorderLevel: v.number = js::nb(item.value("reorderLevel"_L1)); break;
+    case SortField::CostPrice: v.number = js::nb(item.value("unitCostPrice"_L1)); break;
+    case SortField::SalePrice: v.number = js::nb(item.value("unitSalePrice"_L1)); break;
+    case SortField::Expiry: v.text = fieldText(item, "expiryDate"_L1); break;
+    case SortField::Status: v.number = statusRank(StockListModel::statusOf(item, calendar).key); break;
+    case SortField::None: break;
+    }
     return v;
 }
 
-bool isNumericColumn(const QString &key)
+int compareNumbers(double a, double b, int dir)
 {
-    for (const StockListModel::SortColumn &c : StockListModel::sortColumns())
-        if (c.key == key)
-            return c.numeric;
-    return false;
+    if (a == b)
+        return 0;
+    return dir * (a < b ? -1 : 1);
 }
 
 int compareValues(const SortValue &a, const SortValue &b, bool numeric, int dir)
 {
-    if (numeric) {
-        if (a.number == b.number)
-            return 0;
-        return dir * (a.number < b.number ? -1 : 1);
-    }
+    if (numeric)
+        return compareNumbers(a.number, b.number, dir);
     // Empty texts stand last whatever the direction.
     if (a.text.isEmpty() && b.text.isEmpty())
         return 0;
@@ -104,6 +115,71 @@ int compareValues(const SortValue &a, const SortValue &b, bool numeric, int dir)
         return -1;
     const int c = format::naturalCompare(a.text, b.text);
     return c == 0 ? 0 : dir * (c < 0 ? -1 : 1);
+}
+
+// The display order of the kept items (places in `values`) under a column,
+// with the same rules as compareValues: each item's value is read once, a
+// text turned once into its natural-order key, and the entries sorted so
+// that equal values keep store order in both directions and empty texts
+// follow all others in store order. A text's entry carries the first bytes
+// of its key, which decide most comparisons without a look at the rest.
+std::vector<qsizetype> sortedPlaces(const std::vector<SortValue> &values, bool numeric, int dir)
+{
+    std::vector<qsizetype> places;
+    places.reserve(values.size());
+    if (numeric) {
+        struct Number
+        {
+            double value;
+            qsizetype place;
+        };
+        std::vector<Number> numbers;
+        numbers.reserve(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            numbers.push_back({values[i].number, qsizetype(i)});
+        std::stable_sort(numbers.begin(), numbers.end(), [dir](const Number &a, const Number &b) {
+            return compareNumbers(a.value, b.value, dir) < 0;
+        });
+        for (const Number &n : numbers)
+            places.push_back(n.place);
+        return places;
+    }
+    struct Text
+    {
+        quint64 head; // the key's first eight bytes, big-endian, zero-padded
+        quint32 from;
+        quint32 size;
+        qsizetype place;
+    };
+    std::string keys;
+    std::vector<Text> texts;
+    texts.reserve(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i].text.isEmpty())
+            continue;
+        const size_t from = keys.size();
+        format::appendNaturalKey(values[i].text, keys);
+        quint64 head = 0;
+        for (size_t k = 0; k < 8; ++k)
+            head = (head << 8) | (from + k < keys.size() ? quint8(keys[from + k]) : 0);
+        texts.push_back({head, quint32(from), quint32(keys.size() - from), qsizetype(i)});
+    }
+    const std::string_view all(keys);
+    // Equal texts (equal keys) fall back to their places: the order is total
+    // and keeps store order among equals in both directions.
+    std::sort(texts.begin(), texts.end(), [all, dir](const Text &a, const Text &b) {
+        if (a.head != b.head)
+            return (a.head < b.head) == (dir > 0);
+        if (const int c = format::naturalKeyCompare(all.substr(a.from, a.size), all.substr(b.from, b.size)); c != 0)
+            return dir * c < 0;
+        return a.place < b.place;
+    });
+    for (const Text &t : texts)
+        places.push_back(t.place);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i].text.isEmpty())
+            places.push_back(qsizetype(i));
+    return places;
 }
 
 QString idOf(const js::Record &item)
@@ -199,7 +275,8 @@ QString StockListModel::sortTooltip(const QString &key)
 int StockListModel::compare(const js::Record &a, const js::Record &b, const QString &key, int dir, qint64 nowMs)
 {
     const StockDays calendar(nowMs);
-    return compareValues(sortValueOf(a, key, calendar), sortValueOf(b, key, calendar), isNumericColumn(key), dir);
+    const SortField field = sortFieldOf(key);
+    return compareValues(sortValueOf(a, field, calendar), sortValueOf(b, field, calendar), isNumericField(field), dir);
 }
 
 ListPage StockListModel::fetchPage(const js::Record &params)
@@ -215,80 +292,94 @@ ListPage StockListModel::fetchPage(const js::Record &params)
     const QString status = param("status");
     const qint64 day = QDateTime::fromMSecsSinceEpoch(AccountingDB::nowMs()).date().toJulianDay();
     if (last_ && last_->generation == db.booksGeneration() && last_->day == day && last_->q == q && last_->cat == cat
-        && last_->status == status && last_->sortKey == sortKey_ && last_->sortDir == sortDir_) {
-        resultCount_ = last_->records.size();
-        resultValue_ = last_->value;
-        return ListPage::local(last_->records, params);
-    }
+        && last_->status == status && last_->sortKey == sortKey_ && last_->sortDir == sortDir_)
+        return pageOfLast(params);
     const quint64 generation = db.booksGeneration();
 
-    // Without a search every item is looked at: the set of active items
-    // (kept by the store until the books change). With one, only the items
-    // that pass the other filters are asked about.
-    const std::optional<QSet<QString>> activeSet =
-        q.isEmpty() ? std::optional<QSet<QString>>(db.activeStockIds(pid_)) : db.keptActiveStockIds(pid_);
-    auto isActive = [&](const js::Record &item) {
-        return activeSet ? activeSet->contains(idOf(item)) : db.isStockActive(pid_, item);
-    };
     const bool idle = status == u"idle";
     const bool byStatus = !status.isEmpty() && !idle;
+    const std::optional<SortField> field =
+        sortKey_ ? std::optional<SortField>(sortFieldOf(*sortKey_)) : std::nullopt;
 
-    struct Kept
-    {
-        js::Record item;
-        SortValue sortValue;
-    };
-    std::vector<Kept> kept;
-    // A search starts from the items the shared search finds (through its
-    // lookups, in store order) rather than from the whole stock.
-    const js::List stock = q.isEmpty() ? db.getStock(pid_)
-                                       : acc::StockSearch(db).firstMatches(pid_, q, std::numeric_limits<int>::max());
-    kept.reserve(size_t(stock.size()));
-    for (const js::Value &v : stock) {
-        const js::Record item = v.toMap();
+    // Without a search every item is looked at: the stored stock with the
+    // activity of each record by place (kept by the store until the books
+    // change). A search starts from the items the shared search finds
+    // (through its lookups, in store order) and asks only about the items
+    // that pass the other filters.
+    Result result{generation, day, q, cat, status, sortKey_, sortDir_, {}, {}, 0};
+    std::optional<AccountingDB::StockActivity> whole;
+    std::optional<QSet<QString>> activeSet;
+    if (q.isEmpty()) {
+        whole = db.stockActivity(pid_);
+        result.source = whole->stock;
+    } else {
+        activeSet = db.keptActiveStockIds(pid_);
+        result.source = acc::StockSearch(db).firstMatches(pid_, q, std::numeric_limits<int>::max());
+    }
+    // One pass over the items: the kept ones by place in the source, what
+    // each is worth and, under a sort, the value it sorts by.
+    std::vector<qsizetype> kept;
+    std::vector<double> worth;
+    std::vector<SortValue> sortValues;
+    kept.reserve(size_t(result.source.size()));
+    worth.reserve(size_t(result.source.size()));
+    if (field)
+        sortValues.reserve(size_t(result.source.size()));
+    for (qsizetype i = 0; i < result.source.size(); ++i) {
+        if (whole && whole->active[size_t(i)] == idle)
+            continue;
+        const js::Record item = result.source.at(i).toMap();
+        // An idle place may hold another pharmacy's item.
+        if (whole && idle && item.value("pharmacyId"_L1) != pid_)
+            continue;
         if (!cat.isEmpty() && !(item.value("category"_L1) == js::Value(cat)))
             continue;
         if (byStatus && statusOf(item, calendar).key != status)
             continue;
-        if (isActive(item) == idle)
+        if (!whole && (activeSet ? activeSet->contains(idOf(item)) : db.isStockActive(pid_, item)) == idle)
             continue;
-        kept.push_back({item, {}});
+        kept.push_back(i);
+        worth.push_back(js::nb(item.value("qty"_L1)) * js::nb(item.value("unitCostPrice"_L1)));
+        if (field)
+            sortValues.push_back(sortValueOf(item, *field, calendar));
     }
-    if (sortKey_) {
-        const bool numeric = isNumericColumn(*sortKey_);
-        for (Kept &k : kept)
-            k.sortValue = sortValueOf(k.item, *sortKey_, calendar);
-        const int dir = sortDir_;
-        // Equal values keep store order.
-        std::stable_sort(kept.begin(), kept.end(), [numeric, dir](const Kept &a, const Kept &b) {
-            return compareValues(a.sortValue, b.sortValue, numeric, dir) < 0;
-        });
+    std::vector<qsizetype> places;
+    if (field)
+        places = sortedPlaces(sortValues, isNumericField(*field), sortDir_);
+    result.rows.reserve(kept.size());
+    for (size_t n = 0; n < kept.size(); ++n) {
+        const size_t place = field ? size_t(places[n]) : n;
+        result.rows.push_back(kept[place]);
+        result.value += worth[place];
     }
-    js::List records;
-    double value = 0;
-    for (const Kept &k : kept) {
-        records.append(k.item);
-        value += js::nb(k.item.value("qty"_L1)) * js::nb(k.item.value("unitCostPrice"_L1));
-    }
-    resultCount_ = records.size();
-    resultValue_ = value;
-    last_ = Result{generation, day, q, cat, status, sortKey_, sortDir_, records, value};
-    return ListPage::local(records, params);
+    last_ = std::move(result);
+    return pageOfLast(params);
+}
+
+ListPage StockListModel::pageOfLast(const js::Record &params)
+{
+    resultCount_ = qint64(last_->rows.size());
+    resultValue_ = last_->value;
+    const Result &r = *last_;
+    return ListPage::local(
+        qint64(r.rows.size()), [&r](qint64 i) { return r.source.at(r.rows[size_t(i)]); }, params);
 }
 
 StockListModel::Figures StockListModel::figures() const
 {
     AccountingDB &db = AccountingDB::instance();
-    const QSet<QString> active = db.activeStockIds(pid_);
+    // The activity of each stored record by place, as the list's load reads
+    // it (kept by the store until the books change).
+    const AccountingDB::StockActivity activity = db.stockActivity(pid_);
     QSet<QString> low;
     for (const js::Value &v : db.lowStockItems(pid_))
         low.insert(idOf(v.toMap()));
     Figures f;
-    for (const js::Value &v : db.getStock(pid_)) {
-        const js::Record item = v.toMap();
-        const QString id = idOf(item);
-        if (!active.contains(id))
+    for (qsizetype i = 0; i < activity.stock.size(); ++i) {
+        if (!activity.active[size_t(i)])
             continue;
+        const js::Record item = activity.stock.at(i).toMap();
+        const QString id = idOf(item);
         ++f.total;
         const bool out = js::nb(item.value("qty"_L1)) <= 0;
         if (low.contains(id))

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vamlor::models {
 
@@ -128,10 +129,15 @@ private:
         QString status;
         std::optional<QString> sortKey;
         int sortDir = 1;
-        js::List records;
+        // The items looked at and the places of the kept ones among them,
+        // in display order.
+        js::List source;
+        std::vector<qsizetype> rows;
         double value = 0;
     };
     std::optional<Result> last_;
+    // The asked page of last_, with the result count and value set.
+    ListPage pageOfLast(const js::Record &params);
     js::List rows_;
     QSet<QString> selected_;
     bool allSelected_ = false;

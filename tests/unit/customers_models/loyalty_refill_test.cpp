@@ -54,11 +54,14 @@ TEST_F(CustomersTest, LoyaltyFieldsTilesAndBalances)
     EXPECT_EQ(namesOf(model.balances(QStringLiteral("SAM"))), QStringList{QStringLiteral("Sami")});
     EXPECT_EQ(namesOf(model.balances(QStringLiteral("09"))).size(), 3);
 
-    // Saving stores what is shown; an infinite text is stored as 0 like any
-    // text that is no number.
+    // An infinite rate is refused and nothing is stored; a text that is no
+    // number is stored as 0.
     model.enabled = QStringLiteral("0");
     model.rate = QStringLiteral("1e400");
-    EXPECT_EQ(model.saveSettings(), QStringLiteral("تم حفظ إعدادات برنامج الولاء"));
+    EXPECT_EQ(model.saveSettings().msg(), QStringLiteral("القيمة المدخلة ليست رقمًا صالحًا"));
+    EXPECT_EQ(db().getSettings(kPid).value(QStringLiteral("loyaltyPointsPerRiyal")), Value(0.02));
+    model.rate = QStringLiteral("abc");
+    EXPECT_EQ(model.saveSettings().value(), QStringLiteral("تم حفظ إعدادات برنامج الولاء"));
     const Record s = db().getSettings(kPid);
     EXPECT_EQ(s.value(QStringLiteral("loyaltyEnabled")), Value(false));
     EXPECT_EQ(s.value(QStringLiteral("loyaltyPointsPerRiyal")), Value(0));
@@ -100,9 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "تم استبدال 12 نقطة بقيمة 6.00 ل.س — طبّقها كخصم يدوي في الفاتورة", 0},
         RedeemCase{"above_the_balance", "50", "القيمة: 6.00 ل.س", "رصيد النقاط غير كافٍ (المتاح: 12)", 12},
         RedeemCase{"negative", "-3", "القيمة: 0.00 ل.س", "رصيد النقاط غير كافٍ (المتاح: 12)", 12},
-        RedeemCase{"unreadable", "abc", "القيمة: 0.00 ل.س", "رصيد النقاط غير كافٍ (المتاح: 12)", 12},
-        RedeemCase{"infinite_reads_as_unreadable", "1e400", "القيمة: 0.00 ل.س", "رصيد النقاط غير كافٍ (المتاح: 12)",
-                   12}),
+        RedeemCase{"empty_reads_zero", "", "القيمة: 0.00 ل.س", "رصيد النقاط غير كافٍ (المتاح: 12)", 12},
+        RedeemCase{"unreadable", "abc", "القيمة: 0.00 ل.س", "القيمة المدخلة ليست رقمًا صالحًا", 12},
+        RedeemCase{"infinite", "1e400", "القيمة: 0.00 ل.س", "القيمة المدخلة ليست رقمًا صالحًا", 12}),
     vamlor::test::CaseName());
 
 TEST_F(CustomersTest, LoyaltyRedeemWithoutPointsAndTheLog)

@@ -17,7 +17,8 @@ namespace {
 struct AmountCase {
     const char *name;
     const char *text;
-    double amount; // NaN = refused
+    double amount;         // when accepted
+    const char *refusal;   // "" when accepted
 };
 
 class AmountReading : public ::testing::TestWithParam<AmountCase> {};
@@ -26,24 +27,26 @@ TEST_P(AmountReading, OnlyFiniteAmountsAboveZero)
 {
     const AmountCase &c = GetParam();
     const acc::OpResult<double> r = AmountText::positive(QString::fromUtf8(c.text));
-    if (std::isnan(c.amount)) {
+    if (*c.refusal) {
         ASSERT_FALSE(r.isOk());
-        EXPECT_EQ(r.msg(), QStringLiteral("أدخل مبلغًا صحيحًا"));
+        EXPECT_EQ(r.msg(), QString::fromUtf8(c.refusal));
     } else {
         ASSERT_TRUE(r.isOk()) << r.msg().toStdString();
         EXPECT_DOUBLE_EQ(r.value(), c.amount);
     }
 }
 
-const double kRefused = std::nan("");
+const char *const kNotAmount = "أدخل مبلغًا صحيحًا";
+const char *const kNotNumber = "القيمة المدخلة ليست رقمًا صالحًا";
 
 INSTANTIATE_TEST_SUITE_P(
     Payments, AmountReading,
-    ::testing::Values(AmountCase{"letters", "abc", kRefused}, AmountCase{"empty", "", kRefused},
-                      AmountCase{"zero", "0", kRefused}, AmountCase{"negative", "-5", kRefused},
-                      AmountCase{"overflowing_exponent", "1e400", kRefused},
-                      AmountCase{"infinity", "Infinity", kRefused}, AmountCase{"exponent", "1e3", 1000},
-                      AmountCase{"blanks_around", " 1250.5 ", 1250.5}),
+    ::testing::Values(AmountCase{"letters_are_no_number", "abc", 0, kNotNumber},
+                      AmountCase{"overflowing_exponent", "1e400", 0, kNotNumber},
+                      AmountCase{"infinity", "Infinity", 0, kNotNumber},
+                      AmountCase{"empty_reads_zero", "", 0, kNotAmount}, AmountCase{"zero", "0", 0, kNotAmount},
+                      AmountCase{"negative", "-5", 0, kNotAmount}, AmountCase{"exponent", "1e3", 1000, ""},
+                      AmountCase{"blanks_around", " 1250.5 ", 1250.5, ""}),
     vamlor::test::CaseName());
 
 TEST_F(CustomersTest, PaymentDayIsStoredAtMidnightUtcAndEmptyIsNow)
@@ -66,7 +69,7 @@ TEST_F(CustomersTest, PaymentLowersTheDebtAndOverpaymentLeavesNone)
     EXPECT_DOUBLE_EQ(db().customerDebt(kPid, Value(42)), 600);
     const acc::OpResult<Record> refused =
         CustomerPaymentForm::pay(kPid, Value(42), QStringLiteral("1e400"), QStringLiteral("نقدي"), {}, {});
-    EXPECT_EQ(refused.msg(), QStringLiteral("أدخل مبلغًا صحيحًا"));
+    EXPECT_EQ(refused.msg(), QStringLiteral("القيمة المدخلة ليست رقمًا صالحًا"));
     EXPECT_EQ(db().getCustomerPayments(kPid, Value(42)).size(), 1);
     ASSERT_TRUE(CustomerPaymentForm::pay(kPid, Value(42), QStringLiteral("1000"), QStringLiteral("نقدي"), {}, {}));
     EXPECT_DOUBLE_EQ(db().customerDebt(kPid, Value(42)), 0);

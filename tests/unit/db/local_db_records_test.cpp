@@ -323,3 +323,27 @@ TEST_F(LocalDbTest, ALargeEntityLoadsInStoredOrderAndSetsADamagedRowAside)
                                                          " FROM damaged_rows")),
               QStringList{QStringLiteral("r15000 15000 {\"id\":")});
 }
+
+namespace {
+
+// Readying the file for the first write after start-up is a commit of its
+// own: it must change nothing, keep a newer schema's version, and never end
+// an open operation's transaction.
+TEST_F(LocalDbTest, ReadyingTheFirstWriteChangesNothingAndLeavesAnOperationWhole)
+{
+    localDb().replaceEntity(kSales, jsonList(R"([{"id":"a","v":1},{"id":"b","v":2}])"));
+    execSql(localDb().db(), QStringLiteral("PRAGMA user_version = 9"));
+
+    localDb().primeWrites({kSales, QStringLiteral("never_written")});
+    EXPECT_EQ(summary(localDb().loadEntityOrdered(kSales)), QStringLiteral("a:1,b:2"));
+    EXPECT_EQ(queryColumn(localDb().db(), QStringLiteral("PRAGMA user_version")), QStringList{QStringLiteral("9")});
+
+    localDb().beginOperation();
+    localDb().upsertRecords(kSales, jsonList(R"([{"id":"c","v":3}])"));
+    localDb().primeWrites({kSales});
+    localDb().rollbackOperation();
+    resetServices();
+    EXPECT_EQ(summary(localDb().loadEntityOrdered(kSales)), QStringLiteral("a:1,b:2"));
+}
+
+} // namespace

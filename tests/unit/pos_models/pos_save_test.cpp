@@ -135,6 +135,18 @@ TEST_F(PosSave, ACashSaleGoesToTheBooksTheTillAndTheElectronicInvoiceWithItsVat)
     EXPECT_DOUBLE_EQ(js::pf(moves.at(0).toMap().value("amount"_L1)), 108.49);
     EXPECT_EQ(js::jsStr(moves.at(0).toMap().value("reason"_L1)),
               u"فاتورة بيع #"_s + js::jsStr(sale.value("invoiceNo"_L1)));
+    // The sale's cash is the sale's own: marked so, and the till refuses to
+    // edit or delete it whatever its reason says.
+    const Record move = moves.at(0).toMap();
+    EXPECT_EQ(js::jsStr(move.value("source"_L1)), u"sale"_s);
+    EXPECT_EQ(move.value("saleId"_L1), sale.value("id"_L1));
+    Record relabelled = move;
+    relabelled.insert("reason"_L1, u"إيداع"_s);
+    EXPECT_TRUE(acc::AccountingDB::isSaleTillMovement(relabelled));
+    Record patch;
+    patch.insert("amount"_L1, 1);
+    EXPECT_FALSE(db().updateTillMovement(till->value("id"_L1), move.value("id"_L1), patch));
+    EXPECT_FALSE(db().removeTillMovement(till->value("id"_L1), move.value("id"_L1)));
 
     ASSERT_EQ(reported.size(), 1);
     const auto body = acc::EInvoice::body(reported[0], 0);

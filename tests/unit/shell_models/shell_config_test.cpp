@@ -67,8 +67,9 @@ TEST(ShellConfig, EveryFramePageHasARibbonTabAndALabelAndARoute)
     }
     // Every frame route of the router is a page of the tables.
     for (const models::RouteEntry &r : routes.routes()) {
-        if (r.inShell)
+        if (r.inShell) {
             EXPECT_TRUE(ShellConfig::pageKeys().contains(ShellConfig::pageKeyOf(r.path))) << r.path.toStdString();
+        }
     }
     EXPECT_EQ(ShellConfig::tabForPage(QStringLiteral("dose-calculator")), QStringLiteral("home"));
     EXPECT_EQ(ShellConfig::tabForPage(QStringLiteral("nothing")), QStringLiteral("home"));
@@ -77,8 +78,9 @@ TEST(ShellConfig, EveryFramePageHasARibbonTabAndALabelAndARoute)
     // Every toolbar route opens a page of the tables.
     for (const models::RibbonTab &t : ShellConfig::ribbonTabs()) {
         for (const ToolbarItem &i : ShellConfig::toolbarItems(t.key, {})) {
-            if (!i.separator && i.route != u"#")
+            if (!i.separator && i.route != u"#") {
                 EXPECT_TRUE(ShellConfig::pageKeys().contains(ShellConfig::pageKeyOf(i.route))) << i.route.toStdString();
+            }
         }
     }
 }

@@ -204,6 +204,49 @@ TEST_P(StockListSort, AscendingDescendingThenStoreOrder)
 
 INSTANTIATE_TEST_SUITE_P(Table, StockListSort, ::testing::ValuesIn(kSortCases), vamlor::test::CaseName());
 
+// A repeated id is active for all its records when one of them is, in the
+// list and in the figures alike; another pharmacy's record is never listed.
+TEST_F(StockListLoad, RepeatedIdIsActiveForEveryRecordUnderIt)
+{
+    putItems({R"({"id":"x","pharmacyId":7,"name":"One","qty":5})",
+              R"({"id":"x","pharmacyId":7,"name":"Two","qty":0})",
+              R"({"id":"y","pharmacyId":7,"name":"Idle","qty":0})",
+              R"({"id":"x","pharmacyId":8,"name":"Elsewhere","qty":0})"});
+    StockListModel model(7);
+    EXPECT_EQ(idsOf(model.fetchPage(params("", "", "")).items), u"x,x"_s);
+    EXPECT_EQ(idsOf(model.fetchPage(params("", "", "idle")).items), u"y"_s);
+    EXPECT_EQ(model.figures().total, 2);
+}
+
+// Equal values, texts equal after trimming included, keep store order in
+// both directions; empty texts stay last in store order.
+TEST_F(StockListLoad, EqualValuesKeepStoreOrderBothWays)
+{
+    putItems({R"({"id":"r1","pharmacyId":7,"shelfLocation":"B2","qty":5})",
+              R"({"id":"r2","pharmacyId":7,"shelfLocation":"A","qty":9})",
+              R"({"id":"r3","pharmacyId":7,"shelfLocation":" B2","qty":5})",
+              R"({"id":"r4","pharmacyId":7,"shelfLocation":"B2 ","qty":5})",
+              R"({"id":"r5","pharmacyId":7,"qty":9})",
+              R"({"id":"r6","pharmacyId":7,"shelfLocation":"","qty":1})"});
+    const struct
+    {
+        const char *key;
+        const char *asc;
+        const char *desc;
+    } cases[] = {
+        {"الرف", "r2,r1,r3,r4,r5,r6", "r1,r3,r4,r2,r5,r6"},
+        {"المتوفر", "r6,r1,r3,r4,r2,r5", "r2,r5,r1,r3,r4,r6"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        StockListModel model(7);
+        model.tapSort(QString::fromUtf8(c.key));
+        EXPECT_EQ(idsOf(model.fetchPage(params("", "", "")).items), QString::fromLatin1(c.asc));
+        model.tapSort(QString::fromUtf8(c.key));
+        EXPECT_EQ(idsOf(model.fetchPage(params("", "", "")).items), QString::fromLatin1(c.desc));
+    }
+}
+
 TEST(StockListHeader, ArrowFollowsTheDirection)
 {
     StockListModel model(7);

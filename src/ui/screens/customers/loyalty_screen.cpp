@@ -100,7 +100,12 @@ LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
     connect(redeem, &QLineEdit::textChanged, this, [this](const QString &t) { model_.redeemValue = t; });
     row->addWidget(new KvField(u"قيمة النقطة عند الاستبدال (ل.س):"_s, redeem), 1, Qt::AlignBottom);
     auto *save = new KvButton(u"💾 حفظ الإعدادات"_s, [this] {
-        kvToast(this, model_.saveSettings(), ToastKind::ok);
+        const acc::OpResult<QString> saved = model_.saveSettings();
+        if (!saved) {
+            kvToast(this, saved.msg(), ToastKind::error);
+            return;
+        }
+        kvToast(this, saved.value(), ToastKind::ok);
         render();
     });
     save->setColor(KvBtnColor::green);

@@ -4,12 +4,14 @@
 #include "models/pos/item_alternatives.h"
 #include "models/pos/item_manual_link.h"
 #include "ui/kit/kv_button.h"
+#include "ui/kit/kv_focus_ring.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace vamlor::ui {
@@ -37,6 +39,56 @@ QLabel *plainLabel(const QString &text, QWidget *parent, QRgb color = 0xFF555555
     return l;
 }
 
+// The kit button's look with its text wrapped to the width it is given: a
+// name with its maker, strength and barcode is often wider than the panel,
+// and on one line it pushed the price or "غير متوفر لديك" out of sight.
+class WrappedRowButton final : public KvButton
+{
+public:
+    WrappedRowButton(const QString &text, QWidget *parent) : KvButton(text, parent)
+    {
+        setSmall(true);
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    QSize sizeHint() const override
+    {
+        const int w = KvButton::sizeHint().width();
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {px(60), px(22)}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QRect text = QFontMetrics(font()).boundingRect(QRect(0, 0, std::max(1, width - 2 * pad()), 100000),
+                                                             Qt::AlignCenter | Qt::TextWordWrap, this->text());
+        return std::max(px(22), text.height() + 2 * px(3));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double radius = pxF(2);
+        p.setBrush(shownFill());
+        p.setPen(hasBorder() ? QPen(QColor(0xFFA0A0A0), 1) : Qt::NoPen);
+        p.drawRoundedRect(hasBorder() ? box : QRectF(rect()), radius, radius);
+        p.setPen(textColor());
+        p.setFont(font());
+        p.drawText(rect().adjusted(pad(), 0, -pad(), 0), Qt::AlignCenter | Qt::TextWordWrap, text());
+        if (KvFocusRing::shows(this))
+            KvFocusRing::paint(p, QRectF(rect()), radius);
+    }
+
+private:
+    static int pad() { return px(8); }
+};
+
 // One alternative: a row the keyboard reaches; an unavailable one is dimmed
 // and does nothing.
 KvButton *rowButton(const ItemAlternatives::Row &row, QWidget *parent,
@@ -46,9 +98,8 @@ KvButton *rowButton(const ItemAlternatives::Row &row, QWidget *parent,
     if (!row.barcode.isEmpty())
         text += u"  "_s + row.barcode;
     text += u"  —  "_s + row.value;
-    auto *b = new KvButton(text, parent);
+    auto *b = new WrappedRowButton(text, parent);
     b->setColor(KvBtnColor::ghost);
-    b->setSmall(true);
     b->setTooltipText(row.tooltip);
     if (row.available) {
         const QString id = row.stockId;
@@ -186,9 +237,8 @@ void ItemAlternativesPanel::rebuildLinkResults()
         if (!r.strength.isEmpty())
             text += u" ("_s + r.strength + u')';
         text += u"   ربط ↩"_s;
-        auto *b = new KvButton(text, linkResults_);
+        auto *b = new WrappedRowButton(text, linkResults_);
         b->setColor(KvBtnColor::ghost);
-        b->setSmall(true);
         b->setTooltipText(u"اربط هذا الصنف بهذه المادة"_s);
         QPointer<ItemAlternativesPanel> self(this);
         b->setOnPressed([self, link, r] {

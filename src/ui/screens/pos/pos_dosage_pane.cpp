@@ -12,8 +12,9 @@
 #include "ui/kit/kv_table_wrap.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/screens/pos/cell_input.h"
+#include "ui/screens/pos/dosage_label_print.h"
 #include "ui/screens/pos/pos_line_ref.h"
-#include "ui/screens/pos/pos_screen_hooks.h"
+#include "ui/screens/pos/pos_screen_wiring.h"
 #include "ui/screens/pos/pos_stepper.h"
 #include "ui/screens/pos/pos_toast.h"
 #include "ui/theme/ui_scale.h"
@@ -210,16 +211,15 @@ PosDosagePane::PosDosagePane(PosController *pos, QWidget *parent) : QWidget(pare
             needLine();
             return;
         }
-        const auto &hook = PosScreenHooks::instance().printDosageLabel;
-        if (!hook)
-            return;
         const Value text = line->value("dosageText"_L1);
         const Value warning = line->value("dosageWarning"_L1);
         const Value name = AccountingDB::instance().getSettings(pos_->pharmacyId()).value("name"_L1);
         auto given = [](const Value &v) { return js::truthy(v) && !v.isUndefined(); };
-        async::detach(hook(this, given(text) ? js::jsStr(text) : u"حسب إرشادات الطبيب"_s,
-                           js::escStr(line->value("name"_L1)), given(name) ? js::jsStr(name) : u"الصيدلية"_s,
-                           given(warning) ? u"تحذير: "_s + js::jsStr(warning) : QString()));
+        async::detach(posPrint(this, printDosageLabel(given(text) ? js::jsStr(text) : u"حسب إرشادات الطبيب"_s,
+                                                      js::escStr(line->value("name"_L1)),
+                                                      given(name) ? js::jsStr(name) : u"الصيدلية"_s,
+                                                      given(warning) ? u"تحذير: "_s + js::jsStr(warning)
+                                                                     : QString())));
     });
     print->setColor(KvBtnColor::blue);
     print->setSmall(true);

@@ -3,13 +3,17 @@
 #include "acc/material_link.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
+#include "models/pos/item_alternatives.h"
 #include "models/pos/pos_controller.h"
 #include "models/pos/pos_info_overview.h"
 #include "ui/kit/drug_image.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_section.h"
-#include "ui/screens/pos/pos_screen_hooks.h"
-#include "ui/shell/acc_shell.h"
+#include "ui/screens/pos/item_alternatives_panel.h"
+#include "ui/screens/pos/item_medical_panel.h"
+#include "ui/screens/pos/item_quick_info_dialog.h"
+#include "ui/screens/pos/pos_screen_wiring.h"
+#include "ui/screens/pos/pos_toast.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QFrame>
@@ -45,7 +49,8 @@ QLabel *plain(const QString &text, double size, int weight = QFont::Normal, unsi
 
 } // namespace
 
-PosInfoPanel::PosInfoPanel(models::PosController *pos, QWidget *parent) : QWidget(parent), pos_(pos)
+PosInfoPanel::PosInfoPanel(models::PosController *pos, models::ItemCatalogueSource *source, QWidget *parent)
+    : QWidget(parent), pos_(pos)
 {
     setObjectName(u"posInfoPanel"_s);
     auto *col = new QVBoxLayout(this);
@@ -96,16 +101,37 @@ PosInfoPanel::PosInfoPanel(models::PosController *pos, QWidget *parent) : QWidge
     overviewRows_->setSpacing(px(4));
     content_->setWidget(overview_);
     col->addWidget(content_, 1);
+
+    // The catalogue tabs live as long as the panel; the content box shows
+    // one of them at a time and the others wait hidden.
+    alternatives_ = new ItemAlternativesPanel(
+        pos ? pos->pharmacyId() : js::Value(), [this](const QString &id) { addToCart(id); }, source, this);
+    alternatives_->hide();
+    // The identity line ends the overview.
+    connect(&alternatives_->model(), &models::ItemAlternatives::changed, this, [this] {
+        if (tab_ == u"overview")
+            rebuildOverview();
+    });
+    medical_ = new ItemMedicalPanel(source, this);
+    medical_->hide();
+    chooseFirst_ = new QWidget(this);
+    auto *note = new QVBoxLayout(chooseFirst_);
+    note->addWidget(plain(PosInfoOverview::chooseFirstText(), 14, QFont::Normal, 0xFF888888));
+    note->addStretch(1);
+    chooseFirst_->hide();
     rebuildTab();
     refresh();
 }
 
 bool PosInfoPanel::costHidden() const
 {
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-        if (auto *shell = qobject_cast<AccShell *>(w))
-            return shell->snapshot().isSectionHidden(u"pos-cost-info"_s);
-    return false;
+    return posCostHidden(this);
+}
+
+void PosInfoPanel::addToCart(const QString &stockId)
+{
+    if (pos_)
+        posToast(this, pos_->addToCart(js::Value(stockId), u"pack"_s));
 }
 
 void PosInfoPanel::setTab(const QString &tab)
@@ -126,6 +152,12 @@ void PosInfoPanel::refresh()
     const bool itemChanged = stockId != shownStockId_;
     shownStockId_ = stockId;
     showPicture();
+    if (itemChanged && line) {
+        // One read of the stock item for the three loads.
+        const js::Record item = PosInfoOverview::selectedItem(*pos_).value_or(js::Record());
+        alternatives_->showItem(item);
+        medical_->showItem(item);
+    }
     if (tab_ == u"overview")
         rebuildOverview();
     else if (itemChanged)
@@ -195,30 +227,44 @@ void PosInfoPanel::rebuildTab()
         b->setBold(on);
     }
     if (tab_ == u"overview") {
-        if (content_->widget() != overview_) {
-            content_->takeWidget();
-            if (tabWidget_)
-                tabWidget_->deleteLater();
-            content_->setWidget(overview_);
-        }
+        showInContent(overview_);
         rebuildOverview();
         return;
     }
-    QWidget *next = nullptr;
-    const auto &hook = PosScreenHooks::instance().infoTab;
-    if (pos_ && pos_->selectedCartLine() && hook)
-        next = hook(tab_, pos_, costHidden(), nullptr);
-    if (!next) {
-        next = new QWidget;
-        auto *v = new QVBoxLayout(next);
-        v->addWidget(plain(PosInfoOverview::chooseFirstText(), 14, QFont::Normal, 0xFF888888));
-        v->addStretch(1);
+    const std::optional<js::Record> item = pos_ ? PosInfoOverview::selectedItem(*pos_) : std::nullopt;
+    QWidget *next = chooseFirst_;
+    if (item && tab_ == u"alternatives")
+        next = alternatives_;
+    else if (item && tab_ == u"pricehistory")
+        next = new PriceHistoryListView(*item, costHidden(), this);
+    else if (item)
+        next = medical_;
+    showInContent(next);
+}
+
+void PosInfoPanel::showInContent(QWidget *next)
+{
+    if (content_->widget() == next)
+        return;
+    // Taking a widget out of the scroll area leaves it without a parent: the
+    // kept ones come back to the panel, a price list is dropped.
+    if (QWidget *old = content_->takeWidget()) {
+        if (old == priceHistory_) {
+            old->deleteLater();
+        } else {
+            old->setParent(this);
+            old->hide();
+        }
     }
-    QWidget *old = content_->takeWidget();
-    if (old && old != overview_)
-        old->deleteLater();
-    tabWidget_ = next;
+    if (qobject_cast<PriceHistoryListView *>(next))
+        priceHistory_ = next;
     content_->setWidget(next);
+    next->show();
+}
+
+QWidget *PosInfoPanel::shownTab() const
+{
+    return content_->widget();
 }
 
 void PosInfoPanel::rebuildOverview()
@@ -230,7 +276,9 @@ void PosInfoPanel::rebuildOverview()
             w->deleteLater();
         delete item;
     }
-    for (const PosInfoOverview::Row &r : PosInfoOverview::rows(*pos_, costHidden())) {
+    const models::ItemAlternatives &identity = alternatives_->model();
+    for (const PosInfoOverview::Row &r : PosInfoOverview::rows(*pos_, costHidden(), identity.linkStatus(),
+                                                               identity.activeIngredient(), identity.atcCode())) {
         switch (r.kind) {
         case PosInfoOverview::Kind::Rule: {
             auto *rule = new QFrame;

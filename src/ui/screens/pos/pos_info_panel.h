@@ -16,12 +16,15 @@ class QStackedWidget;
 class QVBoxLayout;
 
 namespace vamlor::models {
+class ItemCatalogueSource;
 class PosController;
 }
 
 namespace vamlor::ui {
 
 class DrugImage;
+class ItemAlternativesPanel;
+class ItemMedicalPanel;
 class KvButton;
 
 // The item information panel beside the cart: the selected line's picture
@@ -30,22 +33,32 @@ class KvButton;
 // the catalogue tabs are asked for again only when the selected stock item
 // changes, never on quantity or price edits. The purchase price, profit
 // and margin are hidden when the frame's staff access hides "pos-cost-info".
+// The catalogue loads (identity, alternatives, monograph) start when the
+// selected stock item changes, whatever tab shows; a tab click starts none.
 class PosInfoPanel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit PosInfoPanel(models::PosController *pos, QWidget *parent = nullptr);
+    // source: the catalogue asked (the server's when none).
+    explicit PosInfoPanel(models::PosController *pos, models::ItemCatalogueSource *source = nullptr,
+                          QWidget *parent = nullptr);
     void refresh();
     QString tab() const { return tab_; }
     void setTab(const QString &tab);
     // The plain texts of the overview rows shown now (for tests).
     QStringList overviewTexts() const;
+    ItemAlternativesPanel *alternativesPanel() const { return alternatives_; }
+    ItemMedicalPanel *medicalPanel() const { return medical_; }
+    // The widget the content box shows now.
+    QWidget *shownTab() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool costHidden() const;
+    void addToCart(const QString &stockId);
+    void showInContent(QWidget *next);
     void rebuildOverview();
     void rebuildTab();
     void fitHeights();
@@ -65,7 +78,11 @@ private:
     QScrollArea *content_ = nullptr;
     QWidget *overview_ = nullptr;
     QVBoxLayout *overviewRows_ = nullptr;
-    QPointer<QWidget> tabWidget_;
+    ItemAlternativesPanel *alternatives_ = nullptr;
+    ItemMedicalPanel *medical_ = nullptr;
+    QWidget *chooseFirst_ = nullptr;
+    // Built afresh for each item and each showing of its tab.
+    QPointer<QWidget> priceHistory_;
 };
 
 } // namespace vamlor::ui

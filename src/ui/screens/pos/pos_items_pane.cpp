@@ -10,7 +10,7 @@
 #include "ui/screens/pos/cell_input.h"
 #include "ui/screens/pos/pos_line_ref.h"
 #include "ui/screens/pos/pos_name_link.h"
-#include "ui/screens/pos/pos_screen_hooks.h"
+#include "ui/screens/pos/pos_screen_wiring.h"
 #include "ui/screens/pos/pos_toast.h"
 #include "ui/theme/ui_scale.h"
 
@@ -148,9 +148,8 @@ void PosItemsPane::refresh()
                 link->setTexts(name, detail);
                 QObject::disconnect(link, &QAbstractButton::clicked, nullptr, nullptr);
                 QObject::connect(link, &QAbstractButton::clicked, link, [stockId, nameGuard, host] {
-                    const auto &open = PosScreenHooks::instance().openItemQuickInfo;
-                    if (open && nameGuard && host)
-                        open(host, nameGuard, stockId);
+                    if (nameGuard && host)
+                        openPosItemQuickInfo(host, nameGuard, stockId);
                 });
             });
         cells << js::escStr(line.value("barcode"_L1));

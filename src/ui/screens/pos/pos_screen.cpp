@@ -30,6 +30,8 @@
 #include "ui/screens/pos/pos_items_pane.h"
 #include "ui/screens/pos/pos_pay_radio.h"
 #include "ui/screens/pos/pos_screen_hooks.h"
+#include "ui/screens/pos/pos_screen_wiring.h"
+#include "ui/screens/pos/receipt_print.h"
 #include "ui/screens/pos/pos_search_field.h"
 #include "ui/screens/pos/pos_ticket_strip.h"
 #include "ui/screens/pos/pos_toast.h"
@@ -660,9 +662,9 @@ QCoro::Task<> PosScreen::addFromTree(Value materialId)
 
 void PosScreen::print(const QString &title)
 {
-    const auto &hook = PosScreenHooks::instance().printReceipt;
-    if (hook)
-        async::detach(hook(this, pos_.get(), title));
+    // The cart as it stands now, whatever happens to the ticket while the
+    // print dialog is open.
+    async::detach(posPrint(this, printPosAs(pos_->cart(), pharmacyId_, title)));
 }
 
 } // namespace vamlor::ui

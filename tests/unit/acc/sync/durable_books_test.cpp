@@ -283,6 +283,75 @@ TEST_F(DurableBooks, AMergedAnswerCannotMoveASaleToAnotherPharmacy)
 namespace vamlor::test::accsync {
 namespace {
 
+// Writes that leave a collection holding a repeated id, or a record without
+// one: a restart must read back exactly the books that were confirmed, and
+// the repeats must go together with their id.
+struct RepeatCase
+{
+    const char *name;
+    std::function<void(acc::AccountingDB &)> write;
+    QStringList held; // ids after the write, "-" for a record without one
+};
+
+class RepeatedIds : public DurableBooks, public ::testing::WithParamInterface<RepeatCase> {};
+
+QStringList heldIds(const js::List &list)
+{
+    QStringList out;
+    for (const js::Value &v : list) {
+        const js::Value id = v.toMap().value(QLatin1StringView("id"));
+        out.append(id.isUndefined() ? QStringLiteral("-") : js::jsStr(id));
+    }
+    return out;
+}
+
+js::Record withoutId(const js::Record &r)
+{
+    js::Record out = r;
+    out.remove(QLatin1StringView("id"));
+    return out;
+}
+
+TEST_P(RepeatedIds, ReadBackAsTheyWereConfirmed)
+{
+    store().accPrepend(kSalesKey, sale(QStringLiteral("sl1"), 7, 1));
+    store().accPrepend(kSalesKey, sale(QStringLiteral("sl2"), 7, 2));
+    GetParam().write(store());
+    const js::List before = store().accReadAll(kSalesKey);
+    ASSERT_EQ(heldIds(before), GetParam().held);
+
+    restart();
+    EXPECT_EQ(js::toJson(store().accReadAll(kSalesKey)), js::toJson(before));
+
+    // Removing the id takes every copy of it, on the disk too.
+    store().accRemove(kSalesKey, QStringLiteral("sl1"));
+    const js::List after = store().accReadAll(kSalesKey);
+    EXPECT_FALSE(heldIds(after).contains(QStringLiteral("sl1")));
+    restart();
+    EXPECT_EQ(js::toJson(store().accReadAll(kSalesKey)), js::toJson(after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DurableBooks, RepeatedIds,
+    ::testing::Values(
+        RepeatCase{"prepend_of_a_held_id",
+                   [](acc::AccountingDB &s) { s.accPrepend(kSalesKey, sale(QStringLiteral("sl1"), 7, 9)); },
+                   {QStringLiteral("sl1"), QStringLiteral("sl2"), QStringLiteral("sl1")}},
+        RepeatCase{"whole_list_with_a_repeat",
+                   [](acc::AccountingDB &s) {
+                       s.accWriteAll(kSalesKey, js::List{sale(QStringLiteral("sl1"), 7, 3), sale(QStringLiteral("sl2"), 7, 2),
+                                                         sale(QStringLiteral("sl1"), 7, 4), sale(QStringLiteral("sl1"), 7, 5)});
+                   },
+                   {QStringLiteral("sl1"), QStringLiteral("sl2"), QStringLiteral("sl1"), QStringLiteral("sl1")}},
+        RepeatCase{"record_without_an_id",
+                   [](acc::AccountingDB &s) {
+                       js::List l = s.accReadAll(kSalesKey);
+                       l.insert(1, withoutId(sale(QStringLiteral("x"), 7, 6)));
+                       s.accWriteAll(kSalesKey, l);
+                   },
+                   {QStringLiteral("sl2"), QStringLiteral("-"), QStringLiteral("sl1")}}),
+    vamlor::test::CaseName());
+
 TEST_F(DurableBooks, EachCommittedOperationTellsWhatItChangedAndARolledBackOneTellsNothing)
 {
     QList<acc::BooksChange> told;
