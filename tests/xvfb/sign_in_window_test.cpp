@@ -264,8 +264,9 @@ TEST_F(SignInWindow, SignsInFromTheRolePageAndShowsEachPageRightToLeftAtThreeQua
         // every Arabic line of the dialog starts at the right, the title
         // that begins with the Latin name too.
         for (QLabel *l : dialog->panel()->findChildren<QLabel *>()) {
-            if (l->isVisibleTo(dialog->panel()) && l->layoutDirection() == Qt::RightToLeft && l->text().contains(QChar(0x0627)))
+            if (l->isVisibleTo(dialog->panel()) && l->layoutDirection() == Qt::RightToLeft && l->text().contains(QChar(0x0627))) {
                 EXPECT_TRUE(l->text().isRightToLeft()) << l->text().toStdString() << " is laid out left to right";
+            }
         }
         for (QLabel *l : dialog->panel()->findChildren<QLabel *>()) {
             if (l->text() == QStringLiteral("للتواصل والدعم الفني"))

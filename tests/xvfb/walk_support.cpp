@@ -225,28 +225,21 @@ QRect lineEditTextBox(QLineEdit *field)
 
 namespace {
 
-void expectLabelsFit(QWidget *root, const TextFitRules &rules, QStringList &checked)
+void expectLabelsFit(QWidget *root, QStringList &checked)
 {
     for (QLabel *label : root->findChildren<QLabel *>()) {
         const QString text = label->text();
-        if (text.isEmpty() || !label->isVisibleTo(root) || label->width() < rules.labelMinWidth)
-            continue;
-        if (!rules.richText && label->textFormat() == Qt::RichText)
-            continue;
-        if (!rules.wrapped && label->wordWrap())
+        if (text.isEmpty() || !label->isVisibleTo(root))
             continue;
         SCOPED_TRACE(text.toStdString());
         const int margin = label->margin();
         const QRect box = label->contentsRect().marginsRemoved(QMargins(margin, margin, margin, margin));
         if (label->wordWrap()) {
-            const int width = rules.wrapAtContentsWidth ? label->contentsRect().width() : label->width();
-            EXPECT_LE(label->heightForWidth(width), label->height() + rules.wrapSlack);
+            EXPECT_LE(label->heightForWidth(label->contentsRect().width()), label->height());
         } else {
             const QSize needed = label->fontMetrics().size(0, text);
-            EXPECT_LE(needed.width(), box.width() + rules.labelSlack);
-            if (rules.labelHeights) {
-                EXPECT_LE(needed.height(), box.height() + rules.labelSlack);
-            }
+            EXPECT_LE(needed.width(), box.width());
+            EXPECT_LE(needed.height(), box.height());
         }
         checked << text;
     }
@@ -254,41 +247,35 @@ void expectLabelsFit(QWidget *root, const TextFitRules &rules, QStringList &chec
 
 void expectButtonsFit(QWidget *root, const TextFitRules &rules, QStringList &checked)
 {
-    if (rules.loginButtons) {
-        for (LoginButton *button : root->findChildren<LoginButton *>()) {
-            if (!button->isVisibleTo(root))
-                continue;
-            SCOPED_TRACE(button->text().toStdString());
-            // The button draws its label itself, centred in its whole rectangle.
-            const QFontMetrics metrics(button->font());
-            EXPECT_LE(metrics.horizontalAdvance(button->text()), button->contentsRect().width());
-            EXPECT_LE(metrics.height(), button->contentsRect().height());
-            checked << button->text();
-        }
+    for (LoginButton *button : root->findChildren<LoginButton *>()) {
+        if (!button->isVisibleTo(root))
+            continue;
+        SCOPED_TRACE(button->text().toStdString());
+        // The button draws its label itself, centred in its whole rectangle.
+        const QFontMetrics metrics(button->font());
+        EXPECT_LE(metrics.horizontalAdvance(button->text()), button->contentsRect().width());
+        EXPECT_LE(metrics.height(), button->contentsRect().height());
+        checked << button->text();
     }
-    if (rules.pushButtons) {
-        for (QPushButton *button : root->findChildren<QPushButton *>()) {
-            if (button->text().isEmpty() || !button->isVisibleTo(root))
-                continue;
-            SCOPED_TRACE(button->text().toStdString());
-            // The style's own measure of the text, icon and padding.
-            EXPECT_LE(button->sizeHint().width(), button->width());
-            checked << button->text();
-        }
+    for (QPushButton *button : root->findChildren<QPushButton *>()) {
+        if (button->text().isEmpty() || !button->isVisibleTo(root))
+            continue;
+        SCOPED_TRACE(button->text().toStdString());
+        // The style's own measure of the text, icon and padding.
+        EXPECT_LE(button->sizeHint().width(), button->width());
+        checked << button->text();
     }
-    if (rules.kvButtons) {
-        for (KvButton *button : root->findChildren<KvButton *>()) {
-            if (button->text().isEmpty() || !button->isVisibleTo(root) || button->width() < rules.buttonMinWidth)
-                continue;
-            QWidget *owner = button->parentWidget() ? button->parentWidget()->parentWidget() : nullptr;
-            SCOPED_TRACE(button->text().toStdString() + " in " + (owner ? owner->metaObject()->className() : "?"));
-            // The label and its padding at both sides.
-            EXPECT_LE(button->sizeHint().width(), button->width() + rules.buttonSlack);
-            if (rules.buttonHeights) {
-                EXPECT_LE(button->sizeHint().height(), button->height());
-            }
-            checked << button->text();
-        }
+    if (!rules.kvButtons)
+        return;
+    for (KvButton *button : root->findChildren<KvButton *>()) {
+        if (button->text().isEmpty() || !button->isVisibleTo(root))
+            continue;
+        QWidget *owner = button->parentWidget() ? button->parentWidget()->parentWidget() : nullptr;
+        SCOPED_TRACE(button->text().toStdString() + " in " + (owner ? owner->metaObject()->className() : "?"));
+        // The label and its padding at both sides.
+        EXPECT_LE(button->sizeHint().width(), button->width());
+        EXPECT_LE(button->sizeHint().height(), button->height());
+        checked << button->text();
     }
 }
 
@@ -306,8 +293,6 @@ void expectHintsFit(QWidget *root, const TextFitRules &rules, QStringList &check
                 << "the hint is cut";
         }
     }
-    if (!rules.hintsElided && rules.hintInk == TextFitRules::HintInk::none)
-        return;
     for (QLineEdit *field : root->findChildren<QLineEdit *>()) {
         if (!field->text().isEmpty() || field->placeholderText().isEmpty() || !field->isVisibleTo(root))
             continue;
@@ -315,18 +300,10 @@ void expectHintsFit(QWidget *root, const TextFitRules &rules, QStringList &check
         const QRect box = lineEditTextBox(field);
         const QFontMetrics metrics(field->font());
         // A longer hint is cut with an ellipsis.
-        if (rules.hintsElided) {
-            EXPECT_EQ(metrics.elidedText(field->placeholderText(), Qt::ElideRight, box.width()),
-                      field->placeholderText())
-                << "the hint is cut";
-        }
+        EXPECT_EQ(metrics.elidedText(field->placeholderText(), Qt::ElideRight, box.width()), field->placeholderText())
+            << "the hint is cut";
         // The field clips to its box: the letters' ink fits in it.
-        const int inkHeight = metrics.tightBoundingRect(field->placeholderText()).height();
-        if (rules.hintInk == TextFitRules::HintInk::textBox) {
-            EXPECT_LE(inkHeight, box.height());
-        } else if (rules.hintInk == TextFitRules::HintInk::field) {
-            EXPECT_LE(inkHeight, field->height());
-        }
+        EXPECT_LE(metrics.tightBoundingRect(field->placeholderText()).height(), box.height());
         checked << field->placeholderText();
     }
 }
@@ -361,7 +338,7 @@ ShapedText shapeRightToLeft(const QFont &font, const QString &text)
 QStringList expectTextsFit(QWidget *root, const TextFitRules &rules)
 {
     QStringList checked;
-    expectLabelsFit(root, rules, checked);
+    expectLabelsFit(root, checked);
     expectButtonsFit(root, rules, checked);
     expectHintsFit(root, rules, checked);
     return checked;

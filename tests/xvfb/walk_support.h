@@ -98,44 +98,21 @@ void shoot(QWidget *window, const QString &name, int settleMs = 300);
 // and typing, and closes the operator's pop-up that follows the first page.
 void signIn(QWidget *window);
 
-// Which shown texts expectTextsFit measures and how closely. The defaults are
-// the strictest; a walk relaxes only what its pages have always been allowed.
+// What expectTextsFit leaves out where a page has a known reason.
 struct TextFitRules
 {
-    // Labels: a single line's width (and height) within the label's box,
-    // less this many pixels of rounding.
-    int labelSlack = 0;
-    bool labelHeights = true;
-    // Word-wrapped labels: the height their width needs within the label's.
-    bool wrapped = true;
-    int wrapSlack = 0;
-    // Measure the wrapped height at the contents' width, not the label's.
-    bool wrapAtContentsWidth = true;
-    // Rich-text labels.
-    bool richText = true;
-    // Labels narrower than this are laid out to nothing and passed over.
-    int labelMinWidth = 0;
-
-    // The kit's buttons: their size hint within their size.
+    // The kit's buttons (a button that wraps its text on purpose is wider
+    // than it is given).
     bool kvButtons = true;
-    int buttonSlack = 0;
-    bool buttonHeights = true;
-    int buttonMinWidth = 0;
-    // Plain push buttons (the style's size hint) and the sign-in button.
-    bool pushButtons = true;
-    bool loginButtons = true;
-
-    // Input hints: not cut with an ellipsis in the field's text box, and the
-    // letters' ink within that box's height or within the field's.
-    bool hintsElided = true;
-    enum class HintInk { none, textBox, field } hintInk = HintInk::textBox;
     // The kit inputs' own hints, drawn 6 units in from each edge.
     bool kvInputHints = true;
 };
 
 // Every shown text of root fits its widget, across and down (an Arabic word
-// cut at either end is the fault this looks for). Answers the texts it looked
-// at.
+// cut at either end is the fault this looks for): labels (a wrapped one the
+// height its text needs at its contents' width), buttons, the sign-in button,
+// input hints (not cut with an ellipsis, their ink within the text box) and
+// the kit inputs' own hints. Answers the texts it looked at.
 QStringList expectTextsFit(QWidget *root, const TextFitRules &rules = {});
 
 // Where a line edit draws its text and hint, measured as the field measures
