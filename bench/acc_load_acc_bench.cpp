@@ -6,6 +6,8 @@
 // id as a number, as the store writes it; ids stored as text cost one record
 // copy each at load (their normalisation).
 
+#include "bench_main.h"
+
 #include "acc/acc_bootstrap.h"
 #include "acc/accounting_db.h"
 #include "core/db/local_db.h"
@@ -89,11 +91,4 @@ BENCHMARK(BM_Load)->Arg(100)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VAMLOR_BENCHMARK_MAIN()

@@ -9,6 +9,8 @@
 // Goal: AddSale on the large books within 1.5x of the small ones. The local
 // database here is a real one on disk: its commits dominate AddSale/x/1.
 
+#include "bench_main.h"
+
 #include "acc/acc_persistence.h"
 #include "acc/accounting_db.h"
 #include "core/db/local_db.h"
@@ -250,11 +252,4 @@ BENCHMARK(BM_Statement)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillis
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VAMLOR_BENCHMARK_MAIN()

@@ -8,6 +8,8 @@
 // "Replace" changes one record in place through accReplace.
 // The persistence here records nothing, so the numbers are the store's own.
 
+#include "bench_main.h"
+
 #include "acc/acc_persistence.h"
 #include "acc/accounting_db.h"
 #include "core/js/json.h"
@@ -187,11 +189,4 @@ BENCHMARK(BM_ReadChangeWriteWithDelta)->Arg(1'000)->Arg(100'000)->Unit(benchmark
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VAMLOR_BENCHMARK_MAIN()

@@ -2,6 +2,8 @@
 // first paint of its rows, with every material's picture still on its way (a
 // network that never answers): 10 and 100 rows.
 
+#include "bench_widgets_main.h"
+
 #include "models/catalogue/catalogue_browser.h"
 #include "models/kit/kv_list_toolbar_controller.h"
 #include "ui/kit/drug_image.h"
@@ -120,14 +122,4 @@ BENCHMARK(BM_MaterialListPage)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    vamlor::ui::registerAppFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VAMLOR_WIDGETS_BENCHMARK_MAIN()

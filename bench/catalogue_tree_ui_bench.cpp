@@ -3,6 +3,8 @@
 // each of four levels, leaves named with their code) with every category
 // open, at 50 and at 5,000 nodes. The cost should follow the node count.
 
+#include "bench_main.h"
+
 #include "core/js/value.h"
 #include "models/catalogue/category_tree_model.h"
 
@@ -66,11 +68,4 @@ BENCHMARK(BM_TreeRowsAllOpen)->Arg(50)->Arg(5'000)->Unit(benchmark::kMillisecond
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VAMLOR_BENCHMARK_MAIN()

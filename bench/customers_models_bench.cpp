@@ -17,6 +17,8 @@
 // Goals: CustomersList (and AfterSale) at most 100 ms on the large books;
 // Statement and Profile on the large books within 1.5x of the small ones.
 
+#include "bench_main.h"
+
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
@@ -246,11 +248,4 @@ BENCHMARK(BM_Profile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VAMLOR_BENCHMARK_MAIN()

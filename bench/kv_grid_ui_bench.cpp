@@ -3,6 +3,8 @@
 // Only the rows in view are measured and painted, so the larger list should
 // cost about as much as the smaller one.
 
+#include "bench_widgets_main.h"
+
 #include "ui/kit/kv_grid.h"
 #include "ui/theme/app_fonts.h"
 
@@ -111,14 +113,4 @@ BENCHMARK(BM_GridScrollPage)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillisec
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    vamlor::ui::registerAppFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VAMLOR_WIDGETS_BENCHMARK_MAIN()

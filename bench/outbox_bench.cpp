@@ -6,6 +6,8 @@
 // The files go to a temporary folder under VAMLOR_BENCH_DIR, else under the
 // current folder (not /tmp, which may live in memory and hide the flushes).
 
+#include "bench_main.h"
+
 #include "core/db/local_db.h"
 #include "core/js/json.h"
 #include "core/platform/data_folder.h"
@@ -139,11 +141,4 @@ BENCHMARK(BM_ReplaceWholeCollection)->Arg(1'000)->Arg(100'000)->Unit(benchmark::
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VAMLOR_BENCHMARK_MAIN()

@@ -2,6 +2,8 @@
 // multiplier or the price: a formula of 20 ingredients previewed against 200
 // and 20,000 stock items, with the cost box built from it.
 
+#include "bench_main.h"
+
 #include "acc/accounting_db.h"
 #include "models/preparations/batch_producer.h"
 
@@ -71,11 +73,4 @@ BENCHMARK(BM_PreviewTwentyIngredients)->Arg(200)->Arg(20'000)->Unit(benchmark::k
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VAMLOR_BENCHMARK_MAIN()

@@ -6,6 +6,8 @@
 //                       over the returns made against it (as the returns page
 //                       builds its rows).
 
+#include "bench_main.h"
+
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
 #include "models/returns/returnable_qty.h"
@@ -130,11 +132,4 @@ BENCHMARK(ReturnableMap)->Arg(2'000)->Arg(100'000)->Unit(benchmark::kMicrosecond
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VAMLOR_BENCHMARK_MAIN()

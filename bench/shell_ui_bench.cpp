@@ -10,6 +10,8 @@
 // is the longest time it did not run (goal: no stall over 50 ms);
 // "apply_ms" is the store's synchronous apply alone, inside that gap.
 
+#include "bench_widgets_main.h"
+
 #include "acc/acc_collections.h"
 #include "acc/acc_persistence.h"
 #include "acc/accounting_db.h"
@@ -219,14 +221,4 @@ BENCHMARK(BM_PullWhileShown)->Arg(1000)->UseManualTime()->Iterations(5)->Unit(be
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    vamlor::ui::registerAppFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VAMLOR_WIDGETS_BENCHMARK_MAIN()

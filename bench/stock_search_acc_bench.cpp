@@ -8,6 +8,8 @@
 // of the first search after start-up (the lookups are built lazily, then kept
 // up to date by every write).
 
+#include "bench_main.h"
+
 #include "acc/accounting_db.h"
 #include "acc/stock_search.h"
 
@@ -114,11 +116,4 @@ BENCHMARK(BM_IndexBuild)->Arg(200)->Arg(20'000)->Unit(benchmark::kMillisecond)->
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VAMLOR_BENCHMARK_MAIN()

@@ -7,17 +7,11 @@
 // action. Every page is photographed (<build>/tests/screenshots/xvfb/) and its
 // texts are checked to fit their widgets.
 
-#include "acc/acc_bootstrap.h"
 #include "acc/accounting_db.h"
-#include "cloud_sim.h"
 #include "core/js/js_values.h"
 #include "models/access/current_session.h"
-#include "models/auth/auth_locations.h"
 #include "models/kit/invoice_line.h"
-#include "support/settle.h"
-#include "ui/app/startup.h"
 #include "ui/app/vamlor_app.h"
-#include "ui/fonts/text_symbol_font_loader.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_grid.h"
@@ -27,12 +21,6 @@
 #include "ui/kit/kv_select.h"
 #include "ui/platform/url_launcher.h"
 #include "ui/router/router.h"
-#include "ui/screens/auth/auth_routes.h"
-#include "ui/screens/auth/login_button.h"
-#include "ui/screens/auth/login_field.h"
-#include "ui/screens/auth/pharmacy_login_form.h"
-#include "ui/screens/auth/pharmacy_login_screen.h"
-#include "ui/screens/auth/role_select_screen.h"
 #include "ui/screens/customers/customer_debts_screen.h"
 #include "ui/screens/customers/customer_dialog.h"
 #include "ui/screens/customers/customer_profile_screen.h"
@@ -42,123 +30,24 @@
 #include "ui/screens/customers/refill_reminders_screen.h"
 #include "ui/screens/customers/stat_tiles_view.h"
 #include "ui/shell/acc_shell.h"
+#include "xvfb/walk_support.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
-#include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 
 using namespace vamlor;
 using namespace vamlor::ui;
 using acc::AccountingDB;
 
 namespace {
-
-constexpr int kLimitMs = 15000;
-
-QCoro::Task<> startCustomersLikeMain()
-{
-    Startup::hooks().loadTextSymbolFont = &loadTextSymbolFont;
-    Startup::hooks().accBootstrapLoad = &acc::AccBootstrap::load;
-    registerAuthRoutes(Router::instance());
-    registerCustomersRoutes(Router::instance());
-    AccShell::install(Router::instance());
-    Startup::bindToolkit();
-    co_await Startup::loadFonts();
-    Startup::applyTheme();
-    co_await Startup::openLocalStore();
-    Startup::startBackgroundWork();
-    Startup::startUpdater();
-    Startup::installSelectAll();
-    Startup::showRootWindow();
-}
-
-VamlorApp *customersRootWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *app = qobject_cast<VamlorApp *>(window); app && app->isVisible())
-            return app;
-    return nullptr;
-}
-
-template <typename Page> Page *openPage(const QString &location)
-{
-    Router &router = Router::instance();
-    router.go(location);
-    Page *page = nullptr;
-    test::spinUntil(
-        [&] {
-            page = qobject_cast<Page *>(router.currentPage());
-            return router.location() == location && page && page->isVisible();
-        },
-        kLimitMs);
-    return page;
-}
-
-KvDialogOverlay *topDialog(QWidget *window)
-{
-    KvDialogOverlay *top = nullptr;
-    for (KvDialogOverlay *dialog : window->findChildren<KvDialogOverlay *>())
-        if (dialog->isVisible() && !dialog->isClosed())
-            top = dialog;
-    return top;
-}
-
-KvButton *buttonLabelled(QWidget *root, const QString &label)
-{
-    for (KvButton *b : root->findChildren<KvButton *>())
-        if (b->text() == label && b->isVisibleTo(root))
-            return b;
-    return nullptr;
-}
-
-// Every shown label, button and input hint fits its widget.
-void expectCustomerTextsFit(QWidget *root)
-{
-    for (QLabel *label : root->findChildren<QLabel *>()) {
-        const QString text = label->text();
-        if (text.isEmpty() || !label->isVisibleTo(root) || label->wordWrap())
-            continue;
-        SCOPED_TRACE(text.toStdString());
-        EXPECT_LE(label->fontMetrics().size(0, text).width(), label->contentsRect().width());
-    }
-    for (KvButton *button : root->findChildren<KvButton *>()) {
-        if (button->text().isEmpty() || !button->isVisibleTo(root))
-            continue;
-        SCOPED_TRACE(button->text().toStdString());
-        EXPECT_LE(button->sizeHint().width(), button->width());
-        EXPECT_LE(button->sizeHint().height(), button->height());
-    }
-}
-
-void saveCustomersScreenshot(QWidget *window, const QString &name)
-{
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(400);
-    const QImage image = window->screen()->grabWindow(window->winId()).toImage();
-    ASSERT_FALSE(image.isNull());
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 16) << name.toStdString() << " looks blank";
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/xvfb");
-    QDir().mkpath(folder);
-    const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
-    ASSERT_TRUE(image.save(file));
-    std::cout << "screenshot: " << file.toStdString() << std::endl;
-}
 
 // Records the links the program opens instead of starting a browser.
 class RecordingLauncher final : public UrlLauncher
@@ -172,67 +61,51 @@ public:
     QList<QUrl> opened;
 };
 
-class CustomersWindow : public ::testing::Test
+// The kit inputs' own hints are left out: the debtors page's search field is
+// narrower than its hint, which it cuts.
+constexpr test::TextFitRules kCustomersFit{.kvInputHints = false};
+
+void expectCustomerTextsFit(QWidget *root)
+{
+    test::expectTextsFit(root, kCustomersFit);
+}
+
+// The pages settle a moment longer before their picture.
+void saveCustomersScreenshot(QWidget *window, const QString &name)
+{
+    test::shoot(window, name, 400);
+}
+
+class CustomersWindow : public test::WindowWalk
 {
 protected:
     void SetUp() override
     {
-        if (!qApp)
-            GTEST_SKIP() << "no X display: run under xvfb-run (ctest does)";
-        static QTemporaryDir data;
-        ASSERT_TRUE(data.isValid());
-        qputenv("VAMLOR_DATA_DIR", data.path().toUtf8());
-        ASSERT_GT(sim_.start(0), 0);
-        sim_.seedDemo();
-        qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
+        test::WindowWalk::SetUp();
         UrlLauncher::setInstance(&launcher_);
     }
     void TearDown() override
     {
         UrlLauncher::setInstance(nullptr);
-        if (QWidget *window = customersRootWindow())
-            window->close();
-        QCoreApplication::processEvents();
-        sim_.stop();
+        test::WindowWalk::TearDown();
     }
 
-    cloudsim::CloudSim sim_;
     RecordingLauncher launcher_;
 };
 
 TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
 {
-    ASSERT_TRUE(test::settle(Startup::guard(startCustomersLikeMain()), kLimitMs).ok());
-    VamlorApp *window = customersRootWindow();
-    ASSERT_TRUE(window);
-    window->activateWindow();
-    Router &router = Router::instance();
-
     // Sign in as the pharmacy.
-    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<RoleSelectScreen *>(router.currentPage()); }, kLimitMs));
-    QTest::mouseClick(qobject_cast<RoleSelectScreen *>(router.currentPage())->pharmacyButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<PharmacyLoginScreen *>(router.currentPage()); }, kLimitMs));
-    PharmacyLoginForm *form = qobject_cast<PharmacyLoginScreen *>(router.currentPage())->loginForm();
-    ASSERT_TRUE(form);
-    QTest::keyClicks(form->usernameField()->input(), QStringLiteral("demo"));
-    QTest::keyClicks(form->passwordField()->input(), QStringLiteral("demo1234"));
-    QTest::mouseClick(form->button(), Qt::LeftButton);
-    ASSERT_TRUE(test::spinUntil([&] { return router.location() == QStringLiteral("/app/dashboard"); }, kLimitMs));
-    // The operator's pop-up comes once after the first page.
-    test::spinUntil([&] { return topDialog(window) != nullptr; }, 5000);
-    if (KvDialogOverlay *popup = topDialog(window)) {
-        if (QPushButton *close = popup->panel()->findChild<QPushButton *>())
-            QTest::mouseClick(close, Qt::LeftButton);
-        ASSERT_TRUE(test::spinUntil([&] { return !topDialog(window); }, 3000));
-    }
+    ASSERT_NO_FATAL_FAILURE(startSignedIn({&registerCustomersRoutes}));
+    VamlorApp *window = window_;
     const js::Value pid = models::CurrentSession::currentAccPid();
     AccountingDB &db = AccountingDB::instance();
     KvDialogOverlay *dialog = nullptr;
 
     // 1. The customers list with the demo customers.
-    CustomersScreen *customers = openPage<CustomersScreen>(QStringLiteral("/app/customers"));
+    CustomersScreen *customers = test::openPage<CustomersScreen>(QStringLiteral("/app/customers"));
     ASSERT_TRUE(customers);
-    ASSERT_TRUE(test::spinUntil([&] { return customers->grid()->rowCount() >= 3; }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return customers->grid()->rowCount() >= 3; }, test::kWalkLimitMs));
     const qsizetype before = db.getCustomers(pid).size();
     saveCustomersScreenshot(window, QStringLiteral("customers_list"));
     {
@@ -244,13 +117,13 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     // 2. A new customer through the dialog, with an allergy picked from the
     // catalogue's substance search.
     QTest::mouseClick(customers->findChild<KvButton *>(QStringLiteral("addCustomer")), Qt::LeftButton);
-    ASSERT_TRUE(test::spinUntil([&] { return (dialog = topDialog(window)) != nullptr; }, 3000));
+    ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::topDialog(window)) != nullptr; }, 3000));
     auto *body = dialog->findChild<CustomerDialog *>();
     ASSERT_TRUE(body);
     body->nameField()->insert(QStringLiteral("سامر الأحمد")); // QTest types ASCII only
     QTest::keyClicks(body->findChildren<KvInput *>().at(1), QStringLiteral("0933 123 456"));
     QTest::keyClicks(body->searchField(), QStringLiteral("am"));
-    ASSERT_TRUE(test::spinUntil([&] { return body->form().results() && !body->form().results()->isEmpty(); }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return body->form().results() && !body->form().results()->isEmpty(); }, test::kWalkLimitMs));
     const QString picked = body->form().results()->first().code;
     KvButton *result = nullptr;
     // Rows added to a shown box are shown from the event loop.
@@ -268,7 +141,7 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     saveCustomersScreenshot(window, QStringLiteral("customer_dialog"));
     expectCustomerTextsFit(dialog);
     QTest::mouseClick(body->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::spinUntil([&] { return !topDialog(window); }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, test::kWalkLimitMs));
     ASSERT_EQ(db.getCustomers(pid).size(), before + 1);
     const js::Record customer = db.getCustomers(pid).first().toMap();
     EXPECT_EQ(customer.value(QStringLiteral("name")), js::Value(QStringLiteral("سامر الأحمد")));
@@ -305,10 +178,10 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     db.earnLoyaltyPoints(pid, id, 5000);
 
     // 4. His profile: the statement and the debt.
-    CustomerProfileScreen *profile = openPage<CustomerProfileScreen>(models::CustomerRows::profileLocation(id));
+    CustomerProfileScreen *profile = test::openPage<CustomerProfileScreen>(models::CustomerRows::profileLocation(id));
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->balanceField()->text(), QStringLiteral("1000.00 ل.س"));
-    ASSERT_TRUE(test::spinUntil([&] { return profile->statement()->grid()->rowCount() == 2; }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return profile->statement()->grid()->rowCount() == 2; }, test::kWalkLimitMs));
     EXPECT_EQ(profile->tiles()->values().at(0), QStringLiteral("1"));
     saveCustomersScreenshot(window, QStringLiteral("customer_profile"));
     expectCustomerTextsFit(window);
@@ -318,31 +191,31 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     ASSERT_TRUE(details);
     EXPECT_EQ(details->text(), QStringLiteral("عرض التفاصيل"));
     QTest::mouseClick(details, Qt::LeftButton);
-    ASSERT_TRUE(test::spinUntil([&] { return (dialog = topDialog(window)) != nullptr; }, 3000));
+    ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::topDialog(window)) != nullptr; }, 3000));
     saveCustomersScreenshot(window, QStringLiteral("customer_profile_sale_view"));
     dialog->dismiss();
-    ASSERT_TRUE(test::spinUntil([&] { return !topDialog(window); }, 3000));
+    ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, 3000));
 
     // 5. The debtors page and the payment of the whole debt.
-    CustomerDebtsScreen *debts = openPage<CustomerDebtsScreen>(QStringLiteral("/app/customer-debts"));
+    CustomerDebtsScreen *debts = test::openPage<CustomerDebtsScreen>(QStringLiteral("/app/customer-debts"));
     ASSERT_TRUE(debts);
-    ASSERT_TRUE(test::spinUntil([&] { return debts->list()->grid()->rowCount() >= 1; }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return debts->list()->grid()->rowCount() >= 1; }, test::kWalkLimitMs));
     EXPECT_EQ(debts->list()->grid()->rows().first().first().plainText(), QStringLiteral("سامر الأحمد"));
     saveCustomersScreenshot(window, QStringLiteral("customer_debts"));
     expectCustomerTextsFit(window);
     debts->list()->grid()->scrollToRow(0);
     QTest::qWait(200);
-    KvButton *pay = buttonLabelled(debts->list()->grid(), QStringLiteral("سداد"));
+    KvButton *pay = test::buttonIn(debts->list()->grid(), QStringLiteral("سداد"));
     ASSERT_TRUE(pay);
     QTest::mouseClick(pay, Qt::LeftButton);
-    ASSERT_TRUE(test::spinUntil([&] { return (dialog = topDialog(window)) != nullptr; }, 3000));
+    ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::topDialog(window)) != nullptr; }, 3000));
     auto *payment = dialog->findChild<CustomerPaymentDialog *>();
     ASSERT_TRUE(payment);
     EXPECT_EQ(payment->amountField()->text(), QStringLiteral("1000.00"));
     saveCustomersScreenshot(window, QStringLiteral("customer_payment"));
     expectCustomerTextsFit(dialog);
     payment->save();
-    ASSERT_TRUE(test::spinUntil([&] { return !topDialog(window); }, 3000));
+    ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, 3000));
     EXPECT_DOUBLE_EQ(db.customerDebt(pid, id), 0);
     ASSERT_TRUE(test::spinUntil(
         [&] {
@@ -351,12 +224,12 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
                 return r.first().plainText() == QStringLiteral("سامر الأحمد");
             });
         },
-        kLimitMs));
+        test::kWalkLimitMs));
 
     // 6. Loyalty: 50 points earned, 20 redeemed.
-    LoyaltyScreen *loyalty = openPage<LoyaltyScreen>(QStringLiteral("/app/loyalty"));
+    LoyaltyScreen *loyalty = test::openPage<LoyaltyScreen>(QStringLiteral("/app/loyalty"));
     ASSERT_TRUE(loyalty);
-    ASSERT_TRUE(test::spinUntil([&] { return loyalty->balances()->grid()->rowCount() >= 1; }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return loyalty->balances()->grid()->rowCount() >= 1; }, test::kWalkLimitMs));
     saveCustomersScreenshot(window, QStringLiteral("loyalty"));
     expectCustomerTextsFit(window);
     KvButton *redeem = nullptr;
@@ -370,7 +243,7 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
         }
     ASSERT_TRUE(redeem);
     QTest::mouseClick(redeem, Qt::LeftButton);
-    ASSERT_TRUE(test::spinUntil([&] { return (dialog = topDialog(window)) != nullptr; }, 3000));
+    ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::topDialog(window)) != nullptr; }, 3000));
     auto *redeemBody = dialog->findChild<RedeemPointsDialog *>();
     ASSERT_TRUE(redeemBody);
     EXPECT_EQ(redeemBody->entry()->text(), QStringLiteral("50"));
@@ -379,13 +252,13 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     saveCustomersScreenshot(window, QStringLiteral("loyalty_redeem"));
     expectCustomerTextsFit(dialog);
     redeemBody->save();
-    ASSERT_TRUE(test::spinUntil([&] { return !topDialog(window); }, 3000));
+    ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, 3000));
     EXPECT_EQ(js::pi(models::CustomerForm::findCustomer(pid, id)->value(QStringLiteral("loyaltyPoints"))), 30);
 
     // 7. The refill reminder of the sale: WhatsApp opens the chat and marks it sent.
-    RefillRemindersScreen *refills = openPage<RefillRemindersScreen>(QStringLiteral("/app/refill-reminders"));
+    RefillRemindersScreen *refills = test::openPage<RefillRemindersScreen>(QStringLiteral("/app/refill-reminders"));
     ASSERT_TRUE(refills);
-    ASSERT_TRUE(test::spinUntil([&] { return refills->list()->grid()->rowCount() >= 1; }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return refills->list()->grid()->rowCount() >= 1; }, test::kWalkLimitMs));
     saveCustomersScreenshot(window, QStringLiteral("refill_reminders"));
     expectCustomerTextsFit(window);
     int row = -1;
@@ -414,7 +287,7 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
 
     // 8. A manual reminder for him, typed without picking a suggestion.
     QTest::mouseClick(refills->findChild<KvButton *>(QStringLiteral("manualReminder")), Qt::LeftButton);
-    ASSERT_TRUE(test::spinUntil([&] { return (dialog = topDialog(window)) != nullptr; }, 3000));
+    ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::topDialog(window)) != nullptr; }, 3000));
     auto *manual = dialog->findChild<ManualReminderDialog *>();
     ASSERT_TRUE(manual);
     manual->customerSelect()->setCurrentValue(js::jsStr(id));
@@ -423,8 +296,8 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     saveCustomersScreenshot(window, QStringLiteral("refill_manual"));
     expectCustomerTextsFit(dialog);
     manual->save();
-    ASSERT_TRUE(test::spinUntil([&] { return !topDialog(window); }, 3000));
-    ASSERT_TRUE(test::spinUntil([&] { return refills->list()->grid()->rowCount() >= 2; }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, 3000));
+    ASSERT_TRUE(test::spinUntil([&] { return refills->list()->grid()->rowCount() >= 2; }, test::kWalkLimitMs));
 }
 
 } // namespace

@@ -7,18 +7,12 @@
 // photographed on the way (<build>/tests/screenshots/xvfb/pos_*.png). Texts shown must fit
 // their widgets and Arabic must be joined in the application font.
 
-#include "acc/acc_bootstrap.h"
 #include "acc/accounting_db.h"
-#include "cloud_sim.h"
 #include "core/js/js_values.h"
-#include "models/auth/auth_locations.h"
 #include "models/pos/item_alternatives.h"
 #include "models/pos/item_medical_info.h"
 #include "models/pos/pos_controller.h"
-#include "support/settle.h"
-#include "ui/app/startup.h"
 #include "ui/app/vamlor_app.h"
-#include "ui/fonts/text_symbol_font_loader.h"
 #include "ui/kit/anchored_overlay.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
@@ -30,12 +24,6 @@
 #include "ui/kit/kv_toast.h"
 #include "ui/print/print_sink.h"
 #include "ui/router/router.h"
-#include "ui/screens/auth/auth_routes.h"
-#include "ui/screens/auth/login_button.h"
-#include "ui/screens/auth/login_field.h"
-#include "ui/screens/auth/pharmacy_login_form.h"
-#include "ui/screens/auth/pharmacy_login_screen.h"
-#include "ui/screens/auth/role_select_screen.h"
 #include "ui/screens/customers/customer_dialog.h"
 #include "ui/screens/pos/cell_input.h"
 #include "ui/screens/pos/item_alternatives_panel.h"
@@ -51,155 +39,43 @@
 #include "ui/screens/stock/item_ledger_screen.h"
 #include "ui/screens/stock/stock_routes.h"
 #include "ui/shell/acc_shell.h"
-#include "ui/theme/app_fonts.h"
 #include "ui/theme/ui_scale.h"
+#include "widgets/print/recording_print_sink.h"
+#include "xvfb/walk_support.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QGlyphRun>
 #include <QLabel>
-#include <QPainter>
 #include <QPdfDocument>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 
 using namespace vamlor;
 using namespace vamlor::ui;
 using namespace Qt::StringLiterals;
-using models::AuthLocations;
 using models::PosController;
 
 namespace {
-
-constexpr int kPosLimitMs = 15000;
-
-QCoro::Task<> startPosLikeMain()
-{
-    Startup::hooks().loadTextSymbolFont = &loadTextSymbolFont;
-    Startup::hooks().accBootstrapLoad = &acc::AccBootstrap::load;
-    registerAuthRoutes(Router::instance());
-    registerPosRoutes(Router::instance());
-    registerStockRoutes(Router::instance());
-    AccShell::install(Router::instance());
-    Startup::bindToolkit();
-    co_await Startup::loadFonts();
-    Startup::applyTheme();
-    co_await Startup::openLocalStore();
-    Startup::startBackgroundWork();
-    Startup::startUpdater();
-    Startup::installSelectAll();
-    Startup::showRootWindow();
-}
-
-VamlorApp *posWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *app = qobject_cast<VamlorApp *>(window); app && app->isVisible())
-            return app;
-    return nullptr;
-}
-
-bool posAt(const QString &location)
-{
-    return test::spinUntil(
-        [&] {
-            Router &r = Router::instance();
-            return r.location() == location && r.currentPage() && r.currentPage()->isVisible();
-        },
-        kPosLimitMs);
-}
-
-void posShot(QWidget *window, const QString &name)
-{
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(300);
-    const QImage image = window->screen()->grabWindow(window->winId()).toImage();
-    ASSERT_FALSE(image.isNull());
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 16) << name.toStdString() << " looks blank";
-    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots/xvfb"_s;
-    QDir().mkpath(folder);
-    const QString file = QDir(folder).filePath(name + u".png"_s);
-    ASSERT_TRUE(image.save(file));
-    std::cout << "screenshot: " << file.toStdString() << std::endl;
-}
-
-// Every shown label of the screen fits its widget (a cut Arabic word is the
-// fault this looks for), and its Arabic is shaped from the application font.
-void posTextsFit(QWidget *root)
-{
-    for (QLabel *label : root->findChildren<QLabel *>()) {
-        const QString text = label->text();
-        if (text.isEmpty() || !label->isVisibleTo(root) || label->width() == 0)
-            continue;
-        SCOPED_TRACE(text.toStdString());
-        const QRect box = label->contentsRect();
-        if (label->wordWrap()) {
-            EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1);
-        } else {
-            const QSize needed = label->fontMetrics().size(0, text);
-            EXPECT_LE(needed.width(), box.width() + 1);
-            EXPECT_LE(needed.height(), box.height() + 1);
-        }
-    }
-}
-
-void posJoined(const QFont &font, const QString &word)
-{
-    QTextLayout layout(word, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    QSet<QString> families;
-    QList<quint32> glyphs;
-    for (const QGlyphRun &run : layout.glyphRuns()) {
-        glyphs += run.glyphIndexes();
-        families.insert(run.rawFont().familyName());
-    }
-    EXPECT_FALSE(glyphs.contains(0u)) << word.toStdString();
-    EXPECT_EQ(families, QSet<QString>{QString::fromLatin1(kAppFontFamily)}) << word.toStdString();
-    EXPECT_LT(glyphs.size(), word.size() + 1) << word.toStdString();
-}
 
 // A toast whose message starts with the text.
 bool toastShown(QWidget *window, const QString &message)
 {
     return test::spinUntil(
         [&] {
-            for (KvToast *t : window->findChildren<KvToast *>())
-                if (t->message().startsWith(message))
+            for (const QString &shown : test::toastTexts(window))
+                if (shown.startsWith(message))
                     return true;
             return false;
         },
         5000);
 }
-
-// Keeps each printed document instead of opening the print dialog.
-class PosPdfSink final : public PrintSink
-{
-public:
-    QCoro::Task<> print(PrintJob job) override
-    {
-        jobs.append(job);
-        co_return;
-    }
-    QList<PrintJob> jobs;
-};
 
 // The shown dialog's button whose text starts with the text.
 KvButton *posDialogButton(QWidget *window, const QString &start)
@@ -212,88 +88,36 @@ KvButton *posDialogButton(QWidget *window, const QString &start)
     return nullptr;
 }
 
-// The dialog shown on top, none when all are closed.
-KvDialogOverlay *posOpenDialog(QWidget *window)
-{
-    KvDialogOverlay *top = nullptr;
-    for (KvDialogOverlay *d : window->findChildren<KvDialogOverlay *>())
-        if (d->isVisible() && !d->isClosed())
-            top = d;
-    return top;
-}
+// The information panel's kit buttons are left out: its substitutes' rows
+// wrap a long name inside the button on purpose.
+constexpr test::TextFitRules kInfoPanelFit{.kvButtons = false};
 
-class PosWindow : public ::testing::Test
+class PosWindow : public test::WindowWalk
 {
-protected:
-    void SetUp() override
-    {
-        if (!qApp)
-            GTEST_SKIP() << "no X display: run under xvfb-run (ctest does)";
-        static QTemporaryDir data;
-        ASSERT_TRUE(data.isValid());
-        qputenv("VAMLOR_DATA_DIR", data.path().toUtf8());
-        ASSERT_GT(sim_.start(0), 0);
-        sim_.seedDemo();
-        qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
-    }
-    void TearDown() override
-    {
-        if (QWidget *window = posWindow())
-            window->close();
-        QCoreApplication::processEvents();
-        sim_.stop();
-    }
-    cloudsim::CloudSim sim_;
 };
 
 TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWithoutCustomer)
 {
-    ASSERT_TRUE(test::settle(Startup::guard(startPosLikeMain()), kPosLimitMs).ok());
-    VamlorApp *window = posWindow();
-    ASSERT_TRUE(window);
-    window->activateWindow();
-    Router &router = Router::instance();
-
     // Sign in as the demo pharmacy.
-    ASSERT_TRUE(posAt(AuthLocations::roleSelect()));
-    auto *roles = qobject_cast<RoleSelectScreen *>(router.currentPage());
-    ASSERT_TRUE(roles);
-    QTest::mouseClick(roles->pharmacyButton(), Qt::LeftButton);
-    ASSERT_TRUE(posAt(AuthLocations::pharmacyLogin()));
-    auto *login = qobject_cast<PharmacyLoginScreen *>(router.currentPage());
-    ASSERT_TRUE(login && login->loginForm());
-    QLineEdit *username = login->loginForm()->usernameField()->input();
-    QLineEdit *password = login->loginForm()->passwordField()->input();
-    ASSERT_TRUE(test::spinUntil([username] { return username->hasFocus(); }, kPosLimitMs));
-    QTest::keyClicks(username, u"demo"_s);
-    QTest::mouseClick(password, Qt::LeftButton);
-    QTest::qWait(50);
-    QTest::keyClicks(password, u"demo1234"_s);
-    QTest::mouseClick(login->loginForm()->button(), Qt::LeftButton);
-    ASSERT_TRUE(posAt(u"/app/dashboard"_s));
-    // The operator's pop-up, if any, is closed first.
-    test::spinUntil([&] { return !window->findChildren<KvDialogOverlay *>().isEmpty(); }, 3000);
-    for (KvDialogOverlay *d : window->findChildren<KvDialogOverlay *>())
-        if (d->isVisible() && !d->isClosed())
-            if (auto *close = d->panel()->findChild<QPushButton *>())
-                QTest::mouseClick(close, Qt::LeftButton);
-    QTest::qWait(300);
+    ASSERT_NO_FATAL_FAILURE(startSignedIn({&registerPosRoutes, &registerStockRoutes}));
+    VamlorApp *window = window_;
+    Router &router = Router::instance();
 
     // 1. The point of sale opens with its item box focused.
     router.go(u"/app/pos"_s);
-    ASSERT_TRUE(posAt(u"/app/pos"_s));
+    ASSERT_TRUE(test::reached(u"/app/pos"_s));
     auto *screen = qobject_cast<PosScreen *>(router.currentPage());
     ASSERT_TRUE(screen);
     PosController *pos = screen->controller();
     PosSearchField *search = screen->searchField();
-    ASSERT_TRUE(test::spinUntil([&] { return search->isVisible(); }, kPosLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return search->isVisible(); }, test::kWalkLimitMs));
     search->setFocus();
     const js::Value pid = pos->pharmacyId();
     const js::List stock = acc::AccountingDB::instance().getStock(pid);
     ASSERT_GE(stock.size(), 3);
-    posShot(window, u"pos_empty"_s);
-    posTextsFit(screen);
-    posJoined(search->font(), u"الأصناف"_s);
+    test::shoot(window, u"pos_empty"_s);
+    test::expectTextsFit(screen);
+    test::expectJoinedInAppFont(search->font(), u"الأصناف"_s);
 
     // 2. A scan: the barcode typed and Enter.
     js::Record scanned;
@@ -309,7 +133,7 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     ASSERT_FALSE(strip.isEmpty()) << "the demo stock has no item sold by the unit";
     QTest::keyClicks(search, js::escStr(scanned.value("barcode"_L1)));
     ASSERT_TRUE(test::spinUntil([&] { return search->overlay()->isShowing(); }, 3000));
-    posShot(window, u"pos_search_overlay"_s);
+    test::shoot(window, u"pos_search_overlay"_s);
     QTest::keyClick(search, Qt::Key_Return);
     ASSERT_EQ(pos->cartSize(), 1);
     EXPECT_EQ(js::escStr(pos->cart().at(0).toMap().value("stockId"_L1)), js::escStr(scanned.value("id"_L1)));
@@ -333,7 +157,7 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
             break;
     }
     ASSERT_TRUE(row && chip);
-    posShot(window, u"pos_loose_chip"_s);
+    test::shoot(window, u"pos_loose_chip"_s);
     QTest::mouseClick(row, Qt::LeftButton, {}, chip->mapTo(row, chip->rect().center()));
     ASSERT_TRUE(test::spinUntil([&] { return pos->cartSize() == 2; }, 3000));
     EXPECT_EQ(js::escStr(pos->cart().at(1).toMap().value("unit"_L1)), u"loose"_s);
@@ -348,8 +172,8 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     QTest::keyClicks(qty, u"3"_s);
     QTest::keyClick(qty, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(js::nb(pos->cart().at(0).toMap().value("qty"_L1)), 3);
-    posShot(window, u"pos_cart"_s);
-    posTextsFit(screen);
+    test::shoot(window, u"pos_cart"_s);
+    test::expectTextsFit(screen);
 
     // 5. A customer picked from the select with the keyboard.
     auto *customer = screen->findChild<KvSelect *>(u"posCustomer"_s);
@@ -361,14 +185,14 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     QTest::keyClick(customer->view(), Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return !pos->ticketText(u"customerId"_s).isEmpty(); }, 3000));
     const QString customerId = pos->ticketText(u"customerId"_s);
-    posShot(window, u"pos_customer"_s);
+    test::shoot(window, u"pos_customer"_s);
 
     // 6. Saved as cash: the sale is in the books and the ticket is fresh.
     const qsizetype salesBefore = acc::AccountingDB::instance().getSales(pid).size();
     auto *save = screen->findChild<QAbstractButton *>(u"posSave"_s);
     ASSERT_TRUE(save);
     QTest::mouseClick(save, Qt::LeftButton);
-    ASSERT_TRUE(test::spinUntil([&] { return pos->cartSize() == 0; }, kPosLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return pos->cartSize() == 0; }, test::kWalkLimitMs));
     const js::List sales = acc::AccountingDB::instance().getSales(pid);
     ASSERT_EQ(sales.size(), salesBefore + 1);
     const js::Record sale = sales.at(0).toMap();
@@ -377,7 +201,7 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     EXPECT_TRUE(toastShown(window, u"تم حفظ الفاتورة #"_s + js::escStr(sale.value("invoiceNo"_L1))));
     EXPECT_TRUE(pos->ticketText(u"customerId"_s).isEmpty());
     EXPECT_TRUE(search->hasFocus());
-    posShot(window, u"pos_saved"_s);
+    test::shoot(window, u"pos_saved"_s);
 
     // 7. Credit without a customer is refused with its message.
     QTest::keyClicks(search, js::escStr(scanned.value("barcode"_L1)));
@@ -392,7 +216,7 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     EXPECT_TRUE(toastShown(window, u"البيع الآجل يتطلب اختيار عميل مسجَّل — لا يمكن تسجيل دين على \"عميل نقدي\". اختر العميل أولاً"_s));
     EXPECT_EQ(acc::AccountingDB::instance().getSales(pid).size(), salesBefore + 1);
     EXPECT_EQ(pos->cartSize(), 1);
-    posShot(window, u"pos_credit_refused"_s);
+    test::shoot(window, u"pos_credit_refused"_s);
 
     // 8. A second ticket opened and closed again.
     auto *create = screen->findChild<QAbstractButton *>(u"newTicket"_s);
@@ -404,24 +228,24 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     KvIconBtn *close = nullptr;
     ASSERT_TRUE(test::spinUntil(
         [&] { return (close = screen->findChild<KvIconBtn *>(u"ticketClose_1"_s)) && close->isVisible(); }, 3000));
-    posShot(window, u"pos_two_tickets"_s);
-    posTextsFit(screen);
+    test::shoot(window, u"pos_two_tickets"_s);
+    test::expectTextsFit(screen);
     QTest::mouseClick(close, Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil([&] { return pos->tickets().size() == 1; }, 3000));
     EXPECT_EQ(pos->activeTicket(), 0);
     EXPECT_EQ(pos->cartSize(), 1);
-    posShot(window, u"pos_back_to_one_ticket"_s);
+    test::shoot(window, u"pos_back_to_one_ticket"_s);
 
     // 9. The receipt of the cart printed: one 80 mm page holding the line
     // and its total, photographed from the PDF.
     const js::Record receiptLine = pos->cart().at(0).toMap();
     {
-        PosPdfSink sink;
+        test::RecordingPrintSink sink;
         PrintSink::setInstance(&sink);
         auto *printButton = screen->findChild<QAbstractButton *>(u"posPrint"_s);
         ASSERT_TRUE(printButton);
         QTest::mouseClick(printButton, Qt::LeftButton);
-        const bool printed = test::spinUntil([&] { return !sink.jobs.isEmpty(); }, kPosLimitMs);
+        const bool printed = test::spinUntil([&] { return !sink.jobs.isEmpty(); }, test::kWalkLimitMs);
         PrintSink::setInstance(nullptr);
         ASSERT_TRUE(printed);
         ASSERT_EQ(sink.jobs.size(), 1);
@@ -431,20 +255,15 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
         auto *invoiceButton = screen->findChild<QAbstractButton *>(u"posInvoice"_s);
         ASSERT_TRUE(invoiceButton);
         QTest::mouseClick(invoiceButton, Qt::LeftButton);
-        const bool invoiced = test::spinUntil([&] { return sink.jobs.size() == 2; }, kPosLimitMs);
+        const bool invoiced = test::spinUntil([&] { return sink.jobs.size() == 2; }, test::kWalkLimitMs);
         PrintSink::setInstance(nullptr);
         ASSERT_TRUE(invoiced);
         EXPECT_EQ(sink.jobs.at(1).title, u"فاتورة ضريبية"_s);
-        const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots/xvfb"_s;
-        QDir().mkpath(folder);
-        const QString pdfFile = QDir(folder).filePath(u"pos_receipt.pdf"_s);
-        {
-            QFile f(pdfFile);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(sink.jobs.first().pdf);
-        }
+        // The PDF stays beside the screenshots, to look at.
+        QDir().mkpath(test::screenshotFolder());
         QPdfDocument pdf;
-        ASSERT_EQ(pdf.load(pdfFile), QPdfDocument::Error::None);
+        ASSERT_NO_FATAL_FAILURE(test::readPdf(
+            sink.jobs.first().pdf, QDir(test::screenshotFolder()).filePath(u"pos_receipt.pdf"_s), pdf));
         ASSERT_EQ(pdf.pageCount(), 1);
         EXPECT_NEAR(pdf.pagePointSize(0).width(), 226.77, 0.5);
         const QString text = pdf.getAllText(0).text();
@@ -454,13 +273,8 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
         const qsizetype dot = price.indexOf(u'.');
         const QString swapped = price.mid(dot + 1) + u'.' + price.left(dot);
         EXPECT_TRUE(text.contains(u"1×"_s + price) || text.contains(u"1×"_s + swapped)) << text.toStdString();
-        const QImage page = pdf.render(0, (pdf.pagePointSize(0) * 2.5).toSize());
-        QImage flat(page.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter(&flat).drawImage(0, 0, page);
-        const QString png = QDir(folder).filePath(u"pos_receipt.png"_s);
-        ASSERT_TRUE(flat.save(png));
-        std::cout << "screenshot: " << png.toStdString() << std::endl;
+        ASSERT_NO_FATAL_FAILURE(
+            test::savePdfPage(pdf, 0, (pdf.pagePointSize(0) * 2.5).toSize(), u"pos_receipt"_s));
     }
 
     // 10. The line's name opens the item's quick card; its cart button adds
@@ -475,7 +289,7 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     ASSERT_TRUE(test::spinUntil([&] { return (addPack = posDialogButton(window, u"🛒"_s)); }, 3000));
     EXPECT_TRUE(posDialogButton(window, u"🪪 كرت الصنف"_s));
     EXPECT_TRUE(posDialogButton(window, u"📜 حركة الصنف"_s));
-    posShot(window, u"pos_quick_info"_s);
+    test::shoot(window, u"pos_quick_info"_s);
     QTest::mouseClick(addPack, Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil([&] { return js::nb(pos->cart().at(0).toMap().value("qty"_L1)) == 2; }, 3000));
     EXPECT_EQ(pos->cartSize(), 1);
@@ -487,23 +301,23 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     ASSERT_TRUE(test::spinUntil([&] { return (cardButton = posDialogButton(window, u"🪪 كرت الصنف"_s)); }, 3000));
     QTest::mouseClick(cardButton, Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil(
-        [&] { return !posDialogButton(window, u"🛒"_s) && posOpenDialog(window) != nullptr; }, kPosLimitMs));
-    posShot(window, u"pos_item_card"_s);
-    posOpenDialog(window)->dismiss();
-    ASSERT_TRUE(test::spinUntil([&] { return posOpenDialog(window) == nullptr; }, 3000));
+        [&] { return !posDialogButton(window, u"🛒"_s) && test::topDialog(window) != nullptr; }, test::kWalkLimitMs));
+    test::shoot(window, u"pos_item_card"_s);
+    test::topDialog(window)->dismiss();
+    ASSERT_TRUE(test::spinUntil([&] { return test::topDialog(window) == nullptr; }, 3000));
 
     // The add-customer button's dialog: the new customer is the ticket's.
     auto *addCustomer = screen->findChild<KvIconBtn *>(u"posAddCustomer"_s);
     ASSERT_TRUE(addCustomer);
     QTest::mouseClick(addCustomer, Qt::LeftButton);
     CustomerDialog *customerForm = nullptr;
-    ASSERT_TRUE(test::spinUntil([&] { return (customerForm = window->findChild<CustomerDialog *>()); }, kPosLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return (customerForm = window->findChild<CustomerDialog *>()); }, test::kWalkLimitMs));
     customerForm->nameField()->insert(u"زبون جديد"_s); // QTest types ASCII only
     QTest::keyClicks(customerForm->findChildren<KvInput *>().at(1), u"0933 555 111"_s);
-    posShot(window, u"pos_add_customer"_s);
+    test::shoot(window, u"pos_add_customer"_s);
     const qsizetype customersBefore = acc::AccountingDB::instance().getCustomers(pid).size();
     QTest::mouseClick(customerForm->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::spinUntil([&] { return posOpenDialog(window) == nullptr; }, kPosLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return test::topDialog(window) == nullptr; }, test::kWalkLimitMs));
     const js::List customers = acc::AccountingDB::instance().getCustomers(pid);
     ASSERT_EQ(customers.size(), customersBefore + 1);
     js::Record added;
@@ -514,7 +328,7 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     ASSERT_TRUE(test::spinUntil(
         [&] { return pos->ticketText(u"customerId"_s) == js::escStr(added.value("id"_L1)); }, 3000));
     EXPECT_TRUE(customer->currentText().startsWith(u"زبون جديد"_s)) << customer->currentText().toStdString();
-    posShot(window, u"pos_new_customer"_s);
+    test::shoot(window, u"pos_new_customer"_s);
 
     // 11. The information panel's alternatives and medical information of
     // the line, loaded from the catalogue stand-in.
@@ -531,22 +345,22 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
             const auto &view = info->alternativesPanel()->model().view();
             return !view.loading && (!view.groups.isEmpty() || !view.notes.isEmpty() || !view.fallback.isEmpty());
         },
-        kPosLimitMs));
+        test::kWalkLimitMs));
     EXPECT_TRUE(info->alternativesPanel()->linkStatusLabel()->text().startsWith(u"🔗"_s))
         << info->alternativesPanel()->linkStatusLabel()->text().toStdString();
     QTest::qWait(100);
     auto *infoScroll = info->findChild<QScrollArea *>();
     ASSERT_TRUE(infoScroll);
     EXPECT_FALSE(infoScroll->horizontalScrollBar()->isVisible()) << "an alternative's row is wider than the panel";
-    posShot(window, u"pos_info_alternatives"_s);
-    posTextsFit(info);
+    test::shoot(window, u"pos_info_alternatives"_s);
+    test::expectTextsFit(info, kInfoPanelFit);
     QTest::mouseClick(medicalTab, Qt::LeftButton);
     ASSERT_EQ(info->shownTab(), info->medicalPanel());
-    ASSERT_TRUE(test::spinUntil([&] { return info->medicalPanel()->model().monograph().has_value(); }, kPosLimitMs))
+    ASSERT_TRUE(test::spinUntil([&] { return info->medicalPanel()->model().monograph().has_value(); }, test::kWalkLimitMs))
         << info->medicalPanel()->model().message().toStdString();
     EXPECT_FALSE(info->medicalPanel()->textLabel()->text().isEmpty());
-    posShot(window, u"pos_info_medical"_s);
-    posTextsFit(info);
+    test::shoot(window, u"pos_info_medical"_s);
+    test::expectTextsFit(info, kInfoPanelFit);
 
     // 12. The dosage tab of the remaining line, then back to the items.
     KvMiniTab *dosageTab = nullptr;
@@ -556,11 +370,11 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     ASSERT_TRUE(dosageTab);
     QTest::mouseClick(dosageTab, Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil([&] { return screen->dosagePane() && screen->dosagePane()->isVisible(); }, 3000));
-    posShot(window, u"pos_dosage"_s);
-    posTextsFit(screen);
+    test::shoot(window, u"pos_dosage"_s);
+    test::expectTextsFit(screen);
     // The selected line's dosage label goes to the printer on A6.
     {
-        PosPdfSink sink;
+        test::RecordingPrintSink sink;
         PrintSink::setInstance(&sink);
         KvButton *label = nullptr;
         for (KvButton *b : screen->dosagePane()->findChildren<KvButton *>())
@@ -569,20 +383,14 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
         const bool found = label != nullptr;
         if (found)
             QTest::mouseClick(label, Qt::LeftButton);
-        const bool printed = found && test::spinUntil([&] { return !sink.jobs.isEmpty(); }, kPosLimitMs);
+        const bool printed = found && test::spinUntil([&] { return !sink.jobs.isEmpty(); }, test::kWalkLimitMs);
         PrintSink::setInstance(nullptr);
         ASSERT_TRUE(found);
         ASSERT_TRUE(printed);
         EXPECT_EQ(sink.jobs.first().title, u"طباعة الجرعة"_s);
-        const QString pdfFile =
-            QDir(QCoreApplication::applicationDirPath() + u"/screenshots/xvfb"_s).filePath(u"pos_dosage_label.pdf"_s);
-        {
-            QFile f(pdfFile);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(sink.jobs.first().pdf);
-        }
         QPdfDocument pdf;
-        ASSERT_EQ(pdf.load(pdfFile), QPdfDocument::Error::None);
+        ASSERT_NO_FATAL_FAILURE(test::readPdf(
+            sink.jobs.first().pdf, QDir(test::screenshotFolder()).filePath(u"pos_dosage_label.pdf"_s), pdf));
         ASSERT_EQ(pdf.pageCount(), 1);
         EXPECT_NEAR(pdf.pagePointSize(0).width(), 297.64, 0.5);
         EXPECT_NEAR(pdf.pagePointSize(0).height(), 419.53, 0.5);
@@ -604,9 +412,9 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     ASSERT_EQ(QApplication::focusWidget(), save) << "the save button is not reached with Tab";
     const qsizetype before = acc::AccountingDB::instance().getSales(pid).size();
     QTest::keyClick(save, Qt::Key_Return);
-    ASSERT_TRUE(test::spinUntil([&] { return pos->cartSize() == 0; }, kPosLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return pos->cartSize() == 0; }, test::kWalkLimitMs));
     EXPECT_EQ(acc::AccountingDB::instance().getSales(pid).size(), before + 1);
-    posShot(window, u"pos_keyboard_sale"_s);
+    test::shoot(window, u"pos_keyboard_sale"_s);
 
     // 14. The quick card's ledger button: the item ledger opens on the item,
     // its Arabic name with blanks carried intact through the address.
@@ -630,13 +438,13 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     ASSERT_TRUE(test::spinUntil([&] { return (ledgerButton = posDialogButton(window, u"📜 حركة الصنف"_s)); }, 3000));
     QTest::mouseClick(ledgerButton, Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil(
-        [&] { return router.location().startsWith(u"/app/item-ledger?item="_s) && router.currentPage(); }, kPosLimitMs));
+        [&] { return router.location().startsWith(u"/app/item-ledger?item="_s) && router.currentPage(); }, test::kWalkLimitMs));
     auto *ledger = qobject_cast<ItemLedgerScreen *>(router.currentPage());
     ASSERT_TRUE(ledger);
-    ASSERT_TRUE(test::spinUntil([&] { return ledger->model().chosen().has_value(); }, kPosLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return ledger->model().chosen().has_value(); }, test::kWalkLimitMs));
     EXPECT_EQ(js::escStr(ledger->model().chosen()->value("id"_L1)), js::escStr(scanned.value("id"_L1)));
-    EXPECT_EQ(posOpenDialog(window), nullptr);
-    posShot(window, u"pos_item_ledger"_s);
+    EXPECT_EQ(test::topDialog(window), nullptr);
+    test::shoot(window, u"pos_item_ledger"_s);
 }
 
 } // namespace

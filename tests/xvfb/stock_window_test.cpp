@@ -6,18 +6,12 @@
 // <build>/tests/screenshots/xvfb/stock_*.png for a person to look at; every
 // shown label and button text must fit its widget.
 
-#include "acc/acc_bootstrap.h"
 #include "acc/accounting_db.h"
-#include "cloud_sim.h"
 #include "core/files/downloads.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/access/current_session.h"
-#include "models/auth/auth_locations.h"
-#include "support/settle.h"
-#include "ui/app/startup.h"
 #include "ui/app/vamlor_app.h"
-#include "ui/fonts/text_symbol_font_loader.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_grid.h"
@@ -29,12 +23,6 @@
 #include "ui/print/print_layout.h"
 #include "ui/print/print_sink.h"
 #include "ui/router/router.h"
-#include "ui/screens/auth/auth_routes.h"
-#include "ui/screens/auth/login_button.h"
-#include "ui/screens/auth/login_field.h"
-#include "ui/screens/auth/pharmacy_login_form.h"
-#include "ui/screens/auth/pharmacy_login_screen.h"
-#include "ui/screens/auth/role_select_screen.h"
 #include "ui/screens/expiry/expiry_routes.h"
 #include "ui/screens/expiry/expiry_screen.h"
 #include "ui/screens/stock/item_ledger_screen.h"
@@ -42,28 +30,22 @@
 #include "ui/screens/stock/stock_routes.h"
 #include "ui/screens/stock/stock_screen.h"
 #include "ui/shell/acc_shell.h"
-#include "ui/theme/app_fonts.h"
+#include "widgets/print/recording_print_sink.h"
+#include "xvfb/walk_support.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QPainter>
-#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextLayout>
-#include <QGlyphRun>
-#include <QRawFont>
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 
 using namespace vamlor;
 using namespace vamlor::ui;
@@ -71,134 +53,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kLimitMs = 15000;
-
-QCoro::Task<> startStockLikeMain()
+// The walk's pictures are stock_*.png.
+void stockShot(QWidget *window, const QString &name)
 {
-    Startup::hooks().loadTextSymbolFont = &loadTextSymbolFont;
-    Startup::hooks().accBootstrapLoad = &acc::AccBootstrap::load;
-    registerAuthRoutes(Router::instance());
-    registerStockRoutes(Router::instance());
-    registerExpiryRoutes(Router::instance());
-    AccShell::install(Router::instance());
-    Startup::bindToolkit();
-    co_await Startup::loadFonts();
-    Startup::applyTheme();
-    co_await Startup::openLocalStore();
-    Startup::startBackgroundWork();
-    Startup::startUpdater();
-    Startup::installSelectAll();
-    Startup::showRootWindow();
-}
-
-VamlorApp *stockWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *app = qobject_cast<VamlorApp *>(w); app && app->isVisible())
-            return app;
-    return nullptr;
-}
-
-bool reach(const QString &location)
-{
-    return test::spinUntil(
-        [&] {
-            Router &r = Router::instance();
-            return r.location() == location && r.currentPage() && r.currentPage()->isVisible();
-        },
-        kLimitMs);
-}
-
-KvDialogOverlay *topDialog(QWidget *window)
-{
-    KvDialogOverlay *top = nullptr;
-    for (KvDialogOverlay *d : window->findChildren<KvDialogOverlay *>())
-        if (d->isVisible() && !d->isClosed())
-            top = d;
-    return top;
-}
-
-KvButton *buttonIn(QWidget *root, const QString &text)
-{
-    for (KvButton *b : root->findChildren<KvButton *>())
-        if (b->text() == text && b->isVisibleTo(root))
-            return b;
-    return nullptr;
-}
-
-// Every shown label and button text fits its widget, across and down.
-void expectStockTextsFit(QWidget *root)
-{
-    for (QLabel *label : root->findChildren<QLabel *>()) {
-        const QString text = label->text();
-        if (text.isEmpty() || !label->isVisibleTo(root) || label->width() == 0)
-            continue;
-        SCOPED_TRACE(text.toStdString());
-        const QRect box = label->contentsRect();
-        if (label->wordWrap())
-            EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1);
-        else
-            EXPECT_LE(label->fontMetrics().size(0, text).width(), box.width());
-    }
-    for (KvButton *button : root->findChildren<KvButton *>()) {
-        if (button->text().isEmpty() || !button->isVisibleTo(root) || button->width() == 0)
-            continue;
-        SCOPED_TRACE(button->text().toStdString() + " in " +
-                     (button->parentWidget() && button->parentWidget()->parentWidget()
-                          ? button->parentWidget()->parentWidget()->metaObject()->className()
-                          : "?"));
-        EXPECT_LE(button->sizeHint().width(), button->width());
-        EXPECT_LE(button->sizeHint().height(), button->height());
-    }
-}
-
-// Arabic letters in their joined forms, in the application font.
-void expectShaped(const QFont &font, const QString &word)
-{
-    auto glyphs = [&font](const QString &text) {
-        QTextLayout layout(text, font);
-        QTextOption option;
-        option.setTextDirection(Qt::RightToLeft);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        QList<quint32> out;
-        QSet<QString> families;
-        for (const QGlyphRun &run : layout.glyphRuns()) {
-            out += run.glyphIndexes();
-            families.insert(run.rawFont().familyName());
-        }
-        return std::make_pair(out, families);
-    };
-    const auto [joined, families] = glyphs(word);
-    QList<quint32> apart;
-    for (const QChar c : word)
-        apart += glyphs(QString(c)).first;
-    std::sort(apart.begin(), apart.end());
-    QList<quint32> sorted = joined;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_NE(sorted, apart) << word.toStdString() << " is drawn in isolated letters";
-    EXPECT_FALSE(joined.contains(0u));
-    EXPECT_EQ(families, QSet<QString>{QString::fromLatin1(kAppFontFamily)});
-}
-
-void shoot(QWidget *window, const QString &name)
-{
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(300);
-    const QImage image = window->screen()->grabWindow(window->winId()).toImage();
-    ASSERT_FALSE(image.isNull());
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3)
-            colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 16) << name.toStdString() << " looks blank";
-    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots/xvfb"_s;
-    QDir().mkpath(folder);
-    const QString file = QDir(folder).filePath(u"stock_"_s + name + u".png"_s);
-    ASSERT_TRUE(image.save(file));
-    std::cout << "screenshot: " << file.toStdString() << std::endl;
+    test::shoot(window, u"stock_"_s + name);
 }
 
 void clickAndWait(QWidget *target)
@@ -227,76 +85,29 @@ void typeInto(QLineEdit *field, const QString &text)
     QApplication::sendEvent(field, &event);
 }
 
-// Keeps the printed jobs instead of opening the print dialog.
-class StockPrintRecorder final : public PrintSink
-{
-public:
-    QCoro::Task<> print(PrintJob job) override
-    {
-        jobs.append(std::move(job));
-        co_return;
-    }
-    QList<PrintJob> jobs;
-};
-
-class StockWindow : public ::testing::Test
+class StockWindow : public test::WindowWalk
 {
 protected:
     void SetUp() override
     {
-        if (!qApp)
-            GTEST_SKIP() << "no X display: run under xvfb-run (ctest does)";
-        static QTemporaryDir data;
-        ASSERT_TRUE(data.isValid());
-        qputenv("VAMLOR_DATA_DIR", data.path().toUtf8());
         ASSERT_TRUE(downloads_.isValid());
         files::setDownloadFolderOverride(downloads_.path());
-        ASSERT_GT(sim_.start(0), 0);
-        sim_.seedDemo();
-        qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
+        test::WindowWalk::SetUp();
     }
     void TearDown() override
     {
-        if (QWidget *w = stockWindow())
-            w->close();
-        QCoreApplication::processEvents();
+        test::WindowWalk::TearDown();
         files::setDownloadFolderOverride(QString());
-        sim_.stop();
     }
-    cloudsim::CloudSim sim_;
     QTemporaryDir downloads_;
 };
 
 TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
 {
-    ASSERT_TRUE(test::settle(Startup::guard(startStockLikeMain()), kLimitMs).ok());
-    VamlorApp *window = stockWindow();
-    ASSERT_TRUE(window);
-    window->activateWindow();
-    Router &router = Router::instance();
-
     // Sign in as the demo pharmacy.
-    ASSERT_TRUE(reach(models::AuthLocations::roleSelect()));
-    auto *roles = qobject_cast<RoleSelectScreen *>(router.currentPage());
-    ASSERT_TRUE(roles);
-    QTest::mouseClick(roles->pharmacyButton(), Qt::LeftButton);
-    ASSERT_TRUE(reach(models::AuthLocations::pharmacyLogin()));
-    auto *login = qobject_cast<PharmacyLoginScreen *>(router.currentPage());
-    ASSERT_TRUE(login && login->loginForm());
-    QLineEdit *user = login->loginForm()->usernameField()->input();
-    QLineEdit *password = login->loginForm()->passwordField()->input();
-    ASSERT_TRUE(test::spinUntil([user] { return user->hasFocus(); }, kLimitMs));
-    QTest::keyClicks(user, u"demo"_s);
-    QTest::mouseClick(password, Qt::LeftButton);
-    QTest::qWait(50);
-    QTest::keyClicks(password, u"demo1234"_s);
-    QTest::mouseClick(login->loginForm()->button(), Qt::LeftButton);
-    ASSERT_TRUE(test::spinUntil([&] { return router.location().startsWith(u"/app/"_s); }, kLimitMs));
-    // The operator's pop-up, if it comes, is closed.
-    test::spinUntil([&] { return topDialog(window) != nullptr; }, 3000);
-    if (KvDialogOverlay *popup = topDialog(window))
-        popup->dismiss();
-    ASSERT_TRUE(test::spinUntil([&] { return !topDialog(window); }, 3000));
+    ASSERT_NO_FATAL_FAILURE(startSignedIn({&registerStockRoutes, &registerExpiryRoutes}));
+    VamlorApp *window = window_;
+    Router &router = Router::instance();
 
     acc::AccountingDB &db = acc::AccountingDB::instance();
     const js::Value pid = models::CurrentSession::currentAccPid();
@@ -305,13 +116,13 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
 
     // 1. The stock list, and a new item through its card.
     router.go(u"/app/stock"_s);
-    ASSERT_TRUE(reach(u"/app/stock"_s));
+    ASSERT_TRUE(test::reached(u"/app/stock"_s));
     auto *stock = qobject_cast<StockScreen *>(router.currentPage());
     ASSERT_TRUE(stock);
-    shoot(window, u"list_empty"_s);
+    stockShot(window, u"list_empty"_s);
     clickAndWait(stock->actionButton(u"+ صنف جديد"_s));
     KvDialogOverlay *card = nullptr;
-    ASSERT_TRUE(test::spinUntil([&] { return (card = topDialog(window)) != nullptr; }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return (card = test::topDialog(window)) != nullptr; }, test::kWalkLimitMs));
     auto field = [&](const char *key) { return card->findChild<KvInput *>(u"card_"_s + QLatin1StringView(key)); };
     ASSERT_TRUE(field("name"));
     typeInto(field("name"), name);
@@ -319,16 +130,16 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     typeInto(field("unitCostPrice"), u"1000"_s);
     typeInto(field("unitSalePrice"), u"1500"_s);
     typeInto(field("reorderLevel"), u"0"_s);
-    shoot(window, u"card"_s);
+    stockShot(window, u"card"_s);
     {
         SCOPED_TRACE("item card");
-        expectStockTextsFit(card->panel());
+        test::expectTextsFit(card->panel());
         for (QLabel *l : card->panel()->findChildren<QLabel *>())
             if (l->text() == u"الباركود"_s)
-                expectShaped(l->font(), u"الباركود"_s);
+                test::expectJoinedInAppFont(l->font(), u"الباركود"_s);
     }
     clickAndWait(card->findChild<KvButton *>(u"cardSave"_s));
-    ASSERT_TRUE(test::spinUntil([&] { return !topDialog(window); }, kLimitMs)) << "the card did not close";
+    ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, test::kWalkLimitMs)) << "the card did not close";
     const auto added = db.findStockByNameOrBarcode(pid, QString(), barcode);
     ASSERT_TRUE(added);
     EXPECT_EQ(added->value(u"reorderLevel"_s), js::Value(0));
@@ -339,32 +150,32 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     stock->statusSelect()->setValue(u"idle"_s);
     typeInto(stock->searchField(), u"مرطب"_s);
     KvGrid *grid = stock->list()->grid();
-    ASSERT_TRUE(test::spinUntil([&] { return grid->rowCount() == 1; }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return grid->rowCount() == 1; }, test::kWalkLimitMs));
     typeInto(stock->searchField(), barcode);
-    ASSERT_TRUE(test::spinUntil([&] { return stock->model().resultCount() == 1 && grid->rowCount() == 1; }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return stock->model().resultCount() == 1 && grid->rowCount() == 1; }, test::kWalkLimitMs));
     EXPECT_EQ(grid->rows().first().at(2).plainText(), name);
     // 3. Sorted by name (ascending, the arrow shows), then repriced in bulk.
     clickAndWait(stock->headerButton(u"اسم الصنف"_s));
-    ASSERT_TRUE(test::spinUntil([&] { return stock->headerButton(u"اسم الصنف"_s)->text().endsWith(u" ▲"_s); }, kLimitMs));
-    shoot(window, u"list_found"_s);
-    expectStockTextsFit(stock);
+    ASSERT_TRUE(test::spinUntil([&] { return stock->headerButton(u"اسم الصنف"_s)->text().endsWith(u" ▲"_s); }, test::kWalkLimitMs));
+    stockShot(window, u"list_found"_s);
+    test::expectTextsFit(stock);
     clickAndWait(stock->actionButton(u"💲 تحديث الأسعار جماعيًا"_s));
     KvDialogOverlay *bulk = nullptr;
-    ASSERT_TRUE(test::spinUntil([&] { return (bulk = topDialog(window)) != nullptr; }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return (bulk = test::topDialog(window)) != nullptr; }, test::kWalkLimitMs));
     typeInto(bulk->findChild<KvInput *>(u"bulkValue"_s), u"10"_s);
-    shoot(window, u"bulk_price"_s);
-    expectStockTextsFit(bulk->panel());
-    clickAndWait(buttonIn(bulk->panel(), u"💾 حفظ"_s));
-    ASSERT_TRUE(test::spinUntil([&] { return !topDialog(window); }, kLimitMs));
+    stockShot(window, u"bulk_price"_s);
+    test::expectTextsFit(bulk->panel());
+    clickAndWait(test::buttonIn(bulk->panel(), u"💾 حفظ"_s));
+    ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, test::kWalkLimitMs));
     EXPECT_EQ(db.findById(acc::AccountingDB::kStock(), id)->value(u"unitSalePrice"_s), js::Value(1650));
 
     // 4. A count over the page's item: three scans typed with Enter, the
     // report, and one approval.
     clickAndWait(stock->actionButton(u"📋 جرد المخزون"_s));
-    ASSERT_TRUE(reach(u"/app/stock-count"_s));
+    ASSERT_TRUE(test::reached(u"/app/stock-count"_s));
     auto *count = qobject_cast<StockCountScreen *>(router.currentPage());
     ASSERT_TRUE(count);
-    ASSERT_TRUE(test::spinUntil([&] { return count->scanField()->hasFocus(); }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return count->scanField()->hasFocus(); }, test::kWalkLimitMs));
     for (int i = 0; i < 3; ++i) {
         QTest::keyClicks(count->scanField(), barcode);
         QTest::keyClick(count->scanField(), Qt::Key_Return);
@@ -373,44 +184,44 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     ASSERT_EQ(count->model().lines().size(), 1);
     EXPECT_EQ(count->model().lines().first().toMap().value(u"qty"_s), js::Value(3));
     EXPECT_EQ(count->statusLine()->text(), u"✓ "_s + name);
-    shoot(window, u"count_scanning"_s);
-    expectStockTextsFit(count);
+    stockShot(window, u"count_scanning"_s);
+    test::expectTextsFit(count);
     clickAndWait(count->button(u"📊 مقارنة مع المخزون"_s));
     ASSERT_TRUE(count->showsReport());
-    shoot(window, u"count_report"_s);
-    expectStockTextsFit(count);
+    stockShot(window, u"count_report"_s);
+    test::expectTextsFit(count);
     clickAndWait(count->button(u"✔ اعتماد الجرد"_s));
     EXPECT_EQ(db.findById(acc::AccountingDB::kStock(), id)->value(u"qty"_s), js::Value(3));
     EXPECT_TRUE(count->model().isApproved());
     EXPECT_FALSE(count->button(u"✔ اعتماد الجرد"_s)) << "an approved count still offers its approval";
-    shoot(window, u"count_approved"_s);
+    stockShot(window, u"count_approved"_s);
 
     // 5. Its movements in the item ledger.
     router.go(u"/app/item-ledger?item="_s + QString::fromUtf8(QUrl::toPercentEncoding(name)));
-    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<ItemLedgerScreen *>(router.currentPage()); }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<ItemLedgerScreen *>(router.currentPage()); }, test::kWalkLimitMs));
     auto *ledger = qobject_cast<ItemLedgerScreen *>(router.currentPage());
-    ASSERT_TRUE(test::spinUntil([&] { return ledger->grid()->rowCount() == 2; }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return ledger->grid()->rowCount() == 2; }, test::kWalkLimitMs));
     EXPECT_EQ(ledger->grid()->rows().at(0).at(5).plainText(), u"0"_s);
     EXPECT_EQ(ledger->grid()->rows().at(1).at(3).plainText(), u"3"_s);
-    shoot(window, u"item_ledger"_s);
-    expectStockTextsFit(ledger);
+    stockShot(window, u"item_ledger"_s);
+    test::expectTextsFit(ledger);
 
     // 6. The batch has expired: written off on the expiry page.
     js::Record patch;
     patch.insert(u"expiryDate"_s, js::dateISO(js::Value(acc::AccountingDB::nowMs() - 3 * 86400000LL)));
     db.updateStockItem(id, patch);
     router.go(u"/app/expiry?bucket=expired"_s);
-    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<ExpiryScreen *>(router.currentPage()); }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<ExpiryScreen *>(router.currentPage()); }, test::kWalkLimitMs));
     auto *expiry = qobject_cast<ExpiryScreen *>(router.currentPage());
-    ASSERT_TRUE(test::spinUntil([&] { return expiry->grid()->rowCount() >= 1; }, kLimitMs));
-    shoot(window, u"expiry"_s);
-    expectStockTextsFit(expiry);
+    ASSERT_TRUE(test::spinUntil([&] { return expiry->grid()->rowCount() >= 1; }, test::kWalkLimitMs));
+    stockShot(window, u"expiry"_s);
+    test::expectTextsFit(expiry);
     // The list on A4 landscape.
     {
-        StockPrintRecorder recorder;
+        test::RecordingPrintSink recorder;
         PrintSink::setInstance(&recorder);
         clickAndWait(expiry->button(u"🖨 طباعة"_s));
-        ASSERT_TRUE(test::spinUntil([&] { return !recorder.jobs.isEmpty(); }, kLimitMs));
+        ASSERT_TRUE(test::spinUntil([&] { return !recorder.jobs.isEmpty(); }, test::kWalkLimitMs));
         PrintSink::setInstance(nullptr);
         const PrintJob &job = recorder.jobs.first();
         EXPECT_EQ(job.title, u"⏳ الأصناف قريبة/منتهية الصلاحية"_s);
@@ -437,20 +248,20 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
                         writeOff = actions->findChild<KvButton *>(u"row_🗑"_s);
             return writeOff != nullptr;
         },
-        kLimitMs));
+        test::kWalkLimitMs));
     clickAndWait(writeOff);
     KvDialogOverlay *dialog = nullptr;
-    ASSERT_TRUE(test::spinUntil([&] { return (dialog = topDialog(window)) != nullptr; }, kLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::topDialog(window)) != nullptr; }, test::kWalkLimitMs));
     EXPECT_EQ(dialog->findChild<KvInput *>(u"writeOffQty"_s)->text(), u"3"_s);
-    shoot(window, u"write_off"_s);
-    expectStockTextsFit(dialog->panel());
-    clickAndWait(buttonIn(dialog->panel(), u"💾 حفظ"_s));
-    ASSERT_TRUE(test::spinUntil([&] { return !topDialog(window); }, kLimitMs));
+    stockShot(window, u"write_off"_s);
+    test::expectTextsFit(dialog->panel());
+    clickAndWait(test::buttonIn(dialog->panel(), u"💾 حفظ"_s));
+    ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, test::kWalkLimitMs));
     EXPECT_EQ(db.findById(acc::AccountingDB::kStock(), id)->value(u"qty"_s), js::Value(0));
 
     // 7. The whole stock as CSV in the Downloads folder.
     router.go(u"/app/stock"_s);
-    ASSERT_TRUE(reach(u"/app/stock"_s));
+    ASSERT_TRUE(test::reached(u"/app/stock"_s));
     stock = qobject_cast<StockScreen *>(router.currentPage());
     clickAndWait(stock->actionButton(u"📤 تصدير Excel"_s));
     QString csv;
@@ -467,10 +278,10 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
             csv = QString::fromUtf8(bytes);
             return !csv.isEmpty();
         },
-        kLimitMs));
+        test::kWalkLimitMs));
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(csv.contains(u"\""_s + barcode + u"\",\""_s + name + u"\""_s)) << csv.left(400).toStdString();
-    shoot(window, u"list_after_export"_s);
+    stockShot(window, u"list_after_export"_s);
 
     // A Downloads folder that cannot be written: the page says so and names
     // the file, rather than staying silent.
@@ -491,9 +302,9 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
                     failure = toast->message();
             return !failure.isEmpty();
         },
-        kLimitMs));
+        test::kWalkLimitMs));
     EXPECT_TRUE(failure.contains(u"stock-"_s) && failure.contains(u".csv"_s)) << failure.toStdString();
-    shoot(window, u"export_failed"_s);
+    stockShot(window, u"export_failed"_s);
 }
 
 } // namespace

@@ -1,0 +1,430 @@
+#include "xvfb/walk_support.h"
+
+#include "acc/acc_bootstrap.h"
+#include "models/auth/auth_locations.h"
+#include "ui/app/startup.h"
+#include "ui/app/vamlor_app.h"
+#include "ui/fonts/text_symbol_font_loader.h"
+#include "ui/kit/kv_button.h"
+#include "ui/kit/kv_dialog_overlay.h"
+#include "ui/kit/kv_input.h"
+#include "ui/kit/kv_toast.h"
+#include "ui/print/print_sink.h"
+#include "ui/screens/auth/auth_routes.h"
+#include "ui/screens/auth/login_button.h"
+#include "ui/screens/auth/login_error.h"
+#include "ui/screens/auth/login_field.h"
+#include "ui/screens/auth/pharmacy_login_form.h"
+#include "ui/screens/auth/pharmacy_login_screen.h"
+#include "ui/screens/auth/role_select_screen.h"
+#include "ui/shell/acc_shell.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/theme/ui_scale.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPdfSelection>
+#include <QPointer>
+#include <QPushButton>
+#include <QRawFont>
+#include <QScreen>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <iostream>
+
+namespace vamlor::test {
+
+using namespace vamlor::ui;
+using models::AuthLocations;
+
+QCoro::Task<> startLikeMain(QList<RouteRegistration> routes)
+{
+    Startup::hooks().loadTextSymbolFont = &loadTextSymbolFont;
+    Startup::hooks().accBootstrapLoad = &acc::AccBootstrap::load;
+    registerAuthRoutes(Router::instance());
+    for (RouteRegistration registerRoutes : routes)
+        registerRoutes(Router::instance());
+    AccShell::install(Router::instance());
+
+    Startup::bindToolkit();
+    co_await Startup::loadFonts();
+    Startup::applyTheme();
+    co_await Startup::openLocalStore();
+    Startup::startBackgroundWork();
+    Startup::startUpdater();
+    Startup::installSelectAll();
+    Startup::showRootWindow();
+}
+
+VamlorApp *rootWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *app = qobject_cast<VamlorApp *>(window); app && app->isVisible())
+            return app;
+    }
+    return nullptr;
+}
+
+bool reached(const QString &location)
+{
+    return spinUntil(
+        [&] {
+            Router &router = Router::instance();
+            return router.location() == location && router.currentPage() && router.currentPage()->isVisible();
+        },
+        kWalkLimitMs);
+}
+
+KvDialogOverlay *topDialog(QWidget *window)
+{
+    KvDialogOverlay *top = nullptr;
+    for (KvDialogOverlay *dialog : window->findChildren<KvDialogOverlay *>()) {
+        if (dialog->isVisible() && !dialog->isClosed())
+            top = dialog;
+    }
+    return top;
+}
+
+KvButton *buttonIn(QWidget *root, const QString &text)
+{
+    for (KvButton *b : root->findChildren<KvButton *>()) {
+        if (b->text() == text && b->isVisibleTo(root))
+            return b;
+    }
+    return nullptr;
+}
+
+QStringList toastTexts(QWidget *window)
+{
+    QStringList texts;
+    for (KvToast *t : window->findChildren<KvToast *>())
+        texts << t->message();
+    return texts;
+}
+
+void typeKeys(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+    QCoreApplication::processEvents();
+}
+
+void clickOn(QWidget *widget)
+{
+    ASSERT_TRUE(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+QString screenshotFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/xvfb");
+}
+
+void shoot(QWidget *window, const QString &name, int settleMs)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Lets the page finish its layout and paint, and the server take it.
+    QTest::qWait(settleMs);
+    const QImage image = window->screen()->grabWindow(window->winId()).toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), window->size() * window->devicePixelRatio());
+
+    // Every sixth pixel across and down: no more samples than a step of two
+    // or three would take, so no more colours found.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 6) {
+        for (int x = 0; x < image.width(); x += 6)
+            colours.insert(image.pixel(x, y));
+    }
+    // Anti-aliased text alone gives dozens of shades.
+    EXPECT_GT(colours.size(), 16) << name.toStdString() << " looks blank";
+
+    QDir().mkpath(screenshotFolder());
+    const QString file = QDir(screenshotFolder()).filePath(name + QStringLiteral(".png"));
+    ASSERT_TRUE(image.save(file));
+    std::cout << "screenshot: " << file.toStdString() << std::endl;
+}
+
+void signIn(QWidget *window)
+{
+    Router &router = Router::instance();
+    ASSERT_TRUE(reached(AuthLocations::roleSelect())) << router.location().toStdString();
+    auto *roles = qobject_cast<RoleSelectScreen *>(router.currentPage());
+    ASSERT_TRUE(roles);
+    QTest::mouseClick(roles->pharmacyButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(reached(AuthLocations::pharmacyLogin())) << router.location().toStdString();
+    const QPointer<PharmacyLoginScreen> login = qobject_cast<PharmacyLoginScreen *>(router.currentPage());
+    ASSERT_TRUE(login && login->loginForm());
+    PharmacyLoginForm *form = login->loginForm();
+    QLineEdit *username = form->usernameField()->input();
+    QLineEdit *password = form->passwordField()->input();
+    // The page puts the caret in the user name by itself.
+    ASSERT_TRUE(spinUntil([username] { return username->hasFocus(); }, kWalkLimitMs));
+    // A person pauses between clicking a field and typing; the field's
+    // select-all-on-focus runs in that pause.
+    for (const auto &[field, text] : {std::pair{username, QString::fromLatin1(cloudsim::CloudSim::kDemoUsername)},
+                                      std::pair{password, QString::fromLatin1(cloudsim::CloudSim::kDemoPassword)}}) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::qWait(50);
+        QTest::keyClicks(field, text);
+        EXPECT_EQ(field->text(), text);
+    }
+    QTest::mouseClick(form->button(), Qt::LeftButton);
+    ASSERT_TRUE(reached(QStringLiteral("/app/dashboard")))
+        << "still at " << router.location().toStdString() << "; the form says: "
+        << (login && login->loginForm() && login->loginForm()->errorLine()->message()
+                ? login->loginForm()->errorLine()->message()->toStdString()
+                : std::string("nothing"));
+
+    // The operator's login pop-up comes once after the first page; it is
+    // closed as a person closes it, by its round button.
+    KvDialogOverlay *popup = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            popup = topDialog(window);
+            return popup && popup->panel() && popup->panel()->objectName() == u"loginPopup";
+        },
+        kWalkLimitMs))
+        << "no login pop-up";
+    QPushButton *close = popup->panel()->findChild<QPushButton *>();
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !topDialog(window); }, 3000));
+}
+
+QRect lineEditTextBox(QLineEdit *field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->contentsRect();
+    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    option.state |= QStyle::State_Sunken;
+    return field->style()
+        ->subElementRect(QStyle::SE_LineEditContents, &option, field)
+        .marginsRemoved(field->textMargins())
+        .adjusted(2, 0, -2, 0);
+}
+
+namespace {
+
+void expectLabelsFit(QWidget *root, QStringList &checked)
+{
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        const QString text = label->text();
+        if (text.isEmpty() || !label->isVisibleTo(root))
+            continue;
+        SCOPED_TRACE(text.toStdString());
+        const int margin = label->margin();
+        const QRect box = label->contentsRect().marginsRemoved(QMargins(margin, margin, margin, margin));
+        if (label->wordWrap()) {
+            EXPECT_LE(label->heightForWidth(label->contentsRect().width()), label->height());
+        } else {
+            const QSize needed = label->fontMetrics().size(0, text);
+            EXPECT_LE(needed.width(), box.width());
+            EXPECT_LE(needed.height(), box.height());
+        }
+        checked << text;
+    }
+}
+
+void expectButtonsFit(QWidget *root, const TextFitRules &rules, QStringList &checked)
+{
+    for (LoginButton *button : root->findChildren<LoginButton *>()) {
+        if (!button->isVisibleTo(root))
+            continue;
+        SCOPED_TRACE(button->text().toStdString());
+        // The button draws its label itself, centred in its whole rectangle.
+        const QFontMetrics metrics(button->font());
+        EXPECT_LE(metrics.horizontalAdvance(button->text()), button->contentsRect().width());
+        EXPECT_LE(metrics.height(), button->contentsRect().height());
+        checked << button->text();
+    }
+    for (QPushButton *button : root->findChildren<QPushButton *>()) {
+        if (button->text().isEmpty() || !button->isVisibleTo(root))
+            continue;
+        SCOPED_TRACE(button->text().toStdString());
+        // The style's own measure of the text, icon and padding.
+        EXPECT_LE(button->sizeHint().width(), button->width());
+        checked << button->text();
+    }
+    if (!rules.kvButtons)
+        return;
+    for (KvButton *button : root->findChildren<KvButton *>()) {
+        if (button->text().isEmpty() || !button->isVisibleTo(root))
+            continue;
+        QWidget *owner = button->parentWidget() ? button->parentWidget()->parentWidget() : nullptr;
+        SCOPED_TRACE(button->text().toStdString() + " in " + (owner ? owner->metaObject()->className() : "?"));
+        // The label and its padding at both sides.
+        EXPECT_LE(button->sizeHint().width(), button->width());
+        EXPECT_LE(button->sizeHint().height(), button->height());
+        checked << button->text();
+    }
+}
+
+void expectHintsFit(QWidget *root, const TextFitRules &rules, QStringList &checked)
+{
+    if (rules.kvInputHints) {
+        // The kit's inputs draw their hint themselves, cut at 6 units from
+        // each edge: a whole hint fits in between.
+        for (KvInput *field : root->findChildren<KvInput *>()) {
+            const QString hint = field->hint();
+            if (!field->text().isEmpty() || hint.isEmpty() || !field->isVisibleTo(root) || field->width() <= 1)
+                continue;
+            SCOPED_TRACE(hint.toStdString());
+            EXPECT_LE(QFontMetrics(field->font()).horizontalAdvance(hint), field->width() - 2 * px(6))
+                << "the hint is cut";
+        }
+    }
+    for (QLineEdit *field : root->findChildren<QLineEdit *>()) {
+        if (!field->text().isEmpty() || field->placeholderText().isEmpty() || !field->isVisibleTo(root))
+            continue;
+        SCOPED_TRACE(field->placeholderText().toStdString());
+        const QRect box = lineEditTextBox(field);
+        const QFontMetrics metrics(field->font());
+        // A longer hint is cut with an ellipsis.
+        EXPECT_EQ(metrics.elidedText(field->placeholderText(), Qt::ElideRight, box.width()), field->placeholderText())
+            << "the hint is cut";
+        // The field clips to its box: the letters' ink fits in it.
+        EXPECT_LE(metrics.tightBoundingRect(field->placeholderText()).height(), box.height());
+        checked << field->placeholderText();
+    }
+}
+
+// The glyphs the text shaper gives text in font, right to left, with the
+// family of each run.
+struct ShapedText
+{
+    QList<quint32> glyphs;
+    QSet<QString> families;
+};
+
+ShapedText shapeRightToLeft(const QFont &font, const QString &text)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    ShapedText out;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        out.glyphs += run.glyphIndexes();
+        out.families.insert(run.rawFont().familyName());
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList expectTextsFit(QWidget *root, const TextFitRules &rules)
+{
+    QStringList checked;
+    expectLabelsFit(root, checked);
+    expectButtonsFit(root, rules, checked);
+    expectHintsFit(root, rules, checked);
+    return checked;
+}
+
+void expectJoinedInAppFont(const QFont &font, const QString &text)
+{
+    SCOPED_TRACE(text.toStdString());
+    const ShapedText joined = shapeRightToLeft(font, text);
+    QList<quint32> apart;
+    for (const QChar letter : text)
+        apart += shapeRightToLeft(font, QString(letter)).glyphs;
+    QList<quint32> joinedSorted = joined.glyphs;
+    std::sort(joinedSorted.begin(), joinedSorted.end());
+    std::sort(apart.begin(), apart.end());
+    EXPECT_NE(joinedSorted, apart) << "the letters were drawn in their isolated forms";
+    EXPECT_LE(joined.glyphs.size(), text.size()) << "more glyphs than letters";
+    EXPECT_FALSE(joined.glyphs.contains(0u)) << "a letter has no glyph";
+    EXPECT_EQ(joined.families, QSet<QString>{QString::fromLatin1(kAppFontFamily)});
+}
+
+void readPdf(const QByteArray &pdf, const QString &path, QPdfDocument &doc)
+{
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        ASSERT_EQ(file.write(pdf), pdf.size());
+    }
+    ASSERT_EQ(doc.load(path), QPdfDocument::Error::None);
+}
+
+QString pdfText(QPdfDocument &doc)
+{
+    QString text;
+    for (int page = 0; page < doc.pageCount(); ++page)
+        text += doc.getAllText(page).text();
+    return text;
+}
+
+void savePdfPage(QPdfDocument &doc, int page, QSize size, const QString &name)
+{
+    const QImage drawn = doc.render(page, size);
+    ASSERT_FALSE(drawn.isNull());
+    QImage flat(drawn.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, drawn);
+    QDir().mkpath(screenshotFolder());
+    const QString file = QDir(screenshotFolder()).filePath(name + QStringLiteral(".png"));
+    ASSERT_TRUE(flat.save(file));
+    std::cout << "screenshot: " << file.toStdString() << std::endl;
+}
+
+void WindowWalk::SetUp()
+{
+    if (!qApp)
+        GTEST_SKIP() << "no X display: run under xvfb-run (ctest does)";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    static QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    qputenv("VAMLOR_DATA_DIR", data.path().toUtf8());
+    ASSERT_GT(sim_.start(0), 0);
+    sim_.seedDemo();
+    qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
+}
+
+void WindowWalk::TearDown()
+{
+    PrintSink::setInstance(nullptr);
+    if (QWidget *window = rootWindow())
+        window->close();
+    QCoreApplication::processEvents();
+    sim_.stop();
+}
+
+void WindowWalk::start(QList<RouteRegistration> routes)
+{
+    ASSERT_TRUE(settle(Startup::guard(startLikeMain(std::move(routes))), kWalkLimitMs).ok());
+    window_ = rootWindow();
+    ASSERT_TRUE(window_);
+    window_->activateWindow();
+}
+
+void WindowWalk::startSignedIn(QList<RouteRegistration> routes)
+{
+    ASSERT_NO_FATAL_FAILURE(start(std::move(routes)));
+    ASSERT_NO_FATAL_FAILURE(signIn(window_));
+}
+
+} // namespace vamlor::test
