@@ -61,13 +61,9 @@ public:
     QList<QUrl> opened;
 };
 
-// The kit inputs' own hints are left out: the debtors page's search field is
-// narrower than its hint, which it cuts.
-constexpr test::TextFitRules kCustomersFit{.kvInputHints = false};
-
 void expectCustomerTextsFit(QWidget *root)
 {
-    test::expectTextsFit(root, kCustomersFit);
+    test::expectTextsFit(root);
 }
 
 // The pages settle a moment longer before their picture.

@@ -49,13 +49,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The kit inputs' own hints are left out: the register's search field is
-// narrower than its hint, which it cuts.
-constexpr test::TextFitRules kPurchasingFit{.kvInputHints = false};
-
 void expectPageTextsFit(QWidget *root)
 {
-    test::expectTextsFit(root, kPurchasingFit);
+    test::expectTextsFit(root);
 }
 
 void choose(KvSelect *select, const QVariant &value)

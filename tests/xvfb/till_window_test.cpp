@@ -41,13 +41,9 @@ using namespace vamlor::ui;
 
 namespace {
 
-// The kit inputs' own hints are left out: the closings log's search field is
-// narrower than its hint, which it cuts.
-constexpr test::TextFitRules kTillFit{.kvInputHints = false};
-
 void expectNothingClipped(QWidget *root)
 {
-    test::expectTextsFit(root, kTillFit);
+    test::expectTextsFit(root);
 }
 
 QString lastToast(QWidget *window)

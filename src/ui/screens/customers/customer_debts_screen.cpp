@@ -67,6 +67,8 @@ CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     search_ = new KvInput(toolbar);
     search_->setHint(u"🔍 بحث باسم العميل أو الجوال..."_s);
+    // Wide enough for its hint: the row around it would squeeze it to a stub.
+    search_->setMinimumWidth(px(240));
     search_->setMaximumWidth(px(280));
     row->addWidget(search_);
     row->addStretch(1);

@@ -43,6 +43,8 @@ PurchasesScreen::PurchasesScreen(js::Value pharmacyId, QWidget *parent)
 {
     search_ = new KvInput;
     search_->setHint(u"🔍 بحث برقم أو مورّد..."_s);
+    // Wide enough for its hint: the row around it would squeeze it to a stub.
+    search_->setMinimumWidth(px(240));
     search_->setMaximumWidth(px(280));
     supplier_ = new KvSelect;
     supplier_->setMaximumWidth(px(180));

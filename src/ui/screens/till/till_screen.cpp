@@ -233,6 +233,7 @@ QWidget *TillScreen::buildLog()
     auto *list = new KvListToolbar(log_);
     logSearch_ = new KvInput;
     logSearch_->setHint(u"🔍 بحث باسم الكاشير..."_s);
+    logSearch_->setMinimumWidth(px(220));
     logSearch_->setMaximumWidth(px(280));
     auto *toolbar = new QWidget;
     auto *tl = new QHBoxLayout(toolbar);
