@@ -65,6 +65,24 @@ void TillModel::log(const QString &userName, const QString &action, const Record
     db().logActivity(pharmacyId_, userName, action, details);
 }
 
+OpResult<Record> TillModel::writeLogged(const std::function<std::optional<Record>()> &write,
+                                        const std::function<void(const Record &)> &logWritten,
+                                        const QString &whenNone)
+{
+    auto result = acc::refusingOnError([&]() -> std::optional<Record> {
+        AccountingDB::Operation op(db());
+        std::optional<Record> written = write();
+        if (written)
+            logWritten(*written);
+        return written;
+    });
+    if (!result.isOk())
+        return OpResult<Record>::refused(result.msg());
+    if (!result.value())
+        return OpResult<Record>::refused(whenNone);
+    return OpResult<Record>::ok(*result.value());
+}
+
 // ---- texts ------------------------------------------------------------------
 
 QString TillModel::alreadyOpenMessage() { return u"يوجد جلسة مفتوحة بالفعل"_s; }
@@ -284,25 +302,17 @@ OpResult<Record> TillModel::open(const QString &cashierId, const QString &openin
     session.insert("openedBy"_L1, pharmacyId_);
     session.insert("openTime"_L1, js::toIsoJs(QDateTime::fromMSecsSinceEpoch(AccountingDB::nowMs())));
 
-    auto result = acc::refusingOnError([&]() -> std::optional<Record> {
-        AccountingDB::Operation op(db());
-        std::optional<Record> opened = db().openTillSession(session);
-        if (opened) {
-            Record details;
-            details.insert("sessionId"_L1, opened->value("id"_L1));
-            details.insert("cashierName"_L1, opened->value("cashierName"_L1));
-            details.insert("openingBalance"_L1, opened->value("openingBalance"_L1));
-            log(userName, u"فتح جلسة كاشير"_s, details);
-        }
-        return opened;
-    });
-    if (!result.isOk())
-        return OpResult<Record>::refused(result.msg());
     // The store opens nothing while another session is open (one opened
     // meanwhile, here or on another computer): that is no success.
-    if (!result.value())
-        return OpResult<Record>::refused(alreadyOpenMessage());
-    return OpResult<Record>::ok(*result.value());
+    return writeLogged([&] { return db().openTillSession(session); },
+                       [&](const Record &opened) {
+                           Record details;
+                           details.insert("sessionId"_L1, opened.value("id"_L1));
+                           details.insert("cashierName"_L1, opened.value("cashierName"_L1));
+                           details.insert("openingBalance"_L1, opened.value("openingBalance"_L1));
+                           log(userName, u"فتح جلسة كاشير"_s, details);
+                       },
+                       alreadyOpenMessage());
 }
 
 OpResult<Record> TillModel::addMovement(const QString &kind, const QString &amountText, const QString &note,
@@ -320,23 +330,15 @@ OpResult<Record> TillModel::addMovement(const QString &kind, const QString &amou
     movement.insert("reason"_L1, js::jsTrim(note));
     movement.insert("source"_L1, u"manual"_s);
     movement.insert("userName"_L1, userName);
-    auto result = acc::refusingOnError([&]() -> std::optional<Record> {
-        AccountingDB::Operation op(db());
-        auto added = db().addTillMovement(session->value("id"_L1), movement);
-        if (added) {
-            Record details;
-            details.insert("sessionId"_L1, session->value("id"_L1));
-            details.insert("movementId"_L1, added->value("id"_L1));
-            details.insert("new"_L1, movementBrief(*added));
-            log(userName, u"حركة خزينة"_s, details);
-        }
-        return added;
-    });
-    if (!result.isOk())
-        return OpResult<Record>::refused(result.msg());
-    if (!result.value())
-        return OpResult<Record>::refused(openFirstMessage());
-    return OpResult<Record>::ok(*result.value());
+    return writeLogged([&] { return db().addTillMovement(session->value("id"_L1), movement); },
+                       [&](const Record &added) {
+                           Record details;
+                           details.insert("sessionId"_L1, session->value("id"_L1));
+                           details.insert("movementId"_L1, added.value("id"_L1));
+                           details.insert("new"_L1, movementBrief(added));
+                           log(userName, u"حركة خزينة"_s, details);
+                       },
+                       openFirstMessage());
 }
 
 OpResult<Record> TillModel::editMovement(const Value &sessionId, const Value &movementId, const QString &kind,
@@ -363,24 +365,16 @@ OpResult<Record> TillModel::editMovement(const Value &sessionId, const Value &mo
     patch.insert("type"_L1, kindOf(kind));
     patch.insert("amount"_L1, moneyValue(amount));
     patch.insert("reason"_L1, js::jsTrim(note));
-    auto result = acc::refusingOnError([&]() -> std::optional<Record> {
-        AccountingDB::Operation op(db());
-        auto changed = db().updateTillMovement(sessionId, movementId, patch);
-        if (changed) {
-            Record details;
-            details.insert("sessionId"_L1, sessionId);
-            details.insert("movementId"_L1, movementId);
-            details.insert("old"_L1, movementBrief(*before));
-            details.insert("new"_L1, movementBrief(*changed));
-            log(userName, u"تعديل حركة خزينة"_s, details);
-        }
-        return changed;
-    });
-    if (!result.isOk())
-        return OpResult<Record>::refused(result.msg());
-    if (!result.value())
-        return OpResult<Record>::refused(QString());
-    return OpResult<Record>::ok(*result.value());
+    return writeLogged([&] { return db().updateTillMovement(sessionId, movementId, patch); },
+                       [&](const Record &changed) {
+                           Record details;
+                           details.insert("sessionId"_L1, sessionId);
+                           details.insert("movementId"_L1, movementId);
+                           details.insert("old"_L1, movementBrief(*before));
+                           details.insert("new"_L1, movementBrief(changed));
+                           log(userName, u"تعديل حركة خزينة"_s, details);
+                       },
+                       QString());
 }
 
 OpResult<Record> TillModel::deleteMovement(const Value &movementId, const QString &userName)
@@ -397,24 +391,16 @@ OpResult<Record> TillModel::deleteMovement(const Value &movementId, const QStrin
     if (AccountingDB::isSaleTillMovement(*before))
         return OpResult<Record>::refused(saleMovementMessage());
     const Value sessionId = open->value("id"_L1);
-    auto result = acc::refusingOnError([&]() -> std::optional<Record> {
-        AccountingDB::Operation op(db());
-        auto removed = db().removeTillMovement(sessionId, movementId);
-        if (removed) {
-            Record details;
-            details.insert("sessionId"_L1, sessionId);
-            details.insert("movementId"_L1, movementId);
-            details.insert("old"_L1, movementBrief(*removed));
-            details.insert("new"_L1, Value(nullptr));
-            log(userName, u"حذف حركة خزينة"_s, details);
-        }
-        return removed;
-    });
-    if (!result.isOk())
-        return OpResult<Record>::refused(result.msg());
-    if (!result.value())
-        return OpResult<Record>::refused(QString());
-    return OpResult<Record>::ok(*result.value());
+    return writeLogged([&] { return db().removeTillMovement(sessionId, movementId); },
+                       [&](const Record &removed) {
+                           Record details;
+                           details.insert("sessionId"_L1, sessionId);
+                           details.insert("movementId"_L1, movementId);
+                           details.insert("old"_L1, movementBrief(removed));
+                           details.insert("new"_L1, Value(nullptr));
+                           log(userName, u"حذف حركة خزينة"_s, details);
+                       },
+                       QString());
 }
 
 TillModel::MovementDraft TillModel::counterMovementDraft(const Record &movement)

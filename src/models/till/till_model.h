@@ -144,6 +144,11 @@ public:
 private:
     acc::AccountingDB &db() const;
     void log(const QString &userName, const QString &action, const js::Record &details);
+    // The store write and its activity-log entry as one operation; a write
+    // that gives nothing is refused with whenNone ("" refuses silently).
+    acc::OpResult<js::Record> writeLogged(const std::function<std::optional<js::Record>()> &write,
+                                          const std::function<void(const js::Record &)> &logWritten,
+                                          const QString &whenNone);
 
     js::Value pharmacyId_;
 };
