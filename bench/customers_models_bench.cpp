@@ -216,6 +216,7 @@ void BM_CustomersList(benchmark::State &state)
 {
     CustomerBooksFixture books(salesOf(state), customersOf(state));
     models::CustomersListModel model(kPid, QString());
+    (void)models::CustomerFigures::instance().books(kPid); // kept, as after the first opening
     (void)model.view();
     qsizetype rows = 0;
     for (auto _ : state) {
@@ -231,6 +232,7 @@ void BM_CustomersAfterSale(benchmark::State &state)
 {
     CustomerBooksFixture books(salesOf(state), customersOf(state));
     models::CustomersListModel model(kPid, QString());
+    (void)models::CustomerFigures::instance().books(kPid); // kept, as after the first opening
     (void)model.view();
     AccountingDB &store = AccountingDB::instance();
     int n = 0;
@@ -249,6 +251,7 @@ void BM_CustomersSearch(benchmark::State &state)
 {
     CustomerBooksFixture books(salesOf(state), customersOf(state));
     models::CustomersListModel model(kPid, QString());
+    (void)models::CustomerFigures::instance().books(kPid); // kept, as after the first opening
     (void)model.view();
     int n = 0;
     for (auto _ : state) {

@@ -639,6 +639,8 @@ bool PartyLedger::CustomerBalancesWalk::stepUntil(const QDeadlineTimer &deadline
             if (s.next == s.sales.size()) {
                 s.sales = List();
                 s.phase = State::Phase::Others;
+                if (!deadline.isForever())
+                    return false; // the other collections in a step of their own
             }
             break;
         }
@@ -647,6 +649,8 @@ bool PartyLedger::CustomerBalancesWalk::stepUntil(const QDeadlineTimer &deadline
             s.out.reserve(s.parties.size());
             s.party = s.parties.cbegin();
             s.phase = State::Phase::Balances;
+            if (!deadline.isForever())
+                return false;
             break;
         case State::Phase::Balances:
             for (qsizetype n = 0; n < kSlice && s.party != s.parties.cend(); ++n, ++s.party)
