@@ -1,8 +1,10 @@
 // What the customer pages cost as the books grow, each beside the same work
 // on small books:
 //   CustomersFirstOpen the customers page the first time: every customer's
-//                   sales figures and debt read from the books;
-//   CustomersOwnersIdle the idle step after it: which customer each
+//                   sales figures and debt read from the books in steps of
+//                   the event loop (longestStepMs: the longest of them);
+//   CustomersReadAtOnce the same reading in one go (the debtors page);
+//   CustomersOwnersIdle the idle steps after it: which customer each
 //                   document belongs to, to follow the next change;
 //   CustomersList   the page built again from the kept figures: rows and
 //                   the five tiles (a page opened anew, a redraw);
@@ -15,7 +17,8 @@
 // Small books: 2,000 sales and 100 customers; large: 100,000 sales and
 // 5,000 customers, two journal entries per sale, a payment per customer.
 // Goals: CustomersList (and AfterSale) at most 100 ms on the large books;
-// Statement and Profile on the large books within 1.5x of the small ones.
+// Statement and Profile on the large books within 1.5x of the small ones;
+// no step of CustomersFirstOpen or CustomersOwnersIdle above 50 ms.
 
 #include "bench_main.h"
 
@@ -27,6 +30,9 @@
 #include "models/customers/customers_list_model.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
 
 #include <benchmark/benchmark.h>
 
@@ -147,25 +153,61 @@ void BM_CustomersFirstOpen(benchmark::State &state)
 {
     CustomerBooksFixture books(salesOf(state), customersOf(state));
     models::CustomersListModel model(kPid, QString());
+    double longest = 0;
+    int steps = 0;
+    // Each step is what the interface thread does in one go: the page's
+    // opening (its loading state), each step of the reading, the page
+    // shown.
+    auto timed = [&](auto &&step) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = step();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ++steps;
+        return result;
+    };
     for (auto _ : state) {
         models::CustomerFigures::instance().forget();
         model.invalidate();
-        benchmark::DoNotOptimize(model.view());
+        if (!timed([&] { return model.view().loading; }))
+            state.SkipWithError("the first opening did not load in steps");
+        while (timed([] { return models::CustomerFigures::instance().readStep(); })) {
+        }
+        benchmark::DoNotOptimize(timed([&] { return model.view(); }));
+    }
+    state.counters["longestStepMs"] = longest;
+    state.counters["steps"] = benchmark::Counter(double(steps), benchmark::Counter::kAvgIterations);
+}
+
+// The figures read at once (the debtors page), as the first opening did
+// before it was read in steps.
+void BM_CustomersReadAtOnce(benchmark::State &state)
+{
+    CustomerBooksFixture books(salesOf(state), customersOf(state));
+    for (auto _ : state) {
+        models::CustomerFigures::instance().forget();
+        benchmark::DoNotOptimize(models::CustomerFigures::instance().books(kPid));
     }
 }
 
-// The idle step after a reading: which customer each document belongs to,
+// The idle steps after a reading: which customer each document belongs to,
 // needed to follow the next change.
 void BM_CustomersOwnersIdle(benchmark::State &state)
 {
     CustomerBooksFixture books(salesOf(state), customersOf(state));
+    double longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         models::CustomerFigures::instance().forget();
         const auto kept = models::CustomerFigures::instance().books(kPid);
         state.ResumeTiming();
-        models::CustomerFigures::instance().completeOwners();
+        for (bool complete = false; !complete;) {
+            const auto start = std::chrono::steady_clock::now();
+            complete = models::CustomerFigures::instance().completeOwnersStep();
+            longest = std::max(longest,
+                               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
     }
+    state.counters["longestStepMs"] = longest;
 }
 
 // The page built again (opened anew, or redrawn after a change) from the
@@ -174,6 +216,7 @@ void BM_CustomersList(benchmark::State &state)
 {
     CustomerBooksFixture books(salesOf(state), customersOf(state));
     models::CustomersListModel model(kPid, QString());
+    (void)models::CustomerFigures::instance().books(kPid); // kept, as after the first opening
     (void)model.view();
     qsizetype rows = 0;
     for (auto _ : state) {
@@ -189,6 +232,7 @@ void BM_CustomersAfterSale(benchmark::State &state)
 {
     CustomerBooksFixture books(salesOf(state), customersOf(state));
     models::CustomersListModel model(kPid, QString());
+    (void)models::CustomerFigures::instance().books(kPid); // kept, as after the first opening
     (void)model.view();
     AccountingDB &store = AccountingDB::instance();
     int n = 0;
@@ -207,6 +251,7 @@ void BM_CustomersSearch(benchmark::State &state)
 {
     CustomerBooksFixture books(salesOf(state), customersOf(state));
     models::CustomersListModel model(kPid, QString());
+    (void)models::CustomerFigures::instance().books(kPid); // kept, as after the first opening
     (void)model.view();
     int n = 0;
     for (auto _ : state) {
@@ -239,6 +284,7 @@ void BM_Profile(benchmark::State &state)
 
 // Arg 0: small books; 1: large books.
 BENCHMARK(BM_CustomersFirstOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomersReadAtOnce)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomersOwnersIdle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomersList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomersAfterSale)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::kMillisecond);

@@ -498,10 +498,55 @@ PartyLedger::List PartyLedger::customerSales(const AccountingDB &db, const Value
 QHash<QString, double> PartyLedger::customerBalances(const AccountingDB &db, const Value &pharmacyId,
                                                      const SaleVisit &eachSale)
 {
+    CustomerBalancesWalk walk(db, pharmacyId, eachSale);
+    walk.stepUntil(QDeadlineTimer(QDeadlineTimer::Forever));
+    return walk.takeBalances();
+}
+
+struct PartyLedger::CustomerBalancesWalk::State
+{
+    enum class Phase { Sales, Others, Balances, Done };
+
+    const AccountingDB &db;
+    Value pharmacyId;
+    SaleVisit eachSale;
     // The rows a ledger of the whole pharmacy makes for each customer, in
     // its order: his sales, his returns, his payments, his vouchers.
-    const SideInfo &info = infoOf(Side::Customers);
     QHash<QString, BalanceRows> parties;
+    Phase phase = Phase::Sales;
+    List sales = {};
+    qsizetype next = 0;
+    QHash<QString, BalanceRows>::const_iterator party = {};
+    QHash<QString, double> out = {};
+
+    void readSale(const Record &d);
+    void readOthers();
+};
+
+void PartyLedger::CustomerBalancesWalk::State::readSale(const Record &d)
+{
+    const SideInfo &info = infoOf(Side::Customers);
+    if (d.value("pharmacyId"_L1) != pharmacyId)
+        return;
+    const Value party = d.value(info.partyField);
+    if (nullish(party))
+        return;
+    const QString text = js::jsStr(party);
+    if (eachSale)
+        eachSale(text, d);
+    BalanceRows &rows = parties[text];
+    if (!filedAsItsText(party, text))
+        return;
+    const Value date = d.value("date"_L1);
+    const auto [total, paid] = documentAmounts(d);
+    rows.add(date, total, 0);
+    if (paid > 0)
+        rows.add(date, 0, paid);
+}
+
+void PartyLedger::CustomerBalancesWalk::State::readOthers()
+{
+    const SideInfo &info = infoOf(Side::Customers);
     auto read = [&](const QString &key, auto &&each) {
         const List records = db.accReadAll(key);
         for (const Value &v : records) {
@@ -517,21 +562,6 @@ QHash<QString, double> PartyLedger::customerBalances(const AccountingDB &db, con
             each(r, party, &text);
         }
     };
-
-    read(info.documentsKey, [&](const Record &d, const Value &party, const QString *text) {
-        if (!text)
-            return;
-        if (eachSale)
-            eachSale(*text, d);
-        BalanceRows &rows = parties[*text];
-        if (!filedAsItsText(party, *text))
-            return;
-        const Value date = d.value("date"_L1);
-        const auto [total, paid] = documentAmounts(d);
-        rows.add(date, total, 0);
-        if (paid > 0)
-            rows.add(date, 0, paid);
-    });
 
     // Returns and payments wait for the entries filed under them.
     struct Kept
@@ -579,12 +609,67 @@ QHash<QString, double> PartyLedger::customerBalances(const AccountingDB &db, con
         if (const std::optional<QString> text = voucherPartyText(info, r))
             parties[*text].add(r.value("date"_L1), 0, amountOf(r.value("amountSYP"_L1)));
     });
+}
 
-    QHash<QString, double> out;
-    out.reserve(parties.size());
-    for (auto it = parties.cbegin(); it != parties.cend(); ++it)
-        out.insert(it.key(), it->balance());
-    return out;
+PartyLedger::CustomerBalancesWalk::CustomerBalancesWalk(const AccountingDB &db, const Value &pharmacyId,
+                                                        SaleVisit eachSale)
+    : d_(new State{db, pharmacyId, std::move(eachSale), {}})
+{
+    d_->sales = db.accReadAll(infoOf(Side::Customers).documentsKey);
+}
+
+PartyLedger::CustomerBalancesWalk::~CustomerBalancesWalk() = default;
+
+bool PartyLedger::CustomerBalancesWalk::isDone() const
+{
+    return d_->phase == State::Phase::Done;
+}
+
+bool PartyLedger::CustomerBalancesWalk::stepUntil(const QDeadlineTimer &deadline)
+{
+    // Records are read in slices between looks at the clock.
+    constexpr qsizetype kSlice = 512;
+    State &s = *d_;
+    while (s.phase != State::Phase::Done) {
+        switch (s.phase) {
+        case State::Phase::Sales: {
+            const qsizetype end = std::min(s.sales.size(), s.next + kSlice);
+            for (; s.next < end; ++s.next)
+                s.readSale(s.sales.at(s.next).toMap());
+            if (s.next == s.sales.size()) {
+                s.sales = List();
+                s.phase = State::Phase::Others;
+                if (!deadline.isForever())
+                    return false; // the other collections in a step of their own
+            }
+            break;
+        }
+        case State::Phase::Others:
+            s.readOthers();
+            s.out.reserve(s.parties.size());
+            s.party = s.parties.cbegin();
+            s.phase = State::Phase::Balances;
+            if (!deadline.isForever())
+                return false;
+            break;
+        case State::Phase::Balances:
+            for (qsizetype n = 0; n < kSlice && s.party != s.parties.cend(); ++n, ++s.party)
+                s.out.insert(s.party.key(), s.party->balance());
+            if (s.party == s.parties.cend())
+                s.phase = State::Phase::Done;
+            break;
+        case State::Phase::Done:
+            break;
+        }
+        if (deadline.hasExpired())
+            break;
+    }
+    return isDone();
+}
+
+QHash<QString, double> PartyLedger::CustomerBalancesWalk::takeBalances()
+{
+    return std::exchange(d_->out, {});
 }
 
 PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmacyId,

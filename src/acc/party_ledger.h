@@ -2,12 +2,14 @@
 
 #include "acc/accounting_db.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -70,6 +72,32 @@ public:
     using SaleVisit = std::function<void(const QString &party, const Record &sale)>;
     static QHash<QString, double> customerBalances(const AccountingDB &db, const Value &pharmacyId,
                                                    const SaleVisit &eachSale = {});
+
+    // customerBalances in steps, so that a page reading a large pharmacy's
+    // books leaves the event loop free between them. The sales are read
+    // from the list as it was when the walk began, the other collections
+    // when the walk comes to them: a change committed meanwhile must be
+    // followed by the caller. The walk ends with the balances
+    // customerBalances gives for the books it read.
+    class CustomerBalancesWalk
+    {
+    public:
+        CustomerBalancesWalk(const AccountingDB &db, const Value &pharmacyId, SaleVisit eachSale = {});
+        ~CustomerBalancesWalk();
+        CustomerBalancesWalk(const CustomerBalancesWalk &) = delete;
+        CustomerBalancesWalk &operator=(const CustomerBalancesWalk &) = delete;
+
+        // Walks on until the deadline has passed, a slice at least; whether
+        // the walk is done.
+        bool stepUntil(const QDeadlineTimer &deadline);
+        bool isDone() const;
+        // Once done: id text -> balance.
+        QHash<QString, double> takeBalances();
+
+    private:
+        struct State;
+        std::unique_ptr<State> d_;
+    };
 
 private:
     // One statement row before it is made a record (the rows of a balance

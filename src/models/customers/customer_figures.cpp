@@ -25,14 +25,87 @@ std::shared_ptr<const CustomerBooks> CustomerFigures::books(const js::Value &pha
 {
     const AccountingDB &db = AccountingDB::instance();
     const QString key = AccountingDB::pidText(pharmacyId);
+    if (const auto reading = reading_.find(key); reading != reading_.end()) {
+        Reading r = *reading;
+        reading_.erase(reading);
+        r.books->readUntil(QDeadlineTimer(QDeadlineTimer::Forever));
+        keep(key, std::move(r));
+    }
     auto it = kept_.find(key);
     if (it == kept_.end() || (*it)->readAt != (*it)->signature(db)) {
         it = kept_.insert(key, std::make_shared<CustomerBooks>(db, pharmacyId));
         // Which document belongs to whom is needed only to follow a change:
         // it is read once the page that asked has been shown.
-        QTimer::singleShot(0, this, &CustomerFigures::completeOwners);
+        QTimer::singleShot(0, this, &CustomerFigures::ownersIdleStep);
     }
     return *it;
+}
+
+std::shared_ptr<const CustomerBooks> CustomerFigures::keptBooks(const js::Value &pharmacyId)
+{
+    const AccountingDB &db = AccountingDB::instance();
+    const QString key = AccountingDB::pidText(pharmacyId);
+    if (const auto it = kept_.constFind(key); it != kept_.cend()) {
+        if ((*it)->readAt == (*it)->signature(db))
+            return *it;
+        kept_.remove(key);
+    }
+    if (!reading_.contains(key)) {
+        reading_.insert(key,
+                        Reading{pharmacyId, std::make_shared<CustomerBooks>(db, pharmacyId, CustomerBooks::InSteps{}), {}});
+        QTimer::singleShot(0, this, &CustomerFigures::readingIdleStep);
+    }
+    return nullptr;
+}
+
+bool CustomerFigures::readStep()
+{
+    const QDeadlineTimer deadline(kStepMs, Qt::PreciseTimer);
+    bool read = false;
+    for (auto it = reading_.begin(); it != reading_.end();) {
+        CustomerBooks &books = *it->books;
+        // Figures that missed a change follow it through the table of
+        // document owners: it is filled in steps too before.
+        if (!books.readUntil(deadline) || (!it->missed.isEmpty() && !books.completeOwnersUntil(deadline))) {
+            ++it;
+            continue;
+        }
+        const QString key = it.key();
+        Reading r = std::move(*it);
+        it = reading_.erase(it);
+        if (keep(key, r)) {
+            read = true;
+        } else {
+            // A change that cannot be followed: read again.
+            const AccountingDB &db = AccountingDB::instance();
+            reading_.insert(key, Reading{r.pharmacyId,
+                                         std::make_shared<CustomerBooks>(db, r.pharmacyId, CustomerBooks::InSteps{}),
+                                         {}});
+            break; // the iteration restarts at the next step
+        }
+    }
+    if (read) {
+        QTimer::singleShot(0, this, &CustomerFigures::ownersIdleStep);
+        emit figuresRead();
+    }
+    return !reading_.isEmpty();
+}
+
+void CustomerFigures::readingIdleStep()
+{
+    // In steps, so that the page answers input between them.
+    if (readStep())
+        QTimer::singleShot(0, this, &CustomerFigures::readingIdleStep);
+}
+
+bool CustomerFigures::keep(const QString &key, Reading reading)
+{
+    for (const acc::BooksChange &change : std::as_const(reading.missed)) {
+        if (!follow(reading.books, change))
+            return false;
+    }
+    kept_.insert(key, std::move(reading.books));
+    return true;
 }
 
 void CustomerFigures::completeOwners()
@@ -41,26 +114,50 @@ void CustomerFigures::completeOwners()
         books->completeOwners();
 }
 
+bool CustomerFigures::completeOwnersStep()
+{
+    const QDeadlineTimer deadline(kStepMs, Qt::PreciseTimer);
+    bool complete = true;
+    for (const std::shared_ptr<CustomerBooks> &books : std::as_const(kept_))
+        complete = books->completeOwnersUntil(deadline) && complete;
+    return complete;
+}
+
+void CustomerFigures::ownersIdleStep()
+{
+    // In steps, so that the page answers input between them.
+    if (!completeOwnersStep())
+        QTimer::singleShot(0, this, &CustomerFigures::ownersIdleStep);
+}
+
+bool CustomerFigures::follow(std::shared_ptr<CustomerBooks> &books, const acc::BooksChange &change)
+{
+    const AccountingDB &db = AccountingDB::instance();
+    // Pages may still hold the figures they showed: changes go to a copy.
+    auto next = std::make_shared<CustomerBooks>(*books);
+    const std::optional<QSet<QString>> affected = next->affectedBy(db, change);
+    if (!affected)
+        return false;
+    if (!affected->isEmpty()) {
+        next->refresh(db, *affected);
+        books = next;
+    } else {
+        books->readAt = next->signature(db);
+    }
+    return true;
+}
+
 void CustomerFigures::onBooksChanged(const acc::BooksChange &change)
 {
-    if (kept_.isEmpty() || !CustomerBooks::concerns(change))
+    if ((kept_.isEmpty() && reading_.isEmpty()) || !CustomerBooks::concerns(change))
         return;
-    const AccountingDB &db = AccountingDB::instance();
+    for (Reading &reading : reading_)
+        reading.missed.append(change);
     for (auto it = kept_.begin(); it != kept_.end();) {
-        // Pages may still hold the figures they showed: changes go to a copy.
-        auto next = std::make_shared<CustomerBooks>(**it);
-        const std::optional<QSet<QString>> affected = next->affectedBy(db, change);
-        if (!affected) {
+        if (!follow(*it, change))
             it = kept_.erase(it); // read again at the next use
-            continue;
-        }
-        if (!affected->isEmpty()) {
-            next->refresh(db, *affected);
-            *it = next;
-        } else {
-            (*it)->readAt = next->signature(db);
-        }
-        ++it;
+        else
+            ++it;
     }
 }
 

@@ -1,17 +1,15 @@
 #pragma once
 
+#include "acc/books_change.h"
 #include "core/js/value.h"
 #include "models/customers/customer_rows.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <memory>
-
-namespace vamlor::acc {
-struct BooksChange;
-}
 
 namespace vamlor::models {
 
@@ -23,18 +21,54 @@ class CustomerFigures : public QObject
 
 public:
     static CustomerFigures &instance();
+    // The figures, read at once when not kept (or finished at once when
+    // being read in steps).
     std::shared_ptr<const CustomerBooks> books(const js::Value &pharmacyId);
+    // The figures when kept; otherwise none, and they are read in steps of
+    // the event loop (begun by this call) until figuresRead tells they are
+    // kept. Changes committed meanwhile are followed once read.
+    std::shared_ptr<const CustomerBooks> keptBooks(const js::Value &pharmacyId);
+    // One step of the readings begun by keptBooks (about kStepMs); whether
+    // any reading goes on.
+    bool readStep();
     // Tests: forget what was read.
-    void forget() { kept_.clear(); }
-    // Fills the kept figures' tables of document owners (an idle step after
-    // a reading).
+    void forget()
+    {
+        kept_.clear();
+        reading_.clear();
+    }
+    // Fills the kept figures' tables of document owners.
     void completeOwners();
+    // One idle step after a reading: fills them for about kStepMs; whether
+    // they are complete.
+    bool completeOwnersStep();
+    static constexpr int kStepMs = 20;
+
+signals:
+    // Figures asked for through keptBooks are kept now.
+    void figuresRead();
 
 private:
+    struct Reading
+    {
+        js::Value pharmacyId;
+        std::shared_ptr<CustomerBooks> books;
+        QList<acc::BooksChange> missed; // committed while read, in order
+    };
+
     CustomerFigures();
     void onBooksChanged(const acc::BooksChange &change);
+    // Follows a change in a copy; false when the figures must be read
+    // again.
+    static bool follow(std::shared_ptr<CustomerBooks> &books, const acc::BooksChange &change);
+    // Keeps figures read, having followed the changes they missed; false
+    // when one cannot be followed (nothing is kept then).
+    bool keep(const QString &key, Reading reading);
+    void ownersIdleStep();
+    void readingIdleStep();
 
     QHash<QString, std::shared_ptr<CustomerBooks>> kept_; // pharmacy id text -> figures
+    QHash<QString, Reading> reading_;                     // pharmacy id text -> figures being read
 };
 
 } // namespace vamlor::models

@@ -66,7 +66,14 @@ void CustomerBooks::addSale(Figures &f, const js::Record &s)
         f.oldestUnpaidDate = date; // the last unpaid one in store order is the earliest recorded
 }
 
-CustomerBooks::CustomerBooks(const acc::AccountingDB &db, const js::Value &pharmacyId) : pharmacyId_(pharmacyId)
+CustomerBooks::CustomerBooks(const acc::AccountingDB &db, const js::Value &pharmacyId)
+    : CustomerBooks(db, pharmacyId, InSteps{})
+{
+    readUntil(QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+CustomerBooks::CustomerBooks(const acc::AccountingDB &db, const js::Value &pharmacyId, InSteps)
+    : pharmacyId_(pharmacyId)
 {
     // One walk over each collection gives the sales figures and every
     // balance; which document belongs to whom is read later, from these
@@ -75,17 +82,35 @@ CustomerBooks::CustomerBooks(const acc::AccountingDB &db, const js::Value &pharm
     for (const Source &source : sources())
         lists.append({source.key, db.accReadAll(source.key)});
     owners_ = std::make_shared<DocumentOwners>(pharmacyId, "customerId"_L1, std::move(lists));
-    const QHash<QString, double> balances = PartyLedger::customerBalances(
+    walk_ = std::make_shared<PartyLedger::CustomerBalancesWalk>(
         db, pharmacyId, [this](const QString &party, const js::Record &sale) { addSale(byId_[party], sale); });
+    // The books as they were when the reading began: a change never
+    // announced while it goes on is seen at the next use.
+    readAt = signature(db);
+}
+
+bool CustomerBooks::readUntil(const QDeadlineTimer &deadline)
+{
+    if (!walk_)
+        return true;
+    if (!walk_->stepUntil(deadline))
+        return false;
+    const QHash<QString, double> balances = walk_->takeBalances();
+    walk_.reset();
     for (auto it = balances.cbegin(); it != balances.cend(); ++it)
         byId_[it.key()].debt = *it > 0 ? *it : 0;
-    readAt = signature(db);
+    return true;
 }
 
 void CustomerBooks::completeOwners() const
 {
     if (!owners_->isComplete())
         owners_->complete();
+}
+
+bool CustomerBooks::completeOwnersUntil(const QDeadlineTimer &deadline) const
+{
+    return owners_->completeUntil(deadline);
 }
 
 bool CustomerBooks::ownersComplete() const

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "acc/party_ledger.h"
 #include "core/js/value.h"
 #include "models/customers/stat_tile.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -46,9 +48,22 @@ class CustomerBooks
 {
 public:
     CustomerBooks(const acc::AccountingDB &db, const js::Value &pharmacyId);
+    // Begins a reading in steps (readUntil): at 100,000 sales the whole
+    // reading is too long for one gap of the event loop. Such figures are
+    // not copied before they are read.
+    struct InSteps
+    {
+    };
+    CustomerBooks(const acc::AccountingDB &db, const js::Value &pharmacyId, InSteps);
     // A copy shares the table of document owners: only the copy the kept
     // figures go on with follows changes.
     CustomerBooks(const CustomerBooks &) = default;
+
+    // Reads on until the deadline has passed (a slice at least); whether
+    // the figures are read. The sales are read as they were when the
+    // reading began: changes committed meanwhile are to be followed after.
+    bool readUntil(const QDeadlineTimer &deadline);
+    bool isRead() const { return !walk_; }
 
     CustomerRow rowOf(const js::Record &customer) const;
     QList<CustomerRow> rowsOf(const js::List &customers) const;
@@ -65,6 +80,8 @@ public:
     // Fills the table of which customer each document belongs to, from the
     // collections as they were read; affectedBy does it when not done yet.
     void completeOwners() const;
+    // A part of it, until the deadline; whether the table is complete.
+    bool completeOwnersUntil(const QDeadlineTimer &deadline) const;
     bool ownersComplete() const;
 
     // Sizes of the collections the figures were read from, to tell a
@@ -86,6 +103,7 @@ private:
     js::Value pharmacyId_;
     QHash<QString, Figures> byId_;
     std::shared_ptr<DocumentOwners> owners_;
+    std::shared_ptr<acc::PartyLedger::CustomerBalancesWalk> walk_; // while read in steps
 };
 
 class CustomerRows

@@ -39,7 +39,12 @@ CustomersListModel::View CustomersListModel::view()
 {
     const AccountingDB &db = AccountingDB::instance();
     if (!books_)
-        books_ = CustomerFigures::instance().books(pharmacyId_);
+        books_ = CustomerFigures::instance().keptBooks(pharmacyId_);
+    if (!books_) {
+        View loading;
+        loading.loading = true;
+        return loading;
+    }
     const QString q = search.toLower();
     js::List customers;
     for (const js::Value &v : db.getCustomers(pharmacyId_)) {
@@ -76,6 +81,11 @@ QStringList CustomersListModel::cells(const CustomerRow &row, int position)
 QString CustomersListModel::emptyText()
 {
     return u"لا يوجد عملاء"_s;
+}
+
+QString CustomersListModel::loadingText()
+{
+    return u"جارٍ التحميل..."_s;
 }
 
 CustomerDebtsModel::CustomerDebtsModel(js::Value pharmacyId) : pharmacyId_(std::move(pharmacyId)) {}

@@ -33,8 +33,12 @@ public:
     // books' changes; see CustomerFigures).
     void invalidate() { books_.reset(); }
 
+    // The first opening in a process reads the figures in steps of the
+    // event loop: until CustomerFigures::figuresRead the view is loading
+    // (no rows, no tiles).
     struct View
     {
+        bool loading = false;
         QList<CustomerRow> shown;
         QList<StatTile> tiles; // follow the search, not the filter
         QString remaining;     // money of the debts shown
@@ -44,6 +48,7 @@ public:
     // The grid's cells (without the actions column), columns in order.
     static QStringList cells(const CustomerRow &row, int position);
     static QString emptyText(); // "لا يوجد عملاء"
+    static QString loadingText();
 
 private:
     js::Value pharmacyId_;

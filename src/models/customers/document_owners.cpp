@@ -2,6 +2,8 @@
 
 #include "core/js/js_values.h"
 
+#include <algorithm>
+
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
@@ -12,15 +14,19 @@ DocumentOwners::DocumentOwners(js::Value pharmacyId, QLatin1StringView field,
 {
 }
 
-void DocumentOwners::complete()
+bool DocumentOwners::completeUntil(const QDeadlineTimer &deadline)
 {
-    // Taken first: a table filled twice would keep nothing else.
-    const QList<std::pair<QString, js::List>> pending = std::exchange(pending_, {});
-    for (const auto &[key, records] : pending) {
+    // Records are read in slices between looks at the clock.
+    constexpr qsizetype kSlice = 512;
+    while (!pending_.isEmpty()) {
+        const QString key = pending_.first().first;
+        const js::List records = pending_.first().second;
         Table &table = tables_[key];
-        table.byHash.reserve(records.size());
-        for (const js::Value &v : records) {
-            const js::Record r = v.toMap();
+        if (nextRecord_ == 0)
+            table.byHash.reserve(records.size());
+        const qsizetype end = std::min(records.size(), nextRecord_ + kSlice);
+        for (qsizetype i = nextRecord_; i < end; ++i) {
+            const js::Record r = records.at(i).toMap();
             if (r.value("pharmacyId"_L1) != pharmacyId_)
                 continue;
             const js::Value owner = r.value(field_);
@@ -28,7 +34,17 @@ void DocumentOwners::complete()
                 continue;
             set(key, js::jsStr(r.value("id"_L1)), js::jsStr(owner));
         }
+        nextRecord_ = end;
+        if (nextRecord_ == records.size()) {
+            // Dropped once read: a collection read twice would undo the
+            // changes followed since.
+            pending_.removeFirst();
+            nextRecord_ = 0;
+        }
+        if (deadline.hasExpired())
+            break;
     }
+    return isComplete();
 }
 
 std::optional<QString> DocumentOwners::ownerOf(const QString &key, const QString &id) const

@@ -2,6 +2,7 @@
 
 #include "core/js/value.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -17,7 +18,7 @@ namespace vamlor::models {
 //
 // It is filled from the collections as they were when the figures were read
 // (copies kept until then), not while the figures are read: the customers
-// page shows first, and the table is filled in an idle step after it, or at
+// page shows first, and the table is filled in idle steps after it, or at
 // the latest before the first change is followed.
 //
 // Documents are kept by a hash of their id's text: at 100,000 documents a
@@ -32,7 +33,12 @@ public:
     DocumentOwners(js::Value pharmacyId, QLatin1StringView field, QList<std::pair<QString, js::List>> collections);
 
     bool isComplete() const { return pending_.isEmpty(); }
-    void complete();
+    void complete() { completeUntil(QDeadlineTimer(QDeadlineTimer::Forever)); }
+    // Reads on until the deadline has passed (at least a slice of records
+    // each call, so that an idle step always moves on): at 100,000
+    // documents the whole table takes too long for one gap of the event
+    // loop. Whether it is complete.
+    bool completeUntil(const QDeadlineTimer &deadline);
 
     std::optional<QString> ownerOf(const QString &key, const QString &id) const;
     void set(const QString &key, const QString &id, const QString &owner);
@@ -53,6 +59,7 @@ private:
     js::Value pharmacyId_;
     QLatin1StringView field_;
     QList<std::pair<QString, js::List>> pending_;
+    qsizetype nextRecord_ = 0; // in the first pending collection
     QHash<QString, Table> tables_; // storage key -> its documents
 };
 

@@ -3,6 +3,7 @@
 #include "models/customers/customer_rows.h"
 #include "models/customers/customer_payment_form.h"
 #include "models/customers/customers_list_model.h"
+#include "models/customers/document_owners.h"
 
 using namespace vamlor;
 using namespace vamlor::test::customers;
@@ -26,6 +27,24 @@ void rowsBooks()
     addCustomerSale("s3", day(1), 200, 200, Value(QStringLiteral("c2")));
     addCustomerSale("s4", day(5), 500, 100, Value(QStringLiteral("c4")));
     addCustomerSale("s5", day(4), 100, 0, Value(QStringLiteral("c4")));
+}
+
+// Drives the readings the customers list begins until its figures are kept.
+int readCustomerFiguresInSteps()
+{
+    int steps = 0;
+    while (models::CustomerFigures::instance().readStep())
+        ++steps;
+    return steps;
+}
+
+// The list as shown once its figures are read.
+CustomersListModel::View readListView(CustomersListModel &model)
+{
+    if (const CustomersListModel::View v = model.view(); !v.loading)
+        return v;
+    readCustomerFiguresInSteps();
+    return model.view();
 }
 
 struct RowCase {
@@ -110,7 +129,7 @@ TEST_F(CustomersTest, CustomerListSearchFilterAndRoute)
     for (const Case &c : cases) {
         CustomersListModel model(kPid, QString::fromUtf8(c.filter));
         model.search = QString::fromUtf8(c.search);
-        const CustomersListModel::View v = model.view();
+        const CustomersListModel::View v = readListView(model);
         EXPECT_EQ(v.shown.size(), c.shown) << c.filter << " " << c.search;
         EXPECT_EQ(v.tiles.at(0).value, c.customersTile) << c.filter << " " << c.search;
         EXPECT_EQ(v.remaining, c.remaining) << c.filter << " " << c.search;
@@ -119,7 +138,7 @@ TEST_F(CustomersTest, CustomerListSearchFilterAndRoute)
     EXPECT_EQ(CustomersListModel(kPid, QString()).filter, QStringLiteral("all"));
 
     CustomersListModel model(kPid, QString());
-    const CustomersListModel::View v = model.view();
+    const CustomersListModel::View v = readListView(model);
     EXPECT_EQ(CustomersListModel::cells(v.shown.at(2), 3),
               (QStringList{QStringLiteral("3"), QStringLiteral("عمر"), QStringLiteral("—"), QStringLiteral("—"),
                            QStringLiteral("0"), QStringLiteral("0.00 ل.س"), QStringLiteral("0.00 ل.س")}));
@@ -243,6 +262,163 @@ TEST_F(CustomersTest, KeptFiguresFollowAMovedSaleWithOrWithoutTheIdleStep)
         EXPECT_DOUBLE_EQ(kept.at(2).debt, 500);
         EXPECT_EQ(kept.at(2).lastDate, Value(day(2)));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The owners' table filled in idle steps (each step a slice, the clock
+// already past) holds exactly what one filling holds: records of another
+// pharmacy and without a customer left out, a repeated id owned by the one
+// stored last, and no collection read twice after a change was followed.
+TEST(DocumentOwnersSteps, StepsFillTheSameTableAsOneFilling)
+{
+    const Value pid(7);
+    auto document = [](const QString &id, const Value &pharmacy, const Value &owner) {
+        Record r;
+        r.insert(QStringLiteral("id"), id);
+        r.insert(QStringLiteral("pharmacyId"), pharmacy);
+        if (!owner.isUndefined())
+            r.insert(QStringLiteral("customerId"), owner);
+        return Value(r);
+    };
+    List sales;
+    List payments;
+    for (int i = 0; i < 1300; ++i) {
+        const Value owner = i % 7 == 0 ? Value() : i % 11 == 0 ? js::jsUndefined() : Value(i % 50);
+        sales.append(document(QStringLiteral("s%1").arg(i), i % 13 == 0 ? Value(8) : pid, owner));
+    }
+    sales.append(document(QStringLiteral("s5"), pid, Value(QStringLiteral("last"))));
+    for (int i = 0; i < 600; ++i)
+        payments.append(document(QStringLiteral("p%1").arg(i), pid, Value(QStringLiteral("c%1").arg(i % 9))));
+    const QList<std::pair<QString, List>> lists{{QStringLiteral("sales"), sales}, {QStringLiteral("payments"), payments}};
+
+    models::DocumentOwners whole(pid, QLatin1StringView("customerId"), lists);
+    whole.complete();
+    models::DocumentOwners stepped(pid, QLatin1StringView("customerId"), lists);
+    int steps = 0;
+    while (!stepped.completeUntil(QDeadlineTimer(0)))
+        ++steps;
+    EXPECT_GE(steps, 3); // 1,901 documents in slices
+    EXPECT_TRUE(stepped.isComplete());
+    for (const auto &[key, records] : lists) {
+        for (const Value &v : records) {
+            const QString id = js::jsStr(v.toMap().value(QStringLiteral("id")));
+            EXPECT_EQ(stepped.ownerOf(key, id), whole.ownerOf(key, id)) << qPrintable(key + u' ' + id);
+        }
+    }
+    EXPECT_EQ(stepped.ownerOf(QStringLiteral("sales"), QStringLiteral("s5")), QStringLiteral("last"));
+    EXPECT_EQ(stepped.ownerOf(QStringLiteral("sales"), QStringLiteral("s7")), std::nullopt);
+    EXPECT_EQ(stepped.ownerOf(QStringLiteral("sales"), QStringLiteral("s13")), std::nullopt);
+    EXPECT_EQ(stepped.ownerOf(QStringLiteral("payments"), QStringLiteral("p10")), QStringLiteral("c1"));
+    // A change followed after the filling stays: nothing is read again.
+    stepped.remove(QStringLiteral("payments"), QStringLiteral("p10"));
+    EXPECT_TRUE(stepped.completeUntil(QDeadlineTimer(0)));
+    EXPECT_EQ(stepped.ownerOf(QStringLiteral("payments"), QStringLiteral("p10")), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// The first opening shows its loading state while the figures are read in
+// steps of the event loop; changes committed meanwhile are followed once
+// they are read (the sales were read as they were when the reading began),
+// and a change that cannot be followed has them read again.
+TEST_F(CustomersTest, CustomerListLoadsInStepsAndFollowsChangesMeanwhile)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+    };
+    const QList<Case> cases{
+        {"nothing", [] {}},
+        {"sale moved, sale on account",
+         [] {
+             Record moved;
+             moved.insert(QStringLiteral("customerId"), QStringLiteral("c3"));
+             ASSERT_TRUE(db().updateSale(Value(QStringLiteral("s1")), moved).has_value());
+             const Record sale = rec(R"x({"pharmacyId":7,"customerId":"c2","totalAmount":250,"paidAmount":50,
+                                          "items":[],"paymentMethod":"دين (آجل)"})x");
+             ASSERT_TRUE(db().addSale(sale).value(QStringLiteral("ok")).toBool());
+         }},
+        {"sale removed",
+         [] {
+             AccountingDB::Operation op(db());
+             db().accRemove(AccountingDB::kSales(), Value(QStringLiteral("s4")));
+         }},
+        {"postings only",
+         [] {
+             acc::BooksChange change;
+             change.collections.insert(AccountingDB::kJournal(), {});
+             acc::AccNotifiers::instance().tellBooksChanged(change);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountsTest::clean();
+        db().onCommitted = [](const acc::BooksChange &ch) { acc::AccNotifiers::instance().tellBooksChanged(ch); };
+        models::CustomerFigures::instance().forget();
+        rowsBooks();
+        int told = 0;
+        const QMetaObject::Connection heard = QObject::connect(
+            &models::CustomerFigures::instance(), &models::CustomerFigures::figuresRead, [&told] { ++told; });
+        CustomersListModel model(kPid, QString());
+        const CustomersListModel::View loading = model.view();
+        EXPECT_TRUE(loading.loading);
+        EXPECT_TRUE(loading.shown.isEmpty());
+        EXPECT_TRUE(loading.tiles.isEmpty());
+        c.change();
+        EXPECT_TRUE(model.view().loading);
+        readCustomerFiguresInSteps();
+        QObject::disconnect(heard);
+        EXPECT_EQ(told, 1);
+        const CustomersListModel::View v = model.view();
+        EXPECT_FALSE(v.loading);
+        const QList<CustomerRow> fresh = models::CustomerBooks(db(), kPid).rowsOf(db().getCustomers(kPid));
+        ASSERT_EQ(v.shown.size(), fresh.size());
+        for (qsizetype i = 0; i < fresh.size(); ++i) {
+            SCOPED_TRACE(js::jsStr(fresh.at(i).c.value(QStringLiteral("name"))).toStdString());
+            EXPECT_DOUBLE_EQ(v.shown.at(i).debt, fresh.at(i).debt);
+            EXPECT_EQ(v.shown.at(i).salesCount, fresh.at(i).salesCount);
+            EXPECT_DOUBLE_EQ(v.shown.at(i).salesTotal, fresh.at(i).salesTotal);
+            EXPECT_EQ(v.shown.at(i).lastDate, fresh.at(i).lastDate);
+            EXPECT_EQ(v.shown.at(i).oldestUnpaidDate, fresh.at(i).oldestUnpaidDate);
+        }
+    }
+    EXPECT_EQ(CustomersListModel::loadingText(), QStringLiteral("جارٍ التحميل..."));
+}
+
+// Every balance read in steps (each step a slice, the clock already past)
+// is what one walk gives, and the sales are seen in the same order.
+TEST_F(CustomersTest, CustomerBalancesInStepsAreTheWalkAtOnce)
+{
+    for (int i = 0; i < 1300; ++i) {
+        const QByteArray id = "w" + QByteArray::number(i);
+        const Value customer = i % 3 == 0 ? Value(i % 40) : Value(QString::number(i % 40));
+        addCustomerSale(id.constData(), day(1 + i % 27), 100 + i % 7 * 0.25, i % 5 == 0 ? 0 : 60, customer);
+    }
+    addCustomerSale("other", day(2), 80, 0, Value());
+    QStringList seenAtOnce;
+    const QHash<QString, double> atOnce = acc::PartyLedger::customerBalances(
+        db(), kPid, [&](const QString &party, const Record &sale) {
+            seenAtOnce.append(party + u' ' + js::jsStr(sale.value(QStringLiteral("id"))));
+        });
+    QStringList seen;
+    acc::PartyLedger::CustomerBalancesWalk walk(db(), kPid, [&](const QString &party, const Record &sale) {
+        seen.append(party + u' ' + js::jsStr(sale.value(QStringLiteral("id"))));
+    });
+    int steps = 0;
+    while (!walk.stepUntil(QDeadlineTimer(0)))
+        ++steps;
+    EXPECT_GE(steps, 3); // 1,301 sales in slices
+    EXPECT_TRUE(walk.isDone());
+    EXPECT_EQ(seen, seenAtOnce);
+    EXPECT_EQ(seen.size(), 1300);
+    EXPECT_EQ(walk.takeBalances(), atOnce);
+    EXPECT_EQ(atOnce.size(), 40);
 }
 
 } // namespace

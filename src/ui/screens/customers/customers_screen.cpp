@@ -147,6 +147,11 @@ CustomersScreen::CustomersScreen(js::Value pharmacyId, const QString &requestedF
                 if (customerBooksTouched(change))
                     reload();
             });
+    // The first opening shows its loading state until the figures are read.
+    connect(&models::CustomerFigures::instance(), &models::CustomerFigures::figuresRead, this, [this] {
+        if (loading_)
+            reload();
+    });
     render();
 }
 
@@ -164,6 +169,8 @@ void CustomersScreen::reload()
 void CustomersScreen::render()
 {
     const CustomersListModel::View view = model_.view();
+    loading_ = view.loading;
+    grid_->setEmptyText(loading_ ? CustomersListModel::loadingText() : CustomersListModel::emptyText());
     tiles_->setFigures(view.tiles);
     remaining_->setText(view.remaining);
     QList<KvGridRow> rows;

@@ -40,6 +40,7 @@ private:
     KvSelect *filter_;
     QLabel *remaining_;
     KvGrid *grid_;
+    bool loading_ = false;
 };
 
 } // namespace vamlor::ui
