@@ -417,6 +417,20 @@ void AccountingDB::uploadKey(const QString &key, const QString &entity, const st
     QList<std::pair<qint64, SyncUpsert>> upserts; // by place in the collection
     QList<std::pair<qint64, QString>> deletes;    // by the order of the deletions
     QStringList stale;
+    // Ids that a queued batch still carries to the server, read only when
+    // a record came back to its acknowledged version.
+    std::optional<QSet<QString>> onTheirWay;
+    const auto stillQueued = [&](const QString &id) {
+        if (!onTheirWay) {
+            onTheirWay.emplace();
+            if (const auto batches = persistence->queuedBatches(pt))
+                for (const auto &[batchEntity, batch] : *batches)
+                    if (batchEntity == entity)
+                        for (const SyncUpsert &u : batch.upserts)
+                            onTheirWay->insert(idTextOf(u.record));
+        }
+        return onTheirWay->contains(id);
+    };
     const auto k = marks_.constFind(key);
     if (k == marks_.cend())
         return;
@@ -435,7 +449,11 @@ void AccountingDB::uploadKey(const QString &key, const QString &entity, const st
         }
         const QByteArray json = syncJsonOf(key, *record);
         if (s.mark.base && *s.mark.base == json) {
-            stale.append(m.key()); // back to what the server has
+            // Back to what the server acknowledged; but a version still
+            // queued would overwrite it there. The mark then waits for that
+            // answer, which makes the sent version the base of this one.
+            if (!stillQueued(m.key()))
+                stale.append(m.key());
             continue;
         }
         Record sent = *record;
@@ -577,6 +595,7 @@ void AccountingDB::acknowledge(const QString &key, const Value &pid, const AccPe
             MarkState next = *m;
             next.mark.base = u.json;
             putMark(key, id, next);
+            opUpload_ = true; // the newer version goes out against it
         }
     }
     for (const QString &id : batch.deletes) {
@@ -667,6 +686,15 @@ void AccountingDB::reconnectQueuedUploads()
     keyOfEntity.insert(kSettingsEntity, kSettings());
     keyOfEntity.insert(kCountersEntity, kCounters());
 
+    // The server ends with the last queued version of a record: a mark is
+    // tied only to that batch. Tied to an earlier one that happens to equal
+    // the local record, its answer would clear the mark while later batches
+    // still overwrite the server with other versions.
+    QHash<QString, QString> lastBatchOf; // entity + '\n' + id -> item id
+    for (const auto &[entity, batch] : *batches)
+        for (const SyncUpsert &u : batch.upserts)
+            lastBatchOf.insert(entity + u'\n' + idTextOf(u.record), batch.itemId);
+
     for (auto [entity, batch] : *batches) {
         const QString key = keyOfEntity.value(entity);
         if (key.isEmpty())
@@ -686,7 +714,8 @@ void AccountingDB::reconnectQueuedUploads()
                 sent.insert(kId, local->value(kId)); // compared in the stored form
             u.json = syncJson(sent);
             MarkState *m = markFor(key, id);
-            if (m && !m->mark.deleted && m->queuedItem.isEmpty() && local && syncJsonOf(key, *local) == u.json)
+            if (m && !m->mark.deleted && m->queuedItem.isEmpty() && local && syncJsonOf(key, *local) == u.json &&
+                lastBatchOf.value(entity + u'\n' + id) == batch.itemId)
                 m->queuedItem = batch.itemId;
         }
         for (const QString &id : std::as_const(batch.deletes)) {

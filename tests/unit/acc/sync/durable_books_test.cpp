@@ -7,6 +7,7 @@
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
 #include "core/sync/outbox_store.h"
+#include "core/sync/sync_engine.h"
 
 #include <sqlite3.h>
 
@@ -192,6 +193,68 @@ TEST_F(DurableBooks, UnsentWorkSurvivesARestartAndAFullDownload)
     ASSERT_TRUE(settle(store().hydrateFromServer()).value.value_or(false));
     EXPECT_EQ(idsOf(store().accReadAll(kSalesKey)), QStringList{QStringLiteral("sl1")});
     EXPECT_TRUE(store().uploadMarkOf(kSalesKey, QStringLiteral("sl1")).has_value());
+}
+
+// The server ends with the last version of a record that was queued. A
+// record back at the version of an earlier queued batch (an item's stock
+// after a purchase and a sale of the same packs) is not on the server until
+// the batches after that one are answered too; clearing its mark on the
+// earlier answer left the server, and the next download, with the later one.
+TEST_F(DurableBooks, ARecordBackAtAnEarlierQueuedVersionStillReachesTheServer)
+{
+    struct Case
+    {
+        const char *name;
+        bool restartBeforeSending;
+    };
+    for (const Case &c : {Case{"after a restart", true}, Case{"in the same run", false}}) {
+        SCOPED_TRACE(c.name);
+        http_.setHandler([](const api::HttpRequest &r, const QString &) {
+            return r.method == "PATCH" ? FakeReply::json(503) : FakeReply::json(200, "{}");
+        });
+        const QString id = QStringLiteral("sl-") + QString::fromLatin1(c.name).left(5);
+        store().accPrepend(kSalesKey, sale(id, 7, 10));
+        waitIdle();
+        if (!c.restartBeforeSending) {
+            // Acknowledged at 10: the server's version and the mark's base.
+            http_.setHandler([](const api::HttpRequest &, const QString &) { return FakeReply::json(200, "{}"); });
+            ASSERT_TRUE(settle(sync::SyncEngine::instance().drain(5000)).ok());
+            waitIdle();
+            ASSERT_FALSE(store().uploadMarkOf(kSalesKey, id).has_value());
+            http_.setHandler([](const api::HttpRequest &r, const QString &) {
+                return r.method == "PATCH" ? FakeReply::json(503) : FakeReply::json(200, "{}");
+            });
+        }
+        store().accReplace(kSalesKey, sale(id, 7, 20));
+        waitIdle();
+        if (c.restartBeforeSending) {
+            // Back at 10 while the session is gone: nothing more is queued.
+            ASSERT_TRUE(settle(auth_->clearSession()).ok());
+            store().accReplace(kSalesKey, sale(id, 7, 10));
+            waitIdle();
+            signIn(QStringLiteral("tok7b"));
+            restart();
+        } else {
+            store().accReplace(kSalesKey, sale(id, 7, 10));
+            waitIdle();
+        }
+        // The server takes everything now, in order.
+        http_.setHandler([](const api::HttpRequest &, const QString &) { return FakeReply::json(200, "{}"); });
+        for (int pass = 0; pass < 4; ++pass) {
+            store().requestUpload();
+            waitIdle();
+            ASSERT_TRUE(settle(sync::SyncEngine::instance().drain(5000)).ok());
+            waitIdle();
+        }
+        double last = -1;
+        for (const js::Record &body : deltasTo(QStringLiteral("sales")))
+            for (const js::Value &u : body.value(QLatin1StringView("upserts")).toArray())
+                if (js::jsStr(u.toMap().value(QLatin1StringView("record")).toMap().value(QLatin1StringView("id"))) == id)
+                    last = js::pf(u.toMap().value(QLatin1StringView("record")).toMap().value(QLatin1StringView("total")));
+        EXPECT_EQ(last, 10) << "the last version sent is not the local one";
+        EXPECT_FALSE(store().uploadMarkOf(kSalesKey, id).has_value());
+        EXPECT_EQ(sync::OutboxStore::instance().all().size(), 0);
+    }
 }
 
 TEST_F(DurableBooks, ASaleWhoseOutboxItemWasLostIsSentAgainAndKeptByADownload)
