@@ -1,4 +1,5 @@
 #include "ui/screens/pos/pos_dosage_pane.h"
+#include "ui/screens/pos/pos_column.h"
 
 #include "acc/accounting_db.h"
 #include "core/async/detach.h"
@@ -36,16 +37,6 @@ using models::KvColumn;
 using models::PosController;
 
 namespace {
-
-KvColumn dosageColumn(const QString &label, std::optional<double> width, bool numeric, bool center = false)
-{
-    KvColumn c;
-    c.label = label;
-    c.width = width;
-    c.numeric = numeric;
-    c.center = center;
-    return c;
-}
 
 QString chipStyle()
 {
@@ -171,10 +162,10 @@ PosDosagePane::PosDosagePane(PosController *pos, QWidget *parent) : QWidget(pare
 
     grid_ = new KvGrid;
     grid_->setObjectName(u"posDosageGrid"_s);
-    grid_->setColumns({dosageColumn(QString(), 24, false, true), dosageColumn(u"اسم الصنف"_s, std::nullopt, false),
-                       dosageColumn(u"الباركود"_s, 100, true), dosageColumn(u"الجرعة"_s, std::nullopt, false),
-                       dosageColumn(u"مدة العلاج (أيام)"_s, 90, true),
-                       dosageColumn(u"تاريخ الانتهاء المتوقع"_s, 110, true), dosageColumn(u"تحذير"_s, 160, false)});
+    grid_->setColumns({posColumn(QString(), 24, false, true), posColumn(u"اسم الصنف"_s, std::nullopt, false),
+                       posColumn(u"الباركود"_s, 100, true), posColumn(u"الجرعة"_s, std::nullopt, false),
+                       posColumn(u"مدة العلاج (أيام)"_s, 90, true),
+                       posColumn(u"تاريخ الانتهاء المتوقع"_s, 110, true), posColumn(u"تحذير"_s, 160, false)});
     grid_->setShowHeader(true);
     grid_->setAutoLayout(false);
     grid_->setFlexWidth(110);

@@ -1,4 +1,5 @@
 #include "ui/screens/pos/pos_items_pane.h"
+#include "ui/screens/pos/pos_column.h"
 
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
@@ -28,16 +29,6 @@ using models::KvColumn;
 using models::PosController;
 
 namespace {
-
-KvColumn column(const QString &label, std::optional<double> width, bool numeric, bool center = false)
-{
-    KvColumn c;
-    c.label = label;
-    c.width = width;
-    c.numeric = numeric;
-    c.center = center;
-    return c;
-}
 
 // An editor cell bound to its line by identity, not by row.
 KvGridCell editorCell(PosController *pos, QWidget *pane, const QString &key, const Record &line,
@@ -88,11 +79,11 @@ PosItemsPane::PosItemsPane(PosController *pos, QWidget *parent) : QWidget(parent
     col->setSpacing(0);
     grid_ = new KvGrid;
     grid_->setObjectName(u"posItemsGrid"_s);
-    grid_->setColumns({column(QString(), 24, false, true), column(u"اسم الصنف"_s, std::nullopt, false),
-                       column(u"الباركود"_s, 110, true), column(u"سعر البيع"_s, 70, true),
-                       column(u"الكمية"_s, 50, true), column(u"المخزون"_s, 50, true), column(u"ض.ق.م"_s, 50, true),
-                       column(u"ق.مضاف"_s, 70, true), column(u"خصم %"_s, 60, true),
-                       column(u"ق.الخصم"_s, 70, true), column(u"الإجمالي"_s, 100, true)});
+    grid_->setColumns({posColumn(QString(), 24, false, true), posColumn(u"اسم الصنف"_s, std::nullopt, false),
+                       posColumn(u"الباركود"_s, 110, true), posColumn(u"سعر البيع"_s, 70, true),
+                       posColumn(u"الكمية"_s, 50, true), posColumn(u"المخزون"_s, 50, true), posColumn(u"ض.ق.م"_s, 50, true),
+                       posColumn(u"ق.مضاف"_s, 70, true), posColumn(u"خصم %"_s, 60, true),
+                       posColumn(u"ق.الخصم"_s, 70, true), posColumn(u"الإجمالي"_s, 100, true)});
     grid_->setShowHeader(true);
     grid_->setAutoLayout(false);
     grid_->setFlexWidth(120);
