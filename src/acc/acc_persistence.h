@@ -88,8 +88,9 @@ public:
     virtual std::optional<js::Record> storedMap(const QString &key) { return std::nullopt; }
 
     // ---- upload marks (written inside the operation) ----
-    virtual void markWritten(const UploadMark &) {}
-    virtual void markCleared(const QString & /*key*/, const QString & /*id*/) {}
+    // replacedMade: `made` of the record's mark before this write, 0 for none.
+    virtual void markWritten(const UploadMark & /*mark*/, qint64 /*replacedMade*/) {}
+    virtual void markCleared(const UploadMark &) {}
     virtual QList<UploadMark> storedMarks() { return {}; }
     // Runs an upload pass: at once by default; the local persistence runs it
     // from the event loop, so a burst of operations shares one pass and an

@@ -228,17 +228,17 @@ void AccountingDB::putMark(const QString &key, const QString &id, const MarkStat
 {
     Operation op(*this);
     beginWrite(QString());
+    const MarkState *was = markFor(key, id);
+    const qint64 replacedMade = was ? was->mark.made : 0;
     auto &undo = opMarks_[key];
-    if (!undo.contains(id)) {
-        const MarkState *was = markFor(key, id);
+    if (!undo.contains(id))
         undo.insert(id, was ? std::optional<MarkState>(*was) : std::nullopt);
-    }
     MarkState &stored = marks_[key][id];
     stored = state;
     stored.mark.key = key;
     stored.mark.id = id;
     if (persistence)
-        persist([this, &stored] { persistence->markWritten(stored.mark); });
+        persist([this, &stored, replacedMade] { persistence->markWritten(stored.mark, replacedMade); });
 }
 
 void AccountingDB::clearMark(const QString &key, const QString &id)
@@ -251,9 +251,10 @@ void AccountingDB::clearMark(const QString &key, const QString &id)
     auto &undo = opMarks_[key];
     if (!undo.contains(id))
         undo.insert(id, *was);
+    const UploadMark cleared = was->mark;
     marks_[key].remove(id);
     if (persistence)
-        persist([this, &key, &id] { persistence->markCleared(key, id); });
+        persist([this, &cleared] { persistence->markCleared(cleared); });
 }
 
 void AccountingDB::markChanges(const CollectionChange &change)

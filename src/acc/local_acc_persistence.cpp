@@ -178,7 +178,7 @@ std::optional<js::Record> LocalAccPersistence::storedMap(const QString &key)
     }
 }
 
-void LocalAccPersistence::markWritten(const UploadMark &mark)
+void LocalAccPersistence::markWritten(const UploadMark &mark, qint64 replacedMade)
 {
     db::LocalDb::UploadMark row;
     row.entity = mark.key;
@@ -188,12 +188,12 @@ void LocalAccPersistence::markWritten(const UploadMark &mark)
     row.deleted = mark.deleted;
     row.held = mark.held;
     row.made = mark.made;
-    db::LocalDb::instance().putUploadMark(row);
+    db::LocalDb::instance().putUploadMark(row, replacedMade);
 }
 
-void LocalAccPersistence::markCleared(const QString &key, const QString &id)
+void LocalAccPersistence::markCleared(const UploadMark &mark)
 {
-    db::LocalDb::instance().removeUploadMark(key, id);
+    db::LocalDb::instance().removeUploadMark(mark.made);
 }
 
 QList<UploadMark> LocalAccPersistence::storedMarks()

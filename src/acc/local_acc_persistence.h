@@ -39,8 +39,8 @@ public:
     void rollbackOperation() override;
     std::optional<js::List> storedList(const QString &key) override;
     std::optional<js::Record> storedMap(const QString &key) override;
-    void markWritten(const UploadMark &mark) override;
-    void markCleared(const QString &key, const QString &id) override;
+    void markWritten(const UploadMark &mark, qint64 replacedMade) override;
+    void markCleared(const UploadMark &mark) override;
     QList<UploadMark> storedMarks() override;
     void requestUpload(std::function<void()> pass) override;
 

@@ -2,6 +2,7 @@
 
 #include "core/db/books_unavailable.h"
 #include "core/db/db_error.h"
+#include "core/db/pending_writes.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 #include "core/platform/atomic_file.h"
@@ -11,6 +12,7 @@
 #include "core/settings/local_prefs.h"
 #include "core/sync/outbox_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -18,8 +20,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 #include <functional>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -89,8 +93,54 @@ const std::vector<Migration> &migrations()
          {"CREATE TABLE upload_marks (entity TEXT NOT NULL, record_id TEXT NOT NULL, pharmacy_id TEXT,"
           " base TEXT, deleted INTEGER NOT NULL DEFAULT 0, held INTEGER NOT NULL DEFAULT 0,"
           " made INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (entity, record_id))"}},
+        // The records are looked up only by their key: keyed by it alone
+        // (no row number, no second index), a sale writes each of its rows
+        // into one B-tree instead of three. The marks are kept in their
+        // order, the one the store keeps them by in memory: the marks of an
+        // operation are then written together at the table's end, not into
+        // a page per entity. A pharmacy's purge, the one query by pharmacy,
+        // scans. An operation's writes are kept first as one row of
+        // pending_writes, applied to the tables after it is confirmed.
+        {5,
+         {"CREATE TABLE local_records_by_key (entity TEXT NOT NULL, record_id TEXT NOT NULL, pharmacy_id TEXT,"
+          " data TEXT NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY (entity, record_id)) WITHOUT ROWID",
+          "INSERT INTO local_records_by_key (entity, record_id, pharmacy_id, data, updated_at)"
+          " SELECT entity, record_id, pharmacy_id, data, updated_at FROM local_records",
+          "DROP TABLE local_records",
+          "ALTER TABLE local_records_by_key RENAME TO local_records",
+          "CREATE TABLE upload_marks_by_order (made INTEGER PRIMARY KEY, entity TEXT NOT NULL,"
+          " record_id TEXT NOT NULL, pharmacy_id TEXT, base TEXT, deleted INTEGER NOT NULL DEFAULT 0,"
+          " held INTEGER NOT NULL DEFAULT 0)",
+          "INSERT INTO upload_marks_by_order (entity, record_id, pharmacy_id, base, deleted, held)"
+          " SELECT entity, record_id, pharmacy_id, base, deleted, held FROM upload_marks"
+          " ORDER BY made, entity, record_id",
+          "DROP TABLE upload_marks",
+          "ALTER TABLE upload_marks_by_order RENAME TO upload_marks",
+          "CREATE TABLE pending_writes (seq INTEGER PRIMARY KEY, writes BLOB NOT NULL)"}},
     };
     return steps;
+}
+
+// A new database starts at the current schema in one step; replaying the
+// upgrades would leave the pages of the tables they replace free in the file.
+const Migration &currentSchema()
+{
+    static const Migration schema = {
+        LocalDb::kSchemaVersion,
+        {"CREATE TABLE local_records (entity TEXT NOT NULL, record_id TEXT NOT NULL, pharmacy_id TEXT,"
+         " data TEXT NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY (entity, record_id)) WITHOUT ROWID",
+         "CREATE TABLE sync_outbox (id TEXT PRIMARY KEY, method TEXT NOT NULL, path TEXT NOT NULL, body TEXT,"
+         " token TEXT, description TEXT, queued_at INTEGER NOT NULL, pharmacy_id TEXT,"
+         " auth_failed INTEGER NOT NULL DEFAULT 0)",
+         "CREATE TABLE api_cache (cache_key TEXT PRIMARY KEY, data TEXT NOT NULL, cached_at INTEGER NOT NULL)",
+         "CREATE TABLE damaged_rows (source TEXT NOT NULL, entity TEXT NOT NULL, record_id TEXT,"
+         " position INTEGER, data TEXT, set_aside_at INTEGER NOT NULL)",
+         "CREATE TABLE local_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+         "INSERT INTO local_meta (key, value) VALUES ('db_id', lower(hex(randomblob(16))))",
+         "CREATE TABLE upload_marks (made INTEGER PRIMARY KEY, entity TEXT NOT NULL, record_id TEXT NOT NULL,"
+         " pharmacy_id TEXT, base TEXT, deleted INTEGER NOT NULL DEFAULT 0, held INTEGER NOT NULL DEFAULT 0)",
+         "CREATE TABLE pending_writes (seq INTEGER PRIMARY KEY, writes BLOB NOT NULL)"}};
+    return schema;
 }
 
 constexpr char kCachePut[] =
@@ -105,19 +155,18 @@ constexpr char kInsertRecord[] =
     " VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr char kUpdateRecord[] = "UPDATE local_records SET pharmacy_id = ?3, data = ?4"
                                  " WHERE entity = ?1 AND record_id = ?2";
-// The usual update keeps the record's pharmacy: pharmacy_id left out of SET
-// spares rewriting its index entry, one page more in every commit.
-constexpr char kUpdateData[] = "UPDATE local_records SET data = ?4"
-                               " WHERE entity = ?1 AND record_id = ?2 AND pharmacy_id IS ?3";
 constexpr char kDeleteRecord[] = "DELETE FROM local_records WHERE entity = ?1 AND record_id = ?2";
 // Unordered: no index holds updated_at, and SQLite would sort the rows, data
 // and all, in a temporary B-tree; the caller sorts the positions instead.
-constexpr char kLoadEntity[] = "SELECT updated_at, rowid, data FROM local_records WHERE entity = ?1";
-constexpr char kRecordRowOf[] = "SELECT record_id, updated_at FROM local_records WHERE rowid = ?1";
+constexpr char kLoadEntity[] = "SELECT updated_at, data FROM local_records WHERE entity = ?1";
+// The same rows in the same order, their ids only: read again only when a
+// row of the load turned out damaged.
+constexpr char kLoadEntityIds[] = "SELECT record_id FROM local_records WHERE entity = ?1";
+constexpr char kRecordPosition[] = "SELECT updated_at FROM local_records WHERE entity = ?1 AND record_id = ?2";
 constexpr char kSetAsideRecord[] =
     "INSERT INTO damaged_rows (source, entity, record_id, position, data, set_aside_at)"
-    " SELECT 'local_records', entity, record_id, updated_at, data, ?2 FROM local_records WHERE rowid = ?1";
-constexpr char kDeleteRecordRow[] = "DELETE FROM local_records WHERE rowid = ?1";
+    " SELECT 'local_records', entity, record_id, updated_at, data, ?3 FROM local_records"
+    " WHERE entity = ?1 AND record_id = ?2";
 constexpr char kSetAsideCache[] =
     "INSERT INTO damaged_rows (source, entity, record_id, position, data, set_aside_at)"
     " SELECT 'api_cache', cache_key, NULL, NULL, data, ?2 FROM api_cache WHERE cache_key = ?1";
@@ -132,23 +181,31 @@ constexpr char kSavepoint[] = "SAVEPOINT step";
 constexpr char kRelease[] = "RELEASE step";
 constexpr char kRollbackToSavepoint[] = "ROLLBACK TO step";
 constexpr char kMarkPut[] =
-    "INSERT INTO upload_marks (entity, record_id, pharmacy_id, base, deleted, held, made)"
-    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(entity, record_id) DO UPDATE SET"
-    " pharmacy_id = excluded.pharmacy_id, base = excluded.base, deleted = excluded.deleted,"
-    " held = excluded.held, made = excluded.made";
-constexpr char kMarkDelete[] = "DELETE FROM upload_marks WHERE entity = ?1 AND record_id = ?2";
+    "INSERT INTO upload_marks (made, entity, record_id, pharmacy_id, base, deleted, held)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(made) DO UPDATE SET"
+    " entity = excluded.entity, record_id = excluded.record_id, pharmacy_id = excluded.pharmacy_id,"
+    " base = excluded.base, deleted = excluded.deleted, held = excluded.held";
+constexpr char kMarkDelete[] = "DELETE FROM upload_marks WHERE made = ?1";
 constexpr char kMarkLoad[] =
     "SELECT entity, record_id, pharmacy_id, base, deleted, held, made FROM upload_marks ORDER BY made ASC";
 constexpr char kMarkDeletePharmacy[] = "DELETE FROM upload_marks WHERE pharmacy_id = ?1";
-// The ends of an entity's rows in the key index and in the pharmacy index,
-// where its next additions go.
+constexpr char kLastMark[] = "SELECT max(made) FROM upload_marks";
+constexpr char kUpsertRecord[] =
+    "INSERT INTO local_records (entity, record_id, pharmacy_id, data, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)"
+    " ON CONFLICT(entity, record_id) DO UPDATE SET pharmacy_id = excluded.pharmacy_id, data = excluded.data";
+constexpr char kPendingPut[] = "INSERT INTO pending_writes (writes) VALUES (?1)";
+constexpr char kPendingRead[] = "SELECT seq, writes FROM pending_writes ORDER BY seq";
+constexpr char kPendingClear[] = "DELETE FROM pending_writes";
+constexpr char kPendingAny[] = "SELECT EXISTS (SELECT 1 FROM pending_writes)";
+constexpr char kLastPending[] = "SELECT max(seq) FROM pending_writes";
+constexpr char kSetAsidePending[] =
+    "INSERT INTO damaged_rows (source, entity, record_id, position, data, set_aside_at)"
+    " VALUES ('pending_writes', '', NULL, ?1, ?2, ?3)";
+// The ends of an entity's rows in the table, where its next additions go.
 constexpr char kLastOfEntity[] =
     "SELECT record_id FROM local_records WHERE entity = ?1 ORDER BY record_id DESC LIMIT 1";
 constexpr char kFirstOfEntity[] =
     "SELECT record_id FROM local_records WHERE entity = ?1 ORDER BY record_id ASC LIMIT 1";
-constexpr char kLastOfPharmacy[] = "SELECT pharmacy_id FROM local_records INDEXED BY idx_local_records_entity"
-                                   " WHERE entity = ?1 ORDER BY pharmacy_id DESC LIMIT 1";
-constexpr char kLastRow[] = "SELECT max(rowid) FROM local_records";
 
 [[noreturn]] void fail(sqlite3 *db, const std::string &what)
 {
@@ -188,6 +245,11 @@ public:
         check(sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
         return *this;
     }
+    Query &bindBlob(int index, const QByteArray &bytes)
+    {
+        check(sqlite3_bind_blob64(stmt_, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
     Query &bind(int index, const std::optional<QString> &text)
     {
         return text ? bind(index, *text) : bindNull(index);
@@ -225,6 +287,11 @@ public:
     {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
         return QByteArray(text, sqlite3_column_bytes(stmt_, column));
+    }
+    QByteArray blob(int column) const
+    {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt_, column));
+        return QByteArray(data, sqlite3_column_bytes(stmt_, column));
     }
     QString text(int column) const { return QString::fromUtf8(bytes(column)); }
     std::optional<QString> optionalText(int column) const
@@ -327,21 +394,22 @@ int userVersion(sqlite3 *db)
     return q.next() ? int(q.integer(0)) : 0;
 }
 
+void runStep(sqlite3 *db, const Migration &step)
+{
+    Transaction tx(db);
+    for (const char *sql : step.statements)
+        exec(db, sql);
+    // user_version is part of the transaction: a crash leaves the old
+    // version with the old schema, and the step runs again.
+    exec(db, QByteArrayLiteral("PRAGMA user_version = ").append(QByteArray::number(step.version)).constData());
+    tx.commit();
+}
+
 void runSteps(sqlite3 *db, int from, int to)
 {
-    for (const Migration &step : migrations()) {
-        if (step.version <= from || step.version > to)
-            continue;
-        Transaction tx(db);
-        for (const char *sql : step.statements)
-            exec(db, sql);
-        // user_version is part of the transaction: a crash leaves the old
-        // version with the old schema, and the step runs again.
-        exec(
-            db,
-            QByteArrayLiteral("PRAGMA user_version = ").append(QByteArray::number(step.version)).constData());
-        tx.commit();
-    }
+    for (const Migration &step : migrations())
+        if (step.version > from && step.version <= to)
+            runStep(db, step);
 }
 
 QByteArray jsonText(const Value &value)
@@ -406,6 +474,11 @@ BooksMarker inspect(sqlite3 *db)
     }
     if (hasTable(db, "local_records")) {
         OneShot stmt(db, "SELECT EXISTS (SELECT 1 FROM local_records)");
+        Query q = stmt.query();
+        found.hasBooks = q.next() && q.integer(0) != 0;
+    }
+    if (!found.hasBooks && hasTable(db, "pending_writes")) {
+        OneShot stmt(db, "SELECT EXISTS (SELECT 1 FROM pending_writes)");
         Query q = stmt.query();
         found.hasBooks = q.next() && q.integer(0) != 0;
     }
@@ -498,6 +571,11 @@ sqlite3 *LocalDb::db()
         writeBooksMarker(markerPath, now);
     markerHasBooks_ = now.hasBooks;
     db_ = std::move(opened);
+    {
+        Query q(db_.get(), statement(kPendingAny));
+        hasPending_ = q.next() && q.integer(0) != 0;
+    }
+    sqlite3_wal_hook(db_.get(), &LocalDb::walHook, this);
     return db_.get();
 }
 
@@ -512,6 +590,8 @@ void LocalDb::close()
         sqlite3_finalize(stmt);
     statements_.clear();
     bounds_.clear();
+    opWrites_.clear();
+    hasPending_ = false;
     db_.reset();
 }
 
@@ -565,7 +645,7 @@ void LocalDb::prepare(sqlite3 *db)
 
 void LocalDb::onCreate(sqlite3 *db)
 {
-    runSteps(db, 0, kSchemaVersion);
+    runStep(db, currentSchema());
 }
 
 void LocalDb::onUpgrade(sqlite3 *db, int oldVersion, int newVersion)
@@ -670,21 +750,40 @@ sqlite3_stmt *LocalDb::statement(const char *sql)
 
 void LocalDb::cacheGet(const QString &key, const Value &value)
 {
+    PendingWrite w;
+    w.kind = PendingWrite::Kind::CachePut;
+    w.entity = key;
+    w.data = jsonText(value);
+    w.number = platform::Clock::instance().nowMs();
+    if (deferring()) {
+        opWrites_.push_back(std::move(w));
+        return;
+    }
     checkOperation();
-    Query(db(), statement(kCachePut))
-        .bind(1, key)
-        .bind(2, jsonText(value))
-        .bind(3, platform::Clock::instance().nowMs())
-        .run();
+    settleBefore([&key](const PendingWrite &k) { return k.kind == PendingWrite::Kind::CachePut && k.entity == key; });
+    applyWrite(w);
 }
 
-std::optional<Value> LocalDb::readCachedGet(const QString &key)
+std::optional<QByteArray> LocalDb::cachedText(const QString &key)
 {
+    if (const std::optional<std::vector<PendingWrite>> kept = settleForRead()) {
+        for (auto w = kept->crbegin(); w != kept->crend(); ++w)
+            if (w->kind == PendingWrite::Kind::CachePut && w->entity == key)
+                return w->data.value_or(QByteArray());
+    }
     Query q(db(), statement(kCacheRead));
     q.bind(1, key);
     if (!q.next())
         return std::nullopt;
-    const js::JsonParseResult parsed = js::parseJson(q.bytes(0));
+    return q.bytes(0);
+}
+
+std::optional<Value> LocalDb::readCachedGet(const QString &key)
+{
+    const std::optional<QByteArray> text = cachedText(key);
+    if (!text)
+        return std::nullopt;
+    const js::JsonParseResult parsed = js::parseJson(*text);
     if (!parsed.ok())
         throw DbError("local database: the cached value of " + key.toStdString() +
                       " is not valid JSON: " + parsed.error.toStdString());
@@ -693,6 +792,9 @@ std::optional<Value> LocalDb::readCachedGet(const QString &key)
 
 void LocalDb::purgeCachePrefix(const QString &prefix)
 {
+    settleBefore([&prefix](const PendingWrite &k) {
+        return k.kind == PendingWrite::Kind::CachePut && k.entity.startsWith(prefix);
+    });
     // SQLite counts characters, not UTF-16 units.
     Query(db(), statement(kCachePurge)).bind(1, qint64(prefix.toUcs4().size())).bind(2, prefix).run();
 }
@@ -720,6 +822,7 @@ std::optional<QString> pharmacyIdOf(const Record &record)
 void LocalDb::replaceEntity(const QString &entity, const List &records, Repeats repeats)
 {
     checkOperation();
+    settle();
     // A repeated id would fail the whole write and, since the collection is
     // written the same way next time, keep it from ever being saved again.
     const qsizetype count = records.size();
@@ -784,6 +887,9 @@ std::pair<qint64, qint64> &LocalDb::boundsOf(const QString &entity)
     auto it = bounds_.find(entity);
     if (it != bounds_.end())
         return *it;
+    // The table must hold every position handed out before it is asked.
+    if (hasPending_)
+        settle();
     Query q(db(), statement(kEntityBounds));
     q.bind(1, entity);
     std::pair<qint64, qint64> bounds{0, -1};
@@ -794,11 +900,18 @@ std::pair<qint64, qint64> &LocalDb::boundsOf(const QString &entity)
 
 void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecords placement, bool allNew)
 {
-    checkOperation();
     if (records.isEmpty())
         return;
+    if (deferring()) {
+        std::pair<qint64, qint64> &bounds = boundsOf(entity);
+        if (deferring()) {
+            deferUpserts(entity, records, placement, bounds);
+            return;
+        }
+    }
+    checkOperation();
+    settle();
     sqlite3 *handle = db();
-    sqlite3_stmt *updateData = statement(kUpdateData);
     sqlite3_stmt *update = statement(kUpdateRecord);
     sqlite3_stmt *insert = statement(kInsertRecord);
     // Work on a copy of the bounds so that a rolled-back write leaves them as
@@ -822,9 +935,6 @@ void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecor
         QByteArray data = js::toJson(record);
         std::optional<QString> pharmacyId = pharmacyIdOf(record);
         if (!allNew) {
-            Query(handle, updateData).bind(1, entity).bind(2, *id).bind(3, pharmacyId).bind(4, data).run();
-            if (sqlite3_changes(handle) > 0)
-                continue;
             Query(handle, update).bind(1, entity).bind(2, *id).bind(3, pharmacyId).bind(4, data).run();
             if (sqlite3_changes(handle) > 0)
                 continue;
@@ -872,9 +982,20 @@ void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecor
 
 void LocalDb::deleteRecords(const QString &entity, const QStringList &recordIds)
 {
-    checkOperation();
     if (recordIds.isEmpty())
         return;
+    if (deferring()) {
+        for (const QString &id : recordIds) {
+            PendingWrite w;
+            w.kind = PendingWrite::Kind::Delete;
+            w.entity = entity;
+            w.recordId = id;
+            opWrites_.push_back(std::move(w));
+        }
+        return;
+    }
+    checkOperation();
+    settle();
     sqlite3 *handle = db();
     sqlite3_stmt *remove = statement(kDeleteRecord);
     Transaction tx(handle, [this](const char *sql) { return statement(sql); }, inOperation_);
@@ -887,20 +1008,54 @@ void LocalDb::deleteRecords(const QString &entity, const QStringList &recordIds)
 
 List LocalDb::loadEntityOrdered(const QString &entity)
 {
-    QList<qint64> rowids;
+    const std::optional<std::vector<PendingWrite>> kept = settleForRead();
+    QList<qint64> ordinals; // place of each row in the table's order
     QList<QByteArray> rows;
     {
         struct StoredRow
         {
             qint64 position;
-            qint64 rowid;
+            qint64 ordinal; // -1: a kept write not in the table yet
             QByteArray data;
         };
         std::vector<StoredRow> stored;
         Query q(db(), statement(kLoadEntity));
         q.bind(1, entity);
         while (q.next())
-            stored.push_back(StoredRow{q.integer(0), q.integer(1), q.bytes(2)});
+            stored.push_back(StoredRow{q.integer(0), qint64(stored.size()), q.bytes(1)});
+        if (kept) {
+            // The table as the kept writes will leave it.
+            QHash<QString, size_t> at;
+            {
+                Query ids(db(), statement(kLoadEntityIds));
+                ids.bind(1, entity);
+                for (size_t i = 0; ids.next() && i < stored.size(); ++i)
+                    at.insert(ids.text(0), i);
+            }
+            std::vector<char> gone(stored.size(), 0);
+            for (const PendingWrite &w : *kept) {
+                if (w.entity != entity || (w.kind != PendingWrite::Kind::Upsert && w.kind != PendingWrite::Kind::Delete))
+                    continue;
+                const auto it = at.constFind(w.recordId);
+                const bool held = it != at.cend() && !gone[*it];
+                if (w.kind == PendingWrite::Kind::Delete) {
+                    if (held)
+                        gone[*it] = 1;
+                } else if (held) {
+                    stored[*it].data = w.data.value_or(QByteArray());
+                } else {
+                    at.insert(w.recordId, stored.size());
+                    stored.push_back(StoredRow{w.number, -1, w.data.value_or(QByteArray())});
+                    gone.push_back(0);
+                }
+            }
+            std::vector<StoredRow> left;
+            left.reserve(stored.size());
+            for (size_t i = 0; i < stored.size(); ++i)
+                if (!gone[i])
+                    left.push_back(std::move(stored[i]));
+            stored = std::move(left);
+        }
         // Stable: rows that share a position keep the table's order.
         std::stable_sort(stored.begin(), stored.end(),
                          [](const StoredRow &a, const StoredRow &b) { return a.position < b.position; });
@@ -909,9 +1064,9 @@ List LocalDb::loadEntityOrdered(const QString &entity)
         bounds_.insert(entity, stored.empty() ? std::pair<qint64, qint64>{0, -1}
                                               : std::pair{stored.front().position, stored.back().position});
         rows.reserve(qsizetype(stored.size()));
-        rowids.reserve(qsizetype(stored.size()));
+        ordinals.reserve(qsizetype(stored.size()));
         for (StoredRow &row : stored) {
-            rowids.append(row.rowid);
+            ordinals.append(row.ordinal);
             rows.append(std::move(row.data));
         }
     }
@@ -947,14 +1102,25 @@ List LocalDb::loadEntityOrdered(const QString &entity)
             w.join();
     }
     List out;
-    qsizetype setAside = 0;
+    QSet<qint64> damaged;
     for (qsizetype i = 0; i < parsed.size(); ++i) {
-        if (unreadable[size_t(i)]) {
-            setAsideRecordRow(entity, rowids.at(i));
-            ++setAside;
-            continue;
+        if (unreadable[size_t(i)])
+            damaged.insert(ordinals.at(i));
+        else
+            out.append(parsed.at(i));
+    }
+    const qsizetype setAside = damaged.size();
+    if (!damaged.isEmpty()) {
+        QStringList ids;
+        {
+            Query q(db(), statement(kLoadEntityIds));
+            q.bind(1, entity);
+            for (qint64 ordinal = 0; q.next(); ++ordinal)
+                if (damaged.contains(ordinal))
+                    ids.append(q.text(0));
         }
-        out.append(parsed.at(i));
+        for (const QString &id : std::as_const(ids))
+            setAsideRecordRow(entity, id);
     }
     if (setAside > 0)
         qCWarning(lcDb).noquote() << QStringLiteral("local database: %1 stored record(s) of %2 are not JSON objects;"
@@ -964,23 +1130,25 @@ List LocalDb::loadEntityOrdered(const QString &entity)
     return out;
 }
 
-void LocalDb::setAsideRecordRow(const QString &entity, qint64 rowid)
+void LocalDb::setAsideRecordRow(const QString &entity, const QString &recordId)
 {
     sqlite3 *handle = db();
-    SetAsideRow row{entity, std::nullopt, std::nullopt};
+    SetAsideRow row{entity, recordId, std::nullopt};
     {
-        Query q(handle, statement(kRecordRowOf));
-        q.bind(1, rowid);
-        if (q.next()) {
-            row.recordId = q.text(0);
-            row.position = q.integer(1);
-        }
+        Query q(handle, statement(kRecordPosition));
+        q.bind(1, entity).bind(2, recordId);
+        if (q.next())
+            row.position = q.integer(0);
     }
     // The raw text moves as SQLite holds it; the row is gone from the books
     // only together with its copy being kept.
     Transaction tx(handle);
-    Query(handle, statement(kSetAsideRecord)).bind(1, rowid).bind(2, platform::Clock::instance().nowMs()).run();
-    Query(handle, statement(kDeleteRecordRow)).bind(1, rowid).run();
+    Query(handle, statement(kSetAsideRecord))
+        .bind(1, entity)
+        .bind(2, recordId)
+        .bind(3, platform::Clock::instance().nowMs())
+        .run();
+    Query(handle, statement(kDeleteRecord)).bind(1, entity).bind(2, recordId).run();
     tx.commit();
     setAside_.append(row);
 }
@@ -1001,11 +1169,10 @@ std::optional<Record> LocalDb::readCachedMap(const QString &key)
 {
     js::JsonParseResult parsed;
     {
-        Query q(db(), statement(kCacheRead));
-        q.bind(1, key);
-        if (!q.next())
+        const std::optional<QByteArray> text = cachedText(key);
+        if (!text)
             return std::nullopt;
-        parsed = js::parseJson(q.bytes(0));
+        parsed = js::parseJson(*text);
     }
     if (parsed.ok() && parsed.value.isMap())
         return parsed.value.toMap();
@@ -1015,6 +1182,7 @@ std::optional<Record> LocalDb::readCachedMap(const QString &key)
 
 void LocalDb::deletePharmacyRecords(const QString &pharmacyId)
 {
+    settle();
     Transaction tx(db(), [this](const char *sql) { return statement(sql); }, inOperation_);
     Query(db(), statement(kDeletePharmacy)).bind(1, pharmacyId).run();
     Query(db(), statement(kMarkDeletePharmacy)).bind(1, pharmacyId).run();
@@ -1038,6 +1206,10 @@ void LocalDb::beginOperation()
         throw DbError("local database: an operation is already open");
     exec(db(), kBegin);
     inOperation_ = true;
+    opDeferred_ = true;
+    opWrites_.clear();
+    opBounds_ = bounds_;
+    opHadPending_ = hasPending_;
 }
 
 void LocalDb::commitOperation()
@@ -1045,7 +1217,16 @@ void LocalDb::commitOperation()
     if (!inOperation_)
         return;
     sqlite3 *handle = db();
-    if (sqlite3_exec(handle, kCommit, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const bool keptPending = opDeferred_ && !opWrites_.empty();
+    int rc = SQLITE_OK;
+    if (keptPending) {
+        try {
+            Query(handle, statement(kPendingPut)).bindBlob(1, encodePendingWrites(opWrites_)).run();
+        } catch (const DbError &) {
+            rc = SQLITE_ERROR;
+        }
+    }
+    if (rc != SQLITE_OK || sqlite3_exec(handle, kCommit, nullptr, nullptr, nullptr) != SQLITE_OK) {
         // A failed COMMIT may leave the transaction open (SQLITE_BUSY, a full
         // disk): end it, so nothing of the operation stays half-written.
         const int code = sqlite3_extended_errcode(handle);
@@ -1054,6 +1235,11 @@ void LocalDb::commitOperation()
         throw DbError("local database: commit failed: " + detail, code);
     }
     inOperation_ = false;
+    opWrites_.clear();
+    if (keptPending) {
+        hasPending_ = true;
+        scheduleSettle();
+    }
     // The first books this computer keeps: from now on an emptied or missing
     // file is a loss to report, not a first start.
     if (!markerHasBooks_) {
@@ -1072,8 +1258,239 @@ void LocalDb::rollbackOperation()
     inOperation_ = false;
     if (db_ && sqlite3_get_autocommit(db_.get()) == 0)
         sqlite3_exec(db_.get(), kRollback, nullptr, nullptr, nullptr);
-    // Positions written by the operation are gone with it.
-    bounds_.clear();
+    // Positions handed out by the operation are gone with it, and so is
+    // the applying of earlier rows it did.
+    opWrites_.clear();
+    bounds_ = opBounds_;
+    hasPending_ = opHadPending_;
+}
+
+// ---- pending writes ----------------------------------------------------------------
+
+bool LocalDb::deferring() const
+{
+    return inOperation_ && opDeferred_;
+}
+
+void LocalDb::deferUpserts(const QString &entity, const List &records, NewRecords placement,
+                           std::pair<qint64, qint64> &bounds)
+{
+    // Every record takes a position, as if it were new; one the entity holds
+    // keeps its own when applied. Positions only need to keep their order.
+    std::vector<PendingWrite> writes;
+    writes.reserve(size_t(records.size()));
+    for (const Value &element : records) {
+        const Record record = element.toMap();
+        std::optional<QString> id = recordIdOf(record);
+        if (!id)
+            continue;
+        PendingWrite w;
+        w.kind = PendingWrite::Kind::Upsert;
+        w.entity = entity;
+        w.recordId = std::move(*id);
+        w.pharmacyId = pharmacyIdOf(record);
+        w.data = js::toJson(record);
+        writes.push_back(std::move(w));
+    }
+    qint64 front = bounds.first - qint64(writes.size());
+    if (placement == NewRecords::Prepend)
+        bounds.first = front;
+    for (PendingWrite &w : writes) {
+        w.number = placement == NewRecords::Append ? ++bounds.second : front++;
+        opWrites_.push_back(std::move(w));
+    }
+}
+
+void LocalDb::applyWrite(const PendingWrite &w)
+{
+    sqlite3 *handle = db();
+    switch (w.kind) {
+    case PendingWrite::Kind::Upsert:
+        Query(handle, statement(kUpsertRecord))
+            .bind(1, w.entity)
+            .bind(2, w.recordId)
+            .bind(3, w.pharmacyId)
+            .bind(4, w.data.value_or(QByteArray()))
+            .bind(5, w.number)
+            .run();
+        break;
+    case PendingWrite::Kind::Delete:
+        Query(handle, statement(kDeleteRecord)).bind(1, w.entity).bind(2, w.recordId).run();
+        break;
+    case PendingWrite::Kind::PutMark:
+        if (w.replacedMade != 0 && w.replacedMade != w.number)
+            Query(handle, statement(kMarkDelete)).bind(1, w.replacedMade).run();
+        Query(handle, statement(kMarkPut))
+            .bind(1, w.number)
+            .bind(2, w.entity)
+            .bind(3, w.recordId)
+            .bind(4, w.pharmacyId)
+            .bind(5, w.data ? std::optional<QString>(QString::fromUtf8(*w.data)) : std::nullopt)
+            .bind(6, qint64(w.deleted ? 1 : 0))
+            .bind(7, qint64(w.held ? 1 : 0))
+            .run();
+        break;
+    case PendingWrite::Kind::RemoveMark:
+        Query(handle, statement(kMarkDelete)).bind(1, w.number).run();
+        break;
+    case PendingWrite::Kind::CachePut:
+        Query(handle, statement(kCachePut))
+            .bind(1, w.entity)
+            .bind(2, w.data.value_or(QByteArray()))
+            .bind(3, w.number)
+            .run();
+        break;
+    }
+}
+
+void LocalDb::settle()
+{
+    db(); // opening learns whether rows are kept
+    applyPending();
+    // An operation that must read or write past its kept rows writes them
+    // now, after the earlier ones, and goes on writing directly.
+    if (deferring()) {
+        opDeferred_ = false;
+        const std::vector<PendingWrite> writes = std::move(opWrites_);
+        opWrites_.clear();
+        checkOperation();
+        for (const PendingWrite &w : writes)
+            applyWrite(w);
+    }
+}
+
+std::optional<std::vector<PendingWrite>> LocalDb::settleForRead()
+{
+    if (inOperation_) {
+        settle();
+        return std::nullopt;
+    }
+    try {
+        settle();
+        return std::nullopt;
+    } catch (const DbError &e) {
+        // Applying needs room (a full disk): the kept writes are read as
+        // they are, laid over the tables, and applied when room returns.
+        qCWarning(lcDb).noquote() << "local database: kept writes read without applying them:" << e.what();
+        return keptWrites();
+    }
+}
+
+void LocalDb::settleBefore(const std::function<bool(const PendingWrite &)> &touches)
+{
+    try {
+        settle();
+    } catch (const DbError &) {
+        // A write that no kept write touches may go first; it fails by
+        // itself when the disk has no room for it either.
+        if (inOperation_)
+            throw;
+        const std::vector<PendingWrite> kept = keptWrites();
+        if (std::any_of(kept.cbegin(), kept.cend(), touches))
+            throw;
+    }
+}
+
+std::vector<PendingWrite> LocalDb::keptWrites()
+{
+    std::vector<PendingWrite> all;
+    Query q(db(), statement(kPendingRead));
+    while (q.next()) {
+        std::optional<std::vector<PendingWrite>> writes = decodePendingWrites(q.blob(1));
+        if (writes)
+            all.insert(all.end(), std::make_move_iterator(writes->begin()), std::make_move_iterator(writes->end()));
+    }
+    return all;
+}
+
+void LocalDb::applyPending()
+{
+    if (!hasPending_)
+        return;
+    sqlite3 *handle = db();
+    checkOperation();
+    Transaction tx(handle, [this](const char *sql) { return statement(sql); }, inOperation_);
+    struct Row
+    {
+        qint64 seq;
+        QByteArray writes;
+    };
+    std::vector<Row> rows;
+    {
+        Query q(handle, statement(kPendingRead));
+        while (q.next())
+            rows.push_back(Row{q.integer(0), q.blob(1)});
+    }
+    // Removed first: the pages they free take the rows they become.
+    Query(handle, statement(kPendingClear)).run();
+    for (const Row &row : rows) {
+        const std::optional<std::vector<PendingWrite>> writes = decodePendingWrites(row.writes);
+        if (!writes) {
+            // Damaged in the file: kept whole beside the books, reported.
+            Query(handle, statement(kSetAsidePending))
+                .bind(1, row.seq)
+                .bindBlob(2, row.writes)
+                .bind(3, platform::Clock::instance().nowMs())
+                .run();
+            setAside_.append(SetAsideRow{QStringLiteral("pending_writes"), std::nullopt, row.seq});
+            qCWarning(lcDb) << "local database: the kept writes of an operation cannot be read;"
+                               " moved to damaged_rows";
+            continue;
+        }
+        for (const PendingWrite &w : *writes)
+            applyWrite(w);
+    }
+    tx.commit();
+    hasPending_ = false;
+}
+
+void LocalDb::scheduleSettle()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || settleScheduled_)
+        return;
+    settleScheduled_ = true;
+    // The database may be replaced (tests) or closed before the event loop
+    // comes back to it.
+    QMetaObject::invokeMethod(
+        app,
+        [alive = std::weak_ptr<bool>(alive_), this] {
+            if (alive.expired())
+                return;
+            settleScheduled_ = false;
+            if (!db_ || inOperation_)
+                return;
+            try {
+                settle();
+            } catch (const std::exception &e) {
+                // The rows stay kept; the next read or operation applies them.
+                qCWarning(lcDb).noquote() << "local database: could not apply kept writes yet:" << e.what();
+            }
+            if (checkpointWanted_ && !hasPending_) {
+                checkpointWanted_ = false;
+                // Passive: it never waits and never fails a write; what it
+                // cannot copy now waits for the next time.
+                sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+int LocalDb::walHook(void *self, sqlite3 *db, const char *name, int frames)
+{
+    // Copying the log into the file is left to a quiet moment, not to the
+    // commit that happens to fill it; only a log grown far beyond that (no
+    // quiet moment came) is copied at once.
+    constexpr int kQuietCheckpointFrames = 1000;
+    constexpr int kCheckpointNowFrames = 16000;
+    auto *local = static_cast<LocalDb *>(self);
+    if (frames >= kCheckpointNowFrames) {
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    } else if (frames >= kQuietCheckpointFrames && !local->checkpointWanted_) {
+        local->checkpointWanted_ = true;
+        local->scheduleSettle();
+    }
+    return SQLITE_OK;
 }
 
 void LocalDb::primeWrites(const QStringList &entities)
@@ -1082,17 +1499,20 @@ void LocalDb::primeWrites(const QStringList &entities)
         return;
     try {
         sqlite3 *handle = db();
-        for (const char *sql : {kInsertRecord, kUpdateData, kUpdateRecord, kDeleteRecord, kMarkPut, kMarkDelete,
+        for (const char *sql : {kInsertRecord, kUpdateRecord, kDeleteRecord, kMarkPut, kMarkDelete,
                                 kCachePut, kBegin, kCommit, kRollback, kSavepoint, kRelease, kRollbackToSavepoint})
             (void)statement(sql);
         for (const QString &entity : entities) {
-            for (const char *sql : {kLastOfEntity, kFirstOfEntity, kLastOfPharmacy}) {
+            for (const char *sql : {kLastOfEntity, kFirstOfEntity}) {
                 Query q(handle, statement(sql));
                 q.bind(1, entity);
                 q.run();
             }
         }
-        Query(handle, statement(kLastRow)).run();
+        Query(handle, statement(kLastMark)).run();
+        Query(handle, statement(kLastPending)).run();
+        for (const char *sql : {kPendingPut, kPendingRead, kPendingClear, kUpsertRecord})
+            (void)statement(sql);
         // Setting the schema version to what it is writes the file's first
         // page as it is: a commit that changes nothing.
         Transaction tx(handle, [this](const char *sql) { return statement(sql); });
@@ -1106,42 +1526,75 @@ void LocalDb::primeWrites(const QStringList &entities)
 
 // ---- upload marks -----------------------------------------------------------------
 
-void LocalDb::putUploadMark(const UploadMark &mark)
+void LocalDb::putUploadMark(const UploadMark &mark, qint64 replacedMade)
 {
+    PendingWrite w;
+    w.kind = PendingWrite::Kind::PutMark;
+    w.entity = mark.entity;
+    w.recordId = mark.recordId;
+    w.pharmacyId = mark.pharmacyId;
+    w.data = mark.base;
+    w.number = mark.made;
+    w.replacedMade = replacedMade;
+    w.deleted = mark.deleted;
+    w.held = mark.held;
+    if (deferring()) {
+        opWrites_.push_back(std::move(w));
+        return;
+    }
     checkOperation();
-    Query(db(), statement(kMarkPut))
-        .bind(1, mark.entity)
-        .bind(2, mark.recordId)
-        .bind(3, mark.pharmacyId)
-        .bind(4, mark.base ? std::optional<QString>(QString::fromUtf8(*mark.base)) : std::nullopt)
-        .bind(5, qint64(mark.deleted ? 1 : 0))
-        .bind(6, qint64(mark.held ? 1 : 0))
-        .bind(7, mark.made)
-        .run();
+    settle();
+    Transaction tx(db(), [this](const char *sql) { return statement(sql); }, inOperation_);
+    applyWrite(w);
+    tx.commit();
 }
 
-void LocalDb::removeUploadMark(const QString &entity, const QString &recordId)
+void LocalDb::removeUploadMark(qint64 made)
 {
+    PendingWrite w;
+    w.kind = PendingWrite::Kind::RemoveMark;
+    w.number = made;
+    if (deferring()) {
+        opWrites_.push_back(std::move(w));
+        return;
+    }
     checkOperation();
-    Query(db(), statement(kMarkDelete)).bind(1, entity).bind(2, recordId).run();
+    settle();
+    applyWrite(w);
 }
 
 QList<LocalDb::UploadMark> LocalDb::loadUploadMarks()
 {
-    QList<UploadMark> out;
-    Query q(db(), statement(kMarkLoad));
-    while (q.next()) {
-        UploadMark m;
-        m.entity = q.text(0);
-        m.recordId = q.text(1);
-        m.pharmacyId = q.optionalText(2);
-        if (!q.isNull(3))
-            m.base = q.bytes(3);
-        m.deleted = q.integer(4) != 0;
-        m.held = q.integer(5) != 0;
-        m.made = q.integer(6);
-        out.append(m);
+    const std::optional<std::vector<PendingWrite>> kept = settleForRead();
+    std::map<qint64, UploadMark> byMade;
+    {
+        Query q(db(), statement(kMarkLoad));
+        while (q.next()) {
+            UploadMark m;
+            m.entity = q.text(0);
+            m.recordId = q.text(1);
+            m.pharmacyId = q.optionalText(2);
+            if (!q.isNull(3))
+                m.base = q.bytes(3);
+            m.deleted = q.integer(4) != 0;
+            m.held = q.integer(5) != 0;
+            m.made = q.integer(6);
+            byMade.emplace(m.made, std::move(m));
+        }
     }
+    for (const PendingWrite &w : kept ? *kept : std::vector<PendingWrite>()) {
+        if (w.kind == PendingWrite::Kind::RemoveMark) {
+            byMade.erase(w.number);
+        } else if (w.kind == PendingWrite::Kind::PutMark) {
+            if (w.replacedMade != 0)
+                byMade.erase(w.replacedMade);
+            byMade[w.number] = UploadMark{w.entity, w.recordId, w.pharmacyId, w.data, w.deleted, w.held, w.number};
+        }
+    }
+    QList<UploadMark> out;
+    out.reserve(qsizetype(byMade.size()));
+    for (auto &[made, mark] : byMade)
+        out.append(std::move(mark));
     return out;
 }
 

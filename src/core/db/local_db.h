@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/pending_writes.h"
 #include "core/js/value.h"
 
 #include <QHash>
@@ -8,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,7 +34,7 @@ class LocalDb
 {
 public:
     // The schema this program writes, kept in PRAGMA user_version.
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
 
     // A stored row that could not be read and was moved to the table
     // damaged_rows (with its raw text) so that the rest of the books load.
@@ -168,7 +171,8 @@ public:
     // A record the server has not acknowledged in its current form: changed
     // locally (base: the version the server last acknowledged, none when it
     // never saw the record) or deleted locally. `held`: the server refused
-    // it; it is not sent again until it changes. `made` orders the marks.
+    // it; it is not sent again until it changes. `made` orders the marks and
+    // is their key: one mark per number, one number per record's mark.
     struct UploadMark
     {
         QString entity;
@@ -179,8 +183,10 @@ public:
         bool held = false;
         qint64 made = 0;
     };
-    void putUploadMark(const UploadMark &mark);
-    void removeUploadMark(const QString &entity, const QString &recordId);
+    // replacedMade: the number the record's mark had before, 0 for none; a
+    // mark that took a new number leaves its old row.
+    void putUploadMark(const UploadMark &mark, qint64 replacedMade);
+    void removeUploadMark(qint64 made);
     // Every mark, oldest first.
     QList<UploadMark> loadUploadMarks();
     // The row key of a record: its `id` as text, none when it has no id.
@@ -223,9 +229,9 @@ private:
 
     // Closes the connection and forgets its prepared statements.
     void close();
-    // Moves one row of local_records (by rowid) or of api_cache (by key) to
+    // Moves one row of local_records or of api_cache (by key) to
     // damaged_rows, in one transaction, and notes it in the report.
-    void setAsideRecordRow(const QString &entity, qint64 rowid);
+    void setAsideRecordRow(const QString &entity, const QString &recordId);
     void setAsideCacheRow(const QString &key);
 
     Connection db_;
@@ -234,6 +240,40 @@ private:
     QHash<QString, std::pair<qint64, qint64>> bounds_;
     bool inOperation_ = false;
     void checkOperation();
+
+    // An operation's writes wait in opWrites_ and are kept at its commit as
+    // one row of pending_writes; applying them to their tables comes later
+    // (from the event loop, or before anything reads or writes the tables
+    // directly). A write of another kind ends the waiting for the rest of
+    // its operation.
+    bool deferring() const;
+    void deferUpserts(const QString &entity, const js::List &records, NewRecords placement,
+                      std::pair<qint64, qint64> &bounds);
+    void applyWrite(const PendingWrite &write);
+    // Applies the kept rows of earlier operations, then the waiting writes of
+    // the open operation. Every direct read or write of the tables calls it
+    // first, so the tables are read as the operations left them.
+    void settle();
+    void applyPending();
+    void scheduleSettle();
+    // settle() for a read; when the kept writes cannot be applied now (a
+    // full disk), the read lays them over the tables instead: returned here.
+    std::optional<std::vector<PendingWrite>> settleForRead();
+    std::vector<PendingWrite> keptWrites();
+    // settle() before a write outside an operation; when the kept writes
+    // cannot be applied now, the write still goes ahead if none of them
+    // touches what it writes.
+    void settleBefore(const std::function<bool(const PendingWrite &)> &touches);
+    std::optional<QByteArray> cachedText(const QString &key);
+    bool opDeferred_ = false;
+    std::vector<PendingWrite> opWrites_;
+    QHash<QString, std::pair<qint64, qint64>> opBounds_;
+    bool opHadPending_ = false;
+    bool hasPending_ = false; // pending_writes holds rows not applied yet
+    bool settleScheduled_ = false;
+    bool checkpointWanted_ = false;
+    static int walHook(void *self, sqlite3 *db, const char *name, int frames);
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool markerHasBooks_ = false; // the books marker already says this computer has books
 };
 

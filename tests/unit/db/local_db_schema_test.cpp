@@ -13,7 +13,7 @@ using namespace vamlor::test;
 
 namespace {
 
-enum class Start { Nothing, Version1File, Version2File };
+enum class Start { Nothing, Version1File, Version2File, Version4File };
 
 struct SchemaCase
 {
@@ -46,6 +46,24 @@ TEST_P(OpenAndMigrate, EndsAtTheCurrentSchemaWithEveryRowReadable)
     const SchemaCase &c = GetParam();
     if (c.start == Start::Version1File)
         createVersion1Database(dbPath(), c.seeded ? kSeed : QStringList());
+    if (c.start == Start::Version4File) {
+        // Version 4 kept both tables with row numbers, a second index and
+        // upload marks already written.
+        createVersion1Database(dbPath(), c.seeded ? kSeed : QStringList());
+        for (const char *sql :
+             {"ALTER TABLE sync_outbox ADD COLUMN pharmacy_id TEXT",
+              "ALTER TABLE sync_outbox ADD COLUMN auth_failed INTEGER NOT NULL DEFAULT 0",
+              "CREATE TABLE damaged_rows (source TEXT NOT NULL, entity TEXT NOT NULL, record_id TEXT,"
+              " position INTEGER, data TEXT, set_aside_at INTEGER NOT NULL)",
+              "CREATE TABLE local_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+              "INSERT INTO local_meta (key, value) VALUES ('db_id', lower(hex(randomblob(16))))",
+              "CREATE TABLE upload_marks (entity TEXT NOT NULL, record_id TEXT NOT NULL, pharmacy_id TEXT,"
+              " base TEXT, deleted INTEGER NOT NULL DEFAULT 0, held INTEGER NOT NULL DEFAULT 0,"
+              " made INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (entity, record_id))",
+              "INSERT INTO upload_marks VALUES ('zr_acc_sales', '1', '7', '{\"id\":\"1\"}', 0, 1, 3)",
+              "PRAGMA user_version = 4"})
+            execSql(dbPath(), QString::fromUtf8(sql));
+    }
     if (c.start == Start::Version2File) {
         // The schema as version 2 left it: no set-aside rows, no identity, no
         // upload marks.
@@ -53,6 +71,7 @@ TEST_P(OpenAndMigrate, EndsAtTheCurrentSchemaWithEveryRowReadable)
         execSql(dbPath(), QStringLiteral("DROP TABLE damaged_rows"));
         execSql(dbPath(), QStringLiteral("DROP TABLE local_meta"));
         execSql(dbPath(), QStringLiteral("DROP TABLE upload_marks"));
+        execSql(dbPath(), QStringLiteral("DROP TABLE pending_writes"));
         execSql(dbPath(), QStringLiteral("PRAGMA user_version = 2"));
         if (c.seeded)
             for (const QString &sql : kSeed)
@@ -66,8 +85,8 @@ TEST_P(OpenAndMigrate, EndsAtTheCurrentSchemaWithEveryRowReadable)
     EXPECT_EQ(
         queryColumn(handle, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')"
                                            " AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name")),
-        QStringList({"api_cache", "damaged_rows", "idx_local_records_entity", "local_meta", "local_records",
-                     "sync_outbox", "upload_marks"}));
+        QStringList({"api_cache", "damaged_rows", "local_meta", "local_records", "pending_writes", "sync_outbox",
+                     "upload_marks"}));
     EXPECT_EQ(queryColumn(handle, QStringLiteral("SELECT name FROM pragma_table_info('damaged_rows')")),
               QStringList({"source", "entity", "record_id", "position", "data", "set_aside_at"}));
     // The database's own identity: written once, 128 random bits.
@@ -80,6 +99,11 @@ TEST_P(OpenAndMigrate, EndsAtTheCurrentSchemaWithEveryRowReadable)
                            "auth_failed"}));
     EXPECT_EQ(queryColumn(handle, QStringLiteral("SELECT name FROM pragma_table_info('local_records')")),
               QStringList({"entity", "record_id", "pharmacy_id", "data", "updated_at"}));
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("SELECT name FROM pragma_table_info('upload_marks')")),
+              QStringList({"made", "entity", "record_id", "pharmacy_id", "base", "deleted", "held"}));
+    // The records are kept by their key alone, whichever way the file came here.
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("SELECT wr FROM pragma_table_list WHERE name = 'local_records'")),
+              QStringList{"1"});
     EXPECT_TRUE(QFileInfo(outboxPath()).isDir());
     EXPECT_EQ(queryColumn(handle, QStringLiteral("SELECT count(*) FROM sync_outbox")), QStringList{"0"});
 
@@ -93,6 +117,11 @@ TEST_P(OpenAndMigrate, EndsAtTheCurrentSchemaWithEveryRowReadable)
     EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("customers"))),
               QStringLiteral(R"([{"id":"c1"}])"));
     EXPECT_EQ(localDb().readCachedGet(QStringLiteral("zr_acc_settings")), json(R"({"currency":"ل.س"})"));
+    if (c.start == Start::Version4File) {
+        EXPECT_EQ(queryColumn(handle, QStringLiteral("SELECT entity || '|' || record_id || '|' || pharmacy_id || '|'"
+                                                     " || base || '|' || deleted || held || made FROM upload_marks")),
+                  QStringList{QStringLiteral(R"(zr_acc_sales|1|7|{"id":"1"}|011)")});
+    }
 
     // The old outbox rows, oldest first and equal times in insertion order.
     const QList<js::Record> items = localDb().outboxQueue();
@@ -118,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(LocalDb, OpenAndMigrate,
                          ::testing::Values(SchemaCase{"first_start", Start::Nothing, false},
                                            SchemaCase{"empty_version_1_file", Start::Version1File, false},
                                            SchemaCase{"version_1_file_with_rows", Start::Version1File, true},
-                                           SchemaCase{"version_2_file_with_rows", Start::Version2File, true}),
+                                           SchemaCase{"version_2_file_with_rows", Start::Version2File, true},
+                                           SchemaCase{"version_4_file_with_rows", Start::Version4File, true}),
                          vamlor::test::CaseName());
 
 using LocalDbOpen = LocalDbTest;

@@ -278,6 +278,25 @@ TEST_F(DurableBooks, ASaleWhoseOutboxItemWasLostIsSentAgainAndKeptByADownload)
     EXPECT_FALSE(store().uploadMarkOf(kSalesKey, QStringLiteral("sl1")).has_value());
 }
 
+// A record's mark is kept under the number of its latest change; a deletion
+// takes a new number, and the change it replaces must not come back at a
+// restart beside it.
+TEST_F(DurableBooks, AChangedThenDeletedRecordKeepsOneMarkAcrossARestart)
+{
+    http_.script("PATCH", QStringLiteral("/pharmacy-data/sales"), FakeReply::json(503));
+    store().accWriteAllLocal(kSalesKey, js::List{sale(QStringLiteral("sl1"), 7, 1)}); // from the server
+    store().accReplace(kSalesKey, sale(QStringLiteral("sl1"), 7, 2));
+    const qint64 changed = store().uploadMarkOf(kSalesKey, QStringLiteral("sl1"))->made;
+    store().accRemove(kSalesKey, QStringLiteral("sl1"));
+    ASSERT_NE(store().uploadMarkOf(kSalesKey, QStringLiteral("sl1"))->made, changed);
+    waitIdle();
+    restart();
+    const auto mark = store().uploadMarkOf(kSalesKey, QStringLiteral("sl1"));
+    ASSERT_TRUE(mark.has_value());
+    EXPECT_TRUE(mark->deleted);
+    EXPECT_EQ(db::LocalDb::instance().loadUploadMarks().size(), 1);
+}
+
 TEST_F(DurableBooks, DeletesGoOutOnlyForRecordsAnOperationRemoved)
 {
     js::List two{sale(QStringLiteral("sl1"), 7, 1), sale(QStringLiteral("sl2"), 7, 2)};

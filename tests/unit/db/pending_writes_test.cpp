@@ -1,0 +1,255 @@
+// An operation's writes are kept as one row at its commit and applied to the
+// tables later. Whatever moment the program stops at, and whether or not the
+// applying could run, every read sees the tables as the confirmed operations
+// left them, in their order.
+
+#include "local_db_fixture.h"
+#include "sqlite_fixture.h"
+
+#include "core/db/db_error.h"
+#include "core/db/pending_writes.h"
+
+#include <QCoreApplication>
+
+#include <sqlite3.h>
+
+using namespace vamlor;
+using namespace vamlor::test;
+
+namespace {
+
+using db::PendingWrite;
+
+PendingWrite keptUpsert(const char *entity, const char *id, const QByteArray &data, qint64 position)
+{
+    PendingWrite w;
+    w.kind = PendingWrite::Kind::Upsert;
+    w.entity = QString::fromUtf8(entity);
+    w.recordId = QString::fromUtf8(id);
+    w.pharmacyId = QStringLiteral("٧");
+    w.data = data;
+    w.number = position;
+    return w;
+}
+
+QStringList keptRows(sqlite3 *handle)
+{
+    return queryColumn(handle, QStringLiteral("SELECT count(*) FROM pending_writes"));
+}
+
+class PendingWrites : public LocalDbTest
+{
+protected:
+    // One store operation as the store makes it.
+    template <typename Body>
+    void operation(Body body)
+    {
+        localDb().beginOperation();
+        try {
+            body();
+        } catch (...) {
+            localDb().rollbackOperation();
+            throw;
+        }
+        localDb().commitOperation();
+    }
+    // The tables as a new process finds them, before anything applies the
+    // kept writes: the program stopped right after the commits.
+    QString tableRows()
+    {
+        sqlite3 *raw = nullptr;
+        sqlite3_open(dbPath().toUtf8().constData(), &raw);
+        const QStringList rows = queryColumn(
+            raw, QStringLiteral("SELECT entity || ':' || record_id || ':' || data FROM local_records ORDER BY 1"));
+        sqlite3_close(raw);
+        return rows.join(u'|');
+    }
+};
+
+TEST(PendingWritesCodec, ReadsBackWhatItWroteAndRefusesDamage)
+{
+    PendingWrite mark;
+    mark.kind = PendingWrite::Kind::PutMark;
+    mark.entity = QStringLiteral("zr_acc_sales");
+    mark.recordId = QStringLiteral("sl1");
+    mark.data = QByteArrayLiteral("{\"id\":\"sl1\"}");
+    mark.number = 12;
+    mark.replacedMade = 9;
+    mark.deleted = true;
+    PendingWrite cache;
+    cache.kind = PendingWrite::Kind::CachePut;
+    cache.entity = QStringLiteral("zr_acc_counters");
+    cache.data = QByteArray("{\"7_sale\":4}\0tail", 17); // any bytes, a NUL included
+    const std::vector<PendingWrite> writes{keptUpsert("sales", "sl1", "{\"name\":\"باراسيتامول\"}", -3), mark,
+                                           cache};
+    const QByteArray bytes = db::encodePendingWrites(writes);
+
+    const auto back = db::decodePendingWrites(bytes);
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->size(), 3u);
+    EXPECT_EQ(back->at(0).pharmacyId, std::optional<QString>(QStringLiteral("٧")));
+    EXPECT_EQ(back->at(0).data, writes[0].data);
+    EXPECT_EQ(back->at(0).number, -3);
+    EXPECT_EQ(back->at(1).replacedMade, 9);
+    EXPECT_TRUE(back->at(1).deleted);
+    EXPECT_FALSE(back->at(1).held);
+    EXPECT_EQ(back->at(1).pharmacyId, std::nullopt);
+    EXPECT_EQ(back->at(2).data, cache.data);
+
+    struct Damage
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    QByteArray unknownKind = bytes;
+    unknownKind[11] = char(9);
+    QByteArray hugeCount = bytes;
+    hugeCount[3] = char(0x7f);
+    for (const Damage &d : {Damage{"empty", QByteArray()}, Damage{"cut short", bytes.left(bytes.size() - 1)},
+                            Damage{"trailing bytes", bytes + "x"}, Damage{"unknown kind", unknownKind},
+                            Damage{"huge count", hugeCount}, Damage{"other format", "PW\x02" + bytes.mid(3)}}) {
+        SCOPED_TRACE(d.name);
+        EXPECT_FALSE(db::decodePendingWrites(d.bytes).has_value());
+    }
+}
+
+TEST_F(PendingWrites, AConfirmedOperationIsOneKeptRowAndReadsAsApplied)
+{
+    operation([&] {
+        localDb().upsertRecords(QStringLiteral("sales"), jsonList(R"([{"id":"sl1","total":5}])"),
+                                db::LocalDb::NewRecords::Prepend, true);
+        localDb().upsertRecords(QStringLiteral("stock"), jsonList(R"([{"id":"st1","qty":9}])"));
+        localDb().cacheGet(QStringLiteral("zr_acc_counters"), json(R"({"7_sale":1})"));
+    });
+    EXPECT_EQ(keptRows(localDb().db()), QStringList{"1"});
+    EXPECT_EQ(tableRows(), QString());
+
+    // A new process: nothing was applied, yet every read sees the operation.
+    resetServices();
+    EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("sales"))), QStringLiteral(R"([{"id":"sl1","total":5}])"));
+    EXPECT_EQ(localDb().readCachedMap(QStringLiteral("zr_acc_counters")), json(R"({"7_sale":1})").toMap());
+    EXPECT_EQ(keptRows(localDb().db()), QStringList{"0"});
+    EXPECT_EQ(tableRows(), QStringLiteral(R"(sales:sl1:{"id":"sl1","total":5}|stock:st1:{"id":"st1","qty":9})"));
+}
+
+TEST_F(PendingWrites, KeptOperationsApplyInTheirOrderAroundDirectWrites)
+{
+    const QString sales = QStringLiteral("sales");
+    localDb().replaceEntity(sales, jsonList(R"([{"id":"a","v":0},{"id":"b","v":0}])"));
+    operation([&] {
+        localDb().upsertRecords(sales, jsonList(R"([{"id":"a","v":1}])"));
+        localDb().deleteRecords(sales, {QStringLiteral("b")});
+    });
+    operation([&] {
+        localDb().upsertRecords(sales, jsonList(R"([{"id":"c","v":2}])"), db::LocalDb::NewRecords::Prepend, true);
+        localDb().upsertRecords(sales, jsonList(R"([{"id":"a","v":3}])"));
+    });
+    // An operation that also replaces a whole entity writes the kept rows
+    // first, then its own writes in the order it made them.
+    operation([&] {
+        localDb().upsertRecords(sales, jsonList(R"([{"id":"d","v":4}])"));
+        localDb().replaceEntity(QStringLiteral("stock"), jsonList(R"([{"id":"s"}])"));
+        localDb().upsertRecords(sales, jsonList(R"([{"id":"c","v":5}])"));
+    });
+    EXPECT_EQ(text(localDb().loadEntityOrdered(sales)),
+              QStringLiteral(R"([{"id":"c","v":5},{"id":"a","v":3},{"id":"d","v":4}])"));
+    resetServices();
+    EXPECT_EQ(text(localDb().loadEntityOrdered(sales)),
+              QStringLiteral(R"([{"id":"c","v":5},{"id":"a","v":3},{"id":"d","v":4}])"));
+}
+
+TEST_F(PendingWrites, ARolledBackOperationKeepsNothingAndLeavesEarlierRowsKept)
+{
+    const QString sales = QStringLiteral("sales");
+    operation([&] { localDb().upsertRecords(sales, jsonList(R"([{"id":"a"}])")); });
+    localDb().beginOperation();
+    localDb().upsertRecords(sales, jsonList(R"([{"id":"b"}])"));
+    // Applying inside the operation is undone with it.
+    localDb().replaceEntity(QStringLiteral("stock"), jsonList(R"([{"id":"s"}])"));
+    localDb().rollbackOperation();
+    EXPECT_EQ(keptRows(localDb().db()), QStringList{"1"});
+    EXPECT_EQ(text(localDb().loadEntityOrdered(sales)), QStringLiteral(R"([{"id":"a"}])"));
+    EXPECT_TRUE(localDb().loadEntityOrdered(QStringLiteral("stock")).isEmpty());
+}
+
+TEST_F(PendingWrites, UploadMarksThatTookANewNumberLeaveNoOldRowWhenApplied)
+{
+    db::LocalDb::UploadMark mark{QStringLiteral("zr_acc_sales"), QStringLiteral("sl1"), QStringLiteral("7"),
+                                 QByteArray("{\"v\":1}"), false, false, 4};
+    operation([&] { localDb().putUploadMark(mark, 0); });
+    db::LocalDb::UploadMark deleted = mark;
+    deleted.deleted = true;
+    deleted.made = 9;
+    operation([&] { localDb().putUploadMark(deleted, 4); });
+    db::LocalDb::UploadMark other{QStringLiteral("zr_acc_stock"), QStringLiteral("st1"), std::nullopt, std::nullopt,
+                                  false, false, 10};
+    operation([&] {
+        localDb().putUploadMark(other, 0);
+        localDb().removeUploadMark(10);
+    });
+    resetServices();
+    const QList<db::LocalDb::UploadMark> marks = localDb().loadUploadMarks();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks.first().made, 9);
+    EXPECT_TRUE(marks.first().deleted);
+    EXPECT_EQ(marks.first().base, mark.base);
+}
+
+// Applying needs room the commit did not: on a full disk the kept writes are
+// read as they are, and applied once room returns.
+TEST_F(PendingWrites, WithNoRoomToApplyReadsStillSeeEveryConfirmedOperation)
+{
+    const QString sales = QStringLiteral("sales");
+    localDb().replaceEntity(sales, jsonList(R"([{"id":"a","v":0},{"id":"b","v":0}])"));
+    const QString note(3000, QChar(0x0628));
+    js::List big;
+    for (const char *id : {"c", "d", "e"}) {
+        js::Record r;
+        r.insert(QStringLiteral("id"), QString::fromLatin1(id));
+        r.insert(QStringLiteral("note"), note);
+        big.append(r);
+    }
+    db::LocalDb::UploadMark mark{QStringLiteral("zr_acc_sales"), QStringLiteral("c"), QStringLiteral("7"),
+                                 std::nullopt, false, false, 3};
+    operation([&] {
+        localDb().upsertRecords(sales, big, db::LocalDb::NewRecords::Prepend, true);
+        localDb().deleteRecords(sales, {QStringLiteral("b")});
+        localDb().upsertRecords(sales, jsonList(R"([{"id":"a","v":1}])"));
+        localDb().cacheGet(QStringLiteral("zr_acc_counters"), json(R"({"7_sale":3})"));
+        localDb().putUploadMark(mark, 0);
+    });
+    sqlite3 *handle = localDb().db();
+    const QString pages = queryColumn(handle, QStringLiteral("PRAGMA page_count")).value(0);
+    execSql(handle, QStringLiteral("PRAGMA max_page_count = ") + pages);
+
+    const auto ids = [](const js::List &list) {
+        QStringList out;
+        for (const js::Value &v : list)
+            out << v.toMap().value(QStringLiteral("id")).toString() + u'=' +
+                       QString::number(v.toMap().value(QStringLiteral("v")).toInteger());
+        return out.join(u',');
+    };
+    EXPECT_EQ(ids(localDb().loadEntityOrdered(sales)), QStringLiteral("c=0,d=0,e=0,a=1"));
+    EXPECT_EQ(localDb().readCachedMap(QStringLiteral("zr_acc_counters")), json(R"({"7_sale":3})").toMap());
+    ASSERT_EQ(localDb().loadUploadMarks().size(), 1);
+    EXPECT_EQ(keptRows(handle), QStringList{"1"}) << "the disk was not full: nothing was left to lay over";
+
+    execSql(handle, QStringLiteral("PRAGMA max_page_count = 1000000"));
+    EXPECT_EQ(ids(localDb().loadEntityOrdered(sales)), QStringLiteral("c=0,d=0,e=0,a=1"));
+    EXPECT_EQ(keptRows(handle), QStringList{"0"});
+}
+
+TEST_F(PendingWrites, ADamagedKeptRowIsSetAsideAndTheRestApplied)
+{
+    const QString sales = QStringLiteral("sales");
+    operation([&] { localDb().upsertRecords(sales, jsonList(R"([{"id":"a"}])")); });
+    execSql(localDb().db(), QStringLiteral("INSERT INTO pending_writes (writes) VALUES (x'505701ff')"));
+    operation([&] { localDb().upsertRecords(sales, jsonList(R"([{"id":"b"}])")); });
+    resetServices();
+    EXPECT_EQ(text(localDb().loadEntityOrdered(sales)), QStringLiteral(R"([{"id":"a"},{"id":"b"}])"));
+    EXPECT_EQ(queryColumn(localDb().db(), QStringLiteral("SELECT source || ':' || hex(data) FROM damaged_rows")),
+              QStringList{QStringLiteral("pending_writes:505701FF")});
+    EXPECT_EQ(localDb().takeSetAsideReport().size(), 1);
+}
+
+} // namespace
