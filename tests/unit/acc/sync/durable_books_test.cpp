@@ -508,6 +508,91 @@ INSTANTIATE_TEST_SUITE_P(DurableBooks, UploadBase,
                                            QueuedBaseCase{"settings_put_back_before_a_pass", true, false, true}),
                          vamlor::test::CaseName());
 
+// The process ends right after a delta's answer is recorded. The item must
+// still be queued then, or the records would go out again against the
+// version before that answer and the server's merge would overwrite what
+// another device changed since. Sent again under the same key, the answer
+// comes back again and must change nothing.
+struct AnsweredTwiceCase
+{
+    const char *name;
+    const char *editedNote; // the user's note set before the item goes out again; none: left alone
+};
+
+class AnsweredTwice : public DurableUploads, public ::testing::WithParamInterface<AnsweredTwiceCase> {};
+
+TEST_P(AnsweredTwice, AnItemStillQueuedAfterItsAnswerWasRecordedChangesNothingWhenAnsweredAgain)
+{
+    const QString id = QStringLiteral("sl1");
+    const QString at = QStringLiteral("sales/") + id;
+    store().accPrepend(kSalesKey, noted(id, 10, QStringLiteral("a")));
+    sendEverything();
+    server_.records[at].insert(QStringLiteral("note"), QStringLiteral("z")); // another device
+
+    // What the disk holds once the answer's merged sale is committed.
+    std::optional<bool> queuedAtCommit;
+    QString itemFile;
+    QByteArray itemText;
+    QObject listener;
+    QObject::connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, &listener,
+                     [&](const acc::BooksChange &change) {
+                         if (!change.fromServer || queuedAtCommit)
+                             return;
+                         sync::OutboxStore &outbox = sync::OutboxStore::instance();
+                         queuedAtCommit = outbox.count() == 1;
+                         if (*queuedAtCommit) {
+                             const js::Record item = outbox.all().first();
+                             itemFile = outbox.fileOf(item.value(QLatin1StringView("seq")).toInteger());
+                             QFile f(itemFile);
+                             if (f.open(QIODevice::ReadOnly))
+                                 itemText = f.readAll();
+                         }
+                     });
+    store().accReplace(kSalesKey, noted(id, 20, QStringLiteral("a")));
+    sendEverything();
+    ASSERT_TRUE(queuedAtCommit.has_value()) << "no merged answer was recorded";
+    ASSERT_TRUE(*queuedAtCommit) << "the item left the outbox before its answer was recorded";
+    ASSERT_FALSE(itemText.isEmpty());
+    EXPECT_EQ(fieldText(localSale(id), QStringLiteral("note")), QStringLiteral("z"));
+    EXPECT_EQ(sync::OutboxStore::instance().count(), 0);
+    server_.records[at].insert(QStringLiteral("total"), 30); // another device, later
+
+    // The process had ended there: its outbox still holds the item.
+    server_.taking = false;
+    {
+        QFile f(itemFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(itemText), itemText.size());
+    }
+    sync::OutboxStore::instance().open(sync::OutboxStore::instance().directory());
+    ASSERT_EQ(sync::OutboxStore::instance().count(), 1);
+    restart();
+    const bool edited = GetParam().editedNote != nullptr;
+    const QString lastNote = edited ? QString::fromLatin1(GetParam().editedNote) : QStringLiteral("z");
+    if (edited) {
+        store().accReplace(kSalesKey, noted(id, 20, lastNote));
+        waitIdle();
+    }
+
+    sendEverything();
+    EXPECT_EQ(server_.replays, 1);
+    // Only the user's own change went out besides the batch sent again.
+    EXPECT_EQ(server_.applied.value(at).size(), edited ? 3 : 2);
+    const js::Record onServer = server_.records.value(at);
+    EXPECT_EQ(fieldText(onServer, QStringLiteral("note")), lastNote);
+    EXPECT_EQ(js::pf(onServer.value(QLatin1StringView("total"))), 30) << "another device's change was overwritten";
+    EXPECT_EQ(fieldText(localSale(id), QStringLiteral("note")), lastNote);
+    EXPECT_FALSE(store().uploadMarkOf(kSalesKey, id).has_value());
+    EXPECT_EQ(sync::OutboxStore::instance().count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DurableBooks, AnsweredTwice,
+                         ::testing::Values(AnsweredTwiceCase{"left_alone", nullptr},
+                                           AnsweredTwiceCase{"edited_after_the_restart", "u"},
+                                           // as the batch sent again carries it
+                                           AnsweredTwiceCase{"edited_back_to_the_version_sent", "a"}),
+                         vamlor::test::CaseName());
+
 struct ReplyCase
 {
     const char *name;
