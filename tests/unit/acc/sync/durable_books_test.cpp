@@ -546,6 +546,11 @@ TEST_P(AnsweredTwice, AnItemStillQueuedAfterItsAnswerWasRecordedChangesNothingWh
                              QFile f(itemFile);
                              if (f.open(QIODevice::ReadOnly))
                                  itemText = f.readAll();
+                             // The server has it: whoever asks meanwhile is not told it is on its way.
+                             const auto ids = store().persistence->queuedItemIds();
+                             EXPECT_TRUE(ids && ids->isEmpty());
+                             const auto batches = store().persistence->queuedBatches(QStringLiteral("7"));
+                             EXPECT_TRUE(batches && batches->isEmpty());
                          }
                      });
     store().accReplace(kSalesKey, noted(id, 20, QStringLiteral("a")));
