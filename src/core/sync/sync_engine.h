@@ -35,7 +35,9 @@ namespace vamlor::sync {
 //
 // Every item goes out with its id as the "Idempotency-Key" header: an item
 // whose answer was lost is sent again by a later pass, and the server applies
-// it only once.
+// it only once. For the same reason an item leaves the outbox only after its
+// callbacks were told the answer: a process ended in between sends it again,
+// and its callbacks must take a repeated answer calmly.
 //
 // UI thread only. Destroy an engine only while no drain runs.
 class SyncEngine : public QObject
