@@ -649,6 +649,7 @@ void AccountingDB::acknowledge(const QString &key, const Value &pid, const AccPe
                 MarkState next = *m;
                 next.mark.base = sent;
                 putMark(key, kDefaultId, next);
+                opUpload_ = true; // a mark no batch carries now goes out or settles
             }
         }
         if (key == kCounters() && !merged.isEmpty()) {
