@@ -41,6 +41,48 @@ QString entityOfSingletonKey(const QString &key)
     return key == AccountingDB::kSettings() ? kSettingsEntity : kCountersEntity;
 }
 
+// A version of a record as JSON text with its id as text, none for no
+// version. Queued batches carry ids as text while the books and the marks
+// keep them as stored: versions of one record are compared in this form.
+std::optional<QByteArray> versionText(const js::Value &version, const QString &id)
+{
+    if (!version.isMap())
+        return std::nullopt;
+    js::Record r = version.toMap();
+    r.insert(kId, id);
+    return AccountingDB::syncJson(r);
+}
+
+std::optional<QByteArray> versionText(const std::optional<QByteArray> &json, const QString &id)
+{
+    return json ? versionText(decodeJson(*json), id) : std::nullopt;
+}
+
+// One version of a record in a queued batch.
+struct QueuedVersion
+{
+    QString itemId;
+    AccPersistence::SyncUpsert upsert;
+};
+
+// Of a record's queued versions (oldest first), the one the server will
+// hold once the queue has gone out, given the version it acknowledged last;
+// none when no queued batch will still change it. The versions that count
+// start at the first one sent against that acknowledged version. One sent
+// against an older version was answered already (the process ended before
+// its item left the queue): the server knows its key and will not apply it
+// again.
+const QueuedVersion *pendingVersion(const QList<QueuedVersion> &queued, const std::optional<QByteArray> &acknowledged,
+                                    const QString &id)
+{
+    const std::optional<QByteArray> base = versionText(acknowledged, id);
+    const QueuedVersion *last = nullptr;
+    for (const QueuedVersion &q : queued)
+        if (last || versionText(q.upsert.base, id) == base)
+            last = &q;
+    return last;
+}
+
 } // namespace
 
 // ---- operations ------------------------------------------------------------------------
@@ -418,26 +460,35 @@ void AccountingDB::uploadKey(const QString &key, const QString &entity, const st
     QList<std::pair<qint64, SyncUpsert>> upserts; // by place in the collection
     QList<std::pair<qint64, QString>> deletes;    // by the order of the deletions
     QStringList stale;
-    // Ids that a queued batch still carries to the server, read only when
-    // a record came back to its acknowledged version.
-    std::optional<QSet<QString>> onTheirWay;
-    const auto stillQueued = [&](const QString &id) {
-        if (!onTheirWay) {
-            onTheirWay.emplace();
+    QList<std::pair<QString, QString>> ties; // record id -> queued item that will bring the server to it
+    const auto k = marks_.constFind(key);
+    if (k == marks_.cend())
+        return;
+    const auto waiting = [&](const MarkState &s) {
+        return s.mark.pid == pt && !s.mark.held && (s.queuedItem.isEmpty() || (live && !live->contains(s.queuedItem)));
+    };
+    // What queued batches still carry of the waiting records, oldest first.
+    // The server will hold the last of those versions before this upload
+    // reaches it, so that version is the upload's base: against the
+    // acknowledged one, a field changed and changed back would look
+    // untouched, and the server's merge would keep the queued value.
+    QHash<QString, QList<QueuedVersion>> queued;
+    {
+        QSet<QString> ids;
+        for (auto m = k->cbegin(); m != k->cend(); ++m)
+            if (waiting(*m) && !m->mark.deleted)
+                ids.insert(m.key());
+        if (!ids.isEmpty())
             if (const auto batches = persistence->queuedBatches(pt))
                 for (const auto &[batchEntity, batch] : *batches)
                     if (batchEntity == entity)
                         for (const SyncUpsert &u : batch.upserts)
-                            onTheirWay->insert(idTextOf(u.record));
-        }
-        return onTheirWay->contains(id);
-    };
-    const auto k = marks_.constFind(key);
-    if (k == marks_.cend())
-        return;
+                            if (const QString id = idTextOf(u.record); ids.contains(id))
+                                queued[id].append(QueuedVersion{batch.itemId, u});
+    }
     for (auto m = k->cbegin(); m != k->cend(); ++m) {
         const MarkState &s = *m;
-        if (s.mark.pid != pt || s.mark.held || (!s.queuedItem.isEmpty() && (!live || live->contains(s.queuedItem))))
+        if (!waiting(s))
             continue;
         if (s.mark.deleted) {
             deletes.append({s.mark.made, m.key()});
@@ -449,19 +500,35 @@ void AccountingDB::uploadKey(const QString &key, const QString &entity, const st
             continue;
         }
         const QByteArray json = syncJsonOf(key, *record);
-        if (s.mark.base && *s.mark.base == json) {
-            // Back to what the server acknowledged; but a version still
-            // queued would overwrite it there. The mark then waits for that
-            // answer, which makes the sent version the base of this one.
-            if (!stillQueued(m.key()))
+        const auto carried = queued.constFind(m.key());
+        const QueuedVersion *pending =
+            carried == queued.cend() ? nullptr : pendingVersion(*carried, s.mark.base, m.key());
+        if (pending) {
+            Record then = pending->upsert.record;
+            then.insert(kId, record->value(kId)); // compared in the stored form
+            if (syncJson(then) == json) {
+                // On its way already: that batch's answer settles the mark.
+                ties.append({m.key(), pending->itemId});
+                continue;
+            }
+        } else if (s.mark.base && *s.mark.base == json) {
+            // Back to what the server acknowledged. A batch answered before
+            // but still queued is answered again first; the next pass then
+            // finds nothing carrying the record.
+            if (carried == queued.cend())
                 stale.append(m.key());
             continue;
         }
         Record sent = *record;
         sent.insert(kId, m.key());
+        const Value base = pending ? Value(pending->upsert.record)
+                                   : s.mark.base ? decodeJson(*s.mark.base) : Value(nullptr);
         const qint64 place = c ? c->byId.value(m.key()).seq : 0;
-        upserts.append({place, SyncUpsert{sent, s.mark.base ? decodeJson(*s.mark.base) : Value(nullptr), json}});
+        upserts.append({place, SyncUpsert{sent, base, json}});
     }
+    for (const auto &[id, itemId] : std::as_const(ties))
+        if (MarkState *m = markFor(key, id))
+            m->queuedItem = itemId;
     for (const QString &id : std::as_const(stale))
         clearMark(key, id);
     if (upserts.isEmpty() && deletes.isEmpty())
@@ -497,11 +564,27 @@ void AccountingDB::uploadSingleton(const QString &entity, const std::optional<QS
         return;
     const Record record = singletonRecord(entity);
     const QByteArray json = syncJson(record);
-    if (m->mark.base && *m->mark.base == json) {
-        clearMark(key, kDefaultId);
+    // As for the records of a collection: the last queued version is the
+    // base, and a version back at it is on its way already.
+    QList<QueuedVersion> carried;
+    if (const auto batches = persistence->queuedBatches(pidText(pharmacyId)))
+        for (const auto &[batchEntity, batch] : *batches)
+            if (batchEntity == entity)
+                for (const SyncUpsert &u : batch.upserts)
+                    carried.append(QueuedVersion{batch.itemId, u});
+    const QueuedVersion *pending = pendingVersion(carried, m->mark.base, kDefaultId);
+    if (pending) {
+        if (syncJson(pending->upsert.record) == json) {
+            m->queuedItem = pending->itemId;
+            return;
+        }
+    } else if (m->mark.base && *m->mark.base == json) {
+        if (carried.isEmpty())
+            clearMark(key, kDefaultId);
         return;
     }
-    const Value base = m->mark.base ? decodeJson(*m->mark.base) : Value(nullptr);
+    const Value base = pending ? Value(pending->upsert.record)
+                               : m->mark.base ? decodeJson(*m->mark.base) : Value(nullptr);
     const AccPersistence::SendResult result =
         persistence->sendDelta(entity, {SyncUpsert{record, base, json}}, {}, doneFor(key), rejectedFor(key));
     if (MarkState *again = markFor(key, kDefaultId); again && !result.queued.isEmpty())
@@ -567,6 +650,7 @@ void AccountingDB::acknowledge(const QString &key, const Value &pid, const AccPe
                 MarkState next = *m;
                 next.mark.base = sent;
                 putMark(key, kDefaultId, next);
+                opUpload_ = true; // a mark no batch carries now goes out or settles
             }
         }
         if (key == kCounters() && !merged.isEmpty()) {
@@ -590,13 +674,19 @@ void AccountingDB::acknowledge(const QString &key, const Value &pid, const AccPe
         const std::optional<Record> local = ownRecordById(key, id);
         if (m->queuedItem == batch.itemId && local && syncJsonOf(key, *local) == u.json) {
             clearMark(key, id);
-        } else {
+        } else if (versionText(u.base, id) == versionText(m->mark.base, id)) {
             // Changed again since: the server now has the sent version, which
             // is the base of the newer edit.
             MarkState next = *m;
             next.mark.base = u.json;
             putMark(key, id, next);
             opUpload_ = true; // the newer version goes out against it
+        } else {
+            // Sent against an older version than the mark's: this answer was
+            // recorded once already (the process ended before the item left
+            // the queue) and the server did not apply the batch again. The
+            // mark keeps its base; the next pass no longer finds the batch.
+            opUpload_ = true;
         }
     }
     for (const QString &id : batch.deletes) {
@@ -690,11 +780,13 @@ void AccountingDB::reconnectQueuedUploads()
     // The server ends with the last queued version of a record: a mark is
     // tied only to that batch. Tied to an earlier one that happens to equal
     // the local record, its answer would clear the mark while later batches
-    // still overwrite the server with other versions.
-    QHash<QString, QString> lastBatchOf; // entity + '\n' + id -> item id
+    // still overwrite the server with other versions. Nor to a batch whose
+    // answer was recorded before the process ended: the server does not
+    // apply it again.
+    QHash<QString, QList<QueuedVersion>> versionsOf; // entity + '\n' + id
     for (const auto &[entity, batch] : *batches)
         for (const SyncUpsert &u : batch.upserts)
-            lastBatchOf.insert(entity + u'\n' + idTextOf(u.record), batch.itemId);
+            versionsOf[entity + u'\n' + idTextOf(u.record)].append(QueuedVersion{batch.itemId, u});
 
     for (auto [entity, batch] : *batches) {
         const QString key = keyOfEntity.value(entity);
@@ -705,8 +797,12 @@ void AccountingDB::reconnectQueuedUploads()
             if (isSingletonKey(key)) {
                 u.json = syncJson(u.record);
                 MarkState *m = markFor(key, kDefaultId);
-                if (m && m->queuedItem.isEmpty() && syncJson(singletonRecord(entity)) == u.json)
-                    m->queuedItem = batch.itemId;
+                if (m && m->queuedItem.isEmpty() && syncJson(singletonRecord(entity)) == u.json) {
+                    const QueuedVersion *pending =
+                        pendingVersion(versionsOf.value(entity + u'\n' + id), m->mark.base, kDefaultId);
+                    if (pending && pending->itemId == batch.itemId)
+                        m->queuedItem = batch.itemId;
+                }
                 continue;
             }
             const std::optional<Record> local = ownRecordById(key, id);
@@ -715,9 +811,12 @@ void AccountingDB::reconnectQueuedUploads()
                 sent.insert(kId, local->value(kId)); // compared in the stored form
             u.json = syncJson(sent);
             MarkState *m = markFor(key, id);
-            if (m && !m->mark.deleted && m->queuedItem.isEmpty() && local && syncJsonOf(key, *local) == u.json &&
-                lastBatchOf.value(entity + u'\n' + id) == batch.itemId)
-                m->queuedItem = batch.itemId;
+            if (m && !m->mark.deleted && m->queuedItem.isEmpty() && local && syncJsonOf(key, *local) == u.json) {
+                const QueuedVersion *pending =
+                    pendingVersion(versionsOf.value(entity + u'\n' + id), m->mark.base, id);
+                if (pending && pending->itemId == batch.itemId)
+                    m->queuedItem = batch.itemId;
+            }
         }
         for (const QString &id : std::as_const(batch.deletes)) {
             MarkState *m = markFor(key, id);

@@ -16,6 +16,7 @@
 #include <QMetaObject>
 
 #include <exception>
+#include <iterator>
 
 namespace vamlor::acc {
 namespace {
@@ -286,15 +287,28 @@ LocalAccPersistence::queuedBatches(const QString &pharmacyId) const
     const sync::OutboxStore &outbox = sync::OutboxStore::instance();
     if (!outbox.isOpen())
         return std::nullopt;
+    const QString &answering = sync::SyncEngine::instance().answeringItem();
     QList<std::pair<QString, QueuedBatch>> out;
+    QSet<QString> present;
     for (const js::Record &item : outbox.all()) {
+        const QString id = js::jsStr(item.value(QLatin1StringView("id")));
+        present.insert(id);
+        if (id == answering)
+            continue; // the server has it; it leaves the queue once its answer is recorded
         const QString path = js::jsStr(item.value(QLatin1StringView("path")));
         if (!path.startsWith(kDataPath) || js::jsStr(item.value(QLatin1StringView("method"))) != QLatin1StringView("PATCH") ||
             js::jsStr(item.value(QLatin1StringView("pharmacy_id"))) != pharmacyId)
             continue;
-        if (std::optional<QueuedBatch> batch = batchOfItem(item))
-            out.append({path.mid(kDataPath.size()), *batch});
+        // An item's body never changes: each is read once, not on every
+        // upload pass of a long queue.
+        auto parsed = parsedBatches_.find(id);
+        if (parsed == parsedBatches_.end())
+            parsed = parsedBatches_.insert(id, batchOfItem(item));
+        if (*parsed)
+            out.append({path.mid(kDataPath.size()), **parsed});
     }
+    for (auto it = parsedBatches_.begin(); it != parsedBatches_.end();)
+        it = present.contains(it.key()) ? std::next(it) : parsedBatches_.erase(it);
     return out;
 }
 
@@ -306,6 +320,7 @@ std::optional<QSet<QString>> LocalAccPersistence::queuedItemIds() const
     QSet<QString> ids;
     for (const js::Record &item : outbox.all())
         ids.insert(js::jsStr(item.value(QLatin1StringView("id"))));
+    ids.remove(sync::SyncEngine::instance().answeringItem()); // the server has it
     return ids;
 }
 

@@ -2,6 +2,7 @@
 
 #include "acc/acc_persistence.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -63,6 +64,9 @@ private:
     void runPass();
 
     std::function<void()> pass_;
+    // The batches of the outbox items read so far, by item id (none for an
+    // item that is no delta); entries of items gone are dropped.
+    mutable QHash<QString, std::optional<QueuedBatch>> parsedBatches_;
 };
 
 } // namespace vamlor::acc

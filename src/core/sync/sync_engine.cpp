@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <memory>
@@ -252,9 +253,9 @@ QCoro::Task<bool> SyncEngine::drainOnce()
                 // caller is told, as for a refusal, so that nothing waits
                 // for an answer that will not come.
                 qCWarning(lcSync) << "sync: dropped a queued request whose body cannot be read:" << id;
-                db.removeFromOutbox(id);
                 const api::ApiException unreadable(kUnreadableBody, std::nullopt, js::jsUndefined(), false);
-                reject(callbacks_.take(id).onRejected, unreadable);
+                tellAnswer(id, [&](const Callbacks &c) { reject(c.onRejected, unreadable); });
+                db.removeFromOutbox(id);
                 tellSettled(item, unreadable.message());
                 continue;
             }
@@ -279,17 +280,24 @@ QCoro::Task<bool> SyncEngine::drainOnce()
         }
 
         if (!failure) {
-            db.removeFromOutbox(id);
-            const Callbacks callbacks = callbacks_.take(id);
-            if (callbacks.onDone) {
+            // The answer is recorded before the item leaves the queue: a
+            // process ended in between sends the item again under the same
+            // key and records the server's repeated answer once more. The
+            // other way round it would lose the answer, and the records
+            // would go out again against a version the server has moved on
+            // from.
+            tellAnswer(id, [&answer](const Callbacks &c) {
+                if (!c.onDone)
+                    return;
                 try {
-                    callbacks.onDone(answer);
+                    c.onDone(answer);
                 } catch (...) {
                     // The item is delivered; a failing listener changes nothing.
                     qCWarning(lcSync).noquote() << "sync: a delivery listener failed:"
                                                 << async::describe(std::current_exception());
                 }
-            }
+            });
+            db.removeFromOutbox(id);
             tellSettled(item, std::nullopt);
             continue;
         }
@@ -305,8 +313,8 @@ QCoro::Task<bool> SyncEngine::drainOnce()
             blocked.insert(key);
             break;
         case Outcome::Rejected: {
+            tellAnswer(id, [&failure](const Callbacks &c) { reject(c.onRejected, *failure); });
             db.removeFromOutbox(id);
-            reject(callbacks_.take(id).onRejected, *failure);
             tellSettled(item, failure->message());
             break;
         }
@@ -315,6 +323,14 @@ QCoro::Task<bool> SyncEngine::drainOnce()
         }
     }
     co_return false;
+}
+
+void SyncEngine::tellAnswer(const QString &itemId, const std::function<void(const Callbacks &)> &tell)
+{
+    const Callbacks callbacks = callbacks_.take(itemId);
+    answering_ = itemId;
+    const auto done = qScopeGuard([this] { answering_.clear(); });
+    tell(callbacks);
 }
 
 QString SyncEngine::enqueue(const QString &method, const QString &path, const js::Value &body,

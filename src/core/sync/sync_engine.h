@@ -35,7 +35,9 @@ namespace vamlor::sync {
 //
 // Every item goes out with its id as the "Idempotency-Key" header: an item
 // whose answer was lost is sent again by a later pass, and the server applies
-// it only once.
+// it only once. For the same reason an item leaves the outbox only after its
+// callbacks were told the answer: a process ended in between sends it again,
+// and its callbacks must take a repeated answer calmly.
 //
 // UI thread only. Destroy an engine only while no drain runs.
 class SyncEngine : public QObject
@@ -102,6 +104,11 @@ public:
     // Whether a drain runs now.
     bool isDraining() const { return running_.isValid(); }
 
+    // The item whose answer its caller is being told; empty at other times.
+    // The item is still in the outbox then (it leaves it right after), but
+    // the server has it: whoever asks what is still queued leaves it out.
+    const QString &answeringItem() const { return answering_; }
+
     // The last published status, none before the first.
     std::optional<SyncStatus> lastStatus() const { return lastStatus_; }
 
@@ -114,6 +121,9 @@ private:
         OnRejected onRejected;
     };
 
+    // Takes the item's callbacks and hands them to tell, with the item
+    // known as the one being answered meanwhile. tell must not throw.
+    void tellAnswer(const QString &itemId, const std::function<void(const Callbacks &)> &tell);
     QCoro::Task<> drainLoop();
     // One pass over the queue; true when it stopped early (no answer from the
     // server, or a failure that is not the server's answer).
@@ -133,6 +143,7 @@ private:
     bool morePass_ = false;
     bool publishing_ = true;
     QHash<QString, Callbacks> callbacks_;
+    QString answering_;
     std::optional<SyncStatus> lastStatus_;
 };
 

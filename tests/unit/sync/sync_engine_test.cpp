@@ -331,6 +331,61 @@ TEST_F(SyncEngineTest, RejectionWithoutOnRejectedIsDroppedQuietly)
     EXPECT_TRUE(outbox().isEmpty());
 }
 
+// A process ended while the caller records an answer must find the item
+// still queued at its next start (it is sent again under the same key), never
+// an item gone whose answer nobody recorded.
+struct AnswerOrderCase {
+    const char *name;
+    FakeReply reply;     // for the item; none: its stored body is unreadable
+    bool unreadableBody;
+    const char *heard;   // the callback told
+};
+
+class AnswerOrder : public SyncEngineTest, public ::testing::WithParamInterface<AnswerOrderCase>
+{
+};
+
+TEST_P(AnswerOrder, TheCallerIsToldWhileTheItemIsStillQueuedAndTheItemLeavesAfterwards)
+{
+    const AnswerOrderCase &c = GetParam();
+    const QString id = queueItem(QStringLiteral("/a"), T1, R"({"n":"a"})");
+    if (c.unreadableBody) {
+        sync::OutboxStore::instance().update(
+            [&](const js::Record &item) { return item.value(QLatin1StringView("id")).toString() == id; },
+            [](const js::Record &) {
+                js::Record patch;
+                patch.insert(QLatin1StringView("body"), QStringLiteral(R"({"n":)"));
+                return patch;
+            });
+    }
+    http_.script("POST", QStringLiteral("/a"), c.reply);
+    QStringList heard;
+    const auto seen = [&](const QString &what) {
+        heard << what;
+        // Queued on the disk as in memory, and known as the one answered.
+        EXPECT_EQ(outboxIds(), QStringList{id}) << what.toStdString();
+        EXPECT_TRUE(QFile::exists(sync::OutboxStore::instance().fileOf(
+            outboxItem(id).value(QLatin1StringView("seq")).toInteger())))
+            << what.toStdString();
+        EXPECT_EQ(engine().answeringItem(), id) << what.toStdString();
+    };
+    engine().setCallbacks(
+        id, [&](const js::Value &) { seen(QStringLiteral("done")); },
+        [&](const api::ApiException &) { seen(QStringLiteral("rejected")); });
+    ASSERT_TRUE(settle(engine().trySync()).ok());
+
+    EXPECT_EQ(heard, QStringList{QString::fromLatin1(c.heard)});
+    EXPECT_TRUE(outbox().isEmpty());
+    EXPECT_TRUE(engine().answeringItem().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerOrder,
+    ::testing::Values(AnswerOrderCase{"taken", FakeReply::json(201, R"({"id":7})"), false, "done"},
+                      AnswerOrderCase{"refused_for_good", FakeReply::json(422), false, "rejected"},
+                      AnswerOrderCase{"unreadable_body", FakeReply::json(201), true, "rejected"}),
+    vamlor::test::CaseName());
+
 TEST_F(SyncEngineTest, EveryItemThatLeavesTheQueueIsToldToTheListener)
 {
     // Also items without callbacks: they may have been queued before a restart.

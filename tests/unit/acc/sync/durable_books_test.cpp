@@ -9,6 +9,9 @@
 #include "core/sync/outbox_store.h"
 #include "core/sync/sync_engine.h"
 
+#include <QFile>
+#include <QMap>
+
 #include <sqlite3.h>
 
 namespace vamlor::test::accsync {
@@ -309,6 +312,310 @@ TEST_F(DurableBooks, DeletesGoOutOnlyForRecordsAnOperationRemoved)
     waitIdle();
     EXPECT_EQ(allDeletes(QStringLiteral("sales")), QStringList{QStringLiteral("sl1")});
 }
+
+// The server's side of deltas as the cloud stand-in does it: a record that
+// moved on since an upsert's base gets the fields the client changed against
+// that base and keeps the rest; a repeated idempotency key gets the first
+// answer again and changes nothing.
+struct MergingDeltaServer
+{
+    struct Applied
+    {
+        js::Record record;
+        js::Value base;
+    };
+
+    bool taking = true;
+    QHash<QString, js::Record> records;     // by entity + '/' + id
+    QHash<QString, QList<Applied>> applied; // likewise
+    QHash<QByteArray, QByteArray> answers;  // by idempotency key
+    int replays = 0;
+
+    static QMap<QString, QByteArray> fieldsOf(const js::Record &r)
+    {
+        QMap<QString, QByteArray> out;
+        for (auto it = r.cbegin(); it != r.cend(); ++it)
+            out.insert(js::jsStr(it.key()), js::toJson(it.value()));
+        return out;
+    }
+
+    static js::Record threeWay(const js::Record &server, const js::Record &base, const js::Record &client)
+    {
+        const QMap<QString, QByteArray> was = fieldsOf(base);
+        js::Record merged = server;
+        for (auto it = client.cbegin(); it != client.cend(); ++it) {
+            const auto b = was.constFind(js::jsStr(it.key()));
+            if (b == was.cend() || *b != js::toJson(it.value()))
+                merged.insert(it.key(), it.value());
+        }
+        return merged;
+    }
+
+    FakeReply answer(const api::HttpRequest &r, const QString &path)
+    {
+        const QString prefix = QStringLiteral("/pharmacy-data/");
+        const QString entity = path.mid(prefix.size());
+        if (r.method != "PATCH" || !path.startsWith(prefix) || entity == QStringLiteral("counters"))
+            return FakeReply::json(200, "{}");
+        if (!taking)
+            return FakeReply::json(503);
+        const QByteArray key = FakeHttpTransport::header(r, "Idempotency-Key");
+        if (const auto it = answers.constFind(key); it != answers.cend()) {
+            ++replays;
+            return FakeReply::json(200, *it);
+        }
+        const js::Record body = js::parseJson(r.body).value.toMap();
+        js::List merged;
+        for (const js::Value &u : body.value(QLatin1StringView("upserts")).toArray()) {
+            const js::Record incoming = u.toMap().value(QLatin1StringView("record")).toMap();
+            const js::Value base = u.toMap().value(QLatin1StringView("base"));
+            const QString at = entity + u'/' + js::jsStr(incoming.value(QLatin1StringView("id")));
+            js::Record result = incoming;
+            const auto current = records.constFind(at);
+            if (current != records.cend() && base.isMap() && fieldsOf(*current) != fieldsOf(base.toMap()))
+                result = threeWay(*current, base.toMap(), incoming);
+            records.insert(at, result);
+            applied[at].append(Applied{incoming, base});
+            merged.append(result);
+        }
+        for (const js::Value &d : body.value(QLatin1StringView("deletes")).toArray())
+            records.remove(entity + u'/' + js::jsStr(d));
+        js::Record reply;
+        reply.insert(QLatin1StringView("records"), merged);
+        const QByteArray text = js::toJson(reply);
+        answers.insert(key, text);
+        return FakeReply::json(200, text);
+    }
+};
+
+js::Record noted(const QString &id, double total, const QString &note)
+{
+    js::Record r = sale(id, 7, total);
+    r.insert(QStringLiteral("note"), note);
+    return r;
+}
+
+QString fieldText(const js::Record &r, const QString &field)
+{
+    return js::jsStr(r.value(field));
+}
+
+class DurableUploads : public DurableBooks
+{
+protected:
+    void SetUp() override
+    {
+        DurableBooks::SetUp();
+        http_.setHandler([this](const api::HttpRequest &r, const QString &path) { return server_.answer(r, path); });
+    }
+
+    // Lets the server take everything queued, in order, as often as the
+    // answers ask for another upload pass.
+    void sendEverything()
+    {
+        server_.taking = true;
+        for (int pass = 0; pass < 4; ++pass) {
+            store().requestUpload();
+            waitIdle();
+            ASSERT_TRUE(settle(sync::SyncEngine::instance().drain(5000)).ok());
+            waitIdle();
+        }
+    }
+
+    js::Record localSale(const QString &id)
+    {
+        return store().findById(kSalesKey, js::Value(id)).value_or(js::Record());
+    }
+
+    MergingDeltaServer server_;
+};
+
+// A record's text changed and changed back while the first change was still
+// queued: sent against the acknowledged version, the server's merge took the
+// text as untouched by the client and kept the queued one; for a sale its
+// answer then replaced the local record too.
+struct QueuedBaseCase
+{
+    const char *name;
+    bool settings;           // the pharmacy's settings, else a sale
+    bool restartWhileQueued; // the queued change outlives the process
+    bool putBackAtOnce;      // the second edit is undone before any pass runs
+};
+
+class UploadBase : public DurableUploads, public ::testing::WithParamInterface<QueuedBaseCase>
+{
+protected:
+    QString entity() const { return GetParam().settings ? QStringLiteral("settings") : QStringLiteral("sales"); }
+    QString id() const { return GetParam().settings ? QStringLiteral("default") : QStringLiteral("sl1"); }
+    QString textField() const { return GetParam().settings ? QStringLiteral("invoicePrefix") : QStringLiteral("note"); }
+    QString numberField() const { return GetParam().settings ? QStringLiteral("taxRate") : QStringLiteral("total"); }
+
+    void write(const QString &text, double number)
+    {
+        if (!GetParam().settings) {
+            store().accReplace(kSalesKey, noted(id(), number, text));
+            return;
+        }
+        js::Record patch;
+        patch.insert(textField(), text);
+        patch.insert(numberField(), number);
+        store().saveSettings(js::Value(7), patch);
+    }
+
+    js::Record local()
+    {
+        return GetParam().settings ? store().getSettings(js::Value(7)) : localSale(id());
+    }
+
+    QList<MergingDeltaServer::Applied> applied() const { return server_.applied.value(entity() + u'/' + id()); }
+};
+
+TEST_P(UploadBase, IsTheLastQueuedVersionSoTheLastEditReachesTheServer)
+{
+    const QueuedBaseCase &c = GetParam();
+    if (!c.settings)
+        store().accPrepend(kSalesKey, noted(id(), 10, QStringLiteral("a")));
+    else
+        write(QStringLiteral("a"), 10);
+    sendEverything();
+    ASSERT_EQ(applied().size(), 1);
+    const QString key = c.settings ? acc::AccountingDB::kSettings() : kSalesKey;
+    ASSERT_FALSE(store().uploadMarkOf(key, id()).has_value());
+
+    server_.taking = false;
+    write(QStringLiteral("b"), 10);
+    waitIdle();
+    ASSERT_EQ(sync::OutboxStore::instance().count(), 1);
+    if (c.restartWhileQueued)
+        restart();
+
+    QString lastText = QStringLiteral("a");
+    double lastNumber = 20;
+    if (c.putBackAtOnce) {
+        write(lastText, lastNumber);
+        lastText = QStringLiteral("b");
+        lastNumber = 10;
+    }
+    write(lastText, lastNumber);
+    waitIdle();
+    // Back at the queued version: that batch brings the server to it.
+    EXPECT_EQ(sync::OutboxStore::instance().count(), c.putBackAtOnce ? 1 : 2);
+
+    sendEverything();
+    const QList<MergingDeltaServer::Applied> sent = applied();
+    ASSERT_EQ(sent.size(), c.putBackAtOnce ? 2 : 3);
+    if (!c.putBackAtOnce) {
+        EXPECT_EQ(fieldText(sent.last().base.toMap(), textField()), QStringLiteral("b"))
+            << "the newer version went out against the acknowledged one";
+    }
+    const js::Record onServer = server_.records.value(entity() + u'/' + id());
+    EXPECT_EQ(fieldText(onServer, textField()), lastText);
+    EXPECT_EQ(js::pf(onServer.value(numberField())), lastNumber);
+    EXPECT_EQ(fieldText(local(), textField()), lastText);
+    EXPECT_EQ(js::pf(local().value(numberField())), lastNumber);
+    EXPECT_FALSE(store().uploadMarkOf(key, id()).has_value());
+    EXPECT_EQ(sync::OutboxStore::instance().count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DurableBooks, UploadBase,
+                         ::testing::Values(QueuedBaseCase{"sale_same_run", false, false, false},
+                                           QueuedBaseCase{"sale_after_a_restart", false, true, false},
+                                           QueuedBaseCase{"sale_put_back_before_a_pass", false, false, true},
+                                           QueuedBaseCase{"sale_put_back_after_a_restart", false, true, true},
+                                           QueuedBaseCase{"settings_same_run", true, false, false},
+                                           QueuedBaseCase{"settings_after_a_restart", true, true, false},
+                                           QueuedBaseCase{"settings_put_back_before_a_pass", true, false, true}),
+                         vamlor::test::CaseName());
+
+// The process ends right after a delta's answer is recorded. The item must
+// still be queued then, or the records would go out again against the
+// version before that answer and the server's merge would overwrite what
+// another device changed since. Sent again under the same key, the answer
+// comes back again and must change nothing.
+struct AnsweredTwiceCase
+{
+    const char *name;
+    const char *editedNote; // the user's note set before the item goes out again; none: left alone
+};
+
+class AnsweredTwice : public DurableUploads, public ::testing::WithParamInterface<AnsweredTwiceCase> {};
+
+TEST_P(AnsweredTwice, AnItemStillQueuedAfterItsAnswerWasRecordedChangesNothingWhenAnsweredAgain)
+{
+    const QString id = QStringLiteral("sl1");
+    const QString at = QStringLiteral("sales/") + id;
+    store().accPrepend(kSalesKey, noted(id, 10, QStringLiteral("a")));
+    sendEverything();
+    server_.records[at].insert(QStringLiteral("note"), QStringLiteral("z")); // another device
+
+    // What the disk holds once the answer's merged sale is committed.
+    std::optional<bool> queuedAtCommit;
+    QString itemFile;
+    QByteArray itemText;
+    QObject listener;
+    QObject::connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, &listener,
+                     [&](const acc::BooksChange &change) {
+                         if (!change.fromServer || queuedAtCommit)
+                             return;
+                         sync::OutboxStore &outbox = sync::OutboxStore::instance();
+                         queuedAtCommit = outbox.count() == 1;
+                         if (*queuedAtCommit) {
+                             const js::Record item = outbox.all().first();
+                             itemFile = outbox.fileOf(item.value(QLatin1StringView("seq")).toInteger());
+                             QFile f(itemFile);
+                             if (f.open(QIODevice::ReadOnly))
+                                 itemText = f.readAll();
+                             // The server has it: whoever asks meanwhile is not told it is on its way.
+                             const auto ids = store().persistence->queuedItemIds();
+                             EXPECT_TRUE(ids && ids->isEmpty());
+                             const auto batches = store().persistence->queuedBatches(QStringLiteral("7"));
+                             EXPECT_TRUE(batches && batches->isEmpty());
+                         }
+                     });
+    store().accReplace(kSalesKey, noted(id, 20, QStringLiteral("a")));
+    sendEverything();
+    ASSERT_TRUE(queuedAtCommit.has_value()) << "no merged answer was recorded";
+    ASSERT_TRUE(*queuedAtCommit) << "the item left the outbox before its answer was recorded";
+    ASSERT_FALSE(itemText.isEmpty());
+    EXPECT_EQ(fieldText(localSale(id), QStringLiteral("note")), QStringLiteral("z"));
+    EXPECT_EQ(sync::OutboxStore::instance().count(), 0);
+    server_.records[at].insert(QStringLiteral("total"), 30); // another device, later
+
+    // The process had ended there: its outbox still holds the item.
+    server_.taking = false;
+    {
+        QFile f(itemFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(itemText), itemText.size());
+    }
+    sync::OutboxStore::instance().open(sync::OutboxStore::instance().directory());
+    ASSERT_EQ(sync::OutboxStore::instance().count(), 1);
+    restart();
+    const bool edited = GetParam().editedNote != nullptr;
+    const QString lastNote = edited ? QString::fromLatin1(GetParam().editedNote) : QStringLiteral("z");
+    if (edited) {
+        store().accReplace(kSalesKey, noted(id, 20, lastNote));
+        waitIdle();
+    }
+
+    sendEverything();
+    EXPECT_EQ(server_.replays, 1);
+    // Only the user's own change went out besides the batch sent again.
+    EXPECT_EQ(server_.applied.value(at).size(), edited ? 3 : 2);
+    const js::Record onServer = server_.records.value(at);
+    EXPECT_EQ(fieldText(onServer, QStringLiteral("note")), lastNote);
+    EXPECT_EQ(js::pf(onServer.value(QLatin1StringView("total"))), 30) << "another device's change was overwritten";
+    EXPECT_EQ(fieldText(localSale(id), QStringLiteral("note")), lastNote);
+    EXPECT_FALSE(store().uploadMarkOf(kSalesKey, id).has_value());
+    EXPECT_EQ(sync::OutboxStore::instance().count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DurableBooks, AnsweredTwice,
+                         ::testing::Values(AnsweredTwiceCase{"left_alone", nullptr},
+                                           AnsweredTwiceCase{"edited_after_the_restart", "u"},
+                                           // as the batch sent again carries it
+                                           AnsweredTwiceCase{"edited_back_to_the_version_sent", "a"}),
+                         vamlor::test::CaseName());
 
 struct ReplyCase
 {
