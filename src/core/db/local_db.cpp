@@ -1371,7 +1371,9 @@ std::optional<std::vector<PendingWrite>> LocalDb::settleForRead()
     } catch (const DbError &e) {
         // Applying needs room (a full disk): the kept writes are read as
         // they are, laid over the tables, and applied when room returns.
-        qCWarning(lcDb).noquote() << "local database: kept writes read without applying them:" << e.what();
+        if (!applyFailing_)
+            qCWarning(lcDb).noquote() << "local database: kept writes read without applying them:" << e.what();
+        applyFailing_ = true;
         return keptWrites();
     }
 }
@@ -1442,6 +1444,7 @@ void LocalDb::applyPending()
     }
     tx.commit();
     hasPending_ = false;
+    applyFailing_ = false;
 }
 
 void LocalDb::scheduleSettle()

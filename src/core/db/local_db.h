@@ -272,6 +272,7 @@ private:
     bool hasPending_ = false; // pending_writes holds rows not applied yet
     bool settleScheduled_ = false;
     bool checkpointWanted_ = false;
+    bool applyFailing_ = false; // told once until applying succeeds again
     static int walHook(void *self, sqlite3 *db, const char *name, int frames);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool markerHasBooks_ = false; // the books marker already says this computer has books
