@@ -34,8 +34,6 @@ struct CollectionChange
     // Where the changed records that are new sit: all before the records kept
     // (Prepend) or all after them (Append). Meaningful when !wholeList.
     bool newAtFront = true;
-    // Every changed record is new to the collection (it held none of their ids).
-    bool allNew = false;
     bool wholeList = false;
     bool localOnly = false; // accWriteAllLocal: no time stamp, no delta
     // The stored versions, before this write, of the changed records that

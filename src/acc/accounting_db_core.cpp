@@ -512,7 +512,6 @@ void AccountingDB::accPrepend(const QString &key, const Record &record)
     change.key = key;
     change.localOnly = localWriteDepth_ > 0;
     change.newAtFront = true;
-    change.allNew = true; // the collection holds no record of this id (checked above)
     change.changedIds.append(*id);
     change.changedRecords.append(clean);
     c->list.prepend(clean);

@@ -132,8 +132,7 @@ void LocalAccPersistence::listWritten(const CollectionChange &change)
     }
     if (!change.changedRecords.isEmpty())
         db.upsertRecords(entity, change.changedRecords,
-                         change.newAtFront ? db::LocalDb::NewRecords::Prepend : db::LocalDb::NewRecords::Append,
-                         change.allNew);
+                         change.newAtFront ? db::LocalDb::NewRecords::Prepend : db::LocalDb::NewRecords::Append);
     if (!change.removedIds.isEmpty())
         db.deleteRecords(entity, change.removedIds);
 }

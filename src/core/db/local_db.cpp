@@ -153,8 +153,6 @@ constexpr char kDeleteEntity[] = "DELETE FROM local_records WHERE entity = ?1";
 constexpr char kInsertRecord[] =
     "INSERT INTO local_records (entity, record_id, pharmacy_id, data, updated_at)"
     " VALUES (?1, ?2, ?3, ?4, ?5)";
-constexpr char kUpdateRecord[] = "UPDATE local_records SET pharmacy_id = ?3, data = ?4"
-                                 " WHERE entity = ?1 AND record_id = ?2";
 constexpr char kDeleteRecord[] = "DELETE FROM local_records WHERE entity = ?1 AND record_id = ?2";
 // Unordered: no index holds updated_at, and SQLite would sort the rows, data
 // and all, in a temporary B-tree; the caller sorts the positions instead.
@@ -898,84 +896,29 @@ std::pair<qint64, qint64> &LocalDb::boundsOf(const QString &entity)
     return *bounds_.insert(entity, bounds);
 }
 
-void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecords placement, bool allNew)
+void LocalDb::upsertRecords(const QString &entity, const List &records, NewRecords placement)
 {
     if (records.isEmpty())
         return;
     if (deferring()) {
         std::pair<qint64, qint64> &bounds = boundsOf(entity);
         if (deferring()) {
-            deferUpserts(entity, records, placement, bounds);
+            std::vector<PendingWrite> writes = upsertWrites(entity, records, placement, bounds);
+            opWrites_.insert(opWrites_.end(), std::make_move_iterator(writes.begin()),
+                             std::make_move_iterator(writes.end()));
             return;
         }
     }
     checkOperation();
     settle();
-    sqlite3 *handle = db();
-    sqlite3_stmt *update = statement(kUpdateRecord);
-    sqlite3_stmt *insert = statement(kInsertRecord);
     // Work on a copy of the bounds so that a rolled-back write leaves them as
     // they were. An empty entity reads (0, -1): appending then starts at 0
     // and prepending ends at -1.
     std::pair<qint64, qint64> bounds = boundsOf(entity);
-    struct Added
-    {
-        QString id;
-        std::optional<QString> pharmacyId;
-        QByteArray data;
-    };
-    std::vector<Added> added;
-
-    Transaction tx(handle, [this](const char *sql) { return statement(sql); }, inOperation_);
-    for (const Value &element : records) {
-        const Record record = element.toMap();
-        const std::optional<QString> id = recordIdOf(record);
-        if (!id)
-            continue;
-        QByteArray data = js::toJson(record);
-        std::optional<QString> pharmacyId = pharmacyIdOf(record);
-        if (!allNew) {
-            Query(handle, update).bind(1, entity).bind(2, *id).bind(3, pharmacyId).bind(4, data).run();
-            if (sqlite3_changes(handle) > 0)
-                continue;
-        }
-        // New to the entity. Prepended records take the places before the
-        // first one in the order given, so all of them are known first.
-        if (placement == NewRecords::Append) {
-            const qint64 position = ++bounds.second;
-            Query(handle, insert)
-                .bind(1, entity)
-                .bind(2, *id)
-                .bind(3, pharmacyId)
-                .bind(4, data)
-                .bind(5, position)
-                .run();
-        } else {
-            added.push_back(Added{*id, std::move(pharmacyId), std::move(data)});
-        }
-    }
-    if (!added.empty()) {
-        qint64 position = bounds.first - qint64(added.size());
-        bounds.first = position;
-        QSet<QString> inserted;
-        for (const Added &a : added) {
-            // A record given twice was inserted by its first copy; the later
-            // copy wins, as in an update.
-            if (inserted.contains(a.id)) {
-                Query(handle, update).bind(1, entity).bind(2, a.id).bind(3, a.pharmacyId).bind(4, a.data).run();
-            } else {
-                Query(handle, insert)
-                    .bind(1, entity)
-                    .bind(2, a.id)
-                    .bind(3, a.pharmacyId)
-                    .bind(4, a.data)
-                    .bind(5, position)
-                    .run();
-                inserted.insert(a.id);
-            }
-            ++position;
-        }
-    }
+    const std::vector<PendingWrite> writes = upsertWrites(entity, records, placement, bounds);
+    Transaction tx(db(), [this](const char *sql) { return statement(sql); }, inOperation_);
+    for (const PendingWrite &w : writes)
+        applyWrite(w);
     tx.commit();
     bounds_.insert(entity, bounds);
 }
@@ -1272,11 +1215,12 @@ bool LocalDb::deferring() const
     return inOperation_ && opDeferred_;
 }
 
-void LocalDb::deferUpserts(const QString &entity, const List &records, NewRecords placement,
-                           std::pair<qint64, qint64> &bounds)
+std::vector<PendingWrite> LocalDb::upsertWrites(const QString &entity, const List &records, NewRecords placement,
+                                                std::pair<qint64, qint64> &bounds)
 {
     // Every record takes a position, as if it were new; one the entity holds
-    // keeps its own when applied. Positions only need to keep their order.
+    // keeps its own, and a record given twice keeps its first copy's place
+    // with the later copy's data. Positions only need to keep their order.
     std::vector<PendingWrite> writes;
     writes.reserve(size_t(records.size()));
     for (const Value &element : records) {
@@ -1295,10 +1239,9 @@ void LocalDb::deferUpserts(const QString &entity, const List &records, NewRecord
     qint64 front = bounds.first - qint64(writes.size());
     if (placement == NewRecords::Prepend)
         bounds.first = front;
-    for (PendingWrite &w : writes) {
+    for (PendingWrite &w : writes)
         w.number = placement == NewRecords::Append ? ++bounds.second : front++;
-        opWrites_.push_back(std::move(w));
-    }
+    return writes;
 }
 
 void LocalDb::applyWrite(const PendingWrite &w)
@@ -1502,7 +1445,7 @@ void LocalDb::primeWrites(const QStringList &entities)
         return;
     try {
         sqlite3 *handle = db();
-        for (const char *sql : {kInsertRecord, kUpdateRecord, kDeleteRecord, kMarkPut, kMarkDelete,
+        for (const char *sql : {kInsertRecord, kDeleteRecord, kMarkPut, kMarkDelete,
                                 kCachePut, kBegin, kCommit, kRollback, kSavepoint, kRelease, kRollbackToSavepoint})
             (void)statement(sql);
         for (const QString &entity : entities) {

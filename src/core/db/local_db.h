@@ -133,10 +133,7 @@ public:
     // Writes the given records of an entity in one transaction: a record the
     // entity already holds keeps its position, a new one is placed by
     // `placement`. Records without an id are skipped. Costs O(records given).
-    // allNew: the caller knows the entity holds none of them (a record put in
-    // front of its collection), so they are inserted without trying an update.
-    void upsertRecords(const QString &entity, const js::List &records,
-                       NewRecords placement = NewRecords::Append, bool allNew = false);
+    void upsertRecords(const QString &entity, const js::List &records, NewRecords placement = NewRecords::Append);
     // Deletes the records of an entity with these ids (their text form,
     // recordIdOf) in one transaction; unknown ids are ignored.
     void deleteRecords(const QString &entity, const QStringList &recordIds);
@@ -247,8 +244,9 @@ private:
     // directly). A write of another kind ends the waiting for the rest of
     // its operation.
     bool deferring() const;
-    void deferUpserts(const QString &entity, const js::List &records, NewRecords placement,
-                      std::pair<qint64, qint64> &bounds);
+    // The writes of upsertRecords, each record given its position if new.
+    std::vector<PendingWrite> upsertWrites(const QString &entity, const js::List &records, NewRecords placement,
+                                           std::pair<qint64, qint64> &bounds);
     void applyWrite(const PendingWrite &write);
     // Applies the kept rows of earlier operations, then the waiting writes of
     // the open operation. Every direct read or write of the tables calls it

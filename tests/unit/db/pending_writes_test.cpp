@@ -117,7 +117,7 @@ TEST_F(PendingWrites, AConfirmedOperationIsOneKeptRowAndReadsAsApplied)
 {
     operation([&] {
         localDb().upsertRecords(QStringLiteral("sales"), jsonList(R"([{"id":"sl1","total":5}])"),
-                                db::LocalDb::NewRecords::Prepend, true);
+                                db::LocalDb::NewRecords::Prepend);
         localDb().upsertRecords(QStringLiteral("stock"), jsonList(R"([{"id":"st1","qty":9}])"));
         localDb().cacheGet(QStringLiteral("zr_acc_counters"), json(R"({"7_sale":1})"));
     });
@@ -141,7 +141,7 @@ TEST_F(PendingWrites, KeptOperationsApplyInTheirOrderAroundDirectWrites)
         localDb().deleteRecords(sales, {QStringLiteral("b")});
     });
     operation([&] {
-        localDb().upsertRecords(sales, jsonList(R"([{"id":"c","v":2}])"), db::LocalDb::NewRecords::Prepend, true);
+        localDb().upsertRecords(sales, jsonList(R"([{"id":"c","v":2}])"), db::LocalDb::NewRecords::Prepend);
         localDb().upsertRecords(sales, jsonList(R"([{"id":"a","v":3}])"));
     });
     // An operation that also replaces a whole entity writes the kept rows
@@ -212,7 +212,7 @@ TEST_F(PendingWrites, WithNoRoomToApplyReadsStillSeeEveryConfirmedOperation)
     db::LocalDb::UploadMark mark{QStringLiteral("zr_acc_sales"), QStringLiteral("c"), QStringLiteral("7"),
                                  std::nullopt, false, false, 3};
     operation([&] {
-        localDb().upsertRecords(sales, big, db::LocalDb::NewRecords::Prepend, true);
+        localDb().upsertRecords(sales, big, db::LocalDb::NewRecords::Prepend);
         localDb().deleteRecords(sales, {QStringLiteral("b")});
         localDb().upsertRecords(sales, jsonList(R"([{"id":"a","v":1}])"));
         localDb().cacheGet(QStringLiteral("zr_acc_counters"), json(R"({"7_sale":3})"));
