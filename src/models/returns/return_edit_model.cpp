@@ -17,16 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace vamlor::models {
 
-namespace {
-
-js::List itemsOf(const js::Record &document)
-{
-    const js::Value items = document.value("items"_L1);
-    return items.isArray() ? items.toArray() : js::List();
-}
-
-} // namespace
-
 ReturnEditModel::ReturnEditModel(js::Value pharmacyId, js::Record ret)
     : pid_(std::move(pharmacyId)), ret_(std::move(ret))
 {
@@ -37,9 +27,9 @@ ReturnEditModel::ReturnEditModel(js::Value pharmacyId, js::Record ret)
         if (sale && sale->value("pharmacyId"_L1) == pid_)
             sale_ = sale;
     }
-    const js::List own = itemsOf(ret_);
+    const js::List own = documentItems(ret_);
     if (sale_) {
-        lines_ = itemsOf(*sale_);
+        lines_ = documentItems(*sale_);
         const js::List all = ReturnableQty::returnsOfSale(pid_, saleId);
         others_ = ReturnableQty::returnedPerLine(*sale_, all, ret_.value("id"_L1));
         // This return's share of each line, after what the other returns

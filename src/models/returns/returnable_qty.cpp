@@ -19,12 +19,6 @@ const QString &bySaleIndex()
     return name;
 }
 
-js::List linesOf(const js::Record &document)
-{
-    const js::Value items = document.value("items"_L1);
-    return items.isArray() ? items.toArray() : js::List();
-}
-
 double qtyOf(const js::Record &item)
 {
     const double q = js::numberJs(item.value("qty"_L1));
@@ -130,7 +124,7 @@ QList<double> ReturnableQty::assign(const js::List &lines, const js::List &items
 QList<double> ReturnableQty::returnedPerLine(const js::Record &sale, const js::List &returns,
                                              const js::Value &excludeId)
 {
-    const js::List lines = linesOf(sale);
+    const js::List lines = documentItems(sale);
     const QStringList keys = keysOf(lines);
     QList<double> sold;
     sold.reserve(lines.size());
@@ -146,7 +140,7 @@ QList<double> ReturnableQty::returnedPerLine(const js::Record &sale, const js::L
             continue;
         for (qsizetype i = 0; i < lines.size(); ++i)
             room[i] = std::max(0.0, sold.at(i) - total.at(i));
-        const QList<double> part = assignWithRoom(keys, room, linesOf(ret));
+        const QList<double> part = assignWithRoom(keys, room, documentItems(ret));
         for (qsizetype i = 0; i < lines.size(); ++i)
             total[i] += part.at(i);
     }
@@ -155,7 +149,7 @@ QList<double> ReturnableQty::returnedPerLine(const js::Record &sale, const js::L
 
 QList<double> ReturnableQty::remaining(const js::Record &sale, const js::List &returns)
 {
-    const js::List lines = linesOf(sale);
+    const js::List lines = documentItems(sale);
     const QList<double> returned = returnedPerLine(sale, returns);
     QList<double> out;
     out.reserve(lines.size());

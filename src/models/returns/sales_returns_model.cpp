@@ -20,12 +20,6 @@ namespace vamlor::models {
 
 namespace {
 
-js::List saleLines(const js::Record &sale)
-{
-    const js::Value items = sale.value("items"_L1);
-    return items.isArray() ? items.toArray() : js::List();
-}
-
 QString textOr(const js::Value &v)
 {
     return given(v) ? js::jsStr(v) : QString();
@@ -131,7 +125,7 @@ QList<SalesReturnsModel::Group> SalesReturnsModel::search(const QString &typed) 
     QHash<QString, qsizetype> at;
     for (const js::Value &v : filteredSales()) {
         const js::Record sale = v.toMap();
-        const js::List lines = saleLines(sale);
+        const js::List lines = documentItems(sale);
         std::optional<QList<double>> left;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const js::Record line = lines.at(i).toMap();
@@ -200,7 +194,7 @@ QList<SalesReturnsModel::Candidate> SalesReturnsModel::candidatesFor(const QStri
     QList<Candidate> list;
     for (const js::Value &v : filteredSales()) {
         const js::Record sale = v.toMap();
-        const js::List lines = saleLines(sale);
+        const js::List lines = documentItems(sale);
         std::optional<QList<double>> left;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (lineKey(lines.at(i).toMap()) != key)
@@ -280,7 +274,7 @@ void SalesReturnsModel::renderRows()
     rows_.clear();
     if (!sale_)
         return;
-    const js::List lines = saleLines(*sale_);
+    const js::List lines = documentItems(*sale_);
     const QList<double> returned =
         ReturnableQty::returnedPerLine(*sale_, ReturnableQty::returnsOfSale(pid_, sale_->value("id"_L1)));
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -325,7 +319,7 @@ double SalesReturnsModel::rowRefund(int row) const
 {
     if (!sale_)
         return 0;
-    const js::List lines = saleLines(*sale_);
+    const js::List lines = documentItems(*sale_);
     if (row < 0 || row >= lines.size())
         return 0;
     return ReturnableQty::refundOf(lines.at(row).toMap(), rowQty(row));
@@ -348,7 +342,7 @@ QString SalesReturnsModel::itemDetails(int row) const
 {
     if (!sale_)
         return {};
-    const js::List lines = saleLines(*sale_);
+    const js::List lines = documentItems(*sale_);
     if (row < 0 || row >= lines.size())
         return {};
     const js::Value stockId = lines.at(row).toMap().value("stockId"_L1);
@@ -378,7 +372,7 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
     if (!sale_)
         return Result::refused(noSaleMessage());
     const js::Record &sale = *sale_;
-    const js::List lines = saleLines(sale);
+    const js::List lines = documentItems(sale);
     // The books as they are now: a return recorded since the rows were
     // built (another device) lowers what may still come back.
     const QList<double> left =
