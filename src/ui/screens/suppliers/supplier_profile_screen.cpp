@@ -5,6 +5,7 @@
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "models/kit/given_text.h"
 #include "models/kit/kv_list_toolbar_controller.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_date_input.h"
@@ -201,12 +202,7 @@ SupplierProfileScreen::SupplierProfileScreen(js::Value pharmacyId, const QString
 void SupplierProfileScreen::render()
 {
     const std::optional<js::Record> s = model_.supplier();
-    auto textOf = [&s](QLatin1StringView key) {
-        if (!s)
-            return QString();
-        const js::Value v = s->value(key);
-        return js::truthy(v) && !v.isUndefined() ? js::escStr(v) : QString();
-    };
+    auto textOf = [&s](QLatin1StringView key) { return s ? models::givenText(s->value(key)) : QString(); };
     name_->setValue(s ? js::jsStr(s->value("name"_L1)) : QString());
     contact_->setValue(textOf("contactPerson"_L1));
     mobile_->setValue(textOf("phone"_L1));

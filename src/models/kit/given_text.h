@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/js/js_values.h"
+
+namespace vamlor::models {
+
+// The display text of a record field that holds a truthy value; an empty text
+// for one not given (missing, null, false, 0 or an empty text).
+inline QString givenText(const js::Value &value)
+{
+    return js::truthy(value) && !value.isUndefined() ? js::escStr(value) : QString();
+}
+
+} // namespace vamlor::models
