@@ -32,11 +32,6 @@ using models::ListPage;
 
 namespace {
 
-QCoro::Task<ListPage> debtorsPage(js::List all, js::Record params)
-{
-    co_return ListPage::local(all, params);
-}
-
 KvButton *rowButton(const QString &label, KvBtnColor color, std::function<void()> onPressed, QWidget *parent)
 {
     auto *b = new KvButton(label, std::move(onPressed), parent);
@@ -81,8 +76,8 @@ CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
     controller_.setDebounceMs(350);
     controller_.setDefaultPerPage(20);
     const CustomerDebtsModel *model = &model_;
-    controller_.setLoader([model](js::Record params) {
-        return debtorsPage(model->debtors(js::jsStr(params.value("q"_L1))), params);
+    controller_.setPageSource([model](const js::Record &params) {
+        return ListPage::local(model->debtors(js::jsStr(params.value("q"_L1))), params);
     });
     controller_.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
 

@@ -60,11 +60,6 @@ void openStatementDocument(QWidget *context, const js::Value &pid, const js::Rec
         async::detach(viewCustomerPayment(context, pid, id, customerId));
 }
 
-QCoro::Task<ListPage> statementPage(js::List rows, js::Record params)
-{
-    co_return ListPage::local(rows, params);
-}
-
 KvField *readOnly(const QString &label, KvReadOnlyInput **out, bool bold = false)
 {
     auto *input = new KvReadOnlyInput;
@@ -179,8 +174,8 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     controller_.setDebounceMs(350);
     controller_.setDefaultPerPage(20);
     const CustomerProfileModel *m = &model_;
-    controller_.setLoader([m](js::Record params) {
-        return statementPage(m->statement(js::jsStr(params.value("q"_L1))), params);
+    controller_.setPageSource([m](const js::Record &params) {
+        return ListPage::local(m->statement(js::jsStr(params.value("q"_L1))), params);
     });
     controller_.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
     list_ = new KvListToolbar(&controller_);

@@ -38,11 +38,6 @@ using models::ToastKind;
 
 namespace {
 
-QCoro::Task<ListPage> loyaltyPage(js::List all, js::Record params)
-{
-    co_return ListPage::local(all, params);
-}
-
 void setupList(models::KvListToolbarController &c, const QString &empty)
 {
     c.setEmptyText(empty);
@@ -123,8 +118,8 @@ LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
     // Balances.
     setupList(balancesController_, u"لا يوجد عملاء لديهم نقاط ولاء حاليًا"_s);
     const LoyaltyModel *m = &model_;
-    balancesController_.setLoader([m](js::Record params) {
-        return loyaltyPage(m->balances(js::jsStr(params.value("q"_L1))), params);
+    balancesController_.setPageSource([m](const js::Record &params) {
+        return ListPage::local(m->balances(js::jsStr(params.value("q"_L1))), params);
     });
     auto *balanceSearch = new KvInput;
     balanceSearch->setHint(u"🔍 بحث بالاسم أو الجوال..."_s);
@@ -166,8 +161,8 @@ LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
 
     // Log.
     setupList(logController_, u"لا يوجد نشاط مسجّل بعد"_s);
-    logController_.setLoader([m](js::Record params) {
-        return loyaltyPage(m->log(js::jsStr(params.value("q"_L1))), params);
+    logController_.setPageSource([m](const js::Record &params) {
+        return ListPage::local(m->log(js::jsStr(params.value("q"_L1))), params);
     });
     auto *logSearch = new KvInput;
     logSearch->setHint(u"🔍 بحث بالتفاصيل..."_s);

@@ -45,11 +45,6 @@ using models::ToastKind;
 
 namespace {
 
-QCoro::Task<ListPage> remindersPage(js::List all, js::Record params)
-{
-    co_return ListPage::local(all, params);
-}
-
 QList<KvOption> optionsOf(const QList<QPair<QString, QString>> &pairs)
 {
     QList<KvOption> out;
@@ -164,14 +159,14 @@ RefillRemindersScreen::RefillRemindersScreen(js::Value pharmacyId, QWidget *pare
     controller_.setDebounceMs(350);
     controller_.setDefaultPerPage(20);
     controller_.setFilters({{u"status"_s, u"الكل"_s, {}, u"all"_s}, {u"custId"_s, u"كل العملاء"_s, {}, QString()}});
-    controller_.setLoader([this](js::Record params) {
+    controller_.setPageSource([this](const js::Record &params) {
         RefillRemindersModel::Filters f = filters_;
         const js::Value status = params.value("status"_L1);
         f.status = status.isUndefined() ? u"all"_s : js::jsStr(status);
         const js::Value cust = params.value("custId"_L1);
         f.customerId = cust.isUndefined() ? QString() : js::jsStr(cust);
         f.query = js::jsStr(params.value("q"_L1));
-        return remindersPage(model_.reminders(f), params);
+        return ListPage::local(model_.reminders(f), params);
     });
     controller_.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
 

@@ -33,15 +33,6 @@ using namespace Qt::StringLiterals;
 using models::PurchaseReturnForm;
 namespace pw = purchasing;
 
-namespace {
-
-QCoro::Task<models::ListPage> returnsLogPage(PurchaseReturnForm form, js::Record params)
-{
-    co_return form.fetchLog(params);
-}
-
-} // namespace
-
 PurchaseReturnsScreen::PurchaseReturnsScreen(js::Value pharmacyId, const QString &item, QWidget *parent)
     : QWidget(parent), form_(std::move(pharmacyId)), logController_(new models::KvListToolbarController(this))
 {
@@ -157,7 +148,7 @@ PurchaseReturnsScreen::PurchaseReturnsScreen(js::Value pharmacyId, const QString
     logSearch_ = new KvInput;
     logSearch_->setHint(u"🔍 بحث باسم المورّد أو رقم الفاتورة..."_s);
     logSearch_->setMaximumWidth(px(280));
-    logController_->setLoader([this](js::Record params) { return returnsLogPage(form_, std::move(params)); });
+    logController_->setPageSource([this](const js::Record &params) { return form_.fetchLog(params); });
     logController_->setEmptyText(u"لا توجد مرتجعات مسجّلة"_s);
     logController_->setLoadingText(u"جارٍ التحميل..."_s);
     logController_->setErrorPrefix(u"خطأ: "_s);

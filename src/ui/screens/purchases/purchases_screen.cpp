@@ -29,15 +29,6 @@ using namespace Qt::StringLiterals;
 using models::PurchasesListModel;
 namespace pw = purchasing;
 
-namespace {
-
-QCoro::Task<models::ListPage> purchasesPage(PurchasesListModel model, js::Record params)
-{
-    co_return model.fetch(params);
-}
-
-} // namespace
-
 PurchasesScreen::PurchasesScreen(js::Value pharmacyId, QWidget *parent)
     : QWidget(parent), model_(std::move(pharmacyId)), controller_(new models::KvListToolbarController(this))
 {
@@ -83,7 +74,7 @@ PurchasesScreen::PurchasesScreen(js::Value pharmacyId, QWidget *parent)
         render();
     });
 
-    controller_->setLoader([this](js::Record params) { return purchasesPage(model_, std::move(params)); });
+    controller_->setPageSource([this](const js::Record &params) { return model_.fetch(params); });
     controller_->setEmptyText(u"لا توجد فواتير"_s);
     controller_->setLoadingText(u"جارٍ التحميل..."_s);
     controller_->setErrorPrefix(u"خطأ: "_s);

@@ -253,10 +253,8 @@ QWidget *ReturnsScreen::buildLog()
     logController_->setErrorPrefix(u"خطأ: "_s);
     logController_->setDefaultPerPage(20);
     const QPointer<ReturnsScreen> self(this);
-    logController_->setLoader([self](js::Record params) -> QCoro::Task<models::ListPage> {
-        if (!self)
-            co_return models::ListPage{};
-        co_return self->model().fetchLog(params);
+    logController_->setPageSource([self](const js::Record &params) {
+        return self ? self->model().fetchLog(params) : models::ListPage{};
     });
     logController_->followRefresh(new BooksChangeRelay({acc::AccountingDB::kSalesReturns()}, this),
                                   &BooksChangeRelay::changed);

@@ -83,10 +83,8 @@ SalesScreen::SalesScreen(QWidget *parent) : QWidget(parent), model_(models::Curr
     controller_->setErrorPrefix(u"خطأ: "_s);
     controller_->setDefaultPerPage(20);
     const QPointer<SalesScreen> self(this);
-    controller_->setLoader([self](js::Record params) -> QCoro::Task<models::ListPage> {
-        if (!self)
-            co_return models::ListPage{};
-        co_return self->model().fetchPage(params);
+    controller_->setPageSource([self](const js::Record &params) {
+        return self ? self->model().fetchPage(params) : models::ListPage{};
     });
     // A sale recorded, edited or deleted anywhere reloads the page silently.
     controller_->followRefresh(new BooksChangeRelay({acc::AccountingDB::kSales()}, this),

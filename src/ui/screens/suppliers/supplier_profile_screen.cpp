@@ -40,11 +40,6 @@ namespace pw = purchasing;
 
 namespace {
 
-QCoro::Task<models::ListPage> supplierStatementPage(SupplierProfileModel model, js::Record params)
-{
-    co_return model.fetchStatement(params);
-}
-
 QList<models::KvColumn> supplierStatementColumns()
 {
     return {{u"التاريخ"_s, 1, true, false, 100}, {u"النوع"_s, 1, false, false, 100},
@@ -149,7 +144,7 @@ SupplierProfileScreen::SupplierProfileScreen(js::Value pharmacyId, const QString
     auto *statementLayout = new QVBoxLayout(statementBody);
     statementLayout->setContentsMargins(0, 0, 0, 0);
     if (model_.supplier()) {
-        statement_->setLoader([this](js::Record params) { return supplierStatementPage(model_, std::move(params)); });
+        statement_->setPageSource([this](const js::Record &params) { return model_.fetchStatement(params); });
         statement_->setEmptyText(u"لا معاملات"_s);
         statement_->setLoadingText(u"جارٍ التحميل..."_s);
         statement_->followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
