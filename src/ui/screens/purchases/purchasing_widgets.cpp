@@ -1,6 +1,7 @@
 #include "ui/screens/purchases/purchasing_widgets.h"
 
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_toast.h"
 #include "ui/shell/acc_shell.h"
 #include "ui/theme/ui_scale.h"
 
@@ -74,6 +75,18 @@ QWidget *text(const QString &value, bool bold, double sizeUnits, const QString &
     if (!color.isEmpty())
         label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
     return label;
+}
+
+bool toastOutcome(const QPointer<QWidget> &page, const acc::OpResult<> &result, const QString &done)
+{
+    if (!page)
+        return false;
+    if (!result) {
+        kvToast(page, result.msg(), ToastKind::error);
+        return false;
+    }
+    kvToast(page, done, ToastKind::ok);
+    return true;
 }
 
 } // namespace vamlor::ui::purchasing

@@ -229,13 +229,8 @@ QCoro::Task<> SupplierProfileScreen::payNow()
             co_return;
     }
     const acc::OpResult<> r = co_await self->model_.pay(pw::accessOf(self), check.amount);
-    if (!self)
+    if (!pw::toastOutcome(self.data(), r, u"تم تسجيل السداد"_s))
         co_return;
-    if (!r) {
-        kvToast(self, r.msg(), ToastKind::error);
-        co_return;
-    }
-    kvToast(self, u"تم تسجيل السداد"_s, ToastKind::ok);
     self->model_.amountText = u"0.00"_s;
     self->amount_->setValue(self->model_.amountText);
     QTimer::singleShot(800, self, [self] {

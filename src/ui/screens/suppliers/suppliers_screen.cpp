@@ -146,13 +146,8 @@ QCoro::Task<> supplierDialogSave(QPointer<KvDialogOverlay> dialog, QPointer<QWid
                                  std::optional<js::Value> id, SuppliersModel::Form form)
 {
     const acc::OpResult<> r = model.save(id, form);
-    if (!context)
+    if (!pw::toastOutcome(context, r, u"تم الحفظ"_s))
         co_return;
-    if (!r) {
-        kvToast(context, r.msg(), ToastKind::error);
-        co_return;
-    }
-    kvToast(context, u"تم الحفظ"_s, ToastKind::ok);
     if (dialog)
         dialog->closeWith(true);
 }
@@ -206,13 +201,8 @@ QCoro::Task<> deleteSupplier(QPointer<QWidget> context, SuppliersModel model, js
     if (!yes || !context)
         co_return;
     const acc::OpResult<> r = model.remove(id);
-    if (!context)
+    if (!pw::toastOutcome(context, r, u"تم الحذف"_s))
         co_return;
-    if (!r) {
-        kvToast(context, r.msg(), ToastKind::error);
-        co_return;
-    }
-    kvToast(context, u"تم الحذف"_s, ToastKind::ok);
     if (onDeleted)
         onDeleted();
 }
