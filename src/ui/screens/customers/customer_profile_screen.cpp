@@ -19,9 +19,9 @@
 #include "ui/kit/kv_select.h"
 #include "ui/kit/kv_table_wrap.h"
 #include "ui/kit/kv_toast.h"
-#include "ui/kit/kv_workspace.h"
 #include "ui/router/router.h"
 #include "ui/screens/customers/customers_routes.h"
+#include "ui/screens/customers/customers_widgets.h"
 #include "ui/screens/sales/sale_dialogs.h"
 #include "ui/screens/sales/sales_page_access.h"
 #include "ui/screens/customers/stat_tiles_view.h"
@@ -74,13 +74,8 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     : QWidget(parent), pid_(std::move(pharmacyId)), model_(pid_, idText),
       method_(models::CustomerPaymentForm::methods().first())
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(this);
-    outer->addWidget(workspace);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setSpacing(px(12));
+    QVBoxLayout *column = customers::pageColumn(this);
+    QWidget *body = column->parentWidget();
 
     // The card.
     auto *card = new QWidget;
@@ -226,7 +221,6 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     });
     column->addWidget(new KvSection(new KvTableWrap(list_), u"📒 كشف الحساب الجاري"_s));
     column->addStretch(1);
-    workspace->setBody(body);
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {

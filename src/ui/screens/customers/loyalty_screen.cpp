@@ -18,8 +18,8 @@
 #include "ui/kit/kv_select.h"
 #include "ui/kit/kv_table_wrap.h"
 #include "ui/kit/kv_toast.h"
-#include "ui/kit/kv_workspace.h"
 #include "ui/screens/customers/customers_routes.h"
+#include "ui/screens/customers/customers_widgets.h"
 #include "ui/screens/customers/stat_tiles_view.h"
 #include "ui/theme/ui_scale.h"
 
@@ -62,13 +62,8 @@ QLabel *textLabel(const QString &text, double size, QWidget *parent = nullptr)
 LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
     : QWidget(parent), pid_(std::move(pharmacyId)), model_(pid_)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(this);
-    outer->addWidget(workspace);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setSpacing(px(12));
+    QVBoxLayout *column = customers::pageColumn(this);
+    QWidget *body = column->parentWidget();
 
     // Settings.
     auto *settings = new QWidget;
@@ -188,7 +183,6 @@ LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
     });
     column->addWidget(new KvSection(new KvTableWrap(log_), u"📜 سجل حركات النقاط (كسب واستبدال)"_s));
     column->addStretch(1);
-    workspace->setBody(body);
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {
