@@ -42,7 +42,9 @@ public:
     explicit KvListToolbarController(QObject *parent = nullptr);
     ~KvListToolbarController() override;
 
-    // Configuration, read afresh at each use.
+    // Configuration, read afresh at each use. Unless set, the loading text is
+    // "جارٍ التحميل...", the error prefix "خطأ: ", the debounce 350 ms and the
+    // page size 20.
     void setLoader(Loader loader) { loader_ = std::move(loader); }
     // The loader of a list whose pages are made at once.
     void setPageSource(PageSource source);

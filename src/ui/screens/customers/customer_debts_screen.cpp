@@ -55,10 +55,6 @@ CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
                                [] { Router::instance().go(u"/app/customers"_s); }, toolbar));
 
     controller_.setEmptyText(CustomerDebtsModel::emptyText());
-    controller_.setLoadingText(u"جارٍ التحميل..."_s);
-    controller_.setErrorPrefix(u"خطأ: "_s);
-    controller_.setDebounceMs(350);
-    controller_.setDefaultPerPage(20);
     const CustomerDebtsModel *model = &model_;
     controller_.setPageSource([model](const js::Record &params) {
         return ListPage::local(model->debtors(js::jsStr(params.value("q"_L1))), params);

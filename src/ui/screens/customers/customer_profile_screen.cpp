@@ -164,10 +164,6 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     search_->setHint(u"🔍 بحث بالبيان أو النوع..."_s);
     search_->setMaximumWidth(px(280));
     controller_.setEmptyText(model_.hasCustomer() ? u"لا معاملات"_s : CustomerProfileModel::emptyStatementText());
-    controller_.setLoadingText(u"جارٍ التحميل..."_s);
-    controller_.setErrorPrefix(u"خطأ: "_s);
-    controller_.setDebounceMs(350);
-    controller_.setDefaultPerPage(20);
     const CustomerProfileModel *m = &model_;
     controller_.setPageSource([m](const js::Record &params) {
         return ListPage::local(m->statement(js::jsStr(params.value("q"_L1))), params);

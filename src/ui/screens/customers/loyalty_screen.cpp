@@ -41,10 +41,6 @@ namespace {
 void setupList(models::KvListToolbarController &c, const QString &empty)
 {
     c.setEmptyText(empty);
-    c.setLoadingText(u"جارٍ التحميل..."_s);
-    c.setErrorPrefix(u"خطأ: "_s);
-    c.setDebounceMs(350);
-    c.setDefaultPerPage(20);
     c.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
 }
 

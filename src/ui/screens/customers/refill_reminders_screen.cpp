@@ -142,10 +142,6 @@ RefillRemindersScreen::RefillRemindersScreen(js::Value pharmacyId, QWidget *pare
     });
 
     controller_.setEmptyText(u"لا توجد تذكيرات مطابقة"_s);
-    controller_.setLoadingText(u"جارٍ التحميل..."_s);
-    controller_.setErrorPrefix(u"خطأ: "_s);
-    controller_.setDebounceMs(350);
-    controller_.setDefaultPerPage(20);
     controller_.setFilters({{u"status"_s, u"الكل"_s, {}, u"all"_s}, {u"custId"_s, u"كل العملاء"_s, {}, QString()}});
     controller_.setPageSource([this](const js::Record &params) {
         RefillRemindersModel::Filters f = filters_;

@@ -150,8 +150,6 @@ PurchaseReturnsScreen::PurchaseReturnsScreen(js::Value pharmacyId, const QString
     logSearch_->setMaximumWidth(px(280));
     logController_->setPageSource([this](const js::Record &params) { return form_.fetchLog(params); });
     logController_->setEmptyText(u"لا توجد مرتجعات مسجّلة"_s);
-    logController_->setLoadingText(u"جارٍ التحميل..."_s);
-    logController_->setErrorPrefix(u"خطأ: "_s);
     logController_->followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
     log_ = new KvListToolbar(logController_);
     log_->setColumns({{u"#"_s, 1, true, false, 60},

@@ -76,9 +76,6 @@ PurchasesScreen::PurchasesScreen(js::Value pharmacyId, QWidget *parent)
 
     controller_->setPageSource([this](const js::Record &params) { return model_.fetch(params); });
     controller_->setEmptyText(u"لا توجد فواتير"_s);
-    controller_->setLoadingText(u"جارٍ التحميل..."_s);
-    controller_->setErrorPrefix(u"خطأ: "_s);
-    controller_->setDefaultPerPage(20);
     controller_->followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
 
     list_ = new KvListToolbar(controller_);

@@ -249,9 +249,6 @@ QWidget *ReturnsScreen::buildLog()
 {
     logController_ = new models::KvListToolbarController(this);
     logController_->setEmptyText(u"لا توجد مرتجعات مسجّلة"_s);
-    logController_->setLoadingText(u"جارٍ التحميل..."_s);
-    logController_->setErrorPrefix(u"خطأ: "_s);
-    logController_->setDefaultPerPage(20);
     const QPointer<ReturnsScreen> self(this);
     logController_->setPageSource([self](const js::Record &params) {
         return self ? self->model().fetchLog(params) : models::ListPage{};

@@ -79,9 +79,6 @@ SalesScreen::SalesScreen(QWidget *parent) : QWidget(parent), model_(models::Curr
     setObjectName(u"SalesScreen"_s);
     controller_ = new models::KvListToolbarController(this);
     controller_->setEmptyText(u"لا توجد فواتير"_s);
-    controller_->setLoadingText(u"جارٍ التحميل..."_s);
-    controller_->setErrorPrefix(u"خطأ: "_s);
-    controller_->setDefaultPerPage(20);
     const QPointer<SalesScreen> self(this);
     controller_->setPageSource([self](const js::Record &params) {
         return self ? self->model().fetchPage(params) : models::ListPage{};

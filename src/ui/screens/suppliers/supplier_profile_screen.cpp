@@ -146,7 +146,6 @@ SupplierProfileScreen::SupplierProfileScreen(js::Value pharmacyId, const QString
     if (model_.supplier()) {
         statement_->setPageSource([this](const js::Record &params) { return model_.fetchStatement(params); });
         statement_->setEmptyText(u"لا معاملات"_s);
-        statement_->setLoadingText(u"جارٍ التحميل..."_s);
         statement_->followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
         list_ = new KvListToolbar(statement_);
         list_->setColumns(supplierStatementColumns());
