@@ -17,14 +17,10 @@ KvButton *smallButton(const QString &label, KvBtnColor color, std::function<void
 
 QVBoxLayout *pageColumn(QWidget *page)
 {
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(page);
-    outer->addWidget(workspace);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setSpacing(px(12));
-    workspace->setBody(body);
+    KvWorkspace::fill(page, body);
     return column;
 }
 

@@ -179,11 +179,7 @@ PurchaseReturnsScreen::PurchaseReturnsScreen(js::Value pharmacyId, const QString
     pageLayout->setSpacing(px(14));
     pageLayout->addWidget(new KvSection(body, u"↪ تسجيل مرتجع إلى مورّد"_s));
     pageLayout->addWidget(new KvSection(log_, u"سجل مرتجعات الموردين"_s));
-    auto *workspace = new KvWorkspace;
-    workspace->setBody(page);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(workspace);
+    KvWorkspace::fill(this, page);
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {

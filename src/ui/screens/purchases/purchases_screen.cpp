@@ -94,11 +94,7 @@ PurchasesScreen::PurchasesScreen(js::Value pharmacyId, QWidget *parent)
     list_->setHeightMode(KvGrid::HeightMode::Unbounded);
 
     auto *section = new KvSection(list_, u"سجل فواتير الشراء"_s);
-    auto *workspace = new KvWorkspace;
-    workspace->setBody(section);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(workspace);
+    KvWorkspace::fill(this, section);
 
     // Local changes of the register (another page saved a purchase) show too.
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,

@@ -71,11 +71,7 @@ ReturnsScreen::ReturnsScreen(QWidget *parent)
     column->addWidget(new KvSection(buildLog(), u"سجل مرتجعات العملاء"_s));
     column->addStretch(1);
 
-    auto *workspace = new KvWorkspace(this);
-    workspace->setBody(body);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(workspace);
+    KvWorkspace::fill(this, body);
 
     watcher_ = new StaffScopeWatcher(this);
     canEdit_ = salesEditDeleteShown();

@@ -136,11 +136,7 @@ SalesScreen::SalesScreen(QWidget *parent) : QWidget(parent), model_(models::Curr
     column->addWidget(list_);
     auto *section = new KvSection(body, u"📄 جميع المبيعات"_s);
 
-    auto *workspace = new KvWorkspace(this);
-    workspace->setBody(section);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(workspace);
+    KvWorkspace::fill(this, section);
 
     watcher_ = new StaffScopeWatcher(this);
     connect(watcher_, &StaffScopeWatcher::changed, this, &SalesScreen::followAccess);

@@ -183,11 +183,7 @@ SupplierProfileScreen::SupplierProfileScreen(js::Value pharmacyId, const QString
     pageLayout->addWidget(stats);
     pageLayout->addWidget(new KvSection(payRow, u"💵 تسجيل دفعة سداد للمورّد"_s));
     pageLayout->addWidget(new KvSection(statementBody, u"📒 كشف الحساب الجاري"_s));
-    auto *workspace = new KvWorkspace;
-    workspace->setBody(page);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(workspace);
+    KvWorkspace::fill(this, page);
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this, [this] { render(); });
     render();

@@ -80,11 +80,7 @@ SuppliersScreen::SuppliersScreen(js::Value pharmacyId, QWidget *parent)
     pageLayout->setSpacing(px(14));
     pageLayout->addWidget(stats);
     pageLayout->addWidget(new KvSection(listBody, u"🚚 الموردون المسجّلون"_s));
-    auto *workspace = new KvWorkspace;
-    workspace->setBody(page);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(workspace);
+    KvWorkspace::fill(this, page);
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this, [this] { render(); });
     render();
