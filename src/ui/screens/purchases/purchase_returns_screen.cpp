@@ -17,7 +17,6 @@
 #include "ui/kit/kv_suggest_anchor.h"
 #include "ui/kit/kv_suggest_item.h"
 #include "ui/kit/kv_toast.h"
-#include "ui/kit/kv_workspace.h"
 #include "ui/screens/purchases/purchasing_widgets.h"
 #include "ui/theme/ui_scale.h"
 
@@ -173,13 +172,8 @@ PurchaseReturnsScreen::PurchaseReturnsScreen(js::Value pharmacyId, const QString
     log_->setSearchController(logSearch_);
     log_->setHeightMode(KvGrid::HeightMode::Unbounded);
 
-    auto *page = new QWidget;
-    auto *pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(px(14));
-    pageLayout->addWidget(new KvSection(body, u"↪ تسجيل مرتجع إلى مورّد"_s));
-    pageLayout->addWidget(new KvSection(log_, u"سجل مرتجعات الموردين"_s));
-    KvWorkspace::fill(this, page);
+    pw::showSections(this, {new KvSection(body, u"↪ تسجيل مرتجع إلى مورّد"_s),
+                            new KvSection(log_, u"سجل مرتجعات الموردين"_s)});
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {

@@ -19,7 +19,6 @@
 #include "ui/kit/kv_stat.h"
 #include "ui/kit/kv_stats.h"
 #include "ui/kit/kv_toast.h"
-#include "ui/kit/kv_workspace.h"
 #include "ui/router/router.h"
 #include "ui/screens/purchases/purchasing_widgets.h"
 #include "ui/theme/ui_scale.h"
@@ -175,15 +174,9 @@ SupplierProfileScreen::SupplierProfileScreen(js::Value pharmacyId, const QString
         statementLayout->addWidget(empty);
     }
 
-    auto *page = new QWidget;
-    auto *pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(px(14));
-    pageLayout->addWidget(new KvSection(card, u"🚚 كرت تعريف المورّد"_s));
-    pageLayout->addWidget(stats);
-    pageLayout->addWidget(new KvSection(payRow, u"💵 تسجيل دفعة سداد للمورّد"_s));
-    pageLayout->addWidget(new KvSection(statementBody, u"📒 كشف الحساب الجاري"_s));
-    KvWorkspace::fill(this, page);
+    pw::showSections(this, {new KvSection(card, u"🚚 كرت تعريف المورّد"_s), stats,
+                            new KvSection(payRow, u"💵 تسجيل دفعة سداد للمورّد"_s),
+                            new KvSection(statementBody, u"📒 كشف الحساب الجاري"_s)});
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this, [this] { render(); });
     render();

@@ -14,7 +14,6 @@
 #include "ui/kit/kv_stat.h"
 #include "ui/kit/kv_stats.h"
 #include "ui/kit/kv_toast.h"
-#include "ui/kit/kv_workspace.h"
 #include "ui/router/router.h"
 #include "ui/screens/purchases/purchasing_widgets.h"
 #include "ui/theme/ui_scale.h"
@@ -74,13 +73,7 @@ SuppliersScreen::SuppliersScreen(js::Value pharmacyId, QWidget *parent)
     listLayout->addWidget(toolbar);
     listLayout->addWidget(grid_);
 
-    auto *page = new QWidget;
-    auto *pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(px(14));
-    pageLayout->addWidget(stats);
-    pageLayout->addWidget(new KvSection(listBody, u"🚚 الموردون المسجّلون"_s));
-    KvWorkspace::fill(this, page);
+    pw::showSections(this, {stats, new KvSection(listBody, u"🚚 الموردون المسجّلون"_s)});
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this, [this] { render(); });
     render();
