@@ -128,16 +128,7 @@ acc::OpResult<js::Record> ReturnEditModel::patch() const
             continue;
         const js::Record line = lines_.at(i).toMap();
         const double refund = lineTotal(i);
-        js::Record item;
-        item.insert("stockId"_L1, line.value("stockId"_L1));
-        if (line.contains("name"_L1))
-            item.insert("name"_L1, line.value("name"_L1));
-        item.insert("qty"_L1, acc::AccountingDB::jn(qty));
-        item.insert("unitPrice"_L1, acc::AccountingDB::jn(ReturnableQty::unitRefund(line)));
-        item.insert("unitCost"_L1, line.value("unitCost"_L1));
-        const js::Value unit = line.value("unit"_L1);
-        item.insert("unit"_L1, given(unit) ? unit : js::Value(u"pack"_s));
-        item.insert("lineTotal"_L1, acc::AccountingDB::jn(refund));
+        js::Record item = ReturnableQty::returnItem(line, qty, refund);
         if (sale_)
             item.insert(ReturnableQty::saleLineKey(), qint64(i));
         else if (line.contains(ReturnableQty::saleLineKey()))

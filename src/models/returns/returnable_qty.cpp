@@ -182,4 +182,19 @@ double ReturnableQty::refundOf(const js::Record &line, double qty)
     return std::round(refund * 100) / 100;
 }
 
+js::Record ReturnableQty::returnItem(const js::Record &line, double qty, double refund)
+{
+    js::Record item;
+    item.insert("stockId"_L1, line.value("stockId"_L1));
+    if (line.contains("name"_L1))
+        item.insert("name"_L1, line.value("name"_L1));
+    item.insert("qty"_L1, acc::AccountingDB::jn(qty));
+    item.insert("unitPrice"_L1, acc::AccountingDB::jn(unitRefund(line)));
+    item.insert("unitCost"_L1, line.value("unitCost"_L1));
+    const js::Value unit = line.value("unit"_L1);
+    item.insert("unit"_L1, given(unit) ? unit : js::Value(u"pack"_s));
+    item.insert("lineTotal"_L1, acc::AccountingDB::jn(refund));
+    return item;
+}
+
 } // namespace vamlor::models

@@ -390,16 +390,7 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
         if (q > left.at(i) + 1e-9)
             return Result::refused(overReturnMessage(textOr(line.value("name"_L1)), left.at(i)));
         const double refund = ReturnableQty::refundOf(line, q);
-        js::Record item;
-        item.insert("stockId"_L1, line.value("stockId"_L1));
-        if (line.contains("name"_L1))
-            item.insert("name"_L1, line.value("name"_L1));
-        item.insert("qty"_L1, acc::AccountingDB::jn(q));
-        item.insert("unitPrice"_L1, acc::AccountingDB::jn(ReturnableQty::unitRefund(line)));
-        item.insert("unitCost"_L1, line.value("unitCost"_L1));
-        const js::Value unit = line.value("unit"_L1);
-        item.insert("unit"_L1, given(unit) ? unit : js::Value(u"pack"_s));
-        item.insert("lineTotal"_L1, acc::AccountingDB::jn(refund));
+        js::Record item = ReturnableQty::returnItem(line, q, refund);
         item.insert(ReturnableQty::saleLineKey(), qint64(i));
         items.append(item);
         total += refund;
