@@ -115,12 +115,7 @@ CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
     column->addWidget(section);
     column->addStretch(1);
 
-    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
-            [this](const acc::BooksChange &change) {
-                if (customerBooksTouched(change))
-                    tiles_->setFigures(model_.tiles());
-            });
-    tiles_->setFigures(model_.tiles());
+    tiles_->followBooks([this] { return model_.tiles(); });
 }
 
 void CustomerDebtsScreen::render()

@@ -180,12 +180,7 @@ LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
     column->addWidget(new KvSection(new KvTableWrap(log_), u"📜 سجل حركات النقاط (كسب واستبدال)"_s));
     column->addStretch(1);
 
-    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
-            [this](const acc::BooksChange &change) {
-                if (customerBooksTouched(change))
-                    tiles_->setFigures(model_.tiles());
-            });
-    tiles_->setFigures(model_.tiles());
+    tiles_->followBooks([this] { return model_.tiles(); });
 }
 
 void LoyaltyScreen::render()
