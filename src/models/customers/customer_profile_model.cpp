@@ -122,7 +122,7 @@ js::List CustomerProfileModel::statement(const QString &query) const
     for (const js::Value &v : rows) {
         const js::Record r = v.toMap();
         const js::Value ref = r.value("ref"_L1);
-        const QString refText = js::truthy(ref) && !ref.isUndefined() ? js::jsStr(ref) : QString();
+        const QString refText = givenText(ref);
         if (givenText(r.value("type"_L1)).toLower().contains(q) || givenText(r.value("note"_L1)).toLower().contains(q)
             || refText.toLower().contains(q))
             out.append(v);

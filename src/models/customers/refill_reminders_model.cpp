@@ -4,6 +4,7 @@
 #include "core/files/whatsapp.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "models/kit/given_text.h"
 
 #include <QUrlQuery>
 
@@ -19,11 +20,6 @@ namespace {
 bool given(const js::Value &v)
 {
     return !v.isUndefined() && js::truthy(v);
-}
-
-QString givenText(const js::Value &v)
-{
-    return given(v) ? js::jsStr(v) : QString();
 }
 
 } // namespace

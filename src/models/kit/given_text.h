@@ -4,8 +4,9 @@
 
 namespace vamlor::models {
 
-// The display text of a record field that holds a truthy value; an empty text
-// for one not given (missing, null, false, 0 or an empty text).
+// The text of a record field that holds a truthy value (its jsStr, which is
+// also its escStr); an empty text for one not given (missing, null, false, 0
+// or an empty text).
 inline QString givenText(const js::Value &value)
 {
     return js::truthy(value) && !value.isUndefined() ? js::escStr(value) : QString();

@@ -166,7 +166,7 @@ double PurchaseReturnForm::alreadyReturned(const js::Record &line, const js::Rec
     indexReturns();
     const QString p = js::jsStr(purchase.value("id"_L1));
     const js::Value sid = stockIdOf(line);
-    const QString s = js::truthy(sid) && !sid.isUndefined() ? js::jsStr(sid) : QString();
+    const QString s = givenText(sid);
     double sum = returnedByStock_.value(returnPairKey(p, s));
     if (!s.isEmpty())
         sum += returnedByName_.value(returnPairKey(p, js::escStr(line.value("name"_L1))));

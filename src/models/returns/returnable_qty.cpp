@@ -4,6 +4,7 @@
 
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
+#include "models/kit/given_text.h"
 
 #include <cmath>
 
@@ -54,7 +55,7 @@ QString ReturnableQty::matchKey(const js::Record &line)
     if (given(stockId))
         return js::jsStr(stockId) + u'|' + unitText;
     const js::Value name = line.value("name"_L1);
-    return u"n:"_s + (given(name) ? js::jsStr(name) : QString()) + u'|' + unitText;
+    return u"n:"_s + givenText(name) + u'|' + unitText;
 }
 
 double ReturnableQty::soldOf(const js::Record &line)

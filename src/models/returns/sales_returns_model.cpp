@@ -9,6 +9,7 @@
 #include "models/returns/returnable_qty.h"
 #include "models/kit/number_reader.h"
 #include "models/sales/sale_docs.h"
+#include "models/kit/given_text.h"
 
 #include <QHash>
 
@@ -19,11 +20,6 @@ using namespace Qt::StringLiterals;
 namespace vamlor::models {
 
 namespace {
-
-QString textOr(const js::Value &v)
-{
-    return given(v) ? js::jsStr(v) : QString();
-}
 
 // Returns of the pharmacy grouped by their sale id, store order kept.
 QHash<QString, js::List> returnsBySale(const js::Value &pid)
@@ -54,7 +50,7 @@ QList<QPair<QString, QString>> SalesReturnsModel::customerOptions() const
                                        {cashFilter(), u"عميل نقدي (بدون عميل)"_s}};
     for (const js::Value &v : acc::AccountingDB::instance().getCustomers(pid_)) {
         const js::Record c = v.toMap();
-        out.append({js::jsStr(c.value("id"_L1)), textOr(c.value("name"_L1))});
+        out.append({js::jsStr(c.value("id"_L1)), givenText(c.value("name"_L1))});
     }
     return out;
 }
@@ -111,7 +107,7 @@ QString SalesReturnsModel::lineKey(const js::Record &line)
     const js::Value stockId = line.value("stockId"_L1);
     if (given(stockId))
         return js::jsStr(stockId);
-    return u"n:"_s + textOr(line.value("name"_L1));
+    return u"n:"_s + givenText(line.value("name"_L1));
 }
 
 QList<SalesReturnsModel::Group> SalesReturnsModel::search(const QString &typed) const
@@ -129,8 +125,8 @@ QList<SalesReturnsModel::Group> SalesReturnsModel::search(const QString &typed) 
         std::optional<QList<double>> left;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const js::Record line = lines.at(i).toMap();
-            const QString name = textOr(line.value("name"_L1));
-            const QString barcode = textOr(line.value("barcode"_L1));
+            const QString name = givenText(line.value("name"_L1));
+            const QString barcode = givenText(line.value("barcode"_L1));
             if (!name.toLower().contains(query) && !barcode.contains(text))
                 continue;
             if (!left)
@@ -388,7 +384,7 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
         if (!(q > 0))
             continue;
         if (q > left.at(i) + 1e-9)
-            return Result::refused(overReturnMessage(textOr(line.value("name"_L1)), left.at(i)));
+            return Result::refused(overReturnMessage(givenText(line.value("name"_L1)), left.at(i)));
         const double refund = ReturnableQty::refundOf(line, q);
         js::Record item = ReturnableQty::returnItem(line, q, refund);
         item.insert(ReturnableQty::saleLineKey(), qint64(i));
@@ -452,7 +448,7 @@ ListPage SalesReturnsModel::fetchLog(const js::Record &params) const
         if (!q.isEmpty()) {
             const QString name =
                 given(r.value("customerName"_L1)) ? js::escStr(r.value("customerName"_L1)) : QString();
-            const QString no = textOr(r.value("invoiceNo"_L1));
+            const QString no = givenText(r.value("invoiceNo"_L1));
             if (!name.toLower().contains(q) && !no.toLower().contains(q))
                 continue;
         }
