@@ -23,6 +23,7 @@
 #include "ui/kit/staff_scope_watcher.h"
 #include "ui/screens/sales/books_change_relay.h"
 #include "ui/screens/sales/return_edit_dialog.h"
+#include "ui/screens/sales/return_qty_input.h"
 #include "ui/screens/sales/sales_page_access.h"
 #include "ui/theme/ui_scale.h"
 
@@ -480,24 +481,18 @@ void ReturnsScreen::refreshTable()
             KvGridCell::widget(
                 u"qty|"_s + saleKey + u'|' + QString::number(i),
                 [self, i, enabled](QWidget *parent) -> QWidget * {
-                    auto *input = new KvInput(parent);
-                    input->setLayoutDirection(Qt::LeftToRight);
-                    input->setNumberFilter(true);
-                    input->setEnabled(enabled);
+                    KvInput *input = returnQtyInput(
+                        parent, enabled, self ? self->model_.rows().at(i).qty : QString(),
+                        [self, i](const QString &t) -> std::optional<QString> {
+                            if (!self)
+                                return std::nullopt;
+                            return self->model_.setRowQty(i, t);
+                        },
+                        [self] {
+                            if (self)
+                                self->refreshTable();
+                        });
                     input->setFontSize(14);
-                    if (self)
-                        input->setValue(self->model_.rows().at(i).qty);
-                    QObject::connect(input, &QLineEdit::textEdited, input,
-                                     [self, i, input](const QString &t) {
-                                         if (!self)
-                                             return;
-                                         const QString shown = self->model_.setRowQty(i, t);
-                                         if (shown != t) {
-                                             input->setText(shown);
-                                             input->setCursorPosition(int(shown.size()));
-                                         }
-                                         self->refreshTable();
-                                     });
                     return input;
                 },
                 [self, i](QWidget *w) {
