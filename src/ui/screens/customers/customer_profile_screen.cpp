@@ -7,7 +7,6 @@
 #include "core/js/js_values.h"
 #include "models/customers/customer_payment_form.h"
 #include "models/customers/customer_rows.h"
-#include "models/kit/list_page.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_date_input.h"
@@ -40,7 +39,6 @@ namespace vamlor::ui {
 using namespace Qt::StringLiterals;
 using models::CustomerProfileModel;
 using models::KvColumn;
-using models::ListPage;
 using models::ToastKind;
 
 namespace {
@@ -160,18 +158,10 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     column->addWidget(new KvSection(pay, u"💵 تسجيل دفعة مستلمة"_s));
 
     // The statement.
-    search_ = new KvInput;
-    search_->setHint(u"🔍 بحث بالبيان أو النوع..."_s);
-    search_->setMaximumWidth(px(280));
-    controller_.setEmptyText(model_.hasCustomer() ? u"لا معاملات"_s : CustomerProfileModel::emptyStatementText());
     const CustomerProfileModel *m = &model_;
-    controller_.setPageSource([m](const js::Record &params) {
-        return ListPage::local(m->statement(js::jsStr(params.value("q"_L1))), params);
-    });
-    controller_.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
-    list_ = new KvListToolbar(&controller_);
-    list_->setToolbar(search_);
-    list_->setSearchController(search_);
+    list_ = customers::searchedList(
+        controller_, model_.hasCustomer() ? u"لا معاملات"_s : CustomerProfileModel::emptyStatementText(),
+        u"🔍 بحث بالبيان أو النوع..."_s, [m](const QString &q) { return m->statement(q); });
     list_->setColumns({KvColumn{u"التاريخ"_s, 1, true, false, 100}, KvColumn{u"النوع"_s, 1, false, false, 100},
                        KvColumn{u"البيان"_s, 1, false, false, {}}, KvColumn{u"مدين"_s, 1, true, false, 110},
                        KvColumn{u"دائن"_s, 1, true, false, 110}, KvColumn{u"الرصيد"_s, 1, true, false, 110},

@@ -5,7 +5,6 @@
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
-#include "models/kit/list_page.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
@@ -32,17 +31,10 @@ namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
 using models::KvColumn;
-using models::ListPage;
 using models::LoyaltyModel;
 using models::ToastKind;
 
 namespace {
-
-void setupList(models::KvListToolbarController &c, const QString &empty)
-{
-    c.setEmptyText(empty);
-    c.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
-}
 
 QLabel *textLabel(const QString &text, double size, QWidget *parent = nullptr)
 {
@@ -107,17 +99,10 @@ LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
     column->addWidget(tiles_);
 
     // Balances.
-    setupList(balancesController_, u"لا يوجد عملاء لديهم نقاط ولاء حاليًا"_s);
     const LoyaltyModel *m = &model_;
-    balancesController_.setPageSource([m](const js::Record &params) {
-        return ListPage::local(m->balances(js::jsStr(params.value("q"_L1))), params);
-    });
-    auto *balanceSearch = new KvInput;
-    balanceSearch->setHint(u"🔍 بحث بالاسم أو الجوال..."_s);
-    balanceSearch->setMaximumWidth(px(280));
-    balances_ = new KvListToolbar(&balancesController_);
-    balances_->setToolbar(balanceSearch);
-    balances_->setSearchController(balanceSearch);
+    balances_ = customers::searchedList(balancesController_, u"لا يوجد عملاء لديهم نقاط ولاء حاليًا"_s,
+                                        u"🔍 بحث بالاسم أو الجوال..."_s,
+                                        [m](const QString &q) { return m->balances(q); });
     balances_->setColumns({KvColumn{u"العميل"_s, 1, false, false, {}}, KvColumn{u"الجوال"_s, 1, true, false, 140},
                            KvColumn{u"رصيد النقاط"_s, 1, true, false, 110},
                            KvColumn{u"القيمة النقدية"_s, 1, true, false, 130}, KvColumn{u"إجراءات"_s, 1, false, false, 120}});
@@ -151,16 +136,8 @@ LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
     column->addWidget(new KvSection(new KvTableWrap(balances_), u"أرصدة نقاط العملاء"_s));
 
     // Log.
-    setupList(logController_, u"لا يوجد نشاط مسجّل بعد"_s);
-    logController_.setPageSource([m](const js::Record &params) {
-        return ListPage::local(m->log(js::jsStr(params.value("q"_L1))), params);
-    });
-    auto *logSearch = new KvInput;
-    logSearch->setHint(u"🔍 بحث بالتفاصيل..."_s);
-    logSearch->setMaximumWidth(px(280));
-    log_ = new KvListToolbar(&logController_);
-    log_->setToolbar(logSearch);
-    log_->setSearchController(logSearch);
+    log_ = customers::searchedList(logController_, u"لا يوجد نشاط مسجّل بعد"_s, u"🔍 بحث بالتفاصيل..."_s,
+                                   [m](const QString &q) { return m->log(q); });
     log_->setColumns({KvColumn{u"الوقت"_s, 1, true, false, 140}, KvColumn{u"النوع"_s, 1, false, false, 140},
                       KvColumn{u"التفاصيل"_s, 1, false, false, {}}});
     log_->setRowBuilder([](const js::Value &item) {
