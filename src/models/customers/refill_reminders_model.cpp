@@ -15,15 +15,6 @@ namespace vamlor::models {
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
 
-namespace {
-
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-
-} // namespace
-
 RefillRemindersModel::RefillRemindersModel(js::Value pharmacyId) : pharmacyId_(std::move(pharmacyId)) {}
 
 QList<StatTile> RefillRemindersModel::tiles() const
