@@ -21,6 +21,22 @@ inline bool given(const js::Value &v)
     return !v.isUndefined() && js::truthy(v);
 }
 
+// The texts of an item's barcodes that are given: the main one, then the
+// others.
+inline QStringList givenBarcodes(const js::Record &item)
+{
+    QList<js::Value> codes{item.value("barcode"_L1)};
+    const js::Value more = item.value("barcodes"_L1);
+    if (more.isArray())
+        for (const js::Value &b : more.toArray())
+            codes.append(b);
+    QStringList out;
+    for (const js::Value &c : codes)
+        if (given(c))
+            out.append(js::jsStr(c));
+    return out;
+}
+
 // The value when given, else an empty text.
 inline js::Value orText(const js::Value &v)
 {
