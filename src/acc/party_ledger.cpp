@@ -142,27 +142,11 @@ const QString &customerIndex()
     return name;
 }
 
-QStringList customerKeys(const Record &record)
-{
-    const Value party = record.value("customerId"_L1);
-    if (party.isUndefined() || party.isNull())
-        return {};
-    return {js::jsStr(party)};
-}
-
 const QString &journalRefIndexName()
 {
     // The journal's own index by reference (same name, same keys).
     static const QString name = u"journal.ref"_s;
     return name;
-}
-
-QStringList journalRefKeys(const Record &entry)
-{
-    const Value ref = entry.value("ref"_L1);
-    if (ref.isUndefined() || ref.isNull())
-        return {};
-    return {js::jsStr(ref)};
 }
 
 void definePartyIndexes()
@@ -172,8 +156,8 @@ void definePartyIndexes()
         AccountingDB &db = AccountingDB::instance();
         for (const QString &key :
              {AccountingDB::kSales(), AccountingDB::kSalesReturns(), AccountingDB::kCustomerPayments()})
-            db.accDefineIndex(key, customerIndex(), &customerKeys);
-        db.accDefineIndex(AccountingDB::kJournal(), journalRefIndexName(), &journalRefKeys);
+            db.accDefineIndex(key, customerIndex(), records::fieldTextKeys(u"customerId"_s));
+        db.accDefineIndex(AccountingDB::kJournal(), journalRefIndexName(), records::fieldTextKeys(u"ref"_s));
         return true;
     }();
     (void)defined;

@@ -37,6 +37,18 @@ inline QStringList givenBarcodes(const js::Record &item)
     return out;
 }
 
+// Index keys of a record by the text of one field; none when the field is
+// missing or null.
+inline AccountingDB::IndexKeys fieldTextKeys(const QString &field)
+{
+    return [field](const js::Record &record) {
+        const js::Value v = record.value(field);
+        if (v.isUndefined() || v.isNull())
+            return QStringList();
+        return QStringList{js::jsStr(v)};
+    };
+}
+
 // The value when given, else an empty text.
 inline js::Value orText(const js::Value &v)
 {
