@@ -352,9 +352,7 @@ QCoro::Task<int> run(Options o)
         }
         if (remote)
             co_await acc::AccBootstrap::persistence().flush();
-        co_await settings::LocalPrefs::instance().flush();
-        say(u"DONE %1"_s.arg(done));
-        co_return 0;
+        co_return co_await crash::reportDone(done);
     } catch (...) {
         say(crash::failedLine(std::current_exception()));
     }

@@ -17,7 +17,6 @@
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
 #include "core/platform/data_folder.h"
-#include "core/settings/local_prefs.h"
 #include "models/pos/pos_controller.h"
 #include "support/crash_child.h"
 
@@ -122,9 +121,7 @@ QCoro::Task<int> run(int sales, quint32 seed)
             ++done;
             co_await QCoro::sleepFor(std::chrono::milliseconds(gen() % 3));
         }
-        co_await settings::LocalPrefs::instance().flush();
-        say(u"DONE %1"_s.arg(done));
-        co_return 0;
+        co_return co_await crash::reportDone(done);
     } catch (...) {
         say(crash::failedLine(std::current_exception()));
     }

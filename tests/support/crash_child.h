@@ -8,10 +8,13 @@
 #include "core/api/api_exception.h"
 #include "core/async/detach.h"
 #include "core/js/value.h"
+#include "core/settings/local_prefs.h"
 #include "support/acc_crash_stock.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <cstdio>
 #include <exception>
@@ -25,6 +28,15 @@ inline void say(const QString &line)
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
+}
+
+// The end of a run that did all it was asked: the preferences on disk, then
+// "DONE <count>". Returns the child's exit code.
+inline QCoro::Task<int> reportDone(int done)
+{
+    co_await settings::LocalPrefs::instance().flush();
+    say(QStringLiteral("DONE %1").arg(done));
+    co_return 0;
 }
 
 // The "FAILED" line of a run that an exception ended.
