@@ -19,6 +19,7 @@
 #include "core/platform/data_folder.h"
 #include "models/pos/pos_controller.h"
 #include "support/crash_child.h"
+#include "support/offline_pos_backend.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -41,36 +42,9 @@ using models::PosController;
 namespace crash = test::acc_crash;
 using crash::say;
 
-QCoro::Task<std::optional<qint64>> noReservation()
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<QString> cashier()
-{
-    co_return u"كاشير"_s;
-}
-
 QCoro::Task<bool> yes()
 {
     co_return true;
-}
-
-QCoro::Task<api::SafetyCheckResult> notChecked()
-{
-    co_return api::SafetyCheckResult{};
-}
-
-PosController::Backend offlineBackend()
-{
-    PosController::Backend b;
-    b.checkInteractions = [](js::List) { return notChecked(); };
-    b.checkAllergy = [](QString, js::List, QString) { return notChecked(); };
-    b.pharmacyToken = [] { return QString(); };
-    b.reserveNumber = [](Value) { return noReservation(); };
-    b.userName = [](QString) { return cashier(); };
-    b.reportEInvoice = [](Record) {};
-    return b;
 }
 
 QCoro::Task<int> run(int sales, quint32 seed)
@@ -98,7 +72,7 @@ QCoro::Task<int> run(int sales, quint32 seed)
             store.openTillSession(session);
         }
 
-        PosController pos(pid, offlineBackend());
+        PosController pos(pid, test::offlinePosBackend());
         pos.init();
         say(u"READY "_s + AccountingDB::pidText(pid));
         std::mt19937 gen(seed);
