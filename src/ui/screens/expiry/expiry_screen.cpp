@@ -44,17 +44,6 @@ using models::ToastKind;
 
 namespace {
 
-KvBadgeKind expiryBadge(const QString &cls)
-{
-    if (cls == u"red")
-        return KvBadgeKind::red;
-    if (cls == u"orange")
-        return KvBadgeKind::orange;
-    if (cls == u"blue")
-        return KvBadgeKind::blue;
-    return KvBadgeKind::gray;
-}
-
 models::KvColumn expiryColumn(const QString &label, std::optional<double> width, bool numeric = false)
 {
     models::KvColumn c;
@@ -316,7 +305,7 @@ void ExpiryScreen::refreshRows()
         row << js::fmt(js::Value(r.value));
         const auto [badgeText, badgeKind] = ExpiryModel::badgeOf(r);
         row << KvGridCell::widget(u"badge:"_s + badgeText, [badgeText, badgeKind](QWidget *parent) {
-            return KvBadge::of(badgeText, expiryBadge(badgeKind), parent);
+            return KvBadge::of(badgeText, KvBadge::kindNamed(badgeKind, KvBadgeKind::gray), parent);
         });
         const QString name = js::jsStr(item.value("name"_L1));
         const js::Value itemId = item.value("id"_L1);

@@ -31,19 +31,6 @@ using models::ToastKind;
 
 namespace {
 
-KvBadgeKind ledgerBadge(const QString &kind)
-{
-    if (kind == u"green")
-        return KvBadgeKind::green;
-    if (kind == u"orange")
-        return KvBadgeKind::orange;
-    if (kind == u"red")
-        return KvBadgeKind::red;
-    if (kind == u"gray")
-        return KvBadgeKind::gray;
-    return KvBadgeKind::blue;
-}
-
 QLabel *greyLine(QWidget *parent)
 {
     auto *l = new QLabel(parent);
@@ -252,7 +239,7 @@ void ItemLedgerScreen::refresh()
         KvGridRow row;
         row << r.date;
         row << KvGridCell::widget(u"type:"_s + r.type, [r](QWidget *parent) {
-            return KvBadge::of(r.type, ledgerBadge(r.badge), parent);
+            return KvBadge::of(r.type, KvBadge::kindNamed(r.badge, KvBadgeKind::blue), parent);
         });
         row << (r.opening ? KvGridCell::text(r.ref, {QColor(0x88, 0x88, 0x88), false, 0}) : KvGridCell(r.ref));
         row << r.in << r.out << (r.opening ? KvGridCell::text(r.balance, {QColor(), true, 0}) : KvGridCell(r.balance))

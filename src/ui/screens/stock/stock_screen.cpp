@@ -51,17 +51,6 @@ QString idText(const js::Record &item)
     return js::jsStr(item.value("id"_L1));
 }
 
-KvBadgeKind badgeKind(const QString &kind)
-{
-    if (kind == u"red")
-        return KvBadgeKind::red;
-    if (kind == u"green")
-        return KvBadgeKind::green;
-    if (kind == u"orange")
-        return KvBadgeKind::orange;
-    return KvBadgeKind::gray;
-}
-
 // Hands the count scope over, then opens the count page.
 QCoro::Task<> openStockCount(QPointer<StockScreen> page, QString scope)
 {
@@ -254,7 +243,7 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
             << js::fmt(item.value("unitSalePrice"_L1)) << text("expiryDate"_L1);
         const models::StockStatus status = models::StockListModel::statusOf(item, acc::AccountingDB::nowMs());
         row << KvGridCell::widget(u"badge:"_s + status.key, [status](QWidget *parent) {
-            return KvBadge::of(status.label, badgeKind(status.badge), parent);
+            return KvBadge::of(status.label, KvBadge::kindNamed(status.badge, KvBadgeKind::gray), parent);
         });
         const bool drug = item.value("materialType"_L1) == js::Value(u"drug"_s);
         row << KvGridCell::widget(u"act:"_s + id + (drug ? u"d"_s : u"f"_s), [this, id, drug, pid](QWidget *parent) {
