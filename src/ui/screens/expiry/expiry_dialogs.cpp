@@ -11,6 +11,7 @@
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_native_select.h"
 #include "ui/kit/kv_toast.h"
+#include "ui/kit/kv_wrapped_label.h"
 #include "ui/router/router.h"
 #include "ui/theme/ui_scale.h"
 
@@ -32,17 +33,7 @@ const QColor kDarkRed(0xC6, 0x28, 0x28);
 QLabel *para(const QString &text, QWidget *parent, double size = 13, QColor color = QColor(0x55, 0x55, 0x55),
              bool bold = false)
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPixelSize(px(size));
-    f.setBold(bold);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
+    return kvWrappedLabel(text, parent, size, color, bold);
 }
 
 KvNativeSelect *reasonSelect()

@@ -16,6 +16,7 @@
 #include "ui/kit/kv_suggest_anchor.h"
 #include "ui/kit/kv_suggest_item.h"
 #include "ui/kit/kv_toast.h"
+#include "ui/kit/kv_wrapped_label.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QGridLayout>
@@ -36,17 +37,7 @@ namespace {
 QLabel *cardLabel(const QString &text, QWidget *parent, double size = 12, QColor color = QColor(0x44, 0x44, 0x44),
                   bool bold = false)
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPixelSize(px(size));
-    f.setBold(bold);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
+    return kvWrappedLabel(text, parent, size, color, bold);
 }
 
 js::List resultsOf(const js::Record &answer)

@@ -21,6 +21,7 @@
 #include "ui/kit/kv_table_wrap.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/kit/kv_workspace.h"
+#include "ui/kit/kv_wrapped_label.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QHBoxLayout>
@@ -40,28 +41,7 @@ namespace {
 
 QLabel *countLabel(const QString &text, QWidget *parent, double size = 12, QColor color = QColor(0x55, 0x55, 0x55))
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPixelSize(px(size));
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
-QWidget *labelledField(const QString &label, QWidget *field, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(px(3));
-    v->addWidget(countLabel(label, box));
-    field->setParent(box);
-    v->addWidget(field);
-    return box;
+    return kvWrappedLabel(text, parent, size, color);
 }
 
 models::KvColumn countColumn(const QString &label, std::optional<double> width, bool numeric = false)
@@ -148,23 +128,23 @@ StockCountScreen::StockCountScreen(std::optional<QString> id, QWidget *parent) :
     startDate_ = new KvDateInput;
     startDate_->setWidth(170);
     connect(startDate_, &KvDateInput::changed, this, [this](const QString &d) { model_->startDate = d; });
-    fields->addWidget(labelledField(u"تاريخ بدء الجرد"_s, startDate_, scanBox));
+    fields->addWidget(kvCaptioned(u"تاريخ بدء الجرد"_s, startDate_, scanBox));
     scan_ = new KvInput;
     scan_->setObjectName(u"countScan"_s);
     scan_->setHint(u"امسح أو اكتب الباركود..."_s);
     connect(scan_, &KvInput::submitted, this, [this] { addScan(); });
-    fields->addWidget(labelledField(u"امسح الباركود (Enter للإضافة)"_s, scan_, scanBox), 1);
+    fields->addWidget(kvCaptioned(u"امسح الباركود (Enter للإضافة)"_s, scan_, scanBox), 1);
     count_ = new KvInput;
     count_->setObjectName(u"countQty"_s);
     count_->setNumberFilter(true);
     count_->setText(u"1"_s);
     count_->setFixedWidth(px(80));
     connect(count_, &KvInput::submitted, this, [this] { addScan(); });
-    fields->addWidget(labelledField(u"العدد"_s, count_, scanBox));
+    fields->addWidget(kvCaptioned(u"العدد"_s, count_, scanBox));
     expiry_ = new KvDateInput;
     expiry_->setWidth(140);
     connect(expiry_, &KvDateInput::changed, this, [this](const QString &d) { expiryText_ = d; });
-    fields->addWidget(labelledField(u"تاريخ الصلاحية"_s, expiry_, scanBox));
+    fields->addWidget(kvCaptioned(u"تاريخ الصلاحية"_s, expiry_, scanBox));
     fields->addWidget(addButton(scanBox, u"+ إضافة"_s, KvBtnColor::teal, [this] { addScan(); }), 0, Qt::AlignBottom);
     scv->addLayout(fields);
     status_ = countLabel(QString(), scanBox);

@@ -19,6 +19,7 @@
 #include "ui/kit/kv_native_select.h"
 #include "ui/kit/kv_text_area.h"
 #include "ui/kit/kv_toast.h"
+#include "ui/kit/kv_wrapped_label.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QCoro/QCoroFuture>
@@ -39,28 +40,7 @@ namespace {
 
 QLabel *plainLabel(const QString &text, QWidget *parent, double size = 13, const QColor &color = QColor(0x33, 0x33, 0x33))
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPixelSize(px(size));
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
-QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(px(3));
-    v->addWidget(plainLabel(label, box, 12, QColor(0x55, 0x55, 0x55)));
-    field->setParent(box);
-    v->addWidget(field);
-    return box;
+    return kvWrappedLabel(text, parent, size, color);
 }
 
 } // namespace
@@ -78,12 +58,12 @@ QCoro::Task<> openBulkPriceModal(QWidget *context, js::List items, std::function
         mode->setTextOptions(models::BulkPrice::modes());
         mode->setValue(u"pct_inc"_s);
         mode->setObjectName(u"bulkMode"_s);
-        v->addWidget(labelled(u"نوع التعديل:"_s, mode, w));
+        v->addWidget(kvCaptioned(u"نوع التعديل:"_s, mode, w));
         auto *value = new KvInput;
         value->setNumberFilter(true);
         value->setText(u"0"_s);
         value->setObjectName(u"bulkValue"_s);
-        v->addWidget(labelled(u"القيمة:"_s, value, w));
+        v->addWidget(kvCaptioned(u"القيمة:"_s, value, w));
         auto *kinds = new QWidget;
         auto *h = new QHBoxLayout(kinds);
         h->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +75,7 @@ QCoro::Task<> openBulkPriceModal(QWidget *context, js::List items, std::function
         h->addWidget(sale);
         h->addWidget(cost);
         h->addStretch();
-        v->addWidget(labelled(u"يشمل:"_s, kinds, w));
+        v->addWidget(kvCaptioned(u"يشمل:"_s, kinds, w));
         v->addWidget(kvModalFooter(w, [=] {
             const auto done = models::BulkPrice::apply(items, mode->shownValue(), value->text(), sale->value(),
                                                        cost->value());
@@ -134,15 +114,15 @@ QCoro::Task<> setShelf(QWidget *context, js::Value pharmacyId, js::Value id, std
         KvInput *shelfEdit = shelf->input();
         if (shelfEdit)
             shelfEdit->setText(initial.shelf);
-        v->addWidget(labelled(u"📍 موقع الرف:"_s, shelf, w));
+        v->addWidget(kvCaptioned(u"📍 موقع الرف:"_s, shelf, w));
         auto *min = new KvInput;
         min->setNumberFilter(true);
         min->setText(initial.min);
-        v->addWidget(labelled(u"الحد الأدنى (إعادة الطلب):"_s, min, w));
+        v->addWidget(kvCaptioned(u"الحد الأدنى (إعادة الطلب):"_s, min, w));
         auto *max = new KvInput;
         max->setNumberFilter(true);
         max->setText(initial.max);
-        v->addWidget(labelled(u"الحد الأعلى (المخزون المستهدف):"_s, max, w));
+        v->addWidget(kvCaptioned(u"الحد الأعلى (المخزون المستهدف):"_s, max, w));
         v->addWidget(kvModalFooter(w, [=] {
             const auto done = models::StockItemOps::saveShelf(
                 pharmacyId, id, {shelfEdit ? shelfEdit->text() : QString(), min->text(), max->text()});
@@ -231,18 +211,18 @@ QCoro::Task<> reportMaterialIssueFlow(QWidget *context, js::Value materialId, QS
         v->addLayout(grid);
         auto *suggested = new KvInput;
         suggested->setHint(u"مثال: الباركود الصحيح 6210236021845 / السعر 12500"_s);
-        v->addWidget(labelled(u"القيمة الصحيحة المقترحة (اختياري):"_s, suggested, w));
+        v->addWidget(kvCaptioned(u"القيمة الصحيحة المقترحة (اختياري):"_s, suggested, w));
         auto *severity = new KvNativeSelect;
         QList<QPair<QString, QString>> options;
         for (const QString &s : models::IssueReport::severities())
             options.append({s, s});
         severity->setTextOptions(options);
         severity->setValue(report->severity);
-        v->addWidget(labelled(u"درجة الأهمية:"_s, severity, w));
+        v->addWidget(kvCaptioned(u"درجة الأهمية:"_s, severity, w));
         auto *details = new KvTextArea;
         details->setHint(u"صف الخطأ بوضوح ليتمكن فريق الإدارة من تصحيحه بسرعة..."_s);
         details->setBoxHeight(60);
-        v->addWidget(labelled(u"تفاصيل إضافية:"_s, details, w));
+        v->addWidget(kvCaptioned(u"تفاصيل إضافية:"_s, details, w));
         v->addWidget(plainLabel(u"يصل البلاغ لكل حسابات الإدارة، ولا يغيّر شيئًا في الصنف قبل مراجعته."_s, w, 11.5,
                                 QColor(0x77, 0x77, 0x77)));
         v->addWidget(kvModalFooter(
