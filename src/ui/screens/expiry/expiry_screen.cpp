@@ -16,6 +16,7 @@
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_native_select.h"
+#include "ui/kit/kv_page_body.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_stat.h"
 #include "ui/kit/kv_stats.h"
@@ -58,14 +59,7 @@ models::KvColumn expiryColumn(const QString &label, std::optional<double> width,
 ExpiryScreen::ExpiryScreen(std::optional<QString> bucket, QWidget *parent)
     : QWidget(parent), model_(models::CurrentSession::currentAccPid(), bucket)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(this);
-    outer->addWidget(workspace);
-    auto *body = new QWidget;
-    auto *v = new QVBoxLayout(body);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(px(6));
+    const auto [workspace, body, v] = kvPageBody(this);
 
     auto *stats = new KvStats(body);
     QList<QWidget *> tileWidgets;

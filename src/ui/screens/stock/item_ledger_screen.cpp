@@ -7,6 +7,7 @@
 #include "ui/kit/kv_date_input.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_page_body.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_stat.h"
 #include "ui/kit/kv_stats.h"
@@ -52,14 +53,7 @@ ItemLedgerScreen::ItemLedgerScreen(std::optional<QString> item, QWidget *parent)
     hide_.setSingleShot(true);
     hide_.setInterval(200);
     connect(&hide_, &QTimer::timeout, this, [this] { anchor_->clearItems(); });
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(this);
-    outer->addWidget(workspace);
-    auto *body = new QWidget;
-    auto *v = new QVBoxLayout(body);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(px(6));
+    const auto [workspace, body, v] = kvPageBody(this);
 
     auto *pick = new QWidget;
     auto *pv = new QVBoxLayout(pick);

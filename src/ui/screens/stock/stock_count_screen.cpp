@@ -17,6 +17,7 @@
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_page_body.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_table_wrap.h"
 #include "ui/kit/kv_toast.h"
@@ -92,14 +93,7 @@ QCoro::Task<> deleteSavedCount(QPointer<StockCountScreen> page, js::Value id)
 StockCountScreen::StockCountScreen(std::optional<QString> id, QWidget *parent) : QWidget(parent)
 {
     model_ = std::make_unique<StockCountModel>(models::CurrentSession::currentAccPid(), QStringList());
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(this);
-    outer->addWidget(workspace);
-    auto *body = new QWidget;
-    auto *v = new QVBoxLayout(body);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(px(6));
+    const auto [workspace, body, v] = kvPageBody(this);
 
     // Saved counts.
     auto *savedBox = new QWidget;

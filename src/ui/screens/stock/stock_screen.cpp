@@ -17,6 +17,7 @@
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_native_select.h"
+#include "ui/kit/kv_page_body.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_stat.h"
 #include "ui/kit/kv_stats.h"
@@ -81,14 +82,7 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
     : QWidget(parent), model_(models::CurrentSession::currentAccPid())
 {
     statusValue_ = models::StockListModel::initialStatus(filter);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(this);
-    outer->addWidget(workspace);
-    auto *body = new QWidget;
-    auto *v = new QVBoxLayout(body);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(px(6));
+    const auto [workspace, body, v] = kvPageBody(this);
 
     auto *stats = new KvStats(body);
     const QList<std::tuple<QColor, QString, QString>> tiles{
