@@ -8,6 +8,7 @@
 #include "ui/kit/kv_date_input.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_dialogs.h"
+#include "ui/kit/kv_done_modal.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_native_select.h"
 #include "ui/kit/kv_toast.h"
@@ -51,7 +52,6 @@ KvNativeSelect *reasonSelect()
 
 QCoro::Task<> expWriteOff(QWidget *context, js::Value pharmacyId, js::Value id, std::function<void()> onDone)
 {
-    QPointer<QWidget> page(context);
     const auto opened = WriteOffModel::openSingle(pharmacyId, id);
     if (!opened)
         co_return;
@@ -84,22 +84,11 @@ QCoro::Task<> expWriteOff(QWidget *context, js::Value pharmacyId, js::Value id, 
         v->addWidget(loss);
         v->addWidget(para(WriteOffModel::writeOffNote(), w, 12, QColor(0x77, 0x77, 0x77)));
         v->addWidget(kvModalFooter(w, [=] {
-            const auto done = WriteOffModel::writeOff(pharmacyId, item, qty->text(), reason->shownValue());
-            if (!done) {
-                kvToast(dialog, done.msg(), ToastKind::error);
-                return;
-            }
-            dialog->closeWith(done.value());
+            kvCloseWithDone(dialog, WriteOffModel::writeOff(pharmacyId, item, qty->text(), reason->shownValue()));
         }));
         return w;
     };
-    const std::optional<QString> toast = co_await kvModal<QString>(context, body, u"إتلاف صنف منتهي الصلاحية"_s, kDarkRed);
-    if (!toast)
-        co_return;
-    if (page)
-        kvToast(page, *toast, ToastKind::ok);
-    if (onDone)
-        onDone();
+    co_await kvDoneModal(context, body, u"إتلاف صنف منتهي الصلاحية"_s, std::move(onDone), kDarkRed);
 }
 
 QCoro::Task<> openBulkWriteOffModal(QWidget *context, js::Value pharmacyId, js::List records,
@@ -152,7 +141,6 @@ QCoro::Task<> openBulkWriteOffModal(QWidget *context, js::Value pharmacyId, js::
 
 QCoro::Task<> expEditExpiry(QWidget *context, js::Value pharmacyId, js::Value id, std::function<void()> onDone)
 {
-    QPointer<QWidget> page(context);
     const std::optional<js::Record> item = models::StockItemOps::findItem(pharmacyId, id);
     if (!item)
         co_return;
@@ -171,24 +159,10 @@ QCoro::Task<> expEditExpiry(QWidget *context, js::Value pharmacyId, js::Value id
         v->addWidget(date);
         v->addWidget(para(u"صحّح التاريخ إن أُدخل خطأً، أو حدّثه إلى تاريخ الدفعة الأحدث المتوفرة فعليًا على الرف."_s, w, 12,
                           QColor(0x77, 0x77, 0x77)));
-        v->addWidget(kvModalFooter(w, [=] {
-            const auto done = WriteOffModel::saveExpiry(pharmacyId, id, *value);
-            if (!done) {
-                kvToast(dialog, done.msg(), ToastKind::error);
-                return;
-            }
-            dialog->closeWith(done.value());
-        }));
+        v->addWidget(kvModalFooter(w, [=] { kvCloseWithDone(dialog, WriteOffModel::saveExpiry(pharmacyId, id, *value)); }));
         return w;
     };
-    const std::optional<QString> toast =
-        co_await kvModal<QString>(context, body, u"تعديل تاريخ الانتهاء"_s, QColor(0x1E, 0x88, 0xE5));
-    if (!toast)
-        co_return;
-    if (page)
-        kvToast(page, *toast, ToastKind::ok);
-    if (onDone)
-        onDone();
+    co_await kvDoneModal(context, body, u"تعديل تاريخ الانتهاء"_s, std::move(onDone), QColor(0x1E, 0x88, 0xE5));
 }
 
 void expReturnToSupplier(const QString &name)

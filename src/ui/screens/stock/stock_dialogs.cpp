@@ -15,6 +15,7 @@
 #include "ui/kit/kv_datalist_input.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_dialogs.h"
+#include "ui/kit/kv_done_modal.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_native_select.h"
 #include "ui/kit/kv_text_area.h"
@@ -47,7 +48,6 @@ QLabel *plainLabel(const QString &text, QWidget *parent, double size = 13, const
 
 QCoro::Task<> openBulkPriceModal(QWidget *context, js::List items, std::function<void()> onDone)
 {
-    QPointer<QWidget> page(context);
     const qsizetype count = items.size();
     auto body = [items, count](KvDialogOverlay *dialog) -> QWidget * {
         auto *w = new QWidget;
@@ -77,28 +77,16 @@ QCoro::Task<> openBulkPriceModal(QWidget *context, js::List items, std::function
         h->addStretch();
         v->addWidget(kvCaptioned(u"يشمل:"_s, kinds, w));
         v->addWidget(kvModalFooter(w, [=] {
-            const auto done = models::BulkPrice::apply(items, mode->shownValue(), value->text(), sale->value(),
-                                                       cost->value());
-            if (!done) {
-                kvToast(dialog, done.msg(), ToastKind::error);
-                return;
-            }
-            dialog->closeWith(done.value());
+            kvCloseWithDone(dialog, models::BulkPrice::apply(items, mode->shownValue(), value->text(), sale->value(),
+                                                             cost->value()));
         }));
         return w;
     };
-    const std::optional<QString> toast = co_await kvModal<QString>(context, body, u"تحديث الأسعار جماعيًا"_s);
-    if (!toast)
-        co_return;
-    if (page)
-        kvToast(page, *toast, ToastKind::ok);
-    if (onDone)
-        onDone();
+    co_await kvDoneModal(context, body, u"تحديث الأسعار جماعيًا"_s, std::move(onDone));
 }
 
 QCoro::Task<> setShelf(QWidget *context, js::Value pharmacyId, js::Value id, std::function<void()> onDone)
 {
-    QPointer<QWidget> page(context);
     const std::optional<js::Record> item = models::StockItemOps::findItem(pharmacyId, id);
     if (!item)
         co_return;
@@ -124,23 +112,12 @@ QCoro::Task<> setShelf(QWidget *context, js::Value pharmacyId, js::Value id, std
         max->setText(initial.max);
         v->addWidget(kvCaptioned(u"الحد الأعلى (المخزون المستهدف):"_s, max, w));
         v->addWidget(kvModalFooter(w, [=] {
-            const auto done = models::StockItemOps::saveShelf(
-                pharmacyId, id, {shelfEdit ? shelfEdit->text() : QString(), min->text(), max->text()});
-            if (!done) {
-                kvToast(dialog, done.msg(), ToastKind::error);
-                return;
-            }
-            dialog->closeWith(done.value());
+            kvCloseWithDone(dialog, models::StockItemOps::saveShelf(
+                                        pharmacyId, id, {shelfEdit ? shelfEdit->text() : QString(), min->text(), max->text()}));
         }));
         return w;
     };
-    const std::optional<QString> toast = co_await kvModal<QString>(context, body, u"تعيين الرف والحدود"_s);
-    if (!toast)
-        co_return;
-    if (page)
-        kvToast(page, *toast, ToastKind::ok);
-    if (onDone)
-        onDone();
+    co_await kvDoneModal(context, body, u"تعيين الرف والحدود"_s, std::move(onDone));
 }
 
 QCoro::Task<> deleteStock(QWidget *context, js::Value pharmacyId, js::Value id, std::function<void()> onDone)
