@@ -133,11 +133,7 @@ ItemLedgerScreen::ItemLedgerScreen(std::optional<QString> item, QWidget *parent)
     grid_->setHeightMode(KvGrid::HeightMode::Unbounded);
     QList<models::KvColumn> columns;
     auto col = [&](const QString &label, std::optional<double> width, bool numeric) {
-        models::KvColumn c;
-        c.label = label;
-        c.width = width;
-        c.numeric = numeric;
-        columns << c;
+        columns << models::kvColumn(label, width, numeric);
     };
     col(u"التاريخ"_s, 100, true);
     col(u"النوع"_s, 110, false);

@@ -45,15 +45,6 @@ QLabel *countLabel(const QString &text, QWidget *parent, double size = 12, QColo
     return kvWrappedLabel(text, parent, size, color);
 }
 
-models::KvColumn countColumn(const QString &label, std::optional<double> width, bool numeric = false)
-{
-    models::KvColumn c;
-    c.label = label;
-    c.width = width;
-    c.numeric = numeric;
-    return c;
-}
-
 QCoro::Task<> linkFromCatalogue(QPointer<StockCountScreen> page, js::Value pid, int generation, QString barcode)
 {
     std::optional<js::Record> material;
@@ -108,9 +99,9 @@ StockCountScreen::StockCountScreen(std::optional<QString> id, QWidget *parent) :
     sv->addLayout(sh);
     saved_ = new KvGrid(savedBox);
     saved_->setHeightMode(KvGrid::HeightMode::Unbounded);
-    saved_->setColumns({countColumn(u"تاريخ بدء الجرد"_s, std::nullopt), countColumn(u"آخر تحديث"_s, std::nullopt),
-                        countColumn(u"الحالة"_s, 90), countColumn(u"عدد الأصناف"_s, 90, true),
-                        countColumn(u"إجراءات"_s, 160)});
+    saved_->setColumns({models::kvColumn(u"تاريخ بدء الجرد"_s, std::nullopt), models::kvColumn(u"آخر تحديث"_s, std::nullopt),
+                        models::kvColumn(u"الحالة"_s, 90), models::kvColumn(u"عدد الأصناف"_s, 90, true),
+                        models::kvColumn(u"إجراءات"_s, 160)});
     saved_->setEmptyText(u"لا توجد عمليات جرد محفوظة"_s);
     sv->addWidget(saved_);
     v->addWidget(new KvSection(savedBox, u"🗂️ عمليات الجرد المحفوظة"_s, body));
@@ -146,9 +137,9 @@ StockCountScreen::StockCountScreen(std::optional<QString> id, QWidget *parent) :
     scv->addWidget(status_);
     lines_ = new KvGrid(scanBox);
     lines_->setHeightMode(KvGrid::HeightMode::Unbounded);
-    lines_->setColumns({countColumn(u"الباركود"_s, std::nullopt), countColumn(u"الصنف"_s, std::nullopt),
-                        countColumn(u"العدد"_s, 80, true), countColumn(u"الصلاحية"_s, 120),
-                        countColumn(QString(), 52)});
+    lines_->setColumns({models::kvColumn(u"الباركود"_s, std::nullopt), models::kvColumn(u"الصنف"_s, std::nullopt),
+                        models::kvColumn(u"العدد"_s, 80, true), models::kvColumn(u"الصلاحية"_s, 120),
+                        models::kvColumn(QString(), 52)});
     lines_->setEmptyText(u"لم تُضَف أصناف بعد — ابدأ بمسح الباركود"_s);
     scv->addWidget(lines_);
     auto *footer = new QHBoxLayout;
@@ -165,9 +156,9 @@ StockCountScreen::StockCountScreen(std::optional<QString> id, QWidget *parent) :
     auto *rv = new QVBoxLayout(reportBox);
     report_ = new KvGrid;
     report_->setHeightMode(KvGrid::HeightMode::Unbounded);
-    report_->setColumns({countColumn(u"الباركود"_s, std::nullopt), countColumn(u"الصنف"_s, std::nullopt),
-                         countColumn(u"دفتري"_s, 75, true), countColumn(u"فعلي"_s, 90, true),
-                         countColumn(u"الفرق"_s, 110), countColumn(u"الصلاحية"_s, 140), countColumn(u"اعتماد"_s, 65)});
+    report_->setColumns({models::kvColumn(u"الباركود"_s, std::nullopt), models::kvColumn(u"الصنف"_s, std::nullopt),
+                         models::kvColumn(u"دفتري"_s, 75, true), models::kvColumn(u"فعلي"_s, 90, true),
+                         models::kvColumn(u"الفرق"_s, 110), models::kvColumn(u"الصلاحية"_s, 140), models::kvColumn(u"اعتماد"_s, 65)});
     rv->addWidget(new KvTableWrap(report_, reportBox));
     unregistered_ = countLabel(QString(), reportBox, 12, QColor(0xC6, 0x28, 0x28));
     rv->addWidget(unregistered_);

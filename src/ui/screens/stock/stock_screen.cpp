@@ -135,11 +135,7 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
 
     QList<models::KvColumn> columns;
     auto col = [&](const QString &label, std::optional<double> width, bool numeric = false) {
-        models::KvColumn c;
-        c.label = label;
-        c.width = width;
-        c.numeric = numeric;
-        columns.append(c);
+        columns.append(models::kvColumn(label, width, numeric));
     };
     col(QString(), 30);
     col(u"الباركود"_s, 100, true);
