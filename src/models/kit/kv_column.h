@@ -25,4 +25,14 @@ struct KvColumn
     bool operator==(const KvColumn &) const = default;
 };
 
+// A column by its label, fixed width (none: flexible) and numeric cells.
+inline KvColumn kvColumn(const QString &label, std::optional<double> width = std::nullopt, bool numeric = false)
+{
+    KvColumn c;
+    c.label = label;
+    c.width = width;
+    c.numeric = numeric;
+    return c;
+}
+
 } // namespace vamlor::models
