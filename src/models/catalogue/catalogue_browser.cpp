@@ -13,16 +13,6 @@ namespace vamlor::models {
 
 namespace {
 
-// Truthiness of a record field where an absent key reads as null (the
-// server's and the store's records leave keys out).
-[[maybe_unused]] bool present(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-} // namespace
-
-namespace {
-
 QString errorMessage(const std::exception_ptr &error)
 {
     try {
@@ -201,7 +191,7 @@ QCoro::Task<> CatalogueBrowser::loadMedInfo(std::optional<js::Record> ingredient
     QString name;
     for (const char *key : {"ingredient_name_ar", "ingredient_name_en", "atc_code"}) {
         const js::Value v = ingredient->value(QLatin1StringView(key));
-        if (present(v)) {
+        if (js::present(v)) {
             name = js::jsStr(v);
             break;
         }

@@ -22,12 +22,6 @@ using js::Value;
 
 namespace {
 
-// A key's value that JavaScript would call truthy; an absent key is not.
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-
 const QString kIn = u"in"_s;
 const QString kOut = u"out"_s;
 
@@ -181,7 +175,7 @@ QList<TillModel::MovementRow> TillModel::movementRows() const
 
     MovementRow opening;
     opening.number = u"1"_s;
-    const Value openTime = given(session->value("openTime"_L1))
+    const Value openTime = js::present(session->value("openTime"_L1))
                                ? session->value("openTime"_L1)
                                : Value(js::toIsoJs(QDateTime::fromMSecsSinceEpoch(AccountingDB::nowMs())));
     opening.time = dayMonthTime(openTime);

@@ -292,7 +292,7 @@ void MaterialInfoPanel::refreshOverview()
     if (!note.isEmpty())
         fieldsLayout_->addWidget(plain(note, QStringLiteral("color:#888888;")));
     const js::Value description = m->value(QStringLiteral("description"));
-    if (!description.isUndefined() && js::truthy(description))
+    if (js::present(description))
         fieldsLayout_->addWidget(plain(js::jsStr(description), QStringLiteral("color:#777777;border-top:1px solid #EEEEEE;")));
 }
 
