@@ -26,19 +26,6 @@ QString errorMessage(const std::exception_ptr &error)
     }
 }
 
-std::optional<js::List> mapsOf(const js::Record &reply, const char *key)
-{
-    js::List out;
-    const js::Value v = reply.value(QLatin1StringView(key));
-    if (v.isArray()) {
-        for (const js::Value &r : v.toArray()) {
-            if (r.isMap())
-                out.append(r);
-        }
-    }
-    return out;
-}
-
 AlternativeEntry altNote(const QString &text)
 {
     AlternativeEntry e;
@@ -77,15 +64,11 @@ CatalogueBackend CatalogueBackend::live()
 }
 
 CatalogueBrowser::CatalogueBrowser(CatalogueBackend backend, QObject *parent)
-    : QObject(parent), backend_(std::move(backend))
+    : QObject(parent), backend_(std::move(backend)), treeSearch_(backend_.searchAtc),
+      requestAtc_(backend_.searchAtc)
 {
-    treeSearchTimer_.setSingleShot(true);
-    treeSearchTimer_.setInterval(250);
-    connect(&treeSearchTimer_, &QTimer::timeout, this, [this] { async::detach(runTreeSearch(treeSearchText_)); });
-    requestAtcTimer_.setSingleShot(true);
-    requestAtcTimer_.setInterval(250);
-    connect(&requestAtcTimer_, &QTimer::timeout, this,
-            [this] { async::detach(runRequestAtc(requestAtcText_)); });
+    connect(&treeSearch_, &AtcSearch::changed, this, &CatalogueBrowser::treeChanged);
+    connect(&requestAtc_, &AtcSearch::changed, this, &CatalogueBrowser::requestChanged);
 }
 
 CatalogueBrowser::~CatalogueBrowser() = default;
@@ -348,43 +331,17 @@ QCoro::Task<> CatalogueBrowser::loadSubstances(QString code)
 
 void CatalogueBrowser::editTreeSearch(const QString &text)
 {
-    treeSearchTimer_.stop();
-    treeSearchText_ = text.trimmed();
-    if (treeSearchText_.isEmpty()) {
-        clearTreeSearch();
-        return;
-    }
-    treeSearchTimer_.start();
+    treeSearch_.edit(text);
 }
 
 void CatalogueBrowser::clearTreeSearch()
 {
-    if (!treeResults_)
-        return;
-    treeResults_.reset();
-    emit treeChanged();
-}
-
-QCoro::Task<> CatalogueBrowser::runTreeSearch(QString text)
-{
-    QPointer<CatalogueBrowser> self(this);
-    try {
-        auto task = backend_.searchAtc(text);
-        const js::Record reply = co_await std::move(task);
-        if (!self || text != treeSearchText_)
-            co_return;
-        treeResults_ = mapsOf(reply, "results");
-        emit treeChanged();
-    } catch (...) {
-        // A failed search changes nothing.
-    }
+    treeSearch_.clear();
 }
 
 void CatalogueBrowser::pickTreeResult(const js::Record &result)
 {
-    treeResults_.reset();
-    treeSearchText_.clear();
-    treeSearchTimer_.stop();
+    treeSearch_.reset();
     selectSubstance(js::jsStr(js::jget(result, QStringLiteral("code"))),
                     js::jsStr(js::jget(result, QStringLiteral("name"))));
 }
@@ -438,43 +395,18 @@ QCoro::Task<> CatalogueBrowser::addCategory()
 
 void CatalogueBrowser::editRequestAtc(const QString &text)
 {
-    requestAtcTimer_.stop();
-    requestAtcText_ = text.trimmed();
-    if (requestAtcText_.isEmpty()) {
-        clearRequestAtc();
-        return;
-    }
-    requestAtcTimer_.start();
+    requestAtc_.edit(text);
 }
 
 void CatalogueBrowser::clearRequestAtc()
 {
-    if (!requestResults_)
-        return;
-    requestResults_.reset();
-    emit requestChanged();
-}
-
-QCoro::Task<> CatalogueBrowser::runRequestAtc(QString text)
-{
-    QPointer<CatalogueBrowser> self(this);
-    try {
-        auto task = backend_.searchAtc(text);
-        const js::Record reply = co_await std::move(task);
-        if (!self || text != requestAtcText_)
-            co_return;
-        requestResults_ = mapsOf(reply, "results");
-        emit requestChanged();
-    } catch (...) {
-    }
+    requestAtc_.clear();
 }
 
 void CatalogueBrowser::pickRequestAtc(const js::Record &result)
 {
     request.addSubstance(result);
-    requestResults_.reset();
-    requestAtcText_.clear();
-    requestAtcTimer_.stop();
+    requestAtc_.reset();
     emit requestChanged();
 }
 
