@@ -68,11 +68,8 @@ KvGridCell dosageEditor(PosController *pos, const QString &key, const Record &li
                 input->setHint(hint);
             input->setCellValue(value);
             input->setOnFocus([guard, ref] {
-                if (!guard)
-                    return;
-                const auto i = ref.indexIn(*guard);
-                if (i && guard->selectedLine() != *i)
-                    guard->selectCartLine(*i);
+                if (guard)
+                    ref.selectIn(*guard);
             });
             input->setOnCommit([guard, ref, dosageKey](const QString &text) {
                 if (!guard)

@@ -47,11 +47,8 @@ KvGridCell editorCell(PosController *pos, QWidget *pane, const QString &key, con
                 input->setToolTip(tooltip);
             input->setCellValue(value);
             input->setOnFocus([guard, ref] {
-                if (!guard)
-                    return;
-                const auto i = ref.indexIn(*guard);
-                if (i && guard->selectedLine() != *i)
-                    guard->selectCartLine(*i);
+                if (guard)
+                    ref.selectIn(*guard);
             });
             input->setOnCommit([guard, host, ref, lineKey](const QString &text) {
                 if (!guard)
