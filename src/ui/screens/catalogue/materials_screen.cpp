@@ -21,6 +21,7 @@
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
+#include "ui/kit/kv_plain_label.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_suggest_anchor.h"
 #include "ui/kit/kv_suggest_item.h"
@@ -48,16 +49,6 @@ using models::ToastKind;
 std::function<QCoro::Task<>(QWidget *, js::Value, js::Value)> MaterialsScreen::openStockCard;
 
 namespace {
-
-QLabel *plainText(const QString &text, const QString &style = {})
-{
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
-    return l;
-}
 
 // A button reads "&" as the mark of a keyboard shortcut; texts from the
 // catalogue are shown as they are.
@@ -320,8 +311,8 @@ QWidget *MaterialsScreen::buildRequestSection()
     atcBox->setMaximumWidth(px(340));
     auto *av = new QVBoxLayout(atcBox);
     av->setContentsMargins(0, 0, 0, 0);
-    av->addWidget(plainText(QStringLiteral("المادة الفعالة (ATC) — يمكن إضافة أكثر من واحدة"),
-                            QStringLiteral("font-weight:bold;")));
+    av->addWidget(new KvPlainLabel(QStringLiteral("المادة الفعالة (ATC) — يمكن إضافة أكثر من واحدة"),
+                                   QStringLiteral("font-weight:bold;")));
     reqAtc_ = new KvInput;
     reqAtc_->setHint(QStringLiteral("ابحث بالاسم أو الكود..."));
     reqAnchor_ = new KvSuggestAnchor(reqAtc_);
@@ -413,7 +404,8 @@ void MaterialsScreen::refreshRequest()
     }
     const js::List &ings = r.ingredients();
     if (ings.isEmpty())
-        chips_->addWidget(plainText(QStringLiteral("لا توجد مواد فعالة مضافة"), QStringLiteral("color:#888888;")));
+        chips_->addWidget(
+            new KvPlainLabel(QStringLiteral("لا توجد مواد فعالة مضافة"), QStringLiteral("color:#888888;")));
     for (int i = 0; i < ings.size(); ++i) {
         auto *chip = new QPushButton(literal(models::MaterialRequestForm::chipText(ings.at(i).toMap()) + QStringLiteral("  ✕")));
         chip->setToolTip(QStringLiteral("إزالة"));
@@ -476,12 +468,15 @@ QCoro::Task<> MaterialsScreen::showAlternativesModal(QString id, QString name)
                 if (!e.manufacturer.isEmpty())
                     line += QStringLiteral(" — ") + e.manufacturer;
                 auto *h = new QHBoxLayout;
-                h->addWidget(plainText(line + (e.barcodes.isEmpty() ? QString() : u'\n' + e.barcodes.join(u'\n'))), 1);
-                h->addWidget(plainText(e.price, QStringLiteral("color:#2E7D32;font-weight:600;")));
+                h->addWidget(new KvPlainLabel(
+                                 line + (e.barcodes.isEmpty() ? QString() : u'\n' + e.barcodes.join(u'\n'))),
+                             1);
+                h->addWidget(new KvPlainLabel(e.price, QStringLiteral("color:#2E7D32;font-weight:600;")));
                 v->addLayout(h);
             } else {
-                v->addWidget(plainText(e.text, e.kind == K::heading ? QStringLiteral("color:#C62828;font-weight:bold;")
-                                                                    : QStringLiteral("color:#777777;")));
+                v->addWidget(new KvPlainLabel(e.text, e.kind == K::heading
+                                                          ? QStringLiteral("color:#C62828;font-weight:bold;")
+                                                          : QStringLiteral("color:#777777;")));
             }
         }
         auto *scroll = new QScrollArea;

@@ -18,6 +18,7 @@
 #include "ui/kit/kv_icon_btn.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
+#include "ui/kit/kv_plain_label.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_select.h"
 #include "ui/kit/kv_stat.h"
@@ -53,16 +54,6 @@ models::KvColumn col(const QString &label, std::optional<double> width = std::nu
     c.width = width;
     c.numeric = numeric;
     return c;
-}
-
-QLabel *plainLabel(const QString &text, const QString &style = {})
-{
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
-    return l;
 }
 
 void syncText(KvInput *in, const QString &text)
@@ -191,7 +182,7 @@ QWidget *PreparationsScreen::buildProducer()
     first->addWidget(new KvField(QStringLiteral("تاريخ انتهاء الصلاحية:"), expiry_), 1);
     v->addLayout(first);
 
-    hint_ = plainLabel(BatchProducer::noFormulaHint(), QStringLiteral("color:#888888;"));
+    hint_ = new KvPlainLabel(BatchProducer::noFormulaHint(), QStringLiteral("color:#888888;"));
     v->addWidget(hint_);
 
     details_ = new QWidget;
@@ -228,8 +219,8 @@ QWidget *PreparationsScreen::buildProducer()
     costBox->setStyleSheet(QStringLiteral("#costBox{border:1px solid #CFD8DC;border-radius:6px;background:#FAFAFA;}"));
     auto *cg = new QGridLayout(costBox);
     for (int i = 0; i < 6; ++i) {
-        auto *label = plainLabel(QString());
-        auto *value = plainLabel(QString());
+        auto *label = new KvPlainLabel(QString());
+        auto *value = new KvPlainLabel(QString());
         value->setWordWrap(false);
         value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         value->setLayoutDirection(Qt::LeftToRight);
