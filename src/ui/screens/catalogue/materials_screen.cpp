@@ -44,6 +44,7 @@ namespace vamlor::ui {
 
 using models::CatalogueBrowser;
 using models::CatalogueMaterial;
+using models::kvColumn;
 using models::ToastKind;
 
 std::function<QCoro::Task<>(QWidget *, js::Value, js::Value)> MaterialsScreen::openStockCard;
@@ -84,15 +85,6 @@ KvButton *ghost(const QString &label)
 QCoro::Task<models::ListPage> noPage()
 {
     co_return models::ListPage();
-}
-
-models::KvColumn column(const QString &label, std::optional<double> width = std::nullopt, bool numeric = false)
-{
-    models::KvColumn c;
-    c.label = label;
-    c.width = width;
-    c.numeric = numeric;
-    return c;
 }
 
 } // namespace
@@ -194,16 +186,14 @@ QWidget *MaterialsScreen::buildListSection()
     listView_->setToolbar(bar);
     listView_->setSearchController(listSearch_);
     listView_->setPerPageOptions({10, 20, 50, 100});
-    listView_->setColumns({column(QStringLiteral("الاسم")),
-                           column(QStringLiteral("الباركود"), 110, true),
-                           column(QStringLiteral("الشركة المصنّعة"), 130, false),
-                           column(QStringLiteral("التركيز"), 90, false),
-                           column(QStringLiteral("الشكل الصيدلاني"), 110, false),
-                           column(QStringLiteral("المادة الفعالة"), 150, false),
-                           column(QStringLiteral("سعر النت"), 90, true),
-                           column(QStringLiteral("سعر العموم"), 90, true),
-                           column(QStringLiteral("النوع"), 90, false),
-                           column(QStringLiteral("إجراءات"), 200, false)});
+    listView_->setColumns(
+        {kvColumn(QStringLiteral("الاسم")), kvColumn(QStringLiteral("الباركود"), 110, true),
+         kvColumn(QStringLiteral("الشركة المصنّعة"), 130, false),
+         kvColumn(QStringLiteral("التركيز"), 90, false),
+         kvColumn(QStringLiteral("الشكل الصيدلاني"), 110, false),
+         kvColumn(QStringLiteral("المادة الفعالة"), 150, false),
+         kvColumn(QStringLiteral("سعر النت"), 90, true), kvColumn(QStringLiteral("سعر العموم"), 90, true),
+         kvColumn(QStringLiteral("النوع"), 90, false), kvColumn(QStringLiteral("إجراءات"), 200, false)});
     QPointer<MaterialsScreen> self = this;
     listView_->setRowBuilder([self](const js::Value &item) {
         const js::Record m = item.toMap();
@@ -343,9 +333,9 @@ QWidget *MaterialsScreen::buildRequestSection()
 QWidget *MaterialsScreen::buildMyRequestsSection()
 {
     myRequests_ = new KvGrid;
-    myRequests_->setColumns({column(QStringLiteral("الاسم")),
-                             column(QStringLiteral("التاريخ"), 110, true),
-                             column(QStringLiteral("الحالة"), 100, false)});
+    myRequests_->setColumns({kvColumn(QStringLiteral("الاسم")),
+                             kvColumn(QStringLiteral("التاريخ"), 110, true),
+                             kvColumn(QStringLiteral("الحالة"), 100, false)});
     myRequestsSection_ = new KvCollapsibleSection(new KvTableWrap(myRequests_), QStringLiteral("📋 طلباتي لإضافة أدوية"));
     myRequestsSection_->setHeaderColor(QColor(0xFF1565C0));
     connect(myRequestsSection_, &KvCollapsibleSection::toggled, this, [this] {

@@ -43,18 +43,10 @@ using acc::AccountingDB;
 using models::BatchLabel;
 using models::BatchProducer;
 using models::FormulaLibrary;
+using models::kvColumn;
 using models::ToastKind;
 
 namespace {
-
-models::KvColumn col(const QString &label, std::optional<double> width = std::nullopt, bool numeric = false)
-{
-    models::KvColumn c;
-    c.label = label;
-    c.width = width;
-    c.numeric = numeric;
-    return c;
-}
 
 void syncText(KvInput *in, const QString &text)
 {
@@ -150,9 +142,10 @@ QWidget *PreparationsScreen::buildLibrary()
     bar->addStretch(1);
     v->addLayout(bar);
     library_ = new KvGrid;
-    library_->setColumns({col(QStringLiteral("اسم التركيبة")), col(QStringLiteral("الشكل الصيدلاني"), 110),
-                          col(QStringLiteral("الكمية الناتجة"), 120, true), col(QStringLiteral("مدة الصلاحية"), 110, true),
-                          col(QStringLiteral("إجراءات"), 140)});
+    library_->setColumns(
+        {kvColumn(QStringLiteral("اسم التركيبة")), kvColumn(QStringLiteral("الشكل الصيدلاني"), 110),
+         kvColumn(QStringLiteral("الكمية الناتجة"), 120, true),
+         kvColumn(QStringLiteral("مدة الصلاحية"), 110, true), kvColumn(QStringLiteral("إجراءات"), 140)});
     library_->setEmptyText(QStringLiteral("لا توجد تركيبات مطابقة"));
     v->addWidget(new KvTableWrap(library_));
     return new KvSection(box, QStringLiteral("📋 مكتبة التركيبات (الوصفات القياسية)"));
@@ -189,9 +182,10 @@ QWidget *PreparationsScreen::buildProducer()
     auto *d = new QVBoxLayout(details_);
     d->setContentsMargins(0, 0, 0, 0);
     previewGrid_ = new KvGrid;
-    previewGrid_->setColumns({col(QStringLiteral("المادة الأولية")), col(QStringLiteral("المطلوب"), 110, true),
-                              col(QStringLiteral("المتوفر"), 110, true), col(QStringLiteral("الحالة"), 100),
-                              col(QStringLiteral("تكلفة السطر"), 110, true)});
+    previewGrid_->setColumns(
+        {kvColumn(QStringLiteral("المادة الأولية")), kvColumn(QStringLiteral("المطلوب"), 110, true),
+         kvColumn(QStringLiteral("المتوفر"), 110, true), kvColumn(QStringLiteral("الحالة"), 100),
+         kvColumn(QStringLiteral("تكلفة السطر"), 110, true)});
     d->addWidget(new KvTableWrap(previewGrid_));
     auto *people = new QHBoxLayout;
     patient_ = new KvInput;
@@ -281,11 +275,13 @@ QWidget *PreparationsScreen::buildLog()
     log_->setToolbar(bar);
     log_->setSearchController(logSearch_);
     log_->setPerPageOptions({10, 20, 50, 100});
-    log_->setColumns({col(QStringLiteral("رقم الدفعة"), 110, true), col(QStringLiteral("التركيبة")),
-                      col(QStringLiteral("التاريخ"), 100, true), col(QStringLiteral("الكمية"), 90, true),
-                      col(QStringLiteral("تكلفة الوحدة"), 100, true), col(QStringLiteral("إجمالي التكلفة"), 100, true),
-                      col(QStringLiteral("الانتهاء"), 100, true), col(QStringLiteral("المريض / المحضِّر")),
-                      col(QStringLiteral("إجراءات"), 90)});
+    log_->setColumns({kvColumn(QStringLiteral("رقم الدفعة"), 110, true), kvColumn(QStringLiteral("التركيبة")),
+                      kvColumn(QStringLiteral("التاريخ"), 100, true),
+                      kvColumn(QStringLiteral("الكمية"), 90, true),
+                      kvColumn(QStringLiteral("تكلفة الوحدة"), 100, true),
+                      kvColumn(QStringLiteral("إجمالي التكلفة"), 100, true),
+                      kvColumn(QStringLiteral("الانتهاء"), 100, true),
+                      kvColumn(QStringLiteral("المريض / المحضِّر")), kvColumn(QStringLiteral("إجراءات"), 90)});
     QPointer<PreparationsScreen> self = this;
     log_->setRowBuilder([self](const js::Value &item) {
         const js::Record b = item.toMap();
