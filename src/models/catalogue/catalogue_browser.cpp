@@ -355,11 +355,9 @@ QCoro::Task<> CatalogueBrowser::addCategory()
         emit toast(QStringLiteral("أدخل اسم القسم"), ToastKind::error);
         co_return;
     }
-    const QString token = backend_.token ? backend_.token() : QString();
-    if (token.isEmpty()) {
-        emit toast(tokenMissingText(), ToastKind::error);
+    const QString token = writeToken();
+    if (token.isEmpty())
         co_return;
-    }
     QPointer<CatalogueBrowser> self(this);
     addingCategory_ = true;
     emit treeChanged();
@@ -418,11 +416,9 @@ QCoro::Task<> CatalogueBrowser::submitRequest()
         emit toast(*refusal, ToastKind::error);
         co_return;
     }
-    const QString token = backend_.token ? backend_.token() : QString();
-    if (token.isEmpty()) {
-        emit toast(tokenMissingText(), ToastKind::error);
+    const QString token = writeToken();
+    if (token.isEmpty())
         co_return;
-    }
     QPointer<CatalogueBrowser> self(this);
     submittingRequest_ = true;
     emit requestChanged();
@@ -451,7 +447,7 @@ QCoro::Task<> CatalogueBrowser::submitRequest()
 QCoro::Task<> CatalogueBrowser::loadMyRequests()
 {
     myRequestsLoaded_ = true;
-    const QString token = backend_.token ? backend_.token() : QString();
+    const QString token = pharmacyToken();
     if (token.isEmpty()) {
         myRequests_ = js::List();
         myRequestsEmpty_ = MaterialRequestForm::signInText();
@@ -485,11 +481,9 @@ QCoro::Task<CatalogueBrowser::SaveOutcome> CatalogueBrowser::saveMaterial(
         emit toast(*refusal, ToastKind::error);
         co_return outcome;
     }
-    const QString token = backend_.token ? backend_.token() : QString();
-    if (token.isEmpty()) {
-        emit toast(tokenMissingText(), ToastKind::error);
+    const QString token = writeToken();
+    if (token.isEmpty())
         co_return outcome;
-    }
     QPointer<CatalogueBrowser> self(this);
     savingMaterial_ = true;
     emit changed();
@@ -534,6 +528,19 @@ QCoro::Task<CatalogueBrowser::SaveOutcome> CatalogueBrowser::saveMaterial(
     const auto [text, kind] = apiErrorToast(failure);
     emit toast(text, kind);
     co_return outcome;
+}
+
+QString CatalogueBrowser::pharmacyToken() const
+{
+    return backend_.token ? backend_.token() : QString();
+}
+
+QString CatalogueBrowser::writeToken()
+{
+    const QString token = pharmacyToken();
+    if (token.isEmpty())
+        emit toast(tokenMissingText(), ToastKind::error);
+    return token;
 }
 
 QPair<QString, ToastKind> CatalogueBrowser::apiErrorToast(std::exception_ptr error)

@@ -166,6 +166,11 @@ signals:
     void toast(const QString &message, vamlor::models::ToastKind kind);
 
 private:
+    // The pharmacy's token for the shared catalogue; empty when signed out.
+    QString pharmacyToken() const;
+    // The token for a write: empty, after the error toast that says so, when
+    // there is none.
+    QString writeToken();
     QCoro::Task<> loadMedInfo(std::optional<js::Record> ingredient);
     QCoro::Task<> loadAlternatives(js::Record material);
     QCoro::Task<> loadSubstances(QString code);
