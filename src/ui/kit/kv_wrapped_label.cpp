@@ -1,5 +1,6 @@
 #include "ui/kit/kv_wrapped_label.h"
 
+#include "ui/kit/kv_plain_label.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QLabel>
@@ -9,9 +10,7 @@ namespace vamlor::ui {
 
 QLabel *kvWrappedLabel(const QString &text, QWidget *parent, double size, const QColor &color, bool bold)
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
+    auto *l = new KvPlainLabel(text, {}, parent);
     QFont f = l->font();
     f.setPixelSize(px(size));
     f.setBold(bold);

@@ -8,8 +8,8 @@ class QWidget;
 
 namespace vamlor::ui {
 
-// A plain-text label that wraps, its font `size` layout units high in
-// `color`: the notes and captions of forms and dialogs.
+// A KvPlainLabel whose font is `size` layout units high in `color`: the
+// notes and captions of forms and dialogs.
 QLabel *kvWrappedLabel(const QString &text, QWidget *parent, double size, const QColor &color, bool bold = false);
 
 // A field under its caption (a wrapped label of 12 units in 0xFF555555),
