@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 inline bool given(const js::Value &v)
 {
-    return !v.isUndefined() && js::truthy(v);
+    return js::present(v);
 }
 
 // The texts of an item's barcodes that are given: the main one, then the

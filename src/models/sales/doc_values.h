@@ -9,7 +9,7 @@ namespace vamlor::models {
 // the documents' fields count it as not given.
 inline bool given(const js::Value &value)
 {
-    return !value.isUndefined() && js::truthy(value);
+    return js::present(value);
 }
 
 } // namespace vamlor::models
