@@ -115,51 +115,44 @@ js::Record pageParams(const char *q, const char *status)
     return p;
 }
 
-void ListFirstPage(benchmark::State &state)
+// A write of the books (a sale at the counter) before each run, outside the
+// timing: nothing of the last load is kept.
+void writeUntimed(benchmark::State &state)
+{
+    state.PauseTiming();
+    AccountingDB::instance().accWriteAllLocal(AccountingDB::kBranches(), {});
+    state.ResumeTiming();
+}
+
+// The stock list's load of one page under sortKey after each write; gives
+// how many items the last load kept.
+qsizetype loadAfterEachWrite(benchmark::State &state, const QString &sortKey, const char *q, const char *status)
 {
     setUp(state);
     models::StockListModel model(QStringLiteral("p1"));
-    model.tapSort(QStringLiteral("اسم الصنف"));
-    auto &db = AccountingDB::instance();
+    model.tapSort(sortKey);
     for (auto _ : state) {
-        // After a write (a sale at the counter): nothing of the last load is kept.
-        state.PauseTiming();
-        db.accWriteAllLocal(AccountingDB::kBranches(), {});
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(model.fetchPage(pageParams("كريم", "ok")));
+        writeUntimed(state);
+        benchmark::DoNotOptimize(model.fetchPage(pageParams(q, status)));
     }
-    state.counters["kept"] = double(model.resultCount());
+    return model.resultCount();
+}
+
+void ListFirstPage(benchmark::State &state)
+{
+    state.counters["kept"] = double(loadAfterEachWrite(state, QStringLiteral("اسم الصنف"), "كريم", "ok"));
 }
 
 void ListSortByShelf(benchmark::State &state)
 {
-    setUp(state);
-    models::StockListModel model(QStringLiteral("p1"));
-    model.tapSort(QStringLiteral("الرف"));
-    auto &db = AccountingDB::instance();
-    for (auto _ : state) {
-        state.PauseTiming();
-        db.accWriteAllLocal(AccountingDB::kBranches(), {});
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(model.fetchPage(pageParams("", "")));
-    }
-    state.counters["kept"] = double(model.resultCount());
+    state.counters["kept"] = double(loadAfterEachWrite(state, QStringLiteral("الرف"), "", ""));
 }
 
 void ListSortColumn(benchmark::State &state)
 {
-    setUp(state);
-    models::StockListModel model(QStringLiteral("p1"));
     const auto &column = models::StockListModel::sortColumns().at(int(state.range(2)));
-    model.tapSort(column.key);
     state.SetLabel(column.key.toStdString());
-    auto &db = AccountingDB::instance();
-    for (auto _ : state) {
-        state.PauseTiming();
-        db.accWriteAllLocal(AccountingDB::kBranches(), {});
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(model.fetchPage(pageParams("", "")));
-    }
+    loadAfterEachWrite(state, column.key, "", "");
 }
 
 // The next page of the same result while the books stay the same.
@@ -185,25 +178,26 @@ void ExpiryRows(benchmark::State &state)
     state.counters["rows"] = double(rows);
 }
 
-void ItemLedgerBusy(benchmark::State &state)
+// The ledger of one item; gives how many events it lists.
+void itemLedgerOf(benchmark::State &state, const QString &item)
 {
     setUp(state);
     qsizetype events = 0;
     for (auto _ : state)
-        events = AccountingDB::instance().itemLedger(QStringLiteral("p1"), QStringLiteral("st7"))->value(
+        events = AccountingDB::instance().itemLedger(QStringLiteral("p1"), item)->value(
                      QStringLiteral("events")).toArray().size();
     state.counters["events"] = double(events);
+}
+
+void ItemLedgerBusy(benchmark::State &state)
+{
+    itemLedgerOf(state, QStringLiteral("st7"));
 }
 
 // An ordinary item's ledger in the same books (a handful of lines).
 void ItemLedgerQuiet(benchmark::State &state)
 {
-    setUp(state);
-    qsizetype events = 0;
-    for (auto _ : state)
-        events = AccountingDB::instance().itemLedger(QStringLiteral("p1"), QStringLiteral("st8"))->value(
-                     QStringLiteral("events")).toArray().size();
-    state.counters["events"] = double(events);
+    itemLedgerOf(state, QStringLiteral("st8"));
 }
 
 void StockCsv(benchmark::State &state)
@@ -252,9 +246,7 @@ void ActivityLookupsAfterWrite(benchmark::State &state)
     setUp(state);
     auto &db = vamlor::acc::AccountingDB::instance();
     for (auto _ : state) {
-        state.PauseTiming();
-        db.accWriteAllLocal(vamlor::acc::AccountingDB::kBranches(), {});
-        state.ResumeTiming();
+        writeUntimed(state);
         benchmark::DoNotOptimize(db.activeStockIds(QStringLiteral("p1")));
     }
 }

@@ -229,13 +229,8 @@ QStringList AccountingDB::stockActivityIds(const Value &pharmacyId) const
         }
         bool named = names.contains(stock::nameKey(js::escStr(item.value("name"_L1))));
         if (!named) {
-            QList<Value> codes{item.value("barcode"_L1)};
-            const Value more = item.value("barcodes"_L1);
-            if (more.isArray())
-                for (const Value &b : more.toArray())
-                    codes.append(b);
-            for (const Value &c : codes)
-                if (given(c) && barcodes.contains(js::jsStr(c))) {
+            for (const QString &code : givenBarcodes(item))
+                if (barcodes.contains(code)) {
                     named = true;
                     break;
                 }
@@ -325,13 +320,8 @@ bool stockItemActive(const AccountingDB &db, const QString &pid, const js::Recor
         return true;
     if (named(pid + u"n"_s + stock::nameKey(js::escStr(item.value("name"_L1))), false))
         return true;
-    QList<js::Value> codes{item.value("barcode"_L1)};
-    const js::Value more = item.value("barcodes"_L1);
-    if (more.isArray())
-        for (const js::Value &b : more.toArray())
-            codes.append(b);
-    for (const js::Value &c : codes)
-        if (records::given(c) && named(pid + u"b"_s + js::jsStr(c), false))
+    for (const QString &code : records::givenBarcodes(item))
+        if (named(pid + u"b"_s + code, false))
             return true;
     return false;
 }
@@ -354,13 +344,8 @@ std::optional<AccountingDB::List> AccountingDB::documentsNamingStock(const QStri
     const QString nameKey = stock::nameKey(js::escStr(item.value("name"_L1)));
     if (!nameKey.isEmpty() && accLookupCount(key, activityIndex(), pid + u"n"_s + nameKey) > 0)
         return std::nullopt;
-    QList<Value> codes{item.value("barcode"_L1)};
-    const Value more = item.value("barcodes"_L1);
-    if (more.isArray())
-        for (const Value &b : more.toArray())
-            codes.append(b);
-    for (const Value &c : codes)
-        if (records::given(c) && accLookupCount(key, activityIndex(), pid + u"b"_s + js::jsStr(c)) > 0)
+    for (const QString &code : records::givenBarcodes(item))
+        if (accLookupCount(key, activityIndex(), pid + u"b"_s + code) > 0)
             return std::nullopt;
     return accLookup(key, activityIndex(), pid + u"i"_s + js::jsStr(item.value("id"_L1)));
 }

@@ -2,6 +2,7 @@
 
 #include "acc/chart_of_accounts.h"
 #include "acc/journal_lines.h"
+#include "acc/record_helpers.h"
 #include "core/js/js_values.h"
 
 namespace vamlor::acc {
@@ -88,21 +89,14 @@ const QString &journalRefIndex()
     return name;
 }
 
-QStringList refKeys(const js::Record &entry)
-{
-    const js::Value ref = entry.value("ref"_L1);
-    if (ref.isUndefined() || ref.isNull())
-        return {};
-    return {js::jsStr(ref)};
-}
-
 } // namespace
 
 QList<AccountingDB::Value> AccountingDB::journalIdsByRef(const Value &pharmacyId, const Value &ref,
                                                          const QStringList &types)
 {
     // Definitions outlive the store's resets: once per process is enough.
-    static const bool defined = (accDefineIndex(kJournal(), journalRefIndex(), &refKeys), true);
+    static const bool defined =
+        (accDefineIndex(kJournal(), journalRefIndex(), records::fieldTextKeys(u"ref"_s)), true);
     (void)defined;
     QList<Value> ids;
     if (ref.isUndefined() || ref.isNull())

@@ -25,14 +25,7 @@ public:
         : id_(item.value("id"_L1))
         , nameKey_(stock::nameKey(js::escStr(item.value("name"_L1))))
     {
-        QList<js::Value> codes{item.value("barcode"_L1)};
-        const js::Value more = item.value("barcodes"_L1);
-        if (more.isArray())
-            for (const js::Value &b : more.toArray())
-                codes.append(b);
-        for (const js::Value &c : codes)
-            if (given(c))
-                codes_.append(js::jsStr(c));
+        codes_ = givenBarcodes(item);
     }
 
     bool matches(const js::Record &line) const

@@ -45,6 +45,27 @@ qsizetype movementIndex(const js::List &movements, const js::Value &movementId)
     return -1;
 }
 
+// A movement the cashier may still change or take back: one of an open
+// session, and not the takings of a sale.
+struct OwnMovement
+{
+    js::Record session;
+    js::List movements; // of the session
+    qsizetype at = -1;
+};
+
+std::optional<OwnMovement> ownMovement(const AccountingDB &db, const js::Value &sessionId, const js::Value &movementId)
+{
+    std::optional<js::Record> session = db.findById(AccountingDB::kTill(), sessionId);
+    if (!session || !isOpen(*session))
+        return std::nullopt;
+    js::List movements = session->value("movements"_L1).toArray();
+    const qsizetype at = movementIndex(movements, movementId);
+    if (at < 0 || AccountingDB::isSaleTillMovement(movements.at(at).toMap()))
+        return std::nullopt;
+    return OwnMovement{*session, movements, at};
+}
+
 } // namespace
 
 std::optional<AccountingDB::Record> AccountingDB::currentTillSession(const Value &pharmacyId) const
@@ -117,14 +138,11 @@ std::optional<AccountingDB::Record> AccountingDB::updateTillMovement(const Value
                                                                     const Record &patch)
 {
     Operation op(*this);
-    std::optional<Record> session = findById(kTill(), sessionId);
-    if (!session || !isOpen(*session))
+    std::optional<OwnMovement> own = ownMovement(*this, sessionId, movementId);
+    if (!own)
         return std::nullopt;
-    List movements = session->value("movements"_L1).toArray();
-    const qsizetype at = movementIndex(movements, movementId);
-    if (at < 0 || isSaleTillMovement(movements.at(at).toMap()))
-        return std::nullopt;
-    Record movement = movements.at(at).toMap();
+    Record &session = own->session;
+    Record movement = own->movements.at(own->at).toMap();
     const double before = signedOf(movement);
     for (auto it = patch.cbegin(); it != patch.cend(); ++it) {
         const QString key = it.key().toString();
@@ -133,30 +151,26 @@ std::optional<AccountingDB::Record> AccountingDB::updateTillMovement(const Value
     }
     if (movement.contains("amount"_L1))
         movement.insert("amount"_L1, jn(cents(movement.value("amount"_L1))));
-    movements[at] = cloneRecord(movement);
-    session->insert("movements"_L1, movements);
-    session->insert("currentBalance"_L1,
-                    jn(round2(js::pf(session->value("currentBalance"_L1)) - before + signedOf(movement))));
-    accReplace(kTill(), *session);
+    own->movements[own->at] = cloneRecord(movement);
+    session.insert("movements"_L1, own->movements);
+    session.insert("currentBalance"_L1,
+                   jn(round2(js::pf(session.value("currentBalance"_L1)) - before + signedOf(movement))));
+    accReplace(kTill(), session);
     return movement;
 }
 
 std::optional<AccountingDB::Record> AccountingDB::removeTillMovement(const Value &sessionId, const Value &movementId)
 {
     Operation op(*this);
-    std::optional<Record> session = findById(kTill(), sessionId);
-    if (!session || !isOpen(*session))
+    std::optional<OwnMovement> own = ownMovement(*this, sessionId, movementId);
+    if (!own)
         return std::nullopt;
-    List movements = session->value("movements"_L1).toArray();
-    const qsizetype at = movementIndex(movements, movementId);
-    if (at < 0 || isSaleTillMovement(movements.at(at).toMap()))
-        return std::nullopt;
-    const Record movement = movements.at(at).toMap();
-    movements.removeAt(at);
-    session->insert("movements"_L1, movements);
-    session->insert("currentBalance"_L1,
-                    jn(round2(js::pf(session->value("currentBalance"_L1)) - signedOf(movement))));
-    accReplace(kTill(), *session);
+    Record &session = own->session;
+    const Record movement = own->movements.at(own->at).toMap();
+    own->movements.removeAt(own->at);
+    session.insert("movements"_L1, own->movements);
+    session.insert("currentBalance"_L1, jn(round2(js::pf(session.value("currentBalance"_L1)) - signedOf(movement))));
+    accReplace(kTill(), session);
     return movement;
 }
 

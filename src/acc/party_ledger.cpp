@@ -49,18 +49,15 @@ bool nullish(const Value &v)
     return v.isNull() || v.isUndefined();
 }
 
-// Oldest first by the date field, with the store's stable merge sort: equal
-// and unreadable dates keep their order. Each date is read once (a statement
-// sorts thousands of rows), and the sort moves row numbers.
-List sortedByDateAsc(const List &records)
+// Positions 0..n-1 earliest time first, by the store's stable merge sort:
+// equal and unreadable (NaN) times keep their order. The times are read
+// beforehand, once each (a statement sorts thousands of rows), and the sort
+// moves positions only.
+QList<qsizetype> stableTimeOrder(const std::vector<double> &times)
 {
-    std::vector<double> times;
-    times.reserve(size_t(records.size()));
     List order;
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        times.push_back(js::jsTime(records.at(i).toMap().value("date"_L1)));
-        order.append(i);
-    }
+    for (size_t i = 0; i < times.size(); ++i)
+        order.append(qsizetype(i));
     order = AccountingDB::sorted(order, [&times](const Value &a, const Value &b) {
         const double ta = times[size_t(a.toInteger())];
         const double tb = times[size_t(b.toInteger())];
@@ -68,9 +65,24 @@ List sortedByDateAsc(const List &records)
             return 0;
         return ta < tb ? -1 : 1;
     });
-    List out;
+    QList<qsizetype> out;
+    out.reserve(order.size());
     for (const Value &i : order)
-        out.append(records.at(i.toInteger()));
+        out.append(qsizetype(i.toInteger()));
+    return out;
+}
+
+// Oldest first by the date field; equal and unreadable dates keep their
+// order.
+List sortedByDateAsc(const List &records)
+{
+    std::vector<double> times;
+    times.reserve(size_t(records.size()));
+    for (const Value &r : records)
+        times.push_back(js::jsTime(r.toMap().value("date"_L1)));
+    List out;
+    for (const qsizetype i : stableTimeOrder(times))
+        out.append(records.at(i));
     return out;
 }
 
@@ -142,27 +154,11 @@ const QString &customerIndex()
     return name;
 }
 
-QStringList customerKeys(const Record &record)
-{
-    const Value party = record.value("customerId"_L1);
-    if (party.isUndefined() || party.isNull())
-        return {};
-    return {js::jsStr(party)};
-}
-
 const QString &journalRefIndexName()
 {
     // The journal's own index by reference (same name, same keys).
     static const QString name = u"journal.ref"_s;
     return name;
-}
-
-QStringList journalRefKeys(const Record &entry)
-{
-    const Value ref = entry.value("ref"_L1);
-    if (ref.isUndefined() || ref.isNull())
-        return {};
-    return {js::jsStr(ref)};
 }
 
 void definePartyIndexes()
@@ -172,8 +168,8 @@ void definePartyIndexes()
         AccountingDB &db = AccountingDB::instance();
         for (const QString &key :
              {AccountingDB::kSales(), AccountingDB::kSalesReturns(), AccountingDB::kCustomerPayments()})
-            db.accDefineIndex(key, customerIndex(), &customerKeys);
-        db.accDefineIndex(AccountingDB::kJournal(), journalRefIndexName(), &journalRefKeys);
+            db.accDefineIndex(key, customerIndex(), records::fieldTextKeys(u"customerId"_s));
+        db.accDefineIndex(AccountingDB::kJournal(), journalRefIndexName(), records::fieldTextKeys(u"ref"_s));
         return true;
     }();
     (void)defined;
@@ -384,23 +380,9 @@ QList<qsizetype> dateOrderOf(const Rows &rows)
 {
     std::vector<double> times;
     times.reserve(rows.size());
-    List order;
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i = 0; i < rows.size(); ++i)
         times.push_back(js::jsTime(rows[i].date));
-        order.append(qsizetype(i));
-    }
-    order = AccountingDB::sorted(order, [&times](const Value &a, const Value &b) {
-        const double ta = times[size_t(a.toInteger())];
-        const double tb = times[size_t(b.toInteger())];
-        if (std::isnan(ta) || std::isnan(tb) || ta == tb)
-            return 0;
-        return ta < tb ? -1 : 1;
-    });
-    QList<qsizetype> out;
-    out.reserve(order.size());
-    for (const Value &i : order)
-        out.append(qsizetype(i.toInteger()));
-    return out;
+    return stableTimeOrder(times);
 }
 
 // One customer's rows as far as his balance needs them, in the order his

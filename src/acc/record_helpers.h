@@ -18,7 +18,35 @@ using namespace Qt::StringLiterals;
 
 inline bool given(const js::Value &v)
 {
-    return !v.isUndefined() && js::truthy(v);
+    return js::present(v);
+}
+
+// The texts of an item's barcodes that are given: the main one, then the
+// others.
+inline QStringList givenBarcodes(const js::Record &item)
+{
+    QList<js::Value> codes{item.value("barcode"_L1)};
+    const js::Value more = item.value("barcodes"_L1);
+    if (more.isArray())
+        for (const js::Value &b : more.toArray())
+            codes.append(b);
+    QStringList out;
+    for (const js::Value &c : codes)
+        if (given(c))
+            out.append(js::jsStr(c));
+    return out;
+}
+
+// Index keys of a record by the text of one field; none when the field is
+// missing or null.
+inline AccountingDB::IndexKeys fieldTextKeys(const QString &field)
+{
+    return [field](const js::Record &record) {
+        const js::Value v = record.value(field);
+        if (v.isUndefined() || v.isNull())
+            return QStringList();
+        return QStringList{js::jsStr(v)};
+    };
 }
 
 // The value when given, else an empty text.

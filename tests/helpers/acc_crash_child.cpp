@@ -14,11 +14,8 @@
 // restart sooner than the ids ran ahead of the clock).
 #include "acc/acc_bootstrap.h"
 #include "acc/acc_collections.h"
-#include "acc/acc_error.h"
 #include "acc/accounting_db.h"
 #include "acc/local_acc_persistence.h"
-#include "core/api/api_exception.h"
-#include "core/async/detach.h"
 #include "core/auth/pharmacy_auth.h"
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
@@ -28,7 +25,7 @@
 #include "core/settings/local_prefs.h"
 #include "core/sync/session_sync.h"
 #include "core/sync/sync_engine.h"
-#include "support/acc_crash_stock.h"
+#include "support/crash_child.h"
 #include "support/fake_connectivity.h"
 
 #include <QCommandLineParser>
@@ -52,13 +49,7 @@ using js::List;
 using js::Record;
 using js::Value;
 namespace crash = test::acc_crash;
-
-void say(const QString &line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
+using crash::say;
 
 double num(const Value &v)
 {
@@ -102,15 +93,7 @@ QCoro::Task<> Counter::seed()
         const QString name = QString::fromUtf16(o.name);
         if (db().findStockByNameOrBarcode(pid_, name, QString::fromLatin1(o.barcode)))
             continue;
-        Record item;
-        item.insert("pharmacyId"_L1, pid_);
-        item.insert("name"_L1, name);
-        item.insert("barcode"_L1, QString::fromLatin1(o.barcode));
-        item.insert("qty"_L1, o.qty);
-        item.insert("looseQty"_L1, 0);
-        item.insert("unitCostPrice"_L1, o.cost);
-        item.insert("unitSalePrice"_L1, o.price);
-        item.insert("reservedQty"_L1, 0);
+        Record item = crash::openingStockRecord(pid_, o);
         item.insert("category"_L1, u"أدوية"_s);
         db().addStockItem(item);
     }
@@ -369,15 +352,9 @@ QCoro::Task<int> run(Options o)
         }
         if (remote)
             co_await acc::AccBootstrap::persistence().flush();
-        co_await settings::LocalPrefs::instance().flush();
-        say(u"DONE %1"_s.arg(done));
-        co_return 0;
-    } catch (const acc::AccError &e) {
-        say(u"FAILED "_s + e.message);
-    } catch (const api::ApiException &e) {
-        say(u"FAILED api "_s + e.message());
+        co_return co_await crash::reportDone(done);
     } catch (...) {
-        say(u"FAILED "_s + async::describe(std::current_exception()));
+        say(crash::failedLine(std::current_exception()));
     }
     co_return 3;
 }

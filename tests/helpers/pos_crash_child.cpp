@@ -13,15 +13,13 @@
 //
 //   pos_crash_child --data DIR [--sales N] [--seed S]
 #include "acc/acc_bootstrap.h"
-#include "acc/acc_error.h"
 #include "acc/accounting_db.h"
-#include "core/async/detach.h"
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
 #include "core/platform/data_folder.h"
-#include "core/settings/local_prefs.h"
 #include "models/pos/pos_controller.h"
-#include "support/acc_crash_stock.h"
+#include "support/crash_child.h"
+#include "support/offline_pos_backend.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,44 +40,11 @@ using js::Record;
 using js::Value;
 using models::PosController;
 namespace crash = test::acc_crash;
-
-void say(const QString &line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-QCoro::Task<std::optional<qint64>> noReservation()
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<QString> cashier()
-{
-    co_return u"كاشير"_s;
-}
+using crash::say;
 
 QCoro::Task<bool> yes()
 {
     co_return true;
-}
-
-QCoro::Task<api::SafetyCheckResult> notChecked()
-{
-    co_return api::SafetyCheckResult{};
-}
-
-PosController::Backend offlineBackend()
-{
-    PosController::Backend b;
-    b.checkInteractions = [](js::List) { return notChecked(); };
-    b.checkAllergy = [](QString, js::List, QString) { return notChecked(); };
-    b.pharmacyToken = [] { return QString(); };
-    b.reserveNumber = [](Value) { return noReservation(); };
-    b.userName = [](QString) { return cashier(); };
-    b.reportEInvoice = [](Record) {};
-    return b;
 }
 
 QCoro::Task<int> run(int sales, quint32 seed)
@@ -96,18 +61,8 @@ QCoro::Task<int> run(int sales, quint32 seed)
         for (const crash::OpeningItem &o : crash::openingStock()) {
             const QString name = QString::fromUtf16(o.name);
             auto found = store.findStockByNameOrBarcode(pid, name, QString::fromLatin1(o.barcode));
-            if (!found) {
-                Record item;
-                item.insert("pharmacyId"_L1, pid);
-                item.insert("name"_L1, name);
-                item.insert("barcode"_L1, QString::fromLatin1(o.barcode));
-                item.insert("qty"_L1, o.qty);
-                item.insert("looseQty"_L1, 0);
-                item.insert("unitCostPrice"_L1, o.cost);
-                item.insert("unitSalePrice"_L1, o.price);
-                item.insert("reservedQty"_L1, 0);
-                found = store.addStockItem(item);
-            }
+            if (!found)
+                found = store.addStockItem(crash::openingStockRecord(pid, o));
             items.append(found->value("id"_L1));
         }
         if (!store.currentTillSession(pid)) {
@@ -117,7 +72,7 @@ QCoro::Task<int> run(int sales, quint32 seed)
             store.openTillSession(session);
         }
 
-        PosController pos(pid, offlineBackend());
+        PosController pos(pid, test::offlinePosBackend());
         pos.init();
         say(u"READY "_s + AccountingDB::pidText(pid));
         std::mt19937 gen(seed);
@@ -140,13 +95,9 @@ QCoro::Task<int> run(int sales, quint32 seed)
             ++done;
             co_await QCoro::sleepFor(std::chrono::milliseconds(gen() % 3));
         }
-        co_await settings::LocalPrefs::instance().flush();
-        say(u"DONE %1"_s.arg(done));
-        co_return 0;
-    } catch (const acc::AccError &e) {
-        say(u"FAILED "_s + e.message);
+        co_return co_await crash::reportDone(done);
     } catch (...) {
-        say(u"FAILED "_s + async::describe(std::current_exception()));
+        say(crash::failedLine(std::current_exception()));
     }
     co_return 3;
 }

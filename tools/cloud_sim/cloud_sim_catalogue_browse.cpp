@@ -6,6 +6,7 @@
 #include "cloud_sim.h"
 
 #include "sim_fields.h"
+#include "sim_seed_records.h"
 
 #include <QSet>
 
@@ -322,14 +323,8 @@ void CloudSim::seedLargeCatalogue(int materialCount, const QString &pictureBase)
             m.insert(QStringLiteral("category_id"), leaf.id);
             m.insert(QStringLiteral("atc_code"), u8(sub.code));
             m.insert(QStringLiteral("active_ingredient"), u8(sub.nameEn));
-            Record ing;
-            ing.insert(QStringLiteral("is_primary"), true);
-            ing.insert(QStringLiteral("ingredient_name_ar"), u8(sub.nameAr));
-            ing.insert(QStringLiteral("ingredient_name_en"), u8(sub.nameEn));
-            ing.insert(QStringLiteral("atc_code"), u8(sub.code));
-            List ings;
-            ings.append(ing);
-            m.insert(QStringLiteral("active_ingredients"), ings);
+            m.insert(QStringLiteral("active_ingredients"),
+                     List{seed::ingredientRecord(true, sub.nameAr, sub.nameEn, sub.code)});
         } else {
             const auto &[leafId, products] = nonDrugLeaves.at(i % nonDrugLeaves.size());
             m.insert(QStringLiteral("name"), QString(u8(products.at(rnd.below(int(products.size())))) + u' ' + arabic));

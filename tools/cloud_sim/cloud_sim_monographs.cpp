@@ -2,6 +2,7 @@
 // as one gzip-compressed JSON object with a version.
 
 #include "cloud_sim.h"
+#include "sim_seed_records.h"
 
 #include "core/files/gzip.h"
 #include "core/js/json.h"
@@ -11,75 +12,45 @@ namespace vamlor::cloudsim {
 using js::List;
 using js::Record;
 using js::Value;
-
-namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
-
-struct SectionSeed {
-    const char *key;
-    const char *text;
-};
-
-Record monograph(const char *code, const char *source, const char *lang, const char *title, const char *route,
-                 const char *date, std::initializer_list<SectionSeed> sections)
-{
-    Record m;
-    m.insert(QStringLiteral("code"), u8(code));
-    m.insert(QStringLiteral("source"), u8(source));
-    m.insert(QStringLiteral("lang"), u8(lang));
-    if (title)
-        m.insert(QStringLiteral("title"), u8(title));
-    if (route)
-        m.insert(QStringLiteral("route"), u8(route));
-    if (date)
-        m.insert(QStringLiteral("source_date"), u8(date));
-    Record s;
-    for (const SectionSeed &section : sections)
-        s.insert(QString::fromLatin1(section.key), u8(section.text));
-    m.insert(QStringLiteral("sections"), s);
-    return m;
-}
-
-} // namespace
+using seed::monographRecord;
 
 void CloudSim::seedMonographs()
 {
     state_.monographVersion = QStringLiteral("2025.03.1");
     state_.monographs = List{
-        monograph("N02BE01", "fda", "en", "ACETAMINOPHEN tablet", "ORAL", "2024-11-02",
-                  {{"boxed_warning", "Hepatotoxicity: acetaminophen has been associated with cases of acute liver "
-                                     "failure, at times resulting in liver transplant and death."},
-                   {"indications", "Temporarily relieves minor aches and pains and temporarily reduces fever."},
-                   {"dosage", "Adults and children 12 years and over: 2 tablets every 6 hours while symptoms last. "
-                              "Do not take more than 6 tablets in 24 hours."},
-                   {"warnings", "Liver warning: severe liver damage may occur if you take more than the maximum "
-                                "daily amount, with other drugs containing acetaminophen, or 3 or more alcoholic "
-                                "drinks every day."},
-                   {"overdose", "In case of overdose, get medical help right away. Quick medical attention is "
-                                "critical even if you do not notice any signs or symptoms."}}),
-        monograph("M01AE01", "ai", "ar", nullptr, nullptr, nullptr,
-                  {{"indications", "تسكين الألم الخفيف إلى المتوسط، وخفض الحرارة، ومعالجة الالتهاب في أمراض "
-                                   "المفاصل وآلام الطمث."},
-                   {"dosage", "للبالغين: 200–400 ملغ كل 6–8 ساعات بعد الطعام، بحد أقصى 1200 ملغ يوميًا دون "
-                              "استشارة الطبيب."},
-                   {"contraindications", "القرحة الهضمية الفعالة، والقصور الكلوي أو الكبدي الشديد، والثلث الأخير "
-                                         "من الحمل."},
-                   {"side_effects", "حرقة وألم في المعدة، غثيان، وقد يسبب نزفًا هضميًا عند الاستعمال الطويل."},
-                   {"interactions", "يزيد خطر النزف مع الوارفارين، وقد يضعف التأثير الواقي للأسبرين على القلب."},
-                   {"mechanism", "يثبط إنزيمي الأكسدة الحلقية COX-1 وCOX-2 فيقلّ تكوين البروستاغلاندينات."}}),
-        monograph("B01AA03", "ai", "ar", nullptr, nullptr, nullptr,
-                  {{"boxed_warning", "قد يسبب نزفًا شديدًا أو مميتًا؛ تجب مراقبة INR بانتظام."},
-                   {"indications", "الوقاية من الخثار الوريدي والصمة الرئوية ومعالجتهما، والوقاية من السكتة في "
-                                   "الرجفان الأذيني."},
-                   {"dosage", "تبدأ عادة بـ 2–5 ملغ يوميًا ثم تعدّل حسب INR (الهدف غالبًا 2–3)."},
-                   {"interactions", "تداخلات كثيرة: الأسبرين ومضادات الالتهاب والماكروليدات تزيد خطر النزف."},
-                   {"populations", "مضاد استطباب في الحمل؛ يمكن استعماله أثناء الإرضاع بحذر."}}),
-        monograph("J01CA04", "ai", "ar", nullptr, nullptr, nullptr,
-                  {{"indications", "التهابات الجهاز التنفسي والأذن والبلعوم والمسالك البولية بالجراثيم الحساسة."},
-                   {"dosage", "للبالغين: 500 ملغ كل 8 ساعات أو 875 ملغ كل 12 ساعة لمدة 5–10 أيام."},
-                   {"contraindications", "التحسس للبنسلينات."},
-                   {"side_effects", "إسهال، طفح جلدي، وقد تحدث تفاعلات تحسسية شديدة نادرًا."}}),
+        monographRecord("N02BE01", "fda", "en", "ACETAMINOPHEN tablet", "ORAL", "2024-11-02",
+                        {{"boxed_warning", "Hepatotoxicity: acetaminophen has been associated with cases of acute liver "
+                                           "failure, at times resulting in liver transplant and death."},
+                         {"indications", "Temporarily relieves minor aches and pains and temporarily reduces fever."},
+                         {"dosage", "Adults and children 12 years and over: 2 tablets every 6 hours while symptoms last. "
+                                    "Do not take more than 6 tablets in 24 hours."},
+                         {"warnings", "Liver warning: severe liver damage may occur if you take more than the maximum "
+                                      "daily amount, with other drugs containing acetaminophen, or 3 or more alcoholic "
+                                      "drinks every day."},
+                         {"overdose", "In case of overdose, get medical help right away. Quick medical attention is "
+                                      "critical even if you do not notice any signs or symptoms."}}),
+        monographRecord("M01AE01", "ai", "ar", nullptr, nullptr, nullptr,
+                        {{"indications", "تسكين الألم الخفيف إلى المتوسط، وخفض الحرارة، ومعالجة الالتهاب في أمراض "
+                                         "المفاصل وآلام الطمث."},
+                         {"dosage", "للبالغين: 200–400 ملغ كل 6–8 ساعات بعد الطعام، بحد أقصى 1200 ملغ يوميًا دون "
+                                    "استشارة الطبيب."},
+                         {"contraindications", "القرحة الهضمية الفعالة، والقصور الكلوي أو الكبدي الشديد، والثلث الأخير "
+                                               "من الحمل."},
+                         {"side_effects", "حرقة وألم في المعدة، غثيان، وقد يسبب نزفًا هضميًا عند الاستعمال الطويل."},
+                         {"interactions", "يزيد خطر النزف مع الوارفارين، وقد يضعف التأثير الواقي للأسبرين على القلب."},
+                         {"mechanism", "يثبط إنزيمي الأكسدة الحلقية COX-1 وCOX-2 فيقلّ تكوين البروستاغلاندينات."}}),
+        monographRecord("B01AA03", "ai", "ar", nullptr, nullptr, nullptr,
+                        {{"boxed_warning", "قد يسبب نزفًا شديدًا أو مميتًا؛ تجب مراقبة INR بانتظام."},
+                         {"indications", "الوقاية من الخثار الوريدي والصمة الرئوية ومعالجتهما، والوقاية من السكتة في "
+                                         "الرجفان الأذيني."},
+                         {"dosage", "تبدأ عادة بـ 2–5 ملغ يوميًا ثم تعدّل حسب INR (الهدف غالبًا 2–3)."},
+                         {"interactions", "تداخلات كثيرة: الأسبرين ومضادات الالتهاب والماكروليدات تزيد خطر النزف."},
+                         {"populations", "مضاد استطباب في الحمل؛ يمكن استعماله أثناء الإرضاع بحذر."}}),
+        monographRecord("J01CA04", "ai", "ar", nullptr, nullptr, nullptr,
+                        {{"indications", "التهابات الجهاز التنفسي والأذن والبلعوم والمسالك البولية بالجراثيم الحساسة."},
+                         {"dosage", "للبالغين: 500 ملغ كل 8 ساعات أو 875 ملغ كل 12 ساعة لمدة 5–10 أيام."},
+                         {"contraindications", "التحسس للبنسلينات."},
+                         {"side_effects", "إسهال، طفح جلدي، وقد تحدث تفاعلات تحسسية شديدة نادرًا."}}),
     };
 }
 

@@ -4,6 +4,7 @@
 #include "cloud_sim.h"
 
 #include "sim_fields.h"
+#include "sim_seed_records.h"
 
 #include <QDate>
 
@@ -12,70 +13,13 @@ namespace vamlor::cloudsim {
 using js::List;
 using js::Record;
 using js::Value;
+using seed::interactionRecord;
+using seed::MaterialSeed;
+using seed::substanceRecord;
 
 namespace {
 
-struct Ingredient {
-    const char *nameAr;
-    const char *nameEn;
-    const char *atc;
-};
-
-struct MaterialSeed {
-    int id;
-    const char *name;
-    const char *nameEn;
-    const char *generic;
-    const char *type;
-    const char *barcode;
-    const char *manufacturer;
-    const char *strength;
-    const char *form;
-    int categoryId;
-    int cost;
-    int sale;
-    int unitsPerPack;
-    const char *atc;
-    QList<Ingredient> ingredients;
-};
-
 QString u8(const char *text) { return QString::fromUtf8(text); }
-
-Record materialRecord(const MaterialSeed &s)
-{
-    Record m;
-    m.insert(QStringLiteral("id"), s.id);
-    m.insert(QStringLiteral("name"), u8(s.name));
-    m.insert(QStringLiteral("name_en"), u8(s.nameEn));
-    m.insert(QStringLiteral("generic_name"), u8(s.generic));
-    m.insert(QStringLiteral("type"), u8(s.type));
-    m.insert(QStringLiteral("barcode"), u8(s.barcode));
-    m.insert(QStringLiteral("barcodes"), List());
-    m.insert(QStringLiteral("manufacturer"), u8(s.manufacturer));
-    m.insert(QStringLiteral("strength"), u8(s.strength));
-    m.insert(QStringLiteral("form"), u8(s.form));
-    m.insert(QStringLiteral("category_id"), s.categoryId);
-    m.insert(QStringLiteral("image_url"), QString());
-    m.insert(QStringLiteral("default_cost_price"), s.cost);
-    m.insert(QStringLiteral("default_sale_price"), s.sale);
-    m.insert(QStringLiteral("units_per_pack"), s.unitsPerPack);
-    m.insert(QStringLiteral("active_ingredient"), s.ingredients.isEmpty() ? QString() : u8(s.ingredients.first().nameEn));
-    m.insert(QStringLiteral("atc_code"), u8(s.atc));
-    List ingredients;
-    bool first = true;
-    for (const Ingredient &i : s.ingredients) {
-        Record r;
-        r.insert(QStringLiteral("is_primary"), first);
-        r.insert(QStringLiteral("ingredient_name_ar"), u8(i.nameAr));
-        r.insert(QStringLiteral("ingredient_name_en"), u8(i.nameEn));
-        r.insert(QStringLiteral("atc_code"), u8(i.atc));
-        ingredients.append(r);
-        first = false;
-    }
-    m.insert(QStringLiteral("active_ingredients"), ingredients);
-    m.insert(QStringLiteral("status"), QStringLiteral("approved"));
-    return m;
-}
 
 Record category(int id, const char *name, const char *type, int parentId, const QList<Record> &children = {})
 {
@@ -89,37 +33,6 @@ Record category(int id, const char *name, const char *type, int parentId, const 
         kids.append(k);
     c.insert(QStringLiteral("children"), kids);
     return c;
-}
-
-Record substance(const char *code, const char *name, const char *nameAr, int level, const char *indication = nullptr,
-                 const char *dosage = nullptr, const char *sideEffects = nullptr)
-{
-    Record s;
-    s.insert(QStringLiteral("code"), u8(code));
-    s.insert(QStringLiteral("name"), u8(name));
-    s.insert(QStringLiteral("name_ar"), u8(nameAr));
-    s.insert(QStringLiteral("level"), level);
-    if (indication) {
-        Record info;
-        info.insert(QStringLiteral("indication"), u8(indication));
-        info.insert(QStringLiteral("dosage"), u8(dosage));
-        info.insert(QStringLiteral("side_effects"), u8(sideEffects));
-        info.insert(QStringLiteral("mechanism"), QString());
-        info.insert(QStringLiteral("interactions"), QString());
-        s.insert(QStringLiteral("info"), info);
-    }
-    return s;
-}
-
-Record interaction(const char *a, const char *b, const char *severity, const char *severityAr, const char *text)
-{
-    Record r;
-    r.insert(QStringLiteral("atc_a"), u8(a));
-    r.insert(QStringLiteral("atc_b"), u8(b));
-    r.insert(QStringLiteral("severity"), u8(severity));
-    r.insert(QStringLiteral("severity_ar"), u8(severityAr));
-    r.insert(QStringLiteral("description_ar"), u8(text));
-    return r;
 }
 
 } // namespace
@@ -155,7 +68,7 @@ void CloudSim::seedCatalogue()
          "سائل", 22, 18000, 25000, 1, "", {}},
     };
     for (const MaterialSeed &s : seeds)
-        state_.materials.append(materialRecord(s));
+        state_.materials.append(seed::materialRecord(s));
     seedMonographs();
 
     state_.drugTree = {category(
@@ -170,35 +83,35 @@ void CloudSim::seedCatalogue()
                                     category(22, "العناية الشخصية", "non_drug", 20)})};
 
     state_.atcSubstances = {
-        substance("N02BE", "Anilides", "أنيليدات", 4),
-        substance("N02BE01", "paracetamol", "باراسيتامول", 5, "تسكين الألم الخفيف والمتوسط وخفض الحرارة.",
-                  "للبالغين 500–1000 ملغ كل 4–6 ساعات، بحد أقصى 4 غ يوميًا.", "نادرة؛ أذية كبدية عند تجاوز الجرعة."),
-        substance("M01AE", "Propionic acid derivatives", "مشتقات حمض البروبيونيك", 4),
-        substance("M01AE01", "ibuprofen", "إيبوبروفين", 5, "الألم والالتهاب والحمى.",
-                  "200–400 ملغ كل 6–8 ساعات مع الطعام.", "اضطرابات هضمية، خطر نزف هضمي."),
-        substance("B01AC", "Platelet aggregation inhibitors", "مثبطات تكدس الصفيحات", 4),
-        substance("B01AC06", "acetylsalicylic acid", "حمض أسيتيل الساليسيليك", 5),
-        substance("B01AA", "Vitamin K antagonists", "مضادات الفيتامين K", 4),
-        substance("B01AA03", "warfarin", "وارفارين", 5, "الوقاية من الخثرات ومعالجتها.",
-                  "حسب INR، تبدأ عادة بـ 2–5 ملغ يوميًا.", "نزف."),
-        substance("J01CA", "Penicillins with extended spectrum", "بنسلينات واسعة الطيف", 4),
-        substance("J01CA04", "amoxicillin", "أموكسيسيلين", 5),
-        substance("J01CR", "Combinations of penicillins", "مشاركات البنسلينات", 4),
-        substance("J01CR02", "amoxicillin and beta-lactamase inhibitor", "أموكسيسيلين مع مثبط البيتالاكتاماز", 5),
-        substance("J01FA", "Macrolides", "ماكروليدات", 4),
-        substance("J01FA10", "azithromycin", "أزيثرومايسين", 5),
-        substance("A02BC", "Proton pump inhibitors", "مثبطات مضخة البروتون", 4),
-        substance("A02BC01", "omeprazole", "أوميبرازول", 5),
-        substance("A10BA", "Biguanides", "البيغوانيدات", 4),
-        substance("A10BA02", "metformin", "ميتفورمين", 5),
-        substance("A11GA01", "ascorbic acid", "حمض الأسكوربيك", 5),
+        substanceRecord("N02BE", "Anilides", "أنيليدات", 4),
+        substanceRecord("N02BE01", "paracetamol", "باراسيتامول", 5, "تسكين الألم الخفيف والمتوسط وخفض الحرارة.",
+                        "للبالغين 500–1000 ملغ كل 4–6 ساعات، بحد أقصى 4 غ يوميًا.", "نادرة؛ أذية كبدية عند تجاوز الجرعة."),
+        substanceRecord("M01AE", "Propionic acid derivatives", "مشتقات حمض البروبيونيك", 4),
+        substanceRecord("M01AE01", "ibuprofen", "إيبوبروفين", 5, "الألم والالتهاب والحمى.",
+                        "200–400 ملغ كل 6–8 ساعات مع الطعام.", "اضطرابات هضمية، خطر نزف هضمي."),
+        substanceRecord("B01AC", "Platelet aggregation inhibitors", "مثبطات تكدس الصفيحات", 4),
+        substanceRecord("B01AC06", "acetylsalicylic acid", "حمض أسيتيل الساليسيليك", 5),
+        substanceRecord("B01AA", "Vitamin K antagonists", "مضادات الفيتامين K", 4),
+        substanceRecord("B01AA03", "warfarin", "وارفارين", 5, "الوقاية من الخثرات ومعالجتها.",
+                        "حسب INR، تبدأ عادة بـ 2–5 ملغ يوميًا.", "نزف."),
+        substanceRecord("J01CA", "Penicillins with extended spectrum", "بنسلينات واسعة الطيف", 4),
+        substanceRecord("J01CA04", "amoxicillin", "أموكسيسيلين", 5),
+        substanceRecord("J01CR", "Combinations of penicillins", "مشاركات البنسلينات", 4),
+        substanceRecord("J01CR02", "amoxicillin and beta-lactamase inhibitor", "أموكسيسيلين مع مثبط البيتالاكتاماز", 5),
+        substanceRecord("J01FA", "Macrolides", "ماكروليدات", 4),
+        substanceRecord("J01FA10", "azithromycin", "أزيثرومايسين", 5),
+        substanceRecord("A02BC", "Proton pump inhibitors", "مثبطات مضخة البروتون", 4),
+        substanceRecord("A02BC01", "omeprazole", "أوميبرازول", 5),
+        substanceRecord("A10BA", "Biguanides", "البيغوانيدات", 4),
+        substanceRecord("A10BA02", "metformin", "ميتفورمين", 5),
+        substanceRecord("A11GA01", "ascorbic acid", "حمض الأسكوربيك", 5),
     };
 
     state_.interactions = {
-        interaction("B01AA", "B01AC06", "major", "شديد", "يزيد خطر النزف بشدة عند مشاركة الوارفارين مع الأسبرين."),
-        interaction("B01AA", "M01AE", "major", "شديد", "مضادات الالتهاب مع الوارفارين ترفع خطر النزف الهضمي."),
-        interaction("M01AE", "B01AC06", "moderate", "متوسط", "قد يُضعف الإيبوبروفين التأثير الواقي للأسبرين على القلب."),
-        interaction("B01AA", "J01FA", "moderate", "متوسط", "الماكروليدات قد ترفع تأثير الوارفارين؛ راقب INR."),
+        interactionRecord("B01AA", "B01AC06", "major", "شديد", "يزيد خطر النزف بشدة عند مشاركة الوارفارين مع الأسبرين."),
+        interactionRecord("B01AA", "M01AE", "major", "شديد", "مضادات الالتهاب مع الوارفارين ترفع خطر النزف الهضمي."),
+        interactionRecord("M01AE", "B01AC06", "moderate", "متوسط", "قد يُضعف الإيبوبروفين التأثير الواقي للأسبرين على القلب."),
+        interactionRecord("B01AA", "J01FA", "moderate", "متوسط", "الماكروليدات قد ترفع تأثير الوارفارين؛ راقب INR."),
     };
 
     state_.exchangeRate = 13500;

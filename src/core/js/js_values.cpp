@@ -405,6 +405,11 @@ bool truthy(const Value &value)
     }
 }
 
+bool present(const Value &value)
+{
+    return !value.isUndefined() && truthy(value);
+}
+
 double numberJs(const Value &value)
 {
     switch (value.type()) {

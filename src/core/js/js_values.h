@@ -28,6 +28,11 @@ namespace vamlor::js {
 // the absent-key marker.
 bool truthy(const Value &value);
 
+// Truthiness of a record field where an absent key reads as null: the
+// server's and the store's records leave keys out, and an absent key is not a
+// value given.
+bool present(const Value &value);
+
 // ECMAScript white space and line terminators (StrWhiteSpaceChar): what
 // trim(), Number() and parseFloat skip.
 bool isJsSpace(char16_t c);

@@ -8,16 +8,6 @@ namespace vamlor::models {
 
 namespace {
 
-// Truthiness of a record field where an absent key reads as null (the
-// server's and the store's records leave keys out).
-[[maybe_unused]] bool present(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-} // namespace
-
-namespace {
-
 js::List listOf(const js::Record &reply, const char *key)
 {
     const js::Value v = reply.value(QLatin1StringView(key));
@@ -38,9 +28,9 @@ void addGroup(QList<AlternativeEntry> &out, const QString &title, const js::List
         AlternativeEntry row;
         row.kind = AlternativeEntry::Kind::row;
         row.name = js::escStr(m.value(QStringLiteral("name")));
-        if (present(m.value(QStringLiteral("strength"))))
+        if (js::present(m.value(QStringLiteral("strength"))))
             row.strength = js::escStr(m.value(QStringLiteral("strength")));
-        if (present(m.value(QStringLiteral("manufacturer"))))
+        if (js::present(m.value(QStringLiteral("manufacturer"))))
             row.manufacturer = js::escStr(m.value(QStringLiteral("manufacturer")));
         row.barcodes = acc::materialBarcodes(m);
         row.price = CatalogueMaterial::moneyText(m.value(QStringLiteral("default_sale_price")));

@@ -13,16 +13,6 @@ namespace vamlor::models {
 
 namespace {
 
-// Truthiness of a record field where an absent key reads as null (the
-// server's and the store's records leave keys out).
-[[maybe_unused]] bool present(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-} // namespace
-
-namespace {
-
 QString errorMessage(const std::exception_ptr &error)
 {
     try {
@@ -34,19 +24,6 @@ QString errorMessage(const std::exception_ptr &error)
     } catch (...) {
         return async::describe(error);
     }
-}
-
-std::optional<js::List> mapsOf(const js::Record &reply, const char *key)
-{
-    js::List out;
-    const js::Value v = reply.value(QLatin1StringView(key));
-    if (v.isArray()) {
-        for (const js::Value &r : v.toArray()) {
-            if (r.isMap())
-                out.append(r);
-        }
-    }
-    return out;
 }
 
 AlternativeEntry altNote(const QString &text)
@@ -87,15 +64,11 @@ CatalogueBackend CatalogueBackend::live()
 }
 
 CatalogueBrowser::CatalogueBrowser(CatalogueBackend backend, QObject *parent)
-    : QObject(parent), backend_(std::move(backend))
+    : QObject(parent), backend_(std::move(backend)), treeSearch_(backend_.searchAtc),
+      requestAtc_(backend_.searchAtc)
 {
-    treeSearchTimer_.setSingleShot(true);
-    treeSearchTimer_.setInterval(250);
-    connect(&treeSearchTimer_, &QTimer::timeout, this, [this] { async::detach(runTreeSearch(treeSearchText_)); });
-    requestAtcTimer_.setSingleShot(true);
-    requestAtcTimer_.setInterval(250);
-    connect(&requestAtcTimer_, &QTimer::timeout, this,
-            [this] { async::detach(runRequestAtc(requestAtcText_)); });
+    connect(&treeSearch_, &AtcSearch::changed, this, &CatalogueBrowser::treeChanged);
+    connect(&requestAtc_, &AtcSearch::changed, this, &CatalogueBrowser::requestChanged);
 }
 
 CatalogueBrowser::~CatalogueBrowser() = default;
@@ -201,7 +174,7 @@ QCoro::Task<> CatalogueBrowser::loadMedInfo(std::optional<js::Record> ingredient
     QString name;
     for (const char *key : {"ingredient_name_ar", "ingredient_name_en", "atc_code"}) {
         const js::Value v = ingredient->value(QLatin1StringView(key));
-        if (present(v)) {
+        if (js::present(v)) {
             name = js::jsStr(v);
             break;
         }
@@ -358,43 +331,17 @@ QCoro::Task<> CatalogueBrowser::loadSubstances(QString code)
 
 void CatalogueBrowser::editTreeSearch(const QString &text)
 {
-    treeSearchTimer_.stop();
-    treeSearchText_ = text.trimmed();
-    if (treeSearchText_.isEmpty()) {
-        clearTreeSearch();
-        return;
-    }
-    treeSearchTimer_.start();
+    treeSearch_.edit(text);
 }
 
 void CatalogueBrowser::clearTreeSearch()
 {
-    if (!treeResults_)
-        return;
-    treeResults_.reset();
-    emit treeChanged();
-}
-
-QCoro::Task<> CatalogueBrowser::runTreeSearch(QString text)
-{
-    QPointer<CatalogueBrowser> self(this);
-    try {
-        auto task = backend_.searchAtc(text);
-        const js::Record reply = co_await std::move(task);
-        if (!self || text != treeSearchText_)
-            co_return;
-        treeResults_ = mapsOf(reply, "results");
-        emit treeChanged();
-    } catch (...) {
-        // A failed search changes nothing.
-    }
+    treeSearch_.clear();
 }
 
 void CatalogueBrowser::pickTreeResult(const js::Record &result)
 {
-    treeResults_.reset();
-    treeSearchText_.clear();
-    treeSearchTimer_.stop();
+    treeSearch_.reset();
     selectSubstance(js::jsStr(js::jget(result, QStringLiteral("code"))),
                     js::jsStr(js::jget(result, QStringLiteral("name"))));
 }
@@ -408,11 +355,9 @@ QCoro::Task<> CatalogueBrowser::addCategory()
         emit toast(QStringLiteral("أدخل اسم القسم"), ToastKind::error);
         co_return;
     }
-    const QString token = backend_.token ? backend_.token() : QString();
-    if (token.isEmpty()) {
-        emit toast(tokenMissingText(), ToastKind::error);
+    const QString token = writeToken();
+    if (token.isEmpty())
         co_return;
-    }
     QPointer<CatalogueBrowser> self(this);
     addingCategory_ = true;
     emit treeChanged();
@@ -448,43 +393,18 @@ QCoro::Task<> CatalogueBrowser::addCategory()
 
 void CatalogueBrowser::editRequestAtc(const QString &text)
 {
-    requestAtcTimer_.stop();
-    requestAtcText_ = text.trimmed();
-    if (requestAtcText_.isEmpty()) {
-        clearRequestAtc();
-        return;
-    }
-    requestAtcTimer_.start();
+    requestAtc_.edit(text);
 }
 
 void CatalogueBrowser::clearRequestAtc()
 {
-    if (!requestResults_)
-        return;
-    requestResults_.reset();
-    emit requestChanged();
-}
-
-QCoro::Task<> CatalogueBrowser::runRequestAtc(QString text)
-{
-    QPointer<CatalogueBrowser> self(this);
-    try {
-        auto task = backend_.searchAtc(text);
-        const js::Record reply = co_await std::move(task);
-        if (!self || text != requestAtcText_)
-            co_return;
-        requestResults_ = mapsOf(reply, "results");
-        emit requestChanged();
-    } catch (...) {
-    }
+    requestAtc_.clear();
 }
 
 void CatalogueBrowser::pickRequestAtc(const js::Record &result)
 {
     request.addSubstance(result);
-    requestResults_.reset();
-    requestAtcText_.clear();
-    requestAtcTimer_.stop();
+    requestAtc_.reset();
     emit requestChanged();
 }
 
@@ -496,11 +416,9 @@ QCoro::Task<> CatalogueBrowser::submitRequest()
         emit toast(*refusal, ToastKind::error);
         co_return;
     }
-    const QString token = backend_.token ? backend_.token() : QString();
-    if (token.isEmpty()) {
-        emit toast(tokenMissingText(), ToastKind::error);
+    const QString token = writeToken();
+    if (token.isEmpty())
         co_return;
-    }
     QPointer<CatalogueBrowser> self(this);
     submittingRequest_ = true;
     emit requestChanged();
@@ -529,7 +447,7 @@ QCoro::Task<> CatalogueBrowser::submitRequest()
 QCoro::Task<> CatalogueBrowser::loadMyRequests()
 {
     myRequestsLoaded_ = true;
-    const QString token = backend_.token ? backend_.token() : QString();
+    const QString token = pharmacyToken();
     if (token.isEmpty()) {
         myRequests_ = js::List();
         myRequestsEmpty_ = MaterialRequestForm::signInText();
@@ -563,11 +481,9 @@ QCoro::Task<CatalogueBrowser::SaveOutcome> CatalogueBrowser::saveMaterial(
         emit toast(*refusal, ToastKind::error);
         co_return outcome;
     }
-    const QString token = backend_.token ? backend_.token() : QString();
-    if (token.isEmpty()) {
-        emit toast(tokenMissingText(), ToastKind::error);
+    const QString token = writeToken();
+    if (token.isEmpty())
         co_return outcome;
-    }
     QPointer<CatalogueBrowser> self(this);
     savingMaterial_ = true;
     emit changed();
@@ -612,6 +528,19 @@ QCoro::Task<CatalogueBrowser::SaveOutcome> CatalogueBrowser::saveMaterial(
     const auto [text, kind] = apiErrorToast(failure);
     emit toast(text, kind);
     co_return outcome;
+}
+
+QString CatalogueBrowser::pharmacyToken() const
+{
+    return backend_.token ? backend_.token() : QString();
+}
+
+QString CatalogueBrowser::writeToken()
+{
+    const QString token = pharmacyToken();
+    if (token.isEmpty())
+        emit toast(tokenMissingText(), ToastKind::error);
+    return token;
 }
 
 QPair<QString, ToastKind> CatalogueBrowser::apiErrorToast(std::exception_ptr error)

@@ -3,6 +3,7 @@
 #include "core/api/materials_api.h"
 #include "core/js/value.h"
 #include "models/catalogue/alternatives_view.h"
+#include "models/catalogue/atc_search.h"
 #include "models/catalogue/category_tree_model.h"
 #include "models/catalogue/material_request_form.h"
 #include "models/catalogue/new_material_form.h"
@@ -13,7 +14,6 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
-#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -119,7 +119,7 @@ public:
     void toggleCategory(const QString &id, const QString &code, bool atcCategory);
     // Substance search of the tree (250 ms after the last change).
     void editTreeSearch(const QString &text);
-    const std::optional<js::List> &treeSearchResults() const { return treeResults_; }
+    const std::optional<js::List> &treeSearchResults() const { return treeSearch_.results(); }
     void clearTreeSearch();
     void pickTreeResult(const js::Record &result);
     QString newCategoryText;
@@ -129,7 +129,7 @@ public:
     // --- requests -----------------------------------------------------
     MaterialRequestForm request;
     void editRequestAtc(const QString &text);
-    const std::optional<js::List> &requestAtcResults() const { return requestResults_; }
+    const std::optional<js::List> &requestAtcResults() const { return requestAtc_.results(); }
     void pickRequestAtc(const js::Record &result);
     void clearRequestAtc();
     QCoro::Task<> submitRequest();
@@ -166,11 +166,14 @@ signals:
     void toast(const QString &message, vamlor::models::ToastKind kind);
 
 private:
+    // The pharmacy's token for the shared catalogue; empty when signed out.
+    QString pharmacyToken() const;
+    // The token for a write: empty, after the error toast that says so, when
+    // there is none.
+    QString writeToken();
     QCoro::Task<> loadMedInfo(std::optional<js::Record> ingredient);
     QCoro::Task<> loadAlternatives(js::Record material);
     QCoro::Task<> loadSubstances(QString code);
-    QCoro::Task<> runTreeSearch(QString text);
-    QCoro::Task<> runRequestAtc(QString text);
 
     CatalogueBackend backend_;
     std::optional<Category> category_;
@@ -187,14 +190,10 @@ private:
 
     CategoryTreeModel tree_;
     std::optional<QString> treeError_;
-    QTimer treeSearchTimer_;
-    QString treeSearchText_;
-    std::optional<js::List> treeResults_;
+    AtcSearch treeSearch_;
     bool addingCategory_ = false;
 
-    QTimer requestAtcTimer_;
-    QString requestAtcText_;
-    std::optional<js::List> requestResults_;
+    AtcSearch requestAtc_;
     bool submittingRequest_ = false;
     bool myRequestsLoaded_ = false;
     std::optional<js::List> myRequests_;

@@ -7,16 +7,6 @@
 
 namespace vamlor::models {
 
-namespace {
-
-// Truthiness of a record field where an absent key reads as null (the
-// server's and the store's records leave keys out).
-[[maybe_unused]] bool present(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-} // namespace
-
 using js::jget;
 using js::jsStr;
 
@@ -48,7 +38,7 @@ QString CatalogueMaterial::ingredientNames(const js::Record &material)
         const js::Record ing = v.toMap();
         for (const char *key : {"ingredient_name_ar", "ingredient_name_en", "atc_code"}) {
             const js::Value value = ing.value(QLatin1StringView(key));
-            if (present(value)) {
+            if (js::present(value)) {
                 names << jsStr(value);
                 break;
             }
@@ -63,7 +53,7 @@ std::optional<js::Record> CatalogueMaterial::primaryIngredient(const js::Record 
     if (list.isEmpty())
         return std::nullopt;
     for (const js::Value &v : list) {
-        if (present(v.toMap().value(QStringLiteral("is_primary"))))
+        if (js::present(v.toMap().value(QStringLiteral("is_primary"))))
             return v.toMap();
     }
     return list.first().toMap();
@@ -76,7 +66,7 @@ int CatalogueMaterial::ingredientCount(const js::Record &material)
 
 QString CatalogueMaterial::textOrDash(const js::Value &value)
 {
-    return present(value) ? jsStr(value) : QStringLiteral("—");
+    return js::present(value) ? jsStr(value) : QStringLiteral("—");
 }
 
 QString CatalogueMaterial::priceText(const js::Value &value)
@@ -99,7 +89,7 @@ QString CatalogueMaterial::secondLine(const js::Record &material)
     QStringList parts;
     for (const char *key : {"name_en", "generic_name"}) {
         const js::Value v = material.value(QLatin1StringView(key));
-        if (present(v))
+        if (js::present(v))
             parts << jsStr(v);
     }
     return parts.join(u'\n');
@@ -115,7 +105,7 @@ QStringList CatalogueMaterial::rowTexts(const js::Record &material)
     const QString ingredients = ingredientNames(material);
     const js::Value barcode = material.value(QStringLiteral("barcode"));
     return {nameText(material),
-            present(barcode) ? jsStr(barcode).trimmed() : QStringLiteral("—"),
+            js::present(barcode) ? jsStr(barcode).trimmed() : QStringLiteral("—"),
             textOrDash(material.value(QStringLiteral("manufacturer"))),
             textOrDash(material.value(QStringLiteral("strength"))),
             textOrDash(material.value(QStringLiteral("form"))),
@@ -129,12 +119,13 @@ QList<CatalogueMaterial::Field> CatalogueMaterial::overviewFields(const js::Reco
 {
     QList<Field> out;
     const js::Value nameEn = material.value(QStringLiteral("name_en"));
-    if (present(nameEn))
+    if (js::present(nameEn))
         out.append({QStringLiteral("الاسم الإنجليزي"), jsStr(nameEn)});
     const js::Value units = material.value(QStringLiteral("units_per_pack"));
-    out.append({QStringLiteral("عدد الوحدات بالعبوة"), present(units) ? jsStr(units) : QStringLiteral("1")});
+    out.append(
+        {QStringLiteral("عدد الوحدات بالعبوة"), js::present(units) ? jsStr(units) : QStringLiteral("1")});
     const js::Value composition = material.value(QStringLiteral("composition"));
-    if (present(composition))
+    if (js::present(composition))
         out.append({QStringLiteral("التركيب"), jsStr(composition)});
     out.append({QStringLiteral("الشركة المصنّعة"), textOrDash(material.value(QStringLiteral("manufacturer")))});
     out.append({QStringLiteral("التركيز"), textOrDash(material.value(QStringLiteral("strength")))});
@@ -152,7 +143,7 @@ QString CatalogueMaterial::subtitle(const js::Record &material)
     QStringList parts;
     for (const char *key : {"generic_name", "manufacturer"}) {
         const js::Value v = material.value(QLatin1StringView(key));
-        if (present(v))
+        if (js::present(v))
             parts << jsStr(v);
     }
     const QString joined = parts.join(QStringLiteral(" — "));
@@ -170,7 +161,7 @@ QString CatalogueMaterial::compositionNote(const js::Record &material)
 QString CatalogueMaterial::pictureAddress(const js::Record &material)
 {
     const js::Value url = material.value(QStringLiteral("image_url"));
-    if (!present(url))
+    if (!js::present(url))
         return {};
     const QString text = jsStr(url).trimmed();
     return catalogue::PictureAddress::isAllowed(text) ? text : QString();

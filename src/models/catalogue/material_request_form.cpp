@@ -6,16 +6,6 @@ namespace vamlor::models {
 
 namespace {
 
-// Truthiness of a record field where an absent key reads as null (the
-// server's and the store's records leave keys out).
-[[maybe_unused]] bool present(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-} // namespace
-
-namespace {
-
 js::Value textOrNull(const QString &text)
 {
     const QString t = text.trimmed();
@@ -50,7 +40,8 @@ void MaterialRequestForm::removeAt(int index)
 QString MaterialRequestForm::chipText(const js::Record &ingredient)
 {
     const js::Value ar = ingredient.value(QStringLiteral("name_ar"));
-    const QString name = present(ar) ? js::jsStr(ar) : js::jsStr(js::jget(ingredient, QStringLiteral("name_en")));
+    const QString name =
+        js::present(ar) ? js::jsStr(ar) : js::jsStr(js::jget(ingredient, QStringLiteral("name_en")));
     return name + QStringLiteral(" (") + js::jsStr(js::jget(ingredient, QStringLiteral("atc_code"))) + u')';
 }
 

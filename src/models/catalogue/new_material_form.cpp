@@ -10,16 +10,6 @@ namespace vamlor::models {
 
 namespace {
 
-// Truthiness of a record field where an absent key reads as null (the
-// server's and the store's records leave keys out).
-[[maybe_unused]] bool present(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-} // namespace
-
-namespace {
-
 js::Value textOrNull(const QString &text)
 {
     const QString t = text.trimmed();
@@ -78,7 +68,7 @@ std::optional<NewMaterialForm::Conflict> NewMaterialForm::conflictOf(const QStri
     if (!errorBody.isMap())
         return std::nullopt;
     const js::Record body = errorBody.toMap();
-    if (!present(body.value(QStringLiteral("barcode_conflict"))))
+    if (!js::present(body.value(QStringLiteral("barcode_conflict"))))
         return std::nullopt;
     Conflict c;
     c.question = message + QStringLiteral("\n\nفتح الصنف الموجود في أصناف صيدليتك؟");

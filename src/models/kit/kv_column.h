@@ -25,4 +25,17 @@ struct KvColumn
     bool operator==(const KvColumn &) const = default;
 };
 
+// A column by its label: flexible without a width, fixed with one; numeric
+// or centred cells on request.
+inline KvColumn kvColumn(const QString &label, std::optional<double> width = std::nullopt,
+                         bool numeric = false, bool center = false)
+{
+    KvColumn c;
+    c.label = label;
+    c.width = width;
+    c.numeric = numeric;
+    c.center = center;
+    return c;
+}
+
 } // namespace vamlor::models

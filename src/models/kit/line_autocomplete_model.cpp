@@ -254,7 +254,7 @@ QString LineAutocompleteModel::specs(const js::Record &record)
     QStringList parts;
     for (const auto key : {"manufacturer"_L1, "strength"_L1, "form"_L1}) {
         const js::Value v = record.value(key);
-        if (given(v))
+        if (js::present(v))
             parts.append(js::jsStr(v));
     }
     return parts.join(u" · "_s);
@@ -265,7 +265,7 @@ LineAutocompleteModel::RowText LineAutocompleteModel::stockRow(const js::Record 
     RowText row;
     row.title = shown(item.value("name"_L1));
     const js::Value barcode = item.value("barcode"_L1);
-    row.subtitle = u"باركود: "_s + (given(barcode) ? js::jsStr(barcode) : u"—"_s) + u" · متوفر: "_s
+    row.subtitle = u"باركود: "_s + (js::present(barcode) ? js::jsStr(barcode) : u"—"_s) + u" · متوفر: "_s
                    + shown(item.value("qty"_L1)) + u" · "_s
                    + format::money(item.value(mode_ == Mode::Purchase ? "unitCostPrice"_L1 : "unitSalePrice"_L1));
     row.specs = specs(item);
@@ -280,7 +280,7 @@ LineAutocompleteModel::RowText LineAutocompleteModel::catalogueRow(const js::Rec
     row.tag = u" ("_s + (drug ? u"دواء"_s : u"غير دواء"_s) + u" — فهرس مشترك)"_s;
     row.tagColor = drug ? 0xFF1565C0u : 0xFF2E7D32u;
     const js::Value barcode = material.value("barcode"_L1);
-    const QString code = given(barcode) ? js::jsStr(barcode) : u"—"_s;
+    const QString code = js::present(barcode) ? js::jsStr(barcode) : u"—"_s;
     auto price = [&](QLatin1StringView key) {
         const js::Value v = material.value(key);
         return hasValue(v) ? format::money(v) : u"—"_s;

@@ -8,16 +8,6 @@ namespace vamlor::models {
 using namespace Qt::StringLiterals;
 using js::Value;
 
-namespace {
-
-// A key's value that JavaScript would call truthy; an absent key is not.
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-
-} // namespace
-
 DosageLabelContent DosageLabelContent::of(const QString &dosage, const QString &itemName,
                                           const QString &pharmacyName, const QString &warning,
                                           const QDateTime &now)
@@ -38,10 +28,10 @@ DosageLabelContent DosageLabelContent::forLine(const js::Record &line, const Val
     const Value dosage = line.value("dosageText"_L1);
     const Value warning = line.value("dosageWarning"_L1);
     const Value name = line.value("name"_L1);
-    return of(given(dosage) ? js::jsStr(dosage) : u"حسب إرشادات الطبيب"_s,
+    return of(js::present(dosage) ? js::jsStr(dosage) : u"حسب إرشادات الطبيب"_s,
               name.isUndefined() || name.isNull() ? QString() : js::jsStr(name),
-              given(settingsName) ? js::jsStr(settingsName) : u"الصيدلية"_s,
-              given(warning) ? u"تحذير: "_s + js::jsStr(warning) : QString(), now);
+              js::present(settingsName) ? js::jsStr(settingsName) : u"الصيدلية"_s,
+              js::present(warning) ? u"تحذير: "_s + js::jsStr(warning) : QString(), now);
 }
 
 } // namespace vamlor::models

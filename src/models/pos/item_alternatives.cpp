@@ -18,11 +18,6 @@ using js::Value;
 
 namespace {
 
-bool present(const Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-
 QString textOf(const Value &v)
 {
     return v.isUndefined() || v.isNull() ? QString() : js::jsStr(v);
@@ -51,10 +46,10 @@ ItemAlternatives::ItemAlternatives(Value pharmacyId, ItemCatalogueSource *source
 std::optional<Record> ItemAlternatives::findLocalMatch(const Record &material, const List &stock)
 {
     const Value id = material.value("id"_L1);
-    if (present(id)) {
+    if (js::present(id)) {
         for (const Value &v : stock) {
             const Value linked = v.toMap().value("materialId"_L1);
-            if (present(linked) && js::sameId(linked, id))
+            if (js::present(linked) && js::sameId(linked, id))
                 return v.toMap();
         }
     }
@@ -104,7 +99,7 @@ ItemAlternatives::Row ItemAlternatives::rowFor(const Record &material, const Lis
     QStringList parts;
     for (const char *key : {"manufacturer", "strength"}) {
         const Value v = material.value(QLatin1StringView(key));
-        if (present(v))
+        if (js::present(v))
             parts.append(js::jsStr(v));
     }
     const QString joined = parts.join(u" — "_s);
@@ -113,7 +108,7 @@ ItemAlternatives::Row ItemAlternatives::rowFor(const Record &material, const Lis
 
     QString barcode;
     if (local) {
-        if (present(local->value("barcode"_L1)))
+        if (js::present(local->value("barcode"_L1)))
             barcode = js::jsStr(local->value("barcode"_L1));
         else if (local->value("barcodes"_L1).isArray() && !local->value("barcodes"_L1).toArray().isEmpty())
             barcode = textOf(local->value("barcodes"_L1).toArray().first());
@@ -168,8 +163,10 @@ QCoro::Task<> ItemAlternatives::loadIdentity(Record item)
             throw std::runtime_error("no material in the reply");
         const Record m = material.toMap();
         linkStatus_ = u"🔗 مرتبط بشجرة المواد: "_s + textOf(m.value("name"_L1));
-        activeIngredient_ = present(m.value("active_ingredient"_L1)) ? js::jsStr(m.value("active_ingredient"_L1)) : u"—"_s;
-        atcCode_ = present(m.value("atc_code"_L1)) ? js::jsStr(m.value("atc_code"_L1)) : u"—"_s;
+        activeIngredient_ = js::present(m.value("active_ingredient"_L1))
+                                ? js::jsStr(m.value("active_ingredient"_L1))
+                                : u"—"_s;
+        atcCode_ = js::present(m.value("atc_code"_L1)) ? js::jsStr(m.value("atc_code"_L1)) : u"—"_s;
         Q_EMIT changed();
     } catch (...) {
         if (!self || identitySeq_ != g)
@@ -242,7 +239,7 @@ void ItemAlternatives::categoryFallback(quint64 generation, const Record &item, 
     View view;
     view.heading = heading;
     const Value category = item.value("category"_L1);
-    if (present(category)) {
+    if (js::present(category)) {
         int shown = 0;
         for (const Value &v : AccountingDB::instance().getStock(pharmacyId_)) {
             const Record r = v.toMap();
@@ -264,7 +261,7 @@ void ItemAlternatives::categoryFallback(quint64 generation, const Record &item, 
     } else {
         view.notes.append(u"لا يوجد تصنيف محدَّد لهذا الصنف"_s);
     }
-    if (present(item.value("id"_L1))) {
+    if (js::present(item.value("id"_L1))) {
         view.offerManualLink = true;
         view.linkItem = item;
     }

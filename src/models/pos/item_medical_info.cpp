@@ -18,11 +18,6 @@ using js::Value;
 
 namespace {
 
-bool has(const Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-
 bool none(const Value &v)
 {
     return v.isUndefined() || v.isNull();
@@ -53,9 +48,9 @@ QCoro::Task<> ItemMedicalInfo::load(Record item)
     ItemCatalogueSource *source = source_;
     const auto stale = [&self, g] { return !self || self->seq_ != g; };
     try {
-        Value id = has(item.value("materialId"_L1)) ? item.value("materialId"_L1) : Value(nullptr);
+        Value id = js::present(item.value("materialId"_L1)) ? item.value("materialId"_L1) : Value(nullptr);
         const Value barcode = item.value("barcode"_L1);
-        if (none(id) && has(barcode)) {
+        if (none(id) && js::present(barcode)) {
             QCoro::Task<Record> searching = source->searchMaterials(js::jsStr(barcode), 5);
             const Record reply = co_await searching;
             if (stale())
@@ -68,7 +63,7 @@ QCoro::Task<> ItemMedicalInfo::load(Record item)
                 }
             }
         }
-        if (none(id) && has(item.value("name"_L1))) {
+        if (none(id) && js::present(item.value("name"_L1))) {
             QCoro::Task<Value> naming = source->materialIdByName(item.value("name"_L1));
             id = co_await naming;
             if (stale())

@@ -16,14 +16,9 @@ using js::Value;
 
 namespace {
 
-bool shown(const Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-
 QString orDash(const Value &v)
 {
-    return shown(v) ? js::jsStr(v) : u"—"_s;
+    return js::present(v) ? js::jsStr(v) : u"—"_s;
 }
 
 std::optional<Record> stockItem(const Value &pharmacyId, const Value &stockId)
@@ -50,7 +45,7 @@ std::optional<ItemQuickInfo::Card> ItemQuickInfo::card(const Value &pharmacyId, 
     Card c;
     c.item = *item;
     c.title = js::jsStr(item->value("name"_L1).isString() ? item->value("name"_L1) : Value(QString()));
-    c.barcode = shown(item->value("barcode"_L1)) ? js::jsStr(item->value("barcode"_L1)) : QString();
+    c.barcode = js::present(item->value("barcode"_L1)) ? js::jsStr(item->value("barcode"_L1)) : QString();
     c.facts = {{u"الباركود"_s, QString()},
                {u"الشركة المصنّعة"_s, orDash(item->value("manufacturer"_L1))},
                {u"التركيز"_s, orDash(item->value("strength"_L1))},
@@ -58,7 +53,7 @@ std::optional<ItemQuickInfo::Card> ItemQuickInfo::card(const Value &pharmacyId, 
                {u"التصنيف"_s, orDash(item->value("category"_L1))},
                {u"سعر البيع"_s, format::money(item->value("unitSalePrice"_L1))},
                {u"المتوفر"_s, AccountingDB::jsNumStr(AccountingDB::availableQty(*item))}};
-    c.flagged = shown(item->value("needsReorder"_L1));
+    c.flagged = js::present(item->value("needsReorder"_L1));
     c.reorderLabel = c.flagged ? u"✅ مُدرَج ضمن أصناف يجب طلبها — إزالة"_s : u"📋 إضافة إلى أصناف يجب طلبها"_s;
     return c;
 }
@@ -68,7 +63,7 @@ std::optional<QString> ItemQuickInfo::toggleNeedsReorder(const Value &pharmacyId
     const std::optional<Record> item = stockItem(pharmacyId, stockId);
     if (!item)
         return std::nullopt;
-    const bool flag = !shown(item->value("needsReorder"_L1));
+    const bool flag = !js::present(item->value("needsReorder"_L1));
     Record patch;
     patch.insert("needsReorder"_L1, flag);
     AccountingDB::instance().updateStockItem(item->value("id"_L1), patch);
@@ -101,7 +96,7 @@ QList<ItemQuickInfo::PriceEntry> ItemQuickInfo::priceHistory(const Record &item,
         if (!p.saleChanged && !p.costShown)
             continue;
         p.when = js::shortDate(e.value("date"_L1)) + u' ' + js::shortTime(e.value("date"_L1));
-        p.reason = shown(e.value("reason"_L1)) ? js::jsStr(e.value("reason"_L1)) : QString();
+        p.reason = js::present(e.value("reason"_L1)) ? js::jsStr(e.value("reason"_L1)) : QString();
         if (p.saleChanged)
             p.saleText = change(e.value("from"_L1), e.value("to"_L1), p.saleRose);
         if (p.costShown) {
@@ -115,12 +110,12 @@ QList<ItemQuickInfo::PriceEntry> ItemQuickInfo::priceHistory(const Record &item,
 
 QString ItemQuickInfo::lastPricedAt(const Record &item)
 {
-    if (shown(item.value("priceUpdatedAt"_L1)))
+    if (js::present(item.value("priceUpdatedAt"_L1)))
         return js::jsStr(item.value("priceUpdatedAt"_L1));
     const Value history = item.value("priceHistory"_L1);
     if (history.isArray() && !history.toArray().isEmpty()) {
         const Value last = history.toArray().last();
-        if (last.isMap() && shown(last.toMap().value("date"_L1)))
+        if (last.isMap() && js::present(last.toMap().value("date"_L1)))
             return js::jsStr(last.toMap().value("date"_L1));
     }
     return {};

@@ -15,12 +15,6 @@ using js::Value;
 
 namespace {
 
-// A key's value that JavaScript would call truthy; an absent key is not.
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-
 ReceiptContent frame(const QString &title, const QString &pharmacyName, const QDateTime &at)
 {
     ReceiptContent c;
@@ -86,7 +80,7 @@ ReceiptContent ReceiptContent::fromSale(const Record &sale, const QString &title
 
 QString ReceiptContent::pharmacyNameOf(const Value &settingsName, const QString &signedInName)
 {
-    if (given(settingsName)) {
+    if (js::present(settingsName)) {
         const QString text = js::jsStr(settingsName);
         if (!text.isEmpty())
             return text;

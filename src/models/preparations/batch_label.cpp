@@ -9,16 +9,6 @@
 
 namespace vamlor::models {
 
-namespace {
-
-// Truthiness of a record field where an absent key reads as null (the
-// server's and the store's records leave keys out).
-[[maybe_unused]] bool present(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-} // namespace
-
 QString BatchLabel::title(const js::Record &batch)
 {
     return QStringLiteral("ملصق دفعة ") + js::escStr(batch.value(QStringLiteral("batchNo")));
@@ -58,7 +48,8 @@ QList<BatchLabel::Line> BatchLabel::lines(const js::Record &b, const QString &ph
     row(QStringLiteral("رقم الدفعة"), js::escStr(b.value(QStringLiteral("batchNo"))));
     row(QStringLiteral("تاريخ التحضير"), labelDate(b.value(QStringLiteral("date"))));
     const js::Value expiry = b.value(QStringLiteral("expiryDate"));
-    row(QStringLiteral("تاريخ انتهاء الصلاحية"), present(expiry) ? labelDate(expiry) : QStringLiteral("—"));
+    row(QStringLiteral("تاريخ انتهاء الصلاحية"),
+        js::present(expiry) ? labelDate(expiry) : QStringLiteral("—"));
     row(QStringLiteral("الكمية"), js::fmt(b.value(QStringLiteral("producedQty"))) + u' '
                                       + js::escStr(b.value(QStringLiteral("producedUnit"))));
     const QList<QPair<const char *, QString>> optional = {{"patientName", QStringLiteral("المريض")},
@@ -67,7 +58,7 @@ QList<BatchLabel::Line> BatchLabel::lines(const js::Record &b, const QString &ph
                                                           {"preparedBy", QStringLiteral("حضّره")}};
     for (const auto &[key, label] : optional) {
         const js::Value v = b.value(QLatin1StringView(key));
-        if (present(v))
+        if (js::present(v))
             row(label, js::jsStr(v));
     }
     Line gap;
@@ -111,9 +102,9 @@ js::List BatchLabel::logRows(const js::List &batches, const QString &search)
 QString BatchLabel::peopleCell(const js::Record &b)
 {
     QStringList parts;
-    if (present(b.value(QStringLiteral("patientName"))))
+    if (js::present(b.value(QStringLiteral("patientName"))))
         parts << QStringLiteral("👤 ") + js::jsStr(b.value(QStringLiteral("patientName")));
-    if (present(b.value(QStringLiteral("preparedBy"))))
+    if (js::present(b.value(QStringLiteral("preparedBy"))))
         parts << QStringLiteral("🧑‍⚕️ ") + js::jsStr(b.value(QStringLiteral("preparedBy")));
     return parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral(" · "));
 }
@@ -124,10 +115,11 @@ QStringList BatchLabel::logCells(const js::Record &b)
     return {js::escStr(b.value(QStringLiteral("batchNo"))),
             js::escStr(b.value(QStringLiteral("formulaName"))),
             js::shortDate(b.value(QStringLiteral("date"))),
-            js::fmt(b.value(QStringLiteral("producedQty"))) + u' ' + js::escStr(b.value(QStringLiteral("producedUnit"))),
+            js::fmt(b.value(QStringLiteral("producedQty"))) + u' ' +
+                js::escStr(b.value(QStringLiteral("producedUnit"))),
             format::money(b.value(QStringLiteral("unitCost"))),
             format::money(b.value(QStringLiteral("totalCost"))),
-            present(expiry) ? js::shortDate(expiry) : QStringLiteral("—"),
+            js::present(expiry) ? js::shortDate(expiry) : QStringLiteral("—"),
             peopleCell(b)};
 }
 

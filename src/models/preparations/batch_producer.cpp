@@ -14,16 +14,6 @@
 
 namespace vamlor::models {
 
-namespace {
-
-// Truthiness of a record field where an absent key reads as null (the
-// server's and the store's records leave keys out).
-[[maybe_unused]] bool present(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-} // namespace
-
 using acc::AccountingDB;
 
 BatchProducer::BatchProducer(js::Value pharmacyId, QObject *parent) : QObject(parent), pid_(std::move(pharmacyId))
@@ -128,7 +118,7 @@ QString BatchProducer::formulaOptionLabel(const js::Record &formula)
 {
     QString label = js::jsStr(formula.value(QStringLiteral("name")));
     const js::Value form = formula.value(QStringLiteral("form"));
-    if (present(form))
+    if (js::present(form))
         label += QStringLiteral(" (") + js::jsStr(form) + u')';
     return label;
 }

@@ -9,16 +9,6 @@ namespace vamlor::models {
 
 namespace {
 
-// Truthiness of a record field where an absent key reads as null (the
-// server's and the store's records leave keys out).
-[[maybe_unused]] bool present(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-} // namespace
-
-namespace {
-
 // parseFloat with NaN read as 0.
 double pfText(const QString &text)
 {
@@ -28,14 +18,14 @@ double pfText(const QString &text)
 
 QString numberText(const js::Value &v, const QString &fallback)
 {
-    return present(v) ? js::jsStr(v) : fallback;
+    return js::present(v) ? js::jsStr(v) : fallback;
 }
 
 } // namespace
 
 bool FormulaForm::IngredientRow::picked() const
 {
-    return !stockId.isUndefined() && present(stockId);
+    return !stockId.isUndefined() && js::present(stockId);
 }
 
 const QStringList &FormulaForm::forms()
@@ -82,10 +72,10 @@ FormulaForm FormulaForm::fromFormula(const std::optional<js::Record> &formula)
             IngredientRow row;
             row.name = js::escStr(ing.value(QStringLiteral("name")));
             const js::Value qty = ing.value(QStringLiteral("qtyPerBatch"));
-            row.qty = present(qty) ? js::jsStr(qty) : QString();
+            row.qty = js::present(qty) ? js::jsStr(qty) : QString();
             row.unit = js::escStr(ing.value(QStringLiteral("unit")));
             const js::Value stockId = ing.value(QStringLiteral("stockId"));
-            if (present(stockId))
+            if (js::present(stockId))
                 row.stockId = stockId;
             f.rows.append(row);
         }

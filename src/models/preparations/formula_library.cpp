@@ -4,16 +4,6 @@
 
 namespace vamlor::models {
 
-namespace {
-
-// Truthiness of a record field where an absent key reads as null (the
-// server's and the store's records leave keys out).
-[[maybe_unused]] bool present(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-} // namespace
-
 js::List FormulaLibrary::rows(const js::List &formulas, const QString &search)
 {
     const QString q = search.trimmed().toLower();
@@ -35,19 +25,23 @@ QStringList FormulaLibrary::cells(const js::Record &f)
     const js::Value form = f.value(QStringLiteral("form"));
     const js::Value shelf = f.value(QStringLiteral("shelfLifeDays"));
     return {name.isUndefined() || name.isNull() ? QString() : js::jsStr(name),
-            present(form) ? js::jsStr(form) : QStringLiteral("—"),
-            js::toFixed(2, js::pf(f.value(QStringLiteral("yieldQty")))) + u' '
-                + js::escStr(f.value(QStringLiteral("yieldUnit"))),
-            present(shelf) ? js::jsStr(shelf) + QStringLiteral(" يوم") : QStringLiteral("—")};
+            js::present(form) ? js::jsStr(form) : QStringLiteral("—"),
+            js::toFixed(2, js::pf(f.value(QStringLiteral("yieldQty")))) + u' ' +
+                js::escStr(f.value(QStringLiteral("yieldUnit"))),
+            js::present(shelf) ? js::jsStr(shelf) + QStringLiteral(" يوم") : QStringLiteral("—")};
 }
 
 QList<FormulaLibrary::Stat> FormulaLibrary::stats(const js::Record &s)
 {
     const js::Value top = s.value(QStringLiteral("topFormula"));
-    return {{js::jsStr(s.value(QStringLiteral("formulaCount"))), QStringLiteral("🧪"), QStringLiteral("تركيبات نشطة")},
-            {js::jsStr(s.value(QStringLiteral("batchCountMonth"))), QStringLiteral("📦"), QStringLiteral("دفعات هذا الشهر")},
-            {js::fmt(s.value(QStringLiteral("costMonth"))), QStringLiteral("💰"), QStringLiteral("تكلفة التحضير هذا الشهر")},
-            {present(top) ? js::jsStr(top) : QStringLiteral("—"), QStringLiteral("⭐"), QStringLiteral("الأكثر تحضيرًا")}};
+    return {{js::jsStr(s.value(QStringLiteral("formulaCount"))), QStringLiteral("🧪"),
+             QStringLiteral("تركيبات نشطة")},
+            {js::jsStr(s.value(QStringLiteral("batchCountMonth"))), QStringLiteral("📦"),
+             QStringLiteral("دفعات هذا الشهر")},
+            {js::fmt(s.value(QStringLiteral("costMonth"))), QStringLiteral("💰"),
+             QStringLiteral("تكلفة التحضير هذا الشهر")},
+            {js::present(top) ? js::jsStr(top) : QStringLiteral("—"), QStringLiteral("⭐"),
+             QStringLiteral("الأكثر تحضيرًا")}};
 }
 
 QString FormulaLibrary::importText(const js::Record &result)

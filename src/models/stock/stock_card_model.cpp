@@ -193,6 +193,15 @@ acc::OpResult<QString> StockCardModel::save()
     js::Record record = built.value();
     if (js::jsStr(record.value("name"_L1)).isEmpty())
         return Result::refused(u"الاسم مطلوب"_s);
+    return write(record, u"تعديل كرت الصنف"_s,
+                 u"تم إضافة الصنف — يظهر في قائمة الأصناف بعد أول حركة (شراء/بيع)، وحتى ذلك الحين من تصفية \"بلا حركة\""_s,
+                 u"تم التحديث"_s);
+}
+
+acc::OpResult<QString> StockCardModel::write(js::Record record, const QString &note, const QString &addedToast,
+                                             const QString &updatedToast)
+{
+    using Result = acc::OpResult<QString>;
     AccountingDB &db = AccountingDB::instance();
     const js::Value except = id_ ? *id_ : js::Value(nullptr);
     if (const auto other = db.stockBarcodeConflict(pid_, record.value("barcode"_L1), record.value("barcodes"_L1),
@@ -204,16 +213,15 @@ acc::OpResult<QString> StockCardModel::save()
         record.insert("reservedQty"_L1, 0);
         record.insert("looseQty"_L1, 0);
         return acc::refusingOnError([&] {
-            const js::Record added = db.addStockItem(record);
-            id_ = added.value("id"_L1);
-            return u"تم إضافة الصنف — يظهر في قائمة الأصناف بعد أول حركة (شراء/بيع)، وحتى ذلك الحين من تصفية \"بلا حركة\""_s;
+            id_ = db.addStockItem(record).value("id"_L1);
+            return addedToast;
         });
     }
     if (!db.findById(AccountingDB::kStock(), *id_))
         return Result::refused(u"هذا الصنف لم يعد موجودًا في المخزون"_s);
     return acc::refusingOnError([&] {
-        db.updateStockItem(*id_, record, u"تعديل كرت الصنف"_s);
-        return u"تم التحديث"_s;
+        db.updateStockItem(*id_, record, note);
+        return updatedToast;
     });
 }
 
@@ -424,30 +432,10 @@ acc::OpResult<QString> StockCardModel::addFound()
     using Result = acc::OpResult<QString>;
     if (!found)
         return Result::refused(u"لا يوجد دواء محدد"_s);
-    js::Record record = foundRecord(*found);
-    AccountingDB &db = AccountingDB::instance();
-    const js::Value except = id_ ? *id_ : js::Value(nullptr);
-    if (const auto other = db.stockBarcodeConflict(pid_, record.value("barcode"_L1), record.value("barcodes"_L1),
-                                                    except))
-        return Result::refused(conflictMessage(*other));
+    const js::Record record = foundRecord(*found);
     const QString toast = u"تمت إضافة \""_s + js::jsStr(record.value("name"_L1))
                           + u"\" إلى أصنافك مرتبطًا بشجرة المواد — يظهر في القائمة بعد أول حركة (شراء/بيع)"_s;
-    if (isNew()) {
-        record.insert("pharmacyId"_L1, pid_);
-        record.insert("qty"_L1, 0);
-        record.insert("reservedQty"_L1, 0);
-        record.insert("looseQty"_L1, 0);
-        return acc::refusingOnError([&] {
-            id_ = db.addStockItem(record).value("id"_L1);
-            return toast;
-        });
-    }
-    if (!db.findById(AccountingDB::kStock(), *id_))
-        return Result::refused(u"هذا الصنف لم يعد موجودًا في المخزون"_s);
-    return acc::refusingOnError([&] {
-        db.updateStockItem(*id_, record, u"ربط بدواء من شجرة المواد"_s);
-        return toast;
-    });
+    return write(record, u"ربط بدواء من شجرة المواد"_s, toast, toast);
 }
 
 bool StockCardModel::addIngredient(const QString &code, const QString &name)

@@ -107,6 +107,12 @@ public:
     QStringList distinctValues(const QString &key) const;
 
 private:
+    // Writes record as the card's item. Refused when its barcode belongs to
+    // another item; a new card adds the item with nothing in stock and gives
+    // addedToast, an open one updates it under note and gives updatedToast.
+    acc::OpResult<QString> write(js::Record record, const QString &note, const QString &addedToast,
+                                 const QString &updatedToast);
+
     js::Value pid_;
     std::optional<js::Value> id_;
     js::Record stored_;

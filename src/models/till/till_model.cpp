@@ -22,12 +22,6 @@ using js::Value;
 
 namespace {
 
-// A key's value that JavaScript would call truthy; an absent key is not.
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-
 const QString kIn = u"in"_s;
 const QString kOut = u"out"_s;
 
@@ -40,6 +34,21 @@ Value moneyValue(double x)
 QString kindOf(const QString &kind)
 {
     return kind == kOut ? kOut : kIn;
+}
+
+// The open session's movement a cashier may still change or remove: refused
+// without a text when it is gone, with the note when a sale recorded it.
+OpResult<Record> manualMovement(const Record &session, const Value &movementId)
+{
+    std::optional<Record> found;
+    for (const Value &v : session.value("movements"_L1).toArray())
+        if (js::sameId(v.toMap().value("id"_L1), movementId))
+            found = v.toMap();
+    if (!found)
+        return OpResult<Record>::refused(QString());
+    if (AccountingDB::isSaleTillMovement(*found))
+        return OpResult<Record>::refused(TillModel::saleMovementMessage());
+    return OpResult<Record>::ok(*found);
 }
 
 Record movementBrief(const Record &m)
@@ -181,7 +190,7 @@ QList<TillModel::MovementRow> TillModel::movementRows() const
 
     MovementRow opening;
     opening.number = u"1"_s;
-    const Value openTime = given(session->value("openTime"_L1))
+    const Value openTime = js::present(session->value("openTime"_L1))
                                ? session->value("openTime"_L1)
                                : Value(js::toIsoJs(QDateTime::fromMSecsSinceEpoch(AccountingDB::nowMs())));
     opening.time = dayMonthTime(openTime);
@@ -349,14 +358,9 @@ OpResult<Record> TillModel::editMovement(const Value &sessionId, const Value &mo
         const auto stored = db().findById(AccountingDB::kTill(), sessionId);
         return OpResult<Record>::refused(stored ? closedSessionMessage() : QString());
     }
-    std::optional<Record> before;
-    for (const Value &v : open->value("movements"_L1).toArray())
-        if (js::sameId(v.toMap().value("id"_L1), movementId))
-            before = v.toMap();
-    if (!before)
-        return OpResult<Record>::refused(QString());
-    if (AccountingDB::isSaleTillMovement(*before))
-        return OpResult<Record>::refused(saleMovementMessage());
+    const OpResult<Record> before = manualMovement(*open, movementId);
+    if (!before.isOk())
+        return before;
     const double amount = cents(amountOf(amountText));
     if (!(amount > 0))
         return OpResult<Record>::refused(badAmountMessage());
@@ -370,7 +374,7 @@ OpResult<Record> TillModel::editMovement(const Value &sessionId, const Value &mo
                            Record details;
                            details.insert("sessionId"_L1, sessionId);
                            details.insert("movementId"_L1, movementId);
-                           details.insert("old"_L1, movementBrief(*before));
+                           details.insert("old"_L1, movementBrief(before.value()));
                            details.insert("new"_L1, movementBrief(changed));
                            log(userName, u"تعديل حركة خزينة"_s, details);
                        },
@@ -382,14 +386,9 @@ OpResult<Record> TillModel::deleteMovement(const Value &movementId, const QStrin
     const auto open = openSession();
     if (!open)
         return OpResult<Record>::refused(QString());
-    std::optional<Record> before;
-    for (const Value &v : open->value("movements"_L1).toArray())
-        if (js::sameId(v.toMap().value("id"_L1), movementId))
-            before = v.toMap();
-    if (!before)
-        return OpResult<Record>::refused(QString());
-    if (AccountingDB::isSaleTillMovement(*before))
-        return OpResult<Record>::refused(saleMovementMessage());
+    const OpResult<Record> before = manualMovement(*open, movementId);
+    if (!before.isOk())
+        return before;
     const Value sessionId = open->value("id"_L1);
     return writeLogged([&] { return db().removeTillMovement(sessionId, movementId); },
                        [&](const Record &removed) {

@@ -23,6 +23,21 @@ KvBadge *KvBadge::of(const QString &text, KvBadgeKind kind, QWidget *parent)
     return new KvBadge(text, background, foreground, 13, parent);
 }
 
+KvBadgeKind KvBadge::kindNamed(QStringView name, KvBadgeKind fallback)
+{
+    if (name == u"green")
+        return KvBadgeKind::green;
+    if (name == u"red")
+        return KvBadgeKind::red;
+    if (name == u"blue")
+        return KvBadgeKind::blue;
+    if (name == u"orange")
+        return KvBadgeKind::orange;
+    if (name == u"gray")
+        return KvBadgeKind::gray;
+    return fallback;
+}
+
 QPair<QColor, QColor> KvBadge::colorsOf(KvBadgeKind kind)
 {
     switch (kind) {

@@ -21,6 +21,9 @@ public:
     static KvBadge *of(const QString &text, KvBadgeKind kind, QWidget *parent = nullptr);
     // Background and text colour of a kind.
     static QPair<QColor, QColor> colorsOf(KvBadgeKind kind);
+    // The kind a model names by colour ("green", "red", "blue", "orange",
+    // "gray"); fallback for any other name.
+    static KvBadgeKind kindNamed(QStringView name, KvBadgeKind fallback);
 
     void setText(const QString &text);
     const QString &text() const { return text_; }

@@ -25,13 +25,13 @@
 #include "core/security/secret_hash.h"
 #include "core/settings/local_prefs.h"
 #include "core/sync/outbox_store.h"
-#include "crash_storage.h"
 #include "support/acc_crash_stock.h"
 #include "support/books_check.h"
+#include "support/child_output.h"
+#include "support/crash_storage.h"
 #include "support/settle.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -215,13 +215,7 @@ protected:
     // Reads the child's lines until the deadline (ms from now) or its end.
     void readUntil(QProcess &child, int ms)
     {
-        QElapsedTimer t;
-        t.start();
-        while (child.state() == QProcess::Running && t.elapsed() < ms) {
-            child.waitForReadyRead(int(std::max<qint64>(1, ms - t.elapsed())));
-            takeLines(child);
-        }
-        takeLines(child);
+        test::readChildUntil(child, ms, [this](QProcess &c) { takeLines(c); });
     }
 
     void takeLines(QProcess &child)

@@ -15,9 +15,9 @@
 #include "core/security/device_identity.h"
 #include "core/settings/local_prefs.h"
 #include "core/sync/outbox_store.h"
-#include "crash_storage.h"
 #include "support/acc_crash_stock.h"
 #include "support/books_check.h"
+#include "support/crash_storage.h"
 #include "support/settle.h"
 
 #include <QDir>

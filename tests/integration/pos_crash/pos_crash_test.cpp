@@ -6,17 +6,14 @@
 
 #include "acc/acc_bootstrap.h"
 #include "acc/accounting_db.h"
-#include "core/db/local_db.h"
 #include "core/js/js_values.h"
 #include "core/platform/data_folder.h"
-#include "core/security/device_identity.h"
-#include "core/settings/local_prefs.h"
-#include "core/sync/outbox_store.h"
 #include "support/acc_crash_stock.h"
 #include "support/books_check.h"
+#include "support/child_output.h"
+#include "support/crash_storage.h"
 #include "support/settle.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -30,21 +27,10 @@ using acc::AccountingDB;
 using js::List;
 using js::Record;
 using js::Value;
+using test::acc_crash::resetStorage;
+using test::acc_crash::store;
 
 namespace {
-
-AccountingDB &posStore()
-{
-    return AccountingDB::instance();
-}
-
-void resetPosStorage()
-{
-    db::LocalDb::resetForTests();
-    sync::OutboxStore::resetForTests();
-    settings::LocalPrefs::resetForTests();
-    security::DeviceIdentity::resetForTests();
-}
 
 class PosCrash : public ::testing::Test
 {
@@ -58,21 +44,15 @@ protected:
     }
     void TearDown() override
     {
-        resetPosStorage();
-        posStore().resetForTests();
+        resetStorage();
+        store().resetForTests();
         qunsetenv("VAMLOR_API_BASE_URL");
         platform::DataFolder::setOverride(QString());
     }
 
     void readUntil(QProcess &child, int ms)
     {
-        QElapsedTimer t;
-        t.start();
-        while (child.state() == QProcess::Running && t.elapsed() < ms) {
-            child.waitForReadyRead(int(std::max<qint64>(1, ms - t.elapsed())));
-            takeLines(child);
-        }
-        takeLines(child);
+        test::readChildUntil(child, ms, [this](QProcess &c) { takeLines(c); });
     }
     void takeLines(QProcess &child)
     {
@@ -87,23 +67,23 @@ protected:
 
     QStringList checkBooks()
     {
-        resetPosStorage();
-        posStore().resetForTests();
+        resetStorage();
+        store().resetForTests();
         const test::Settled<void> loaded = test::settle(acc::AccBootstrap::load());
         if (!loaded.ok())
             return {u"the books did not load"_s};
         QStringList problems;
         QHash<QString, int> entries;
-        for (const Value &v : posStore().getJournalEntries(pid_)) {
+        for (const Value &v : store().getJournalEntries(pid_)) {
             const Record e = v.toMap();
             entries[js::jsStr(e.value("type"_L1)) + u'|' + js::jsStr(e.value("ref"_L1))] += 1;
         }
         QHash<QString, int> tillReasons;
-        for (const Value &s : posStore().getTillSessions(pid_))
+        for (const Value &s : store().getTillSessions(pid_))
             for (const Value &m : s.toMap().value("movements"_L1).toArray())
                 tillReasons[js::jsStr(m.toMap().value("reason"_L1))] += 1;
         for (auto it = confirmed_.cbegin(); it != confirmed_.cend(); ++it) {
-            const auto sale = posStore().findById(AccountingDB::kSales(), Value(it.key()));
+            const auto sale = store().findById(AccountingDB::kSales(), Value(it.key()));
             if (!sale) {
                 problems << u"confirmed sale %1 (%2) is not in the books"_s.arg(it.key(), it.value());
                 continue;
@@ -113,7 +93,7 @@ protected:
         }
         // Every stored sale, reported or not, is whole: its entries and its
         // till movement came with it.
-        for (const Value &v : posStore().getSales(pid_)) {
+        for (const Value &v : store().getSales(pid_)) {
             const Record s = v.toMap();
             const QString ref = AccountingDB::refOf(s);
             if (entries.value(u"sale|"_s + ref) != 1 || entries.value(u"cogs|"_s + ref) != 1)
@@ -123,7 +103,7 @@ protected:
         }
         test::books::Known known;
         known.pharmacyId = pid_;
-        for (const Value &v : posStore().getStock(pid_)) {
+        for (const Value &v : store().getStock(pid_)) {
             const Record it = v.toMap();
             const QString id = js::jsStr(it.value("id"_L1));
             for (const test::acc_crash::OpeningItem &o : test::acc_crash::openingStock())
@@ -131,7 +111,7 @@ protected:
                     known.base.insert(id, o.qty);
             known.itemIds << id;
         }
-        const QString agree = test::books::checkBooks(posStore(), known);
+        const QString agree = test::books::checkBooks(store(), known);
         if (!agree.isEmpty())
             problems << agree.split(u'\n');
         problems.removeAll(QString());
@@ -162,8 +142,8 @@ TEST_F(PosCrash, EverySaleConfirmedBeforeAKillIsInTheBooksWhole)
         takeLines(child);
         const QStringList problems = checkBooks();
         EXPECT_TRUE(problems.isEmpty()) << "after kill " << round << ":\n" << problems.join(u'\n').toStdString();
-        resetPosStorage();
-        posStore().resetForTests();
+        resetStorage();
+        store().resetForTests();
     }
     EXPECT_TRUE(problems_.isEmpty()) << problems_.join(u'\n').toStdString();
     EXPECT_GT(kills, 0);

@@ -100,6 +100,21 @@ TEST(JsValues, Truthy)
     }
 }
 
+// A field read from a record: the absent-key marker is no value, although
+// JavaScript calls it truthy.
+TEST(JsValues, PresentFields)
+{
+    const BoolCase cases[] = {
+        {jsUndefined(), false}, {null(), false},     {text(""), false},  {integer(0), false},
+        {Value(false), false},  {text("0"), true},   {emptyMap(), true}, {emptyList(), true},
+        {integer(7), true},     {Value(true), true}, {text("أ"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(describe(c.value));
+        EXPECT_EQ(present(c.value), c.expected);
+    }
+}
+
 struct NumberCase {
     Value value;
     double expected;

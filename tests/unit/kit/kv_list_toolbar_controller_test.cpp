@@ -1,10 +1,10 @@
 #include "models/kit/kv_list_toolbar_controller.h"
 
 #include "core/api/api_exception.h"
+#include "support/settle.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
-#include <QElapsedTimer>
 #include <QFuture>
 #include <QPromise>
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 using namespace vamlor::models;
 using vamlor::js::List;
 using vamlor::js::Record;
+using vamlor::test::spinUntil;
 
 namespace {
 
@@ -60,20 +61,6 @@ private:
         co_return co_await promise->future();
     }
 };
-
-// Runs the event loop until the condition holds. The limit only keeps a
-// broken test from hanging; nothing is asserted about time.
-bool spinUntil(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // Lets queued work (future watchers, zero timers) run without waiting for
 // anything in particular.

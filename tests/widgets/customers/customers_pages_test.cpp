@@ -2,6 +2,7 @@
 #include "acc/accounting_db.h"
 #include "models/customers/customer_figures.h"
 #include "support/acc_store_test.h"
+#include "support/settle.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
@@ -12,7 +13,6 @@
 #include "ui/screens/customers/stat_tiles_view.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,22 +21,11 @@ using namespace vamlor;
 using namespace vamlor::ui;
 using namespace vamlor::test::accstore;
 using acc::AccountingDB;
+using vamlor::test::spinUntil;
 
 namespace {
 
 const js::Value kPagesPid{7};
-
-bool waitFor(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class PagesLauncher final : public UrlLauncher
 {
@@ -98,7 +87,7 @@ TEST_F(CustomerPages, ASaleElsewhereUpdatesTheListAndKeepsTheSearch)
 
     // A credit sale at the counter (the id as text) makes him a debtor.
     creditSale("s1", js::Value(QStringLiteral("42")), 700);
-    ASSERT_TRUE(waitFor([&] { return page.grid()->rowCount() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return page.grid()->rowCount() == 1; }));
     EXPECT_EQ(page.grid()->rows().first().at(4).plainText(), QStringLiteral("1"));
     EXPECT_EQ(page.grid()->rows().first().at(6).plainText(), QStringLiteral("700.00 ل.س"));
     EXPECT_EQ(page.tiles()->values().at(2), QStringLiteral("1"));
@@ -106,7 +95,7 @@ TEST_F(CustomerPages, ASaleElsewhereUpdatesTheListAndKeepsTheSearch)
     js::Record patch;
     patch.insert(QStringLiteral("totalAmount"), 900);
     ASSERT_TRUE(db().updateSale(js::Value(QStringLiteral("s1")), patch).has_value());
-    ASSERT_TRUE(waitFor([&] { return page.grid()->rows().first().at(6).plainText() == QStringLiteral("900.00 ل.س"); }));
+    ASSERT_TRUE(spinUntil([&] { return page.grid()->rows().first().at(6).plainText() == QStringLiteral("900.00 ل.س"); }));
     // What the user typed stays, with the caret where it was.
     EXPECT_EQ(page.searchField()->text(), QStringLiteral("0933"));
     EXPECT_EQ(page.searchField()->cursorPosition(), 2);
@@ -122,11 +111,11 @@ TEST_F(CustomerPages, DebtorsCallOnlyWithAPhoneNumber)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     KvGrid *grid = page.list()->grid();
-    ASSERT_TRUE(waitFor([&] { return grid->rowCount() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return grid->rowCount() == 2; }));
     // Largest debt first.
     EXPECT_EQ(grid->rows().at(0).first().plainText(), QStringLiteral("لينا"));
     for (int row = 0; row < 2; ++row) {
-        ASSERT_TRUE(waitFor([&] { return grid->cellWidget(row, 5) != nullptr; }));
+        ASSERT_TRUE(spinUntil([&] { return grid->cellWidget(row, 5) != nullptr; }));
         KvButton *call = nullptr;
         for (KvButton *b : grid->cellWidget(row, 5)->findChildren<KvButton *>())
             if (b->text() == QStringLiteral("اتصل"))

@@ -1,10 +1,10 @@
 #include "models/kit/kv_list_toolbar_controller.h"
+#include "support/settle.h"
 #include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_native_select.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 #include <memory>
@@ -18,6 +18,7 @@ using vamlor::models::KvColumn;
 using vamlor::models::KvListFilter;
 using vamlor::models::KvListToolbarController;
 using vamlor::models::ListPage;
+using vamlor::test::spinUntil;
 
 namespace {
 
@@ -25,20 +26,6 @@ void settleToolbar()
 {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
-}
-
-// Runs the event loop until the condition holds; the limit only keeps a
-// broken test from hanging.
-bool spinUntil(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 QCoro::Task<ListPage> pageOfList(List all, Record params)

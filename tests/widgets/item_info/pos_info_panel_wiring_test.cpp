@@ -9,6 +9,7 @@
 #include "core/settings/local_prefs.h"
 #include "models/pos/item_medical_info.h"
 #include "models/pos/pos_controller.h"
+#include "support/offline_pos_backend.h"
 #include "support/settle.h"
 #include "ui/kit/kv_button.h"
 #include "ui/screens/pos/item_alternatives_panel.h"
@@ -31,20 +32,6 @@ using namespace vamlor::test::iteminfo;
 using namespace vamlor::ui;
 
 namespace {
-
-QCoro::Task<api::SafetyCheckResult> infoPanelNoCheck()
-{
-    co_return api::SafetyCheckResult{};
-}
-
-models::PosController::Backend infoPanelBackend()
-{
-    models::PosController::Backend b;
-    b.checkInteractions = [](js::List) { return infoPanelNoCheck(); };
-    b.checkAllergy = [](QString, js::List, QString) { return infoPanelNoCheck(); };
-    b.pharmacyToken = [] { return QString(); };
-    return b;
-}
 
 KvButton *infoPanelButton(QWidget *root, const QString &start)
 {
@@ -85,7 +72,7 @@ TEST_F(PosInfoPanelWiring, TheCatalogueTabsFollowTheSelectedItemAndAddToTheCart)
     monograph.insert(QStringLiteral("sections"), jrec(R"({"indications":"الألم والحمى"})"));
     catalogue.monographs.insert(QStringLiteral("M01AE01"), monograph);
 
-    models::PosController pos(kItemPid, infoPanelBackend());
+    models::PosController pos(kItemPid, test::offlinePosBackend());
     pos.init();
     PosInfoPanel panel(&pos, &catalogue);
     QObject::connect(&pos, &models::PosController::changed, &panel, [&panel] { panel.refresh(); });
@@ -149,7 +136,7 @@ TEST_F(PosInfoPanelWiring, ALongAlternativeWrapsInsideThePanel)
     catalogue.alternatives.insert(QStringLiteral("5"), jrec(R"({"match_type":"atc","exact":[{"id":6,
         "name":"Amoxicillin Clavulanate Forte Suspension","manufacturer":"Pharma International Laboratories",
         "strength":"457 mg / 5 ml"}]})"));
-    models::PosController pos(kItemPid, infoPanelBackend());
+    models::PosController pos(kItemPid, test::offlinePosBackend());
     pos.init();
     PosInfoPanel panel(&pos, &catalogue);
     QObject::connect(&pos, &models::PosController::changed, &panel, [&panel] { panel.refresh(); });

@@ -7,6 +7,7 @@
 #include "core/settings/local_prefs.h"
 #include "models/pos/pos_controller.h"
 #include "support/acc_store_test.h"
+#include "support/offline_pos_backend.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/screens/pos/cell_input.h"
 #include "ui/screens/pos/pos_items_pane.h"
@@ -28,20 +29,6 @@ using acc::AccountingDB;
 using js::Record;
 using js::Value;
 using models::PosController;
-
-QCoro::Task<api::SafetyCheckResult> paneNotAsked()
-{
-    co_return api::SafetyCheckResult{};
-}
-
-PosController::Backend paneBackend()
-{
-    PosController::Backend b;
-    b.checkInteractions = [](js::List) { return paneNotAsked(); };
-    b.checkAllergy = [](QString, js::List, QString) { return paneNotAsked(); };
-    b.pharmacyToken = [] { return QString(); };
-    return b;
-}
 
 TEST(PosCellInput, CommitsChangedTextOnEnterAndFocusLossOnlyAndKeepsTypedTextWhileFocused)
 {
@@ -94,7 +81,7 @@ protected:
             stock.append(item);
         }
         AccountingDB::instance().accWriteAllLocal(AccountingDB::kStock(), stock);
-        pos_ = std::make_unique<PosController>(Value(42), paneBackend());
+        pos_ = std::make_unique<PosController>(Value(42), test::offlinePosBackend());
         pos_->init();
         pos_->addToCart(Value(u"a"_s), u"pack"_s);
         pos_->addToCart(Value(u"b"_s), u"pack"_s);

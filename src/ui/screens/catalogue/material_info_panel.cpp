@@ -8,6 +8,7 @@
 #include "models/catalogue/catalogue_material.h"
 #include "ui/kit/drug_image.h"
 #include "ui/kit/kv_mini_tabs.h"
+#include "ui/kit/kv_plain_label.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QApplication>
@@ -29,22 +30,13 @@ using models::CatalogueMaterial;
 
 namespace {
 
-QLabel *plain(const QString &text, const QString &style = {}, QWidget *parent = nullptr)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
-    return l;
-}
-
 QLabel *subHeader(const QString &title, int top = 0)
 {
-    auto *l = plain(title, QStringLiteral("font-weight:bold;color:#607D8B;border-bottom:1px solid #E0E0E0;"
-                                          "padding-bottom:%1px;margin-top:%2px;")
-                               .arg(px(4))
-                               .arg(px(top)));
+    auto *l = new KvPlainLabel(
+        title, QStringLiteral("font-weight:bold;color:#607D8B;border-bottom:1px solid #E0E0E0;"
+                              "padding-bottom:%1px;margin-top:%2px;")
+                   .arg(px(4))
+                   .arg(px(top)));
     return l;
 }
 
@@ -73,9 +65,10 @@ void zoomImage(QWidget *context, const QString &address, const QString &name)
     auto *image = new DrugImage;
     image->setImageUrl(address);
     image->setStyleSheet(QStringLiteral("background:white;border-radius:8px;"));
-    image->setErrorWidget(plain(QStringLiteral("💊"), QStringLiteral("font-size:64px;color:#BBBBBB;")));
+    image->setErrorWidget(
+        new KvPlainLabel(QStringLiteral("💊"), QStringLiteral("font-size:64px;color:#BBBBBB;")));
     v->addWidget(image, 1);
-    auto *caption = plain(name, QStringLiteral("color:white;font-weight:600;"));
+    auto *caption = new KvPlainLabel(name, QStringLiteral("color:white;font-weight:600;"));
     caption->setAlignment(Qt::AlignCenter);
     v->addWidget(caption);
     auto *closer = new QPushButton(dialog);
@@ -95,7 +88,7 @@ MaterialInfoPanel::MaterialInfoPanel(models::CatalogueBrowser *model, QWidget *p
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(px(8));
-    title_ = plain(QString(), QStringLiteral("font-weight:bold;"));
+    title_ = new KvPlainLabel(QString(), QStringLiteral("font-weight:bold;"));
     title_->setAlignment(Qt::AlignCenter);
     outer->addWidget(title_);
 
@@ -116,15 +109,16 @@ MaterialInfoPanel::MaterialInfoPanel(models::CatalogueBrowser *model, QWidget *p
     pb->setContentsMargins(0, 0, 0, 0);
     picture_ = new DrugImage;
     picture_->setBoxSize(QSizeF(240, 240));
-    picture_->setErrorWidget(plain(QStringLiteral("💊"), QStringLiteral("font-size:48px;color:#CCCCCC;")));
-    pill_ = plain(QStringLiteral("💊"), QStringLiteral("font-size:48px;color:#CCCCCC;"));
+    picture_->setErrorWidget(
+        new KvPlainLabel(QStringLiteral("💊"), QStringLiteral("font-size:48px;color:#CCCCCC;")));
+    pill_ = new KvPlainLabel(QStringLiteral("💊"), QStringLiteral("font-size:48px;color:#CCCCCC;"));
     pill_->setAlignment(Qt::AlignCenter);
     pb->addWidget(picture_, 0, 0);
     pb->addWidget(pill_, 0, 0);
     pictureBox_->installEventFilter(this);
     picture_->installEventFilter(this);
     ov->addWidget(pictureBox_, 0, Qt::AlignHCenter);
-    subtitle_ = plain(QString(), QStringLiteral("color:#777777;"));
+    subtitle_ = new KvPlainLabel(QString(), QStringLiteral("color:#777777;"));
     subtitle_->setAlignment(Qt::AlignCenter);
     ov->addWidget(subtitle_);
     ov->addWidget(subHeader(QStringLiteral("نظرة عامة")));
@@ -143,14 +137,14 @@ MaterialInfoPanel::MaterialInfoPanel(models::CatalogueBrowser *model, QWidget *p
     md->addWidget(subHeader(QStringLiteral("🧠 معلومات طبية")));
     tabs_ = new KvMiniTabs;
     md->addWidget(tabs_);
-    status_ = plain(QString());
+    status_ = new KvPlainLabel(QString());
     md->addWidget(status_);
     body_ = new QPlainTextEdit;
     body_->setReadOnly(true);
     body_->setMaximumHeight(px(360));
     body_->setMinimumHeight(px(160));
     md->addWidget(body_);
-    source_ = plain(QString(), QStringLiteral("color:#888888;border-top:1px solid #EEEEEE;"));
+    source_ = new KvPlainLabel(QString(), QStringLiteral("color:#888888;border-top:1px solid #EEEEEE;"));
     md->addWidget(source_);
     md->addWidget(subHeader(QStringLiteral("🔄 البدائل"), 14));
     auto *altScroll = new QScrollArea;
@@ -250,7 +244,7 @@ void MaterialInfoPanel::refreshOverview()
     pictureBox_->setCursor(address.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     subtitle_->setVisible(m.has_value());
     if (!m) {
-        fieldsLayout_->addWidget(plain(models::CatalogueBrowser::chooseFirstText()));
+        fieldsLayout_->addWidget(new KvPlainLabel(models::CatalogueBrowser::chooseFirstText()));
         return;
     }
     subtitle_->setText(CatalogueMaterial::subtitle(*m));
@@ -258,9 +252,9 @@ void MaterialInfoPanel::refreshOverview()
     auto *prices = new QHBoxLayout;
     const auto priceBox = [&](const QString &label, const char *key, const QString &color) {
         auto *v = new QVBoxLayout;
-        v->addWidget(plain(label, QStringLiteral("color:#888888;")));
-        v->addWidget(plain(CatalogueMaterial::moneyText(m->value(QLatin1StringView(key))),
-                           QStringLiteral("font-weight:bold;color:%1;").arg(color)));
+        v->addWidget(new KvPlainLabel(label, QStringLiteral("color:#888888;")));
+        v->addWidget(new KvPlainLabel(CatalogueMaterial::moneyText(m->value(QLatin1StringView(key))),
+                                      QStringLiteral("font-weight:bold;color:%1;").arg(color)));
         prices->addLayout(v);
     };
     priceBox(QStringLiteral("سعر العموم"), "default_sale_price", QStringLiteral("#2E7D32"));
@@ -270,13 +264,13 @@ void MaterialInfoPanel::refreshOverview()
     const auto fields = CatalogueMaterial::overviewFields(*m);
     const bool hasEnglish = !fields.isEmpty() && fields.first().label == u"الاسم الإنجليزي";
     for (const auto &f : fields)
-        fieldsLayout_->addWidget(plain(f.label + QStringLiteral(": ") + f.value));
+        fieldsLayout_->addWidget(new KvPlainLabel(f.label + QStringLiteral(": ") + f.value));
     // The barcodes, each one copied by a click, after the English name.
     auto *codes = new QHBoxLayout;
-    codes->addWidget(plain(QStringLiteral("الباركود:"), QStringLiteral("font-weight:bold;")));
+    codes->addWidget(new KvPlainLabel(QStringLiteral("الباركود:"), QStringLiteral("font-weight:bold;")));
     const QStringList barcodes = acc::materialBarcodes(*m);
     if (barcodes.isEmpty())
-        codes->addWidget(plain(QStringLiteral("—")));
+        codes->addWidget(new KvPlainLabel(QStringLiteral("—")));
     for (const QString &code : barcodes) {
         auto *b = new QPushButton(QString(code).replace(u'&', QStringLiteral("&&")));
         b->setFlat(true);
@@ -290,10 +284,11 @@ void MaterialInfoPanel::refreshOverview()
     fieldsLayout_->insertLayout(hasEnglish ? 2 : 1, codes);
     const QString note = CatalogueMaterial::compositionNote(*m);
     if (!note.isEmpty())
-        fieldsLayout_->addWidget(plain(note, QStringLiteral("color:#888888;")));
+        fieldsLayout_->addWidget(new KvPlainLabel(note, QStringLiteral("color:#888888;")));
     const js::Value description = m->value(QStringLiteral("description"));
-    if (!description.isUndefined() && js::truthy(description))
-        fieldsLayout_->addWidget(plain(js::jsStr(description), QStringLiteral("color:#777777;border-top:1px solid #EEEEEE;")));
+    if (js::present(description))
+        fieldsLayout_->addWidget(new KvPlainLabel(
+            js::jsStr(description), QStringLiteral("color:#777777;border-top:1px solid #EEEEEE;")));
 }
 
 void MaterialInfoPanel::refreshMedical()
@@ -344,7 +339,7 @@ void MaterialInfoPanel::refreshAlternatives()
 {
     clearLayout(altLayout_);
     if (!model_->selectedMaterial()) {
-        altLayout_->addWidget(plain(models::CatalogueBrowser::chooseFirstText()));
+        altLayout_->addWidget(new KvPlainLabel(models::CatalogueBrowser::chooseFirstText()));
         return;
     }
     const auto &alt = model_->alternatives();
@@ -353,10 +348,13 @@ void MaterialInfoPanel::refreshAlternatives()
     for (const models::AlternativeEntry &e : alt.entries) {
         using K = models::AlternativeEntry::Kind;
         if (e.kind == K::note) {
-            altLayout_->addWidget(plain(e.text, alt.failed ? QStringLiteral("color:#C62828;") : QStringLiteral("color:#777777;")));
+            altLayout_->addWidget(new KvPlainLabel(e.text, alt.failed ? QStringLiteral("color:#C62828;")
+                                                                      : QStringLiteral("color:#777777;")));
         } else if (e.kind == K::heading) {
-            altLayout_->addWidget(plain(e.text, QStringLiteral("color:#C62828;font-weight:bold;border-bottom:2px solid #FFCDD2;margin-top:%1px;")
-                                                    .arg(px(e.topMargin))));
+            altLayout_->addWidget(new KvPlainLabel(
+                e.text, QStringLiteral(
+                            "color:#C62828;font-weight:bold;border-bottom:2px solid #FFCDD2;margin-top:%1px;")
+                            .arg(px(e.topMargin))));
         } else {
             auto *row = new QWidget;
             auto *h = new QHBoxLayout(row);
@@ -367,7 +365,7 @@ void MaterialInfoPanel::refreshAlternatives()
                 line += QStringLiteral(" (") + e.strength + u')';
             if (!e.manufacturer.isEmpty())
                 line += QStringLiteral(" — ") + e.manufacturer;
-            v->addWidget(plain(line));
+            v->addWidget(new KvPlainLabel(line));
             for (const QString &code : e.barcodes) {
                 auto *b = new QPushButton(QString(code).replace(u'&', QStringLiteral("&&")));
                 b->setFlat(true);
@@ -378,7 +376,7 @@ void MaterialInfoPanel::refreshAlternatives()
                 v->addWidget(b);
             }
             h->addLayout(v, 1);
-            h->addWidget(plain(e.price, QStringLiteral("color:#2E7D32;font-weight:600;")));
+            h->addWidget(new KvPlainLabel(e.price, QStringLiteral("color:#2E7D32;font-weight:600;")));
             row->setStyleSheet(QStringLiteral("border-bottom:1px solid #F0F0F0;"));
             altLayout_->addWidget(row);
         }

@@ -21,6 +21,7 @@
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
+#include "ui/kit/kv_plain_label.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_suggest_anchor.h"
 #include "ui/kit/kv_suggest_item.h"
@@ -43,21 +44,12 @@ namespace vamlor::ui {
 
 using models::CatalogueBrowser;
 using models::CatalogueMaterial;
+using models::kvColumn;
 using models::ToastKind;
 
 std::function<QCoro::Task<>(QWidget *, js::Value, js::Value)> MaterialsScreen::openStockCard;
 
 namespace {
-
-QLabel *plainText(const QString &text, const QString &style = {})
-{
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
-    return l;
-}
 
 // A button reads "&" as the mark of a keyboard shortcut; texts from the
 // catalogue are shown as they are.
@@ -93,15 +85,6 @@ KvButton *ghost(const QString &label)
 QCoro::Task<models::ListPage> noPage()
 {
     co_return models::ListPage();
-}
-
-models::KvColumn column(const QString &label, std::optional<double> width = std::nullopt, bool numeric = false)
-{
-    models::KvColumn c;
-    c.label = label;
-    c.width = width;
-    c.numeric = numeric;
-    return c;
 }
 
 } // namespace
@@ -203,16 +186,14 @@ QWidget *MaterialsScreen::buildListSection()
     listView_->setToolbar(bar);
     listView_->setSearchController(listSearch_);
     listView_->setPerPageOptions({10, 20, 50, 100});
-    listView_->setColumns({column(QStringLiteral("الاسم")),
-                           column(QStringLiteral("الباركود"), 110, true),
-                           column(QStringLiteral("الشركة المصنّعة"), 130, false),
-                           column(QStringLiteral("التركيز"), 90, false),
-                           column(QStringLiteral("الشكل الصيدلاني"), 110, false),
-                           column(QStringLiteral("المادة الفعالة"), 150, false),
-                           column(QStringLiteral("سعر النت"), 90, true),
-                           column(QStringLiteral("سعر العموم"), 90, true),
-                           column(QStringLiteral("النوع"), 90, false),
-                           column(QStringLiteral("إجراءات"), 200, false)});
+    listView_->setColumns(
+        {kvColumn(QStringLiteral("الاسم")), kvColumn(QStringLiteral("الباركود"), 110, true),
+         kvColumn(QStringLiteral("الشركة المصنّعة"), 130, false),
+         kvColumn(QStringLiteral("التركيز"), 90, false),
+         kvColumn(QStringLiteral("الشكل الصيدلاني"), 110, false),
+         kvColumn(QStringLiteral("المادة الفعالة"), 150, false),
+         kvColumn(QStringLiteral("سعر النت"), 90, true), kvColumn(QStringLiteral("سعر العموم"), 90, true),
+         kvColumn(QStringLiteral("النوع"), 90, false), kvColumn(QStringLiteral("إجراءات"), 200, false)});
     QPointer<MaterialsScreen> self = this;
     listView_->setRowBuilder([self](const js::Value &item) {
         const js::Record m = item.toMap();
@@ -320,8 +301,8 @@ QWidget *MaterialsScreen::buildRequestSection()
     atcBox->setMaximumWidth(px(340));
     auto *av = new QVBoxLayout(atcBox);
     av->setContentsMargins(0, 0, 0, 0);
-    av->addWidget(plainText(QStringLiteral("المادة الفعالة (ATC) — يمكن إضافة أكثر من واحدة"),
-                            QStringLiteral("font-weight:bold;")));
+    av->addWidget(new KvPlainLabel(QStringLiteral("المادة الفعالة (ATC) — يمكن إضافة أكثر من واحدة"),
+                                   QStringLiteral("font-weight:bold;")));
     reqAtc_ = new KvInput;
     reqAtc_->setHint(QStringLiteral("ابحث بالاسم أو الكود..."));
     reqAnchor_ = new KvSuggestAnchor(reqAtc_);
@@ -352,9 +333,9 @@ QWidget *MaterialsScreen::buildRequestSection()
 QWidget *MaterialsScreen::buildMyRequestsSection()
 {
     myRequests_ = new KvGrid;
-    myRequests_->setColumns({column(QStringLiteral("الاسم")),
-                             column(QStringLiteral("التاريخ"), 110, true),
-                             column(QStringLiteral("الحالة"), 100, false)});
+    myRequests_->setColumns({kvColumn(QStringLiteral("الاسم")),
+                             kvColumn(QStringLiteral("التاريخ"), 110, true),
+                             kvColumn(QStringLiteral("الحالة"), 100, false)});
     myRequestsSection_ = new KvCollapsibleSection(new KvTableWrap(myRequests_), QStringLiteral("📋 طلباتي لإضافة أدوية"));
     myRequestsSection_->setHeaderColor(QColor(0xFF1565C0));
     connect(myRequestsSection_, &KvCollapsibleSection::toggled, this, [this] {
@@ -413,7 +394,8 @@ void MaterialsScreen::refreshRequest()
     }
     const js::List &ings = r.ingredients();
     if (ings.isEmpty())
-        chips_->addWidget(plainText(QStringLiteral("لا توجد مواد فعالة مضافة"), QStringLiteral("color:#888888;")));
+        chips_->addWidget(
+            new KvPlainLabel(QStringLiteral("لا توجد مواد فعالة مضافة"), QStringLiteral("color:#888888;")));
     for (int i = 0; i < ings.size(); ++i) {
         auto *chip = new QPushButton(literal(models::MaterialRequestForm::chipText(ings.at(i).toMap()) + QStringLiteral("  ✕")));
         chip->setToolTip(QStringLiteral("إزالة"));
@@ -476,12 +458,15 @@ QCoro::Task<> MaterialsScreen::showAlternativesModal(QString id, QString name)
                 if (!e.manufacturer.isEmpty())
                     line += QStringLiteral(" — ") + e.manufacturer;
                 auto *h = new QHBoxLayout;
-                h->addWidget(plainText(line + (e.barcodes.isEmpty() ? QString() : u'\n' + e.barcodes.join(u'\n'))), 1);
-                h->addWidget(plainText(e.price, QStringLiteral("color:#2E7D32;font-weight:600;")));
+                h->addWidget(new KvPlainLabel(
+                                 line + (e.barcodes.isEmpty() ? QString() : u'\n' + e.barcodes.join(u'\n'))),
+                             1);
+                h->addWidget(new KvPlainLabel(e.price, QStringLiteral("color:#2E7D32;font-weight:600;")));
                 v->addLayout(h);
             } else {
-                v->addWidget(plainText(e.text, e.kind == K::heading ? QStringLiteral("color:#C62828;font-weight:bold;")
-                                                                    : QStringLiteral("color:#777777;")));
+                v->addWidget(new KvPlainLabel(e.text, e.kind == K::heading
+                                                          ? QStringLiteral("color:#C62828;font-weight:bold;")
+                                                          : QStringLiteral("color:#777777;")));
             }
         }
         auto *scroll = new QScrollArea;

@@ -8,9 +8,11 @@
 #include "ui/kit/kv_date_input.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_dialogs.h"
+#include "ui/kit/kv_done_modal.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_native_select.h"
 #include "ui/kit/kv_toast.h"
+#include "ui/kit/kv_wrapped_label.h"
 #include "ui/router/router.h"
 #include "ui/theme/ui_scale.h"
 
@@ -32,17 +34,7 @@ const QColor kDarkRed(0xC6, 0x28, 0x28);
 QLabel *para(const QString &text, QWidget *parent, double size = 13, QColor color = QColor(0x55, 0x55, 0x55),
              bool bold = false)
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPixelSize(px(size));
-    f.setBold(bold);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
+    return kvWrappedLabel(text, parent, size, color, bold);
 }
 
 KvNativeSelect *reasonSelect()
@@ -60,7 +52,6 @@ KvNativeSelect *reasonSelect()
 
 QCoro::Task<> expWriteOff(QWidget *context, js::Value pharmacyId, js::Value id, std::function<void()> onDone)
 {
-    QPointer<QWidget> page(context);
     const auto opened = WriteOffModel::openSingle(pharmacyId, id);
     if (!opened)
         co_return;
@@ -93,22 +84,11 @@ QCoro::Task<> expWriteOff(QWidget *context, js::Value pharmacyId, js::Value id, 
         v->addWidget(loss);
         v->addWidget(para(WriteOffModel::writeOffNote(), w, 12, QColor(0x77, 0x77, 0x77)));
         v->addWidget(kvModalFooter(w, [=] {
-            const auto done = WriteOffModel::writeOff(pharmacyId, item, qty->text(), reason->shownValue());
-            if (!done) {
-                kvToast(dialog, done.msg(), ToastKind::error);
-                return;
-            }
-            dialog->closeWith(done.value());
+            kvCloseWithDone(dialog, WriteOffModel::writeOff(pharmacyId, item, qty->text(), reason->shownValue()));
         }));
         return w;
     };
-    const std::optional<QString> toast = co_await kvModal<QString>(context, body, u"إتلاف صنف منتهي الصلاحية"_s, kDarkRed);
-    if (!toast)
-        co_return;
-    if (page)
-        kvToast(page, *toast, ToastKind::ok);
-    if (onDone)
-        onDone();
+    co_await kvDoneModal(context, body, u"إتلاف صنف منتهي الصلاحية"_s, std::move(onDone), kDarkRed);
 }
 
 QCoro::Task<> openBulkWriteOffModal(QWidget *context, js::Value pharmacyId, js::List records,
@@ -161,7 +141,6 @@ QCoro::Task<> openBulkWriteOffModal(QWidget *context, js::Value pharmacyId, js::
 
 QCoro::Task<> expEditExpiry(QWidget *context, js::Value pharmacyId, js::Value id, std::function<void()> onDone)
 {
-    QPointer<QWidget> page(context);
     const std::optional<js::Record> item = models::StockItemOps::findItem(pharmacyId, id);
     if (!item)
         co_return;
@@ -180,24 +159,10 @@ QCoro::Task<> expEditExpiry(QWidget *context, js::Value pharmacyId, js::Value id
         v->addWidget(date);
         v->addWidget(para(u"صحّح التاريخ إن أُدخل خطأً، أو حدّثه إلى تاريخ الدفعة الأحدث المتوفرة فعليًا على الرف."_s, w, 12,
                           QColor(0x77, 0x77, 0x77)));
-        v->addWidget(kvModalFooter(w, [=] {
-            const auto done = WriteOffModel::saveExpiry(pharmacyId, id, *value);
-            if (!done) {
-                kvToast(dialog, done.msg(), ToastKind::error);
-                return;
-            }
-            dialog->closeWith(done.value());
-        }));
+        v->addWidget(kvModalFooter(w, [=] { kvCloseWithDone(dialog, WriteOffModel::saveExpiry(pharmacyId, id, *value)); }));
         return w;
     };
-    const std::optional<QString> toast =
-        co_await kvModal<QString>(context, body, u"تعديل تاريخ الانتهاء"_s, QColor(0x1E, 0x88, 0xE5));
-    if (!toast)
-        co_return;
-    if (page)
-        kvToast(page, *toast, ToastKind::ok);
-    if (onDone)
-        onDone();
+    co_await kvDoneModal(context, body, u"تعديل تاريخ الانتهاء"_s, std::move(onDone), QColor(0x1E, 0x88, 0xE5));
 }
 
 void expReturnToSupplier(const QString &name)

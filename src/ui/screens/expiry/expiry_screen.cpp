@@ -16,6 +16,7 @@
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_native_select.h"
+#include "ui/kit/kv_page_body.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_stat.h"
 #include "ui/kit/kv_stats.h"
@@ -42,41 +43,10 @@ using models::ExpiryModel;
 using models::StockValue;
 using models::ToastKind;
 
-namespace {
-
-KvBadgeKind expiryBadge(const QString &cls)
-{
-    if (cls == u"red")
-        return KvBadgeKind::red;
-    if (cls == u"orange")
-        return KvBadgeKind::orange;
-    if (cls == u"blue")
-        return KvBadgeKind::blue;
-    return KvBadgeKind::gray;
-}
-
-models::KvColumn expiryColumn(const QString &label, std::optional<double> width, bool numeric = false)
-{
-    models::KvColumn c;
-    c.label = label;
-    c.width = width;
-    c.numeric = numeric;
-    return c;
-}
-
-} // namespace
-
 ExpiryScreen::ExpiryScreen(std::optional<QString> bucket, QWidget *parent)
     : QWidget(parent), model_(models::CurrentSession::currentAccPid(), bucket)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(this);
-    outer->addWidget(workspace);
-    auto *body = new QWidget;
-    auto *v = new QVBoxLayout(body);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(px(6));
+    const auto [workspace, body, v] = kvPageBody(this);
 
     auto *stats = new KvStats(body);
     QList<QWidget *> tileWidgets;
@@ -218,13 +188,13 @@ ExpiryScreen::ExpiryScreen(std::optional<QString> bucket, QWidget *parent)
 
     grid_ = new KvGrid;
     grid_->setHeightMode(KvGrid::HeightMode::Unbounded);
-    grid_->setColumns({expiryColumn(QString(), 30), expiryColumn(u"الباركود"_s, 100, true),
-                       expiryColumn(u"اسم الصنف"_s, std::nullopt), expiryColumn(u"الشركة المصنّعة"_s, 110),
-                       expiryColumn(u"التركيز"_s, 80), expiryColumn(u"الشكل الصيدلاني"_s, 100),
-                       expiryColumn(u"التصنيف"_s, 100), expiryColumn(u"الكمية"_s, 60, true),
-                       expiryColumn(u"تاريخ الانتهاء"_s, 100, true), expiryColumn(u"المتبقّي"_s, 110, true),
-                       expiryColumn(u"قيمة معرّضة"_s, 90, true), expiryColumn(u"الحالة"_s, 90),
-                       expiryColumn(u"إجراءات"_s, 210)});
+    grid_->setColumns({models::kvColumn(QString(), 30), models::kvColumn(u"الباركود"_s, 100, true),
+                       models::kvColumn(u"اسم الصنف"_s, std::nullopt), models::kvColumn(u"الشركة المصنّعة"_s, 110),
+                       models::kvColumn(u"التركيز"_s, 80), models::kvColumn(u"الشكل الصيدلاني"_s, 100),
+                       models::kvColumn(u"التصنيف"_s, 100), models::kvColumn(u"الكمية"_s, 60, true),
+                       models::kvColumn(u"تاريخ الانتهاء"_s, 100, true), models::kvColumn(u"المتبقّي"_s, 110, true),
+                       models::kvColumn(u"قيمة معرّضة"_s, 90, true), models::kvColumn(u"الحالة"_s, 90),
+                       models::kvColumn(u"إجراءات"_s, 210)});
     grid_->setEmptyText(u"لا توجد أصناف مطابقة في هذه النافذة الزمنية"_s);
     grid_->setEmptyColor(QColor(0x99, 0x99, 0x99));
     all_ = new KvCheckbox;
@@ -316,7 +286,7 @@ void ExpiryScreen::refreshRows()
         row << js::fmt(js::Value(r.value));
         const auto [badgeText, badgeKind] = ExpiryModel::badgeOf(r);
         row << KvGridCell::widget(u"badge:"_s + badgeText, [badgeText, badgeKind](QWidget *parent) {
-            return KvBadge::of(badgeText, expiryBadge(badgeKind), parent);
+            return KvBadge::of(badgeText, KvBadge::kindNamed(badgeKind, KvBadgeKind::gray), parent);
         });
         const QString name = js::jsStr(item.value("name"_L1));
         const js::Value itemId = item.value("id"_L1);

@@ -6,6 +6,7 @@
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_focus_ring.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_plain_label.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/theme/ui_scale.h"
 
@@ -24,10 +25,7 @@ namespace {
 
 QLabel *plainLabel(const QString &text, QWidget *parent, QRgb color = 0xFF555555, bool bold = false)
 {
-    auto *l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setText(text);
+    auto *l = new KvPlainLabel(text, {}, parent);
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, QColor::fromRgba(color));
     l->setPalette(p);

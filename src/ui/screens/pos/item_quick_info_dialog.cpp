@@ -7,6 +7,7 @@
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_dialogs.h"
+#include "ui/kit/kv_plain_label.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/theme/ui_scale.h"
 
@@ -24,10 +25,7 @@ namespace {
 
 QLabel *plain(const QString &text, QWidget *parent, QRgb color = 0xFF222222, bool bold = false)
 {
-    auto *l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setText(text);
+    auto *l = new KvPlainLabel(text, {}, parent);
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, QColor::fromRgba(color));
     l->setPalette(p);

@@ -1,5 +1,4 @@
 #include "ui/screens/pos/pos_dosage_pane.h"
-#include "ui/screens/pos/pos_column.h"
 
 #include "acc/accounting_db.h"
 #include "core/async/detach.h"
@@ -34,6 +33,7 @@ using acc::AccountingDB;
 using js::Record;
 using js::Value;
 using models::KvColumn;
+using models::kvColumn;
 using models::PosController;
 
 namespace {
@@ -68,11 +68,8 @@ KvGridCell dosageEditor(PosController *pos, const QString &key, const Record &li
                 input->setHint(hint);
             input->setCellValue(value);
             input->setOnFocus([guard, ref] {
-                if (!guard)
-                    return;
-                const auto i = ref.indexIn(*guard);
-                if (i && guard->selectedLine() != *i)
-                    guard->selectCartLine(*i);
+                if (guard)
+                    ref.selectIn(*guard);
             });
             input->setOnCommit([guard, ref, dosageKey](const QString &text) {
                 if (!guard)
@@ -162,10 +159,10 @@ PosDosagePane::PosDosagePane(PosController *pos, QWidget *parent) : QWidget(pare
 
     grid_ = new KvGrid;
     grid_->setObjectName(u"posDosageGrid"_s);
-    grid_->setColumns({posColumn(QString(), 24, false, true), posColumn(u"اسم الصنف"_s, std::nullopt, false),
-                       posColumn(u"الباركود"_s, 100, true), posColumn(u"الجرعة"_s, std::nullopt, false),
-                       posColumn(u"مدة العلاج (أيام)"_s, 90, true),
-                       posColumn(u"تاريخ الانتهاء المتوقع"_s, 110, true), posColumn(u"تحذير"_s, 160, false)});
+    grid_->setColumns({kvColumn(QString(), 24, false, true), kvColumn(u"اسم الصنف"_s, std::nullopt, false),
+                       kvColumn(u"الباركود"_s, 100, true), kvColumn(u"الجرعة"_s, std::nullopt, false),
+                       kvColumn(u"مدة العلاج (أيام)"_s, 90, true),
+                       kvColumn(u"تاريخ الانتهاء المتوقع"_s, 110, true), kvColumn(u"تحذير"_s, 160, false)});
     grid_->setShowHeader(true);
     grid_->setAutoLayout(false);
     grid_->setFlexWidth(110);

@@ -1,5 +1,4 @@
 #include "ui/screens/pos/pos_items_pane.h"
-#include "ui/screens/pos/pos_column.h"
 
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
@@ -26,6 +25,7 @@ using acc::AccountingDB;
 using js::Record;
 using js::Value;
 using models::KvColumn;
+using models::kvColumn;
 using models::PosController;
 
 namespace {
@@ -47,11 +47,8 @@ KvGridCell editorCell(PosController *pos, QWidget *pane, const QString &key, con
                 input->setToolTip(tooltip);
             input->setCellValue(value);
             input->setOnFocus([guard, ref] {
-                if (!guard)
-                    return;
-                const auto i = ref.indexIn(*guard);
-                if (i && guard->selectedLine() != *i)
-                    guard->selectCartLine(*i);
+                if (guard)
+                    ref.selectIn(*guard);
             });
             input->setOnCommit([guard, host, ref, lineKey](const QString &text) {
                 if (!guard)
@@ -79,11 +76,12 @@ PosItemsPane::PosItemsPane(PosController *pos, QWidget *parent) : QWidget(parent
     col->setSpacing(0);
     grid_ = new KvGrid;
     grid_->setObjectName(u"posItemsGrid"_s);
-    grid_->setColumns({posColumn(QString(), 24, false, true), posColumn(u"اسم الصنف"_s, std::nullopt, false),
-                       posColumn(u"الباركود"_s, 110, true), posColumn(u"سعر البيع"_s, 70, true),
-                       posColumn(u"الكمية"_s, 50, true), posColumn(u"المخزون"_s, 50, true), posColumn(u"ض.ق.م"_s, 50, true),
-                       posColumn(u"ق.مضاف"_s, 70, true), posColumn(u"خصم %"_s, 60, true),
-                       posColumn(u"ق.الخصم"_s, 70, true), posColumn(u"الإجمالي"_s, 100, true)});
+    grid_->setColumns({kvColumn(QString(), 24, false, true), kvColumn(u"اسم الصنف"_s, std::nullopt, false),
+                       kvColumn(u"الباركود"_s, 110, true), kvColumn(u"سعر البيع"_s, 70, true),
+                       kvColumn(u"الكمية"_s, 50, true), kvColumn(u"المخزون"_s, 50, true),
+                       kvColumn(u"ض.ق.م"_s, 50, true), kvColumn(u"ق.مضاف"_s, 70, true),
+                       kvColumn(u"خصم %"_s, 60, true), kvColumn(u"ق.الخصم"_s, 70, true),
+                       kvColumn(u"الإجمالي"_s, 100, true)});
     grid_->setShowHeader(true);
     grid_->setAutoLayout(false);
     grid_->setFlexWidth(120);

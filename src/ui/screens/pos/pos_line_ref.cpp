@@ -34,6 +34,13 @@ std::optional<int> PosLineRef::indexIn(const models::PosController &pos) const
     return std::nullopt;
 }
 
+void PosLineRef::selectIn(models::PosController &pos) const
+{
+    const auto i = indexIn(pos);
+    if (i && pos.selectedLine() != *i)
+        pos.selectCartLine(*i);
+}
+
 QString PosLineRef::key(const QString &prefix, int ticket, int row, const js::Record &line, bool withUnit)
 {
     QString k = prefix + u'-' + QString::number(ticket) + u'-' + QString::number(row) + u'-' +

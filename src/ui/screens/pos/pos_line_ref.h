@@ -25,6 +25,9 @@ struct PosLineRef
     static PosLineRef of(const models::PosController &pos, const js::Record &line);
     // The line's index in the active cart now, none when it is not there.
     std::optional<int> indexIn(const models::PosController &pos) const;
+    // Makes the line the selected one when it is in the active cart and is not
+    // already (an editor of the line took the focus).
+    void selectIn(models::PosController &pos) const;
     // The editor key: prefix-ticket-row-stockId[-unit].
     static QString key(const QString &prefix, int ticket, int row, const js::Record &line, bool withUnit);
 };

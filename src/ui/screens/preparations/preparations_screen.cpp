@@ -18,6 +18,7 @@
 #include "ui/kit/kv_icon_btn.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
+#include "ui/kit/kv_plain_label.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_select.h"
 #include "ui/kit/kv_stat.h"
@@ -42,28 +43,10 @@ using acc::AccountingDB;
 using models::BatchLabel;
 using models::BatchProducer;
 using models::FormulaLibrary;
+using models::kvColumn;
 using models::ToastKind;
 
 namespace {
-
-models::KvColumn col(const QString &label, std::optional<double> width = std::nullopt, bool numeric = false)
-{
-    models::KvColumn c;
-    c.label = label;
-    c.width = width;
-    c.numeric = numeric;
-    return c;
-}
-
-QLabel *plainLabel(const QString &text, const QString &style = {})
-{
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
-    return l;
-}
 
 void syncText(KvInput *in, const QString &text)
 {
@@ -159,9 +142,10 @@ QWidget *PreparationsScreen::buildLibrary()
     bar->addStretch(1);
     v->addLayout(bar);
     library_ = new KvGrid;
-    library_->setColumns({col(QStringLiteral("اسم التركيبة")), col(QStringLiteral("الشكل الصيدلاني"), 110),
-                          col(QStringLiteral("الكمية الناتجة"), 120, true), col(QStringLiteral("مدة الصلاحية"), 110, true),
-                          col(QStringLiteral("إجراءات"), 140)});
+    library_->setColumns(
+        {kvColumn(QStringLiteral("اسم التركيبة")), kvColumn(QStringLiteral("الشكل الصيدلاني"), 110),
+         kvColumn(QStringLiteral("الكمية الناتجة"), 120, true),
+         kvColumn(QStringLiteral("مدة الصلاحية"), 110, true), kvColumn(QStringLiteral("إجراءات"), 140)});
     library_->setEmptyText(QStringLiteral("لا توجد تركيبات مطابقة"));
     v->addWidget(new KvTableWrap(library_));
     return new KvSection(box, QStringLiteral("📋 مكتبة التركيبات (الوصفات القياسية)"));
@@ -191,16 +175,17 @@ QWidget *PreparationsScreen::buildProducer()
     first->addWidget(new KvField(QStringLiteral("تاريخ انتهاء الصلاحية:"), expiry_), 1);
     v->addLayout(first);
 
-    hint_ = plainLabel(BatchProducer::noFormulaHint(), QStringLiteral("color:#888888;"));
+    hint_ = new KvPlainLabel(BatchProducer::noFormulaHint(), QStringLiteral("color:#888888;"));
     v->addWidget(hint_);
 
     details_ = new QWidget;
     auto *d = new QVBoxLayout(details_);
     d->setContentsMargins(0, 0, 0, 0);
     previewGrid_ = new KvGrid;
-    previewGrid_->setColumns({col(QStringLiteral("المادة الأولية")), col(QStringLiteral("المطلوب"), 110, true),
-                              col(QStringLiteral("المتوفر"), 110, true), col(QStringLiteral("الحالة"), 100),
-                              col(QStringLiteral("تكلفة السطر"), 110, true)});
+    previewGrid_->setColumns(
+        {kvColumn(QStringLiteral("المادة الأولية")), kvColumn(QStringLiteral("المطلوب"), 110, true),
+         kvColumn(QStringLiteral("المتوفر"), 110, true), kvColumn(QStringLiteral("الحالة"), 100),
+         kvColumn(QStringLiteral("تكلفة السطر"), 110, true)});
     d->addWidget(new KvTableWrap(previewGrid_));
     auto *people = new QHBoxLayout;
     patient_ = new KvInput;
@@ -228,8 +213,8 @@ QWidget *PreparationsScreen::buildProducer()
     costBox->setStyleSheet(QStringLiteral("#costBox{border:1px solid #CFD8DC;border-radius:6px;background:#FAFAFA;}"));
     auto *cg = new QGridLayout(costBox);
     for (int i = 0; i < 6; ++i) {
-        auto *label = plainLabel(QString());
-        auto *value = plainLabel(QString());
+        auto *label = new KvPlainLabel(QString());
+        auto *value = new KvPlainLabel(QString());
         value->setWordWrap(false);
         value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         value->setLayoutDirection(Qt::LeftToRight);
@@ -290,11 +275,13 @@ QWidget *PreparationsScreen::buildLog()
     log_->setToolbar(bar);
     log_->setSearchController(logSearch_);
     log_->setPerPageOptions({10, 20, 50, 100});
-    log_->setColumns({col(QStringLiteral("رقم الدفعة"), 110, true), col(QStringLiteral("التركيبة")),
-                      col(QStringLiteral("التاريخ"), 100, true), col(QStringLiteral("الكمية"), 90, true),
-                      col(QStringLiteral("تكلفة الوحدة"), 100, true), col(QStringLiteral("إجمالي التكلفة"), 100, true),
-                      col(QStringLiteral("الانتهاء"), 100, true), col(QStringLiteral("المريض / المحضِّر")),
-                      col(QStringLiteral("إجراءات"), 90)});
+    log_->setColumns({kvColumn(QStringLiteral("رقم الدفعة"), 110, true), kvColumn(QStringLiteral("التركيبة")),
+                      kvColumn(QStringLiteral("التاريخ"), 100, true),
+                      kvColumn(QStringLiteral("الكمية"), 90, true),
+                      kvColumn(QStringLiteral("تكلفة الوحدة"), 100, true),
+                      kvColumn(QStringLiteral("إجمالي التكلفة"), 100, true),
+                      kvColumn(QStringLiteral("الانتهاء"), 100, true),
+                      kvColumn(QStringLiteral("المريض / المحضِّر")), kvColumn(QStringLiteral("إجراءات"), 90)});
     QPointer<PreparationsScreen> self = this;
     log_->setRowBuilder([self](const js::Value &item) {
         const js::Record b = item.toMap();

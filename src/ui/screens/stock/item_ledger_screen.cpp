@@ -7,6 +7,7 @@
 #include "ui/kit/kv_date_input.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_page_body.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_stat.h"
 #include "ui/kit/kv_stats.h"
@@ -31,19 +32,6 @@ using models::ToastKind;
 
 namespace {
 
-KvBadgeKind ledgerBadge(const QString &kind)
-{
-    if (kind == u"green")
-        return KvBadgeKind::green;
-    if (kind == u"orange")
-        return KvBadgeKind::orange;
-    if (kind == u"red")
-        return KvBadgeKind::red;
-    if (kind == u"gray")
-        return KvBadgeKind::gray;
-    return KvBadgeKind::blue;
-}
-
 QLabel *greyLine(QWidget *parent)
 {
     auto *l = new QLabel(parent);
@@ -65,14 +53,7 @@ ItemLedgerScreen::ItemLedgerScreen(std::optional<QString> item, QWidget *parent)
     hide_.setSingleShot(true);
     hide_.setInterval(200);
     connect(&hide_, &QTimer::timeout, this, [this] { anchor_->clearItems(); });
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(this);
-    outer->addWidget(workspace);
-    auto *body = new QWidget;
-    auto *v = new QVBoxLayout(body);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(px(6));
+    const auto [workspace, body, v] = kvPageBody(this);
 
     auto *pick = new QWidget;
     auto *pv = new QVBoxLayout(pick);
@@ -152,11 +133,7 @@ ItemLedgerScreen::ItemLedgerScreen(std::optional<QString> item, QWidget *parent)
     grid_->setHeightMode(KvGrid::HeightMode::Unbounded);
     QList<models::KvColumn> columns;
     auto col = [&](const QString &label, std::optional<double> width, bool numeric) {
-        models::KvColumn c;
-        c.label = label;
-        c.width = width;
-        c.numeric = numeric;
-        columns << c;
+        columns << models::kvColumn(label, width, numeric);
     };
     col(u"التاريخ"_s, 100, true);
     col(u"النوع"_s, 110, false);
@@ -252,7 +229,7 @@ void ItemLedgerScreen::refresh()
         KvGridRow row;
         row << r.date;
         row << KvGridCell::widget(u"type:"_s + r.type, [r](QWidget *parent) {
-            return KvBadge::of(r.type, ledgerBadge(r.badge), parent);
+            return KvBadge::of(r.type, KvBadge::kindNamed(r.badge, KvBadgeKind::blue), parent);
         });
         row << (r.opening ? KvGridCell::text(r.ref, {QColor(0x88, 0x88, 0x88), false, 0}) : KvGridCell(r.ref));
         row << r.in << r.out << (r.opening ? KvGridCell::text(r.balance, {QColor(), true, 0}) : KvGridCell(r.balance))

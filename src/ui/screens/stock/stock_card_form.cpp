@@ -16,6 +16,7 @@
 #include "ui/kit/kv_suggest_anchor.h"
 #include "ui/kit/kv_suggest_item.h"
 #include "ui/kit/kv_toast.h"
+#include "ui/kit/kv_wrapped_label.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QGridLayout>
@@ -36,17 +37,7 @@ namespace {
 QLabel *cardLabel(const QString &text, QWidget *parent, double size = 12, QColor color = QColor(0x44, 0x44, 0x44),
                   bool bold = false)
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPixelSize(px(size));
-    f.setBold(bold);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
+    return kvWrappedLabel(text, parent, size, color, bold);
 }
 
 js::List resultsOf(const js::Record &answer)
@@ -170,6 +161,24 @@ QString materialRowText(const js::Record &m)
     if (StockValue::truthy(m.value("strength"_L1)))
         t += u" ("_s + js::jsStr(m.value("strength"_L1)) + u")"_s;
     return t;
+}
+
+// Makes input a search with its suggestion list in parent: each edit starts
+// debounce over (its timeout runs the search), an edit that empties the
+// field closes the list at once, and so does dismissing the list.
+KvSuggestAnchor *debouncedSuggest(QObject *form, KvInput *input, QWidget *parent, QTimer &debounce)
+{
+    auto *anchor = new KvSuggestAnchor(input, parent);
+    QObject::connect(input, &QLineEdit::textEdited, form, [&debounce, anchor](const QString &text) {
+        debounce.stop();
+        if (js::jsTrim(text).isEmpty()) {
+            anchor->clearItems();
+            return;
+        }
+        debounce.start();
+    });
+    QObject::connect(anchor, &KvSuggestAnchor::dismissed, anchor, &KvSuggestAnchor::clearItems);
+    return anchor;
 }
 
 } // namespace
@@ -364,17 +373,8 @@ QWidget *StockCardForm::buildItemPane()
     lv->setContentsMargins(0, 0, 0, 0);
     linkSearch_ = new KvInput;
     linkSearch_->setHint(u"اكتب اسم الصنف أو الباركود..."_s);
-    linkAnchor_ = new KvSuggestAnchor(linkSearch_, link);
+    linkAnchor_ = debouncedSuggest(this, linkSearch_, link, linkDebounce_);
     lv->addWidget(linkAnchor_);
-    connect(linkSearch_, &QLineEdit::textEdited, this, [this](const QString &text) {
-        linkDebounce_.stop();
-        if (js::jsTrim(text).isEmpty()) {
-            linkAnchor_->clearItems();
-            return;
-        }
-        linkDebounce_.start();
-    });
-    connect(linkAnchor_, &KvSuggestAnchor::dismissed, linkAnchor_, &KvSuggestAnchor::clearItems);
     linkedBox_ = new QWidget(link);
     auto *lh = new QHBoxLayout(linkedBox_);
     lh->setContentsMargins(px(6), px(4), px(6), px(4));
@@ -460,17 +460,8 @@ QWidget *StockCardForm::buildAtcBox()
     v->setContentsMargins(0, 0, 0, 0);
     atcSearch_ = new KvInput;
     atcSearch_->setHint(u"ابحث بالاسم أو الكود..."_s);
-    atcAnchor_ = new KvSuggestAnchor(atcSearch_, box);
+    atcAnchor_ = debouncedSuggest(this, atcSearch_, box, atcDebounce_);
     v->addWidget(atcAnchor_);
-    connect(atcSearch_, &QLineEdit::textEdited, this, [this](const QString &text) {
-        atcDebounce_.stop();
-        if (js::jsTrim(text).isEmpty()) {
-            atcAnchor_->clearItems();
-            return;
-        }
-        atcDebounce_.start();
-    });
-    connect(atcAnchor_, &KvSuggestAnchor::dismissed, atcAnchor_, &KvSuggestAnchor::clearItems);
     chips_ = new QWidget(box);
     new QHBoxLayout(chips_);
     chips_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -557,18 +548,9 @@ QWidget *StockCardForm::buildDrugPane()
     sv->setContentsMargins(0, 0, 0, 0);
     drugSearch_ = new KvInput;
     drugSearch_->setHint(u"اسم الدواء أو الباركود..."_s);
-    drugAnchor_ = new KvSuggestAnchor(drugSearch_, search);
+    drugAnchor_ = debouncedSuggest(this, drugSearch_, search, drugDebounce_);
     sv->addWidget(drugAnchor_);
-    connect(drugSearch_, &QLineEdit::textEdited, this, [this](const QString &text) {
-        drugDebounce_.stop();
-        model_->drugQuery = text;
-        if (js::jsTrim(text).isEmpty()) {
-            drugAnchor_->clearItems();
-            return;
-        }
-        drugDebounce_.start();
-    });
-    connect(drugAnchor_, &KvSuggestAnchor::dismissed, drugAnchor_, &KvSuggestAnchor::clearItems);
+    connect(drugSearch_, &QLineEdit::textEdited, this, [this](const QString &text) { model_->drugQuery = text; });
     foundCard_ = new QWidget(search);
     foundLayout_ = new QVBoxLayout(foundCard_);
     foundLayout_->setContentsMargins(0, 0, 0, 0);

@@ -17,10 +17,12 @@
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_page_body.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_table_wrap.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/kit/kv_workspace.h"
+#include "ui/kit/kv_wrapped_label.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QHBoxLayout>
@@ -40,37 +42,7 @@ namespace {
 
 QLabel *countLabel(const QString &text, QWidget *parent, double size = 12, QColor color = QColor(0x55, 0x55, 0x55))
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPixelSize(px(size));
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
-QWidget *labelledField(const QString &label, QWidget *field, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(px(3));
-    v->addWidget(countLabel(label, box));
-    field->setParent(box);
-    v->addWidget(field);
-    return box;
-}
-
-models::KvColumn countColumn(const QString &label, std::optional<double> width, bool numeric = false)
-{
-    models::KvColumn c;
-    c.label = label;
-    c.width = width;
-    c.numeric = numeric;
-    return c;
+    return kvWrappedLabel(text, parent, size, color);
 }
 
 QCoro::Task<> linkFromCatalogue(QPointer<StockCountScreen> page, js::Value pid, int generation, QString barcode)
@@ -112,14 +84,7 @@ QCoro::Task<> deleteSavedCount(QPointer<StockCountScreen> page, js::Value id)
 StockCountScreen::StockCountScreen(std::optional<QString> id, QWidget *parent) : QWidget(parent)
 {
     model_ = std::make_unique<StockCountModel>(models::CurrentSession::currentAccPid(), QStringList());
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(this);
-    outer->addWidget(workspace);
-    auto *body = new QWidget;
-    auto *v = new QVBoxLayout(body);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(px(6));
+    const auto [workspace, body, v] = kvPageBody(this);
 
     // Saved counts.
     auto *savedBox = new QWidget;
@@ -134,9 +99,9 @@ StockCountScreen::StockCountScreen(std::optional<QString> id, QWidget *parent) :
     sv->addLayout(sh);
     saved_ = new KvGrid(savedBox);
     saved_->setHeightMode(KvGrid::HeightMode::Unbounded);
-    saved_->setColumns({countColumn(u"تاريخ بدء الجرد"_s, std::nullopt), countColumn(u"آخر تحديث"_s, std::nullopt),
-                        countColumn(u"الحالة"_s, 90), countColumn(u"عدد الأصناف"_s, 90, true),
-                        countColumn(u"إجراءات"_s, 160)});
+    saved_->setColumns({models::kvColumn(u"تاريخ بدء الجرد"_s, std::nullopt), models::kvColumn(u"آخر تحديث"_s, std::nullopt),
+                        models::kvColumn(u"الحالة"_s, 90), models::kvColumn(u"عدد الأصناف"_s, 90, true),
+                        models::kvColumn(u"إجراءات"_s, 160)});
     saved_->setEmptyText(u"لا توجد عمليات جرد محفوظة"_s);
     sv->addWidget(saved_);
     v->addWidget(new KvSection(savedBox, u"🗂️ عمليات الجرد المحفوظة"_s, body));
@@ -148,23 +113,23 @@ StockCountScreen::StockCountScreen(std::optional<QString> id, QWidget *parent) :
     startDate_ = new KvDateInput;
     startDate_->setWidth(170);
     connect(startDate_, &KvDateInput::changed, this, [this](const QString &d) { model_->startDate = d; });
-    fields->addWidget(labelledField(u"تاريخ بدء الجرد"_s, startDate_, scanBox));
+    fields->addWidget(kvCaptioned(u"تاريخ بدء الجرد"_s, startDate_, scanBox));
     scan_ = new KvInput;
     scan_->setObjectName(u"countScan"_s);
     scan_->setHint(u"امسح أو اكتب الباركود..."_s);
     connect(scan_, &KvInput::submitted, this, [this] { addScan(); });
-    fields->addWidget(labelledField(u"امسح الباركود (Enter للإضافة)"_s, scan_, scanBox), 1);
+    fields->addWidget(kvCaptioned(u"امسح الباركود (Enter للإضافة)"_s, scan_, scanBox), 1);
     count_ = new KvInput;
     count_->setObjectName(u"countQty"_s);
     count_->setNumberFilter(true);
     count_->setText(u"1"_s);
     count_->setFixedWidth(px(80));
     connect(count_, &KvInput::submitted, this, [this] { addScan(); });
-    fields->addWidget(labelledField(u"العدد"_s, count_, scanBox));
+    fields->addWidget(kvCaptioned(u"العدد"_s, count_, scanBox));
     expiry_ = new KvDateInput;
     expiry_->setWidth(140);
     connect(expiry_, &KvDateInput::changed, this, [this](const QString &d) { expiryText_ = d; });
-    fields->addWidget(labelledField(u"تاريخ الصلاحية"_s, expiry_, scanBox));
+    fields->addWidget(kvCaptioned(u"تاريخ الصلاحية"_s, expiry_, scanBox));
     fields->addWidget(addButton(scanBox, u"+ إضافة"_s, KvBtnColor::teal, [this] { addScan(); }), 0, Qt::AlignBottom);
     scv->addLayout(fields);
     status_ = countLabel(QString(), scanBox);
@@ -172,9 +137,9 @@ StockCountScreen::StockCountScreen(std::optional<QString> id, QWidget *parent) :
     scv->addWidget(status_);
     lines_ = new KvGrid(scanBox);
     lines_->setHeightMode(KvGrid::HeightMode::Unbounded);
-    lines_->setColumns({countColumn(u"الباركود"_s, std::nullopt), countColumn(u"الصنف"_s, std::nullopt),
-                        countColumn(u"العدد"_s, 80, true), countColumn(u"الصلاحية"_s, 120),
-                        countColumn(QString(), 52)});
+    lines_->setColumns({models::kvColumn(u"الباركود"_s, std::nullopt), models::kvColumn(u"الصنف"_s, std::nullopt),
+                        models::kvColumn(u"العدد"_s, 80, true), models::kvColumn(u"الصلاحية"_s, 120),
+                        models::kvColumn(QString(), 52)});
     lines_->setEmptyText(u"لم تُضَف أصناف بعد — ابدأ بمسح الباركود"_s);
     scv->addWidget(lines_);
     auto *footer = new QHBoxLayout;
@@ -191,9 +156,9 @@ StockCountScreen::StockCountScreen(std::optional<QString> id, QWidget *parent) :
     auto *rv = new QVBoxLayout(reportBox);
     report_ = new KvGrid;
     report_->setHeightMode(KvGrid::HeightMode::Unbounded);
-    report_->setColumns({countColumn(u"الباركود"_s, std::nullopt), countColumn(u"الصنف"_s, std::nullopt),
-                         countColumn(u"دفتري"_s, 75, true), countColumn(u"فعلي"_s, 90, true),
-                         countColumn(u"الفرق"_s, 110), countColumn(u"الصلاحية"_s, 140), countColumn(u"اعتماد"_s, 65)});
+    report_->setColumns({models::kvColumn(u"الباركود"_s, std::nullopt), models::kvColumn(u"الصنف"_s, std::nullopt),
+                         models::kvColumn(u"دفتري"_s, 75, true), models::kvColumn(u"فعلي"_s, 90, true),
+                         models::kvColumn(u"الفرق"_s, 110), models::kvColumn(u"الصلاحية"_s, 140), models::kvColumn(u"اعتماد"_s, 65)});
     rv->addWidget(new KvTableWrap(report_, reportBox));
     unregistered_ = countLabel(QString(), reportBox, 12, QColor(0xC6, 0x28, 0x28));
     rv->addWidget(unregistered_);

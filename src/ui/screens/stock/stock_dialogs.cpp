@@ -15,10 +15,12 @@
 #include "ui/kit/kv_datalist_input.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_dialogs.h"
+#include "ui/kit/kv_done_modal.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_native_select.h"
 #include "ui/kit/kv_text_area.h"
 #include "ui/kit/kv_toast.h"
+#include "ui/kit/kv_wrapped_label.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QCoro/QCoroFuture>
@@ -39,35 +41,13 @@ namespace {
 
 QLabel *plainLabel(const QString &text, QWidget *parent, double size = 13, const QColor &color = QColor(0x33, 0x33, 0x33))
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPixelSize(px(size));
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
-QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(px(3));
-    v->addWidget(plainLabel(label, box, 12, QColor(0x55, 0x55, 0x55)));
-    field->setParent(box);
-    v->addWidget(field);
-    return box;
+    return kvWrappedLabel(text, parent, size, color);
 }
 
 } // namespace
 
 QCoro::Task<> openBulkPriceModal(QWidget *context, js::List items, std::function<void()> onDone)
 {
-    QPointer<QWidget> page(context);
     const qsizetype count = items.size();
     auto body = [items, count](KvDialogOverlay *dialog) -> QWidget * {
         auto *w = new QWidget;
@@ -78,12 +58,12 @@ QCoro::Task<> openBulkPriceModal(QWidget *context, js::List items, std::function
         mode->setTextOptions(models::BulkPrice::modes());
         mode->setValue(u"pct_inc"_s);
         mode->setObjectName(u"bulkMode"_s);
-        v->addWidget(labelled(u"نوع التعديل:"_s, mode, w));
+        v->addWidget(kvCaptioned(u"نوع التعديل:"_s, mode, w));
         auto *value = new KvInput;
         value->setNumberFilter(true);
         value->setText(u"0"_s);
         value->setObjectName(u"bulkValue"_s);
-        v->addWidget(labelled(u"القيمة:"_s, value, w));
+        v->addWidget(kvCaptioned(u"القيمة:"_s, value, w));
         auto *kinds = new QWidget;
         auto *h = new QHBoxLayout(kinds);
         h->setContentsMargins(0, 0, 0, 0);
@@ -95,30 +75,18 @@ QCoro::Task<> openBulkPriceModal(QWidget *context, js::List items, std::function
         h->addWidget(sale);
         h->addWidget(cost);
         h->addStretch();
-        v->addWidget(labelled(u"يشمل:"_s, kinds, w));
+        v->addWidget(kvCaptioned(u"يشمل:"_s, kinds, w));
         v->addWidget(kvModalFooter(w, [=] {
-            const auto done = models::BulkPrice::apply(items, mode->shownValue(), value->text(), sale->value(),
-                                                       cost->value());
-            if (!done) {
-                kvToast(dialog, done.msg(), ToastKind::error);
-                return;
-            }
-            dialog->closeWith(done.value());
+            kvCloseWithDone(dialog, models::BulkPrice::apply(items, mode->shownValue(), value->text(), sale->value(),
+                                                             cost->value()));
         }));
         return w;
     };
-    const std::optional<QString> toast = co_await kvModal<QString>(context, body, u"تحديث الأسعار جماعيًا"_s);
-    if (!toast)
-        co_return;
-    if (page)
-        kvToast(page, *toast, ToastKind::ok);
-    if (onDone)
-        onDone();
+    co_await kvDoneModal(context, body, u"تحديث الأسعار جماعيًا"_s, std::move(onDone));
 }
 
 QCoro::Task<> setShelf(QWidget *context, js::Value pharmacyId, js::Value id, std::function<void()> onDone)
 {
-    QPointer<QWidget> page(context);
     const std::optional<js::Record> item = models::StockItemOps::findItem(pharmacyId, id);
     if (!item)
         co_return;
@@ -134,33 +102,22 @@ QCoro::Task<> setShelf(QWidget *context, js::Value pharmacyId, js::Value id, std
         KvInput *shelfEdit = shelf->input();
         if (shelfEdit)
             shelfEdit->setText(initial.shelf);
-        v->addWidget(labelled(u"📍 موقع الرف:"_s, shelf, w));
+        v->addWidget(kvCaptioned(u"📍 موقع الرف:"_s, shelf, w));
         auto *min = new KvInput;
         min->setNumberFilter(true);
         min->setText(initial.min);
-        v->addWidget(labelled(u"الحد الأدنى (إعادة الطلب):"_s, min, w));
+        v->addWidget(kvCaptioned(u"الحد الأدنى (إعادة الطلب):"_s, min, w));
         auto *max = new KvInput;
         max->setNumberFilter(true);
         max->setText(initial.max);
-        v->addWidget(labelled(u"الحد الأعلى (المخزون المستهدف):"_s, max, w));
+        v->addWidget(kvCaptioned(u"الحد الأعلى (المخزون المستهدف):"_s, max, w));
         v->addWidget(kvModalFooter(w, [=] {
-            const auto done = models::StockItemOps::saveShelf(
-                pharmacyId, id, {shelfEdit ? shelfEdit->text() : QString(), min->text(), max->text()});
-            if (!done) {
-                kvToast(dialog, done.msg(), ToastKind::error);
-                return;
-            }
-            dialog->closeWith(done.value());
+            kvCloseWithDone(dialog, models::StockItemOps::saveShelf(
+                                        pharmacyId, id, {shelfEdit ? shelfEdit->text() : QString(), min->text(), max->text()}));
         }));
         return w;
     };
-    const std::optional<QString> toast = co_await kvModal<QString>(context, body, u"تعيين الرف والحدود"_s);
-    if (!toast)
-        co_return;
-    if (page)
-        kvToast(page, *toast, ToastKind::ok);
-    if (onDone)
-        onDone();
+    co_await kvDoneModal(context, body, u"تعيين الرف والحدود"_s, std::move(onDone));
 }
 
 QCoro::Task<> deleteStock(QWidget *context, js::Value pharmacyId, js::Value id, std::function<void()> onDone)
@@ -231,18 +188,18 @@ QCoro::Task<> reportMaterialIssueFlow(QWidget *context, js::Value materialId, QS
         v->addLayout(grid);
         auto *suggested = new KvInput;
         suggested->setHint(u"مثال: الباركود الصحيح 6210236021845 / السعر 12500"_s);
-        v->addWidget(labelled(u"القيمة الصحيحة المقترحة (اختياري):"_s, suggested, w));
+        v->addWidget(kvCaptioned(u"القيمة الصحيحة المقترحة (اختياري):"_s, suggested, w));
         auto *severity = new KvNativeSelect;
         QList<QPair<QString, QString>> options;
         for (const QString &s : models::IssueReport::severities())
             options.append({s, s});
         severity->setTextOptions(options);
         severity->setValue(report->severity);
-        v->addWidget(labelled(u"درجة الأهمية:"_s, severity, w));
+        v->addWidget(kvCaptioned(u"درجة الأهمية:"_s, severity, w));
         auto *details = new KvTextArea;
         details->setHint(u"صف الخطأ بوضوح ليتمكن فريق الإدارة من تصحيحه بسرعة..."_s);
         details->setBoxHeight(60);
-        v->addWidget(labelled(u"تفاصيل إضافية:"_s, details, w));
+        v->addWidget(kvCaptioned(u"تفاصيل إضافية:"_s, details, w));
         v->addWidget(plainLabel(u"يصل البلاغ لكل حسابات الإدارة، ولا يغيّر شيئًا في الصنف قبل مراجعته."_s, w, 11.5,
                                 QColor(0x77, 0x77, 0x77)));
         v->addWidget(kvModalFooter(

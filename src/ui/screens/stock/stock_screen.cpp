@@ -17,6 +17,7 @@
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_native_select.h"
+#include "ui/kit/kv_page_body.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_stat.h"
 #include "ui/kit/kv_stats.h"
@@ -51,17 +52,6 @@ QString idText(const js::Record &item)
     return js::jsStr(item.value("id"_L1));
 }
 
-KvBadgeKind badgeKind(const QString &kind)
-{
-    if (kind == u"red")
-        return KvBadgeKind::red;
-    if (kind == u"green")
-        return KvBadgeKind::green;
-    if (kind == u"orange")
-        return KvBadgeKind::orange;
-    return KvBadgeKind::gray;
-}
-
 // Hands the count scope over, then opens the count page.
 QCoro::Task<> openStockCount(QPointer<StockScreen> page, QString scope)
 {
@@ -92,14 +82,7 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
     : QWidget(parent), model_(models::CurrentSession::currentAccPid())
 {
     statusValue_ = models::StockListModel::initialStatus(filter);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(this);
-    outer->addWidget(workspace);
-    auto *body = new QWidget;
-    auto *v = new QVBoxLayout(body);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(px(6));
+    const auto [workspace, body, v] = kvPageBody(this);
 
     auto *stats = new KvStats(body);
     const QList<std::tuple<QColor, QString, QString>> tiles{
@@ -152,11 +135,7 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
 
     QList<models::KvColumn> columns;
     auto col = [&](const QString &label, std::optional<double> width, bool numeric = false) {
-        models::KvColumn c;
-        c.label = label;
-        c.width = width;
-        c.numeric = numeric;
-        columns.append(c);
+        columns.append(models::kvColumn(label, width, numeric));
     };
     col(QString(), 30);
     col(u"الباركود"_s, 100, true);
@@ -254,7 +233,7 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
             << js::fmt(item.value("unitSalePrice"_L1)) << text("expiryDate"_L1);
         const models::StockStatus status = models::StockListModel::statusOf(item, acc::AccountingDB::nowMs());
         row << KvGridCell::widget(u"badge:"_s + status.key, [status](QWidget *parent) {
-            return KvBadge::of(status.label, badgeKind(status.badge), parent);
+            return KvBadge::of(status.label, KvBadge::kindNamed(status.badge, KvBadgeKind::gray), parent);
         });
         const bool drug = item.value("materialType"_L1) == js::Value(u"drug"_s);
         row << KvGridCell::widget(u"act:"_s + id + (drug ? u"d"_s : u"f"_s), [this, id, drug, pid](QWidget *parent) {

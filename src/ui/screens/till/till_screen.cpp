@@ -76,6 +76,25 @@ KvField *field(const QString &label, QWidget *input, double width, QWidget *pare
     return f;
 }
 
+// The padded body of a block, its row of fields first.
+QVBoxLayout *blockLayout(QWidget *body, QWidget *row)
+{
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(px(8), px(8), px(8), px(8));
+    layout->addWidget(row, 0, Qt::AlignLeading);
+    return layout;
+}
+
+// A movement's kind: a receipt or a payment.
+KvSelect *movementKindSelect(QWidget *parent)
+{
+    auto *kind = new KvSelect(parent);
+    kind->setOptions({KvOption{u"in"_s, u"قبض"_s}, KvOption{u"out"_s, u"صرف"_s}});
+    QObject::connect(kind, &KvComboBox::picked, kind,
+                     [kind](const QVariant &v) { kind->setCurrentValue(v); });
+    return kind;
+}
+
 QString textOr(const Value &v, const QString &fallback)
 {
     const QString text = v.isString() ? v.toString() : QString();
@@ -142,19 +161,15 @@ QWidget *TillScreen::buildOpenBlock()
     auto *row = fieldRow({field(u"الكاشير:"_s, cashier_, 180, body), field(u"تاريخ الفتح:"_s, openTime_, 160, body),
                           field(u"رصيد افتتاحي (ل.س):"_s, opening_, 140, body), openButton_},
                          body);
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(px(8), px(8), px(8), px(8));
-    layout->addWidget(row, 0, Qt::AlignLeading);
+    blockLayout(body, row);
     return new KvSection(body, u"🔓 فتح جلسة كاشير جديدة"_s);
 }
 
 QWidget *TillScreen::buildMovementBlock()
 {
     auto *body = new QWidget;
-    kind_ = new KvSelect(body);
-    kind_->setOptions({KvOption{u"in"_s, u"قبض"_s}, KvOption{u"out"_s, u"صرف"_s}});
+    kind_ = movementKindSelect(body);
     kind_->setCurrentValue(u"in"_s);
-    connect(kind_, &KvComboBox::picked, this, [this](const QVariant &v) { kind_->setCurrentValue(v); });
     moveTime_ = new KvReadOnlyInput(QString(), body);
     moveTime_->setToolTip(u"يُضبَط تلقائيًا بوقت تسجيل الحركة"_s);
     amount_ = new KvInput(body);
@@ -170,9 +185,7 @@ QWidget *TillScreen::buildMovementBlock()
                           field(u"المبلغ (ل.س):"_s, amount_, 130, body), field(u"البيان:"_s, note_, 260, body),
                           addButton_},
                          body);
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(px(8), px(8), px(8), px(8));
-    layout->addWidget(row, 0, Qt::AlignLeading);
+    blockLayout(body, row);
     return new KvSection(body, u"➕ تسجيل حركة خزينة"_s);
 }
 
@@ -209,10 +222,8 @@ QWidget *TillScreen::buildCloseBlock()
                           field(u"الرصيد الفعلي (بالعدّ):"_s, counted_, 140, body),
                           field(u"الفرق:"_s, difference_, 150, body), closeButton_},
                          body);
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(px(8), px(8), px(8), px(8));
+    auto *layout = blockLayout(body, row);
     layout->setSpacing(px(6));
-    layout->addWidget(row, 0, Qt::AlignLeading);
     layout->addWidget(new KvFormRow(u"تفاصيل الفرق (اختياري):"_s, closeNotes_, body));
     auto *section = new KvSection(body, u"🔒 إغلاق الكاشير"_s);
     section->setHeaderColor(QColor::fromRgba(kRed));
@@ -400,6 +411,20 @@ QCoro::Task<bool> TillScreen::checkPassword()
     co_return ok && self;
 }
 
+QCoro::Task<std::optional<QString>> TillScreen::authorizedUser()
+{
+    QPointer<TillScreen> self(this);
+    auto checking = checkPassword();
+    const bool allowed = co_await checking;
+    if (!self)
+        co_return std::nullopt;
+    auto naming = userName();
+    const QString who = co_await naming;
+    if (!self || !allowed)
+        co_return std::nullopt;
+    co_return who;
+}
+
 QCoro::Task<> TillScreen::openSession()
 {
     QPointer<TillScreen> self(this);
@@ -465,17 +490,14 @@ QCoro::Task<> TillScreen::editMovement(Record movement)
         co_return;
     busy_ = true;
     // Corrections of recorded cash need whoever may open and close the drawer.
-    auto checking = checkPassword();
-    const bool allowed = co_await checking;
-    if (!self)
-        co_return;
-    auto naming = userName();
-    const QString who = co_await naming;
+    auto authorizing = authorizedUser();
+    const std::optional<QString> user = co_await authorizing;
     if (!self)
         co_return;
     busy_ = false;
-    if (!allowed)
+    if (!user)
         co_return;
+    const QString who = *user;
     const auto session = model_.openSession();
     if (!session)
         co_return;
@@ -484,10 +506,8 @@ QCoro::Task<> TillScreen::editMovement(Record movement)
     KvModalBody body = [self, movement, sessionId, movementId, who](KvDialogOverlay *dialog) -> QWidget * {
         auto *box = new QWidget(dialog);
         auto *layout = new QVBoxLayout(box);
-        auto *kind = new KvSelect(box);
-        kind->setOptions({KvOption{u"in"_s, u"قبض"_s}, KvOption{u"out"_s, u"صرف"_s}});
+        auto *kind = movementKindSelect(box);
         kind->setCurrentValue(movement.value("type"_L1) == Value(u"out"_s) ? u"out"_s : u"in"_s);
-        QObject::connect(kind, &KvComboBox::picked, kind, [kind](const QVariant &v) { kind->setCurrentValue(v); });
         auto *amount = new KvInput(box);
         amount->setObjectName(u"tillEditAmount"_s);
         amount->setNumberFilter(true);
@@ -534,18 +554,14 @@ QCoro::Task<> TillScreen::deleteMovement(Record movement)
         busy_ = false;
         co_return;
     }
-    auto checking = checkPassword();
-    const bool allowed = co_await checking;
-    if (!self)
-        co_return;
-    auto naming = userName();
-    const QString who = co_await naming;
+    auto authorizing = authorizedUser();
+    const std::optional<QString> who = co_await authorizing;
     if (!self)
         co_return;
     busy_ = false;
-    if (!allowed)
+    if (!who)
         co_return;
-    const auto removed = model_.deleteMovement(movement.value("id"_L1), who);
+    const auto removed = model_.deleteMovement(movement.value("id"_L1), *who);
     if (!removed.isOk()) {
         toastError(removed.msg());
         render();

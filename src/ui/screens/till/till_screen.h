@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 namespace vamlor::models {
 class KvListToolbarController;
 }
@@ -72,6 +74,9 @@ private:
     void render();
     void onBooksChanged(const acc::BooksChange &change);
     QCoro::Task<bool> checkPassword();
+    // Asks the drawer password, then reads who is signed in: the name when
+    // the password was accepted, none when it was not or the page closed.
+    QCoro::Task<std::optional<QString>> authorizedUser();
     QCoro::Task<QString> userName();
     QCoro::Task<> loadActiveStaff();
     void toastError(const QString &message);

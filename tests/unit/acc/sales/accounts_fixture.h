@@ -144,17 +144,25 @@ inline Record voucher(const char *id, const QString &date, double amount, const 
     r.insert(QStringLiteral("voucherNo"), QString(QStringLiteral("V-") + QString::fromLatin1(id)));
     return r;
 }
+// A posted entry of two lines: the amount into `debit`, out of `credit`.
+inline void postTwoLineEntry(const char *type, const char *ref, const QString &date, const char *debit,
+                             const char *credit, double amount)
+{
+    Record e;
+    e.insert(QStringLiteral("date"), date);
+    e.insert(QStringLiteral("ref"), QString::fromLatin1(ref));
+    e.insert(QStringLiteral("type"), QString::fromLatin1(type));
+    e.insert(QStringLiteral("lines"), List{line(debit, amount, 0), line(credit, 0, amount)});
+    db().postJournalEntry(kPid, e);
+}
 // A return's posted entry: the whole total to one account.
 inline void postReturnEntry(const char *type, const char *id, const QString &date, const char *account,
                             const char *other, double total, bool accountIsDebit)
 {
-    Record e;
-    e.insert(QStringLiteral("date"), date);
-    e.insert(QStringLiteral("ref"), QString::fromLatin1(id));
-    e.insert(QStringLiteral("type"), QString::fromLatin1(type));
-    e.insert(QStringLiteral("lines"), accountIsDebit ? List{line(account, total, 0), line(other, 0, total)}
-                                                     : List{line(other, total, 0), line(account, 0, total)});
-    db().postJournalEntry(kPid, e);
+    if (accountIsDebit)
+        postTwoLineEntry(type, id, date, account, other, total);
+    else
+        postTwoLineEntry(type, id, date, other, account, total);
 }
 
 // The entries of the pharmacy of a type, newest first.

@@ -161,12 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [] {
                           // Added in the opposite order; an earlier voucher comes first.
                           addVoucher("v1", day(5), 100);
-                          Record fx;
-                          fx.insert(QStringLiteral("date"), day(5));
-                          fx.insert(QStringLiteral("ref"), QStringLiteral("p1"));
-                          fx.insert(QStringLiteral("type"), QStringLiteral("fx_settlement"));
-                          fx.insert(QStringLiteral("lines"), List{line("1020", 50, 0), line("5040", 0, 50)});
-                          db().postJournalEntry(kPid, fx);
+                          postTwoLineEntry("fx_settlement", "p1", day(5), "1020", "5040", 50);
                           addPayment("p1", day(5), 300);
                           addReturn(salesReturn("r1", day(5), 100, "s1"));
                           returnEntry("r1", day(5), 100, true);
@@ -226,12 +221,7 @@ TEST_F(AccountsTest, CustomerStatementRowTexts)
     returnEntry("r1", day(3), 300, false);
     add(AccountingDB::kCustomerPayments(), with(payment("p1", day(4), 100, "customerId", kStatementCust),
                                                  rec(R"({"note":"cheque 9"})")));
-    Record fx;
-    fx.insert(QStringLiteral("date"), day(4));
-    fx.insert(QStringLiteral("ref"), QStringLiteral("p1"));
-    fx.insert(QStringLiteral("type"), QStringLiteral("fx_settlement"));
-    fx.insert(QStringLiteral("lines"), List{line("5040", 20, 0), line("1020", 0, 20)});
-    db().postJournalEntry(kPid, fx);
+    postTwoLineEntry("fx_settlement", "p1", day(4), "5040", "1020", 20);
     add(AccountingDB::kReceiptVouchers(),
         with(voucher("v1", day(5), 50, "1020", "customerId", kStatementCust), rec(R"({"method":"تحويل"})")));
 
@@ -439,12 +429,7 @@ TEST_F(AccountsTest, AllCustomerBalancesAtOnceAreEachStatementsBalance)
     addSale(sale("a1", day(3), 500, 100, Value(42)));
     addSale(sale("a2", day(1), 250.5, 0, text42));
     addPayment("ap1", day(2), 120.25, Value(42));
-    Record fx;
-    fx.insert(QStringLiteral("date"), day(2));
-    fx.insert(QStringLiteral("ref"), QStringLiteral("ap1"));
-    fx.insert(QStringLiteral("type"), QStringLiteral("fx_settlement"));
-    fx.insert(QStringLiteral("lines"), List{line("1020", 7.5, 0), line("5040", 0, 7.5)});
-    db().postJournalEntry(kPid, fx);
+    postTwoLineEntry("fx_settlement", "ap1", day(2), "1020", "5040", 7.5);
     // Fractions of cents, a date that cannot be read, out of order.
     addSale(sale("b1", day(4), 0.125, 0, Value(QStringLiteral("b"))));
     addSale(sale("b2", QStringLiteral("not a date"), 10.0049, 0.004, Value(QStringLiteral("b"))));

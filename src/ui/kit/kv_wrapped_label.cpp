@@ -1,0 +1,36 @@
+#include "ui/kit/kv_wrapped_label.h"
+
+#include "ui/kit/kv_plain_label.h"
+#include "ui/theme/ui_scale.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace vamlor::ui {
+
+QLabel *kvWrappedLabel(const QString &text, QWidget *parent, double size, const QColor &color, bool bold)
+{
+    auto *l = new KvPlainLabel(text, {}, parent);
+    QFont f = l->font();
+    f.setPixelSize(px(size));
+    f.setBold(bold);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+QWidget *kvCaptioned(const QString &caption, QWidget *field, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(px(3));
+    v->addWidget(kvWrappedLabel(caption, box, 12, QColor(0x55, 0x55, 0x55)));
+    field->setParent(box);
+    v->addWidget(field);
+    return box;
+}
+
+} // namespace vamlor::ui
