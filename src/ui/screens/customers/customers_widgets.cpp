@@ -5,6 +5,7 @@
 #include "models/kit/kv_list_toolbar_controller.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
+#include "ui/kit/kv_plain_label.h"
 #include "ui/kit/kv_workspace.h"
 #include "ui/theme/ui_scale.h"
 
@@ -18,6 +19,13 @@ KvButton *smallButton(const QString &label, KvBtnColor color, std::function<void
     b->setColor(color);
     b->setSmall(true);
     return b;
+}
+
+QLabel *plainLabel(const QString &text, double size, QWidget *parent)
+{
+    auto *label = new KvPlainLabel(text, {}, parent);
+    label->setFont(appFont(size));
+    return label;
 }
 
 QVBoxLayout *pageColumn(QWidget *page)

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QLabel;
 class QVBoxLayout;
 class QWidget;
 
@@ -23,6 +24,9 @@ namespace customers {
 
 // A small button of the colour kind: row actions and the toolbars' links.
 KvButton *smallButton(const QString &label, KvBtnColor color, std::function<void()> onPressed, QWidget *parent);
+// A plain-text label (record data never becomes markup) that wraps, its font
+// size units high.
+QLabel *plainLabel(const QString &text, double size, QWidget *parent = nullptr);
 // The frame of a customer page: a workspace filling the page, holding a body
 // whose column (12 units between its sections) is returned.
 QVBoxLayout *pageColumn(QWidget *page);

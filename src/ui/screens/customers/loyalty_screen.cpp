@@ -34,19 +34,6 @@ using models::KvColumn;
 using models::LoyaltyModel;
 using models::ToastKind;
 
-namespace {
-
-QLabel *textLabel(const QString &text, double size, QWidget *parent = nullptr)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(appFont(size));
-    return l;
-}
-
-} // namespace
-
 LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
     : QWidget(parent), pid_(std::move(pharmacyId)), model_(pid_)
 {
@@ -89,7 +76,7 @@ LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
     save->setColor(KvBtnColor::green);
     row->addWidget(save, 0, Qt::AlignBottom);
     settingsColumn->addLayout(row);
-    auto *note = textLabel(
+    auto *note = customers::plainLabel(
         u"تُكسَب النقاط تلقائيًا فقط لعميل مسجَّل عند إتمام فاتورة بيع (لا لبيع نقدي بلا عميل)."_s, 12);
     note->setStyleSheet(u"color: #777777;"_s);
     settingsColumn->addWidget(note);
@@ -173,12 +160,12 @@ RedeemPointsDialog::RedeemPointsDialog(KvDialogOverlay *dialog, LoyaltyModel mod
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(px(16), px(16), px(16), px(12));
     column->setSpacing(px(8));
-    column->addWidget(textLabel(LoyaltyModel::redeemHeadline(redeem_), 13, this));
+    column->addWidget(customers::plainLabel(LoyaltyModel::redeemHeadline(redeem_), 13, this));
     entry_ = new KvInput(this);
     entry_->setNumberFilter(true);
     entry_->setValue(QString::number(redeem_.balance));
     column->addWidget(new KvFormRow(u"عدد النقاط المُستبدَلة:"_s, entry_, this));
-    auto *preview = textLabel(LoyaltyModel::preview(redeem_, entry_->text()), 13, this);
+    auto *preview = customers::plainLabel(LoyaltyModel::preview(redeem_, entry_->text()), 13, this);
     preview->setObjectName(u"redeemPreview"_s);
     preview->setStyleSheet(u"color: #43A047; font-weight: bold;"_s);
     column->addWidget(preview);
