@@ -10,6 +10,7 @@
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_plain_label.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/screens/sales/return_qty_input.h"
 #include "ui/theme/ui_scale.h"
@@ -75,11 +76,8 @@ public:
         total_->setTextFormat(Qt::PlainText);
         total_->setFont(appFont(14, QFont::Bold));
         column->addWidget(total_);
-        auto *note = new QLabel(ReturnEditModel::note(), this);
-        note->setTextFormat(Qt::PlainText);
-        note->setWordWrap(true);
+        auto *note = new KvPlainLabel(ReturnEditModel::note(), u"color:#777777;"_s, this);
         note->setFont(appFont(12));
-        note->setStyleSheet(u"color:#777777;"_s);
         column->addWidget(note);
         column->addWidget(kvModalFooter(this, [this] { async::detach(submit()); }));
         refresh();

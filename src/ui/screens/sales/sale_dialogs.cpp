@@ -12,6 +12,7 @@
 #include "ui/kit/kv_form_row.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_plain_label.h"
 #include "ui/kit/kv_select.h"
 #include "ui/kit/kv_text_area.h"
 #include "ui/kit/kv_toast.h"
@@ -143,11 +144,9 @@ public:
         note_->setBoxHeight(60);
         note_->setValue(form_.note());
         column->addWidget(new KvFormRow(u"ملاحظات:"_s, note_, this));
-        auto *hint = new QLabel(models::SaleEditForm::hint(), this);
-        hint->setTextFormat(Qt::PlainText);
-        hint->setWordWrap(true);
+        auto *hint = new KvPlainLabel(models::SaleEditForm::hint(),
+                                      u"color:#666666; background:#F5F5F5; padding:6px; border-radius:4px;"_s, this);
         hint->setFont(appFont(12));
-        hint->setStyleSheet(u"color:#666666; background:#F5F5F5; padding:6px; border-radius:4px;"_s);
         column->addWidget(hint);
         column->addWidget(kvModalFooter(this, [this] { async::detach(submit()); }));
         dialog->setInitialFocus(name_);
