@@ -170,9 +170,11 @@ void settleDraftWrite(settings::LocalPrefs &prefs)
     prefs.waitForWrites();
 }
 
-// The draft on the interface thread: the lines' texts taken and handed to
-// the worker that makes the JSON (the rest runs elsewhere).
-void BM_DraftSaveOnInterfaceThread(benchmark::State &state)
+// A filled invoice of state.range(0) lines whose drafts go to a preferences
+// file of its own; run gets the form and the preferences, and every write is
+// on disk before the preferences go.
+template <typename Run>
+void withDraftingInvoice(benchmark::State &state, Run run)
 {
     QTemporaryDir dir;
     settings::LocalPrefs prefs(dir.filePath(QStringLiteral("prefs.json")));
@@ -181,6 +183,17 @@ void BM_DraftSaveOnInterfaceThread(benchmark::State &state)
         PurchaseInvoiceForm form(kBenchPid);
         form.restoreDraftText(std::nullopt);
         fillInvoice(form, int(state.range(0)));
+        run(form, prefs);
+    }
+    settleDraftWrite(prefs);
+    settings::LocalPrefs::setInstance(nullptr);
+}
+
+// The draft on the interface thread: the lines' texts taken and handed to
+// the worker that makes the JSON (the rest runs elsewhere).
+void BM_DraftSaveOnInterfaceThread(benchmark::State &state)
+{
+    withDraftingInvoice(state, [&state](PurchaseInvoiceForm &form, settings::LocalPrefs &prefs) {
         int n = 0;
         for (auto _ : state) {
             state.PauseTiming();
@@ -191,9 +204,7 @@ void BM_DraftSaveOnInterfaceThread(benchmark::State &state)
             settleDraftWrite(prefs);
             state.ResumeTiming();
         }
-    }
-    settleDraftWrite(prefs);
-    settings::LocalPrefs::setInstance(nullptr);
+    });
 }
 
 // The worker's part: the draft's JSON text.
@@ -209,22 +220,14 @@ void BM_DraftJsonOnWorker(benchmark::State &state)
 // For scale: the whole write, until the file is on disk.
 void BM_DraftSaveToDisk(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    settings::LocalPrefs prefs(dir.filePath(QStringLiteral("prefs.json")));
-    settings::LocalPrefs::setInstance(&prefs);
-    {
-        PurchaseInvoiceForm form(kBenchPid);
-        form.restoreDraftText(std::nullopt);
-        fillInvoice(form, int(state.range(0)));
+    withDraftingInvoice(state, [&state](PurchaseInvoiceForm &form, settings::LocalPrefs &prefs) {
         int n = 0;
         for (auto _ : state) {
             form.lines().first()->setText(InvoiceLine::Field::Qty, QString::number(1 + (++n % 9)));
             form.writeDraftNow();
             settleDraftWrite(prefs);
         }
-    }
-    settleDraftWrite(prefs);
-    settings::LocalPrefs::setInstance(nullptr);
+    });
 }
 
 const QStringList &returnQueries()

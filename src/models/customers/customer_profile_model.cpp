@@ -6,6 +6,7 @@
 #include "core/js/js_values.h"
 #include "models/customers/customer_form.h"
 #include "models/customers/customer_payment_form.h"
+#include "models/kit/given_text.h"
 
 namespace vamlor::models {
 
@@ -17,11 +18,6 @@ namespace {
 QString textOf(const std::optional<js::Record> &r, QLatin1StringView key)
 {
     return r ? js::escStr(r->value(key)) : QString();
-}
-
-QString truthyText(const js::Value &v)
-{
-    return js::truthy(v) && !v.isUndefined() ? js::escStr(v) : QString();
 }
 
 } // namespace
@@ -85,7 +81,7 @@ QList<QPair<QString, QString>> CustomerProfileModel::selectOptions() const
     for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_)) {
         const js::Record c = v.toMap();
         QString label = js::escStr(c.value("name"_L1));
-        const QString phone = truthyText(c.value("phone"_L1));
+        const QString phone = givenText(c.value("phone"_L1));
         if (!phone.isEmpty())
             label += u" — "_s + phone;
         out.append({js::jsStr(c.value("id"_L1)), label});
@@ -126,8 +122,8 @@ js::List CustomerProfileModel::statement(const QString &query) const
     for (const js::Value &v : rows) {
         const js::Record r = v.toMap();
         const js::Value ref = r.value("ref"_L1);
-        const QString refText = js::truthy(ref) && !ref.isUndefined() ? js::jsStr(ref) : QString();
-        if (truthyText(r.value("type"_L1)).toLower().contains(q) || truthyText(r.value("note"_L1)).toLower().contains(q)
+        const QString refText = givenText(ref);
+        if (givenText(r.value("type"_L1)).toLower().contains(q) || givenText(r.value("note"_L1)).toLower().contains(q)
             || refText.toLower().contains(q))
             out.append(v);
     }

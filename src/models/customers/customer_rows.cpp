@@ -5,6 +5,7 @@
 #include "acc/party_ledger.h"
 #include "core/js/js_values.h"
 #include "models/customers/document_owners.h"
+#include "models/kit/given_text.h"
 
 #include <QUrl>
 
@@ -21,11 +22,6 @@ namespace {
 bool nullishId(const js::Value &v)
 {
     return v.isNull() || v.isUndefined();
-}
-
-QString textOrEmpty(const js::Value &v)
-{
-    return js::truthy(v) && !v.isUndefined() ? js::escStr(v) : QString();
 }
 
 } // namespace
@@ -243,8 +239,8 @@ bool CustomerRows::matchesNameOrPhone(const js::Record &customer, const QString 
 {
     if (lowerQuery.isEmpty())
         return true;
-    const QString name = textOrEmpty(customer.value("name"_L1)).toLower();
-    QString phone = textOrEmpty(customer.value("phone"_L1));
+    const QString name = givenText(customer.value("name"_L1)).toLower();
+    QString phone = givenText(customer.value("phone"_L1));
     if (lowerPhone)
         phone = phone.toLower();
     return name.contains(lowerQuery) || phone.contains(lowerQuery);

@@ -4,6 +4,7 @@
 #include "core/js/js_values.h"
 #include "models/kit/number_reader.h"
 #include "models/customers/customer_rows.h"
+#include "models/kit/given_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,7 +104,7 @@ js::List LoyaltyModel::log(const QString &query) const
         if (!(js::truthy(action) && !action.isUndefined() && js::jsStr(action).contains(u"نقاط ولاء"_s)))
             continue;
         const js::Value details = e.value("details"_L1);
-        const QString d = js::truthy(details) && !details.isUndefined() ? js::jsStr(details) : QString();
+        const QString d = givenText(details);
         if (!q.isEmpty() && !d.toLower().contains(q))
             continue;
         out.append(v);

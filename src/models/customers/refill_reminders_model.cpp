@@ -4,6 +4,7 @@
 #include "core/files/whatsapp.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "models/kit/given_text.h"
 
 #include <QUrlQuery>
 
@@ -13,20 +14,6 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
-
-namespace {
-
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-
-QString givenText(const js::Value &v)
-{
-    return given(v) ? js::jsStr(v) : QString();
-}
-
-} // namespace
 
 RefillRemindersModel::RefillRemindersModel(js::Value pharmacyId) : pharmacyId_(std::move(pharmacyId)) {}
 
@@ -78,7 +65,7 @@ js::List RefillRemindersModel::reminders(const Filters &f) const
             bool inside = false;
             for (const QString &field : std::as_const(fields)) {
                 const js::Value d = r.value(field);
-                if (!given(d) || !js::jsDate(d))
+                if (!js::present(d) || !js::jsDate(d))
                     continue;
                 const QString day = js::dateISO(d);
                 if ((from.isEmpty() || day >= from) && (to.isEmpty() || day <= to)) {
@@ -140,26 +127,26 @@ QString RefillRemindersModel::itemDetails(const js::Record &reminder) const
 {
     js::Record source = reminder;
     const js::Value stockId = reminder.value("stockId"_L1);
-    if (given(stockId)) {
+    if (js::present(stockId)) {
         if (const std::optional<js::Record> item = AccountingDB::instance().findById(AccountingDB::kStock(), stockId);
             item && item->value("pharmacyId"_L1) == pharmacyId_)
             source = *item;
     }
     QStringList parts;
     for (QLatin1StringView key : {"manufacturer"_L1, "strength"_L1, "form"_L1})
-        if (given(source.value(key)))
+        if (js::present(source.value(key)))
             parts.append(js::jsStr(source.value(key)));
     return parts.join(u" · "_s);
 }
 
 QString RefillRemindersModel::dayText(const js::Value &date)
 {
-    return given(date) ? js::shortDate(date) : u"—"_s;
+    return js::present(date) ? js::shortDate(date) : u"—"_s;
 }
 
 QString RefillRemindersModel::durationText(const js::Value &days)
 {
-    return given(days) ? js::jsStr(days) + u" يوم"_s : u"—"_s;
+    return js::present(days) ? js::jsStr(days) + u" يوم"_s : u"—"_s;
 }
 
 std::optional<QUrl> RefillRemindersModel::chatUrl(const js::Record &reminder) const
@@ -242,7 +229,7 @@ QList<QPair<QString, QString>> RefillRemindersModel::manualCustomerOptions() con
         const js::Record c = v.toMap();
         const js::Value name = c.value("name"_L1);
         QString label = name.isNull() || name.isUndefined() ? QString() : js::jsStr(name);
-        if (given(c.value("phone"_L1)))
+        if (js::present(c.value("phone"_L1)))
             label += u" — "_s + js::jsStr(c.value("phone"_L1));
         out.append({js::jsStr(c.value("id"_L1)), label});
     }
@@ -261,7 +248,7 @@ acc::OpResult<js::Record> RefillRemindersModel::addManual(const QString &custome
             customer = v.toMap();
             break;
         }
-    if (!customer || !given(customer->value("phone"_L1)))
+    if (!customer || !js::present(customer->value("phone"_L1)))
         return acc::OpResult<js::Record>::refused(u"هذا العميل بلا رقم جوال — لا يمكن إرسال تذكير واتساب له"_s);
 
     auto dataOr = [&lineData](QLatin1StringView key, const js::Value &fallback) {

@@ -39,6 +39,11 @@ qint64 perPageFromText(const QString &text)
     return ok ? n : 20;
 }
 
+QCoro::Task<ListPage> pageMadeAtOnce(KvListToolbarController::PageSource source, Record params)
+{
+    co_return source(params);
+}
+
 } // namespace
 
 KvListToolbarController::KvListToolbarController(QObject *parent)
@@ -52,6 +57,11 @@ KvListToolbarController::KvListToolbarController(QObject *parent)
 }
 
 KvListToolbarController::~KvListToolbarController() = default;
+
+void KvListToolbarController::setPageSource(PageSource source)
+{
+    loader_ = [source = std::move(source)](Record params) { return pageMadeAtOnce(source, std::move(params)); };
+}
 
 void KvListToolbarController::setEmptyText(const QString &text)
 {

@@ -35,12 +35,19 @@ public:
     using Loader = std::function<QCoro::Task<ListPage>(js::Record params)>;
     // Called after each successful load; what it throws is shown as the error.
     using LoadedHandler = std::function<void(const ListPage &)>;
+    // Makes one page at once from what is already at hand (a list held in
+    // memory, a read of the local books): no load of such a list waits.
+    using PageSource = std::function<ListPage(const js::Record &params)>;
 
     explicit KvListToolbarController(QObject *parent = nullptr);
     ~KvListToolbarController() override;
 
-    // Configuration, read afresh at each use.
+    // Configuration, read afresh at each use. Unless set, the loading text is
+    // "جارٍ التحميل...", the error prefix "خطأ: ", the debounce 350 ms and the
+    // page size 20.
     void setLoader(Loader loader) { loader_ = std::move(loader); }
+    // The loader of a list whose pages are made at once.
+    void setPageSource(PageSource source);
     void setOnLoaded(LoadedHandler handler) { onLoaded_ = std::move(handler); }
     void setFilters(QList<KvListFilter> filters) { filters_ = std::move(filters); }
     const QList<KvListFilter> &filters() const { return filters_; }

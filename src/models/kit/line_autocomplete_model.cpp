@@ -7,6 +7,7 @@
 #include "core/async/detach.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
+#include "models/kit/given_text.h"
 #include "models/kit/invoice_line.h"
 
 namespace vamlor::models {
@@ -16,19 +17,6 @@ using acc::AccountingDB;
 using acc::StockSearch;
 
 namespace {
-
-// Whether a record's value counts as given: truthy, and an absent key is
-// not (records read here are plain maps, where a missing key reads as none).
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
-
-// A value's text when it is given, else empty (0 and false give "").
-QString s(const js::Value &v)
-{
-    return given(v) ? js::jsStr(v) : QString();
-}
 
 // A name or count as shown and written into the line: absent and null give
 // an empty text rather than the words "undefined" and "null".
@@ -161,7 +149,7 @@ void LineAutocompleteModel::pickStock(const js::Record &item)
     data.remove("refSalePrice"_L1);
     data.remove("materialId"_L1);
     for (const auto key : {"barcode"_L1, "manufacturer"_L1, "strength"_L1, "form"_L1})
-        data.insert(key, s(item.value(key)));
+        data.insert(key, givenText(item.value(key)));
     line_->setData(data);
     line_->setText(InvoiceLine::Field::Name, shown(item.value("name"_L1)));
     line_->setText(InvoiceLine::Field::Price,
@@ -186,12 +174,12 @@ void LineAutocompleteModel::pickCatalogue(const js::Record &material)
     js::Record data = line_->data();
     data.remove("stockId"_L1);
     data.insert("materialId"_L1, material.value("id"_L1));
-    data.insert("barcode"_L1, s(material.value("barcode"_L1)));
-    data.insert("materialType"_L1, s(material.value("type"_L1)));
+    data.insert("barcode"_L1, givenText(material.value("barcode"_L1)));
+    data.insert("materialType"_L1, givenText(material.value("type"_L1)));
     const js::Value ref = material.value("default_sale_price"_L1);
     data.insert("refSalePrice"_L1, hasValue(ref) ? ref : js::Value(u""_s));
     for (const auto key : {"manufacturer"_L1, "strength"_L1, "form"_L1})
-        data.insert(key, s(material.value(key)));
+        data.insert(key, givenText(material.value(key)));
     line_->setData(data);
     const js::Value cost = material.value("default_cost_price"_L1);
     if (hasValue(cost))
@@ -266,7 +254,7 @@ QString LineAutocompleteModel::specs(const js::Record &record)
     QStringList parts;
     for (const auto key : {"manufacturer"_L1, "strength"_L1, "form"_L1}) {
         const js::Value v = record.value(key);
-        if (given(v))
+        if (js::present(v))
             parts.append(js::jsStr(v));
     }
     return parts.join(u" · "_s);
@@ -277,7 +265,7 @@ LineAutocompleteModel::RowText LineAutocompleteModel::stockRow(const js::Record 
     RowText row;
     row.title = shown(item.value("name"_L1));
     const js::Value barcode = item.value("barcode"_L1);
-    row.subtitle = u"باركود: "_s + (given(barcode) ? js::jsStr(barcode) : u"—"_s) + u" · متوفر: "_s
+    row.subtitle = u"باركود: "_s + (js::present(barcode) ? js::jsStr(barcode) : u"—"_s) + u" · متوفر: "_s
                    + shown(item.value("qty"_L1)) + u" · "_s
                    + format::money(item.value(mode_ == Mode::Purchase ? "unitCostPrice"_L1 : "unitSalePrice"_L1));
     row.specs = specs(item);
@@ -292,7 +280,7 @@ LineAutocompleteModel::RowText LineAutocompleteModel::catalogueRow(const js::Rec
     row.tag = u" ("_s + (drug ? u"دواء"_s : u"غير دواء"_s) + u" — فهرس مشترك)"_s;
     row.tagColor = drug ? 0xFF1565C0u : 0xFF2E7D32u;
     const js::Value barcode = material.value("barcode"_L1);
-    const QString code = given(barcode) ? js::jsStr(barcode) : u"—"_s;
+    const QString code = js::present(barcode) ? js::jsStr(barcode) : u"—"_s;
     auto price = [&](QLatin1StringView key) {
         const js::Value v = material.value(key);
         return hasValue(v) ? format::money(v) : u"—"_s;

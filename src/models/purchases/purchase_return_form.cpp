@@ -5,6 +5,7 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
+#include "models/kit/given_text.h"
 
 #include <QSet>
 
@@ -18,11 +19,6 @@ using namespace Qt::StringLiterals;
 using acc::AccountingDB;
 
 namespace {
-
-QString returnTextOf(const js::Value &v)
-{
-    return js::truthy(v) && !v.isUndefined() ? js::escStr(v) : QString();
-}
 
 double returnNum(const QString &text)
 {
@@ -70,8 +66,8 @@ const PurchaseReturnForm::LineIndex &PurchaseReturnForm::lineIndex() const
         const QString supplier = js::jsStr(purchase.value("supplierId"_L1));
         for (const js::Value &lv : items.toArray()) {
             const js::Record line = lv.toMap();
-            index.lines.append({int(p), line, supplier, returnTextOf(line.value("name"_L1)).toLower(),
-                                returnTextOf(line.value("barcode"_L1)), std::nullopt, js::Value()});
+            index.lines.append({int(p), line, supplier, givenText(line.value("name"_L1)).toLower(),
+                                givenText(line.value("barcode"_L1)), std::nullopt, js::Value()});
         }
     }
     index.times = QList<std::optional<double>>(index.purchases.size());
@@ -125,7 +121,7 @@ QString PurchaseReturnForm::itemKeyOf(const js::Record &line) const
     const js::Value sid = stockIdOf(line);
     if (js::truthy(sid) && !sid.isUndefined())
         return js::jsStr(sid);
-    return u"n:"_s + returnTextOf(line.value("name"_L1));
+    return u"n:"_s + givenText(line.value("name"_L1));
 }
 
 double PurchaseReturnForm::unitCostOf(const js::Record &line)
@@ -170,7 +166,7 @@ double PurchaseReturnForm::alreadyReturned(const js::Record &line, const js::Rec
     indexReturns();
     const QString p = js::jsStr(purchase.value("id"_L1));
     const js::Value sid = stockIdOf(line);
-    const QString s = js::truthy(sid) && !sid.isUndefined() ? js::jsStr(sid) : QString();
+    const QString s = givenText(sid);
     double sum = returnedByStock_.value(returnPairKey(p, s));
     if (!s.isEmpty())
         sum += returnedByName_.value(returnPairKey(p, js::escStr(line.value("name"_L1))));
@@ -213,7 +209,7 @@ const QString &PurchaseReturnForm::keyOf(const LineEntry &entry) const
         entry.stockId = stockIdOf(entry.line);
         entry.key = js::truthy(entry.stockId) && !entry.stockId.isUndefined()
                         ? js::jsStr(entry.stockId)
-                        : u"n:"_s + returnTextOf(entry.line.value("name"_L1));
+                        : u"n:"_s + givenText(entry.line.value("name"_L1));
     }
     return *entry.key;
 }
@@ -279,10 +275,10 @@ void PurchaseReturnForm::search(const QString &text)
         const double left = remainingOf(entry, purchase);
         if (!(left > 0))
             continue;
-        const QString name = returnTextOf(line.value("name"_L1));
-        const QString label = returnTextOf(purchase.value("supplierName"_L1)).isEmpty()
+        const QString name = givenText(line.value("name"_L1));
+        const QString label = givenText(purchase.value("supplierName"_L1)).isEmpty()
                                   ? u"—"_s
-                                  : returnTextOf(purchase.value("supplierName"_L1));
+                                  : givenText(purchase.value("supplierName"_L1));
         const double time = purchaseTime(index, entry.purchase);
         const auto it = at.constFind(key);
         if (it == at.cend()) {
@@ -610,8 +606,8 @@ ListPage PurchaseReturnForm::fetchLog(const js::Record &params) const
     js::List kept;
     for (qsizetype i = 0; i < n; ++i) {
         const js::Record ret = all.at(i).toMap();
-        if (!q.isEmpty() && !returnTextOf(ret.value("supplierName"_L1)).toLower().contains(q) &&
-            !returnTextOf(ret.value("invoiceNo"_L1)).toLower().contains(q))
+        if (!q.isEmpty() && !givenText(ret.value("supplierName"_L1)).toLower().contains(q) &&
+            !givenText(ret.value("invoiceNo"_L1)).toLower().contains(q))
             continue;
         js::Record item;
         item.insert("no"_L1, n - i);

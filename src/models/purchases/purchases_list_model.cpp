@@ -6,6 +6,7 @@
 #include "core/js/js_values.h"
 #include "models/purchases/purchase_invoice_form.h"
 #include "models/purchases/purchasing_access.h"
+#include "models/kit/given_text.h"
 
 #include <cmath>
 
@@ -13,15 +14,6 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
-
-namespace {
-
-QString purchasesTextOrEmpty(const js::Value &v)
-{
-    return js::truthy(v) && !v.isUndefined() ? js::jsStr(v) : QString();
-}
-
-} // namespace
 
 QString PurchasesListModel::vanishedMessage()
 {
@@ -42,8 +34,8 @@ ListPage PurchasesListModel::fetch(const js::Record &params) const
     js::List kept;
     for (const js::Value &v : AccountingDB::instance().getPurchases(pid_)) {
         const js::Record p = v.toMap();
-        if (!q.isEmpty() && !purchasesTextOrEmpty(p.value("invoiceNo"_L1)).toLower().contains(q) &&
-            !purchasesTextOrEmpty(p.value("supplierName"_L1)).toLower().contains(q))
+        if (!q.isEmpty() && !givenText(p.value("invoiceNo"_L1)).toLower().contains(q) &&
+            !givenText(p.value("supplierName"_L1)).toLower().contains(q))
             continue;
         if (!supplierFilter.isEmpty() && js::escStr(p.value("supplierName"_L1)) != supplierFilter)
             continue;
@@ -66,7 +58,7 @@ QString PurchasesListModel::shortNo(const js::Record &purchase)
 
 QString PurchasesListModel::supplierInvoiceText(const js::Record &purchase)
 {
-    const QString t = purchasesTextOrEmpty(purchase.value("invoiceNo"_L1));
+    const QString t = givenText(purchase.value("invoiceNo"_L1));
     return t.isEmpty() ? u"—"_s : t;
 }
 
@@ -127,7 +119,7 @@ QList<QStringList> PurchasesListModel::viewRows(const js::Record &purchase)
 
 QString PurchasesListModel::methodOf(const js::Record &purchase)
 {
-    const QString stored = purchasesTextOrEmpty(purchase.value("paymentMethod"_L1));
+    const QString stored = givenText(purchase.value("paymentMethod"_L1));
     if (PurchaseInvoiceForm::methods().contains(stored))
         return stored;
     return js::escStr(purchase.value("paymentStatus"_L1)) == PurchaseInvoiceForm::credit()

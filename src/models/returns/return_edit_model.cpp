@@ -17,16 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace vamlor::models {
 
-namespace {
-
-js::List itemsOf(const js::Record &document)
-{
-    const js::Value items = document.value("items"_L1);
-    return items.isArray() ? items.toArray() : js::List();
-}
-
-} // namespace
-
 ReturnEditModel::ReturnEditModel(js::Value pharmacyId, js::Record ret)
     : pid_(std::move(pharmacyId)), ret_(std::move(ret))
 {
@@ -37,9 +27,9 @@ ReturnEditModel::ReturnEditModel(js::Value pharmacyId, js::Record ret)
         if (sale && sale->value("pharmacyId"_L1) == pid_)
             sale_ = sale;
     }
-    const js::List own = itemsOf(ret_);
+    const js::List own = documentItems(ret_);
     if (sale_) {
-        lines_ = itemsOf(*sale_);
+        lines_ = documentItems(*sale_);
         const js::List all = ReturnableQty::returnsOfSale(pid_, saleId);
         others_ = ReturnableQty::returnedPerLine(*sale_, all, ret_.value("id"_L1));
         // This return's share of each line, after what the other returns
@@ -138,16 +128,7 @@ acc::OpResult<js::Record> ReturnEditModel::patch() const
             continue;
         const js::Record line = lines_.at(i).toMap();
         const double refund = lineTotal(i);
-        js::Record item;
-        item.insert("stockId"_L1, line.value("stockId"_L1));
-        if (line.contains("name"_L1))
-            item.insert("name"_L1, line.value("name"_L1));
-        item.insert("qty"_L1, acc::AccountingDB::jn(qty));
-        item.insert("unitPrice"_L1, acc::AccountingDB::jn(ReturnableQty::unitRefund(line)));
-        item.insert("unitCost"_L1, line.value("unitCost"_L1));
-        const js::Value unit = line.value("unit"_L1);
-        item.insert("unit"_L1, given(unit) ? unit : js::Value(u"pack"_s));
-        item.insert("lineTotal"_L1, acc::AccountingDB::jn(refund));
+        js::Record item = ReturnableQty::returnItem(line, qty, refund);
         if (sale_)
             item.insert(ReturnableQty::saleLineKey(), qint64(i));
         else if (line.contains(ReturnableQty::saleLineKey()))

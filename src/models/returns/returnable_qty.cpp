@@ -4,6 +4,7 @@
 
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
+#include "models/kit/given_text.h"
 
 #include <cmath>
 
@@ -17,12 +18,6 @@ const QString &bySaleIndex()
 {
     static const QString name = u"returns.returnsBySale"_s;
     return name;
-}
-
-js::List linesOf(const js::Record &document)
-{
-    const js::Value items = document.value("items"_L1);
-    return items.isArray() ? items.toArray() : js::List();
 }
 
 double qtyOf(const js::Record &item)
@@ -60,7 +55,7 @@ QString ReturnableQty::matchKey(const js::Record &line)
     if (given(stockId))
         return js::jsStr(stockId) + u'|' + unitText;
     const js::Value name = line.value("name"_L1);
-    return u"n:"_s + (given(name) ? js::jsStr(name) : QString()) + u'|' + unitText;
+    return u"n:"_s + givenText(name) + u'|' + unitText;
 }
 
 double ReturnableQty::soldOf(const js::Record &line)
@@ -130,7 +125,7 @@ QList<double> ReturnableQty::assign(const js::List &lines, const js::List &items
 QList<double> ReturnableQty::returnedPerLine(const js::Record &sale, const js::List &returns,
                                              const js::Value &excludeId)
 {
-    const js::List lines = linesOf(sale);
+    const js::List lines = documentItems(sale);
     const QStringList keys = keysOf(lines);
     QList<double> sold;
     sold.reserve(lines.size());
@@ -146,7 +141,7 @@ QList<double> ReturnableQty::returnedPerLine(const js::Record &sale, const js::L
             continue;
         for (qsizetype i = 0; i < lines.size(); ++i)
             room[i] = std::max(0.0, sold.at(i) - total.at(i));
-        const QList<double> part = assignWithRoom(keys, room, linesOf(ret));
+        const QList<double> part = assignWithRoom(keys, room, documentItems(ret));
         for (qsizetype i = 0; i < lines.size(); ++i)
             total[i] += part.at(i);
     }
@@ -155,7 +150,7 @@ QList<double> ReturnableQty::returnedPerLine(const js::Record &sale, const js::L
 
 QList<double> ReturnableQty::remaining(const js::Record &sale, const js::List &returns)
 {
-    const js::List lines = linesOf(sale);
+    const js::List lines = documentItems(sale);
     const QList<double> returned = returnedPerLine(sale, returns);
     QList<double> out;
     out.reserve(lines.size());
@@ -186,6 +181,21 @@ double ReturnableQty::refundOf(const js::Record &line, double qty)
     else
         refund = unitRefund(line) * qty;
     return std::round(refund * 100) / 100;
+}
+
+js::Record ReturnableQty::returnItem(const js::Record &line, double qty, double refund)
+{
+    js::Record item;
+    item.insert("stockId"_L1, line.value("stockId"_L1));
+    if (line.contains("name"_L1))
+        item.insert("name"_L1, line.value("name"_L1));
+    item.insert("qty"_L1, acc::AccountingDB::jn(qty));
+    item.insert("unitPrice"_L1, acc::AccountingDB::jn(unitRefund(line)));
+    item.insert("unitCost"_L1, line.value("unitCost"_L1));
+    const js::Value unit = line.value("unit"_L1);
+    item.insert("unit"_L1, given(unit) ? unit : js::Value(u"pack"_s));
+    item.insert("lineTotal"_L1, acc::AccountingDB::jn(refund));
+    return item;
 }
 
 } // namespace vamlor::models

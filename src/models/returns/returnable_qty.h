@@ -49,6 +49,10 @@ public:
     // The refund of qty units of the line, to the cent; returning the whole
     // line gives back exactly its total.
     static double refundOf(const js::Record &line, double qty);
+    // The item of a return that takes qty units of the sale line back for
+    // refund: the line's stock item, name, cost and unit (packs when none),
+    // its unit refund as the price. The caller adds which sale line it is.
+    static js::Record returnItem(const js::Record &line, double qty, double refund);
 };
 
 } // namespace vamlor::models

@@ -9,6 +9,7 @@
 #include "models/returns/returnable_qty.h"
 #include "models/kit/number_reader.h"
 #include "models/sales/sale_docs.h"
+#include "models/kit/given_text.h"
 
 #include <QHash>
 
@@ -19,17 +20,6 @@ using namespace Qt::StringLiterals;
 namespace vamlor::models {
 
 namespace {
-
-js::List saleLines(const js::Record &sale)
-{
-    const js::Value items = sale.value("items"_L1);
-    return items.isArray() ? items.toArray() : js::List();
-}
-
-QString textOr(const js::Value &v)
-{
-    return given(v) ? js::jsStr(v) : QString();
-}
 
 // Returns of the pharmacy grouped by their sale id, store order kept.
 QHash<QString, js::List> returnsBySale(const js::Value &pid)
@@ -60,7 +50,7 @@ QList<QPair<QString, QString>> SalesReturnsModel::customerOptions() const
                                        {cashFilter(), u"عميل نقدي (بدون عميل)"_s}};
     for (const js::Value &v : acc::AccountingDB::instance().getCustomers(pid_)) {
         const js::Record c = v.toMap();
-        out.append({js::jsStr(c.value("id"_L1)), textOr(c.value("name"_L1))});
+        out.append({js::jsStr(c.value("id"_L1)), givenText(c.value("name"_L1))});
     }
     return out;
 }
@@ -117,7 +107,7 @@ QString SalesReturnsModel::lineKey(const js::Record &line)
     const js::Value stockId = line.value("stockId"_L1);
     if (given(stockId))
         return js::jsStr(stockId);
-    return u"n:"_s + textOr(line.value("name"_L1));
+    return u"n:"_s + givenText(line.value("name"_L1));
 }
 
 QList<SalesReturnsModel::Group> SalesReturnsModel::search(const QString &typed) const
@@ -131,12 +121,12 @@ QList<SalesReturnsModel::Group> SalesReturnsModel::search(const QString &typed) 
     QHash<QString, qsizetype> at;
     for (const js::Value &v : filteredSales()) {
         const js::Record sale = v.toMap();
-        const js::List lines = saleLines(sale);
+        const js::List lines = documentItems(sale);
         std::optional<QList<double>> left;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const js::Record line = lines.at(i).toMap();
-            const QString name = textOr(line.value("name"_L1));
-            const QString barcode = textOr(line.value("barcode"_L1));
+            const QString name = givenText(line.value("name"_L1));
+            const QString barcode = givenText(line.value("barcode"_L1));
             if (!name.toLower().contains(query) && !barcode.contains(text))
                 continue;
             if (!left)
@@ -200,7 +190,7 @@ QList<SalesReturnsModel::Candidate> SalesReturnsModel::candidatesFor(const QStri
     QList<Candidate> list;
     for (const js::Value &v : filteredSales()) {
         const js::Record sale = v.toMap();
-        const js::List lines = saleLines(sale);
+        const js::List lines = documentItems(sale);
         std::optional<QList<double>> left;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (lineKey(lines.at(i).toMap()) != key)
@@ -280,7 +270,7 @@ void SalesReturnsModel::renderRows()
     rows_.clear();
     if (!sale_)
         return;
-    const js::List lines = saleLines(*sale_);
+    const js::List lines = documentItems(*sale_);
     const QList<double> returned =
         ReturnableQty::returnedPerLine(*sale_, ReturnableQty::returnsOfSale(pid_, sale_->value("id"_L1)));
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -325,7 +315,7 @@ double SalesReturnsModel::rowRefund(int row) const
 {
     if (!sale_)
         return 0;
-    const js::List lines = saleLines(*sale_);
+    const js::List lines = documentItems(*sale_);
     if (row < 0 || row >= lines.size())
         return 0;
     return ReturnableQty::refundOf(lines.at(row).toMap(), rowQty(row));
@@ -348,7 +338,7 @@ QString SalesReturnsModel::itemDetails(int row) const
 {
     if (!sale_)
         return {};
-    const js::List lines = saleLines(*sale_);
+    const js::List lines = documentItems(*sale_);
     if (row < 0 || row >= lines.size())
         return {};
     const js::Value stockId = lines.at(row).toMap().value("stockId"_L1);
@@ -378,7 +368,7 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
     if (!sale_)
         return Result::refused(noSaleMessage());
     const js::Record &sale = *sale_;
-    const js::List lines = saleLines(sale);
+    const js::List lines = documentItems(sale);
     // The books as they are now: a return recorded since the rows were
     // built (another device) lowers what may still come back.
     const QList<double> left =
@@ -394,18 +384,9 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
         if (!(q > 0))
             continue;
         if (q > left.at(i) + 1e-9)
-            return Result::refused(overReturnMessage(textOr(line.value("name"_L1)), left.at(i)));
+            return Result::refused(overReturnMessage(givenText(line.value("name"_L1)), left.at(i)));
         const double refund = ReturnableQty::refundOf(line, q);
-        js::Record item;
-        item.insert("stockId"_L1, line.value("stockId"_L1));
-        if (line.contains("name"_L1))
-            item.insert("name"_L1, line.value("name"_L1));
-        item.insert("qty"_L1, acc::AccountingDB::jn(q));
-        item.insert("unitPrice"_L1, acc::AccountingDB::jn(ReturnableQty::unitRefund(line)));
-        item.insert("unitCost"_L1, line.value("unitCost"_L1));
-        const js::Value unit = line.value("unit"_L1);
-        item.insert("unit"_L1, given(unit) ? unit : js::Value(u"pack"_s));
-        item.insert("lineTotal"_L1, acc::AccountingDB::jn(refund));
+        js::Record item = ReturnableQty::returnItem(line, q, refund);
         item.insert(ReturnableQty::saleLineKey(), qint64(i));
         items.append(item);
         total += refund;
@@ -467,7 +448,7 @@ ListPage SalesReturnsModel::fetchLog(const js::Record &params) const
         if (!q.isEmpty()) {
             const QString name =
                 given(r.value("customerName"_L1)) ? js::escStr(r.value("customerName"_L1)) : QString();
-            const QString no = textOr(r.value("invoiceNo"_L1));
+            const QString no = givenText(r.value("invoiceNo"_L1));
             if (!name.toLower().contains(q) && !no.toLower().contains(q))
                 continue;
         }

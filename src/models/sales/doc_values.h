@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/js/js_values.h"
+#include "models/kit/given_text.h"
 
 namespace vamlor::models {
 
@@ -10,6 +11,15 @@ namespace vamlor::models {
 inline bool given(const js::Value &value)
 {
     return js::present(value);
+}
+
+// The lines of a sale or a return; a document whose "items" is not a list has
+// none.
+inline js::List documentItems(const js::Record &document)
+{
+    using namespace Qt::StringLiterals;
+    const js::Value items = document.value("items"_L1);
+    return items.isArray() ? items.toArray() : js::List();
 }
 
 } // namespace vamlor::models

@@ -12,12 +12,6 @@ namespace vamlor::models {
 
 namespace {
 
-js::List linesOf(const js::Record &document)
-{
-    const js::Value items = document.value("items"_L1);
-    return items.isArray() ? items.toArray() : js::List();
-}
-
 QString lastChars(const js::Value &id, int n)
 {
     const QString text = js::escStr(id);
@@ -38,7 +32,7 @@ double SaleDocs::saleDiscountPct(const js::Record &sale)
 {
     double gross = 0;
     double net = 0;
-    for (const js::Value &v : linesOf(sale)) {
+    for (const js::Value &v : documentItems(sale)) {
         const js::Record line = v.toMap();
         gross += js::nb(line.value("qty"_L1)) * js::nb(line.value("unitPrice"_L1));
         net += js::nb(line.value("lineTotal"_L1));
@@ -87,7 +81,7 @@ QStringList SaleDocs::itemHeader()
 QList<QStringList> SaleDocs::itemRows(const js::Record &document)
 {
     QList<QStringList> rows;
-    for (const js::Value &v : linesOf(document)) {
+    for (const js::Value &v : documentItems(document)) {
         const js::Record line = v.toMap();
         const js::Value name = line.value("name"_L1);
         rows.append({name.isUndefined() || name.isNull() ? QString() : js::jsStr(name),

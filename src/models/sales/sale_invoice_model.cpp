@@ -9,6 +9,7 @@
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
 #include "models/access/current_session.h"
+#include "models/kit/given_text.h"
 #include "models/kit/number_reader.h"
 #include "models/sales/sale_docs.h"
 
@@ -50,7 +51,7 @@ QList<QPair<QString, QString>> SaleInvoiceModel::customerOptions() const
     for (const js::Value &v : customers_) {
         const js::Record c = v.toMap();
         const js::Value name = c.value("name"_L1);
-        out.append({js::jsStr(c.value("id"_L1)), given(name) ? js::jsStr(name) : QString()});
+        out.append({js::jsStr(c.value("id"_L1)), givenText(name)});
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
 #include "models/purchases/purchasing_access.h"
+#include "models/kit/given_text.h"
 
 #include <cmath>
 
@@ -13,15 +14,6 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
-
-namespace {
-
-QString profileTextOf(const js::Value &v)
-{
-    return js::truthy(v) && !v.isUndefined() ? js::escStr(v) : QString();
-}
-
-} // namespace
 
 SupplierProfileModel::SupplierProfileModel(js::Value pharmacyId, QString supplierId)
     : pid_(std::move(pharmacyId)), id_(std::move(supplierId))
@@ -97,7 +89,7 @@ QList<std::pair<QString, QString>> SupplierProfileModel::selectOptions() const
     for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_)) {
         const js::Record s = v.toMap();
         QString label = js::jsStr(s.value("name"_L1));
-        const QString phone = profileTextOf(s.value("phone"_L1));
+        const QString phone = givenText(s.value("phone"_L1));
         if (!phone.isEmpty())
             label += u" — "_s + phone;
         out.append({js::jsStr(s.value("id"_L1)), label});
@@ -123,9 +115,9 @@ ListPage SupplierProfileModel::fetchStatement(const js::Record &params) const
     js::List kept;
     for (const js::Value &v : rows) {
         const js::Record r = v.toMap();
-        if (profileTextOf(r.value("type"_L1)).toLower().contains(q) ||
-            profileTextOf(r.value("note"_L1)).toLower().contains(q) ||
-            profileTextOf(r.value("ref"_L1)).toLower().contains(q))
+        if (givenText(r.value("type"_L1)).toLower().contains(q) ||
+            givenText(r.value("note"_L1)).toLower().contains(q) ||
+            givenText(r.value("ref"_L1)).toLower().contains(q))
             kept.append(r);
     }
     return ListPage::local(kept, params);

@@ -5,6 +5,7 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
+#include "models/kit/given_text.h"
 
 #include <QHash>
 
@@ -12,15 +13,6 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
-
-namespace {
-
-QString suppliersTextOf(const js::Value &v)
-{
-    return js::truthy(v) && !v.isUndefined() ? js::escStr(v) : QString();
-}
-
-} // namespace
 
 QString SuppliersModel::vanishedMessage()
 {
@@ -38,13 +30,13 @@ QList<SuppliersModel::Row> SuppliersModel::rows(const QString &search) const
     QList<Row> out;
     for (const js::Value &v : db.getSuppliers(pid_)) {
         const js::Record s = v.toMap();
-        if (!q.isEmpty() && !suppliersTextOf(s.value("name"_L1)).toLower().contains(q))
+        if (!q.isEmpty() && !givenText(s.value("name"_L1)).toLower().contains(q))
             continue;
         Row r;
         r.id = s.value("id"_L1);
         r.name = js::jsStr(s.value("name"_L1));
-        r.contact = suppliersTextOf(s.value("contactPerson"_L1));
-        r.phone = suppliersTextOf(s.value("phone"_L1));
+        r.contact = givenText(s.value("contactPerson"_L1));
+        r.phone = givenText(s.value("phone"_L1));
         r.purchases = counts.value(js::jsStr(r.id));
         r.totalPurchases = db.supplierTotalPurchases(pid_, r.id);
         r.owed = db.supplierOwedAmount(pid_, r.id);
@@ -86,8 +78,8 @@ SuppliersModel::Form SuppliersModel::formOf(const js::Value &id) const
         const js::Record s = v.toMap();
         if (s.value("id"_L1) != id)
             continue;
-        return {suppliersTextOf(s.value("name"_L1)), suppliersTextOf(s.value("contactPerson"_L1)),
-                suppliersTextOf(s.value("phone"_L1)), suppliersTextOf(s.value("address"_L1))};
+        return {givenText(s.value("name"_L1)), givenText(s.value("contactPerson"_L1)),
+                givenText(s.value("phone"_L1)), givenText(s.value("address"_L1))};
     }
     return {};
 }

@@ -9,10 +9,7 @@ namespace vamlor::ui {
 
 KvPageBody kvPageBody(QWidget *page)
 {
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(page);
-    outer->addWidget(workspace);
+    KvWorkspace *workspace = KvWorkspace::fill(page, nullptr);
     auto *body = new QWidget;
     auto *v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);

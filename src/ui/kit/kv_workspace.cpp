@@ -27,6 +27,16 @@ KvWorkspace::KvWorkspace(QWidget *parent) : QScrollArea(parent)
     setWidget(holder_);
 }
 
+KvWorkspace *KvWorkspace::fill(QWidget *page, QWidget *body)
+{
+    auto *workspace = new KvWorkspace;
+    workspace->setBody(body);
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(workspace);
+    return workspace;
+}
+
 void KvWorkspace::setBody(QWidget *body)
 {
     if (body == body_)

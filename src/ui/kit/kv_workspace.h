@@ -14,6 +14,10 @@ class KvWorkspace : public QScrollArea
 public:
     explicit KvWorkspace(QWidget *parent = nullptr);
 
+    // Fills page with a workspace showing body (none: the page hands it over
+    // later with setBody): the page's only widget, no margins around it.
+    static KvWorkspace *fill(QWidget *page, QWidget *body);
+
     // Takes ownership of body (replacing and deleting an earlier one).
     void setBody(QWidget *body);
     QWidget *body() const { return body_; }

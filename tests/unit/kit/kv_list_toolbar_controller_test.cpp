@@ -438,4 +438,27 @@ TEST_F(ListController, SearchLoadsAtOnceAndCancelsThePendingOne)
     EXPECT_EQ(server.param(1, "q"), QStringLiteral("ib"));
 }
 
+TEST_F(ListController, PageSourceServesPagesOfAHeldList)
+{
+    List held;
+    for (int i = 0; i < 25; ++i)
+        held.append(i);
+    QList<Record> asked;
+    controller.setPageSource([&](const Record &params) {
+        asked.append(params);
+        return ListPage::local(held, params);
+    });
+    controller.start();
+    ASSERT_TRUE(spinUntil([&] { return !controller.message(); }));
+    EXPECT_EQ(controller.items().size(), 20);
+    EXPECT_EQ(controller.total(), 25);
+
+    controller.goToPage(2);
+    ASSERT_TRUE(spinUntil([&] { return controller.page() == 2 && controller.items().size() == 5; }));
+    EXPECT_EQ(controller.items().first().toInteger(), 20);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.last().value(QStringLiteral("page")).toInteger(), 2);
+    EXPECT_TRUE(server.calls.isEmpty());
+}
+
 } // namespace

@@ -10,11 +10,11 @@
 #include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_table_wrap.h"
-#include "ui/kit/kv_workspace.h"
 #include "ui/platform/url_launcher.h"
 #include "ui/router/router.h"
 #include "ui/screens/customers/customer_dialog.h"
 #include "ui/screens/customers/customers_routes.h"
+#include "ui/screens/customers/customers_widgets.h"
 #include "ui/screens/customers/stat_tiles_view.h"
 #include "ui/theme/ui_scale.h"
 
@@ -29,36 +29,15 @@ using namespace Qt::StringLiterals;
 using models::CustomerDebtsModel;
 using models::KvColumn;
 using models::ListPage;
-
-namespace {
-
-QCoro::Task<ListPage> debtorsPage(js::List all, js::Record params)
-{
-    co_return ListPage::local(all, params);
-}
-
-KvButton *rowButton(const QString &label, KvBtnColor color, std::function<void()> onPressed, QWidget *parent)
-{
-    auto *b = new KvButton(label, std::move(onPressed), parent);
-    b->setColor(color);
-    b->setSmall(true);
-    return b;
-}
-
-} // namespace
+using customers::smallButton;
 
 CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
     : QWidget(parent), pid_(std::move(pharmacyId)), model_(pid_)
 {
     // The kept figures hear of every change before this page does.
     (void)models::CustomerFigures::instance();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(this);
-    outer->addWidget(workspace);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setSpacing(px(12));
+    QVBoxLayout *column = customers::pageColumn(this);
+    QWidget *body = column->parentWidget();
     tiles_ = new StatTilesView(body);
     column->addWidget(tiles_);
 
@@ -72,17 +51,13 @@ CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
     search_->setMaximumWidth(px(280));
     row->addWidget(search_);
     row->addStretch(1);
-    row->addWidget(rowButton(u"👥 قائمة العملاء"_s, KvBtnColor::ghost,
-                             [] { Router::instance().go(u"/app/customers"_s); }, toolbar));
+    row->addWidget(smallButton(u"👥 قائمة العملاء"_s, KvBtnColor::ghost,
+                               [] { Router::instance().go(u"/app/customers"_s); }, toolbar));
 
     controller_.setEmptyText(CustomerDebtsModel::emptyText());
-    controller_.setLoadingText(u"جارٍ التحميل..."_s);
-    controller_.setErrorPrefix(u"خطأ: "_s);
-    controller_.setDebounceMs(350);
-    controller_.setDefaultPerPage(20);
     const CustomerDebtsModel *model = &model_;
-    controller_.setLoader([model](js::Record params) {
-        return debtorsPage(model->debtors(js::jsStr(params.value("q"_L1))), params);
+    controller_.setPageSource([model](const js::Record &params) {
+        return ListPage::local(model->debtors(js::jsStr(params.value("q"_L1))), params);
     });
     controller_.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
 
@@ -112,7 +87,7 @@ CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(px(4));
             const std::optional<QUrl> call = CustomerDebtsModel::callUrl(c);
-            auto *callButton = rowButton(u"اتصل"_s, KvBtnColor::ghost, [call] {
+            auto *callButton = smallButton(u"اتصل"_s, KvBtnColor::ghost, [call] {
                 if (call)
                     UrlLauncher::instance().openUrl(*call);
             }, box);
@@ -124,7 +99,7 @@ CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
                 callButton->setGraphicsEffect(dim);
             }
             h->addWidget(callButton);
-            h->addWidget(rowButton(u"سداد"_s, KvBtnColor::blue, [self, pid, id] {
+            h->addWidget(smallButton(u"سداد"_s, KvBtnColor::blue, [self, pid, id] {
                 if (self)
                     async::detach(CustomerPaymentDialog::open(self, pid, id, [self] {
                         if (self)
@@ -139,14 +114,8 @@ CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
     section->setHeaderColor(QColor(0xFFD32F2F));
     column->addWidget(section);
     column->addStretch(1);
-    workspace->setBody(body);
 
-    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
-            [this](const acc::BooksChange &change) {
-                if (customerBooksTouched(change))
-                    tiles_->setFigures(model_.tiles());
-            });
-    tiles_->setFigures(model_.tiles());
+    tiles_->followBooks([this] { return model_.tiles(); });
 }
 
 void CustomerDebtsScreen::render()

@@ -18,6 +18,7 @@
 #include "ui/kit/kv_text_area.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/theme/ui_scale.h"
+#include "ui/screens/customers/customers_widgets.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -30,15 +31,6 @@ using models::CustomerForm;
 using models::ToastKind;
 
 namespace {
-
-QLabel *plainLabel(const QString &text, QWidget *parent, double size = 13)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(appFont(size));
-    label->setWordWrap(true);
-    return label;
-}
 
 KvInput *formInput(const QString &text, QWidget *parent)
 {
@@ -197,7 +189,7 @@ void CustomerDialog::showResults()
     if (!results)
         return;
     if (results->isEmpty()) {
-        resultsLayout_->addWidget(plainLabel(u"لا نتائج"_s, results_, 12));
+        resultsLayout_->addWidget(customers::plainLabel(u"لا نتائج"_s, 12, results_));
         return;
     }
     for (const CustomerForm::AtcResult &r : *results) {
@@ -223,7 +215,7 @@ void CustomerDialog::showChips()
         delete item;
     }
     if (form_->selected().isEmpty()) {
-        layout->addWidget(plainLabel(u"لا توجد حساسيات مسجَّلة"_s, chips_, 12));
+        layout->addWidget(customers::plainLabel(u"لا توجد حساسيات مسجَّلة"_s, 12, chips_));
         return;
     }
     for (const QString &code : form_->selected()) {
@@ -294,12 +286,9 @@ CustomerPaymentDialog::CustomerPaymentDialog(KvDialogOverlay *dialog, js::Value 
     column->setContentsMargins(px(16), px(16), px(16), px(12));
     column->setSpacing(px(8));
 
-    auto *owed = new QLabel(this);
-    owed->setTextFormat(Qt::PlainText);
-    owed->setFont(appFont(13));
-    owed->setWordWrap(true);
-    owed->setText(u"الرصيد المستحق حاليًا على "_s + js::escStr(customer_.value("name"_L1)) + u": "_s
-                  + format::money(js::Value(debt)));
+    auto *owed = customers::plainLabel(u"الرصيد المستحق حاليًا على "_s + js::escStr(customer_.value("name"_L1))
+                                           + u": "_s + format::money(js::Value(debt)),
+                                       13, this);
     column->addWidget(owed);
 
     auto *date = new KvDateInput(this);

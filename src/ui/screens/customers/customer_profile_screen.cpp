@@ -7,7 +7,6 @@
 #include "core/js/js_values.h"
 #include "models/customers/customer_payment_form.h"
 #include "models/customers/customer_rows.h"
-#include "models/kit/list_page.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_date_input.h"
@@ -19,9 +18,9 @@
 #include "ui/kit/kv_select.h"
 #include "ui/kit/kv_table_wrap.h"
 #include "ui/kit/kv_toast.h"
-#include "ui/kit/kv_workspace.h"
 #include "ui/router/router.h"
 #include "ui/screens/customers/customers_routes.h"
+#include "ui/screens/customers/customers_widgets.h"
 #include "ui/screens/sales/sale_dialogs.h"
 #include "ui/screens/sales/sales_page_access.h"
 #include "ui/screens/customers/stat_tiles_view.h"
@@ -40,7 +39,6 @@ namespace vamlor::ui {
 using namespace Qt::StringLiterals;
 using models::CustomerProfileModel;
 using models::KvColumn;
-using models::ListPage;
 using models::ToastKind;
 
 namespace {
@@ -60,11 +58,6 @@ void openStatementDocument(QWidget *context, const js::Value &pid, const js::Rec
         async::detach(viewCustomerPayment(context, pid, id, customerId));
 }
 
-QCoro::Task<ListPage> statementPage(js::List rows, js::Record params)
-{
-    co_return ListPage::local(rows, params);
-}
-
 KvField *readOnly(const QString &label, KvReadOnlyInput **out, bool bold = false)
 {
     auto *input = new KvReadOnlyInput;
@@ -79,13 +72,8 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     : QWidget(parent), pid_(std::move(pharmacyId)), model_(pid_, idText),
       method_(models::CustomerPaymentForm::methods().first())
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(this);
-    outer->addWidget(workspace);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setSpacing(px(12));
+    QVBoxLayout *column = customers::pageColumn(this);
+    QWidget *body = column->parentWidget();
 
     // The card.
     auto *card = new QWidget;
@@ -170,22 +158,10 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     column->addWidget(new KvSection(pay, u"💵 تسجيل دفعة مستلمة"_s));
 
     // The statement.
-    search_ = new KvInput;
-    search_->setHint(u"🔍 بحث بالبيان أو النوع..."_s);
-    search_->setMaximumWidth(px(280));
-    controller_.setEmptyText(model_.hasCustomer() ? u"لا معاملات"_s : CustomerProfileModel::emptyStatementText());
-    controller_.setLoadingText(u"جارٍ التحميل..."_s);
-    controller_.setErrorPrefix(u"خطأ: "_s);
-    controller_.setDebounceMs(350);
-    controller_.setDefaultPerPage(20);
     const CustomerProfileModel *m = &model_;
-    controller_.setLoader([m](js::Record params) {
-        return statementPage(m->statement(js::jsStr(params.value("q"_L1))), params);
-    });
-    controller_.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
-    list_ = new KvListToolbar(&controller_);
-    list_->setToolbar(search_);
-    list_->setSearchController(search_);
+    list_ = customers::searchedList(
+        controller_, model_.hasCustomer() ? u"لا معاملات"_s : CustomerProfileModel::emptyStatementText(),
+        u"🔍 بحث بالبيان أو النوع..."_s, [m](const QString &q) { return m->statement(q); });
     list_->setColumns({KvColumn{u"التاريخ"_s, 1, true, false, 100}, KvColumn{u"النوع"_s, 1, false, false, 100},
                        KvColumn{u"البيان"_s, 1, false, false, {}}, KvColumn{u"مدين"_s, 1, true, false, 110},
                        KvColumn{u"دائن"_s, 1, true, false, 110}, KvColumn{u"الرصيد"_s, 1, true, false, 110},
@@ -231,7 +207,6 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     });
     column->addWidget(new KvSection(new KvTableWrap(list_), u"📒 كشف الحساب الجاري"_s));
     column->addStretch(1);
-    workspace->setBody(body);
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {

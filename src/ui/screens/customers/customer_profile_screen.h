@@ -52,7 +52,6 @@ private:
     KvInput *amount_;
     QString method_;
     KvInput *payNote_;
-    KvInput *search_;
     KvListToolbar *list_;
 };
 

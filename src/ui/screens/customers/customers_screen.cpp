@@ -12,10 +12,10 @@
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_select.h"
 #include "ui/kit/kv_table_wrap.h"
-#include "ui/kit/kv_workspace.h"
 #include "ui/router/router.h"
 #include "ui/screens/customers/customer_dialog.h"
 #include "ui/screens/customers/customers_routes.h"
+#include "ui/screens/customers/customers_widgets.h"
 #include "ui/screens/customers/stat_tiles_view.h"
 #include "ui/theme/ui_scale.h"
 
@@ -30,6 +30,7 @@ using namespace Qt::StringLiterals;
 using models::CustomerRow;
 using models::CustomersListModel;
 using models::KvColumn;
+using customers::smallButton;
 
 namespace {
 
@@ -49,14 +50,6 @@ QCoro::Task<> editThenRender(QPointer<CustomersScreen> page, js::Value pid, js::
         page->reload();
 }
 
-KvButton *smallButton(const QString &label, KvBtnColor color, std::function<void()> onPressed, QWidget *parent)
-{
-    auto *b = new KvButton(label, std::move(onPressed), parent);
-    b->setColor(color);
-    b->setSmall(true);
-    return b;
-}
-
 } // namespace
 
 CustomersScreen::CustomersScreen(js::Value pharmacyId, const QString &requestedFilter, QWidget *parent)
@@ -64,13 +57,8 @@ CustomersScreen::CustomersScreen(js::Value pharmacyId, const QString &requestedF
 {
     // The kept figures hear of every change before this page does.
     (void)models::CustomerFigures::instance();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(this);
-    outer->addWidget(workspace);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setSpacing(px(12));
+    QVBoxLayout *column = customers::pageColumn(this);
+    QWidget *body = column->parentWidget();
 
     tiles_ = new StatTilesView(body);
     column->addWidget(tiles_);
@@ -129,7 +117,6 @@ CustomersScreen::CustomersScreen(js::Value pharmacyId, const QString &requestedF
     sectionColumn->addWidget(new KvTableWrap(grid_));
     column->addWidget(new KvSection(sectionBody, u"👥 قائمة العملاء"_s));
     column->addStretch(1);
-    workspace->setBody(body);
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &t) {
         model_.search = t;

@@ -5,7 +5,6 @@
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
-#include "models/kit/list_page.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
@@ -18,8 +17,8 @@
 #include "ui/kit/kv_select.h"
 #include "ui/kit/kv_table_wrap.h"
 #include "ui/kit/kv_toast.h"
-#include "ui/kit/kv_workspace.h"
 #include "ui/screens/customers/customers_routes.h"
+#include "ui/screens/customers/customers_widgets.h"
 #include "ui/screens/customers/stat_tiles_view.h"
 #include "ui/theme/ui_scale.h"
 
@@ -32,48 +31,14 @@ namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
 using models::KvColumn;
-using models::ListPage;
 using models::LoyaltyModel;
 using models::ToastKind;
-
-namespace {
-
-QCoro::Task<ListPage> loyaltyPage(js::List all, js::Record params)
-{
-    co_return ListPage::local(all, params);
-}
-
-void setupList(models::KvListToolbarController &c, const QString &empty)
-{
-    c.setEmptyText(empty);
-    c.setLoadingText(u"جارٍ التحميل..."_s);
-    c.setErrorPrefix(u"خطأ: "_s);
-    c.setDebounceMs(350);
-    c.setDefaultPerPage(20);
-    c.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
-}
-
-QLabel *textLabel(const QString &text, double size, QWidget *parent = nullptr)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(appFont(size));
-    return l;
-}
-
-} // namespace
 
 LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
     : QWidget(parent), pid_(std::move(pharmacyId)), model_(pid_)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(this);
-    outer->addWidget(workspace);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setSpacing(px(12));
+    QVBoxLayout *column = customers::pageColumn(this);
+    QWidget *body = column->parentWidget();
 
     // Settings.
     auto *settings = new QWidget;
@@ -111,7 +76,7 @@ LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
     save->setColor(KvBtnColor::green);
     row->addWidget(save, 0, Qt::AlignBottom);
     settingsColumn->addLayout(row);
-    auto *note = textLabel(
+    auto *note = customers::plainLabel(
         u"تُكسَب النقاط تلقائيًا فقط لعميل مسجَّل عند إتمام فاتورة بيع (لا لبيع نقدي بلا عميل)."_s, 12);
     note->setStyleSheet(u"color: #777777;"_s);
     settingsColumn->addWidget(note);
@@ -121,17 +86,10 @@ LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
     column->addWidget(tiles_);
 
     // Balances.
-    setupList(balancesController_, u"لا يوجد عملاء لديهم نقاط ولاء حاليًا"_s);
     const LoyaltyModel *m = &model_;
-    balancesController_.setLoader([m](js::Record params) {
-        return loyaltyPage(m->balances(js::jsStr(params.value("q"_L1))), params);
-    });
-    auto *balanceSearch = new KvInput;
-    balanceSearch->setHint(u"🔍 بحث بالاسم أو الجوال..."_s);
-    balanceSearch->setMaximumWidth(px(280));
-    balances_ = new KvListToolbar(&balancesController_);
-    balances_->setToolbar(balanceSearch);
-    balances_->setSearchController(balanceSearch);
+    balances_ = customers::searchedList(balancesController_, u"لا يوجد عملاء لديهم نقاط ولاء حاليًا"_s,
+                                        u"🔍 بحث بالاسم أو الجوال..."_s,
+                                        [m](const QString &q) { return m->balances(q); });
     balances_->setColumns({KvColumn{u"العميل"_s, 1, false, false, {}}, KvColumn{u"الجوال"_s, 1, true, false, 140},
                            KvColumn{u"رصيد النقاط"_s, 1, true, false, 110},
                            KvColumn{u"القيمة النقدية"_s, 1, true, false, 130}, KvColumn{u"إجراءات"_s, 1, false, false, 120}});
@@ -165,16 +123,8 @@ LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
     column->addWidget(new KvSection(new KvTableWrap(balances_), u"أرصدة نقاط العملاء"_s));
 
     // Log.
-    setupList(logController_, u"لا يوجد نشاط مسجّل بعد"_s);
-    logController_.setLoader([m](js::Record params) {
-        return loyaltyPage(m->log(js::jsStr(params.value("q"_L1))), params);
-    });
-    auto *logSearch = new KvInput;
-    logSearch->setHint(u"🔍 بحث بالتفاصيل..."_s);
-    logSearch->setMaximumWidth(px(280));
-    log_ = new KvListToolbar(&logController_);
-    log_->setToolbar(logSearch);
-    log_->setSearchController(logSearch);
+    log_ = customers::searchedList(logController_, u"لا يوجد نشاط مسجّل بعد"_s, u"🔍 بحث بالتفاصيل..."_s,
+                                   [m](const QString &q) { return m->log(q); });
     log_->setColumns({KvColumn{u"الوقت"_s, 1, true, false, 140}, KvColumn{u"النوع"_s, 1, false, false, 140},
                       KvColumn{u"التفاصيل"_s, 1, false, false, {}}});
     log_->setRowBuilder([](const js::Value &item) {
@@ -193,14 +143,8 @@ LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
     });
     column->addWidget(new KvSection(new KvTableWrap(log_), u"📜 سجل حركات النقاط (كسب واستبدال)"_s));
     column->addStretch(1);
-    workspace->setBody(body);
 
-    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
-            [this](const acc::BooksChange &change) {
-                if (customerBooksTouched(change))
-                    tiles_->setFigures(model_.tiles());
-            });
-    tiles_->setFigures(model_.tiles());
+    tiles_->followBooks([this] { return model_.tiles(); });
 }
 
 void LoyaltyScreen::render()
@@ -216,12 +160,12 @@ RedeemPointsDialog::RedeemPointsDialog(KvDialogOverlay *dialog, LoyaltyModel mod
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(px(16), px(16), px(16), px(12));
     column->setSpacing(px(8));
-    column->addWidget(textLabel(LoyaltyModel::redeemHeadline(redeem_), 13, this));
+    column->addWidget(customers::plainLabel(LoyaltyModel::redeemHeadline(redeem_), 13, this));
     entry_ = new KvInput(this);
     entry_->setNumberFilter(true);
     entry_->setValue(QString::number(redeem_.balance));
     column->addWidget(new KvFormRow(u"عدد النقاط المُستبدَلة:"_s, entry_, this));
-    auto *preview = textLabel(LoyaltyModel::preview(redeem_, entry_->text()), 13, this);
+    auto *preview = customers::plainLabel(LoyaltyModel::preview(redeem_, entry_->text()), 13, this);
     preview->setObjectName(u"redeemPreview"_s);
     preview->setStyleSheet(u"color: #43A047; font-weight: bold;"_s);
     column->addWidget(preview);

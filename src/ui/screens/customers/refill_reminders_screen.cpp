@@ -22,10 +22,10 @@
 #include "ui/kit/kv_select.h"
 #include "ui/kit/kv_table_wrap.h"
 #include "ui/kit/kv_toast.h"
-#include "ui/kit/kv_workspace.h"
 #include "ui/kit/line_autocomplete_field.h"
 #include "ui/platform/url_launcher.h"
 #include "ui/screens/customers/customers_routes.h"
+#include "ui/screens/customers/customers_widgets.h"
 #include "ui/screens/customers/stat_tiles_view.h"
 #include "ui/theme/ui_scale.h"
 
@@ -42,13 +42,9 @@ using models::KvColumn;
 using models::ListPage;
 using models::RefillRemindersModel;
 using models::ToastKind;
+using customers::smallButton;
 
 namespace {
-
-QCoro::Task<ListPage> remindersPage(js::List all, js::Record params)
-{
-    co_return ListPage::local(all, params);
-}
 
 QList<KvOption> optionsOf(const QList<QPair<QString, QString>> &pairs)
 {
@@ -56,14 +52,6 @@ QList<KvOption> optionsOf(const QList<QPair<QString, QString>> &pairs)
     for (const auto &[value, label] : pairs)
         out.append({value, label});
     return out;
-}
-
-KvButton *actionButton(const QString &label, KvBtnColor color, std::function<void()> onPressed, QWidget *parent)
-{
-    auto *b = new KvButton(label, std::move(onPressed), parent);
-    b->setColor(color);
-    b->setSmall(true);
-    return b;
 }
 
 KvBadgeKind badgeKind(RefillRemindersModel::Badge b)
@@ -91,13 +79,8 @@ QCoro::Task<> confirmDelete(QPointer<RefillRemindersScreen> page, js::Value id)
 RefillRemindersScreen::RefillRemindersScreen(js::Value pharmacyId, QWidget *parent)
     : QWidget(parent), pid_(std::move(pharmacyId)), model_(pid_)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *workspace = new KvWorkspace(this);
-    outer->addWidget(workspace);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setSpacing(px(12));
+    QVBoxLayout *column = customers::pageColumn(this);
+    QWidget *body = column->parentWidget();
     tiles_ = new StatTilesView(body);
     column->addWidget(tiles_);
 
@@ -126,10 +109,10 @@ RefillRemindersScreen::RefillRemindersScreen(js::Value pharmacyId, QWidget *pare
     flow->addWidget(new KvField(u"من تاريخ:"_s, from_));
     to_ = new KvDateInput;
     flow->addWidget(new KvField(u"إلى تاريخ:"_s, to_));
-    flow->addWidget(actionButton(u"🔍 بحث"_s, KvBtnColor::blue, [this] { controller_.search(); }, controls));
-    flow->addWidget(actionButton(u"↺ الكل"_s, KvBtnColor::ghost, [this] { resetFilters(); }, controls));
+    flow->addWidget(smallButton(u"🔍 بحث"_s, KvBtnColor::blue, [this] { controller_.search(); }, controls));
+    flow->addWidget(smallButton(u"↺ الكل"_s, KvBtnColor::ghost, [this] { resetFilters(); }, controls));
     barRow->addWidget(controls, 1);
-    auto *manual = actionButton(u"+ تذكير يدوي"_s, KvBtnColor::green, [this] { openManual(); }, bar);
+    auto *manual = smallButton(u"+ تذكير يدوي"_s, KvBtnColor::green, [this] { openManual(); }, bar);
     manual->setObjectName(u"manualReminder"_s);
     barRow->addWidget(manual, 0, Qt::AlignBottom);
 
@@ -159,19 +142,15 @@ RefillRemindersScreen::RefillRemindersScreen(js::Value pharmacyId, QWidget *pare
     });
 
     controller_.setEmptyText(u"لا توجد تذكيرات مطابقة"_s);
-    controller_.setLoadingText(u"جارٍ التحميل..."_s);
-    controller_.setErrorPrefix(u"خطأ: "_s);
-    controller_.setDebounceMs(350);
-    controller_.setDefaultPerPage(20);
     controller_.setFilters({{u"status"_s, u"الكل"_s, {}, u"all"_s}, {u"custId"_s, u"كل العملاء"_s, {}, QString()}});
-    controller_.setLoader([this](js::Record params) {
+    controller_.setPageSource([this](const js::Record &params) {
         RefillRemindersModel::Filters f = filters_;
         const js::Value status = params.value("status"_L1);
         f.status = status.isUndefined() ? u"all"_s : js::jsStr(status);
         const js::Value cust = params.value("custId"_L1);
         f.customerId = cust.isUndefined() ? QString() : js::jsStr(cust);
         f.query = js::jsStr(params.value("q"_L1));
-        return remindersPage(model_.reminders(f), params);
+        return ListPage::local(model_.reminders(f), params);
     });
     controller_.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
 
@@ -218,23 +197,23 @@ RefillRemindersScreen::RefillRemindersScreen(js::Value pharmacyId, QWidget *pare
             auto *h = new QHBoxLayout(box);
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(px(4));
-            auto *wa = actionButton(u"واتساب"_s, KvBtnColor::green, [self, id] {
+            auto *wa = smallButton(u"واتساب"_s, KvBtnColor::green, [self, id] {
                 if (self)
                     self->send(id);
             }, box);
             wa->setObjectName(u"sendWhatsapp"_s);
             h->addWidget(wa);
             if (pending)
-                h->addWidget(actionButton(u"تجاهل"_s, KvBtnColor::ghost, [self, id] {
+                h->addWidget(smallButton(u"تجاهل"_s, KvBtnColor::ghost, [self, id] {
                     if (self)
                         self->dismiss(id);
                 }, box));
             else
-                h->addWidget(actionButton(u"إعادة تفعيل"_s, KvBtnColor::ghost, [self, id] {
+                h->addWidget(smallButton(u"إعادة تفعيل"_s, KvBtnColor::ghost, [self, id] {
                     if (self)
                         self->reactivate(id);
                 }, box));
-            auto *del = actionButton(u"🗑"_s, KvBtnColor::red, [self, id] {
+            auto *del = smallButton(u"🗑"_s, KvBtnColor::red, [self, id] {
                 if (self)
                     async::detach(confirmDelete(self, id));
             }, box);
@@ -247,7 +226,6 @@ RefillRemindersScreen::RefillRemindersScreen(js::Value pharmacyId, QWidget *pare
     column->addWidget(new KvSection(new KvTableWrap(list_), u"💬 تذكيرات إعادة الشراء (واتساب)"_s));
     column->addWidget(new KvAlert(KvAlertKind::info, RefillRemindersModel::infoText()));
     column->addStretch(1);
-    workspace->setBody(body);
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {

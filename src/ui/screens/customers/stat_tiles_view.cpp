@@ -1,6 +1,8 @@
 #include "ui/screens/customers/stat_tiles_view.h"
 
+#include "acc/acc_notifiers.h"
 #include "ui/kit/kv_stat.h"
+#include "ui/screens/customers/customers_routes.h"
 
 namespace vamlor::ui {
 
@@ -26,6 +28,16 @@ void StatTilesView::setFigures(const QList<models::StatTile> &tiles)
     for (qsizetype i = 0; i < tiles.size(); ++i)
         if (stats_.at(i)->value() != tiles.at(i).value)
             stats_.at(i)->setValue(tiles.at(i).value);
+}
+
+void StatTilesView::followBooks(std::function<QList<models::StatTile>()> figures)
+{
+    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
+            [this, figures](const acc::BooksChange &change) {
+                if (customerBooksTouched(change))
+                    setFigures(figures());
+            });
+    setFigures(figures());
 }
 
 QStringList StatTilesView::values() const

@@ -3,6 +3,8 @@
 #include "models/customers/stat_tile.h"
 #include "ui/kit/kv_stats.h"
 
+#include <functional>
+
 namespace vamlor::ui {
 
 class KvStat;
@@ -16,6 +18,9 @@ class StatTilesView : public KvStats
 public:
     explicit StatTilesView(QWidget *parent = nullptr);
     void setFigures(const QList<models::StatTile> &tiles);
+    // Shows figures() now and again after every committed change of the
+    // customer books.
+    void followBooks(std::function<QList<models::StatTile>()> figures);
     QStringList values() const;
 
 private:

@@ -32,13 +32,8 @@ QCoro::Task<> purchaseEditSave(QPointer<KvDialogOverlay> dialog, QPointer<QWidge
                                js::Value id, PurchasesListModel::EditForm form)
 {
     const acc::OpResult<> r = co_await model.saveEdit(pw::accessOf(context), id, form);
-    if (!context)
+    if (!pw::toastOutcome(context, r, u"تم التحديث"_s))
         co_return;
-    if (!r) {
-        kvToast(context, r.msg(), ToastKind::error);
-        co_return;
-    }
-    kvToast(context, u"تم التحديث"_s, ToastKind::ok);
     if (dialog)
         dialog->closeWith(true);
 }
@@ -141,13 +136,8 @@ QCoro::Task<> deletePurchase(QPointer<QWidget> context, PurchasesListModel model
     if (!yes || !context)
         co_return;
     const acc::OpResult<> r = co_await model.remove(pw::accessOf(context), id);
-    if (!context)
+    if (!pw::toastOutcome(context, r, u"تم الحذف"_s))
         co_return;
-    if (!r) {
-        kvToast(context, r.msg(), ToastKind::error);
-        co_return;
-    }
-    kvToast(context, u"تم الحذف"_s, ToastKind::ok);
     if (onChanged)
         onChanged();
 }

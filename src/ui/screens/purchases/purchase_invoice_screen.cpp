@@ -216,11 +216,7 @@ PurchaseInvoiceScreen::PurchaseInvoiceScreen(js::Value pharmacyId, QWidget *pare
     column->addWidget(buttons);
 
     auto *section = new KvSection(body, u"➕ فاتورة شراء جديدة"_s);
-    auto *workspace = new KvWorkspace;
-    workspace->setBody(section);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(workspace);
+    KvWorkspace::fill(this, section);
 
     // A typed text changes one line: its own total cell follows the line, so
     // only the totals are drawn again; the table is rebuilt when lines come

@@ -17,7 +17,6 @@
 #include "ui/kit/kv_suggest_anchor.h"
 #include "ui/kit/kv_suggest_item.h"
 #include "ui/kit/kv_toast.h"
-#include "ui/kit/kv_workspace.h"
 #include "ui/screens/purchases/purchasing_widgets.h"
 #include "ui/theme/ui_scale.h"
 
@@ -32,15 +31,6 @@ namespace vamlor::ui {
 using namespace Qt::StringLiterals;
 using models::PurchaseReturnForm;
 namespace pw = purchasing;
-
-namespace {
-
-QCoro::Task<models::ListPage> returnsLogPage(PurchaseReturnForm form, js::Record params)
-{
-    co_return form.fetchLog(params);
-}
-
-} // namespace
 
 PurchaseReturnsScreen::PurchaseReturnsScreen(js::Value pharmacyId, const QString &item, QWidget *parent)
     : QWidget(parent), form_(std::move(pharmacyId)), logController_(new models::KvListToolbarController(this))
@@ -157,10 +147,8 @@ PurchaseReturnsScreen::PurchaseReturnsScreen(js::Value pharmacyId, const QString
     logSearch_ = new KvInput;
     logSearch_->setHint(u"🔍 بحث باسم المورّد أو رقم الفاتورة..."_s);
     logSearch_->setMaximumWidth(px(280));
-    logController_->setLoader([this](js::Record params) { return returnsLogPage(form_, std::move(params)); });
+    logController_->setPageSource([this](const js::Record &params) { return form_.fetchLog(params); });
     logController_->setEmptyText(u"لا توجد مرتجعات مسجّلة"_s);
-    logController_->setLoadingText(u"جارٍ التحميل..."_s);
-    logController_->setErrorPrefix(u"خطأ: "_s);
     logController_->followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
     log_ = new KvListToolbar(logController_);
     log_->setColumns({{u"#"_s, 1, true, false, 60},
@@ -184,17 +172,8 @@ PurchaseReturnsScreen::PurchaseReturnsScreen(js::Value pharmacyId, const QString
     log_->setSearchController(logSearch_);
     log_->setHeightMode(KvGrid::HeightMode::Unbounded);
 
-    auto *page = new QWidget;
-    auto *pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(px(14));
-    pageLayout->addWidget(new KvSection(body, u"↪ تسجيل مرتجع إلى مورّد"_s));
-    pageLayout->addWidget(new KvSection(log_, u"سجل مرتجعات الموردين"_s));
-    auto *workspace = new KvWorkspace;
-    workspace->setBody(page);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(workspace);
+    pw::showSections(this, {new KvSection(body, u"↪ تسجيل مرتجع إلى مورّد"_s),
+                            new KvSection(log_, u"سجل مرتجعات الموردين"_s)});
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {

@@ -29,15 +29,6 @@ using namespace Qt::StringLiterals;
 using models::PurchasesListModel;
 namespace pw = purchasing;
 
-namespace {
-
-QCoro::Task<models::ListPage> purchasesPage(PurchasesListModel model, js::Record params)
-{
-    co_return model.fetch(params);
-}
-
-} // namespace
-
 PurchasesScreen::PurchasesScreen(js::Value pharmacyId, QWidget *parent)
     : QWidget(parent), model_(std::move(pharmacyId)), controller_(new models::KvListToolbarController(this))
 {
@@ -83,11 +74,8 @@ PurchasesScreen::PurchasesScreen(js::Value pharmacyId, QWidget *parent)
         render();
     });
 
-    controller_->setLoader([this](js::Record params) { return purchasesPage(model_, std::move(params)); });
+    controller_->setPageSource([this](const js::Record &params) { return model_.fetch(params); });
     controller_->setEmptyText(u"لا توجد فواتير"_s);
-    controller_->setLoadingText(u"جارٍ التحميل..."_s);
-    controller_->setErrorPrefix(u"خطأ: "_s);
-    controller_->setDefaultPerPage(20);
     controller_->followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
 
     list_ = new KvListToolbar(controller_);
@@ -106,11 +94,7 @@ PurchasesScreen::PurchasesScreen(js::Value pharmacyId, QWidget *parent)
     list_->setHeightMode(KvGrid::HeightMode::Unbounded);
 
     auto *section = new KvSection(list_, u"سجل فواتير الشراء"_s);
-    auto *workspace = new KvWorkspace;
-    workspace->setBody(section);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(workspace);
+    KvWorkspace::fill(this, section);
 
     // Local changes of the register (another page saved a purchase) show too.
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,

@@ -1,6 +1,8 @@
 #include "ui/screens/purchases/purchasing_widgets.h"
 
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_toast.h"
+#include "ui/kit/kv_workspace.h"
 #include "ui/shell/acc_shell.h"
 #include "ui/theme/ui_scale.h"
 
@@ -74,6 +76,29 @@ QWidget *text(const QString &value, bool bold, double sizeUnits, const QString &
     if (!color.isEmpty())
         label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
     return label;
+}
+
+void showSections(QWidget *screen, const QList<QWidget *> &sections)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(px(14));
+    for (QWidget *w : sections)
+        layout->addWidget(w);
+    KvWorkspace::fill(screen, page);
+}
+
+bool toastOutcome(const QPointer<QWidget> &page, const acc::OpResult<> &result, const QString &done)
+{
+    if (!page)
+        return false;
+    if (!result) {
+        kvToast(page, result.msg(), ToastKind::error);
+        return false;
+    }
+    kvToast(page, done, ToastKind::ok);
+    return true;
 }
 
 } // namespace vamlor::ui::purchasing

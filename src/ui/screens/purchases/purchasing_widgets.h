@@ -1,9 +1,11 @@
 #pragma once
 
+#include "acc/op_result.h"
 #include "models/access/staff_access_snapshot.h"
 #include "ui/kit/kv_button.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -28,6 +30,12 @@ KvButton *button(const QString &label, KvBtnColor color, std::function<void()> o
 KvInput *numberInput(const QString &text, double widthUnits = 0);
 // A plain-text label (record data never becomes markup).
 QWidget *text(const QString &text, bool bold = false, double sizeUnits = 14, const QString &color = {});
+// The page's sections one under another, 14 units apart, in a workspace that
+// fills screen.
+void showSections(QWidget *screen, const QList<QWidget *> &sections);
+// Tells the outcome of an operation on the page with a toast: its refusal, or
+// done. False when the page has gone meanwhile or the operation was refused.
+bool toastOutcome(const QPointer<QWidget> &page, const acc::OpResult<> &result, const QString &done);
 
 } // namespace purchasing
 } // namespace vamlor::ui

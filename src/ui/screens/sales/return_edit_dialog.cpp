@@ -10,7 +10,9 @@
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_plain_label.h"
 #include "ui/kit/kv_toast.h"
+#include "ui/screens/sales/return_qty_input.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QHBoxLayout>
@@ -74,11 +76,8 @@ public:
         total_->setTextFormat(Qt::PlainText);
         total_->setFont(appFont(14, QFont::Bold));
         column->addWidget(total_);
-        auto *note = new QLabel(ReturnEditModel::note(), this);
-        note->setTextFormat(Qt::PlainText);
-        note->setWordWrap(true);
+        auto *note = new KvPlainLabel(ReturnEditModel::note(), u"color:#777777;"_s, this);
         note->setFont(appFont(12));
-        note->setStyleSheet(u"color:#777777;"_s);
         column->addWidget(note);
         column->addWidget(kvModalFooter(this, [this] { async::detach(submit()); }));
         refresh();
@@ -99,24 +98,17 @@ private:
                 num(model_.others(i)),
                 KvGridCell::widget(u"q"_s + QString::number(i),
                                    [self, i, enabled](QWidget *parent) -> QWidget * {
-                                       auto *input = new KvInput(parent);
-                                       input->setLayoutDirection(Qt::LeftToRight);
-                                       input->setNumberFilter(true);
-                                       input->setEnabled(enabled);
-                                       if (self)
-                                           input->setValue(self->model_.qtyText(i));
-                                       QObject::connect(input, &QLineEdit::textEdited, input,
-                                                        [self, i, input](const QString &t) {
-                                                            if (!self)
-                                                                return;
-                                                            const QString shown = self->model_.setQty(i, t);
-                                                            if (shown != t) {
-                                                                input->setText(shown);
-                                                                input->setCursorPosition(int(shown.size()));
-                                                            }
-                                                            self->refresh();
-                                                        });
-                                       return input;
+                                       return returnQtyInput(
+                                           parent, enabled, self ? self->model_.qtyText(i) : QString(),
+                                           [self, i](const QString &t) -> std::optional<QString> {
+                                               if (!self)
+                                                   return std::nullopt;
+                                               return self->model_.setQty(i, t);
+                                           },
+                                           [self] {
+                                               if (self)
+                                                   self->refresh();
+                                           });
                                    }),
                 js::toFixed(2, js::pf(line.value("unitPrice"_L1))),
                 js::toFixed(2, model_.lineTotal(i)),

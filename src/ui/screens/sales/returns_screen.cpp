@@ -23,6 +23,7 @@
 #include "ui/kit/staff_scope_watcher.h"
 #include "ui/screens/sales/books_change_relay.h"
 #include "ui/screens/sales/return_edit_dialog.h"
+#include "ui/screens/sales/return_qty_input.h"
 #include "ui/screens/sales/sales_page_access.h"
 #include "ui/theme/ui_scale.h"
 
@@ -71,11 +72,7 @@ ReturnsScreen::ReturnsScreen(QWidget *parent)
     column->addWidget(new KvSection(buildLog(), u"سجل مرتجعات العملاء"_s));
     column->addStretch(1);
 
-    auto *workspace = new KvWorkspace(this);
-    workspace->setBody(body);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(workspace);
+    KvWorkspace::fill(this, body);
 
     watcher_ = new StaffScopeWatcher(this);
     canEdit_ = salesEditDeleteShown();
@@ -249,14 +246,9 @@ QWidget *ReturnsScreen::buildLog()
 {
     logController_ = new models::KvListToolbarController(this);
     logController_->setEmptyText(u"لا توجد مرتجعات مسجّلة"_s);
-    logController_->setLoadingText(u"جارٍ التحميل..."_s);
-    logController_->setErrorPrefix(u"خطأ: "_s);
-    logController_->setDefaultPerPage(20);
     const QPointer<ReturnsScreen> self(this);
-    logController_->setLoader([self](js::Record params) -> QCoro::Task<models::ListPage> {
-        if (!self)
-            co_return models::ListPage{};
-        co_return self->model().fetchLog(params);
+    logController_->setPageSource([self](const js::Record &params) {
+        return self ? self->model().fetchLog(params) : models::ListPage{};
     });
     logController_->followRefresh(new BooksChangeRelay({acc::AccountingDB::kSalesReturns()}, this),
                                   &BooksChangeRelay::changed);
@@ -489,24 +481,18 @@ void ReturnsScreen::refreshTable()
             KvGridCell::widget(
                 u"qty|"_s + saleKey + u'|' + QString::number(i),
                 [self, i, enabled](QWidget *parent) -> QWidget * {
-                    auto *input = new KvInput(parent);
-                    input->setLayoutDirection(Qt::LeftToRight);
-                    input->setNumberFilter(true);
-                    input->setEnabled(enabled);
+                    KvInput *input = returnQtyInput(
+                        parent, enabled, self ? self->model_.rows().at(i).qty : QString(),
+                        [self, i](const QString &t) -> std::optional<QString> {
+                            if (!self)
+                                return std::nullopt;
+                            return self->model_.setRowQty(i, t);
+                        },
+                        [self] {
+                            if (self)
+                                self->refreshTable();
+                        });
                     input->setFontSize(14);
-                    if (self)
-                        input->setValue(self->model_.rows().at(i).qty);
-                    QObject::connect(input, &QLineEdit::textEdited, input,
-                                     [self, i, input](const QString &t) {
-                                         if (!self)
-                                             return;
-                                         const QString shown = self->model_.setRowQty(i, t);
-                                         if (shown != t) {
-                                             input->setText(shown);
-                                             input->setCursorPosition(int(shown.size()));
-                                         }
-                                         self->refreshTable();
-                                     });
                     return input;
                 },
                 [self, i](QWidget *w) {

@@ -12,6 +12,7 @@
 #include "ui/kit/kv_form_row.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_plain_label.h"
 #include "ui/kit/kv_select.h"
 #include "ui/kit/kv_text_area.h"
 #include "ui/kit/kv_toast.h"
@@ -47,6 +48,17 @@ QLabel *pairLabel(const QString &label, const QString &value, QWidget *parent)
     l->setFont(appFont(13));
     l->setWordWrap(true);
     return l;
+}
+
+// The line of a document view that shows one of its fields (its note, its
+// reason) under the label; none when the document holds no such field.
+std::optional<QPair<QString, QString>> fieldLine(const js::Record &document, QLatin1StringView key,
+                                                 const QString &label)
+{
+    const js::Value v = document.value(key);
+    if (v.isUndefined() || !js::truthy(v))
+        return std::nullopt;
+    return QPair<QString, QString>(label, js::escStr(v));
 }
 
 std::optional<js::Record> findIn(const js::List &records, const js::Value &id)
@@ -132,11 +144,9 @@ public:
         note_->setBoxHeight(60);
         note_->setValue(form_.note());
         column->addWidget(new KvFormRow(u"ملاحظات:"_s, note_, this));
-        auto *hint = new QLabel(models::SaleEditForm::hint(), this);
-        hint->setTextFormat(Qt::PlainText);
-        hint->setWordWrap(true);
+        auto *hint = new KvPlainLabel(models::SaleEditForm::hint(),
+                                      u"color:#666666; background:#F5F5F5; padding:6px; border-radius:4px;"_s, this);
         hint->setFont(appFont(12));
-        hint->setStyleSheet(u"color:#666666; background:#F5F5F5; padding:6px; border-radius:4px;"_s);
         column->addWidget(hint);
         column->addWidget(kvModalFooter(this, [this] { async::detach(submit()); }));
         dialog->setInitialFocus(name_);
@@ -221,9 +231,8 @@ QCoro::Task<> printSale(js::Record sale)
     doc.columns = {
         {header.at(0), 3}, {header.at(1), 1, true}, {header.at(2), 2, true}, {header.at(3), 2, true}};
     doc.rows = SaleDocs::itemRows(sale);
-    const js::Value note = sale.value("note"_L1);
-    if (!note.isUndefined() && js::truthy(note))
-        doc.notes = {{u"ملاحظات"_s, js::escStr(note)}};
+    if (const auto note = fieldLine(sale, "note"_L1, u"ملاحظات"_s))
+        doc.notes = {*note};
     co_await printTable(std::move(doc));
 }
 
@@ -234,10 +243,7 @@ QCoro::Task<> viewSale(QWidget *context, js::Value pharmacyId, js::Value saleId,
     const std::optional<js::Record> sale = findIn(acc::AccountingDB::instance().getSales(pharmacyId), saleId);
     if (!sale || !ctx)
         co_return;
-    std::optional<QPair<QString, QString>> note;
-    const js::Value n = sale->value("note"_L1);
-    if (!n.isUndefined() && js::truthy(n))
-        note = QPair<QString, QString>(u"ملاحظات"_s, js::escStr(n));
+    const std::optional<QPair<QString, QString>> note = fieldLine(*sale, "note"_L1, u"ملاحظات"_s);
     const js::Record record = *sale;
     // Printing leaves the view open.
     QList<DocButton> buttons{
@@ -298,10 +304,7 @@ QCoro::Task<> viewSalesReturn(QWidget *context, js::Value pharmacyId, js::Value 
         findIn(acc::AccountingDB::instance().getSalesReturns(pharmacyId), returnId);
     if (!ret || !ctx)
         co_return;
-    std::optional<QPair<QString, QString>> reason;
-    const js::Value r = ret->value("reason"_L1);
-    if (!r.isUndefined() && js::truthy(r))
-        reason = QPair<QString, QString>(u"السبب"_s, js::escStr(r));
+    const std::optional<QPair<QString, QString>> reason = fieldLine(*ret, "reason"_L1, u"السبب"_s);
     const js::Value saleId = ret->value("saleId"_L1);
     const bool hasSale = !saleId.isUndefined() && js::truthy(saleId);
     QList<DocButton> buttons{{u"إغلاق"_s, KvBtnColor::ghost}};
@@ -326,10 +329,7 @@ QCoro::Task<> viewCustomerPayment(QWidget *context, js::Value pharmacyId, js::Va
         findIn(acc::AccountingDB::instance().getCustomerPayments(pharmacyId, customerId), paymentId);
     if (!payment || !ctx)
         co_return;
-    std::optional<QPair<QString, QString>> note;
-    const js::Value n = payment->value("note"_L1);
-    if (!n.isUndefined() && js::truthy(n))
-        note = QPair<QString, QString>(u"ملاحظات"_s, js::escStr(n));
+    const std::optional<QPair<QString, QString>> note = fieldLine(*payment, "note"_L1, u"ملاحظات"_s);
     const js::Record record = *payment;
     KvModalBody body = [record, note](KvDialogOverlay *dialog) -> QWidget * {
         return documentBody(dialog, SaleDocs::paymentPairs(record), std::nullopt, note,

@@ -136,11 +136,7 @@ SaleInvoiceScreen::SaleInvoiceScreen(QWidget *parent)
     column->addStretch(1);
 
     auto *section = new KvSection(body, u"➕ فاتورة مبيع"_s);
-    auto *workspace = new KvWorkspace(this);
-    workspace->setBody(section);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(workspace);
+    KvWorkspace::fill(this, section);
 
     connect(model_, &SaleInvoiceModel::linesChanged, this, &SaleInvoiceScreen::recalc);
     recalc();

@@ -79,14 +79,9 @@ SalesScreen::SalesScreen(QWidget *parent) : QWidget(parent), model_(models::Curr
     setObjectName(u"SalesScreen"_s);
     controller_ = new models::KvListToolbarController(this);
     controller_->setEmptyText(u"لا توجد فواتير"_s);
-    controller_->setLoadingText(u"جارٍ التحميل..."_s);
-    controller_->setErrorPrefix(u"خطأ: "_s);
-    controller_->setDefaultPerPage(20);
     const QPointer<SalesScreen> self(this);
-    controller_->setLoader([self](js::Record params) -> QCoro::Task<models::ListPage> {
-        if (!self)
-            co_return models::ListPage{};
-        co_return self->model().fetchPage(params);
+    controller_->setPageSource([self](const js::Record &params) {
+        return self ? self->model().fetchPage(params) : models::ListPage{};
     });
     // A sale recorded, edited or deleted anywhere reloads the page silently.
     controller_->followRefresh(new BooksChangeRelay({acc::AccountingDB::kSales()}, this),
@@ -141,11 +136,7 @@ SalesScreen::SalesScreen(QWidget *parent) : QWidget(parent), model_(models::Curr
     column->addWidget(list_);
     auto *section = new KvSection(body, u"📄 جميع المبيعات"_s);
 
-    auto *workspace = new KvWorkspace(this);
-    workspace->setBody(section);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(workspace);
+    KvWorkspace::fill(this, section);
 
     watcher_ = new StaffScopeWatcher(this);
     connect(watcher_, &StaffScopeWatcher::changed, this, &SalesScreen::followAccess);

@@ -5,6 +5,7 @@
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "models/kit/given_text.h"
 #include "models/kit/kv_list_toolbar_controller.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_date_input.h"
@@ -18,7 +19,6 @@
 #include "ui/kit/kv_stat.h"
 #include "ui/kit/kv_stats.h"
 #include "ui/kit/kv_toast.h"
-#include "ui/kit/kv_workspace.h"
 #include "ui/router/router.h"
 #include "ui/screens/purchases/purchasing_widgets.h"
 #include "ui/theme/ui_scale.h"
@@ -38,11 +38,6 @@ using models::SupplierProfileModel;
 namespace pw = purchasing;
 
 namespace {
-
-QCoro::Task<models::ListPage> supplierStatementPage(SupplierProfileModel model, js::Record params)
-{
-    co_return model.fetchStatement(params);
-}
 
 QList<models::KvColumn> supplierStatementColumns()
 {
@@ -148,9 +143,8 @@ SupplierProfileScreen::SupplierProfileScreen(js::Value pharmacyId, const QString
     auto *statementLayout = new QVBoxLayout(statementBody);
     statementLayout->setContentsMargins(0, 0, 0, 0);
     if (model_.supplier()) {
-        statement_->setLoader([this](js::Record params) { return supplierStatementPage(model_, std::move(params)); });
+        statement_->setPageSource([this](const js::Record &params) { return model_.fetchStatement(params); });
         statement_->setEmptyText(u"لا معاملات"_s);
-        statement_->setLoadingText(u"جارٍ التحميل..."_s);
         statement_->followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
         list_ = new KvListToolbar(statement_);
         list_->setColumns(supplierStatementColumns());
@@ -180,19 +174,9 @@ SupplierProfileScreen::SupplierProfileScreen(js::Value pharmacyId, const QString
         statementLayout->addWidget(empty);
     }
 
-    auto *page = new QWidget;
-    auto *pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(px(14));
-    pageLayout->addWidget(new KvSection(card, u"🚚 كرت تعريف المورّد"_s));
-    pageLayout->addWidget(stats);
-    pageLayout->addWidget(new KvSection(payRow, u"💵 تسجيل دفعة سداد للمورّد"_s));
-    pageLayout->addWidget(new KvSection(statementBody, u"📒 كشف الحساب الجاري"_s));
-    auto *workspace = new KvWorkspace;
-    workspace->setBody(page);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(workspace);
+    pw::showSections(this, {new KvSection(card, u"🚚 كرت تعريف المورّد"_s), stats,
+                            new KvSection(payRow, u"💵 تسجيل دفعة سداد للمورّد"_s),
+                            new KvSection(statementBody, u"📒 كشف الحساب الجاري"_s)});
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this, [this] { render(); });
     render();
@@ -201,12 +185,7 @@ SupplierProfileScreen::SupplierProfileScreen(js::Value pharmacyId, const QString
 void SupplierProfileScreen::render()
 {
     const std::optional<js::Record> s = model_.supplier();
-    auto textOf = [&s](QLatin1StringView key) {
-        if (!s)
-            return QString();
-        const js::Value v = s->value(key);
-        return js::truthy(v) && !v.isUndefined() ? js::escStr(v) : QString();
-    };
+    auto textOf = [&s](QLatin1StringView key) { return s ? models::givenText(s->value(key)) : QString(); };
     name_->setValue(s ? js::jsStr(s->value("name"_L1)) : QString());
     contact_->setValue(textOf("contactPerson"_L1));
     mobile_->setValue(textOf("phone"_L1));
@@ -238,13 +217,8 @@ QCoro::Task<> SupplierProfileScreen::payNow()
             co_return;
     }
     const acc::OpResult<> r = co_await self->model_.pay(pw::accessOf(self), check.amount);
-    if (!self)
+    if (!pw::toastOutcome(self.data(), r, u"تم تسجيل السداد"_s))
         co_return;
-    if (!r) {
-        kvToast(self, r.msg(), ToastKind::error);
-        co_return;
-    }
-    kvToast(self, u"تم تسجيل السداد"_s, ToastKind::ok);
     self->model_.amountText = u"0.00"_s;
     self->amount_->setValue(self->model_.amountText);
     QTimer::singleShot(800, self, [self] {

@@ -14,7 +14,6 @@
 #include "ui/kit/kv_stat.h"
 #include "ui/kit/kv_stats.h"
 #include "ui/kit/kv_toast.h"
-#include "ui/kit/kv_workspace.h"
 #include "ui/router/router.h"
 #include "ui/screens/purchases/purchasing_widgets.h"
 #include "ui/theme/ui_scale.h"
@@ -74,17 +73,7 @@ SuppliersScreen::SuppliersScreen(js::Value pharmacyId, QWidget *parent)
     listLayout->addWidget(toolbar);
     listLayout->addWidget(grid_);
 
-    auto *page = new QWidget;
-    auto *pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(px(14));
-    pageLayout->addWidget(stats);
-    pageLayout->addWidget(new KvSection(listBody, u"🚚 الموردون المسجّلون"_s));
-    auto *workspace = new KvWorkspace;
-    workspace->setBody(page);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(workspace);
+    pw::showSections(this, {stats, new KvSection(listBody, u"🚚 الموردون المسجّلون"_s)});
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this, [this] { render(); });
     render();
@@ -146,13 +135,8 @@ QCoro::Task<> supplierDialogSave(QPointer<KvDialogOverlay> dialog, QPointer<QWid
                                  std::optional<js::Value> id, SuppliersModel::Form form)
 {
     const acc::OpResult<> r = model.save(id, form);
-    if (!context)
+    if (!pw::toastOutcome(context, r, u"تم الحفظ"_s))
         co_return;
-    if (!r) {
-        kvToast(context, r.msg(), ToastKind::error);
-        co_return;
-    }
-    kvToast(context, u"تم الحفظ"_s, ToastKind::ok);
     if (dialog)
         dialog->closeWith(true);
 }
@@ -206,13 +190,8 @@ QCoro::Task<> deleteSupplier(QPointer<QWidget> context, SuppliersModel model, js
     if (!yes || !context)
         co_return;
     const acc::OpResult<> r = model.remove(id);
-    if (!context)
+    if (!pw::toastOutcome(context, r, u"تم الحذف"_s))
         co_return;
-    if (!r) {
-        kvToast(context, r.msg(), ToastKind::error);
-        co_return;
-    }
-    kvToast(context, u"تم الحذف"_s, ToastKind::ok);
     if (onDeleted)
         onDeleted();
 }
