@@ -140,8 +140,11 @@ QString screenshotFolder()
 void shoot(QWidget *window, const QString &name, int settleMs)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    // Lets the page finish its layout and paint, and the server take it.
+    // Lets the page finish its layout and paint, and the server take it. A
+    // busy machine may not have painted every part by then: the last paint
+    // is made now, before the server is asked for the picture.
     QTest::qWait(settleMs);
+    window->repaint();
     const QImage image = window->screen()->grabWindow(window->winId()).toImage();
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), window->size() * window->devicePixelRatio());
