@@ -90,6 +90,11 @@ QString CustomersListModel::loadingText()
 
 CustomerDebtsModel::CustomerDebtsModel(js::Value pharmacyId) : pharmacyId_(std::move(pharmacyId)) {}
 
+bool CustomerDebtsModel::figuresKept() const
+{
+    return CustomerFigures::instance().keptBooks(pharmacyId_) != nullptr;
+}
+
 QList<StatTile> CustomerDebtsModel::tiles() const
 {
     const AccountingDB &db = AccountingDB::instance();

@@ -61,6 +61,11 @@ class CustomerDebtsModel
 public:
     explicit CustomerDebtsModel(js::Value pharmacyId);
 
+    // Whether the customers' figures are kept. When not, they are read in
+    // steps of the event loop from now on (CustomerFigures::figuresRead
+    // tells when they are kept); a page shows its loading state meanwhile
+    // instead of asking tiles() or debtors(), which would read them at once.
+    bool figuresKept() const;
     QList<StatTile> tiles() const;
     // Items of the list (records {c, debt, lastDate, oldestUnpaidDate}).
     js::List debtors(const QString &query) const;

@@ -54,10 +54,13 @@ CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
     row->addWidget(smallButton(u"👥 قائمة العملاء"_s, KvBtnColor::ghost,
                                [] { Router::instance().go(u"/app/customers"_s); }, toolbar));
 
-    controller_.setEmptyText(CustomerDebtsModel::emptyText());
+    // The first opening in a process shows its loading state while the
+    // figures are read in steps, never a pause of the whole window.
     const CustomerDebtsModel *model = &model_;
-    controller_.setPageSource([model](const js::Record &params) {
-        return ListPage::local(model->debtors(js::jsStr(params.value("q"_L1))), params);
+    controller_.setPageSource([this, model](const js::Record &params) {
+        const bool kept = model->figuresKept();
+        controller_.setEmptyText(kept ? CustomerDebtsModel::emptyText() : models::CustomersListModel::loadingText());
+        return ListPage::local(kept ? model->debtors(js::jsStr(params.value("q"_L1))) : js::List(), params);
     });
     controller_.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
 
@@ -115,12 +118,18 @@ CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
     column->addWidget(section);
     column->addStretch(1);
 
-    tiles_->followBooks([this] { return model_.tiles(); });
+    tiles_->followBooks([this] { return figures(); });
+    connect(&models::CustomerFigures::instance(), &models::CustomerFigures::figuresRead, this, [this] { render(); });
+}
+
+QList<models::StatTile> CustomerDebtsScreen::figures() const
+{
+    return model_.figuresKept() ? model_.tiles() : QList<models::StatTile>();
 }
 
 void CustomerDebtsScreen::render()
 {
-    tiles_->setFigures(model_.tiles());
+    tiles_->setFigures(figures());
     async::detach(controller_.reload());
 }
 

@@ -26,6 +26,9 @@ public:
     StatTilesView *tiles() const { return tiles_; }
 
 private:
+    // The tiles' figures; none while the figures are being read.
+    QList<models::StatTile> figures() const;
+
     js::Value pid_;
     models::CustomerDebtsModel model_;
     models::KvListToolbarController controller_;
