@@ -133,17 +133,21 @@ QCoro::Task<> AccBootstrap::load()
 
     db::LocalDb &db = db::LocalDb::instance();
     QList<std::pair<QString, js::List>> lists;
+    QList<std::pair<QString, QList<js::PackedRecord>>> packedLists;
     for (const CollectionDef &def : collectionTable()) {
         if (def.isMap)
             continue;
         const QString key(def.key);
-        lists.append({key, db.loadEntityOrdered(AccountingDB::accEntityOf(key))});
+        if (def.packed)
+            packedLists.append({key, db.loadEntityPacked(AccountingDB::accEntityOf(key))});
+        else
+            lists.append({key, db.loadEntityOrdered(AccountingDB::accEntityOf(key))});
     }
     // An unreadable map is set aside by the database and starts from
     // defaults; it is never written over in place.
     const js::Record settings = db.readCachedMap(AccountingDB::kSettings()).value_or(js::Record());
     const js::Record counters = db.readCachedMap(AccountingDB::kCounters()).value_or(js::Record());
-    store.loadAll(counters, lists, settings);
+    store.loadAll(counters, lists, settings, std::move(packedLists));
     store.loadUploadMarks();
     setAsideAtLoad() = db.takeSetAsideReport();
     // The first sale after start-up should wait for the disk no longer than

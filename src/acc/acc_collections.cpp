@@ -30,7 +30,7 @@ const QList<CollectionDef> &collectionTable()
         {"BRANCHES"_L1, "zr_acc_branches"_L1, "branches"_L1, false, 0},
         {"COUNTERS"_L1, "zr_acc_counters"_L1, {}, true, 0},
         {"SUPPLIER_PAYMENTS"_L1, "zr_acc_supplier_payments"_L1, "supplier_payments"_L1, false, 0},
-        {"JOURNAL"_L1, "zr_acc_journal"_L1, "journal"_L1, false, 0},
+        {"JOURNAL"_L1, "zr_acc_journal"_L1, "journal"_L1, false, 0, true},
         {"EXCHANGE_RATES"_L1, "zr_acc_exchange_rates"_L1, "exchange_rates"_L1, false, 5000},
         {"RECEIPT_VOUCHERS"_L1, "zr_acc_receipt_vouchers"_L1, "receipt_vouchers"_L1, false, 0},
         {"PAYMENT_VOUCHERS"_L1, "zr_acc_payment_vouchers"_L1, "payment_vouchers"_L1, false, 0},
@@ -96,6 +96,12 @@ int capOf(const QString &key)
 {
     const CollectionDef *c = collectionOfKey(key);
     return c ? c->cap : 0;
+}
+
+bool isPackedKey(const QString &key)
+{
+    const CollectionDef *c = collectionOfKey(key);
+    return c && c->packed;
 }
 
 } // namespace vamlor::acc

@@ -17,6 +17,9 @@ struct CollectionDef
     QLatin1StringView entity; // server entity; empty when not synchronised by delta
     bool isMap = false;       // SETTINGS and COUNTERS
     int cap = 0;              // local view cap over all pharmacies; 0 = none
+    // Held packed (each record as its encoded bytes, decoded on use): the
+    // collections that grow with every sale and are read mostly by walks.
+    bool packed = false;
 };
 
 const QList<CollectionDef> &collectionTable();
@@ -33,5 +36,7 @@ const CollectionDef *collectionOfKey(const QString &key);
 // How many records of all pharmacies together the local view keeps (0: all).
 // The journal is never capped: its entries are the books.
 int capOf(const QString &key);
+// Whether the collection under the storage key is held packed.
+bool isPackedKey(const QString &key);
 
 } // namespace vamlor::acc

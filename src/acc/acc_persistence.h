@@ -23,7 +23,8 @@ namespace vamlor::acc {
 struct CollectionChange
 {
     QString key;           // storage key ("zr_acc_sales")
-    js::List list;         // the stored list after the write (shared, do not change)
+    js::List list;         // the stored list after the write (shared, do not change); a packed
+                           // collection gives it with a whole-list write only
     QStringList changedIds; // new or changed records, in list order
     js::List changedRecords; // the records of changedIds, same order
     QStringList removedIds; // ids the collection no longer holds, trimmedIds included

@@ -8,6 +8,7 @@
 #include "acc/acc_persistence.h"
 #include "acc/acc_remote.h"
 #include "acc/books_change.h"
+#include "core/js/packed_record.h"
 #include "core/js/value.h"
 
 #include <QByteArray>
@@ -37,8 +38,17 @@ public:
     using List = js::List;
 
     // Copies (copy on write) of every record under the storage key, in stored
-    // order; empty for a key never written and for the map keys.
+    // order; empty for a key never written and for the map keys. A packed
+    // collection (the journal) is decoded whole for this: walk it with
+    // accForEach and count it with accCount instead.
     List accReadAll(const QString &key) const;
+    // Each record under the key in stored order, decoded one at a time for a
+    // packed collection; only those of the pharmacy when one is given.
+    void accForEach(const QString &key, const std::function<void(const Record &)> &visit) const;
+    void accForEach(const QString &key, const Value &pharmacyId,
+                    const std::function<void(const Record &)> &visit) const;
+    // How many records the key holds, without reading them.
+    qsizetype accCount(const QString &key) const;
     // Replaces the whole collection, stamps it, stores it locally and hands it
     // to the delta upload. Records must be maps (std::invalid_argument before
     // anything is stored). A capped collection longer than its cap keeps its
@@ -54,6 +64,8 @@ public:
     // Start-up: records read from the local database are held and indexed
     // without being written back (no persistence, no stamp, no delta).
     void accLoadLocal(const QString &key, const List &records);
+    // The same for a packed collection, from records packed as they were read.
+    void accLoadPacked(const QString &key, QList<js::PackedRecord> records);
     // The same as reading the collection, putting the record in the place of
     // the first stored record with the same id and writing it back, at a cost
     // that does not grow with the collection. A record whose id the
@@ -303,9 +315,12 @@ public:
     static Record mapServerCustomer(const Record &server);
 
     // Start-up contents, the pharmacy purge and the staff secret hiding.
-    void loadAll(const Record &counters, const QList<std::pair<QString, List>> &lists, const Record &settings);
+    // Packed collections may come packed (packedLists) or as maps (lists).
+    void loadAll(const Record &counters, const QList<std::pair<QString, List>> &lists, const Record &settings,
+                 QList<std::pair<QString, QList<js::PackedRecord>>> packedLists = {});
     // Stored records with a pharmacy id kept as numeric text get the number.
     static List withNormalisedPids(List list);
+    static QList<js::PackedRecord> withNormalisedPids(QList<js::PackedRecord> list);
     void purgeLocalPharmacyData(const Value &pharmacyId);
     void hideStaffSecrets(const Value &pharmacyId);
     // Tests: forget upload marks, cursor, hooks and bindings of this section.
@@ -823,9 +838,9 @@ private:
     // ---- private state: store core ----------------------------------------------
     struct Slot
     {
-        Record record;           // the stored version
-        mutable QByteArray json; // its syncJson, empty until asked
-        qint64 seq = 0;          // rises with the position in the list (gaps allowed)
+        Record record;     // the stored version (none in a packed collection)
+        qint64 seq = 0;    // rises with the position in the list (gaps allowed)
+        QByteArray packed; // a packed collection's stored version; shares its data with the row
     };
     // A secondary index: text -> ids of the records found under it.
     struct SecondaryIndex
@@ -834,6 +849,11 @@ private:
     };
     struct Collection
     {
+        // A packed collection keeps `rows` (each record encoded) where
+        // another keeps `list` and `firsts`; its slots find their row by
+        // the row's data, which they share.
+        bool packed = false;
+        QList<QByteArray> rows;
         List list;
         QHash<QString, Slot> byId; // first record of each id text
         // The first entry of list[i], which the list keeps alive: a record
@@ -845,12 +865,23 @@ private:
         qint64 backSeq = -1;       // seq of the last record
         // Built on the first lookup, then kept up to date by every write.
         mutable QHash<QString, SecondaryIndex> indexes;
+        // The syncJson of stored records, by id, once asked (few are).
+        mutable QHash<QString, QByteArray> texts;
     };
     void indexRecord(const QString &key, Collection &c, const QString &id, const Record &record, bool add) const;
     // The secondary index of the collection, built on its first use.
     static SecondaryIndex *indexOf(const Collection &c, const QString &index, const IndexKeys &keysOf);
-    // Index of the record in c.list, -1 when it is not there.
-    static qsizetype positionOf(const Collection &c, qint64 seq, const Record &record);
+    // Index of the slot's record in c.list (c.rows), -1 when it is not there.
+    static qsizetype positionOf(const Collection &c, const Slot &slot);
+    // The stored record of a slot, decoded in a packed collection.
+    static Record recordOf(const Collection &c, const Slot &slot);
+    // The record at a place of the stored order.
+    static Record recordAt(const Collection &c, qsizetype i);
+    static qsizetype sizeOf(const Collection &c);
+    // A packed collection turned into maps for a whole-list write, and back.
+    static void unpackCollection(Collection &c);
+    static void packCollection(Collection &c);
+    CollectionChange storePlainList(const QString &key, const List &records, bool localOnly);
     // The whole-list way of accReplace and accRemove, for unusual shapes.
     bool replaceByWalk(const QString &key, const Record &record);
     bool removeByWalk(const QString &key, const Value &id);
@@ -865,6 +896,7 @@ private:
     // filled from the back would otherwise move the whole list.
     QSet<QString> roomWanted_;
     void makeFrontRoom();
+    void wantFrontRoom(const QString &key, bool loaded);
     // storage key -> index name -> keys of a record (kept across resets).
     QHash<QString, std::map<QString, IndexKeys>> indexDefs_;
 

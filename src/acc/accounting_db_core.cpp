@@ -402,18 +402,49 @@ AccountingDB::List AccountingDB::accReadAll(const QString &key) const
     // Copy on write makes this a deep copy for the caller at no cost: a
     // change the caller makes detaches from what the store holds.
     const Collection *c = collectionFor(key);
-    return c ? c->list : List();
+    if (!c)
+        return List();
+    if (!c->packed)
+        return c->list;
+    List out;
+    for (const QByteArray &row : c->rows)
+        out.append(js::unpackRecord(row));
+    return out;
+}
+
+void AccountingDB::accForEach(const QString &key, const std::function<void(const Record &)> &visit) const
+{
+    const Collection *c = collectionFor(key);
+    if (!c)
+        return;
+    if (c->packed) {
+        for (const QByteArray &row : c->rows)
+            visit(js::unpackRecord(row));
+        return;
+    }
+    for (const Value &v : c->list)
+        visit(v.toMap());
+}
+
+void AccountingDB::accForEach(const QString &key, const Value &pharmacyId,
+                              const std::function<void(const Record &)> &visit) const
+{
+    accForEach(key, [&](const Record &r) {
+        if (r.value("pharmacyId"_L1) == pharmacyId)
+            visit(r);
+    });
+}
+
+qsizetype AccountingDB::accCount(const QString &key) const
+{
+    const Collection *c = collectionFor(key);
+    return c ? sizeOf(*c) : 0;
 }
 
 AccountingDB::List AccountingDB::recordsOf(const QString &key, const Value &pharmacyId) const
 {
     List out;
-    const Collection *c = collectionFor(key);
-    if (!c)
-        return out;
-    for (const Value &v : c->list)
-        if (v.toMap().value("pharmacyId"_L1) == pharmacyId)
-            out.append(v);
+    accForEach(key, pharmacyId, [&out](const Record &r) { out.append(r); });
     return out;
 }
 
@@ -423,9 +454,27 @@ std::optional<AccountingDB::Record> AccountingDB::findById(const QString &key, c
     if (!c || id.isNull() || id.isUndefined())
         return std::nullopt;
     auto it = c->byId.constFind(jsStr(id));
-    if (it == c->byId.cend() || it->record.value("id"_L1) != id)
+    if (it == c->byId.cend())
         return std::nullopt;
-    return it->record;
+    Record found = recordOf(*c, *it);
+    if (found.value("id"_L1) != id)
+        return std::nullopt;
+    return found;
+}
+
+AccountingDB::Record AccountingDB::recordOf(const Collection &c, const Slot &slot)
+{
+    return c.packed ? js::unpackRecord(slot.packed) : slot.record;
+}
+
+AccountingDB::Record AccountingDB::recordAt(const Collection &c, qsizetype i)
+{
+    return c.packed ? js::unpackRecord(c.rows.at(i)) : c.list.at(i).toMap();
+}
+
+qsizetype AccountingDB::sizeOf(const Collection &c)
+{
+    return c.packed ? c.rows.size() : c.list.size();
 }
 
 namespace {
@@ -514,25 +563,36 @@ void AccountingDB::accPrepend(const QString &key, const Record &record)
     change.newAtFront = true;
     change.changedIds.append(*id);
     change.changedRecords.append(clean);
-    c->list.prepend(clean);
-    c->firsts.prepend(clean.constBegin());
-    c->byId.insert(*id, Slot{clean, {}, --c->frontSeq});
+    if (c->packed) {
+        const QByteArray row = js::packRecord(clean);
+        c->rows.prepend(row);
+        c->byId.insert(*id, Slot{{}, --c->frontSeq, row});
+    } else {
+        c->list.prepend(clean);
+        c->firsts.prepend(clean.constBegin());
+        c->byId.insert(*id, Slot{clean, --c->frontSeq, {}});
+    }
     indexRecord(key, *c, *id, clean, true);
     // Server data is never cut by a cap, as a whole-list write of it is not.
     const int cap = change.localOnly ? 0 : capOf(key);
-    while (cap > 0 && c->list.size() > cap) {
+    while (cap > 0 && sizeOf(*c) > cap) {
         // The tail is indexed (no unindexed records here), so it has an id.
-        const QString cut = idTextOf(c->list.last().toMap()).value_or(QString());
-        c->firsts.removeLast();
-        c->list.removeLast();
+        const QString cut = idTextOf(recordAt(*c, sizeOf(*c) - 1)).value_or(QString());
+        if (c->packed) {
+            c->rows.removeLast();
+        } else {
+            c->firsts.removeLast();
+            c->list.removeLast();
+        }
         if (auto it = c->byId.find(cut); it != c->byId.end()) {
-            indexRecord(key, *c, cut, it->record, false);
+            indexRecord(key, *c, cut, recordOf(*c, *it), false);
             c->byId.erase(it);
+            c->texts.remove(cut);
         }
         change.removedIds.append(cut);
         change.trimmedIds.append(cut);
     }
-    change.list = c->list;
+    change.list = c->list; // a packed collection tells its list only with a whole write
     finishWrite(change);
 }
 
@@ -546,11 +606,12 @@ bool AccountingDB::accReplace(const QString &key, const Record &record)
     auto it = c->byId.find(*id);
     if (it == c->byId.end())
         return c->hasUnindexed && replaceByWalk(key, clean);
+    const Record stored = recordOf(*c, *it);
     // The id must match as stored (5 is not "5"), and the first record of
     // the id must be the indexed one.
-    if (c->hasUnindexed || it->record.value("id"_L1) != clean.value("id"_L1))
+    if (c->hasUnindexed || stored.value("id"_L1) != clean.value("id"_L1))
         return replaceByWalk(key, clean);
-    const qsizetype pos = positionOf(*c, it->seq, it->record);
+    const qsizetype pos = positionOf(*c, *it);
     if (pos < 0)
         return replaceByWalk(key, clean);
 
@@ -559,16 +620,24 @@ bool AccountingDB::accReplace(const QString &key, const Record &record)
     CollectionChange change;
     change.key = key;
     change.localOnly = localWriteDepth_ > 0;
-    const bool same = it->record == clean;
+    const bool same = stored == clean;
     if (!same) {
         change.changedIds.append(*id);
         change.changedRecords.append(clean);
-        change.previous.insert(*id, it->record);
+        change.previous.insert(*id, stored);
     }
-    indexRecord(key, *c, *id, it->record, false);
-    c->list[pos] = clean;
-    c->firsts[pos] = clean.constBegin();
-    *it = Slot{clean, same ? it->json : QByteArray(), it->seq};
+    indexRecord(key, *c, *id, stored, false);
+    if (c->packed) {
+        const QByteArray row = same ? it->packed : js::packRecord(clean);
+        c->rows[pos] = row;
+        *it = Slot{{}, it->seq, row};
+    } else {
+        c->list[pos] = clean;
+        c->firsts[pos] = clean.constBegin();
+        *it = Slot{clean, it->seq, {}};
+    }
+    if (!same)
+        c->texts.remove(*id);
     indexRecord(key, *c, *id, clean, true);
     change.list = c->list;
     finishWrite(change);
@@ -584,9 +653,10 @@ bool AccountingDB::accRemove(const QString &key, const Value &id)
     auto it = c->byId.find(idText);
     if (it == c->byId.end())
         return c->hasUnindexed && removeByWalk(key, id);
-    if (c->hasUnindexed || it->record.value("id"_L1) != id)
+    const Record stored = recordOf(*c, *it);
+    if (c->hasUnindexed || stored.value("id"_L1) != id)
         return removeByWalk(key, id);
-    const qsizetype pos = positionOf(*c, it->seq, it->record);
+    const qsizetype pos = positionOf(*c, *it);
     if (pos < 0)
         return removeByWalk(key, id);
 
@@ -596,26 +666,41 @@ bool AccountingDB::accRemove(const QString &key, const Value &id)
     change.key = key;
     change.localOnly = localWriteDepth_ > 0;
     change.removedIds.append(idText);
-    change.previous.insert(idText, it->record);
-    indexRecord(key, *c, idText, it->record, false);
+    change.previous.insert(idText, stored);
+    indexRecord(key, *c, idText, stored, false);
     c->byId.erase(it);
-    c->firsts.removeAt(pos);
-    c->list.removeAt(pos);
+    c->texts.remove(idText);
+    if (c->packed) {
+        c->rows.removeAt(pos);
+    } else {
+        c->firsts.removeAt(pos);
+        c->list.removeAt(pos);
+    }
     change.list = c->list;
     finishWrite(change);
     return true;
 }
 
-qsizetype AccountingDB::positionOf(const Collection &c, qint64 seq, const Record &record)
+qsizetype AccountingDB::positionOf(const Collection &c, const Slot &slot)
 {
     // Records added at either end and cut at the tail keep their places
     // numbered without gaps, so the place follows from the number. After a
     // removal in the middle the numbers have gaps: then it is searched.
-    const qint64 guess = seq - c.frontSeq;
-    if (guess >= 0 && guess < c.firsts.size() && sharesData(record, c.firsts.at(guess)))
+    const qint64 guess = slot.seq - c.frontSeq;
+    if (c.packed) {
+        // A row and its slot share their bytes, so the data tells the row.
+        const char *data = slot.packed.constData();
+        if (guess >= 0 && guess < c.rows.size() && c.rows.at(guess).constData() == data)
+            return qsizetype(guess);
+        for (qsizetype i = 0; i < c.rows.size(); ++i)
+            if (c.rows.at(i).constData() == data)
+                return i;
+        return -1;
+    }
+    if (guess >= 0 && guess < c.firsts.size() && sharesData(slot.record, c.firsts.at(guess)))
         return qsizetype(guess);
     for (qsizetype i = 0; i < c.firsts.size(); ++i)
-        if (sharesData(record, c.firsts.at(i)))
+        if (sharesData(slot.record, c.firsts.at(i)))
             return i;
     return -1;
 }
@@ -692,9 +777,11 @@ AccountingDB::List AccountingDB::accLookup(const QString &key, const QString &in
     if (c->hasUnindexed) {
         // Records without an id (or with a repeated one) have no place in
         // the index; such a collection is searched the long way.
-        for (const Value &v : c->list)
-            if (def->second(v.toMap()).contains(text))
-                out.append(v);
+        for (qsizetype i = 0; i < sizeOf(*c); ++i) {
+            const Record r = recordAt(*c, i);
+            if (def->second(r).contains(text))
+                out.append(r);
+        }
         return out;
     }
     const auto ix = indexOf(*c, index, def->second);
@@ -707,7 +794,7 @@ AccountingDB::List AccountingDB::accLookup(const QString &key, const QString &in
             hits.append(&*it);
     std::sort(hits.begin(), hits.end(), [](const Slot *a, const Slot *b) { return a->seq < b->seq; });
     for (const Slot *slot : std::as_const(hits))
-        out.append(slot->record);
+        out.append(recordOf(*c, *slot));
     return out;
 }
 
@@ -719,7 +806,7 @@ AccountingDB::SecondaryIndex *AccountingDB::indexOf(const Collection &c, const Q
     if (ix == c.indexes.end()) {
         ix = c.indexes.insert(index, SecondaryIndex{});
         for (auto it = c.byId.cbegin(); it != c.byId.cend(); ++it)
-            for (const QString &t : keysOf(it->record))
+            for (const QString &t : keysOf(recordOf(c, *it)))
                 ix->ids[t].insert(it.key());
     }
     return &*ix;
@@ -743,6 +830,17 @@ qsizetype AccountingDB::accLookupCount(const QString &key, const QString &index,
 
 void AccountingDB::accLoadLocal(const QString &key, const List &records)
 {
+    if (isPackedKey(key)) {
+        QList<js::PackedRecord> packed;
+        packed.reserve(records.size());
+        for (const Value &v : records) {
+            if (!v.isMap())
+                throw std::invalid_argument("accounting records must be maps");
+            packed.append(js::packedOf(v.toMap()));
+        }
+        accLoadPacked(key, std::move(packed));
+        return;
+    }
     ++booksGeneration_;
     // Rows parsed from the local database hold only text keys and JSON
     // values, so they are kept as they are: no cleaning copy, no change
@@ -758,11 +856,18 @@ void AccountingDB::accLoadLocal(const QString &key, const List &records)
         const Record m = v.toMap();
         c.firsts.append(m.constBegin());
         const std::optional<QString> id = idTextOf(m);
-        if (!id || c.byId.contains(*id)) {
+        if (!id) {
             c.hasUnindexed = true;
             continue;
         }
-        c.byId.insert(*id, Slot{m, {}, seq});
+        // One lookup: a repeated id finds the slot of its first record.
+        const qsizetype before = c.byId.size();
+        Slot &slot = c.byId[*id];
+        if (c.byId.size() == before) {
+            c.hasUnindexed = true;
+            continue;
+        }
+        slot = Slot{m, seq, {}};
         if (const std::optional<qint64> ms = idMsOf(*id); ms && *ms > lastIdMs())
             lastIdMs() = *ms;
     }
@@ -770,14 +875,58 @@ void AccountingDB::accLoadLocal(const QString &key, const List &records)
     c.frontSeq = 0;
     c.backSeq = seq;
     collections_.insert(key, std::move(c));
+    wantFrontRoom(key, !records.isEmpty());
+}
+
+void AccountingDB::accLoadPacked(const QString &key, QList<js::PackedRecord> records)
+{
+    ++booksGeneration_;
+    Collection c;
+    c.packed = true;
+    // The read records go before the lookup is built: at start-up the
+    // lookup of a large collection is what the books' memory peaks on.
+    const qsizetype count = records.size();
+    c.rows.reserve(count);
+    std::vector<std::optional<QString>> ids;
+    ids.reserve(size_t(count));
+    for (js::PackedRecord &r : records) {
+        c.rows.append(std::move(r.bytes));
+        ids.push_back(std::move(r.idText));
+    }
+    records = {};
+    c.byId.reserve(count);
+    for (qsizetype seq = 0; seq < count; ++seq) {
+        const std::optional<QString> &id = ids[size_t(seq)];
+        if (!id) {
+            c.hasUnindexed = true;
+            continue;
+        }
+        // One lookup: a repeated id finds the slot of its first record.
+        const qsizetype before = c.byId.size();
+        Slot &slot = c.byId[*id];
+        if (c.byId.size() == before) {
+            c.hasUnindexed = true;
+            continue;
+        }
+        slot = Slot{{}, seq, c.rows.at(seq)};
+        if (const std::optional<qint64> ms = idMsOf(*id); ms && *ms > lastIdMs())
+            lastIdMs() = *ms;
+    }
+    c.frontSeq = 0;
+    c.backSeq = count - 1;
+    collections_.insert(key, std::move(c));
+    wantFrontRoom(key, count > 0);
+}
+
+void AccountingDB::wantFrontRoom(const QString &key, bool loaded)
+{
     // Records are added at the front (accPrepend); the first sale after
     // start-up should not pay for moving the loaded lists.
-    if (!records.isEmpty() && QCoreApplication::instance()) {
-        if (roomWanted_.isEmpty())
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { makeFrontRoom(); },
-                                      Qt::QueuedConnection);
-        roomWanted_.insert(key);
-    }
+    if (!loaded || !QCoreApplication::instance())
+        return;
+    if (roomWanted_.isEmpty())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { makeFrontRoom(); }, Qt::QueuedConnection);
+    roomWanted_.insert(key);
 }
 
 void AccountingDB::makeFrontRoom()
@@ -786,8 +935,13 @@ void AccountingDB::makeFrontRoom()
     // with free room there, which later adds only take.
     for (const QString &key : std::exchange(roomWanted_, {})) {
         Collection *c = collectionFor(key);
-        if (!c || c->list.isEmpty())
+        if (!c || sizeOf(*c) == 0)
             continue;
+        if (c->packed) {
+            c->rows.prepend(QByteArray());
+            c->rows.removeFirst();
+            continue;
+        }
         c->list.prepend(Value());
         c->list.removeFirst();
         c->firsts.prepend(c->firsts.first());
@@ -816,26 +970,96 @@ QByteArray AccountingDB::syncJsonOf(const QString &key, const Record &record)
     if (c) {
         if (const auto id = idTextOf(record)) {
             auto it = c->byId.constFind(*id);
-            if (it != c->byId.cend()
-                && (sharesData(it->record, record) || it->record == record)) {
-                if (it->json.isEmpty()) {
-                    // Kept with the record: only its bytes, not the room the
-                    // writer grew into (up to four times the text).
-                    it->json = syncJson(it->record);
-                    it->json.squeeze();
+            if (it != c->byId.cend()) {
+                const Record stored = recordOf(*c, *it);
+                if (sharesData(stored, record) || stored == record) {
+                    QByteArray &json = c->texts[*id];
+                    if (json.isEmpty()) {
+                        // Kept with the record: only its bytes, not the room
+                        // the writer grew into (up to four times the text).
+                        json = syncJson(stored);
+                        json.squeeze();
+                    }
+                    return json;
                 }
-                return it->json;
             }
         }
     }
     return syncJson(record);
 }
 
+CollectionChange AccountingDB::storeList(const QString &key, const List &records, bool localOnly)
+{
+    if (!isPackedKey(key))
+        return storePlainList(key, records, localOnly);
+    // A whole-list write of a packed collection (a download, a purge, an
+    // import) works on maps and packs the result: it reads every record
+    // anyway, and it is rare.
+    if (Collection *c = collectionFor(key))
+        unpackCollection(*c);
+    CollectionChange change;
+    try {
+        change = storePlainList(key, records, localOnly);
+    } catch (...) {
+        packCollection(*collectionFor(key));
+        throw;
+    }
+    packCollection(*collectionFor(key));
+    return change;
+}
+
+void AccountingDB::unpackCollection(Collection &c)
+{
+    if (!c.packed)
+        return;
+    c.list = List();
+    c.firsts.clear();
+    c.firsts.reserve(c.rows.size());
+    // Each slot takes the map of its own row, as a loaded collection holds it.
+    QHash<const char *, Slot *> slotOfRow;
+    slotOfRow.reserve(c.byId.size());
+    for (auto it = c.byId.begin(); it != c.byId.end(); ++it)
+        slotOfRow.insert(it->packed.constData(), &*it);
+    for (const QByteArray &row : std::as_const(c.rows)) {
+        const Record m = js::unpackRecord(row);
+        c.list.append(m);
+        c.firsts.append(c.list.last().toMap().constBegin());
+        if (Slot *slot = slotOfRow.value(row.constData())) {
+            slot->record = c.list.last().toMap();
+            slot->packed = QByteArray();
+        }
+    }
+    c.rows.clear();
+    c.packed = false;
+}
+
+void AccountingDB::packCollection(Collection &c)
+{
+    if (c.packed)
+        return;
+    c.rows.clear();
+    c.rows.reserve(c.list.size());
+    for (qsizetype i = 0; i < c.list.size(); ++i) {
+        const Record m = c.list.at(i).toMap();
+        c.rows.append(js::packRecord(m));
+        if (const std::optional<QString> id = idTextOf(m)) {
+            auto it = c.byId.find(*id);
+            if (it != c.byId.end() && it->packed.isNull() && sharesData(it->record, m)) {
+                it->packed = c.rows.last();
+                it->record = Record();
+            }
+        }
+    }
+    c.list = List();
+    c.firsts.clear();
+    c.packed = true;
+}
+
 // One pass over the new list. A record that still shares the stored record's
 // data is unchanged and costs an iterator comparison; only the others are
 // cleaned, read for their id and indexed. The persistence learns which ids
 // changed and which went, so it writes rows, not the whole collection.
-CollectionChange AccountingDB::storeList(const QString &key, const List &records, bool localOnly)
+CollectionChange AccountingDB::storePlainList(const QString &key, const List &records, bool localOnly)
 {
     CollectionChange change;
     change.key = key;
@@ -846,14 +1070,14 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
     if (firstWrite)
         old = &collections_[key];
 
-    // Whether m is a stored record carried along unchanged: the record its
-    // id finds is a copy of it.
-    auto isStored = [old](const Record &m) {
+    // The slot of m when m is a stored record carried along unchanged: the
+    // record its id finds is a copy of it.
+    auto storedSlotOf = [old](const Record &m) -> const Slot * {
         const std::optional<QString> id = idTextOf(m);
         if (!id)
-            return false;
+            return nullptr;
         const auto it = old->byId.constFind(*id);
-        return it != old->byId.cend() && sharesData(it->record, m);
+        return it != old->byId.cend() && sharesData(it->record, m) ? &*it : nullptr;
     };
 
     // Cap first: the cut tail leaves the local view only.
@@ -886,6 +1110,15 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
     qsizetype firstKeptPos = -1, lastKeptPos = -1;
     const QList<Record::ConstIterator> &oldFirsts = old->firsts;
     const qsizetype oldSize = oldFirsts.size();
+    // Stored records already placed in the new list. A later record with the
+    // id of one is a repeated copy, not a change of that id: the id stays
+    // with its first record, whether or not the caller's copies still share
+    // the stored data.
+    std::vector<char> keptOld(size_t(oldSize), 0);
+    const auto placedBefore = [&](const Slot &slot) {
+        const qsizetype at = positionOf(*old, slot);
+        return at >= 0 && keptOld[size_t(at)];
+    };
     QList<Record::ConstIterator> newFirsts;
     newFirsts.reserve(out.size());
     QList<std::pair<qsizetype, Record>> cleaned; // applied after the walk
@@ -898,6 +1131,7 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
         const Record m = cit->toMap();
         newFirsts.append(m.constBegin());
         if (!wholeList && j < oldSize && sharesData(m, oldFirsts.at(j))) {
+            keptOld[size_t(j)] = 1;
             ++j;
             ++matchedOld;
             if (firstKeptPos < 0)
@@ -905,16 +1139,20 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
             lastKeptPos = i;
             continue;
         }
-        if (wholeList && isStored(m)) {
+        const Slot *storedSlot = storedSlotOf(m);
+        if (wholeList && storedSlot) {
+            if (const qsizetype at = positionOf(*old, *storedSlot); at >= 0)
+                keptOld[size_t(at)] = 1;
             ++matchedOld;
             continue;
         }
-        if (!wholeList && isStored(m)) {
+        if (!wholeList && storedSlot) {
             // A stored record out of step: the ones skipped are removed
             // or moved; a move is found when one of them comes back.
             while (j < oldSize && !sharesData(m, oldFirsts.at(j)))
                 ++j;
             if (j < oldSize) {
+                keptOld[size_t(j)] = 1;
                 ++j;
                 ++matchedOld;
                 if (firstKeptPos < 0)
@@ -936,17 +1174,23 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
             wholeList = true;
             continue;
         }
-        freshIds.insert(*id);
         const auto stored = old->byId.constFind(*id);
         const bool existed = stored != old->byId.cend();
+        if (existed && placedBefore(*stored)) {
+            wholeList = true;
+            continue;
+        }
+        freshIds.insert(*id);
         if (existed && !wholeList) {
             // A changed record must sit where the stored one did.
             while (j < oldSize && !sharesData(stored->record, oldFirsts.at(j)))
                 ++j;
-            if (j == oldSize)
+            if (j == oldSize) {
                 wholeList = true;
-            else
+            } else {
+                keptOld[size_t(j)] = 1;
                 ++j;
+            }
             ++matchedOld;
             if (firstKeptPos < 0)
                 firstKeptPos = i;
@@ -1021,12 +1265,13 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
                 next.hasUnindexed = true;
                 continue;
             }
+            next.byId.insert(*id, Slot{m, seq, {}});
             // Keep the text of a record that did not change.
-            Slot slot{m, {}, seq};
-            if (auto it = old->byId.constFind(*id);
-                it != old->byId.cend() && (sharesData(it->record, m) || it->record == m))
-                slot.json = it->json;
-            next.byId.insert(*id, slot);
+            if (auto t = old->texts.constFind(*id); t != old->texts.cend()) {
+                if (auto it = old->byId.constFind(*id);
+                    it != old->byId.cend() && (sharesData(it->record, m) || it->record == m))
+                    next.texts.insert(*id, *t);
+            }
         }
         for (const Fresh &f : std::as_const(fresh)) {
             if (!f.same) {
@@ -1040,12 +1285,14 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
     } else {
         next.byId = std::move(old->byId);
         next.indexes = std::move(old->indexes);
+        next.texts = std::move(old->texts);
         for (const QString &id : std::as_const(change.removedIds)) {
             auto it = next.byId.find(id);
             if (it != next.byId.end()) {
                 indexRecord(key, next, id, it->record, false);
                 next.byId.erase(it);
             }
+            next.texts.remove(id);
         }
         // New records take places before the first or after the last.
         qsizetype added = 0;
@@ -1056,17 +1303,16 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
         qint64 nextNew = front ? next.frontSeq : old->backSeq + 1;
         for (const Fresh &f : std::as_const(fresh)) {
             auto it = next.byId.find(f.id);
-            QByteArray json;
             qint64 seq = 0;
             if (it != next.byId.end()) {
                 indexRecord(key, next, f.id, it->record, false);
-                if (f.same)
-                    json = it->json;
                 seq = it->seq;
             } else {
                 seq = nextNew++;
             }
-            next.byId.insert(f.id, Slot{f.record, json, seq});
+            if (!f.same)
+                next.texts.remove(f.id);
+            next.byId.insert(f.id, Slot{f.record, seq, {}});
             indexRecord(key, next, f.id, f.record, true);
             if (!f.same) {
                 change.changedIds.append(f.id);

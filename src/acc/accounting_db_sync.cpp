@@ -505,8 +505,24 @@ AccountingDB::List AccountingDB::withNormalisedPids(List list)
     return list;
 }
 
+QList<js::PackedRecord> AccountingDB::withNormalisedPids(QList<js::PackedRecord> list)
+{
+    for (js::PackedRecord &r : list) {
+        if (!r.pharmacyId.isString())
+            continue;
+        const Value norm = normPid(r.pharmacyId.toString());
+        if (!norm.isInteger())
+            continue;
+        Record m = js::unpackRecord(r.bytes);
+        m.insert(kPharmacyId, norm);
+        r.bytes = js::packRecord(m);
+        r.pharmacyId = norm;
+    }
+    return list;
+}
+
 void AccountingDB::loadAll(const Record &loadedCounters, const QList<std::pair<QString, List>> &lists,
-                           const Record &settings)
+                           const Record &settings, QList<std::pair<QString, QList<js::PackedRecord>>> packedLists)
 {
     // Loaded rows are already on the disk: nothing to write back.
     AccPersistence *const keep = persistence;
@@ -514,9 +530,18 @@ void AccountingDB::loadAll(const Record &loadedCounters, const QList<std::pair<Q
     QHash<QString, List> byKey;
     for (const auto &[key, list] : lists)
         byKey.insert(key, list);
+    QHash<QString, QList<js::PackedRecord>> packedByKey;
+    for (auto &[key, list] : packedLists)
+        packedByKey.insert(key, std::move(list));
+    packedLists.clear();
     for (const CollectionDef &def : collectionTable()) {
-        if (!def.isMap)
-            accLoadLocal(QString(def.key), withNormalisedPids(byKey.value(QString(def.key))));
+        if (def.isMap)
+            continue;
+        const QString key(def.key);
+        if (auto p = packedByKey.find(key); p != packedByKey.end())
+            accLoadPacked(key, withNormalisedPids(std::exchange(*p, {})));
+        else
+            accLoadLocal(key, withNormalisedPids(byKey.value(key)));
     }
     persistence = keep;
     settingsByPharmacy = settings;

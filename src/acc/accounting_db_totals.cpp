@@ -125,23 +125,22 @@ AccountingDB::Record AccountingDB::trialBalance(const Value &pharmacyId, const V
     };
     QHash<QString, Sums> sums;
     // No sorting needed: sums do not depend on the order.
-    for (const Value &v : recordsOf(kJournal(), pharmacyId)) {
-        const Record e = v.toMap();
+    accForEach(kJournal(), pharmacyId, [&](const Record &e) {
         if (bounded) {
             const double t = js::jsTime(e.value("date"_L1));
             if (!end || std::isnan(t) || !(t < double(*end)))
-                continue;
+                return;
         }
         const Value lines = e.value("lines"_L1);
         if (!lines.isArray())
-            continue;
+            return;
         for (const Value &line : lines.toArray()) {
             const Record l = line.toMap();
             Sums &s = sums[js::jsStr(l.value("account"_L1))];
             s.debit += js::pf(l.value("debit"_L1));
             s.credit += js::pf(l.value("credit"_L1));
         }
-    }
+    });
 
     List rows;
     double totalDebitBal = 0;
@@ -183,22 +182,21 @@ AccountingDB::Record AccountingDB::fxGainLossForPeriod(const Value &pharmacyId, 
 
     double gain = 0;
     double loss = 0;
-    for (const Value &v : recordsOf(kJournal(), pharmacyId)) {
-        const Record e = v.toMap();
+    accForEach(kJournal(), pharmacyId, [&](const Record &e) {
         if (e.value("type"_L1) != Value(u"fx_settlement"_s))
-            continue;
+            return;
         if (hasFrom || hasTo) {
             const double t = js::jsTime(e.value("date"_L1));
             if (std::isnan(t))
-                continue;
+                return;
             if (hasFrom && (!start || t < double(*start)))
-                continue;
+                return;
             if (hasTo && (!end || !(t < double(*end))))
-                continue;
+                return;
         }
         const Value lines = e.value("lines"_L1);
         if (!lines.isArray())
-            continue;
+            return;
         for (const Value &line : lines.toArray()) {
             const Record l = line.toMap();
             if (l.value("account"_L1) != Value(fxCode))
@@ -210,7 +208,7 @@ AccountingDB::Record AccountingDB::fxGainLossForPeriod(const Value &pharmacyId, 
                 gain += js::pf(l.value("credit"_L1));
             break;
         }
-    }
+    });
     Record out;
     out.insert("gain"_L1, jn(gain));
     out.insert("loss"_L1, jn(loss));

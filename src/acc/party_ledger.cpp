@@ -251,8 +251,7 @@ QHash<QString, List> entriesByRef(const AccountingDB &db, const SideInfo &info, 
         return out;
     const Value returnType(info.returnEntryType);
     const Value fxType(kFxSettlement);
-    auto keep = [&](const Value &v) {
-        const Record e = v.toMap();
+    auto keep = [&](const Record &e) {
         if (e.value("pharmacyId"_L1) != pharmacyId)
             return;
         const Value type = e.value("type"_L1);
@@ -260,18 +259,17 @@ QHash<QString, List> entriesByRef(const AccountingDB &db, const SideInfo &info, 
             return;
         const QString ref = js::jsStr(e.value("ref"_L1));
         if (refs.contains(ref))
-            out[ref].append(v);
+            out[ref].append(e);
     };
-    const qsizetype journalSize = db.accReadAll(AccountingDB::kJournal()).size();
+    const qsizetype journalSize = db.accCount(AccountingDB::kJournal());
     if (lookups || (info.customers && refs.size() * 8 < journalSize)) {
         definePartyIndexes();
         for (const QString &ref : refs)
             for (const Value &v : db.accLookup(AccountingDB::kJournal(), journalRefIndexName(), ref))
-                keep(v);
+                keep(v.toMap());
         return out;
     }
-    for (const Value &v : db.accReadAll(AccountingDB::kJournal()))
-        keep(v);
+    db.accForEach(AccountingDB::kJournal(), keep);
     return out;
 }
 

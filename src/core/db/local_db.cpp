@@ -16,13 +16,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThreadPool>
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <map>
-#include <functional>
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <latch>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -949,108 +952,159 @@ void LocalDb::deleteRecords(const QString &entity, const QStringList &recordIds)
     // need to keep their order, so gaps are harmless.
 }
 
-List LocalDb::loadEntityOrdered(const QString &entity)
+namespace {
+
+// Parses texts[from, to) into out[from, to), freeing each text once read.
+template <class Row, class FromMap>
+void parseRange(std::vector<QByteArray> &texts, std::vector<std::optional<Row>> &out, size_t from, size_t to,
+                const FromMap &fromMap)
+{
+    for (size_t i = from; i < to; ++i) {
+        js::JsonParseResult r = js::parseJson(texts[i]);
+        if (r.ok() && r.value.isMap())
+            out[i] = fromMap(r.value.toMap());
+        texts[i] = QByteArray();
+    }
+}
+
+// Start-up reads the whole books and parsing is most of that time. The same
+// threads parse every batch: threads started per batch would each take an
+// allocator arena of their own and leave the books spread over many.
+QThreadPool &parsePool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(int(std::max(1u, std::thread::hardware_concurrency())));
+        return p;
+    }();
+    return *pool;
+}
+
+// A batch of rows read and being parsed on the pool.
+template <class Row>
+struct ParseBatch
+{
+    std::vector<QByteArray> texts;
+    std::vector<std::optional<Row>> rows; // none: the text is no JSON object
+    std::unique_ptr<std::latch> done;
+};
+
+} // namespace
+
+template <class Row, class FromMap>
+QList<Row> LocalDb::loadRows(const QString &entity, FromMap fromMap)
 {
     const std::optional<std::vector<PendingWrite>> kept = settleForRead();
-    QList<qint64> ordinals; // place of each row in the table's order
-    QList<QByteArray> rows;
+    struct LoadedRow
     {
-        struct StoredRow
-        {
-            qint64 position;
-            qint64 ordinal; // -1: a kept write not in the table yet
-            QByteArray data;
+        qint64 position;
+        qint64 ordinal; // place in the table's order; -1: a kept write not in the table yet
+    };
+    std::vector<LoadedRow> loaded;
+    // The rows parsed a batch at a time, then those the kept writes add.
+    static constexpr size_t kBatchRows = 16384;
+    static constexpr size_t kRowsPerTask = 2048;
+    std::deque<ParseBatch<Row>> batches;
+    std::vector<std::optional<Row>> added;
+    size_t tableRows = 0;
+    const auto parsedAt = [&](size_t i) -> std::optional<Row> & {
+        return i < tableRows ? batches[i / kBatchRows].rows[i % kBatchRows] : added[i - tableRows];
+    };
+    {
+        // Texts are parsed as they are read, one batch while the next is
+        // read: the books' text never sits in memory whole beside what it
+        // becomes.
+        std::vector<QByteArray> texts;
+        texts.reserve(kBatchRows);
+        const auto parseBatch = [&] {
+            if (!batches.empty() && batches.back().done)
+                batches.back().done->wait();
+            ParseBatch<Row> &batch = batches.emplace_back();
+            batch.texts = std::exchange(texts, {});
+            batch.rows.resize(batch.texts.size());
+            texts.reserve(kBatchRows);
+            const size_t tasks = (batch.texts.size() + kRowsPerTask - 1) / kRowsPerTask;
+            if (tasks <= 1) {
+                parseRange(batch.texts, batch.rows, 0, batch.texts.size(), fromMap);
+                return;
+            }
+            batch.done = std::make_unique<std::latch>(std::ptrdiff_t(tasks));
+            for (size_t t = 0; t < tasks; ++t) {
+                parsePool().start([&batch, &fromMap, t] {
+                    parseRange(batch.texts, batch.rows, t * kRowsPerTask,
+                               std::min(batch.texts.size(), (t + 1) * kRowsPerTask), fromMap);
+                    batch.done->count_down();
+                });
+            }
         };
-        std::vector<StoredRow> stored;
         Query q(db(), statement(kLoadEntity));
         q.bind(1, entity);
-        while (q.next())
-            stored.push_back(StoredRow{q.integer(0), qint64(stored.size()), q.bytes(1)});
-        if (kept) {
-            // The table as the kept writes will leave it.
-            QHash<QString, size_t> at;
-            {
-                Query ids(db(), statement(kLoadEntityIds));
-                ids.bind(1, entity);
-                for (size_t i = 0; ids.next() && i < stored.size(); ++i)
-                    at.insert(ids.text(0), i);
-            }
-            std::vector<char> gone(stored.size(), 0);
-            for (const PendingWrite &w : *kept) {
-                if (w.entity != entity || (w.kind != PendingWrite::Kind::Upsert && w.kind != PendingWrite::Kind::Delete))
-                    continue;
-                const auto it = at.constFind(w.recordId);
-                const bool held = it != at.cend() && !gone[*it];
-                if (w.kind == PendingWrite::Kind::Delete) {
-                    if (held)
-                        gone[*it] = 1;
-                } else if (held) {
-                    stored[*it].data = w.data.value_or(QByteArray());
-                } else {
-                    at.insert(w.recordId, stored.size());
-                    stored.push_back(StoredRow{w.number, -1, w.data.value_or(QByteArray())});
-                    gone.push_back(0);
-                }
-            }
-            std::vector<StoredRow> left;
-            left.reserve(stored.size());
-            for (size_t i = 0; i < stored.size(); ++i)
-                if (!gone[i])
-                    left.push_back(std::move(stored[i]));
-            stored = std::move(left);
+        while (q.next()) {
+            loaded.push_back(LoadedRow{q.integer(0), qint64(loaded.size())});
+            texts.push_back(q.bytes(1));
+            if (texts.size() == kBatchRows)
+                parseBatch();
         }
-        // Stable: rows that share a position keep the table's order.
-        std::stable_sort(stored.begin(), stored.end(),
-                         [](const StoredRow &a, const StoredRow &b) { return a.position < b.position; });
-        // The first and last positions come with the rows; the first write
-        // to the entity then needs no scan of its rows to find them.
-        bounds_.insert(entity, stored.empty() ? std::pair<qint64, qint64>{0, -1}
-                                              : std::pair{stored.front().position, stored.back().position});
-        rows.reserve(qsizetype(stored.size()));
-        ordinals.reserve(qsizetype(stored.size()));
-        for (StoredRow &row : stored) {
-            ordinals.append(row.ordinal);
-            rows.append(std::move(row.data));
+        if (!texts.empty())
+            parseBatch();
+        if (!batches.empty() && batches.back().done)
+            batches.back().done->wait();
+        tableRows = loaded.size();
+    }
+    std::vector<char> gone(loaded.size(), 0);
+    if (kept) {
+        // The table as the kept writes will leave it.
+        QHash<QString, size_t> at;
+        {
+            Query ids(db(), statement(kLoadEntityIds));
+            ids.bind(1, entity);
+            for (size_t i = 0; ids.next() && i < loaded.size(); ++i)
+                at.insert(ids.text(0), i);
+        }
+        for (const PendingWrite &w : *kept) {
+            if (w.entity != entity || (w.kind != PendingWrite::Kind::Upsert && w.kind != PendingWrite::Kind::Delete))
+                continue;
+            const auto it = at.constFind(w.recordId);
+            const bool held = it != at.cend() && !gone[*it];
+            if (w.kind == PendingWrite::Kind::Delete) {
+                if (held)
+                    gone[*it] = 1;
+                continue;
+            }
+            std::vector<QByteArray> text{w.data.value_or(QByteArray())};
+            std::vector<std::optional<Row>> one(1);
+            parseRange(text, one, 0, 1, fromMap);
+            if (held) {
+                parsedAt(*it) = std::move(one.front());
+            } else {
+                at.insert(w.recordId, loaded.size());
+                loaded.push_back(LoadedRow{w.number, -1});
+                added.push_back(std::move(one.front()));
+                gone.push_back(0);
+            }
         }
     }
+    // Stable: rows that share a position keep the table's order.
+    std::vector<size_t> order;
+    order.reserve(loaded.size());
+    for (size_t i = 0; i < loaded.size(); ++i)
+        if (!gone[i])
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&loaded](size_t a, size_t b) { return loaded[a].position < loaded[b].position; });
+    // The first and last positions come with the rows; the first write to
+    // the entity then needs no scan of its rows to find them.
+    bounds_.insert(entity, order.empty() ? std::pair<qint64, qint64>{0, -1}
+                                         : std::pair{loaded[order.front()].position, loaded[order.back()].position});
 
-    // Start-up reads the whole books; parsing is most of that time and every
-    // row parses on its own, so large entities are parsed on all cores.
-    QList<Value> parsed(rows.size());
-    QByteArray *texts = rows.data(); // detached here, not by the workers
-    std::vector<char> unreadable(size_t(rows.size()), 0);
-    const auto parseRange = [&](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i) {
-            js::JsonParseResult r = js::parseJson(texts[i]);
-            if (!r.ok() || !r.value.isMap())
-                unreadable[size_t(i)] = 1;
-            else
-                parsed[i] = std::move(r.value);
-            // The text is not needed any more; the books' load peaks here.
-            texts[i] = QByteArray();
-        }
-    };
-    constexpr qsizetype kRowsPerThread = 4096;
-    const qsizetype threads =
-        std::min<qsizetype>(std::max(1u, std::thread::hardware_concurrency()), rows.size() / kRowsPerThread);
-    if (threads <= 1) {
-        parseRange(0, rows.size());
-    } else {
-        std::vector<std::thread> workers;
-        const qsizetype step = (rows.size() + threads - 1) / threads;
-        for (qsizetype t = 1; t < threads; ++t)
-            workers.emplace_back(parseRange, t * step, std::min(rows.size(), (t + 1) * step));
-        parseRange(0, step);
-        for (std::thread &w : workers)
-            w.join();
-    }
-    List out;
+    QList<Row> out;
+    out.reserve(qsizetype(order.size()));
     QSet<qint64> damaged;
-    for (qsizetype i = 0; i < parsed.size(); ++i) {
-        if (unreadable[size_t(i)])
-            damaged.insert(ordinals.at(i));
+    for (const size_t i : order) {
+        if (std::optional<Row> &row = parsedAt(i))
+            out.append(std::move(*row));
         else
-            out.append(parsed.at(i));
+            damaged.insert(loaded[i].ordinal);
     }
     const qsizetype setAside = damaged.size();
     if (!damaged.isEmpty()) {
@@ -1071,6 +1125,22 @@ List LocalDb::loadEntityOrdered(const QString &entity)
                                          .arg(setAside)
                                          .arg(entity);
     return out;
+}
+
+List LocalDb::loadEntityOrdered(const QString &entity)
+{
+    const QList<Value> rows = loadRows<Value>(entity, [](const js::Record &m) { return Value(m); });
+    List out;
+    for (const Value &v : rows)
+        out.append(v);
+    return out;
+}
+
+QList<js::PackedRecord> LocalDb::loadEntityPacked(const QString &entity)
+{
+    // Packed on the worker that parsed the row: the maps of a large entity
+    // never exist all at once.
+    return loadRows<js::PackedRecord>(entity, [](const js::Record &m) { return js::packedOf(m); });
 }
 
 void LocalDb::setAsideRecordRow(const QString &entity, const QString &recordId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/pending_writes.h"
+#include "core/js/packed_record.h"
 #include "core/js/value.h"
 
 #include <QHash>
@@ -142,6 +143,8 @@ public:
     // text and left out (reported, see takeSetAsideReport): one damaged row
     // must not keep the rest of the books from loading.
     js::List loadEntityOrdered(const QString &entity);
+    // The same, each record packed (for the large collections).
+    QList<js::PackedRecord> loadEntityPacked(const QString &entity);
     // Deletes the rows of every entity whose record had this pharmacyId, and
     // the pharmacy's upload marks.
     void deletePharmacyRecords(const QString &pharmacyId);
@@ -229,6 +232,9 @@ private:
     // Moves one row of local_records or of api_cache (by key) to
     // damaged_rows, in one transaction, and notes it in the report.
     void setAsideRecordRow(const QString &entity, const QString &recordId);
+    // The rows of an entity in stored order, each made from its parsed map.
+    template <class Row, class FromMap>
+    QList<Row> loadRows(const QString &entity, FromMap fromMap);
     void setAsideCacheRow(const QString &key);
 
     Connection db_;

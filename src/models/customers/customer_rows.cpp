@@ -118,8 +118,8 @@ QList<qsizetype> CustomerBooks::signature(const acc::AccountingDB &db) const
 {
     QList<qsizetype> out;
     for (const Source &source : sources())
-        out.append(db.accReadAll(source.key).size());
-    out.append(db.accReadAll(AccountingDB::kJournal()).size());
+        out.append(db.accCount(source.key));
+    out.append(db.accCount(AccountingDB::kJournal()));
     return out;
 }
 

@@ -324,6 +324,48 @@ TEST_F(LocalDbTest, ALargeEntityLoadsInStoredOrderAndSetsADamagedRowAside)
               QStringList{QStringLiteral("r15000 15000 {\"id\":")});
 }
 
+// The large collections are loaded packed: the same records in the same
+// order, each with the id and pharmacy it is filed under, and a damaged row
+// set aside as the ordered load sets it aside.
+TEST_F(LocalDbTest, APackedLoadGivesTheRecordsOfTheOrderedLoad)
+{
+    js::List records;
+    for (int i = 0; i < 40'000; ++i) {
+        js::Record r;
+        if (i % 5000 != 7) // a few records without an id
+            r.insert(QStringLiteral("id"), i % 3 ? js::Value(QStringLiteral("je%1").arg(i)) : js::Value(i));
+        r.insert(QStringLiteral("pharmacyId"), i % 2 ? js::Value(7) : js::Value(QStringLiteral("7")));
+        r.insert(QStringLiteral("description"), QStringLiteral("قيد رقم %1").arg(i));
+        js::List lines;
+        for (int k = 0; k < 2; ++k) {
+            js::Record line;
+            line.insert(QStringLiteral("account"), k ? QStringLiteral("4010") : QStringLiteral("1010"));
+            line.insert(QStringLiteral("debit"), k ? js::Value(0) : js::Value(i + 0.5));
+            lines.append(line);
+        }
+        r.insert(QStringLiteral("lines"), lines);
+        records.append(r);
+    }
+    localDb().replaceEntity(kSales, records, db::LocalDb::Repeats::KeepEvery);
+    execSql(localDb().db(), QStringLiteral("UPDATE local_records SET data = '[1]' WHERE record_id = 'je35000'"));
+
+    const QList<js::PackedRecord> packed = localDb().loadEntityPacked(kSales);
+    const js::List ordered = localDb().loadEntityOrdered(kSales);
+    ASSERT_EQ(packed.size(), records.size() - 1);
+    ASSERT_EQ(ordered.size(), packed.size());
+    for (qsizetype i = 0; i < packed.size(); ++i) {
+        const js::Record m = js::unpackRecord(packed.at(i).bytes);
+        ASSERT_EQ(m, ordered.at(i).toMap()) << "row " << i;
+        const js::Value id = m.value(QLatin1StringView("id"));
+        EXPECT_EQ(packed.at(i).idText, id.isUndefined() ? std::nullopt : std::optional(js::jsStr(id))) << "row " << i;
+        EXPECT_EQ(packed.at(i).pharmacyId, m.value(QLatin1StringView("pharmacyId"))) << "row " << i;
+    }
+    EXPECT_EQ(ordered.at(34'999).toMap(), records.at(34'999).toMap());
+    EXPECT_EQ(ordered.at(35'000).toMap(), records.at(35'001).toMap());
+    EXPECT_EQ(queryColumn(localDb().db(), QStringLiteral("SELECT record_id FROM damaged_rows")),
+              QStringList{QStringLiteral("je35000")});
+}
+
 namespace {
 
 // Readying the file for the first write after start-up is a commit of its

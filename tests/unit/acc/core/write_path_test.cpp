@@ -328,7 +328,21 @@ INSTANTIATE_TEST_SUITE_P(
                          l[2] = withQty(l.at(2).toMap(), 3);
                          return l;
                      },
-                     {u"s4"_s}}),
+                     {u"s4"_s}},
+        // An id stays with its first record: a later copy of it, however it
+        // differs, is no change of that record to write or to upload.
+        HandBackCase{"a_later_copy_of_an_id",
+                     [](List l, List) {
+                         l.append(withQty(l.at(1).toMap(), 7));
+                         return l;
+                     },
+                     {}},
+        HandBackCase{"a_changed_copy_before_the_first",
+                     [](List l, List) {
+                         l.prepend(withQty(l.at(1).toMap(), 7));
+                         return l;
+                     },
+                     {u"s2"_s}}),
     [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(CoreStoreTest, ReplaceTellsAChangedCopyFromACarriedOne)
@@ -477,7 +491,12 @@ TEST_P(Prepend, MatchesTheWholeListWrite)
     EXPECT_EQ(fast.removedIds, slow.removedIds);
     EXPECT_EQ(fast.trimmedIds, slow.trimmedIds);
     EXPECT_EQ(fast.wholeList, slow.wholeList);
-    EXPECT_EQ(fastList, fast.list);
+    // A packed collection hands its list over only with a whole-list write:
+    // making it would read every record.
+    if (acc::isPackedKey(GetParam().key()) && !fast.wholeList)
+        EXPECT_TRUE(fast.list.isEmpty());
+    else
+        EXPECT_EQ(fastList, fast.list);
     EXPECT_EQ(db().lastLocalWriteMs.value(GetParam().key()), kNowMs);
     ASSERT_TRUE(db().findById(GetParam().key(), GetParam().newId).has_value());
 }
