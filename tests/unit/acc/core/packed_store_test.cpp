@@ -421,6 +421,10 @@ Record twinEntry(TwinRng &r, const Value &id, bool clean)
         tags.append(u"مراجعة"_s);
         tags.append(Value(nullptr));
         meta.insert(u"tags"_s, tags);
+        // Numbers a text or double form would not keep exactly.
+        meta.insert(u"serial"_s, qint64(9007199254740993));
+        meta.insert(u"ratio"_s, 0.1 + 0.2);
+        meta.insert(u"tiny"_s, 5e-324);
         e.insert(u"meta"_s, meta);
         break;
     }
