@@ -167,13 +167,16 @@ struct Books
             item.insert("unitSalePrice"_L1, 1250.5);
             stockItems.append(item);
         }
-        js::List salesList, journal;
+        js::List salesList;
+        // Packed as each entry is made, as the program loads them: the maps
+        // of the whole journal never exist at once.
+        QList<js::PackedRecord> journal;
         for (int n = 0; n < sales; ++n) {
             const bool onAccount = n % (sales / kStatementRows) == 0;
             salesList.append(sale(u"sl%1"_s.arg(n), stock, n, onAccount ? js::Value(1) : js::Value(nullptr),
                                   onAccount ? 0 : 7511));
-            journal.append(journalEntry(n, "sale"));
-            journal.append(journalEntry(n, "cogs"));
+            journal.append(js::packedOf(journalEntry(n, "sale")));
+            journal.append(js::packedOf(journalEntry(n, "cogs")));
         }
         js::Record customer;
         customer.insert("id"_L1, 1);
@@ -184,8 +187,8 @@ struct Books
         customers.append(customer);
 
         store.loadAll({}, {{AccountingDB::kStock(), stockItems}, {AccountingDB::kSales(), salesList},
-                           {AccountingDB::kJournal(), journal}, {AccountingDB::kCustomers(), customers}},
-                      {});
+                           {AccountingDB::kCustomers(), customers}},
+                      {}, {{AccountingDB::kJournal(), std::move(journal)}});
         store.persistence = &persistence;
         store.pharmacyId = kPid;
         store.remoteEnabled = true;

@@ -95,7 +95,10 @@ struct CustomerBooksFixture
     {
         AccountingDB &store = AccountingDB::instance();
         store.resetForTests();
-        js::List customerList, salesList, journal, payments;
+        js::List customerList, salesList, payments;
+        // Packed as each entry is made, as the program loads them: the maps
+        // of the whole journal never exist at once.
+        QList<js::PackedRecord> journal;
         for (int c = 1; c <= customers; ++c) {
             js::Record r;
             r.insert("id"_L1, c);
@@ -111,7 +114,7 @@ struct CustomerBooksFixture
             p.insert("amount"_L1, 100);
             p.insert("date"_L1, u"2026-03-28T12:00:00.000Z"_s);
             payments.append(p);
-            journal.append(entryOf(u"pay%1"_s.arg(c), "customer_payment", u"2026-03-28T12:00:00.000Z"_s, 100));
+            journal.append(js::packedOf(entryOf(u"pay%1"_s.arg(c), "customer_payment", u"2026-03-28T12:00:00.000Z"_s, 100)));
         }
         const int every = sales / kStatementSales;
         for (int n = 0; n < sales; ++n) {
@@ -125,12 +128,12 @@ struct CustomerBooksFixture
             const bool credit = customer == 1 || (customer != 0 && n % 4 == 0);
             js::Record s = saleOf(n, id, 1500, credit ? 500 : 1500);
             salesList.append(s);
-            journal.append(entryOf(u"sl%1"_s.arg(n), "sale", s.value("date"_L1).toString(), 1500));
-            journal.append(entryOf(u"sl%1"_s.arg(n), "cogs", s.value("date"_L1).toString(), 900));
+            journal.append(js::packedOf(entryOf(u"sl%1"_s.arg(n), "sale", s.value("date"_L1).toString(), 1500)));
+            journal.append(js::packedOf(entryOf(u"sl%1"_s.arg(n), "cogs", s.value("date"_L1).toString(), 900)));
         }
         store.loadAll({}, {{AccountingDB::kCustomers(), customerList}, {AccountingDB::kSales(), salesList},
-                           {AccountingDB::kCustomerPayments(), payments}, {AccountingDB::kJournal(), journal}},
-                      {});
+                           {AccountingDB::kCustomerPayments(), payments}},
+                      {}, {{AccountingDB::kJournal(), std::move(journal)}});
         // Committed changes reach the pages' kept figures as in the program.
         store.onCommitted = [](const acc::BooksChange &c) { acc::AccNotifiers::instance().tellBooksChanged(c); };
         models::CustomerFigures::instance().forget();

@@ -47,6 +47,12 @@ public:
     void accForEach(const QString &key, const std::function<void(const Record &)> &visit) const;
     void accForEach(const QString &key, const Value &pharmacyId,
                     const std::function<void(const Record &)> &visit) const;
+    // Each record for which `wanted` holds, given the values of `fields`
+    // (top-level; undefined when absent). A packed collection reads those
+    // fields without decoding the record and decodes only the records wanted.
+    void accForEachWhere(const QString &key, const QList<QLatin1StringView> &fields,
+                         const std::function<bool(const QList<Value> &)> &wanted,
+                         const std::function<void(const Record &)> &visit) const;
     // How many records the key holds, without reading them.
     qsizetype accCount(const QString &key) const;
     // Replaces the whole collection, stamps it, stores it locally and hands it
@@ -115,9 +121,16 @@ public:
     // found under (its barcodes, its name as compared). Defining an index
     // again under the same name keeps the first definition.
     using IndexKeys = std::function<QStringList(const Record &)>;
-    void accDefineIndex(const QString &key, const QString &index, IndexKeys keysOf);
+    // `reads`, when given, names every top-level field keysOf reads: a packed
+    // collection then builds the index from those fields alone.
+    void accDefineIndex(const QString &key, const QString &index, IndexKeys keysOf,
+                        QList<QLatin1StringView> reads = {});
     // The records of key found under the text, in stored order.
     List accLookup(const QString &key, const QString &index, const QString &text) const;
+    // The same, only the records for which `wanted` holds (see accForEachWhere).
+    List accLookupWhere(const QString &key, const QString &index, const QString &text,
+                        const QList<QLatin1StringView> &fields,
+                        const std::function<bool(const QList<Value> &)> &wanted) const;
     // How many records accLookup would give, without copying them: a search
     // over several keys starts from its rarest one.
     qsizetype accLookupCount(const QString &key, const QString &index, const QString &text) const;
@@ -870,7 +883,12 @@ private:
     };
     void indexRecord(const QString &key, Collection &c, const QString &id, const Record &record, bool add) const;
     // The secondary index of the collection, built on its first use.
-    static SecondaryIndex *indexOf(const Collection &c, const QString &index, const IndexKeys &keysOf);
+    struct IndexDef
+    {
+        IndexKeys keysOf;
+        QList<QLatin1StringView> reads; // empty: the whole record
+    };
+    static SecondaryIndex *indexOf(const Collection &c, const QString &index, const IndexDef &def);
     // Index of the slot's record in c.list (c.rows), -1 when it is not there.
     static qsizetype positionOf(const Collection &c, const Slot &slot);
     // The stored record of a slot, decoded in a packed collection.
@@ -898,7 +916,7 @@ private:
     void makeFrontRoom();
     void wantFrontRoom(const QString &key, bool loaded);
     // storage key -> index name -> keys of a record (kept across resets).
-    QHash<QString, std::map<QString, IndexKeys>> indexDefs_;
+    QHash<QString, std::map<QString, IndexDef>> indexDefs_;
 
     // The open operation: its depth, whether its transaction was begun, what
     // to put back when it fails.

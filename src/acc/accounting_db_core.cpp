@@ -435,6 +435,29 @@ void AccountingDB::accForEach(const QString &key, const Value &pharmacyId,
     });
 }
 
+void AccountingDB::accForEachWhere(const QString &key, const QList<QLatin1StringView> &fields,
+                                   const std::function<bool(const QList<Value> &)> &wanted,
+                                   const std::function<void(const Record &)> &visit) const
+{
+    const Collection *c = collectionFor(key);
+    if (!c)
+        return;
+    if (c->packed) {
+        for (const QByteArray &row : c->rows)
+            if (wanted(js::packedFields(row, fields)))
+                visit(js::unpackRecord(row));
+        return;
+    }
+    QList<Value> values(fields.size());
+    for (const Value &v : c->list) {
+        const Record r = v.toMap();
+        for (qsizetype k = 0; k < fields.size(); ++k)
+            values[k] = r.value(fields.at(k));
+        if (wanted(values))
+            visit(r);
+    }
+}
+
 qsizetype AccountingDB::accCount(const QString &key) const
 {
     const Collection *c = collectionFor(key);
@@ -735,9 +758,10 @@ bool AccountingDB::removeByWalk(const QString &key, const Value &id)
     return found;
 }
 
-void AccountingDB::accDefineIndex(const QString &key, const QString &index, IndexKeys keysOf)
+void AccountingDB::accDefineIndex(const QString &key, const QString &index, IndexKeys keysOf,
+                                  QList<QLatin1StringView> reads)
 {
-    indexDefs_[key].try_emplace(index, std::move(keysOf));
+    indexDefs_[key].try_emplace(index, IndexDef{std::move(keysOf), std::move(reads)});
 }
 
 void AccountingDB::indexRecord(const QString &key, Collection &c, const QString &id, const Record &record,
@@ -752,7 +776,7 @@ void AccountingDB::indexRecord(const QString &key, Collection &c, const QString 
         const auto def = defs->find(ix.key());
         if (def == defs->end())
             continue;
-        for (const QString &text : def->second(record)) {
+        for (const QString &text : def->second.keysOf(record)) {
             if (add) {
                 ix->ids[text].insert(id);
             } else if (auto e = ix->ids.find(text); e != ix->ids.end()) {
@@ -766,6 +790,19 @@ void AccountingDB::indexRecord(const QString &key, Collection &c, const QString 
 
 AccountingDB::List AccountingDB::accLookup(const QString &key, const QString &index, const QString &text) const
 {
+    return accLookupWhere(key, index, text, {}, {});
+}
+
+AccountingDB::List AccountingDB::accLookupWhere(const QString &key, const QString &index, const QString &text,
+                                                const QList<QLatin1StringView> &fields,
+                                                const std::function<bool(const QList<Value> &)> &wanted) const
+{
+    const auto fieldsOf = [&fields](const Record &r) {
+        QList<Value> values;
+        for (const QLatin1StringView field : fields)
+            values.append(r.value(field));
+        return values;
+    };
     List out;
     const Collection *c = collectionFor(key);
     const auto defs = indexDefs_.constFind(key);
@@ -779,7 +816,7 @@ AccountingDB::List AccountingDB::accLookup(const QString &key, const QString &in
         // the index; such a collection is searched the long way.
         for (qsizetype i = 0; i < sizeOf(*c); ++i) {
             const Record r = recordAt(*c, i);
-            if (def->second(r).contains(text))
+            if (def->second.keysOf(r).contains(text) && (!wanted || wanted(fieldsOf(r))))
                 out.append(r);
         }
         return out;
@@ -793,21 +830,40 @@ AccountingDB::List AccountingDB::accLookup(const QString &key, const QString &in
         if (auto it = c->byId.constFind(id); it != c->byId.cend())
             hits.append(&*it);
     std::sort(hits.begin(), hits.end(), [](const Slot *a, const Slot *b) { return a->seq < b->seq; });
-    for (const Slot *slot : std::as_const(hits))
-        out.append(recordOf(*c, *slot));
+    for (const Slot *slot : std::as_const(hits)) {
+        if (!wanted) {
+            out.append(recordOf(*c, *slot));
+        } else if (c->packed) {
+            if (wanted(js::packedFields(slot->packed, fields)))
+                out.append(recordOf(*c, *slot));
+        } else if (wanted(fieldsOf(slot->record))) {
+            out.append(slot->record);
+        }
+    }
     return out;
 }
 
-AccountingDB::SecondaryIndex *AccountingDB::indexOf(const Collection &c, const QString &index,
-                                                    const IndexKeys &keysOf)
+AccountingDB::SecondaryIndex *AccountingDB::indexOf(const Collection &c, const QString &index, const IndexDef &def)
 {
     // Built on the first lookup, then kept up to date by every write.
     auto ix = c.indexes.find(index);
     if (ix == c.indexes.end()) {
         ix = c.indexes.insert(index, SecondaryIndex{});
-        for (auto it = c.byId.cbegin(); it != c.byId.cend(); ++it)
-            for (const QString &t : keysOf(recordOf(c, *it)))
+        const bool fieldsOnly = c.packed && !def.reads.isEmpty();
+        for (auto it = c.byId.cbegin(); it != c.byId.cend(); ++it) {
+            Record r;
+            if (fieldsOnly) {
+                // The fields the keys are made of, read without decoding the rest.
+                const QList<Value> values = js::packedFields(it->packed, def.reads);
+                for (qsizetype k = 0; k < values.size(); ++k)
+                    if (!values.at(k).isUndefined())
+                        r.insert(def.reads.at(k), values.at(k));
+            } else {
+                r = recordOf(c, *it);
+            }
+            for (const QString &t : def.keysOf(r))
                 ix->ids[t].insert(it.key());
+        }
     }
     return &*ix;
 }

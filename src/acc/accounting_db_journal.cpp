@@ -96,7 +96,7 @@ QList<AccountingDB::Value> AccountingDB::journalIdsByRef(const Value &pharmacyId
 {
     // Definitions outlive the store's resets: once per process is enough.
     static const bool defined =
-        (accDefineIndex(kJournal(), journalRefIndex(), records::fieldTextKeys(u"ref"_s)), true);
+        (accDefineIndex(kJournal(), journalRefIndex(), records::fieldTextKeys(u"ref"_s), {"ref"_L1}), true);
     (void)defined;
     QList<Value> ids;
     if (ref.isUndefined() || ref.isNull())

@@ -182,9 +182,10 @@ AccountingDB::Record AccountingDB::fxGainLossForPeriod(const Value &pharmacyId, 
 
     double gain = 0;
     double loss = 0;
-    accForEach(kJournal(), pharmacyId, [&](const Record &e) {
-        if (e.value("type"_L1) != Value(u"fx_settlement"_s))
-            return;
+    // Only exchange-difference entries are decoded: most of the journal is sales.
+    const Value fxType(u"fx_settlement"_s);
+    const auto isFx = [&](const QList<Value> &f) { return f.at(0) == pharmacyId && f.at(1) == fxType; };
+    accForEachWhere(kJournal(), {"pharmacyId"_L1, "type"_L1}, isFx, [&](const Record &e) {
         if (hasFrom || hasTo) {
             const double t = js::jsTime(e.value("date"_L1));
             if (std::isnan(t))

@@ -169,7 +169,8 @@ void definePartyIndexes()
         for (const QString &key :
              {AccountingDB::kSales(), AccountingDB::kSalesReturns(), AccountingDB::kCustomerPayments()})
             db.accDefineIndex(key, customerIndex(), records::fieldTextKeys(u"customerId"_s));
-        db.accDefineIndex(AccountingDB::kJournal(), journalRefIndexName(), records::fieldTextKeys(u"ref"_s));
+        db.accDefineIndex(AccountingDB::kJournal(), journalRefIndexName(), records::fieldTextKeys(u"ref"_s),
+                          {"ref"_L1});
         return true;
     }();
     (void)defined;
@@ -261,15 +262,21 @@ QHash<QString, List> entriesByRef(const AccountingDB &db, const SideInfo &info, 
         if (refs.contains(ref))
             out[ref].append(e);
     };
+    // Only the entries kept are read whole: most of the journal is sales.
+    const QList<QLatin1StringView> fields{"pharmacyId"_L1, "type"_L1, "ref"_L1};
+    const auto wanted = [&](const QList<Value> &f) {
+        return f.at(0) == pharmacyId && (f.at(1) == returnType || f.at(1) == fxType) &&
+               refs.contains(js::jsStr(f.at(2)));
+    };
     const qsizetype journalSize = db.accCount(AccountingDB::kJournal());
     if (lookups || (info.customers && refs.size() * 8 < journalSize)) {
         definePartyIndexes();
         for (const QString &ref : refs)
-            for (const Value &v : db.accLookup(AccountingDB::kJournal(), journalRefIndexName(), ref))
+            for (const Value &v : db.accLookupWhere(AccountingDB::kJournal(), journalRefIndexName(), ref, fields, wanted))
                 keep(v.toMap());
         return out;
     }
-    db.accForEach(AccountingDB::kJournal(), keep);
+    db.accForEachWhere(AccountingDB::kJournal(), fields, wanted, keep);
     return out;
 }
 

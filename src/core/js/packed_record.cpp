@@ -2,6 +2,12 @@
 
 #include "core/js/js_values.h"
 
+#include <QCborParserError>
+
+#include <cstring>
+#include <limits>
+#include <optional>
+
 namespace vamlor::js {
 
 using namespace Qt::StringLiterals;
@@ -18,6 +24,215 @@ QByteArray packRecord(const Record &record)
 Record unpackRecord(const QByteArray &bytes)
 {
     return Value::fromCbor(bytes).toMap();
+}
+
+namespace {
+
+// A reader of CBOR items over bytes, enough to step over them.
+class CborCursor
+{
+public:
+    CborCursor(const char *p, const char *end)
+        : p_(reinterpret_cast<const unsigned char *>(p)), end_(reinterpret_cast<const unsigned char *>(end))
+    {
+    }
+
+    const char *at() const { return reinterpret_cast<const char *>(p_); }
+    bool atBreak() const { return p_ < end_ && *p_ == 0xff; }
+    bool takeBreak()
+    {
+        if (!atBreak())
+            return false;
+        ++p_;
+        return true;
+    }
+
+    // The head of the next item: its major type and argument (a count or a
+    // length; unused for an indefinite length).
+    bool head(int &major, quint64 &arg, bool &indefinite)
+    {
+        if (p_ >= end_)
+            return false;
+        const unsigned char b = *p_++;
+        major = b >> 5;
+        const int info = b & 0x1f;
+        indefinite = info == 31;
+        arg = 0;
+        if (info < 24)
+            arg = quint64(info);
+        else if (indefinite)
+            return major >= 2 && major <= 5;
+        else if (info > 27)
+            return false;
+        else {
+            const int n = 1 << (info - 24);
+            if (end_ - p_ < n)
+                return false;
+            for (int i = 0; i < n; ++i)
+                arg = (arg << 8) | *p_++;
+        }
+        return true;
+    }
+
+    // Steps over the text of a string of this head; false past the end.
+    bool skipBytes(quint64 length)
+    {
+        if (length > quint64(end_ - p_))
+            return false;
+        p_ += length;
+        return true;
+    }
+
+    bool skipItem(int depth = 0)
+    {
+        int major = 0;
+        quint64 arg = 0;
+        bool indefinite = false;
+        if (depth > 512 || !head(major, arg, indefinite))
+            return false;
+        switch (major) {
+        case 0:
+        case 1:
+        case 7:
+            return true;
+        case 2:
+        case 3:
+            if (!indefinite)
+                return skipBytes(arg);
+            while (!atBreak())
+                if (!skipItem(depth + 1))
+                    return false;
+            return takeBreak();
+        case 4:
+        case 5: {
+            const int per = major == 5 ? 2 : 1;
+            if (indefinite) {
+                while (!atBreak())
+                    for (int k = 0; k < per; ++k)
+                        if (!skipItem(depth + 1))
+                            return false;
+                return takeBreak();
+            }
+            // Every item takes a byte at least: a count beyond the bytes is damage.
+            if (arg > quint64(end_ - p_))
+                return false;
+            for (quint64 i = 0; i < arg * quint64(per); ++i)
+                if (!skipItem(depth + 1))
+                    return false;
+            return true;
+        }
+        default: // a tag and its item
+            return skipItem(depth + 1);
+        }
+    }
+
+private:
+    const unsigned char *p_;
+    const unsigned char *end_;
+};
+
+// The value of one well-formed item. Scalars are read here: Qt's decoder
+// costs more to set up than a field of a record takes to read.
+Value valueOf(const char *from, const char *to)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(from);
+    const qsizetype size = to - from;
+    const int major = p[0] >> 5;
+    const int info = p[0] & 0x1f;
+    if ((major == 0 || major == 1) && info <= 27) {
+        quint64 arg = quint64(info);
+        if (info >= 24) {
+            arg = 0;
+            for (qsizetype i = 1; i < size; ++i)
+                arg = (arg << 8) | p[i];
+        }
+        // Beyond qint64 Qt keeps the value apart; leave those to its decoder.
+        if (arg <= quint64(std::numeric_limits<qint64>::max()))
+            return major == 0 ? Value(qint64(arg)) : Value(-1 - qint64(arg));
+    } else if (major == 3 && info < 24) {
+        return Value(QString::fromUtf8(from + 1, size - 1));
+    } else if (major == 3 && info <= 27) {
+        const qsizetype head = 1 + (qsizetype(1) << (info - 24));
+        return Value(QString::fromUtf8(from + head, size - head));
+    } else if (p[0] == 0xfb && size == 9) {
+        quint64 bits = 0;
+        for (int i = 1; i < 9; ++i)
+            bits = (bits << 8) | p[i];
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return Value(d);
+    } else if (p[0] == 0xf4 || p[0] == 0xf5) {
+        return Value(p[0] == 0xf5);
+    } else if (p[0] == 0xf6) {
+        return Value(nullptr);
+    }
+    return Value::fromCbor(QByteArray::fromRawData(from, size));
+}
+
+// The fields by walking the map's entries; none when the bytes are not a
+// well-formed map.
+std::optional<QList<Value>> walkFields(const QByteArray &bytes, const QList<QLatin1StringView> &keys)
+{
+    QList<Value> out(keys.size(), jsUndefined());
+    CborCursor c(bytes.constData(), bytes.constData() + bytes.size());
+    int major = 0;
+    quint64 count = 0;
+    bool indefinite = false;
+    if (!c.head(major, count, indefinite) || major != 5)
+        return std::nullopt;
+    qsizetype found = 0;
+    for (quint64 i = 0; indefinite ? !c.atBreak() : i < count; ++i) {
+        const char *keyStart = c.at();
+        int keyMajor = 0;
+        quint64 length = 0;
+        bool keyIndefinite = false;
+        if (!c.head(keyMajor, length, keyIndefinite))
+            return std::nullopt;
+        qsizetype wanted = -1;
+        if (keyMajor == 3 && !keyIndefinite) {
+            const char *text = c.at();
+            if (!c.skipBytes(length))
+                return std::nullopt;
+            for (qsizetype k = 0; k < keys.size(); ++k) {
+                if (quint64(keys.at(k).size()) == length &&
+                    std::memcmp(keys.at(k).data(), text, size_t(length)) == 0) {
+                    wanted = k;
+                    break;
+                }
+            }
+        } else {
+            c = CborCursor(keyStart, bytes.constData() + bytes.size());
+            if (!c.skipItem())
+                return std::nullopt;
+        }
+        const char *valueStart = c.at();
+        if (!c.skipItem())
+            return std::nullopt;
+        // The first of repeated keys holds, as a map lookup finds it.
+        if (wanted >= 0 && out.at(wanted).isUndefined()) {
+            out[wanted] = valueOf(valueStart, c.at());
+            if (++found == keys.size())
+                break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QList<Value> packedFields(const QByteArray &bytes, const QList<QLatin1StringView> &keys)
+{
+    if (std::optional<QList<Value>> fields = walkFields(bytes, keys))
+        return *std::move(fields);
+    // Not the bytes packRecord gives: read them the long way; damaged bytes
+    // hold no fields.
+    QCborParserError error;
+    const Value decoded = Value::fromCbor(bytes, &error);
+    const Record record = error.error == QCborError::NoError ? decoded.toMap() : Record();
+    QList<Value> out;
+    for (const QLatin1StringView key : keys)
+        out.append(record.value(key));
+    return out;
 }
 
 PackedRecord packedOf(const Record &record)

@@ -3,6 +3,8 @@
 #include "core/js/value.h"
 
 #include <QByteArray>
+#include <QLatin1StringView>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -18,6 +20,11 @@ namespace vamlor::js {
 QByteArray packRecord(const Record &record);
 // An empty map for bytes that do not hold a map (which packRecord never gives).
 Record unpackRecord(const QByteArray &bytes);
+
+// The values of top-level fields of a packed record, in the order asked,
+// undefined for a field it does not hold: read without decoding the rest of
+// the record, so that a walk decodes only the records it wants.
+QList<Value> packedFields(const QByteArray &bytes, const QList<QLatin1StringView> &keys);
 
 // A record read for a packed collection, with the two fields the store files
 // it under read while the record was at hand. Neither refers to the map it
