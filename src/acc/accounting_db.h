@@ -915,6 +915,9 @@ private:
     QSet<QString> roomWanted_;
     void makeFrontRoom();
     void wantFrontRoom(const QString &key, bool loaded);
+    // Files a loaded record under its id; one without an id, or with an id
+    // an earlier record has, has no place in the lookup.
+    static void fileLoaded(Collection &c, const std::optional<QString> &id, Slot slot);
     // storage key -> index name -> keys of a record (kept across resets).
     QHash<QString, std::map<QString, IndexDef>> indexDefs_;
 

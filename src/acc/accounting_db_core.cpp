@@ -911,21 +911,7 @@ void AccountingDB::accLoadLocal(const QString &key, const List &records)
             throw std::invalid_argument("accounting records must be maps");
         const Record m = v.toMap();
         c.firsts.append(m.constBegin());
-        const std::optional<QString> id = idTextOf(m);
-        if (!id) {
-            c.hasUnindexed = true;
-            continue;
-        }
-        // One lookup: a repeated id finds the slot of its first record.
-        const qsizetype before = c.byId.size();
-        Slot &slot = c.byId[*id];
-        if (c.byId.size() == before) {
-            c.hasUnindexed = true;
-            continue;
-        }
-        slot = Slot{m, seq, {}};
-        if (const std::optional<qint64> ms = idMsOf(*id); ms && *ms > lastIdMs())
-            lastIdMs() = *ms;
+        fileLoaded(c, idTextOf(m), Slot{m, seq, {}});
     }
     c.list = records;
     c.frontSeq = 0;
@@ -951,27 +937,30 @@ void AccountingDB::accLoadPacked(const QString &key, QList<js::PackedRecord> rec
     }
     records = {};
     c.byId.reserve(count);
-    for (qsizetype seq = 0; seq < count; ++seq) {
-        const std::optional<QString> &id = ids[size_t(seq)];
-        if (!id) {
-            c.hasUnindexed = true;
-            continue;
-        }
-        // One lookup: a repeated id finds the slot of its first record.
-        const qsizetype before = c.byId.size();
-        Slot &slot = c.byId[*id];
-        if (c.byId.size() == before) {
-            c.hasUnindexed = true;
-            continue;
-        }
-        slot = Slot{{}, seq, c.rows.at(seq)};
-        if (const std::optional<qint64> ms = idMsOf(*id); ms && *ms > lastIdMs())
-            lastIdMs() = *ms;
-    }
+    for (qsizetype seq = 0; seq < count; ++seq)
+        fileLoaded(c, ids[size_t(seq)], Slot{{}, seq, c.rows.at(seq)});
     c.frontSeq = 0;
     c.backSeq = count - 1;
     collections_.insert(key, std::move(c));
     wantFrontRoom(key, count > 0);
+}
+
+void AccountingDB::fileLoaded(Collection &c, const std::optional<QString> &id, Slot slot)
+{
+    if (!id) {
+        c.hasUnindexed = true;
+        return;
+    }
+    // One lookup: a repeated id finds the slot of its first record.
+    const qsizetype before = c.byId.size();
+    Slot &filed = c.byId[*id];
+    if (c.byId.size() == before) {
+        c.hasUnindexed = true;
+        return;
+    }
+    filed = std::move(slot);
+    if (const std::optional<qint64> ms = idMsOf(*id); ms && *ms > lastIdMs())
+        lastIdMs() = *ms;
 }
 
 void AccountingDB::wantFrontRoom(const QString &key, bool loaded)

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <sqlite3.h>
@@ -1005,6 +1006,12 @@ QList<Row> LocalDb::loadRows(const QString &entity, FromMap fromMap)
     static constexpr size_t kBatchRows = 16384;
     static constexpr size_t kRowsPerTask = 2048;
     std::deque<ParseBatch<Row>> batches;
+    // However reading ends, a batch still being parsed is waited for: its
+    // tasks write into it.
+    const auto waitForParsing = qScopeGuard([&batches] {
+        if (!batches.empty() && batches.back().done)
+            batches.back().done->wait();
+    });
     std::vector<std::optional<Row>> added;
     size_t tableRows = 0;
     const auto parsedAt = [&](size_t i) -> std::optional<Row> & {
