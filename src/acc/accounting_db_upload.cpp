@@ -697,9 +697,7 @@ void AccountingDB::acknowledge(const QString &key, const Value &pid, const AccPe
 
     // The server's merged versions replace records that are still as sent.
     QStringList refusals;
-    List list;
-    bool changed = false;
-    QHash<QString, qsizetype> firstOf;
+    QList<Record> replacements;
     for (const Record &m : merged) {
         const QString id = idTextOf(m);
         const auto was = sentJson.constFind(id);
@@ -715,20 +713,17 @@ void AccountingDB::acknowledge(const QString &key, const Value &pid, const AccPe
         }
         Record replacement = stripSecrets(key, cloneRecord(m));
         replacement.insert(kId, local->value(kId));
-        if (!changed) {
-            list = accReadAll(key);
-            for (qsizetype i = 0; i < list.size(); ++i) {
-                const Record r = list.at(i).toMap();
-                if (pidText(r.value(kPharmacyId)) == pt && !firstOf.contains(idTextOf(r)))
-                    firstOf.insert(idTextOf(r), i);
-            }
-            changed = true;
-        }
-        if (const auto at = firstOf.constFind(id); at != firstOf.cend())
-            list[*at] = replacement;
+        // The answer mostly gives back what was sent: nothing to write then.
+        if (replacement != *local)
+            replacements.append(replacement);
     }
-    if (changed)
-        accWriteAllLocal(key, list);
+    // Record by record, at the cost of the answer rather than of the books.
+    if (!replacements.isEmpty()) {
+        Operation op(*this);
+        ServerWrites server(*this);
+        for (const Record &r : std::as_const(replacements))
+            accReplace(key, r);
+    }
     reportRefusals(refusals);
 }
 

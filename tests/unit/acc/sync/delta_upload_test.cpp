@@ -176,5 +176,40 @@ TEST_F(SyncTest, AMergedAnswerReplacesOnlyARecordStillAsSent)
     EXPECT_EQ(now.at(1).toMap().value(QLatin1StringView("total")).toInteger(), 9);
 }
 
+// Every answer gives the records back. Those that came back as they were
+// sent change nothing; a changed one is written on its own, never by
+// rewriting the whole collection (the journal would be read whole for it).
+TEST_F(SyncTest, AMergedAnswerWritesOnlyTheRecordsItChanged)
+{
+    js::List entries;
+    for (int i = 1; i <= 3; ++i) {
+        js::Record e;
+        e.insert(QStringLiteral("id"), QStringLiteral("je%1").arg(i));
+        e.insert(QStringLiteral("pharmacyId"), 7);
+        e.insert(QStringLiteral("ref"), QStringLiteral("sl%1").arg(i));
+        entries.append(e);
+    }
+    http_.script("PATCH", QStringLiteral("/pharmacy-data/journal"),
+                 FakeReply::json(200, R"({"records":[{"id":"je1","pharmacyId":7,"ref":"sl1"},)"
+                                      R"({"id":"je2","pharmacyId":7,"ref":"sl2","server":true},)"
+                                      R"({"id":"je3","pharmacyId":7,"ref":"sl3"}]})")
+                     .hold());
+    store().accWriteAll(acc::AccountingDB::kJournal(), entries);
+    ASSERT_TRUE(spinUntil([&] { return http_.heldCount() == 1; }));
+    QList<acc::BooksChange> told;
+    store().onCommitted = [&told](const acc::BooksChange &c) { told.append(c); };
+    http_.release();
+    waitIdle();
+    store().onCommitted = nullptr;
+
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.at(0).collections.value(acc::AccountingDB::kJournal()).changed, QSet<QString>{QStringLiteral("je2")});
+    EXPECT_TRUE(told.at(0).fromServer);
+    const js::List now = store().accReadAll(acc::AccountingDB::kJournal());
+    ASSERT_EQ(now.size(), 3);
+    EXPECT_TRUE(now.at(1).toMap().value(QLatin1StringView("server")).isTrue());
+    EXPECT_FALSE(store().uploadMarkOf(acc::AccountingDB::kJournal(), QStringLiteral("je2")).has_value());
+}
+
 } // namespace
 } // namespace vamlor::test::accsync
