@@ -248,10 +248,48 @@ void BM_Statement(benchmark::State &state)
     state.counters["rows"] = double(rows);
 }
 
+// The journal is held packed: a walk that needs every line decodes every
+// entry; one that looks for a few kinds of entry reads only their fields.
+void BM_TrialBalance(benchmark::State &state)
+{
+    Books books(salesOf(state), stockOf(state));
+    AccountingDB &store = AccountingDB::instance();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.trialBalance(kPid));
+}
+
+void BM_FxTotals(benchmark::State &state)
+{
+    Books books(salesOf(state), stockOf(state));
+    AccountingDB &store = AccountingDB::instance();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.fxGainLossForPeriod(kPid, js::Value(), js::Value()));
+}
+
+// The first statement after the books are loaded builds the journal's
+// lookup by reference.
+void BM_FirstStatement(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Books books(salesOf(state), stockOf(state));
+            AccountingDB &store = AccountingDB::instance();
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(store.customerStatement(kPid, 1).size());
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+}
+
 // Arg 0: small books; 1: large books.
 BENCHMARK(BM_AddSale)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0})->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Barcode)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Statement)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrialBalance)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FxTotals)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstStatement)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -53,6 +53,10 @@ public:
     void accForEachWhere(const QString &key, const QList<QLatin1StringView> &fields,
                          const std::function<bool(const QList<Value> &)> &wanted,
                          const std::function<void(const Record &)> &visit) const;
+    // The values of `fields` of each record (the same fields as above),
+    // for walks that need no more of a record than these.
+    void accForEachFields(const QString &key, const QList<QLatin1StringView> &fields,
+                          const std::function<void(const QList<Value> &)> &visit) const;
     // How many records the key holds, without reading them.
     qsizetype accCount(const QString &key) const;
     // Replaces the whole collection, stamps it, stores it locally and hands it

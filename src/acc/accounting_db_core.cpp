@@ -458,6 +458,15 @@ void AccountingDB::accForEachWhere(const QString &key, const QList<QLatin1String
     }
 }
 
+void AccountingDB::accForEachFields(const QString &key, const QList<QLatin1StringView> &fields,
+                                    const std::function<void(const QList<Value> &)> &visit) const
+{
+    accForEachWhere(key, fields, [&visit](const QList<Value> &values) {
+        visit(values);
+        return false; // nothing more of the record is wanted
+    }, {});
+}
+
 qsizetype AccountingDB::accCount(const QString &key) const
 {
     const Collection *c = collectionFor(key);

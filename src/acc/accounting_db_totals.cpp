@@ -124,14 +124,17 @@ AccountingDB::Record AccountingDB::trialBalance(const Value &pharmacyId, const V
         double credit = 0;
     };
     QHash<QString, Sums> sums;
-    // No sorting needed: sums do not depend on the order.
-    accForEach(kJournal(), pharmacyId, [&](const Record &e) {
+    // No sorting needed: sums do not depend on the order. Only the fields
+    // summed are read of each entry.
+    accForEachFields(kJournal(), {"pharmacyId"_L1, "date"_L1, "lines"_L1}, [&](const QList<Value> &e) {
+        if (e.at(0) != pharmacyId)
+            return;
         if (bounded) {
-            const double t = js::jsTime(e.value("date"_L1));
+            const double t = js::jsTime(e.at(1));
             if (!end || std::isnan(t) || !(t < double(*end)))
                 return;
         }
-        const Value lines = e.value("lines"_L1);
+        const Value &lines = e.at(2);
         if (!lines.isArray())
             return;
         for (const Value &line : lines.toArray()) {
