@@ -33,6 +33,16 @@ std::optional<QString> idTextOf(const js::Record &record)
     return jsStr(id);
 }
 
+// The values of top-level fields of a map, as packedFields reads them of bytes.
+QList<js::Value> fieldValues(const js::Record &record, const QList<QLatin1StringView> &fields)
+{
+    QList<js::Value> values;
+    values.reserve(fields.size());
+    for (const QLatin1StringView field : fields)
+        values.append(record.value(field));
+    return values;
+}
+
 QString keyText(const js::Value &key)
 {
     return key.isString() ? key.toString() : jsStr(key);
@@ -448,12 +458,9 @@ void AccountingDB::accForEachWhere(const QString &key, const QList<QLatin1String
                 visit(js::unpackRecord(row));
         return;
     }
-    QList<Value> values(fields.size());
     for (const Value &v : c->list) {
         const Record r = v.toMap();
-        for (qsizetype k = 0; k < fields.size(); ++k)
-            values[k] = r.value(fields.at(k));
-        if (wanted(values))
+        if (wanted(fieldValues(r, fields)))
             visit(r);
     }
 }
@@ -806,12 +813,6 @@ AccountingDB::List AccountingDB::accLookupWhere(const QString &key, const QStrin
                                                 const QList<QLatin1StringView> &fields,
                                                 const std::function<bool(const QList<Value> &)> &wanted) const
 {
-    const auto fieldsOf = [&fields](const Record &r) {
-        QList<Value> values;
-        for (const QLatin1StringView field : fields)
-            values.append(r.value(field));
-        return values;
-    };
     List out;
     const Collection *c = collectionFor(key);
     const auto defs = indexDefs_.constFind(key);
@@ -825,7 +826,7 @@ AccountingDB::List AccountingDB::accLookupWhere(const QString &key, const QStrin
         // the index; such a collection is searched the long way.
         for (qsizetype i = 0; i < sizeOf(*c); ++i) {
             const Record r = recordAt(*c, i);
-            if (def->second.keysOf(r).contains(text) && (!wanted || wanted(fieldsOf(r))))
+            if (def->second.keysOf(r).contains(text) && (!wanted || wanted(fieldValues(r, fields))))
                 out.append(r);
         }
         return out;
@@ -845,7 +846,7 @@ AccountingDB::List AccountingDB::accLookupWhere(const QString &key, const QStrin
         } else if (c->packed) {
             if (wanted(js::packedFields(slot->packed, fields)))
                 out.append(recordOf(*c, *slot));
-        } else if (wanted(fieldsOf(slot->record))) {
+        } else if (wanted(fieldValues(slot->record, fields))) {
             out.append(slot->record);
         }
     }

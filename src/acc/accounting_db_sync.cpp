@@ -488,18 +488,27 @@ AccountingDB::Record AccountingDB::mapServerCustomer(const Record &server)
 
 // ---- start-up, purge, secret hiding ------------------------------------------------------
 
+namespace {
+
+// A pharmacy id stored as numeric text is the pharmacy's number: that
+// number, none when the stored id needs no change.
+std::optional<AccountingDB::Value> numberOfTextPid(const AccountingDB::Value &pid)
+{
+    if (!pid.isString())
+        return std::nullopt;
+    const AccountingDB::Value norm = AccountingDB::normPid(pid.toString());
+    return norm.isInteger() ? std::optional(norm) : std::nullopt;
+}
+
+} // namespace
+
 AccountingDB::List AccountingDB::withNormalisedPids(List list)
 {
-    // A pharmacy id stored as numeric text is the pharmacy's number.
     for (qsizetype i = 0; i < list.size(); ++i) {
-        const Value pid = list.at(i).toMap().value(kPharmacyId);
-        if (pid.isString()) {
-            const Value norm = normPid(pid.toString());
-            if (norm.isInteger()) {
-                Record r = list.at(i).toMap();
-                r.insert(kPharmacyId, norm);
-                list[i] = r;
-            }
+        if (const std::optional<Value> norm = numberOfTextPid(list.at(i).toMap().value(kPharmacyId))) {
+            Record r = list.at(i).toMap();
+            r.insert(kPharmacyId, *norm);
+            list[i] = r;
         }
     }
     return list;
@@ -508,15 +517,12 @@ AccountingDB::List AccountingDB::withNormalisedPids(List list)
 QList<js::PackedRecord> AccountingDB::withNormalisedPids(QList<js::PackedRecord> list)
 {
     for (js::PackedRecord &r : list) {
-        if (!r.pharmacyId.isString())
-            continue;
-        const Value norm = normPid(r.pharmacyId.toString());
-        if (!norm.isInteger())
-            continue;
-        Record m = js::unpackRecord(r.bytes);
-        m.insert(kPharmacyId, norm);
-        r.bytes = js::packRecord(m);
-        r.pharmacyId = norm;
+        if (const std::optional<Value> norm = numberOfTextPid(r.pharmacyId)) {
+            Record m = js::unpackRecord(r.bytes);
+            m.insert(kPharmacyId, *norm);
+            r.bytes = js::packRecord(m);
+            r.pharmacyId = *norm;
+        }
     }
     return list;
 }

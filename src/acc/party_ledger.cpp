@@ -252,27 +252,19 @@ QHash<QString, List> entriesByRef(const AccountingDB &db, const SideInfo &info, 
         return out;
     const Value returnType(info.returnEntryType);
     const Value fxType(kFxSettlement);
-    auto keep = [&](const Record &e) {
-        if (e.value("pharmacyId"_L1) != pharmacyId)
-            return;
-        const Value type = e.value("type"_L1);
-        if (type != returnType && type != fxType)
-            return;
-        const QString ref = js::jsStr(e.value("ref"_L1));
-        if (refs.contains(ref))
-            out[ref].append(e);
-    };
-    // Only the entries kept are read whole: most of the journal is sales.
+    // Only the entries wanted are read whole: most of the journal is sales.
     const QList<QLatin1StringView> fields{"pharmacyId"_L1, "type"_L1, "ref"_L1};
     const auto wanted = [&](const QList<Value> &f) {
         return f.at(0) == pharmacyId && (f.at(1) == returnType || f.at(1) == fxType) &&
                refs.contains(js::jsStr(f.at(2)));
     };
+    auto keep = [&out](const Record &e) { out[js::jsStr(e.value("ref"_L1))].append(e); };
     const qsizetype journalSize = db.accCount(AccountingDB::kJournal());
     if (lookups || (info.customers && refs.size() * 8 < journalSize)) {
         definePartyIndexes();
         for (const QString &ref : refs)
-            for (const Value &v : db.accLookupWhere(AccountingDB::kJournal(), journalRefIndexName(), ref, fields, wanted))
+            for (const Value &v :
+                 db.accLookupWhere(AccountingDB::kJournal(), journalRefIndexName(), ref, fields, wanted))
                 keep(v.toMap());
         return out;
     }
