@@ -6,6 +6,7 @@
 
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
+#include "core/js/number_text.h"
 
 #include <QStringList>
 
@@ -55,10 +56,10 @@ inline js::Value orText(const js::Value &v)
     return given(v) ? v : js::Value(QString());
 }
 
-// Money rounded to 2 decimals, half up.
+// Money rounded to 2 decimals by the books' one rule (js::roundMoney).
 inline double round2(double x)
 {
-    return std::floor(x * 100 + 0.5) / 100;
+    return js::roundMoney(x);
 }
 
 // A line sold or returned as single units; anything else counts as packs.

@@ -130,4 +130,28 @@ QString plainNumberText(double value)
     return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
 }
 
+double roundMoney(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    const double magnitude = std::fabs(value);
+    // From 2^53 / 100 on a double no longer holds every cent.
+    if (magnitude >= 9.0e13)
+        return value;
+    char digits[64];
+    const auto res = std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::fixed);
+    const std::string_view text(digits, static_cast<size_t>(res.ptr - digits));
+    const size_t dot = text.find('.');
+    if (dot == std::string_view::npos || text.size() - dot - 1 <= 2)
+        return value;
+    long long cents = 0;
+    for (char c : text.substr(0, dot))
+        cents = cents * 10 + (c - '0');
+    cents = cents * 100 + (text[dot + 1] - '0') * 10 + (text[dot + 2] - '0');
+    if (text[dot + 3] >= '5')
+        ++cents;
+    const double rounded = static_cast<double>(cents) / 100;
+    return value < 0 && rounded != 0 ? -rounded : rounded;
+}
+
 } // namespace vamlor::js

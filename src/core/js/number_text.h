@@ -19,4 +19,11 @@ QString plainNumberText(double value);
 // The JSON writer uses this on every number it writes.
 void appendJsNumberUtf8(double value, std::string &out);
 
+// Money to the cent, half away from zero, on the decimal the double stands for
+// (its shortest digits): 1.005 gives 1.01 and -2.675 gives -2.68, although
+// both are stored a hair below their halves in binary. Every amount that
+// reaches the books goes through this one rule. A value that is not finite,
+// or too large to carry cents, comes back as it was.
+double roundMoney(double value);
+
 } // namespace vamlor::js

@@ -1,5 +1,7 @@
 #include "models/pos/pos_controller.h"
 
+#include "core/js/number_text.h"
+
 #include "acc/acc_error.h"
 #include "acc/accounting_db.h"
 #include "acc/einvoice.h"
@@ -341,11 +343,7 @@ double PosController::cents(double value)
 {
     if (!std::isfinite(value))
         return 0;
-    if (value < 0)
-        return -cents(-value);
-    // A decimal half (x.xx5) stored a hair below its value in binary still
-    // goes up, as the cashier would round it.
-    return std::floor(value * 100 + 0.5 + 1e-7) / 100;
+    return js::roundMoney(value);
 }
 
 Record PosController::computeLine(Record line)

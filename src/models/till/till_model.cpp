@@ -1,5 +1,7 @@
 #include "models/till/till_model.h"
 
+#include "core/js/number_text.h"
+
 #include "acc/accounting_db.h"
 #include "acc/views/user_view.h"
 #include "core/format/money.h"
@@ -120,7 +122,7 @@ double TillModel::amountOf(const QString &text)
 
 double TillModel::cents(double amount)
 {
-    return std::floor(amount * 100 + 0.5) / 100;
+    return js::roundMoney(amount);
 }
 
 bool TillModel::isBalanced(double diff)

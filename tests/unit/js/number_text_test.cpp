@@ -42,4 +42,26 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberTextCase{"price", 1234.5, "1234.5", "1234.5"}),
     vamlor::test::CaseName());
 
+// Every amount that reaches the books is rounded by one rule: half away from
+// zero on the decimal written, whatever binary holds for it.
+TEST(RoundMoney, HalvesGoAwayFromZeroOnTheDecimalWritten)
+{
+    const struct
+    {
+        double in, out;
+    } cases[] = {
+        {1.005, 1.01},      {10.075, 10.08},      {-2.675, -2.68},   {2.675, 2.68},
+        {0.125, 0.13},      {-0.125, -0.13},      {89.991, 89.99},   {0.1 + 0.2, 0.3},
+        {10.004, 10.0},     {-0.004, 0.0},        {99.995, 100.0},   {1234.5, 1234.5},
+        {33.33 * 3, 99.99}, {1e13 + 0.125, 1e13 + 0.13},             {7.0, 7.0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(roundMoney(c.in), c.out) << c.in;
+        EXPECT_FALSE(std::signbit(roundMoney(c.in)) && c.out == 0) << c.in;
+    }
+    EXPECT_TRUE(std::isinf(roundMoney(kNumberInf)));
+    EXPECT_TRUE(std::isnan(roundMoney(std::nan(""))));
+    EXPECT_EQ(roundMoney(1e300), 1e300);
+}
+
 } // namespace
