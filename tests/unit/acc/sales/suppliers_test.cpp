@@ -157,9 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
                       [] { addPurchase(purchase("pu1", day(1), 0.125, 0)); },
                       {{kPurchase, 0, 0.125, 0.13}},
                       0.13},
-        SupplierStatementCase{"debit_of_0_125_rounds_toward_zero",
+        SupplierStatementCase{"debit_of_0_125_rounds_away_from_zero",
                       [] { putSupplierPayment("sp1", day(1), 0.125); },
-                      {{kPaid, 0.125, 0, -0.12}},
+                      {{kPaid, 0.125, 0, -0.13}},
                       0}),
     vamlor::test::CaseName());
 
