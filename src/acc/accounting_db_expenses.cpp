@@ -23,7 +23,7 @@ AccountingDB::Record AccountingDB::addExpense(Record expense)
 {
     Operation op(*this);
     const Value pid = expense.value("pharmacyId"_L1);
-    const double amount = js::pf(expense.value("amount"_L1));
+    const double amount = round2(js::pf(expense.value("amount"_L1)));
     List lines;
     if (amount > 0) {
         lines.append(journalLine(acc("OPEX"_L1), amount, 0));

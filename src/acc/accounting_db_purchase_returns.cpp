@@ -35,7 +35,7 @@ bool purchaseOnCredit(const js::Record &purchase)
 
 std::optional<js::Record> returnEntry(const AccountingDB &db, const js::Value &pid, const js::Record &ret)
 {
-    const double total = js::pf(ret.value("totalAmount"_L1));
+    const double total = round2(js::pf(ret.value("totalAmount"_L1)));
     if (!(total > 0))
         return std::nullopt;
     const std::optional<js::Record> purchase = pharmacyPurchase(db, pid, ret.value("purchaseId"_L1));

@@ -44,16 +44,17 @@ QStringList purchaseIdsOfReturn(const js::Record &ret)
 // The purchase's posting, none when its total is not above 0.
 std::optional<js::Record> purchaseEntry(const js::Record &purchase)
 {
-    const double total = js::pf(purchase.value("totalAmount"_L1));
+    // Posted in cents, as every amount of the books.
+    const double total = round2(js::pf(purchase.value("totalAmount"_L1)));
     if (!(total > 0))
         return std::nullopt;
-    const double paid = std::min(js::pf(purchase.value("paidAmount"_L1)), total);
+    const double paid = round2(std::min(js::pf(purchase.value("paidAmount"_L1)), total));
     js::List lines;
     lines.append(journalLine(AccountingDB::acc("INVENTORY"_L1), total, 0));
     if (paid > 0)
         lines.append(journalLine(AccountingDB::acc("CASH"_L1), 0, paid));
     if (total - paid > 0)
-        lines.append(journalLine(AccountingDB::acc("AP"_L1), 0, total - paid));
+        lines.append(journalLine(AccountingDB::acc("AP"_L1), 0, round2(total - paid)));
     return journalEntry(purchase.value("date"_L1), AccountingDB::refOf(purchase), purchaseType(),
                         QString(u"فاتورة شراء #"_s + AccountingDB::short4(purchase)), lines);
 }

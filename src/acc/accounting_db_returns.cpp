@@ -28,11 +28,11 @@ QString shortageMessage()
 }
 
 // The return entry and the cost reversal, in posting order; none when the
-// total is not above 0.
+// total is not above 0. Every amount is posted in cents.
 QList<js::Record> returnEntries(const AccountingDB &db, const js::Value &pharmacyId, const js::Record &ret)
 {
     QList<js::Record> entries;
-    const double total = js::pf(ret.value("totalAmount"_L1));
+    const double total = round2(js::pf(ret.value("totalAmount"_L1)));
     if (!(total > 0))
         return entries;
 
@@ -59,7 +59,7 @@ QList<js::Record> returnEntries(const AccountingDB &db, const js::Value &pharmac
     lines.append(journalLine(credit, 0, total));
     entries.append(journalEntry(date, id, u"sales_return"_s, description, lines));
 
-    const double cost = db.saleItemsCOGS(pharmacyId, ret);
+    const double cost = round2(db.saleItemsCOGS(pharmacyId, ret));
     if (cost > 0) {
         js::List costLines;
         costLines.append(journalLine(AccountingDB::acc("INVENTORY"_L1), cost, 0));

@@ -58,19 +58,19 @@ void defineSalesIndexes(AccountingDB &db)
 }
 
 // The sale entry and the cost entry, in posting order; none when the total
-// is not above 0.
+// is not above 0. Every amount is posted in cents.
 QList<js::Record> saleEntries(const AccountingDB &db, const js::Value &pharmacyId, const js::Record &sale)
 {
     QList<js::Record> entries;
-    const double total = js::pf(sale.value("totalAmount"_L1));
+    const double total = round2(js::pf(sale.value("totalAmount"_L1)));
     if (!(total > 0))
         return entries;
-    const double paid = std::min(js::pf(sale.value("paidAmount"_L1)), total);
+    const double paid = round2(std::min(js::pf(sale.value("paidAmount"_L1)), total));
     js::List lines;
     if (paid > 0)
         lines.append(journalLine(AccountingDB::acc("CASH"_L1), paid, 0));
     if (total - paid > 0)
-        lines.append(journalLine(AccountingDB::acc("AR"_L1), total - paid, 0));
+        lines.append(journalLine(AccountingDB::acc("AR"_L1), round2(total - paid), 0));
     lines.append(journalLine(AccountingDB::acc("SALES"_L1), 0, total));
 
     const QString ref = AccountingDB::refOf(sale);
@@ -78,7 +78,7 @@ QList<js::Record> saleEntries(const AccountingDB &db, const js::Value &pharmacyI
     entries.append(
         journalEntry(sale.value("date"_L1), ref, u"sale"_s, QString(u"فاتورة بيع #"_s + shortRef), lines));
 
-    const double cost = db.saleItemsCOGS(pharmacyId, sale);
+    const double cost = round2(db.saleItemsCOGS(pharmacyId, sale));
     if (cost > 0) {
         js::List costLines;
         costLines.append(journalLine(AccountingDB::acc("COGS"_L1), cost, 0));

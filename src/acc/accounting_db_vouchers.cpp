@@ -52,7 +52,8 @@ js::List voucherLines(const VoucherKind &k, const QString &account, double amoun
 js::Record addVoucher(AccountingDB &db, const VoucherKind &k, js::Record voucher)
 {
     const js::Value pid = voucher.value("pharmacyId"_L1);
-    const double amount = js::pf(voucher.value("amountSYP"_L1));
+    // The record keeps the amount as given; the books post it in cents.
+    const double amount = round2(js::pf(voucher.value("amountSYP"_L1)));
     const js::Value accountValue = voucher.value("account"_L1);
     // The record keeps the caller's account (or none); the default only
     // decides the journal line.

@@ -912,7 +912,8 @@ PartyLedger::Record PartyLedger::recordPayment(AccountingDB &db, Side side, Reco
         rate = db.getCurrentRate(pid);
     payment.insert("exchangeRate"_L1, AccountingDB::jn(rate));
 
-    const double amount = js::pf(payment.value("amount"_L1));
+    // Posted in cents, as every amount of the books.
+    const double amount = records::round2(js::pf(payment.value("amount"_L1)));
     // Valued against the invoices the earlier payments left open: this
     // payment must not be in the pool yet.
     const double diff =
@@ -938,7 +939,7 @@ PartyLedger::Record PartyLedger::recordPayment(AccountingDB &db, Side side, Reco
         if (std::abs(diff) > 0.01) {
             // A positive difference raises the account: a gain on what a
             // customer owes, a loss on what is owed to a supplier.
-            const double d = std::abs(diff);
+            const double d = records::round2(std::abs(diff));
             const bool raise = diff > 0;
             const bool ledgerDebit = info.customers == raise;
             fxLines = ledgerDebit ? List{line(info.ledgerKey, d, 0), line("FX"_L1, 0, d)}

@@ -154,4 +154,33 @@ double roundMoney(double value)
     return value < 0 && rounded != 0 ? -rounded : rounded;
 }
 
+QList<double> spreadMoney(double amount, const QList<double> &weights)
+{
+    QList<double> parts(weights.size(), 0.0);
+    double sum = 0;
+    qsizetype largest = -1;
+    for (qsizetype i = 0; i < weights.size(); ++i) {
+        const double w = weights.at(i);
+        if (!(w > 0))
+            continue;
+        sum += w;
+        if (largest < 0 || w >= weights.at(largest))
+            largest = i;
+    }
+    if (largest < 0 || !std::isfinite(sum) || !std::isfinite(amount))
+        return parts;
+    // Counted in whole cents, so that the remainder carries no binary noise.
+    auto centsOf = [](double money) { return std::llround(roundMoney(money) * 100); };
+    long long given = 0;
+    for (qsizetype i = 0; i < weights.size(); ++i) {
+        if (i == largest || !(weights.at(i) > 0))
+            continue;
+        const long long c = centsOf(amount * (weights.at(i) / sum));
+        parts[i] = double(c) / 100;
+        given += c;
+    }
+    parts[largest] = double(centsOf(amount) - given) / 100;
+    return parts;
+}
+
 } // namespace vamlor::js

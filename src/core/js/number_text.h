@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace vamlor::js {
@@ -25,5 +26,13 @@ void appendJsNumberUtf8(double value, std::string &out);
 // reaches the books goes through this one rule. A value that is not finite,
 // or too large to carry cents, comes back as it was.
 double roundMoney(double value);
+
+// An amount split over parts in proportion to their weights, every part to
+// the cent and the parts adding up to exactly roundMoney(amount): each part
+// is rounded by itself, and the cents that rounding leaves over go to the
+// part of the largest weight (the last of equal ones), whose share they
+// change least. Weights not above 0 take nothing; with no positive weight
+// every part is 0.
+QList<double> spreadMoney(double amount, const QList<double> &weights);
 
 } // namespace vamlor::js

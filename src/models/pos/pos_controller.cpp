@@ -1,7 +1,5 @@
 #include "models/pos/pos_controller.h"
 
-#include "core/js/number_text.h"
-
 #include "acc/acc_error.h"
 #include "acc/accounting_db.h"
 #include "acc/einvoice.h"
@@ -9,8 +7,10 @@
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
+#include "core/js/number_text.h"
 #include "core/settings/local_prefs.h"
 #include "models/access/current_session.h"
+#include "models/kit/line_money.h"
 
 #include <QPointer>
 #include <QSet>
@@ -352,12 +352,12 @@ Record PosController::computeLine(Record line)
     const double price = js::pf(line.value("unitPrice"_L1));
     const double discount = js::pf(line.value("discount"_L1));
     const double vat = js::pf(line.value("vatPct"_L1));
-    const double gross = qty * price;
     // What reaches the books is in cents: the discount, the line total and
-    // the VAT it contains are each rounded half up, so that the cart, the
-    // sale, the till and a counted drawer agree to the cent.
-    const double disc = cents(discount / 100 * gross);
-    const double total = cents(gross - disc);
+    // the VAT it contains, so that the cart, the sale, the till and a counted
+    // drawer agree to the cent.
+    const LineMoney money = LineMoney::of(qty, price, discount);
+    const double disc = cents(money.discount);
+    const double total = cents(money.total);
     const double vatPart = cents(total * (vat / 100) / (1 + vat / 100));
     line.insert("_disc"_L1, disc);
     line.insert("_vat"_L1, vatPart);
@@ -599,14 +599,22 @@ std::optional<QString> PosController::setTotalDiscount(const QString &text)
         return u"السلة فارغة"_s;
     }
     double gross = 0;
+    QList<double> lineGross;
     for (const Value &v : c) {
         const Record line = v.toMap();
-        gross += js::nb(line.value("qty"_L1)) * js::nb(line.value("unitPrice"_L1));
+        lineGross.append(js::nb(line.value("qty"_L1)) * js::nb(line.value("unitPrice"_L1)));
+        gross += lineGross.last();
     }
     if (gross > 0) {
-        const double p = std::clamp(js::pf(Value(text)), 0.0, gross) / gross * 100;
+        // The typed amount is spread over the lines in proportion to their
+        // gross, each share in cents; the cent that rounding leaves over goes
+        // to the largest line, so the lines' discounts add up to exactly the
+        // amount typed.
+        const QList<double> shares = js::spreadMoney(std::clamp(js::pf(Value(text)), 0.0, gross), lineGross);
         for (qsizetype i = 0; i < c.size(); ++i) {
             Record line = c.at(i).toMap();
+            const double g = lineGross.at(i);
+            const double p = g > 0 ? std::clamp(shares.at(i) / g * 100, 0.0, 100.0) : 0.0;
             line.insert("discount"_L1, AccountingDB::jn(p));
             c[i] = line;
         }

@@ -6,6 +6,7 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
+#include "core/js/number_text.h"
 #include "core/platform/clock.h"
 #include "core/settings/local_prefs.h"
 
@@ -359,7 +360,7 @@ std::optional<js::Record> PurchaseInvoiceForm::buildRecord(Outcome *refusal) con
         item.insert("unitSale"_L1, AccountingDB::jn(unitSaleOf(d, cost)));
         item.insert("expiryDate"_L1, line.expiry());
         item.insert("batchNo"_L1, line.batch());
-        const js::Value lineTotal = AccountingDB::jn(qty * cost);
+        const js::Value lineTotal = AccountingDB::jn(js::roundMoney(qty * cost));
         item.insert("lineTotal"_L1, lineTotal);
         total += js::nb(lineTotal);
         items.append(item);
@@ -367,7 +368,7 @@ std::optional<js::Record> PurchaseInvoiceForm::buildRecord(Outcome *refusal) con
     if (items.isEmpty())
         return refuse(u"أضف صنفًا واحدًا على الأقل"_s);
 
-    const js::Value totalValue = AccountingDB::jn(total);
+    const js::Value totalValue = AccountingDB::jn(js::roundMoney(total));
     const bool onCredit = method_ == credit();
     js::Record p;
     p.insert("pharmacyId"_L1, pid_);

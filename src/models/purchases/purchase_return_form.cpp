@@ -4,6 +4,7 @@
 #include "acc/accounting_db.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "core/js/number_text.h"
 #include "core/platform/clock.h"
 #include "models/kit/given_text.h"
 
@@ -551,7 +552,7 @@ std::optional<js::Record> PurchaseReturnForm::buildRecord(Outcome *refusal) cons
         item.insert("name"_L1, r.name);
         item.insert("qty"_L1, AccountingDB::jn(r.qty));
         item.insert("unitCost"_L1, AccountingDB::jn(r.unitCost));
-        const js::Value lineTotal = AccountingDB::jn(r.qty * r.unitCost);
+        const js::Value lineTotal = AccountingDB::jn(js::roundMoney(r.qty * r.unitCost));
         item.insert("lineTotal"_L1, lineTotal);
         total += js::nb(lineTotal);
         item.insert("purchaseId"_L1, r.purchase.value("id"_L1));
@@ -572,7 +573,7 @@ std::optional<js::Record> PurchaseReturnForm::buildRecord(Outcome *refusal) cons
     ret.insert("supplierId"_L1, js::truthy(sup) && !sup.isUndefined() ? sup : js::Value(nullptr));
     ret.insert("supplierName"_L1, js::truthy(supName) && !supName.isUndefined() ? supName : js::Value(u"—"_s));
     ret.insert("items"_L1, items);
-    ret.insert("totalAmount"_L1, AccountingDB::jn(total));
+    ret.insert("totalAmount"_L1, AccountingDB::jn(js::roundMoney(total)));
     ret.insert("reason"_L1, reason);
     ret.insert("date"_L1, returnMoment(date));
     return ret;

@@ -4,6 +4,7 @@
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "core/js/number_text.h"
 #include "models/purchases/purchase_invoice_form.h"
 #include "models/purchases/purchasing_access.h"
 #include "models/kit/given_text.h"
@@ -144,10 +145,11 @@ QCoro::Task<acc::OpResult<>> PurchasesListModel::saveEdit(StaffAccessSnapshot ac
 {
     if (const std::optional<QString> refused = PurchasingAccess::refusal(access, QString::fromLatin1(kLocation)))
         co_return acc::OpResult<>::refused(*refused);
-    // Unreadable text counts as 0; an infinite amount is refused.
+    // Unreadable text counts as 0; an infinite amount is refused; the books
+    // keep cents.
     auto amount = [](const QString &text) {
         const double v = js::numberJs(js::Value(text));
-        return std::isnan(v) ? 0.0 : v;
+        return std::isnan(v) ? 0.0 : js::roundMoney(v);
     };
     const double total = amount(form.total), paid = amount(form.paid);
     if (!std::isfinite(total) || !std::isfinite(paid))

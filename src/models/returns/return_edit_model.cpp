@@ -5,6 +5,7 @@
 #include "acc/accounting_db.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "core/js/number_text.h"
 #include "core/platform/clock.h"
 #include "models/returns/returnable_qty.h"
 #include "models/kit/number_reader.h"
@@ -31,7 +32,9 @@ ReturnEditModel::ReturnEditModel(js::Value pharmacyId, js::Record ret)
     if (sale_) {
         lines_ = documentItems(*sale_);
         const js::List all = ReturnableQty::returnsOfSale(pid_, saleId);
-        others_ = ReturnableQty::returnedPerLine(*sale_, all, ret_.value("id"_L1));
+        refunds_.emplace(*sale_, all, ret_.value("id"_L1));
+        for (qsizetype i = 0; i < lines_.size(); ++i)
+            others_.append(refunds_->returned(int(i)));
         // This return's share of each line, after what the other returns
         // took (older items are spread over what they left).
         js::List left;
@@ -78,19 +81,31 @@ double ReturnEditModel::q(int i) const
     return std::min(x, max_.value(i));
 }
 
+QList<double> ReturnEditModel::lineTotals() const
+{
+    QList<double> qty;
+    for (int i = 0; i < lineCount(); ++i)
+        qty.append(q(i));
+    if (refunds_)
+        return refunds_->refunds(qty);
+    // Without its sale the return's own lines refund what they did, pro rata.
+    QList<double> out;
+    for (int i = 0; i < lineCount(); ++i)
+        out.append(ReturnableQty::refundOf(lines_.at(i).toMap(), qty.at(i)));
+    return out;
+}
+
 double ReturnEditModel::lineTotal(int i) const
 {
-    if (i < 0 || i >= lines_.size())
-        return 0;
-    return ReturnableQty::refundOf(lines_.at(i).toMap(), q(i));
+    return lineTotals().value(i);
 }
 
 double ReturnEditModel::total() const
 {
     double sum = 0;
-    for (int i = 0; i < lineCount(); ++i)
-        sum += lineTotal(i);
-    return sum;
+    for (const double refund : lineTotals())
+        sum += refund;
+    return js::roundMoney(sum);
 }
 
 QString ReturnEditModel::customerText() const
@@ -120,6 +135,7 @@ acc::OpResult<js::Record> ReturnEditModel::patch() const
     using Result = acc::OpResult<js::Record>;
     js::List items;
     double total = 0;
+    const QList<double> refunds = lineTotals();
     for (int i = 0; i < lineCount(); ++i) {
         if (!NumberReader::finite(qty_[i]))
             return Result::refused(NumberReader::notANumberMessage());
@@ -127,7 +143,7 @@ acc::OpResult<js::Record> ReturnEditModel::patch() const
         if (!(qty > 0))
             continue;
         const js::Record line = lines_.at(i).toMap();
-        const double refund = lineTotal(i);
+        const double refund = refunds.at(i);
         js::Record item = ReturnableQty::returnItem(line, qty, refund);
         if (sale_)
             item.insert(ReturnableQty::saleLineKey(), qint64(i));
@@ -147,7 +163,7 @@ acc::OpResult<js::Record> ReturnEditModel::patch() const
     }
     js::Record p;
     p.insert("items"_L1, items);
-    p.insert("totalAmount"_L1, acc::AccountingDB::jn(std::round(total * 100) / 100));
+    p.insert("totalAmount"_L1, acc::AccountingDB::jn(js::roundMoney(total)));
     p.insert("date"_L1, date);
     return Result::ok(p);
 }

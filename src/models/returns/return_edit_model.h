@@ -2,6 +2,7 @@
 
 #include "acc/op_result.h"
 #include "core/js/value.h"
+#include "models/returns/sale_refunds.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -21,7 +22,8 @@ namespace vamlor::models {
 // line's own quantity and an unchanged save changes nothing. A line may go
 // up to what it sold less what the other returns of the sale took; without
 // the sale (deleted) the return's own lines can only go down. Refunds are
-// what the customer paid per unit. The save checks the member's access, and
+// what the customer paid, as the return screen gives them (SaleRefunds),
+// counting the sale's other returns. The save checks the member's access, and
 // a return that has vanished meanwhile is reported as such.
 class ReturnEditModel
 {
@@ -40,6 +42,7 @@ public:
     // The text the field should show after this input (see SalesReturnsModel).
     QString setQty(int i, const QString &text);
     double q(int i) const;
+    // What line i refunds at the quantities as they stand.
     double lineTotal(int i) const;
     double total() const;
 
@@ -64,9 +67,12 @@ public:
     static QString vanishedMessage() { return QStringLiteral("لم يعد هذا المرتجع موجودًا — حُدِّث السجل"); }
 
 private:
+    QList<double> lineTotals() const;
+
     js::Value pid_;
     js::Record ret_;
     std::optional<js::Record> sale_;
+    std::optional<SaleRefunds> refunds_; // with the sale: its other returns counted
     js::List lines_;
     QList<double> others_;
     QList<double> current_;

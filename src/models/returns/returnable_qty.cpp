@@ -4,6 +4,7 @@
 
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
+#include "core/js/number_text.h"
 #include "models/kit/given_text.h"
 
 #include <cmath>
@@ -65,11 +66,20 @@ double ReturnableQty::soldOf(const js::Record &line)
 
 namespace {
 
-// assign over the lines' keys and what each line still has room for.
-QList<double> assignWithRoom(const QStringList &keys, const QList<double> &room, const js::List &items)
+// The money an item refunded; unreadable counts 0.
+double refundOfItem(const js::Record &item)
+{
+    const double r = js::numberJs(item.value("lineTotal"_L1));
+    return std::isfinite(r) ? r : 0;
+}
+
+// assign over the lines' keys and what each line still has room for, with
+// the money the items refunded: an older item spread over several lines
+// gives each the share of its refund that its units take.
+ReturnableQty::Taken assignWithRoom(const QStringList &keys, const QList<double> &room, const js::List &items)
 {
     const qsizetype n = keys.size();
-    QList<double> out(n, 0.0);
+    ReturnableQty::Taken out{QList<double>(n, 0.0), QList<double>(n, 0.0)};
     // Items that name their line.
     QList<js::Record> older;
     for (const js::Value &v : items) {
@@ -77,27 +87,34 @@ QList<double> assignWithRoom(const QStringList &keys, const QList<double> &room,
         const js::Value at = item.value(ReturnableQty::saleLineKey());
         const double q = std::abs(qtyOf(item));
         const double pos = at.isInteger() ? double(at.toInteger()) : at.isDouble() ? at.toDouble() : -1;
-        if (pos >= 0 && pos < double(n) && std::floor(pos) == pos)
-            out[qsizetype(pos)] += q;
-        else
+        if (pos >= 0 && pos < double(n) && std::floor(pos) == pos) {
+            out.qty[qsizetype(pos)] += q;
+            out.refund[qsizetype(pos)] += refundOfItem(item);
+        } else {
             older.append(item);
+        }
     }
     // Older items: spread over the matching lines in order, each up to what
     // it has room for; what is left goes to the last matching line.
     for (const js::Record &item : older) {
-        double q = std::abs(qtyOf(item));
+        const double all = std::abs(qtyOf(item));
+        const double perUnit = all > 0 ? refundOfItem(item) / all : 0;
+        double q = all;
         const QString key = ReturnableQty::matchKey(item);
         qsizetype last = -1;
         for (qsizetype i = 0; i < n && q > 0; ++i) {
             if (keys.at(i) != key)
                 continue;
             last = i;
-            const double take = std::min(std::max(0.0, room.at(i) - out.at(i)), q);
-            out[i] += take;
+            const double take = std::min(std::max(0.0, room.at(i) - out.qty.at(i)), q);
+            out.qty[i] += take;
+            out.refund[i] += take * perUnit;
             q -= take;
         }
-        if (q > 0 && last >= 0)
-            out[last] += q;
+        if (q > 0 && last >= 0) {
+            out.qty[last] += q;
+            out.refund[last] += q * perUnit;
+        }
     }
     return out;
 }
@@ -119,11 +136,11 @@ QList<double> ReturnableQty::assign(const js::List &lines, const js::List &items
     room.reserve(lines.size());
     for (const js::Value &v : lines)
         room.append(soldOf(v.toMap()));
-    return assignWithRoom(keysOf(lines), room, items);
+    return assignWithRoom(keysOf(lines), room, items).qty;
 }
 
-QList<double> ReturnableQty::returnedPerLine(const js::Record &sale, const js::List &returns,
-                                             const js::Value &excludeId)
+ReturnableQty::Taken ReturnableQty::takenPerLine(const js::Record &sale, const js::List &returns,
+                                                 const js::Value &excludeId)
 {
     const js::List lines = documentItems(sale);
     const QStringList keys = keysOf(lines);
@@ -131,7 +148,7 @@ QList<double> ReturnableQty::returnedPerLine(const js::Record &sale, const js::L
     sold.reserve(lines.size());
     for (const js::Value &v : lines)
         sold.append(soldOf(v.toMap()));
-    QList<double> total(lines.size(), 0.0);
+    Taken total{QList<double>(lines.size(), 0.0), QList<double>(lines.size(), 0.0)};
     QList<double> room(lines.size(), 0.0);
     // Returns are stored newest first; the oldest took their share first,
     // and each spreads its older items over what the earlier ones left.
@@ -140,12 +157,20 @@ QList<double> ReturnableQty::returnedPerLine(const js::Record &sale, const js::L
         if (!excludeId.isUndefined() && !excludeId.isNull() && js::sameId(ret.value("id"_L1), excludeId))
             continue;
         for (qsizetype i = 0; i < lines.size(); ++i)
-            room[i] = std::max(0.0, sold.at(i) - total.at(i));
-        const QList<double> part = assignWithRoom(keys, room, documentItems(ret));
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            total[i] += part.at(i);
+            room[i] = std::max(0.0, sold.at(i) - total.qty.at(i));
+        const Taken part = assignWithRoom(keys, room, documentItems(ret));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            total.qty[i] += part.qty.at(i);
+            total.refund[i] += part.refund.at(i);
+        }
     }
     return total;
+}
+
+QList<double> ReturnableQty::returnedPerLine(const js::Record &sale, const js::List &returns,
+                                             const js::Value &excludeId)
+{
+    return takenPerLine(sale, returns, excludeId).qty;
 }
 
 QList<double> ReturnableQty::remaining(const js::Record &sale, const js::List &returns)
@@ -180,7 +205,7 @@ double ReturnableQty::refundOf(const js::Record &line, double qty)
         refund = lineTotal * qty / sold;
     else
         refund = unitRefund(line) * qty;
-    return std::round(refund * 100) / 100;
+    return js::roundMoney(refund);
 }
 
 js::Record ReturnableQty::returnItem(const js::Record &line, double qty, double refund)

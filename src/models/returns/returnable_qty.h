@@ -27,8 +27,18 @@ public:
     // The pharmacy's returns of one sale, newest first (an index, not a scan).
     static js::List returnsOfSale(const js::Value &pharmacyId, const js::Value &saleId);
 
-    // Returned quantity per line of the sale over the given returns, leaving
-    // out the return whose id is excludeId (an edit counts the others).
+    // What the given returns took back from each line of the sale, leaving
+    // out the return whose id is excludeId (an edit counts the others): the
+    // units, and the money refunded for them (an older item spread over
+    // several lines gives each the share of its refund its units take).
+    struct Taken
+    {
+        QList<double> qty;
+        QList<double> refund;
+    };
+    static Taken takenPerLine(const js::Record &sale, const js::List &returns,
+                              const js::Value &excludeId = js::Value());
+    // The units of takenPerLine.
     static QList<double> returnedPerLine(const js::Record &sale, const js::List &returns,
                                          const js::Value &excludeId = js::Value());
     // The quantities of one return assigned to the lines: positions first,
@@ -46,8 +56,10 @@ public:
     // What the customer paid for one unit of the line: its total (discount
     // included) over its quantity; the unit price when there is no total.
     static double unitRefund(const js::Record &line);
-    // The refund of qty units of the line, to the cent; returning the whole
-    // line gives back exactly its total.
+    // The refund of qty units of the line on its own, to the cent; returning
+    // the whole line gives back exactly its total. A return against its sale
+    // refunds through SaleRefunds, which also counts the earlier returns
+    // and the sale's total.
     static double refundOf(const js::Record &line, double qty);
     // The item of a return that takes qty units of the sale line back for
     // refund: the line's stock item, name, cost and unit (packs when none),

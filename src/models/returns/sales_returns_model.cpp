@@ -5,8 +5,10 @@
 #include "acc/accounting_db.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "core/js/number_text.h"
 #include "core/platform/clock.h"
 #include "models/returns/returnable_qty.h"
+#include "models/returns/sale_refunds.h"
 #include "models/kit/number_reader.h"
 #include "models/sales/sale_docs.h"
 #include "models/kit/given_text.h"
@@ -268,15 +270,15 @@ void SalesReturnsModel::applySale(const js::Record &sale)
 void SalesReturnsModel::renderRows()
 {
     rows_.clear();
+    refunds_.reset();
     if (!sale_)
         return;
     const js::List lines = documentItems(*sale_);
-    const QList<double> returned =
-        ReturnableQty::returnedPerLine(*sale_, ReturnableQty::returnsOfSale(pid_, sale_->value("id"_L1)));
+    refunds_.emplace(*sale_, ReturnableQty::returnsOfSale(pid_, sale_->value("id"_L1)));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         Row row;
         row.sold = ReturnableQty::soldOf(lines.at(i).toMap());
-        row.returnedBefore = returned.at(i);
+        row.returnedBefore = refunds_->returned(int(i));
         row.returnable = std::max(0.0, row.sold - row.returnedBefore);
         rows_.append(row);
     }
@@ -286,6 +288,7 @@ void SalesReturnsModel::renderRows()
 void SalesReturnsModel::resetRows(const QString &emptyText)
 {
     rows_.clear();
+    refunds_.reset();
     emptyText_ = emptyText;
 }
 
@@ -311,22 +314,27 @@ double SalesReturnsModel::rowQty(int row) const
     return std::min(x, rows_.at(row).returnable);
 }
 
+QList<double> SalesReturnsModel::rowQtys() const
+{
+    QList<double> qty;
+    qty.reserve(rows_.size());
+    for (int i = 0; i < rows_.size(); ++i)
+        qty.append(rowQty(i));
+    return qty;
+}
+
 double SalesReturnsModel::rowRefund(int row) const
 {
-    if (!sale_)
-        return 0;
-    const js::List lines = documentItems(*sale_);
-    if (row < 0 || row >= lines.size())
-        return 0;
-    return ReturnableQty::refundOf(lines.at(row).toMap(), rowQty(row));
+    return refunds_ ? refunds_->refunds(rowQtys()).value(row) : 0;
 }
 
 double SalesReturnsModel::total() const
 {
     double sum = 0;
-    for (int i = 0; i < rows_.size(); ++i)
-        sum += rowRefund(i);
-    return sum;
+    if (refunds_)
+        for (const double refund : refunds_->refunds(rowQtys()))
+            sum += refund;
+    return js::roundMoney(sum);
 }
 
 QStringList SalesReturnsModel::tableColumns()
@@ -370,9 +378,11 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
     const js::Record &sale = *sale_;
     const js::List lines = documentItems(sale);
     // The books as they are now: a return recorded since the rows were
-    // built (another device) lowers what may still come back.
-    const QList<double> left =
-        ReturnableQty::remaining(sale, ReturnableQty::returnsOfSale(pid_, sale.value("id"_L1)));
+    // built (another device) lowers what may still come back, and what it
+    // refunded lowers what this one may refund.
+    const js::List returns = ReturnableQty::returnsOfSale(pid_, sale.value("id"_L1));
+    const QList<double> left = ReturnableQty::remaining(sale, returns);
+    const QList<double> refunds = SaleRefunds(sale, returns).refunds(rowQtys());
     js::List items;
     double total = 0;
     for (qsizetype i = 0; i < rows_.size() && i < lines.size(); ++i) {
@@ -385,7 +395,7 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
             continue;
         if (q > left.at(i) + 1e-9)
             return Result::refused(overReturnMessage(givenText(line.value("name"_L1)), left.at(i)));
-        const double refund = ReturnableQty::refundOf(line, q);
+        const double refund = refunds.at(i);
         js::Record item = ReturnableQty::returnItem(line, q, refund);
         item.insert(ReturnableQty::saleLineKey(), qint64(i));
         items.append(item);
@@ -404,7 +414,7 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
     const js::Value name = sale.value("customerName"_L1);
     ret.insert("customerName"_L1, given(name) ? name : js::Value(SaleDocs::cashCustomer()));
     ret.insert("items"_L1, items);
-    ret.insert("totalAmount"_L1, acc::AccountingDB::jn(std::round(total * 100) / 100));
+    ret.insert("totalAmount"_L1, acc::AccountingDB::jn(js::roundMoney(total)));
     ret.insert("reason"_L1, u"مرتجع من عميل"_s);
     const auto day = js::jsDate(js::Value(day_));
     ret.insert("date"_L1, js::toIsoJs(day && !day_.isEmpty() ? *day

@@ -3,6 +3,7 @@
 #include "acc/op_result.h"
 #include "core/js/value.h"
 #include "models/kit/list_page.h"
+#include "models/returns/sale_refunds.h"
 
 #include <QList>
 #include <QPair>
@@ -19,9 +20,10 @@ namespace vamlor::models {
 // numbered log of recorded returns.
 //
 // Returned quantities are counted per sale line (ReturnableQty); a returned
-// unit is refunded at what the customer paid for it, discount included. The
-// save checks the quantities again against the books as they are then, so a
-// return recorded meanwhile on another device is not given back twice.
+// unit is refunded at what the customer paid for it, discount and an edited
+// total included, in cents (SaleRefunds). The save checks the quantities and
+// refunds again against the books as they are then, so a return recorded
+// meanwhile on another device is not given back twice.
 class SalesReturnsModel
 {
 public:
@@ -108,6 +110,7 @@ public:
     QString setRowQty(int row, const QString &text);
     // What a row counts: unreadable and negative as 0, capped.
     double rowQty(int row) const;
+    // What the row's quantity refunds, beside the other rows' (SaleRefunds).
     double rowRefund(int row) const;
     double total() const;
     static QStringList tableColumns();
@@ -146,6 +149,7 @@ public:
 
 private:
     void renderRows();
+    QList<double> rowQtys() const;
     void resetRows(const QString &emptyText);
 
     js::Value pid_;
@@ -158,6 +162,7 @@ private:
     QString customerText_ = QStringLiteral("—");
     QString day_;
     QList<Row> rows_;
+    std::optional<SaleRefunds> refunds_; // of the chosen sale, as the rows were built
     QString emptyText_ = QStringLiteral("أدخل رقم فاتورة البيع لعرض أصنافها");
 };
 

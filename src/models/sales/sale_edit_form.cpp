@@ -4,6 +4,7 @@
 
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
+#include "core/js/number_text.h"
 #include "models/kit/number_reader.h"
 #include "models/sales/sale_docs.h"
 #include "models/sales/sales_access.h"
@@ -69,14 +70,18 @@ QStringList SaleEditForm::methodOptions() const
 acc::OpResult<js::Record> SaleEditForm::patchOf(const Input &input) const
 {
     using Result = acc::OpResult<js::Record>;
-    const std::optional<double> total = NumberReader::finite(input.total);
-    const std::optional<double> paid = NumberReader::finite(input.paid);
+    std::optional<double> total = NumberReader::finite(input.total);
+    std::optional<double> paid = NumberReader::finite(input.paid);
     if (!total || !paid)
         return Result::refused(NumberReader::notANumberMessage());
     if (*total < 0)
         return Result::refused(negativeTotalMessage());
     if (*paid < 0)
         return Result::refused(negativePaidMessage());
+    // The books keep cents: 10.005 is stored and posted as 10.01, and what is
+    // left owed is read from the amounts as stored.
+    total = js::roundMoney(*total);
+    paid = js::roundMoney(*paid);
     acc::AccountingDB &store = acc::AccountingDB::instance();
     // Money left owed needs a registered customer, as at the counter.
     if (const auto refusal = store.creditSaleCustomerError(pid_, js::Value(*total), js::Value(*paid),

@@ -7,9 +7,11 @@
 #include "core/async/detach.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "core/js/number_text.h"
 #include "core/platform/clock.h"
 #include "models/access/current_session.h"
 #include "models/kit/given_text.h"
+#include "models/kit/line_money.h"
 #include "models/kit/number_reader.h"
 #include "models/sales/sale_docs.h"
 
@@ -101,7 +103,7 @@ QString SaleInvoiceModel::lineTotalText(const InvoiceLine &line)
     const double q = js::nb(js::Value(line.qty()));
     const double p = js::nb(js::Value(line.price()));
     const double d = js::nb(js::Value(line.discount()));
-    return js::toFixed(2, q * p - d / 100 * (q * p)) + u" ل.س"_s;
+    return js::toFixed(2, LineMoney::of(q, p, d).total) + u" ل.س"_s;
 }
 
 std::optional<SaleInvoiceModel::Amounts> SaleInvoiceModel::keptAmounts(const InvoiceLine &line)
@@ -117,9 +119,10 @@ std::optional<SaleInvoiceModel::Amounts> SaleInvoiceModel::keptAmounts(const Inv
     a.qty = *q;
     a.price = *p;
     a.discount = *d;
-    a.gross = *q * *p;
-    a.discountAmount = *d / 100 * a.gross;
-    a.net = a.gross - a.discountAmount;
+    const LineMoney money = LineMoney::of(*q, *p, *d);
+    a.gross = money.gross;
+    a.discountAmount = money.discount;
+    a.net = money.total;
     return a;
 }
 
@@ -184,8 +187,7 @@ acc::OpResult<js::Record> SaleInvoiceModel::buildSale(const QString &userName, c
         }
         if (!item)
             return Result::refused(unboundMessage(name));
-        const double gross = *q * *p;
-        const double lineTotal = gross - *d / 100 * gross;
+        const double lineTotal = LineMoney::of(*q, *p, *d).total;
         js::Record out;
         out.insert("stockId"_L1, item->value("id"_L1));
         out.insert("name"_L1, name);
@@ -238,7 +240,7 @@ acc::OpResult<js::Record> SaleInvoiceModel::buildSale(const QString &userName, c
     sale.insert("invoiceNo"_L1, invoiceNo);
     sale.insert("userName"_L1, userName);
     sale.insert("items"_L1, items);
-    const js::Value totalValue = acc::AccountingDB::jn(total);
+    const js::Value totalValue = acc::AccountingDB::jn(js::roundMoney(total));
     sale.insert("totalAmount"_L1, totalValue);
     sale.insert("paidAmount"_L1, method_ == SaleDocs::credit() ? js::Value(0) : totalValue);
     sale.insert("paymentMethod"_L1, method_);

@@ -5,6 +5,7 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
+#include "models/customers/amount_text.h"
 #include "models/purchases/purchasing_access.h"
 #include "models/kit/given_text.h"
 
@@ -126,12 +127,14 @@ ListPage SupplierProfileModel::fetchStatement(const js::Record &params) const
 SupplierProfileModel::PayCheck SupplierProfileModel::checkPayment() const
 {
     PayCheck c;
-    const double amount = js::numberJs(js::Value(amountText));
-    // Unreadable, infinite, zero or negative amounts are all refused.
-    if (!std::isfinite(amount) || amount <= 0) {
-        c.refusal = u"أدخل مبلغًا صحيحًا"_s;
+    // Unreadable, infinite, zero or negative amounts are all refused, and
+    // so is one that keeps no cent.
+    const acc::OpResult<double> cents = AmountText::cents(js::numberJs(js::Value(amountText)));
+    if (!cents) {
+        c.refusal = cents.msg();
         return c;
     }
+    const double amount = cents.value();
     if (!supplier()) {
         c.refusal = u"اختر مورّدًا"_s;
         return c;
@@ -151,12 +154,14 @@ QString SupplierProfileModel::paymentMoment(const QString &isoDay)
     return js::toIsoJs(day ? *day : platform::Clock::instance().nowLocal());
 }
 
-QCoro::Task<acc::OpResult<>> SupplierProfileModel::pay(StaffAccessSnapshot access, double amount)
+QCoro::Task<acc::OpResult<>> SupplierProfileModel::pay(StaffAccessSnapshot access, double typed)
 {
     if (const std::optional<QString> refused = PurchasingAccess::refusal(access, QString::fromLatin1(kLocation)))
         co_return acc::OpResult<>::refused(*refused);
-    if (!std::isfinite(amount) || amount <= 0)
-        co_return acc::OpResult<>::refused(u"أدخل مبلغًا صحيحًا"_s);
+    const acc::OpResult<double> cents = AmountText::cents(typed);
+    if (!cents)
+        co_return acc::OpResult<>::refused(cents.msg());
+    const double amount = cents.value();
     // Only copies are used after the wait: the page may close meanwhile.
     const js::Value pid = pid_;
     const QString sid = id_;

@@ -46,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
                       AmountCase{"infinity", "Infinity", 0, kNotNumber},
                       AmountCase{"empty_reads_zero", "", 0, kNotAmount}, AmountCase{"zero", "0", 0, kNotAmount},
                       AmountCase{"negative", "-5", 0, kNotAmount}, AmountCase{"exponent", "1e3", 1000, ""},
-                      AmountCase{"blanks_around", " 1250.5 ", 1250.5, ""}),
+                      AmountCase{"blanks_around", " 1250.5 ", 1250.5, ""},
+                      // Payments are kept in cents: a half cent goes up, less than that is no payment.
+                      AmountCase{"half_cent_goes_up", "10.075", 10.08, ""},
+                      AmountCase{"half_of_a_cent", "0.005", 0.01, ""},
+                      AmountCase{"rounds_to_nothing", "0.001", 0, "المبلغ أقل من 0.01 — أدخل مبلغًا صحيحًا"},
+                      AmountCase{"just_below_half_a_cent", "0.0049", 0, "المبلغ أقل من 0.01 — أدخل مبلغًا صحيحًا"}),
     vamlor::test::CaseName());
 
 TEST_F(CustomersTest, PaymentDayIsStoredAtMidnightUtcAndEmptyIsNow)
@@ -71,6 +76,14 @@ TEST_F(CustomersTest, PaymentLowersTheDebtAndOverpaymentLeavesNone)
         CustomerPaymentForm::pay(kPid, Value(42), QStringLiteral("1e400"), QStringLiteral("نقدي"), {}, {});
     EXPECT_EQ(refused.msg(), QStringLiteral("القيمة المدخلة ليست رقمًا صالحًا"));
     EXPECT_EQ(db().getCustomerPayments(kPid, Value(42)).size(), 1);
+    EXPECT_EQ(CustomerPaymentForm::pay(kPid, Value(42), QStringLiteral("0.001"), QStringLiteral("نقدي"), {}, {}).msg(),
+              AmountText::belowCentMessage());
+    EXPECT_EQ(db().getCustomerPayments(kPid, Value(42)).size(), 1);
+    const acc::OpResult<Record> cents =
+        CustomerPaymentForm::pay(kPid, Value(42), QStringLiteral("0.125"), QStringLiteral("نقدي"), {}, {});
+    ASSERT_TRUE(cents.isOk());
+    EXPECT_EQ(cents.value().value(QStringLiteral("amount")), Value(0.13));
+    EXPECT_DOUBLE_EQ(db().customerDebt(kPid, Value(42)), 599.87);
     ASSERT_TRUE(CustomerPaymentForm::pay(kPid, Value(42), QStringLiteral("1000"), QStringLiteral("نقدي"), {}, {}));
     EXPECT_DOUBLE_EQ(db().customerDebt(kPid, Value(42)), 0);
 }

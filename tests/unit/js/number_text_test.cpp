@@ -65,3 +65,35 @@ TEST(RoundMoney, HalvesGoAwayFromZeroOnTheDecimalWritten)
 }
 
 } // namespace
+
+// A split of money keeps every cent: the parts add up to the amount, and
+// the cents left over by rounding go to the largest part.
+TEST(SpreadMoney, PartsAddUpToTheAmountToTheCent)
+{
+    const struct
+    {
+        const char *name;
+        double amount;
+        QList<double> weights;
+        QList<double> parts;
+    } cases[] = {
+        {"three_equal_lines", 10, {10, 10, 10}, {3.33, 3.33, 3.34}},
+        {"thirds_of_a_hundred", 100, {1, 1, 1}, {33.33, 33.33, 33.34}},
+        {"remainder_to_the_largest", 10, {10, 20, 10}, {2.5, 5, 2.5}},
+        {"largest_takes_the_odd_cent", 0.1, {1, 2, 1}, {0.03, 0.04, 0.03}},
+        {"proportional", 10, {50, 30, 20}, {5, 3, 2}},
+        {"edited_total_over_one_line", 150, {200}, {150}},
+        {"one_cent_over_three", 0.01, {1, 1, 1}, {0, 0, 0.01}},
+        {"negative_amount", -10, {10, 10, 10}, {-3.33, -3.33, -3.34}},
+        {"half_cent_amount", 1.005, {1, 1}, {0.5, 0.51}},
+        {"weights_not_above_zero_take_nothing", 9, {0, 3, -1, 6}, {0, 3, 0, 6}},
+        {"no_positive_weight", 9, {0, -2}, {0, 0}},
+        {"no_parts", 9, {}, {}},
+    };
+    for (const auto &c : cases) {
+        const QList<double> got = spreadMoney(c.amount, c.weights);
+        ASSERT_EQ(got.size(), c.parts.size()) << c.name;
+        for (qsizetype i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got.at(i), c.parts.at(i)) << c.name << " part " << i;
+    }
+}

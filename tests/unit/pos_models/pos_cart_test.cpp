@@ -1,5 +1,7 @@
 #include "pos_fixture.h"
 
+#include "core/js/number_text.h"
+
 namespace vamlor::test::pos {
 namespace {
 
@@ -48,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LinePriceCase{"fractionalPacks", Value(1.5), 9.99, Value(0), 0, 1.96, 14.99},
                       LinePriceCase{"looseUnitPrice", Value(3), 333.3333333, Value(0), 0, 130.43, 1000},
                       LinePriceCase{"textQuantity", Value(u"2abc"_s), 10, Value(u"50"_s), 10, 1.3, 10},
+                      // A whole discount of a gross that ends in half a cent leaves 0, not -0.01.
+                      LinePriceCase{"wholeDiscountOfAHalfCentGross", Value(1.5), 0.33, Value(100), 0.5, 0, 0},
                       LinePriceCase{"unreadable", Value(u"abc"_s), 10, Value(0), 0, 0, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -155,6 +159,52 @@ TEST_F(PosModelTest, TotalsInvoiceDiscountAndDueAmount)
     EXPECT_EQ(PosController::shortNum(Value(33.3333)), u"33.33"_s);
     EXPECT_EQ(PosController::shortNum(Value(10.0)), u"10"_s);
 }
+
+struct InvoiceDiscountCase
+{
+    const char *name;
+    QList<double> prices; // one pack of each
+    const char *typed;
+    QList<double> discounts;
+    double total;
+};
+
+class PosInvoiceDiscount : public PosModelTest, public ::testing::WithParamInterface<InvoiceDiscountCase>
+{
+};
+
+// A typed invoice discount is spread over the lines in cents and keeps every
+// cent: the largest line takes what rounding leaves over.
+TEST_P(PosInvoiceDiscount, LinesDiscountsAddUpToTheAmountTyped)
+{
+    const InvoiceDiscountCase &c = GetParam();
+    PosController &p = pos();
+    for (qsizetype i = 0; i < c.prices.size(); ++i) {
+        const QString id = u"d"_s + QString::number(i);
+        addItem(id, id, 10, c.prices.at(i));
+        p.addToCart(Value(id), u"pack"_s);
+    }
+    EXPECT_EQ(p.setTotalDiscount(QString::fromUtf8(c.typed)), std::nullopt);
+    double sum = 0;
+    for (qsizetype i = 0; i < c.discounts.size(); ++i) {
+        EXPECT_DOUBLE_EQ(num(line(p, int(i)), "_disc"), c.discounts.at(i)) << "line " << i;
+        sum += c.discounts.at(i);
+    }
+    const PosController::Totals t = p.totals();
+    EXPECT_DOUBLE_EQ(t.discount, js::roundMoney(sum));
+    EXPECT_DOUBLE_EQ(t.total, c.total);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Discounts, PosInvoiceDiscount,
+    ::testing::Values(InvoiceDiscountCase{"tenOverThreeTens", {10, 10, 10}, "10", {3.33, 3.33, 3.34}, 20},
+                      InvoiceDiscountCase{"evenShares", {10, 20, 10}, "1", {0.25, 0.5, 0.25}, 39},
+                      InvoiceDiscountCase{"oddCentToTheLargest", {3.33, 6.67, 3.33}, "0.1", {0.02, 0.06, 0.02},
+                                          13.23},
+                      InvoiceDiscountCase{"proportional", {100, 200}, "30", {10, 20}, 270},
+                      InvoiceDiscountCase{"halfCentTyped", {10, 10}, "1.005", {0.5, 0.51}, 18.99},
+                      InvoiceDiscountCase{"aboveTheGross", {10, 10, 10}, "50", {10, 10, 10}, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PosModelTest, RemovingLinesKeepsAValidSelection)
 {

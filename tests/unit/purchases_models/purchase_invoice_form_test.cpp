@@ -226,6 +226,25 @@ TEST_F(PurchaseInvoiceFormTest, APurchaseLineHasNoDiscountSoADiscountTextChanges
     EXPECT_FALSE(record->value(u"items"_s).toArray().first().toMap().contains(u"discount"_s));
 }
 
+TEST_F(PurchaseInvoiceFormTest, LineTotalsAndTheTotalAreStoredInCents)
+{
+    PurchaseInvoiceForm f(kPid);
+    f.setSupplierId(u"sup1"_s);
+    type(f, u"أ"_s, u"3"_s, u"33"_s);
+    ASSERT_TRUE(f.addEntry().ok);
+    type(f, u"ب"_s, u"1"_s, u"1"_s);
+    ASSERT_TRUE(f.addEntry().ok);
+    // Prices typed in the table keep their digits.
+    f.lines().at(0)->setText(Field::Price, u"33.333"_s); // 99.999
+    f.lines().at(1)->setText(Field::Price, u"1.005"_s);
+    const std::optional<Record> record = f.buildRecord(nullptr);
+    ASSERT_TRUE(record);
+    const List items = record->value(u"items"_s).toArray();
+    EXPECT_EQ(items.at(0).toMap().value(u"lineTotal"_s), Value(100));
+    EXPECT_EQ(items.at(1).toMap().value(u"lineTotal"_s), Value(1.01));
+    EXPECT_EQ(record->value(u"totalAmount"_s), Value(101.01));
+}
+
 TEST_F(PurchaseInvoiceFormTest, OneTableEditUpdatesTheTotals)
 {
     PurchaseInvoiceForm f(kPid);

@@ -159,6 +159,19 @@ TEST_F(PurchasesListModelTest, PayingUpToTheTotalMarksThePurchasePaid)
     EXPECT_EQ(settle(m.saveEdit({}, Value(u"pu1002"_s), form)).value->msg(), u"أدخل مبلغًا صحيحًا"_s);
 }
 
+TEST_F(PurchasesListModelTest, AnEditStoresCents)
+{
+    PurchasesListModel m(kPid);
+    PurchasesListModel::EditForm form = PurchasesListModel::editFormOf(*m.find(Value(u"pu1002"_s)));
+    form.total = u"10.005"_s;
+    form.paid = u"10.005"_s;
+    ASSERT_TRUE(settle(m.saveEdit({}, Value(u"pu1002"_s), form)).value->isOk());
+    const Record p = *m.find(Value(u"pu1002"_s));
+    EXPECT_EQ(p.value(u"totalAmount"_s), Value(10.01));
+    EXPECT_EQ(p.value(u"paidAmount"_s), Value(10.01));
+    EXPECT_EQ(p.value(u"paymentStatus"_s).toString(), u"مدفوع"_s);
+}
+
 struct AccessCase
 {
     const char *label;

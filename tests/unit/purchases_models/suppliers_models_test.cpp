@@ -1,6 +1,7 @@
 #include "purchasing_fixture.h"
 
 #include "models/access/staff_access_store.h"
+#include "models/customers/amount_text.h"
 #include "models/purchases/purchasing_access.h"
 #include "models/suppliers/supplier_profile_model.h"
 #include "models/suppliers/suppliers_model.h"
@@ -119,6 +120,7 @@ struct AmountCase
     const char *amount;
     bool refused;
     bool confirm;
+    bool belowCent = false; // refused as keeping no cent
 };
 
 class SupplierPaymentAmounts : public SuppliersModelsTest, public ::testing::WithParamInterface<AmountCase>
@@ -133,7 +135,7 @@ TEST_P(SupplierPaymentAmounts, RefusedUnreadableAndConfirmedAboveWhatIsOwed)
     const SupplierProfileModel::PayCheck check = p.checkPayment();
     EXPECT_EQ(check.refusal.has_value(), c.refused) << c.amount;
     if (c.refused) {
-        EXPECT_EQ(*check.refusal, u"أدخل مبلغًا صحيحًا"_s);
+        EXPECT_EQ(*check.refusal, c.belowCent ? models::AmountText::belowCentMessage() : u"أدخل مبلغًا صحيحًا"_s);
     }
     EXPECT_EQ(check.confirm.has_value(), c.confirm) << c.amount;
 }
@@ -142,8 +144,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SupplierPaymentAmounts,
                          ::testing::Values(AmountCase{"", true, false}, AmountCase{"0", true, false},
                                            AmountCase{"-5", true, false}, AmountCase{"abc", true, false},
                                            AmountCase{"Infinity", true, false}, AmountCase{"1e400", true, false},
-                                           AmountCase{"400", false, false}, AmountCase{"1000.005", false, false},
-                                           AmountCase{"1000.01", false, true}, AmountCase{"1500", false, true}));
+                                           AmountCase{"400", false, false}, AmountCase{"1000.004", false, false},
+                                           // Paid in cents: 1000.005 is 1000.01, a cent above what is owed.
+                                           AmountCase{"1000.005", false, true}, AmountCase{"1000.01", false, true},
+                                           AmountCase{"1500", false, true}, AmountCase{"0.001", true, false, true}));
 
 TEST_F(SuppliersModelsTest, OverpaymentAsksWithTheExactTextAndThenShowsTheCredit)
 {
@@ -174,6 +178,7 @@ TEST_F(SuppliersModelsTest, PaymentsAreCheckedAgainstTheStaffMembersAccess)
               models::PurchasingAccess::refusedMessage());
     EXPECT_EQ(settle(p.pay(staffSnapshot("accountant", {u"/app/supplier-profile"_s}), 10)).value->msg(),
               models::PurchasingAccess::refusedMessage());
+    EXPECT_EQ(settle(p.pay({}, 0.001)).value->msg(), models::AmountText::belowCentMessage());
     EXPECT_TRUE(db().getSupplierPayments(kPid, Value(u"sup1"_s)).isEmpty());
     // The log names the member at the controls.
     (void)prefs_.write(models::StaffAccessStore::keyFor(u"ph1"_s), s(R"({"id":"u1","name":"سامر"})"));

@@ -3,10 +3,12 @@
 #include "sales_models_fixture.h"
 
 #include "models/returns/returnable_qty.h"
+#include "models/returns/sale_refunds.h"
 
 using namespace vamlor;
 using namespace vamlor::test::salesmodels;
 using models::ReturnableQty;
+using models::SaleRefunds;
 
 namespace {
 
@@ -94,6 +96,107 @@ TEST(ReturnRefund, IsWhatTheCustomerPaidPerUnit)
     EXPECT_DOUBLE_EQ(ReturnableQty::refundOf(third, 3), 100);
     // A line without a total refunds its unit price.
     EXPECT_DOUBLE_EQ(ReturnableQty::refundOf(rec(R"({"qty":2,"unitPrice":15})"), 2), 30);
+}
+
+struct PartsCase
+{
+    const char *name;
+    const char *sale;
+    QList<QList<double>> returns;  // units taken back per line, one return after another
+    QList<QList<double>> refunds;  // what each of them refunds per line
+};
+
+class RefundInParts : public ::testing::TestWithParam<PartsCase>
+{
+};
+
+// A line returned in parts refunds exactly its part of the sale's total: the
+// part that completes the line takes what is left, and an edited total is
+// shared by the lines.
+TEST_P(RefundInParts, PartsAddUpToWhatTheLineCost)
+{
+    const PartsCase &c = GetParam();
+    const Record sale = rec(c.sale);
+    List returns; // newest first, as stored
+    for (qsizetype r = 0; r < c.returns.size(); ++r) {
+        const QList<double> got = SaleRefunds(sale, returns).refunds(c.returns.at(r));
+        EXPECT_EQ(got, c.refunds.at(r)) << "return " << r;
+        List items;
+        double total = 0;
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            if (!(c.returns.at(r).at(i) > 0))
+                continue;
+            Record item;
+            item.insert(QStringLiteral("qty"), c.returns.at(r).at(i));
+            item.insert(QStringLiteral("lineTotal"), got.at(i));
+            item.insert(ReturnableQty::saleLineKey(), qint64(i));
+            items.append(item);
+            total += got.at(i);
+        }
+        Record ret;
+        ret.insert(QStringLiteral("items"), items);
+        ret.insert(QStringLiteral("totalAmount"), total);
+        returns.prepend(ret);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sales, RefundInParts,
+    ::testing::Values(
+        // 3 x 33.33 at 10 %: 89.99.
+        PartsCase{"unit_by_unit",
+                  R"({"totalAmount":89.99,"items":[{"qty":3,"unitPrice":33.33,"discount":10,"lineTotal":89.99}]})",
+                  {{1}, {1}, {1}},
+                  {{30}, {30}, {29.99}}},
+        PartsCase{"hundred_over_three_units", R"({"totalAmount":100,"items":[{"qty":3,"lineTotal":100}]})",
+                  {{1}, {1}, {1}},
+                  {{33.33}, {33.33}, {33.34}}},
+        PartsCase{"two_then_one",
+                  R"({"totalAmount":89.99,"items":[{"qty":3,"unitPrice":33.33,"discount":10,"lineTotal":89.99}]})",
+                  {{2}, {1}},
+                  {{59.99}, {30}}},
+        // A line stored before totals were kept in cents.
+        PartsCase{"sub_cent_line", R"({"totalAmount":89.991,"items":[{"qty":3,"lineTotal":89.991}]})",
+                  {{3}},
+                  {{89.99}}},
+        PartsCase{"no_sale_total", R"({"items":[{"qty":3,"unitPrice":40,"lineTotal":100},{"qty":2,"unitPrice":15}]})",
+                  {{1, 1}, {2, 1}},
+                  {{33.33, 15}, {66.67, 15}}},
+        // A cash sale of 2 x 100 whose total was edited to 150.
+        PartsCase{"edited_total_both_units", R"({"totalAmount":150,"items":[{"qty":2,"unitPrice":100,"lineTotal":200}]})",
+                  {{2}},
+                  {{150}}},
+        PartsCase{"edited_total_unit_by_unit",
+                  R"({"totalAmount":150,"items":[{"qty":2,"unitPrice":100,"lineTotal":200}]})",
+                  {{1}, {1}},
+                  {{75}, {75}}},
+        PartsCase{"edited_total_shared_by_the_lines",
+                  R"({"totalAmount":200,"items":[{"qty":1,"lineTotal":100},{"qty":2,"lineTotal":200}]})",
+                  {{1, 1}, {0, 1}},
+                  {{66.67, 66.67}, {0, 66.66}}},
+        PartsCase{"edited_to_nothing", R"({"totalAmount":0,"items":[{"qty":2,"lineTotal":200}]})",
+                  {{2}},
+                  {{0}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Returns recorded before the sale's total was lowered refunded at the old
+// figures: what is left of the total is all that later returns give back.
+TEST(SaleRefund, NeverMoreThanTheTotalLessEarlierRefunds)
+{
+    const Record sale = rec(R"({"totalAmount":150,"items":[
+        {"qty":2,"unitPrice":100,"lineTotal":200},{"qty":1,"unitPrice":50,"lineTotal":50}]})");
+    const List before = json(R"([{"totalAmount":100,"items":[{"qty":1,"lineTotal":100,"saleLine":0}]}])").toArray();
+    const SaleRefunds refunds(sale, before);
+    EXPECT_EQ(refunds.left(), 50);
+    EXPECT_EQ(refunds.returned(0), 1);
+    // The first line's share (120) less its earlier 100 is 20; the second
+    // line's 30 fills what is left.
+    EXPECT_EQ(refunds.refunds({1, 1}), (QList<double>{20, 30}));
+    EXPECT_EQ(refunds.refunds({0, 1}), (QList<double>{0, 30}));
+    // An edited return does not count against itself.
+    const List mine = json(R"([{"id":"r1","totalAmount":100,"items":[{"qty":1,"lineTotal":100,"saleLine":0}]}])").toArray();
+    EXPECT_EQ(SaleRefunds(sale, mine, Value(QStringLiteral("r1"))).left(), 150);
+    EXPECT_EQ(SaleRefunds::lineShares(sale), (QList<double>{120, 30}));
 }
 
 } // namespace

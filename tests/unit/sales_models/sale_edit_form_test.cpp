@@ -91,6 +91,50 @@ TEST_F(SaleEdit, LeavesMoneyOwedOnARegisteredCustomerAndRepostsTheSale)
     EXPECT_EQ(s.value(QStringLiteral("items")).toArray().size(), 0);
 }
 
+// Amounts are stored and posted in cents, and what is left owed is read from
+// them as stored: no sub-cent debt is left behind.
+TEST_F(SaleEdit, StoresAndPostsCents)
+{
+    struct Case
+    {
+        const char *sale;
+        const char *total;
+        const char *paid;
+        double storedTotal;
+        double storedPaid;
+        double owedPosted; // the AR line of the sale's entry, 0 when none
+    };
+    const Case cases[] = {
+        {"s1", "10.005", "10.005", 10.01, 10.01, 0},
+        {"s1", "1.005", "1.005", 1.01, 1.01, 0},
+        {"s1", "10.004", "10.004", 10, 10, 0},
+        // 10.005 with 10.004 paid owed 0.001; in cents a registered customer owes 0.01.
+        {"s2", "10.005", "10.004", 10.01, 10, 0.01},
+        {"s2", "89.991", "0", 89.99, 0, 89.99},
+    };
+    for (const Case &c : cases) {
+        const SaleEditForm form(kShop, stored(c.sale));
+        auto got = test::settle(form.save({form.name(), QStringLiteral("نقدي"), QString::fromLatin1(c.total),
+                                           QString::fromLatin1(c.paid), QString()}));
+        ASSERT_TRUE(got.value->isOk()) << got.value->msg().toStdString();
+        const Record s = stored(c.sale);
+        EXPECT_EQ(s.value(QStringLiteral("totalAmount")), acc::AccountingDB::jn(c.storedTotal)) << c.total;
+        EXPECT_EQ(s.value(QStringLiteral("paidAmount")), acc::AccountingDB::jn(c.storedPaid)) << c.paid;
+        double owed = 0;
+        for (const Value &v : db().getJournalEntries(kShop)) {
+            const Record e = v.toMap();
+            if (e.value(QStringLiteral("type")) != Value(QStringLiteral("sale")) ||
+                e.value(QStringLiteral("ref")) != s.value(QStringLiteral("invoiceNo")))
+                continue;
+            for (const Value &l : e.value(QStringLiteral("lines")).toArray())
+                if (l.toMap().value(QStringLiteral("account")) ==
+                    Value(acc::AccountingDB::acc(QLatin1StringView("AR"))))
+                    owed += js::pf(l.toMap().value(QStringLiteral("debit")));
+        }
+        EXPECT_EQ(owed, c.owedPosted) << c.total << " / " << c.paid;
+    }
+}
+
 TEST_F(SaleEdit, ReportsASaleThatHasGoneAndOneTheMemberMayNotEdit)
 {
     const SaleEditForm form(kShop, stored("s2"));

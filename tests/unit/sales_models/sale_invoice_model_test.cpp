@@ -4,6 +4,7 @@
 
 #include "sales_models_fixture.h"
 
+#include "core/js/number_text.h"
 #include "models/kit/number_reader.h"
 #include "models/sales/sale_invoice_model.h"
 #include "support/settle.h"
@@ -120,6 +121,56 @@ TEST_F(SaleInvoice, BuildsTheRecordOfTheKeptLines)
               Value(QStringLiteral("عميل نقدي")));
     model.setCustomer(QString());
     EXPECT_TRUE(model.buildSale({}, {}).msg().startsWith(QStringLiteral("البيع الآجل يتطلب")));
+}
+
+TEST_F(SaleInvoice, LinesAndTotalAreStoredAndPostedInCents)
+{
+    struct Case
+    {
+        const char *qty;
+        const char *price;
+        const char *discount;
+        double lineTotal;
+    };
+    const Case cases[] = {
+        {"3", "33.33", "10", 89.99}, // 89.991
+        {"1", "1.005", "0", 1.01},   // a half cent goes up
+        {"3", "0.335", "0", 1.01},   // 1.005
+        {"2", "50", "10", 90},
+    };
+    for (const Case &c : cases) {
+        SaleInvoiceModel model(kShop);
+        fill(model.lines().first(), "بنادول", c.qty, c.price, c.discount);
+        fill(model.addLine(), "بنادول", c.qty, c.price, c.discount);
+        const auto got = model.buildSale(QStringLiteral("u"), QStringLiteral("INV-1"));
+        ASSERT_TRUE(got.isOk()) << got.msg().toStdString();
+        const List items = got.value().value(QStringLiteral("items")).toArray();
+        ASSERT_EQ(items.size(), 2);
+        EXPECT_EQ(items.at(1).toMap().value(QStringLiteral("lineTotal")), acc::AccountingDB::jn(c.lineTotal))
+            << c.qty << " x " << c.price;
+        EXPECT_EQ(got.value().value(QStringLiteral("totalAmount")), acc::AccountingDB::jn(js::roundMoney(2 * c.lineTotal)));
+        EXPECT_EQ(SaleInvoiceModel::lineTotalText(*model.lines().first()),
+                  js::toFixed(2, c.lineTotal) + QStringLiteral(" ل.س"));
+    }
+
+    SaleInvoiceModel model(kShop);
+    fill(model.lines().first(), "بنادول", "3", "33.33", "10");
+    auto saved = test::settle(model.save());
+    ASSERT_TRUE(saved.value->isOk()) << saved.value->msg().toStdString();
+    const Record sale = db().getSales(kShop).first().toMap();
+    EXPECT_EQ(sale.value(QStringLiteral("totalAmount")), Value(89.99));
+    EXPECT_EQ(sale.value(QStringLiteral("paidAmount")), Value(89.99));
+    int posted = 0;
+    for (const Value &e : db().getJournalEntries(kShop)) {
+        if (e.toMap().value(QStringLiteral("type")) != Value(QStringLiteral("sale")))
+            continue;
+        ++posted;
+        for (const Value &v : e.toMap().value(QStringLiteral("lines")).toArray()) {
+            const Record l = v.toMap();
+            EXPECT_EQ(js::pf(l.value(QStringLiteral("debit"))) + js::pf(l.value(QStringLiteral("credit"))), 89.99);
+        }
+    }
+    EXPECT_EQ(posted, 1);
 }
 
 TEST_F(SaleInvoice, SavesTheSaleThroughTheStoreAndClearsTheLines)

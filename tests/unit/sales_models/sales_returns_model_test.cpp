@@ -148,6 +148,60 @@ TEST_F(SalesReturns, RowsAreCappedPerLineAndTheSaveRefundsWhatWasPaid)
     EXPECT_EQ(model.rows().at(1).returnedBefore, 4);
 }
 
+TEST_F(SalesReturns, ALineReturnedInPartsRefundsExactlyWhatItCost)
+{
+    // 3 x 33.33 at 10 %, and a cash sale of 2 x 100 whose total was edited to 150.
+    Record parts = sale("S4", "INV-4", Value(localIso(2026, 3, 15, 9, 0)), Value(), R"([
+        {"stockId":"st2","name":"Brufen","qty":3,"unitPrice":33.33,"discount":10,"lineTotal":89.99}])");
+    parts.insert(QStringLiteral("totalAmount"), 89.99);
+    parts.insert(QStringLiteral("paidAmount"), 89.99);
+    db().accPrepend(acc::AccountingDB::kSales(), parts);
+    Record edited = sale("S5", "INV-5", Value(localIso(2026, 3, 15, 9, 0)), Value(), R"([
+        {"stockId":"st2","name":"Brufen","qty":2,"unitPrice":100,"lineTotal":200}])");
+    edited.insert(QStringLiteral("totalAmount"), 200);
+    edited.insert(QStringLiteral("paidAmount"), 200);
+    db().accPrepend(acc::AccountingDB::kSales(), edited);
+    Record patch;
+    patch.insert(QStringLiteral("totalAmount"), 150);
+    patch.insert(QStringLiteral("paidAmount"), 150);
+    ASSERT_TRUE(db().updateSale(Value(QStringLiteral("S5")), patch).has_value());
+
+    struct Step
+    {
+        const char *invoice;
+        const char *qty;
+        double refund;
+    };
+    const Step steps[] = {{"INV-4", "1", 30}, {"INV-4", "1", 30}, {"INV-4", "1", 29.99}, {"INV-5", "2", 150}};
+    SalesReturnsModel model(kShop);
+    for (const Step &step : steps) {
+        ASSERT_TRUE(model.lookupSale(QString::fromLatin1(step.invoice)));
+        model.setRowQty(0, QString::fromLatin1(step.qty));
+        EXPECT_EQ(model.total(), step.refund) << step.invoice;
+        ASSERT_TRUE(model.save().isOk());
+        const Record ret = db().getSalesReturns(kShop).first().toMap();
+        EXPECT_EQ(ret.value(QStringLiteral("totalAmount")), acc::AccountingDB::jn(step.refund));
+        // Handed back in cash: the return's entry credits the till's account.
+        for (const Value &v : db().getJournalEntries(kShop)) {
+            const Record e = v.toMap();
+            if (e.value(QStringLiteral("ref")) != ret.value(QStringLiteral("id")) ||
+                e.value(QStringLiteral("type")) != Value(QStringLiteral("sales_return")))
+                continue;
+            const Record credit = e.value(QStringLiteral("lines")).toArray().at(1).toMap();
+            EXPECT_EQ(credit.value(QStringLiteral("account")), Value(acc::AccountingDB::acc(QLatin1StringView("CASH"))));
+            EXPECT_EQ(js::pf(credit.value(QStringLiteral("credit"))), step.refund);
+        }
+    }
+    // Nothing is left to refund, even for units a return edit would add.
+    ASSERT_TRUE(model.lookupSale(QStringLiteral("INV-5")));
+    EXPECT_EQ(model.rows().at(0).returnable, 0);
+    ReturnEditModel edit(kShop, db().getSalesReturns(kShop).first().toMap());
+    edit.setQty(0, QStringLiteral("1"));
+    EXPECT_EQ(edit.total(), 75);
+    edit.setQty(0, QStringLiteral("2"));
+    EXPECT_EQ(edit.total(), 150);
+}
+
 TEST_F(SalesReturns, SaveRefusesWithExactMessages)
 {
     SalesReturnsModel model(kShop);

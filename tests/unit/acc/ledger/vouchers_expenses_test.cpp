@@ -54,6 +54,31 @@ TEST_F(Vouchers, PaymentWithoutAccountPostsOtherExpenseButStoresNoAccount)
               QStringLiteral("سند صرف #PV-2026-0001"));
 }
 
+// The record keeps the amount given; the books post it in cents, as every
+// amount, and one that keeps no cent posts nothing.
+TEST_F(Vouchers, AmountsArePostedInCents)
+{
+    const struct
+    {
+        const char *amount;
+        QStringList lines;
+    } cases[] = {
+        {"1200.505", {QStringLiteral("5050:1200.51:0"), QStringLiteral("1010:0:1200.51")}},
+        {"\"10.075\"", {QStringLiteral("5050:10.08:0"), QStringLiteral("1010:0:10.08")}},
+        {"0.004", {}},
+    };
+    for (const auto &c : cases) {
+        const QByteArray text = QByteArray(R"({"pharmacyId":7,"amountSYP":)") + c.amount + '}';
+        const Record v = db().addPaymentVoucher(rec(text.constData()));
+        EXPECT_EQ(v.value(QStringLiteral("amountSYP")), json(c.amount)) << c.amount;
+        QStringList posted;
+        for (const Value &e : db().getJournalEntries(7))
+            if (e.toMap().value(QStringLiteral("ref")) == v.value(QStringLiteral("voucherNo")))
+                posted = linesOf(e.toMap());
+        EXPECT_EQ(posted, c.lines) << c.amount;
+    }
+}
+
 TEST_F(Vouchers, RateFromTheVoucherElseTheCurrentRate)
 {
     const Record unset = db().addReceiptVoucher(rec(R"({"pharmacyId":7,"amountSYP":10,"exchangeRate":0})"));

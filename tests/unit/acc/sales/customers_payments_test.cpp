@@ -1,5 +1,7 @@
 #include "accounts_fixture.h"
 
+#include "core/js/number_text.h"
+
 #include <QRegularExpression>
 
 #include <ostream>
@@ -61,7 +63,8 @@ TEST_P(CustomerPaymentFx, DifferenceIsPostedWithItsSign)
     if (!c.posted)
         return;
     const Record fe = fx.at(0).toMap();
-    const double d = std::abs(c.diff);
+    // Posted in cents, as every amount of the books.
+    const double d = js::roundMoney(std::abs(c.diff));
     EXPECT_EQ(fe.value(QStringLiteral("ref")), Value(id));
     EXPECT_EQ(fe.value(QStringLiteral("date")), Value(day(3)));
     if (c.diff > 0) {
@@ -87,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FxCase{"no_current_rate", 10000, 0, 0, 50000, 0, false},
                       FxCase{"invoice_not_pegged", 0, 12000, 0, 50000, 0, false},
                       FxCase{"half_a_cent_is_not_posted", 10000, 10000.0005, 0, 100000, 0.005, false},
+                      FxCase{"difference_posted_in_cents", 10000, 10000.12345, 0, 100000, 1.2345, true},
                       FxCase{"payment_above_the_invoices_revalues_all", 10000, 12000, 0, 150000, 20000, true},
                       // The payment itself is not in the pool: 60% of the invoice is revalued.
                       FxCase{"own_amount_not_in_the_pool", 10000, 12000, 0, 60000, 12000, true},

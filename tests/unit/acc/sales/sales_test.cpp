@@ -279,6 +279,11 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"invoiceNo":"","totalAmount":1000,"paidAmount":1000})",
                     {QStringLiteral("sale|{ref}|فاتورة بيع #{short}|1010:D1000,4010:C1000"),
                      QStringLiteral("cogs|{ref}|تكلفة بضاعة مباعة — فاتورة #{short}|5010:D900,1030:C900")}},
+        // The books keep cents: a half cent goes up, on the cost as on the sale.
+        PostingCase{"sub_cent_amounts_are_posted_in_cents",
+                    R"({"totalAmount":89.991,"paidAmount":10.005,"items":[{"stockId":"st1","qty":2,"unitCost":1.0025}]})",
+                    {QStringLiteral("sale|INV-9|فاتورة بيع #INV-9|1010:D10.01,1020:D79.98,4010:C89.99"),
+                     QStringLiteral("cogs|INV-9|تكلفة بضاعة مباعة — فاتورة #INV-9|5010:D2.01,1030:C2.01")}},
         PostingCase{"line_without_cost_takes_the_items_cost_price",
                     R"({"totalAmount":1000,"paidAmount":1000,"items":[{"stockId":"st1","qty":2}]})",
                     {QStringLiteral("sale|INV-9|فاتورة بيع #INV-9|1010:D1000,4010:C1000"),
