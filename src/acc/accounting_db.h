@@ -187,6 +187,7 @@ public:
     List getPaymentVouchers(const Value &pharmacyId) const;
     List getNeighbors(const Value &pharmacyId) const;
     List getFormulas(const Value &pharmacyId) const;
+    // The customer's payments; his id compared as an id (sameId: 5 and "5").
     List getCustomerPayments(const Value &pharmacyId, const Value &customerId) const;
     List getSupplierPayments(const Value &pharmacyId, const Value &supplierId) const;
     // Records of key whose pharmacyId equals the id as stored (int != text).
