@@ -6,8 +6,8 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
-#include "core/platform/clock.h"
 #include "core/settings/local_prefs.h"
+#include "models/kit/number_reader.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -304,13 +304,7 @@ PurchaseInvoiceForm::Totals PurchaseInvoiceForm::totals() const
 
 QString PurchaseInvoiceForm::invoiceMoment(const QString &isoDay)
 {
-    const QDateTime now = platform::Clock::instance().nowLocal();
-    if (!isoDay.isEmpty() && isoDay != js::dateISO()) {
-        const std::optional<QDateTime> noon = js::jsDate(js::Value(isoDay + u"T12:00:00"_s));
-        if (noon)
-            return js::toIsoJs(*noon);
-    }
-    return js::toIsoJs(now);
+    return js::documentDate(isoDay);
 }
 
 double PurchaseInvoiceForm::unitSaleOf(const js::Record &data, double cost)

@@ -4,8 +4,8 @@
 #include "acc/accounting_db.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
-#include "core/platform/clock.h"
 #include "models/kit/given_text.h"
+#include "models/kit/number_reader.h"
 
 #include <QSet>
 
@@ -513,11 +513,7 @@ void PurchaseReturnForm::clear()
 
 QString PurchaseReturnForm::returnMoment(const QString &isoDay)
 {
-    const QDateTime now = platform::Clock::instance().nowLocal();
-    if (isoDay.isEmpty() || isoDay == js::dateISO())
-        return js::toIsoJs(now);
-    const std::optional<QDateTime> day = js::jsDate(js::Value(isoDay));
-    return js::toIsoJs(day ? *day : now);
+    return js::documentDate(isoDay);
 }
 
 std::optional<js::Record> PurchaseReturnForm::buildRecord(Outcome *refusal) const

@@ -5,7 +5,6 @@
 #include "acc/accounting_db.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
-#include "core/platform/clock.h"
 #include "models/returns/returnable_qty.h"
 #include "models/kit/number_reader.h"
 #include "models/sales/sale_docs.h"
@@ -141,10 +140,8 @@ acc::OpResult<js::Record> ReturnEditModel::patch() const
 
     const js::Value stored = ret_.value("date"_L1);
     js::Value date = stored;
-    if (!day_.isEmpty() && day_ != js::dateISO(stored)) {
-        const auto d = js::jsDate(js::Value(day_));
-        date = js::toIsoJs(d ? *d : QDateTime::fromMSecsSinceEpoch(platform::Clock::instance().nowMs()));
-    }
+    if (!day_.isEmpty() && day_ != js::dateISO(stored))
+        date = js::documentDate(day_);
     js::Record p;
     p.insert("items"_L1, items);
     p.insert("totalAmount"_L1, acc::AccountingDB::jn(std::round(total * 100) / 100));

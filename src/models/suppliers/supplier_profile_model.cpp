@@ -4,7 +4,7 @@
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
-#include "core/platform/clock.h"
+#include "models/customers/amount_text.h"
 #include "models/purchases/purchasing_access.h"
 #include "models/kit/given_text.h"
 
@@ -147,8 +147,7 @@ SupplierProfileModel::PayCheck SupplierProfileModel::checkPayment() const
 
 QString SupplierProfileModel::paymentMoment(const QString &isoDay)
 {
-    const std::optional<QDateTime> day = isoDay.isEmpty() ? std::nullopt : js::jsDate(js::Value(isoDay));
-    return js::toIsoJs(day ? *day : platform::Clock::instance().nowLocal());
+    return js::documentDate(isoDay);
 }
 
 QCoro::Task<acc::OpResult<>> SupplierProfileModel::pay(StaffAccessSnapshot access, double amount)

@@ -181,9 +181,11 @@ TEST_F(SuppliersModelsTest, PaymentsAreCheckedAgainstTheStaffMembersAccess)
     EXPECT_EQ(db().getActivityLog(kPid).first().toMap().value(u"userName"_s).toString(), u"سامر"_s);
 }
 
-TEST_F(SuppliersModelsTest, PaymentDateIsMidnightUtcOfTheDayEvenTodayElseNow)
+TEST_F(SuppliersModelsTest, PaymentOfTodayIsTheMomentAndAnotherDayItsLocalNoon)
 {
-    EXPECT_EQ(SupplierProfileModel::paymentMoment(u"2026-03-15"_s), u"2026-03-15T00:00:00.000Z"_s);
+    // Today's payment follows the day's purchase on either side of UTC.
+    EXPECT_EQ(SupplierProfileModel::paymentMoment(u"2026-03-15"_s), localIso(2026, 3, 15, 10));
+    EXPECT_EQ(SupplierProfileModel::paymentMoment(u"2026-03-14"_s), localIso(2026, 3, 14, 12));
     EXPECT_EQ(SupplierProfileModel::paymentMoment({}), localIso(2026, 3, 15, 10));
     EXPECT_EQ(SupplierProfileModel::paymentMoment(u"؟"_s), localIso(2026, 3, 15, 10));
 }
