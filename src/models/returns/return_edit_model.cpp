@@ -77,6 +77,13 @@ double ReturnEditModel::q(int i) const
     return std::min(x, max_.value(i));
 }
 
+double ReturnEditModel::unitPrice(int i) const
+{
+    if (i < 0 || i >= lines_.size())
+        return 0;
+    return ReturnableQty::unitRefund(lines_.at(i).toMap());
+}
+
 double ReturnEditModel::lineTotal(int i) const
 {
     if (i < 0 || i >= lines_.size())

@@ -40,6 +40,9 @@ public:
     // The text the field should show after this input (see SalesReturnsModel).
     QString setQty(int i, const QString &text);
     double q(int i) const;
+    // What the customer paid for one unit of line i (its discount taken
+    // off), the price its refund is counted at.
+    double unitPrice(int i) const;
     double lineTotal(int i) const;
     double total() const;
 

@@ -287,6 +287,21 @@ TEST_F(ReturnEdit, CeilingIsWhatTheOtherReturnsLeftAndInputIsCapped)
     EXPECT_EQ(edit.patch().msg(), QStringLiteral("أدخل كمية مرتجعة لصنف واحد على الأقل"));
 }
 
+TEST_F(ReturnEdit, UnitPriceIsWhatTheCustomerPaidAsTheTotalsAre)
+{
+    const Record mine = db().addSalesReturn(rec(R"({"pharmacyId":7,"saleId":"S1","items":[
+        {"stockId":"st1","qty":3,"saleLine":0},{"stockId":"st2","qty":2,"saleLine":3}],"totalAmount":350})"));
+    ReturnEditModel edit(kShop, mine);
+    // 3 x 100 less 10 %, 10 loose at 12, 2 x 50, 2 x 50 less 20 %.
+    const double paid[] = {90, 12, 50, 40};
+    ASSERT_EQ(edit.lineCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(edit.unitPrice(i), paid[i]);
+        EXPECT_DOUBLE_EQ(edit.lineTotal(i), edit.q(i) * edit.unitPrice(i));
+    }
+}
+
 TEST_F(ReturnEdit, ReportsAVanishedReturnAndAMemberWhoMayNot)
 {
     const Record mine = db().addSalesReturn(rec(
