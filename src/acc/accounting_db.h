@@ -720,8 +720,16 @@ public:
     double fxDiffOnSettlement(const Value &pharmacyId, const List &documents, const Value &amount);
 
     // Loyalty points: earning never fails (0 when nothing is earned);
-    // redeeming throws AccError and only lowers the balance.
-    qint64 earnLoyaltyPoints(const Value &pharmacyId, const Value &customerId, double amount);
+    // redeeming throws AccError and only lowers the balance. Given the sale
+    // the points are earned on, the sale keeps them (loyaltyPointsEarned),
+    // so that its returns can take them back.
+    qint64 earnLoyaltyPoints(const Value &pharmacyId, const Value &customerId, double amount,
+                             const Value &saleId = Value());
+    // The points a sales return takes back from its customer, brought in
+    // line with its refund (see accounting_db_loyalty.cpp); the return
+    // records them (loyaltyPointsTaken). Called by addSalesReturn and
+    // updateSalesReturn before the return is stored.
+    void followReturnPoints(Record &ret);
     // {points, value}.
     Record redeemLoyaltyPoints(const Value &pharmacyId, const Value &customerId, const Value &points);
 
