@@ -63,10 +63,10 @@ QString invoiceLineFault(const QString &name, double qty, double cost, double gi
 {
     if (name.isEmpty())
         return u"امسح باركود الصنف أو اكتب اسمه أولاً"_s;
+    if (std::isnan(qty) || std::isnan(cost) || std::isnan(gift))
+        return NumberReader::notANumberMessage();
     if (!(qty > 0))
         return u"الكمية يجب أن تكون أكبر من صفر"_s;
-    if (std::isnan(cost) || std::isnan(gift))
-        return u"سعر الشراء والهدية يجب أن يكونا رقمين صحيحين"_s;
     if (cost < 0 || gift < 0)
         return u"سعر الشراء والهدية لا يمكن أن يكونا سالبين"_s;
     return {};
@@ -122,8 +122,7 @@ QString PurchaseInvoiceForm::draftKey(const js::Value &pharmacyId)
 
 double PurchaseInvoiceForm::num(const QString &text)
 {
-    const double v = js::nb(js::Value(text));
-    return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+    return NumberReader::read(text).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 InvoiceLine *PurchaseInvoiceForm::newLine(const InvoiceLine::Init &init)

@@ -126,12 +126,14 @@ ListPage SupplierProfileModel::fetchStatement(const js::Record &params) const
 SupplierProfileModel::PayCheck SupplierProfileModel::checkPayment() const
 {
     PayCheck c;
-    const double amount = js::numberJs(js::Value(amountText));
-    // Unreadable, infinite, zero or negative amounts are all refused.
-    if (!std::isfinite(amount) || amount <= 0) {
-        c.refusal = u"أدخل مبلغًا صحيحًا"_s;
+    // Read as a customer's payment is: no number or an infinite one is
+    // refused with the shared message, zero or less with the payment's own.
+    const acc::OpResult<double> typed = AmountText::positive(amountText);
+    if (!typed) {
+        c.refusal = typed.msg();
         return c;
     }
+    const double amount = typed.value();
     if (!supplier()) {
         c.refusal = u"اختر مورّدًا"_s;
         return c;
@@ -155,7 +157,7 @@ QCoro::Task<acc::OpResult<>> SupplierProfileModel::pay(StaffAccessSnapshot acces
     if (const std::optional<QString> refused = PurchasingAccess::refusal(access, QString::fromLatin1(kLocation)))
         co_return acc::OpResult<>::refused(*refused);
     if (!std::isfinite(amount) || amount <= 0)
-        co_return acc::OpResult<>::refused(u"أدخل مبلغًا صحيحًا"_s);
+        co_return acc::OpResult<>::refused(AmountText::invalidAmountMessage());
     // Only copies are used after the wait: the page may close meanwhile.
     const js::Value pid = pid_;
     const QString sid = id_;

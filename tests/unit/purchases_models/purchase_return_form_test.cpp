@@ -122,10 +122,10 @@ TEST_P(ReturnEntryRefusals, RefusedWithItsMessage)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReturnEntryRefusals,
     ::testing::Values(ReturnRefusal{"0", "10", "الكمية يجب أن تكون أكبر من صفر"},
-                      ReturnRefusal{"Infinity", "10", "الكمية يجب أن تكون أكبر من صفر"},
+                      ReturnRefusal{"Infinity", "10", "القيمة المدخلة ليست رقمًا صالحًا"},
                       ReturnRefusal{"6", "10", "الكمية أكبر من المتاح للإرجاع من هذه الفاتورة (5)"},
                       ReturnRefusal{"1", "-1", "سعر الوحدة لا يمكن أن يكون سالبًا"},
-                      ReturnRefusal{"1", "1e400", "أدخل سعرًا صحيحًا للوحدة"}));
+                      ReturnRefusal{"1", "1e400", "القيمة المدخلة ليست رقمًا صالحًا"}));
 
 TEST_F(PurchaseReturnFormTest, RefusalsWithoutAPickAndAcrossSuppliers)
 {

@@ -117,7 +117,7 @@ TEST_F(SuppliersModelsTest, CardFiguresAndTheUnknownSupplier)
 struct AmountCase
 {
     const char *amount;
-    bool refused;
+    const char *refusal; // nullptr: accepted
     bool confirm;
 };
 
@@ -131,19 +131,21 @@ TEST_P(SupplierPaymentAmounts, RefusedUnreadableAndConfirmedAboveWhatIsOwed)
     SupplierProfileModel p(kPid, u"sup1"_s);
     p.amountText = s(c.amount);
     const SupplierProfileModel::PayCheck check = p.checkPayment();
-    EXPECT_EQ(check.refusal.has_value(), c.refused) << c.amount;
-    if (c.refused) {
-        EXPECT_EQ(*check.refusal, u"أدخل مبلغًا صحيحًا"_s);
-    }
+    EXPECT_EQ(check.refusal.value_or(QString()), c.refusal ? s(c.refusal) : QString()) << c.amount;
     EXPECT_EQ(check.confirm.has_value(), c.confirm) << c.amount;
 }
 
+// A text that is no number is told so, as on every page.
+const char *const kNoAmount = "أدخل مبلغًا صحيحًا";
+const char *const kNoNumber = "القيمة المدخلة ليست رقمًا صالحًا";
+
 INSTANTIATE_TEST_SUITE_P(Cases, SupplierPaymentAmounts,
-                         ::testing::Values(AmountCase{"", true, false}, AmountCase{"0", true, false},
-                                           AmountCase{"-5", true, false}, AmountCase{"abc", true, false},
-                                           AmountCase{"Infinity", true, false}, AmountCase{"1e400", true, false},
-                                           AmountCase{"400", false, false}, AmountCase{"1000.005", false, false},
-                                           AmountCase{"1000.01", false, true}, AmountCase{"1500", false, true}));
+                         ::testing::Values(AmountCase{"", kNoAmount, false}, AmountCase{"0", kNoAmount, false},
+                                           AmountCase{"-5", kNoAmount, false}, AmountCase{"abc", kNoNumber, false},
+                                           AmountCase{"Infinity", kNoNumber, false},
+                                           AmountCase{"1e400", kNoNumber, false},
+                                           AmountCase{"400", nullptr, false}, AmountCase{"1000.005", nullptr, false},
+                                           AmountCase{"1000.01", nullptr, true}, AmountCase{"1500", nullptr, true}));
 
 TEST_F(SuppliersModelsTest, OverpaymentAsksWithTheExactTextAndThenShowsTheCredit)
 {
