@@ -187,6 +187,7 @@ public:
     List getPaymentVouchers(const Value &pharmacyId) const;
     List getNeighbors(const Value &pharmacyId) const;
     List getFormulas(const Value &pharmacyId) const;
+    // The customer's payments; his id compared as an id (sameId: 5 and "5").
     List getCustomerPayments(const Value &pharmacyId, const Value &customerId) const;
     List getSupplierPayments(const Value &pharmacyId, const Value &supplierId) const;
     // Records of key whose pharmacyId equals the id as stored (int != text).
@@ -719,8 +720,16 @@ public:
     double fxDiffOnSettlement(const Value &pharmacyId, const List &documents, const Value &amount);
 
     // Loyalty points: earning never fails (0 when nothing is earned);
-    // redeeming throws AccError and only lowers the balance.
-    qint64 earnLoyaltyPoints(const Value &pharmacyId, const Value &customerId, double amount);
+    // redeeming throws AccError and only lowers the balance. Given the sale
+    // the points are earned on, the sale keeps them (loyaltyPointsEarned),
+    // so that its returns can take them back.
+    qint64 earnLoyaltyPoints(const Value &pharmacyId, const Value &customerId, double amount,
+                             const Value &saleId = Value());
+    // The points a sales return takes back from its customer, brought in
+    // line with its refund (see accounting_db_loyalty.cpp); the return
+    // records them (loyaltyPointsTaken). Called by addSalesReturn and
+    // updateSalesReturn before the return is stored.
+    void followReturnPoints(Record &ret);
     // {points, value}.
     Record redeemLoyaltyPoints(const Value &pharmacyId, const Value &customerId, const Value &points);
 

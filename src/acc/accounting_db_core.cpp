@@ -543,7 +543,14 @@ AccountingDB::List AccountingDB::getFormulas(const Value &p) const { return reco
 
 AccountingDB::List AccountingDB::getCustomerPayments(const Value &p, const Value &customerId) const
 {
-    return filterBy(recordsOf(kCustomerPayments(), p), u"customerId"_s, customerId);
+    // A customer's documents carry his id as text or as a number, depending
+    // on the screen that made them: ids are compared as ids, as the ledger
+    // does, so that no payment drops out of what is asked about him.
+    List out;
+    for (const js::Value &v : recordsOf(kCustomerPayments(), p))
+        if (js::sameId(v.toMap().value("customerId"_L1), customerId))
+            out.append(v);
+    return out;
 }
 
 AccountingDB::List AccountingDB::getSupplierPayments(const Value &p, const Value &supplierId) const

@@ -171,6 +171,12 @@ AccountingDB::Record AccountingDB::produceBatch(const Value &pharmacyId, const V
     const double producedQty = js::pf(preview->value("producedQty"_L1));
     if (!(producedQty > 0))
         throw AccError(u"كمية الناتج يجب أن تكون أكبر من صفر"_s);
+    // A price that reads as no number (a sign or an exponent letter alone)
+    // is no price: the suggested one is taken, as for an empty text. An
+    // infinite one cannot be stored as a number and is refused.
+    const double typedPrice = js::parseFloatJs(options.value("sellPrice"_L1));
+    if (std::isinf(typedPrice))
+        throw AccError(u"سعر بيع الدفعة ليس رقمًا صالحًا"_s);
 
     const QString formulaName = js::jsStr(formula->value("name"_L1));
     const List lines = preview->value("lines"_L1).toArray();
@@ -214,9 +220,8 @@ AccountingDB::Record AccountingDB::produceBatch(const Value &pharmacyId, const V
     QString itemName = formulaName + u" (دفعة "_s + batchNo + u')';
     if (js::truthy(patientName))
         itemName += u" — "_s + js::jsStr(patientName);
-    const Value sellPrice = options.value("sellPrice"_L1);
-    const bool noSellPrice = absentOrNull(sellPrice) || (sellPrice.isString() && sellPrice.toString().isEmpty());
-    const double salePrice = noSellPrice ? js::pf(preview->value("suggestedPackPrice"_L1)) : js::parseFloatJs(sellPrice);
+    const double salePrice =
+        std::isnan(typedPrice) ? js::pf(preview->value("suggestedPackPrice"_L1)) : typedPrice;
 
     Record product;
     product.insert("pharmacyId"_L1, pharmacyId);

@@ -183,6 +183,7 @@ AccountingDB::Record AccountingDB::addSalesReturn(Record ret)
     ret.insert("id"_L1, newIdBase36(u"rs"_s));
     if (!given(ret.value("date"_L1)))
         ret.insert("date"_L1, iso());
+    followReturnPoints(ret);
     accPrepend(kSalesReturns(), cloneRecord(ret));
 
     for (const Value &v : itemsOf(ret)) {
@@ -234,6 +235,7 @@ std::optional<AccountingDB::Record> AccountingDB::updateSalesReturn(const Value 
     for (const Record &entry : entries)
         checkJournalLines(entry.value("lines"_L1));
 
+    followReturnPoints(merged);
     accReplace(kSalesReturns(), merged);
 
     const QString reason = u"تعديل مرتجع بيع فرط"_s;

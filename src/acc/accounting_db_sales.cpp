@@ -280,7 +280,7 @@ void AccountingDB::deleteSale(const Value &id)
             double cover = 0;
             for (const Value &v : accLookup(kSales(), salesByCustomerIndex(), js::jsStr(customerId))) {
                 const Record other = v.toMap();
-                if (other.value("customerId"_L1) != customerId || other.value("id"_L1) == id)
+                if (!js::sameId(other.value("customerId"_L1), customerId) || other.value("id"_L1) == id)
                     continue;
                 const double owed =
                     js::nb(other.value("totalAmount"_L1)) - js::nb(other.value("paidAmount"_L1));

@@ -412,6 +412,16 @@ QString nowLocalDT()
     return isoDate(f) % u'T' % pad2(f.hour) % u':' % pad2(f.minute);
 }
 
+QString documentDate(const QString &day)
+{
+    if (!day.isEmpty() && day != dateISO()) {
+        // A date with a time and no zone is local wall time.
+        if (const auto noon = jsDate(Value(day + QStringLiteral("T12:00:00"))))
+            return toIsoJs(*noon);
+    }
+    return toIsoJs(QDateTime::fromMSecsSinceEpoch(platform::Clock::instance().nowMs()));
+}
+
 bool dateInRange(const Value &value, const Value &from, const Value &to)
 {
     const auto t = instantMs(value);

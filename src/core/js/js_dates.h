@@ -54,6 +54,14 @@ QString dateISO(const Value &value = jsUndefined());
 // input field.
 QString nowLocalDT();
 
+// The stored date (toIsoJs text) of a document the user dated with the local
+// day `day` (yyyy-MM-dd). Today's document carries the moment it is made, so
+// that the documents of one day keep the order they were made in (a return
+// after its sale, a payment after the debt); another day is that day at local
+// noon, which no time zone moves to a neighbouring day. An empty or
+// unreadable day is today.
+QString documentDate(const QString &day);
+
 // Whether the value's instant lies within the local days `from` to `to`
 // (texts yyyy-MM-dd; null, absent or empty means no bound on that side). The
 // day `to` ends just before the next day's local midnight, so every

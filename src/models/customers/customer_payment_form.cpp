@@ -3,7 +3,6 @@
 #include "acc/accounting_db.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
-#include "core/platform/clock.h"
 #include "models/customers/amount_text.h"
 
 namespace vamlor::models {
@@ -21,15 +20,6 @@ QString CustomerPaymentForm::initialAmount(double debt)
     return debt > 0 ? js::toFixed(2, debt) : u"0.00"_s;
 }
 
-QString CustomerPaymentForm::storedDate(const QString &day)
-{
-    if (!day.isEmpty()) {
-        if (const std::optional<QDateTime> d = js::jsDate(js::Value(day)))
-            return js::toIsoJs(*d);
-    }
-    return AccountingDB::iso();
-}
-
 acc::OpResult<js::Record> CustomerPaymentForm::record(const js::Value &pharmacyId, const js::Value &customerId,
                                                       const QString &amountText, const QString &method,
                                                       const QString &note, const QString &day)
@@ -43,7 +33,7 @@ acc::OpResult<js::Record> CustomerPaymentForm::record(const js::Value &pharmacyI
     r.insert("amount"_L1, AccountingDB::jn(amount.value()));
     r.insert("method"_L1, method);
     r.insert("note"_L1, note);
-    r.insert("date"_L1, storedDate(day));
+    r.insert("date"_L1, js::documentDate(day));
     return acc::OpResult<js::Record>::ok(r);
 }
 

@@ -20,12 +20,11 @@ public:
     // The dialog's starting amount: the debt with two decimals, "0.00" when
     // nothing is owed.
     static QString initialAmount(double debt);
-    // The date stored for a picked day: that day's midnight UTC as ISO text;
-    // an empty or unreadable day gives the current moment.
-    static QString storedDate(const QString &day);
     // The record to store {pharmacyId, customerId, amount, method, note,
     // date}, or the refusal of the amount. The note is kept as given (the
-    // dialog trims it, the profile does not).
+    // dialog trims it, the profile does not). The picked day is dated as
+    // every document is (js::documentDate): today's payment carries the
+    // moment it is taken, so it follows the day's sales in the statement.
     static acc::OpResult<js::Record> record(const js::Value &pharmacyId, const js::Value &customerId,
                                             const QString &amountText, const QString &method,
                                             const QString &note, const QString &day);

@@ -29,6 +29,12 @@ std::optional<double> NumberReader::read(const QString &text, double whenNotNumb
     return x;
 }
 
+std::optional<double> NumberReader::leading(const QString &text, double whenNotNumber)
+{
+    const double x = js::parseFloatJs(js::Value(text));
+    return std::isnan(x) ? std::optional<double>(whenNotNumber) : finite(js::Value(x));
+}
+
 bool NumberReader::isStorable(double value)
 {
     return std::isfinite(value);

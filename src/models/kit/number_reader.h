@@ -23,6 +23,10 @@ public:
     // For fields whose unreadable text has a rule of its own (most read it
     // as 0): such a text gives whenNotNumber; an infinite value still none.
     static std::optional<double> read(const QString &text, double whenNotNumber = 0);
+    // For fields read as parseFloat reads them (the leading number of the
+    // text: "10g" is 10): a text without one gives whenNotNumber; an
+    // infinite value ("1e999") none.
+    static std::optional<double> leading(const QString &text, double whenNotNumber = 0);
     // Whether a computed amount may be stored.
     static bool isStorable(double value);
     // The message shown when a field holds no finite number.

@@ -1057,7 +1057,7 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
                 }
             }
             if (customer)
-                points = db().earnLoyaltyPoints(pharmacyId_, customer->value("id"_L1), total);
+                points = db().earnLoyaltyPoints(pharmacyId_, customer->value("id"_L1), total, sale->value("id"_L1));
         }
     } catch (const acc::AccError &e) {
         return {false, e.message};

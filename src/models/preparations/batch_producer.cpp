@@ -6,6 +6,7 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
+#include "models/kit/number_reader.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -79,14 +80,21 @@ std::optional<js::Record> BatchProducer::preview()
 
 double BatchProducer::priceInUse(const js::Record &preview) const
 {
-    const double typed = js::parseFloatJs(js::Value(salePriceText));
+    const double typed = NumberReader::leading(salePriceText).value_or(0);
     return typed > 0 ? typed : js::nb(preview.value(QStringLiteral("suggestedPackPrice")));
 }
 
 QString BatchProducer::sellPriceOption() const
 {
-    const double typed = js::parseFloatJs(js::Value(salePriceText));
+    const double typed = NumberReader::leading(salePriceText).value_or(0);
     return typed > 0 ? salePriceText : QString();
+}
+
+std::optional<QString> BatchProducer::inputRefusal() const
+{
+    if (!NumberReader::leading(multiplierText) || !NumberReader::leading(salePriceText))
+        return NumberReader::notANumberMessage();
+    return std::nullopt;
 }
 
 QList<BatchProducer::CostRow> BatchProducer::costRows(const js::Record &formula, const js::Record &preview) const
@@ -147,6 +155,10 @@ QCoro::Task<std::optional<js::Record>> BatchProducer::produce()
         co_return std::nullopt;
     if (formulaId.isEmpty()) {
         emit toast(QStringLiteral("اختر تركيبة أولاً"), ToastKind::error);
+        co_return std::nullopt;
+    }
+    if (const std::optional<QString> refusal = inputRefusal()) {
+        emit toast(*refusal, ToastKind::error);
         co_return std::nullopt;
     }
     QPointer<BatchProducer> self(this);

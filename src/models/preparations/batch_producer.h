@@ -63,6 +63,9 @@ public:
     // The sale price passed to the store: the typed text when it reads above
     // 0, else empty (the store then takes the suggested price).
     QString sellPriceOption() const;
+    // The refusal of a multiplier or a price that reads as an infinite
+    // number ("1e999"): produced, it would put no number in the books.
+    std::optional<QString> inputRefusal() const;
     static QStringList previewLineCells(const js::Record &line);
     static QString formulaOptionLabel(const js::Record &formula);
 

@@ -2,19 +2,12 @@
 
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
+#include "models/kit/number_reader.h"
 
-#include <cmath>
 
 namespace vamlor::models {
 
 namespace {
-
-// parseFloat with NaN read as 0.
-double pfText(const QString &text)
-{
-    const double v = js::parseFloatJs(js::Value(text));
-    return std::isnan(v) ? 0 : v;
-}
 
 QString numberText(const js::Value &v, const QString &fallback)
 {
@@ -112,11 +105,25 @@ FormulaForm::SaveResult FormulaForm::save(const js::Value &pharmacyId) const
     using acc::AccountingDB;
     SaveResult out;
     const QString trimmedName = name.trimmed();
-    const double yield = pfText(yieldQty);
     if (trimmedName.isEmpty()) {
         out.refusal = QStringLiteral("اسم التركيبة مطلوب");
         return out;
     }
+    // The numbers are read as parseFloat reads them (no number is 0); an
+    // infinite one ("1e999") would be stored as null and is refused.
+    const std::optional<double> typedYield = NumberReader::leading(yieldQty);
+    const std::optional<double> shelfDays = NumberReader::leading(shelf);
+    const std::optional<double> laborCost = NumberReader::leading(labor);
+    const std::optional<double> overheadPct = NumberReader::leading(overhead);
+    const std::optional<double> markupPct = NumberReader::leading(markup);
+    bool finite = typedYield && shelfDays && laborCost && overheadPct && markupPct;
+    for (const IngredientRow &row : rows)
+        finite = finite && NumberReader::leading(row.qty);
+    if (!finite) {
+        out.refusal = NumberReader::notANumberMessage();
+        return out;
+    }
+    const double yield = *typedYield;
     if (!(yield > 0)) {
         out.refusal = QStringLiteral("الكمية الناتجة يجب أن تكون أكبر من صفر");
         return out;
@@ -125,7 +132,7 @@ FormulaForm::SaveResult FormulaForm::save(const js::Value &pharmacyId) const
     for (int i = 0; i < rows.size(); ++i) {
         const IngredientRow &row = rows.at(i);
         const QString n = row.name.trimmed();
-        const double q = pfText(row.qty);
+        const double q = NumberReader::leading(row.qty).value_or(0);
         const QString u = row.unit.trimmed();
         if (n.isEmpty() && row.qty.trimmed().isEmpty() && u.isEmpty() && !row.picked())
             continue;
@@ -152,19 +159,18 @@ FormulaForm::SaveResult FormulaForm::save(const js::Value &pharmacyId) const
         out.refusal = QStringLiteral("أضف مكوّنًا واحدًا على الأقل مُختارًا فعليًا من قائمة المخزون");
         return out;
     }
-    const double shelfDays = pfText(shelf);
     js::Record r;
     r.insert(QStringLiteral("pharmacyId"), pharmacyId);
     r.insert(QStringLiteral("name"), trimmedName);
     r.insert(QStringLiteral("form"), form);
     r.insert(QStringLiteral("yieldQty"), AccountingDB::jn(yield));
     r.insert(QStringLiteral("yieldUnit"), yieldUnit.trimmed());
-    r.insert(QStringLiteral("shelfLifeDays"), AccountingDB::jn(shelfDays == 0 ? 180 : shelfDays));
+    r.insert(QStringLiteral("shelfLifeDays"), AccountingDB::jn(*shelfDays == 0 ? 180 : *shelfDays));
     r.insert(QStringLiteral("ingredients"), ingredients);
     r.insert(QStringLiteral("instructions"), instructions.trimmed());
-    r.insert(QStringLiteral("laborCost"), AccountingDB::jn(pfText(labor)));
-    r.insert(QStringLiteral("overheadPct"), AccountingDB::jn(pfText(overhead)));
-    r.insert(QStringLiteral("suggestedMarkupPct"), AccountingDB::jn(pfText(markup)));
+    r.insert(QStringLiteral("laborCost"), AccountingDB::jn(*laborCost));
+    r.insert(QStringLiteral("overheadPct"), AccountingDB::jn(*overheadPct));
+    r.insert(QStringLiteral("suggestedMarkupPct"), AccountingDB::jn(*markupPct));
     r.insert(QStringLiteral("notes"), notes.trimmed());
     out.record = r;
     return out;

@@ -9,6 +9,7 @@
 #include "core/js/number_text.h"
 #include "core/platform/clock.h"
 #include "core/settings/local_prefs.h"
+#include "models/kit/number_reader.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -64,10 +65,10 @@ QString invoiceLineFault(const QString &name, double qty, double cost, double gi
 {
     if (name.isEmpty())
         return u"امسح باركود الصنف أو اكتب اسمه أولاً"_s;
+    if (std::isnan(qty) || std::isnan(cost) || std::isnan(gift))
+        return NumberReader::notANumberMessage();
     if (!(qty > 0))
         return u"الكمية يجب أن تكون أكبر من صفر"_s;
-    if (std::isnan(cost) || std::isnan(gift))
-        return u"سعر الشراء والهدية يجب أن يكونا رقمين صحيحين"_s;
     if (cost < 0 || gift < 0)
         return u"سعر الشراء والهدية لا يمكن أن يكونا سالبين"_s;
     return {};
@@ -123,8 +124,7 @@ QString PurchaseInvoiceForm::draftKey(const js::Value &pharmacyId)
 
 double PurchaseInvoiceForm::num(const QString &text)
 {
-    const double v = js::nb(js::Value(text));
-    return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+    return NumberReader::read(text).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 InvoiceLine *PurchaseInvoiceForm::newLine(const InvoiceLine::Init &init)
@@ -305,13 +305,7 @@ PurchaseInvoiceForm::Totals PurchaseInvoiceForm::totals() const
 
 QString PurchaseInvoiceForm::invoiceMoment(const QString &isoDay)
 {
-    const QDateTime now = platform::Clock::instance().nowLocal();
-    if (!isoDay.isEmpty() && isoDay != js::dateISO()) {
-        const std::optional<QDateTime> noon = js::jsDate(js::Value(isoDay + u"T12:00:00"_s));
-        if (noon)
-            return js::toIsoJs(*noon);
-    }
-    return js::toIsoJs(now);
+    return js::documentDate(isoDay);
 }
 
 double PurchaseInvoiceForm::unitSaleOf(const js::Record &data, double cost)

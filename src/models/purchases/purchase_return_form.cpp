@@ -7,6 +7,7 @@
 #include "core/js/number_text.h"
 #include "core/platform/clock.h"
 #include "models/kit/given_text.h"
+#include "models/kit/number_reader.h"
 
 #include <QSet>
 
@@ -21,10 +22,11 @@ using acc::AccountingDB;
 
 namespace {
 
+// A number typed in the form (NumberReader): unreadable as 0; an infinite
+// one is no number (NaN), so that every check refuses it.
 double returnNum(const QString &text)
 {
-    const double v = js::nb(js::Value(text));
-    return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+    return NumberReader::read(text).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 QString returnPairKey(const QString &purchaseId, const QString &key)
@@ -409,13 +411,13 @@ PurchaseReturnForm::Outcome PurchaseReturnForm::addEntry()
     const double remaining = remainingOf(picked.line, picked.purchase);
     const double qty = returnNum(qtyText);
     const double cost = returnNum(costText);
+    if (std::isnan(qty) || std::isnan(cost))
+        return {false, NumberReader::notANumberMessage()};
     if (!(qty > 0))
         return {false, u"الكمية يجب أن تكون أكبر من صفر"_s};
     if (qty > remaining)
         return {false, u"الكمية أكبر من المتاح للإرجاع من هذه الفاتورة ("_s +
                            js::jsStr(AccountingDB::jn(remaining)) + u")"_s};
-    if (std::isnan(cost))
-        return {false, u"أدخل سعرًا صحيحًا للوحدة"_s};
     if (cost < 0)
         return {false, u"سعر الوحدة لا يمكن أن يكون سالبًا"_s};
     if (!rows_.isEmpty() && js::jsStr(rows_.first().purchase.value("supplierId"_L1)) !=
@@ -514,11 +516,7 @@ void PurchaseReturnForm::clear()
 
 QString PurchaseReturnForm::returnMoment(const QString &isoDay)
 {
-    const QDateTime now = platform::Clock::instance().nowLocal();
-    if (isoDay.isEmpty() || isoDay == js::dateISO())
-        return js::toIsoJs(now);
-    const std::optional<QDateTime> day = js::jsDate(js::Value(isoDay));
-    return js::toIsoJs(day ? *day : now);
+    return js::documentDate(isoDay);
 }
 
 std::optional<js::Record> PurchaseReturnForm::buildRecord(Outcome *refusal) const

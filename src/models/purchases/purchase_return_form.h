@@ -115,7 +115,7 @@ public:
     static QString clearConfirmText();
 
     std::optional<js::Record> buildRecord(Outcome *refusal) const;
-    // Date: empty, today or unreadable is now; another day is its midnight UTC.
+    // Date as every document is dated (js::documentDate).
     static QString returnMoment(const QString &isoDay);
     Outcome save();
 

@@ -5,9 +5,11 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/number_text.h"
+#include "models/kit/number_reader.h"
 #include "models/purchases/purchase_invoice_form.h"
 #include "models/purchases/purchasing_access.h"
 #include "models/kit/given_text.h"
+#include "models/sales/sale_edit_form.h"
 
 #include <cmath>
 
@@ -145,15 +147,18 @@ QCoro::Task<acc::OpResult<>> PurchasesListModel::saveEdit(StaffAccessSnapshot ac
 {
     if (const std::optional<QString> refused = PurchasingAccess::refusal(access, QString::fromLatin1(kLocation)))
         co_return acc::OpResult<>::refused(*refused);
-    // Unreadable text counts as 0; an infinite amount is refused; the books
-    // keep cents.
-    auto amount = [](const QString &text) {
-        const double v = js::numberJs(js::Value(text));
-        return std::isnan(v) ? 0.0 : js::roundMoney(v);
-    };
-    const double total = amount(form.total), paid = amount(form.paid);
-    if (!std::isfinite(total) || !std::isfinite(paid))
-        co_return acc::OpResult<>::refused(u"أدخل مبلغًا صحيحًا"_s);
+    // The amounts are read as the sale edit reads them: a number ("" is 0),
+    // neither below zero, to the cent. A negative total would leave the
+    // supplier owed less than nothing and drop the purchase's entry.
+    const std::optional<double> typedTotal = NumberReader::finite(form.total);
+    const std::optional<double> typedPaid = NumberReader::finite(form.paid);
+    if (!typedTotal || !typedPaid)
+        co_return acc::OpResult<>::refused(NumberReader::notANumberMessage());
+    if (*typedTotal < 0)
+        co_return acc::OpResult<>::refused(SaleEditForm::negativeTotalMessage());
+    if (*typedPaid < 0)
+        co_return acc::OpResult<>::refused(SaleEditForm::negativePaidMessage());
+    const double total = js::roundMoney(*typedTotal), paid = js::roundMoney(*typedPaid);
     const js::Value pid = pid_;
     const QString who = co_await PurchasingAccess::actorName(pid);
     const std::optional<js::Record> before = findIn(pid, id);

@@ -95,6 +95,13 @@ QList<double> ReturnEditModel::lineTotals() const
     return out;
 }
 
+double ReturnEditModel::unitPrice(int i) const
+{
+    if (i < 0 || i >= lines_.size())
+        return 0;
+    return ReturnableQty::unitRefund(lines_.at(i).toMap());
+}
+
 double ReturnEditModel::lineTotal(int i) const
 {
     return lineTotals().value(i);
@@ -157,10 +164,8 @@ acc::OpResult<js::Record> ReturnEditModel::patch() const
 
     const js::Value stored = ret_.value("date"_L1);
     js::Value date = stored;
-    if (!day_.isEmpty() && day_ != js::dateISO(stored)) {
-        const auto d = js::jsDate(js::Value(day_));
-        date = js::toIsoJs(d ? *d : QDateTime::fromMSecsSinceEpoch(platform::Clock::instance().nowMs()));
-    }
+    if (!day_.isEmpty() && day_ != js::dateISO(stored))
+        date = js::documentDate(day_);
     js::Record p;
     p.insert("items"_L1, items);
     p.insert("totalAmount"_L1, acc::AccountingDB::jn(js::roundMoney(total)));

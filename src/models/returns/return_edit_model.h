@@ -43,6 +43,9 @@ public:
     QString setQty(int i, const QString &text);
     double q(int i) const;
     // What line i refunds at the quantities as they stand.
+    // What the customer paid for one unit of line i (its discount taken
+    // off), the price its refund is counted at.
+    double unitPrice(int i) const;
     double lineTotal(int i) const;
     double total() const;
 

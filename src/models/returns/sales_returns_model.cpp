@@ -416,10 +416,7 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
     ret.insert("items"_L1, items);
     ret.insert("totalAmount"_L1, acc::AccountingDB::jn(js::roundMoney(total)));
     ret.insert("reason"_L1, u"مرتجع من عميل"_s);
-    const auto day = js::jsDate(js::Value(day_));
-    ret.insert("date"_L1, js::toIsoJs(day && !day_.isEmpty() ? *day
-                                                             : QDateTime::fromMSecsSinceEpoch(
-                                                                   platform::Clock::instance().nowMs())));
+    ret.insert("date"_L1, js::documentDate(day_));
     return Result::ok(ret);
 }
 

@@ -219,17 +219,7 @@ acc::OpResult<js::Record> SaleInvoiceModel::buildSale(const QString &userName, c
             return Result::refused(*refusal);
     }
 
-    // A day other than today is the sale of that day at noon, so that no
-    // time zone moves it to a neighbouring day; today is the moment itself.
-    QString date;
-    const qint64 now = platform::Clock::instance().nowMs();
-    if (!day_.isEmpty() && day_ != js::dateISO()) {
-        const QDate d = QDate::fromString(day_, u"yyyy-MM-dd"_s);
-        date = d.isValid() ? js::toIsoJs(QDateTime(d, QTime(12, 0)))
-                           : js::toIsoJs(QDateTime::fromMSecsSinceEpoch(now));
-    } else {
-        date = js::toIsoJs(QDateTime::fromMSecsSinceEpoch(now));
-    }
+    const QString date = js::documentDate(day_);
 
     js::Record sale;
     sale.insert("pharmacyId"_L1, pid_);

@@ -127,14 +127,14 @@ ListPage SupplierProfileModel::fetchStatement(const js::Record &params) const
 SupplierProfileModel::PayCheck SupplierProfileModel::checkPayment() const
 {
     PayCheck c;
-    // Unreadable, infinite, zero or negative amounts are all refused, and
-    // so is one that keeps no cent.
-    const acc::OpResult<double> cents = AmountText::cents(js::numberJs(js::Value(amountText)));
-    if (!cents) {
-        c.refusal = cents.msg();
+    // Read as a customer's payment is: no number or an infinite one is
+    // refused with the shared message, zero or less with the payment's own.
+    const acc::OpResult<double> typed = AmountText::positive(amountText);
+    if (!typed) {
+        c.refusal = typed.msg();
         return c;
     }
-    const double amount = cents.value();
+    const double amount = typed.value();
     if (!supplier()) {
         c.refusal = u"اختر مورّدًا"_s;
         return c;
@@ -150,8 +150,7 @@ SupplierProfileModel::PayCheck SupplierProfileModel::checkPayment() const
 
 QString SupplierProfileModel::paymentMoment(const QString &isoDay)
 {
-    const std::optional<QDateTime> day = isoDay.isEmpty() ? std::nullopt : js::jsDate(js::Value(isoDay));
-    return js::toIsoJs(day ? *day : platform::Clock::instance().nowLocal());
+    return js::documentDate(isoDay);
 }
 
 QCoro::Task<acc::OpResult<>> SupplierProfileModel::pay(StaffAccessSnapshot access, double typed)

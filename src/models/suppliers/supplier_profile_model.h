@@ -64,7 +64,7 @@ public:
     // The amount read and checked; an amount above what is owed (by more than
     // 0.005) needs the user's confirmation.
     PayCheck checkPayment() const;
-    // Payment date: empty or unreadable is now, a day is its midnight UTC.
+    // Payment date as every document is dated (js::documentDate).
     static QString paymentMoment(const QString &isoDay);
     // Records the payment (after checkPayment and any confirmation); the
     // page puts the amount back to "0.00" on success.

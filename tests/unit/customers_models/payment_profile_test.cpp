@@ -54,12 +54,37 @@ INSTANTIATE_TEST_SUITE_P(
                       AmountCase{"just_below_half_a_cent", "0.0049", 0, "المبلغ أقل من 0.01 — أدخل مبلغًا صحيحًا"}),
     vamlor::test::CaseName());
 
-TEST_F(CustomersTest, PaymentDayIsStoredAtMidnightUtcAndEmptyIsNow)
+TEST_F(CustomersTest, PaymentOfTodayFollowsTheDaysSaleAndAnotherDayKeepsItsDay)
 {
-    EXPECT_EQ(CustomerPaymentForm::storedDate(QStringLiteral("2026-03-20")), QStringLiteral("2026-03-20T00:00:00.000Z"));
-    EXPECT_EQ(CustomerPaymentForm::storedDate(QString()), AccountingDB::iso());
     EXPECT_EQ(CustomerPaymentForm::initialAmount(1250.5), QStringLiteral("1250.50"));
     EXPECT_EQ(CustomerPaymentForm::initialAmount(0), QStringLiteral("0.00"));
+
+    // A credit sale an hour ago, then its payment dated today (the dialog's
+    // day): the statement owes 100, then nothing, on either side of UTC.
+    addCustomers({customerRecord(Value(42), QStringLiteral("سامي"))});
+    addCustomerSale("s1", day(20, 9), 100, 0, Value(QStringLiteral("42")));
+    ASSERT_TRUE(CustomerPaymentForm::pay(kPid, Value(42), QStringLiteral("100"), QStringLiteral("نقدي"), {},
+                                         js::dateISO()));
+    QStringList balances;
+    for (const Value &row : db().customerStatement(kPid, Value(42)))
+        balances.append(js::jsStr(row.toMap().value(QStringLiteral("balance"))));
+    EXPECT_EQ(balances, (QStringList{QStringLiteral("100"), QStringLiteral("0")}));
+
+    struct Case
+    {
+        QString day;
+        QString storedDay; // the local day of the stored date
+    };
+    const Case cases[] = {{QStringLiteral("2026-03-18"), QStringLiteral("2026-03-18")},
+                          {QStringLiteral("2026-03-21"), QStringLiteral("2026-03-21")},
+                          {QString(), QStringLiteral("2026-03-20")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.day.toStdString());
+        const acc::OpResult<Record> r = CustomerPaymentForm::record(kPid, Value(42), QStringLiteral("5"),
+                                                                    QStringLiteral("نقدي"), {}, c.day);
+        ASSERT_TRUE(r.isOk());
+        EXPECT_EQ(js::dateISO(r.value().value(QStringLiteral("date"))), c.storedDay);
+    }
 }
 
 TEST_F(CustomersTest, PaymentLowersTheDebtAndOverpaymentLeavesNone)

@@ -213,4 +213,37 @@ TEST_F(TodayTexts, NowLocalDtIsTheInputFieldForm)
     EXPECT_EQ(nowLocalDT(), forZone(QStringLiteral("2025-03-08T01:30"), QStringLiteral("2025-03-07T17:30")));
 }
 
+TEST_F(TodayTexts, ADocumentOfTodayCarriesTheMomentAndAnotherDayItsOwnDate)
+{
+    SKIP_UNLESS_KNOWN_ZONE();
+    struct Case
+    {
+        QString day;
+        QString stored;
+    };
+    const QString now = QStringLiteral("2025-03-07T22:30:00.000Z");
+    const Case cases[] = {
+        // Today in the zone: the moment itself, so that a return or a payment
+        // made now comes after the day's earlier sale.
+        {forZone(QStringLiteral("2025-03-08"), QStringLiteral("2025-03-07")), now},
+        {QString(), now},
+        {QStringLiteral("not a day"), now},
+        // Another day: that day at local noon, shown as that day both sides
+        // of UTC.
+        {QStringLiteral("2025-03-01"),
+         forZone(QStringLiteral("2025-03-01T09:00:00.000Z"), QStringLiteral("2025-03-01T17:00:00.000Z"))},
+        // Yesterday in Damascus is today in New York, and the reverse.
+        {forZone(QStringLiteral("2025-03-07"), QStringLiteral("2025-03-08")),
+         forZone(QStringLiteral("2025-03-07T09:00:00.000Z"), QStringLiteral("2025-03-08T17:00:00.000Z"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.day.toStdString());
+        const QString stored = documentDate(c.day);
+        EXPECT_EQ(stored, c.stored);
+        if (c.stored != now) {
+            EXPECT_EQ(dateISO(Value(stored)), c.day);
+        }
+    }
+}
+
 } // namespace

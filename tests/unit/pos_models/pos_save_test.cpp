@@ -183,6 +183,8 @@ TEST_F(PosSave, ACreditSaleForACustomerEarnsPointsSchedulesRemindersAndStaysCred
     const Record sale = db().getSales(kPosPid).at(0).toMap();
     EXPECT_EQ(out.message, u"تم حفظ الفاتورة #"_s + js::jsStr(sale.value("invoiceNo"_L1)) +
                                u" (+10 نقطة ولاء) — تمت جدولة 2 تذكير واتساب"_s);
+    // The sale keeps its points, for its returns to take back.
+    EXPECT_EQ(sale.value("loyaltyPointsEarned"_L1), Value(10));
     EXPECT_DOUBLE_EQ(js::pf(sale.value("paidAmount"_L1)), 0);
     EXPECT_EQ(js::jsStr(sale.value("paymentMethod"_L1)), u"دين (آجل)"_s);
     EXPECT_EQ(js::jsStr(sale.value("doctorName"_L1)), u"د. سامر"_s);

@@ -2,6 +2,7 @@
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
+#include "models/kit/number_reader.h"
 #include "models/preparations/batch_label.h"
 #include "models/preparations/batch_producer.h"
 #include "models/preparations/formula_form.h"
@@ -142,6 +143,19 @@ TEST(FormulaFormSave, RefusesAndPointsAtTheRowsItCannotStore)
          "الكمية الناتجة يجب أن تكون أكبر من صفر", {}},
         {"onlyEmptyRow", [](FormulaForm &f) { f.name = QStringLiteral("x"); f.yieldQty = QStringLiteral("10g"); },
          "أضف مكوّنًا واحدًا على الأقل مُختارًا فعليًا من قائمة المخزون", {}},
+        // A number too large for a double would be stored as null.
+        {"infiniteYield", [filled](FormulaForm &f) { filled(f); f.yieldQty = QStringLiteral("1e999"); },
+         models::NumberReader::notANumberMessage(), {}},
+        {"infiniteShelfLife", [filled](FormulaForm &f) { filled(f); f.shelf = QStringLiteral("1e999"); },
+         models::NumberReader::notANumberMessage(), {}},
+        {"infiniteLabour", [filled](FormulaForm &f) { filled(f); f.labor = QStringLiteral("1e999"); },
+         models::NumberReader::notANumberMessage(), {}},
+        {"infiniteOverhead", [filled](FormulaForm &f) { filled(f); f.overhead = QStringLiteral("-1e999"); },
+         models::NumberReader::notANumberMessage(), {}},
+        {"infiniteMarkup", [filled](FormulaForm &f) { filled(f); f.markup = QStringLiteral("1e999"); },
+         models::NumberReader::notANumberMessage(), {}},
+        {"infiniteIngredientQuantity", [filled](FormulaForm &f) { filled(f); f.rows[0].qty = QStringLiteral("1e999"); },
+         models::NumberReader::notANumberMessage(), {}},
         {"nameTypedOverAfterPicking",
          [filled](FormulaForm &f) {
              filled(f);
@@ -363,6 +377,22 @@ TEST_F(BatchProducerStore, RefusalsComeAsToasts)
     ASSERT_EQ(toasts.texts.size(), 2);
     EXPECT_EQ(toasts.texts.at(0), QStringLiteral("اختر تركيبة أولاً"));
     EXPECT_EQ(toasts.texts.at(1), QStringLiteral("كمية الناتج يجب أن تكون أكبر من صفر"));
+    // A price or a multiplier past the largest number puts no number in the
+    // books: refused before anything is taken from stock.
+    struct Case
+    {
+        const char *multiplier;
+        const char *price;
+    };
+    for (const Case &c : {Case{"1", "1e999"}, Case{"1e999", ""}, Case{"-1e999", "40"}}) {
+        SCOPED_TRACE(c.multiplier + std::string(" ") + c.price);
+        toasts.texts.clear();
+        p.multiplierText = QString::fromUtf8(c.multiplier);
+        p.salePriceText = QString::fromUtf8(c.price);
+        EXPECT_FALSE(test::settle(p.produce()).value->has_value());
+        EXPECT_EQ(toasts.texts, QStringList{NumberReader::notANumberMessage()});
+        EXPECT_TRUE(AccountingDB::instance().getBatches(7).isEmpty());
+    }
     // Deleting the chosen formula clears the choice.
     AccountingDB::instance().deleteFormula(fid());
     p.choosableFormulas();

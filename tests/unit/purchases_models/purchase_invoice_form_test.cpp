@@ -135,12 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
         EntryRefusal{"  ", "1", "5", "0", "امسح باركود الصنف أو اكتب اسمه أولاً", Focus::Item},
         EntryRefusal{"أ", "0", "5", "0", "الكمية يجب أن تكون أكبر من صفر", Focus::Qty},
         EntryRefusal{"أ", "", "5", "0", "الكمية يجب أن تكون أكبر من صفر", Focus::Qty},
-        EntryRefusal{"أ", "Infinity", "5", "0", "الكمية يجب أن تكون أكبر من صفر", Focus::Qty},
+        EntryRefusal{"أ", "Infinity", "5", "0", "القيمة المدخلة ليست رقمًا صالحًا", Focus::Qty},
         EntryRefusal{"أ", "1", "-1", "0", "سعر الشراء والهدية لا يمكن أن يكونا سالبين", Focus::None},
         EntryRefusal{"أ", "1", "5", "-1", "سعر الشراء والهدية لا يمكن أن يكونا سالبين", Focus::None},
-        EntryRefusal{"أ", "1", "1e999", "0", "سعر الشراء والهدية يجب أن يكونا رقمين صحيحين", Focus::None},
-        EntryRefusal{"أ", "1", "5", "-Infinity", "سعر الشراء والهدية يجب أن يكونا رقمين صحيحين",
-                     Focus::None}));
+        EntryRefusal{"أ", "1", "1e999", "0", "القيمة المدخلة ليست رقمًا صالحًا", Focus::None},
+        EntryRefusal{"أ", "1", "5", "-Infinity", "القيمة المدخلة ليست رقمًا صالحًا", Focus::None}));
 
 TEST_F(PurchaseInvoiceFormTest, AddedLineShowsWholeQuantitiesAndTwoDecimalPrices)
 {
@@ -434,8 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLineCase{Field::Qty, "abc", "السطر 2: الكمية يجب أن تكون أكبر من صفر"},
                       BadLineCase{Field::Name, " ", "السطر 2: امسح باركود الصنف أو اكتب اسمه أولاً"},
                       BadLineCase{Field::Price, "-3", "السطر 2: سعر الشراء والهدية لا يمكن أن يكونا سالبين"},
-                      BadLineCase{Field::Gift, "Infinity",
-                                  "السطر 2: سعر الشراء والهدية يجب أن يكونا رقمين صحيحين"}));
+                      BadLineCase{Field::Gift, "Infinity", "السطر 2: القيمة المدخلة ليست رقمًا صالحًا"}));
 
 TEST_F(PurchaseInvoiceFormTest, ClearKeepsTheHeaderAndAsksFirstOnlyWithLines)
 {

@@ -122,10 +122,10 @@ TEST_P(ReturnEntryRefusals, RefusedWithItsMessage)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReturnEntryRefusals,
     ::testing::Values(ReturnRefusal{"0", "10", "الكمية يجب أن تكون أكبر من صفر"},
-                      ReturnRefusal{"Infinity", "10", "الكمية يجب أن تكون أكبر من صفر"},
+                      ReturnRefusal{"Infinity", "10", "القيمة المدخلة ليست رقمًا صالحًا"},
                       ReturnRefusal{"6", "10", "الكمية أكبر من المتاح للإرجاع من هذه الفاتورة (5)"},
                       ReturnRefusal{"1", "-1", "سعر الوحدة لا يمكن أن يكون سالبًا"},
-                      ReturnRefusal{"1", "1e400", "أدخل سعرًا صحيحًا للوحدة"}));
+                      ReturnRefusal{"1", "1e400", "القيمة المدخلة ليست رقمًا صالحًا"}));
 
 TEST_F(PurchaseReturnFormTest, RefusalsWithoutAPickAndAcrossSuppliers)
 {
@@ -266,12 +266,13 @@ TEST_F(PurchaseReturnFormTest, SavedReturnRecordAndTheLineLeftAfterIt)
     EXPECT_EQ(f.groups().first().available, 5); // (5 - 2) + (3 - 1)
 }
 
-TEST_F(PurchaseReturnFormTest, DateRuleNowForTodayElseMidnightUtc)
+TEST_F(PurchaseReturnFormTest, DateRuleNowForTodayElseLocalNoon)
 {
     EXPECT_EQ(PurchaseReturnForm::returnMoment(u"2026-03-15"_s), localIso(2026, 3, 15, 10));
     EXPECT_EQ(PurchaseReturnForm::returnMoment({}), localIso(2026, 3, 15, 10));
     EXPECT_EQ(PurchaseReturnForm::returnMoment(u"xx"_s), localIso(2026, 3, 15, 10));
-    EXPECT_EQ(PurchaseReturnForm::returnMoment(u"2026-03-12"_s), u"2026-03-12T00:00:00.000Z"_s);
+    // Shown back as the day picked on either side of UTC.
+    EXPECT_EQ(PurchaseReturnForm::returnMoment(u"2026-03-12"_s), localIso(2026, 3, 12, 12));
 }
 
 TEST_F(PurchaseReturnFormTest, DateComparatorTreatsUnreadableDatesAsEqual)

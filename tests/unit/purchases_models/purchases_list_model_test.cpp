@@ -155,8 +155,6 @@ TEST_F(PurchasesListModelTest, PayingUpToTheTotalMarksThePurchasePaid)
     ASSERT_TRUE(settle(m.saveEdit({}, Value(u"pu1002"_s), form)).value->isOk());
     EXPECT_TRUE(PurchasesListModel::isPaid(*m.find(Value(u"pu1002"_s))));
     EXPECT_EQ(m.find(Value(u"pu1002"_s))->value(u"paymentStatus"_s).toString(), u"مدفوع"_s);
-    form.paid = u"Infinity"_s;
-    EXPECT_EQ(settle(m.saveEdit({}, Value(u"pu1002"_s), form)).value->msg(), u"أدخل مبلغًا صحيحًا"_s);
 }
 
 TEST_F(PurchasesListModelTest, AnEditStoresCents)
@@ -171,6 +169,56 @@ TEST_F(PurchasesListModelTest, AnEditStoresCents)
     EXPECT_EQ(p.value(u"paidAmount"_s), Value(10.01));
     EXPECT_EQ(p.value(u"paymentStatus"_s).toString(), u"مدفوع"_s);
 }
+
+struct EditAmountCase
+{
+    const char *name;
+    const char *total;
+    const char *paid;
+    const char *refusal; // nullptr: saved
+    const char *storedTotal = nullptr;
+    const char *storedPaid = nullptr;
+    const char *status = nullptr;
+};
+
+class PurchaseEditAmounts : public PurchasesListModelTest, public ::testing::WithParamInterface<EditAmountCase>
+{
+};
+
+TEST_P(PurchaseEditAmounts, AreNumbersNeitherBelowZeroStoredToTheCent)
+{
+    const EditAmountCase &c = GetParam();
+    PurchasesListModel m(kPid);
+    PurchasesListModel::EditForm form = PurchasesListModel::editFormOf(*m.find(Value(u"pu1002"_s)));
+    form.total = s(c.total);
+    form.paid = s(c.paid);
+    const acc::OpResult<> r = *settle(m.saveEdit({}, Value(u"pu1002"_s), form)).value;
+    const Record p = *m.find(Value(u"pu1002"_s));
+    if (c.refusal) {
+        EXPECT_EQ(r.msg(), s(c.refusal));
+        EXPECT_EQ(js::jsStr(p.value(u"totalAmount"_s)), u"500"_s);
+        EXPECT_TRUE(db().getActivityLog(kPid).isEmpty());
+        return;
+    }
+    ASSERT_TRUE(r.isOk()) << r.msg().toStdString();
+    EXPECT_EQ(js::jsStr(p.value(u"totalAmount"_s)), s(c.storedTotal));
+    EXPECT_EQ(js::jsStr(p.value(u"paidAmount"_s)), s(c.storedPaid));
+    EXPECT_EQ(js::jsStr(p.value(u"paymentStatus"_s)), s(c.status));
+}
+
+const char *const kNotNumber = "القيمة المدخلة ليست رقمًا صالحًا";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PurchaseEditAmounts,
+    ::testing::Values(
+        EditAmountCase{"negative_total", "-500", "0", "الإجمالي لا يمكن أن يكون سالبًا"},
+        EditAmountCase{"negative_paid", "500", "-1", "المدفوع لا يمكن أن يكون سالبًا"},
+        EditAmountCase{"infinite_paid", "500", "Infinity", kNotNumber},
+        EditAmountCase{"overflowing_total", "1e400", "0", kNotNumber},
+        EditAmountCase{"letters", "abc", "0", kNotNumber},
+        EditAmountCase{"half_cents", "10.005", "10.004", nullptr, "10.01", "10", "آجل"},
+        EditAmountCase{"empty_paid_is_zero", "400", "", nullptr, "400", "0", "آجل"}),
+    vamlor::test::CaseName());
 
 struct AccessCase
 {

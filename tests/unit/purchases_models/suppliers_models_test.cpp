@@ -118,9 +118,8 @@ TEST_F(SuppliersModelsTest, CardFiguresAndTheUnknownSupplier)
 struct AmountCase
 {
     const char *amount;
-    bool refused;
+    const char *refusal; // nullptr: accepted
     bool confirm;
-    bool belowCent = false; // refused as keeping no cent
 };
 
 class SupplierPaymentAmounts : public SuppliersModelsTest, public ::testing::WithParamInterface<AmountCase>
@@ -133,21 +132,25 @@ TEST_P(SupplierPaymentAmounts, RefusedUnreadableAndConfirmedAboveWhatIsOwed)
     SupplierProfileModel p(kPid, u"sup1"_s);
     p.amountText = s(c.amount);
     const SupplierProfileModel::PayCheck check = p.checkPayment();
-    EXPECT_EQ(check.refusal.has_value(), c.refused) << c.amount;
-    if (c.refused) {
-        EXPECT_EQ(*check.refusal, c.belowCent ? models::AmountText::belowCentMessage() : u"أدخل مبلغًا صحيحًا"_s);
-    }
+    EXPECT_EQ(check.refusal.value_or(QString()), c.refusal ? s(c.refusal) : QString()) << c.amount;
     EXPECT_EQ(check.confirm.has_value(), c.confirm) << c.amount;
 }
 
+// A text that is no number is told so, as on every page.
+const char *const kNoAmount = "أدخل مبلغًا صحيحًا";
+const char *const kNoNumber = "القيمة المدخلة ليست رقمًا صالحًا";
+const char *const kBelowCent = "المبلغ أقل من 0.01 — أدخل مبلغًا صحيحًا";
+
 INSTANTIATE_TEST_SUITE_P(Cases, SupplierPaymentAmounts,
-                         ::testing::Values(AmountCase{"", true, false}, AmountCase{"0", true, false},
-                                           AmountCase{"-5", true, false}, AmountCase{"abc", true, false},
-                                           AmountCase{"Infinity", true, false}, AmountCase{"1e400", true, false},
-                                           AmountCase{"400", false, false}, AmountCase{"1000.004", false, false},
+                         ::testing::Values(AmountCase{"", kNoAmount, false}, AmountCase{"0", kNoAmount, false},
+                                           AmountCase{"-5", kNoAmount, false}, AmountCase{"abc", kNoNumber, false},
+                                           AmountCase{"Infinity", kNoNumber, false},
+                                           AmountCase{"1e400", kNoNumber, false},
+                                           AmountCase{"400", nullptr, false}, AmountCase{"1000.004", nullptr, false},
                                            // Paid in cents: 1000.005 is 1000.01, a cent above what is owed.
-                                           AmountCase{"1000.005", false, true}, AmountCase{"1000.01", false, true},
-                                           AmountCase{"1500", false, true}, AmountCase{"0.001", true, false, true}));
+                                           AmountCase{"1000.005", nullptr, true},
+                                           AmountCase{"1000.01", nullptr, true}, AmountCase{"1500", nullptr, true},
+                                           AmountCase{"0.001", kBelowCent, false}));
 
 TEST_F(SuppliersModelsTest, OverpaymentAsksWithTheExactTextAndThenShowsTheCredit)
 {
@@ -186,9 +189,11 @@ TEST_F(SuppliersModelsTest, PaymentsAreCheckedAgainstTheStaffMembersAccess)
     EXPECT_EQ(db().getActivityLog(kPid).first().toMap().value(u"userName"_s).toString(), u"سامر"_s);
 }
 
-TEST_F(SuppliersModelsTest, PaymentDateIsMidnightUtcOfTheDayEvenTodayElseNow)
+TEST_F(SuppliersModelsTest, PaymentOfTodayIsTheMomentAndAnotherDayItsLocalNoon)
 {
-    EXPECT_EQ(SupplierProfileModel::paymentMoment(u"2026-03-15"_s), u"2026-03-15T00:00:00.000Z"_s);
+    // Today's payment follows the day's purchase on either side of UTC.
+    EXPECT_EQ(SupplierProfileModel::paymentMoment(u"2026-03-15"_s), localIso(2026, 3, 15, 10));
+    EXPECT_EQ(SupplierProfileModel::paymentMoment(u"2026-03-14"_s), localIso(2026, 3, 14, 12));
     EXPECT_EQ(SupplierProfileModel::paymentMoment({}), localIso(2026, 3, 15, 10));
     EXPECT_EQ(SupplierProfileModel::paymentMoment(u"؟"_s), localIso(2026, 3, 15, 10));
 }

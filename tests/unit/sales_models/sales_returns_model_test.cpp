@@ -126,8 +126,8 @@ TEST_F(SalesReturns, RowsAreCappedPerLineAndTheSaveRefundsWhatWasPaid)
     const Record ret = db().getSalesReturns(kShop).first().toMap();
     EXPECT_EQ(ret.value(QStringLiteral("totalAmount")), Value(358));
     EXPECT_EQ(ret.value(QStringLiteral("customerId")), Value(QStringLiteral("42")));
-    // The day picked (today) is stored as its midnight UTC.
-    EXPECT_EQ(ret.value(QStringLiteral("date")), Value(js::dateISO() + QStringLiteral("T00:00:00.000Z")));
+    // The day picked (today) is the moment of the save.
+    EXPECT_EQ(ret.value(QStringLiteral("date")), Value(acc::AccountingDB::iso()));
     const List items = ret.value(QStringLiteral("items")).toArray();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(
@@ -200,6 +200,44 @@ TEST_F(SalesReturns, ALineReturnedInPartsRefundsExactlyWhatItCost)
     EXPECT_EQ(edit.total(), 75);
     edit.setQty(0, QStringLiteral("2"));
     EXPECT_EQ(edit.total(), 150);
+}
+
+TEST_F(SalesReturns, AReturnOfTodayFollowsTheDaysSaleAndAnEditToTodayToo)
+{
+    // A credit sale of 100 an hour ago, returned in full today: the
+    // customer's statement owes 100, then nothing, on either side of UTC.
+    Record today = sale("S4", "INV-4", localIso(2026, 3, 15, 9, 0), Value(42),
+                        R"([{"stockId":"st2","name":"Brufen","qty":1,"unitPrice":100,"lineTotal":100}])");
+    today.insert(QStringLiteral("totalAmount"), 100);
+    today.insert(QStringLiteral("paidAmount"), 0);
+    db().accPrepend(acc::AccountingDB::kSales(), today);
+    auto statementTail = [] {
+        QStringList rows;
+        for (const Value &v : db().customerStatement(kShop, Value(42))) {
+            const Record row = v.toMap();
+            if (js::dateISO(row.value(QStringLiteral("date"))) == js::dateISO())
+                rows.append(js::jsStr(row.value(QStringLiteral("kind"))) + u':' +
+                            js::jsStr(row.value(QStringLiteral("balance"))));
+        }
+        return rows;
+    };
+    SalesReturnsModel model(kShop);
+    ASSERT_TRUE(model.lookupSale(QStringLiteral("INV-4")));
+    model.setRowQty(0, QStringLiteral("1"));
+    ASSERT_TRUE(model.save().isOk());
+    const QStringList expected{QStringLiteral("sale:100"), QStringLiteral("salesReturn:0")};
+    EXPECT_EQ(statementTail(), expected);
+
+    // Dated back a day and brought to today again by the edit: the moment
+    // of the edit, after the sale still.
+    const Record ret = db().getSalesReturns(kShop).first().toMap();
+    const QString id = js::jsStr(ret.value(QStringLiteral("id")));
+    db().updateSalesReturn(Value(id), Record{{QStringLiteral("date"), localIso(2026, 3, 14, 12, 0)}});
+    ReturnEditModel edit(kShop, *db().findById(acc::AccountingDB::kSalesReturns(), Value(id)));
+    edit.setDay(js::dateISO());
+    const auto patch = edit.patch();
+    ASSERT_TRUE(patch.isOk());
+    EXPECT_EQ(patch.value().value(QStringLiteral("date")), Value(acc::AccountingDB::iso()));
 }
 
 TEST_F(SalesReturns, SaveRefusesWithExactMessages)
@@ -296,10 +334,26 @@ TEST_F(ReturnEdit, CeilingIsWhatTheOtherReturnsLeftAndInputIsCapped)
     edit.setDay(QStringLiteral("2026-03-01"));
     const auto patch = edit.patch();
     ASSERT_TRUE(patch.isOk());
-    EXPECT_EQ(patch.value().value(QStringLiteral("date")), Value(QStringLiteral("2026-03-01T00:00:00.000Z")));
+    // Another day is that day at local noon.
+    EXPECT_EQ(patch.value().value(QStringLiteral("date")), Value(localIso(2026, 3, 1, 12, 0)));
     EXPECT_EQ(patch.value().value(QStringLiteral("totalAmount")), Value(100));
     edit.setQty(2, QStringLiteral("0"));
     EXPECT_EQ(edit.patch().msg(), QStringLiteral("أدخل كمية مرتجعة لصنف واحد على الأقل"));
+}
+
+TEST_F(ReturnEdit, UnitPriceIsWhatTheCustomerPaidAsTheTotalsAre)
+{
+    const Record mine = db().addSalesReturn(rec(R"({"pharmacyId":7,"saleId":"S1","items":[
+        {"stockId":"st1","qty":3,"saleLine":0},{"stockId":"st2","qty":2,"saleLine":3}],"totalAmount":350})"));
+    ReturnEditModel edit(kShop, mine);
+    // 3 x 100 less 10 %, 10 loose at 12, 2 x 50, 2 x 50 less 20 %.
+    const double paid[] = {90, 12, 50, 40};
+    ASSERT_EQ(edit.lineCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(edit.unitPrice(i), paid[i]);
+        EXPECT_DOUBLE_EQ(edit.lineTotal(i), edit.q(i) * edit.unitPrice(i));
+    }
 }
 
 TEST_F(ReturnEdit, ReportsAVanishedReturnAndAMemberWhoMayNot)

@@ -110,7 +110,7 @@ private:
                                                    self->refresh();
                                            });
                                    }),
-                js::toFixed(2, js::pf(line.value("unitPrice"_L1))),
+                js::toFixed(2, model_.unitPrice(i)),
                 js::toFixed(2, model_.lineTotal(i)),
             });
         }

@@ -347,6 +347,12 @@ INSTANTIATE_TEST_SUITE_P(
                         return withBase();
                     },
                     kNoYield},
+        RefusalCase{"infinite_sale_price",
+                    [](Record &o) {
+                        o.insert(QStringLiteral("sellPrice"), QStringLiteral("1e999"));
+                        return withBase();
+                    },
+                    "سعر بيع الدفعة ليس رقمًا صالحًا"},
         RefusalCase{"zero_yield",
                     [](Record &) {
                         const Record base = item(QStringLiteral("قاعدة"), 1, 40, 8);
@@ -430,7 +436,12 @@ INSTANTIATE_TEST_SUITE_P(Preparations, ProducePrice,
                                            PriceCase{"null", Value(nullptr), -1},
                                            PriceCase{"empty_text", QString(), -1},
                                            PriceCase{"text_25", QStringLiteral("25"), 25},
-                                           PriceCase{"zero", 0, 0}),
+                                           PriceCase{"zero", 0, 0},
+                                           // Texts the number filter lets through that read as
+                                           // no number: no price, as an empty text.
+                                           PriceCase{"sign_alone", QStringLiteral("-"), -1},
+                                           PriceCase{"plus_alone", QStringLiteral("+"), -1},
+                                           PriceCase{"exponent_alone", QStringLiteral("e"), -1}),
                          vamlor::test::CaseName());
 
 // ---- formulas and statistics -------------------------------------------------------------

@@ -134,4 +134,60 @@ INSTANTIATE_TEST_SUITE_P(
         RedeemCase{"unknown_customer", Value(10), "c9", 0, "العميل غير موجود"}),
     vamlor::test::CaseName());
 
+// A sale of 1000 to Huda (40 points) at one point a pound earns 1000 points;
+// its returns take them back. Steps: "r<refund>" records a return, "e<refund>"
+// edits the last return to that refund, "p<points>" redeems points.
+struct ReturnPointsCase {
+    const char *name;
+    const char *steps;
+    bool earned;           // the sale kept the points it earned (the counter's sales do)
+    qint64 balance;        // Huda's points at the end
+    qint64 lastTaken;      // what the last return records as taken back
+};
+
+class LoyaltyAfterReturns : public LoyaltyTest, public ::testing::WithParamInterface<ReturnPointsCase> {};
+
+TEST_P(LoyaltyAfterReturns, AReturnTakesBackThePointsItsRefundEarned)
+{
+    const ReturnPointsCase &c = GetParam();
+    db().saveSettings(kPid, rec(R"({"loyaltyPointsPerRiyal":1})"));
+    add(AccountingDB::kSales(), invoice("sl1", day(20, 9), 1000, 1000, "customerId", kLoyaltyCust));
+    if (c.earned) {
+        ASSERT_EQ(db().earnLoyaltyPoints(kPid, kLoyaltyCust, 1000, Value(QStringLiteral("sl1"))), 1000);
+    }
+    Value last;
+    for (const QString &step : QString::fromLatin1(c.steps).split(u' ', Qt::SkipEmptyParts)) {
+        const double n = step.mid(1).toDouble();
+        Record refund;
+        refund.insert(QStringLiteral("totalAmount"), AccountingDB::jn(n));
+        if (step.startsWith(u'r')) {
+            Record ret = rec(R"({"pharmacyId":7,"saleId":"sl1","customerId":"c1","items":[]})");
+            last = db().addSalesReturn(with(ret, refund)).value(QStringLiteral("id"));
+        } else if (step.startsWith(u'e')) {
+            ASSERT_TRUE(db().updateSalesReturn(last, refund));
+        } else {
+            db().redeemLoyaltyPoints(kPid, kLoyaltyCust, AccountingDB::jn(n));
+        }
+    }
+    EXPECT_EQ(points(), Value(c.balance));
+    const Record ret = *db().findById(AccountingDB::kSalesReturns(), last);
+    EXPECT_EQ(js::nb(ret.value(QStringLiteral("loyaltyPointsTaken"))), double(c.lastTaken));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, LoyaltyAfterReturns,
+    ::testing::Values(ReturnPointsCase{"full_return", "r1000", true, 40, 1000},
+                      ReturnPointsCase{"partial_return", "r400", true, 640, 400},
+                      // 334 + 333 + 333: refunded in full, none are kept.
+                      ReturnPointsCase{"returned_in_parts", "r333.33 r333.33 r333.34", true, 40, 333},
+                      ReturnPointsCase{"small_part_takes_a_whole_point", "r0.5", true, 1039, 1},
+                      // Points already redeemed are not taken twice.
+                      ReturnPointsCase{"after_a_redemption", "p1030 r1000", true, 0, 10},
+                      ReturnPointsCase{"edited_down", "r1000 e400", true, 640, 400},
+                      ReturnPointsCase{"edited_up", "r400 e1000", true, 40, 1000},
+                      // What was never taken is never given back.
+                      ReturnPointsCase{"edited_down_after_a_redemption", "p1040 r1000 e400", true, 0, 0},
+                      ReturnPointsCase{"sale_that_kept_no_points", "r1000", false, 40, 0}),
+    vamlor::test::CaseName());
+
 } // namespace

@@ -374,7 +374,16 @@ struct DeleteCase
     double payments;     // the customer's payments (0: none)
     bool withReturn;     // a return was recorded against the sale
     const char *message; // nullptr: deleted
+    // The customer's id as each document carries it (JSON): the counter
+    // writes its text, the server's records may hold a number.
+    const char *saleCustomer = R"("c1")";
+    const char *otherCustomer = R"("c1")";
+    const char *paymentCustomer = R"("c1")";
 };
+
+const char *const kPaymentsRefusal =
+    "لا يمكن حذف هذه الفاتورة — يوجد دفعات تحصيل مسجَّلة على هذا العميل قد تفقد مرجعيتها بعد الحذف. "
+    "صفّر المبلغ المدفوع لهذه الفاتورة (تعديل الفاتورة) بدلاً من حذفها إن أمكن.";
 
 class SaleDeletion : public SalesTest, public ::testing::WithParamInterface<DeleteCase>
 {
@@ -384,18 +393,18 @@ TEST_P(SaleDeletion, GivesTheStockBackUnlessSomethingStillRefersToTheSale)
 {
     const DeleteCase &c = GetParam();
     seedStock(R"([{"id":"st1","name":"Panadol","qty":10,"looseQty":0,"unitsPerPack":10}])");
-    seedCustomer(Value(QStringLiteral("c1")));
+    seedCustomer(json(c.paymentCustomer));
     // The sale to delete (200 on credit) and another that still owes 100.
-    const Record sale = db().addSale(rec(R"({"pharmacyId":7,"invoiceNo":"INV-1","customerId":"c1",
-        "totalAmount":200,"paidAmount":0,"items":[{"stockId":"st1","qty":3,"unitCost":10},
-        {"stockId":"st1","qty":5,"unit":"loose","unitCost":1}]})"))
-                            .value(QStringLiteral("sale"))
-                            .toMap();
-    db().addSale(
-        rec(R"({"pharmacyId":7,"invoiceNo":"INV-2","customerId":"c1","totalAmount":100,"paidAmount":0,
-        "items":[]})"));
+    Record toDelete = rec(R"({"pharmacyId":7,"invoiceNo":"INV-1","totalAmount":200,"paidAmount":0,
+        "items":[{"stockId":"st1","qty":3,"unitCost":10},{"stockId":"st1","qty":5,"unit":"loose","unitCost":1}]})");
+    toDelete.insert(QStringLiteral("customerId"), json(c.saleCustomer));
+    const Record sale = db().addSale(toDelete).value(QStringLiteral("sale")).toMap();
+    Record other = rec(R"({"pharmacyId":7,"invoiceNo":"INV-2","totalAmount":100,"paidAmount":0,"items":[]})");
+    other.insert(QStringLiteral("customerId"), json(c.otherCustomer));
+    db().addSale(other);
     if (c.payments > 0) {
-        Record payment = rec(R"({"id":"pay1","pharmacyId":7,"customerId":"c1"})");
+        Record payment = rec(R"({"id":"pay1","pharmacyId":7})");
+        payment.insert(QStringLiteral("customerId"), json(c.paymentCustomer));
         payment.insert(QStringLiteral("amount"), c.payments);
         db().accWriteAll(AccountingDB::kCustomerPayments(), List{payment});
     }
@@ -438,10 +447,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DeleteCase{"plain_sale", 0, false, nullptr},
         DeleteCase{"payments_within_what_other_sales_owe", 100.005, false, nullptr},
-        DeleteCase{
-            "payments_beyond_what_other_sales_owe", 120, false,
-            "لا يمكن حذف هذه الفاتورة — يوجد دفعات تحصيل مسجَّلة على هذا العميل قد تفقد مرجعيتها بعد الحذف. "
-            "صفّر المبلغ المدفوع لهذه الفاتورة (تعديل الفاتورة) بدلاً من حذفها إن أمكن."},
+        DeleteCase{"payments_beyond_what_other_sales_owe", 120, false, kPaymentsRefusal},
+        // The sale and the other sale carry the text "5", the payment the
+        // number 5: the payment still counts against the deletion.
+        DeleteCase{"payment_under_the_number_of_a_text_id", 120, false, kPaymentsRefusal, R"("5")", R"("5")", "5"},
+        // The other sale carries the number: it still covers the payment.
+        DeleteCase{"other_sale_under_the_number_of_a_text_id", 100.005, false, nullptr, R"("5")", "5", R"("5")"},
         DeleteCase{
             "sale_with_a_return", 0, true,
             "لا يمكن حذف هذه الفاتورة — توجد مرتجعات مسجَّلة عليها، وحذفها يعيد البضاعة المرتجعة إلى المخزون "
