@@ -11,6 +11,7 @@
 #include "core/js/json.h"
 #include "core/settings/local_prefs.h"
 #include "models/access/current_session.h"
+#include "models/kit/number_reader.h"
 
 #include <QPointer>
 #include <QSet>
@@ -504,8 +505,15 @@ std::optional<QString> PosController::updateCartLine(int index, const QString &k
     List c = cart();
     if (index < 0 || index >= c.size())
         return std::nullopt;
+    // A number the books cannot take (an infinity, 1e308) changes nothing;
+    // the refresh shows the line as it was.
+    const std::optional<double> typed = NumberReader::leading(text);
+    if (!typed) {
+        updateCart();
+        return NumberReader::notANumberMessage();
+    }
     Record line = c.at(index).toMap();
-    const double v = js::pf(Value(text));
+    const double v = *typed;
     std::optional<QString> message;
     if (key == u"qty") {
         if (isLooseLine(line) && v > js::nb(line.value("stock"_L1))) {
@@ -603,8 +611,13 @@ std::optional<QString> PosController::setTotalDiscount(const QString &text)
         const Record line = v.toMap();
         gross += js::nb(line.value("qty"_L1)) * js::nb(line.value("unitPrice"_L1));
     }
+    const std::optional<double> typed = NumberReader::leading(text);
+    if (!typed) {
+        updateCart();
+        return NumberReader::notANumberMessage();
+    }
     if (gross > 0) {
-        const double p = std::clamp(js::pf(Value(text)), 0.0, gross) / gross * 100;
+        const double p = std::clamp(*typed, 0.0, gross) / gross * 100;
         for (qsizetype i = 0; i < c.size(); ++i) {
             Record line = c.at(i).toMap();
             line.insert("discount"_L1, AccountingDB::jn(p));

@@ -8,6 +8,7 @@
 #include "core/js/json.h"
 #include "core/platform/clock.h"
 #include "core/settings/local_prefs.h"
+#include "models/kit/number_reader.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -122,8 +123,7 @@ QString PurchaseInvoiceForm::draftKey(const js::Value &pharmacyId)
 
 double PurchaseInvoiceForm::num(const QString &text)
 {
-    const double v = js::nb(js::Value(text));
-    return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+    return NumberReader::read(text, 0).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 InvoiceLine *PurchaseInvoiceForm::newLine(const InvoiceLine::Init &init)

@@ -6,6 +6,7 @@
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
 #include "models/kit/given_text.h"
+#include "models/kit/number_reader.h"
 
 #include <QSet>
 
@@ -22,8 +23,7 @@ namespace {
 
 double returnNum(const QString &text)
 {
-    const double v = js::nb(js::Value(text));
-    return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+    return NumberReader::read(text, 0).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 QString returnPairKey(const QString &purchaseId, const QString &key)

@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "models/purchases/purchasing_access.h"
 #include "models/kit/given_text.h"
+#include "models/kit/number_reader.h"
 
 #include <cmath>
 
@@ -126,12 +127,13 @@ ListPage SupplierProfileModel::fetchStatement(const js::Record &params) const
 SupplierProfileModel::PayCheck SupplierProfileModel::checkPayment() const
 {
     PayCheck c;
-    const double amount = js::numberJs(js::Value(amountText));
-    // Unreadable, infinite, zero or negative amounts are all refused.
-    if (!std::isfinite(amount) || amount <= 0) {
+    const std::optional<double> typed = NumberReader::finite(amountText);
+    // Unreadable, infinite, too large, zero or negative amounts are all refused.
+    if (!typed || *typed <= 0) {
         c.refusal = u"أدخل مبلغًا صحيحًا"_s;
         return c;
     }
+    const double amount = *typed;
     if (!supplier()) {
         c.refusal = u"اختر مورّدًا"_s;
         return c;
