@@ -119,6 +119,11 @@ public:
         int exceptionsAtStart_;
     };
     static QString saveFailedMessage();
+    // Every write refuses (AccError with this message, before anything
+    // changes) a record whose money or quantity field is not a finite number
+    // within the books' limit (js::kBooksLimit): the fields and the reading
+    // are those ServerRecordCheck applies to the server's replies.
+    static QString badNumberMessage(const QString &field);
 
     // Secondary lookups kept with a collection, so that a search at the
     // counter does not walk the books. `keysOf` gives the texts a record is
@@ -918,6 +923,7 @@ private:
     bool removeByWalk(const QString &key, const Value &id);
     CollectionChange storeList(const QString &key, const List &records, bool localOnly);
     static Record cleanRecord(const Value &value); // clone of a map, throws for a non-map
+    static void refuseBadNumbers(const QString &key, const Record &record);
     Collection *collectionFor(const QString &key);
     const Collection *collectionFor(const QString &key) const;
     QHash<QString, Collection> collections_;

@@ -1,6 +1,7 @@
 #include "acc/accounting_db.h"
 
 #include "acc/acc_collections.h"
+#include "acc/server_record_check.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
@@ -568,6 +569,17 @@ AccountingDB::Record AccountingDB::cleanRecord(const Value &value)
     return normalisedMap(value.toMap(), false, changed);
 }
 
+QString AccountingDB::badNumberMessage(const QString &field)
+{
+    return u"لم يُحفَظ شيء: قيمة الحقل «%1» ليست رقمًا صالحًا أو تتجاوز الحد المسموح به"_s.arg(field);
+}
+
+void AccountingDB::refuseBadNumbers(const QString &key, const Record &record)
+{
+    if (const std::optional<QString> field = ServerRecordCheck::nonNumericField(key, record))
+        throw AccError(badNumberMessage(*field));
+}
+
 void AccountingDB::accWriteAll(const QString &key, const List &records)
 {
     Operation op(*this);
@@ -593,6 +605,7 @@ void AccountingDB::accPrepend(const QString &key, const Record &record)
 {
     Collection *c = collectionFor(key);
     const Record clean = cleanRecord(record);
+    refuseBadNumbers(key, clean);
     const std::optional<QString> id = idTextOf(clean);
     // Anything unusual goes the whole-list way, which handles every shape.
     if (!c || c->hasUnindexed || !id || c->byId.contains(*id)) {
@@ -649,6 +662,7 @@ bool AccountingDB::accReplace(const QString &key, const Record &record)
     const std::optional<QString> id = idTextOf(clean);
     if (!c || !id)
         return false;
+    refuseBadNumbers(key, clean);
     auto it = c->byId.find(*id);
     if (it == c->byId.end())
         return c->hasUnindexed && replaceByWalk(key, clean);
@@ -1261,6 +1275,12 @@ CollectionChange AccountingDB::storePlainList(const QString &key, const List &re
         const bool same = existed && stored->record == clean;
         fresh.append({i, *id, clean, existed, same});
     }
+
+    // Nothing of the collection has changed yet: a refused record leaves it
+    // as it was.
+    for (const Fresh &f : std::as_const(fresh))
+        if (!f.same)
+            refuseBadNumbers(key, f.record);
 
     for (const auto &[pos, record] : std::as_const(cleaned))
         out[pos] = record;

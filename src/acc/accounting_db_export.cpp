@@ -2,6 +2,7 @@
 
 #include "acc/acc_collections.h"
 #include "acc/journal_lines.h"
+#include "acc/posted_documents.h"
 #include "acc/server_record_check.h"
 #include "core/files/downloads.h"
 #include "core/js/js_dates.h"
@@ -101,6 +102,7 @@ AccountingDB::ImportResult AccountingDB::importBackup(const Value &pharmacyId, c
         QString key;
         Record map; // SETTINGS and COUNTERS
         List taken; // list collections
+        QString name;
     };
     QList<Step> steps;
     ImportResult result;
@@ -112,7 +114,7 @@ AccountingDB::ImportResult AccountingDB::importBackup(const Value &pharmacyId, c
             continue;
         if (key == kSettings()) {
             if (value.isMap() && value.toMap().value(p).isMap())
-                steps.append({key, cloneRecord(value.toMap().value(p).toMap()), {}});
+                steps.append({key, cloneRecord(value.toMap().value(p).toMap()), {}, name});
             continue;
         }
         if (key == kCounters()) {
@@ -129,7 +131,7 @@ AccountingDB::ImportResult AccountingDB::importBackup(const Value &pharmacyId, c
                     throw AccError(importRefusal(u"قيمة العدّاد «%1» ليست رقمًا صحيحًا صالحًا"_s
                                                      .arg(it.key().toString())));
             }
-            steps.append({key, cloneRecord(given), {}});
+            steps.append({key, cloneRecord(given), {}, name});
             continue;
         }
         if (!value.isArray())
@@ -166,7 +168,56 @@ AccountingDB::ImportResult AccountingDB::importBackup(const Value &pharmacyId, c
             result.skippedCustomers = int(taken.size());
             continue;
         }
-        steps.append({key, {}, taken});
+        steps.append({key, {}, taken, name});
+    }
+
+    // Sales, returns and purchases moved stock and posted entries when they
+    // were recorded; the import does neither. A stored one comes back only
+    // as it was posted, and a new one must agree with itself or its entry.
+    std::optional<PostedDocuments::Amounts> posted;
+    for (const Step &step : std::as_const(steps)) {
+        if (!PostedDocuments::isPostedKey(step.key))
+            continue;
+        if (!posted) {
+            // The journal as the import leaves it: the file's entries over ours.
+            QHash<QString, Record> entries;
+            accForEachFields(kJournal(), {"id"_L1, "pharmacyId"_L1, "type"_L1, "ref"_L1, "lines"_L1},
+                             [&](const QList<Value> &f) {
+                                 const QString id = js::jsStr(f.at(0));
+                                 if (pidText(f.at(1)) != p || entries.contains(id))
+                                     return;
+                                 Record entry;
+                                 entry.insert(u"type"_s, f.at(2));
+                                 entry.insert(u"ref"_s, f.at(3));
+                                 entry.insert(u"lines"_s, f.at(4));
+                                 entries.insert(id, entry);
+                             });
+            for (const Step &journal : std::as_const(steps))
+                if (journal.key == kJournal())
+                    for (const Value &v : journal.taken)
+                        entries.insert(js::jsStr(v.toMap().value("id"_L1)), v.toMap());
+            posted.emplace();
+            for (const Record &entry : std::as_const(entries))
+                PostedDocuments::addEntry(*posted, entry);
+        }
+        QHash<QString, Record> stored;
+        accForEach(step.key, [&](const Record &r) {
+            const Value id = r.value("id"_L1);
+            if (!id.isUndefined() && !id.isNull() && pidText(r.value("pharmacyId"_L1)) == p &&
+                !stored.contains(js::jsStr(id)))
+                stored.insert(js::jsStr(id), r);
+        });
+        for (const Value &v : step.taken) {
+            const Record r = v.toMap();
+            const QString id = js::jsStr(r.value("id"_L1));
+            const auto found = stored.constFind(id);
+            if (found != stored.cend() && syncJsonOf(step.key, *found) == syncJson(r))
+                continue;
+            const std::optional<Record> before =
+                found != stored.cend() ? std::optional<Record>(*found) : std::nullopt;
+            if (const auto why = PostedDocuments::refusalOf(step.key, before, r, *posted))
+                throw AccError(importRefusal(u"في «%1» السجل %2: %3"_s.arg(step.name, id, *why)));
+        }
     }
 
     for (const Step &step : std::as_const(steps)) {

@@ -2,6 +2,7 @@
 
 #include "acc/acc_collections.h"
 #include "acc/accounting_db.h"
+#include "core/js/books_limit.h"
 #include "core/js/js_values.h"
 
 #include <QHash>
@@ -30,9 +31,9 @@ const QHash<QString, QStringList> &numericFields()
          {u"qty"_s, u"reservedQty"_s, u"looseQty"_s, u"unitsPerPack"_s, u"unitCostPrice"_s, u"unitSalePrice"_s,
           u"loosePriceOverride"_s, u"reorderLevel"_s, u"maxLevel"_s}},
         {u"zr_acc_sales"_s,
-         {u"totalAmount"_s, u"paidAmount"_s, u"exchangeRate"_s, u"discount"_s, u"items[].qty"_s,
+         {u"totalAmount"_s, u"paidAmount"_s, u"taxTotal"_s, u"exchangeRate"_s, u"discount"_s, u"items[].qty"_s,
           u"items[].unitPrice"_s, u"items[].price"_s, u"items[].unitCost"_s, u"items[].discount"_s,
-          u"items[].lineTotal"_s}},
+          u"items[].lineTotal"_s, u"items[].vatAmount"_s}},
         {u"zr_acc_sales_returns"_s,
          {u"totalAmount"_s, u"paidAmount"_s, u"items[].qty"_s, u"items[].unitPrice"_s, u"items[].price"_s,
           u"items[].unitCost"_s, u"items[].lineTotal"_s}},
@@ -79,45 +80,73 @@ QString storageKeyOf(const QString &key)
     return key;
 }
 
-// Whether the books read the value as one finite amount, whichever of their
-// readings they use. Absent and null read as nothing given.
+// Whether the books read the value as one finite amount within the books'
+// limit, whichever of their readings they use. Absent and null read as
+// nothing given.
 bool readsAsNumber(const js::Value &v)
 {
     switch (v.type()) {
     case js::Value::Undefined:
     case js::Value::Null:
-    case js::Value::Integer:
         return true;
+    case js::Value::Integer:
+        return js::withinBooksLimit(double(v.toInteger()));
     case js::Value::Double:
-        return std::isfinite(v.toDouble());
+        return js::withinBooksLimit(v.toDouble());
     case js::Value::String:
-        return std::isfinite(js::numberJs(v));
+        return js::withinBooksLimit(js::numberJs(v));
     default:
         return false;
     }
 }
 
+// A numeric field of a collection: "name" of the record, or "name" of each
+// element of the list "list".
+struct NumericField
+{
+    QString list; // empty for a field of the record itself
+    QString name;
+};
+
+// The fields of numericFields(), taken apart once: every write of the books
+// checks them.
+const QList<NumericField> &numericFieldSpecs(const QString &storageKey)
+{
+    static const QHash<QString, QList<NumericField>> specs = [] {
+        QHash<QString, QList<NumericField>> out;
+        for (auto it = numericFields().cbegin(); it != numericFields().cend(); ++it) {
+            QList<NumericField> &fields = out[it.key()];
+            for (const QString &field : it.value()) {
+                const qsizetype split = field.indexOf("[]."_L1);
+                fields.append(split < 0 ? NumericField{QString(), field}
+                                        : NumericField{field.left(split), field.mid(split + 3)});
+            }
+        }
+        return out;
+    }();
+    static const QList<NumericField> none;
+    const auto it = specs.constFind(storageKey);
+    return it == specs.cend() ? none : *it;
+}
+
 // The first numeric field of the record that does not read as a number, as
 // the user can find it ("items[2].qty"); none when all do.
-std::optional<QString> badNumberField(const js::Record &record, const QStringList &fields)
+std::optional<QString> badNumberField(const js::Record &record, const QList<NumericField> &fields)
 {
-    for (const QString &field : fields) {
-        const qsizetype split = field.indexOf("[]."_L1);
-        if (split < 0) {
-            if (!readsAsNumber(record.value(field)))
-                return field;
+    for (const NumericField &field : fields) {
+        if (field.list.isEmpty()) {
+            if (!readsAsNumber(record.value(field.name)))
+                return field.name;
             continue;
         }
-        const QString list = field.left(split);
-        const QString inner = field.mid(split + 3);
-        const js::Value elements = record.value(list);
+        const js::Value elements = record.value(field.list);
         if (!elements.isArray())
             continue;
         const js::List array = elements.toArray();
         for (qsizetype i = 0; i < array.size(); ++i) {
             const js::Value element = array.at(i);
-            if (element.isMap() && !readsAsNumber(element.toMap().value(inner)))
-                return QStringLiteral("%1[%2].%3").arg(list).arg(i + 1).arg(inner);
+            if (element.isMap() && !readsAsNumber(element.toMap().value(field.name)))
+                return QStringLiteral("%1[%2].%3").arg(field.list).arg(i + 1).arg(field.name);
         }
     }
     return std::nullopt;
@@ -148,7 +177,7 @@ QStringList ServerRecordCheck::numericFieldsOf(const QString &key)
 
 std::optional<QString> ServerRecordCheck::nonNumericField(const QString &key, const js::Record &record)
 {
-    return badNumberField(record, numericFieldsOf(key));
+    return badNumberField(record, numericFieldSpecs(storageKeyOf(key)));
 }
 
 std::optional<QString> ServerRecordCheck::refusalOf(const QString &key, const js::Value &pharmacyId,
@@ -158,7 +187,7 @@ std::optional<QString> ServerRecordCheck::refusalOf(const QString &key, const js
         return kNoId;
     if (AccountingDB::pidText(record.value("pharmacyId"_L1)) != AccountingDB::pidText(pharmacyId))
         return kOtherPharmacy;
-    if (const auto field = badNumberField(record, numericFieldsOf(key)))
+    if (const auto field = nonNumericField(key, record))
         return kBadNumber.arg(*field);
     return std::nullopt;
 }
@@ -181,7 +210,7 @@ CheckedRecords ServerRecordCheck::check(const QString &key, const js::Value &pha
 
     CheckedRecords out;
     out.accepted.reserve(records.size());
-    const QStringList fields = numericFieldsOf(key);
+    const QList<NumericField> &fields = numericFieldSpecs(storageKeyOf(key));
     const QString pharmacy = AccountingDB::pidText(pharmacyId);
     for (const js::Record &record : records) {
         const QString id = idText(record);

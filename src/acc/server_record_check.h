@@ -33,11 +33,13 @@ struct CheckedRecords
 //
 // Numbers: the books read money and quantities leniently (a number, or a text
 // that holds one), so a field passes when it is absent, null, a finite
-// number, or a text whose whole content is a finite decimal number (blank
-// text reads as 0 everywhere). A text with something after its number
-// ("12abc"), booleans, lists, maps and the infinities ("Infinity", 1e999) are
-// refused: the books would read them differently in different places, or not
-// as a finite amount at all.
+// number within the books' limit (js::kBooksLimit), or a text whose whole
+// content is such a number (blank text reads as 0 everywhere). A text with
+// something after its number ("12abc"), booleans, lists, maps, the
+// infinities ("Infinity", 1e999) and amounts beyond the limit (1e308) are
+// refused: the books would read them differently in different places, or
+// not as an amount they can add up to the cent. The store applies the same
+// check to every record it writes.
 //
 // Records are checked in the store's form (customers after they are mapped
 // from the server's form). Pure and widget-free: no store, no clock.

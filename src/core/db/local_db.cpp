@@ -560,8 +560,9 @@ sqlite3 *LocalDb::db()
         if (hadBooks && !found.hasBooks && found.dbId != marker->dbId)
             throw missing("is empty");
         prepare(opened.get());
-    } catch (const BooksUnavailable &) {
-        throw;
+    } catch (const BooksUnavailable &unavailable) {
+        // Named by the path looked for, as every refusal of the books is.
+        throw BooksUnavailable(unavailable.kind(), unavailable.what(), path, unavailable.code());
     } catch (const DbError &error) {
         throw BooksUnavailable(BooksUnavailable::Kind::CannotOpen, error.what(), path, error.code());
     }
@@ -629,20 +630,26 @@ LocalDb::Connection LocalDb::openAt(const QString &path)
 
 void LocalDb::prepare(sqlite3 *db)
 {
+    // A newer program may have changed what the tables mean: this one would
+    // read them wrongly and write over them. Checked before anything is
+    // written, so the file stays as that program left it.
+    const int version = userVersion(db);
+    if (version > kSchemaVersion)
+        throw BooksUnavailable(BooksUnavailable::Kind::NewerSchema,
+                               "local database: schema version " + std::to_string(version) +
+                                   " is newer than this program's " + std::to_string(kSchemaVersion),
+                               QString::fromUtf8(sqlite3_db_filename(db, "main")));
+
     // One process writes this file. The write-ahead log makes a commit one
     // flush to the disk, and FULL keeps every commit through a power cut.
     exec(db, "PRAGMA journal_mode = WAL");
     exec(db, "PRAGMA synchronous = FULL");
     sqlite3_busy_timeout(db, 5000);
 
-    const int version = userVersion(db);
     if (version == 0)
         onCreate(db);
     else if (version < kSchemaVersion)
         onUpgrade(db, version, kSchemaVersion);
-    else if (version > kSchemaVersion)
-        qCWarning(lcDb) << "local database: schema version" << version << "is newer than" << kSchemaVersion
-                        << "; used as it is";
 }
 
 void LocalDb::onCreate(sqlite3 *db)

@@ -78,8 +78,10 @@ public:
     // says this computer had books and the file is missing, or opens empty
     // under another identity (emptied to 0 bytes, replaced), nothing is
     // created and BooksUnavailable(Missing) is thrown; a file SQLite cannot
-    // open or read throws BooksUnavailable(CannotOpen). Either way the file is
-    // left exactly as it was.
+    // open or read throws BooksUnavailable(CannotOpen), and one whose schema
+    // version is above kSchemaVersion (a newer program's) throws
+    // BooksUnavailable(NewerSchema). Either way the file is left exactly as
+    // it was.
     sqlite3 *db();
     bool isOpen() const { return db_ != nullptr; }
 

@@ -11,6 +11,7 @@
 #include "core/settings/local_prefs.h"
 #include "models/access/current_session.h"
 #include "models/kit/line_money.h"
+#include "models/kit/number_reader.h"
 
 #include <QPointer>
 #include <QSet>
@@ -504,8 +505,15 @@ std::optional<QString> PosController::updateCartLine(int index, const QString &k
     List c = cart();
     if (index < 0 || index >= c.size())
         return std::nullopt;
+    // A number the books cannot take (an infinity, 1e308) changes nothing;
+    // the refresh shows the line as it was.
+    const std::optional<double> typed = NumberReader::leading(text);
+    if (!typed) {
+        updateCart();
+        return NumberReader::notANumberMessage();
+    }
     Record line = c.at(index).toMap();
-    const double v = js::pf(Value(text));
+    const double v = *typed;
     std::optional<QString> message;
     if (key == u"qty") {
         if (isLooseLine(line) && v > js::nb(line.value("stock"_L1))) {
@@ -605,12 +613,17 @@ std::optional<QString> PosController::setTotalDiscount(const QString &text)
         lineGross.append(js::nb(line.value("qty"_L1)) * js::nb(line.value("unitPrice"_L1)));
         gross += lineGross.last();
     }
+    const std::optional<double> typed = NumberReader::leading(text);
+    if (!typed) {
+        updateCart();
+        return NumberReader::notANumberMessage();
+    }
     if (gross > 0) {
         // The typed amount is spread over the lines in proportion to their
         // gross, each share in cents; the cent that rounding leaves over goes
         // to the largest line, so the lines' discounts add up to exactly the
         // amount typed.
-        const QList<double> shares = js::spreadMoney(std::clamp(js::pf(Value(text)), 0.0, gross), lineGross);
+        const QList<double> shares = js::spreadMoney(std::clamp(*typed, 0.0, gross), lineGross);
         for (qsizetype i = 0; i < c.size(); ++i) {
             Record line = c.at(i).toMap();
             const double g = lineGross.at(i);

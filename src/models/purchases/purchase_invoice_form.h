@@ -94,8 +94,9 @@ public:
     // The suggested sale price: a catalogue drug's reference price, else
     // cost with a 30 % mark-up.
     static double unitSaleOf(const js::Record &data, double cost);
-    // A number typed in the form (NumberReader): unreadable as 0; an
-    // infinite one is no number (NaN), so that every check refuses it.
+    // A number typed in the form (NumberReader): unreadable as 0; infinities
+    // and numbers beyond the books' limit are no number (NaN), so that every
+    // check refuses them.
     static double num(const QString &text);
 
     // ---- draft ----

@@ -27,8 +27,17 @@ BooksUnavailableModel::Facts BooksUnavailableModel::factsOf(const std::exception
     try {
         std::rethrow_exception(error);
     } catch (const db::BooksUnavailable &unavailable) {
-        facts.problem = unavailable.kind() == db::BooksUnavailable::Kind::Missing ? Problem::Missing
-                                                                                  : Problem::CannotOpen;
+        switch (unavailable.kind()) {
+        case db::BooksUnavailable::Kind::Missing:
+            facts.problem = Problem::Missing;
+            break;
+        case db::BooksUnavailable::Kind::NewerSchema:
+            facts.problem = Problem::NewerSchema;
+            break;
+        case db::BooksUnavailable::Kind::CannotOpen:
+            facts.problem = Problem::CannotOpen;
+            break;
+        }
         facts.databasePath = unavailable.path();
     } catch (...) {
     }
@@ -49,6 +58,8 @@ QString BooksUnavailableModel::title() const
         return QStringLiteral("دفاتر هذا الحاسوب غير موجودة");
     case Problem::LoadFailed:
         return QStringLiteral("تعذّر تحميل دفاتر هذا الحاسوب");
+    case Problem::NewerSchema:
+        return QStringLiteral("دفاتر هذا الحاسوب من إصدار أحدث من البرنامج");
     case Problem::CannotOpen:
         break;
     }
@@ -63,6 +74,9 @@ QString BooksUnavailableModel::whatHappened() const
                               " فارغ (حُذف أو أُفرغ أو استُبدل بملف فارغ).");
     case Problem::LoadFailed:
         return QStringLiteral("فُتح ملف قاعدة البيانات المحلية لكن تعذّرت قراءة الدفاتر منه.");
+    case Problem::NewerSchema:
+        return QStringLiteral("ملف قاعدة البيانات المحلية كتبه إصدار أحدث من هذا البرنامج، فلم يُستعمل كما هو: قد"
+                              " يفهمه هذا الإصدار خطأً ويكتب فوقه. ثبّت أحدث إصدار من البرنامج ثم أعد المحاولة.");
     case Problem::CannotOpen:
         break;
     }

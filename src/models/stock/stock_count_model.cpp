@@ -122,9 +122,15 @@ StockCountModel::Scan StockCountModel::addScan(const QString &barcodeText, const
         out.status = approvedMessage();
         return out;
     }
-    double qty = js::numberJs(js::Value(countText));
-    if (!std::isfinite(qty) || qty < 1)
-        qty = 1;
+    // An unreadable count is one scan; a number the books cannot take is
+    // refused rather than counted.
+    const std::optional<double> typed = NumberReader::read(countText, 1);
+    if (!typed) {
+        out.ok = false;
+        out.status = NumberReader::notANumberMessage();
+        return out;
+    }
+    const double qty = *typed < 1 ? 1 : *typed;
     AccountingDB &db = AccountingDB::instance();
     const std::optional<js::Record> item = db.findStockByNameOrBarcode(pid_, QString(), barcode);
     js::List scanned = lines();
@@ -189,11 +195,13 @@ void StockCountModel::setLineQty(qsizetype index, const QString &text)
     js::List scanned = lines();
     if (isApproved() || index < 0 || index >= scanned.size())
         return;
-    double qty = js::numberJs(js::Value(text));
-    if (!std::isfinite(qty))
-        qty = 0;
+    // Unreadable text counts 0; a number the books cannot take keeps the
+    // line as it was.
+    const std::optional<double> qty = NumberReader::read(text, 0);
+    if (!qty)
+        return;
     js::Record line = scanned.at(index).toMap();
-    line.insert("qty"_L1, AccountingDB::jn(qty));
+    line.insert("qty"_L1, AccountingDB::jn(*qty));
     scanned[index] = line;
     session_.insert("scanned"_L1, scanned);
 }
@@ -327,10 +335,7 @@ void StockCountModel::buildReport()
 
 double StockCountModel::diffOf(const ReportRow &row)
 {
-    double counted = js::numberJs(js::Value(row.counted));
-    if (!std::isfinite(counted))
-        counted = 0;
-    return counted - row.book;
+    return NumberReader::read(row.counted, 0).value_or(0) - row.book;
 }
 
 QString StockCountModel::diffLabel(const ReportRow &row)
@@ -393,9 +398,7 @@ void StockCountModel::syncReportEdits()
     for (const ReportRow &row : rows_) {
         if (row.unscanned)
             continue;
-        double qty = js::numberJs(js::Value(row.counted));
-        if (!std::isfinite(qty))
-            qty = 0;
+        const double qty = NumberReader::read(row.counted, 0).value_or(0);
         js::Record line;
         line.insert("barcode"_L1, row.barcode);
         line.insert("stockId"_L1, row.stockId);
@@ -412,8 +415,9 @@ acc::OpResult<QPair<QString, bool>> StockCountModel::approve()
     using Result = acc::OpResult<QPair<QString, bool>>;
     if (isApproved())
         return Result::refused(approvedMessage());
+    // Every counted row is saved with the count, applied or not.
     for (const ReportRow &row : rows_)
-        if (row.apply && row.item && !NumberReader::read(row.counted, 0))
+        if (!row.unscanned && !NumberReader::read(row.counted, 0))
             return Result::refused(NumberReader::notANumberMessage());
 
     // An item counted under two barcodes is one shelf: its rows add up.

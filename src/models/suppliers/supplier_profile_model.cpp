@@ -8,6 +8,7 @@
 #include "models/customers/amount_text.h"
 #include "models/purchases/purchasing_access.h"
 #include "models/kit/given_text.h"
+#include "models/kit/number_reader.h"
 
 #include <cmath>
 

@@ -7,6 +7,7 @@
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "models/kit/number_reader.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -114,10 +115,12 @@ QString TillModel::wrongPasswordMessage() { return u"كلمة المرور غي�
 
 // ---- rules ------------------------------------------------------------------
 
-double TillModel::amountOf(const QString &text)
+std::optional<double> TillModel::amountOf(const QString &text)
 {
-    const double x = js::numberJs(Value(text));
-    return std::isfinite(x) ? x : 0.0;
+    const std::optional<double> x = NumberReader::read(text, 0);
+    if (!x)
+        return std::nullopt;
+    return cents(*x);
 }
 
 double TillModel::cents(double amount)
@@ -305,9 +308,13 @@ OpResult<Record> TillModel::open(const QString &cashierId, const QString &openin
         return OpResult<Record>::refused(noCashierMessage());
     const QString name = acc::UserView(*cashier).name();
 
+    const std::optional<double> opening = amountOf(openingText);
+    if (!opening)
+        return OpResult<Record>::refused(NumberReader::notANumberMessage());
+
     Record session;
     session.insert("pharmacyId"_L1, pharmacyId_);
-    session.insert("openingBalance"_L1, moneyValue(cents(amountOf(openingText))));
+    session.insert("openingBalance"_L1, moneyValue(*opening));
     session.insert("cashierId"_L1, cashier->value("id"_L1));
     session.insert("cashierName"_L1, name.isEmpty() ? u"كاشير"_s : name);
     session.insert("openedBy"_L1, pharmacyId_);
@@ -332,7 +339,10 @@ OpResult<Record> TillModel::addMovement(const QString &kind, const QString &amou
     const auto session = openSession();
     if (!session)
         return OpResult<Record>::refused(openFirstMessage());
-    const double amount = cents(amountOf(amountText));
+    const std::optional<double> typed = amountOf(amountText);
+    if (!typed)
+        return OpResult<Record>::refused(NumberReader::notANumberMessage());
+    const double amount = *typed;
     if (!(amount > 0))
         return OpResult<Record>::refused(badAmountMessage());
     Record movement;
@@ -363,7 +373,10 @@ OpResult<Record> TillModel::editMovement(const Value &sessionId, const Value &mo
     const OpResult<Record> before = manualMovement(*open, movementId);
     if (!before.isOk())
         return before;
-    const double amount = cents(amountOf(amountText));
+    const std::optional<double> typed = amountOf(amountText);
+    if (!typed)
+        return OpResult<Record>::refused(NumberReader::notANumberMessage());
+    const double amount = *typed;
     if (!(amount > 0))
         return OpResult<Record>::refused(badAmountMessage());
 
@@ -425,7 +438,7 @@ OpResult<Record> TillModel::closeStart() const
 
 QString TillModel::closeConfirmText(const QString &countedText)
 {
-    return u"إغلاق الجلسة بمبلغ فعلي "_s + AccountingDB::jsNumStr(cents(amountOf(countedText))) + u" ل.س؟"_s;
+    return u"إغلاق الجلسة بمبلغ فعلي "_s + AccountingDB::jsNumStr(amountOf(countedText).value_or(0)) + u" ل.س؟"_s;
 }
 
 OpResult<TillModel::CloseOutcome> TillModel::close(const Value &pinnedSessionId, const QString &countedText,
@@ -436,9 +449,12 @@ OpResult<TillModel::CloseOutcome> TillModel::close(const Value &pinnedSessionId,
     const auto session = openSession();
     if (!session || !js::sameId(session->value("id"_L1), pinnedSessionId))
         return OpResult<CloseOutcome>::refused(sessionChangedMessage());
+    const std::optional<double> counted = amountOf(countedText);
+    if (!counted)
+        return OpResult<CloseOutcome>::refused(NumberReader::notANumberMessage());
     CloseOutcome out;
     out.expected = cents(AccountingDB::tillExpectedBalance(*session));
-    out.actual = cents(amountOf(countedText));
+    out.actual = *counted;
     auto result = acc::refusingOnError([&]() -> std::optional<Record> {
         AccountingDB::Operation op(db());
         auto closed = db().closeTillSession(pinnedSessionId, moneyValue(out.actual), Value(js::jsTrim(notes)));

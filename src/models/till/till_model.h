@@ -119,9 +119,11 @@ public:
     QCoro::Task<bool> verifyPassword(AskPassword ask, ReportError error) const;
 
     // ---- rules -------------------------------------------------------------
-    // A typed amount with JavaScript number rules; unreadable text, NaN and
-    // infinities read as 0.
-    static double amountOf(const QString &text);
+    // A typed amount in cents, read with JavaScript number rules (Arabic-Indic
+    // digits too); unreadable text reads as 0. None for a number the books
+    // cannot take (an infinity, or beyond the books' limit): refused with
+    // NumberReader's message.
+    static std::optional<double> amountOf(const QString &text);
     static double cents(double amount);
     static bool isBalanced(double diff);
     static double signedAmount(const js::Record &movement);

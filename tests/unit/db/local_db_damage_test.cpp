@@ -212,6 +212,13 @@ INSTANTIATE_TEST_SUITE_P(
                      writeAll(path, QByteArray(8192, 'x'));
                  },
                  true, Kind::CannotOpen},
+        // A newer program's books: its tables may mean what this one does not
+        // know, so they are neither read nor written.
+        OpenCase{"schema_from_a_newer_program",
+                 [](const QString &path) {
+                     execSql(path, QStringLiteral("PRAGMA user_version = %1").arg(db::LocalDb::kSchemaVersion + 1));
+                 },
+                 true, Kind::NewerSchema},
         // Our own purge empties the same database: nothing is wrong.
         OpenCase{"emptied_by_the_program", [](const QString &path) {
                      execSql(path, QStringLiteral("DELETE FROM local_records"));

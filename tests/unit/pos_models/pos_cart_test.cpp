@@ -1,6 +1,9 @@
 #include "pos_fixture.h"
 
 #include "core/js/number_text.h"
+#include "models/kit/number_reader.h"
+
+#include <cctype>
 
 namespace vamlor::test::pos {
 namespace {
@@ -93,8 +96,58 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"discountBelow", "discount", "-5", 2, 0, std::nullopt},
                       EditCase{"discountComma", "discount", "12,5", 2, 12, std::nullopt},
                       EditCase{"amountQuarter", "discountAmt", "50", 2, 25, std::nullopt},
-                      EditCase{"amountAboveGross", "discountAmt", "500", 2, 100, std::nullopt}),
+                      EditCase{"amountAboveGross", "discountAmt", "500", 2, 100, std::nullopt},
+                      EditCase{"qtyArabicDigits", "qty", "٢٫٥", 2.5, 0, std::nullopt},
+                      EditCase{"discountArabicDigits", "discount", "١٢", 2, 12, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Where a typed number goes: a line's field, or the invoice's discount.
+enum class Field { Qty, Discount, DiscountAmount, InvoiceDiscount };
+
+class PosOverflow : public PosModelTest, public ::testing::WithParamInterface<std::tuple<Field, const char *>>
+{
+};
+
+// A number the books cannot take is refused with the shared message and
+// changes nothing; the sale then saves the cart as it was.
+TEST_P(PosOverflow, IsRefusedAndTheCartStaysAsItWas)
+{
+    const auto [field, typed] = GetParam();
+    addItem(u"o1"_s, u"دواء"_s, 5, 100);
+    PosController &p = pos();
+    p.addToCart(Value(u"o1"_s), u"pack"_s);
+    p.addToCart(Value(u"o1"_s), u"pack"_s);
+    const QString text = QString::fromUtf8(typed);
+    const std::optional<QString> message =
+        field == Field::InvoiceDiscount ? p.setTotalDiscount(text)
+                                        : p.updateCartLine(0,
+                                                           field == Field::Qty        ? u"qty"_s
+                                                           : field == Field::Discount ? u"discount"_s
+                                                                                      : u"discountAmt"_s,
+                                                           text);
+    EXPECT_EQ(message, models::NumberReader::notANumberMessage());
+    EXPECT_DOUBLE_EQ(num(line(p, 0), "qty"), 2);
+    EXPECT_DOUBLE_EQ(num(line(p, 0), "discount"), 0);
+    EXPECT_DOUBLE_EQ(num(line(p, 0), "_total"), 200);
+    ASSERT_TRUE(p.saveSale(u"سارة"_s).first);
+    const Record sale = db().getSales(kPosPid).at(0).toMap();
+    EXPECT_DOUBLE_EQ(num(sale, "totalAmount"), 200);
+    EXPECT_DOUBLE_EQ(num(sale.value("items"_L1).toArray().at(0).toMap(), "qty"), 2);
+    EXPECT_DOUBLE_EQ(num(*db().findById(acc::AccountingDB::kStock(), Value(u"o1"_s)), "qty"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, PosOverflow,
+    ::testing::Combine(::testing::Values(Field::Qty, Field::Discount, Field::DiscountAmount, Field::InvoiceDiscount),
+                       ::testing::Values("1e400", "1e308", "-1e400", "Infinity", "1e13")),
+    [](const auto &info) {
+        static const char *const fields[] = {"qty", "discount", "discountAmt", "invoiceDiscount"};
+        std::string typed = std::get<1>(info.param);
+        for (char &ch : typed)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return std::string(fields[int(std::get<0>(info.param))]) + "_" + typed;
+    });
 
 TEST_F(PosModelTest, PackAdditionsWarnPastTheAvailableStockAndTheLineBecomesShort)
 {

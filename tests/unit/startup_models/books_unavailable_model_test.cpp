@@ -53,6 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"file_sqlite_refuses",
                     std::make_exception_ptr(db::BooksUnavailable(Kind::CannotOpen, "not a db", "/x/vamlor_local.db")),
                     true, Problem::CannotOpen, true},
+        FailureCase{"schema_from_a_newer_program",
+                    std::make_exception_ptr(db::BooksUnavailable(Kind::NewerSchema, "newer", "/x/vamlor_local.db")),
+                    true, Problem::NewerSchema, true},
         FailureCase{"other_failure_while_opening", std::make_exception_ptr(std::runtime_error("outbox")), true,
                     Problem::CannotOpen, false},
         FailureCase{"failure_while_loading", std::make_exception_ptr(db::DbError("disk I/O error", 10)), false,
@@ -71,7 +74,7 @@ BooksUnavailableModel modelOf(Problem problem, std::optional<QString> backupFold
 
 TEST(BooksUnavailablePage, EachFailureHasItsOwnTitleAndAccount)
 {
-    const QList<Problem> problems{Problem::CannotOpen, Problem::Missing, Problem::LoadFailed};
+    const QList<Problem> problems{Problem::CannotOpen, Problem::Missing, Problem::LoadFailed, Problem::NewerSchema};
     QStringList titles;
     QStringList accounts;
     for (Problem p : problems) {
@@ -82,6 +85,7 @@ TEST(BooksUnavailablePage, EachFailureHasItsOwnTitleAndAccount)
     EXPECT_EQ(accounts.removeDuplicates(), 0);
     EXPECT_TRUE(modelOf(Problem::Missing).whatHappened().contains(QStringLiteral("مفقود")));
     EXPECT_TRUE(modelOf(Problem::CannotOpen).whatHappened().contains(QStringLiteral("تالف")));
+    EXPECT_TRUE(modelOf(Problem::NewerSchema).whatHappened().contains(QStringLiteral("إصدار أحدث")));
 }
 
 TEST(BooksUnavailablePage, SaysWhatWasKeptSafeAndWhereTheFileAndTheErrorAre)

@@ -1,5 +1,6 @@
 #include "stock_models_fixture.h"
 
+#include "models/kit/number_reader.h"
 #include "models/stock/stock_count_model.h"
 
 using namespace vamlor;
@@ -176,6 +177,46 @@ TEST_F(StockCount, ScopeAndZeroingUnscanned)
     EXPECT_EQ(stockItem("c").value(u"qty"_s), Value(0));
     // Unscanned rows never become lines of the count.
     EXPECT_EQ(lineSummary(m), u"111=4@2026-01-01#a"_s);
+}
+
+class StockCountOverflow : public StockCount, public ::testing::WithParamInterface<const char *>
+{
+};
+
+// A count the books cannot take is refused where it is typed, at the scanner
+// and in the report, and the shelf keeps its quantity.
+TEST_P(StockCountOverflow, IsRefusedAndTheShelfKeepsItsQuantity)
+{
+    const QString typed = QString::fromUtf8(GetParam());
+    StockCountModel m(7, {});
+    const StockCountModel::Scan scan = m.addScan(u"222"_s, typed, u""_s);
+    EXPECT_FALSE(scan.added);
+    EXPECT_FALSE(scan.ok);
+    EXPECT_EQ(scan.status, models::NumberReader::notANumberMessage());
+    EXPECT_TRUE(m.lines().isEmpty());
+
+    m.addScan(u"222"_s, u"6"_s, u""_s);
+    m.setLineQty(0, typed);
+    EXPECT_EQ(lineSummary(m), u"222=6@#b"_s);
+    ASSERT_TRUE(m.openReport());
+    m.setCounted(0, typed);
+    EXPECT_EQ(m.approve().msg(), models::NumberReader::notANumberMessage());
+    EXPECT_FALSE(m.isApproved());
+    EXPECT_EQ(stockItem("b").value(u"qty"_s), Value(4));
+    EXPECT_TRUE(db().getStockCounts(7).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Count, StockCountOverflow, ::testing::Values("1e400", "1e308", "-1e400", "Infinity", "1e13"),
+                         vamlor::test::CaseName());
+
+TEST_F(StockCount, ArabicIndicDigitsCountAsTheirDigits)
+{
+    StockCountModel m(7, {});
+    m.addScan(u"222"_s, u"٦"_s, u""_s);
+    ASSERT_TRUE(m.openReport());
+    m.setCounted(0, u"٧"_s);
+    ASSERT_TRUE(m.approve());
+    EXPECT_EQ(stockItem("b").value(u"qty"_s), Value(7));
 }
 
 TEST_F(StockCount, DraftsKeepTheirIdAndTitle)

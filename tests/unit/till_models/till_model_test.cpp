@@ -115,7 +115,12 @@ struct TillAmountCase
     const char *typed;
     bool accepted;
     double stored;
+    // The refusal: "أدخل مبلغًا صحيحًا" unless the case names another.
+    const char *refusal = "أدخل مبلغًا صحيحًا";
 };
+
+// The message of a number the books cannot take.
+constexpr const char *kNotNumber = "القيمة المدخلة ليست رقمًا صالحًا";
 
 class TillAmounts : public TillModelTest, public ::testing::WithParamInterface<TillAmountCase>
 {
@@ -134,7 +139,8 @@ TEST_P(TillAmounts, AddAndEditReadAmountsAlike)
         EXPECT_EQ(added.value().value(QStringLiteral("reason")).toString(), s("وارد"));
         EXPECT_DOUBLE_EQ(balance(), TillModel::cents(100 + c.stored));
     } else {
-        EXPECT_EQ(added.msg(), s("أدخل مبلغًا صحيحًا"));
+        EXPECT_EQ(added.msg(), s(c.refusal));
+        EXPECT_DOUBLE_EQ(balance(), 100);
     }
 
     const Value manual = manualMovement("in", "10");
@@ -144,7 +150,7 @@ TEST_P(TillAmounts, AddAndEditReadAmountsAlike)
     if (edited.isOk()) {
         EXPECT_DOUBLE_EQ(balance(), TillModel::cents(before - 10 + c.stored));
     } else {
-        EXPECT_EQ(edited.msg(), s("أدخل مبلغًا صحيحًا"));
+        EXPECT_EQ(edited.msg(), s(c.refusal));
         EXPECT_DOUBLE_EQ(balance(), before);
     }
 }
@@ -161,8 +167,52 @@ INSTANTIATE_TEST_SUITE_P(Till, TillAmounts,
                                            TillAmountCase{"unreadable", "12abc", false, 0},
                                            TillAmountCase{"empty", "", false, 0},
                                            TillAmountCase{"rounds_to_zero", "0.004", false, 0},
-                                           TillAmountCase{"infinite", "Infinity", false, 0}),
+                                           TillAmountCase{"arabic_digits", "١٢٫٥", true, 12.5},
+                                           // Each amount may be typed, but the balance it
+                                           // makes is one the books cannot hold.
+                                           TillAmountCase{"balance_beyond_the_limit", "1e12", false, 0,
+                                                          "لم يُحفَظ شيء: قيمة الحقل «currentBalance» ليست رقمًا "
+                                                          "صالحًا أو تتجاوز الحد المسموح به"},
+                                           TillAmountCase{"infinite", "Infinity", false, 0, kNotNumber},
+                                           TillAmountCase{"overflowing", "1e400", false, 0, kNotNumber},
+                                           TillAmountCase{"huge", "1e308", false, 0, kNotNumber},
+                                           TillAmountCase{"overflowing_negative", "-1e400", false, 0, kNotNumber},
+                                           TillAmountCase{"beyond_the_limit", "1e13", false, 0, kNotNumber}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+class TillOverflow : public TillModelTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+// The opening balance and the counted cash refuse a number the books cannot
+// take, rather than reading it as 0: nothing is opened, nothing is closed.
+TEST_P(TillOverflow, OpeningAndCountingRefuseIt)
+{
+    const QString typed = QString::fromUtf8(GetParam());
+    const auto opened = till.open(cashierId, typed, s("المالك"));
+    ASSERT_FALSE(opened.isOk());
+    EXPECT_EQ(opened.msg(), s(kNotNumber));
+    EXPECT_TRUE(db().getTillSessions(kTillModelPid).isEmpty());
+
+    const Value session = openWith("100");
+    const auto closed = till.close(session, typed, QString(), s("سارة"));
+    ASSERT_FALSE(closed.isOk());
+    EXPECT_EQ(closed.msg(), s(kNotNumber));
+    ASSERT_TRUE(till.openSession().has_value());
+    EXPECT_DOUBLE_EQ(balance(), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Till, TillOverflow, ::testing::Values("1e400", "1e308", "-1e400", "Infinity", "1e13"),
+                         vamlor::test::CaseName());
+
+TEST_F(TillModelTest, ArabicIndicDigitsOpenAndCountTheDrawer)
+{
+    const Value session = openWith("١٠٠");
+    EXPECT_DOUBLE_EQ(balance(), 100);
+    const auto closed = till.close(session, s("١٠٠٫٠٠"), QString(), s("سارة"));
+    ASSERT_TRUE(closed.isOk()) << closed.msg().toStdString();
+    EXPECT_TRUE(closed.value().balanced);
+}
 
 TEST_F(TillModelTest, EditingAnInOf100IntoAnOutOf40LowersTheBalanceBy140AndIsLogged)
 {

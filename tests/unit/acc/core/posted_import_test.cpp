@@ -1,0 +1,217 @@
+// An imported file cannot rewrite what the books posted: a stored sale,
+// return or purchase comes back only as it was recorded, a new one must agree
+// with its lines or its entry, and no amount may lie beyond the books' limit.
+// The books' own export still goes back in, here and on an empty computer.
+
+#include "core_fixture.h"
+
+#include "core/js/js_values.h"
+
+namespace vamlor::test::core {
+namespace {
+
+using acc::AccountingDB;
+using js::List;
+using js::Record;
+using js::Value;
+using namespace Qt::StringLiterals;
+
+class PostedImport : public CoreStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        CoreStoreTest::SetUp();
+        const Record item = db().addStockItem(
+            jsonRecord(R"({"pharmacyId":7,"name":"Panadol","qty":10,"unitCostPrice":3,"unitSalePrice":5})"));
+        stockId = item.value("id"_L1);
+        Record sale = jsonRecord(R"({"pharmacyId":7,"invoiceNo":"INV-2025-0001","totalAmount":10,"paidAmount":10,
+                                     "items":[{"name":"Panadol","qty":2,"unitPrice":5,"unitCost":3,"lineTotal":10}]})");
+        setStock(sale);
+        saleId = db().addSale(sale).value("sale"_L1).toMap().value("id"_L1);
+        Record ret = jsonRecord(R"({"pharmacyId":7,"totalAmount":5,
+                                    "items":[{"name":"Panadol","qty":1,"unitPrice":5,"unitCost":3,"lineTotal":5}]})");
+        ret.insert(u"saleId"_s, saleId);
+        setStock(ret);
+        db().addSalesReturn(ret);
+        Record purchase = jsonRecord(R"({"pharmacyId":7,"invoiceNo":"P-9","totalAmount":15,"paidAmount":15,
+                                         "items":[{"name":"Panadol","qty":5,"unitCost":3,"lineTotal":15}]})");
+        setStock(purchase);
+        db().addPurchase(purchase);
+        persistence.lists.clear();
+        persistence.maps.clear();
+    }
+
+    void setStock(Record &document) const
+    {
+        List items = document.value("items"_L1).toArray();
+        Record line = items.at(0).toMap();
+        line.insert(u"stockId"_s, stockId);
+        items[0] = line;
+        document.insert(u"items"_s, items);
+    }
+
+    // The books' own export, through JSON text and back as the file travels.
+    Record exported() const
+    {
+        return js::parseJson(js::toJson(db().exportBackup(7), js::JsonFormat::Indented)).value.toMap();
+    }
+
+    // The export with the first record of a collection changed.
+    Record withFirst(const char *collection, const std::function<void(Record &)> &change) const
+    {
+        Record file = exported();
+        List list = file.value(QLatin1StringView(collection)).toArray();
+        Record first = list.at(0).toMap();
+        change(first);
+        list[0] = first;
+        file.insert(QString::fromLatin1(collection), list);
+        return file;
+    }
+
+    // Everything the import could touch, to compare before and after.
+    QByteArray books() const
+    {
+        Record all;
+        for (const QString &key : {AccountingDB::kSales(), AccountingDB::kSalesReturns(), AccountingDB::kPurchases(),
+                                   AccountingDB::kJournal(), AccountingDB::kStock()})
+            all.insert(key, db().accReadAll(key));
+        return js::toJson(all);
+    }
+
+    Value stockId;
+    Value saleId;
+};
+
+struct CraftedCase
+{
+    const char *name;
+    const char *collection;
+    std::function<void(Record &)> change;
+    const char *refusal; // after "في «collection» السجل <id>: "
+};
+
+class CraftedImport : public PostedImport, public ::testing::WithParamInterface<CraftedCase>
+{
+};
+
+TEST_P(CraftedImport, IsRefusedNamingTheRecordAndChangesNothing)
+{
+    const CraftedCase &c = GetParam();
+    const Record file = withFirst(c.collection, c.change);
+    const QString id =
+        js::jsStr(file.value(QLatin1StringView(c.collection)).toArray().at(0).toMap().value("id"_L1));
+    const QByteArray before = books();
+    try {
+        db().importBackup(7, file);
+        FAIL() << "the crafted file was imported";
+    } catch (const acc::AccError &e) {
+        EXPECT_EQ(e.message, u"تعذّر استيراد الملف — لم يُغيَّر شيء: في «%1» السجل %2: "_s.arg(
+                                 QString::fromLatin1(c.collection), id) +
+                                 QString::fromUtf8(c.refusal));
+    }
+    EXPECT_EQ(books(), before);
+    EXPECT_TRUE(persistence.lists.isEmpty());
+    EXPECT_TRUE(persistence.maps.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, CraftedImport,
+    ::testing::Values(
+        // The sale of 10 becomes one of 999,999 with no lines under a new
+        // number: its entry and its stock deduction would belong to nothing.
+        CraftedCase{"sale_replaced",
+                    "SALES",
+                    [](Record &s) {
+                        s.insert(u"totalAmount"_s, 999999);
+                        s.insert(u"items"_s, List());
+                        s.insert(u"invoiceNo"_s, u"INV-2025-0999"_s);
+                    },
+                    "يغيّر رقم مستند مرحَّل، فتبقى قيوده بلا مستند"},
+        CraftedCase{"sale_total_rewritten", "SALES", [](Record &s) { s.insert(u"totalAmount"_s, 999999); },
+                    "يغيّر «totalAmount» في مستند مرحَّل، والمخزون والقيود على ما سُجِّل أولًا"},
+        CraftedCase{"sale_lines_dropped", "SALES", [](Record &s) { s.insert(u"items"_s, List()); },
+                    "يغيّر «items» في مستند مرحَّل، والمخزون والقيود على ما سُجِّل أولًا"},
+        CraftedCase{"return_rewritten", "SALES_RETURNS", [](Record &r) { r.insert(u"paidAmount"_s, 5); },
+                    "يغيّر «paidAmount» في مستند مرحَّل، والمخزون والقيود على ما سُجِّل أولًا"},
+        CraftedCase{"purchase_renumbered", "PURCHASES", [](Record &p) { p.insert(u"invoiceNo"_s, u"P-10"_s); },
+                    "يغيّر رقم مستند مرحَّل، فتبقى قيوده بلا مستند"},
+        // A new sale whose total neither its lines nor any entry carry.
+        CraftedCase{"new_sale_without_its_lines",
+                    "SALES",
+                    [](Record &s) {
+                        s.insert(u"id"_s, u"sl-new"_s);
+                        s.insert(u"invoiceNo"_s, u"INV-2025-0500"_s);
+                        s.insert(u"totalAmount"_s, 999999);
+                    },
+                    "إجماليه 999999.00 لا يساوي مجموع بنوده (10.00) ولا مبلغ قيده"},
+        CraftedCase{"amount_of_1e308", "SALES",
+                    [](Record &s) {
+                        s.insert(u"id"_s, u"sl-new"_s);
+                        s.insert(u"totalAmount"_s, 1e308);
+                    },
+                    "قيمة الحقل «totalAmount» ليست رقمًا صالحًا"},
+        CraftedCase{"line_of_1e308", "PURCHASES",
+                    [](Record &p) {
+                        List items = p.value("items"_L1).toArray();
+                        Record line = items.at(0).toMap();
+                        line.insert(u"lineTotal"_s, 1e308);
+                        items[0] = line;
+                        p.insert(u"items"_s, items);
+                    },
+                    "قيمة الحقل «items[1].lineTotal» ليست رقمًا صالحًا"},
+        CraftedCase{"entry_of_1e308", "JOURNAL",
+                    [](Record &e) {
+                        e.insert(u"lines"_s, List{jsonRecord(R"({"account":"1010","debit":1e308})"),
+                                                  jsonRecord(R"({"account":"4010","credit":1e308})")});
+                    },
+                    "قيمة الحقل «lines[1].debit» ليست رقمًا صالحًا"}),
+    vamlor::test::CaseName());
+
+TEST_F(PostedImport, TheBooksOwnExportGoesBackInUnchanged)
+{
+    const Record file = exported();
+    const QByteArray before = books();
+    db().importBackup(7, file);
+    EXPECT_EQ(books(), before);
+    for (const auto &c : std::as_const(persistence.lists))
+        EXPECT_TRUE(c.changedIds.isEmpty()) << c.key.toStdString();
+}
+
+TEST_F(PostedImport, TheBooksOwnExportFillsAnEmptyComputer)
+{
+    const Record file = exported();
+    const QByteArray before = books();
+    db().resetForTests();
+    db().persistence = &persistence;
+    db().importBackup(7, file);
+    EXPECT_EQ(books(), before);
+}
+
+// Changes the books did not post from are taken: a note, a customer's name.
+TEST_F(PostedImport, WhatWasNotPostedMayChange)
+{
+    const Record file = withFirst("SALES", [](Record &s) { s.insert(u"note"_s, u"مراجعة"_s); });
+    db().importBackup(7, file);
+    EXPECT_EQ(db().findById(AccountingDB::kSales(), saleId)->value("note"_L1), Value(u"مراجعة"_s));
+}
+
+// A new document of another computer whose header was edited after it was
+// posted: its total is its entry's, not its lines'.
+TEST_F(PostedImport, ANewDocumentItsEntryVouchesForIsTaken)
+{
+    Record file = exported();
+    Record sale = file.value("SALES"_L1).toArray().at(0).toMap();
+    sale.insert(u"id"_s, u"sl-other"_s);
+    sale.insert(u"invoiceNo"_s, u"INV-2025-0700"_s);
+    sale.insert(u"totalAmount"_s, 8);
+    file.insert(u"SALES"_s, List{sale});
+    Record entry = jsonRecord(R"({"id":"je-other","pharmacyId":7,"type":"sale","ref":"INV-2025-0700",
+                                  "lines":[{"account":"1010","debit":8,"credit":0},{"account":"4010","debit":0,"credit":8}]})");
+    file.insert(u"JOURNAL"_s, List{entry});
+    db().importBackup(7, file);
+    EXPECT_TRUE(db().findById(AccountingDB::kSales(), Value(u"sl-other"_s)).has_value());
+}
+
+} // namespace
+} // namespace vamlor::test::core
