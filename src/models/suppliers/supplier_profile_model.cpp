@@ -5,9 +5,9 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
-#include "models/purchases/purchasing_access.h"
 #include "models/kit/given_text.h"
 #include "models/kit/number_reader.h"
+#include "models/purchases/purchasing_access.h"
 
 #include <cmath>
 

@@ -39,19 +39,20 @@ TEST_P(AmountReading, OnlyFiniteAmountsAboveZero)
 const char *const kNotAmount = "أدخل مبلغًا صحيحًا";
 const char *const kNotNumber = "القيمة المدخلة ليست رقمًا صالحًا";
 
-INSTANTIATE_TEST_SUITE_P(
-    Payments, AmountReading,
-    ::testing::Values(AmountCase{"letters_are_no_number", "abc", 0, kNotNumber},
-                      AmountCase{"overflowing_exponent", "1e400", 0, kNotNumber},
-                      AmountCase{"infinity", "Infinity", 0, kNotNumber},
-                      AmountCase{"huge", "1e308", 0, kNotNumber},
-                      AmountCase{"overflowing_negative", "-1e400", 0, kNotNumber},
-                      AmountCase{"beyond_the_limit", "1e13", 0, kNotNumber},
-                      AmountCase{"arabic_indic_digits", "١٢٫٥", 12.5, ""},
-                      AmountCase{"empty_reads_zero", "", 0, kNotAmount}, AmountCase{"zero", "0", 0, kNotAmount},
-                      AmountCase{"negative", "-5", 0, kNotAmount}, AmountCase{"exponent", "1e3", 1000, ""},
-                      AmountCase{"blanks_around", " 1250.5 ", 1250.5, ""}),
-    vamlor::test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Payments, AmountReading,
+                         ::testing::Values(AmountCase{"letters_are_no_number", "abc", 0, kNotNumber},
+                                           AmountCase{"overflowing_exponent", "1e400", 0, kNotNumber},
+                                           AmountCase{"infinity", "Infinity", 0, kNotNumber},
+                                           AmountCase{"huge", "1e308", 0, kNotNumber},
+                                           AmountCase{"overflowing_negative", "-1e400", 0, kNotNumber},
+                                           AmountCase{"beyond_the_limit", "1e13", 0, kNotNumber},
+                                           AmountCase{"arabic_indic_digits", "١٢٫٥", 12.5, ""},
+                                           AmountCase{"empty_reads_zero", "", 0, kNotAmount},
+                                           AmountCase{"zero", "0", 0, kNotAmount},
+                                           AmountCase{"negative", "-5", 0, kNotAmount},
+                                           AmountCase{"exponent", "1e3", 1000, ""},
+                                           AmountCase{"blanks_around", " 1250.5 ", 1250.5, ""}),
+                         vamlor::test::CaseName());
 
 TEST_F(CustomersTest, PaymentDayIsStoredAtMidnightUtcAndEmptyIsNow)
 {

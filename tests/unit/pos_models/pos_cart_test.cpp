@@ -143,11 +143,12 @@ std::string overflowCaseName(const ::testing::TestParamInfo<std::tuple<Field, co
     return std::string(fields[int(std::get<0>(info.param))]) + "_" + typed;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, PosOverflow,
-    ::testing::Combine(::testing::Values(Field::Qty, Field::Discount, Field::DiscountAmount, Field::InvoiceDiscount),
-                       ::testing::Values("1e400", "1e308", "-1e400", "Infinity", "1e13")),
-    overflowCaseName);
+INSTANTIATE_TEST_SUITE_P(Numbers, PosOverflow,
+                         ::testing::Combine(::testing::Values(Field::Qty, Field::Discount,
+                                                              Field::DiscountAmount, Field::InvoiceDiscount),
+                                            ::testing::Values("1e400", "1e308", "-1e400", "Infinity",
+                                                              "1e13")),
+                         overflowCaseName);
 
 TEST_F(PosModelTest, PackAdditionsWarnPastTheAvailableStockAndTheLineBecomesShort)
 {

@@ -141,11 +141,13 @@ TEST_P(SupplierPaymentAmounts, RefusedUnreadableAndConfirmedAboveWhatIsOwed)
 INSTANTIATE_TEST_SUITE_P(Cases, SupplierPaymentAmounts,
                          ::testing::Values(AmountCase{"", true, false}, AmountCase{"0", true, false},
                                            AmountCase{"-5", true, false}, AmountCase{"abc", true, false},
-                                           AmountCase{"Infinity", true, false}, AmountCase{"1e400", true, false},
-                                           AmountCase{"1e308", true, false}, AmountCase{"-1e400", true, false},
-                                           AmountCase{"1e13", true, false},
-                                           AmountCase{"400", false, false}, AmountCase{"1000.005", false, false},
-                                           AmountCase{"1000.01", false, true}, AmountCase{"1500", false, true}));
+                                           AmountCase{"Infinity", true, false},
+                                           AmountCase{"1e400", true, false}, AmountCase{"1e308", true, false},
+                                           AmountCase{"-1e400", true, false}, AmountCase{"1e13", true, false},
+                                           AmountCase{"400", false, false},
+                                           AmountCase{"1000.005", false, false},
+                                           AmountCase{"1000.01", false, true},
+                                           AmountCase{"1500", false, true}));
 
 TEST_F(SuppliersModelsTest, OverpaymentAsksWithTheExactTextAndThenShowsTheCredit)
 {

@@ -155,27 +155,26 @@ TEST_P(TillAmounts, AddAndEditReadAmountsAlike)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Till, TillAmounts,
-                         ::testing::Values(TillAmountCase{"whole", "25", true, 25},
-                                           TillAmountCase{"half_cent_rounds_up", "12.345", true, 12.35},
-                                           TillAmountCase{"below_half_cent_rounds_down", "8.4915", true, 8.49},
-                                           TillAmountCase{"zero", "0", false, 0},
-                                           TillAmountCase{"negative", "-5", false, 0},
-                                           TillAmountCase{"unreadable", "12abc", false, 0},
-                                           TillAmountCase{"empty", "", false, 0},
-                                           TillAmountCase{"rounds_to_zero", "0.004", false, 0},
-                                           TillAmountCase{"arabic_digits", "١٢٫٥", true, 12.5},
-                                           // Each amount may be typed, but the balance it
-                                           // makes is one the books cannot hold.
-                                           TillAmountCase{"balance_beyond_the_limit", "1e12", false, 0,
-                                                          "لم يُحفَظ شيء: قيمة الحقل «currentBalance» ليست رقمًا "
-                                                          "صالحًا أو تتجاوز الحد المسموح به"},
-                                           TillAmountCase{"infinite", "Infinity", false, 0, kNotNumber},
-                                           TillAmountCase{"overflowing", "1e400", false, 0, kNotNumber},
-                                           TillAmountCase{"huge", "1e308", false, 0, kNotNumber},
-                                           TillAmountCase{"overflowing_negative", "-1e400", false, 0, kNotNumber},
-                                           TillAmountCase{"beyond_the_limit", "1e13", false, 0, kNotNumber}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Till, TillAmounts,
+    ::testing::Values(TillAmountCase{"whole", "25", true, 25},
+                      TillAmountCase{"half_cent_rounds_up", "12.345", true, 12.35},
+                      TillAmountCase{"below_half_cent_rounds_down", "8.4915", true, 8.49},
+                      TillAmountCase{"zero", "0", false, 0}, TillAmountCase{"negative", "-5", false, 0},
+                      TillAmountCase{"unreadable", "12abc", false, 0}, TillAmountCase{"empty", "", false, 0},
+                      TillAmountCase{"rounds_to_zero", "0.004", false, 0},
+                      TillAmountCase{"arabic_digits", "١٢٫٥", true, 12.5},
+                      // Each amount may be typed, but the balance it
+                      // makes is one the books cannot hold.
+                      TillAmountCase{"balance_beyond_the_limit", "1e12", false, 0,
+                                     "لم يُحفَظ شيء: قيمة الحقل «currentBalance» ليست رقمًا "
+                                     "صالحًا أو تتجاوز الحد المسموح به"},
+                      TillAmountCase{"infinite", "Infinity", false, 0, kNotNumber},
+                      TillAmountCase{"overflowing", "1e400", false, 0, kNotNumber},
+                      TillAmountCase{"huge", "1e308", false, 0, kNotNumber},
+                      TillAmountCase{"overflowing_negative", "-1e400", false, 0, kNotNumber},
+                      TillAmountCase{"beyond_the_limit", "1e13", false, 0, kNotNumber}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 class TillOverflow : public TillModelTest, public ::testing::WithParamInterface<const char *>
 {
@@ -199,7 +198,8 @@ TEST_P(TillOverflow, OpeningAndCountingRefuseIt)
     EXPECT_DOUBLE_EQ(balance(), 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Till, TillOverflow, ::testing::Values("1e400", "1e308", "-1e400", "Infinity", "1e13"),
+INSTANTIATE_TEST_SUITE_P(Till, TillOverflow,
+                         ::testing::Values("1e400", "1e308", "-1e400", "Infinity", "1e13"),
                          vamlor::test::CaseName());
 
 TEST_F(TillModelTest, ArabicIndicDigitsOpenAndCountTheDrawer)

@@ -105,22 +105,23 @@ TEST_P(BooksNumbers, EveryWritePathRefusesItAndLeavesNothingBehind)
     EXPECT_EQ(store().accCount(key), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Store, BooksNumbers,
-                         ::testing::Values(FieldCase{"sale_total", "zr_acc_sales", "totalAmount"},
-                                           FieldCase{"sale_line_qty", "zr_acc_sales", "items[].qty"},
-                                           FieldCase{"sales_return_total", "zr_acc_sales_returns", "totalAmount"},
-                                           FieldCase{"purchase_line_cost", "zr_acc_purchases", "items[].unitCost"},
-                                           FieldCase{"stock_qty", "zr_acc_stock", "qty"},
-                                           FieldCase{"stock_price", "zr_acc_stock", "unitSalePrice"},
-                                           FieldCase{"movement_qty", "zr_acc_stock_movements", "qty"},
-                                           FieldCase{"count_line_qty", "zr_acc_stock_counts", "scanned[].qty"},
-                                           FieldCase{"till_balance", "zr_acc_till_sessions", "currentBalance"},
-                                           FieldCase{"till_movement", "zr_acc_till_sessions", "movements[].amount"},
-                                           FieldCase{"journal_debit", "zr_acc_journal", "lines[].debit"},
-                                           FieldCase{"expense", "zr_acc_expenses", "amount"},
-                                           FieldCase{"customer_payment", "zr_acc_customer_payments", "amount"},
-                                           FieldCase{"receipt_voucher", "zr_acc_receipt_vouchers", "amount"}),
-                         vamlor::test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Store, BooksNumbers,
+    ::testing::Values(FieldCase{"sale_total", "zr_acc_sales", "totalAmount"},
+                      FieldCase{"sale_line_qty", "zr_acc_sales", "items[].qty"},
+                      FieldCase{"sales_return_total", "zr_acc_sales_returns", "totalAmount"},
+                      FieldCase{"purchase_line_cost", "zr_acc_purchases", "items[].unitCost"},
+                      FieldCase{"stock_qty", "zr_acc_stock", "qty"},
+                      FieldCase{"stock_price", "zr_acc_stock", "unitSalePrice"},
+                      FieldCase{"movement_qty", "zr_acc_stock_movements", "qty"},
+                      FieldCase{"count_line_qty", "zr_acc_stock_counts", "scanned[].qty"},
+                      FieldCase{"till_balance", "zr_acc_till_sessions", "currentBalance"},
+                      FieldCase{"till_movement", "zr_acc_till_sessions", "movements[].amount"},
+                      FieldCase{"journal_debit", "zr_acc_journal", "lines[].debit"},
+                      FieldCase{"expense", "zr_acc_expenses", "amount"},
+                      FieldCase{"customer_payment", "zr_acc_customer_payments", "amount"},
+                      FieldCase{"receipt_voucher", "zr_acc_receipt_vouchers", "amount"}),
+    vamlor::test::CaseName());
 
 class BooksLimit : public SyncTest
 {
