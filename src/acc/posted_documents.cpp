@@ -30,7 +30,7 @@ const QHash<QString, QString> &entryTypes()
 const QList<QLatin1StringView> &postedFields()
 {
     static const QList<QLatin1StringView> fields{
-        "invoiceNo"_L1, "items"_L1,      "totalAmount"_L1, "paidAmount"_L1, "date"_L1,
+        "invoiceNo"_L1,  "items"_L1,      "totalAmount"_L1, "paidAmount"_L1, "date"_L1,
         "customerId"_L1, "supplierId"_L1, "saleId"_L1,      "purchaseId"_L1,
     };
     return fields;

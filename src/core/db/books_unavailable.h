@@ -14,9 +14,10 @@ class BooksUnavailable : public DbError
 {
 public:
     enum class Kind {
-        CannotOpen, // SQLite refused the file (damaged, not a database, no access)
-        Missing,    // no file, or an empty one, where this computer had books
-        NewerSchema, // written by a newer version of the program: its tables may mean what this one does not know
+        CannotOpen,  // SQLite refused the file (damaged, not a database, no access)
+        Missing,     // no file, or an empty one, where this computer had books
+        NewerSchema, // written by a newer version of the program: its tables may mean what this one does not
+                     // know
     };
 
     BooksUnavailable(Kind kind, const std::string &message, QString path, int code = 0)

@@ -75,8 +75,9 @@ QString BooksUnavailableModel::whatHappened() const
     case Problem::LoadFailed:
         return QStringLiteral("فُتح ملف قاعدة البيانات المحلية لكن تعذّرت قراءة الدفاتر منه.");
     case Problem::NewerSchema:
-        return QStringLiteral("ملف قاعدة البيانات المحلية كتبه إصدار أحدث من هذا البرنامج، فلم يُستعمل كما هو: قد"
-                              " يفهمه هذا الإصدار خطأً ويكتب فوقه. ثبّت أحدث إصدار من البرنامج ثم أعد المحاولة.");
+        return QStringLiteral(
+            "ملف قاعدة البيانات المحلية كتبه إصدار أحدث من هذا البرنامج، فلم يُستعمل كما هو: قد"
+            " يفهمه هذا الإصدار خطأً ويكتب فوقه. ثبّت أحدث إصدار من البرنامج ثم أعد المحاولة.");
     case Problem::CannotOpen:
         break;
     }

@@ -19,9 +19,9 @@ class BooksUnavailableModel
 {
 public:
     enum class Problem {
-        CannotOpen, // the database file cannot be opened or read
-        Missing,    // the file is missing or empty where this computer had books
-        LoadFailed, // the file opened but the books could not be loaded from it
+        CannotOpen,  // the database file cannot be opened or read
+        Missing,     // the file is missing or empty where this computer had books
+        LoadFailed,  // the file opened but the books could not be loaded from it
         NewerSchema, // the file was written by a newer version of the program
     };
 

@@ -9,6 +9,7 @@
 #include "models/purchases/purchasing_access.h"
 #include "models/kit/given_text.h"
 #include "models/kit/number_reader.h"
+#include "models/purchases/purchasing_access.h"
 
 #include <cmath>
 

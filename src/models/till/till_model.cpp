@@ -438,7 +438,8 @@ OpResult<Record> TillModel::closeStart() const
 
 QString TillModel::closeConfirmText(const QString &countedText)
 {
-    return u"إغلاق الجلسة بمبلغ فعلي "_s + AccountingDB::jsNumStr(amountOf(countedText).value_or(0)) + u" ل.س؟"_s;
+    return u"إغلاق الجلسة بمبلغ فعلي "_s + AccountingDB::jsNumStr(amountOf(countedText).value_or(0)) +
+           u" ل.س؟"_s;
 }
 
 OpResult<TillModel::CloseOutcome> TillModel::close(const Value &pinnedSessionId, const QString &countedText,

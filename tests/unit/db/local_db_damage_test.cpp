@@ -216,13 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
         // know, so they are neither read nor written.
         OpenCase{"schema_from_a_newer_program",
                  [](const QString &path) {
-                     execSql(path, QStringLiteral("PRAGMA user_version = %1").arg(db::LocalDb::kSchemaVersion + 1));
+                     execSql(path,
+                             QStringLiteral("PRAGMA user_version = %1").arg(db::LocalDb::kSchemaVersion + 1));
                  },
                  true, Kind::NewerSchema},
         // Our own purge empties the same database: nothing is wrong.
-        OpenCase{"emptied_by_the_program", [](const QString &path) {
-                     execSql(path, QStringLiteral("DELETE FROM local_records"));
-                 },
+        OpenCase{"emptied_by_the_program",
+                 [](const QString &path) { execSql(path, QStringLiteral("DELETE FROM local_records")); },
                  false, Kind::Missing},
         // Another database that holds books (a copy put back by hand) is used.
         OpenCase{"replaced_by_other_books",

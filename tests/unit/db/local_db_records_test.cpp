@@ -379,6 +379,8 @@ TEST_F(LocalDbTest, ReadyingTheFirstWriteChangesNothingAndLeavesAnOperationWhole
     localDb().primeWrites({kSales, QStringLiteral("never_written")});
     EXPECT_EQ(summary(localDb().loadEntityOrdered(kSales)), QStringLiteral("a:1,b:2"));
     EXPECT_EQ(queryColumn(localDb().db(), QStringLiteral("PRAGMA user_version")), QStringList{QStringLiteral("9")});
+    // A newer schema is refused when the file is opened again.
+    execSql(localDb().db(), QStringLiteral("PRAGMA user_version = %1").arg(db::LocalDb::kSchemaVersion));
 
     localDb().beginOperation();
     localDb().upsertRecords(kSales, jsonList(R"([{"id":"c","v":3}])"));

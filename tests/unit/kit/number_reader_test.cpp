@@ -16,7 +16,7 @@ namespace {
 struct ReadCase
 {
     const char *name;
-    const char *typed; // UTF-8
+    const char *typed;             // UTF-8
     std::optional<double> finite;  // NumberReader::finite
     std::optional<double> read;    // NumberReader::read, unreadable as -1
     std::optional<double> leading; // NumberReader::leading, unreadable as -1
@@ -39,8 +39,7 @@ TEST_P(NumberReading, EachReadingTakesOnlyWhatTheBooksCanHold)
 INSTANTIATE_TEST_SUITE_P(
     Kit, NumberReading,
     ::testing::Values(ReadCase{"plain", "12.5", 12.5, 12.5, 12.5},
-                      ReadCase{"exponent", "1e3", 1000, 1000, 1000},
-                      ReadCase{"empty_is_zero", "", 0, 0, -1},
+                      ReadCase{"exponent", "1e3", 1000, 1000, 1000}, ReadCase{"empty_is_zero", "", 0, 0, -1},
                       ReadCase{"letters", "abc", std::nullopt, -1, -1},
                       ReadCase{"trailing_letters", "2abc", std::nullopt, -1, 2},
                       ReadCase{"comma_decimal", "12,5", std::nullopt, -1, 12},

@@ -136,18 +136,22 @@ TEST_P(PosOverflow, IsRefusedAndTheCartStaysAsItWas)
     EXPECT_DOUBLE_EQ(num(*db().findById(acc::AccountingDB::kStock(), Value(u"o1"_s)), "qty"), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, PosOverflow,
-    ::testing::Combine(::testing::Values(Field::Qty, Field::Discount, Field::DiscountAmount, Field::InvoiceDiscount),
-                       ::testing::Values("1e400", "1e308", "-1e400", "Infinity", "1e13")),
-    [](const auto &info) {
-        static const char *const fields[] = {"qty", "discount", "discountAmt", "invoiceDiscount"};
-        std::string typed = std::get<1>(info.param);
-        for (char &ch : typed)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return std::string(fields[int(std::get<0>(info.param))]) + "_" + typed;
-    });
+std::string overflowCaseName(const ::testing::TestParamInfo<std::tuple<Field, const char *>> &info)
+{
+    static const char *const fields[] = {"qty", "discount", "discountAmt", "invoiceDiscount"};
+    std::string typed = std::get<1>(info.param);
+    for (char &ch : typed)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return std::string(fields[int(std::get<0>(info.param))]) + "_" + typed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, PosOverflow,
+                         ::testing::Combine(::testing::Values(Field::Qty, Field::Discount,
+                                                              Field::DiscountAmount, Field::InvoiceDiscount),
+                                            ::testing::Values("1e400", "1e308", "-1e400", "Infinity",
+                                                              "1e13")),
+                         overflowCaseName);
 
 TEST_F(PosModelTest, PackAdditionsWarnPastTheAvailableStockAndTheLineBecomesShort)
 {

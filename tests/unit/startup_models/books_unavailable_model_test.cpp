@@ -47,23 +47,27 @@ using Kind = db::BooksUnavailable::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Startup, FactsOf,
     ::testing::Values(
-        FailureCase{"missing_books",
-                    std::make_exception_ptr(db::BooksUnavailable(Kind::Missing, "gone", "/x/vamlor_local.db")), true,
-                    Problem::Missing, true},
-        FailureCase{"file_sqlite_refuses",
-                    std::make_exception_ptr(db::BooksUnavailable(Kind::CannotOpen, "not a db", "/x/vamlor_local.db")),
-                    true, Problem::CannotOpen, true},
-        FailureCase{"schema_from_a_newer_program",
-                    std::make_exception_ptr(db::BooksUnavailable(Kind::NewerSchema, "newer", "/x/vamlor_local.db")),
-                    true, Problem::NewerSchema, true},
-        FailureCase{"other_failure_while_opening", std::make_exception_ptr(std::runtime_error("outbox")), true,
-                    Problem::CannotOpen, false},
-        FailureCase{"failure_while_loading", std::make_exception_ptr(db::DbError("disk I/O error", 10)), false,
-                    Problem::LoadFailed, false},
+        FailureCase{
+            "missing_books",
+            std::make_exception_ptr(db::BooksUnavailable(Kind::Missing, "gone", "/x/vamlor_local.db")), true,
+            Problem::Missing, true},
+        FailureCase{
+            "file_sqlite_refuses",
+            std::make_exception_ptr(db::BooksUnavailable(Kind::CannotOpen, "not a db", "/x/vamlor_local.db")),
+            true, Problem::CannotOpen, true},
+        FailureCase{
+            "schema_from_a_newer_program",
+            std::make_exception_ptr(db::BooksUnavailable(Kind::NewerSchema, "newer", "/x/vamlor_local.db")),
+            true, Problem::NewerSchema, true},
+        FailureCase{"other_failure_while_opening", std::make_exception_ptr(std::runtime_error("outbox")),
+                    true, Problem::CannotOpen, false},
+        FailureCase{"failure_while_loading", std::make_exception_ptr(db::DbError("disk I/O error", 10)),
+                    false, Problem::LoadFailed, false},
         // The load opened the database itself and that failed.
-        FailureCase{"missing_books_found_by_the_load",
-                    std::make_exception_ptr(db::BooksUnavailable(Kind::Missing, "gone", "/x/vamlor_local.db")), false,
-                    Problem::Missing, true}),
+        FailureCase{
+            "missing_books_found_by_the_load",
+            std::make_exception_ptr(db::BooksUnavailable(Kind::Missing, "gone", "/x/vamlor_local.db")), false,
+            Problem::Missing, true}),
     vamlor::test::CaseName());
 
 BooksUnavailableModel modelOf(Problem problem, std::optional<QString> backupFolder = std::nullopt)
@@ -74,7 +78,8 @@ BooksUnavailableModel modelOf(Problem problem, std::optional<QString> backupFold
 
 TEST(BooksUnavailablePage, EachFailureHasItsOwnTitleAndAccount)
 {
-    const QList<Problem> problems{Problem::CannotOpen, Problem::Missing, Problem::LoadFailed, Problem::NewerSchema};
+    const QList<Problem> problems{Problem::CannotOpen, Problem::Missing, Problem::LoadFailed,
+                                  Problem::NewerSchema};
     QStringList titles;
     QStringList accounts;
     for (Problem p : problems) {

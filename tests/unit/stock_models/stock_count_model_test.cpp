@@ -206,7 +206,8 @@ TEST_P(StockCountOverflow, IsRefusedAndTheShelfKeepsItsQuantity)
     EXPECT_TRUE(db().getStockCounts(7).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Count, StockCountOverflow, ::testing::Values("1e400", "1e308", "-1e400", "Infinity", "1e13"),
+INSTANTIATE_TEST_SUITE_P(Count, StockCountOverflow,
+                         ::testing::Values("1e400", "1e308", "-1e400", "Infinity", "1e13"),
                          vamlor::test::CaseName());
 
 TEST_F(StockCount, ArabicIndicDigitsCountAsTheirDigits)

@@ -202,7 +202,8 @@ TEST_P(TillOverflow, OpeningAndCountingRefuseIt)
     EXPECT_DOUBLE_EQ(balance(), 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Till, TillOverflow, ::testing::Values("1e400", "1e308", "-1e400", "Infinity", "1e13"),
+INSTANTIATE_TEST_SUITE_P(Till, TillOverflow,
+                         ::testing::Values("1e400", "1e308", "-1e400", "Infinity", "1e13"),
                          vamlor::test::CaseName());
 
 TEST_F(TillModelTest, ArabicIndicDigitsOpenAndCountTheDrawer)

@@ -25,7 +25,8 @@ protected:
         const Record item = db().addStockItem(
             jsonRecord(R"({"pharmacyId":7,"name":"Panadol","qty":10,"unitCostPrice":3,"unitSalePrice":5})"));
         stockId = item.value("id"_L1);
-        Record sale = jsonRecord(R"({"pharmacyId":7,"invoiceNo":"INV-2025-0001","totalAmount":10,"paidAmount":10,
+        Record sale =
+            jsonRecord(R"({"pharmacyId":7,"invoiceNo":"INV-2025-0001","totalAmount":10,"paidAmount":10,
                                      "items":[{"name":"Panadol","qty":2,"unitPrice":5,"unitCost":3,"lineTotal":10}]})");
         setStock(sale);
         saleId = db().addSale(sale).value("sale"_L1).toMap().value("id"_L1);
@@ -73,8 +74,9 @@ protected:
     QByteArray books() const
     {
         Record all;
-        for (const QString &key : {AccountingDB::kSales(), AccountingDB::kSalesReturns(), AccountingDB::kPurchases(),
-                                   AccountingDB::kJournal(), AccountingDB::kStock()})
+        for (const QString &key :
+             {AccountingDB::kSales(), AccountingDB::kSalesReturns(), AccountingDB::kPurchases(),
+              AccountingDB::kJournal(), AccountingDB::kStock()})
             all.insert(key, db().accReadAll(key));
         return js::toJson(all);
     }
@@ -120,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The sale of 10 becomes one of 999,999 with no lines under a new
         // number: its entry and its stock deduction would belong to nothing.
-        CraftedCase{"sale_replaced",
-                    "SALES",
+        CraftedCase{"sale_replaced", "SALES",
                     [](Record &s) {
                         s.insert(u"totalAmount"_s, 999999);
                         s.insert(u"items"_s, List());
@@ -134,11 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "يغيّر «items» في مستند مرحَّل، والمخزون والقيود على ما سُجِّل أولًا"},
         CraftedCase{"return_rewritten", "SALES_RETURNS", [](Record &r) { r.insert(u"paidAmount"_s, 5); },
                     "يغيّر «paidAmount» في مستند مرحَّل، والمخزون والقيود على ما سُجِّل أولًا"},
-        CraftedCase{"purchase_renumbered", "PURCHASES", [](Record &p) { p.insert(u"invoiceNo"_s, u"P-10"_s); },
+        CraftedCase{"purchase_renumbered", "PURCHASES",
+                    [](Record &p) { p.insert(u"invoiceNo"_s, u"P-10"_s); },
                     "يغيّر رقم مستند مرحَّل، فتبقى قيوده بلا مستند"},
         // A new sale whose total neither its lines nor any entry carry.
-        CraftedCase{"new_sale_without_its_lines",
-                    "SALES",
+        CraftedCase{"new_sale_without_its_lines", "SALES",
                     [](Record &s) {
                         s.insert(u"id"_s, u"sl-new"_s);
                         s.insert(u"invoiceNo"_s, u"INV-2025-0500"_s);

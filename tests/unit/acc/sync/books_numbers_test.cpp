@@ -49,7 +49,7 @@ QString shownField(const FieldCase &c)
     return QString::fromLatin1(c.field).replace(QStringLiteral("[]."), QStringLiteral("[1]."));
 }
 
-class BooksNumbers : public SyncTest, public ::testing::WithParamInterface<std::tuple<FieldCase, BadValue>>
+class BooksNumbers : public SyncTest, public ::testing::WithParamInterface<FieldCase>
 {
 protected:
     static QString entityOf(const QString &key) { return acc::AccountingDB::accEntityOf(key); }
@@ -60,67 +60,68 @@ protected:
     static QByteArray inMemory(const QString &key) { return js::toJson(store().accReadAll(key)); }
 };
 
+const double kInf = std::numeric_limits<double>::infinity();
+
 TEST_P(BooksNumbers, EveryWritePathRefusesItAndLeavesNothingBehind)
 {
-    const auto &[c, bad] = GetParam();
+    const FieldCase &c = GetParam();
     const QString key = QString::fromLatin1(c.key);
     store().accPrepend(key, recordWith(c, QStringLiteral("good"), js::Value(12.5)));
     const QByteArray memoryBefore = inMemory(key);
     const QByteArray diskBefore = onDisk(key);
-    const js::Record badRecord = recordWith(c, QStringLiteral("bad"), bad.value);
-    const js::Record badReplacement = recordWith(c, QStringLiteral("good"), bad.value);
-    js::List wholeList = store().accReadAll(key);
-    wholeList.append(badRecord);
-
     const QString expected = acc::AccountingDB::badNumberMessage(shownField(c));
-    const std::function<void()> writes[] = {
-        [&] { store().accPrepend(key, badRecord); },
-        [&] { store().accReplace(key, badReplacement); },
-        [&] { store().accWriteAll(key, wholeList); },
-        [&] { store().accWriteAllLocal(key, wholeList); },
-    };
-    for (size_t i = 0; i < std::size(writes); ++i) {
-        try {
-            writes[i]();
-            ADD_FAILURE() << "write " << i << " was stored";
-        } catch (const acc::AccError &e) {
-            EXPECT_EQ(e.message, expected) << "write " << i;
+
+    const BadValue bads[] = {{"infinite", js::Value(kInf)},
+                             {"negative_infinite", js::Value(-kInf)},
+                             {"huge", js::Value(1e308)},
+                             {"beyond_the_limit", js::Value(1e13)},
+                             {"infinity_text", js::Value(QStringLiteral("Infinity"))}};
+    for (const BadValue &bad : bads) {
+        SCOPED_TRACE(bad.name);
+        const js::Record badRecord = recordWith(c, QStringLiteral("bad"), bad.value);
+        const js::Record badReplacement = recordWith(c, QStringLiteral("good"), bad.value);
+        js::List wholeList = store().accReadAll(key);
+        wholeList.append(badRecord);
+        const std::function<void()> writes[] = {
+            [&] { store().accPrepend(key, badRecord); },
+            [&] { store().accReplace(key, badReplacement); },
+            [&] { store().accWriteAll(key, wholeList); },
+            [&] { store().accWriteAllLocal(key, wholeList); },
+        };
+        for (size_t i = 0; i < std::size(writes); ++i) {
+            try {
+                writes[i]();
+                ADD_FAILURE() << "write " << i << " was stored";
+            } catch (const acc::AccError &e) {
+                EXPECT_EQ(e.message, expected) << "write " << i;
+            }
+            EXPECT_EQ(inMemory(key), memoryBefore) << "write " << i;
+            EXPECT_EQ(onDisk(key), diskBefore) << "write " << i;
+            EXPECT_FALSE(store().uploadMarkOf(key, QStringLiteral("bad")).has_value()) << "write " << i;
         }
-        EXPECT_EQ(inMemory(key), memoryBefore) << "write " << i;
-        EXPECT_EQ(onDisk(key), diskBefore) << "write " << i;
-        EXPECT_FALSE(store().uploadMarkOf(key, QStringLiteral("bad")).has_value()) << "write " << i;
     }
-    // The books go on: the refusal left no half-open operation behind.
+    // The books go on: the refusals left no half-open operation behind.
     store().accPrepend(key, recordWith(c, QStringLiteral("next"), js::Value(3)));
     EXPECT_EQ(store().accCount(key), 2);
 }
 
-const double kInf = std::numeric_limits<double>::infinity();
-
 INSTANTIATE_TEST_SUITE_P(
     Store, BooksNumbers,
-    ::testing::Combine(::testing::Values(FieldCase{"sale_total", "zr_acc_sales", "totalAmount"},
-                                         FieldCase{"sale_line_qty", "zr_acc_sales", "items[].qty"},
-                                         FieldCase{"sales_return_total", "zr_acc_sales_returns", "totalAmount"},
-                                         FieldCase{"purchase_line_cost", "zr_acc_purchases", "items[].unitCost"},
-                                         FieldCase{"stock_qty", "zr_acc_stock", "qty"},
-                                         FieldCase{"stock_price", "zr_acc_stock", "unitSalePrice"},
-                                         FieldCase{"movement_qty", "zr_acc_stock_movements", "qty"},
-                                         FieldCase{"count_line_qty", "zr_acc_stock_counts", "scanned[].qty"},
-                                         FieldCase{"till_balance", "zr_acc_till_sessions", "currentBalance"},
-                                         FieldCase{"till_movement", "zr_acc_till_sessions", "movements[].amount"},
-                                         FieldCase{"journal_debit", "zr_acc_journal", "lines[].debit"},
-                                         FieldCase{"expense", "zr_acc_expenses", "amount"},
-                                         FieldCase{"customer_payment", "zr_acc_customer_payments", "amount"},
-                                         FieldCase{"receipt_voucher", "zr_acc_receipt_vouchers", "amount"}),
-                       ::testing::Values(BadValue{"infinite", js::Value(kInf)},
-                                         BadValue{"negative_infinite", js::Value(-kInf)},
-                                         BadValue{"huge", js::Value(1e308)},
-                                         BadValue{"beyond_the_limit", js::Value(1e13)},
-                                         BadValue{"infinity_text", js::Value(QStringLiteral("Infinity"))})),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+    ::testing::Values(FieldCase{"sale_total", "zr_acc_sales", "totalAmount"},
+                      FieldCase{"sale_line_qty", "zr_acc_sales", "items[].qty"},
+                      FieldCase{"sales_return_total", "zr_acc_sales_returns", "totalAmount"},
+                      FieldCase{"purchase_line_cost", "zr_acc_purchases", "items[].unitCost"},
+                      FieldCase{"stock_qty", "zr_acc_stock", "qty"},
+                      FieldCase{"stock_price", "zr_acc_stock", "unitSalePrice"},
+                      FieldCase{"movement_qty", "zr_acc_stock_movements", "qty"},
+                      FieldCase{"count_line_qty", "zr_acc_stock_counts", "scanned[].qty"},
+                      FieldCase{"till_balance", "zr_acc_till_sessions", "currentBalance"},
+                      FieldCase{"till_movement", "zr_acc_till_sessions", "movements[].amount"},
+                      FieldCase{"journal_debit", "zr_acc_journal", "lines[].debit"},
+                      FieldCase{"expense", "zr_acc_expenses", "amount"},
+                      FieldCase{"customer_payment", "zr_acc_customer_payments", "amount"},
+                      FieldCase{"receipt_voucher", "zr_acc_receipt_vouchers", "amount"}),
+    vamlor::test::CaseName());
 
 class BooksLimit : public SyncTest
 {
@@ -133,8 +134,9 @@ TEST_F(BooksLimit, AmountsUpToTheLimitAreStoredAsTheyAre)
     r.insert(QStringLiteral("totalAmount"), 1e12);
     r.insert(QStringLiteral("paidAmount"), QStringLiteral("-1e12"));
     store().accPrepend(key, r);
-    EXPECT_EQ(store().findById(key, js::Value(QStringLiteral("big")))->value(QStringLiteral("totalAmount")),
-              acc::AccountingDB::jn(1e12));
+    const js::Record stored = *store().findById(key, js::Value(QStringLiteral("big")));
+    EXPECT_EQ(js::nb(stored.value(QStringLiteral("totalAmount"))), 1e12);
+    EXPECT_EQ(js::nb(stored.value(QStringLiteral("paidAmount"))), -1e12);
 }
 
 } // namespace
