@@ -16,6 +16,7 @@ public:
     enum class Kind {
         CannotOpen, // SQLite refused the file (damaged, not a database, no access)
         Missing,    // no file, or an empty one, where this computer had books
+        Incomplete, // the books stop short of the last operation confirmed: a damaged or cut log
     };
 
     BooksUnavailable(Kind kind, const std::string &message, QString path, int code = 0)

@@ -27,8 +27,17 @@ BooksUnavailableModel::Facts BooksUnavailableModel::factsOf(const std::exception
     try {
         std::rethrow_exception(error);
     } catch (const db::BooksUnavailable &unavailable) {
-        facts.problem = unavailable.kind() == db::BooksUnavailable::Kind::Missing ? Problem::Missing
-                                                                                  : Problem::CannotOpen;
+        switch (unavailable.kind()) {
+        case db::BooksUnavailable::Kind::Missing:
+            facts.problem = Problem::Missing;
+            break;
+        case db::BooksUnavailable::Kind::Incomplete:
+            facts.problem = Problem::Incomplete;
+            break;
+        case db::BooksUnavailable::Kind::CannotOpen:
+            facts.problem = Problem::CannotOpen;
+            break;
+        }
         facts.databasePath = unavailable.path();
     } catch (...) {
     }
@@ -49,6 +58,8 @@ QString BooksUnavailableModel::title() const
         return QStringLiteral("دفاتر هذا الحاسوب غير موجودة");
     case Problem::LoadFailed:
         return QStringLiteral("تعذّر تحميل دفاتر هذا الحاسوب");
+    case Problem::Incomplete:
+        return QStringLiteral("دفاتر هذا الحاسوب ناقصة");
     case Problem::CannotOpen:
         break;
     }
@@ -63,6 +74,10 @@ QString BooksUnavailableModel::whatHappened() const
                               " فارغ (حُذف أو أُفرغ أو استُبدل بملف فارغ).");
     case Problem::LoadFailed:
         return QStringLiteral("فُتح ملف قاعدة البيانات المحلية لكن تعذّرت قراءة الدفاتر منه.");
+    case Problem::Incomplete:
+        return QStringLiteral("سجلّ الكتابة المرافق لملف قاعدة البيانات المحلية تالف أو مقطوع، فالدفاتر التي فيه"
+                              " تنقصها عمليات حُفظت من قبل. نُقل الملف وسجلّه جانباً كما هما (لم يُحذف شيء"
+                              " ولم يُكتب فوقهما) إلى المكان المذكور أدناه.");
     case Problem::CannotOpen:
         break;
     }

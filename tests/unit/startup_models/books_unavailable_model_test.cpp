@@ -53,6 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"file_sqlite_refuses",
                     std::make_exception_ptr(db::BooksUnavailable(Kind::CannotOpen, "not a db", "/x/vamlor_local.db")),
                     true, Problem::CannotOpen, true},
+        // The file and its damaged log were moved aside: the path is where.
+        FailureCase{"books_short_of_their_log",
+                    std::make_exception_ptr(db::BooksUnavailable(Kind::Incomplete, "log cut", "/x/vamlor_local.db")),
+                    true, Problem::Incomplete, true},
         FailureCase{"other_failure_while_opening", std::make_exception_ptr(std::runtime_error("outbox")), true,
                     Problem::CannotOpen, false},
         FailureCase{"failure_while_loading", std::make_exception_ptr(db::DbError("disk I/O error", 10)), false,
@@ -71,7 +75,7 @@ BooksUnavailableModel modelOf(Problem problem, std::optional<QString> backupFold
 
 TEST(BooksUnavailablePage, EachFailureHasItsOwnTitleAndAccount)
 {
-    const QList<Problem> problems{Problem::CannotOpen, Problem::Missing, Problem::LoadFailed};
+    const QList<Problem> problems{Problem::CannotOpen, Problem::Missing, Problem::LoadFailed, Problem::Incomplete};
     QStringList titles;
     QStringList accounts;
     for (Problem p : problems) {
@@ -82,6 +86,7 @@ TEST(BooksUnavailablePage, EachFailureHasItsOwnTitleAndAccount)
     EXPECT_EQ(accounts.removeDuplicates(), 0);
     EXPECT_TRUE(modelOf(Problem::Missing).whatHappened().contains(QStringLiteral("مفقود")));
     EXPECT_TRUE(modelOf(Problem::CannotOpen).whatHappened().contains(QStringLiteral("تالف")));
+    EXPECT_TRUE(modelOf(Problem::Incomplete).whatHappened().contains(QStringLiteral("نُقل الملف وسجلّه جانباً")));
 }
 
 TEST(BooksUnavailablePage, SaysWhatWasKeptSafeAndWhereTheFileAndTheErrorAre)
