@@ -614,6 +614,10 @@ public:
     // again; none for an unknown id. Stock and lines are not touched. An
     // entry that would not balance throws AccError and changes nothing.
     std::optional<Record> updateSale(const Value &id, const Record &patch);
+    // Whether the books hold a sale of the pharmacy made from the point-of-sale
+    // cart that carried this token (the sale's `ticketToken`): a cart
+    // restored after a crash that is already sold must not be sold again.
+    bool isTicketSold(const Value &pharmacyId, const QString &ticketToken);
     // Removes the sale (any pharmacy), its entries, and gives its stock back.
     // AccError while returns refer to it, or while the customer's payments
     // would exceed what his other sales still owe; nothing changes then.

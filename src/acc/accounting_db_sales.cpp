@@ -57,6 +57,12 @@ void defineSalesIndexes(AccountingDB &db)
     db.accDefineIndex(AccountingDB::kSales(), salesByCustomerIndex(), textOf(u"customerId"_s));
 }
 
+const QString &salesByTicketIndex()
+{
+    static const QString name = u"sales.salesByTicketToken"_s;
+    return name;
+}
+
 // The sale entry and the cost entry, in posting order; none when the total
 // is not above 0. Every amount is posted in cents.
 QList<js::Record> saleEntries(const AccountingDB &db, const js::Value &pharmacyId, const js::Record &sale)
@@ -263,6 +269,22 @@ std::optional<AccountingDB::Record> AccountingDB::updateSale(const Value &id, co
     for (const Record &entry : entries)
         postJournalEntry(pid, entry);
     return merged;
+}
+
+bool AccountingDB::isTicketSold(const Value &pharmacyId, const QString &ticketToken)
+{
+    if (ticketToken.isEmpty())
+        return false;
+    accDefineIndex(
+        kSales(), salesByTicketIndex(),
+        [](const Record &r) {
+            const Value v = r.value("ticketToken"_L1);
+            return v.isString() && !v.toString().isEmpty() ? QStringList{v.toString()} : QStringList();
+        },
+        {"ticketToken"_L1});
+    const List sold = accLookupWhere(kSales(), salesByTicketIndex(), ticketToken, {"pharmacyId"_L1},
+                                     [&pharmacyId](const QList<Value> &f) { return js::sameId(f.at(0), pharmacyId); });
+    return !sold.isEmpty();
 }
 
 void AccountingDB::deleteSale(const Value &id)

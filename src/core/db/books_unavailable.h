@@ -18,6 +18,7 @@ public:
         Missing,     // no file, or an empty one, where this computer had books
         NewerSchema, // written by a newer version of the program: its tables may mean what this one does not
                      // know
+        Incomplete,  // the books stop short of the last operation confirmed: a damaged or cut log
     };
 
     BooksUnavailable(Kind kind, const std::string &message, QString path, int code = 0)

@@ -1,5 +1,6 @@
 #include "core/db/local_db.h"
 
+#include "core/db/books_marker.h"
 #include "core/db/books_unavailable.h"
 #include "core/db/db_error.h"
 #include "core/db/pending_writes.h"
@@ -195,7 +196,18 @@ constexpr char kLastMark[] = "SELECT max(made) FROM upload_marks";
 constexpr char kUpsertRecord[] =
     "INSERT INTO local_records (entity, record_id, pharmacy_id, data, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)"
     " ON CONFLICT(entity, record_id) DO UPDATE SET pharmacy_id = excluded.pharmacy_id, data = excluded.data";
-constexpr char kPendingPut[] = "INSERT INTO pending_writes (writes) VALUES (?1)";
+// An operation's kept writes are numbered with the operation (past any row
+// the table holds, should another hand have added one).
+constexpr char kPendingPut[] =
+    "INSERT INTO pending_writes (seq, writes)"
+    " VALUES (max(?1, (SELECT coalesce(max(seq), 0) + 1 FROM pending_writes)), ?2)";
+// The last operation whose writes are in the tables (applied, or written
+// directly), kept once its pending_writes row is gone.
+constexpr char kLastOperationPut[] =
+    "INSERT INTO local_meta (key, value) VALUES ('last_operation', ?1)"
+    " ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+constexpr char kLastOperationRead[] =
+    "SELECT CAST(value AS INTEGER) FROM local_meta WHERE key = 'last_operation'";
 constexpr char kPendingRead[] = "SELECT seq, writes FROM pending_writes ORDER BY seq";
 constexpr char kPendingClear[] = "DELETE FROM pending_writes";
 constexpr char kPendingAny[] = "SELECT EXISTS (SELECT 1 FROM pending_writes)";
@@ -419,43 +431,6 @@ QByteArray jsonText(const Value &value)
     return js::toJson(value.isUndefined() ? Value(nullptr) : value);
 }
 
-// What the books marker says: the identity of the database that holds this
-// computer's books, and whether it held any at its last open.
-struct BooksMarker
-{
-    QString dbId;
-    bool hasBooks = false;
-
-    bool operator==(const BooksMarker &) const = default;
-};
-
-std::optional<BooksMarker> readBooksMarker(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const js::JsonParseResult parsed = js::parseJson(file.readAll());
-    const Record map = parsed.ok() && parsed.value.isMap() ? parsed.value.toMap() : Record();
-    const Value id = map.value(QLatin1StringView("dbId"));
-    const Value books = map.value(QLatin1StringView("hasBooks"));
-    if (!id.isString() || !books.isBool()) {
-        // Nothing to compare with: the database found is taken as it is and
-        // the marker written afresh from it.
-        qCWarning(lcDb).noquote() << "local database: the books marker" << path << "cannot be read; written anew";
-        return std::nullopt;
-    }
-    return BooksMarker{id.toString(), books.toBool()};
-}
-
-void writeBooksMarker(const QString &path, const BooksMarker &marker)
-{
-    Record map;
-    map.insert(QLatin1StringView("dbId"), marker.dbId);
-    map.insert(QLatin1StringView("hasBooks"), marker.hasBooks);
-    if (!platform::AtomicFile::write(path, js::toJson(map)))
-        qCWarning(lcDb).noquote() << "local database: cannot write the books marker" << path;
-}
-
 bool hasTable(sqlite3 *db, const char *name)
 {
     OneShot stmt(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
@@ -464,7 +439,9 @@ bool hasTable(sqlite3 *db, const char *name)
     return q.next();
 }
 
-// What an opened file holds, read before anything is written to it.
+// What an opened file holds, read before anything is written to it. The
+// last operation committed is the newer of the one the applied writes
+// reached and the last one whose writes are still kept.
 BooksMarker inspect(sqlite3 *db)
 {
     BooksMarker found;
@@ -473,16 +450,23 @@ BooksMarker inspect(sqlite3 *db)
         Query q = stmt.query();
         if (q.next())
             found.dbId = q.text(0);
+        OneShot last(db, kLastOperationRead);
+        Query l = last.query();
+        if (l.next())
+            found.lastOperation = l.integer(0);
     }
     if (hasTable(db, "local_records")) {
         OneShot stmt(db, "SELECT EXISTS (SELECT 1 FROM local_records)");
         Query q = stmt.query();
         found.hasBooks = q.next() && q.integer(0) != 0;
     }
-    if (!found.hasBooks && hasTable(db, "pending_writes")) {
-        OneShot stmt(db, "SELECT EXISTS (SELECT 1 FROM pending_writes)");
+    if (hasTable(db, "pending_writes")) {
+        OneShot stmt(db, kLastPending);
         Query q = stmt.query();
-        found.hasBooks = q.next() && q.integer(0) != 0;
+        if (q.next() && !q.isNull(0)) {
+            found.hasBooks = true;
+            found.lastOperation = std::max(found.lastOperation, q.integer(0));
+        }
     }
     return found;
 }
@@ -496,6 +480,31 @@ LocalDb::Connection openFile(const QString &path, bool create)
     if (rc != SQLITE_OK)
         fail(raw, "cannot open " + QFile::encodeName(path).toStdString());
     return db;
+}
+
+// Books found short of the last operation the marker names: the database
+// and its damaged log are moved aside together, as they are, so that
+// nothing opens them again and checkpoints what is left of the log over
+// the part a person may still recover. The error names where they went.
+BooksUnavailable keepIncompleteAside(LocalDb::Connection opened, const QString &path, qint64 reached,
+                                     qint64 expected)
+{
+    // Closing the last connection would copy what SQLite read of the log into
+    // the file and delete the log.
+    sqlite3_db_config(opened.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    opened.reset();
+    const std::string what = "local database: " + QFile::encodeName(path).toStdString() + " holds the books up to " +
+                             "operation " + std::to_string(reached) + " but operation " + std::to_string(expected) +
+                             " was confirmed: its write-ahead log is damaged or cut";
+    const QString kept = platform::SetAsideFile::move(
+        path, {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")});
+    if (kept.isEmpty()) {
+        qCWarning(lcDb).noquote() << "local database: the incomplete books could not be moved aside; left as they are";
+        return BooksUnavailable(BooksUnavailable::Kind::Incomplete, what + "; left in place", path);
+    }
+    qCWarning(lcDb).noquote() << "local database: the incomplete books and their log are kept as" << kept;
+    return BooksUnavailable(BooksUnavailable::Kind::Incomplete,
+                            what + "; kept as " + QFile::encodeName(kept).toStdString(), kept);
 }
 
 } // namespace
@@ -537,7 +546,8 @@ sqlite3 *LocalDb::db()
     const QDir folder(platform::DataFolder::path());
     const QString path = folder.filePath(kFileName);
     const QString markerPath = folder.filePath(kBooksMarker);
-    const std::optional<BooksMarker> marker = readBooksMarker(markerPath);
+    marker_.waitForWrites();
+    const std::optional<BooksMarker> marker = BooksMarkerFile::read(markerPath);
     const bool hadBooks = marker && marker->hasBooks;
     const auto missing = [&](const char *what) {
         return BooksUnavailable(BooksUnavailable::Kind::Missing,
@@ -550,6 +560,8 @@ sqlite3 *LocalDb::db()
     if (hadBooks && !QFileInfo::exists(path))
         throw missing("is missing");
 
+    // A log beside the file: what SQLite reads of it is part of the books.
+    const bool logFound = QFileInfo(path + QStringLiteral("-wal")).size() > 0;
     Connection opened;
     try {
         opened = openFile(path, !hadBooks);
@@ -557,6 +569,12 @@ sqlite3 *LocalDb::db()
         // as a new database, and the schema steps would make it look like
         // ours. The same database emptied by our own purge keeps its identity.
         const BooksMarker found = inspect(opened.get());
+        // The same database without its last operations: its log was
+        // damaged or cut, and SQLite read it only up to the damage. A
+        // database still young may have its very identity only in the log.
+        const bool sameBooks = marker && (found.dbId == marker->dbId || (found.dbId.isEmpty() && logFound));
+        if (sameBooks && found.lastOperation < marker->lastOperation)
+            throw keepIncompleteAside(std::move(opened), path, found.lastOperation, marker->lastOperation);
         if (hadBooks && !found.hasBooks && found.dbId != marker->dbId)
             throw missing("is empty");
         prepare(opened.get());
@@ -571,8 +589,11 @@ sqlite3 *LocalDb::db()
 
     const BooksMarker now = inspect(opened.get());
     if (!marker || *marker != now)
-        writeBooksMarker(markerPath, now);
+        marker_.write(markerPath, now);
     markerHasBooks_ = now.hasBooks;
+    markerPath_ = markerPath;
+    dbId_ = now.dbId;
+    lastOperation_ = now.lastOperation;
     db_ = std::move(opened);
     {
         Query q(db_.get(), statement(kPendingAny));
@@ -612,6 +633,7 @@ QString LocalDb::setAsideDatabase()
     }
     // The books this computer had are in the kept file (or gone): the next
     // open starts new books rather than asking for them again.
+    marker_.waitForWrites();
     QFile::remove(QDir(platform::DataFolder::path()).filePath(kBooksMarker));
     return kept;
 }
@@ -1232,6 +1254,7 @@ void LocalDb::beginOperation()
     if (inOperation_)
         throw DbError("local database: an operation is already open");
     exec(db(), kBegin);
+    changesAtBegin_ = sqlite3_total_changes64(db_.get());
     inOperation_ = true;
     opDeferred_ = true;
     opWrites_.clear();
@@ -1244,14 +1267,22 @@ void LocalDb::commitOperation()
     if (!inOperation_)
         return;
     sqlite3 *handle = db();
+    // Every operation that writes takes the next number, kept in the same
+    // commit: with its kept writes, or in local_meta when it wrote the
+    // tables directly. The books marker then names it.
+    qint64 number = lastOperation_ + 1;
     const bool keptPending = opDeferred_ && !opWrites_.empty();
+    const bool wroteTables = !opDeferred_ && sqlite3_total_changes64(handle) != changesAtBegin_;
     int rc = SQLITE_OK;
-    if (keptPending) {
-        try {
-            Query(handle, statement(kPendingPut)).bindBlob(1, encodePendingWrites(opWrites_)).run();
-        } catch (const DbError &) {
-            rc = SQLITE_ERROR;
+    try {
+        if (keptPending) {
+            Query(handle, statement(kPendingPut)).bind(1, number).bindBlob(2, encodePendingWrites(opWrites_)).run();
+            number = sqlite3_last_insert_rowid(handle);
+        } else if (wroteTables) {
+            Query(handle, statement(kLastOperationPut)).bind(1, QString::number(number)).run();
         }
+    } catch (const DbError &) {
+        rc = SQLITE_ERROR;
     }
     if (rc != SQLITE_OK || sqlite3_exec(handle, kCommit, nullptr, nullptr, nullptr) != SQLITE_OK) {
         // A failed COMMIT may leave the transaction open (SQLITE_BUSY, a full
@@ -1267,15 +1298,18 @@ void LocalDb::commitOperation()
         hasPending_ = true;
         scheduleSettle();
     }
+    if (!keptPending && !wroteTables)
+        return;
+    lastOperation_ = number;
     // The first books this computer keeps: from now on an emptied or missing
-    // file is a loss to report, not a first start.
-    if (!markerHasBooks_) {
-        const BooksMarker now = inspect(handle);
-        if (now.hasBooks) {
-            writeBooksMarker(QDir(platform::DataFolder::path()).filePath(kBooksMarker), now);
-            markerHasBooks_ = true;
-        }
+    // file is a loss to report, not a first start. Told before the
+    // operation returns; later numbers follow off this thread.
+    if (!markerHasBooks_ && inspect(handle).hasBooks) {
+        markerHasBooks_ = true;
+        marker_.write(markerPath_, BooksMarker{dbId_, true, lastOperation_});
+        return;
     }
+    marker_.writeLater(markerPath_, BooksMarker{dbId_, markerHasBooks_, lastOperation_});
 }
 
 void LocalDb::rollbackOperation()
@@ -1469,6 +1503,8 @@ void LocalDb::applyPending()
         for (const PendingWrite &w : *writes)
             applyWrite(w);
     }
+    // The rows' numbers go with them: the books still show how far they reach.
+    Query(handle, statement(kLastOperationPut)).bind(1, QString::number(lastOperation_)).run();
     tx.commit();
     hasPending_ = false;
     applyFailing_ = false;
@@ -1541,7 +1577,7 @@ void LocalDb::primeWrites(const QStringList &entities)
         }
         Query(handle, statement(kLastMark)).run();
         Query(handle, statement(kLastPending)).run();
-        for (const char *sql : {kPendingPut, kPendingRead, kPendingClear, kUpsertRecord})
+        for (const char *sql : {kPendingPut, kPendingRead, kPendingClear, kUpsertRecord, kLastOperationPut})
             (void)statement(sql);
         // Setting the schema version to what it is writes the file's first
         // page as it is: a commit that changes nothing.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/books_marker.h"
 #include "core/db/pending_writes.h"
 #include "core/js/packed_record.h"
 #include "core/js/value.h"
@@ -81,7 +82,10 @@ public:
     // open or read throws BooksUnavailable(CannotOpen), and one whose schema
     // version is above kSchemaVersion (a newer program's) throws
     // BooksUnavailable(NewerSchema). Either way the file is left exactly as
-    // it was.
+    // it was. The marker also names the last operation committed: the same
+    // database found short of it (its write-ahead log damaged or cut) is
+    // moved aside with its log, untouched, and BooksUnavailable(Incomplete)
+    // names where it went.
     sqlite3 *db();
     bool isOpen() const { return db_ != nullptr; }
 
@@ -282,6 +286,11 @@ private:
     static int walHook(void *self, sqlite3 *db, const char *name, int frames);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool markerHasBooks_ = false; // the books marker already says this computer has books
+    BooksMarkerFile marker_;
+    QString markerPath_;
+    QString dbId_;               // the open database's identity
+    qint64 lastOperation_ = 0;   // the number of the last operation committed to it
+    qint64 changesAtBegin_ = 0;  // SQLite's change count when the open operation began
 };
 
 } // namespace vamlor::db

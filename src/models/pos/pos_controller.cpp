@@ -63,6 +63,26 @@ QString payLabel(const QString &method)
     return u"نقدي"_s;
 }
 
+// The token of a ticket's cart: the sale made from the cart carries it, so
+// that a cart restored after a crash can be known as already sold. A new
+// cart (a new ticket, or the emptied ticket after a sale) takes a new one.
+QString newTicketToken()
+{
+    return AccountingDB::newIdBase36(u"tk"_s);
+}
+
+// Empties a sold ticket for the next customer: the label, payment method,
+// sale type and prescription type stay.
+void clearSoldTicket(Record &t)
+{
+    t.insert("cart"_L1, List());
+    t.insert("customerId"_L1, QString());
+    t.insert("notes"_L1, QString());
+    t.insert("rxDoctor"_L1, QString());
+    t.insert("rxNumber"_L1, QString());
+    t.insert("ticketToken"_L1, newTicketToken());
+}
+
 // The number as JavaScript prints it, whole numbers without decimals.
 QString numText(double v)
 {
@@ -152,6 +172,7 @@ Record PosController::newTicket(const QString &label)
     t.insert("customerId"_L1, QString());
     t.insert("notes"_L1, QString());
     t.insert("payMethod"_L1, u"cash"_s);
+    t.insert("ticketToken"_L1, newTicketToken());
     return t;
 }
 
@@ -159,8 +180,25 @@ void PosController::init()
 {
     if (tickets_.isEmpty() && !loadPosTickets())
         tickets_.append(newTicket(ticketLabel(1)));
+    forgetSoldCarts();
     activeTicket_ = std::clamp(activeTicket_, 0, int(tickets_.size()) - 1);
     updateCart();
+}
+
+void PosController::forgetSoldCarts()
+{
+    // The sale and the emptied ticket reach the disk apart: a crash between
+    // the two brings back a cart whose sale is in the books.
+    for (Record &t : tickets_) {
+        const Value token = t.value("ticketToken"_L1);
+        if (!token.isString() || token.toString().isEmpty()) {
+            t.insert("ticketToken"_L1, newTicketToken());
+            continue;
+        }
+        const Value c = t.value("cart"_L1);
+        if (c.isArray() && !c.toArray().isEmpty() && db().isTicketSold(pharmacyId_, token.toString()))
+            clearSoldTicket(t);
+    }
 }
 
 bool PosController::loadPosTickets()
@@ -1043,6 +1081,7 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
         const QString saleType = ticketText(u"saleType"_s, u"بيع مباشر"_s);
         input.insert("saleType"_L1, saleType);
         input.insert("allowOutOfStock"_L1, anyShort);
+        input.insert("ticketToken"_L1, ticketText(u"ticketToken"_s));
         if (saleType == u"بيع بوصفة") {
             input.insert("doctorName"_L1, js::jsTrim(ticketText(u"rxDoctor"_s)));
             input.insert("prescriptionType"_L1, ticketText(u"rxType"_s, u"عادية"_s));
@@ -1106,12 +1145,7 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
 
 void PosController::resetTicketAfterSale()
 {
-    Record &t = tickets_[activeTicket_];
-    t.insert("cart"_L1, List());
-    t.insert("customerId"_L1, QString());
-    t.insert("notes"_L1, QString());
-    t.insert("rxDoctor"_L1, QString());
-    t.insert("rxNumber"_L1, QString());
+    clearSoldTicket(tickets_[activeTicket_]);
     selectedLine_.reset();
     updateCart();
 }

@@ -71,8 +71,9 @@ public:
     bool isDemoBooks() const;
 
     // ---- tickets -----------------------------------------------------------
-    // Loads the saved tickets (or starts with one fresh ticket), clamps the
-    // active index and refreshes the cart. Called once before the screen
+    // Loads the saved tickets (or starts with one fresh ticket), empties a
+    // restored cart that was already sold (its sale is in the books), clamps
+    // the active index and refreshes the cart. Called once before the screen
     // shows the controller.
     void init();
     static QString posTicketsKey(const js::Value &pharmacyId);
@@ -192,6 +193,9 @@ private:
     void notify();
     void startSafetyCheck();
     void resetTicketAfterSale();
+    // Gives every ticket a cart token and empties each restored cart whose
+    // sale is already in the books.
+    void forgetSoldCarts();
     std::optional<QString> blockedWhileSaving() const;
 
     js::Value pharmacyId_;

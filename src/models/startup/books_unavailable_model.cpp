@@ -34,6 +34,9 @@ BooksUnavailableModel::Facts BooksUnavailableModel::factsOf(const std::exception
         case db::BooksUnavailable::Kind::NewerSchema:
             facts.problem = Problem::NewerSchema;
             break;
+        case db::BooksUnavailable::Kind::Incomplete:
+            facts.problem = Problem::Incomplete;
+            break;
         case db::BooksUnavailable::Kind::CannotOpen:
             facts.problem = Problem::CannotOpen;
             break;
@@ -60,6 +63,8 @@ QString BooksUnavailableModel::title() const
         return QStringLiteral("تعذّر تحميل دفاتر هذا الحاسوب");
     case Problem::NewerSchema:
         return QStringLiteral("دفاتر هذا الحاسوب من إصدار أحدث من البرنامج");
+    case Problem::Incomplete:
+        return QStringLiteral("دفاتر هذا الحاسوب ناقصة");
     case Problem::CannotOpen:
         break;
     }
@@ -78,6 +83,10 @@ QString BooksUnavailableModel::whatHappened() const
         return QStringLiteral(
             "ملف قاعدة البيانات المحلية كتبه إصدار أحدث من هذا البرنامج، فلم يُستعمل كما هو: قد"
             " يفهمه هذا الإصدار خطأً ويكتب فوقه. ثبّت أحدث إصدار من البرنامج ثم أعد المحاولة.");
+    case Problem::Incomplete:
+        return QStringLiteral("سجلّ الكتابة المرافق لملف قاعدة البيانات المحلية تالف أو مقطوع، فالدفاتر التي فيه"
+                              " تنقصها عمليات حُفظت من قبل. نُقل الملف وسجلّه جانباً كما هما (لم يُحذف شيء"
+                              " ولم يُكتب فوقهما) إلى المكان المذكور أدناه.");
     case Problem::CannotOpen:
         break;
     }

@@ -23,13 +23,14 @@ public:
         Missing,     // the file is missing or empty where this computer had books
         LoadFailed,  // the file opened but the books could not be loaded from it
         NewerSchema, // the file was written by a newer version of the program
+        Incomplete,  // the file lacks operations that were confirmed; it was moved aside with its log
     };
 
     struct Facts
     {
         Problem problem = Problem::CannotOpen;
         QString detail;       // the error as the program reported it
-        QString databasePath; // the database file
+        QString databasePath; // the database file (where it was moved, for Incomplete)
     };
 
     // What went wrong, from the failure of the start-up step that opens the

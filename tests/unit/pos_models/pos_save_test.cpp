@@ -280,6 +280,43 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// The sale reaches the disk with its commit; the emptied ticket follows in
+// the preferences. Killed in between, the next start restores the cart that
+// was sold: it starts empty instead, while a cart never sold is restored.
+TEST_F(PosSave, ACartRestoredAfterItsSaleWasCommittedStartsEmpty)
+{
+    PosController &p = pos();
+    p.addToCart(Value(u"b"_s), u"pack"_s);
+    p.createTicket(); // the second ticket is the one sold
+    p.addToCart(Value(u"a"_s), u"pack"_s);
+    p.setTicketField(u"payMethod"_s, u"card"_s);
+    p.setTicketText(u"notes"_s, u"ملاحظة"_s);
+    p.setTicketField(u"customerId"_s, u"c1"_s);
+    settings::LocalPrefs &prefs = settings::LocalPrefs::instance();
+    const QString key = PosController::posTicketsKey(kPosPid);
+    const std::optional<QString> onDisk = prefs.readNow(key);
+    ASSERT_TRUE(onDisk);
+    ASSERT_EQ(save(p).kind, SaveKind::Saved);
+    const Record sale = db().getSales(kPosPid).at(0).toMap();
+    EXPECT_EQ(sale.value("ticketToken"_L1), js::parseJson(onDisk->toUtf8()).value.toMap().value("tickets"_L1)
+                                                 .toArray().at(1).toMap().value("ticketToken"_L1));
+
+    settle(prefs.write(key, *onDisk)); // the emptied ticket never reached the disk
+    reopen();
+    PosController &again = pos();
+    ASSERT_EQ(again.tickets().size(), 2);
+    const Record sold = again.tickets().at(1);
+    EXPECT_TRUE(sold.value("cart"_L1).toArray().isEmpty());
+    EXPECT_EQ(js::jsStr(sold.value("notes"_L1)), QString());
+    EXPECT_EQ(js::jsStr(sold.value("customerId"_L1)), QString());
+    EXPECT_EQ(js::jsStr(sold.value("label"_L1)), u"بيع نقدي 2"_s);
+    EXPECT_EQ(js::jsStr(sold.value("payMethod"_L1)), u"card"_s);
+    EXPECT_NE(sold.value("ticketToken"_L1), sale.value("ticketToken"_L1)) << "the next cart is a new one";
+    EXPECT_EQ(again.tickets().at(0).value("cart"_L1).toArray().size(), 1) << "a cart never sold is kept";
+    EXPECT_EQ(again.saveSale(u"سارة"_s), std::make_pair(false, u"السلة فارغة!"_s));
+    EXPECT_EQ(sales(), 1);
+}
+
 // The demo books of a screen opened without a session stay on this
 // computer: a sale on them is never marked for the upload of the pharmacy
 // the store is bound to, while that pharmacy's own sale is.

@@ -59,6 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
             "schema_from_a_newer_program",
             std::make_exception_ptr(db::BooksUnavailable(Kind::NewerSchema, "newer", "/x/vamlor_local.db")),
             true, Problem::NewerSchema, true},
+        // The file and its damaged log were moved aside: the path is where.
+        FailureCase{"books_short_of_their_log",
+                    std::make_exception_ptr(db::BooksUnavailable(Kind::Incomplete, "log cut", "/x/vamlor_local.db")),
+                    true, Problem::Incomplete, true},
         FailureCase{"other_failure_while_opening", std::make_exception_ptr(std::runtime_error("outbox")),
                     true, Problem::CannotOpen, false},
         FailureCase{"failure_while_loading", std::make_exception_ptr(db::DbError("disk I/O error", 10)),
@@ -79,7 +83,7 @@ BooksUnavailableModel modelOf(Problem problem, std::optional<QString> backupFold
 TEST(BooksUnavailablePage, EachFailureHasItsOwnTitleAndAccount)
 {
     const QList<Problem> problems{Problem::CannotOpen, Problem::Missing, Problem::LoadFailed,
-                                  Problem::NewerSchema};
+                                  Problem::NewerSchema, Problem::Incomplete};
     QStringList titles;
     QStringList accounts;
     for (Problem p : problems) {
@@ -91,6 +95,7 @@ TEST(BooksUnavailablePage, EachFailureHasItsOwnTitleAndAccount)
     EXPECT_TRUE(modelOf(Problem::Missing).whatHappened().contains(QStringLiteral("مفقود")));
     EXPECT_TRUE(modelOf(Problem::CannotOpen).whatHappened().contains(QStringLiteral("تالف")));
     EXPECT_TRUE(modelOf(Problem::NewerSchema).whatHappened().contains(QStringLiteral("إصدار أحدث")));
+    EXPECT_TRUE(modelOf(Problem::Incomplete).whatHappened().contains(QStringLiteral("نُقل الملف وسجلّه جانباً")));
 }
 
 TEST(BooksUnavailablePage, SaysWhatWasKeptSafeAndWhereTheFileAndTheErrorAre)

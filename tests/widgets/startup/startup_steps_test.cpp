@@ -17,6 +17,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -178,6 +180,42 @@ TEST_F(StartupSteps, TheBooksPageResumesStartUpOnlyOnceTheBooksOpen)
     sync::SyncEngine::setInstance(nullptr);
     backup::BackupEngine::setInstance(nullptr);
     db::LocalDb::resetForTests();
+    sync::OutboxStore::resetForTests();
+}
+
+// Confirmed operations lost with a cut write-ahead log: start-up loads
+// nothing, starts nothing and opens the books page, the file and its log
+// kept aside where the page says.
+TEST_F(StartupSteps, BooksShortOfTheirCutLogOpenTheBooksPage)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    platform::DataFolder::setOverride(folder.path());
+    const QString dbPath = QDir(folder.path()).filePath(QStringLiteral("vamlor_local.db"));
+    db::LocalDb &local = db::LocalDb::instance();
+    for (int i = 0; i < 3; ++i) {
+        js::Record sale;
+        sale.insert(QStringLiteral("id"), QStringLiteral("s%1").arg(i));
+        local.beginOperation();
+        local.upsertRecords(QStringLiteral("sales"), js::List{sale});
+        local.commitOperation();
+    }
+    // Gone as a kill leaves it, then the log cut to its header.
+    ASSERT_EQ(sqlite3_db_config(local.db(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+    db::LocalDb::resetForTests();
+    sync::OutboxStore::resetForTests();
+    ASSERT_TRUE(QFile::resize(dbPath + QStringLiteral("-wal"), 32));
+    Startup::hooks().accBootstrapLoad = &countingLoad;
+
+    QCoro::waitFor(Startup::openLocalStore());
+
+    ASSERT_TRUE(Startup::booksProblem().has_value());
+    EXPECT_EQ(Startup::booksProblem()->problem, models::BooksUnavailableModel::Problem::Incomplete);
+    EXPECT_EQ(g_storeLoads, 0);
+    const QString kept = Startup::booksProblem()->databasePath;
+    EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+    EXPECT_EQ(QFileInfo(kept + QStringLiteral("-wal")).size(), 32);
+    EXPECT_FALSE(QFileInfo::exists(dbPath));
     sync::OutboxStore::resetForTests();
 }
 
