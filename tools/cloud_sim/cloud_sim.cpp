@@ -498,6 +498,8 @@ CloudSim::Reply CloudSim::handle(Call &call)
 {
     if (!call.underApi)
         return notFound();
+    if (call.method != "GET")
+        ++stateVersion_;
 
     // A write that arrives again under a key we have answered gets the first
     // answer back and changes nothing: the client may have lost that answer.

@@ -133,6 +133,16 @@ public:
     // customer of the demo pharmacy, monographs); once.
     void seedPointOfSale();
 
+    // --- keeping the state --------------------------------------------------
+    // Writes everything the server remembers to a file (atomically), or
+    // replaces the state with what such a file holds: a kept demo finds its
+    // server as it left it, and a test brings a server back from an older
+    // copy. False when the file could not be written or read.
+    bool saveState(const QString &path) const;
+    bool loadState(const QString &path);
+    // Goes up with every request that may have changed the state.
+    quint64 stateVersion() const;
+
     // --- state inspection -------------------------------------------------
     js::List records(const QString &pharmacyId, const QString &entity) const;
     // The stored record, or undefined.
@@ -292,6 +302,7 @@ private:
     QList<QPair<int, FaultRule>> faults_;
     int nextFaultId_ = 1;
     bool offline_ = false;
+    quint64 stateVersion_ = 0;
 
     std::mutex wakeMutex_;
     std::condition_variable wake_;

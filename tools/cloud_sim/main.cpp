@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <atomic>
@@ -41,7 +42,7 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("A stand-in for the Vamlor cloud API, on 127.0.0.1 only, state in memory.\n"
+        QStringLiteral("A stand-in for the Vamlor cloud API, on 127.0.0.1 only, state in memory (or kept with --state).\n"
                        "The API is served under /api. With --seed-demo the demo pharmacy exists:\n"
                        "  owner:           user name \"%1\" (or phone %2), password \"%3\"\n"
                        "  staff (cashier): \"%4\", password \"%5\"\n"
@@ -58,7 +59,13 @@ int main(int argc, char **argv)
                                         QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption demoOption(QStringLiteral("seed-demo"), QStringLiteral("Create the demo pharmacy."));
     const QCommandLineOption logOption(QStringLiteral("log"), QStringLiteral("Print every request on stderr."));
+    const QCommandLineOption stateOption(
+        QStringLiteral("state"),
+        QStringLiteral("Keep the server's state in this file: read at start when it exists (instead of seeding), "
+                       "written after changes and at exit."),
+        QStringLiteral("file"));
     parser.addOption(portOption);
+    parser.addOption(stateOption);
     parser.addOption(hostOption);
     parser.addOption(demoOption);
     parser.addOption(logOption);
@@ -78,7 +85,17 @@ int main(int argc, char **argv)
     }
 
     CloudSim sim;
-    if (parser.isSet(demoOption)) {
+    const QString stateFile = parser.value(stateOption);
+    const bool resumed = !stateFile.isEmpty() && QFileInfo::exists(stateFile);
+    if (resumed && !sim.loadState(stateFile)) {
+        // Starting afresh would look to the program like a server that lost
+        // its data.
+        err << "cloud_sim: cannot read the kept state " << stateFile << '\n';
+        return 1;
+    }
+    if (resumed) {
+        err << "cloud_sim: state read from " << stateFile << '\n';
+    } else if (parser.isSet(demoOption)) {
         const QString id = sim.seedDemo();
         sim.seedLargeCatalogue(3000);
         sim.seedPointOfSale();
@@ -103,8 +120,24 @@ int main(int argc, char **argv)
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    while (!g_quit)
+    quint64 saved = 0;
+    const auto keep = [&] {
+        if (stateFile.isEmpty() || sim.stateVersion() == saved)
+            return;
+        const quint64 version = sim.stateVersion();
+        if (sim.saveState(stateFile))
+            saved = version;
+        else
+            err << "cloud_sim: cannot write the state to " << stateFile << '\n' << Qt::flush;
+    };
+    if (!resumed && !stateFile.isEmpty())
+        saved = ~quint64(0); // the seeded state is written at once
+    for (int tick = 0; !g_quit; ++tick) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (tick % 10 == 0)
+            keep();
+    }
     sim.stop();
+    keep();
     return 0;
 }
