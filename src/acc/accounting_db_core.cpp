@@ -576,7 +576,7 @@ QString AccountingDB::badNumberMessage(const QString &field)
 
 void AccountingDB::refuseBadNumbers(const QString &key, const Record &record)
 {
-    if (const std::optional<QString> field = ServerRecordCheck::nonNumericField(key, record))
+    if (const std::optional<QString> field = ServerRecordCheck::unholdableNumberField(key, record))
         throw AccError(badNumberMessage(*field));
 }
 

@@ -101,6 +101,28 @@ bool readsAsNumber(const js::Value &v)
     }
 }
 
+// Whether the value, should the books read it as a number, is one they can
+// hold. Unlike readsAsNumber, a text that reads as no number at all passes:
+// the books read such texts as nothing (older records carry some), and
+// refusing them would leave every later write of a collection that holds one
+// refused. What never passes is a number, or a number's text, that is
+// infinite, NaN or beyond the books' limit.
+bool holdableNumber(const js::Value &v)
+{
+    switch (v.type()) {
+    case js::Value::Integer:
+        return js::withinBooksLimit(double(v.toInteger()));
+    case js::Value::Double:
+        return js::withinBooksLimit(v.toDouble());
+    case js::Value::String: {
+        const double x = js::numberJs(v);
+        return std::isnan(x) || js::withinBooksLimit(x);
+    }
+    default:
+        return true;
+    }
+}
+
 // A numeric field of a collection: "name" of the record, or "name" of each
 // element of the list "list".
 struct NumericField
@@ -132,11 +154,12 @@ const QList<NumericField> &numericFieldSpecs(const QString &storageKey)
 
 // The first numeric field of the record that does not read as a number, as
 // the user can find it ("items[2].qty"); none when all do.
-std::optional<QString> badNumberField(const js::Record &record, const QList<NumericField> &fields)
+std::optional<QString> badNumberField(const js::Record &record, const QList<NumericField> &fields,
+                                      bool (*passes)(const js::Value &) = readsAsNumber)
 {
     for (const NumericField &field : fields) {
         if (field.list.isEmpty()) {
-            if (!readsAsNumber(record.value(field.name)))
+            if (!passes(record.value(field.name)))
                 return field.name;
             continue;
         }
@@ -146,7 +169,7 @@ std::optional<QString> badNumberField(const js::Record &record, const QList<Nume
         const js::List array = elements.toArray();
         for (qsizetype i = 0; i < array.size(); ++i) {
             const js::Value element = array.at(i);
-            if (element.isMap() && !readsAsNumber(element.toMap().value(field.name)))
+            if (element.isMap() && !passes(element.toMap().value(field.name)))
                 return QStringLiteral("%1[%2].%3").arg(field.list).arg(i + 1).arg(field.name);
         }
     }
@@ -179,6 +202,11 @@ QStringList ServerRecordCheck::numericFieldsOf(const QString &key)
 std::optional<QString> ServerRecordCheck::nonNumericField(const QString &key, const js::Record &record)
 {
     return badNumberField(record, numericFieldSpecs(storageKeyOf(key)));
+}
+
+std::optional<QString> ServerRecordCheck::unholdableNumberField(const QString &key, const js::Record &record)
+{
+    return badNumberField(record, numericFieldSpecs(storageKeyOf(key)), holdableNumber);
 }
 
 std::optional<QString> ServerRecordCheck::refusalOf(const QString &key, const js::Value &pharmacyId,

@@ -67,6 +67,10 @@ public:
     // The first field the books read as a number that does not hold one, as
     // the user can find it ("totalAmount", "items[2].qty"); none when all do.
     static std::optional<QString> nonNumericField(const QString &key, const js::Record &record);
+    // The first numeric field that holds a number, or a number's text, the
+    // books cannot hold (infinite, NaN, beyond js::kBooksLimit); a text that
+    // reads as no number passes. Every write of the store is held to this.
+    static std::optional<QString> unholdableNumberField(const QString &key, const js::Record &record);
 
     // The fields of a collection that the books read as numbers: "name" for a
     // field of the record, "list[].name" for a field of each element of a

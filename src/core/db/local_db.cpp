@@ -579,7 +579,10 @@ sqlite3 *LocalDb::db()
             throw missing("is empty");
         prepare(opened.get());
     } catch (const BooksUnavailable &unavailable) {
-        // Named by the path looked for, as every refusal of the books is.
+        // Books set aside are named by where they went; every other refusal
+        // by the path looked for.
+        if (unavailable.kind() == BooksUnavailable::Kind::Incomplete)
+            throw;
         throw BooksUnavailable(unavailable.kind(), unavailable.what(), path, unavailable.code());
     } catch (const DbError &error) {
         throw BooksUnavailable(BooksUnavailable::Kind::CannotOpen, error.what(), path, error.code());
