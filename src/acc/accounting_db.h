@@ -27,6 +27,18 @@
 
 namespace vamlor::acc {
 
+// How a stock count is applied (AccountingDB::recordStockCount).
+// `countedAgainst`: the book quantity the count was compared with; what
+// moved since (a sale after the count) is kept, so the item ends at its
+// quantity now plus the difference found. None: the count becomes the
+// quantity. `loose`: the count is of loose units (looseQty, at loose cost)
+// instead of packs.
+struct CountBasis
+{
+    std::optional<double> countedAgainst;
+    bool loose = false;
+};
+
 class AccountingDB
 {
 public:
@@ -515,7 +527,9 @@ public:
     // ---- stock items, quantities and movements --------------------------------------
     // Item lookups by id search every pharmacy's items; lookups
     // by name and barcode only the given pharmacy's.
+    // Refused (AccError, nameRequiredMessage) for an item without a name.
     Record addStockItem(Record item);
+    static QString nameRequiredMessage();
     void updateStockItem(const Value &id, const Record &patch, const QString &reason = {});
     void deleteStockItem(const Value &id);
     void adjustQty(const Value &stockId, double delta, const QString &reason = {}, bool allowNegative = false);
@@ -779,6 +793,7 @@ public:
 
     // Completes id and date, stores the return, takes its packs out of stock
     // and posts Dr AP (its purchase still owed) or CASH / Cr INVENTORY.
+    // Refused (AccError) when a purchase it names is no longer in the books.
     Record addPurchaseReturn(Record ret);
     std::optional<Record> postPurchaseReturnEntry(const Value &pharmacyId, const Record &ret);
     // The return's supplier, else its purchase's; null when neither is known.
@@ -794,14 +809,18 @@ public:
     List getStockCounts(const Value &pharmacyId) const;
     std::optional<Record> getStockCount(const Value &pharmacyId, const Value &id) const;
     void deleteStockCount(const Value &id);
-    // Sets the item's packs to the counted quantity (below 0 counts as 0),
-    // logs and posts the difference at pack cost. {bookQty, actualQty, diff};
-    // none when the pharmacy has no such item. No note means "جرد بالباركود".
+    // Sets the item's packs (or loose units) from the count (below 0 counts
+    // as 0, and so does the result), logs and posts the difference at cost.
+    // {bookQty, actualQty, diff}, in the counted unit; none when the pharmacy
+    // has no such item. No note means "جرد بالباركود".
     std::optional<Record> recordStockCount(const Value &pharmacyId, const Value &stockId, const Value &actualQty,
-                                           const std::optional<QString> &note = std::nullopt);
-    // {ok: true, qty, amount} (quantity clamped to stock) or {ok: false, msg}.
+                                           const std::optional<QString> &note = std::nullopt,
+                                           const CountBasis &basis = {});
+    // Takes packs (clamped to the packs held) and loose units (clamped to the
+    // loose units held) out of stock at cost. {ok: true, qty, looseQty,
+    // amount} or {ok: false, msg}.
     Record writeOffStock(const Value &pharmacyId, const Value &stockId, const Value &qty,
-                         const QString &reason = {});
+                         const QString &reason = {}, const Value &looseUnits = Value(0));
 
     // ---- preparations, formula presets, neighbour exchange --------------------------
     // The pharmacy's formula (recipe) with this id, none otherwise.

@@ -3,6 +3,7 @@
 
 #include "core/js/js_values.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vamlor::acc {
@@ -77,19 +78,25 @@ void AccountingDB::deleteStockCount(const Value &id)
 
 std::optional<AccountingDB::Record> AccountingDB::recordStockCount(const Value &pharmacyId, const Value &stockId,
                                                                    const Value &actualQty,
-                                                                   const std::optional<QString> &note)
+                                                                   const std::optional<QString> &note,
+                                                                   const CountBasis &basis)
 {
     Operation op(*this);
     const std::optional<Record> found = pharmacyRecord(*this, kStock(), pharmacyId, stockId);
     if (!found)
         return std::nullopt;
     const Record &item = *found;
-    const double book = js::pf(item.value("qty"_L1));
-    double actual = js::pf(actualQty);
+    const QLatin1StringView key = basis.loose ? "looseQty"_L1 : "qty"_L1;
+    const double book = js::pf(item.value(key));
+    const double counted = std::max(0.0, js::pf(actualQty));
+    // Counted against an earlier book: what was sold or received since the
+    // count stays on top of the difference the count found.
+    double actual = basis.countedAgainst ? book + counted - *basis.countedAgainst : counted;
     if (actual < 0)
         actual = 0;
     const double diff = actual - book;
-    const double amount = std::fabs(diff) * js::pf(item.value("unitCostPrice"_L1));
+    const double cost = basis.loose ? looseCost(item) : js::pf(item.value("unitCostPrice"_L1));
+    const double amount = round2(std::fabs(diff) * cost);
     std::optional<Record> entry;
     if (amount > 0) {
         entry = adjustmentEntry(item, u"stock_count"_s, diff > 0, amount,
@@ -98,11 +105,14 @@ std::optional<AccountingDB::Record> AccountingDB::recordStockCount(const Value &
     }
 
     Record patch;
-    patch.insert("qty"_L1, jn(actual));
+    patch.insert(key, jn(actual));
     updateStockItem(stockId, patch);
     const QString noteText = note.value_or(u"جرد بالباركود"_s);
-    const QString reason = u"تسوية جرد ("_s + (noteText.isEmpty() ? u"فرق فعلي عن دفتري"_s : noteText) + u")"_s;
-    logMovement(pharmacyId, movement(item, diff >= 0 ? u"in"_s : u"out"_s, std::fabs(diff), reason));
+    const QString reason = (basis.loose ? u"تسوية جرد فرط ("_s : u"تسوية جرد ("_s) +
+                           (noteText.isEmpty() ? u"فرق فعلي عن دفتري"_s : noteText) + u")"_s;
+    const QString type = diff >= 0 ? u"in"_s : u"out"_s;
+    logMovement(pharmacyId, basis.loose ? looseMovement(item, type, std::fabs(diff), reason)
+                                        : movement(item, type, std::fabs(diff), reason));
     if (entry)
         postJournalEntry(pharmacyId, *entry);
 
@@ -114,23 +124,26 @@ std::optional<AccountingDB::Record> AccountingDB::recordStockCount(const Value &
 }
 
 AccountingDB::Record AccountingDB::writeOffStock(const Value &pharmacyId, const Value &stockId, const Value &qty,
-                                                 const QString &reason)
+                                                 const QString &reason, const Value &looseUnits)
 {
     Operation op(*this);
     const std::optional<Record> found = pharmacyRecord(*this, kStock(), pharmacyId, stockId);
     if (!found)
         return failResult(u"الصنف غير موجود"_s);
     const Record &item = *found;
-    const double stock = js::pf(item.value("qty"_L1));
-    double q = js::pf(qty);
-    if (q < 0)
-        q = 0;
-    if (q > stock)
-        q = stock;
-    if (!(q > 0))
+    // Packs and loose units are each taken from what is held of them: an
+    // item that holds loose units only can be written off as well.
+    const auto taken = [](const Value &asked, double held) {
+        return std::clamp(js::pf(asked), 0.0, std::max(0.0, held));
+    };
+    const double packs = js::pf(item.value("qty"_L1));
+    const double loose = js::pf(item.value("looseQty"_L1));
+    const double q = taken(qty, packs);
+    const double u = taken(looseUnits, loose);
+    if (!(q > 0) && !(u > 0))
         return failResult(u"الكمية المطلوب إتلافها غير متاحة في المخزون"_s);
     const QString why = reason.isEmpty() ? u"إتلاف صنف منتهي الصلاحية"_s : reason;
-    const double amount = q * js::pf(item.value("unitCostPrice"_L1));
+    const double amount = round2(q * js::pf(item.value("unitCostPrice"_L1)) + u * looseCost(item));
     std::optional<Record> entry;
     if (amount > 0) {
         entry = adjustmentEntry(item, u"stock_writeoff"_s, false, amount,
@@ -139,15 +152,22 @@ AccountingDB::Record AccountingDB::writeOffStock(const Value &pharmacyId, const 
     }
 
     Record patch;
-    patch.insert("qty"_L1, jn(stock - q));
+    if (q > 0)
+        patch.insert("qty"_L1, jn(packs - q));
+    if (u > 0)
+        patch.insert("looseQty"_L1, jn(loose - u));
     updateStockItem(stockId, patch);
-    logMovement(pharmacyId, movement(item, u"out"_s, q, u"إتلاف — "_s + why));
+    if (q > 0)
+        logMovement(pharmacyId, movement(item, u"out"_s, q, u"إتلاف — "_s + why));
+    if (u > 0)
+        logMovement(pharmacyId, looseMovement(item, u"out"_s, u, u"إتلاف — "_s + why));
     if (entry)
         postJournalEntry(pharmacyId, *entry);
 
     Record result;
     result.insert("ok"_L1, true);
     result.insert("qty"_L1, jn(q));
+    result.insert("looseQty"_L1, jn(u));
     result.insert("amount"_L1, jn(amount));
     return result;
 }

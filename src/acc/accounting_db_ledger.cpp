@@ -45,6 +45,13 @@ private:
     QStringList codes_;
 };
 
+// The start of every movement of a preparation: the ingredients it used
+// and the batch it made.
+QString preparationReason()
+{
+    return u"تحضير صيدلاني"_s;
+}
+
 QString refText(const js::Record &document)
 {
     const js::Value invoiceNo = document.value("invoiceNo"_L1);
@@ -63,19 +70,42 @@ struct Row
     double cost = 0;
 };
 
-// The ledger kind of a movement that no document line stands for; none for
-// the movements of documents (sales, purchases, returns, preparations).
-// Sales take stock with the plain "خصم مخزون", so only additions by hand are
-// told apart by that default.
-std::optional<QString> adjustmentTypeOf(const QString &reason)
+// Whether a movement is the stock side of a sale, purchase or return (or of
+// an edit or deletion of one). Those documents give the ledger its rows from
+// their lines; their movements would count them twice. A deleted document
+// leaves two movements that cancel out and no line, so both are skipped.
+bool documentMovement(const QString &reason)
 {
-    if (reason.startsWith(u"إتلاف — "_s))
-        return u"إتلاف"_s;
-    if (reason.startsWith(u"تسوية جرد"_s))
-        return u"تسوية جرد"_s;
-    if (reason == u"إضافة مخزون"_s)
-        return u"إضافة يدوية"_s;
-    return std::nullopt;
+    static const QStringList exact{u"خصم مخزون"_s,          u"بيع فرط"_s,
+                                   u"بيع فرط (وحدات فردية)"_s, u"مرتجع من عميل"_s,
+                                   u"مرتجع بيع فرط"_s,       u"تعديل مرتجع من عميل"_s,
+                                   u"تعديل مرتجع بيع فرط"_s,  u"مرتجع إلى مورّد"_s};
+    static const QStringList prefixes{u"فاتورة شراء رقم "_s, u"صنف جديد — فاتورة شراء رقم "_s,
+                                      u"حذف فاتورة شراء #"_s, u"حذف فاتورة بيع #"_s};
+    if (exact.contains(reason))
+        return true;
+    for (const QString &p : prefixes)
+        if (reason.startsWith(p))
+            return true;
+    return false;
+}
+
+// The ledger kind of a movement that no document line stands for: every
+// other change of an item's quantity.
+QString adjustmentTypeOf(const QString &reason)
+{
+    static const QList<QPair<QString, QString>> kinds{
+        {u"إتلاف — "_s, u"إتلاف"_s},
+        {u"تسوية جرد"_s, u"تسوية جرد"_s},
+        {u"إضافة مخزون"_s, u"إضافة يدوية"_s},
+        {u"إرسال كدَين لصيدلية مجاورة"_s, u"إرسال لصيدلية مجاورة"_s},
+        {u"إرجاع من صيدلية مجاورة"_s, u"إرجاع من صيدلية مجاورة"_s},
+        {preparationReason(), u"تحضير صيدلاني"_s},
+    };
+    for (const auto &[prefix, type] : kinds)
+        if (reason.startsWith(prefix))
+            return type;
+    return u"حركة مخزون"_s;
 }
 
 } // namespace
@@ -148,8 +178,9 @@ std::optional<AccountingDB::Record> AccountingDB::itemLedger(const Value &pharma
     });
 
     // Quantity changes that no document carries (write-offs, applied counts,
-    // stock added by hand) come from the movement log. Without them their
-    // net effect would be hidden in the opening balance, which is worked back
+    // stock added by hand, lending to and from a neighbouring pharmacy,
+    // preparations) come from the movement log. Without them their net
+    // effect would be hidden in the opening balance, which is worked back
     // from the current quantity.
     // The log stands newest first; oldest first keeps moves of one moment
     // in the order they happened.
@@ -159,13 +190,15 @@ std::optional<AccountingDB::Record> AccountingDB::itemLedger(const Value &pharma
         if (!(m.value("stockId"_L1) == item.value("id"_L1)))
             continue;
         const QString reason = js::escStr(m.value("reason"_L1));
-        const std::optional<QString> type = adjustmentTypeOf(reason);
-        const double qty = js::pf(m.value("qty"_L1));
-        if (!type || qty == 0)
+        double qty = js::pf(m.value("qty"_L1));
+        if (documentMovement(reason) || qty == 0)
             continue;
+        // Preparations move loose units; their older moves carry no mark.
+        if (m.value("unit"_L1) == Value(u"loose"_s) || reason.startsWith(preparationReason()))
+            qty = round2(qty / per);
         Row row;
         row.date = m.value("date"_L1);
-        row.type = *type;
+        row.type = adjustmentTypeOf(reason);
         row.ref = reason;
         (m.value("type"_L1) == Value(u"out"_s) ? row.out : row.in) = qty;
         rows.append(row);
@@ -187,7 +220,11 @@ std::optional<AccountingDB::Record> AccountingDB::itemLedger(const Value &pharma
         return d < 0 ? -1 : 1;
     });
 
-    const double current = js::pf(item.value("qty"_L1));
+    // What the item holds in packs, its loose units as the fraction of a
+    // pack they are, as the rows count them: opening a pack for a loose
+    // sale moves a whole pack out of `qty` but only the units sold off the
+    // shelf.
+    const double current = round2(js::pf(item.value("qty"_L1)) + js::pf(item.value("looseQty"_L1)) / per);
     double sumAll = 0;
     for (const Row &r : rows)
         sumAll += r.in - r.out;

@@ -50,12 +50,32 @@ std::optional<js::Record> returnEntry(const AccountingDB &db, const js::Value &p
     return journalEntry(ret.value("date"_L1), ret.value("id"_L1), returnType(), description, lines);
 }
 
+// A purchase the return names (its own or a line's) that is no longer in the
+// books: deleting it already took its goods out of stock, so a return against
+// it would take them out a second time and book its refund as cash.
+void refuseDeletedPurchases(const AccountingDB &db, const js::Value &pid, const js::Record &ret)
+{
+    auto check = [&](const js::Value &purchaseId, const js::Value &invoiceNo) {
+        if (!given(purchaseId) || pharmacyPurchase(db, pid, purchaseId))
+            return;
+        const QString label = given(invoiceNo) ? js::jsStr(invoiceNo) : AccountingDB::last4(js::jsStr(purchaseId));
+        throw AccError(u"فاتورة الشراء #"_s + label + u" حُذفت — لا يمكن تسجيل مرتجع عليها"_s);
+    };
+    const js::Value items = ret.value("items"_L1);
+    if (items.isArray())
+        for (const js::Value &v : items.toArray())
+            if (v.isMap())
+                check(v.toMap().value("purchaseId"_L1), v.toMap().value("invoiceNo"_L1));
+    check(ret.value("purchaseId"_L1), js::Value());
+}
+
 } // namespace
 
 AccountingDB::Record AccountingDB::addPurchaseReturn(Record ret)
 {
     Operation op(*this);
     const Value pid = ret.value("pharmacyId"_L1);
+    refuseDeletedPurchases(*this, pid, ret);
     ret.insert("id"_L1, newId(u"rp"_s));
     if (!given(ret.value("date"_L1)))
         ret.insert("date"_L1, iso());

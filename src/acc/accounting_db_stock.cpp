@@ -182,9 +182,20 @@ QStringList AccountingDB::barcodesOf(const Record &item)
 
 // ---- items ------------------------------------------------------------------------
 
+QString AccountingDB::nameRequiredMessage()
+{
+    return u"لا يمكن حفظ صنف بلا اسم"_s;
+}
+
 AccountingDB::Record AccountingDB::addStockItem(Record item)
 {
     Operation op(*this);
+    // An item is found, sold, counted and printed by its name: a nameless
+    // one (a catalogue reply without a material) could not be told apart
+    // anywhere.
+    const Value name = item.value("name"_L1);
+    if (!given(name) || js::jsTrim(js::jsStr(name)).isEmpty())
+        throw AccError(nameRequiredMessage());
     item.insert("id"_L1, newIdRand3(u"st"_s));
     accPrepend(kStock(), item);
     return item;
@@ -295,7 +306,7 @@ AccountingDB::Record AccountingDB::deductLooseUnits(const Value &pharmacyId, con
     item.insert("looseQty"_L1, jn(loose - need));
     accReplace(kStock(), item);
     logMovement(pharmacyId,
-                movement(item, u"out"_s, need, !reason.isEmpty() ? reason : u"بيع فرط (وحدات فردية)"_s));
+                looseMovement(item, u"out"_s, need, !reason.isEmpty() ? reason : u"بيع فرط (وحدات فردية)"_s));
     return okResult();
 }
 
@@ -310,7 +321,7 @@ AccountingDB::Record AccountingDB::restockLooseUnits(const Value &pharmacyId, co
     const double units = js::pf(qty);
     item.insert("looseQty"_L1, jn(js::pf(item.value("looseQty"_L1)) + units));
     accReplace(kStock(), item);
-    logMovement(pharmacyId, movement(item, u"in"_s, units, !reason.isEmpty() ? reason : u"مرتجع بيع فرط"_s));
+    logMovement(pharmacyId, looseMovement(item, u"in"_s, units, !reason.isEmpty() ? reason : u"مرتجع بيع فرط"_s));
     return okResult();
 }
 

@@ -377,6 +377,14 @@ QCoro::Task<bool> syncDrugSalePrices(Value pharmacyId)
     co_return applyCatalogue(pharmacyId, linked, materials);
 }
 
+Record materialOfReply(const Record &reply)
+{
+    const Value material = reply.value("material"_L1);
+    if (!material.isMap())
+        throw AccError(u"ردّ شجرة المواد لا يحمل بيانات المادة"_s);
+    return material.toMap();
+}
+
 EnsuredStock ensureStockFromMaterial(const Value &pharmacyId, const Record &material)
 {
     AccountingDB &db = AccountingDB::instance();

@@ -55,8 +55,14 @@ QString catalogueReason();
 inline constexpr int kCatalogSyncChunk = 500;
 QCoro::Task<bool> syncDrugSalePrices(js::Value pharmacyId);
 
+// The material record of a catalogue reply for one material ("material").
+// A reply without one (a success status over anything else) is refused
+// (AccError): an item made from it would have no name and no price.
+js::Record materialOfReply(const js::Record &reply);
+
 // The pharmacy's stock item of a catalogue material (linked to its id, else
-// carrying one of its barcodes), or a new one made from it.
+// carrying one of its barcodes), or a new one made from it. A material
+// without a name makes none (AccError from the store).
 struct EnsuredStock {
     bool created = false;
     js::Record item;

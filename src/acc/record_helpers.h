@@ -108,6 +108,15 @@ inline js::Record movement(const js::Record &item, const QString &type, double q
     return m;
 }
 
+// A movement of loose units: the mark tells the item ledger to count it as
+// the fraction of a pack it is.
+inline js::Record looseMovement(const js::Record &item, const QString &type, double units, const QString &reason)
+{
+    js::Record m = movement(item, type, units, reason);
+    m.insert("unit"_L1, QStringLiteral("loose"));
+    return m;
+}
+
 // {ok: true}
 inline js::Record okResult()
 {

@@ -118,12 +118,14 @@ inline QString checkBooks(const acc::AccountingDB &db, const Known &known)
                             .arg(known.base.value(id))
                             .arg(num(ledger->value("totalIn"_L1)))
                             .arg(num(ledger->value("totalOut"_L1)));
+        // The ledger's balance counts loose units as the fraction of a pack,
+        // to the hundredth.
         if (num(ledger->value("closing"_L1)) != num(ledger->value("current"_L1)) ||
-            num(ledger->value("current"_L1)) != num(it->value("qty"_L1)))
-            problems << u"item %1: ledger closing %2, current %3, qty %4"_s.arg(id)
+            std::abs(num(ledger->value("current"_L1)) - held) > 0.005)
+            problems << u"item %1: ledger closing %2, current %3, holds %4"_s.arg(id)
                             .arg(num(ledger->value("closing"_L1)))
                             .arg(num(ledger->value("current"_L1)))
-                            .arg(num(it->value("qty"_L1)));
+                            .arg(held);
     }
 
     // 3. Each party's balance is the last running balance of its statement,

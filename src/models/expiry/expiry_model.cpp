@@ -245,8 +245,9 @@ js::List ExpiryModel::selectedOrAll() const
 acc::OpResult<js::List> ExpiryModel::writeOffRecords() const
 {
     js::List out;
+    // Loose units are written off as well as packs.
     for (const js::Value &v : selectedOrAll())
-        if (js::nb(v.toMap().value("qty"_L1)) > 0)
+        if (js::nb(v.toMap().value("qty"_L1)) > 0 || js::nb(v.toMap().value("looseQty"_L1)) > 0)
             out.append(v);
     if (out.isEmpty())
         return acc::OpResult<js::List>::refused(u"لا توجد أصناف بكمية قابلة للإتلاف"_s);

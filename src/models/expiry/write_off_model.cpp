@@ -26,9 +26,14 @@ std::optional<acc::OpResult<js::Record>> WriteOffModel::openSingle(const js::Val
     const std::optional<js::Record> item = StockItemOps::findItem(pharmacyId, id);
     if (!item)
         return std::nullopt;
-    if (!(js::nb(item->value("qty"_L1)) > 0))
+    if (!(js::nb(item->value("qty"_L1)) > 0) && !(js::nb(item->value("looseQty"_L1)) > 0))
         return acc::OpResult<js::Record>::refused(u"لا توجد كمية في المخزون لإتلافها"_s);
     return acc::OpResult<js::Record>::ok(*item);
+}
+
+bool WriteOffModel::hasLooseUnits(const js::Record &item)
+{
+    return AccountingDB::unitsPerPack(item) > 1 || js::nb(item.value("looseQty"_L1)) > 0;
 }
 
 QString WriteOffModel::initialQtyText(const js::Record &item)
@@ -36,20 +41,30 @@ QString WriteOffModel::initialQtyText(const js::Record &item)
     return js::jsStr(AccountingDB::jn(js::nb(item.value("qty"_L1))));
 }
 
+QString WriteOffModel::initialLooseText(const js::Record &item)
+{
+    return js::jsStr(AccountingDB::jn(js::nb(item.value("looseQty"_L1))));
+}
+
 QString WriteOffModel::itemParagraph(const js::Record &item)
 {
     const js::Value expiry = item.value("expiryDate"_L1);
-    return js::escStr(item.value("name"_L1)) + u"\nتاريخ الانتهاء: "_s
-           + (StockValue::truthy(expiry) ? js::escStr(expiry) : u"—"_s) + u" · الرصيد الحالي: "_s + initialQtyText(item);
+    QString out = js::escStr(item.value("name"_L1)) + u"\nتاريخ الانتهاء: "_s
+                  + (StockValue::truthy(expiry) ? js::escStr(expiry) : u"—"_s) + u" · الرصيد الحالي: "_s
+                  + initialQtyText(item);
+    if (hasLooseUnits(item))
+        out += u" + "_s + initialLooseText(item) + u" وحدة فرط"_s;
+    return out;
 }
 
-double WriteOffModel::lossEstimate(const QString &qtyText, double stockQty, const js::Record &item)
+double WriteOffModel::lossEstimate(const QString &qtyText, const QString &looseText, const js::Record &item)
 {
-    double q = js::numberJs(js::Value(qtyText));
-    if (std::isnan(q) || q < 0)
-        q = 0;
-    q = std::min(q, stockQty);
-    return q * js::nb(item.value("unitCostPrice"_L1));
+    auto typed = [](const QString &text, double held) {
+        const double v = js::numberJs(js::Value(text));
+        return std::isnan(v) || v < 0 ? 0.0 : std::min(v, std::max(0.0, held));
+    };
+    return typed(qtyText, js::nb(item.value("qty"_L1))) * js::nb(item.value("unitCostPrice"_L1)) +
+           typed(looseText, js::nb(item.value("looseQty"_L1))) * AccountingDB::looseCost(item);
 }
 
 QString WriteOffModel::writeOffNote()
@@ -58,30 +73,41 @@ QString WriteOffModel::writeOffNote()
 }
 
 acc::OpResult<QString> WriteOffModel::writeOff(const js::Value &pharmacyId, const js::Record &item,
-                                               const QString &qtyText, const QString &reason)
+                                               const QString &qtyText, const QString &looseText,
+                                               const QString &reason)
 {
     using Result = acc::OpResult<QString>;
     const std::optional<double> qty = NumberReader::read(qtyText, 0);
-    if (!qty)
+    const std::optional<double> loose = NumberReader::read(looseText, 0);
+    if (!qty || !loose)
         return Result::refused(NumberReader::notANumberMessage());
     const auto done = acc::refusingOnError([&] {
         return AccountingDB::instance().writeOffStock(pharmacyId, item.value("id"_L1), AccountingDB::jn(*qty),
-                                                      reason);
+                                                      reason, AccountingDB::jn(*loose));
     });
     if (!done)
         return Result::refusalOf(done);
     const js::Record r = done.value();
     if (!StockValue::truthy(r.value("ok"_L1)))
         return Result::refused(js::jsStr(r.value("msg"_L1)));
-    return Result::ok(u"تم إتلاف "_s + js::jsStr(r.value("qty"_L1)) + u" من \""_s
-                      + js::escStr(item.value("name"_L1)) + u"\" — خسارة "_s + format::money(r.value("amount"_L1)));
+    // Packs as before; loose units named as such.
+    QString taken = js::jsStr(r.value("qty"_L1));
+    if (js::nb(r.value("looseQty"_L1)) > 0) {
+        const QString units = js::jsStr(r.value("looseQty"_L1)) + u" وحدة فرط"_s;
+        taken = js::nb(r.value("qty"_L1)) > 0 ? taken + u" عبوة و"_s + units : units;
+    }
+    return Result::ok(u"تم إتلاف "_s + taken + u" من \""_s + js::escStr(item.value("name"_L1)) + u"\" — خسارة "_s +
+                      format::money(r.value("amount"_L1)));
 }
 
 double WriteOffModel::bulkTotal(const js::List &records)
 {
     double total = 0;
-    for (const js::Value &v : records)
-        total += js::nb(v.toMap().value("qty"_L1)) * js::nb(v.toMap().value("unitCostPrice"_L1));
+    for (const js::Value &v : records) {
+        const js::Record item = v.toMap();
+        total += js::nb(item.value("qty"_L1)) * js::nb(item.value("unitCostPrice"_L1)) +
+                 js::nb(item.value("looseQty"_L1)) * AccountingDB::looseCost(item);
+    }
     return total;
 }
 
@@ -94,9 +120,11 @@ QString WriteOffModel::bulkLine(const js::Record &item)
 {
     const js::Value qty = item.value("qty"_L1);
     const js::Value expiry = item.value("expiryDate"_L1);
-    return (StockValue::truthy(qty) ? js::jsStr(qty) : u"0"_s) + u" × "_s
-           + js::toFixed(2, js::pf(item.value("unitCostPrice"_L1))) + u" · ينتهي "_s
-           + (StockValue::truthy(expiry) ? js::jsStr(expiry) : u"—"_s);
+    QString out = (StockValue::truthy(qty) ? js::jsStr(qty) : u"0"_s) + u" × "_s
+                  + js::toFixed(2, js::pf(item.value("unitCostPrice"_L1)));
+    if (js::nb(item.value("looseQty"_L1)) > 0)
+        out += u" + "_s + initialLooseText(item) + u" وحدة فرط"_s;
+    return out + u" · ينتهي "_s + (StockValue::truthy(expiry) ? js::jsStr(expiry) : u"—"_s);
 }
 
 QPair<QString, bool> WriteOffModel::bulkWriteOff(const js::Value &pharmacyId, const js::List &records,
@@ -106,12 +134,14 @@ QPair<QString, bool> WriteOffModel::bulkWriteOff(const js::Value &pharmacyId, co
     double sum = 0;
     for (const js::Value &v : records) {
         const js::Record item = v.toMap();
-        double qty = js::numberJs(item.value("qty"_L1));
-        if (!std::isfinite(qty))
-            qty = 0;
+        auto held = [&item](QLatin1StringView key) {
+            const double v = js::numberJs(item.value(key));
+            return std::isfinite(v) ? v : 0.0;
+        };
         const auto done = acc::refusingOnError([&] {
-            return AccountingDB::instance().writeOffStock(pharmacyId, item.value("id"_L1), AccountingDB::jn(qty),
-                                                          reason);
+            return AccountingDB::instance().writeOffStock(pharmacyId, item.value("id"_L1),
+                                                          AccountingDB::jn(held("qty"_L1)), reason,
+                                                          AccountingDB::jn(held("looseQty"_L1)));
         });
         if (!done || !StockValue::truthy(done.value().value("ok"_L1)))
             continue;

@@ -19,22 +19,28 @@ public:
     static const QStringList &reasons();
 
     // The item a single write-off opens for: none when it is gone (nothing
-    // is shown); a refusal when it has no packs to write off.
+    // is shown); a refusal when it has neither packs nor loose units.
     static std::optional<acc::OpResult<js::Record>> openSingle(const js::Value &pharmacyId, const js::Value &id);
+    // Whether the item is sold in loose units, so its loose units can be
+    // written off too.
+    static bool hasLooseUnits(const js::Record &item);
     static QString initialQtyText(const js::Record &item);
+    static QString initialLooseText(const js::Record &item);
+    static QString looseFieldLabel() { return QStringLiteral("وحدات الفرط المُتلَفة:"); }
     static QString itemParagraph(const js::Record &item);
-    // Packs typed (not a number or negative: 0), at most the stock, times cost.
-    static double lossEstimate(const QString &qtyText, double stockQty, const js::Record &item);
+    // Packs and loose units typed (not a number or negative: 0), each at most
+    // what the item held when the dialog opened, at cost.
+    static double lossEstimate(const QString &qtyText, const QString &looseText, const js::Record &item);
     static QString writeOffNote();
     // The store's write-off; the ok toast or the store's message.
     static acc::OpResult<QString> writeOff(const js::Value &pharmacyId, const js::Record &item,
-                                           const QString &qtyText, const QString &reason);
+                                           const QString &qtyText, const QString &looseText, const QString &reason);
 
     static double bulkTotal(const js::List &records);
     static QString bulkCountText(qsizetype n);
     static QString bulkLine(const js::Record &item);
-    // Every record's whole pack balance; one failure does not stop the
-    // others. The toast and whether it is an ok one.
+    // Every record's whole balance, packs and loose units; one failure does
+    // not stop the others. The toast and whether it is an ok one.
     static QPair<QString, bool> bulkWriteOff(const js::Value &pharmacyId, const js::List &records,
                                              const QString &reason);
 

@@ -34,6 +34,19 @@ QString returnPairKey(const QString &purchaseId, const QString &key)
     return purchaseId + QChar(0x1F) + key;
 }
 
+// The purchase line a return item names: a whole number from 0, none for
+// older items (and anything else).
+std::optional<int> lineIndexOf(const js::Record &item)
+{
+    const js::Value v = item.value("purchaseLine"_L1);
+    if (!v.isInteger() && !v.isDouble())
+        return std::nullopt;
+    const double d = v.toDouble();
+    if (!(d >= 0) || d != std::floor(d) || d > 1e6)
+        return std::nullopt;
+    return int(d);
+}
+
 } // namespace
 
 PurchaseReturnForm::PurchaseReturnForm(js::Value pharmacyId)
@@ -67,9 +80,10 @@ const PurchaseReturnForm::LineIndex &PurchaseReturnForm::lineIndex() const
         if (!items.isArray())
             continue;
         const QString supplier = js::jsStr(purchase.value("supplierId"_L1));
-        for (const js::Value &lv : items.toArray()) {
-            const js::Record line = lv.toMap();
-            index.lines.append({int(p), line, supplier, givenText(line.value("name"_L1)).toLower(),
+        const js::List lines = items.toArray();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const js::Record line = lines.at(i).toMap();
+            index.lines.append({int(p), int(i), line, supplier, givenText(line.value("name"_L1)).toLower(),
                                 givenText(line.value("barcode"_L1)), std::nullopt, js::Value()});
         }
     }
@@ -137,6 +151,7 @@ void PurchaseReturnForm::indexReturns() const
 {
     if (returnsIndexed_)
         return;
+    returnedByLine_.clear();
     returnedByStock_.clear();
     returnedByName_.clear();
     for (const js::Value &v : AccountingDB::instance().getPurchaseReturns(pid_)) {
@@ -151,7 +166,9 @@ void PurchaseReturnForm::indexReturns() const
             const QString p = js::jsStr(purchase);
             const js::Value sid = item.value("stockId"_L1);
             const double q = js::nb(item.value("qty"_L1));
-            if (js::truthy(sid) && !sid.isUndefined())
+            if (const std::optional<int> line = lineIndexOf(item))
+                returnedByLine_[returnPairKey(p, QString::number(*line))] += q;
+            else if (js::truthy(sid) && !sid.isUndefined())
                 returnedByStock_[returnPairKey(p, js::jsStr(sid))] += q;
             else {
                 // No stock id: it counts against a line without one, or a
@@ -164,19 +181,20 @@ void PurchaseReturnForm::indexReturns() const
     returnsIndexed_ = true;
 }
 
-double PurchaseReturnForm::alreadyReturned(const js::Record &line, const js::Record &purchase) const
+double PurchaseReturnForm::alreadyReturned(const js::Record &line, const js::Record &purchase, int lineIndex) const
 {
     indexReturns();
     const QString p = js::jsStr(purchase.value("id"_L1));
     const js::Value sid = stockIdOf(line);
     const QString s = givenText(sid);
-    double sum = returnedByStock_.value(returnPairKey(p, s));
+    double sum = returnedByLine_.value(returnPairKey(p, QString::number(lineIndex)));
+    sum += returnedByStock_.value(returnPairKey(p, s));
     if (!s.isEmpty())
         sum += returnedByName_.value(returnPairKey(p, js::escStr(line.value("name"_L1))));
     return sum;
 }
 
-double PurchaseReturnForm::inTable(const js::Record &purchase, const QString &key, int exceptRow) const
+double PurchaseReturnForm::inTable(const js::Record &purchase, int lineIndex, int exceptRow) const
 {
     const js::Value id = purchase.value("id"_L1);
     double sum = 0;
@@ -184,18 +202,19 @@ double PurchaseReturnForm::inTable(const js::Record &purchase, const QString &ke
         if (i == exceptRow)
             continue;
         const Row &r = rows_[i];
-        if (r.purchase.value("id"_L1) == id && r.key == key && std::isfinite(r.qty) && r.qty > 0)
+        if (r.purchase.value("id"_L1) == id && r.lineIndex == lineIndex && std::isfinite(r.qty) && r.qty > 0)
             sum += r.qty;
     }
     return sum;
 }
 
-double PurchaseReturnForm::remainingOf(const js::Record &line, const js::Record &purchase, int exceptRow) const
+double PurchaseReturnForm::remainingOf(const js::Record &line, const js::Record &purchase, int lineIndex,
+                                       int exceptRow) const
 {
     double bought = js::numberJs(line.value("qty"_L1));
     if (!std::isfinite(bought))
         bought = 0;
-    return bought - alreadyReturned(line, purchase) - inTable(purchase, itemKeyOf(line), exceptRow);
+    return bought - alreadyReturned(line, purchase, lineIndex) - inTable(purchase, lineIndex, exceptRow);
 }
 
 double PurchaseReturnForm::purchaseTime(const LineIndex &index, int purchase) const
@@ -219,17 +238,18 @@ const QString &PurchaseReturnForm::keyOf(const LineEntry &entry) const
 
 double PurchaseReturnForm::remainingOf(const LineEntry &entry, const js::Record &purchase) const
 {
-    const QString &key = keyOf(entry);
+    keyOf(entry); // resolves the entry's stock id
     indexReturns();
     double bought = js::numberJs(entry.line.value("qty"_L1));
     if (!std::isfinite(bought))
         bought = 0;
     const QString p = js::jsStr(purchase.value("id"_L1));
     const QString s = js::truthy(entry.stockId) && !entry.stockId.isUndefined() ? js::jsStr(entry.stockId) : QString();
-    double returned = returnedByStock_.value(returnPairKey(p, s));
+    double returned = returnedByLine_.value(returnPairKey(p, QString::number(entry.lineIndex)));
+    returned += returnedByStock_.value(returnPairKey(p, s));
     if (!s.isEmpty())
         returned += returnedByName_.value(returnPairKey(p, js::escStr(entry.line.value("name"_L1))));
-    return bought - returned - inTable(purchase, key);
+    return bought - returned - inTable(purchase, entry.lineIndex);
 }
 
 js::List PurchaseReturnForm::supplierPurchases() const
@@ -348,7 +368,7 @@ QList<PurchaseReturnForm::Option> PurchaseReturnForm::optionsForItem(const QStri
             r.insert("i"_L1, options.size());
             r.insert("date"_L1, purchase.value("date"_L1));
             dates.append(r);
-            options.append({entry.line, purchase, remaining});
+            options.append({entry.line, purchase, remaining, entry.lineIndex});
         }
     }
     QList<Option> sorted;
@@ -408,7 +428,7 @@ PurchaseReturnForm::Outcome PurchaseReturnForm::addEntry()
     const Option &picked = picked_->options[selected_];
     // What is left is measured now, not when the item was picked: rows added
     // since then draw on the same line.
-    const double remaining = remainingOf(picked.line, picked.purchase);
+    const double remaining = remainingOf(picked.line, picked.purchase, picked.lineIndex);
     const double qty = returnNum(qtyText);
     const double cost = returnNum(costText);
     if (std::isnan(qty) || std::isnan(cost))
@@ -430,8 +450,8 @@ PurchaseReturnForm::Outcome PurchaseReturnForm::addEntry()
     const QString key = picked_->key;
     bool merged = false;
     for (Row &r : rows_) {
-        if (r.purchase.value("id"_L1) == picked.purchase.value("id"_L1) && r.key == key && r.unitCost == cost &&
-            std::isfinite(r.qty) && r.qty > 0) {
+        if (r.purchase.value("id"_L1) == picked.purchase.value("id"_L1) && r.lineIndex == picked.lineIndex &&
+            r.unitCost == cost && std::isfinite(r.qty) && r.qty > 0) {
             r.qty += qty;
             r.qtyText = js::jsStr(AccountingDB::jn(r.qty));
             merged = true;
@@ -450,6 +470,7 @@ PurchaseReturnForm::Outcome PurchaseReturnForm::addEntry()
         r.costText = js::fmt(js::Value(cost));
         r.line = picked.line;
         r.purchase = picked.purchase;
+        r.lineIndex = picked.lineIndex;
         rows_.append(r);
     }
     resetEntry();
@@ -460,7 +481,7 @@ double PurchaseReturnForm::rowMax(int i) const
 {
     if (i < 0 || i >= rows_.size())
         return 0;
-    return remainingOf(rows_[i].line, rows_[i].purchase, i);
+    return remainingOf(rows_[i].line, rows_[i].purchase, rows_[i].lineIndex, i);
 }
 
 void PurchaseReturnForm::setRowQtyText(int i, const QString &text)
@@ -554,6 +575,7 @@ std::optional<js::Record> PurchaseReturnForm::buildRecord(Outcome *refusal) cons
         item.insert("lineTotal"_L1, lineTotal);
         total += js::nb(lineTotal);
         item.insert("purchaseId"_L1, r.purchase.value("id"_L1));
+        item.insert("purchaseLine"_L1, r.lineIndex);
         const js::Value no = r.purchase.value("invoiceNo"_L1);
         item.insert("invoiceNo"_L1, js::truthy(no) && !no.isUndefined() ? no : js::Value(nullptr));
         items.append(item);

@@ -38,6 +38,7 @@ public:
         js::Record line;
         js::Record purchase;
         double remaining = 0;
+        int lineIndex = -1; // the line's place among the purchase's items
     };
     struct Picked
     {
@@ -57,6 +58,7 @@ public:
         QString costText;
         js::Record line;
         js::Record purchase;
+        int lineIndex = -1;
     };
     struct Outcome
     {
@@ -122,14 +124,18 @@ public:
     // The log of earlier returns: items {no, ret}, numbers stable under search.
     ListPage fetchLog(const js::Record &params) const;
 
-    // Rules on purchase lines (shared with the search).
+    // Rules on purchase lines (shared with the search). A purchase line is
+    // its purchase and its place among the purchase's items: two lines of
+    // one item (another expiry or batch) are returned against each on its
+    // own. A return item records its line; older ones without it count
+    // against every line of their item in that purchase.
     static QString purchaseNo(const js::Record &purchase);
     js::Value stockIdOf(const js::Record &line) const;
     QString itemKeyOf(const js::Record &line) const;
     static double unitCostOf(const js::Record &line);
-    double alreadyReturned(const js::Record &line, const js::Record &purchase) const;
-    double inTable(const js::Record &purchase, const QString &key, int exceptRow = -1) const;
-    double remainingOf(const js::Record &line, const js::Record &purchase, int exceptRow = -1) const;
+    double alreadyReturned(const js::Record &line, const js::Record &purchase, int lineIndex) const;
+    double inTable(const js::Record &purchase, int lineIndex, int exceptRow = -1) const;
+    double remainingOf(const js::Record &line, const js::Record &purchase, int lineIndex, int exceptRow = -1) const;
 
     // Newest first; unreadable dates compare equal to every date.
     static int cmpDesc(const js::Value &a, const js::Value &b);
@@ -140,6 +146,7 @@ public:
     struct LineEntry
     {
         int purchase = 0;  // index into the purchases of the index
+        int lineIndex = 0; // place among that purchase's items
         js::Record line;
         QString supplierId; // jsStr of the purchase's supplierId
         QString nameLower;
@@ -176,7 +183,9 @@ private:
     int selected_ = 0;
     QList<Row> rows_;
     int nextUid_ = 1;
-    // Returned quantities per purchase and item, built once per search.
+    // Returned quantities per purchase line, and (older returns without a
+    // line) per purchase and item, built once per search.
+    mutable QHash<QString, double> returnedByLine_;
     mutable QHash<QString, double> returnedByStock_;
     mutable QHash<QString, double> returnedByName_;
     mutable bool returnsIndexed_ = false;

@@ -1,6 +1,7 @@
 #include "models/stock/stock_count_model.h"
 
 #include "acc/accounting_db.h"
+#include "acc/material_link.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/stock/stock_value.h"
@@ -23,6 +24,24 @@ namespace {
 QString approvedMessage()
 {
     return u"هذا الجرد معتمد — للعرض فقط، ولا يُعتمد مرة أخرى"_s;
+}
+
+// Rows of one item and unit are one shelf.
+QString groupKey(const StockCountModel::ReportRow &row)
+{
+    return js::jsStr(row.stockId) + (row.loose ? u"|loose"_s : u"|pack"_s);
+}
+
+// A counted text as the report reads it: not a number counts as 0.
+double countedOf(const QString &text)
+{
+    return NumberReader::read(text, 0).value_or(0);
+}
+
+QString looseOnlyMessage(bool known)
+{
+    return known ? u"⚠ هذا الصنف لا يُباع بالفرط — امسحه عبوات"_s
+                 : u"⚠ لا يمكن جرد وحدات فرط لباركود غير مسجّل بالمخزون"_s;
 }
 
 js::List idList(const QStringList &ids)
@@ -110,8 +129,18 @@ QString StockCountModel::sectionTitle() const
     return u"📋 متابعة جرد — بدأ بتاريخ "_s + js::escStr(session_.value("startDate"_L1));
 }
 
+bool StockCountModel::isLoose(const js::Record &line)
+{
+    return line.value("unit"_L1) == js::Value(u"loose"_s);
+}
+
+QString StockCountModel::shownName(const QString &name, bool loose)
+{
+    return loose ? name + u" (فرط)"_s : name;
+}
+
 StockCountModel::Scan StockCountModel::addScan(const QString &barcodeText, const QString &countText,
-                                               const QString &expiry)
+                                               const QString &expiry, bool loose)
 {
     Scan out;
     const QString barcode = js::jsTrim(barcodeText);
@@ -132,14 +161,23 @@ StockCountModel::Scan StockCountModel::addScan(const QString &barcodeText, const
     }
     const double qty = *typed < 1 ? 1 : *typed;
     AccountingDB &db = AccountingDB::instance();
-    const std::optional<js::Record> item = db.findStockByNameOrBarcode(pid_, QString(), barcode);
+    std::optional<js::Record> item = db.findStockByNameOrBarcode(pid_, QString(), barcode);
+    if (!item && (item = db.findStockByLooseBarcode(pid_, barcode)))
+        loose = true;
+    if (loose && (!item || AccountingDB::unitsPerPack(*item) <= 1)) {
+        out.ok = false;
+        out.status = looseOnlyMessage(item.has_value());
+        return out;
+    }
     js::List scanned = lines();
     qsizetype at = -1;
-    for (qsizetype i = 0; i < scanned.size(); ++i)
-        if (scanned.at(i).toMap().value("barcode"_L1) == js::Value(barcode)) {
+    for (qsizetype i = 0; i < scanned.size(); ++i) {
+        const js::Record line = scanned.at(i).toMap();
+        if (line.value("barcode"_L1) == js::Value(barcode) && isLoose(line) == loose) {
             at = i;
             break;
         }
+    }
     if (at < 0) {
         js::Record line;
         line.insert("barcode"_L1, barcode);
@@ -147,6 +185,8 @@ StockCountModel::Scan StockCountModel::addScan(const QString &barcodeText, const
         line.insert("name"_L1, item ? item->value("name"_L1) : js::Value(u""_s));
         line.insert("qty"_L1, AccountingDB::jn(qty));
         line.insert("expiry"_L1, expiry);
+        if (loose)
+            line.insert("unit"_L1, u"loose"_s);
         scanned.append(line);
         out.lookUp = !item;
     } else {
@@ -160,7 +200,7 @@ StockCountModel::Scan StockCountModel::addScan(const QString &barcodeText, const
     out.added = true;
     out.barcode = barcode;
     out.ok = item.has_value();
-    out.status = item ? u"✓ "_s + js::escStr(item->value("name"_L1))
+    out.status = item ? u"✓ "_s + shownName(js::escStr(item->value("name"_L1)), loose)
                       : u"⏳ غير موجود في مخزون الصيدلية — جارٍ البحث في شجرة المواد…"_s;
     return out;
 }
@@ -176,7 +216,7 @@ std::optional<StockCountModel::Status> StockCountModel::applyCatalogueItem(int g
     js::List scanned = lines();
     for (qsizetype i = 0; i < scanned.size(); ++i) {
         js::Record line = scanned.at(i).toMap();
-        if (line.value("barcode"_L1) == js::Value(barcode)) {
+        if (line.value("barcode"_L1) == js::Value(barcode) && !isLoose(line)) {
             line.insert("stockId"_L1, item->value("id"_L1));
             line.insert("name"_L1, item->value("name"_L1));
             scanned[i] = line;
@@ -188,6 +228,19 @@ std::optional<StockCountModel::Status> StockCountModel::applyCatalogueItem(int g
     if (created)
         text += u" — أُضيف من شجرة المواد إلى المخزون"_s;
     return Status{true, text};
+}
+
+std::optional<StockCountModel::Status> StockCountModel::linkCatalogueMaterial(
+    int generation, const QString &barcode, const std::optional<js::Record> &material)
+{
+    if (generation != generation_)
+        return std::nullopt;
+    if (!material)
+        return applyCatalogueItem(generation, barcode, std::nullopt, false);
+    const auto ensured = acc::refusingOnError([&] { return acc::ensureStockFromMaterial(pid_, *material); });
+    if (!ensured)
+        return Status{false, u"⚠ "_s + ensured.msg()};
+    return applyCatalogueItem(generation, barcode, ensured.value().item, ensured.value().created);
 }
 
 void StockCountModel::setLineQty(qsizetype index, const QString &text)
@@ -267,8 +320,8 @@ void StockCountModel::buildReport()
     QHash<QString, js::Record> byId;
     for (const js::Value &v : stock)
         byId.insert(js::jsStr(v.toMap().value("id"_L1)), v.toMap());
-    auto bookOf = [](const js::Record &item) {
-        const double q = js::numberJs(item.value("qty"_L1));
+    auto bookOf = [](const js::Record &item, bool loose) {
+        const double q = js::numberJs(item.value(loose ? "looseQty"_L1 : "qty"_L1));
         return std::isfinite(q) ? q : 0.0;
     };
     QSet<QString> scannedIds;
@@ -277,11 +330,12 @@ void StockCountModel::buildReport()
         ReportRow row;
         row.barcode = js::escStr(line.value("barcode"_L1));
         row.stockId = line.value("stockId"_L1);
+        row.loose = isLoose(line);
         const QString idText = StockValue::truthy(row.stockId) ? js::jsStr(row.stockId) : QString();
         if (!idText.isEmpty() && byId.contains(idText)) {
             row.item = byId.value(idText);
             row.name = js::escStr(row.item->value("name"_L1));
-            row.book = bookOf(*row.item);
+            row.book = bookOf(*row.item, row.loose);
         } else {
             row.name = StockValue::truthy(line.value("name"_L1)) ? js::jsStr(line.value("name"_L1)) : QString();
         }
@@ -292,10 +346,6 @@ void StockCountModel::buildReport()
             row.expiry = row.scannedExpiry;
         else if (row.item && StockValue::truthy(row.item->value("expiryDate"_L1)))
             row.expiry = js::jsStr(row.item->value("expiryDate"_L1));
-        if (row.item) {
-            const double scanned = js::numberJs(row.scannedQty);
-            row.apply = std::isnan(scanned) || scanned != row.book;
-        }
         if (!idText.isEmpty())
             scannedIds.insert(idText);
         rows_.append(row);
@@ -319,23 +369,58 @@ void StockCountModel::buildReport()
             row.item = item;
             row.barcode = StockValue::truthy(item.value("barcode"_L1)) ? js::jsStr(item.value("barcode"_L1)) : u"—"_s;
             row.name = js::jsStr(item.value("name"_L1));
-            row.book = bookOf(item);
+            row.book = bookOf(item, false);
             row.scannedQty = 0;
             row.stockId = item.value("id"_L1);
             row.unscanned = true;
             row.counted = u"0"_s;
             row.expiry = StockValue::truthy(item.value("expiryDate"_L1)) ? js::jsStr(item.value("expiryDate"_L1)) : QString();
-            row.apply = row.book != 0;
             rows_.append(row);
+            // Loose units left on the shelf would keep the item in stock.
+            if (bookOf(item, true) != 0 && AccountingDB::unitsPerPack(item) > 1) {
+                row.loose = true;
+                row.book = bookOf(item, true);
+                rows_.append(row);
+            }
         }
         unscanned_ = js::List();
     }
     hasScope_ = !inScope.isEmpty();
+    regroup(true);
+}
+
+void StockCountModel::regroup(bool marks)
+{
+    QHash<QString, double> sums;
+    QSet<QString> unreadable;
+    for (const ReportRow &r : std::as_const(rows_)) {
+        if (!r.item)
+            continue;
+        sums[groupKey(r)] += countedOf(r.counted);
+        if (!std::isfinite(js::numberJs(js::Value(r.counted))))
+            unreadable.insert(groupKey(r));
+    }
+    for (ReportRow &r : rows_) {
+        if (!r.item)
+            continue;
+        r.others = sums.value(groupKey(r)) - countedOf(r.counted);
+        // A count that does not read as a number is a difference to look at.
+        if (marks)
+            r.apply = unreadable.contains(groupKey(r)) || diffOf(r) != 0;
+    }
+}
+
+void StockCountModel::setGroupApply(qsizetype index, bool on)
+{
+    const QString key = groupKey(rows_[index]);
+    for (ReportRow &r : rows_)
+        if (r.item && groupKey(r) == key)
+            r.apply = on;
 }
 
 double StockCountModel::diffOf(const ReportRow &row)
 {
-    return NumberReader::read(row.counted, 0).value_or(0) - row.book;
+    return countedOf(row.counted) + row.others - row.book;
 }
 
 QString StockCountModel::diffLabel(const ReportRow &row)
@@ -354,13 +439,15 @@ void StockCountModel::setCounted(qsizetype index, const QString &text)
     if (isApproved() || index < 0 || index >= rows_.size())
         return;
     rows_[index].counted = text;
-    rows_[index].apply = diffOf(rows_[index]) != 0;
+    regroup(false);
+    if (rows_[index].item)
+        setGroupApply(index, diffOf(rows_[index]) != 0);
 }
 
 void StockCountModel::setApply(qsizetype index, bool on)
 {
     if (!isApproved() && index >= 0 && index < rows_.size() && rows_[index].item)
-        rows_[index].apply = on;
+        setGroupApply(index, on);
 }
 
 void StockCountModel::setRowExpiry(qsizetype index, const QString &date)
@@ -405,6 +492,8 @@ void StockCountModel::syncReportEdits()
         line.insert("name"_L1, row.name);
         line.insert("qty"_L1, AccountingDB::jn(qty));
         line.insert("expiry"_L1, !row.expiry.isEmpty() ? row.expiry : row.scannedExpiry);
+        if (row.loose)
+            line.insert("unit"_L1, u"loose"_s);
         scanned.append(line);
     }
     session_.insert("scanned"_L1, scanned);
@@ -425,6 +514,7 @@ acc::OpResult<QPair<QString, bool>> StockCountModel::approve()
     {
         js::Value stockId;
         double book = 0;
+        bool loose = false;
         double counted = 0;
     };
     QList<Applied> applied;
@@ -434,24 +524,25 @@ acc::OpResult<QPair<QString, bool>> StockCountModel::approve()
         if (!row.item || !row.apply)
             continue;
         const double counted = NumberReader::read(row.counted, 0).value_or(0);
-        const QString key = js::jsStr(row.stockId);
+        const QString key = groupKey(row);
         if (!at.contains(key)) {
             at.insert(key, applied.size());
-            applied.append({row.stockId, row.book, 0});
+            applied.append({row.stockId, row.book, row.loose, 0});
         }
         applied[at.value(key)].counted += counted;
         if (!row.expiry.isEmpty() && row.expiry != js::escStr(row.item->value("expiryDate"_L1)))
             expiries.append({row.stockId, row.expiry});
     }
     syncReportEdits();
-    int count = 0;
+    QSet<QString> adjusted; // items, whether their packs or loose units differ
     const auto done = acc::refusingOnError([&] {
         AccountingDB &db = AccountingDB::instance();
         AccountingDB::Operation op(db);
         for (const Applied &a : applied) {
             if (a.counted != a.book) {
-                db.recordStockCount(pid_, a.stockId, AccountingDB::jn(a.counted));
-                ++count;
+                db.recordStockCount(pid_, a.stockId, AccountingDB::jn(a.counted), std::nullopt,
+                                    acc::CountBasis{a.book, a.loose});
+                adjusted.insert(js::jsStr(a.stockId));
             }
         }
         for (const auto &[id, date] : expiries) {
@@ -467,9 +558,9 @@ acc::OpResult<QPair<QString, bool>> StockCountModel::approve()
         session_.insert("status"_L1, u"draft"_s);
         return Result::refusalOf(done);
     }
-    if (count < 1)
+    if (adjusted.isEmpty())
         return Result::ok({u"لا توجد فروقات معتمدة لتسجيلها"_s, false});
-    return Result::ok({u"تم اعتماد تسوية جرد لـ "_s + QString::number(count) + u" صنف"_s, true});
+    return Result::ok({u"تم اعتماد تسوية جرد لـ "_s + QString::number(adjusted.size()) + u" صنف"_s, true});
 }
 
 } // namespace vamlor::models

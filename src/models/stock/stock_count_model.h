@@ -48,7 +48,14 @@ public:
         bool lookUp = false;      // ask the catalogue for the barcode
         QString barcode;
     };
-    Scan addScan(const QString &barcodeText, const QString &countText, const QString &expiry);
+    // `loose`: the scan counts loose units of the item (its loose barcode
+    // counts them without asking). A barcode's pack and loose counts are two
+    // lines.
+    Scan addScan(const QString &barcodeText, const QString &countText, const QString &expiry, bool loose = false);
+    static bool isLoose(const js::Record &line);
+    // An item's name as a line or report row shows it: loose units marked.
+    static QString shownName(const QString &name, bool loose);
+    static QString looseOptionText() { return QStringLiteral("وحدات فرط"); }
     // The catalogue's item for an unknown barcode scanned in `generation`:
     // the line of that barcode takes its id and name. The status text.
     struct Status
@@ -58,6 +65,11 @@ public:
     };
     std::optional<Status> applyCatalogueItem(int generation, const QString &barcode,
                                              const std::optional<js::Record> &item, bool created);
+    // The catalogue's material for that barcode (none when it has none):
+    // the pharmacy's item of it, made when missing, goes to the line. A
+    // material the store refuses (no name) links nothing and says why.
+    std::optional<Status> linkCatalogueMaterial(int generation, const QString &barcode,
+                                                const std::optional<js::Record> &material);
     void setLineQty(qsizetype index, const QString &text);
     void removeLine(qsizetype index);
 
@@ -80,6 +92,12 @@ public:
         bool unscanned = false;
         QString counted;
         QString expiry;
+        // Loose units: the book is the item's looseQty.
+        bool loose = false;
+        // What the other rows of the same item (and unit) counted: an item
+        // scanned under two barcodes is one shelf, compared with the book as
+        // a whole. Its rows share their apply mark.
+        double others = 0;
         bool apply = false;
     };
     acc::OpResult<> openReport();
@@ -97,12 +115,18 @@ public:
     qsizetype unregisteredRows() const;
     void syncReportEdits();
     // Applies the marked rows and saves the count as approved, in one store
-    // operation. Rows of the same item are added up first. The toast and its
-    // kind (true: ok, false: info).
+    // operation. Rows of the same item are added up first. Each item takes
+    // the difference found against the book the report showed, so what was
+    // sold or received since stays counted. The toast and its kind (true:
+    // ok, false: info).
     acc::OpResult<QPair<QString, bool>> approve();
 
 private:
     QString today() const;
+    // Brings every row's `others` up to date; with `marks`, sets each
+    // item's apply mark from its difference.
+    void regroup(bool marks);
+    void setGroupApply(qsizetype index, bool on);
     js::Value pid_;
     QStringList scope_;
     js::Record session_;

@@ -356,9 +356,9 @@ TEST_F(CatalogueLinkStore, EnsureStockFindsByIdOrBarcodeAndCreatesOtherwise)
     const Row rows[] = {
         {R"({"id":12,"barcode":"x"})", "s1"},
         {R"({"id":12.0})", "s1"},              // the same number as a double
-        {R"({"id":"12","barcode":"zz"})", nullptr}, // a text is another id
+        {R"({"id":"12","name":"نص","barcode":"zz"})", nullptr}, // a text is another id
         {R"({"id":90,"barcodes":["555"]})", "s2"},  // linked to another material, same barcode
-        {R"({"id":40})", nullptr},
+        {R"({"id":40,"name":"أربعون"})", nullptr},
     };
     for (const Row &row : rows) {
         const int before = store().getStock(QStringLiteral("p1")).size();
@@ -394,6 +394,20 @@ TEST_F(CatalogueLinkStore, EnsureStockBuildsTheItemFromTheMaterial)
     // Its first catalogue refresh writes the catalogue barcodes.
     EXPECT_EQ(txt(acc::drugCatalogPatch(got.item, rec(R"({"barcodes":["B1","B2"]})"))),
               QStringLiteral(R"({"catalogBarcodes":["B1","B2"]})"));
+}
+
+// A success reply whose material is not a record, or a material without a
+// name, makes no stock item: it would be sold and uploaded without a name
+// and at price 0.
+TEST_F(CatalogueLinkStore, NoNamelessItemFromACatalogueReply)
+{
+    for (const char *reply : {R"({})", R"({"material":null})", R"({"material":"x"})", R"({"material":[1]})"})
+        EXPECT_THROW(acc::materialOfReply(rec(reply)), acc::AccError) << reply;
+    EXPECT_EQ(txt(acc::materialOfReply(rec(R"({"material":{"id":5,"name":"ب"}})"))), QStringLiteral(R"({"id":5,"name":"ب"})"));
+    for (const char *material : {R"({"id":5})", R"({"id":6,"name":null})", R"({"id":7,"name":"  "})"}) {
+        EXPECT_THROW(acc::ensureStockFromMaterial(QStringLiteral("p1"), rec(material)), acc::AccError) << material;
+        EXPECT_TRUE(store().getStock(QStringLiteral("p1")).isEmpty()) << material;
+    }
 }
 
 TEST_F(CatalogueLinkStore, NameResolutionAsksShorterNamesUntilOneMatches)

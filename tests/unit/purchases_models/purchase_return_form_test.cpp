@@ -253,9 +253,10 @@ TEST_F(PurchaseReturnFormTest, SavedReturnRecordAndTheLineLeftAfterIt)
     EXPECT_EQ(js::toJson(ret),
               QByteArray(R"({"pharmacyId":"ph1","purchaseId":"puB","invoiceNo":"puB، A-1","supplierId":"sup1",)"
                          R"("supplierName":"شركة الشفاء","items":[{"stockId":"s1","name":"بنادول","qty":2,"unitCost":10,)"
-                         R"("lineTotal":20,"purchaseId":"puB","invoiceNo":null},{"stockId":"s1","name":"بنادول","qty":1,)"
-                         R"("unitCost":9,"lineTotal":9,"purchaseId":"puA","invoiceNo":"A-1"},{"stockId":"s2",)"
-                         R"("name":"سيتامول","qty":1,"unitCost":5,"lineTotal":5,"purchaseId":"puA","invoiceNo":"A-1"}],)"
+                         R"("lineTotal":20,"purchaseId":"puB","purchaseLine":0,"invoiceNo":null},{"stockId":"s1","name":"بنادول",)"
+                         R"("qty":1,"unitCost":9,"lineTotal":9,"purchaseId":"puA","purchaseLine":0,"invoiceNo":"A-1"},)"
+                         R"({"stockId":"s2","name":"سيتامول","qty":1,"unitCost":5,"lineTotal":5,"purchaseId":"puA",)"
+                         R"("purchaseLine":1,"invoiceNo":"A-1"}],)"
                          R"("totalAmount":34,"reason":"خطأ توريد","date":")") +
                   PurchaseReturnForm::returnMoment(u"2026-03-12"_s).toUtf8() + QByteArray(R"("})"));
     EXPECT_TRUE(f.rows().isEmpty());
@@ -264,6 +265,111 @@ TEST_F(PurchaseReturnFormTest, SavedReturnRecordAndTheLineLeftAfterIt)
     EXPECT_EQ(f.supplierId, u"sup1"_s);
     f.search(u"بنادول"_s);
     EXPECT_EQ(f.groups().first().available, 5); // (5 - 2) + (3 - 1)
+}
+
+// puD bought بنادول on two lines: 4 (expiring 2026) and 6 (expiring 2027).
+class TwoLinesOfOneItem : public PurchaseReturnFormTest
+{
+protected:
+    void SetUp() override
+    {
+        PurchaseReturnFormTest::SetUp();
+        List purchases = db().accReadAll(AccountingDB::kPurchases());
+        purchases.prepend(rec(R"({"id":"puD","pharmacyId":"ph1","date":"2026-03-14T09:00:00.000Z","supplierId":"sup1",)"
+                              R"("supplierName":"شركة الشفاء","invoiceNo":"D-4","items":[)"
+                              R"({"stockId":"s1","name":"بنادول","barcode":"111","qty":4,"unitCost":10,"expiryDate":"2026-09-01"},)"
+                              R"({"stockId":"s1","name":"بنادول","barcode":"111","qty":6,"unitCost":10,"expiryDate":"2027-09-01"}],)"
+                              R"("totalAmount":100,"paidAmount":100})"));
+        db().accWriteAll(AccountingDB::kPurchases(), purchases);
+    }
+    // The options of puD as "line:remaining".
+    static QString optionsOfD(PurchaseReturnForm &f)
+    {
+        f.search(u"بنادول"_s);
+        if (f.groups().isEmpty() || !f.pick(f.groups().first()).ok)
+            return u"none"_s;
+        QStringList out;
+        for (const PurchaseReturnForm::Option &o : f.picked()->options)
+            if (o.purchase.value(u"id"_s) == Value(u"puD"_s))
+                out << QString::number(o.lineIndex) + u':' + js::jsStr(AccountingDB::jn(o.remaining));
+        return out.join(u' ');
+    }
+};
+
+struct LineCase
+{
+    const char *name;
+    const char *earlier; // items of an earlier return against puD, JSON
+    const char *options; // what puD then offers
+};
+
+class LineLimits : public TwoLinesOfOneItem, public ::testing::WithParamInterface<LineCase>
+{
+};
+
+TEST_P(LineLimits, EachLineHasItsOwnLimit)
+{
+    Record earlier = rec(R"({"pharmacyId":"ph1","purchaseId":"puD","totalAmount":0})");
+    earlier.insert(u"items"_s, json(GetParam().earlier));
+    db().addPurchaseReturn(earlier);
+    PurchaseReturnForm f(kPid);
+    EXPECT_EQ(optionsOfD(f), s(GetParam().options));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineLimits,
+    ::testing::Values(
+        // Line 0 went back whole; line 1 still offers all of its 6.
+        LineCase{"returned_line_leaves_the_other_whole",
+                 R"([{"stockId":"s1","name":"بنادول","qty":4,"purchaseId":"puD","purchaseLine":0}])", "1:6"},
+        LineCase{"part_of_the_second_line", R"([{"stockId":"s1","name":"بنادول","qty":2,"purchaseId":"puD","purchaseLine":1}])",
+                 "0:4 1:4"},
+        // An older return without its line counts against the item's lines
+        // of that purchase, as it always did.
+        LineCase{"older_return_without_a_line", R"([{"stockId":"s1","name":"بنادول","qty":3,"purchaseId":"puD"}])",
+                 "0:1 1:3"}),
+    vamlor::test::CaseName());
+
+TEST_F(TwoLinesOfOneItem, RowsRecordTheirLineAndKeepToIt)
+{
+    PurchaseReturnForm f(kPid);
+    optionsOfD(f);
+    int second = -1;
+    for (int i = 0; i < f.picked()->options.size(); ++i)
+        if (f.picked()->options[i].purchase.value(u"id"_s) == Value(u"puD"_s) && f.picked()->options[i].lineIndex == 1)
+            second = i;
+    ASSERT_GE(second, 0);
+    f.selectOption(second);
+    f.qtyText = u"9"_s;
+    EXPECT_EQ(f.addEntry().message, u"الكمية أكبر من المتاح للإرجاع من هذه الفاتورة (6)"_s);
+    f.qtyText = u"6"_s;
+    ASSERT_TRUE(f.addEntry().ok);
+    ASSERT_TRUE(f.save().ok);
+    const Record item = db().getPurchaseReturns(kPid).first().toMap().value(u"items"_s).toArray().first().toMap();
+    EXPECT_EQ(item.value(u"purchaseLine"_s), Value(1));
+    EXPECT_EQ(optionsOfD(f), u"0:4"_s);
+}
+
+// A purchase deleted after its line was picked: its goods already left stock
+// with the deletion, so the return is refused and nothing moves.
+TEST_F(TwoLinesOfOneItem, ReturnAgainstADeletedPurchaseIsRefusedAtSave)
+{
+    PurchaseReturnForm f(kPid);
+    optionsOfD(f);
+    for (int i = 0; i < f.picked()->options.size(); ++i)
+        if (f.picked()->options[i].purchase.value(u"id"_s) == Value(u"puD"_s))
+            f.selectOption(i);
+    ASSERT_TRUE(f.addEntry().ok);
+    db().deletePurchase(Value(u"puD"_s));
+    const double held = js::pf(db().findById(AccountingDB::kStock(), Value(u"s1"_s))->value(u"qty"_s));
+    const qsizetype journal = db().accReadAll(AccountingDB::kJournal()).size();
+    const PurchaseReturnForm::Outcome out = f.save();
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.message, u"فاتورة الشراء #D-4 حُذفت — لا يمكن تسجيل مرتجع عليها"_s);
+    EXPECT_TRUE(db().getPurchaseReturns(kPid).isEmpty());
+    EXPECT_EQ(js::pf(db().findById(AccountingDB::kStock(), Value(u"s1"_s))->value(u"qty"_s)), held);
+    EXPECT_EQ(db().accReadAll(AccountingDB::kJournal()).size(), journal);
+    EXPECT_EQ(f.rows().size(), 1); // kept for the user to remove
 }
 
 TEST_F(PurchaseReturnFormTest, DateRuleNowForTodayElseLocalNoon)

@@ -133,7 +133,7 @@ TEST_F(ExpiryPage, SelectionAndBulkSets)
 {
     ExpiryModel m(7, std::nullopt);
     m.render();
-    EXPECT_EQ(idsOf(m.writeOffRecords().value()), u"x1,x2,x3"_s);
+    EXPECT_EQ(idsOf(m.writeOffRecords().value()), u"x1,x2,x3,x4"_s);
     EXPECT_EQ(m.returnItemName().value(), u"Expired \"old\""_s);
     m.setAllSelected(true);
     m.setRowSelected(u"x1"_s, false);
@@ -141,11 +141,13 @@ TEST_F(ExpiryPage, SelectionAndBulkSets)
     EXPECT_EQ(idsOf(m.selectedOrAll()), u"x2,x3,x4"_s);
     m.setAllSelected(false);
     m.setRowSelected(u"x4"_s, true);
-    EXPECT_EQ(m.writeOffRecords().msg(), u"لا توجد أصناف بكمية قابلة للإتلاف"_s);
+    // Loose units only: written off as well.
+    EXPECT_EQ(idsOf(m.writeOffRecords().value()), u"x4"_s);
     m.render();
     EXPECT_FALSE(m.isSelected(u"x4"_s));
     m.search = u"nothing"_s;
     m.render();
+    EXPECT_EQ(m.writeOffRecords().msg(), u"لا توجد أصناف بكمية قابلة للإتلاف"_s);
     EXPECT_EQ(m.csvText().msg(), u"لا توجد نتائج لتصديرها"_s);
     EXPECT_EQ(m.discountRecords().msg(), u"لا توجد أصناف لتطبيق الخصم عليها"_s);
     EXPECT_EQ(m.returnItemName().msg(), u"حدّد صنفًا لإرجاعه"_s);
@@ -168,13 +170,15 @@ TEST_F(ExpiryPage, CsvAndLinks)
 TEST_F(ExpiryPage, WriteOffs)
 {
     const Record x3 = stockItem("x3");
-    EXPECT_DOUBLE_EQ(WriteOffModel::lossEstimate(u"10"_s, 5, x3), 5);
-    EXPECT_DOUBLE_EQ(WriteOffModel::lossEstimate(u"-2"_s, 5, x3), 0);
-    EXPECT_DOUBLE_EQ(WriteOffModel::lossEstimate(u"e"_s, 5, x3), 0);
-    EXPECT_EQ(WriteOffModel::writeOff(7, x3, u"-2"_s, u"أخرى"_s).msg(),
+    EXPECT_DOUBLE_EQ(WriteOffModel::lossEstimate(u"10"_s, {}, x3), 5);
+    EXPECT_DOUBLE_EQ(WriteOffModel::lossEstimate(u"-2"_s, {}, x3), 0);
+    EXPECT_DOUBLE_EQ(WriteOffModel::lossEstimate(u"e"_s, {}, x3), 0);
+    EXPECT_FALSE(WriteOffModel::hasLooseUnits(x3));
+    EXPECT_EQ(WriteOffModel::writeOff(7, x3, u"-2"_s, {}, u"أخرى"_s).msg(),
               u"الكمية المطلوب إتلافها غير متاحة في المخزون"_s);
-    EXPECT_EQ(WriteOffModel::writeOff(7, x3, u"1e400"_s, u"أخرى"_s).msg(), models::NumberReader::notANumberMessage());
-    EXPECT_EQ(WriteOffModel::writeOff(7, x3, u"10"_s, u"منتهي الصلاحية"_s).value(),
+    EXPECT_EQ(WriteOffModel::writeOff(7, x3, u"1e400"_s, {}, u"أخرى"_s).msg(),
+              models::NumberReader::notANumberMessage());
+    EXPECT_EQ(WriteOffModel::writeOff(7, x3, u"10"_s, {}, u"منتهي الصلاحية"_s).value(),
               u"تم إتلاف 5 من \"Soon too\" — خسارة 5.00 ل.س"_s);
     EXPECT_EQ(stockItem("x3").value(u"qty"_s), Value(0));
     EXPECT_EQ(WriteOffModel::openSingle(7, Value(u"x3"_s))->msg(), u"لا توجد كمية في المخزون لإتلافها"_s);
@@ -188,8 +192,30 @@ TEST_F(ExpiryPage, WriteOffs)
     EXPECT_EQ(WriteOffModel::bulkCountText(1), u" 1 صنف"_s);
     EXPECT_EQ(WriteOffModel::bulkCountText(3), u" 3 صنفاً"_s);
     EXPECT_EQ(WriteOffModel::saveExpiry(7, Value(u"x6"_s), u""_s).msg(), u"اختر تاريخًا"_s);
+    EXPECT_EQ(WriteOffModel::openSingle(7, Value(u"x5"_s))->msg(), u"لا توجد كمية في المخزون لإتلافها"_s);
     ASSERT_TRUE(WriteOffModel::saveExpiry(7, Value(u"x6"_s), u"2027-01-01"_s));
     EXPECT_EQ(stockItem("x6").value(u"expiryDate"_s), Value(u"2027-01-01"_s));
+}
+
+// An item that holds loose units only (4 to a pack at 8: 2 a unit) is
+// written off from the page, singly and in bulk.
+TEST_F(ExpiryPage, LooseUnitsAreWrittenOff)
+{
+    const Record x4 = stockItem("x4");
+    ASSERT_TRUE(*WriteOffModel::openSingle(7, Value(u"x4"_s)));
+    EXPECT_TRUE(WriteOffModel::hasLooseUnits(x4));
+    EXPECT_EQ(WriteOffModel::itemParagraph(x4), u"Loose only\nتاريخ الانتهاء: 2025-05-01 · الرصيد الحالي: 0 + 4 وحدة فرط"_s);
+    EXPECT_DOUBLE_EQ(WriteOffModel::lossEstimate(u"0"_s, u"9"_s, x4), 8);
+    EXPECT_EQ(WriteOffModel::writeOff(7, x4, u"0"_s, u"3"_s, u"أخرى"_s).value(),
+              u"تم إتلاف 3 وحدة فرط من \"Loose only\" — خسارة 6.00 ل.س"_s);
+    EXPECT_EQ(stockItem("x4").value(u"looseQty"_s), Value(1));
+
+    List loose;
+    loose.append(stockItem("x4"));
+    EXPECT_DOUBLE_EQ(WriteOffModel::bulkTotal(loose), 2);
+    EXPECT_EQ(WriteOffModel::bulkWriteOff(7, loose, u"منتهي الصلاحية"_s),
+              qMakePair(u"تم إتلاف 1 صنف — خسارة 2.00 ل.س"_s, true));
+    EXPECT_EQ(stockItem("x4").value(u"looseQty"_s), Value(0));
 }
 
 } // namespace

@@ -157,6 +157,116 @@ TEST_F(StockCount, TwoBarcodesOfOneItemAddUp)
     EXPECT_EQ(stockItem("a").value(u"qty"_s), Value(5));
 }
 
+// d: Drops, barcodes 444 and 445, loose barcode L444, 10 to a pack; the
+// book holds 50 packs and 6 loose units.
+class CountApproval : public StockCount
+{
+protected:
+    void SetUp() override
+    {
+        StockCount::SetUp();
+        List stock = db().accReadAll(AccountingDB::kStock());
+        stock.append(json(R"({"id":"d","pharmacyId":7,"name":"Drops","barcode":"444","barcodes":["445"],)"
+                          R"("looseBarcode":"L444","unitsPerPack":10,"qty":50,"looseQty":6,"unitCostPrice":20})"));
+        db().accWriteAll(AccountingDB::kStock(), stock);
+    }
+};
+
+struct ApprovalCase
+{
+    const char *name;
+    // Scans as "barcode×count", a trailing "~" for a loose scan.
+    QStringList scans;
+    double soldBeforeApproval; // packs sold after the report was made
+    const char *outcome;       // "qty=… loose=… marks=…"
+};
+
+class CountApprovals : public CountApproval, public ::testing::WithParamInterface<ApprovalCase>
+{
+};
+
+TEST_P(CountApprovals, ApprovalAppliesWhatTheCountFound)
+{
+    const ApprovalCase &c = GetParam();
+    StockCountModel m(7, {});
+    for (const QString &scan : c.scans) {
+        const bool loose = scan.endsWith(u'~');
+        const QStringList parts = QString(scan).remove(u'~').split(u'×');
+        ASSERT_TRUE(m.addScan(parts.first(), parts.last(), {}, loose).added) << scan.toStdString();
+    }
+    ASSERT_TRUE(m.openReport());
+    QString marks;
+    for (const StockCountModel::ReportRow &r : m.reportRows())
+        marks += r.apply ? u'1' : u'0';
+    if (c.soldBeforeApproval > 0)
+        db().adjustQty(u"d"_s, -c.soldBeforeApproval);
+    ASSERT_TRUE(m.approve());
+    const Record d = stockItem("d");
+    EXPECT_EQ(u"qty="_s + js::jsStr(d.value(u"qty"_s)) + u" loose="_s + js::jsStr(d.value(u"looseQty"_s)) +
+                  u" marks="_s + marks,
+              s(c.outcome));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CountApprovals,
+    ::testing::Values(
+        // Under two barcodes the rows add up before the book is compared.
+        ApprovalCase{"two_barcodes_add_up", {u"444×20"_s, u"445×50"_s}, 0, "qty=70 loose=6 marks=11"},
+        ApprovalCase{"two_barcodes_match_the_book_together", {u"444×20"_s, u"445×30"_s}, 0, "qty=50 loose=6 marks=00"},
+        // Book 50, counted 40, 5 sold before the approval: 35.
+        ApprovalCase{"sale_between_report_and_approval", {u"444×40"_s}, 5, "qty=35 loose=6 marks=1"},
+        ApprovalCase{"sale_after_a_matching_count_stays_sold", {u"444×50"_s}, 5, "qty=45 loose=6 marks=0"},
+        ApprovalCase{"loose_units_counted", {u"444×4~"_s}, 0, "qty=50 loose=4 marks=1"},
+        ApprovalCase{"loose_barcode_counts_loose_units", {u"L444×9"_s}, 0, "qty=50 loose=9 marks=1"},
+        ApprovalCase{"packs_and_loose_of_one_barcode", {u"444×50"_s, u"444×6~"_s}, 0, "qty=50 loose=6 marks=00"},
+        ApprovalCase{"packs_and_loose_both_differ", {u"444×48"_s, u"444×2~"_s}, 0, "qty=48 loose=2 marks=11"}),
+    vamlor::test::CaseName());
+
+TEST_F(CountApproval, RowsOfOneItemShareTheirMarkAndDifference)
+{
+    StockCountModel m(7, {});
+    m.addScan(u"444"_s, u"20"_s, {});
+    m.addScan(u"445"_s, u"30"_s, {});
+    ASSERT_TRUE(m.openReport());
+    EXPECT_EQ(StockCountModel::diffLabel(m.reportRows()[1]), u"مطابق"_s);
+    m.setCounted(0, u"25"_s);
+    EXPECT_EQ(StockCountModel::diffLabel(m.reportRows()[1]), u"+5 زيادة"_s);
+    EXPECT_TRUE(m.reportRows()[1].apply);
+    m.setApply(1, false);
+    EXPECT_FALSE(m.reportRows()[0].apply);
+    const auto done = m.approve();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(stockItem("d").value(u"qty"_s), Value(50));
+}
+
+TEST_F(CountApproval, LooseScansNeedAnItemSoldLoose)
+{
+    StockCountModel m(7, {});
+    const auto packsOnly = m.addScan(u"111"_s, u"1"_s, {}, true);
+    EXPECT_FALSE(packsOnly.added);
+    EXPECT_EQ(packsOnly.status, u"⚠ هذا الصنف لا يُباع بالفرط — امسحه عبوات"_s);
+    EXPECT_FALSE(m.addScan(u"nope"_s, u"1"_s, {}, true).added);
+    const auto loose = m.addScan(u"L444"_s, u"2"_s, {});
+    EXPECT_EQ(loose.status, u"✓ Drops (فرط)"_s);
+    EXPECT_EQ(lineSummary(m), u"L444=2@#d"_s);
+    EXPECT_TRUE(StockCountModel::isLoose(m.lines().first().toMap()));
+}
+
+// A catalogue material without a name makes no stock item: the line stays
+// unregistered and the status says why.
+TEST_F(StockCount, NamelessCatalogueMaterialLinksNothing)
+{
+    StockCountModel m(7, {});
+    m.addScan(u"999"_s, u"1"_s, {});
+    const auto status =
+        m.linkCatalogueMaterial(m.generation(), u"999"_s, rec(R"({"id":77,"barcode":"999","default_sale_price":5})"));
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->ok);
+    EXPECT_EQ(status->text, u"⚠ "_s + AccountingDB::nameRequiredMessage());
+    EXPECT_EQ(lineSummary(m), u"999=1@#null"_s);
+    EXPECT_EQ(db().getStock(7).size(), 3);
+}
+
 TEST_F(StockCount, ScopeAndZeroingUnscanned)
 {
     EXPECT_EQ(StockCountModel::decodeScope(uR"(["a","c"])"_s), QStringList({u"a"_s, u"c"_s}));

@@ -60,7 +60,6 @@ QCoro::Task<> expWriteOff(QWidget *context, js::Value pharmacyId, js::Value id, 
         co_return;
     }
     const js::Record item = opened->value();
-    const double stock = js::nb(item.value("qty"_L1));
     auto body = [=](KvDialogOverlay *dialog) -> QWidget * {
         auto *w = new QWidget;
         auto *v = new QVBoxLayout(w);
@@ -72,19 +71,34 @@ QCoro::Task<> expWriteOff(QWidget *context, js::Value pharmacyId, js::Value id, 
         qty->setNumberFilter(true);
         qty->setText(WriteOffModel::initialQtyText(item));
         v->addWidget(qty);
+        auto *loose = new KvInput(w);
+        loose->setObjectName(u"writeOffLoose"_s);
+        loose->setNumberFilter(true);
+        loose->setText(WriteOffModel::initialLooseText(item));
+        if (WriteOffModel::hasLooseUnits(item)) {
+            v->addWidget(para(WriteOffModel::looseFieldLabel(), w, 12));
+            v->addWidget(loose);
+        } else {
+            loose->setText(QString());
+            loose->hide();
+        }
         v->addWidget(para(u"السبب:"_s, w, 12));
         auto *reason = reasonSelect();
         reason->setParent(w);
         v->addWidget(reason);
         v->addWidget(para(u"الخسارة المقدَّرة:"_s, w, 12));
         auto *loss = para(QString(), w, 15, kDarkRed, true);
-        auto update = [=] { loss->setText(format::money(js::Value(WriteOffModel::lossEstimate(qty->text(), stock, item)))); };
+        auto update = [=] {
+            loss->setText(format::money(js::Value(WriteOffModel::lossEstimate(qty->text(), loose->text(), item))));
+        };
         update();
         QObject::connect(qty, &QLineEdit::textChanged, loss, update);
+        QObject::connect(loose, &QLineEdit::textChanged, loss, update);
         v->addWidget(loss);
         v->addWidget(para(WriteOffModel::writeOffNote(), w, 12, QColor(0x77, 0x77, 0x77)));
         v->addWidget(kvModalFooter(w, [=] {
-            kvCloseWithDone(dialog, WriteOffModel::writeOff(pharmacyId, item, qty->text(), reason->shownValue()));
+            kvCloseWithDone(dialog,
+                            WriteOffModel::writeOff(pharmacyId, item, qty->text(), loose->text(), reason->shownValue()));
         }));
         return w;
     };

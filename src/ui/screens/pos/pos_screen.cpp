@@ -643,8 +643,7 @@ QCoro::Task<> PosScreen::addFromTree(Value materialId)
         const Record reply = co_await api::MaterialsApi::instance().getMaterial(id);
         if (!self)
             co_return;
-        const Value m = reply.value("material"_L1);
-        const Record material = m.isMap() ? m.toMap() : Record();
+        const Record material = acc::materialOfReply(reply);
         const acc::EnsuredStock ensured = acc::ensureStockFromMaterial(pharmacyId_, material);
         posToast(this, pos_->addToCart(ensured.item.value("id"_L1), u"pack"_s));
         if (ensured.created)

@@ -45,7 +45,7 @@ QLabel *countLabel(const QString &text, QWidget *parent, double size = 12, QColo
     return kvWrappedLabel(text, parent, size, color);
 }
 
-QCoro::Task<> linkFromCatalogue(QPointer<StockCountScreen> page, js::Value pid, int generation, QString barcode)
+QCoro::Task<> linkFromCatalogue(QPointer<StockCountScreen> page, int generation, QString barcode)
 {
     std::optional<js::Record> material;
     try {
@@ -60,14 +60,8 @@ QCoro::Task<> linkFromCatalogue(QPointer<StockCountScreen> page, js::Value pid, 
     } catch (...) {
         material.reset();
     }
-    if (!page)
-        co_return;
-    if (!material) {
-        page->applyCatalogue(generation, barcode, std::nullopt, false);
-        co_return;
-    }
-    const acc::EnsuredStock ensured = acc::ensureStockFromMaterial(pid, *material);
-    page->applyCatalogue(generation, barcode, ensured.item, ensured.created);
+    if (page)
+        page->applyCatalogue(generation, barcode, material);
 }
 
 QCoro::Task<> deleteSavedCount(QPointer<StockCountScreen> page, js::Value id)
@@ -126,6 +120,11 @@ StockCountScreen::StockCountScreen(std::optional<QString> id, QWidget *parent) :
     count_->setFixedWidth(px(80));
     connect(count_, &KvInput::submitted, this, [this] { addScan(); });
     fields->addWidget(kvCaptioned(u"العدد"_s, count_, scanBox));
+    loose_ = new KvCheckLabel(StockCountModel::looseOptionText(), scanBox);
+    loose_->setObjectName(u"countLoose"_s);
+    loose_->setFontSize(12);
+    connect(loose_, &KvCheckLabel::changed, loose_, &KvCheckLabel::setValue);
+    fields->addWidget(loose_, 0, Qt::AlignBottom);
     expiry_ = new KvDateInput;
     expiry_->setWidth(140);
     connect(expiry_, &KvDateInput::changed, this, [this](const QString &d) { expiryText_ = d; });
@@ -243,36 +242,38 @@ QCoro::Task<> StockCountScreen::init(std::optional<QString> id)
 
 void StockCountScreen::addScan()
 {
-    const StockCountModel::Scan scan = model_->addScan(scan_->text(), count_->text(), expiryText_);
-    if (!scan.status.isEmpty()) {
-        status_->setText(scan.status);
-        QPalette p = status_->palette();
-        p.setColor(QPalette::WindowText, scan.ok ? QColor(0x2E, 0x7D, 0x32) : QColor(0xC6, 0x28, 0x28));
-        status_->setPalette(p);
-    }
+    const StockCountModel::Scan scan = model_->addScan(scan_->text(), count_->text(), expiryText_, loose_->value());
+    if (!scan.status.isEmpty())
+        showStatus({scan.ok, scan.status});
     if (!scan.added)
         return;
     if (scan.lookUp)
-        async::detach(linkFromCatalogue(QPointer<StockCountScreen>(this), models::CurrentSession::currentAccPid(),
-                                        model_->generation(), scan.barcode));
+        async::detach(linkFromCatalogue(QPointer<StockCountScreen>(this), model_->generation(), scan.barcode));
     scan_->clear();
     count_->setText(u"1"_s);
+    // Like the count and the expiry, the loose choice is for one scan.
+    loose_->setValue(false);
     expiryText_.clear();
     expiry_->setValue(QString());
     scan_->setFocus();
     renderLines();
 }
 
-void StockCountScreen::applyCatalogue(int generation, const QString &barcode, const std::optional<js::Record> &item,
-                                      bool created)
+void StockCountScreen::showStatus(const StockCountModel::Status &status)
 {
-    const auto status = model_->applyCatalogueItem(generation, barcode, item, created);
+    status_->setText(status.text);
+    QPalette p = status_->palette();
+    p.setColor(QPalette::WindowText, status.ok ? QColor(0x2E, 0x7D, 0x32) : QColor(0xC6, 0x28, 0x28));
+    status_->setPalette(p);
+}
+
+void StockCountScreen::applyCatalogue(int generation, const QString &barcode,
+                                      const std::optional<js::Record> &material)
+{
+    const auto status = model_->linkCatalogueMaterial(generation, barcode, material);
     if (!status)
         return;
-    status_->setText(status->text);
-    QPalette p = status_->palette();
-    p.setColor(QPalette::WindowText, status->ok ? QColor(0x2E, 0x7D, 0x32) : QColor(0xC6, 0x28, 0x28));
-    status_->setPalette(p);
+    showStatus(*status);
     renderLines();
 }
 
@@ -378,7 +379,7 @@ void StockCountScreen::renderLines()
         KvGridRow row;
         row << (StockValue::text(line.value("barcode"_L1)).isEmpty() ? u"—"_s : js::jsStr(line.value("barcode"_L1)));
         if (StockValue::truthy(line.value("stockId"_L1)))
-            row << js::escStr(line.value("name"_L1));
+            row << StockCountModel::shownName(js::escStr(line.value("name"_L1)), StockCountModel::isLoose(line));
         else
             row << KvGridCell::text(u"غير مسجّل بالمخزون"_s, {QColor(0xC6, 0x28, 0x28), false, 0});
         const QString qty = js::jsStr(line.value("qty"_L1));
@@ -418,9 +419,10 @@ void StockCountScreen::renderReport()
         const StockCountModel::ReportRow &r = reportRows.at(i);
         KvGridRow row;
         row << r.barcode;
+        const QString name = StockCountModel::shownName(r.name, r.loose);
         if (r.item)
-            row << (r.unscanned ? KvGridCell::runs({{r.name, {}, false}, {u" (غير ممسوح)"_s, QColor(0x99, 0x99, 0x99), false}})
-                                : KvGridCell(r.name));
+            row << (r.unscanned ? KvGridCell::runs({{name, {}, false}, {u" (غير ممسوح)"_s, QColor(0x99, 0x99, 0x99), false}})
+                                : KvGridCell(name));
         else
             row << KvGridCell::text((r.name.isEmpty() ? u"غير مسجّل"_s : r.name) + u" (غير موجود بالمخزون)"_s,
                                     {QColor(0xC6, 0x28, 0x28), false, 0});
@@ -453,8 +455,11 @@ void StockCountScreen::renderReport()
                                           auto *box = new KvCheckbox(parent);
                                           box->setValue(apply);
                                           box->setEnabled(!readOnly);
-                                          connect(box, &KvCheckbox::changed, this,
-                                                  [this, i](bool on) { model_->setApply(i, on); });
+                                          // The rows of one item share their mark.
+                                          connect(box, &KvCheckbox::changed, this, [this, i](bool on) {
+                                              model_->setApply(i, on);
+                                              QTimer::singleShot(0, this, [this] { renderReport(); });
+                                          });
                                           return box;
                                       });
         } else {

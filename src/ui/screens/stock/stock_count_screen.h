@@ -49,10 +49,11 @@ public:
     void approve();
     void saveDraft();
     // Applies the catalogue's answer for an unknown barcode.
-    void applyCatalogue(int generation, const QString &barcode, const std::optional<js::Record> &item, bool created);
+    void applyCatalogue(int generation, const QString &barcode, const std::optional<js::Record> &material);
 
 private:
     QCoro::Task<> init(std::optional<QString> id);
+    void showStatus(const models::StockCountModel::Status &status);
     void renderSaved();
     void renderLines();
     void renderReport();
@@ -66,6 +67,7 @@ private:
     KvDateInput *startDate_ = nullptr;
     KvInput *scan_ = nullptr;
     KvInput *count_ = nullptr;
+    KvCheckLabel *loose_ = nullptr;
     KvDateInput *expiry_ = nullptr;
     QString expiryText_;
     QLabel *status_ = nullptr;

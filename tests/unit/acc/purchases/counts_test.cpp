@@ -8,11 +8,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void seedItem(double qty, double cost)
+void seedItem(double qty, double cost, double loose = 0, double perPack = 1)
 {
     Record item = rec(R"({"id":"st1","pharmacyId":7,"name":"Panadol"})");
     item.insert(u"qty"_s, AccountingDB::jn(qty));
     item.insert(u"unitCostPrice"_s, AccountingDB::jn(cost));
+    item.insert(u"looseQty"_s, AccountingDB::jn(loose));
+    item.insert(u"unitsPerPack"_s, AccountingDB::jn(perPack));
     db().accWriteAll(AccountingDB::kStock(), List{item});
 }
 
@@ -70,6 +72,57 @@ INSTANTIATE_TEST_SUITE_P(
                   "out 3 تسوية جرد (فرق فعلي عن دفتري)", "", R"({"bookQty":10,"actualQty":"7 packs","diff":-3})"}),
     vamlor::test::CaseName());
 
+// A count compared with an earlier book keeps what moved since; a count of
+// loose units sets the loose units at loose cost.
+struct CountBasisCase {
+    const char *name;
+    double packs;      // held now
+    double loose;      // loose units held now (10 to a pack, pack cost 20)
+    const char *basis; // "packs@50": counted against a book of 50; "loose@7"; "packs" alone: none
+    double counted;
+    double packsAfter;
+    double looseAfter;
+    const char *move;
+    const char *lines; // "" = no entry
+};
+
+class CountAgainstBook : public PurchasesTest, public ::testing::WithParamInterface<CountBasisCase> {};
+
+TEST_P(CountAgainstBook, AppliesTheDifferenceFoundToWhatIsHeldNow)
+{
+    const CountBasisCase &c = GetParam();
+    seedItem(c.packs, 20, c.loose, 10);
+    const QStringList basis = QString::fromLatin1(c.basis).split(u'@');
+    acc::CountBasis how;
+    how.loose = basis.first() == u"loose"_s;
+    if (basis.size() > 1)
+        how.countedAgainst = basis.last().toDouble();
+    ASSERT_TRUE(db().recordStockCount(kPid, u"st1"_s, AccountingDB::jn(c.counted), std::nullopt, how));
+    EXPECT_EQ(js::pf(item("st1")->value(u"qty"_s)), c.packsAfter);
+    EXPECT_EQ(js::pf(item("st1")->value(u"looseQty"_s)), c.looseAfter);
+    EXPECT_EQ(movements(), QStringList{s(c.move)});
+    const List posted = entries(u"stock_count"_s);
+    EXPECT_EQ(posted.isEmpty() ? QString() : linesOf(posted.first().toMap()), QString::fromLatin1(c.lines));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, CountAgainstBook,
+    ::testing::Values(
+        // Book 50, counted 40, 5 sold before the approval: 35, not 40.
+        CountBasisCase{"sale_after_the_count_stays_sold", 45, 0, "packs@50", 40, 35, 0,
+                       "out 10 تسوية جرد (جرد بالباركود)", "5030:200/0 1030:0/200"},
+        CountBasisCase{"purchase_after_the_count_stays_received", 60, 0, "packs@50", 40, 50, 0,
+                       "out 10 تسوية جرد (جرد بالباركود)", "5030:200/0 1030:0/200"},
+        CountBasisCase{"found_surplus_on_top_of_a_sale", 45, 0, "packs@50", 52, 47, 0,
+                       "in 2 تسوية جرد (جرد بالباركود)", "1030:40/0 5030:0/40"},
+        CountBasisCase{"never_below_zero", 3, 0, "packs@50", 40, 0, 0, "out 3 تسوية جرد (جرد بالباركود)",
+                       "5030:60/0 1030:0/60"},
+        CountBasisCase{"loose_units_at_loose_cost", 2, 7, "loose", 4, 2, 4,
+                       "out 3 loose تسوية جرد فرط (جرد بالباركود)", "5030:6/0 1030:0/6"},
+        CountBasisCase{"loose_units_after_a_loose_sale", 2, 5, "loose@7", 4, 2, 2,
+                       "out 3 loose تسوية جرد فرط (جرد بالباركود)", "5030:6/0 1030:0/6"}),
+    vamlor::test::CaseName());
+
 class Counts : public PurchasesTest {};
 
 TEST_F(Counts, UnknownOrForeignItemChangesNothing)
@@ -86,12 +139,14 @@ TEST_F(Counts, UnknownOrForeignItemChangesNothing)
 struct WriteOffCase {
     const char *name;
     double stock;
+    double loose; // loose units held, 4 to a pack
     double cost;
     const char *stockId;
-    const char *requested; // JSON
+    const char *requested;      // JSON
+    const char *looseRequested; // JSON
     const char *reason;
     const char *result;
-    const char *move;        // "" = none
+    const char *moves;       // joined with " | "; "" = none
     const char *lines;       // "" = no entry
     const char *description;
 };
@@ -101,19 +156,14 @@ class WriteOff : public PurchasesTest, public ::testing::WithParamInterface<Writ
 TEST_P(WriteOff, TakesTheQuantityOutAndPostsItsCost)
 {
     const WriteOffCase &c = GetParam();
-    seedItem(c.stock, c.cost);
-    const Record result =
-        db().writeOffStock(kPid, QString::fromLatin1(c.stockId), json(c.requested), s(c.reason));
+    seedItem(c.stock, c.cost, c.loose, 4);
+    const Record result = db().writeOffStock(kPid, QString::fromLatin1(c.stockId), json(c.requested), s(c.reason),
+                                             json(c.looseRequested));
     EXPECT_EQ(result, rec(c.result));
-    const QStringList moves = movements();
+    EXPECT_EQ(movements().join(u" | "_s), s(c.moves));
+    EXPECT_EQ(js::pf(item("st1")->value(u"qty"_s)), c.stock - js::nb(result.value(u"qty"_s)));
+    EXPECT_EQ(js::pf(item("st1")->value(u"looseQty"_s)), c.loose - js::nb(result.value(u"looseQty"_s)));
     const List posted = entries(u"stock_writeoff"_s);
-    if (QByteArrayView(c.move).isEmpty()) {
-        EXPECT_TRUE(moves.isEmpty());
-        EXPECT_EQ(js::pf(item("st1")->value(u"qty"_s)), c.stock);
-    } else {
-        EXPECT_EQ(moves, QStringList{s(c.move)});
-        EXPECT_EQ(js::pf(item("st1")->value(u"qty"_s)), c.stock - js::pf(result.value(u"qty"_s)));
-    }
     if (QByteArrayView(c.lines).isEmpty()) {
         EXPECT_TRUE(posted.isEmpty());
         return;
@@ -127,21 +177,34 @@ TEST_P(WriteOff, TakesTheQuantityOutAndPostsItsCost)
 INSTANTIATE_TEST_SUITE_P(
     Counts, WriteOff,
     ::testing::Values(
-        WriteOffCase{"clamped_to_stock", 3, 5, "st1", "5", "تالف", R"({"ok":true,"qty":3,"amount":15})",
-                     "out 3 إتلاف — تالف", "5030:15/0 1030:0/15", "إتلاف: Panadol (تالف)"},
-        WriteOffCase{"part_of_stock", 10, 2.5, "st1", "4", "كسر", R"({"ok":true,"qty":4,"amount":10})",
-                     "out 4 إتلاف — كسر", "5030:10/0 1030:0/10", "إتلاف: Panadol (كسر)"},
-        WriteOffCase{"default_reason", 10, 5, "st1", "2", "", R"({"ok":true,"qty":2,"amount":10})",
-                     "out 2 إتلاف — إتلاف صنف منتهي الصلاحية", "5030:10/0 1030:0/10",
-                     "إتلاف: Panadol (إتلاف صنف منتهي الصلاحية)"},
-        WriteOffCase{"without_cost_posts_nothing", 10, 0, "st1", "2", "تالف", R"({"ok":true,"qty":2,"amount":0})",
-                     "out 2 إتلاف — تالف", "", ""},
-        WriteOffCase{"nothing_in_stock", 0, 5, "st1", "2", "تالف",
+        WriteOffCase{"clamped_to_stock", 3, 0, 5, "st1", "5", "0", "تالف",
+                     R"({"ok":true,"qty":3,"looseQty":0,"amount":15})", "out 3 إتلاف — تالف",
+                     "5030:15/0 1030:0/15", "إتلاف: Panadol (تالف)"},
+        WriteOffCase{"part_of_stock", 10, 0, 2.5, "st1", "4", "0", "كسر",
+                     R"({"ok":true,"qty":4,"looseQty":0,"amount":10})", "out 4 إتلاف — كسر", "5030:10/0 1030:0/10",
+                     "إتلاف: Panadol (كسر)"},
+        WriteOffCase{"default_reason", 10, 0, 5, "st1", "2", "0", "",
+                     R"({"ok":true,"qty":2,"looseQty":0,"amount":10})", "out 2 إتلاف — إتلاف صنف منتهي الصلاحية",
+                     "5030:10/0 1030:0/10", "إتلاف: Panadol (إتلاف صنف منتهي الصلاحية)"},
+        WriteOffCase{"without_cost_posts_nothing", 10, 0, 0, "st1", "2", "0", "تالف",
+                     R"({"ok":true,"qty":2,"looseQty":0,"amount":0})", "out 2 إتلاف — تالف", "", ""},
+        // An item holding loose units only can be written off.
+        WriteOffCase{"loose_units_only", 0, 6, 10, "st1", "0", "5", "تالف",
+                     R"({"ok":true,"qty":0,"looseQty":5,"amount":12.5})", "out 5 loose إتلاف — تالف",
+                     "5030:12.5/0 1030:0/12.5", "إتلاف: Panadol (تالف)"},
+        WriteOffCase{"packs_and_loose_each_clamped", 2, 3, 10, "st1", "5", "9", "تالف",
+                     R"({"ok":true,"qty":2,"looseQty":3,"amount":27.5})",
+                     "out 2 إتلاف — تالف | out 3 loose إتلاف — تالف", "5030:27.5/0 1030:0/27.5",
+                     "إتلاف: Panadol (تالف)"},
+        WriteOffCase{"loose_cost_to_the_cent", 0, 3, 10.01, "st1", "0", "1", "تالف",
+                     R"({"ok":true,"qty":0,"looseQty":1,"amount":2.5})", "out 1 loose إتلاف — تالف",
+                     "5030:2.5/0 1030:0/2.5", "إتلاف: Panadol (تالف)"},
+        WriteOffCase{"nothing_in_stock", 0, 0, 5, "st1", "2", "2", "تالف",
                      R"({"ok":false,"msg":"الكمية المطلوب إتلافها غير متاحة في المخزون"})", "", "", ""},
-        WriteOffCase{"negative_request", 10, 5, "st1", "-1", "تالف",
+        WriteOffCase{"negative_request", 10, 4, 5, "st1", "-1", "-1", "تالف",
                      R"({"ok":false,"msg":"الكمية المطلوب إتلافها غير متاحة في المخزون"})", "", "", ""},
-        WriteOffCase{"unknown_item", 10, 5, "nope", "1", "تالف", R"({"ok":false,"msg":"الصنف غير موجود"})", "", "",
-                     ""}),
+        WriteOffCase{"unknown_item", 10, 0, 5, "nope", "1", "0", "تالف", R"({"ok":false,"msg":"الصنف غير موجود"})",
+                     "", "", ""}),
     vamlor::test::CaseName());
 
 // ---- count records ------------------------------------------------------------------------

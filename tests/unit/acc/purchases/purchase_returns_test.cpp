@@ -104,6 +104,35 @@ TEST_F(PurchaseReturns, PostedEntryStillAnswersAfterThePurchaseIsGone)
     EXPECT_EQ(db().purchaseReturnToAP(kPid, ret, List()), 0);
 }
 
+// A purchase deleted before the return is saved already took its goods out
+// of stock: the return would take them a second time and book its refund as
+// cash. Whether the return names it itself or on a line.
+TEST_F(PurchaseReturns, RefusedWhenAPurchaseItNamesWasDeleted)
+{
+    for (const bool onLine : {false, true}) {
+        const Value purchaseId = addPurchase(300, 0);
+        db().deletePurchase(purchaseId);
+        Record ret = returnOf(onLine ? js::jsUndefined() : purchaseId);
+        if (onLine) {
+            Record line = ret.value(u"items"_s).toArray().first().toMap();
+            line.insert(u"purchaseId"_s, purchaseId);
+            line.insert(u"invoiceNo"_s, u"INV-1"_s);
+            ret.insert(u"items"_s, List{line});
+        }
+        try {
+            db().addPurchaseReturn(ret);
+            ADD_FAILURE() << "saved against a deleted purchase";
+        } catch (const acc::AccError &e) {
+            EXPECT_EQ(e.message, onLine ? s("فاتورة الشراء #INV-1 حُذفت — لا يمكن تسجيل مرتجع عليها")
+                                        : s("فاتورة الشراء #") + AccountingDB::last4(js::jsStr(purchaseId)) +
+                                              s(" حُذفت — لا يمكن تسجيل مرتجع عليها"));
+        }
+        EXPECT_TRUE(db().getPurchaseReturns(kPid).isEmpty());
+        EXPECT_EQ(item("st1")->value(u"qty"_s), Value(10));
+        EXPECT_TRUE(entries(u"purchase_return"_s).isEmpty());
+    }
+}
+
 TEST_F(PurchaseReturns, StockStopsAtZeroAndLinesWithoutItemChangeNone)
 {
     Record r = rec(R"({"pharmacyId":7,"totalAmount":0,"items":[

@@ -51,14 +51,16 @@ protected:
     static double qtyOf(const Record &item) { return js::pf(item.value(QStringLiteral("qty"))); }
     static double costOf(const Record &item) { return js::pf(item.value(QStringLiteral("unitCostPrice"))); }
 
-    // The pharmacy's movements, oldest first, as "type qty reason".
+    // The pharmacy's movements, oldest first, as "type qty reason" ("type
+    // qty loose reason" for loose units).
     static QStringList movements(const Value &pid = kPid)
     {
         QStringList out;
         for (const Value &v : db().recordsOf(AccountingDB::kMovements(), pid)) {
             const Record m = v.toMap();
+            const bool loose = m.value(QStringLiteral("unit")) == Value(QStringLiteral("loose"));
             out.prepend(js::jsStr(m.value(QStringLiteral("type"))) + u' ' +
-                        js::jsStr(m.value(QStringLiteral("qty"))) + u' ' +
+                        js::jsStr(m.value(QStringLiteral("qty"))) + (loose ? QStringLiteral(" loose ") : QStringLiteral(" ")) +
                         js::jsStr(m.value(QStringLiteral("reason"))));
         }
         return out;

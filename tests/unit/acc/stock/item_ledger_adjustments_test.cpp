@@ -1,5 +1,7 @@
 #include "stock_fixture.h"
 
+#include <functional>
+
 using namespace vamlor;
 using namespace vamlor::test::stock;
 using namespace Qt::StringLiterals;
@@ -27,7 +29,7 @@ protected:
     {
         StockTest::SetUp();
         // Bought 10 on 1 March; the stock shows them.
-        putStock({R"({"id":"a","pharmacyId":7,"name":"Cream","qty":10,"unitCostPrice":4})"});
+        putStock({R"({"id":"a","pharmacyId":7,"name":"Cream","qty":10,"unitCostPrice":4,"unitsPerPack":4})"});
         Record purchase;
         purchase.insert(u"id"_s, u"pu1"_s);
         purchase.insert(u"pharmacyId"_s, 7);
@@ -63,6 +65,68 @@ TEST_F(LedgerAdjustments, SalesStockMovesAreNotCountedTwice)
     sale.insert(u"items"_s, json(R"([{"stockId":"a","qty":2}])"));
     db().accWriteAll(AccountingDB::kSales(), {sale});
     EXPECT_EQ(adjustmentRows(db().itemLedger(7, u"a"_s)), s("opening=0 ; شراء 10/0=10 ; بيع 0/2=8"));
+}
+
+// Every other move of the item is a row of its own, in packs (loose units as
+// the fraction of a pack), so the opening stays 0 and opening plus rows is
+// what the item holds.
+struct MoveCase {
+    const char *name;
+    std::function<void(AccountingDB &)> act;
+    const char *rows;
+};
+STOCK_PRINTS_NAME(MoveCase)
+
+class LedgerMoves : public LedgerAdjustments, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(LedgerMoves, EveryMoveIsARow)
+{
+    GetParam().act(db());
+    EXPECT_EQ(adjustmentRows(db().itemLedger(7, u"a"_s)), s(GetParam().rows));
+}
+
+List linesOf(const char *json)
+{
+    return js::parseJson(QByteArray(json)).value.toArray();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, LedgerMoves,
+    ::testing::Values(
+        MoveCase{"lending_to_a_neighbour",
+                 [](AccountingDB &db) { db.sendToNeighbor(7, u"nb1"_s, linesOf(R"([{"stockId":"a","qty":3}])")); },
+                 "opening=0 ; شراء 10/0=10 ; إرسال لصيدلية مجاورة 0/3=7"},
+        MoveCase{"a_neighbour_gives_back",
+                 [](AccountingDB &db) {
+                     db.sendToNeighbor(7, u"nb1"_s, linesOf(R"([{"stockId":"a","qty":3}])"));
+                     db.returnFromNeighbor(7, u"nb1"_s, linesOf(R"([{"stockId":"a","name":"Cream","qty":2}])"));
+                 },
+                 "opening=0 ; شراء 10/0=10 ; إرسال لصيدلية مجاورة 0/3=7 ; إرجاع من صيدلية مجاورة 2/0=9"},
+        MoveCase{"preparation_and_loose_write_off",
+                 [](AccountingDB &db) {
+                     db.deductLooseUnits(7, u"a"_s, u"تحضير صيدلاني: مرهم"_s, 3);
+                     db.writeOffStock(7, u"a"_s, 0, u"تالف"_s, 1);
+                 },
+                 "opening=0 ; شراء 10/0=10 ; تحضير صيدلاني 0/0.75=9.25 ; إتلاف 0/0.25=9"},
+        MoveCase{"loose_count",
+                 [](AccountingDB &db) {
+                     db.deductLooseUnits(7, u"a"_s, u"تحضير صيدلاني: مرهم"_s, 3);
+                     db.recordStockCount(7, u"a"_s, 3, std::nullopt, {std::nullopt, true});
+                 },
+                 "opening=0 ; شراء 10/0=10 ; تحضير صيدلاني 0/0.75=9.25 ; تسوية جرد 0.5/0=9.75"},
+        // A move the ledger has no name for still shows, under its reason.
+        MoveCase{"any_other_move",
+                 [](AccountingDB &db) { db.adjustQty(u"a"_s, -1, u"نقل إلى الفرع"_s); },
+                 "opening=0 ; شراء 10/0=10 ; حركة مخزون 0/1=9"}),
+    vamlor::test::CaseName());
+
+// An item that came into the books with 50 and lent 3: the opening is 50,
+// not the 47 it holds now.
+TEST_F(LedgerAdjustments, OpeningOfAnItemWithoutDocumentsIsWhatItCameWith)
+{
+    putStock({R"({"id":"b","pharmacyId":7,"name":"Syrup","qty":50,"unitCostPrice":4})"});
+    db().sendToNeighbor(7, u"nb1"_s, linesOf(R"([{"stockId":"b","qty":3}])"));
+    EXPECT_EQ(adjustmentRows(db().itemLedger(7, u"b"_s)), s("opening=50 ; إرسال لصيدلية مجاورة 0/3=47"));
 }
 
 } // namespace

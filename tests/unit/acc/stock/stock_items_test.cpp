@@ -200,6 +200,21 @@ TEST_F(Stock, RestockAddsLooseUnitsWithoutFoldingPacks)
 
 // ---- items and price history -------------------------------------------------------
 
+TEST_F(Stock, AddStockItemRefusesAnItemWithoutAName)
+{
+    putStock({R"({"id":"old","pharmacyId":7,"name":"Old"})"});
+    for (const char *item : {R"({"pharmacyId":7,"qty":0})", R"({"pharmacyId":7,"name":null})",
+                             R"({"pharmacyId":7,"name":""})", R"({"pharmacyId":7,"name":" \t"})"}) {
+        try {
+            db().addStockItem(rec(item));
+            ADD_FAILURE() << item;
+        } catch (const acc::AccError &e) {
+            EXPECT_EQ(e.message, AccountingDB::nameRequiredMessage());
+        }
+    }
+    EXPECT_EQ(db().accReadAll(AccountingDB::kStock()).size(), 1);
+}
+
 TEST_F(Stock, AddStockItemPutsItFirstWithAnId)
 {
     putStock({R"({"id":"old","pharmacyId":7,"name":"Old"})"});
