@@ -26,6 +26,17 @@ QString errorMessage(const std::exception_ptr &error)
     }
 }
 
+bool isQueued(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const api::QueuedException &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 AlternativeEntry altNote(const QString &text)
 {
     AlternativeEntry e;
@@ -434,6 +445,10 @@ QCoro::Task<> CatalogueBrowser::submitRequest()
     submittingRequest_ = false;
     if (failure) {
         const auto [text, kind] = apiErrorToast(failure);
+        // A request queued in the outbox will be sent: the form is emptied as
+        // after a sent one, so the same request cannot be queued twice.
+        if (isQueued(failure))
+            request.clear();
         emit requestChanged();
         emit toast(text, kind);
         co_return;
@@ -526,6 +541,11 @@ QCoro::Task<CatalogueBrowser::SaveOutcome> CatalogueBrowser::saveMaterial(
         co_return outcome;
     }
     const auto [text, kind] = apiErrorToast(failure);
+    // A material queued in the outbox will be added: the form closes (the
+    // list is not reloaded, the material is not there yet), so the same
+    // material cannot be queued twice.
+    if (isQueued(failure))
+        outcome.keepOpen = false;
     emit toast(text, kind);
     co_return outcome;
 }

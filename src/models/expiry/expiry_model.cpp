@@ -61,6 +61,18 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
     const QString q = js::jsTrim(search).toLower();
     const StockDays calendar(AccountingDB::nowMs());
     const bool ranged = !from.isEmpty() || !to.isEmpty();
+    // An expiry is a calendar day, and so are the bounds: compared as days
+    // from today, as the days column counts them. Read as a moment it would
+    // be midnight UTC, the evening before west of Greenwich, and fall out of
+    // a range that starts on its own day.
+    const auto boundDays = [&calendar](const QString &bound) -> std::optional<qint64> {
+        const QString day = js::jsTrim(bound);
+        if (!js::localDayStartMs(day))
+            return std::nullopt; // not a plain date: no bound on that side
+        return calendar.until(js::Value(day));
+    };
+    const std::optional<qint64> fromDays = boundDays(from);
+    const std::optional<qint64> toDays = boundDays(to);
     QList<Row> rows;
     for (const js::Value &v : AccountingDB::instance().getStock(pid_)) {
         const js::Record item = v.toMap();
@@ -69,9 +81,8 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
             continue;
         const std::optional<qint64> days = calendar.until(expiry);
         if (ranged) {
-            const js::Value f = from.isEmpty() ? js::Value(nullptr) : js::Value(from);
-            const js::Value t = to.isEmpty() ? js::Value(nullptr) : js::Value(to);
-            if (!js::dateInRange(expiry, f, t))
+            // An expiry that gives no day passes, as in every date filter.
+            if (days && ((fromDays && *days < *fromDays) || (toDays && *days > *toDays)))
                 continue;
         } else if (bucket == u"all") {
             if (days.value_or(1000000000) > 180)

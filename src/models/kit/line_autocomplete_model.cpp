@@ -2,6 +2,7 @@
 
 #include "acc/accounting_db.h"
 #include "acc/material_link.h"
+#include "acc/op_result.h"
 #include "acc/stock_search.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
@@ -163,7 +164,16 @@ void LineAutocompleteModel::pickCatalogue(const js::Record &material)
     if (!line_)
         return;
     if (mode_ == Mode::Sale) {
-        const EnsuredStock r = ensure_(pharmacyId_, material);
+        // Making the stock item writes the books: a write that fails (a full
+        // disk) leaves the line as it was and is told, never swallowed.
+        EnsuredStock r;
+        try {
+            r = ensure_(pharmacyId_, material);
+        } catch (...) {
+            setBox(false);
+            emit failed(acc::refusalMessageOf(std::current_exception()));
+            return;
+        }
         if (r.created)
             emit notice(u"أُضيف \""_s + shown(material.value("name"_L1))
                         + u"\" من شجرة المواد إلى مخزون الصيدلية بكمية 0"_s);

@@ -98,6 +98,8 @@ signals:
     void changed();
     // A confirmation for the user (a stock item was added from the catalogue).
     void notice(const QString &text);
+    // A pick that could not be written (the message to show as an error).
+    void failed(const QString &message);
 
 private:
     QCoro::Task<> lookUpCatalogue(QString text, int seq);

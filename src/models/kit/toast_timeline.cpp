@@ -48,6 +48,14 @@ QRect ToastTimeline::boxRect(QSize windowPx, QSize boxPx, int bottomGapPx)
     return QRect(left, top, width, height);
 }
 
+int ToastTimeline::stackedBottomGap(int bottomGapPx, const QList<int> &olderHeightsPx, int stackGapPx)
+{
+    int gap = bottomGapPx;
+    for (const int h : olderHeightsPx)
+        gap += h + stackGapPx;
+    return gap;
+}
+
 int ToastTimeline::maxTextWidth(int windowWidthPx, int padXPx)
 {
     return std::max(0, windowWidthPx - 2 * padXPx);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QtGlobal>
@@ -16,7 +17,10 @@ enum class ToastKind { info, ok, error };
 // A toast is fully opaque at once (no fade-in), starts fading at 2 s, is fully
 // transparent at 2.3 s and leaves its window at 2.6 s. Nothing shortens or
 // extends that. Toasts are neither queued nor replaced: every toast keeps its
-// own schedule and all of them sit at the same place, the newest on top.
+// own schedule. Toasts of one window are stacked, never drawn over each other
+// (two messages at one place cannot be read): the oldest sits at the base and
+// each later one above the ones before it; when one leaves, those above it
+// move down.
 class ToastTimeline
 {
 public:
@@ -31,6 +35,8 @@ public:
     // Inner spacing of the coloured box, in layout units.
     static constexpr double kPadXUnits = 20;
     static constexpr double kPadYUnits = 10;
+    // Space between two stacked toasts, in layout units.
+    static constexpr double kStackGapUnits = 6;
 
     // Phase at msSinceShown; negative times count as the moment of showing.
     static Phase phaseAt(qint64 msSinceShown);
@@ -46,6 +52,9 @@ public:
     // width, its bottom edge bottomGapPx above the window's bottom. A box wider
     // than the window is narrowed to the window (the text then wraps).
     static QRect boxRect(QSize windowPx, QSize boxPx, int bottomGapPx);
+    // The bottom gap of a toast with older toasts of these heights below it
+    // (pixels): the base gap, then each of them and one stacking gap.
+    static int stackedBottomGap(int bottomGapPx, const QList<int> &olderHeightsPx, int stackGapPx);
 
     // The widest a box may be for a window width: the text wraps inside
     // (windowWidth - 2 * padX); never negative.

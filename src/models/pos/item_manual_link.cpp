@@ -85,18 +85,21 @@ QCoro::Task<> ItemManualLink::search(QString q, quint64 seq)
     Q_EMIT changed();
 }
 
-std::optional<QString> ItemManualLink::link(const Result &result)
+acc::OpResult<std::optional<QString>> ItemManualLink::link(const Result &result)
 {
+    using Outcome = acc::OpResult<std::optional<QString>>;
     acc::AccountingDB &db = acc::AccountingDB::instance();
     const Value id = item_.value("id"_L1);
     if (!db.findById(acc::AccountingDB::kStock(), id))
-        return std::nullopt;
-    item_.insert("materialId"_L1, result.id);
+        return Outcome::ok(std::nullopt);
     Record patch;
     patch.insert("materialId"_L1, result.id);
-    db.updateStockItem(id, patch);
+    const acc::OpResult<> written = acc::refusingOnError([&] { db.updateStockItem(id, patch); });
+    if (!written)
+        return Outcome::refusalOf(written);
+    item_.insert("materialId"_L1, result.id);
     Q_EMIT linked(item_);
-    return u"تم ربط الصنف بالمادة المختارة"_s;
+    return Outcome::ok(u"تم ربط الصنف بالمادة المختارة"_s);
 }
 
 } // namespace vamlor::models

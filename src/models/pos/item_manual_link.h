@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acc/op_result.h"
 #include "core/js/value.h"
 
 #include <QCoro/QCoroTask>
@@ -52,9 +53,10 @@ public:
     // Runs the pending search at once (tests, Enter).
     void searchNow();
 
-    // Writes the link into the item and the store; the ok message to show,
-    // or none when the item is gone.
-    std::optional<QString> link(const Result &result);
+    // Writes the link into the item and the store: the ok message to show
+    // (none when the item is gone), or the refusal when the store could not
+    // write it (the item is then left unlinked).
+    acc::OpResult<std::optional<QString>> link(const Result &result);
     const js::Record &item() const { return item_; }
 
 Q_SIGNALS:

@@ -119,7 +119,8 @@ QStringList BatchLabel::logCells(const js::Record &b)
                 js::escStr(b.value(QStringLiteral("producedUnit"))),
             format::money(b.value(QStringLiteral("unitCost"))),
             format::money(b.value(QStringLiteral("totalCost"))),
-            js::present(expiry) ? js::shortDate(expiry) : QStringLiteral("—"),
+            // A calendar day, shown as that day (as on the label).
+            js::present(expiry) ? labelDate(expiry) : QStringLiteral("—"),
             peopleCell(b)};
 }
 

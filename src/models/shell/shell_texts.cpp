@@ -61,9 +61,13 @@ QString ShellTexts::updateProgressText(std::optional<double> progress)
     return QStringLiteral("جارٍ بدء التثبيت…");
 }
 
-QString ShellTexts::staffChipText(const std::optional<QString> &staffName)
+QString ShellTexts::staffChipText(const StaffAccessSnapshot &snapshot)
 {
-    return staffName ? QStringLiteral("👤 الموظف: ") + *staffName : QStringLiteral("🔑 المالك (كل الصلاحيات)");
+    if (snapshot.isLocked())
+        return QStringLiteral("🔒 الصلاحيات مقفلة — اختر المستخدم");
+    if (snapshot.active())
+        return QStringLiteral("👤 الموظف: ") + snapshot.active()->name;
+    return QStringLiteral("🔑 المالك (كل الصلاحيات)");
 }
 
 QString ShellTexts::shortcutsText()

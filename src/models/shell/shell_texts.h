@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sync/sync_status.h"
+#include "models/access/staff_access_snapshot.h"
 
 #include <QString>
 
@@ -28,7 +29,10 @@ public:
     static QString updateConfirmText(const QString &version);
     static QString updateProgressText(std::optional<double> progress);
 
-    static QString staffChipText(const std::optional<QString> &staffName);
+    // Who is at the controls: the owner, the staff member by name, or, when
+    // access failed closed, that it is locked until someone signs in through
+    // the picker (never the owner's "all permissions").
+    static QString staffChipText(const StaffAccessSnapshot &snapshot);
     static QString shortcutsText();
     static QString keyHints();
 };

@@ -49,13 +49,27 @@ QStringList IssueReport::currentDataLines(const js::Record &info)
     return lines;
 }
 
-js::Record IssueReport::infoOfItem(const js::Record &item)
+namespace {
+
+js::Record infoWithPrice(const js::Record &record, QLatin1StringView priceKey)
 {
     js::Record info;
     for (const auto key : {"barcode"_L1, "manufacturer"_L1, "strength"_L1, "form"_L1})
-        info.insert(key, item.value(key));
-    info.insert("price"_L1, item.value("unitSalePrice"_L1));
+        info.insert(key, record.value(key));
+    info.insert("price"_L1, record.value(priceKey));
     return info;
+}
+
+} // namespace
+
+js::Record IssueReport::infoOfItem(const js::Record &item)
+{
+    return infoWithPrice(item, "unitSalePrice"_L1);
+}
+
+js::Record IssueReport::infoOfMaterial(const js::Record &material)
+{
+    return infoWithPrice(material, "default_sale_price"_L1);
 }
 
 std::optional<QString> IssueReport::refusal() const

@@ -24,6 +24,8 @@ public:
     static QStringList currentDataLines(const js::Record &info);
     // The info of a stock item: {barcode, manufacturer, strength, form, price}.
     static js::Record infoOfItem(const js::Record &item);
+    // The same of a catalogue material, its reference sale price as the price.
+    static js::Record infoOfMaterial(const js::Record &material);
 
     QSet<int> chosen;
     QString suggested;

@@ -2,12 +2,11 @@
 
 #include "acc/accounting_db.h"
 #include "core/format/money.h"
-#include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
 #include "models/kit/given_text.h"
+#include "models/suppliers/supplier_figures.h"
 
-#include <QHash>
 
 namespace vamlor::models {
 
@@ -21,14 +20,12 @@ QString SuppliersModel::vanishedMessage()
 
 QList<SuppliersModel::Row> SuppliersModel::rows(const QString &search) const
 {
-    AccountingDB &db = AccountingDB::instance();
+    // The figures are kept between builds and follow the books' changes: a
+    // keystroke reads no purchase.
+    const std::shared_ptr<const SupplierBooks> books = SupplierFigures::instance().books(pid_);
     const QString q = search.toLower();
-    // Purchases counted once per page build, not once per supplier.
-    QHash<QString, int> counts;
-    for (const js::Value &v : db.getPurchases(pid_))
-        counts[js::jsStr(v.toMap().value("supplierId"_L1))] += 1;
     QList<Row> out;
-    for (const js::Value &v : db.getSuppliers(pid_)) {
+    for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_)) {
         const js::Record s = v.toMap();
         if (!q.isEmpty() && !givenText(s.value("name"_L1)).toLower().contains(q))
             continue;
@@ -37,9 +34,10 @@ QList<SuppliersModel::Row> SuppliersModel::rows(const QString &search) const
         r.name = js::jsStr(s.value("name"_L1));
         r.contact = givenText(s.value("contactPerson"_L1));
         r.phone = givenText(s.value("phone"_L1));
-        r.purchases = counts.value(js::jsStr(r.id));
-        r.totalPurchases = db.supplierTotalPurchases(pid_, r.id);
-        r.owed = db.supplierOwedAmount(pid_, r.id);
+        const SupplierFigure f = books->of(r.id);
+        r.purchases = f.purchases;
+        r.totalPurchases = f.total;
+        r.owed = f.owed;
         out.append(r);
     }
     return out;
@@ -53,14 +51,7 @@ SuppliersModel::Tiles SuppliersModel::tiles(const QList<Row> &rows) const
     for (const Row &r : rows)
         t.owed += r.owed;
     const QDate today = platform::Clock::instance().nowLocal().date();
-    for (const js::Value &v : AccountingDB::instance().getPurchases(pid_)) {
-        const std::optional<QDateTime> d = js::jsDate(v.toMap().value("date"_L1));
-        if (!d)
-            continue;
-        const QDate day = d->toLocalTime().date();
-        if (day.year() == today.year() && day.month() == today.month())
-            ++t.purchasesThisMonth;
-    }
+    t.purchasesThisMonth = SupplierFigures::instance().books(pid_)->purchasesIn(today.year(), today.month());
     return t;
 }
 

@@ -130,4 +130,15 @@ void BarcodeText::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+KvGridCell barcodeCell(const QString &key, const js::Value &barcode, const QString &placeholder)
+{
+    return KvGridCell::widget(
+        key, [](QWidget *parent) -> QWidget * { return new BarcodeText(js::Value(), parent); },
+        [barcode, placeholder](QWidget *w) {
+            auto *text = static_cast<BarcodeText *>(w);
+            text->setPlaceholder(placeholder);
+            text->setBarcode(barcode);
+        });
+}
+
 } // namespace vamlor::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/js/value.h"
+#include "ui/kit/kv_grid_cell.h"
 
 #include <QColor>
 #include <QWidget>
@@ -56,5 +57,10 @@ private:
     QColor color_ = QColor(0xFF222222);
     DelayedToolTip *toolTip_;
 };
+
+// A grid cell holding the barcode as a BarcodeText (read left to right,
+// copied on a double click), with the placeholder for an item without one
+// and no prefix. key names the cell's view (one per row).
+KvGridCell barcodeCell(const QString &key, const js::Value &barcode, const QString &placeholder = QString());
 
 } // namespace vamlor::ui

@@ -5,12 +5,14 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QToolTip>
 #include <cmath>
 
 namespace vamlor::ui {
@@ -128,6 +130,24 @@ protected:
     {
         QPainter painter(this);
         grid_->paintHeader(painter, event->rect());
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            showToolTip(this, help, grid_->headerToolTipAt(help->pos()));
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
+public:
+    static void showToolTip(QWidget *on, const QHelpEvent *help, const QString &text)
+    {
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, on);
     }
 
 private:
@@ -414,6 +434,38 @@ void KvGrid::setHeaderWidget(int column, QWidget *widget)
     }
     columnsDirty_ = true;
     scheduleRelayout();
+}
+
+void KvGrid::setHeaderToolTip(int column, const QString &toolTip)
+{
+    if (toolTip.isEmpty())
+        headerToolTips_.remove(column);
+    else
+        headerToolTips_.insert(column, toolTip);
+}
+
+QString KvGrid::headerToolTipAt(const QPoint &headerPoint) const
+{
+    ensureLaidOut();
+    for (const PlacedCell &placed : headerCells_) {
+        const int left = viewX(placed.startPx, placed.widthPx);
+        if (headerPoint.x() >= left && headerPoint.x() < left + placed.widthPx)
+            return headerToolTips_.value(placed.firstColumn);
+    }
+    return {};
+}
+
+QString KvGrid::cellToolTipAt(const QPoint &viewportPoint) const
+{
+    const int row = rowAt(viewportPoint);
+    if (row < 0)
+        return {};
+    for (const PlacedCell &placed : placeRow(row)) {
+        const int left = viewX(placed.startPx, placed.widthPx);
+        if (placed.cell >= 0 && viewportPoint.x() >= left && viewportPoint.x() < left + placed.widthPx)
+            return rows_[row][placed.cell].toolTip();
+    }
+    return {};
 }
 
 // ---- queries ------------------------------------------------------------
@@ -951,6 +1003,25 @@ void KvGrid::syncCellViews()
     }
 }
 
+void KvGrid::remeasureViewRows()
+{
+    bool changed = false;
+    for (auto it = cellViews_.cbegin(); it != cellViews_.cend(); ++it) {
+        const int row = int(it.key() >> 32);
+        if (!it->widget || row >= heights_.count() || !heights_.isMeasured(row))
+            continue;
+        const int height = measureRow(row);
+        if (height != heights_.height(row)) {
+            heights_.setMeasured(row, height);
+            changed = true;
+        }
+    }
+    if (changed) {
+        syncedBand_ = {-1, -1};
+        scheduleRelayout();
+    }
+}
+
 void KvGrid::dropCellView(quint64 id)
 {
     const auto it = cellViews_.find(id);
@@ -1006,6 +1077,16 @@ bool KvGrid::viewportEvent(QEvent *event)
     case QEvent::Leave:
         setHovered(std::nullopt);
         break;
+    case QEvent::LayoutRequest:
+        // A view asked for another size (an editor that grew a line): its
+        // row is measured again.
+        remeasureViewRows();
+        break;
+    case QEvent::ToolTip: {
+        auto *help = static_cast<QHelpEvent *>(event);
+        Header::showToolTip(viewport(), help, cellToolTipAt(help->pos()));
+        return true;
+    }
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton)

@@ -83,6 +83,12 @@ public:
     // button, a select-all box); the label still counts for the widths. The
     // grid takes ownership; nullptr removes the view.
     void setHeaderWidget(int column, QWidget *widget);
+    // A tooltip on a column's header cell; an empty text removes it.
+    void setHeaderToolTip(int column, const QString &toolTip);
+    // The tooltip at a point of the header, or of the viewport (a cell's
+    // own); empty where there is none.
+    QString headerToolTipAt(const QPoint &headerPoint) const;
+    QString cellToolTipAt(const QPoint &viewportPoint) const;
 
     // Layout as it stands, for pages and tests. Units are layout units.
     QList<double> columnWidths() const;
@@ -150,6 +156,8 @@ private:
     QPair<qint64, qint64> viewBand() const;
     void syncCellViews();
     void dropCellView(quint64 id);
+    // Measures again the rows whose views want another height.
+    void remeasureViewRows();
     void setHovered(std::optional<int> row);
     void updateRow(int row);
     void updateCursor();
@@ -192,6 +200,7 @@ private:
     HeightMode heightMode_ = HeightMode::Bounded;
     QPointer<KvTableStyle> styleScope_;
     QHash<int, QPointer<QWidget>> headerWidgets_;
+    QHash<int, QString> headerToolTips_;
 
     // Derived state.
     QFont bodyFont_;

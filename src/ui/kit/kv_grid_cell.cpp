@@ -40,6 +40,13 @@ KvGridCell KvGridCell::spanning(int span) const
     return cell;
 }
 
+KvGridCell KvGridCell::withToolTip(const QString &toolTip) const
+{
+    KvGridCell cell = *this;
+    cell.toolTip_ = toolTip;
+    return cell;
+}
+
 const QList<KvGridCell::Run> &KvGridCell::runList() const
 {
     static const QList<Run> none;

@@ -61,6 +61,9 @@ public:
 
     // This cell wrapped to cover span columns (values below 1 count as 1).
     KvGridCell spanning(int span) const;
+    // This cell with a tooltip, shown while the pointer rests on it.
+    KvGridCell withToolTip(const QString &toolTip) const;
+    const QString &toolTip() const { return toolTip_; }
 
     Kind kind() const { return kind_; }
     // The text, or the pieces joined; empty for other cells.
@@ -92,6 +95,7 @@ private:
     bool colSpan_ = false;
     int span_ = 1;
     QString text_;
+    QString toolTip_;
     TextStyle style_;
     std::shared_ptr<const Extra> extra_;
 };

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <climits>
 
 namespace vamlor::ui {
@@ -52,6 +53,8 @@ KvToast::KvToast(QWidget *window, const QString &message, ToastKind kind)
     shadow->setBlurRadius(px(16));
     setGraphicsEffect(shadow);
 
+    static quint64 asked = 0;
+    order_ = ++asked;
     if (window_)
         window_->installEventFilter(this);
     relayout();
@@ -90,7 +93,27 @@ void KvToast::applyTime(qint64 msSinceShown)
             fade_->stop();
         hide();
         deleteLater();
+        // The toasts above move down into its place.
+        restack(window_);
     }
+}
+
+QList<KvToast *> KvToast::shownToasts(QWidget *window)
+{
+    QList<KvToast *> out;
+    if (!window)
+        return out;
+    for (KvToast *t : window->findChildren<KvToast *>(Qt::FindDirectChildrenOnly))
+        if (!t->removed_)
+            out.append(t);
+    std::sort(out.begin(), out.end(), [](const KvToast *a, const KvToast *b) { return a->order_ < b->order_; });
+    return out;
+}
+
+void KvToast::restack(QWidget *window)
+{
+    for (KvToast *t : shownToasts(window))
+        t->relayout();
 }
 
 void KvToast::relayout()
@@ -103,13 +126,28 @@ void KvToast::relayout()
     const QRect text = QFontMetrics(font()).boundingRect(QRect(0, 0, maxText, INT_MAX / 2),
                                                          Qt::AlignCenter | Qt::TextWordWrap, shown_);
     const QSize box(text.width() + 2 * padX, text.height() + 2 * padY);
-    setGeometry(ToastTimeline::boxRect(window_->size(), box, px(ToastTimeline::kBottomGapUnits)));
+    // The older toasts are placed first (restack goes oldest first), so
+    // their heights are current.
+    QList<int> older;
+    for (const KvToast *t : shownToasts(window_)) {
+        if (t->order_ >= order_)
+            break;
+        older.append(t->height());
+    }
+    const int gap = ToastTimeline::stackedBottomGap(px(ToastTimeline::kBottomGapUnits), older,
+                                                    px(ToastTimeline::kStackGapUnits));
+    setGeometry(ToastTimeline::boxRect(window_->size(), box, gap));
 }
 
 bool KvToast::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == window_ && event->type() == QEvent::Resize)
-        relayout();
+    // Every toast of the window watches it; the oldest shown one places
+    // them all, so each is placed over current heights once.
+    if (watched == window_ && event->type() == QEvent::Resize && !removed_) {
+        const QList<KvToast *> shown = shownToasts(window_);
+        if (!shown.isEmpty() && shown.first() == this)
+            restack(window_);
+    }
     return QWidget::eventFilter(watched, event);
 }
 

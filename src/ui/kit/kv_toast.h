@@ -16,8 +16,8 @@ using models::ToastKind;
 // Shows a short coloured notice near the bottom of context's window and
 // returns at once. The toast lies above everything the window holds at that
 // moment (above an open dialog when asked from inside it), lets every click
-// through to what lies beneath, and removes itself after 2.6 s. A null context
-// shows nothing.
+// through to what lies beneath, and removes itself after 2.6 s. Toasts still
+// shown stack upwards, the oldest at the bottom. A null context shows nothing.
 void kvToast(QWidget *context, const QString &message, ToastKind kind = ToastKind::info);
 
 // One toast on a window. Owned by that window; deletes itself when its
@@ -44,6 +44,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window's toasts that are still shown, oldest first.
+    static QList<KvToast *> shownToasts(QWidget *window);
+    // Places every toast of the window, oldest first (each sits above the
+    // older ones).
+    static void restack(QWidget *window);
     void relayout();
     void startFade();
 
@@ -54,6 +59,7 @@ private:
     bool removed_ = false;
     QPointer<QWidget> window_;
     QVariantAnimation *fade_ = nullptr;
+    quint64 order_ = 0; // when it was asked for, among all toasts
 };
 
 } // namespace vamlor::ui

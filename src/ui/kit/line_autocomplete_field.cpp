@@ -72,6 +72,8 @@ LineAutocompleteField::LineAutocompleteField(js::Value pharmacyId, Mode mode, In
     connect(model_, &LineAutocompleteModel::changed, this, &LineAutocompleteField::rebuild);
     connect(model_, &LineAutocompleteModel::notice, this,
             [this](const QString &text) { kvToast(this, text, ToastKind::ok); });
+    connect(model_, &LineAutocompleteModel::failed, this,
+            [this](const QString &text) { kvToast(this, text, ToastKind::error); });
     input_->installEventFilter(this);
 }
 

@@ -31,6 +31,7 @@
 #include "ui/theme/ui_scale.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -259,6 +260,9 @@ void AccShell::refreshRate()
             try {
                 co_await acc::ExchangeRateService::instance().refreshRateIfNeeded(pid);
             } catch (...) {
+                // The old rate stays in use; the next refresh tries again.
+                qWarning().noquote() << "the exchange rate could not be refreshed:"
+                                     << async::describe(std::current_exception());
             }
         }(acc::AccountingDB::normPid(p->id)));
 }
@@ -303,9 +307,7 @@ void AccShell::rebuildChips()
     staffChip_ = nullptr;
     const std::optional<auth::Pharmacy> p = signedIn();
     if (p) {
-        const std::optional<QString> name =
-            snapshot_.active() ? std::optional<QString>(snapshot_.active()->name) : std::nullopt;
-        staffChip_ = new RibbonChip(chipText(models::ShellTexts::staffChipText(name), false), [this] { toggleStaffPanel(); },
+        staffChip_ = new RibbonChip(chipText(models::ShellTexts::staffChipText(snapshot_), false), [this] { toggleStaffPanel(); },
                                     QColor::fromRgba(0xFF37474F), std::nullopt, chipsHost_);
         chips->addWidget(staffChip_);
         auto *content = new QWidget;

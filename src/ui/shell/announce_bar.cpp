@@ -8,6 +8,7 @@
 #include "ui/theme/ui_scale.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -120,7 +121,8 @@ QCoro::Task<> AnnounceBar::load(QPointer<AnnounceBar> bar, bool onLoginScreen)
         if (a && bar)
             bar->show(*a);
     } catch (...) {
-        // Silent: the bar stays empty.
+        // The user sees nothing of it (the bar stays empty); the console does.
+        qWarning().noquote() << "the announcement could not be loaded:" << async::describe(std::current_exception());
     }
 }
 
@@ -204,6 +206,9 @@ QCoro::Task<> maybeShowLoginPopup(QWidget *context, QString pharmacyId)
         try {
             seen = co_await settings::LocalPrefs::instance().read(models::LoginPopup::seenKey(pharmacyId));
         } catch (...) {
+            // Shown again rather than never: the notice is only the operator's.
+            qWarning().noquote() << "whether the login notice was seen could not be read:"
+                                 << async::describe(std::current_exception());
         }
         if (seen && *seen == popup->id)
             co_return;
@@ -236,7 +241,8 @@ QCoro::Task<> maybeShowLoginPopup(QWidget *context, QString pharmacyId)
         co_await dialog->closed();
         co_await settings::LocalPrefs::instance().write(models::LoginPopup::seenKey(pharmacyId), popup->id);
     } catch (...) {
-        // Silent, as every notice of the operator.
+        // Silent to the user, as every notice of the operator; not to the console.
+        qWarning().noquote() << "the login notice could not be shown:" << async::describe(std::current_exception());
     }
 }
 

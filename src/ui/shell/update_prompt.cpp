@@ -84,19 +84,21 @@ QCoro::Task<> runDesktopUpdate(QWidget *context, update::DesktopRelease release)
     limits.edgeGapY = px(20);
     progress->setPanel(panel, limits);
     progress->open();
-    QString failure;
+    std::optional<QString> failure;
     try {
         co_await update::AppUpdater::instance().install(release);
-        co_return;
     } catch (const update::UpdateException &e) {
         failure = e.message();
-    } catch (const std::exception &e) {
-        failure = QStringLiteral("تعذّر التحديث: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("تعذّر التحديث: ") + async::describe(std::current_exception());
     }
+    // Still running: the installer failed, or returned without ending the
+    // program (an installation already under way). The dialog that cannot be
+    // closed must not stay over a program that goes on.
     if (progress)
         progress->closeWith({});
-    if (page)
-        kvToast(page, failure, ToastKind::error);
+    if (failure && page)
+        kvToast(page, *failure, ToastKind::error);
 }
 
 } // namespace vamlor::ui

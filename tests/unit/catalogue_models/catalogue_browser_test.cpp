@@ -211,6 +211,39 @@ TEST(CatalogueWrites, ASecondPressWhileAWriteRunsSendsNothing)
     EXPECT_FALSE(o2.value->saved);
 }
 
+// Offline, a request or a new material waits in the outbox and will be sent:
+// its form is done with (the request form emptied, the material dialog
+// closed), so a second press cannot queue the same one again.
+TEST(CatalogueWrites, AQueuedWriteEndsItsFormSoItCannotBeQueuedTwice)
+{
+    FakeCatalogue fake;
+    fake.writeQueued = QStringLiteral("لا يوجد اتصال — سيُرسل لاحقًا");
+    CatalogueBrowser b(fake.backend());
+    ToastLog<CatalogueBrowser> toasts(&b);
+
+    b.request.name = QStringLiteral("دواء جديد");
+    b.request.barcode = QStringLiteral("629");
+    test::settle(b.submitRequest());
+    EXPECT_EQ(fake.writes.size(), 1);
+    EXPECT_TRUE(b.request.name.isEmpty());
+    EXPECT_TRUE(b.request.barcode.isEmpty());
+    test::settle(b.submitRequest());
+    EXPECT_EQ(fake.writes.size(), 1);
+
+    b.selectCategory(21, QStringLiteral("x"), QStringLiteral("non_drug"));
+    NewMaterialForm form;
+    form.name = QStringLiteral("مشط");
+    const auto outcome = test::settle(b.saveMaterial(form, {}));
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_FALSE(outcome.value->keepOpen);
+    EXPECT_FALSE(outcome.value->saved);
+    EXPECT_FALSE(outcome.value->openExisting);
+    EXPECT_EQ(fake.writes.size(), 2);
+    ASSERT_GE(toasts.texts.size(), 2);
+    EXPECT_EQ(toasts.texts.at(0), QStringLiteral("لا يوجد اتصال — سيُرسل لاحقًا"));
+    EXPECT_EQ(toasts.texts.last(), QStringLiteral("لا يوجد اتصال — سيُرسل لاحقًا"));
+}
+
 // Closing the page while a category is being created: nothing of the page
 // is touched after the answer.
 TEST(CatalogueWrites, APageClosedDuringTheRequestIsLeftAlone)

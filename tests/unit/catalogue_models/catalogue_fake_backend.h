@@ -46,6 +46,8 @@ struct FakeCatalogue
     QHash<QString, int> monographDelay;
     js::Record monographReply;
     std::optional<api::ApiException> writeFailure;
+    // Writes go to the outbox instead (offline): they answer with this note.
+    std::optional<QString> writeQueued;
     QString token = QStringLiteral("tok");
     int writeDelayMs = 20;
 
@@ -64,6 +66,15 @@ struct FakeCatalogue
         if (fail)
             throw *fail;
         co_return r;
+    }
+
+    static QCoro::Task<js::Record> queued(QString note, int ms)
+    {
+        QTimer t;
+        t.setSingleShot(true);
+        t.start(ms);
+        co_await t;
+        throw api::QueuedException(note);
     }
 
     models::CatalogueBackend backend()
@@ -89,6 +100,8 @@ struct FakeCatalogue
         };
         auto write = [this](js::Record body, QString) {
             writes.append(body);
+            if (writeQueued)
+                return queued(*writeQueued, writeDelayMs);
             return later(js::Record(), writeDelayMs, writeFailure);
         };
         b.createMaterial = write;

@@ -5,6 +5,7 @@
 
 #include "models/pos/item_alternatives.h"
 #include "models/pos/item_manual_link.h"
+#include "support/failing_persistence.h"
 #include "support/settle.h"
 
 #include <gtest/gtest.h>
@@ -201,10 +202,32 @@ TEST_F(ItemInfoTest, TheManualLinkShowsOnlyTheLatestSearch)
     Record linkedItem;
     QObject::connect(&link, &ItemManualLink::linked, [&linkedItem](const Record &r) { linkedItem = r; });
     const auto message = link.link(ItemManualLink::Result{Value(2), QStringLiteral("Augmentin"), {}});
-    ASSERT_TRUE(message.has_value());
-    EXPECT_EQ(*message, QStringLiteral("تم ربط الصنف بالمادة المختارة"));
+    ASSERT_TRUE(message.isOk() && message.value().has_value());
+    EXPECT_EQ(*message.value(), QStringLiteral("تم ربط الصنف بالمادة المختارة"));
     EXPECT_EQ(linkedItem.value(QStringLiteral("materialId")), Value(2));
     EXPECT_EQ(db().findById(acc::AccountingDB::kStock(), item.value(QStringLiteral("id")))->value(QStringLiteral("materialId")),
+              Value(2));
+}
+
+// A link the store cannot write (a full disk) is refused with the store's
+// message: the item stays unlinked and no new load is asked for.
+TEST_F(ItemInfoTest, TheManualLinkOnAFullDiskIsRefusedWithTheDiskMessage)
+{
+    const Record item = addItem(R"({"name":"Local","qty":1})");
+    ItemManualLink link(item, [] { return true; }, &catalogue);
+    int loads = 0;
+    QObject::connect(&link, &ItemManualLink::linked, [&loads](const Record &) { ++loads; });
+    acc::OpResult<std::optional<QString>> result = acc::OpResult<std::optional<QString>>::ok(std::nullopt);
+    {
+        vamlor::test::FullDisk disk;
+        EXPECT_NO_THROW(result = link.link(ItemManualLink::Result{Value(2), QStringLiteral("Augmentin"), {}}));
+    }
+    ASSERT_FALSE(result.isOk());
+    EXPECT_EQ(result.msg(), acc::AccountingDB::saveFailedMessage());
+    EXPECT_EQ(loads, 0);
+    EXPECT_NE(link.item().value(QStringLiteral("materialId")), Value(2));
+    EXPECT_NE(db().findById(acc::AccountingDB::kStock(), item.value(QStringLiteral("id")))
+                  ->value(QStringLiteral("materialId")),
               Value(2));
 }
 

@@ -3,6 +3,7 @@
 #include "models/kit/invoice_line.h"
 #include "models/kit/stock_search_model.h"
 #include "support/acc_store_test.h"
+#include "support/failing_persistence.h"
 #include "support/settle.h"
 
 #include "core/async/detach.h"
@@ -285,6 +286,27 @@ TEST_F(LineFieldTest, SaleCatalogueNotStockedAddsItAtQuantityZero)
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices[0],
               QString::fromUtf8("أُضيف \"فيتامين سي\" من شجرة المواد إلى مخزون الصيدلية بكمية 0"));
+}
+
+// Making the stock item for a catalogue pick writes the books: on a full
+// disk the user is told, the line stays as it was and nothing is thrown
+// into the event loop.
+TEST_F(LineFieldTest, SaleCatalogueOnAFullDiskTellsAndLeavesTheLine)
+{
+    auto m = make(Mode::Sale);
+    QStringList failures;
+    QObject::connect(m.get(), &LineAutocompleteModel::failed, [&](const QString &t) { failures.append(t); });
+    line.setText(Field::Name, QStringLiteral("فيتا"));
+    const qsizetype before = db().getStock(QStringLiteral("p1")).size();
+    {
+        FullDisk disk;
+        EXPECT_NO_THROW(m->pickCatalogue(rec(R"({"id":91,"name":"فيتامين سي","type":"drug","barcode":"555"})")));
+    }
+    EXPECT_EQ(failures, QStringList{AccountingDB::saveFailedMessage()});
+    EXPECT_EQ(db().getStock(QStringLiteral("p1")).size(), before);
+    EXPECT_FALSE(line.data().contains(QStringLiteral("stockId")));
+    EXPECT_EQ(line.name(), QStringLiteral("فيتا"));
+    EXPECT_EQ(picks, 0);
 }
 
 TEST_F(LineFieldTest, EnterTakesAnExactCodeBeforeTheShownHits)

@@ -443,6 +443,21 @@ TEST(BatchLog, SearchesAndSortsNewestFirstWithUnreadableDatesLast)
     EXPECT_EQ(BatchLabel::peopleCell(all.at(0).toMap()), QStringLiteral("—"));
 }
 
+// The log's expiry column shows the calendar day the label prints, in every
+// zone (run under New York too): read as a moment it showed the day before.
+TEST(BatchLog, ExpiryColumnShowsTheCalendarDay)
+{
+    const struct {
+        const char *expiry;
+        const char *cell;
+    } cases[] = {{"2026-09-06", "06/09/2026"}, {"2026-01-01", "01/01/2026"}, {"", "—"}, {"x", "Invalid Date"}};
+    for (const auto &c : cases) {
+        js::Record b = rec(R"({"batchNo":"PRP-2026-1","formulaName":"x","date":"2026-01-01T10:00:00Z"})");
+        b.insert(QStringLiteral("expiryDate"), QString::fromLatin1(c.expiry));
+        EXPECT_EQ(BatchLabel::logCells(b).at(6), QString::fromUtf8(c.cell)) << c.expiry;
+    }
+}
+
 TEST(BatchLabelLayout, ListsTheRowsThatHaveValues)
 {
     using K = BatchLabel::Line::Kind;

@@ -4,6 +4,7 @@
 #include "core/js/js_values.h"
 #include "core/settings/local_prefs.h"
 #include "models/access/staff_access_snapshot.h"
+#include "models/suppliers/supplier_figures.h"
 #include "support/acc_store_test.h"
 #include "support/settle.h"
 #include "support/temp_data_folder.h"
@@ -50,6 +51,8 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
+        // Figures kept for the books of an earlier test are not these books'.
+        models::SupplierFigures::instance().forget();
         settings::LocalPrefs::setInstance(&prefs_);
         List suppliers;
         suppliers.append(rec(R"({"id":"sup1","pharmacyId":"ph1","name":"شركة الشفاء","phone":"0933"})"));

@@ -3,6 +3,9 @@
 #include "models/access/staff_access_store.h"
 #include "models/customers/amount_text.h"
 #include "models/purchases/purchasing_access.h"
+#include "acc/acc_notifiers.h"
+#include "models/kit/statement_cells.h"
+#include "models/suppliers/supplier_figures.h"
 #include "models/suppliers/supplier_profile_model.h"
 #include "models/suppliers/suppliers_model.h"
 
@@ -56,6 +59,142 @@ TEST_F(SuppliersModelsTest, RowsAndTilesFollowTheSearchExceptThisMonthsInvoices)
     EXPECT_EQ(t.count, 1);
     EXPECT_DOUBLE_EQ(t.owed, 0);
     EXPECT_EQ(t.purchasesThisMonth, 1);
+}
+
+// The page keeps its figures and follows each committed change from its
+// notice (the same figures object, not a new reading): after every kind of
+// change they equal a reading of the books from scratch and the store's own
+// figures of each supplier.
+class KeptSupplierFigures : public SuppliersModelsTest
+{
+protected:
+    void SetUp() override
+    {
+        SuppliersModelsTest::SetUp();
+        db().onCommitted = [](const acc::BooksChange &c) { acc::AccNotifiers::instance().tellBooksChanged(c); };
+    }
+    void TearDown() override
+    {
+        db().onCommitted = nullptr;
+        models::SupplierFigures::instance().forget();
+        SuppliersModelsTest::TearDown();
+    }
+
+    static Record voucher(const char *supplier, double amount)
+    {
+        Record v;
+        v.insert(u"pharmacyId"_s, kPid);
+        v.insert(u"account"_s, AccountingDB::acc("AP"_L1));
+        v.insert(u"supplierId"_s, QString::fromLatin1(supplier));
+        v.insert(u"amountSYP"_s, amount);
+        return v;
+    }
+
+    void expectSameAsARereading(const char *step)
+    {
+        SCOPED_TRACE(step);
+        const models::SupplierBooks fresh(db(), kPid);
+        const auto kept = models::SupplierFigures::instance().books(kPid);
+        const QDate today = QDate(2026, 3, 15);
+        EXPECT_EQ(kept->purchasesIn(today.year(), today.month()), fresh.purchasesIn(today.year(), today.month()));
+        for (const Value &v : db().getSuppliers(kPid)) {
+            const Value id = v.toMap().value(u"id"_s);
+            SCOPED_TRACE(js::jsStr(id).toStdString());
+            const models::SupplierFigure f = kept->of(id);
+            EXPECT_EQ(f, fresh.of(id));
+            int count = 0;
+            for (const Value &p : db().getPurchases(kPid))
+                count += js::jsStr(p.toMap().value(u"supplierId"_s)) == js::jsStr(id);
+            EXPECT_EQ(f.purchases, count);
+            EXPECT_NEAR(f.total, db().supplierTotalPurchases(kPid, id), 1e-6);
+            EXPECT_DOUBLE_EQ(f.owed, db().supplierOwedAmount(kPid, id));
+        }
+    }
+};
+
+TEST_F(KeptSupplierFigures, FollowEveryChangeAsAFullReadingWouldSeeIt)
+{
+    SuppliersModel m(kPid);
+    (void)m.rows({});
+    const auto kept = models::SupplierFigures::instance().books(kPid);
+    expectSameAsARereading("opened");
+
+    const struct {
+        const char *step;
+        std::function<void()> change;
+    } steps[] = {
+        {"credit purchase", [] { addPurchase(R"({"pharmacyId":"ph1","supplierId":"sup2","items":[],"totalAmount":450.25,"paidAmount":100})"); }},
+        {"purchase of another pharmacy", [] { addPurchase(R"({"pharmacyId":"ph2","supplierId":"sup2","items":[],"totalAmount":99,"paidAmount":0})"); }},
+        {"purchase without a supplier", [] { addPurchase(R"({"pharmacyId":"ph1","items":[],"totalAmount":70,"paidAmount":70})"); }},
+        {"payment", [] { db().addSupplierPayment(rec(R"({"pharmacyId":"ph1","supplierId":"sup1","amount":250,"method":"نقدي"})")); }},
+        {"voucher", [] { db().addPaymentVoucher(voucher("sup2", 50.5)); }},
+        {"return with its supplier", [] {
+             Value pu; // the newest purchase of sup2
+             for (const Value &v : db().getPurchases(kPid))
+                 if (pu.isUndefined() && v.toMap().value(u"supplierId"_s) == Value(u"sup2"_s))
+                     pu = v.toMap().value(u"id"_s);
+             Record r = rec(R"({"pharmacyId":"ph1","supplierId":"sup2","items":[],"totalAmount":40})");
+             r.insert(u"purchaseId"_s, pu);
+             db().addPurchaseReturn(r);
+         }},
+        {"return through its purchase", [] {
+             Value pu;
+             for (const Value &v : db().getPurchases(kPid))
+                 if (v.toMap().value(u"supplierId"_s) == Value(u"sup1"_s))
+                     pu = v.toMap().value(u"id"_s);
+             Record r = rec(R"({"pharmacyId":"ph1","items":[],"totalAmount":30})");
+             r.insert(u"purchaseId"_s, pu);
+             db().addPurchaseReturn(r);
+         }},
+        {"purchase total edited", [] {
+             Value pu;
+             for (const Value &v : db().getPurchases(kPid))
+                 if (v.toMap().value(u"supplierId"_s) == Value(u"sup2"_s))
+                     pu = v.toMap().value(u"id"_s);
+             Record patch;
+             patch.insert(u"totalAmount"_s, 500);
+             ASSERT_TRUE(db().updatePurchase(pu, patch));
+         }},
+        {"purchase deleted", [] {
+             // The newest: the one without a supplier, which nothing returns to.
+             const Value pu = db().getPurchases(kPid).first().toMap().value(u"id"_s);
+             db().deletePurchase(pu);
+         }},
+        {"supplier added", [] {
+             Record s = rec(R"({"pharmacyId":"ph1","name":"مورّد ثالث"})");
+             db().addSupplier(s);
+         }},
+        {"supplier deleted", [] { db().deleteSupplier(Value(u"sup2"_s)); }},
+    };
+    for (const auto &s : steps) {
+        s.change();
+        expectSameAsARereading(s.step);
+        // Followed, not read again.
+        EXPECT_EQ(models::SupplierFigures::instance().books(kPid).get(), kept.get()) << s.step;
+    }
+}
+
+// A change that cannot be followed to a supplier (postings alone, as a pull
+// of the journal brings them) drops the figures: they are read again.
+TEST_F(KeptSupplierFigures, PostingsAloneAreReadAgain)
+{
+    const auto kept = models::SupplierFigures::instance().books(kPid);
+    acc::BooksChange change;
+    change.collections.insert(AccountingDB::kJournal(), {{u"je1"_s}, {}});
+    acc::AccNotifiers::instance().tellBooksChanged(change);
+    EXPECT_NE(models::SupplierFigures::instance().books(kPid).get(), kept.get());
+    expectSameAsARereading("after the journal alone");
+}
+
+// A Latin reference beside an Arabic note keeps its own order: each is
+// isolated in its own direction.
+TEST(SupplierStatementCells, IsolateTheReferenceFromTheNote)
+{
+    Record row;
+    row.insert(u"ref"_s, u"A-2026-77"_s);
+    row.insert(u"note"_s, u"3 صنف"_s);
+    const QString cell = models::StatementCells::refAndNote(row);
+    EXPECT_EQ(cell, u"\u2068A-2026-77\u2069 — \u20683 صنف\u2069"_s);
 }
 
 TEST_F(SuppliersModelsTest, SupplierDialogRules)

@@ -3,6 +3,7 @@
 #include "models/access/active_staff.h"
 #include "models/access/staff_access_snapshot.h"
 #include "models/access/staff_switch.h"
+#include "models/shell/shell_texts.h"
 #include "core/async/detach.h"
 #include "support/settle.h"
 #include "support/signal_count.h"
@@ -91,6 +92,26 @@ TEST(StaffAccessSnapshotTest, FailsClosedWithoutAKnownMember)
         EXPECT_TRUE(s->isSectionHidden(QStringLiteral("pos-cost-info")));
         EXPECT_TRUE(s->hiddenStatLabels(QStringLiteral("/app/dashboard")).contains(QStringLiteral("مبيعات اليوم (ل.س)")));
     }
+}
+
+// The chip in the ribbon names who is at the controls; with access failed
+// closed it never claims the owner's full permissions.
+TEST(StaffAccessSnapshotTest, ChipSaysWhoIsAtTheControls)
+{
+    const struct {
+        const char *name;
+        StaffAccessSnapshot snapshot;
+        const char *chip;
+    } cases[] = {
+        {"owner", StaffAccessSnapshot(), "🔑 المالك (كل الصلاحيات)"},
+        {"member", StaffAccessSnapshot(ActiveStaff{QStringLiteral("u1"), QStringLiteral("سارة")}, users()),
+         "👤 الموظف: سارة"},
+        {"unreadable_member", StaffAccessSnapshot::locked(users()), "🔒 الصلاحيات مقفلة — اختر المستخدم"},
+        {"member_record_gone", StaffAccessSnapshot(ActiveStaff{QStringLiteral("u404"), QStringLiteral("?")}, users()),
+         "🔒 الصلاحيات مقفلة — اختر المستخدم"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(models::ShellTexts::staffChipText(c.snapshot), QString::fromUtf8(c.chip)) << c.name;
 }
 
 // A server answer that the test releases when it wants.

@@ -117,6 +117,30 @@ TEST_F(ExpiryPage, WindowsFiltersAndStableSorts)
     EXPECT_EQ(ExpiryModel(7, u"d90"_s).bucket, u"d90"_s);
 }
 
+// A range is of calendar days, and an expiry is one: an item that expires
+// on the first or the last day of the range is in it in every time zone (read
+// as midnight UTC it fell on the evening before west of Greenwich).
+TEST_F(ExpiryPage, DateRangeHoldsTheExpiryDayItself)
+{
+    const struct {
+        const char *from;
+        const char *to;
+        const char *ids;
+    } cases[] = {
+        {"2025-03-20", "2025-03-20", "x2,x3"},
+        {"2025-03-20", "", "x2,x3,x4,x6"},
+        {"", "2025-03-20", "x1,x2,x3"},
+        {"2025-03-21", "2025-05-01", "x4"},
+        {"2025-05-01", "2025-05-01", "x4"},
+        {"2025-03-02", "2025-03-19", ""},
+    };
+    for (const auto &c : cases) {
+        ExpiryModel m(7, std::nullopt);
+        m.setDates(QString::fromLatin1(c.from), QString::fromLatin1(c.to));
+        EXPECT_EQ(rowIds(m.computeRows()), QString::fromLatin1(c.ids)) << c.from << " to " << c.to;
+    }
+}
+
 TEST_F(ExpiryPage, TilesCountEveryDatedItem)
 {
     const QList<ExpiryModel::Tile> tiles = ExpiryModel(7, std::nullopt).tiles();

@@ -318,4 +318,25 @@ TEST(IssueReportNote, OrderOptionalLinesAndCut)
     EXPECT_FALSE(note.back().isHighSurrogate());
 }
 
+// A drug reported from the catalogue browser carries its own data, its
+// reference sale price as the price (the browser's report used to send a
+// bare prompt text).
+TEST(IssueReportNote, CatalogueMaterialsDataInTheReport)
+{
+    const struct {
+        const char *material;
+        QStringList lines;
+    } cases[] = {
+        {R"({"id":5,"name":"Augmentin","barcode":"629","manufacturer":"GSK","strength":"625 mg","form":"أقراص",
+            "default_sale_price":12500,"default_cost_price":9000})",
+         {u"الباركود: 629"_s, u"الشركة: GSK"_s, u"625 mg · أقراص"_s, u"السعر: 12500.00"_s}},
+        {R"({"id":6,"name":"X","default_sale_price":0})", {u"السعر: 0.00"_s}},
+        {R"({"id":7,"name":"Y","default_sale_price":null,"unitSalePrice":3})", {}},
+    };
+    for (const auto &c : cases) {
+        const js::Record info = models::IssueReport::infoOfMaterial(rec(c.material));
+        EXPECT_EQ(models::IssueReport::currentDataLines(info), c.lines) << c.material;
+    }
+}
+
 } // namespace

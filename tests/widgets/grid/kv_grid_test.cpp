@@ -236,6 +236,32 @@ TEST(KvGridTap, TapCallsWithTheRowAndShowsTheHand)
     EXPECT_NE(grid.viewport()->cursor().shape(), Qt::PointingHandCursor);
 }
 
+// ---- tooltips ----------------------------------------------------------------
+
+// A header cell and a text cell can explain themselves; the rest say
+// nothing. Right to left, as the pages are.
+TEST(KvGridToolTip, HeaderAndCellTipsFollowTheirColumn)
+{
+    KvGrid grid;
+    grid.setLayoutDirection(Qt::RightToLeft);
+    grid.resize(600, 300);
+    grid.setColumns({fixed(100, u"الصنف"), fixed(90, u"هدية مجانية", true), flexible(1)});
+    QList<KvGridRow> rows = textRows(3, 3);
+    rows[1][2] = KvGridCell::text(QStringLiteral("3"), {QColor(Qt::red), true, 0}).withToolTip(QStringLiteral("ناقص"));
+    grid.setRows(rows);
+    grid.setHeaderToolTip(1, QStringLiteral("كمية إضافية مجانية"));
+    grid.show();
+    settle();
+
+    const int y = grid.headerHeight() / 2;
+    EXPECT_EQ(grid.headerToolTipAt(QPoint(grid.cellRect(0, 1).center().x(), y)), QStringLiteral("كمية إضافية مجانية"));
+    EXPECT_EQ(grid.headerToolTipAt(QPoint(grid.cellRect(0, 0).center().x(), y)), QString());
+    EXPECT_EQ(grid.headerToolTipAt(QPoint(grid.cellRect(0, 2).center().x(), y)), QString());
+    EXPECT_EQ(grid.cellToolTipAt(grid.cellRect(1, 2).center()), QStringLiteral("ناقص"));
+    EXPECT_EQ(grid.cellToolTipAt(grid.cellRect(0, 2).center()), QString());
+    EXPECT_EQ(grid.cellToolTipAt(grid.cellRect(1, 1).center()), QString());
+}
+
 // ---- width and sideways scroll -------------------------------------------
 
 struct WidthCase

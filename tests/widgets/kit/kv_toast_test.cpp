@@ -101,18 +101,32 @@ TEST_F(KvToastTest, ClicksPassThroughToWhatLiesBeneath)
     EXPECT_EQ(clicks, 1);
 }
 
-TEST_F(KvToastTest, SecondToastLiesOnTopAtTheSamePlace)
+// Two messages at one place cannot be read: a second toast stacks above the
+// first, and takes its place when the first leaves.
+TEST_F(KvToastTest, SecondToastStacksAboveTheFirstAndMovesDownWhenItLeaves)
 {
     kvToast(beneath_, QStringLiteral("أول"));
     kvToast(beneath_, QStringLiteral("ثان"), ToastKind::error);
     const auto all = toasts();
     ASSERT_EQ(all.size(), 2);
     KvToast *first = all[0]->message() == QStringLiteral("أول") ? all[0] : all[1];
-    KvToast *second = first == all[0] ? all[1] : all[0];
-    EXPECT_EQ(first->geometry().bottom(), second->geometry().bottom());
+    QPointer<KvToast> second = first == all[0] ? all[1] : all[0];
+    EXPECT_FALSE(first->geometry().intersects(second->geometry()));
+    EXPECT_EQ(first->geometry().bottom() + 1, window_->height() - 30);
+    EXPECT_LT(second->geometry().bottom(), first->geometry().top());
     // Stacking order: later children of the window are drawn above.
     const auto children = window_->children();
     EXPECT_GT(children.indexOf(second), children.indexOf(first));
+
+    // Still stacked after the window changes size.
+    window_->resize(500, 400);
+    EXPECT_FALSE(first->geometry().intersects(second->geometry()));
+    EXPECT_EQ(first->geometry().bottom() + 1, 400 - 30);
+
+    first->applyTime(2600);
+    settleToast();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->geometry().bottom() + 1, 400 - 30);
 }
 
 TEST_F(KvToastTest, ScheduleFadesThenRemovesFromTheWindow)

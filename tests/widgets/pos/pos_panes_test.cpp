@@ -8,11 +8,14 @@
 #include "models/pos/pos_controller.h"
 #include "support/acc_store_test.h"
 #include "support/offline_pos_backend.h"
+#include "ui/kit/barcode_text.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/screens/pos/cell_input.h"
+#include "ui/screens/pos/pos_dosage_pane.h"
 #include "ui/screens/pos/pos_items_pane.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,6 +81,8 @@ protected:
             item.insert("name"_L1, QString(u"صنف "_s + QString::fromLatin1(id)));
             item.insert("qty"_L1, 10);
             item.insert("unitSalePrice"_L1, 100);
+            if (QLatin1StringView(id) == "a"_L1)
+                item.insert("barcode"_L1, u"6291001"_s);
             stock.append(item);
         }
         AccountingDB::instance().accWriteAllLocal(AccountingDB::kStock(), stock);
@@ -159,6 +164,67 @@ TEST_F(PosItemsPaneTest, AQuantityTypedBeforeTheRowsMovedReachesItsOwnLineOrNone
     QApplication::processEvents();
     EXPECT_DOUBLE_EQ(qtyOf(u"a"_s), 1);
     EXPECT_DOUBLE_EQ(js::nb(pos_->tickets().at(0).value("cart"_L1).toArray().at(0).toMap().value("qty"_L1)), 3);
+}
+
+// The stock of a line that asks for more than there is says why it is red,
+// and the barcode is the kit's barcode label: read left to right, copied on
+// a double click.
+TEST_F(PosItemsPaneTest, AShortLineSaysWhyAndTheBarcodeCopies)
+{
+    (void)pos_->updateCartLine(0, u"qty"_s, u"12"_s);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    KvGrid *grid = pane_->grid();
+    const QRect shortStock = grid->cellRect(0, 5);
+    ASSERT_FALSE(shortStock.isNull());
+    EXPECT_EQ(grid->cellToolTipAt(shortStock.center()), u"الكمية المطلوبة أكبر من المتوفر"_s);
+    EXPECT_EQ(grid->cellToolTipAt(grid->cellRect(1, 5).center()), QString()); // line b is not short
+
+    auto *barcode = qobject_cast<BarcodeText *>(grid->cellWidget(0, 2));
+    ASSERT_TRUE(barcode);
+    EXPECT_EQ(barcode->shownText(), u"6291001"_s);
+    auto *none = qobject_cast<BarcodeText *>(grid->cellWidget(1, 2));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->shownText(), QString()); // no placeholder in the cart
+    QApplication::clipboard()->clear();
+    QTest::mouseDClick(barcode, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"6291001"_s);
+}
+
+// The dosage takes several lines: its editor shows every line and its row
+// grows with them.
+TEST_F(PosItemsPaneTest, TheDosageEditorTakesSeveralLines)
+{
+    PosDosagePane dosage(pos_.get());
+    QObject::connect(pos_.get(), &PosController::changed, &dosage, [&dosage] { dosage.refresh(); });
+    dosage.resize(1200, 400);
+    dosage.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dosage));
+    pos_->updateCartDosage(0, u"dosageText"_s, u"كل 1 يوم - 1 جرعة x 1 مرات\nكل 8 ساعة - 2 جرعة x 3 مرات"_s);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    KvGrid *grid = dosage.grid();
+    auto *editor = qobject_cast<CellTextArea *>(grid->cellWidget(0, 3));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->toPlainText(), u"كل 1 يوم - 1 جرعة x 1 مرات\nكل 8 ساعة - 2 جرعة x 3 مرات"_s);
+    EXPECT_GE(editor->lineCount(), 2);
+    const int twoLines = grid->rowRect(0).height();
+    EXPECT_GT(twoLines, grid->rowRect(1).height());
+
+    // A line typed in the editor: the row grows while typing, and the text
+    // is committed with the rest when the editor is left.
+    editor->setFocus();
+    QApplication::processEvents();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, u"بعد الأكل"_s);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_GT(grid->rowRect(0).height(), twoLines);
+    editor->clearFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(js::jsStr(pos_->cart().at(0).toMap().value("dosageText"_L1)),
+              u"كل 1 يوم - 1 جرعة x 1 مرات\nكل 8 ساعة - 2 جرعة x 3 مرات\nبعد الأكل"_s);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "models/catalogue/catalogue_browser.h"
 #include "models/catalogue/catalogue_material.h"
 #include "models/kit/kv_list_toolbar_controller.h"
+#include "models/stock/issue_report.h"
 #include "ui/kit/drug_image.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
@@ -30,6 +31,7 @@
 #include "ui/kit/kv_workspace.h"
 #include "ui/screens/catalogue/category_tree_panel.h"
 #include "ui/screens/catalogue/material_info_panel.h"
+#include "ui/screens/stock/stock_dialogs.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QFontMetrics>
@@ -245,9 +247,9 @@ QWidget *MaterialsScreen::buildListSection()
                 auto *report = ghost(QStringLiteral("🚩 إبلاغ"));
                 report->setTooltipText(
                     QStringLiteral("صنف دوائي — لا يمكن تعديله من الصيدلية، أبلغ الإدارة بخطأ في معلوماته"));
-                report->setOnPressed([self, id, name] {
+                report->setOnPressed([self, m] {
                     if (self)
-                        async::detach(self->reportIssue(id, name));
+                        async::detach(self->reportIssue(m));
                 });
                 h->addWidget(alts);
                 h->addWidget(report);
@@ -480,33 +482,10 @@ QCoro::Task<> MaterialsScreen::showAlternativesModal(QString id, QString name)
     co_await std::move(modal);
 }
 
-QCoro::Task<> MaterialsScreen::reportIssue(QString id, QString name)
+QCoro::Task<> MaterialsScreen::reportIssue(js::Record material)
 {
-    QPointer<MaterialsScreen> self(this);
-    auto ask = kvPrompt(this, QStringLiteral("صف الخطأ في معلومات الصنف \"") + name + QStringLiteral("\":"));
-    const std::optional<QString> note = co_await std::move(ask);
-    if (!self || !note || note->trimmed().isEmpty())
-        co_return;
-    const QString token = api::MaterialsApi::instance().pharmacyToken();
-    if (token.isEmpty()) {
-        kvToast(this, CatalogueBrowser::tokenMissingText(), ToastKind::error);
-        co_return;
-    }
-    std::exception_ptr failure;
-    try {
-        auto send = api::MaterialsApi::instance().reportMaterialIssue(id, note->trimmed(), token);
-        co_await std::move(send);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        const auto [text, kind] = CatalogueBrowser::apiErrorToast(failure);
-        kvToast(this, text, kind);
-        co_return;
-    }
-    kvToast(this, QStringLiteral("تم إرسال البلاغ للإدارة"), ToastKind::ok);
+    co_await reportMaterialIssueFlow(this, material.value(QStringLiteral("id")), CatalogueMaterial::nameText(material),
+                                     models::IssueReport::infoOfMaterial(material));
 }
 
 QCoro::Task<> MaterialsScreen::editInMyItems(js::Record material)
@@ -549,11 +528,13 @@ QCoro::Task<> saveMaterialFlow(QPointer<MaterialsScreen> screen, QPointer<KvDial
         saveButton->setEnabled(true);
     if (!screen || !dialog || dialog->isClosed())
         co_return;
-    if (outcome.saved) {
-        dialog->closeWith(std::any());
-        screen->listController()->reset(true);
-    } else if (outcome.openExisting) {
+    if (outcome.openExisting) {
         dialog->closeWith(std::any(*outcome.openExisting));
+    } else if (!outcome.keepOpen) {
+        // Saved, or queued to be saved: either way the form is done.
+        dialog->closeWith(std::any());
+        if (outcome.saved)
+            screen->listController()->reset(true);
     }
 }
 

@@ -69,7 +69,9 @@ public:
     // Finds or creates the pharmacy's stock item of a catalogue material.
     QCoro::Task<> editInMyItems(js::Record material);
     QCoro::Task<> showAlternativesModal(QString id, QString name);
-    QCoro::Task<> reportIssue(QString id, QString name);
+    // The report of wrong data in a drug to the administration, with the
+    // material's current data (the issue-report flow of the stock pages).
+    QCoro::Task<> reportIssue(js::Record material);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

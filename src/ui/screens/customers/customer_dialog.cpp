@@ -20,6 +20,7 @@
 #include "ui/theme/ui_scale.h"
 #include "ui/screens/customers/customers_widgets.h"
 
+#include <QDebug>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -59,6 +60,8 @@ QCoro::Task<> runAtcSearch(QPointer<CustomerDialog> body, std::shared_ptr<Custom
         if (form->applyAnswer(seq, answer))
             body->showResults();
     } catch (...) {
+        // The list keeps what it showed; the console tells why.
+        qWarning().noquote() << "the substance search failed:" << async::describe(std::current_exception());
     }
 }
 

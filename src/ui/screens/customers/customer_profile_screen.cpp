@@ -7,6 +7,7 @@
 #include "core/js/js_values.h"
 #include "models/customers/customer_payment_form.h"
 #include "models/customers/customer_rows.h"
+#include "models/kit/statement_cells.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_date_input.h"
@@ -179,7 +180,7 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
                                           KvBadge *b = KvBadge::of(type, kind, parent);
                                           return b;
                                       }));
-        row.append(KvGridCell(js::jsStr(r.value("ref"_L1)) + u" — "_s + js::jsStr(r.value("note"_L1))));
+        row.append(KvGridCell(models::StatementCells::refAndNote(r)));
         row.append(KvGridCell(format::money(r.value("debit"_L1))));
         row.append(KvGridCell(format::money(r.value("credit"_L1))));
         row.append(KvGridCell(format::money(r.value("balance"_L1))));

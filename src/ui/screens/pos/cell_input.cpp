@@ -2,12 +2,68 @@
 
 #include "ui/theme/ui_scale.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QFocusEvent>
-#include <QTimer>
 #include <QPointer>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vamlor::ui {
+
+// ---- CellEditing --------------------------------------------------------
+
+void CellEditing::end()
+{
+    // A focus-out sent while the editor goes away must not commit into a
+    // line that another row now shows.
+    ended_ = true;
+    commit_ = nullptr;
+}
+
+void CellEditing::focusIn(const QFocusEvent *event)
+{
+    if (onFocus_ && event->reason() != Qt::PopupFocusReason) {
+        // Selecting the line rebuilds the grid; the editor stays (same key).
+        const auto f = onFocus_;
+        f();
+    }
+}
+
+void CellEditing::focusOut(const QFocusEvent *event, const QWidget *editor, const QString &typed,
+                           const std::function<void()> &commitNow)
+{
+    if (event->reason() == Qt::PopupFocusReason)
+        return;
+    if (editor->isVisible()) {
+        commitNow();
+        return;
+    }
+    if (ended_ || !commit_ || typed == value_)
+        return;
+    QTimer::singleShot(0, qApp, [commit = commit_, typed] { commit(typed); });
+}
+
+void CellEditing::commitIfChanged(QWidget *editor, const QString &typed,
+                                  const std::function<void(const QString &)> &show)
+{
+    if (ended_ || !commit_ || typed == value_)
+        return;
+    // The commit may rebuild the grid and drop this editor: keep the call
+    // alive on its own copy.
+    const Commit commit = commit_;
+    QPointer<QWidget> self(editor);
+    commit(typed);
+    // The committed text is consumed: the editor shows what the cart made
+    // of it (1 for a typed 0 quantity).
+    if (self)
+        show(value_);
+}
+
+// ---- CellInput ----------------------------------------------------------
 
 CellInput::CellInput(QWidget *parent) : KvInput(parent)
 {
@@ -16,15 +72,12 @@ CellInput::CellInput(QWidget *parent) : KvInput(parent)
 
 CellInput::~CellInput()
 {
-    // A focus-out sent while the editor goes away must not commit into a
-    // line that another row now shows.
-    dying_ = true;
-    commit_ = nullptr;
+    editing_.end();
 }
 
 void CellInput::setCellValue(const QString &value)
 {
-    value_ = value;
+    editing_.setValue(value);
     if (!hasFocus() && text() != value)
         setText(value);
 }
@@ -60,46 +113,97 @@ QSize CellInput::sizeHint() const
 void CellInput::focusInEvent(QFocusEvent *event)
 {
     KvInput::focusInEvent(event);
-    if (onFocus_ && event->reason() != Qt::PopupFocusReason) {
-        // Selecting the line rebuilds the grid; the editor stays (same key).
-        const auto f = onFocus_;
-        f();
-    }
+    editing_.focusIn(event);
 }
 
 void CellInput::focusOutEvent(QFocusEvent *event)
 {
     KvInput::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason)
-        return;
-    if (isVisible()) {
-        commitIfChanged();
-        return;
-    }
-    // Hidden while the page rebuilds (its row moved, its ticket changed):
-    // the text goes to its line after the rebuild, not in the middle of it.
-    // The commit finds its line by identity, or drops the text.
-    if (dying_ || !commit_ || text() == value_)
-        return;
-    QTimer::singleShot(0, qApp, [commit = commit_, typed = text()] { commit(typed); });
+    editing_.focusOut(event, this, text(), [this] { commitIfChanged(); });
 }
 
 void CellInput::commitIfChanged()
 {
-    if (dying_ || !commit_)
+    editing_.commitIfChanged(this, text(), [this](const QString &value) {
+        if (text() != value)
+            setText(value);
+    });
+}
+
+// ---- CellTextArea -------------------------------------------------------
+
+CellTextArea::CellTextArea(QWidget *parent) : KvTextArea(parent)
+{
+    setFont(appFont(14));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(this, &QPlainTextEdit::textChanged, this, &CellTextArea::fitLines);
+    fitLines();
+}
+
+CellTextArea::~CellTextArea()
+{
+    editing_.end();
+}
+
+void CellTextArea::setCellValue(const QString &value)
+{
+    editing_.setValue(value);
+    if (!hasFocus())
+        setValue(value);
+}
+
+int CellTextArea::lineCount() const
+{
+    // The plain-text layout measures its document in lines, wrapped ones
+    // included.
+    const double lines = document()->documentLayout()->documentSize().height();
+    return std::max({1, int(std::lround(lines)), document()->blockCount()});
+}
+
+QSize CellTextArea::sizeHint() const
+{
+    return QSize(KvTextArea::sizeHint().width(), wantedHeight_);
+}
+
+void CellTextArea::fitLines()
+{
+    // The frame around the text: borders, padding and margins as laid out.
+    const int frame = isVisible() && viewport()->height() > 0 ? height() - viewport()->height()
+                                                              : 2 * (int(pxF(6)) + 1);
+    const int wanted = frame + lineCount() * fontMetrics().lineSpacing() + 2;
+    if (wanted == wantedHeight_)
         return;
-    const QString typed = text();
-    if (typed == value_)
-        return;
-    // The commit may rebuild the grid and drop this editor: keep the call
-    // alive on its own copy.
-    const Commit commit = commit_;
-    QPointer<CellInput> self(this);
-    commit(typed);
-    // The committed text is consumed: the editor shows what the cart made
-    // of it (1 for a typed 0 quantity).
-    if (self && text() != value_)
-        setText(value_);
+    wantedHeight_ = wanted;
+    setFixedHeight(wanted);
+}
+
+void CellTextArea::showEvent(QShowEvent *event)
+{
+    KvTextArea::showEvent(event);
+    fitLines();
+}
+
+void CellTextArea::resizeEvent(QResizeEvent *event)
+{
+    KvTextArea::resizeEvent(event);
+    // Another width wraps the text into another number of lines.
+    fitLines();
+}
+
+void CellTextArea::focusInEvent(QFocusEvent *event)
+{
+    KvTextArea::focusInEvent(event);
+    editing_.focusIn(event);
+}
+
+void CellTextArea::focusOutEvent(QFocusEvent *event)
+{
+    KvTextArea::focusOutEvent(event);
+    editing_.focusOut(event, this, toPlainText(), [this] {
+        editing_.commitIfChanged(this, toPlainText(), [this](const QString &value) { setValue(value); });
+    });
 }
 
 } // namespace vamlor::ui

@@ -242,8 +242,11 @@ void ItemAlternativesPanel::rebuildLinkResults()
         b->setOnPressed([self, link, r] {
             if (!self || !link)
                 return;
-            if (auto message = link->link(r))
-                kvToast(self, *message, ToastKind::ok);
+            const acc::OpResult<std::optional<QString>> linked = link->link(r);
+            if (!linked)
+                kvToast(self, linked.msg(), ToastKind::error);
+            else if (linked.value())
+                kvToast(self, *linked.value(), ToastKind::ok);
         });
         l->addWidget(b);
     }

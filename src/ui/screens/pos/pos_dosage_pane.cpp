@@ -6,6 +6,7 @@
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
 #include "models/pos/pos_controller.h"
+#include "ui/kit/barcode_text.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_select.h"
@@ -47,6 +48,30 @@ QString chipStyle()
         .arg(px(3))
         .arg(px(8))
         .arg(px(13));
+}
+
+// The dosage itself takes several lines: it grows line by line as the
+// sentences of the builder are appended.
+KvGridCell dosageTextEditor(PosController *pos, const QString &key, const Record &line, const QString &value)
+{
+    const PosLineRef ref = PosLineRef::of(*pos, line);
+    QPointer<PosController> guard(pos);
+    return KvGridCell::widget(
+        key, [](QWidget *parent) -> QWidget * { return new CellTextArea(parent); },
+        [=](QWidget *w) {
+            auto *input = static_cast<CellTextArea *>(w);
+            input->setCellValue(value);
+            input->setOnFocus([guard, ref] {
+                if (guard)
+                    ref.selectIn(*guard);
+            });
+            input->setOnCommit([guard, ref](const QString &text) {
+                if (!guard)
+                    return;
+                if (const auto i = ref.indexIn(*guard))
+                    guard->updateCartDosage(*i, u"dosageText"_s, text);
+            });
+        });
 }
 
 KvGridCell dosageEditor(PosController *pos, const QString &key, const Record &line, const QString &value,
@@ -251,9 +276,9 @@ void PosDosagePane::refresh()
         KvGridRow cells;
         cells << QString::number(r + 1);
         cells << js::escStr(line.value("name"_L1));
-        cells << js::escStr(line.value("barcode"_L1));
-        cells << dosageEditor(pos, PosLineRef::key(u"dt"_s, ticket, r, line, false), line,
-                              js::escStr(line.value("dosageText"_L1)), u"dosageText"_s, false, QString());
+        cells << barcodeCell(PosLineRef::key(u"b"_s, ticket, r, line, false), line.value("barcode"_L1));
+        cells << dosageTextEditor(pos, PosLineRef::key(u"dt"_s, ticket, r, line, false), line,
+                                  js::escStr(line.value("dosageText"_L1)));
         const Value days = line.value("durationDays"_L1);
         const bool hasDays = js::truthy(days) && !days.isUndefined();
         cells << dosageEditor(pos, PosLineRef::key(u"dd"_s, ticket, r, line, false), line,

@@ -3,6 +3,7 @@
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
 #include "models/pos/pos_controller.h"
+#include "ui/kit/barcode_text.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_icon_btn.h"
 #include "ui/kit/kv_table_total.h"
@@ -141,13 +142,14 @@ void PosItemsPane::refresh()
                         openPosItemQuickInfo(host, nameGuard, stockId);
                 });
             });
-        cells << js::escStr(line.value("barcode"_L1));
+        cells << barcodeCell(PosLineRef::key(u"b"_s, ticket, row, line, true), line.value("barcode"_L1));
         cells << js::fmt(line.value("unitPrice"_L1));
         cells << editorCell(pos, this, PosLineRef::key(u"q"_s, ticket, row, line, true), line,
                             AccountingDB::jsNumStr(js::nb(line.value("qty"_L1))), 50, u"qty"_s, QString());
         const QString stock = AccountingDB::jsNumStr(js::nb(line.value("stock"_L1)));
         if (PosController::lineShort(line))
-            cells << KvGridCell::text(stock, {QColor::fromRgba(0xFFE53935), true, 0});
+            cells << KvGridCell::text(stock, {QColor::fromRgba(0xFFE53935), true, 0})
+                         .withToolTip(u"الكمية المطلوبة أكبر من المتوفر"_s);
         else
             cells << stock;
         cells << QString(AccountingDB::jsNumStr(js::nb(line.value("vatPct"_L1))) + u"%"_s);

@@ -9,6 +9,7 @@
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
 #include "models/access/current_session.h"
+#include "models/kit/local_day_watch.h"
 #include "models/pos/pos_controller.h"
 #include "ui/kit/kv_action_button.h"
 #include "ui/kit/kv_alert.h"
@@ -227,11 +228,14 @@ void PosScreen::build()
         posToast(this, pos_->setTicketField(u"saleType"_s, t));
     });
     typeCol->addWidget(saleType_);
-    auto *date = new KvReadOnlyInput(
-        js::shortDate(Value(QDateTime::fromMSecsSinceEpoch(platform::Clock::instance().nowMs()).toUTC().toString(
-            Qt::ISODateWithMs))));
+    // Today's date, which follows midnight while the screen stays open.
+    auto *date = new KvReadOnlyInput(js::shortDate(Value(platform::Clock::instance().nowMs())));
+    date->setObjectName(u"posDate"_s);
     date->setFixedWidth(px(191.2));
     date->setFocusPolicy(Qt::NoFocus);
+    auto *day = new models::LocalDayWatch(date);
+    connect(day, &models::LocalDayWatch::dayChanged, date,
+            [date] { date->setValue(js::shortDate(Value(platform::Clock::instance().nowMs()))); });
     typeCol->addWidget(date);
     opsRow->addLayout(typeCol);
 

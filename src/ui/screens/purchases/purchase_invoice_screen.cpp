@@ -197,6 +197,7 @@ PurchaseInvoiceScreen::PurchaseInvoiceScreen(js::Value pharmacyId, QWidget *pare
                         {u"دفعة"_s, 1, false, false, 80},
                         {u"الإجمالي"_s, 1, true, false, 110},
                         {QString(), 1, false, false, 42.4}});
+    table_->setHeaderToolTip(3, kGiftTip);
     table_->setEmptyText(u"لم تُضَف أصناف بعد — امسح الباركود أو اكتب اسم الصنف في الحقل أعلاه"_s);
     column->addWidget(table_);
 

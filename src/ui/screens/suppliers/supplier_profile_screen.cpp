@@ -7,6 +7,7 @@
 #include "core/js/js_values.h"
 #include "models/kit/given_text.h"
 #include "models/kit/kv_list_toolbar_controller.h"
+#include "models/kit/statement_cells.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_date_input.h"
 #include "ui/kit/kv_dialogs.h"
@@ -157,7 +158,7 @@ SupplierProfileScreen::SupplierProfileScreen(js::Value pharmacyId, const QString
                 return KvBadge::of(type, debit ? KvBadgeKind::green : KvBadgeKind::blue, parent);
             });
             return {js::shortDate(r.value("date"_L1)), badge,
-                    QString(js::jsStr(r.value("ref"_L1)) + u" — "_s + js::jsStr(r.value("note"_L1))),
+                    models::StatementCells::refAndNote(r),
                     format::money(r.value("debit"_L1)), format::money(r.value("credit"_L1)),
                     format::money(r.value("balance"_L1))};
         });

@@ -1,9 +1,9 @@
 #include "ui/screens/suppliers/suppliers_screen.h"
 
-#include "acc/acc_notifiers.h"
 #include "core/async/detach.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
+#include "models/suppliers/supplier_figures.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_dialogs.h"
@@ -75,7 +75,8 @@ SuppliersScreen::SuppliersScreen(js::Value pharmacyId, QWidget *parent)
 
     pw::showSections(this, {stats, new KvSection(listBody, u"🚚 الموردون المسجّلون"_s)});
 
-    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this, [this] { render(); });
+    // After the kept figures followed a change, never before.
+    connect(&models::SupplierFigures::instance(), &models::SupplierFigures::changed, this, [this] { render(); });
     render();
 }
 

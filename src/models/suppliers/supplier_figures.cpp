@@ -1,0 +1,297 @@
+#include "models/suppliers/supplier_figures.h"
+
+#include "acc/acc_notifiers.h"
+#include "acc/accounting_db.h"
+#include "acc/party_ledger.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "models/customers/document_owners.h"
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::AccountingDB;
+using acc::PartyLedger;
+
+namespace {
+
+bool nullish(const js::Value &v)
+{
+    return v.isNull() || v.isUndefined();
+}
+
+// The collections besides the purchases that a supplier's account is read
+// from; their documents name him in "supplierId" (a return may name him
+// only through its purchase).
+QStringList accountSources()
+{
+    return {AccountingDB::kPurchaseReturns(), AccountingDB::kSupplierPayments(), AccountingDB::kPaymentVouchers()};
+}
+
+int monthKey(const QDate &day)
+{
+    return day.year() * 12 + day.month() - 1;
+}
+
+} // namespace
+
+// ---- SupplierBooks ----------------------------------------------------------
+
+SupplierBooks::Purchase SupplierBooks::purchaseOf(const js::Value &supplierId, const js::Value &total,
+                                                  const js::Value &date)
+{
+    Purchase p;
+    if (!nullish(supplierId))
+        p.supplier = js::jsStr(supplierId);
+    // As the store sums a supplier's purchases: parseFloat of a given total.
+    p.total = !total.isUndefined() && js::truthy(total) ? js::parseFloatJs(total) : 0;
+    if (const std::optional<QDateTime> d = js::jsDate(date))
+        p.month = monthKey(d->toLocalTime().date());
+    return p;
+}
+
+js::Value SupplierBooks::returnOwner(const AccountingDB &db, const js::Value &pharmacyId, const js::Record &ret)
+{
+    return db.purchaseReturnSupplierId(pharmacyId, ret);
+}
+
+SupplierBooks::SupplierBooks(const AccountingDB &db, const js::Value &pharmacyId) : pharmacyId_(pharmacyId)
+{
+    db.accForEachFields(AccountingDB::kPurchases(),
+                        {"pharmacyId"_L1, "id"_L1, "supplierId"_L1, "totalAmount"_L1, "date"_L1},
+                        [this](const QList<js::Value> &f) {
+                            if (f.at(0) == pharmacyId_)
+                                addPurchase(js::jsStr(f.at(1)), purchaseOf(f.at(2), f.at(3), f.at(4)));
+                        });
+
+    // Returns are filed under the supplier they count for, their own or
+    // their purchase's.
+    js::List returns;
+    for (const js::Value &v : db.accReadAll(AccountingDB::kPurchaseReturns())) {
+        js::Record r = v.toMap();
+        if (r.value("pharmacyId"_L1) != pharmacyId_)
+            continue;
+        const js::Value own = r.value("supplierId"_L1);
+        if (nullish(own) || own == js::Value(QString()))
+            returnsThrough_.insert(js::jsStr(r.value("purchaseId"_L1)));
+        r.insert("supplierId"_L1, returnOwner(db, pharmacyId_, r));
+        returns.append(r);
+    }
+    owners_ = std::make_shared<DocumentOwners>(
+        pharmacyId_, "supplierId"_L1,
+        QList<std::pair<QString, js::List>>{
+            {AccountingDB::kPurchaseReturns(), returns},
+            {AccountingDB::kSupplierPayments(), db.accReadAll(AccountingDB::kSupplierPayments())},
+            {AccountingDB::kPaymentVouchers(), db.accReadAll(AccountingDB::kPaymentVouchers())}});
+
+    // Every supplier's account from one reading of the books.
+    const PartyLedger ledger(db, PartyLedger::Side::Suppliers, pharmacyId_);
+    QSet<QString> suppliers;
+    for (const js::Value &v : db.getSuppliers(pharmacyId_))
+        suppliers.insert(js::jsStr(v.toMap().value("id"_L1)));
+    refresh(db, suppliers, &ledger);
+    readAt = signature(db);
+}
+
+void SupplierBooks::addPurchase(const QString &id, const Purchase &p)
+{
+    if (purchases_.contains(id))
+        removePurchase(id); // a repeated id: the one read last counts
+    purchases_.insert(id, p);
+    if (p.supplier)
+        totals_[*p.supplier].insert(id, p.total);
+    if (p.month >= 0)
+        months_[p.month] += 1;
+}
+
+void SupplierBooks::removePurchase(const QString &id)
+{
+    const auto it = purchases_.constFind(id);
+    if (it == purchases_.cend())
+        return;
+    if (it->supplier) {
+        auto t = totals_.find(*it->supplier);
+        if (t != totals_.end()) {
+            t->remove(id);
+            if (t->isEmpty())
+                totals_.erase(t);
+        }
+    }
+    if (it->month >= 0 && --months_[it->month] == 0)
+        months_.remove(it->month);
+    purchases_.erase(it);
+}
+
+void SupplierBooks::refresh(const AccountingDB &db, const QSet<QString> &suppliers, const PartyLedger *ledger)
+{
+    // The supplier records of the pharmacy, by the text of their ids (the
+    // first one of a text counts).
+    QHash<QString, js::Value> ids;
+    for (const js::Value &v : db.getSuppliers(pharmacyId_)) {
+        const js::Value id = v.toMap().value("id"_L1);
+        const QString text = js::jsStr(id);
+        if (suppliers.contains(text) && !ids.contains(text))
+            ids.insert(text, id);
+    }
+    for (const QString &text : suppliers) {
+        SupplierFigure f;
+        if (const auto t = totals_.constFind(text); t != totals_.cend()) {
+            f.purchases = int(t->size());
+            for (const double total : *t)
+                f.total += total;
+        }
+        if (const auto id = ids.constFind(text); id != ids.cend()) {
+            const double b = ledger ? ledger->balance(*id) : db.supplierBalance(pharmacyId_, *id);
+            f.owed = b > 0 ? b : 0;
+        }
+        if (f == SupplierFigure{})
+            figures_.remove(text);
+        else
+            figures_.insert(text, f);
+    }
+}
+
+SupplierFigure SupplierBooks::of(const js::Value &supplierId) const
+{
+    return figures_.value(js::jsStr(supplierId));
+}
+
+int SupplierBooks::purchasesIn(int year, int month) const
+{
+    return months_.value(monthKey(QDate(year, month, 1)));
+}
+
+bool SupplierBooks::concerns(const acc::BooksChange &change)
+{
+    bool relevant = change.touches(AccountingDB::kPurchases()) || change.touches(AccountingDB::kSuppliers()) ||
+                    change.touches(AccountingDB::kJournal());
+    for (const QString &key : accountSources())
+        relevant = relevant || change.touches(key);
+    return relevant;
+}
+
+QList<qsizetype> SupplierBooks::signature(const AccountingDB &db) const
+{
+    QList<qsizetype> out{db.accCount(AccountingDB::kPurchases()), db.accCount(AccountingDB::kSuppliers()),
+                         db.accCount(AccountingDB::kJournal())};
+    for (const QString &key : accountSources())
+        out.append(db.accCount(key));
+    return out;
+}
+
+bool SupplierBooks::follow(const AccountingDB &db, const acc::BooksChange &change)
+{
+    QSet<QString> affected;
+    bool documents = false;
+
+    if (const auto ids = change.collections.constFind(AccountingDB::kPurchases()); ids != change.collections.cend()) {
+        documents = true;
+        for (const QSet<QString> *set : {&ids->removed, &ids->changed}) {
+            for (const QString &id : *set) {
+                // Returns that count for a purchase's supplier may move with it.
+                if (returnsThrough_.contains(id))
+                    return false;
+                if (const auto it = purchases_.constFind(id); it != purchases_.cend() && it->supplier)
+                    affected.insert(*it->supplier);
+                removePurchase(id);
+            }
+        }
+        for (const QString &id : ids->changed) {
+            const std::optional<js::Record> r = db.findById(AccountingDB::kPurchases(), js::Value(id));
+            if (!r || r->value("pharmacyId"_L1) != pharmacyId_)
+                continue;
+            const Purchase p = purchaseOf(r->value("supplierId"_L1), r->value("totalAmount"_L1), r->value("date"_L1));
+            addPurchase(id, p);
+            if (p.supplier)
+                affected.insert(*p.supplier);
+        }
+    }
+
+    owners_->complete();
+    for (const QString &key : accountSources()) {
+        const auto ids = change.collections.constFind(key);
+        if (ids == change.collections.cend())
+            continue;
+        documents = true;
+        const bool returns = key == AccountingDB::kPurchaseReturns();
+        for (const QString &id : ids->removed) {
+            if (const std::optional<QString> owner = owners_->ownerOf(key, id))
+                affected.insert(*owner);
+            owners_->remove(key, id);
+        }
+        for (const QString &id : ids->changed) {
+            // The supplier it belonged to and the one it belongs to now.
+            if (const std::optional<QString> owner = owners_->ownerOf(key, id))
+                affected.insert(*owner);
+            const std::optional<js::Record> r = db.findById(key, js::Value(id));
+            if (!r || r->value("pharmacyId"_L1) != pharmacyId_) {
+                owners_->remove(key, id);
+                continue;
+            }
+            js::Value owner = r->value("supplierId"_L1);
+            if (returns && (nullish(owner) || owner == js::Value(QString()))) {
+                returnsThrough_.insert(js::jsStr(r->value("purchaseId"_L1)));
+                owner = returnOwner(db, pharmacyId_, *r);
+            }
+            if (nullish(owner)) {
+                owners_->remove(key, id);
+                continue;
+            }
+            owners_->set(key, id, js::jsStr(owner));
+            affected.insert(js::jsStr(owner));
+        }
+    }
+
+    if (const auto ids = change.collections.constFind(AccountingDB::kSuppliers()); ids != change.collections.cend()) {
+        affected += ids->changed;
+        affected += ids->removed;
+    }
+    // Postings change with their documents; postings alone (a pull of the
+    // journal) cannot be followed to a supplier.
+    if (change.touches(AccountingDB::kJournal()) && !documents)
+        return false;
+    refresh(db, affected, nullptr);
+    readAt = signature(db);
+    return true;
+}
+
+// ---- SupplierFigures ---------------------------------------------------------
+
+SupplierFigures &SupplierFigures::instance()
+{
+    static SupplierFigures *figures = new SupplierFigures;
+    return *figures;
+}
+
+SupplierFigures::SupplierFigures()
+{
+    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
+            &SupplierFigures::onBooksChanged);
+}
+
+std::shared_ptr<const SupplierBooks> SupplierFigures::books(const js::Value &pharmacyId)
+{
+    const AccountingDB &db = AccountingDB::instance();
+    const QString key = AccountingDB::pidText(pharmacyId);
+    auto it = kept_.find(key);
+    if (it == kept_.end() || (*it)->readAt != (*it)->signature(db))
+        it = kept_.insert(key, std::make_shared<SupplierBooks>(db, pharmacyId));
+    return *it;
+}
+
+void SupplierFigures::onBooksChanged(const acc::BooksChange &change)
+{
+    if (!SupplierBooks::concerns(change))
+        return;
+    const AccountingDB &db = AccountingDB::instance();
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        // Followed in place: pages hold the figures only while they build.
+        if (!(*it)->follow(db, change))
+            it = kept_.erase(it); // read again at the next use
+        else
+            ++it;
+    }
+    emit changed();
+}
+
+} // namespace vamlor::models
