@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTemporaryDir>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -217,7 +218,12 @@ TEST_F(PosItemsPaneTest, TheDosageEditorTakesSeveralLines)
     QApplication::processEvents();
     editor->moveCursor(QTextCursor::End);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTest::keyClicks(editor, u"بعد الأكل"_s);
+    // QTest types ASCII only: Arabic letters go in as the key events a
+    // keyboard layout would send.
+    for (const QChar ch : u"بعد الأكل"_s) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(editor, &press);
+    }
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_GT(grid->rowRect(0).height(), twoLines);
