@@ -35,6 +35,7 @@
 #include "support/settle.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -423,20 +424,24 @@ TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
         // Anywhere from inside start-up to well into the selling.
         const int lifetime = 40 + int(random.bounded(online() ? 1200u : 700u));
         ready_ = false;
-        if (online() && random.bounded(2u) == 0) {
+        if (online() && random.bounded(3u) != 0) {
             // Once the child works (signed in), the network fails it for the
             // rest of its life: cut, or answers lost after the server applied
             // the write (twice: Qt sends a request again once by itself).
             const int calm = int(random.bounded(quint32(lifetime)));
+            QElapsedTimer waited;
+            waited.start();
             readUntil(child, calm);
-            if (ready_) {
+            while (!ready_ && child.state() == QProcess::Running && waited.elapsed() < lifetime)
+                readUntil(child, 20);
+            if (ready_ && child.state() == QProcess::Running) {
                 if (random.bounded(2u) == 0)
                     sim_.setOffline(true);
                 else
                     sim_.addFault(cloudsim::FaultRule::dropAfterApply().on("PATCH", u"/pharmacy-data/"_s).times(2));
                 ++figures_.networkFaults;
             }
-            readUntil(child, lifetime - calm);
+            readUntil(child, int(std::max<qint64>(0, lifetime - waited.elapsed())));
         } else {
             readUntil(child, lifetime);
         }
