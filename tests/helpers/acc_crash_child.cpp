@@ -1,6 +1,8 @@
 // Works at the counter of one pharmacy until it is killed (or has done its
 // operations or its time): sales of three lines, now and then a sales return,
-// a purchase or a customer payment. It opens the books in its data folder as
+// a purchase, a customer payment, or the removal of a cash sale nothing
+// refers to ("REMOVING sale <id> <number>" before it, "REMOVED ..." once it
+// returned). It opens the books in its data folder as
 // the program does at start-up, bound to a pharmacy without a remote
 // ("offline") or signed in at the cloud stand-in named by VAMLOR_API_BASE_URL
 // ("online"). Its first run seeds the opening stock through store operations.
@@ -78,6 +80,7 @@ private:
     bool salesReturn();
     bool purchase();
     bool payment();
+    bool removeSale();
 
     Value pid_;
     std::mt19937 gen_;
@@ -145,13 +148,40 @@ QCoro::Task<> Counter::seed()
 bool Counter::step()
 {
     const int r = pick(100);
-    if (r < 60)
+    if (r < 55)
         return sale();
-    if (r < 75)
+    if (r < 68)
         return salesReturn();
-    if (r < 90)
+    if (r < 82)
         return purchase();
-    return payment();
+    if (r < 92)
+        return payment();
+    return removeSale();
+}
+
+// A cash sale without a customer and without returns: the store removes it
+// with its entries and gives its stock back.
+bool Counter::removeSale()
+{
+    QSet<QString> returned;
+    for (const Value &v : db().getSalesReturns(pid_))
+        returned.insert(js::jsStr(v.toMap().value("saleId"_L1)));
+    List removable;
+    for (const Value &v : db().getSales(pid_)) {
+        const Record s = v.toMap();
+        const Value customer = s.value("customerId"_L1);
+        if ((customer.isUndefined() || customer.isNull()) && !returned.contains(js::jsStr(s.value("id"_L1))))
+            removable.append(v);
+    }
+    if (removable.isEmpty())
+        return sale();
+    const Record victim = removable.at(pick(int(removable.size()))).toMap();
+    const QString no = js::jsStr(victim.value("invoiceNo"_L1));
+    const QString line = u"sale %1 %2"_s.arg(js::jsStr(victim.value("id"_L1)), no.isEmpty() ? u"-"_s : no);
+    say(u"REMOVING "_s + line);
+    db().deleteSale(victim.value("id"_L1));
+    say(u"REMOVED "_s + line);
+    return true;
 }
 
 bool Counter::sale()

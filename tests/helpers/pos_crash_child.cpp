@@ -1,6 +1,8 @@
 // Sells at the point of sale of one pharmacy until it is killed (or has made
 // its sales): each sale is one to three lines scanned into the ticket and
-// saved through the point of sale's save, paid cash into an open till. It
+// saved through the point of sale's save, paid cash into an open till. Each
+// cart carries its own note ("cart <seed>-<n>"), which the sale keeps, so
+// that a restored ticket can be matched with the sales in the books. It
 // opens the books in its data folder as the program does at start-up, bound
 // to a pharmacy without a remote. Its first run seeds the opening stock and
 // opens the till. A sale is reported on standard output only after the save
@@ -8,11 +10,17 @@
 //
 //   READY <pharmacy id>
 //   CONFIRMED sale <sale id> <invoice number>
+//   COMMITTED sale <sale id>     (--stop-at-commit: then it waits to be killed)
 //   FAILED <message>
 //   DONE <sales>
 //
-//   pos_crash_child --data DIR [--sales N] [--seed S]
+// --stop-at-commit builds its first cart, waits until the ticket is on disk,
+// and stops dead once the sale is committed: before the point of sale has
+// emptied the ticket, as a crash at that moment would.
+//
+//   pos_crash_child --data DIR [--sales N] [--seed S] [--stop-at-commit]
 #include "acc/acc_bootstrap.h"
+#include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
@@ -30,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -47,7 +56,22 @@ QCoro::Task<bool> yes()
     co_return true;
 }
 
-QCoro::Task<int> run(int sales, quint32 seed)
+// Stops the process dead at the first committed sale: it reports the sale
+// and sleeps until it is killed.
+void stopAtCommit()
+{
+    QObject::connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged,
+                     [](const acc::BooksChange &change) {
+                         if (!change.touches(AccountingDB::kSales()))
+                             return;
+                         const auto &ids = change.collections.value(AccountingDB::kSales()).changed;
+                         say(u"COMMITTED sale "_s + (ids.isEmpty() ? u"-"_s : *ids.cbegin()));
+                         for (;;)
+                             std::this_thread::sleep_for(std::chrono::seconds(1));
+                     });
+}
+
+QCoro::Task<int> run(int sales, quint32 seed, bool stop)
 {
     try {
         db::LocalDb::instance().db();
@@ -78,11 +102,16 @@ QCoro::Task<int> run(int sales, quint32 seed)
         std::mt19937 gen(seed);
         int done = 0;
         while (done < sales) {
+            pos.setTicketText(u"notes"_s, u"cart %1-%2"_s.arg(seed).arg(done + 1));
             const int lines = 1 + int(gen() % 3);
             for (int i = 0; i < lines; ++i)
                 pos.addToCart(items.at(int(gen() % unsigned(items.size()))), u"pack"_s);
             if (gen() % 4 == 0)
                 pos.updateCartLine(0, u"discount"_s, u"15"_s);
+            if (stop) {
+                co_await settings::LocalPrefs::instance().flush();
+                stopAtCommit();
+            }
             PosController::Confirm confirm = [](QString) { return yes(); };
             QCoro::Task<PosController::SaveOutcome> saving = pos.saveActiveTicket(std::move(confirm));
             const PosController::SaveOutcome out = co_await saving;
@@ -111,11 +140,13 @@ int main(int argc, char **argv)
     const QCommandLineOption data(u"data"_s, u"data folder"_s, u"dir"_s);
     const QCommandLineOption salesOption(u"sales"_s, u"sales at most"_s, u"n"_s, u"100000"_s);
     const QCommandLineOption seed(u"seed"_s, u"random seed"_s, u"n"_s, u"1"_s);
-    parser.addOptions({data, salesOption, seed});
+    const QCommandLineOption stop(u"stop-at-commit"_s, u"stop dead once the first sale is committed"_s);
+    parser.addOptions({data, salesOption, seed, stop});
     parser.process(app);
     if (parser.isSet(data))
         platform::DataFolder::setOverride(parser.value(data));
-    const int rc = QCoro::waitFor(run(parser.value(salesOption).toInt(), parser.value(seed).toUInt()));
+    const int rc =
+        QCoro::waitFor(run(parser.value(salesOption).toInt(), parser.value(seed).toUInt(), parser.isSet(stop)));
     std::fflush(stdout);
     std::_Exit(rc);
 }

@@ -1,11 +1,14 @@
 // A counter process is killed (SIGKILL) at random moments while it sells,
-// takes returns, buys and takes customer payments, and is started again,
-// round after round, offline and signed in at the cloud stand-in. After each
-// kill the books are opened as the next start would open them: every
-// operation the child reported confirmed is there, whole; whatever else is
-// there is whole too; invoice numbers never repeat; the books agree with
-// themselves. Signed in, a last run sends what waits, and the server must
-// then hold exactly the local books, with nothing ever deleted there.
+// takes returns, buys, takes customer payments and removes sales, and is
+// started again, round after round, offline and signed in at the cloud
+// stand-in. Signed in, the network is cut now and then while it works, and
+// answers are lost after the server applied the write. After each kill the
+// books are opened as the next start would open them: every operation the
+// child reported confirmed is there, whole, and every sale it reported
+// removed is gone, with its entries; whatever else is there is whole too;
+// invoice numbers never repeat; the books agree with themselves. Signed in, a
+// last run sends what waits, and the server must then hold exactly the local
+// books: what was removed here is removed there, and nothing else.
 //
 // Knobs for the longer campaign (scripts/crash-campaign): VAMLOR_CRASH_KILLS
 // (kills per mode, default 6) and VAMLOR_CRASH_SEED. Each mode prints one
@@ -32,6 +35,7 @@
 #include "support/settle.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -157,6 +161,8 @@ struct Figures
     int kills = 0;           // children still running when killed
     int confirmed = 0;       // operations reported confirmed
     int unconfirmedWhole = 0; // documents found whole that were never reported (killed before the report)
+    int removed = 0;          // sales reported removed
+    int networkFaults = 0;    // rounds with the network cut or answers lost
     int checksPassed = 0;
     int checksFailed = 0;
 };
@@ -183,10 +189,11 @@ protected:
     }
     void TearDown() override
     {
-        std::printf("CRASH SUMMARY mode=%s rounds=%d kills=%d confirmed=%d unconfirmed-whole=%d "
-                    "checks-passed=%d checks-failed=%d\n",
+        std::printf("CRASH SUMMARY mode=%s rounds=%d kills=%d confirmed=%d unconfirmed-whole=%d removed=%d "
+                    "network-faults=%d checks-passed=%d checks-failed=%d\n",
                     qPrintable(GetParam()), figures_.rounds, figures_.kills, figures_.confirmed,
-                    figures_.unconfirmedWhole, figures_.checksPassed, figures_.checksFailed);
+                    figures_.unconfirmedWhole, figures_.removed, figures_.networkFaults, figures_.checksPassed,
+                    figures_.checksFailed);
         std::fflush(stdout);
         resetStorage();
         sim_.stop();
@@ -228,6 +235,13 @@ protected:
                     problems_ << u"id %1 confirmed twice"_s.arg(parts.at(2));
                 confirmed_.insert(parts.at(2), Confirmed{parts.at(1), parts.at(2), parts.at(3)});
                 ++figures_.confirmed;
+            } else if (parts.value(0) == u"READY") {
+                ready_ = true;
+            } else if (parts.value(0) == u"REMOVING" && parts.size() == 4) {
+                removing_.insert(parts.at(2));
+            } else if (parts.value(0) == u"REMOVED" && parts.size() == 4) {
+                removed_.insert(parts.at(2));
+                ++figures_.removed;
             } else if (parts.value(0) == u"FAILED" || parts.value(0) == u"REFUSED") {
                 problems_ << u"child: "_s + line;
             } else if (parts.value(0) == u"SYNCED") {
@@ -246,8 +260,16 @@ protected:
             return {u"the books did not load"_s};
         QStringList problems;
 
+        // Every sale reported removed stays removed (its entries are
+        // checked with every document below).
+        for (const QString &id : std::as_const(removed_))
+            if (store().findById(AccountingDB::kSales(), Value(id)))
+                problems << u"removed sale %1 is back in the books"_s.arg(id);
         // Every confirmed operation is there with what it reported.
         for (const Confirmed &c : std::as_const(confirmed_)) {
+            if (removing_.contains(c.id))
+                continue; // there whole, or gone with its entries
+
             const std::optional<Record> doc = store().findById(keyOfKind(c.kind), Value(c.id));
             if (!doc) {
                 problems << u"confirmed %1 %2 (%3) is not in the books"_s.arg(c.kind, c.id, c.number);
@@ -345,12 +367,24 @@ protected:
                                 .arg(server.size())
                                 .arg(server.isEmpty() ? example : server.keys().first());
         }
+        // A delete names only what was removed here (a sale the child began
+        // to remove, an entry of such a sale), never a record the books
+        // still hold.
         for (const cloudsim::LoggedRequest &r : sim_.requests()) {
             if (r.method != "PATCH" || !r.path.startsWith(u"/pharmacy-data/"))
                 continue;
-            const List deletes = js::jget(js::parseJson(r.body).value, "deletes"_L1).toArray();
-            if (!deletes.isEmpty())
-                problems << u"%1 deletes sent to %2"_s.arg(deletes.size()).arg(r.path);
+            const QString entity = r.path.mid(QStringLiteral("/pharmacy-data/").size()).section(u'?', 0, 0);
+            QString key;
+            for (const auto &[k, e] : acc::accEntities())
+                if (e == entity)
+                    key = k;
+            for (const Value &d : js::jget(js::parseJson(r.body).value, "deletes"_L1).toArray()) {
+                const QString id = js::jsStr(d);
+                if (!key.isEmpty() && store().findById(key, Value(id)))
+                    problems << u"a delete of %1 %2 was sent, but the books hold it"_s.arg(entity, id);
+                else if (entity == u"sales" && !removing_.contains(id))
+                    problems << u"a delete of sale %1 was sent, which was never being removed"_s.arg(id);
+            }
         }
         return problems;
     }
@@ -370,6 +404,9 @@ protected:
     QString simPid_;
     Value pid_;
     QHash<QString, Confirmed> confirmed_;
+    bool ready_ = false;     // the running child has started working
+    QSet<QString> removing_; // sales the child began to remove
+    QSet<QString> removed_;  // sales the child reported removed
     QStringList problems_;
     int unreported_ = 0;
     bool synced_ = false;
@@ -385,12 +422,36 @@ TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
         QProcess child;
         startChild(child, GetParam(), seed + quint32(round));
         // Anywhere from inside start-up to well into the selling.
-        readUntil(child, 40 + int(random.bounded(online() ? 1200u : 700u)));
+        const int lifetime = 40 + int(random.bounded(online() ? 1200u : 700u));
+        ready_ = false;
+        if (online() && random.bounded(3u) != 0) {
+            // Once the child works (signed in), the network fails it for the
+            // rest of its life: cut, or answers lost after the server applied
+            // the write (twice: Qt sends a request again once by itself).
+            const int calm = int(random.bounded(quint32(lifetime)));
+            QElapsedTimer waited;
+            waited.start();
+            readUntil(child, calm);
+            while (!ready_ && child.state() == QProcess::Running && waited.elapsed() < lifetime)
+                readUntil(child, 20);
+            if (ready_ && child.state() == QProcess::Running) {
+                if (random.bounded(2u) == 0)
+                    sim_.setOffline(true);
+                else
+                    sim_.addFault(cloudsim::FaultRule::dropAfterApply().on("PATCH", u"/pharmacy-data/"_s).times(2));
+                ++figures_.networkFaults;
+            }
+            readUntil(child, int(std::max<qint64>(0, lifetime - waited.elapsed())));
+        } else {
+            readUntil(child, lifetime);
+        }
         if (child.state() == QProcess::Running)
             ++figures_.kills;
         child.kill();
         child.waitForFinished(30000);
         takeLines(child);
+        sim_.clearFaults();
+        sim_.setOffline(false);
         ++figures_.rounds;
         unreported_ = 0;
         record(u"after kill %1"_s.arg(round), checkBooks());
@@ -443,7 +504,7 @@ TEST_P(AccCrashClock, ARestartWithTheClockBehindTheLastIdsKeepsEveryOperation)
         record(u"after run %1 with the clock held at the same time"_s.arg(run), checkBooks());
     }
     EXPECT_TRUE(problems_.isEmpty()) << problems_.join(u"\n"_s).toStdString();
-    EXPECT_GE(figures_.confirmed, 50);
+    EXPECT_GE(figures_.confirmed + figures_.removed, 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(Offline, AccCrashClock, ::testing::Values(u"offline"_s),
