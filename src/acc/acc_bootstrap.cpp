@@ -111,6 +111,8 @@ QCoro::Task<> AccBootstrap::load()
     store.onDeviceCode = &onDeviceCode;
     store.onSyncRejected = [](const QString &message) { AccNotifiers::instance().setSyncRejection(message); };
     store.onRemoteApplied = [] { AccNotifiers::instance().raiseRemoteRevision(); };
+    store.onSetAside = [](const QString &message) { Q_EMIT AccNotifiers::instance().recordsSetAside(message); };
+    store.onDropsHeld = [] { Q_EMIT AccNotifiers::instance().downloadHeld(); };
     store.onCommitted = [](const BooksChange &change) { AccNotifiers::instance().tellBooksChanged(change); };
     store.profileOf = &profileOf;
 

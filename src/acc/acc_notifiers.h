@@ -42,6 +42,12 @@ Q_SIGNALS:
     void accSyncRejection(const QString &message);
     // What a committed operation changed (local or from the server).
     void booksChanged(const vamlor::acc::BooksChange &change);
+    // A full download set aside records the server lacks; the text says
+    // how many and of what.
+    void recordsSetAside(const QString &message);
+    // A full download lacks a large share of a collection and leaves it as
+    // it is until the user answers (AccountingDB::heldDrops).
+    void downloadHeld();
 
 private:
     int remoteRevision_ = 0;

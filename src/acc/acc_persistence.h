@@ -96,6 +96,22 @@ public:
     // operation never waits for the outbox.
     virtual void requestUpload(std::function<void()> pass) { pass(); }
 
+    // ---- records a full download set aside (written inside the operation) ----
+    struct SetAsideRecord
+    {
+        QString key;       // storage key of the collection the record came from
+        js::Record record; // as the books held it
+        qint64 atMs = 0;   // when it was set aside
+    };
+    // Whether this persistence keeps set-aside records; without, a download
+    // keeps them in the books instead.
+    virtual bool keepsSetAside() const { return false; }
+    virtual void setAside(const QString & /*key*/, const js::List & /*records*/, qint64 /*atMs*/) {}
+    // The pharmacy's set-aside records, in the order they were set aside.
+    virtual QList<SetAsideRecord> setAsideRecords(const QString & /*pharmacyId*/) { return {}; }
+    // Forgets the set-aside records of the collection with these ids.
+    virtual void dropSetAside(const QString & /*key*/, const QStringList & /*ids*/) {}
+
     // ---- delta upload, flush and queue queries (sync) ----
 
     // One upsert of a delta.
@@ -122,6 +138,9 @@ public:
         QList<QueuedBatch> queued; // the batches that are, in order
     };
 
+    // The most upserts, and the most deletes, one delta batch carries.
+    static constexpr int kBatchSize = 400;
+
     // Queues the delta of one entity in batches of at most 400 upserts and
     // 400 deletes. `all` is false when nothing or not all of it could be
     // queued (no session token, a storage failure): the caller keeps those
@@ -138,6 +157,16 @@ public:
     }
     // Ids of every item in the outbox; none when unknown.
     virtual std::optional<QSet<QString>> queuedItemIds() const { return std::nullopt; }
+    // The entities of the pharmacy's delta batches that wait in the outbox
+    // for the current server (the batch being answered left out); none when
+    // unknown. An upload pass queues nothing more for such an entity: its
+    // newer changes wait as marks and go out together once the batch is
+    // answered, so a day offline queues one batch per entity, not one per
+    // operation.
+    virtual std::optional<QSet<QString>> queuedDeltaEntities(const QString & /*pharmacyId*/) const
+    {
+        return std::nullopt;
+    }
     // A result that says every batch went out as one item (fakes of tests and benchmarks).
     static SendResult queuedAsOne(const QString &itemId, const QList<SyncUpsert> &upserts, const QStringList &deletes)
     {

@@ -340,6 +340,9 @@ public:
     // persistence); uploadNow runs one at once.
     void requestUpload();
     void uploadNow();
+    // Marks the upload passes have looked at since start-up: what passes
+    // cost, counted rather than timed (tests and benchmarks).
+    qint64 uploadMarksVisited() const { return marksVisited_; }
 
     // Change pull and full download. Each answers false when it stayed out.
     QCoro::Task<bool> pullChanges();
@@ -348,6 +351,45 @@ public:
     QCoro::Task<> ensureDeviceCode();
     // A server customer as a local customer record (14 keys, fixed order).
     static Record mapServerCustomer(const Record &server);
+
+    // ---- records a full download would drop ------------------------------------
+    // A server restored from an older copy, or reset, lacks records this
+    // computer holds. A full download never drops them: the bound pharmacy's
+    // records the server lacks and that wait for no upload are moved aside
+    // (kept with the books, in the operation that takes the server's list)
+    // and the user is told how many and of what (onSetAside). When that
+    // would be more than kHeldDropShare of the pharmacy's records of a
+    // collection, the collection stays as it is until the user answers
+    // (onDropsHeld): acceptHeldDrops sets them aside with the next download,
+    // keepHeldDrops keeps them and sends them to the server again.
+    static constexpr double kHeldDropShare = 0.05;
+    struct HeldDrop
+    {
+        QString key;
+        QStringList ids; // the records the server lacks
+        int held = 0;    // the pharmacy's records of the collection here
+    };
+    QList<HeldDrop> heldDrops() const;
+    void acceptHeldDrops();
+    void keepHeldDrops();
+    struct SetAsideGroup
+    {
+        QString key;
+        int count = 0;
+        qint64 lastAtMs = 0; // when the latest of them was set aside
+    };
+    // The bound pharmacy's set-aside records, by collection in table order.
+    QList<SetAsideGroup> setAsideGroups();
+    // Puts the collection's set-aside records back into the books as local
+    // changes, so they go to the server again; answers how many came back.
+    // One whose id the books hold again stays set aside.
+    int putBackSetAside(const QString &key);
+    // A collection's name for the user ("فواتير المبيعات"), and a number of
+    // its records ("12 من فواتير المبيعات").
+    static QString collectionLabel(const QString &key);
+    static QString recordsOfText(const QString &key, qsizetype count);
+    std::function<void(const QString &message)> onSetAside; // a download set records aside
+    std::function<void()> onDropsHeld;                      // a download waits for the user's answer
 
     // Start-up contents, the pharmacy purge and the staff secret hiding.
     // Packed collections may come packed (packedLists) or as maps (lists).
@@ -1007,6 +1049,7 @@ private:
     // storage key (or the settings / counters key) -> record id text -> mark
     QHash<QString, QHash<QString, MarkState>> marks_;
     qint64 markSeq_ = 0;
+    qint64 marksVisited_ = 0;
     // The singletons' text as the server last acknowledged it, per entity.
     struct SingletonBaseline
     {
@@ -1044,6 +1087,15 @@ private:
     std::optional<Record> ownRecordById(const QString &key, const QString &idText) const;
     // Steps of the full download; each fails on its own and keeps its local data.
     QCoro::Task<> downloadEntity(QString key, QString entity, bool queued, Value pid);
+    // The download of the key lacks these records of the pharmacy (own: its
+    // records of the key here): false when the collection must wait for the
+    // user's answer; otherwise they are noted to be set aside.
+    bool mayDrop(const QString &key, const List &missing, qsizetype own);
+    // Tells the user what a download set aside, and asks when it held a collection.
+    void tellSetAside(const QList<std::pair<QString, qsizetype>> &setAside, bool ask);
+    QHash<QString, HeldDrop> heldDrops_;
+    QSet<QString> dropsAccepted_;
+    QList<std::pair<QString, qsizetype>> downloadSetAside_; // this download's, for the message
     QCoro::Task<> downloadSettings(Value pid);
     QCoro::Task<> downloadCounters(Value pid);
     QCoro::Task<> downloadCustomers(Value pid);

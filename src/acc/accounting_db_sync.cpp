@@ -283,19 +283,27 @@ QCoro::Task<> AccountingDB::downloadEntity(QString key, QString entity, bool que
 
     // Unsent local work stays: a changed record keeps its local form, a
     // deleted one stays deleted, a record the server has not seen yet stays.
+    // A record the server lacks with nothing to send is set aside, not lost.
     List list;
     List unsentNew;
+    List missing;
+    qsizetype own = 0;
     for (const Value &v : accReadAll(key)) {
         const Record r = v.toMap();
         if (pidText(r.value(kPharmacyId)) != pt) {
             list.append(v);
             continue;
         }
+        ++own;
         const QString id = idTextOf(r);
         const MarkState *m = markFor(key, id);
         if (m && !m->mark.deleted && !seen.contains(id))
             unsentNew.append(v);
+        else if (!m && !seen.contains(id))
+            (id.isEmpty() || !persistence || !persistence->keepsSetAside() ? unsentNew : missing).append(v);
     }
+    if (!missing.isEmpty() && !mayDrop(key, missing, own))
+        co_return;
     for (const Value &v : std::as_const(unsentNew))
         list.append(v);
     for (const Record &r : std::as_const(accepted)) {
@@ -312,8 +320,12 @@ QCoro::Task<> AccountingDB::downloadEntity(QString key, QString entity, bool que
     }
     {
         Operation op(*this);
+        if (!missing.isEmpty())
+            persist([&] { persistence->setAside(key, missing, nowMs()); });
         accWriteAllLocal(key, list);
     }
+    if (!missing.isEmpty())
+        downloadSetAside_.append({key, missing.size()});
     reportRefusals(refusals);
 }
 
@@ -423,6 +435,8 @@ QCoro::Task<bool> AccountingDB::hydrateFromServer()
     }
 
     const QSet<QString> queued = persistence ? persistence->queuedEntities(pt) : QSet<QString>();
+    downloadSetAside_.clear();
+    const qsizetype heldBefore = heldDrops_.size();
     // All entities at the same time (tasks run up to their first wait when
     // created), then wait for each.
     std::vector<QCoro::Task<>> fetches;
@@ -430,6 +444,7 @@ QCoro::Task<bool> AccountingDB::hydrateFromServer()
         fetches.push_back(downloadEntity(key, entity, queued.contains(entity), pid));
     for (QCoro::Task<> &fetch : fetches)
         co_await fetch;
+    tellSetAside(std::exchange(downloadSetAside_, {}), heldDrops_.size() > heldBefore);
 
     co_await downloadSettings(pid);
     co_await downloadCounters(pid);
@@ -592,6 +607,7 @@ void AccountingDB::purgeLocalPharmacyData(const Value &pid)
                 clearMark(k.key(), id);
     }
     singletonBaselines_.clear();
+    heldDrops_.clear();
     pullCursor.reset();
 }
 
@@ -647,6 +663,10 @@ void AccountingDB::resetSyncForTests()
     onCommitted = nullptr;
     onDeviceCode = nullptr;
     profileOf = nullptr;
+    onSetAside = nullptr;
+    onDropsHeld = nullptr;
+    heldDrops_.clear();
+    dropsAccepted_.clear();
     deviceId.reset();
     deviceCodes.clear();
     hideSecrets = false;

@@ -430,9 +430,20 @@ void AccountingDB::uploadNow()
         return;
     const QString pt = pidText(pharmacyId);
     const std::optional<QSet<QString>> live = persistence->queuedItemIds();
+    // One batch of an entity at a time: while one waits in the outbox, the
+    // entity's newer changes wait as marks (on the disk with the books) and
+    // go out together once it is answered. A day offline so queues a batch
+    // per entity rather than one per operation, and a pass skips a waiting
+    // entity without looking at its marks, whatever their number.
+    const std::optional<QSet<QString>> queuedEntities = persistence->queuedDeltaEntities(pt);
     // Keys in the order of their oldest waiting mark.
     QList<std::pair<qint64, QString>> order;
     for (auto k = marks_.cbegin(); k != marks_.cend(); ++k) {
+        const std::optional<QString> entity =
+            isSingletonKey(k.key()) ? std::optional<QString>(entityOfSingletonKey(k.key())) : deltaEntityOf(k.key());
+        if (!entity || (queuedEntities && queuedEntities->contains(*entity)))
+            continue;
+        marksVisited_ += k->size();
         qint64 oldest = -1;
         for (const MarkState &m : *k) {
             const bool waiting = m.mark.pid == pt && !m.mark.held &&
@@ -467,48 +478,60 @@ void AccountingDB::uploadKey(const QString &key, const QString &entity, const st
     const auto waiting = [&](const MarkState &s) {
         return s.mark.pid == pt && !s.mark.held && (s.queuedItem.isEmpty() || (live && !live->contains(s.queuedItem)));
     };
+    // The waiting marks in the order they go: records by their place in the
+    // collection, deletions by when they were made. A pass sends at most one
+    // batch of each, so its work is bounded whatever the backlog; the rest
+    // goes once that batch is answered (the entity waits meanwhile).
+    QList<std::pair<qint64, QString>> toSend;
+    marksVisited_ += k->size();
+    for (auto m = k->cbegin(); m != k->cend(); ++m) {
+        if (!waiting(*m))
+            continue;
+        if (m->mark.deleted)
+            deletes.append({m->mark.made, m.key()});
+        else
+            toSend.append({c ? c->byId.value(m.key()).seq : 0, m.key()});
+    }
+    std::stable_sort(toSend.begin(), toSend.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(deletes.begin(), deletes.end());
+    if (toSend.size() > AccPersistence::kBatchSize)
+        toSend.resize(AccPersistence::kBatchSize);
+    if (deletes.size() > AccPersistence::kBatchSize)
+        deletes.resize(AccPersistence::kBatchSize);
+
     // What queued batches still carry of the waiting records, oldest first.
     // The server will hold the last of those versions before this upload
     // reaches it, so that version is the upload's base: against the
     // acknowledged one, a field changed and changed back would look
     // untouched, and the server's merge would keep the queued value.
     QHash<QString, QList<QueuedVersion>> queued;
-    {
+    if (!toSend.isEmpty()) {
         QSet<QString> ids;
-        for (auto m = k->cbegin(); m != k->cend(); ++m)
-            if (waiting(*m) && !m->mark.deleted)
-                ids.insert(m.key());
-        if (!ids.isEmpty())
-            if (const auto batches = persistence->queuedBatches(pt))
-                for (const auto &[batchEntity, batch] : *batches)
-                    if (batchEntity == entity)
-                        for (const SyncUpsert &u : batch.upserts)
-                            if (const QString id = idTextOf(u.record); ids.contains(id))
-                                queued[id].append(QueuedVersion{batch.itemId, u});
+        for (const auto &[place, id] : std::as_const(toSend))
+            ids.insert(id);
+        if (const auto batches = persistence->queuedBatches(pt))
+            for (const auto &[batchEntity, batch] : *batches)
+                if (batchEntity == entity)
+                    for (const SyncUpsert &u : batch.upserts)
+                        if (const QString id = idTextOf(u.record); ids.contains(id))
+                            queued[id].append(QueuedVersion{batch.itemId, u});
     }
-    for (auto m = k->cbegin(); m != k->cend(); ++m) {
-        const MarkState &s = *m;
-        if (!waiting(s))
-            continue;
-        if (s.mark.deleted) {
-            deletes.append({s.mark.made, m.key()});
-            continue;
-        }
-        const std::optional<Record> record = ownRecordById(key, m.key());
+    for (const auto &[place, id] : std::as_const(toSend)) {
+        const MarkState &s = *k->constFind(id);
+        const std::optional<Record> record = ownRecordById(key, id);
         if (!record) {
-            stale.append(m.key()); // cut by a cap or replaced by server data: nothing to send
+            stale.append(id); // cut by a cap or replaced by server data: nothing to send
             continue;
         }
         const QByteArray json = syncJsonOf(key, *record);
-        const auto carried = queued.constFind(m.key());
-        const QueuedVersion *pending =
-            carried == queued.cend() ? nullptr : pendingVersion(*carried, s.mark.base, m.key());
+        const auto carried = queued.constFind(id);
+        const QueuedVersion *pending = carried == queued.cend() ? nullptr : pendingVersion(*carried, s.mark.base, id);
         if (pending) {
             Record then = pending->upsert.record;
             then.insert(kId, record->value(kId)); // compared in the stored form
             if (syncJson(then) == json) {
                 // On its way already: that batch's answer settles the mark.
-                ties.append({m.key(), pending->itemId});
+                ties.append({id, pending->itemId});
                 continue;
             }
         } else if (s.mark.base && *s.mark.base == json) {
@@ -516,14 +539,13 @@ void AccountingDB::uploadKey(const QString &key, const QString &entity, const st
             // but still queued is answered again first; the next pass then
             // finds nothing carrying the record.
             if (carried == queued.cend())
-                stale.append(m.key());
+                stale.append(id);
             continue;
         }
         Record sent = *record;
-        sent.insert(kId, m.key());
+        sent.insert(kId, id);
         const Value base = pending ? Value(pending->upsert.record)
                                    : s.mark.base ? decodeJson(*s.mark.base) : Value(nullptr);
-        const qint64 place = c ? c->byId.value(m.key()).seq : 0;
         upserts.append({place, SyncUpsert{sent, base, json}});
     }
     for (const auto &[id, itemId] : std::as_const(ties))
@@ -533,9 +555,6 @@ void AccountingDB::uploadKey(const QString &key, const QString &entity, const st
         clearMark(key, id);
     if (upserts.isEmpty() && deletes.isEmpty())
         return;
-    std::stable_sort(upserts.begin(), upserts.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::sort(deletes.begin(), deletes.end());
     QList<SyncUpsert> ups;
     for (const auto &u : std::as_const(upserts))
         ups.append(u.second);
@@ -636,6 +655,8 @@ void AccountingDB::acknowledge(const QString &key, const Value &pid, const AccPe
     if (pidText(pharmacyId) != pt)
         return; // rebound meanwhile; that pharmacy's marks go out again when it is bound
     Operation op(*this);
+    // The collection's changes that waited behind this batch go out now.
+    opUpload_ = true;
 
     if (isSingletonKey(key)) {
         const QString entity = entityOfSingletonKey(key);
@@ -733,6 +754,7 @@ void AccountingDB::refuse(const QString &key, const AccPersistence::QueuedBatch 
     QStringList documents;
     {
         Operation op(*this);
+        opUpload_ = true; // what waited behind the batch goes out
         const auto hold = [&](const QString &id) {
             const MarkState *m = markFor(key, id);
             if (!m || m->queuedItem != batch.itemId)

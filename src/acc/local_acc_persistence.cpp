@@ -25,6 +25,16 @@ Q_LOGGING_CATEGORY(lcAccSync, "vamlor.sync")
 
 const QString kDataPath = QStringLiteral("/pharmacy-data/");
 
+// Records a download set aside are rows of their own entity, each holding
+// the record whole: they stay with the books (a pharmacy purge takes them
+// too) and never load into a collection.
+const QString kSetAsideEntity = QStringLiteral("set_aside");
+
+QString setAsideRowId(const QString &key, const QString &recordId)
+{
+    return AccountingDB::accEntityOf(key) + u'/' + recordId;
+}
+
 // Upserts in slices of 400 (at least one batch); the first carries up to 400
 // deletes, the rest follow as delete-only batches after all upsert batches.
 QList<AccPersistence::QueuedBatch> cutIntoBatches(const QList<AccPersistence::SyncUpsert> &upserts,
@@ -205,6 +215,44 @@ QList<UploadMark> LocalAccPersistence::storedMarks()
     return out;
 }
 
+void LocalAccPersistence::setAside(const QString &key, const js::List &records, qint64 atMs)
+{
+    js::List rows;
+    for (const js::Value &v : records) {
+        const js::Record r = v.toMap();
+        js::Record row;
+        row.insert(QLatin1StringView("id"), setAsideRowId(key, js::jsStr(r.value(QLatin1StringView("id")))));
+        row.insert(QLatin1StringView("pharmacyId"), r.value(QLatin1StringView("pharmacyId")));
+        row.insert(QLatin1StringView("key"), key);
+        row.insert(QLatin1StringView("setAsideAt"), atMs);
+        row.insert(QLatin1StringView("record"), r);
+        rows.append(row);
+    }
+    db::LocalDb::instance().upsertRecords(kSetAsideEntity, rows, db::LocalDb::NewRecords::Append);
+}
+
+QList<AccPersistence::SetAsideRecord> LocalAccPersistence::setAsideRecords(const QString &pharmacyId)
+{
+    QList<SetAsideRecord> out;
+    for (const js::Value &v : db::LocalDb::instance().loadEntityOrdered(kSetAsideEntity)) {
+        const js::Record row = v.toMap();
+        const js::Value record = row.value(QLatin1StringView("record"));
+        if (!record.isMap() || js::jsStr(row.value(QLatin1StringView("pharmacyId"))) != pharmacyId)
+            continue;
+        out.append(SetAsideRecord{js::jsStr(row.value(QLatin1StringView("key"))), record.toMap(),
+                                  js::pi(row.value(QLatin1StringView("setAsideAt")))});
+    }
+    return out;
+}
+
+void LocalAccPersistence::dropSetAside(const QString &key, const QStringList &ids)
+{
+    QStringList rows;
+    for (const QString &id : ids)
+        rows.append(setAsideRowId(key, id));
+    db::LocalDb::instance().deleteRecords(kSetAsideEntity, rows);
+}
+
 void LocalAccPersistence::requestUpload(std::function<void()> pass)
 {
     const bool scheduled = static_cast<bool>(pass_);
@@ -323,6 +371,27 @@ std::optional<QSet<QString>> LocalAccPersistence::queuedItemIds() const
     return ids;
 }
 
+std::optional<QSet<QString>> LocalAccPersistence::queuedDeltaEntities(const QString &pharmacyId) const
+{
+    const sync::OutboxStore &outbox = sync::OutboxStore::instance();
+    if (!outbox.isOpen())
+        return std::nullopt;
+    const QString &answering = sync::SyncEngine::instance().answeringItem();
+    const QString baseUrl = api::ApiClient::instance().baseUrl();
+    QSet<QString> entities;
+    for (const js::Record &item : outbox.all()) {
+        const QString path = js::jsStr(item.value(QLatin1StringView("path")));
+        // Items kept for another server address are never sent from here:
+        // they must not hold back what goes to this one.
+        if (!path.startsWith(kDataPath) || js::jsStr(item.value(QLatin1StringView("id"))) == answering ||
+            js::jsStr(item.value(QLatin1StringView("pharmacy_id"))) != pharmacyId ||
+            !sync::OutboxStore::queuedFor(item, baseUrl))
+            continue;
+        entities.insert(path.mid(kDataPath.size()));
+    }
+    return entities;
+}
+
 bool LocalAccPersistence::hasInFlight() const
 {
     return uploadPending() || sync::SyncEngine::instance().isDraining();
@@ -353,10 +422,16 @@ QCoro::Task<bool> LocalAccPersistence::flush()
     try {
         platform::Clock &clock = platform::Clock::instance();
         const qint64 deadline = clock.nowMs() + kFlushMs;
-        runPass();
-        const qint64 left = deadline - clock.nowMs();
-        if (left > 0)
+        // An answer lets the changes that waited behind its batch go out;
+        // their pass comes from the event loop, so it is run here and the
+        // drain awaited again.
+        do {
+            runPass();
+            const qint64 left = deadline - clock.nowMs();
+            if (left <= 0)
+                break;
             co_await sync::SyncEngine::instance().drain(int(left));
+        } while (uploadPending());
     } catch (...) {
         qCWarning(lcAccSync).noquote() << "flush:" << async::describe(std::current_exception());
     }

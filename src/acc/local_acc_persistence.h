@@ -30,7 +30,6 @@ public:
     LocalAccPersistence(const LocalAccPersistence &) = delete;
     LocalAccPersistence &operator=(const LocalAccPersistence &) = delete;
 
-    static constexpr int kBatchSize = 400;
     static constexpr int kFlushMs = 8000;
 
     void listWritten(const CollectionChange &change) override;
@@ -44,18 +43,24 @@ public:
     void markCleared(const UploadMark &mark) override;
     QList<UploadMark> storedMarks() override;
     void requestUpload(std::function<void()> pass) override;
+    bool keepsSetAside() const override { return true; }
+    void setAside(const QString &key, const js::List &records, qint64 atMs) override;
+    QList<SetAsideRecord> setAsideRecords(const QString &pharmacyId) override;
+    void dropSetAside(const QString &key, const QStringList &ids) override;
 
     SendResult sendDelta(const QString &entity, const QList<SyncUpsert> &upserts, const QStringList &deletes,
                          DeltaDone onDone, DeltaRejected onRejected) override;
     void reconnect(const QueuedBatch &batch, DeltaDone onDone, DeltaRejected onRejected) override;
     std::optional<QList<std::pair<QString, QueuedBatch>>> queuedBatches(const QString &pharmacyId) const override;
     std::optional<QSet<QString>> queuedItemIds() const override;
+    std::optional<QSet<QString>> queuedDeltaEntities(const QString &pharmacyId) const override;
     bool hasInFlight() const override;
     bool hasQueuedWrites() const override;
     QSet<QString> queuedEntities(const QString &pharmacyId) const override;
 
-    // Runs a requested upload pass now, then waits for the outbox drain, 8 s
-    // at most in all; true when nothing is left in flight. Never throws.
+    // Runs a requested upload pass now, then waits for the outbox drain, and
+    // again for the passes the answers asked for, 8 s at most in all; true
+    // when nothing is left in flight. Never throws.
     QCoro::Task<bool> flush();
     // Whether an upload pass waits for the event loop.
     bool uploadPending() const { return static_cast<bool>(pass_); }

@@ -63,16 +63,23 @@ void ApiTestBase::TearDown()
 
 void ApiTestBase::waitIdle()
 {
-    // Work posted to the event loop (the store's upload pass) runs first.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    // Held answers would keep the drain waiting for ever.
-    while (engine_->isDraining()) {
-        http_.release();
-        if (!spinUntil([this] { return !engine_->isDraining() || http_.heldCount() > 0; })) {
-            ADD_FAILURE() << "the drain did not end";
-            return;
+    // Work posted to the event loop (the store's upload pass) runs first,
+    // and again after every turn that sent something: answers post the
+    // next pass.
+    for (;;) {
+        const qsizetype sent = http_.requests().size();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        // Held answers would keep the drain waiting for ever.
+        while (engine_->isDraining()) {
+            http_.release();
+            if (!spinUntil([this] { return !engine_->isDraining() || http_.heldCount() > 0; })) {
+                ADD_FAILURE() << "the drain did not end";
+                return;
+            }
         }
+        if (http_.requests().size() == sent)
+            return;
     }
 }
 

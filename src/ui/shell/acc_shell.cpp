@@ -25,6 +25,7 @@
 #include "ui/shell/icon_toolbar.h"
 #include "ui/shell/page_tabs_bar.h"
 #include "ui/shell/ribbon_bar.h"
+#include "ui/shell/set_aside_prompt.h"
 #include "ui/shell/shell_status_bar.h"
 #include "ui/shell/staff_picker_panel.h"
 #include "ui/shell/warehouse_tile.h"
@@ -161,6 +162,7 @@ AccShell::AccShell(QWidget *navigator, Router &router, QWidget *parent)
         acc::AccNotifiers::instance().setSyncRejection(std::nullopt);
         kvToast(this, message, ToastKind::error);
     });
+    new SetAsidePrompt(this, statusBar_->badge());
     // Users arriving from the server can change what is hidden.
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision, this,
             [this] { async::detach(reloadAccess()); });

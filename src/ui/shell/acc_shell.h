@@ -40,8 +40,9 @@ class WarehouseTile;
 // scope, the status bar and the floating warehouse tile. It follows the
 // router's locations, pulls other devices' changes every 3 s (30 s while the
 // window is in the background), refreshes the exchange rate every 30 min,
-// shows refused synchronisations as toasts, binds Ctrl+K and Alt+H, signs
-// out and switches the staff member.
+// shows refused synchronisations as toasts and what downloads set aside
+// (SetAsidePrompt), binds Ctrl+K and Alt+H, signs out and switches the staff
+// member.
 class AccShell : public QWidget
 {
     Q_OBJECT

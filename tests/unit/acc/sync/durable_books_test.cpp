@@ -498,8 +498,10 @@ TEST_P(UploadBase, IsTheLastQueuedVersionSoTheLastEditReachesTheServer)
     }
     write(lastText, lastNumber);
     waitIdle();
-    // Back at the queued version: that batch brings the server to it.
-    EXPECT_EQ(sync::OutboxStore::instance().count(), c.putBackAtOnce ? 1 : 2);
+    // The newer version waits for the queued batch's answer and goes out
+    // against it; back at the queued version, that batch brings the server
+    // to it.
+    EXPECT_EQ(sync::OutboxStore::instance().count(), 1);
 
     sendEverything();
     const QList<MergingDeltaServer::Applied> sent = applied();

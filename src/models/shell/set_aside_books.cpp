@@ -1,0 +1,84 @@
+#include "models/shell/set_aside_books.h"
+
+#include "acc/accounting_db.h"
+#include "acc/op_result.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace vamlor::models {
+
+using acc::AccountingDB;
+
+SetAsideBooks::SetAsideBooks(QObject *parent) : QObject(parent) {}
+
+std::optional<QString> SetAsideBooks::question()
+{
+    const QList<AccountingDB::HeldDrop> held = AccountingDB::instance().heldDrops();
+    if (held.isEmpty())
+        return std::nullopt;
+    QStringList parts;
+    for (const AccountingDB::HeldDrop &h : held)
+        parts.append(QStringLiteral("%1 من أصل %2 من %3")
+                         .arg(h.ids.size())
+                         .arg(h.held)
+                         .arg(AccountingDB::collectionLabel(h.key)));
+    return QStringLiteral("لا يحمل الخادم سجلات يحفظها هذا الحاسوب: ") + parts.join(QStringLiteral("، ")) +
+           QStringLiteral(". ربما استُعيد الخادم من نسخة قديمة أو أُعيد ضبطه.\n"
+                          "«موافق»: تُنقل هذه السجلات جانبًا (ولا تُحذف) وتُعتمد نسخة الخادم.\n"
+                          "«إلغاء»: تبقى هنا وتُرسل إلى الخادم من جديد.");
+}
+
+void SetAsideBooks::answer(bool takeServerCopy)
+{
+    AccountingDB &store = AccountingDB::instance();
+    if (takeServerCopy)
+        store.acceptHeldDrops();
+    else
+        store.keepHeldDrops();
+}
+
+QString SetAsideBooks::title()
+{
+    return QStringLiteral("السجلات المنقولة جانبًا");
+}
+
+QString SetAsideBooks::emptyText()
+{
+    return QStringLiteral("لا سجلات منقولة جانبًا.");
+}
+
+QString SetAsideBooks::putBackLabel()
+{
+    return QStringLiteral("↩ إعادة وإرسال");
+}
+
+QList<SetAsideBooks::Row> SetAsideBooks::rows()
+{
+    QList<Row> out;
+    for (const AccountingDB::SetAsideGroup &g : AccountingDB::instance().setAsideGroups()) {
+        const QString when =
+            QDateTime::fromMSecsSinceEpoch(g.lastAtMs).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        out.append(Row{g.key, AccountingDB::recordsOfText(g.key, g.count) + QStringLiteral(" — نُقلت ") + when});
+    }
+    return out;
+}
+
+QString SetAsideBooks::putBack(const QString &key)
+{
+    AccountingDB &store = AccountingDB::instance();
+    int before = 0;
+    for (const AccountingDB::SetAsideGroup &g : store.setAsideGroups())
+        if (g.key == key)
+            before = g.count;
+    const acc::OpResult<int> back = acc::refusingOnError([&] { return store.putBackSetAside(key); });
+    if (!back.isOk())
+        return back.msg();
+    QString text = QStringLiteral("أُعيد %1 إلى الدفاتر وسيُرسل إلى الخادم.")
+                       .arg(AccountingDB::recordsOfText(key, back.value()));
+    if (const int left = before - back.value(); left > 0)
+        text += QStringLiteral(" وبقي %1 جانبًا لأن الدفاتر تحمل سجلات بالمعرّفات نفسها.").arg(left);
+    return text;
+}
+
+} // namespace vamlor::models
