@@ -32,8 +32,12 @@ public:
 
     static constexpr int kBatchSize = 400;
     static constexpr int kFlushMs = 8000;
+    // Records per staged part: a few MB of rows, one short transaction.
+    static constexpr qsizetype kStagePartRecords = 2000;
 
     void listWritten(const CollectionChange &change) override;
+    QCoro::Task<std::optional<qint64>> stageRows(StagedRows rows) override;
+    void dropStaged(qint64 stage) override;
     void mapWritten(const QString &key, const js::Record &map) override;
     void beginOperation() override;
     void commitOperation() override;
