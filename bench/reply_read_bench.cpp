@@ -15,17 +15,15 @@
 #include "core/api/pharmacy_data_api.h"
 #include "core/js/json.h"
 #include "core/platform/data_folder.h"
+#include "bench_memory.h"
+#include "loopback_server.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <cstdio>
 #include <memory>
@@ -37,7 +35,9 @@ namespace {
 using namespace vamlor;
 
 constexpr qint64 kTargetBytes = 80'000'000;
-constexpr double kMB = 1024.0 * 1024.0;
+using bench::kMB;
+using bench::resetPeak;
+using bench::statusKb;
 
 // Sale records shaped as the sales operations store them.
 QByteArray makeReply(qint64 target)
@@ -92,79 +92,6 @@ QByteArray makeReply(qint64 target)
     return QByteArray(out.data(), qsizetype(out.size()));
 }
 
-qint64 statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Starts a new peak: VmHWM drops to the present resident size. Memory the
-// allocator kept from an earlier run is handed back first, so that it does
-// not hide this run's growth.
-bool resetPeak()
-{
-    malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
-
-// Serves the reply to every request, 1 MB at a time as the socket drains, so
-// the server side holds no copy of its own.
-class ReplyServer
-{
-public:
-    explicit ReplyServer(const QByteArray &body) : body_(body)
-    {
-        head_ = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n";
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket *socket = server_.nextPendingConnection())
-                serve(socket);
-        });
-    }
-    QByteArray baseUrl() const { return "http://127.0.0.1:" + QByteArray::number(server_.serverPort()) + "/api"; }
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        socket->setParent(&server_);
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        auto sent = std::make_shared<qsizetype>(-1);
-        const auto more = [this, socket, sent] {
-            if (*sent < 0 || socket->bytesToWrite() > (1 << 20))
-                return;
-            if (*sent >= body_.size()) {
-                if (socket->bytesToWrite() == 0)
-                    socket->disconnectFromHost();
-                return;
-            }
-            const qsizetype n = std::min<qsizetype>(1 << 20, body_.size() - *sent);
-            socket->write(body_.constData() + *sent, n);
-            *sent += n;
-        };
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, sent, more, this] {
-            socket->readAll();
-            if (*sent >= 0)
-                return;
-            socket->write(head_);
-            *sent = 0;
-            more();
-        });
-        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
-    }
-
-    QTcpServer server_;
-    const QByteArray &body_;
-    QByteArray head_;
-};
-
 QCoro::Task<> download(QList<js::Record> *out, bool *failed, bool *done, QEventLoop *loop)
 {
     try {
@@ -212,7 +139,7 @@ BENCHMARK(BM_ParseReplyInMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ReadReplyThroughTheClient(benchmark::State &state)
 {
-    static ReplyServer server(reply());
+    static bench::LoopbackServer server([](const QByteArray &) { return reply(); });
     static QTemporaryDir dir;
     platform::DataFolder::setOverride(dir.path());
     qputenv("VAMLOR_API_BASE_URL", server.baseUrl());

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+#include <QCoro/QCoroTask>
+
 namespace vamlor::acc {
 
 // What one write of a list collection changed, so that the local copy is
@@ -41,6 +43,23 @@ struct CollectionChange
     // existed and of the removed ones (delta collections only): the upload
     // needs the version the server last had as the base of an edit.
     QHash<QString, js::Record> previous;
+    // The rows were written ahead (AccPersistence::stageRows): this stage
+    // takes their place with the operation.
+    std::optional<qint64> staged;
+};
+
+// Rows of a collection written ahead of the operation that puts them in
+// place: a downloaded collection, made ready off the interface thread.
+struct StagedRows
+{
+    QString key;
+    bool whole = false; // the records are the whole collection, in order
+    qsizetype count = 0;
+    // Records [from, from + n) to write, made on a worker thread: the whole
+    // collection, or its new and changed records.
+    std::function<js::List(qsizetype from, qsizetype n)> records;
+    bool newAtFront = true; // not whole: where new records go
+    QStringList removedIds; // not whole: ids the collection no longer holds
 };
 
 // A record of a delta collection whose current form the server has not
@@ -85,6 +104,15 @@ public:
     // rollback; none when the persistence cannot tell.
     virtual std::optional<js::List> storedList(const QString &key) { return std::nullopt; }
     virtual std::optional<js::Record> storedMap(const QString &key) { return std::nullopt; }
+
+    // Writes rows ahead of the operation that will put them in place, in
+    // steps that keep the interface responsive; answers the stage for
+    // CollectionChange::staged, none when this persistence writes only at
+    // operations (the store then writes the collection the usual way).
+    // Throws when they cannot be written.
+    virtual QCoro::Task<std::optional<qint64>> stageRows(StagedRows /*rows*/) { co_return std::nullopt; }
+    // A stage that will not be used.
+    virtual void dropStaged(qint64 /*stage*/) {}
 
     // ---- upload marks (written inside the operation) ----
     // replacedMade: `made` of the record's mark before this write, 0 for none.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/list_reply.h"
+#include "core/api/request_group.h"
 #include "core/js/value.h"
 
 #include <QList>
@@ -8,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -25,6 +28,16 @@ public:
     virtual QCoro::Task<js::Record> changes(qint64 since) = 0;
     // Every record of an entity, fetched now (never from the offline cache).
     virtual QCoro::Task<QList<js::Record>> pharmacyDataList(QString entity) = 0;
+    // The same, each record handed to `records` in the server's order; with
+    // a group, the request takes part in it (api::RequestGroup). The HTTP
+    // remote reads the answer as it streams, off the interface thread.
+    virtual QCoro::Task<> readPharmacyDataList(QString entity, std::shared_ptr<api::RecordReader> records,
+                                               std::shared_ptr<api::RequestGroup> /*group*/)
+    {
+        const QList<js::Record> all = co_await pharmacyDataList(entity);
+        for (const js::Record &r : all)
+            records->take(r);
+    }
     // One page of 100 server customers and the last page number.
     virtual QCoro::Task<std::pair<QList<js::Record>, int>> listCustomersPage(int page) = 0;
     virtual QCoro::Task<std::optional<QString>> deviceCode(QString deviceId) = 0;

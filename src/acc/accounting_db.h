@@ -8,6 +8,8 @@
 #include "acc/acc_persistence.h"
 #include "acc/acc_remote.h"
 #include "acc/books_change.h"
+#include "acc/downloaded_records.h"
+#include "core/api/request_group.h"
 #include "core/js/packed_record.h"
 #include "core/js/value.h"
 
@@ -351,6 +353,9 @@ public:
     QCoro::Task<> ensureDeviceCode();
     // A server customer as a local customer record (14 keys, fixed order).
     static Record mapServerCustomer(const Record &server);
+    // The record without what a device in a staff session must not keep
+    // (password hashes; the settings also tell that a till password exists).
+    static Record withoutSecrets(const QString &key, const Record &record);
 
     // ---- records a full download would drop ------------------------------------
     // A server restored from an older copy, or reset, lacks records this
@@ -1000,8 +1005,17 @@ private:
     void makeFrontRoom();
     void wantFrontRoom(const QString &key, bool loaded);
     // Files a loaded record under its id; one without an id, or with an id
-    // an earlier record has, has no place in the lookup.
-    static void fileLoaded(Collection &c, const std::optional<QString> &id, Slot slot);
+    // an earlier record has, has no place in the lookup. newestIdMs rises to
+    // the time in its id.
+    static void fileLoaded(Collection &c, const std::optional<QString> &id, Slot slot, qint64 &newestIdMs);
+    // A collection holding the records as loaded (no write, no check).
+    static Collection loadedCollection(const List &records, qint64 &newestIdMs);
+    static Collection loadedPackedCollection(QList<js::PackedRecord> records, qint64 &newestIdMs);
+    // Ids made from now on stay past the times of loaded ids.
+    static void raiseIdFloor(qint64 idMs);
+    // Writes of each collection so far (loads included): a download made
+    // ready meanwhile is used only when its collection did not move.
+    QHash<QString, quint64> keyWrites_;
     // storage key -> index name -> keys of a record (kept across resets).
     QHash<QString, std::map<QString, IndexDef>> indexDefs_;
 
@@ -1036,6 +1050,7 @@ private:
     void rollbackOperation();
     // The steps every list write ends with: stamp, persistence, marks.
     void finishWrite(const CollectionChange &change);
+    void finishWrite(const CollectionChange &change, QSet<QString> changed, QSet<QString> removed);
     // Marks the singleton ("settings" or "counters") for upload when it
     // differs from what the server acknowledged.
     void syncSingletonToServer(const QString &entity, const Record &map);
@@ -1083,10 +1098,49 @@ private:
 
     Record stripSecrets(const QString &key, const Record &record) const;
     Record stripSettingsSecrets(const Record &settings) const;
+    static Record settingsWithoutSecrets(const Record &settings);
     // The bound pharmacy's record of the key with this id text, none otherwise.
     std::optional<Record> ownRecordById(const QString &key, const QString &idText) const;
-    // Steps of the full download; each fails on its own and keeps its local data.
-    QCoro::Task<> downloadEntity(QString key, QString entity, bool queued, Value pid);
+    // Steps of the full download; each fails on its own and keeps its local
+    // data. A step answers what went wrong, none when it arrived whole or
+    // was left out on purpose (a collection held for the user's answer too).
+    using DownloadGroup = std::shared_ptr<api::RequestGroup>;
+    QCoro::Task<std::optional<QString>> downloadEntity(QString key, QString entity, bool queued, Value pid,
+                                                       DownloadGroup group);
+    QCoro::Task<std::optional<QString>> downloadSettings(Value pid, DownloadGroup group);
+    QCoro::Task<std::optional<QString>> downloadCounters(Value pid, DownloadGroup group);
+    QCoro::Task<std::optional<QString>> downloadCustomers(Value pid, DownloadGroup group);
+    // A singleton's record of the download (the first), none when the
+    // server has none; throws what the fetch threw.
+    QCoro::Task<std::optional<Record>> downloadSingleton(QString entity, DownloadGroup group);
+    // A downloaded collection made ready off the interface thread: merged
+    // with the unsent local work, made into the collection it leaves, and
+    // compared with the local one.
+    struct PreparedDownload
+    {
+        Collection collection;
+        CollectionChange change; // what differs from the local collection
+        QSet<QString> changed;   // the change's ids, for the notice
+        QSet<QString> removed;
+        StagedRows rows;         // what the local database writes
+        qint64 newestIdMs = 0;
+        bool unchanged = false; // the same records in the same order
+        // The pharmacy's records the download lacks and that wait for no
+        // upload: left out of the collection, to be set aside with it.
+        List missing;
+        qsizetype own = 0; // the pharmacy's records of the collection here
+    };
+    // setsAside: records the download lacks may be set aside (otherwise
+    // they stay in the collection).
+    static std::shared_ptr<PreparedDownload> prepareDownload(const QString &pid, const Collection &local,
+                                                             const QHash<QString, MarkState> &marks,
+                                                             const std::map<QString, IndexDef> &indexDefs,
+                                                             DownloadedRecords &fetched, bool setsAside);
+    // Makes the download the collection: off the interface thread, then its
+    // rows written ahead, then one short operation. Answers what went wrong.
+    QCoro::Task<std::optional<QString>> putInPlace(QString key, Value pid, std::shared_ptr<DownloadedRecords> fetched);
+    // The collection replaced, what the download lacks set aside, in one operation.
+    void swapIn(const QString &key, PreparedDownload &prepared, std::optional<qint64> stage);
     // The download of the key lacks these records of the pharmacy (own: its
     // records of the key here): false when the collection must wait for the
     // user's answer; otherwise they are noted to be set aside.
@@ -1096,9 +1150,11 @@ private:
     QHash<QString, HeldDrop> heldDrops_;
     QSet<QString> dropsAccepted_;
     QList<std::pair<QString, qsizetype>> downloadSetAside_; // this download's, for the message
-    QCoro::Task<> downloadSettings(Value pid);
-    QCoro::Task<> downloadCounters(Value pid);
-    QCoro::Task<> downloadCustomers(Value pid);
+    // Full downloads that failed are tried again by the pull after a pause
+    // that grows with each failure in a row.
+    qint64 downloadRetryAtMs_ = 0;
+    qint64 downloadRetryDelayMs_ = 0;
+    void noteDownload(bool whole, const QStringList &failures, bool stopped);
 
     // ---- private state: journal ------------------------------------------------------
     // Ids of the pharmacy's entries filed under ref with one of the types.

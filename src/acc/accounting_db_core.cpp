@@ -589,9 +589,19 @@ void AccountingDB::accWriteAll(const QString &key, const List &records)
 
 void AccountingDB::finishWrite(const CollectionChange &change)
 {
+    finishWrite(change, QSet<QString>(change.changedIds.cbegin(), change.changedIds.cend()),
+                QSet<QString>(change.removedIds.cbegin(), change.removedIds.cend()));
+}
+
+void AccountingDB::finishWrite(const CollectionChange &change, QSet<QString> changed, QSet<QString> removed)
+{
     BooksChange::Ids &ids = opChange_.collections[change.key];
-    ids.changed.unite(QSet<QString>(change.changedIds.cbegin(), change.changedIds.cend()));
-    ids.removed.unite(QSet<QString>(change.removedIds.cbegin(), change.removedIds.cend()));
+    for (auto [into, from] : {std::pair{&ids.changed, &changed}, std::pair{&ids.removed, &removed}}) {
+        if (into->isEmpty())
+            *into = std::move(*from);
+        else
+            into->unite(*from);
+    }
     opChange_.fromServer = opChange_.fromServer && change.localOnly;
     if (!change.localOnly)
         lastLocalWriteMs.insert(change.key, nowMs());
@@ -929,9 +939,18 @@ void AccountingDB::accLoadLocal(const QString &key, const List &records)
         return;
     }
     ++booksGeneration_;
-    // Rows parsed from the local database hold only text keys and JSON
-    // values, so they are kept as they are: no cleaning copy, no change
-    // detection. Start-up time is mostly this loop.
+    ++keyWrites_[key];
+    qint64 newestIdMs = 0;
+    collections_.insert(key, loadedCollection(records, newestIdMs));
+    raiseIdFloor(newestIdMs);
+    wantFrontRoom(key, !records.isEmpty());
+}
+
+AccountingDB::Collection AccountingDB::loadedCollection(const List &records, qint64 &newestIdMs)
+{
+    // Rows parsed from the local database (or a server's answer) hold only
+    // text keys and JSON values, so they are kept as they are: no cleaning
+    // copy, no change detection. Start-up time is mostly this loop.
     Collection c;
     c.byId.reserve(records.size());
     c.firsts.reserve(records.size());
@@ -942,18 +961,27 @@ void AccountingDB::accLoadLocal(const QString &key, const List &records)
             throw std::invalid_argument("accounting records must be maps");
         const Record m = v.toMap();
         c.firsts.append(m.constBegin());
-        fileLoaded(c, idTextOf(m), Slot{m, seq, {}});
+        fileLoaded(c, idTextOf(m), Slot{m, seq, {}}, newestIdMs);
     }
     c.list = records;
     c.frontSeq = 0;
     c.backSeq = seq;
-    collections_.insert(key, std::move(c));
-    wantFrontRoom(key, !records.isEmpty());
+    return c;
 }
 
 void AccountingDB::accLoadPacked(const QString &key, QList<js::PackedRecord> records)
 {
     ++booksGeneration_;
+    ++keyWrites_[key];
+    const bool any = !records.isEmpty();
+    qint64 newestIdMs = 0;
+    collections_.insert(key, loadedPackedCollection(std::move(records), newestIdMs));
+    raiseIdFloor(newestIdMs);
+    wantFrontRoom(key, any);
+}
+
+AccountingDB::Collection AccountingDB::loadedPackedCollection(QList<js::PackedRecord> records, qint64 &newestIdMs)
+{
     Collection c;
     c.packed = true;
     // The read records go before the lookup is built: at start-up the
@@ -969,14 +997,13 @@ void AccountingDB::accLoadPacked(const QString &key, QList<js::PackedRecord> rec
     records = {};
     c.byId.reserve(count);
     for (qsizetype seq = 0; seq < count; ++seq)
-        fileLoaded(c, ids[size_t(seq)], Slot{{}, seq, c.rows.at(seq)});
+        fileLoaded(c, ids[size_t(seq)], Slot{{}, seq, c.rows.at(seq)}, newestIdMs);
     c.frontSeq = 0;
     c.backSeq = count - 1;
-    collections_.insert(key, std::move(c));
-    wantFrontRoom(key, count > 0);
+    return c;
 }
 
-void AccountingDB::fileLoaded(Collection &c, const std::optional<QString> &id, Slot slot)
+void AccountingDB::fileLoaded(Collection &c, const std::optional<QString> &id, Slot slot, qint64 &newestIdMs)
 {
     if (!id) {
         c.hasUnindexed = true;
@@ -990,8 +1017,14 @@ void AccountingDB::fileLoaded(Collection &c, const std::optional<QString> &id, S
         return;
     }
     filed = std::move(slot);
-    if (const std::optional<qint64> ms = idMsOf(*id); ms && *ms > lastIdMs())
-        lastIdMs() = *ms;
+    if (const std::optional<qint64> ms = idMsOf(*id); ms && *ms > newestIdMs)
+        newestIdMs = *ms;
+}
+
+void AccountingDB::raiseIdFloor(qint64 idMs)
+{
+    if (idMs > lastIdMs())
+        lastIdMs() = idMs;
 }
 
 void AccountingDB::wantFrontRoom(const QString &key, bool loaded)

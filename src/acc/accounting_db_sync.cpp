@@ -7,6 +7,7 @@
 #include "acc/server_record_check.h"
 #include "acc/sync_keys.h"
 
+#include "core/api/api_exception.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 
@@ -48,20 +49,26 @@ bool isNumber(const js::Value &v)
 
 AccountingDB::Record AccountingDB::stripSecrets(const QString &key, const Record &record) const
 {
-    if (!hideSecrets)
-        return record;
-    Record out = record;
+    return hideSecrets ? withoutSecrets(key, record) : record;
+}
+
+AccountingDB::Record AccountingDB::stripSettingsSecrets(const Record &settings) const
+{
+    return hideSecrets ? settingsWithoutSecrets(settings) : settings;
+}
+
+AccountingDB::Record AccountingDB::withoutSecrets(const QString &key, const Record &record)
+{
     if (key == kSettings())
-        return stripSettingsSecrets(out);
+        return settingsWithoutSecrets(record);
+    Record out = record;
     for (const QLatin1StringView k : kSecretKeys)
         out.remove(k);
     return out;
 }
 
-AccountingDB::Record AccountingDB::stripSettingsSecrets(const Record &settings) const
+AccountingDB::Record AccountingDB::settingsWithoutSecrets(const Record &settings)
 {
-    if (!hideSecrets)
-        return settings;
     Record out = settings;
     if (js::truthy(out.value(QLatin1StringView("tillPasswordHash"))) ||
         js::truthy(out.value(QLatin1StringView("tillPassword"))))
@@ -86,8 +93,12 @@ QCoro::Task<bool> AccountingDB::pullChanges()
     if (!remote || pharmacyId.isNull() || pharmacyId.isUndefined() || !remoteEnabled)
         co_return false;
     const std::optional<PullCursor> cursor = validCursor();
-    if (!cursor || nowMs() - cursor->obtainedAtMs > kCursorMaxAgeMs)
+    if (!cursor || nowMs() - cursor->obtainedAtMs > kCursorMaxAgeMs) {
+        // A download that failed is tried again after a pause, not at once.
+        if (nowMs() < downloadRetryAtMs_)
+            co_return false;
         co_return co_await hydrateFromServer();
+    }
     // Local changes go out first.
     if (persistence && (persistence->hasInFlight() || persistence->hasQueuedWrites()))
         co_return false;
@@ -252,105 +263,80 @@ int AccountingDB::applyRemoteChanges(const Value &pid, const Record &changes)
 
 // ---- full download -------------------------------------------------------------------
 
-QCoro::Task<> AccountingDB::downloadEntity(QString key, QString entity, bool queued, Value pid)
+namespace {
+
+// A failed full download is tried again after this pause, doubled with each
+// failure in a row up to the longest.
+constexpr qint64 kFirstRetryMs = 30000;
+constexpr qint64 kLongestRetryMs = 600000;
+
+const QString kDownloadStopped = QStringLiteral(
+    "توقّف تنزيل بيانات الصيدلية من الخادم لأنه لم يُجب أو كان بطيئًا جدًا؛ بقيت البيانات على هذا الجهاز كما هي، "
+    "وستُعاد المحاولة تلقائيًا");
+const QString kDownloadIncomplete = QStringLiteral(
+    "تعذّر تنزيل بعض بيانات الصيدلية من الخادم (%1)؛ بقيت نسختها على هذا الجهاز كما هي، وستُعاد المحاولة تلقائيًا");
+
+bool isOffline(const std::exception &e)
+{
+    const auto *api = dynamic_cast<const api::ApiException *>(&e);
+    return api && api->offline();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> AccountingDB::downloadEntity(QString key, QString entity, bool queued, Value pid,
+                                                                 DownloadGroup group)
 {
     if (queued || nowMs() - lastLocalWriteMs.value(key, 0) < kRecentWriteMs)
-        co_return;
+        co_return std::nullopt;
     const qint64 fetchStart = nowMs();
-    QList<Record> fetched;
+    auto fetched = std::make_shared<DownloadedRecords>(key, pid, hideSecrets, isPackedKey(key));
     try {
-        fetched = co_await remote->pharmacyDataList(entity);
+        co_await remote->readPharmacyDataList(entity, fetched, group);
     } catch (const std::exception &e) {
         qWarning().noquote() << "download of" << entity << "failed; the local copy stays:" << e.what();
-        co_return;
+        co_return entity;
     }
-    const QString pt = pidText(pid);
-    if (pidText(pharmacyId) != pt)
-        co_return;
+    if (pidText(pharmacyId) != pidText(pid))
+        co_return std::nullopt;
     // Written locally while the fetch was on its way: the fetched list may
     // lack that write; keep the local list.
     if (lastLocalWriteMs.value(key, 0) >= fetchStart)
-        co_return;
-
-    const CheckedRecords checked = ServerRecordCheck::check(key, pid, fetched);
-    QStringList refusals;
-    for (const RecordRefusal &r : checked.refused)
-        refusals.append(refusalText(key, r.id, r.reason));
-    const QList<Record> &accepted = checked.accepted;
-    QSet<QString> seen;
-    for (const Record &r : accepted)
-        seen.insert(idTextOf(r));
-
-    // Unsent local work stays: a changed record keeps its local form, a
-    // deleted one stays deleted, a record the server has not seen yet stays.
-    // A record the server lacks with nothing to send is set aside, not lost.
-    List list;
-    List unsentNew;
-    List missing;
-    qsizetype own = 0;
-    for (const Value &v : accReadAll(key)) {
-        const Record r = v.toMap();
-        if (pidText(r.value(kPharmacyId)) != pt) {
-            list.append(v);
-            continue;
-        }
-        ++own;
-        const QString id = idTextOf(r);
-        const MarkState *m = markFor(key, id);
-        if (m && !m->mark.deleted && !seen.contains(id))
-            unsentNew.append(v);
-        else if (!m && !seen.contains(id))
-            (id.isEmpty() || !persistence || !persistence->keepsSetAside() ? unsentNew : missing).append(v);
-    }
-    if (!missing.isEmpty() && !mayDrop(key, missing, own))
-        co_return;
-    for (const Value &v : std::as_const(unsentNew))
-        list.append(v);
-    for (const Record &r : std::as_const(accepted)) {
-        const QString id = idTextOf(r);
-        if (const MarkState *m = markFor(key, id); m && m->mark.pid == pt) {
-            if (m->mark.deleted)
-                continue;
-            if (const std::optional<Record> local = ownRecordById(key, id)) {
-                list.append(*local);
-                continue;
-            }
-        }
-        list.append(stripSecrets(key, r));
-    }
-    {
-        Operation op(*this);
-        if (!missing.isEmpty())
-            persist([&] { persistence->setAside(key, missing, nowMs()); });
-        accWriteAllLocal(key, list);
-    }
-    if (!missing.isEmpty())
-        downloadSetAside_.append({key, missing.size()});
-    reportRefusals(refusals);
+        co_return std::nullopt;
+    co_return co_await putInPlace(key, pid, std::move(fetched));
 }
 
-QCoro::Task<> AccountingDB::downloadSettings(Value pid)
+QCoro::Task<std::optional<AccountingDB::Record>> AccountingDB::downloadSingleton(QString entity,
+                                                                               DownloadGroup group)
+{
+    const auto gathered = std::make_shared<api::GatheredRecords>();
+    co_await remote->readPharmacyDataList(entity, gathered, std::move(group));
+    if (gathered->records.isEmpty())
+        co_return std::nullopt;
+    co_return gathered->records.first();
+}
+
+QCoro::Task<std::optional<QString>> AccountingDB::downloadSettings(Value pid, DownloadGroup group)
 {
     const QString pt = pidText(pid);
     const qint64 fetchStart = nowMs();
-    QList<Record> records;
+    std::optional<Record> first;
     try {
-        records = co_await remote->pharmacyDataList(kSettingsEntity);
+        first = co_await downloadSingleton(kSettingsEntity, group);
     } catch (const std::exception &e) {
         qWarning().noquote() << "download of the settings failed:" << e.what();
-        co_return;
+        co_return kSettingsEntity;
     }
     if (pidText(pharmacyId) != pt)
-        co_return;
-    const bool serverHasNone = records.isEmpty();
+        co_return std::nullopt;
+    const bool serverHasNone = !first;
     const qint64 lastWrite = lastLocalWriteMs.value(kSettings(), 0);
     if (!serverHasNone && nowMs() - lastWrite >= kRecentWriteMs && lastWrite < fetchStart) {
         Record all = readMap(kSettings());
-        const Value current = all.value(pt);
         const MarkState *m = markFor(kSettings(), kDefaultId);
         const bool unsynced = m && m->mark.pid == pt;
         if (!unsynced) {
-            Record stored = cloneRecord(records.first());
+            Record stored = cloneRecord(*first);
             stored.remove(kId);
             stored = stripSettingsSecrets(stored);
             all.insert(pt, stored);
@@ -362,40 +348,44 @@ QCoro::Task<> AccountingDB::downloadSettings(Value pid)
         if (const std::optional<Record> profile = profileOf(pt))
             seedSettingsFromProfile(pid, *profile, serverHasNone);
     }
+    co_return std::nullopt;
 }
 
-QCoro::Task<> AccountingDB::downloadCounters(Value pid)
+QCoro::Task<std::optional<QString>> AccountingDB::downloadCounters(Value pid, DownloadGroup group)
 {
     const QString pt = pidText(pid);
-    QList<Record> records;
+    std::optional<Record> first;
     try {
-        records = co_await remote->pharmacyDataList(kCountersEntity);
+        first = co_await downloadSingleton(kCountersEntity, group);
     } catch (const std::exception &e) {
         qWarning().noquote() << "download of the counters failed:" << e.what();
-        co_return;
+        co_return kCountersEntity;
     }
-    if (pidText(pharmacyId) != pt || records.isEmpty())
-        co_return;
-    if (const std::optional<QString> refusal = checkCounters(records.first())) {
+    if (pidText(pharmacyId) != pt || !first)
+        co_return std::nullopt;
+    if (const std::optional<QString> refusal = checkCounters(*first)) {
         reportRefusals({*refusal});
-        co_return;
+        co_return std::nullopt;
     }
-    Record incoming = cloneRecord(records.first());
+    Record incoming = cloneRecord(*first);
     incoming.remove(kId);
     mergeCountersLocally(incoming);
     singletonBaselines_.insert(kCountersEntity, SingletonBaseline{pt, syncJson(withDefaultId(incoming))});
+    co_return std::nullopt;
 }
 
-QCoro::Task<> AccountingDB::downloadCustomers(Value pid)
+QCoro::Task<std::optional<QString>> AccountingDB::downloadCustomers(Value pid, DownloadGroup group)
 {
     if (nowMs() - lastLocalWriteMs.value(kCustomers(), 0) < kRecentWriteMs)
-        co_return;
+        co_return std::nullopt;
     const QString pt = pidText(pid);
     const qint64 fetchStart = nowMs();
     List downloaded;
     try {
         int last = 1;
         for (int page = 1; page <= last; ++page) {
+            if (group->isStopped())
+                co_return kCustomersEntity;
             const std::pair<QList<Record>, int> answer = co_await remote->listCustomersPage(page);
             for (const Record &c : answer.first)
                 downloaded.append(mapServerCustomer(c));
@@ -403,10 +393,12 @@ QCoro::Task<> AccountingDB::downloadCustomers(Value pid)
         }
     } catch (const std::exception &e) {
         qWarning().noquote() << "download of the customers failed; the local copy stays:" << e.what();
-        co_return; // all or nothing
+        if (isOffline(e))
+            group->stop(QStringLiteral("customers"));
+        co_return kCustomersEntity; // all or nothing
     }
     if (pidText(pharmacyId) != pt || lastLocalWriteMs.value(kCustomers(), 0) >= fetchStart)
-        co_return;
+        co_return std::nullopt;
     List list;
     for (const Value &v : accReadAll(kCustomers())) {
         if (pidText(v.toMap().value(kPharmacyId)) != pt)
@@ -415,6 +407,7 @@ QCoro::Task<> AccountingDB::downloadCustomers(Value pid)
     for (const Value &v : std::as_const(downloaded))
         list.append(v);
     accWriteAllLocal(kCustomers(), list);
+    co_return std::nullopt;
 }
 
 QCoro::Task<bool> AccountingDB::hydrateFromServer()
@@ -423,6 +416,10 @@ QCoro::Task<bool> AccountingDB::hydrateFromServer()
         co_return false;
     const Value pid = pharmacyId;
     const QString pt = pidText(pid);
+    // Its requests stop together: once one got no answer, the download
+    // cannot arrive whole, and waiting for the others would only take long.
+    const DownloadGroup group = std::make_shared<api::RequestGroup>();
+    QStringList failures;
 
     std::optional<qint64> cursor;
     try {
@@ -432,30 +429,59 @@ QCoro::Task<bool> AccountingDB::hydrateFromServer()
             cursor = js::pi(c);
     } catch (const std::exception &e) {
         qWarning().noquote() << "no change cursor before the download:" << e.what();
+        if (isOffline(e))
+            group->stop(QStringLiteral("cursor"));
     }
 
-    const QSet<QString> queued = persistence ? persistence->queuedEntities(pt) : QSet<QString>();
     downloadSetAside_.clear();
     const qsizetype heldBefore = heldDrops_.size();
-    // All entities at the same time (tasks run up to their first wait when
-    // created), then wait for each.
-    std::vector<QCoro::Task<>> fetches;
-    for (const auto &[key, entity] : accEntities())
-        fetches.push_back(downloadEntity(key, entity, queued.contains(entity), pid));
-    for (QCoro::Task<> &fetch : fetches)
-        co_await fetch;
+    if (!group->isStopped()) {
+        const QSet<QString> queued = persistence ? persistence->queuedEntities(pt) : QSet<QString>();
+        // All entities at the same time (tasks run up to their first wait
+        // when created), then wait for each.
+        std::vector<QCoro::Task<std::optional<QString>>> fetches;
+        for (const auto &[key, entity] : accEntities())
+            fetches.push_back(downloadEntity(key, entity, queued.contains(entity), pid, group));
+        for (QCoro::Task<std::optional<QString>> &fetch : fetches) {
+            if (const std::optional<QString> failed = co_await fetch)
+                failures.append(*failed);
+        }
+    }
     tellSetAside(std::exchange(downloadSetAside_, {}), heldDrops_.size() > heldBefore);
+    for (const auto step : {&AccountingDB::downloadSettings, &AccountingDB::downloadCounters,
+                            &AccountingDB::downloadCustomers}) {
+        if (group->isStopped())
+            break;
+        if (const std::optional<QString> failed = co_await (this->*step)(pid, group))
+            failures.append(*failed);
+    }
+    if (!group->isStopped())
+        co_await ensureDeviceCode();
 
-    co_await downloadSettings(pid);
-    co_await downloadCounters(pid);
-    co_await downloadCustomers(pid);
-    co_await ensureDeviceCode();
-
-    if (cursor && pidText(pharmacyId) == pt)
+    // Only a download that arrived whole may take the new cursor: pulls from
+    // it would never bring again what a failed collection lacks.
+    const bool whole = failures.isEmpty() && !group->isStopped();
+    if (whole && cursor && pidText(pharmacyId) == pt)
         pullCursor = PullCursor{*cursor, nowMs(), pt, tokenTag.value_or(QString())};
+    noteDownload(whole, failures, group->isStopped());
     if (onRemoteApplied)
         onRemoteApplied();
-    co_return true;
+    co_return whole;
+}
+
+void AccountingDB::noteDownload(bool whole, const QStringList &failures, bool stopped)
+{
+    if (whole) {
+        downloadRetryDelayMs_ = 0;
+        downloadRetryAtMs_ = 0;
+        return;
+    }
+    downloadRetryDelayMs_ = std::clamp(downloadRetryDelayMs_ * 2, kFirstRetryMs, kLongestRetryMs);
+    downloadRetryAtMs_ = nowMs() + downloadRetryDelayMs_;
+    const QString message = stopped ? kDownloadStopped : kDownloadIncomplete.arg(failures.join(QStringLiteral("، ")));
+    qWarning().noquote() << "the full download did not arrive whole:" << message;
+    if (onSyncRejected)
+        onSyncRejected(message);
 }
 
 QCoro::Task<> AccountingDB::ensureDeviceCode()
@@ -670,6 +696,8 @@ void AccountingDB::resetSyncForTests()
     deviceId.reset();
     deviceCodes.clear();
     hideSecrets = false;
+    downloadRetryAtMs_ = 0;
+    downloadRetryDelayMs_ = 0;
 }
 
 } // namespace vamlor::acc

@@ -124,6 +124,8 @@ void AccountingDB::persist(const std::function<void()> &write)
 void AccountingDB::beginWrite(const QString &key)
 {
     ++booksGeneration_;
+    if (!key.isEmpty())
+        ++keyWrites_[key];
     if (!opBegun_ && persistence) {
         persist([this] { persistence->beginOperation(); });
         opBegun_ = true;

@@ -26,6 +26,13 @@ QCoro::Task<QList<js::Record>> HttpAccRemote::pharmacyDataList(QString entity)
     co_return co_await api::PharmacyDataApi::instance().list(entity, t);
 }
 
+QCoro::Task<> HttpAccRemote::readPharmacyDataList(QString entity, std::shared_ptr<api::RecordReader> records,
+                                                   std::shared_ptr<api::RequestGroup> group)
+{
+    const QString t = co_await token();
+    co_await api::PharmacyDataApi::instance().readList(entity, t, std::move(records), std::move(group));
+}
+
 QCoro::Task<std::pair<QList<js::Record>, int>> HttpAccRemote::listCustomersPage(int page)
 {
     const QString t = co_await token();
@@ -41,8 +48,10 @@ QCoro::Task<std::pair<QList<js::Record>, int>> HttpAccRemote::listCustomersPage(
         for (const js::Value &item : list.toArray())
             results.append(item.isMap() ? item.toMap() : js::Record());
     }
+    // 1 when the answer has no meta, or no number in it.
     int lastPage = 1;
-    const js::Value last = js::jget(js::jget(answer, QLatin1StringView("meta")), QLatin1StringView("last_page"));
+    const js::Value meta = answer.isMap() ? js::jget(answer, QLatin1StringView("meta")) : js::Value();
+    const js::Value last = meta.isMap() ? js::jget(meta, QLatin1StringView("last_page")) : js::Value();
     if (last.isInteger() || last.isDouble())
         lastPage = int(js::pi(last));
     co_return std::pair<QList<js::Record>, int>(results, lastPage);

@@ -12,6 +12,8 @@ class HttpAccRemote final : public AccRemote
 public:
     QCoro::Task<js::Record> changes(qint64 since) override;
     QCoro::Task<QList<js::Record>> pharmacyDataList(QString entity) override;
+    QCoro::Task<> readPharmacyDataList(QString entity, std::shared_ptr<api::RecordReader> records,
+                                       std::shared_ptr<api::RequestGroup> group) override;
     QCoro::Task<std::pair<QList<js::Record>, int>> listCustomersPage(int page) override;
     QCoro::Task<std::optional<QString>> deviceCode(QString deviceId) override;
     QCoro::Task<std::optional<qint64>> nextCounter(QString key, qint64 min) override;

@@ -3,6 +3,8 @@
 #include "acc/accounting_db.h"
 #include "core/api/api_client.h"
 #include "core/async/detach.h"
+#include "core/async/off_thread.h"
+#include "core/db/pending_writes.h"
 #include "core/auth/pharmacy_auth.h"
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
@@ -15,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <exception>
 #include <iterator>
 
@@ -133,6 +136,10 @@ void LocalAccPersistence::listWritten(const CollectionChange &change)
 {
     db::LocalDb &db = db::LocalDb::instance();
     const QString entity = AccountingDB::accEntityOf(change.key);
+    if (change.staged) {
+        db.commitStage(*change.staged);
+        return;
+    }
     if (change.wholeList) {
         // The rows must read back as the list the store holds, repeated ids
         // and records without one included: what a restart loads is what
@@ -145,6 +152,57 @@ void LocalAccPersistence::listWritten(const CollectionChange &change)
                          change.newAtFront ? db::LocalDb::NewRecords::Prepend : db::LocalDb::NewRecords::Append);
     if (!change.removedIds.isEmpty())
         db.deleteRecords(entity, change.removedIds);
+}
+
+QCoro::Task<std::optional<qint64>> LocalAccPersistence::stageRows(StagedRows rows)
+{
+    db::LocalDb &db = db::LocalDb::instance();
+    const QString entity = AccountingDB::accEntityOf(rows.key);
+    const qint64 stage = db.beginStage(
+        entity, rows.whole, rows.newAtFront ? db::LocalDb::NewRecords::Prepend : db::LocalDb::NewRecords::Append,
+        rows.count);
+    try {
+        // The rows' text is made off the interface thread, a part at a time,
+        // each part written in a short step of its own. A whole stage writes
+        // at least one part: the one that clears the entity.
+        for (qsizetype from = 0; from < rows.count || (from == 0 && rows.whole); from += kStagePartRecords) {
+            const qsizetype n = std::min(kStagePartRecords, rows.count - from);
+            // Named before they are awaited: g++ 12 destroys a temporary of
+            // a co_await expression twice.
+            auto work = [records = rows.records, entity, from, n] {
+                return std::make_shared<std::vector<db::PendingWrite>>(
+                    db::LocalDb::recordWrites(entity, records(from, n)));
+            };
+            QFuture<std::shared_ptr<std::vector<db::PendingWrite>>> making = async::offThread(std::move(work));
+            const std::shared_ptr<std::vector<db::PendingWrite>> writes = co_await making;
+            db.stagePart(stage, std::move(*writes));
+        }
+        for (qsizetype from = 0; from < rows.removedIds.size(); from += kStagePartRecords) {
+            std::vector<db::PendingWrite> deletes;
+            for (const QString &id : rows.removedIds.mid(from, kStagePartRecords)) {
+                db::PendingWrite w;
+                w.kind = db::PendingWrite::Kind::Delete;
+                w.entity = entity;
+                w.recordId = id;
+                deletes.push_back(std::move(w));
+            }
+            db.stagePart(stage, std::move(deletes));
+        }
+    } catch (...) {
+        db.dropStage(stage);
+        throw;
+    }
+    co_return stage;
+}
+
+void LocalAccPersistence::dropStaged(qint64 stage)
+{
+    try {
+        db::LocalDb::instance().dropStage(stage);
+    } catch (const std::exception &e) {
+        // Its parts are dropped at the next open.
+        qCWarning(lcAccSync).noquote() << "staged rows could not be dropped yet:" << e.what();
+    }
 }
 
 void LocalAccPersistence::mapWritten(const QString &key, const js::Record &map)

@@ -31,8 +31,12 @@ public:
     LocalAccPersistence &operator=(const LocalAccPersistence &) = delete;
 
     static constexpr int kFlushMs = 8000;
+    // Records per staged part: a few MB of rows, one short transaction.
+    static constexpr qsizetype kStagePartRecords = 2000;
 
     void listWritten(const CollectionChange &change) override;
+    QCoro::Task<std::optional<qint64>> stageRows(StagedRows rows) override;
+    void dropStaged(qint64 stage) override;
     void mapWritten(const QString &key, const js::Record &map) override;
     void beginOperation() override;
     void commitOperation() override;

@@ -260,6 +260,17 @@ CheckedRecords ServerRecordCheck::check(const QString &key, const js::Value &pha
     return out;
 }
 
+QString ServerRecordCheck::repeatedIdReason()
+{
+    return kRepeatedId;
+}
+
+QString ServerRecordCheck::tooLongReason(qsizetype index, qsizetype maxBytes)
+{
+    return u"السجل رقم %1 في رد الخادم أكبر من الحد المسموح به للسجل الواحد (%2 ميغابايت)"_s.arg(index + 1).arg(
+        maxBytes >> 20);
+}
+
 std::optional<QString> ServerRecordCheck::mergedRefusalOf(const QString &key, const js::Value &pharmacyId,
                                                           const js::Record &sent, const js::Record &merged)
 {

@@ -64,6 +64,13 @@ public:
     static std::optional<QString> mergedRefusalOf(const QString &key, const js::Value &pharmacyId,
                                                   const js::Record &sent, const js::Record &merged);
 
+    // Why a record whose id a reply gives more than once is refused (every
+    // copy of it: which one is right cannot be told).
+    static QString repeatedIdReason();
+    // Why a record longer than maxBytes is refused unread; `index` is its
+    // place in the reply.
+    static QString tooLongReason(qsizetype index, qsizetype maxBytes);
+
     // The first field the books read as a number that does not hold one, as
     // the user can find it ("totalAmount", "items[2].qty"); none when all do.
     static std::optional<QString> nonNumericField(const QString &key, const js::Record &record);

@@ -1,5 +1,6 @@
 #include "fake_http_transport.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <QCoro/QCoroTimer>
@@ -115,16 +116,27 @@ QCoro::Task<HttpResponse> FakeHttpTransport::send(HttpRequest request)
 
     HttpResponse out;
     switch (reply.kind) {
-    case FakeReply::Kind::Answer:
-        // As the real transport: a body past the request's cap is cut off.
-        if (request.maxReplyBytes > 0 && reply.body.size() > request.maxReplyBytes) {
+    case FakeReply::Kind::Answer: {
+        // As the real transport: a body past the request's cap is cut off,
+        // unless a reader takes it as it streams.
+        const bool streamed = request.bodyReader && reply.status >= 200 && reply.status <= 299;
+        if (!streamed && request.maxReplyBytes > 0 && reply.body.size() > request.maxReplyBytes) {
             out.failure = HttpResponse::Failure::TooLarge;
             out.errorText = QStringLiteral("reply too large");
             break;
         }
         out.status = reply.status;
+        if (streamed) {
+            // As the real transport: a successful body goes to the reader in
+            // pieces, here split in three so that a piece ends mid-record.
+            const qsizetype third = std::max<qsizetype>(1, reply.body.size() / 3);
+            for (qsizetype at = 0; at < reply.body.size(); at += third)
+                request.bodyReader->take(reply.body.mid(at, third));
+            break;
+        }
         out.body = reply.body;
         break;
+    }
     case FakeReply::Kind::Fail:
         out.failure = reply.failure;
         out.errorText = QStringLiteral("scripted failure");
@@ -136,10 +148,22 @@ QCoro::Task<HttpResponse> FakeHttpTransport::send(HttpRequest request)
             if (t > 0)
                 limit = limit > 0 ? std::min(limit, t) : t;
         }
-        if (limit > 0)
+        if (request.group) {
+            // Its group stopping ends it before its own limit.
+            QElapsedTimer waited;
+            waited.start();
+            while (!request.group->isStopped() && (limit <= 0 || waited.elapsed() < limit))
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            if (request.group->isStopped()) {
+                out.failure = HttpResponse::Failure::Stopped;
+                out.errorText = QStringLiteral("request group stopped");
+                break;
+            }
+        } else if (limit > 0) {
             co_await QCoro::sleepFor(std::chrono::milliseconds(limit));
-        else
+        } else {
             co_await gate;
+        }
         ++timedOut_;
         out.failure = HttpResponse::Failure::Timeout;
         out.errorText = QStringLiteral("time-out");

@@ -10,6 +10,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 
 #ifndef _WIN32
@@ -396,6 +397,8 @@ CloudSim::Decision CloudSim::decide(const Call &call)
             continue;
         d.action = rule.action;
         d.delayMs = rule.delayMs;
+        d.dripBytes = rule.dripBytes;
+        d.dripEveryMs = rule.dripEveryMs;
         d.reply.status = rule.status;
         d.reply.body = rule.body;
         d.reply.contentType = rule.contentType;
@@ -477,6 +480,7 @@ void CloudSim::serve(const httplib::Request &req, httplib::Response &res)
         return;
     case Action::Pass:
     case Action::DropAfterApply:
+    case Action::Drip:
         break;
     }
 
@@ -490,8 +494,18 @@ void CloudSim::serve(const httplib::Request &req, httplib::Response &res)
         return;
     }
     res.status = reply.status;
-    res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
     logOutcome(serial, Outcome::Answered, reply.status, !call.replayed, call.replayed, faulted);
+    // The body goes out from the reply itself, a piece at a time: a whole
+    // collection of a large pharmacy is hundreds of MB, not to be copied.
+    const QByteArray body = reply.body;
+    const size_t step = d.action == Action::Drip ? size_t(std::max(1, d.dripBytes)) : size_t(1) << 20;
+    const int everyMs = d.action == Action::Drip ? d.dripEveryMs : 0;
+    res.set_content_provider(size_t(body.size()), reply.contentType.toStdString(),
+                             [this, body, step, everyMs](size_t offset, size_t length, httplib::DataSink &sink) {
+                                 if (everyMs > 0 && offset > 0 && !pause(everyMs, false))
+                                     return false;
+                                 return sink.write(body.constData() + offset, std::min(length, step));
+                             });
 }
 
 CloudSim::Reply CloudSim::handle(Call &call)

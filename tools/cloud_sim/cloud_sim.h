@@ -194,6 +194,8 @@ private:
     struct Decision {
         FaultRule::Action action = FaultRule::Action::Pass;
         int delayMs = 0;
+        int dripBytes = 0;
+        int dripEveryMs = 0;
         bool offline = false;
         Reply reply;
     };

@@ -22,6 +22,7 @@ struct FaultRule {
         Hang,           // never answer; the connection is closed at stop()
         Drop,           // close the connection without an answer, nothing applied
         DropAfterApply, // apply the request, then close without an answer
+        Drip,           // answer normally, `dripBytes` bytes every `dripEveryMs`
     };
 
     Action action = Action::Pass;
@@ -32,6 +33,8 @@ struct FaultRule {
     int status = 500;
     QByteArray body;         // answer text of a Status rule; JSON unless contentType says otherwise
     QByteArray contentType = "application/json; charset=utf-8";
+    int dripBytes = 1;
+    int dripEveryMs = 1000;
 
     static FaultRule answer(int status, QByteArray body = {})
     {
@@ -64,6 +67,16 @@ struct FaultRule {
     {
         FaultRule r;
         r.action = Action::Drop;
+        return r;
+    }
+    // A server that answers, but a little at a time: the answer's length is
+    // announced at once, its bytes follow slowly.
+    static FaultRule drip(int bytes, int everyMs)
+    {
+        FaultRule r;
+        r.action = Action::Drip;
+        r.dripBytes = bytes;
+        r.dripEveryMs = everyMs;
         return r;
     }
     static FaultRule dropAfterApply()

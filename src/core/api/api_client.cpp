@@ -11,6 +11,7 @@
 #include "core/sync/sync_engine.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QUrl>
 
 #include <algorithm>
@@ -266,39 +267,59 @@ QString ApiClient::cacheKey(const QString &token, const QString &method, const Q
 QCoro::Task<js::Value> ApiClient::get(QString path, QString token, js::Record query, bool offlineCache,
                                       qint64 maxReplyBytes)
 {
+    // Named, not braced in the call: g++ 12 destroys a braced temporary
+    // handed to a coroutine twice.
+    Reading reading;
+    reading.maxReplyBytes = maxReplyBytes;
     return request(kGet, std::move(path), std::move(token), js::jsUndefined(), true, {}, offlineCache,
-                   std::move(query), true, 0, {}, maxReplyBytes);
+                   std::move(query), true, 0, std::move(reading));
 }
 
 QCoro::Task<js::Value> ApiClient::post(QString path, js::Value body, QString token, QString description, bool queue)
 {
+    Reading noReading;
     return request(QStringLiteral("POST"), std::move(path), std::move(token), std::move(body), true,
-                   std::move(description), true, {}, queue, 0);
+                   std::move(description), true, {}, queue, 0, std::move(noReading));
 }
 
 QCoro::Task<js::Value> ApiClient::patch(QString path, js::Value body, QString token)
 {
+    Reading noReading;
     return request(QStringLiteral("PATCH"), std::move(path), std::move(token), std::move(body), true, {}, true, {},
-                   true, 0);
+                   true, 0, std::move(noReading));
 }
 
 QCoro::Task<js::Value> ApiClient::remove(QString path, QString token)
 {
+    Reading noReading;
     return request(QStringLiteral("DELETE"), std::move(path), std::move(token), js::jsUndefined(), true, {}, true,
-                   {}, true, 0);
+                   {}, true, 0, std::move(noReading));
 }
 
 QCoro::Task<js::Value> ApiClient::direct(QString method, QString path, js::Value body, js::Record query,
                                          QString token, int timeoutMs, QString idempotencyKey,
                                          qint64 maxReplyBytes)
 {
+    Reading reading;
+    reading.idempotencyKey = std::move(idempotencyKey);
+    reading.maxReplyBytes = maxReplyBytes;
     return request(std::move(method), std::move(path), std::move(token), std::move(body), false, {}, false,
-                   std::move(query), false, timeoutMs, std::move(idempotencyKey), maxReplyBytes);
+                   std::move(query), false, timeoutMs, std::move(reading));
+}
+
+QCoro::Task<> ApiClient::getStreamed(QString path, QString token, std::shared_ptr<BodyReader> reader,
+                                     std::shared_ptr<RequestGroup> group)
+{
+    Reading reading;
+    reading.reader = std::move(reader);
+    reading.group = std::move(group);
+    co_await request(kGet, std::move(path), std::move(token), js::jsUndefined(), false, {}, false, {}, true, 0,
+                     std::move(reading));
 }
 
 QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString token, js::Value body, bool cache,
                                           QString description, bool offlineCache, js::Record query, bool queue,
-                                          int timeoutMs, QString idempotencyKey, qint64 maxReplyBytes)
+                                          int timeoutMs, Reading reading)
 {
     const QString query_ = queryText(query);
     const QString key = cacheKey(token, method, path, query);
@@ -320,8 +341,8 @@ QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString 
         const QString deviceId = co_await security::DeviceIdentity::instance().deviceId();
         headers.append({QByteArrayLiteral("X-Device-Id"), deviceId.toUtf8()});
     }
-    if (!idempotencyKey.isEmpty())
-        headers.append({QByteArrayLiteral("Idempotency-Key"), idempotencyKey.toUtf8()});
+    if (!reading.idempotencyKey.isEmpty())
+        headers.append({QByteArrayLiteral("Idempotency-Key"), reading.idempotencyKey.toUtf8()});
 
     // A write waits behind its session's older queued writes, so that the
     // server sees them in the order they were made.
@@ -346,9 +367,35 @@ QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString 
     out.connectTimeoutMs = limits.connectMs;
     out.receiveTimeoutMs = limits.receiveMs;
     out.totalTimeoutMs = timeoutMs > 0 ? timeoutMs : limits.totalMs;
-    out.maxReplyBytes = maxReplyBytes > 0 ? maxReplyBytes : d_->replyLimits.maxBytes;
+    out.maxReplyBytes = reading.maxReplyBytes > 0 ? reading.maxReplyBytes : d_->replyLimits.maxBytes;
+    out.bodyReader = reading.reader;
+    out.group = reading.group;
+    if (reading.reader)
+        out.renewTotalEveryBytes = kStreamRenewBytes;
     const qint64 cap = out.maxReplyBytes;
+    // A group that has stopped sends nothing more.
+    if (reading.group && reading.group->isStopped())
+        throw ApiException(kNoConnection, std::nullopt, js::jsUndefined(), true);
     HttpResponse response = co_await client.transport->send(std::move(out));
+
+    bool answered = response.answered();
+    const bool success = answered && response.status >= 200 && response.status <= 299;
+    // A body the reader did not take to its end is left unread.
+    const bool readerTookIt = reading.reader && success;
+    if (reading.reader && !readerTookIt && response.failure != HttpResponse::Failure::Refused)
+        reading.reader->abandon();
+    if (response.failure == HttpResponse::Failure::Refused || readerTookIt) {
+        try {
+            co_await reading.reader->end();
+        } catch (const BodyNotJson &e) {
+            qWarning().noquote() << "the answer of" << path << "is not JSON:" << e.what();
+            answered = false;
+        }
+        if (answered && success)
+            co_return js::Value(nullptr);
+    }
+    if (!answered && reading.group)
+        reading.group->stop(response.errorText.isEmpty() ? path : response.errorText);
 
     if (response.failure == HttpResponse::Failure::TooLarge)
         throw ApiException(replyTooLargeMessage(cap), std::nullopt, js::jsUndefined(), false);
@@ -356,10 +403,8 @@ QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString 
         response.failure == HttpResponse::Failure::Cancelled)
         throw TransportError(response.failure, response.errorText);
 
-    bool answered = response.answered();
-    const bool success = answered && response.status >= 200 && response.status <= 299;
     std::optional<js::Value> decoded;
-    if (answered) {
+    if (answered && !readerTookIt) {
         decoded = decodeJson(response.body);
         // The text is done with once it is read; a large one should not stay
         // beside its values while they travel on.

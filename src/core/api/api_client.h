@@ -96,6 +96,18 @@ public:
     QCoro::Task<js::Value> direct(QString method, QString path, js::Value body = {}, js::Record query = {},
                                   QString token = {}, int timeoutMs = 15000, QString idempotencyKey = {},
                                   qint64 maxReplyBytes = 0);
+    // A GET whose successful body goes to `reader` as it arrives instead of
+    // being held and decoded here: a reply that grows with the books. Never
+    // cached nor answered from the cache. Fails as get() without the offline
+    // cache does; a body the reader finds not to be JSON counts as no answer,
+    // and the reader's other errors reach the caller. With a group, the
+    // request takes part in it: it is not sent once the group has stopped,
+    // it ends when the group stops, and it stops the group when it gets no
+    // answer. Its whole-exchange limit starts again with every
+    // kStreamRenewBytes that arrive.
+    QCoro::Task<> getStreamed(QString path, QString token, std::shared_ptr<BodyReader> reader,
+                              std::shared_ptr<RequestGroup> group = {});
+    static constexpr qint64 kStreamRenewBytes = qint64(1) << 20;
     // The drug monograph pack as raw bytes. maxReplyBytes > 0 takes the
     // place of the pack's usual cap.
     QCoro::Task<QByteArray> getBytes(qint64 maxReplyBytes = 0);
@@ -121,9 +133,16 @@ public:
     void setTransport(HttpTransport *transport);
 
 private:
+    // How a request is read and what it takes part in, beyond its method and path.
+    struct Reading {
+        QString idempotencyKey;
+        qint64 maxReplyBytes = 0; // 0: the client's cap
+        std::shared_ptr<BodyReader> reader;
+        std::shared_ptr<RequestGroup> group;
+    };
     QCoro::Task<js::Value> request(QString method, QString path, QString token, js::Value body, bool cache,
                                    QString description, bool offlineCache, js::Record query, bool queue,
-                                   int timeoutMs, QString idempotencyKey = {}, qint64 maxReplyBytes = 0);
+                                   int timeoutMs, Reading reading);
 
     struct Client;
     Client client();

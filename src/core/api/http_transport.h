@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/api/body_reader.h"
+#include "core/api/request_group.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -7,6 +10,8 @@
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
+
+#include <memory>
 
 namespace vamlor::api {
 
@@ -21,10 +26,20 @@ struct HttpRequest {
     // the request (so a late answer can never apply a write the caller was
     // told had failed) and answers Timeout.
     int totalTimeoutMs = 0;
+    // A streamed body earns the exchange a new total limit each time this
+    // many more bytes have arrived (0: never): a long reply over a slow line
+    // goes on, a server sending a byte now and then is still given up.
+    qint64 renewTotalEveryBytes = 0;
     // Largest reply body taken, in bytes; 0 for no cap. A longer reply (by
     // its announced length or by what arrives) is aborted and answers
     // TooLarge, so a hostile or broken server cannot fill the memory.
     qint64 maxReplyBytes = 0;
+    // When set, the body of an answer with a status of 200 to 299 goes to the
+    // reader as it arrives and not into HttpResponse::body; maxReplyBytes
+    // then bounds the other answers only.
+    std::shared_ptr<BodyReader> bodyReader;
+    // When set, stopping the group ends this request (Failure::Stopped).
+    std::shared_ptr<RequestGroup> group;
 };
 
 struct HttpResponse {
@@ -36,10 +51,12 @@ struct HttpResponse {
         Certificate, // a refused certificate: never counted as "offline"
         Cancelled,
         TooLarge,    // the reply passed maxReplyBytes and was cut off
+        Refused,     // the body reader found the body unreadable and stopped it
+        Stopped,     // its request group was stopped
     };
     Failure failure = Failure::None;
     int status = 0;       // 0 when the answer had no status
-    QByteArray body;
+    QByteArray body;      // empty when a body reader took it
     QString errorText;    // the transport's own words, for the console
 
     bool answered() const { return failure == Failure::None; }

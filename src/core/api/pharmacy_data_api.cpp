@@ -25,28 +25,19 @@ PharmacyDataApi &PharmacyDataApi::instance()
     return api;
 }
 
+QCoro::Task<> PharmacyDataApi::readList(QString entity, QString token, std::shared_ptr<RecordReader> records,
+                                        std::shared_ptr<RequestGroup> group)
+{
+    std::shared_ptr<BodyReader> reader = std::make_shared<ListReply>(std::move(records), kMaxRecordBytes);
+    co_await ApiClient::instance().getStreamed(QStringLiteral("/pharmacy-data/") + pathSegment(entity), token,
+                                               std::move(reader), std::move(group));
+}
+
 QCoro::Task<QList<js::Record>> PharmacyDataApi::list(QString entity, QString token)
 {
-    const js::Value answer = co_await ApiClient::instance().get(
-        QStringLiteral("/pharmacy-data/") + pathSegment(entity), token, {}, /*offlineCache=*/false,
-        kListMaxReplyBytes);
-    if (!answer.isMap())
-        throw std::invalid_argument("the answer of a collection download is not an object");
-    const js::Value results = js::jget(answer.toMap(), QLatin1StringView("results"));
-    QList<js::Record> out;
-    if (results.isUndefined() || results.isNull())
-        co_return out;
-    if (!results.isArray())
-        throw std::invalid_argument("`results` of a collection download is not a list");
-    const js::List items = results.toArray();
-    out.reserve(items.size());
-    for (const js::Value &item : items) {
-        if (!item.isMap())
-            throw std::invalid_argument(
-                "`results` of a collection download holds a value that is not an object");
-        out.append(item.toMap());
-    }
-    co_return out;
+    const auto gathered = std::make_shared<GatheredRecords>();
+    co_await readList(std::move(entity), std::move(token), gathered);
+    co_return std::move(gathered->records);
 }
 
 QCoro::Task<js::Record> PharmacyDataApi::changes(qint64 since, QString token)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/list_reply.h"
+#include "core/api/request_group.h"
 #include "core/js/value.h"
 
 #include <QList>
@@ -8,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace vamlor::api {
@@ -31,15 +34,25 @@ public:
     static constexpr int kNextCounterTimeoutMs = 2500;
     static constexpr int kDeviceCodeTimeoutMs = 8000;
     static constexpr int kVerifyTillPasswordTimeoutMs = 10000;
-    // Cap of one collection download: the sales of a busy pharmacy's years
-    // come to about 80 MB, and reading costs a few times the reply's size.
-    static constexpr qint64 kListMaxReplyBytes = qint64(256) << 20;
+    // The largest record a collection download takes. A collection's answer
+    // has no cap of its own: it is read record by record as it streams, so
+    // its size is the books' size, which must never decide whether the books
+    // can be downloaded. One record is a document: a sale of a thousand
+    // lines takes about 300 KB.
+    static constexpr qsizetype kMaxRecordBytes = qsizetype(8) << 20;
 
-    // Every record of a collection, fetched now: without a connection this
-    // fails offline rather than answering from the cache, since a stale copy
-    // would overwrite newer local books. Missing or null `results` gives an
+    // Every record of a collection, fetched now, handed to `records` one by
+    // one as the answer streams in (on a worker thread, see ListReply); a
+    // record over kMaxRecordBytes goes to its tooLong(). Without a connection
+    // this fails offline rather than answering from the cache, since a stale
+    // copy would overwrite newer local books. Missing or null `results` is an
     // empty list. Throws std::invalid_argument when the answer is not an
-    // object or `results` is not a list of objects.
+    // object or `results` is not a list of objects; what the record reader
+    // throws ends the download with that error. With a group, the request
+    // takes part in it (ApiClient::getStreamed).
+    QCoro::Task<> readList(QString entity, QString token, std::shared_ptr<RecordReader> records,
+                           std::shared_ptr<RequestGroup> group = {});
+    // The same, the records gathered into a list (GatheredRecords).
     QCoro::Task<QList<js::Record>> list(QString entity, QString token);
 
     // The changes after the integer cursor `since`; an empty map when the

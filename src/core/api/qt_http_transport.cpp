@@ -1,5 +1,6 @@
 #include "core/api/qt_http_transport.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,7 +17,18 @@ using Failure = HttpResponse::Failure;
 // Why we aborted a request ourselves. Qt reports every abort as a
 // cancellation; the reason tells our time-outs apart from a cancel that came
 // from elsewhere.
-enum class AbortReason { None, ConnectTimeout, ReceiveTimeout, TotalTimeout, TooLarge };
+enum class AbortReason { None, ConnectTimeout, ReceiveTimeout, TotalTimeout, TooLarge, Refused, Stopped };
+
+// A streamed body is handed on in pieces of this size, and Qt holds at most
+// this much of it while the reader is busy: the rest waits in the network.
+constexpr qint64 kStreamPieceBytes = 256 * 1024;
+constexpr qint64 kStreamBufferBytes = 1024 * 1024;
+
+bool isSuccess(const QNetworkReply *reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
+}
 
 struct LaterDeleter {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
@@ -72,6 +84,10 @@ QString reasonText(AbortReason reason)
         return QStringLiteral("request time-out");
     case AbortReason::TooLarge:
         return QStringLiteral("reply too large");
+    case AbortReason::Refused:
+        return QStringLiteral("reply refused by its reader");
+    case AbortReason::Stopped:
+        return QStringLiteral("request group stopped");
     case AbortReason::None:
         break;
     }
@@ -138,7 +154,53 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request)
     QByteArray body;
     const qint64 cap = request.maxReplyBytes;
     const auto overCap = [&](qint64 size) { return cap > 0 && size > cap; };
+
+    // A successful answer's body goes to the body reader instead, as fast as
+    // it reads it.
+    const std::shared_ptr<BodyReader> reader = request.bodyReader;
+    bool streaming = false;
+    qint64 sinceRenewal = 0;
+    const auto pump = [&] {
+        if (reason != AbortReason::None)
+            return;
+        bool moved_ = false;
+        while (!reader->failed() && reader->wantsMore() && raw->bytesAvailable() > 0) {
+            QByteArray piece = raw->read(kStreamPieceBytes);
+            sinceRenewal += piece.size();
+            moved_ = true;
+            reader->take(std::move(piece));
+        }
+        if (reader->failed()) {
+            abortFor(AbortReason::Refused);
+            return;
+        }
+        if (request.renewTotalEveryBytes > 0 && sinceRenewal >= request.renewTotalEveryBytes &&
+            request.totalTimeoutMs > 0) {
+            sinceRenewal = 0;
+            totalTimer.start(request.totalTimeoutMs);
+        }
+        if (moved_)
+            moved();
+    };
+    // The reader wakes the pump from its own thread; the pump runs here, on
+    // this thread, and only while this frame lives.
+    const auto pumpHere = std::make_shared<std::function<void()>>(pump);
+    if (reader) {
+        raw->setReadBufferSize(kStreamBufferBytes);
+        reader->setWake([weak = std::weak_ptr<std::function<void()>>(pumpHere)] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [weak] {
+                    if (const auto pumpNow = weak.lock())
+                        (*pumpNow)();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&] {
+        if (reader && isSuccess(raw))
+            return;
         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
         if (!length.isValid())
             return;
@@ -151,6 +213,11 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request)
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [&] {
         if (reason != AbortReason::None)
             return;
+        if (reader && isSuccess(raw)) {
+            streaming = true;
+            pump();
+            return;
+        }
         if (overCap(body.size() + raw->bytesAvailable())) {
             abortFor(AbortReason::TooLarge);
             return;
@@ -159,6 +226,10 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request)
     });
     // A followed redirect's own body is not the answer.
     QObject::connect(raw, &QNetworkReply::redirected, raw, [&] { body.clear(); });
+
+    int groupHandle = 0;
+    if (request.group)
+        groupHandle = request.group->whenStopped([&] { abortFor(AbortReason::Stopped); });
 
     if (request.connectTimeoutMs > 0)
         connectTimer.start(request.connectTimeoutMs);
@@ -169,6 +240,8 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request)
     co_await raw;
     // The handlers above hold this frame's locals; none may run after it.
     QObject::disconnect(raw, nullptr, raw, nullptr);
+    if (request.group)
+        request.group->release(groupHandle);
 
     connectTimer.stop();
     receiveTimer.stop();
@@ -180,6 +253,12 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request)
     if (reason == AbortReason::None &&
         (error == QNetworkReply::NoError || (status.isValid() && !isTransportLevel(error)))) {
         out.status = status.isValid() ? status.toInt() : 0;
+        if (reader && (streaming || isSuccess(raw))) {
+            // What Qt still holds is at most its small buffer.
+            while (raw->bytesAvailable() > 0)
+                reader->take(raw->read(kStreamPieceBytes));
+            co_return out;
+        }
         if (overCap(body.size() + raw->bytesAvailable())) {
             out.failure = Failure::TooLarge;
             out.errorText = reasonText(AbortReason::TooLarge);
@@ -189,8 +268,10 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request)
         out.body = std::move(body);
         co_return out;
     }
-    if (reason == AbortReason::TooLarge) {
-        out.failure = Failure::TooLarge;
+    if (reason == AbortReason::TooLarge || reason == AbortReason::Refused || reason == AbortReason::Stopped) {
+        out.failure = reason == AbortReason::TooLarge  ? Failure::TooLarge
+                      : reason == AbortReason::Refused ? Failure::Refused
+                                                       : Failure::Stopped;
         out.errorText = reasonText(reason);
         co_return out;
     }

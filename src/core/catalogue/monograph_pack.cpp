@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/async/detach.h"
+#include "core/async/off_thread.h"
 #include "core/files/gzip.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
@@ -15,8 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -30,22 +29,15 @@ MonographPack *g_instance = nullptr;
 template<typename Work>
 QFuture<MonographPack::Monographs> offThread(Work work)
 {
-    auto promise = std::make_shared<QPromise<MonographPack::Monographs>>();
-    QFuture<MonographPack::Monographs> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
-        MonographPack::Monographs result;
+    return async::offThread([work = std::move(work)] {
         try {
-            result = work();
+            return work();
         } catch (...) {
             // A pack that cannot be read is no pack (bad_alloc of a huge one
-            // included); the interface thread gets an empty map.
-            result.clear();
+            // included): the interface thread gets an empty map.
+            return MonographPack::Monographs();
         }
-        promise->addResult(result);
-        promise->finish();
     });
-    return future;
 }
 
 QString versionOnDisk(const QString &path)

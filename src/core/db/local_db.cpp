@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QThreadPool>
 
@@ -209,7 +210,13 @@ constexpr char kLastOperationPut[] =
 constexpr char kLastOperationRead[] =
     "SELECT CAST(value AS INTEGER) FROM local_meta WHERE key = 'last_operation'";
 constexpr char kPendingRead[] = "SELECT seq, writes FROM pending_writes ORDER BY seq";
-constexpr char kPendingClear[] = "DELETE FROM pending_writes";
+// Kept writes reach the tables from the event loop in slices of about this
+// long, so that a large one (a downloaded collection) never holds the
+// interface up.
+constexpr int kApplySliceMs = 20;
+constexpr char kPendingSeqs[] = "SELECT seq FROM pending_writes ORDER BY seq";
+constexpr char kPendingOne[] = "SELECT writes FROM pending_writes WHERE seq = ?1";
+constexpr char kPendingDelete[] = "DELETE FROM pending_writes WHERE seq = ?1";
 constexpr char kPendingAny[] = "SELECT EXISTS (SELECT 1 FROM pending_writes)";
 constexpr char kLastPending[] = "SELECT max(seq) FROM pending_writes";
 constexpr char kSetAsidePending[] =
@@ -619,6 +626,11 @@ void LocalDb::close()
     bounds_.clear();
     opWrites_.clear();
     hasPending_ = false;
+    openStages_.clear();
+    partsByStage_.clear();
+    partRows_.clear();
+    partRowsFound_ = false;
+    applying_.reset();
     db_.reset();
 }
 
@@ -1101,6 +1113,11 @@ QList<Row> LocalDb::loadRows(const QString &entity, FromMap fromMap)
                 at.insert(ids.text(0), i);
         }
         for (const PendingWrite &w : *kept) {
+            if (w.entity == entity && w.kind == PendingWrite::Kind::ClearEntity) {
+                std::fill(gone.begin(), gone.end(), 1);
+                at.clear();
+                continue;
+            }
             if (w.entity != entity || (w.kind != PendingWrite::Kind::Upsert && w.kind != PendingWrite::Kind::Delete))
                 continue;
             const auto it = at.constFind(w.recordId);
@@ -1342,21 +1359,8 @@ std::vector<PendingWrite> LocalDb::upsertWrites(const QString &entity, const Lis
     // Every record takes a position, as if it were new; one the entity holds
     // keeps its own, and a record given twice keeps its first copy's place
     // with the later copy's data. Positions only need to keep their order.
-    std::vector<PendingWrite> writes;
-    writes.reserve(size_t(records.size()));
-    for (const Value &element : records) {
-        const Record record = element.toMap();
-        std::optional<QString> id = recordIdOf(record);
-        if (!id)
-            continue;
-        PendingWrite w;
-        w.kind = PendingWrite::Kind::Upsert;
-        w.entity = entity;
-        w.recordId = std::move(*id);
-        w.pharmacyId = pharmacyIdOf(record);
-        w.data = js::toJson(record);
-        writes.push_back(std::move(w));
-    }
+    std::vector<PendingWrite> writes = recordWrites(entity, records);
+    std::erase_if(writes, [](const PendingWrite &w) { return w.recordId.isEmpty(); });
     qint64 front = bounds.first - qint64(writes.size());
     if (placement == NewRecords::Prepend)
         bounds.first = front;
@@ -1404,6 +1408,14 @@ void LocalDb::applyWrite(const PendingWrite &w)
             .bind(3, w.number)
             .run();
         break;
+    case PendingWrite::Kind::ClearEntity:
+        Query(handle, statement(kDeleteEntity)).bind(1, w.entity).run();
+        break;
+    case PendingWrite::Kind::ApplyStage:
+        applyStageNow(w.number);
+        break;
+    case PendingWrite::Kind::StagePart:
+        break; // a marker: its part is applied where its stage is
     }
 }
 
@@ -1459,58 +1471,349 @@ void LocalDb::settleBefore(const std::function<bool(const PendingWrite &)> &touc
 
 std::vector<PendingWrite> LocalDb::keptWrites()
 {
+    // The kept rows in their order, a stage's parts where it is applied.
+    std::vector<std::vector<PendingWrite>> rows;
+    QHash<qint64, std::vector<PendingWrite>> staged;
+    {
+        Query q(db(), statement(kPendingRead));
+        while (q.next()) {
+            std::optional<std::vector<PendingWrite>> writes = decodePendingWrites(q.blob(1));
+            if (!writes || writes->empty())
+                continue;
+            if (writes->front().kind == PendingWrite::Kind::StagePart) {
+                std::vector<PendingWrite> &part = staged[writes->front().number];
+                part.insert(part.end(), std::make_move_iterator(writes->begin() + 1),
+                            std::make_move_iterator(writes->end()));
+            } else {
+                rows.push_back(std::move(*writes));
+            }
+        }
+    }
     std::vector<PendingWrite> all;
-    Query q(db(), statement(kPendingRead));
-    while (q.next()) {
-        std::optional<std::vector<PendingWrite>> writes = decodePendingWrites(q.blob(1));
-        if (writes)
-            all.insert(all.end(), std::make_move_iterator(writes->begin()), std::make_move_iterator(writes->end()));
+    for (std::vector<PendingWrite> &row : rows) {
+        for (PendingWrite &w : row) {
+            if (w.kind == PendingWrite::Kind::ApplyStage) {
+                const std::vector<PendingWrite> part = staged.take(w.number);
+                all.insert(all.end(), part.begin(), part.end());
+            } else {
+                all.push_back(std::move(w));
+            }
+        }
     }
     return all;
 }
 
 void LocalDb::applyPending()
 {
-    if (!hasPending_)
-        return;
-    sqlite3 *handle = db();
-    checkOperation();
-    Transaction tx(handle, [this](const char *sql) { return statement(sql); }, inOperation_);
-    struct Row
+    applyPendingUntil(QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+void LocalDb::setAsidePendingRow(qint64 seq, const QByteArray &writes)
+{
+    // Damaged in the file: kept whole beside the books, reported.
+    Query(db(), statement(kSetAsidePending))
+        .bind(1, seq)
+        .bindBlob(2, writes)
+        .bind(3, platform::Clock::instance().nowMs())
+        .run();
+    Query(db(), statement(kPendingDelete)).bind(1, seq).run();
+    partRows_.remove(seq);
+    setAside_.append(SetAsideRow{QStringLiteral("pending_writes"), std::nullopt, seq});
+    qCWarning(lcDb) << "local database: the kept writes of an operation cannot be read;"
+                       " moved to damaged_rows";
+}
+
+std::optional<std::vector<PendingWrite>> LocalDb::pendingRow(qint64 seq)
+{
+    QByteArray bytes;
     {
-        qint64 seq;
-        QByteArray writes;
-    };
-    std::vector<Row> rows;
-    {
-        Query q(handle, statement(kPendingRead));
-        while (q.next())
-            rows.push_back(Row{q.integer(0), q.blob(1)});
+        Query q(db(), statement(kPendingOne));
+        q.bind(1, seq);
+        if (!q.next())
+            return std::vector<PendingWrite>();
+        bytes = q.blob(0);
     }
-    // Removed first: the pages they free take the rows they become.
-    Query(handle, statement(kPendingClear)).run();
-    for (const Row &row : rows) {
-        const std::optional<std::vector<PendingWrite>> writes = decodePendingWrites(row.writes);
-        if (!writes) {
-            // Damaged in the file: kept whole beside the books, reported.
-            Query(handle, statement(kSetAsidePending))
-                .bind(1, row.seq)
-                .bindBlob(2, row.writes)
-                .bind(3, platform::Clock::instance().nowMs())
-                .run();
-            setAside_.append(SetAsideRow{QStringLiteral("pending_writes"), std::nullopt, row.seq});
-            qCWarning(lcDb) << "local database: the kept writes of an operation cannot be read;"
-                               " moved to damaged_rows";
+    std::optional<std::vector<PendingWrite>> writes = decodePendingWrites(bytes);
+    if (!writes)
+        setAsidePendingRow(seq, bytes);
+    return writes;
+}
+
+void LocalDb::findPartRows()
+{
+    if (partRowsFound_)
+        return;
+    partRowsFound_ = true;
+    Query q(db(), statement(kPendingRead));
+    while (q.next()) {
+        const qint64 seq = q.integer(0);
+        if (partRows_.contains(seq))
+            continue;
+        if (const std::optional<qint64> stage = stageOfPart(q.blob(1))) {
+            partRows_.insert(seq);
+            partsByStage_[*stage].push_back(seq);
+        }
+    }
+}
+
+bool LocalDb::startNextRow()
+{
+    for (;;) {
+        std::optional<qint64> next;
+        {
+            Query q(db(), statement(kPendingSeqs));
+            while (!next && q.next())
+                if (!partRows_.contains(q.integer(0)))
+                    next = q.integer(0);
+        }
+        if (!next)
+            return false;
+        std::optional<std::vector<PendingWrite>> writes = pendingRow(*next);
+        if (!writes)
+            continue; // set aside
+        if (!writes->empty() && writes->front().kind == PendingWrite::Kind::StagePart) {
+            // A part this run did not write: it waits for its stage.
+            partRows_.insert(*next);
+            partsByStage_[writes->front().number].push_back(*next);
             continue;
         }
-        for (const PendingWrite &w : *writes)
-            applyWrite(w);
+        applying_ = Applying();
+        applying_->seq = *next;
+        applying_->writes = std::move(*writes);
+        return true;
     }
-    // The rows' numbers go with them: the books still show how far they reach.
-    Query(handle, statement(kLastOperationPut)).bind(1, QString::number(lastOperation_)).run();
+}
+
+bool LocalDb::applyNextWrite()
+{
+    Applying &a = *applying_;
+    for (;;) {
+        if (a.inStage) {
+            if (a.partWriteAt < a.partWrites.size()) {
+                applyWrite(a.partWrites[a.partWriteAt++]);
+                return true;
+            }
+            if (a.partAt < a.parts.size()) {
+                a.partWrites = pendingRow(a.parts[a.partAt++]).value_or(std::vector<PendingWrite>());
+                a.partWriteAt = 1; // past the part's marker
+                continue;
+            }
+            a.inStage = false;
+        }
+        if (a.at >= a.writes.size())
+            return false;
+        const PendingWrite &w = a.writes[a.at++];
+        if (w.kind != PendingWrite::Kind::ApplyStage) {
+            applyWrite(w);
+            return true;
+        }
+        a.parts = partsByStage_.value(w.number);
+        a.partAt = 0;
+        a.partWrites.clear();
+        a.partWriteAt = 0;
+        a.inStage = true;
+        a.stagesDone.append(w.number);
+    }
+}
+
+void LocalDb::deletePartRows(qint64 stage)
+{
+    for (const qint64 seq : partsByStage_.take(stage)) {
+        Query(db(), statement(kPendingDelete)).bind(1, seq).run();
+        partRows_.remove(seq);
+    }
+}
+
+bool LocalDb::applyPendingUntil(const QDeadlineTimer &deadline)
+{
+    if (!hasPending_)
+        return true;
+    sqlite3 *handle = db();
+    checkOperation();
+    findPartRows();
+    Transaction tx(handle, [this](const char *sql) { return statement(sql); }, inOperation_);
+    bool through = false;
+    try {
+        for (int n = 0;; ++n) {
+            // A write takes microseconds: the clock is read now and then.
+            if ((n & 63) == 63 && deadline.hasExpired())
+                break;
+            if (!applying_ && !startNextRow()) {
+                through = true;
+                break;
+            }
+            if (applyNextWrite())
+                continue;
+            Query(handle, statement(kPendingDelete)).bind(1, applying_->seq).run();
+            for (const qint64 stage : std::as_const(applying_->stagesDone)) {
+                deletePartRows(stage);
+                openStages_.remove(stage);
+            }
+            applying_.reset();
+        }
+        // What no kept row will apply: parts of stages this run is not
+        // writing (an earlier run stopped before their operation).
+        if (through) {
+            for (const qint64 stage : partsByStage_.keys())
+                if (!openStages_.contains(stage))
+                    deletePartRows(stage);
+        }
+        keepLastOperation();
+        tx.commit();
+    } catch (...) {
+        // The row under way starts again from its first write next time.
+        applying_.reset();
+        throw;
+    }
+    if (through) {
+        hasPending_ = false;
+        applyFailing_ = false;
+    }
+    return through;
+}
+
+// ---- staged writes --------------------------------------------------------------------
+
+std::vector<PendingWrite> LocalDb::recordWrites(const QString &entity, const List &records)
+{
+    std::vector<PendingWrite> writes;
+    writes.reserve(size_t(records.size()));
+    for (const Value &element : records) {
+        const Record record = element.toMap();
+        PendingWrite w;
+        w.kind = PendingWrite::Kind::Upsert;
+        w.entity = entity;
+        w.recordId = recordIdOf(record).value_or(QString());
+        w.pharmacyId = pharmacyIdOf(record);
+        w.data = js::toJson(record);
+        writes.push_back(std::move(w));
+    }
+    return writes;
+}
+
+qint64 LocalDb::beginStage(const QString &entity, bool whole, NewRecords placement, qsizetype upserts)
+{
+    if (inOperation_)
+        throw DbError("local database: a stage is written outside operations");
+    OpenStage stage;
+    stage.entity = entity;
+    stage.whole = whole;
+    if (whole) {
+        stage.bounds = {0, qint64(upserts) - 1};
+    } else {
+        // As upsertRecords places them: every record takes a position, one
+        // the entity holds keeps its own.
+        stage.bounds = boundsOf(entity);
+        if (placement == NewRecords::Prepend) {
+            stage.bounds.first -= upserts;
+            stage.nextNumber = stage.bounds.first;
+        } else {
+            stage.nextNumber = stage.bounds.second + 1;
+            stage.bounds.second += upserts;
+        }
+    }
+    qint64 id = 0;
+    while (id == 0 || openStages_.contains(id) || partsByStage_.contains(id))
+        id = qint64(QRandomGenerator::global()->generate64() >> 2);
+    openStages_.insert(id, stage);
+    return id;
+}
+
+void LocalDb::stagePart(qint64 stage, std::vector<PendingWrite> writes)
+{
+    const auto it = openStages_.find(stage);
+    if (it == openStages_.end())
+        throw DbError("local database: no such stage");
+    if (inOperation_)
+        throw DbError("local database: a stage is written outside operations");
+    std::vector<PendingWrite> part;
+    part.reserve(writes.size() + 2);
+    PendingWrite marker;
+    marker.kind = PendingWrite::Kind::StagePart;
+    marker.number = stage;
+    part.push_back(std::move(marker));
+    if (it->whole && !partsByStage_.contains(stage)) {
+        PendingWrite clear;
+        clear.kind = PendingWrite::Kind::ClearEntity;
+        clear.entity = it->entity;
+        part.push_back(std::move(clear));
+    }
+    for (PendingWrite &w : writes) {
+        if (w.kind == PendingWrite::Kind::Upsert) {
+            w.number = it->nextNumber++;
+            // As replaceEntity keeps every record: a record without an id, or
+            // a later copy of one, under a key no record id holds.
+            if (it->whole) {
+                if (w.recordId.isEmpty() || it->keys.contains(w.recordId))
+                    w.recordId += QChar(0x1F) + QString::number(w.number);
+                else
+                    it->keys.insert(w.recordId);
+            }
+        }
+        part.push_back(std::move(w));
+    }
+    sqlite3 *handle = db();
+    Transaction tx(handle, [this](const char *sql) { return statement(sql); });
+    // A part is a commit of its own: it takes the next operation number, so
+    // that books opened without it (a damaged log) are found short.
+    Query(handle, statement(kPendingPut)).bind(1, lastOperation_ + 1).bindBlob(2, encodePendingWrites(part)).run();
+    const qint64 seq = sqlite3_last_insert_rowid(handle);
     tx.commit();
-    hasPending_ = false;
-    applyFailing_ = false;
+    partsByStage_[stage].push_back(seq);
+    partRows_.insert(seq);
+    lastOperation_ = seq;
+    marker_.writeLater(markerPath_, BooksMarker{dbId_, markerHasBooks_, lastOperation_});
+}
+
+void LocalDb::commitStage(qint64 stage)
+{
+    const auto it = openStages_.constFind(stage);
+    if (it == openStages_.cend())
+        throw DbError("local database: no such stage");
+    if (!inOperation_)
+        throw DbError("local database: a stage is committed inside an operation");
+    PendingWrite w;
+    w.kind = PendingWrite::Kind::ApplyStage;
+    w.entity = it->entity;
+    w.number = stage;
+    const std::pair<qint64, qint64> bounds = it->bounds;
+    const QString entity = it->entity;
+    if (deferring()) {
+        opWrites_.push_back(std::move(w));
+    } else {
+        checkOperation();
+        settle();
+        applyWrite(w);
+    }
+    bounds_.insert(entity, bounds);
+}
+
+void LocalDb::applyStageNow(qint64 stage)
+{
+    for (const qint64 seq : partsByStage_.value(stage)) {
+        const std::vector<PendingWrite> writes = pendingRow(seq).value_or(std::vector<PendingWrite>());
+        for (size_t i = 1; i < writes.size(); ++i)
+            applyWrite(writes[i]);
+    }
+    deletePartRows(stage);
+    openStages_.remove(stage);
+}
+
+void LocalDb::dropStage(qint64 stage)
+{
+    openStages_.remove(stage);
+    if (!partsByStage_.contains(stage) || !db_)
+        return;
+    Transaction tx(db(), [this](const char *sql) { return statement(sql); }, inOperation_);
+    deletePartRows(stage);
+    keepLastOperation();
+    tx.commit();
+}
+
+void LocalDb::keepLastOperation()
+{
+    // The rows' numbers go with them: the books still show how far they reach.
+    Query(db(), statement(kLastOperationPut)).bind(1, QString::number(lastOperation_)).run();
 }
 
 void LocalDb::scheduleSettle()
@@ -1529,17 +1832,23 @@ void LocalDb::scheduleSettle()
             settleScheduled_ = false;
             if (!db_ || inOperation_)
                 return;
-            try {
-                settle();
-            } catch (const std::exception &e) {
-                // The rows stay kept; the next read or operation applies them.
-                qCWarning(lcDb).noquote() << "local database: could not apply kept writes yet:" << e.what();
-            }
-            if (checkpointWanted_ && !hasPending_) {
+            // One step at a time, each short: a slice of the kept writes, or
+            // copying the log into the file, then the event loop again.
+            if (checkpointWanted_) {
                 checkpointWanted_ = false;
                 // Passive: it never waits and never fails a write; what it
                 // cannot copy now waits for the next time.
                 sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                if (hasPending_)
+                    scheduleSettle();
+                return;
+            }
+            try {
+                if (!applyPendingUntil(QDeadlineTimer(kApplySliceMs)))
+                    scheduleSettle();
+            } catch (const std::exception &e) {
+                // The rows stay kept; the next read or operation applies them.
+                qCWarning(lcDb).noquote() << "local database: could not apply kept writes yet:" << e.what();
             }
         },
         Qt::QueuedConnection);
@@ -1580,7 +1889,7 @@ void LocalDb::primeWrites(const QStringList &entities)
         }
         Query(handle, statement(kLastMark)).run();
         Query(handle, statement(kLastPending)).run();
-        for (const char *sql : {kPendingPut, kPendingRead, kPendingClear, kUpsertRecord, kLastOperationPut})
+        for (const char *sql : {kPendingPut, kPendingSeqs, kPendingOne, kPendingDelete, kUpsertRecord, kLastOperationPut})
             (void)statement(sql);
         // Setting the schema version to what it is writes the file's first
         // page as it is: a commit that changes nothing.

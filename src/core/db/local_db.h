@@ -5,6 +5,7 @@
 #include "core/js/packed_record.h"
 #include "core/js/value.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -174,6 +175,33 @@ public:
     void rollbackOperation();
     bool inOperation() const { return inOperation_; }
 
+    // ---- writes staged ahead of their operation ----
+    // The rows of a large write (a downloaded collection) are written before
+    // the operation that makes them part of the books, one part at a time,
+    // each part in a short transaction of its own, so that no step of the
+    // interface waits for all of them. They count for nothing until
+    // commitStage() inside an operation: a crash before it leaves the books
+    // as they were (the parts are dropped at the next open); a crash after
+    // it applies them at the next open. After the operation they reach the
+    // tables a slice at a time, like every kept write.
+    //
+    // A stage replaces every row of the entity (whole: its records in list
+    // order) or upserts records, new ones placed by `placement`, and deletes
+    // ids. Nothing else may write the entity until the stage is committed or
+    // dropped. Outside operations only, but for commitStage.
+    qint64 beginStage(const QString &entity, bool whole, NewRecords placement, qsizetype upserts);
+    // One part: upserts of recordWrites() (the next records of the stage, in
+    // order), deletes of the entity's ids.
+    void stagePart(qint64 stage, std::vector<PendingWrite> writes);
+    void commitStage(qint64 stage);
+    void dropStage(qint64 stage);
+    // Applies kept writes until none is left (true) or the deadline passes;
+    // the event loop does this in slices of a few milliseconds.
+    bool settleWithin(const QDeadlineTimer &deadline) { return applyPendingUntil(deadline); }
+    // The upserts of records of an entity, their positions given when staged;
+    // a record without an id has an empty recordId. Pure: any thread.
+    static std::vector<PendingWrite> recordWrites(const QString &entity, const js::List &records);
+
     // A record the server has not acknowledged in its current form: changed
     // locally (base: the version the server last acknowledged, none when it
     // never saw the record) or deleted locally. `held`: the server refused
@@ -266,6 +294,24 @@ private:
     void settle();
     void applyPending();
     void scheduleSettle();
+    // Applies kept rows, oldest first, until none is left (true) or the
+    // deadline has passed (false: the row under way is left part-applied;
+    // applying it again from its start leaves the same tables).
+    bool applyPendingUntil(const QDeadlineTimer &deadline);
+    // Takes the next kept row to apply (false: none is left).
+    bool startNextRow();
+    // One more write of the row under way; false once the row is through.
+    bool applyNextWrite();
+    // The writes of a kept row; none for a damaged one, which is set aside.
+    std::optional<std::vector<PendingWrite>> pendingRow(qint64 seq);
+    void setAsidePendingRow(qint64 seq, const QByteArray &writes);
+    void applyStageNow(qint64 stage);
+    // The part rows left by an earlier run, found once per connection.
+    void findPartRows();
+    void deletePartRows(qint64 stage);
+    // Notes lastOperation_ in the tables, in the transaction that removes
+    // kept rows (their numbers told how far the books reach).
+    void keepLastOperation();
     // settle() for a read; when the kept writes cannot be applied now (a
     // full disk), the read lays them over the tables instead: returned here.
     std::optional<std::vector<PendingWrite>> settleForRead();
@@ -291,6 +337,35 @@ private:
     QString dbId_;               // the open database's identity
     qint64 lastOperation_ = 0;   // the number of the last operation committed to it
     qint64 changesAtBegin_ = 0;  // SQLite's change count when the open operation began
+
+    // Stages being written (or committed and not applied yet) by this run.
+    struct OpenStage
+    {
+        QString entity;
+        bool whole = false;
+        qint64 nextNumber = 0;              // position of the next upsert
+        std::pair<qint64, qint64> bounds;   // the entity's positions once applied
+        QSet<QString> keys;                 // whole: row keys given so far
+    };
+    QHash<qint64, OpenStage> openStages_;
+    // Part rows (pending_writes seqs) by stage, in order, and all of them.
+    QHash<qint64, std::vector<qint64>> partsByStage_;
+    QSet<qint64> partRows_;
+    bool partRowsFound_ = false;
+    // The kept row being applied, and how far.
+    struct Applying
+    {
+        qint64 seq = 0;
+        std::vector<PendingWrite> writes;
+        size_t at = 0;
+        QList<qint64> stagesDone;          // stages the row applied
+        std::vector<qint64> parts;         // of the ApplyStage under way
+        size_t partAt = 0;
+        std::vector<PendingWrite> partWrites;
+        size_t partWriteAt = 0;
+        bool inStage = false;
+    };
+    std::optional<Applying> applying_;
 };
 
 } // namespace vamlor::db

@@ -109,7 +109,7 @@ std::optional<std::vector<PendingWrite>> decodePendingWrites(const QByteArray &b
     for (qint64 i = 0; i < *count; ++i) {
         const std::optional<unsigned char> kind = in.byte();
         const std::optional<unsigned char> flags = in.byte();
-        if (!kind || !flags || *kind < 1 || *kind > 5 || (*flags & ~0x0f) != 0)
+        if (!kind || !flags || *kind < 1 || *kind > 8 || (*flags & ~0x0f) != 0)
             return std::nullopt;
         PendingWrite w;
         w.kind = PendingWrite::Kind(*kind);
@@ -143,6 +143,25 @@ std::optional<std::vector<PendingWrite>> decodePendingWrites(const QByteArray &b
     if (!in.atEnd())
         return std::nullopt;
     return writes;
+}
+
+std::optional<qint64> stageOfPart(const QByteArray &bytes)
+{
+    // The marker is written first and alone in its encoding: no pharmacy, no
+    // data, empty entity and id.
+    Reader in(bytes);
+    if (!in.take(kMagic, sizeof kMagic) || !in.number())
+        return std::nullopt;
+    const std::optional<unsigned char> kind = in.byte();
+    const std::optional<unsigned char> flags = in.byte();
+    if (!kind || *kind != static_cast<unsigned char>(PendingWrite::Kind::StagePart) || !flags || *flags != 0)
+        return std::nullopt;
+    const std::optional<QByteArray> entity = in.bytes();
+    const std::optional<QByteArray> recordId = in.bytes();
+    const std::optional<qint64> number = in.number();
+    if (!entity || !recordId || !number)
+        return std::nullopt;
+    return number;
 }
 
 } // namespace vamlor::db

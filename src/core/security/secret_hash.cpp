@@ -1,11 +1,10 @@
 #include "core/security/secret_hash.h"
 
+#include "core/async/off_thread.h"
 #include "core/platform/random_source.h"
 
 #include <QCryptographicHash>
 #include <QList>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <memory>
 #include <optional>
@@ -140,26 +139,12 @@ bool verifySecret(const QString &secret, const QString &stored)
 // GCC 12 destroys a lambda temporary of a co_await expression twice.
 QFuture<QString> hashSecretOffThread(const QString &secret)
 {
-    auto promise = std::make_shared<QPromise<QString>>();
-    QFuture<QString> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, secret] {
-        promise->addResult(hashSecret(secret));
-        promise->finish();
-    });
-    return future;
+    return async::offThread([secret] { return hashSecret(secret); });
 }
 
 QFuture<bool> verifySecretOffThread(const QString &secret, const QString &stored)
 {
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, secret, stored] {
-        promise->addResult(verifySecret(secret, stored));
-        promise->finish();
-    });
-    return future;
+    return async::offThread([secret, stored] { return verifySecret(secret, stored); });
 }
 
 bool secretNeedsUpgrade(const QString &stored)

@@ -122,4 +122,37 @@ TEST_F(AccSyncOnCloud, CountersOnlyMergeUpwards)
     EXPECT_EQ(js::pi(store().readMap(acc::AccountingDB::kCounters()).value(key)), 8);
 }
 
+// A server that answers a byte at a time is given up on after one request's
+// limit, not after each request of the download has waited out its own in
+// turn: the first request given up stops the others, the rest of the
+// download is not asked for, the user is told, and the cursor stays.
+TEST_F(AccSyncOnCloud, ADrippingServerIsGivenUpWithinOneRequestsLimit)
+{
+    QStringList told;
+    QObject listener;
+    QObject::connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accSyncRejection, &listener,
+                     [&told](const QString &m) {
+                         if (!m.isEmpty())
+                             told.append(m);
+                     });
+    api::ApiClient::Timeouts limits = client_->timeouts();
+    limits.totalMs = 1500;
+    client_->setTimeouts(limits);
+    ASSERT_TRUE(store().pullCursor);
+    const acc::AccountingDB::PullCursor before = *store().pullCursor;
+    sim_.clearRequestLog();
+    // Every answer of a collection: a byte every 200 ms.
+    sim_.addFault(FaultRule::drip(1, 200).on("GET", QStringLiteral("/pharmacy-data/")).always());
+
+    EXPECT_FALSE(settle(store().hydrateFromServer(), 60000).value.value_or(true));
+    EXPECT_GT(sim_.requestCount("GET", QStringLiteral("/pharmacy-data/sales")), 0);
+    for (const char *later : {"/pharmacy-data/settings", "/pharmacy-data/counters", "/customers"})
+        EXPECT_EQ(sim_.requestCount("GET", QString::fromLatin1(later)), 0) << later;
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().startsWith(QStringLiteral("توقّف تنزيل"))) << told.first().toStdString();
+    ASSERT_TRUE(store().pullCursor);
+    EXPECT_EQ(store().pullCursor->cursor, before.cursor);
+    EXPECT_EQ(store().pullCursor->obtainedAtMs, before.obtainedAtMs);
+}
+
 } // namespace

@@ -253,3 +253,128 @@ TEST_F(PendingWrites, ADamagedKeptRowIsSetAsideAndTheRestApplied)
 }
 
 } // namespace
+
+namespace {
+
+// ---- staged writes ------------------------------------------------------------------
+
+// A downloaded collection's rows are written ahead in parts, take effect
+// with the operation that commits them, and reach the tables in slices.
+// Wherever the program stops, the next start finds the books either before
+// that operation or after it, never in between.
+enum class StopAt { Begun, FirstPart, AllParts, RolledBack, Dropped, Committed, PartApplied, Applied };
+
+struct StageStopCase
+{
+    const char *name;
+    StopAt stop;
+    bool replaced; // the next start finds the staged rows in place
+};
+
+class StagedWrites : public PendingWrites, public ::testing::WithParamInterface<StageStopCase>
+{
+protected:
+    static js::List records(int from, int to)
+    {
+        js::List list;
+        for (int i = from; i < to; ++i)
+            list.append(json(QStringLiteral(R"({"id":"r%1","pharmacyId":7,"n":%1})").arg(i).toUtf8().constData()));
+        return list;
+    }
+};
+
+TEST_P(StagedWrites, AreAllOrNothingWhereverTheProgramStops)
+{
+    const StageStopCase &c = GetParam();
+    const QString sales = QStringLiteral("sales");
+    localDb().replaceEntity(sales, jsonList(R"([{"id":"a"},{"id":"b"}])"));
+    const auto stopHere = [&](StopAt at) { return c.stop == at; };
+
+    [&] {
+        const qint64 stage = localDb().beginStage(sales, true, db::LocalDb::NewRecords::Prepend, 200);
+        if (stopHere(StopAt::Begun))
+            return;
+        localDb().stagePart(stage, db::LocalDb::recordWrites(sales, records(0, 100)));
+        if (stopHere(StopAt::FirstPart))
+            return;
+        // Other work goes on between the parts.
+        operation([&] { localDb().upsertRecords(QStringLiteral("stock"), jsonList(R"([{"id":"s0"}])")); });
+        localDb().stagePart(stage, db::LocalDb::recordWrites(sales, records(100, 200)));
+        if (stopHere(StopAt::AllParts))
+            return;
+        if (stopHere(StopAt::Dropped)) {
+            localDb().dropStage(stage);
+            return;
+        }
+        localDb().beginOperation();
+        localDb().upsertRecords(QStringLiteral("stock"), jsonList(R"([{"id":"s1"}])"));
+        localDb().commitStage(stage);
+        if (stopHere(StopAt::RolledBack)) {
+            localDb().rollbackOperation();
+            return;
+        }
+        localDb().commitOperation();
+        if (stopHere(StopAt::Committed))
+            return;
+        // A slice too short for all of it leaves the tables part-way.
+        EXPECT_FALSE(localDb().settleWithin(QDeadlineTimer(0)));
+        if (stopHere(StopAt::PartApplied))
+            return;
+        EXPECT_TRUE(localDb().settleWithin(QDeadlineTimer(QDeadlineTimer::Forever)));
+    }();
+
+    resetServices();
+    const js::List after = localDb().loadEntityOrdered(sales);
+    EXPECT_EQ(after, c.replaced ? records(0, 200) : jsonList(R"([{"id":"a"},{"id":"b"}])"));
+    const bool operationKept = c.replaced;
+    EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("stock"))),
+              operationKept ? QStringLiteral(R"([{"id":"s0"},{"id":"s1"}])")
+              : c.stop == StopAt::Begun || c.stop == StopAt::FirstPart ? QStringLiteral("[]")
+                                                                       : QStringLiteral(R"([{"id":"s0"}])"));
+    // Nothing of the stage is left behind.
+    EXPECT_EQ(keptRows(localDb().db()), QStringList{"0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Db, StagedWrites,
+    ::testing::Values(StageStopCase{"begun", StopAt::Begun, false},
+                      StageStopCase{"first_part_written", StopAt::FirstPart, false},
+                      StageStopCase{"all_parts_written", StopAt::AllParts, false},
+                      StageStopCase{"operation_rolled_back", StopAt::RolledBack, false},
+                      StageStopCase{"dropped", StopAt::Dropped, false},
+                      StageStopCase{"committed", StopAt::Committed, true},
+                      StageStopCase{"partly_applied", StopAt::PartApplied, true},
+                      StageStopCase{"applied", StopAt::Applied, true}),
+    vamlor::test::CaseName());
+
+TEST_F(PendingWrites, AStageOfChangesPlacesNewRecordsAndKeepsTheOthersWhereTheyWere)
+{
+    const QString sales = QStringLiteral("sales");
+    localDb().replaceEntity(sales, jsonList(R"([{"id":"a","v":0},{"id":"b","v":0},{"id":"c","v":0}])"));
+    const qint64 stage = localDb().beginStage(sales, false, db::LocalDb::NewRecords::Prepend, 3);
+    localDb().stagePart(stage, db::LocalDb::recordWrites(sales, jsonList(R"([{"id":"n1"},{"id":"n2"},{"id":"b","v":1}])")));
+    PendingWrite gone;
+    gone.kind = PendingWrite::Kind::Delete;
+    gone.entity = sales;
+    gone.recordId = QStringLiteral("c");
+    localDb().stagePart(stage, {gone});
+    operation([&] { localDb().commitStage(stage); });
+    // Later operations place their records past the stage's.
+    operation([&] { localDb().upsertRecords(sales, jsonList(R"([{"id":"n0"}])"), db::LocalDb::NewRecords::Prepend); });
+    const QString expected = QStringLiteral(R"([{"id":"n0"},{"id":"n1"},{"id":"n2"},{"id":"a","v":0},{"id":"b","v":1}])");
+    EXPECT_EQ(text(localDb().loadEntityOrdered(sales)), expected);
+    resetServices();
+    EXPECT_EQ(text(localDb().loadEntityOrdered(sales)), expected);
+}
+
+TEST_F(PendingWrites, AWholeStageKeepsRecordsWithoutIdsAndRepeatedIdsAsGiven)
+{
+    const QString sales = QStringLiteral("sales");
+    const js::List given = jsonList(R"([{"id":"a","v":1},{"v":2},{"id":"a","v":3},{"id":"b"}])");
+    const qint64 stage = localDb().beginStage(sales, true, db::LocalDb::NewRecords::Prepend, given.size());
+    localDb().stagePart(stage, db::LocalDb::recordWrites(sales, given));
+    operation([&] { localDb().commitStage(stage); });
+    EXPECT_EQ(localDb().loadEntityOrdered(sales), given);
+}
+
+} // namespace

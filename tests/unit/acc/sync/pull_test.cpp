@@ -296,10 +296,12 @@ TEST_F(FeedTest, AResetWhoseDownloadGetsNoCursorLeavesNoneSoTheNextPullDownloads
 {
     download();
     server.reset = true;
+    // Answered, but with no cursor in it (an answer without one gets no
+    // further: ACursorWithoutAnswerStopsTheDownload).
     http_.setHandler([this](const api::HttpRequest &r, const QString &path) {
         if (path == QStringLiteral("/pharmacy-data-changes") &&
             QUrlQuery(r.url).queryItemValue(QStringLiteral("since")) == QStringLiteral("-1"))
-            return FakeReply::fail(api::HttpResponse::Failure::Connection);
+            return FakeReply::json(503, R"({"message":"busy"})");
         return server.answer(r, path);
     });
     const int downloads = salesDownloads();
@@ -336,7 +338,8 @@ TEST_P(CustomerPages, AreDownloadedAllOrNothing)
                               jr(R"({"id":"o1","pharmacyId":8,"name":"جار"})")});
     server.lastPage = c.lastPage;
     server.failingPage = c.failingPage;
-    ASSERT_TRUE(settle(store().hydrateFromServer()).value.value_or(false));
+    // A failed page fails the download: it is whole only with every page.
+    EXPECT_EQ(settle(store().hydrateFromServer()).value.value_or(false), c.failingPage == 0);
     EXPECT_EQ(server.pagesAsked, c.pagesAsked);
     EXPECT_EQ(idTexts(store().accReadAll(acc::AccountingDB::kCustomers())), c.customers);
     for (const api::HttpRequest &r : http_.requests()) {

@@ -1,0 +1,372 @@
+// The store's full download of one collection, put in place without holding
+// the interface up: the answer is read as it streams (DownloadedRecords), the
+// collection it leaves is made off the interface thread (merged with the
+// unsent local work, filed under its ids, compared with the local one), its
+// rows are written to the local database ahead of time in short steps, and
+// only then it replaces the local collection, in one short operation.
+
+#include "acc/acc_collections.h"
+#include "acc/accounting_db.h"
+#include "acc/sync_keys.h"
+
+#include "core/async/off_thread.h"
+#include "core/js/js_values.h"
+
+#include <QDebug>
+#include <QScopeGuard>
+
+#include <exception>
+#include <utility>
+
+namespace vamlor::acc {
+namespace {
+
+using namespace synckeys;
+
+const QList<QLatin1StringView> kIdAndPharmacy = {kId, kPharmacyId};
+
+std::optional<QString> presentIdText(const js::Value &id)
+{
+    return id.isUndefined() || id.isNull() ? std::nullopt : std::optional<QString>(js::jsStr(id));
+}
+
+// The id and pharmacy of a stored record, read without decoding a packed one.
+QList<js::Value> idAndPharmacy(bool packed, const QByteArray &row, const js::Record &record)
+{
+    return packed ? js::packedFields(row, kIdAndPharmacy)
+                  : QList<js::Value>{record.value(kId), record.value(kPharmacyId)};
+}
+
+} // namespace
+
+std::shared_ptr<AccountingDB::PreparedDownload>
+AccountingDB::prepareDownload(const QString &pt, const Collection &local, const QHash<QString, MarkState> &marks,
+                              const std::map<QString, IndexDef> &indexDefs, DownloadedRecords &fetched,
+                              bool setsAside)
+{
+    fetched.dropRepeated();
+    const QString &key = fetched.key();
+    const bool packed = fetched.isPacked();
+    auto out = std::make_shared<PreparedDownload>();
+
+    QSet<QString> seen;
+    for (const Record &r : std::as_const(fetched.records))
+        seen.insert(idTextOf(r));
+    for (const js::PackedRecord &r : std::as_const(fetched.packedRecords))
+        seen.insert(r.idText.value_or(QString()));
+
+    // The new collection in order, as maps or as packed records.
+    List list;
+    QList<js::PackedRecord> rows;
+    const auto keepLocal = [&](qsizetype i, const std::optional<QString> &id, const Value &pid) {
+        if (packed)
+            rows.append(js::PackedRecord{local.rows.at(i), id, pid});
+        else
+            list.append(local.list.at(i));
+    };
+    // The local record of this pharmacy the store finds under the id text
+    // (its id the text or that number).
+    const auto ownLocal = [&](const QString &id) -> const Slot * {
+        const auto it = local.byId.constFind(id);
+        if (it == local.byId.cend())
+            return nullptr;
+        const QList<Value> fields = idAndPharmacy(local.packed, it->packed, it->record);
+        bool numeric = false;
+        const qint64 n = id.toLongLong(&numeric);
+        if (fields.at(0) != Value(id) && !(numeric && fields.at(0) == Value(n)))
+            return nullptr;
+        return pidText(fields.at(1)) == pt ? &*it : nullptr;
+    };
+
+    // Unsent local work stays: a changed record keeps its local form, a
+    // deleted one stays deleted, a record the server has not seen yet stays.
+    // A record the server lacks with nothing to send is set aside, not lost
+    // (one without an id, which could not be put back, stays).
+    const auto fieldsAt = [&](qsizetype i) {
+        return local.packed ? idAndPharmacy(true, local.rows.at(i), {})
+                            : idAndPharmacy(false, {}, local.list.at(i).toMap());
+    };
+    std::vector<qsizetype> unsentNew;
+    for (qsizetype i = 0; i < sizeOf(local); ++i) {
+        const QList<Value> fields = fieldsAt(i);
+        const std::optional<QString> id = presentIdText(fields.at(0));
+        if (pidText(fields.at(1)) != pt) {
+            keepLocal(i, id, fields.at(1));
+            continue;
+        }
+        ++out->own;
+        const QString idText = id.value_or(QString());
+        if (seen.contains(idText))
+            continue;
+        const auto m = marks.constFind(idText);
+        if (m != marks.cend()) {
+            if (!m->mark.deleted)
+                unsentNew.push_back(i);
+        } else if (idText.isEmpty() || !setsAside) {
+            unsentNew.push_back(i);
+        } else {
+            out->missing.append(local.packed ? Value(js::unpackRecord(local.rows.at(i))) : local.list.at(i));
+        }
+    }
+    for (const qsizetype i : unsentNew) {
+        const QList<Value> fields = fieldsAt(i);
+        keepLocal(i, presentIdText(fields.at(0)), fields.at(1));
+    }
+    // Of the server's records, the local form of one changed here.
+    const auto localVersion = [&](const QString &id, bool &skip) -> const Slot * {
+        const auto m = marks.constFind(id);
+        if (m == marks.cend() || m->mark.pid != pt)
+            return nullptr;
+        skip = m->mark.deleted;
+        return skip ? nullptr : ownLocal(id);
+    };
+    for (Record &r : fetched.records) {
+        bool skip = false;
+        if (const Slot *mine = localVersion(idTextOf(r), skip))
+            list.append(mine->record);
+        else if (!skip)
+            list.append(std::move(r));
+    }
+    for (js::PackedRecord &r : fetched.packedRecords) {
+        bool skip = false;
+        if (const Slot *mine = localVersion(r.idText.value_or(QString()), skip))
+            rows.append(js::PackedRecord{mine->packed, r.idText, r.pharmacyId});
+        else if (!skip)
+            rows.append(std::move(r));
+    }
+    fetched.records.clear();
+    fetched.packedRecords.clear();
+
+    // Each record's id, then the collection as start-up builds one.
+    const qsizetype count = packed ? rows.size() : list.size();
+    std::vector<std::optional<QString>> ids;
+    ids.reserve(size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        ids.push_back(packed ? rows.at(i).idText : presentIdText(list.at(i).toMap().value(kId)));
+    QList<QByteArray> packedRows;
+    if (packed) {
+        packedRows.reserve(count);
+        for (const js::PackedRecord &r : std::as_const(rows))
+            packedRows.append(r.bytes);
+        out->collection = loadedPackedCollection(std::move(rows), out->newestIdMs);
+    } else {
+        out->collection = loadedCollection(list, out->newestIdMs);
+        list = List();
+    }
+    Collection &c = out->collection;
+
+    // What differs from the local collection. Rows can be written record by
+    // record when the records it kept keep their order and the new ones all
+    // come before or all after them, as with any write of the store.
+    QStringList changedIds;
+    List changedRecords;
+    QList<QByteArray> changedRows;
+    std::vector<qsizetype> added;
+    qsizetype firstKept = -1;
+    qsizetype lastKept = -1;
+    qint64 lastSeq = -1;
+    bool ordered = true;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!ids[size_t(i)])
+            continue;
+        const QString &id = *ids[size_t(i)];
+        const auto stored = local.byId.constFind(id);
+        const bool existed = stored != local.byId.cend();
+        bool same = false;
+        if (existed) {
+            if (firstKept >= 0 && stored->seq <= lastSeq)
+                ordered = false;
+            lastSeq = stored->seq;
+            if (firstKept < 0)
+                firstKept = i;
+            lastKept = i;
+            if (packed) {
+                same = c.rows.at(i) == stored->packed;
+            } else {
+                const Record m = c.list.at(i).toMap();
+                same = js::sharesData(stored->record, m) || stored->record == m;
+            }
+        } else {
+            added.push_back(i);
+        }
+        if (same)
+            continue;
+        changedIds.append(id);
+        out->changed.insert(id);
+        if (packed)
+            changedRows.append(c.rows.at(i));
+        else
+            changedRecords.append(c.list.at(i));
+    }
+    QStringList removedIds;
+    for (auto it = local.byId.cbegin(); it != local.byId.cend(); ++it) {
+        if (!c.byId.contains(it.key())) {
+            removedIds.append(it.key());
+            out->removed.insert(it.key());
+        }
+    }
+    bool front = true;
+    bool back = true;
+    for (const qsizetype i : added) {
+        if (firstKept >= 0 && i > firstKept)
+            front = false;
+        if (lastKept >= 0 && i < lastKept)
+            back = false;
+    }
+    const bool whole = local.hasUnindexed || c.hasUnindexed || !ordered || (!front && !back);
+    out->unchanged = !whole && changedIds.isEmpty() && removedIds.isEmpty();
+
+    CollectionChange &change = out->change;
+    change.key = key;
+    change.localOnly = true;
+    change.wholeList = whole;
+    change.newAtFront = front;
+    change.changedIds = changedIds;
+    change.removedIds = removedIds;
+    // A packed collection's records are not decoded for this: its rows are
+    // written from the staged ones.
+    if (!packed) {
+        change.list = c.list;
+        change.changedRecords = changedRecords;
+    }
+
+    StagedRows &staged = out->rows;
+    staged.key = key;
+    staged.whole = whole;
+    staged.newAtFront = front;
+    if (!whole)
+        staged.removedIds = removedIds;
+    if (packed) {
+        const QList<QByteArray> source = whole ? packedRows : changedRows;
+        staged.count = source.size();
+        staged.records = [source](qsizetype from, qsizetype n) {
+            List part;
+            for (qsizetype i = from; i < from + n; ++i)
+                part.append(js::unpackRecord(source.at(i)));
+            return part;
+        };
+    } else {
+        const List source = whole ? c.list : changedRecords;
+        staged.count = source.size();
+        staged.records = [source](qsizetype from, qsizetype n) {
+            List part;
+            for (qsizetype i = from; i < from + n; ++i)
+                part.append(source.at(i));
+            return part;
+        };
+    }
+
+    // The lookups in use are ready with it.
+    for (auto it = local.indexes.cbegin(); it != local.indexes.cend(); ++it) {
+        if (const auto def = indexDefs.find(it.key()); def != indexDefs.end())
+            indexOf(c, it.key(), def->second);
+    }
+    return out;
+}
+
+QCoro::Task<std::optional<QString>> AccountingDB::putInPlace(QString key, Value pid,
+                                                             std::shared_ptr<DownloadedRecords> fetched)
+{
+    const QString pt = pidText(pid);
+    const QString entity = accEntityOf(key);
+    const quint64 writesBefore = keyWrites_.value(key);
+    Collection local;
+    local.packed = isPackedKey(key);
+    if (const Collection *now = collectionFor(key))
+        local = *now;
+    const QHash<QString, MarkState> marks = marks_.value(key);
+    const std::map<QString, IndexDef> defs = indexDefs_.value(key);
+    // Written or rebound meanwhile: the download may lack that write, so the
+    // local collection stays until the next download.
+    const auto moved = [&] { return pidText(pharmacyId) != pt || keyWrites_.value(key) != writesBefore; };
+
+    std::shared_ptr<PreparedDownload> prepared;
+    try {
+        // Named before they are awaited: g++ 12 destroys a temporary of a
+        // co_await expression twice.
+        const bool setsAside = persistence && persistence->keepsSetAside();
+        auto work = [pt, local, marks, defs, fetched, setsAside] {
+            return prepareDownload(pt, local, marks, defs, *fetched, setsAside);
+        };
+        QFuture<std::shared_ptr<PreparedDownload>> making = async::offThread(std::move(work));
+        prepared = co_await making;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "the download of" << entity << "could not be put in place:" << e.what();
+        co_return entity;
+    }
+    local = Collection();
+    QStringList refusals;
+    for (const RecordRefusal &r : std::as_const(fetched->refused))
+        refusals.append(refusalText(key, r.id, r.reason));
+    fetched.reset();
+    const auto done = qScopeGuard([&] { reportRefusals(refusals); });
+    if (prepared->unchanged || moved())
+        co_return std::nullopt;
+    // Held for the user's answer: nothing changes, and that is no failure.
+    if (!prepared->missing.isEmpty() && !mayDrop(key, prepared->missing, prepared->own))
+        co_return std::nullopt;
+
+    std::optional<qint64> stage;
+    if (persistence) {
+        try {
+            StagedRows rows = std::exchange(prepared->rows, StagedRows());
+            stage = co_await persistence->stageRows(std::move(rows));
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "the download of" << entity << "could not be written:" << e.what();
+            co_return entity;
+        }
+    }
+    if (moved()) {
+        if (stage)
+            persistence->dropStaged(*stage);
+        co_return std::nullopt;
+    }
+    try {
+        swapIn(key, *prepared, stage);
+    } catch (const std::exception &e) {
+        if (stage)
+            persistence->dropStaged(*stage);
+        qWarning().noquote() << "the download of" << entity << "could not be saved:" << e.what();
+        co_return entity;
+    }
+    co_return std::nullopt;
+}
+
+void AccountingDB::swapIn(const QString &key, PreparedDownload &prepared, std::optional<qint64> stage)
+{
+    // What the download lacks is set aside in the operation that drops it
+    // from the collection: a crash keeps either both or neither.
+    const List missing = std::exchange(prepared.missing, List());
+    const auto setAside = [&] {
+        if (!missing.isEmpty())
+            persist([&] { persistence->setAside(key, missing, nowMs()); });
+    };
+    auto old = std::make_shared<Collection>();
+    {
+        Operation op(*this);
+        beginWrite(key);
+        setAside();
+        if (stage) {
+            *old = std::exchange(collections_[key], std::move(prepared.collection));
+            wantFrontRoom(key, sizeOf(collections_[key]) > 0);
+            raiseIdFloor(prepared.newestIdMs);
+            prepared.change.staged = *stage;
+            finishWrite(prepared.change, std::move(prepared.changed), std::move(prepared.removed));
+        } else {
+            // A persistence that writes only at operations.
+            const Collection &c = prepared.collection;
+            List all = c.list;
+            if (c.packed)
+                for (const QByteArray &row : c.rows)
+                    all.append(js::unpackRecord(row));
+            accWriteAllLocal(key, all);
+        }
+    }
+    if (!missing.isEmpty())
+        downloadSetAside_.append({key, missing.size()});
+    // A large collection takes a while to free: not on the interface thread.
+    auto release = [old = std::move(old)]() mutable { old.reset(); };
+    async::offThread(std::move(release));
+}
+
+} // namespace vamlor::acc

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <QCoro/QCoroFuture>
+
+#include <exception>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace vamlor::async {
+
+// Runs work on the process's thread pool; the future (co_await it from the
+// UI thread) gives its result, or throws what it threw. The work must touch
+// nothing the UI thread may change meanwhile: give it copies (Qt's shared
+// containers copy in constant time).
+template<typename Work>
+QFuture<std::invoke_result_t<Work>> offThread(Work work)
+{
+    using Result = std::invoke_result_t<Work>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                work();
+            } else {
+                promise->addResult(work());
+            }
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace vamlor::async
