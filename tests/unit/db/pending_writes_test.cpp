@@ -331,8 +331,11 @@ TEST_P(StagedWrites, AreAllOrNothingWhereverTheProgramStops)
               operationKept ? QStringLiteral(R"([{"id":"s0"},{"id":"s1"}])")
               : c.stop == StopAt::Begun || c.stop == StopAt::FirstPart ? QStringLiteral("[]")
                                                                        : QStringLiteral(R"([{"id":"s0"}])"));
-    // Nothing of the stage is left behind.
+    // Nothing of the stage is left behind, and the books still reach the
+    // last operation their marker names (parts count as operations).
     EXPECT_EQ(keptRows(localDb().db()), QStringList{"0"});
+    resetServices();
+    EXPECT_NO_THROW(localDb().db());
 }
 
 INSTANTIATE_TEST_SUITE_P(

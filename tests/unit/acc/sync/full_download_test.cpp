@@ -239,6 +239,42 @@ INSTANTIATE_TEST_SUITE_P(
                  {"x", "a", "y"}}),
     vamlor::test::CaseName());
 
+// A synchronised sale the server no longer has is not dropped by the
+// streamed download: it leaves the collection and is set aside with it, on
+// the disk in the same operation, and the user is told.
+TEST_F(FullDownload, ASaleTheServerLacksIsSetAsideWithTheDownload)
+{
+    js::List local;
+    QStringList kept;
+    QByteArray body = "{\"results\":[";
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray id = "s" + QByteArray::number(i);
+        local.append(js::parseJson(saleJson(id.constData(), i)).value);
+        if (i == 29)
+            continue; // the server lost it
+        kept.append(QString::fromLatin1(id));
+        body += (i ? "," : "") + saleJson(id.constData(), i);
+    }
+    store().accWriteAllLocal(kSalesKey, local);
+    answers[kSalesPath] = FakeReply::json(200, body + "]}");
+    QStringList setAside;
+    QObject::connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::recordsSetAside, &listener_,
+                     [&setAside](const QString &m) { setAside.append(m); });
+
+    EXPECT_TRUE(download());
+    EXPECT_EQ(idsOf(store().accReadAll(kSalesKey)), kept);
+    EXPECT_EQ(storedIds(QStringLiteral("sales")), kept);
+    EXPECT_TRUE(store().heldDrops().isEmpty());
+    const QList<acc::AccountingDB::SetAsideGroup> groups = store().setAsideGroups();
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups.first().key, kSalesKey);
+    EXPECT_EQ(groups.first().count, 1);
+    ASSERT_EQ(setAside.size(), 1);
+    EXPECT_TRUE(setAside.first().contains(acc::AccountingDB::recordsOfText(kSalesKey, 1))) << setAside.first().toStdString();
+    ASSERT_TRUE(store().validCursor());
+    EXPECT_EQ(store().validCursor()->cursor, 42);
+}
+
 } // namespace fulldownload
 } // namespace
 } // namespace vamlor::test::accsync
