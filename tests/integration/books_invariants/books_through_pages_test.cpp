@@ -17,6 +17,8 @@
 #include "models/returns/return_edit_model.h"
 #include "models/returns/sales_returns_model.h"
 #include "models/sales/sale_edit_form.h"
+#include "models/sales/sale_invoice_model.h"
+#include "models/sales/sales_list_model.h"
 #include "models/sales/sales_access.h"
 #include "models/kit/invoice_line.h"
 #include "models/stock/item_ledger_model.h"
@@ -206,6 +208,57 @@ protected:
             p.clearCart();
         return u"sale%1 [%2]: %3"_s.arg(credit ? u" on credit"_s : QString(), did.join(u", "_s),
                                        saved ? u"saved"_s : u"refused " + (s.value ? s.value->message : QString()));
+    }
+
+    // The manual sale invoice: whole packs at typed prices and discounts.
+    QString manualInvoice()
+    {
+        models::SaleInvoiceModel m(kPosPid);
+        const bool credit = chance(40);
+        const QString customer = credit || chance(30) ? js::jsStr(anyOf(customers_)) : QString();
+        m.setCustomer(customer);
+        m.setMethod(credit ? models::SaleInvoiceModel::methodOptions().last() : models::SaleInvoiceModel::methodOptions().first());
+        QStringList did;
+        QStringList ids = itemIds_;
+        std::shuffle(ids.begin(), ids.end(), gen_);
+        for (const QString &id : ids.mid(0, 1 + pick(2))) {
+            if (onHand(id) < 1)
+                continue;
+            models::InvoiceLine *line = did.isEmpty() ? m.lines().first() : m.addLine();
+            const QString qty = QString::number(1 + pick(int(std::min(onHand(id), 3.0))));
+            const QString price = chance(50) ? awkward() : u"33.33"_s;
+            const QString discount = anyOf(QStringList{u"0"_s, u"10"_s, u"33.333"_s, u"12.5"_s});
+            line->setText(models::InvoiceLine::Field::Name, js::jsStr(item(id).value("name"_L1)));
+            line->setText(models::InvoiceLine::Field::Qty, qty);
+            line->setText(models::InvoiceLine::Field::Price, price);
+            line->setText(models::InvoiceLine::Field::Discount, discount);
+            Record data;
+            data.insert("stockId"_L1, id);
+            line->setData(data);
+            did << u"%1×%2 @ %3 −%4%"_s.arg(id, qty, price, discount);
+        }
+        if (did.isEmpty())
+            return u"manual invoice: nothing on hand"_s;
+        const Settled<acc::OpResult<QString>> s = settle(m.save());
+        const bool saved = s.ok() && s.value->isOk();
+        if (saved)
+            saleIds_ << js::jsStr(db().getSales(kPosPid).first().toMap().value("id"_L1));
+        return u"manual invoice%1 [%2]%3: %4"_s.arg(credit ? u" on credit"_s : QString(), did.join(u", "_s),
+                                                   customer.isEmpty() ? QString() : u" customer "_s + customer,
+                                                   saved ? u"saved"_s : u"refused " + (s.value ? s.value->msg() : QString()));
+    }
+
+    QString deleteSale()
+    {
+        if (saleIds_.isEmpty())
+            return u"delete: no sale"_s;
+        const QString id = anyOf(saleIds_);
+        const models::SalesListModel list(kPosPid);
+        const Settled<acc::OpResult<>> s = settle(list.deleteSale(Value(id)));
+        const bool done = s.ok() && s.value->isOk();
+        if (done)
+            saleIds_.removeAll(id);
+        return u"delete sale %1: %2"_s.arg(id, done ? u"done"_s : u"refused " + (s.value ? s.value->msg() : QString()));
     }
 
     std::optional<Record> someSale()
@@ -412,8 +465,12 @@ protected:
     QString act()
     {
         const int r = pick(100);
-        if (r < 30)
+        if (r < 24)
             return sale();
+        if (r < 28)
+            return manualInvoice();
+        if (r < 30)
+            return deleteSale();
         if (r < 48)
             return returnInParts();
         if (r < 53)
