@@ -95,13 +95,15 @@ struct ItemSeed
     double qty;
     double price;
     double cost;
+    double perPack; // units a pack holds, sold loose too when above 1
 };
 
-// Prices of every awkward kind: thirds, half cents, a cent.
+// Prices of every awkward kind: thirds, half cents, a cent. Units per pack
+// whose fractions are whole cents of a pack, as the ledger counts them.
 const ItemSeed kItems[] = {
-    {"i1", "باراسيتامول", 40, 33.33, 20},  {"i2", "أموكسيسيلين", 40, 10.075, 6.5},
-    {"i3", "إيبوبروفين", 30, 9.99, 5.005}, {"i4", "سيتريزين", 25, 100, 61.115},
-    {"i5", "أوميبرازول", 30, 1.005, 0.6},  {"i6", "فيتامين د", 20, 2.675, 1.335},
+    {"i1", "باراسيتامول", 40, 33.33, 20, 1},   {"i2", "أموكسيسيلين", 40, 10.075, 6.5, 1},
+    {"i3", "إيبوبروفين", 30, 9.99, 5.005, 1},  {"i4", "سيتريزين", 25, 100, 61.115, 1},
+    {"i5", "أوميبرازول", 30, 1.005, 0.6, 10}, {"i6", "فيتامين د", 20, 2.675, 1.335, 4},
 };
 
 class BooksThroughPages : public PosModelTest, public ::testing::WithParamInterface<unsigned>
@@ -113,7 +115,10 @@ protected:
         models::SalesAccess::setCheckForTests([](const Value &) { return true; });
         for (const ItemSeed &s : kItems) {
             const QString id = QString::fromLatin1(s.id);
-            addItem(id, QString::fromUtf8(s.name), s.qty, s.price, s.cost);
+            Record extra;
+            if (s.perPack > 1)
+                extra.insert("unitsPerPack"_L1, s.perPack);
+            addItem(id, QString::fromUtf8(s.name), s.qty, s.price, s.cost, extra);
             itemIds_ << id;
             base_.insert(id, s.qty);
         }
@@ -160,14 +165,17 @@ protected:
         const int lines = 1 + pick(3);
         QStringList did;
         for (const QString &id : ids.mid(0, lines)) {
-            const double have = onHand(id);
+            const double per = AccountingDB::unitsPerPack(item(id));
+            const bool loose = per > 1 && chance(40);
+            // Loose units may open a pack: up to two packs' worth.
+            const double have = loose ? std::min(AccountingDB::looseAvailableUnits(item(id)), 2 * per) : std::min(onHand(id), 3.0);
             if (have < 1)
                 continue;
-            p.addToCart(Value(id), u"pack"_s);
+            p.addToCart(Value(id), loose ? u"loose"_s : u"pack"_s);
             const int at = p.cartSize() - 1;
-            const QString qty = QString::number(1 + pick(int(std::min(have, 3.0))));
+            const QString qty = QString::number(1 + pick(int(have)));
             p.updateCartLine(at, u"qty"_s, qty);
-            did << id + u'×' + qty;
+            did << id + u'×' + qty + (loose ? u" loose"_s : QString());
             if (chance(30)) {
                 const QString price = awkward();
                 p.updateCartLine(at, u"unitPrice"_s, price);
@@ -531,15 +539,20 @@ protected:
         // Stock: each item's quantity is its opening plus the movements
         // logged for it; the ledger page opens on the same opening, and its
         // opening plus its rows give the quantity.
+        // Loose units count as the fraction of a pack they are.
+        const auto packs = [this](const QString &id, double qty, bool loose) {
+            return loose ? qty / AccountingDB::unitsPerPack(item(id)) : qty;
+        };
         QHash<QString, double> moved;
         for (const Value &v : db().getMovements(kPosPid)) {
             const Record m = v.toMap();
-            const double q = amountOf(m.value("qty"_L1));
-            moved[js::jsStr(m.value("stockId"_L1))] += m.value("type"_L1) == Value(u"out"_s) ? -q : q;
+            const QString id = js::jsStr(m.value("stockId"_L1));
+            const double q = packs(id, amountOf(m.value("qty"_L1)), m.value("unit"_L1) == Value(u"loose"_s));
+            moved[id] += m.value("type"_L1) == Value(u"out"_s) ? -q : q;
         }
         for (const QString &id : itemIds_) {
-            const double qty = amountOf(item(id).value("qty"_L1));
-            if (std::abs(base_.value(id) + moved.value(id) - qty) > 1e-9)
+            const double qty = amountOf(item(id).value("qty"_L1)) + packs(id, amountOf(item(id).value("looseQty"_L1)), true);
+            if (std::abs(base_.value(id) + moved.value(id) - qty) > 1e-6)
                 problems << u"item %1 holds %2, opening %3 + movements %4"_s.arg(id).arg(qty).arg(base_.value(id)).arg(moved.value(id));
             models::ItemLedgerModel page(kPosPid, std::nullopt);
             if (!page.choose(item(id)) || !page.ledger()) {
@@ -550,7 +563,7 @@ protected:
             double balance = amountOf(ledger.value("opening"_L1));
             for (const Value &e : ledger.value("events"_L1).toArray())
                 balance += amountOf(e.toMap().value("in"_L1)) - amountOf(e.toMap().value("out"_L1));
-            if (std::abs(amountOf(ledger.value("opening"_L1)) - base_.value(id)) > 1e-9 || std::abs(balance - qty) > 1e-9)
+            if (std::abs(amountOf(ledger.value("opening"_L1)) - base_.value(id)) > 1e-6 || std::abs(balance - qty) > 1e-6)
                 problems << u"item %1: ledger opening %2 (true %3), opening and rows %4, holds %5"_s.arg(id)
                                 .arg(amountOf(ledger.value("opening"_L1)))
                                 .arg(base_.value(id))
