@@ -470,29 +470,24 @@ protected:
                                         approved ? approved.value().first : u"refused " + approved.msg());
     }
 
+    // One action, drawn by its weight (the weights add up to 100).
     QString act()
     {
-        const int r = pick(100);
-        if (r < 24)
-            return sale();
-        if (r < 28)
-            return manualInvoice();
-        if (r < 30)
-            return deleteSale();
-        if (r < 48)
-            return returnInParts();
-        if (r < 53)
-            return editReturn();
-        if (r < 61)
-            return editSale();
-        if (r < 69)
-            return payment();
-        if (r < 75)
-            return tillMovement();
-        if (r < 85)
-            return purchase();
-        if (r < 93)
-            return purchaseReturn();
+        using Action = QString (BooksThroughPages::*)();
+        static const QList<QPair<int, Action>> actions{
+            {24, &BooksThroughPages::sale},          {4, &BooksThroughPages::manualInvoice},
+            {2, &BooksThroughPages::deleteSale},     {18, &BooksThroughPages::returnInParts},
+            {5, &BooksThroughPages::editReturn},     {8, &BooksThroughPages::editSale},
+            {8, &BooksThroughPages::payment},        {6, &BooksThroughPages::tillMovement},
+            {10, &BooksThroughPages::purchase},      {8, &BooksThroughPages::purchaseReturn},
+            {7, &BooksThroughPages::count},
+        };
+        int r = pick(100);
+        for (const auto &[weight, action] : actions) {
+            if (r < weight)
+                return (this->*action)();
+            r -= weight;
+        }
         return count();
     }
 
