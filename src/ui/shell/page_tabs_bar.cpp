@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
 #include <QScrollArea>
 
 namespace vamlor::ui {
@@ -90,9 +92,10 @@ void PageTab::mouseReleaseEvent(QMouseEvent *event)
 PageTabsBar::PageTabsBar(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(qMax(px(26), QFontMetrics(appFont(14)).height() + 3));
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(px(4), 0, px(4), 1);
+    outer_ = new QHBoxLayout(this);
+    outer_->setContentsMargins(px(4), 0, px(4), 1);
     auto *scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -104,7 +107,35 @@ PageTabsBar::PageTabsBar(QWidget *parent) : QWidget(parent)
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(px(2));
     scroll->setWidget(inner);
-    outer->addWidget(scroll);
+    outer_->addWidget(scroll);
+}
+
+void PageTabsBar::setCoveredLeft(int pixels)
+{
+    if (pixels == coveredLeft_)
+        return;
+    coveredLeft_ = std::max(0, pixels);
+    outer_->setContentsMargins(px(4) + coveredLeft_, 0, px(4), 1);
+    revealActive();
+}
+
+void PageTabsBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    revealActive();
+}
+
+void PageTabsBar::revealActive()
+{
+    // After the row has its new size: the newest tab is the last one, at the
+    // far (left) end, where a long row runs out of room.
+    QTimer::singleShot(0, this, [self = QPointer<PageTabsBar>(this)] {
+        if (!self)
+            return;
+        for (PageTab *tab : std::as_const(self->tabs_))
+            if (tab->isActive() && tab->isVisible())
+                self->scroll_->ensureWidgetVisible(tab, 0, 0);
+    });
 }
 
 void PageTabsBar::setState(const QList<models::OpenTab> &tabs, const QString &location, bool onDashboard)
@@ -134,6 +165,7 @@ void PageTabsBar::setState(const QList<models::OpenTab> &tabs, const QString &lo
         tabs_.append(w);
     }
     row_->addStretch(1);
+    revealActive();
 }
 
 void PageTabsBar::paintEvent(QPaintEvent *)
