@@ -70,7 +70,12 @@ double longestLine(const QFontMetricsF &metrics, const QString &text)
 int layoutRuns(QTextLayout &layout, const KvGridCell &cell, const QFont &font, int width, bool oneLine,
                Qt::LayoutDirection direction, Qt::Alignment align)
 {
-    layout.setText(cell.plainText());
+    // A text layout draws "\n" as nothing: a run that starts a new line
+    // would run into the one before it. The line separator has the same
+    // length, so the runs' ranges stay in place.
+    QString text = cell.plainText();
+    text.replace(u'\n', QChar::LineSeparator);
+    layout.setText(text);
     layout.setFont(font);
     QTextOption option;
     option.setTextDirection(direction);
