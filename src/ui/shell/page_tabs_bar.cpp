@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace vamlor::ui {
 
@@ -108,6 +109,15 @@ PageTabsBar::PageTabsBar(QWidget *parent) : QWidget(parent)
     row_->setSpacing(px(2));
     scroll->setWidget(inner);
     outer_->addWidget(scroll);
+    // The row's new width is known only once its layout has run.
+    inner->installEventFilter(this);
+}
+
+bool PageTabsBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == scroll_->widget() && event->type() == QEvent::Resize)
+        revealActive();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PageTabsBar::setCoveredLeft(int pixels)
@@ -134,8 +144,25 @@ void PageTabsBar::revealActive()
             return;
         for (PageTab *tab : std::as_const(self->tabs_))
             if (tab->isActive() && tab->isVisible())
-                self->scroll_->ensureWidgetVisible(tab, 0, 0);
+                self->scrollIntoView(tab);
     });
+}
+
+void PageTabsBar::scrollIntoView(QWidget *tab)
+{
+    // By hand: the scroll area's own ensureWidgetVisible counts positions
+    // from the left and misses in a right-to-left row.
+    QWidget *view = scroll_->viewport();
+    const QRect box(tab->mapTo(view, QPoint(0, 0)), tab->size());
+    int shift = 0; // how far the row must move to the right
+    if (box.left() < 0)
+        shift = -box.left();
+    else if (box.right() >= view->width())
+        shift = view->width() - 1 - box.right();
+    if (shift == 0)
+        return;
+    QScrollBar *bar = scroll_->horizontalScrollBar();
+    bar->setValue(bar->value() + (scroll_->layoutDirection() == Qt::RightToLeft ? shift : -shift));
 }
 
 void PageTabsBar::setState(const QList<models::OpenTab> &tabs, const QString &location, bool onDashboard)

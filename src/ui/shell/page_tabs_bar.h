@@ -53,18 +53,19 @@ public:
     // (the frame's logo tile): the tabs stay clear of it.
     void setCoveredLeft(int pixels);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 Q_SIGNALS:
     void selectRequested(const QString &location);
     void closeRequested(const QString &location);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The active tab, with its close mark, scrolled into view.
     void revealActive();
+    void scrollIntoView(QWidget *tab);
 
     QList<PageTab *> tabs_;
     QHBoxLayout *outer_ = nullptr;
