@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -170,7 +171,8 @@ QWidget *KvDialogOverlay::firstField() const
             continue;
         if (isTextField(w))
             return w;
-        if (!firstStop)
+        // A scroll area that holds the form is no place to start.
+        if (!firstStop && !qobject_cast<QScrollArea *>(w))
             firstStop = w;
     }
     return firstStop;
