@@ -2,6 +2,7 @@
 
 #include "ui/theme/ui_scale.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QToolTip>
@@ -236,6 +238,12 @@ KvGrid::KvGrid(QWidget *parent) : QAbstractScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
+    // The focus frame is drawn on the viewport, which the focus change itself
+    // does not repaint.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (old == this || now == this)
+            viewport()->update();
+    });
     QPalette palette = viewport()->palette();
     palette.setColor(QPalette::Base, Qt::white);
     viewport()->setPalette(palette);
@@ -1199,6 +1207,15 @@ void KvGrid::paintEvent(QPaintEvent *event)
         scheduleRelayout(false);
     }
     QPainter painter(viewport());
+    // Reached with Tab (the arrow and page keys scroll it): the inputs' blue
+    // frame round what it shows.
+    const auto frameIfFocused = qScopeGuard([&] {
+        if (hasFocus()) {
+            painter.setPen(QPen(QColor(0xFF2A75C6), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+        }
+    });
     if (rows_.isEmpty()) {
         paintEmpty(painter);
         return;

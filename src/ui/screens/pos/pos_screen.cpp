@@ -521,6 +521,8 @@ void PosScreen::refreshBottom()
         const bool on = b->property("payMethod").toString() == method;
         if (b->isChecked() != on)
             b->setChecked(on);
+        // Tab stops at the chosen payment, the arrows pick another.
+        b->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
     }
     const PosController::Totals t = pos_->totals();
     const QString total = js::toFixed(2, t.total);
