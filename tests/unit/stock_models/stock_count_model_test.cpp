@@ -348,7 +348,7 @@ TEST_F(StockCount, DraftsKeepTheirIdAndTitle)
     ASSERT_TRUE(m.saveDraft());
     const Value id = m.session().value(u"id"_s);
     EXPECT_TRUE(id.toString().startsWith(u"sc"_s));
-    EXPECT_EQ(m.sectionTitle(), u"📋 متابعة جرد — بدأ بتاريخ 2025-03-08"_s);
+    EXPECT_EQ(m.sectionTitle(), u"📋 متابعة جرد — بدأ بتاريخ 08/03/2025"_s);
     ASSERT_TRUE(m.saveDraft());
     EXPECT_EQ(m.session().value(u"id"_s), id);
     EXPECT_EQ(db().getStockCounts(7).size(), 1);
