@@ -11,6 +11,7 @@
 #include "models/access/current_session.h"
 #include "models/kit/local_day_watch.h"
 #include "models/pos/pos_controller.h"
+#include "ui/kit/focus_on_show.h"
 #include "ui/kit/kv_action_button.h"
 #include "ui/kit/kv_alert.h"
 #include "ui/kit/kv_button.h"
@@ -292,6 +293,7 @@ void PosScreen::build()
     col->addWidget(miniTabs_);
     panes_ = new QStackedWidget;
     items_ = new PosItemsPane(pos_.get());
+    connect(items_, &PosItemsPane::quantityEntered, this, [this] { search_->setFocus(Qt::OtherFocusReason); });
     panes_->addWidget(items_);
     col->addWidget(panes_, 1);
     col->addSpacing(px(6));
@@ -408,7 +410,15 @@ void PosScreen::build()
     info_->setFixedWidth(px(300));
     page->addWidget(info_);
 
-    search_->setFocus();
+    // The cashier's path by Tab: item box, the cart's quantities (the last
+    // line first, inserted at each refresh), the payment, Save.
+    QWidget *before = search_;
+    for (QAbstractButton *r : pay_->buttons()) {
+        setTabOrder(before, r);
+        before = r;
+    }
+    setTabOrder(before, saveButton);
+    focusOnShow(search_);
 }
 
 void PosScreen::showPane(bool items)
@@ -421,13 +431,21 @@ void PosScreen::showPane(bool items)
             dosage_->deleteLater();
             dosage_ = nullptr;
         }
-        items_->refresh();
+        refreshItems();
     } else if (!dosage_) {
         // Built afresh each time: the sentence builder starts from its defaults.
         dosage_ = new PosDosagePane(pos_.get());
         panes_->addWidget(dosage_);
         panes_->setCurrentWidget(dosage_);
     }
+}
+
+void PosScreen::refreshItems()
+{
+    items_->refresh();
+    // Tab from the item box reaches the line just scanned.
+    if (QWidget *lastQty = items_->lastQuantityEditor())
+        setTabOrder(search_, lastQty);
 }
 
 void PosScreen::refresh()
@@ -440,7 +458,7 @@ void PosScreen::refresh()
     rxType_->setCurrentValue(pos_->ticketText(u"rxType"_s, u"عادية"_s));
     refreshAlerts();
     if (panes_->currentWidget() == items_)
-        items_->refresh();
+        refreshItems();
     else if (dosage_)
         dosage_->refresh();
     refreshBottom();
@@ -503,6 +521,8 @@ void PosScreen::refreshBottom()
         const bool on = b->property("payMethod").toString() == method;
         if (b->isChecked() != on)
             b->setChecked(on);
+        // Tab stops at the chosen payment, the arrows pick another.
+        b->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
     }
     const PosController::Totals t = pos_->totals();
     const QString total = js::toFixed(2, t.total);
