@@ -1,5 +1,6 @@
 #include "ui/screens/warehouse/wh_widgets.h"
 
+#include "ui/kit/kv_wrapped_label.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QHBoxLayout>
@@ -12,18 +13,7 @@ namespace vamlor::ui {
 
 QLabel *whLabel(const QString &text, double pt, bool bold, QColor color, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    QFont f = label->font();
-    f.setPixelSize(px(pt));
-    f.setBold(bold);
-    label->setFont(f);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
+    return kvWrappedLabel(text, parent, pt, color, bold);
 }
 
 QWidget *whSectionTitle(const QString &text)
