@@ -548,6 +548,10 @@ CloudSim::Reply CloudSim::route(Call &call)
         return *r;
     if (auto r = routeMisc(call))
         return *r;
+    if (auto r = routeWarehouse(call))
+        return *r;
+    if (auto r = routeWarehouseStaff(call))
+        return *r;
     return notFound();
 }
 

@@ -6,6 +6,7 @@
 #include "sim_state.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -168,6 +169,12 @@ public:
     static constexpr const char *kDemoStaffPassword = "staff1234";
     static constexpr const char *kDemoWarehouseUsername = "picker";
     static constexpr const char *kDemoWarehousePassword = "picker1234";
+    // Warehouse ordering and its staff portal (cloud_sim_warehouse*.cpp): a
+    // demo employee who both picks and delivers, and the gate code of a day
+    // that attendance scans must carry.
+    static constexpr const char *kDemoCourierUsername = "courier";
+    static constexpr const char *kDemoCourierPassword = "courier1234";
+    static QString warehouseGateCode(const QDate &day);
 
 private:
     struct Call {
@@ -291,6 +298,10 @@ private:
 
     // Everything else (cloud_sim_misc.cpp).
     std::optional<Reply> routeMisc(Call &call);
+    // The drug warehouse and its staff portal (cloud_sim_warehouse*.cpp).
+    std::optional<Reply> routeWarehouse(Call &call);
+    std::optional<Reply> routeWarehouseStaff(Call &call);
+    void seedWarehouse();
 
     SimState state_;
     std::function<void(const LoggedRequest &)> observer_;
