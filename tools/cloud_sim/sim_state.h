@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/js/value.h"
+#include "sim_market.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -116,6 +117,7 @@ struct SimState {
     js::Value loginPopup;
     js::Record contact;
     QList<js::Record> onDutyCities;
+    SimMarket market;
 };
 
 } // namespace vamlor::cloudsim
