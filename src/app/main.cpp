@@ -18,6 +18,7 @@
 #include "ui/screens/startup/startup_routes.h"
 #include "ui/screens/till/till_routes.h"
 #include "ui/screens/expiry/expiry_routes.h"
+#include "ui/screens/market/market_routes.h"
 #include "ui/screens/stock/stock_routes.h"
 
 #include <QStringList>
@@ -71,6 +72,7 @@ void connectParts()
     vamlor::ui::registerCustomersRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerStockRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerExpiryRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerMarketRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 

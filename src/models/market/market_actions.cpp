@@ -65,7 +65,8 @@ QCoro::Task<SendResult> MarketCartModel::checkout(QString note, QString token)
         co_return SendResult{{Feedback::Kind::Error, QString::fromUtf8(kEmptyCart)}, false, {}};
     QPointer<MarketCartModel> self(this);
     const List items = cart_.checkoutItems();
-    SendResult r = co_await sendReported(writes_.checkout(items, jsTrim(note), token), QString());
+    auto sending = sendReported(writes_.checkout(items, jsTrim(note), token), QString());
+    SendResult r = co_await sending;
     if (!r.done)
         co_return r;
     r.feedback.text = MarketCart::createdText(r.reply);

@@ -56,8 +56,8 @@ QCoro::Task<Record> MarketWrites::send(QString method, QString path, Value body,
     const QByteArray request = RepeatKeys::requestOf(method, path, body);
     const std::shared_ptr<RepeatKeys> keys = keys_; // this copy may go while the write is out
     const QString key = keys->keyFor(request);
-    const Value answer =
-        co_await api::ApiClient::instance().direct(method, path, body, {}, token, kTimeoutMs, key);
+    auto sending = api::ApiClient::instance().direct(method, path, body, {}, token, kTimeoutMs, key);
+    const Value answer = co_await sending;
     keys->confirmed(request);
     co_return asMap(answer).value_or(Record());
 }
@@ -67,22 +67,26 @@ QCoro::Task<Record> MarketWrites::checkout(List items, QString buyerNote, QStrin
     Record body;
     body.insert(QStringLiteral("items"), items);
     body.insert(QStringLiteral("buyer_note"), nullIfEmpty(buyerNote));
-    co_return co_await send(QStringLiteral("POST"), QStringLiteral("/market/orders"), body, token);
+    auto sending = send(QStringLiteral("POST"), QStringLiteral("/market/orders"), body, token);
+    co_return co_await sending;
 }
 
 QCoro::Task<Record> MarketWrites::createListing(Record body, QString token)
 {
-    co_return co_await send(QStringLiteral("POST"), QStringLiteral("/market/listings"), body, token);
+    auto sending = send(QStringLiteral("POST"), QStringLiteral("/market/listings"), body, token);
+    co_return co_await sending;
 }
 
 QCoro::Task<Record> MarketWrites::updateListing(QString id, Record body, QString token)
 {
-    co_return co_await send(QStringLiteral("PATCH"), QStringLiteral("/market/listings/") + seg(id), body, token);
+    auto sending = send(QStringLiteral("PATCH"), QStringLiteral("/market/listings/") + seg(id), body, token);
+    co_return co_await sending;
 }
 
 QCoro::Task<Record> MarketWrites::deleteListing(QString id, QString token)
 {
-    co_return co_await send(QStringLiteral("DELETE"), QStringLiteral("/market/listings/") + seg(id), {}, token);
+    auto sending = send(QStringLiteral("DELETE"), QStringLiteral("/market/listings/") + seg(id), {}, token);
+    co_return co_await sending;
 }
 
 QCoro::Task<Record> MarketWrites::reportListing(QString id, QString reason, QString note, QString token)
@@ -90,9 +94,10 @@ QCoro::Task<Record> MarketWrites::reportListing(QString id, QString reason, QStr
     Record body;
     body.insert(QStringLiteral("reason"), reason);
     body.insert(QStringLiteral("note"), nullIfEmpty(note));
-    co_return co_await send(QStringLiteral("POST"), QStringLiteral("/market/listings/") + seg(id) +
+    auto sending = send(QStringLiteral("POST"), QStringLiteral("/market/listings/") + seg(id) +
                                                         QStringLiteral("/report"),
                             body, token);
+    co_return co_await sending;
 }
 
 QCoro::Task<Record> MarketWrites::updateOrderStatus(QString id, QString status, std::optional<QString> note,
@@ -103,8 +108,9 @@ QCoro::Task<Record> MarketWrites::updateOrderStatus(QString id, QString status, 
     body.insert(QStringLiteral("note"), note ? nullIfEmpty(*note) : Value(nullptr));
     if (!issueTypes.isEmpty())
         body.insert(QStringLiteral("issue_types"), List::fromStringList(issueTypes));
-    co_return co_await send(QStringLiteral("POST"),
+    auto sending = send(QStringLiteral("POST"),
                             QStringLiteral("/market/orders/") + seg(id) + QStringLiteral("/status"), body, token);
+    co_return co_await sending;
 }
 
 QCoro::Task<Record> MarketWrites::payOrder(QString id, double amount, QString method, QString reference,
@@ -115,8 +121,9 @@ QCoro::Task<Record> MarketWrites::payOrder(QString id, double amount, QString me
     body.insert(QStringLiteral("method"), method);
     body.insert(QStringLiteral("reference"), nullIfEmpty(reference));
     body.insert(QStringLiteral("note"), nullptr);
-    co_return co_await send(QStringLiteral("POST"),
+    auto sending = send(QStringLiteral("POST"),
                             QStringLiteral("/market/orders/") + seg(id) + QStringLiteral("/pay"), body, token);
+    co_return co_await sending;
 }
 
 QCoro::Task<Record> MarketWrites::reviewOrder(QString id, int rating, QString comment, QString token)
@@ -124,49 +131,56 @@ QCoro::Task<Record> MarketWrites::reviewOrder(QString id, int rating, QString co
     Record body;
     body.insert(QStringLiteral("rating"), rating);
     body.insert(QStringLiteral("comment"), nullIfEmpty(comment));
-    co_return co_await send(QStringLiteral("POST"),
+    auto sending = send(QStringLiteral("POST"),
                             QStringLiteral("/market/orders/") + seg(id) + QStringLiteral("/review"), body, token);
+    co_return co_await sending;
 }
 
 QCoro::Task<Record> MarketWrites::createWanted(Record body, QString token)
 {
-    co_return co_await send(QStringLiteral("POST"), QStringLiteral("/market/wanted-requests"), body, token);
+    auto sending = send(QStringLiteral("POST"), QStringLiteral("/market/wanted-requests"), body, token);
+    co_return co_await sending;
 }
 
 QCoro::Task<Record> MarketWrites::bid(QString requestId, Record body, QString token)
 {
-    co_return co_await send(QStringLiteral("POST"),
+    auto sending = send(QStringLiteral("POST"),
                             QStringLiteral("/market/wanted-requests/") + seg(requestId) + QStringLiteral("/bids"),
                             body, token);
+    co_return co_await sending;
 }
 
 QCoro::Task<Record> MarketWrites::acceptBid(QString requestId, QString bidId, QString token)
 {
-    co_return co_await send(QStringLiteral("POST"),
+    auto sending = send(QStringLiteral("POST"),
                             QStringLiteral("/market/wanted-requests/") + seg(requestId) +
                                 QStringLiteral("/bids/") + seg(bidId) + QStringLiteral("/accept"),
                             {}, token);
+    co_return co_await sending;
 }
 
 QCoro::Task<Record> MarketWrites::pledge(QString campaignId, double qty, QString token)
 {
     Record body;
     body.insert(QStringLiteral("qty"), _num(qty));
-    co_return co_await send(QStringLiteral("POST"),
+    auto sending = send(QStringLiteral("POST"),
                             QStringLiteral("/group-buy/campaigns/") + seg(campaignId) + QStringLiteral("/pledge"),
                             body, token);
+    co_return co_await sending;
 }
 
 QCoro::Task<Record> MarketWrites::addWish(QString keyword, QString token)
 {
     Record body;
     body.insert(QStringLiteral("keyword"), keyword);
-    co_return co_await send(QStringLiteral("POST"), QStringLiteral("/market/wishlist"), body, token);
+    auto sending = send(QStringLiteral("POST"), QStringLiteral("/market/wishlist"), body, token);
+    co_return co_await sending;
 }
 
 QCoro::Task<Record> MarketWrites::removeWish(QString id, QString token)
 {
-    co_return co_await send(QStringLiteral("DELETE"), QStringLiteral("/market/wishlist/") + seg(id), {}, token);
+    auto sending = send(QStringLiteral("DELETE"), QStringLiteral("/market/wishlist/") + seg(id), {}, token);
+    co_return co_await sending;
 }
 
 } // namespace vamlor::models::market
