@@ -59,6 +59,24 @@ void MarketBoxPane::setState(mk::BoxState state)
     render();
 }
 
+QCoro::Task<> MarketBoxPane::loadRows(QCoro::Task<Record> reading, QString errorText, std::function<void(int)> onCount)
+{
+    QPointer<MarketBoxPane> self(this);
+    const quint64 ticket = beginLoad();
+    try {
+        const Record reply = co_await std::move(reading);
+        if (!self || !self->isCurrent(ticket))
+            co_return;
+        const QList<Record> rows = mk::replyResults(reply);
+        if (onCount)
+            onCount(int(rows.size()));
+        self->setState(mk::BoxData{rows});
+    } catch (...) {
+        if (self && self->isCurrent(ticket))
+            self->setState(mk::BoxError{errorText});
+    }
+}
+
 const QList<Record> *MarketBoxPane::rowsOrMessage(QVBoxLayout *list, const QString &emptyText)
 {
     clearLayout(list);
@@ -118,17 +136,8 @@ void MarketWantedPane::reload()
 
 QCoro::Task<> MarketWantedPane::load()
 {
-    QPointer<MarketWantedPane> self(this);
-    const quint64 ticket = beginLoad();
-    try {
-        auto reading = api::MaterialsApi::instance().listWantedRequests();
-        const Record reply = co_await reading;
-        if (self && self->isCurrent(ticket))
-            self->setState(mk::BoxData{mk::replyResults(reply)});
-    } catch (...) {
-        if (self && self->isCurrent(ticket))
-            self->setState(mk::BoxError{u"تعذّر تحميل الطلبات"_s});
-    }
+    auto loading = loadRows(api::MaterialsApi::instance().listWantedRequests(), u"تعذّر تحميل الطلبات"_s);
+    co_await loading;
 }
 
 void MarketWantedPane::render()
@@ -275,17 +284,8 @@ void MarketGroupBuyPane::reload()
 
 QCoro::Task<> MarketGroupBuyPane::load()
 {
-    QPointer<MarketGroupBuyPane> self(this);
-    const quint64 ticket = beginLoad();
-    try {
-        auto reading = api::MaterialsApi::instance().listGroupBuyCampaigns();
-        const Record reply = co_await reading;
-        if (self && self->isCurrent(ticket))
-            self->setState(mk::BoxData{mk::replyResults(reply)});
-    } catch (...) {
-        if (self && self->isCurrent(ticket))
-            self->setState(mk::BoxError{u"تعذّر تحميل الحملات"_s});
-    }
+    auto loading = loadRows(api::MaterialsApi::instance().listGroupBuyCampaigns(), u"تعذّر تحميل الحملات"_s);
+    co_await loading;
 }
 
 void MarketGroupBuyPane::render()
@@ -386,25 +386,12 @@ void MarketWishlistPane::reload()
 
 QCoro::Task<> MarketWishlistPane::load()
 {
-    QPointer<MarketWishlistPane> self(this);
     const auto token = requireMarketAuth(this);
     if (!token)
         co_return;
     loadedOnce_ = true;
-    const quint64 ticket = beginLoad();
-    try {
-        auto reading = api::MaterialsApi::instance().listWishlist(*token);
-        const Record reply = co_await reading;
-        if (!self || !self->isCurrent(ticket))
-            co_return;
-        const QList<Record> rows = mk::replyResults(reply);
-        if (self->onCount_)
-            self->onCount_(int(rows.size()));
-        self->setState(mk::BoxData{rows});
-    } catch (...) {
-        if (self && self->isCurrent(ticket))
-            self->setState(mk::BoxError{u"تعذّر التحميل"_s});
-    }
+    auto loading = loadRows(api::MaterialsApi::instance().listWishlist(*token), u"تعذّر التحميل"_s, onCount_);
+    co_await loading;
 }
 
 void MarketWishlistPane::render()

@@ -27,6 +27,9 @@ protected:
     quint64 beginLoad();
     bool isCurrent(quint64 ticket) const { return latest_.isLatest(ticket); }
     void setState(models::market::BoxState state);
+    // Shows the rows of a list reply (onCount hears their number), or
+    // errorText when it fails; an older load's late answer is dropped.
+    QCoro::Task<> loadRows(QCoro::Task<js::Record> reading, QString errorText, std::function<void(int)> onCount = {});
     virtual void render() = 0;
     // Fills list with the loading text, the failure or the empty text; the
     // rows to draw when there are some.
