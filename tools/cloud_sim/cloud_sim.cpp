@@ -546,6 +546,8 @@ CloudSim::Reply CloudSim::route(Call &call)
         return *r;
     if (auto r = routeCatalogue(call))
         return *r;
+    if (auto r = routeMarket(call))
+        return *r;
     if (auto r = routeMisc(call))
         return *r;
     if (auto r = routeWarehouse(call))

@@ -130,6 +130,18 @@ public:
     // The demo pharmacy of the cloud_sim program: owner "demo" / "demo1234",
     // staff, stock items, customers and settings. Answers its id.
     QString seedDemo();
+    // The pharmacy market's demo: two more pharmacies (answers their ids)
+    // with offers, orders, wanted requests, campaigns and a wishlist of
+    // three pharmacies; the demo pharmacy must exist. Once.
+    QStringList seedMarket();
+    // The market's records, for tests.
+    js::List marketOrders() const;
+    js::List marketListings() const;
+    static constexpr const char *kMarketSellerUsername = "amal";
+    static constexpr const char *kMarketSellerPassword = "amal1234";
+    static constexpr const char *kMarketThirdUsername = "noor";
+    static constexpr const char *kMarketThirdPassword = "noor1234";
+
     // Point-of-sale demo data on top (alternatives, interactions, an allergic
     // customer of the demo pharmacy, monographs); once.
     void seedPointOfSale();
@@ -295,6 +307,9 @@ private:
     void seedCatalogue();
     std::optional<Reply> routeMonographs(const Call &call);
     void seedMonographs();
+
+    // The pharmacy market (cloud_sim_market.cpp).
+    std::optional<Reply> routeMarket(Call &call);
 
     // Everything else (cloud_sim_misc.cpp).
     std::optional<Reply> routeMisc(Call &call);

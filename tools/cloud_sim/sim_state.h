@@ -2,6 +2,7 @@
 
 #include "core/js/value.h"
 #include "sim_warehouse.h"
+#include "sim_market.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -118,6 +119,7 @@ struct SimState {
     js::Record contact;
     QList<js::Record> onDutyCities;
     WarehouseSim warehouse;
+    SimMarket market;
 };
 
 } // namespace vamlor::cloudsim
