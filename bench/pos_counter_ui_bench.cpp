@@ -1,0 +1,282 @@
+// What the cashier waits for at the counter, from the key to the first paint
+// that shows its effect, offscreen with the event loop running as in the
+// program (goal: <= 100 ms each, the first one included):
+//   FirstAdd    a counter page opened as after sign-in (its own controller,
+//               shown and painted), a scanned code typed into the item box
+//               and Enter: "key_ms" from the code's first key to the paint of
+//               the item box with its hits, "enter_ms" from Enter to the
+//               paint of the cart showing the line. The first iteration is
+//               the first add of the process (nothing warmed but what the
+//               page warms while it opens): its figures are "first_key_ms"
+//               and "first_enter_ms".
+//   TenthAdd    the same for the tenth line of a cart of nine.
+// 20,000 stock items in memory; the catalogue is not asked (no server).
+
+#include "bench_books.h"
+#include "bench_widgets_main.h"
+
+#include "acc/accounting_db.h"
+#include "core/js/js_values.h"
+#include "core/settings/local_prefs.h"
+#include "models/pos/pos_controller.h"
+#include "ui/screens/pos/pos_items_pane.h"
+#include "ui/screens/pos/pos_screen.h"
+#include "ui/screens/pos/pos_search_field.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace vamlor;
+using acc::AccountingDB;
+using models::PosController;
+using namespace Qt::StringLiterals;
+using bench::stockItem;
+
+const js::Value kPharmacy(bench::kPid);
+constexpr int kItems = 20'000;
+
+QCoro::Task<api::SafetyCheckResult> nothingFound()
+{
+    co_return api::SafetyCheckResult{};
+}
+QCoro::Task<std::optional<qint64>> noNumber()
+{
+    co_return std::nullopt;
+}
+QCoro::Task<QString> cashier()
+{
+    co_return u"كاشير"_s;
+}
+
+PosController::Backend quietBackend()
+{
+    PosController::Backend b;
+    b.checkInteractions = [](js::List) { return nothingFound(); };
+    b.checkAllergy = [](QString, js::List, QString) { return nothingFound(); };
+    b.pharmacyToken = [] { return QString(); };
+    b.reserveNumber = [](js::Value) { return noNumber(); };
+    b.userName = [](QString) { return cashier(); };
+    b.reportEInvoice = [](js::Record) {};
+    return b;
+}
+
+QString barcodeOf(int i)
+{
+    return stockItem(i).value("barcode"_L1).toString();
+}
+
+// Stock only, in memory, as the store benchmark makes its items.
+void fillStock()
+{
+    AccountingDB &store = AccountingDB::instance();
+    store.resetForTests();
+    js::List list;
+    for (int i = 0; i < kItems; ++i) {
+        js::Record item = stockItem(i);
+        item.insert("id"_L1, u"st%1"_s.arg(i));
+        list.append(item);
+    }
+    store.accWriteAllLocal(AccountingDB::kStock(), list);
+}
+
+// Notes when a widget is first painted after a moment.
+class PaintWatch final : public QObject
+{
+public:
+    PaintWatch() { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+
+    // Runs the event loop until target paints after the clock started, or
+    // 5 s pass; the milliseconds from the start.
+    double waitForPaint(QWidget *target, const QElapsedTimer &clock)
+    {
+        target_ = target;
+        painted_ = -1;
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(5000);
+        clock_ = &clock;
+        loop_ = &loop;
+        loop.exec();
+        loop_ = nullptr;
+        target_ = nullptr;
+        return painted_;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && target_ && watched == target_ && painted_ < 0) {
+            painted_ = double(clock_->nsecsElapsed()) / 1e6;
+            if (loop_)
+                QTimer::singleShot(0, loop_, &QEventLoop::quit);
+        }
+        return false;
+    }
+
+private:
+    QWidget *target_ = nullptr;
+    const QElapsedTimer *clock_ = nullptr;
+    QEventLoop *loop_ = nullptr;
+    double painted_ = -1;
+};
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+void key(QWidget *to, int code, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(to, &release);
+}
+
+struct Counter
+{
+    // Closed as the frame closes a page: hidden first, then deleted.
+    ~Counter()
+    {
+        page->hide();
+        settle();
+        page.release()->deleteLater();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Counter()
+    {
+        page = std::make_unique<ui::PosScreen>(kPharmacy, std::make_unique<PosController>(kPharmacy, quietBackend()));
+        page->resize(1280, 800);
+        page->show();
+        settle();
+    }
+    std::unique_ptr<ui::PosScreen> page;
+};
+
+struct Timing
+{
+    double keyMs = 0;
+    double enterMs = 0;
+};
+
+// Types the code key by key (the time to the first key's paint) and Enter
+// (the time to the cart's paint).
+Timing scan(Counter &counter, PaintWatch &watch, int item)
+{
+    ui::PosSearchField *box = counter.page->searchField();
+    box->setFocus();
+    const QString code = barcodeOf(item);
+    Timing t;
+    QElapsedTimer clock;
+    clock.start();
+    key(box, Qt::Key_0 + code.at(0).digitValue(), code.left(1));
+    t.keyMs = watch.waitForPaint(box, clock);
+    for (qsizetype i = 1; i < code.size(); ++i)
+        key(box, Qt::Key_0 + code.at(i).digitValue(), code.mid(i, 1));
+    settle();
+    clock.restart();
+    key(box, Qt::Key_Return);
+    t.enterMs = watch.waitForPaint(counter.page->itemsPane(), clock);
+    settle();
+    return t;
+}
+
+struct Books
+{
+    Books()
+    {
+        fillStock();
+        settings::LocalPrefs::setInstance(&prefs);
+    }
+    ~Books()
+    {
+        prefs.waitForWrites();
+        settings::LocalPrefs::setInstance(nullptr);
+    }
+    QTemporaryDir dir;
+    settings::LocalPrefs prefs{dir.filePath(u"prefs.json"_s)};
+};
+
+Books &books()
+{
+    static Books b;
+    return b;
+}
+
+void report(benchmark::State &state, const std::vector<Timing> &timings, const char *first)
+{
+    std::vector<double> keys, enters;
+    for (const Timing &t : timings) {
+        keys.push_back(t.keyMs);
+        enters.push_back(t.enterMs);
+    }
+    if (!timings.empty() && first) {
+        state.counters[std::string(first) + "_key_ms"] = timings.front().keyMs;
+        state.counters[std::string(first) + "_enter_ms"] = timings.front().enterMs;
+    }
+    std::sort(keys.begin(), keys.end());
+    std::sort(enters.begin(), enters.end());
+    if (!keys.empty()) {
+        state.counters["key_ms"] = keys[keys.size() / 2];
+        state.counters["enter_ms"] = enters[enters.size() / 2];
+    }
+}
+
+void BM_FirstAdd(benchmark::State &state)
+{
+    books();
+    PaintWatch watch;
+    std::vector<Timing> timings;
+    int item = 11;
+    for (auto _ : state) {
+        Counter counter;
+        const Timing t = scan(counter, watch, item);
+        item += 97;
+        state.SetIterationTime((t.keyMs + t.enterMs) / 1e3);
+        timings.push_back(t);
+    }
+    report(state, timings, "first");
+}
+
+void BM_TenthAdd(benchmark::State &state)
+{
+    books();
+    PaintWatch watch;
+    std::vector<Timing> timings;
+    int item = 5000;
+    for (auto _ : state) {
+        Counter counter;
+        for (int i = 0; i < 9; ++i)
+            scan(counter, watch, item++);
+        const Timing t = scan(counter, watch, item++);
+        state.SetIterationTime((t.keyMs + t.enterMs) / 1e3);
+        timings.push_back(t);
+    }
+    report(state, timings, nullptr);
+}
+
+} // namespace
+
+BENCHMARK(BM_FirstAdd)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenthAdd)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+VAMLOR_WIDGETS_BENCHMARK_MAIN()
