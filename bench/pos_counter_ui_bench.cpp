@@ -14,6 +14,7 @@
 
 #include "bench_books.h"
 #include "bench_widgets_main.h"
+#include "quiet_pos_backend.h"
 
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
@@ -29,6 +30,7 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <QCoro/QCoroTask>
 
@@ -48,31 +50,6 @@ using bench::stockItem;
 
 const js::Value kPharmacy(bench::kPid);
 constexpr int kItems = 20'000;
-
-QCoro::Task<api::SafetyCheckResult> nothingFound()
-{
-    co_return api::SafetyCheckResult{};
-}
-QCoro::Task<std::optional<qint64>> noNumber()
-{
-    co_return std::nullopt;
-}
-QCoro::Task<QString> cashier()
-{
-    co_return u"كاشير"_s;
-}
-
-PosController::Backend quietBackend()
-{
-    PosController::Backend b;
-    b.checkInteractions = [](js::List) { return nothingFound(); };
-    b.checkAllergy = [](QString, js::List, QString) { return nothingFound(); };
-    b.pharmacyToken = [] { return QString(); };
-    b.reserveNumber = [](js::Value) { return noNumber(); };
-    b.userName = [](QString) { return cashier(); };
-    b.reportEInvoice = [](js::Record) {};
-    return b;
-}
 
 QString barcodeOf(int i)
 {
@@ -151,25 +128,31 @@ void key(QWidget *to, int code, const QString &text = {})
     QCoreApplication::sendEvent(to, &release);
 }
 
+// The page inside a window, as the frame holds it (the item box's list of
+// hits hangs from the window); closed as the frame closes a page: hidden,
+// then deleted from the event loop.
 struct Counter
 {
-    // Closed as the frame closes a page: hidden first, then deleted.
+    Counter()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = new ui::PosScreen(kPharmacy, std::make_unique<PosController>(kPharmacy, bench::quietPosBackend()));
+        layout->addWidget(page);
+        window.resize(1280, 800);
+        window.show();
+        settle();
+    }
     ~Counter()
     {
         page->hide();
         settle();
-        page.release()->deleteLater();
-        settle();
+        page->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    Counter()
-    {
-        page = std::make_unique<ui::PosScreen>(kPharmacy, std::make_unique<PosController>(kPharmacy, quietBackend()));
-        page->resize(1280, 800);
-        page->show();
         settle();
     }
-    std::unique_ptr<ui::PosScreen> page;
+    QWidget window;
+    ui::PosScreen *page = nullptr;
 };
 
 struct Timing
@@ -241,37 +224,34 @@ void report(benchmark::State &state, const std::vector<Timing> &timings, const c
     }
 }
 
-void BM_FirstAdd(benchmark::State &state)
+// Each iteration opens a fresh counter, adds `before` lines untimed and
+// times the next one; `first` names the counters of the first iteration.
+void measureAdd(benchmark::State &state, int before, int firstItem, const char *first)
 {
     books();
     PaintWatch watch;
     std::vector<Timing> timings;
-    int item = 11;
+    int item = firstItem;
     for (auto _ : state) {
         Counter counter;
+        for (int i = 0; i < before; ++i)
+            scan(counter, watch, item++);
         const Timing t = scan(counter, watch, item);
         item += 97;
         state.SetIterationTime((t.keyMs + t.enterMs) / 1e3);
         timings.push_back(t);
     }
-    report(state, timings, "first");
+    report(state, timings, first);
+}
+
+void BM_FirstAdd(benchmark::State &state)
+{
+    measureAdd(state, 0, 11, "first");
 }
 
 void BM_TenthAdd(benchmark::State &state)
 {
-    books();
-    PaintWatch watch;
-    std::vector<Timing> timings;
-    int item = 5000;
-    for (auto _ : state) {
-        Counter counter;
-        for (int i = 0; i < 9; ++i)
-            scan(counter, watch, item++);
-        const Timing t = scan(counter, watch, item++);
-        state.SetIterationTime((t.keyMs + t.enterMs) / 1e3);
-        timings.push_back(t);
-    }
-    report(state, timings, nullptr);
+    measureAdd(state, 9, 5000, nullptr);
 }
 
 } // namespace

@@ -28,12 +28,10 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace vamlor;
 using namespace vamlor::ui;
-using ::testing::IsEmpty;
 
 namespace {
 
@@ -48,6 +46,11 @@ QPrintDialog *shownPrintDialog()
             return dialog;
     }
     return nullptr;
+}
+
+void expectNoEmptyBox(const QStringList &boxes)
+{
+    EXPECT_TRUE(boxes.isEmpty()) << "drawn as empty boxes: " << boxes.join(u" | ").toStdString();
 }
 
 QStringList buttonTexts(QWidget *root)
@@ -79,7 +82,7 @@ TEST_F(GlyphsWindow, PicturesAreDrawnAndTheToolkitSpeaksArabic)
         Router::instance().go(QString::fromLatin1(location));
         ASSERT_TRUE(test::reached(QString::fromLatin1(location)));
         test::shoot(window, QStringLiteral("glyphs_") + QLatin1String(name), 600);
-        EXPECT_THAT(test::emptyBoxesIn(window, &checked), IsEmpty());
+        expectNoEmptyBox(test::emptyBoxesIn(window, &checked));
     }
     EXPECT_GE(checked.size(), 10) << "few pictures seen: " << checked.join(u' ').toStdString();
 
@@ -97,7 +100,7 @@ TEST_F(GlyphsWindow, PicturesAreDrawnAndTheToolkitSpeaksArabic)
     const QStringList dialogButtons = buttonTexts(dialog);
     for (const char *english : {"Print", "Cancel", "Properties", "Options"})
         EXPECT_FALSE(dialogButtons.contains(QLatin1String(english))) << dialogButtons.join(u'|').toStdString();
-    EXPECT_THAT(test::emptyBoxesIn(dialog), IsEmpty());
+    expectNoEmptyBox(test::emptyBoxesIn(dialog));
     dialog->reject();
     EXPECT_TRUE(test::settle(std::move(printing), test::kWalkLimitMs).ok());
 
@@ -109,7 +112,7 @@ TEST_F(GlyphsWindow, PicturesAreDrawnAndTheToolkitSpeaksArabic)
     auto *month = picker->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
     ASSERT_TRUE(month);
     EXPECT_EQ(month->text(), QStringLiteral("كانون الأول"));
-    EXPECT_THAT(test::emptyBoxesIn(picker), IsEmpty());
+    expectNoEmptyBox(test::emptyBoxesIn(picker));
     picker->close();
 }
 

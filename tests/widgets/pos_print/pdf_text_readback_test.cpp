@@ -33,7 +33,7 @@ using test::settle;
 
 namespace {
 
-QString u8(const char *text)
+QString utf8(const char *text)
 {
     return QString::fromUtf8(text);
 }
@@ -52,13 +52,13 @@ QByteArray receipt()
         js::List cart;
         for (const char *name : {"باراسيتامول 500", "شراب السعال للأطفال", "كريم مرطب"}) {
             js::Record line;
-            line.insert(QStringLiteral("name"), u8(name));
+            line.insert(QStringLiteral("name"), utf8(name));
             line.insert(QStringLiteral("qty"), 2);
             line.insert(QStringLiteral("unitPrice"), 12.5);
             line.insert(QStringLiteral("_total"), 25.0);
             cart.append(line);
         }
-        return printReceipt(ReceiptContent::fromCart(cart, ReceiptContent::receiptTitle(), u8("صيدلية الشفاء"),
+        return printReceipt(ReceiptContent::fromCart(cart, ReceiptContent::receiptTitle(), utf8("صيدلية الشفاء"),
                                                      QDateTime(QDate(2026, 12, 15), QTime(10, 4, 5))));
     });
 }
@@ -67,12 +67,12 @@ QByteArray a4Table()
 {
     return printed([] {
         TablePrint doc;
-        doc.title = u8("فاتورة مبيع");
-        doc.pairs = {{u8("العميل"), u8("سامر الأحمد")}, {u8("التاريخ"), QStringLiteral("15/12/2026")}};
-        doc.columns = {{u8("الصنف"), 3}, {u8("الكمية"), 1, true}, {u8("الإجمالي"), 1, true}};
-        doc.rows = {{u8("باراسيتامول 500 ملغ"), QStringLiteral("2"), QStringLiteral("25.00")},
-                    {u8("شراب السعال"), QStringLiteral("1"), QStringLiteral("12.50")}};
-        doc.notes = {{u8("ملاحظات"), u8("عميل دائم")}};
+        doc.title = utf8("فاتورة مبيع");
+        doc.pairs = {{utf8("العميل"), utf8("سامر الأحمد")}, {utf8("التاريخ"), QStringLiteral("15/12/2026")}};
+        doc.columns = {{utf8("الصنف"), 3}, {utf8("الكمية"), 1, true}, {utf8("الإجمالي"), 1, true}};
+        doc.rows = {{utf8("باراسيتامول 500 ملغ"), QStringLiteral("2"), QStringLiteral("25.00")},
+                    {utf8("شراب السعال"), QStringLiteral("1"), QStringLiteral("12.50")}};
+        doc.notes = {{utf8("ملاحظات"), utf8("عميل دائم")}};
         return printTable(doc);
     });
 }
@@ -138,7 +138,7 @@ TEST_P(PdfTextReadback, TheWordsWrittenAreTheWordsRead)
     for (const auto &[reader, text, words] : readers) {
         SCOPED_TRACE(reader);
         for (const char *word : words)
-            EXPECT_TRUE(text.contains(u8(word))) << word << " missing from:\n" << text.toStdString();
+            EXPECT_TRUE(text.contains(utf8(word))) << word << " missing from:\n" << text.toStdString();
         EXPECT_FALSE(text.contains(presentationForms)) << "shaped glyphs without their text:\n"
                                                        << text.toStdString();
     }
