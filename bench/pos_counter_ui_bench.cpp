@@ -10,7 +10,12 @@
 //               page warms while it opens): its figures are "first_key_ms"
 //               and "first_enter_ms".
 //   TenthAdd    the same for the tenth line of a cart of nine.
-// 20,000 stock items in memory; the catalogue is not asked (no server).
+//   QuickSearchToSales  in the frame with its quick search, "كل المبيعات"
+//               typed and Enter: from Enter to the first paint of the sales
+//               list (the first of the process is "first_ms"); the frame
+//               goes back to the counter between rounds.
+// 20,000 stock items in memory, no sales; the catalogue is not asked (no
+// server).
 
 #include "bench_books.h"
 #include "bench_widgets_main.h"
@@ -23,11 +28,18 @@
 #include "ui/screens/pos/pos_items_pane.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/pos_search_field.h"
+#include "ui/router/router.h"
+#include "ui/screens/pos/pos_routes.h"
+#include "ui/screens/sales/sales_routes.h"
+#include "ui/shell/acc_shell.h"
+#include "ui/shell/command_search.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,6 +49,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,10 +91,15 @@ public:
     ~PaintWatch() override { qApp->removeEventFilter(this); }
 
     // Runs the event loop until target paints after the clock started, or
-    // 5 s pass; the milliseconds from the start.
+    // 5 s pass; the milliseconds from the start (-1: no paint).
     double waitForPaint(QWidget *target, const QElapsedTimer &clock)
     {
-        target_ = target;
+        return waitForPaint([target](QObject *o) { return o == target; }, clock);
+    }
+    // The same for the first widget that isTarget accepts.
+    double waitForPaint(std::function<bool(QObject *)> isTarget, const QElapsedTimer &clock)
+    {
+        target_ = std::move(isTarget);
         painted_ = -1;
         QEventLoop loop;
         QTimer limit;
@@ -92,14 +110,14 @@ public:
         loop_ = &loop;
         loop.exec();
         loop_ = nullptr;
-        target_ = nullptr;
+        target_ = {};
         return painted_;
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && target_ && watched == target_ && painted_ < 0) {
+        if (event->type() == QEvent::Paint && target_ && painted_ < 0 && target_(watched)) {
             painted_ = double(clock_->nsecsElapsed()) / 1e6;
             if (loop_)
                 QTimer::singleShot(0, loop_, &QEventLoop::quit);
@@ -108,7 +126,7 @@ protected:
     }
 
 private:
-    QWidget *target_ = nullptr;
+    std::function<bool(QObject *)> target_;
     const QElapsedTimer *clock_ = nullptr;
     QEventLoop *loop_ = nullptr;
     double painted_ = -1;
@@ -254,9 +272,63 @@ void BM_TenthAdd(benchmark::State &state)
     measureAdd(state, 9, 5000, nullptr);
 }
 
+void BM_QuickSearchToSales(benchmark::State &state)
+{
+    books();
+    PaintWatch watch;
+    ui::Router router;
+    ui::Router::setInstance(&router);
+    ui::registerPosRoutes(router);
+    ui::registerSalesRoutes(router);
+    ui::AccShell::install(router);
+    QStackedWidget outlet;
+    outlet.resize(1280, 800);
+    router.setOutlet(&outlet);
+    outlet.show();
+    router.go(u"/app/pos"_s);
+    settle();
+    auto *search = outlet.findChild<ui::CommandSearch *>();
+    if (!search) {
+        state.SkipWithError("the frame has no quick search");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : state) {
+        search->setFocus();
+        search->clear();
+        search->insert(u"كل المبيعات"_s);
+        settle();
+        QElapsedTimer clock;
+        clock.start();
+        key(search, Qt::Key_Return);
+        const double ms = watch.waitForPaint(
+            [&router](QObject *o) {
+                QWidget *page = router.location() == u"/app/sales"_s ? router.currentPage() : nullptr;
+                auto *w = qobject_cast<QWidget *>(o);
+                return page && w && (w == page || page->isAncestorOf(w));
+            },
+            clock);
+        if (ms < 0)
+            qWarning().noquote() << "the sales list did not show; at" << router.location();
+        state.SetIterationTime(ms / 1e3);
+        times.push_back(ms);
+        router.go(u"/app/pos"_s);
+        settle();
+    }
+    if (!times.empty())
+        state.counters["first_ms"] = times.front();
+    std::sort(times.begin(), times.end());
+    if (!times.empty())
+        state.counters["ms"] = times[times.size() / 2];
+    outlet.hide();
+    ui::Router::setInstance(nullptr);
+}
+
 } // namespace
 
 BENCHMARK(BM_FirstAdd)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenthAdd)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// Last: the adds above are the first of the process.
+BENCHMARK(BM_QuickSearchToSales)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 VAMLOR_WIDGETS_BENCHMARK_MAIN()
