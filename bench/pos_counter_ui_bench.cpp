@@ -19,7 +19,6 @@
 
 #include "bench_books.h"
 #include "bench_widgets_main.h"
-#include "quiet_pos_backend.h"
 
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
@@ -34,6 +33,8 @@
 #include "ui/shell/acc_shell.h"
 #include "ui/shell/command_search.h"
 
+// The point of sale the tests use, which asks no server.
+#include "../tests/support/offline_pos_backend.h"
 #include <QApplication>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -155,7 +156,7 @@ struct Counter
     {
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new ui::PosScreen(kPharmacy, std::make_unique<PosController>(kPharmacy, bench::quietPosBackend()));
+        page = new ui::PosScreen(kPharmacy, std::make_unique<PosController>(kPharmacy, test::offlinePosBackend()));
         layout->addWidget(page);
         window.resize(1280, 800);
         window.show();

@@ -19,7 +19,6 @@
 // bench-cache/ beside this program).
 
 #include "bench_books.h"
-#include "quiet_pos_backend.h"
 
 #include "acc/acc_bootstrap.h"
 #include "acc/acc_collections.h"
@@ -34,6 +33,8 @@
 #include "models/pos/pos_controller.h"
 #include "models/pos/pos_search_model.h"
 
+// The point of sale the tests use, which asks no server.
+#include "../tests/support/offline_pos_backend.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -100,7 +101,7 @@ void BM_UpdateCart30(benchmark::State &state)
     settings::LocalPrefs prefs(dir.filePath(u"prefs.json"_s));
     settings::LocalPrefs::setInstance(&prefs);
     {
-        PosController pos(kPid, quietPosBackend());
+        PosController pos(kPid, test::offlinePosBackend());
         pos.init();
         for (int i = 0; i < 30; ++i)
             pos.addToCart(js::Value(u"st%1"_s.arg(i * 37)), u"pack"_s);
@@ -123,7 +124,7 @@ void BM_SaveVsAddSale(benchmark::State &state)
     settings::LocalPrefs::setInstance(&prefs);
     std::vector<double> saves, adds;
     {
-        PosController pos(kPid, quietPosBackend());
+        PosController pos(kPid, test::offlinePosBackend());
         pos.init();
         qint64 n = 5'000'000;
         // The first sale after start-up is not this benchmark's subject.
