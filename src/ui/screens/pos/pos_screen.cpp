@@ -3,6 +3,7 @@
 #include "acc/accounting_db.h"
 #include "acc/material_link.h"
 #include "acc/op_result.h"
+#include "acc/stock_search.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
 #include "core/js/js_dates.h"
@@ -46,6 +47,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vamlor::ui {
@@ -97,6 +99,9 @@ PosScreen::PosScreen(Value pharmacyId, std::unique_ptr<PosController> controller
     connect(pos_.get(), &PosController::changed, this, &PosScreen::refresh);
     syncFieldsFromTicket(true);
     refresh();
+    // The first key and the first scan at the counter would build the stock
+    // lookups they go through; they are built as soon as the page is drawn.
+    QTimer::singleShot(0, this, [] { acc::StockSearch(AccountingDB::instance()).warm(); });
     async::detach([](QPointer<PosScreen> self, Value pid) -> QCoro::Task<> {
         // The catalogue drugs' prices may have moved since the cart was
         // made; a refresh shows the new ones on new lines.
