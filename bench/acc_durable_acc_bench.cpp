@@ -85,6 +85,10 @@ struct BareDb
 {
     explicit BareDb(const QString &folder)
     {
+        // An empty folder (a temporary folder that could not be made) would
+        // put the file in the working folder, the sources' own.
+        if (folder.isEmpty())
+            qFatal("no folder for the floor database");
         const QByteArray path = QFile::encodeName(QDir(folder).filePath(u"floor.db"_s));
         if (sqlite3_open(path.constData(), &db) != SQLITE_OK)
             qFatal("cannot open the floor database");

@@ -33,6 +33,8 @@
 #include "models/pos/pos_controller.h"
 #include "models/pos/pos_search_model.h"
 
+// The point of sale the tests use, which asks no server.
+#include "../tests/support/offline_pos_backend.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -58,33 +60,9 @@ using namespace Qt::StringLiterals;
 
 using namespace vamlor::bench;
 
-QCoro::Task<api::SafetyCheckResult> notAsked()
-{
-    co_return api::SafetyCheckResult{};
-}
-QCoro::Task<std::optional<qint64>> noNumber()
-{
-    co_return std::nullopt;
-}
-QCoro::Task<QString> cashier()
-{
-    co_return u"كاشير"_s;
-}
 QCoro::Task<bool> yes()
 {
     co_return true;
-}
-
-PosController::Backend quietBackend()
-{
-    PosController::Backend b;
-    b.checkInteractions = [](js::List) { return notAsked(); };
-    b.checkAllergy = [](QString, js::List, QString) { return notAsked(); };
-    b.pharmacyToken = [] { return QString(); };
-    b.reserveNumber = [](js::Value) { return noNumber(); };
-    b.userName = [](QString) { return cashier(); };
-    b.reportEInvoice = [](js::Record) {};
-    return b;
 }
 
 // Stock only, in memory (no persistence): what the searches and the cart read.
@@ -123,7 +101,7 @@ void BM_UpdateCart30(benchmark::State &state)
     settings::LocalPrefs prefs(dir.filePath(u"prefs.json"_s));
     settings::LocalPrefs::setInstance(&prefs);
     {
-        PosController pos(kPid, quietBackend());
+        PosController pos(kPid, test::offlinePosBackend());
         pos.init();
         for (int i = 0; i < 30; ++i)
             pos.addToCart(js::Value(u"st%1"_s.arg(i * 37)), u"pack"_s);
@@ -146,7 +124,7 @@ void BM_SaveVsAddSale(benchmark::State &state)
     settings::LocalPrefs::setInstance(&prefs);
     std::vector<double> saves, adds;
     {
-        PosController pos(kPid, quietBackend());
+        PosController pos(kPid, test::offlinePosBackend());
         pos.init();
         qint64 n = 5'000'000;
         // The first sale after start-up is not this benchmark's subject.

@@ -223,6 +223,13 @@ js::List StockSearch::firstMatches(const js::Value &pharmacyId, const QString &q
     return out;
 }
 
+void StockSearch::warm() const
+{
+    const QString key = AccountingDB::kStock();
+    for (const QString &index : {kGrams, kScanCodes})
+        (void)db_.accLookupCount(key, index, QString());
+}
+
 std::optional<js::Record> StockSearch::byCode(const js::Value &pharmacyId, const QString &code) const
 {
     if (code.isEmpty())

@@ -45,6 +45,11 @@ public:
     // id, else the first one of whose barcodes is one of the material's.
     std::optional<js::Record> itemForMaterial(const js::Value &pharmacyId, const js::Record &material) const;
 
+    // Builds the indexes that keystrokes and scans go through, which are
+    // otherwise built on their first use: the counter builds them while it
+    // opens, so that its first key and its first scan wait for nothing.
+    void warm() const;
+
 private:
     const AccountingDB &db_;
 };

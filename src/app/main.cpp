@@ -18,7 +18,9 @@
 #include "ui/screens/startup/startup_routes.h"
 #include "ui/screens/till/till_routes.h"
 #include "ui/screens/expiry/expiry_routes.h"
+#include "ui/screens/market/market_routes.h"
 #include "ui/screens/stock/stock_routes.h"
+#include "ui/screens/warehouse/warehouse_routes.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -71,6 +73,8 @@ void connectParts()
     vamlor::ui::registerCustomersRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerStockRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerExpiryRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerWarehouseRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerMarketRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 

@@ -110,8 +110,8 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     ASSERT_TRUE(screen);
     PosController *pos = screen->controller();
     PosSearchField *search = screen->searchField();
-    ASSERT_TRUE(test::spinUntil([&] { return search->isVisible(); }, test::kWalkLimitMs));
-    search->setFocus();
+    // The page gives the item box the focus itself once it is shown.
+    ASSERT_TRUE(test::spinUntil([&] { return search->isVisible() && search->hasFocus(); }, test::kWalkLimitMs));
     const js::Value pid = pos->pharmacyId();
     const js::List stock = acc::AccountingDB::instance().getStock(pid);
     ASSERT_GE(stock.size(), 3);
@@ -400,18 +400,18 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     // to the save button and Enter.
     auto *cash = screen->findChild<QRadioButton *>(u"pay_cash"_s);
     ASSERT_TRUE(cash);
-    cash->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(cash, Qt::Key_Space);
+    QRadioButton *checked = nullptr;
+    for (QRadioButton *r : screen->findChildren<QRadioButton *>())
+        if (r->isChecked())
+            checked = r;
+    ASSERT_TRUE(checked);
+    ASSERT_TRUE(test::tabTo(checked, false, 150)) << "the payment is not reached with Tab";
+    for (int i = 0; i < 3 && !cash->isChecked(); ++i)
+        test::press(Qt::Key_Left);
     ASSERT_EQ(pos->ticketText(u"payMethod"_s), u"cash"_s);
-    search->setFocus(Qt::TabFocusReason);
-    int tabs = 0;
-    while (QApplication::focusWidget() != save && tabs < 80) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        ++tabs;
-    }
-    ASSERT_EQ(QApplication::focusWidget(), save) << "the save button is not reached with Tab";
+    ASSERT_TRUE(test::tabTo(save)) << "the save button is not reached with Tab";
     const qsizetype before = acc::AccountingDB::instance().getSales(pid).size();
-    QTest::keyClick(save, Qt::Key_Return);
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return pos->cartSize() == 0; }, test::kWalkLimitMs));
     EXPECT_EQ(acc::AccountingDB::instance().getSales(pid).size(), before + 1);
     test::shoot(window, u"pos_keyboard_sale"_s);

@@ -126,6 +126,103 @@ void typeKeys(QWidget *widget, const QString &text)
     QCoreApplication::processEvents();
 }
 
+QWidget *focused()
+{
+    return QApplication::focusWidget();
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *target = focused() ? focused() : QApplication::activeWindow();
+    ASSERT_TRUE(target) << "no widget has the focus";
+    QTest::keyClick(target, key, modifiers);
+    QCoreApplication::processEvents();
+}
+
+void typeHere(const QString &text)
+{
+    QWidget *target = focused();
+    ASSERT_TRUE(target) << "no widget has the focus";
+    typeKeys(target, text);
+}
+
+QImage onScreen(QWidget *widget)
+{
+    QTest::qWait(60);
+    QWidget *window = widget->window();
+    window->repaint();
+    QCoreApplication::processEvents();
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+void expectFocusFrame(QWidget *widget, const QImage &unfocused)
+{
+    ASSERT_TRUE(widget->hasFocus());
+    const QImage now = onScreen(widget);
+    ASSERT_EQ(now.size(), unfocused.size());
+    int changed = 0;
+    for (int y = 0; y < now.height(); ++y)
+        for (int x = 0; x < now.width(); ++x) {
+            const QRgb a = now.pixel(x, y);
+            const QRgb b = unfocused.pixel(x, y);
+            const int d = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            changed += d > 90 ? 1 : 0;
+        }
+    const int frame = 2 * (now.width() + now.height());
+    EXPECT_GE(changed, frame) << widget->metaObject()->className() << " '" << widget->objectName().toStdString()
+                              << "' shows no focus frame (" << changed << " pixels changed)";
+}
+
+bool tabTo(QWidget *target, bool back, int limit)
+{
+    QStringList path;
+    for (int i = 0; i < limit && !target->hasFocus(); ++i) {
+        // With nothing focused the key goes to the window, as the keyboard's does.
+        QWidget *from = focused() ? focused() : QApplication::activeWindow();
+        if (!from)
+            return false;
+        const bool visible = target->isVisible();
+        const QImage before = visible ? onScreen(target) : QImage();
+        QTest::keyClick(from, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QCoreApplication::processEvents();
+        if (target->hasFocus() && visible)
+            expectFocusFrame(target, before);
+        if (QWidget *now = focused())
+            path << QString::fromLatin1(now->metaObject()->className()) + u':' + now->objectName();
+    }
+    if (!target->hasFocus())
+        std::cout << "Tab went through: " << path.join(u' ').toStdString() << std::endl;
+    return target->hasFocus();
+}
+
+QList<QWidget *> expectFocusFramesAlongTab(QWidget *root, int stops)
+{
+    QList<QWidget *> checked;
+    for (int i = 0; i < stops; ++i) {
+        QWidget *from = focused();
+        if (!from)
+            break;
+        QWidget *next = from->nextInFocusChain();
+        while (next && next != from && !((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()))
+            next = next->nextInFocusChain();
+        const bool inside = next && root->isAncestorOf(next);
+        const QImage before = inside ? onScreen(next) : QImage();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QWidget *now = focused();
+        if (inside && now == next) {
+            SCOPED_TRACE(i);
+            expectFocusFrame(now, before);
+            checked << now;
+        }
+    }
+    return checked;
+}
+
 void clickOn(QWidget *widget)
 {
     ASSERT_TRUE(widget);
@@ -171,7 +268,12 @@ void signIn(QWidget *window)
     ASSERT_TRUE(reached(AuthLocations::roleSelect())) << router.location().toStdString();
     auto *roles = qobject_cast<RoleSelectScreen *>(router.currentPage());
     ASSERT_TRUE(roles);
-    QTest::mouseClick(roles->pharmacyButton(), Qt::LeftButton);
+    // By the keyboard: Tab to the pharmacy's button (its focus frame shows),
+    // Enter.
+    if (!focused())
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(tabTo(roles->pharmacyButton(), false, 10)) << "the role page's button is not reached with Tab";
+    press(Qt::Key_Return);
 
     ASSERT_TRUE(reached(AuthLocations::pharmacyLogin())) << router.location().toStdString();
     const QPointer<PharmacyLoginScreen> login = qobject_cast<PharmacyLoginScreen *>(router.currentPage());
@@ -179,26 +281,26 @@ void signIn(QWidget *window)
     PharmacyLoginForm *form = login->loginForm();
     QLineEdit *username = form->usernameField()->input();
     QLineEdit *password = form->passwordField()->input();
-    // The page puts the caret in the user name by itself.
+    // The page puts the caret in the user name by itself; Tab goes on to the
+    // password and to the button.
     ASSERT_TRUE(spinUntil([username] { return username->hasFocus(); }, kWalkLimitMs));
-    // A person pauses between clicking a field and typing; the field's
-    // select-all-on-focus runs in that pause.
-    for (const auto &[field, text] : {std::pair{username, QString::fromLatin1(cloudsim::CloudSim::kDemoUsername)},
-                                      std::pair{password, QString::fromLatin1(cloudsim::CloudSim::kDemoPassword)}}) {
-        QTest::mouseClick(field, Qt::LeftButton);
-        QTest::qWait(50);
-        QTest::keyClicks(field, text);
-        EXPECT_EQ(field->text(), text);
-    }
-    QTest::mouseClick(form->button(), Qt::LeftButton);
+    QTest::qWait(50);
+    typeHere(QString::fromLatin1(cloudsim::CloudSim::kDemoUsername));
+    EXPECT_EQ(username->text(), QString::fromLatin1(cloudsim::CloudSim::kDemoUsername));
+    ASSERT_TRUE(tabTo(password, false, 3));
+    QTest::qWait(50);
+    typeHere(QString::fromLatin1(cloudsim::CloudSim::kDemoPassword));
+    EXPECT_EQ(password->text(), QString::fromLatin1(cloudsim::CloudSim::kDemoPassword));
+    ASSERT_TRUE(tabTo(form->button(), false, 6));
+    press(Qt::Key_Return);
     ASSERT_TRUE(reached(QStringLiteral("/app/dashboard")))
         << "still at " << router.location().toStdString() << "; the form says: "
         << (login && login->loginForm() && login->loginForm()->errorLine()->message()
                 ? login->loginForm()->errorLine()->message()->toStdString()
                 : std::string("nothing"));
 
-    // The operator's login pop-up comes once after the first page; it is
-    // closed as a person closes it, by its round button.
+    // The operator's login pop-up comes once after the first page; Escape
+    // closes it.
     KvDialogOverlay *popup = nullptr;
     ASSERT_TRUE(spinUntil(
         [&] {
@@ -207,9 +309,9 @@ void signIn(QWidget *window)
         },
         kWalkLimitMs))
         << "no login pop-up";
-    QPushButton *close = popup->panel()->findChild<QPushButton *>();
-    ASSERT_TRUE(close);
-    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return focused() && popup->isAncestorOf(focused()); }, 3000))
+        << "the pop-up has not the focus";
+    press(Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return !topDialog(window); }, 3000));
 }
 

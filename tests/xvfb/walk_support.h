@@ -10,6 +10,7 @@
 #include "support/settle.h"
 #include "ui/router/router.h"
 
+#include <QImage>
 #include <QList>
 #include <QPdfDocument>
 #include <QRect>
@@ -86,6 +87,34 @@ void typeKeys(QWidget *widget, const QString &text);
 
 // Clicks the middle of the widget.
 void clickOn(QWidget *widget);
+
+// The widget that has the keyboard focus now, or null.
+QWidget *focused();
+
+// A key pressed and released on the focused widget, as the keyboard sends it.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Text typed on the focused widget (Arabic letters too).
+void typeHere(const QString &text);
+
+// Presses Tab (Shift+Tab with back) until target has the focus, at most
+// limit times. On the way, the target must show that it took the focus: its
+// pixels on the screen before and after differ by at least a frame around it
+// (see expectFocusFrame). True when the target has the focus.
+bool tabTo(QWidget *target, bool back = false, int limit = 80);
+
+// Presses Tab stops times from the focused widget and checks that each
+// control inside root that takes the focus shows its frame. Answers the
+// controls checked.
+QList<QWidget *> expectFocusFramesAlongTab(QWidget *root, int stops);
+
+// The widget as the X server shows it now, after a paint.
+QImage onScreen(QWidget *widget);
+
+// The focused widget looks focused: compared with its picture without the
+// focus, at least as many pixels changed, and clearly, as a frame of one
+// pixel all around it takes.
+void expectFocusFrame(QWidget *widget, const QImage &unfocused);
 
 QString screenshotFolder();
 

@@ -560,7 +560,13 @@ CloudSim::Reply CloudSim::route(Call &call)
         return *r;
     if (auto r = routeCatalogue(call))
         return *r;
+    if (auto r = routeMarket(call))
+        return *r;
     if (auto r = routeMisc(call))
+        return *r;
+    if (auto r = routeWarehouse(call))
+        return *r;
+    if (auto r = routeWarehouseStaff(call))
         return *r;
     return notFound();
 }

@@ -6,6 +6,7 @@
 #include "sim_state.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -129,6 +130,18 @@ public:
     // The demo pharmacy of the cloud_sim program: owner "demo" / "demo1234",
     // staff, stock items, customers and settings. Answers its id.
     QString seedDemo();
+    // The pharmacy market's demo: two more pharmacies (answers their ids)
+    // with offers, orders, wanted requests, campaigns and a wishlist of
+    // three pharmacies; the demo pharmacy must exist. Once.
+    QStringList seedMarket();
+    // The market's records, for tests.
+    js::List marketOrders() const;
+    js::List marketListings() const;
+    static constexpr const char *kMarketSellerUsername = "amal";
+    static constexpr const char *kMarketSellerPassword = "amal1234";
+    static constexpr const char *kMarketThirdUsername = "noor";
+    static constexpr const char *kMarketThirdPassword = "noor1234";
+
     // Point-of-sale demo data on top (alternatives, interactions, an allergic
     // customer of the demo pharmacy, monographs); once.
     void seedPointOfSale();
@@ -168,6 +181,12 @@ public:
     static constexpr const char *kDemoStaffPassword = "staff1234";
     static constexpr const char *kDemoWarehouseUsername = "picker";
     static constexpr const char *kDemoWarehousePassword = "picker1234";
+    // Warehouse ordering and its staff portal (cloud_sim_warehouse*.cpp): a
+    // demo employee who both picks and delivers, and the gate code of a day
+    // that attendance scans must carry.
+    static constexpr const char *kDemoCourierUsername = "courier";
+    static constexpr const char *kDemoCourierPassword = "courier1234";
+    static QString warehouseGateCode(const QDate &day);
 
 private:
     struct Call {
@@ -291,8 +310,15 @@ private:
     std::optional<Reply> routeMonographs(const Call &call);
     void seedMonographs();
 
+    // The pharmacy market (cloud_sim_market.cpp).
+    std::optional<Reply> routeMarket(Call &call);
+
     // Everything else (cloud_sim_misc.cpp).
     std::optional<Reply> routeMisc(Call &call);
+    // The drug warehouse and its staff portal (cloud_sim_warehouse*.cpp).
+    std::optional<Reply> routeWarehouse(Call &call);
+    std::optional<Reply> routeWarehouseStaff(Call &call);
+    void seedWarehouse();
 
     SimState state_;
     std::function<void(const LoggedRequest &)> observer_;

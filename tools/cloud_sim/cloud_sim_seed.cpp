@@ -309,6 +309,8 @@ QString CloudSim::seedDemo()
 
     createWarehouseStaff(QString::fromLatin1(kDemoWarehouseUsername), QString::fromLatin1(kDemoWarehousePassword),
                          u8("خالد المصري"), QStringLiteral("picker"));
+    createWarehouseStaff(QString::fromLatin1(kDemoCourierUsername), QString::fromLatin1(kDemoCourierPassword),
+                         u8("سامر الحلبي"), QStringLiteral("both"));
     return pid;
 }
 

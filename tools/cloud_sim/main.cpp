@@ -99,8 +99,12 @@ int main(int argc, char **argv)
         const QString id = sim.seedDemo();
         sim.seedLargeCatalogue(3000);
         sim.seedPointOfSale();
+        const QStringList marketPharmacies = sim.seedMarket();
         err << "cloud_sim: demo pharmacy " << id << ": user \"" << CloudSim::kDemoUsername << "\", password \""
             << CloudSim::kDemoPassword << "\"\n";
+        err << "cloud_sim: market pharmacies " << marketPharmacies.join(QStringLiteral(", ")) << ": users \""
+            << CloudSim::kMarketSellerUsername << "\" / \"" << CloudSim::kMarketSellerPassword << "\", \""
+            << CloudSim::kMarketThirdUsername << "\" / \"" << CloudSim::kMarketThirdPassword << "\"\n";
     }
     if (parser.isSet(logOption)) {
         sim.setRequestObserver([](const vamlor::cloudsim::LoggedRequest &r) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/js/value.h"
+#include "sim_warehouse.h"
+#include "sim_market.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -116,6 +118,8 @@ struct SimState {
     js::Value loginPopup;
     js::Record contact;
     QList<js::Record> onDutyCities;
+    WarehouseSim warehouse;
+    SimMarket market;
 };
 
 } // namespace vamlor::cloudsim

@@ -78,6 +78,12 @@ QCoro::Task<js::Record> MaterialsApi::post(QString path, js::Value body, QString
     co_return m(co_await ApiClient::instance().post(path, body, token, description));
 }
 
+QCoro::Task<js::Record> MaterialsApi::sendNow(QString method, QString path, js::Value body, QString token,
+                                              QString idempotencyKey)
+{
+    co_return m(co_await ApiClient::instance().direct(method, path, body, {}, token, 15000, idempotencyKey));
+}
+
 // --- catalogue, categories, active substances ------------------------------
 
 QCoro::Task<js::Record> MaterialsApi::searchMaterials(QString q, int perPage, MaterialSearch options)
@@ -417,22 +423,23 @@ QCoro::Task<js::Record> MaterialsApi::addWarehouseFavorite(js::Value warehouseIt
 {
     js::Record body;
     body.insert(L("warehouse_item_id"), warehouseItemId);
-    co_return co_await post(QStringLiteral("/warehouse/favorites"), body, token);
+    co_return co_await sendNow(QStringLiteral("POST"), QStringLiteral("/warehouse/favorites"), body, token, {});
 }
 
 QCoro::Task<js::Record> MaterialsApi::removeWarehouseFavorite(QString id, QString token)
 {
     const QString path = QStringLiteral("/warehouse/favorites/") + pathSegment(id);
-    co_return m(co_await ApiClient::instance().remove(path, token));
+    co_return co_await sendNow(QStringLiteral("DELETE"), path, js::jsUndefined(), token, {});
 }
 
 QCoro::Task<js::Record> MaterialsApi::checkoutWarehouseOrder(js::List items, QString pharmacyNote,
-                                                             QString token)
+                                                             QString token, QString idempotencyKey)
 {
     js::Record body;
     body.insert(L("items"), items);
     body.insert(L("pharmacy_note"), nullIfEmpty(pharmacyNote));
-    co_return co_await post(QStringLiteral("/warehouse/orders"), body, token);
+    co_return co_await sendNow(QStringLiteral("POST"), QStringLiteral("/warehouse/orders"), body, token,
+                               idempotencyKey);
 }
 
 QCoro::Task<js::Record> MaterialsApi::listWarehouseOrders(js::Record filters, QString token)
@@ -445,13 +452,15 @@ QCoro::Task<js::Record> MaterialsApi::getWarehouseOrder(QString id, QString toke
     co_return co_await get(QStringLiteral("/warehouse/orders/") + pathSegment(id), {}, token);
 }
 
-QCoro::Task<js::Record> MaterialsApi::updateWarehouseOrderStatus(QString id, QString token)
+QCoro::Task<js::Record> MaterialsApi::updateWarehouseOrderStatus(QString id, QString token,
+                                                                 QString idempotencyKey)
 {
     js::Record body;
     body.insert(L("status"), QStringLiteral("cancelled"));
     body.insert(L("note"), nullptr);
-    co_return co_await post(
-        QStringLiteral("/warehouse/orders/") + pathSegment(id) + QStringLiteral("/status"), body, token);
+    co_return co_await sendNow(QStringLiteral("POST"),
+                               QStringLiteral("/warehouse/orders/") + pathSegment(id) + QStringLiteral("/status"),
+                               body, token, idempotencyKey);
 }
 
 QCoro::Task<js::Record> MaterialsApi::myWarehouseReturns(js::Record filters, QString token)
@@ -459,9 +468,11 @@ QCoro::Task<js::Record> MaterialsApi::myWarehouseReturns(js::Record filters, QSt
     co_return co_await get(QStringLiteral("/warehouse/returns"), qs(filters), token);
 }
 
-QCoro::Task<js::Record> MaterialsApi::submitWarehouseReturn(js::Record body, QString token)
+QCoro::Task<js::Record> MaterialsApi::submitWarehouseReturn(js::Record body, QString token,
+                                                            QString idempotencyKey)
 {
-    co_return co_await post(QStringLiteral("/warehouse/returns"), body, token);
+    co_return co_await sendNow(QStringLiteral("POST"), QStringLiteral("/warehouse/returns"), body, token,
+                               idempotencyKey);
 }
 
 QCoro::Task<js::Record> MaterialsApi::myLedger(js::Record filters, QString token)
@@ -474,9 +485,11 @@ QCoro::Task<js::Record> MaterialsApi::myWarehousePayments(js::Record filters, QS
     co_return co_await get(QStringLiteral("/warehouse/payments"), qs(filters), token);
 }
 
-QCoro::Task<js::Record> MaterialsApi::submitWarehousePayment(js::Record body, QString token)
+QCoro::Task<js::Record> MaterialsApi::submitWarehousePayment(js::Record body, QString token,
+                                                             QString idempotencyKey)
 {
-    co_return co_await post(QStringLiteral("/warehouse/payments"), body, token);
+    co_return co_await sendNow(QStringLiteral("POST"), QStringLiteral("/warehouse/payments"), body, token,
+                               idempotencyKey);
 }
 
 QCoro::Task<js::Record> MaterialsApi::myWarehouseInvoices(js::Record filters, QString token)

@@ -132,18 +132,25 @@ public:
     QCoro::Task<js::Record> warehouseBanners(QString token);
     QCoro::Task<js::Record> warehouseDeliverySettings(QString token);
     QCoro::Task<js::Record> warehouseFavorites(QString token);
+    //
+    // The warehouse writes are sent now or never (ApiClient::direct), never
+    // queued: a page keeps what was entered when one fails, and a write it is
+    // asked to send again must not also wait in the outbox. Orders, cancels,
+    // returns and payments carry the caller's Idempotency-Key, which stays
+    // the same while the same request is sent again.
     QCoro::Task<js::Record> addWarehouseFavorite(js::Value warehouseItemId, QString token);
     QCoro::Task<js::Record> removeWarehouseFavorite(QString id, QString token);
-    QCoro::Task<js::Record> checkoutWarehouseOrder(js::List items, QString pharmacyNote, QString token);
+    QCoro::Task<js::Record> checkoutWarehouseOrder(js::List items, QString pharmacyNote, QString token,
+                                                   QString idempotencyKey = {});
     QCoro::Task<js::Record> listWarehouseOrders(js::Record filters, QString token);
     QCoro::Task<js::Record> getWarehouseOrder(QString id, QString token);
     // The only status change a pharmacy makes: cancelling its order.
-    QCoro::Task<js::Record> updateWarehouseOrderStatus(QString id, QString token);
+    QCoro::Task<js::Record> updateWarehouseOrderStatus(QString id, QString token, QString idempotencyKey = {});
     QCoro::Task<js::Record> myWarehouseReturns(js::Record filters, QString token);
-    QCoro::Task<js::Record> submitWarehouseReturn(js::Record body, QString token);
+    QCoro::Task<js::Record> submitWarehouseReturn(js::Record body, QString token, QString idempotencyKey = {});
     QCoro::Task<js::Record> myLedger(js::Record filters, QString token);
     QCoro::Task<js::Record> myWarehousePayments(js::Record filters, QString token);
-    QCoro::Task<js::Record> submitWarehousePayment(js::Record body, QString token);
+    QCoro::Task<js::Record> submitWarehousePayment(js::Record body, QString token, QString idempotencyKey = {});
     QCoro::Task<js::Record> myWarehouseInvoices(js::Record filters, QString token);
     QCoro::Task<js::Record> getWarehouseInvoice(QString id, QString token);
 
@@ -170,6 +177,9 @@ public:
 private:
     QCoro::Task<js::Record> get(QString path, js::Record query = {}, QString token = {});
     QCoro::Task<js::Record> post(QString path, js::Value body, QString token, QString description = {});
+    // A write sent now or never (the warehouse's).
+    QCoro::Task<js::Record> sendNow(QString method, QString path, js::Value body, QString token,
+                                    QString idempotencyKey);
     QCoro::Task<SafetyCheckResult> safetyCheck(QString path, js::List materialIds, QString token);
 
     int safetyCheckTimeoutMs_ = kDefaultSafetyCheckTimeoutMs;

@@ -209,6 +209,7 @@ QCoro::Task<> SyncEngine::drainLoop()
             }
             // Without an answer from the server another pass would stop at
             // the same item; the next trigger tries again.
+            serverUnreachable_ = stoppedEarly;
             if (stoppedEarly || !morePass_)
                 break;
         }
@@ -395,6 +396,7 @@ void SyncEngine::emitStatus()
         status.pendingCount = db.outboxCount();
         status.needsLogin = db.outboxNeedsLogin();
         status.online = online();
+        status.serverUnreachable = serverUnreachable_ && status.pendingCount > 0;
         lastStatus_ = status;
         Q_EMIT statusChanged(status);
     } catch (...) {

@@ -141,6 +141,7 @@ private:
     Timing timing_;
     async::SharedTask<> running_;
     bool morePass_ = false;
+    bool serverUnreachable_ = false;
     bool publishing_ = true;
     QHash<QString, Callbacks> callbacks_;
     QString answering_;

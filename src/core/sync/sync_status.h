@@ -13,6 +13,10 @@ struct SyncStatus {
     // Some item waits because the server refused its session (a new sign-in
     // sends it).
     bool needsLogin = false;
+    // The last pass got no answer from the server (it is down, or the network
+    // leads nowhere) although the platform reports a connection; an answer
+    // from a later pass clears it.
+    bool serverUnreachable = false;
 
     friend bool operator==(const SyncStatus &, const SyncStatus &) = default;
 };

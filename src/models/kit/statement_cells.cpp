@@ -1,5 +1,6 @@
 #include "models/kit/statement_cells.h"
 
+#include "acc/accounting_db.h"
 #include "core/js/bidi_text.h"
 #include "core/js/js_values.h"
 
@@ -7,7 +8,13 @@ namespace vamlor::models {
 
 QString StatementCells::refAndNote(const js::Record &row)
 {
-    return js::isolate(js::jsStr(row.value(QLatin1StringView("ref")))) + QStringLiteral(" — ") +
+    QString ref = js::jsStr(row.value(QLatin1StringView("ref")));
+    // A document without a number of its own (a payment, a return) carries
+    // its internal id as reference: shown as the other pages show such a
+    // document, "#" and the id's last four characters.
+    if (!ref.isEmpty() && ref == js::jsStr(row.value(QLatin1StringView("id"))))
+        ref = QStringLiteral("#") + acc::AccountingDB::last4(ref);
+    return js::isolate(ref) + QStringLiteral(" — ") +
            js::isolate(js::jsStr(row.value(QLatin1StringView("note"))));
 }
 

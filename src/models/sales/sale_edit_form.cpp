@@ -3,9 +3,11 @@
 #include "models/sales/doc_values.h"
 
 #include "acc/accounting_db.h"
+#include "core/format/money.h"
 #include "core/js/js_values.h"
 #include "core/js/number_text.h"
 #include "models/kit/number_reader.h"
+#include "models/returns/returnable_qty.h"
 #include "models/sales/sale_docs.h"
 #include "models/sales/sales_access.h"
 
@@ -25,6 +27,12 @@ QStringList knownMethods()
 SaleEditForm::SaleEditForm(js::Value pharmacyId, js::Record sale)
     : pid_(std::move(pharmacyId)), sale_(std::move(sale))
 {
+}
+
+QString SaleEditForm::belowRefundsMessage(double refunded)
+{
+    return u"الإجمالي لا يمكن أن يقل عمّا رُدّ في مرتجعات هذه الفاتورة ("_s +
+           format::money(acc::AccountingDB::jn(refunded)) + u")"_s;
 }
 
 QString SaleEditForm::title() const
@@ -82,6 +90,14 @@ acc::OpResult<js::Record> SaleEditForm::patchOf(const Input &input) const
     // left owed is read from the amounts as stored.
     total = js::roundMoney(*total);
     paid = js::roundMoney(*paid);
+    // A sale never gives back more than its total: the total cannot go below
+    // what its returns have refunded already.
+    double refunded = 0;
+    for (const js::Value &r : ReturnableQty::returnsOfSale(pid_, sale_.value("id"_L1)))
+        refunded += js::pf(r.toMap().value("totalAmount"_L1));
+    refunded = js::roundMoney(refunded);
+    if (*total < refunded)
+        return Result::refused(belowRefundsMessage(refunded));
     acc::AccountingDB &store = acc::AccountingDB::instance();
     // Money left owed needs a registered customer, as at the counter.
     if (const auto refusal = store.creditSaleCustomerError(pid_, js::Value(*total), js::Value(*paid),

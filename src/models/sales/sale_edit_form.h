@@ -55,6 +55,8 @@ public:
         return QStringLiteral("لم تعد هذه الفاتورة موجودة — ربما حُذفت من جهاز آخر");
     }
     static QString negativeTotalMessage() { return QStringLiteral("الإجمالي لا يمكن أن يكون سالبًا"); }
+    // The total typed is below what the sale's returns refunded.
+    static QString belowRefundsMessage(double refunded);
     static QString negativePaidMessage() { return QStringLiteral("المدفوع لا يمكن أن يكون سالبًا"); }
     static QString hint()
     {

@@ -9,6 +9,12 @@ QString ShellTexts::syncBadgeText(const sync::SyncStatus &status)
     const QString n = QString::number(status.pendingCount);
     if (status.needsLogin)
         return QStringLiteral("🟠 انتهت الجلسة — سجّل الدخول مجددًا لإرسال ") + n + QStringLiteral(" عملية");
+    if (status.online && status.serverUnreachable) {
+        QString text = QStringLiteral("🔴 تعذّر الوصول إلى الخادم");
+        if (status.pendingCount >= 1)
+            text += QStringLiteral(" — ") + n + QStringLiteral(" عملية بانتظار المزامنة");
+        return text;
+    }
     if (status.online && status.pendingCount <= 0)
         return QStringLiteral("🟢 متصل ومتزامن");
     if (status.online)
@@ -16,6 +22,15 @@ QString ShellTexts::syncBadgeText(const sync::SyncStatus &status)
     QString text = QStringLiteral("🔴 غير متصل");
     if (status.pendingCount >= 1)
         text += QStringLiteral(" — ") + n + QStringLiteral(" عملية بانتظار المزامنة");
+    return text;
+}
+
+QString ShellTexts::logoutQuestion(int pendingCount)
+{
+    QString text = QStringLiteral("تسجيل الخروج؟");
+    if (pendingCount > 0)
+        text += QStringLiteral("\nلم تُرسَل بعدُ ") + QString::number(pendingCount) +
+                QStringLiteral(" عملية إلى الخادم. تبقى محفوظة على هذا الجهاز وتُرسَل عند الاتصال.");
     return text;
 }
 

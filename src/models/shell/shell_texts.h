@@ -17,10 +17,14 @@ public:
     ShellTexts() = delete;
 
     // One line for the sync engine's status: expired session first (with the
-    // count, even 0), then connected and synchronised, synchronising, or not
-    // connected (with the waiting count when there is one).
+    // count, even 0), then a server out of reach, connected and synchronised,
+    // synchronising, or not connected (with the waiting count when there is
+    // one).
     static QString syncBadgeText(const sync::SyncStatus &status);
     static QString syncBadgeTooltip();
+    // The sign-out question; with operations not yet sent it says how many
+    // wait and that they stay on this machine.
+    static QString logoutQuestion(int pendingCount);
 
     // A download share 0..1 as a whole percentage, halves away from zero.
     static int percent(double progress);

@@ -6,6 +6,7 @@
 #include "core/js/js_values.h"
 #include "models/stock/stock_value.h"
 #include "core/js/json.h"
+#include "models/kit/kv_date_rules.h"
 #include "models/kit/number_reader.h"
 
 #include <QHash>
@@ -122,11 +123,30 @@ bool StockCountModel::load(const js::Value &id)
     return true;
 }
 
+namespace {
+
+// The book quantity a row compares with: packs, or loose units.
+double bookOf(const js::Record &item, bool loose)
+{
+    const double q = js::numberJs(item.value(loose ? "looseQty"_L1 : "qty"_L1));
+    return std::isfinite(q) ? q : 0.0;
+}
+
+} // namespace
+
+QString StockCountModel::dayText(const js::Value &day)
+{
+    // Stored as yyyy-MM-dd; shown as every other date of the program.
+    const QString stored = js::escStr(day);
+    const QString shown = KvDateRules::display(stored);
+    return shown.isEmpty() ? stored : shown;
+}
+
 QString StockCountModel::sectionTitle() const
 {
     if (!StockValue::truthy(session_.value("id"_L1)))
         return u"📋 جرد جديد — امسح الباركود"_s;
-    return u"📋 متابعة جرد — بدأ بتاريخ "_s + js::escStr(session_.value("startDate"_L1));
+    return u"📋 متابعة جرد — بدأ بتاريخ "_s + dayText(session_.value("startDate"_L1));
 }
 
 bool StockCountModel::isLoose(const js::Record &line)
@@ -320,10 +340,6 @@ void StockCountModel::buildReport()
     QHash<QString, js::Record> byId;
     for (const js::Value &v : stock)
         byId.insert(js::jsStr(v.toMap().value("id"_L1)), v.toMap());
-    auto bookOf = [](const js::Record &item, bool loose) {
-        const double q = js::numberJs(item.value(loose ? "looseQty"_L1 : "qty"_L1));
-        return std::isfinite(q) ? q : 0.0;
-    };
     QSet<QString> scannedIds;
     for (const js::Value &v : lines()) {
         const js::Record line = v.toMap();
@@ -499,6 +515,18 @@ void StockCountModel::syncReportEdits()
     session_.insert("scanned"_L1, scanned);
 }
 
+void StockCountModel::refreshBooks()
+{
+    for (ReportRow &row : rows_) {
+        if (!row.item)
+            continue;
+        if (const std::optional<js::Record> now = AccountingDB::instance().findById(AccountingDB::kStock(), row.stockId)) {
+            row.item = *now;
+            row.book = bookOf(*now, row.loose);
+        }
+    }
+}
+
 acc::OpResult<QPair<QString, bool>> StockCountModel::approve()
 {
     using Result = acc::OpResult<QPair<QString, bool>>;
@@ -558,6 +586,7 @@ acc::OpResult<QPair<QString, bool>> StockCountModel::approve()
         session_.insert("status"_L1, u"draft"_s);
         return Result::refusalOf(done);
     }
+    refreshBooks();
     if (adjusted.isEmpty())
         return Result::ok({u"لا توجد فروقات معتمدة لتسجيلها"_s, false});
     return Result::ok({u"تم اعتماد تسوية جرد لـ "_s + QString::number(adjusted.size()) + u" صنف"_s, true});

@@ -39,6 +39,8 @@ public:
     void startNew();
     bool load(const js::Value &id);
     QString sectionTitle() const;
+    // A stored day (yyyy-MM-dd) as dd/MM/yyyy; any other text as it is.
+    static QString dayText(const js::Value &day);
 
     struct Scan
     {
@@ -119,10 +121,13 @@ public:
     // the difference found against the book the report showed, so what was
     // sold or received since stays counted. The toast and its kind (true:
     // ok, false: info).
+    // Afterwards the rows show the books as the approval left them.
     acc::OpResult<QPair<QString, bool>> approve();
 
 private:
     QString today() const;
+    // Re-reads every row's stock item and its book quantity.
+    void refreshBooks();
     // Brings every row's `others` up to date; with `marks`, sets each
     // item's apply mark from its difference.
     void regroup(bool marks);

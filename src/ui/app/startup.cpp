@@ -15,6 +15,7 @@
 #include "ui/router/router.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/toolkit_texts.h"
 #include <QDebug>
 
 #include <QApplication>
@@ -48,9 +49,11 @@ QCoro::Task<> Startup::loadFonts()
 
 void Startup::applyTheme()
 {
-    // The toolkit's built-in texts and number forms stay US English; the
-    // direction of the interface is set on its own.
+    // The toolkit's number forms stay US English (Western digits, the
+    // point as decimal mark); its own texts (the print dialog, the standard
+    // buttons) are Arabic; the direction of the interface is set on its own.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    installToolkitTranslations();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         AppTheme::apply(*app);

@@ -35,7 +35,8 @@ public:
     static void bindToolkit();
     // 2. The application font and the text symbol font; never fails.
     static QCoro::Task<> loadFonts();
-    // The theme, right to left, with the toolkit's own texts in US English.
+    // The theme, right to left, with the toolkit's own texts in Arabic and
+    // its number forms in US English.
     static void applyTheme();
     // 3. Guarded: the local database (with the outbox), then the accounting
     // store. On failure: "LOCALDB FAILED: ", the error, a line break, the

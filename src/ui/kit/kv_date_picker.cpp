@@ -1,14 +1,20 @@
 #include "ui/kit/kv_date_picker.h"
 
 #include "ui/kit/kv_button.h"
+#include "ui/theme/toolkit_texts.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QSpinBox>
+#include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vamlor::ui {
+
+using namespace Qt::StringLiterals;
 
 KvDatePicker::KvDatePicker(const QDate &initial, const QDate &first, const QDate &last, QWidget *parent)
     : QFrame(parent, Qt::Popup)
@@ -22,6 +28,21 @@ KvDatePicker::KvDatePicker(const QDate &initial, const QDate &first, const QDate
     column->setSpacing(px(6));
 
     calendar_ = new QCalendarWidget(this);
+    // Months and weekdays by their Arabic names; the days and the year keep
+    // the Western digits every date of the program is written in (the
+    // Syrian locale would draw them in Arabic-Indic digits). The days' grid
+    // names the weekdays in its own locale: an Arabic one written in Western
+    // digits, whose weekday names are the same.
+    calendar_->setLocale(toolkitTextLocale());
+    if (auto *days = calendar_->findChild<QTableView *>(u"qt_calendar_calendarview"_s))
+        days->setLocale(QLocale(QLocale::Arabic, QLocale::Libya));
+    if (auto *yearEdit = calendar_->findChild<QSpinBox *>(u"qt_calendar_yearedit"_s))
+        yearEdit->setLocale(QLocale::c());
+    if (auto *year = calendar_->findChild<QToolButton *>(u"qt_calendar_yearbutton"_s)) {
+        const auto westernYear = [year](int shown) { year->setText(QString::number(shown)); };
+        westernYear(calendar_->yearShown());
+        connect(calendar_, &QCalendarWidget::currentPageChanged, year, [westernYear](int shown, int) { westernYear(shown); });
+    }
     calendar_->setDateRange(first, last);
     calendar_->setSelectedDate(initial);
     calendar_->setFont(appFont(14));

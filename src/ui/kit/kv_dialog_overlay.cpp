@@ -1,6 +1,12 @@
 #include "ui/kit/kv_dialog_overlay.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTextEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +17,18 @@
 namespace vamlor::ui {
 
 namespace {
+
+// A field that takes typing: the dialog opens with the first of them focused.
+bool isTextField(const QWidget *w)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(w))
+        return !line->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+        return !plain->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(w))
+        return !text->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w);
+}
 
 // Opening order, so the topmost of several open dialogs is known.
 quint64 nextOrder()
@@ -143,11 +161,30 @@ bool KvDialogOverlay::isTopmost() const
     });
 }
 
+QWidget *KvDialogOverlay::firstField() const
+{
+    if (!panel_)
+        return nullptr;
+    QWidget *firstStop = nullptr;
+    for (QWidget *w = panel_->nextInFocusChain(); w && w != panel_; w = w->nextInFocusChain()) {
+        if (!panel_->isAncestorOf(w) || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (isTextField(w))
+            return w;
+        // A scroll area that holds the form is no place to start.
+        if (!firstStop && !qobject_cast<QScrollArea *>(w))
+            firstStop = w;
+    }
+    return firstStop;
+}
+
 void KvDialogOverlay::focusInside()
 {
     QWidget *target = this;
     if (initialFocus_ && initialFocus_->isVisible() && initialFocus_->isEnabled())
         target = initialFocus_;
+    else if (QWidget *field = firstField())
+        target = field;
     target->setFocus(Qt::OtherFocusReason);
 }
 

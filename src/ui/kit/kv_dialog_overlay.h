@@ -54,7 +54,8 @@ public:
     void followLayoutOf(QWidget *content);
 
     // The widget that takes the focus when the dialog opens and when the focus
-    // tries to leave it; the overlay itself when none.
+    // tries to leave it. Without one: the panel's first field that takes
+    // typing, else its first Tab stop, else the overlay itself.
     void setInitialFocus(QWidget *widget);
 
     // Shows the dialog above everything in its window and moves the focus
@@ -110,6 +111,7 @@ protected:
 private:
     void relayout();
     void focusInside();
+    QWidget *firstField() const;
     void onFocusChanged(QWidget *now);
     bool isTopmost() const;
     static void finish(Outcome &outcome, std::any value);

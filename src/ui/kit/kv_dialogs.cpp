@@ -100,8 +100,14 @@ QCoro::Task<std::any> messageDialog(QWidget *context, QString message, bool with
         }));
         buttons->addSpacing(px(6));
     }
-    buttons->addWidget(dialogButton(kOk, KvBtnColor::primary, confirm));
+    auto *ok = dialogButton(kOk, KvBtnColor::primary, confirm);
+    ok->setObjectName(QStringLiteral("kvMessageOk"));
+    buttons->addWidget(ok);
     column->addLayout(buttons);
+    // "موافق" is the default: Enter takes it (a prompt's input submits on
+    // Enter itself), Escape closes without an answer.
+    if (!input)
+        overlay->setInitialFocus(ok);
     if (input)
         QObject::connect(input, &KvInput::submitted, overlay, confirm);
 

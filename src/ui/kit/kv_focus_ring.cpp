@@ -49,9 +49,11 @@ void KvFocusRing::paint(QPainter &painter, const QRectF &box, double radius)
     const double r = std::max(0.0, radius - outer / 2);
     painter.setPen(QPen(QColor(kRing), outer));
     painter.drawRoundedRect(ring, r, r);
-    const QRectF inner = ring.adjusted(outer / 2 + 0.5, outer / 2 + 0.5, -outer / 2 - 0.5, -outer / 2 - 0.5);
-    const double ri = std::max(0.0, r - outer / 2 - 0.5);
-    painter.setPen(QPen(QColor(Qt::white), 1));
+    // The white line as wide as the blue one: on a blue or green fill a
+    // one-pixel line is hardly seen.
+    const QRectF inner = ring.adjusted(outer, outer, -outer, -outer);
+    const double ri = std::max(0.0, r - outer);
+    painter.setPen(QPen(QColor(Qt::white), outer));
     painter.drawRoundedRect(inner, ri, ri);
     painter.restore();
 }

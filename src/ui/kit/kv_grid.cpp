@@ -2,6 +2,7 @@
 
 #include "ui/theme/ui_scale.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QToolTip>
@@ -70,7 +72,12 @@ double longestLine(const QFontMetricsF &metrics, const QString &text)
 int layoutRuns(QTextLayout &layout, const KvGridCell &cell, const QFont &font, int width, bool oneLine,
                Qt::LayoutDirection direction, Qt::Alignment align)
 {
-    layout.setText(cell.plainText());
+    // A text layout draws "\n" as nothing: a run that starts a new line
+    // would run into the one before it. The line separator has the same
+    // length, so the runs' ranges stay in place.
+    QString text = cell.plainText();
+    text.replace(u'\n', QChar::LineSeparator);
+    layout.setText(text);
     layout.setFont(font);
     QTextOption option;
     option.setTextDirection(direction);
@@ -231,6 +238,12 @@ KvGrid::KvGrid(QWidget *parent) : QAbstractScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
+    // The focus frame is drawn on the viewport, which the focus change itself
+    // does not repaint.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (old == this || now == this)
+            viewport()->update();
+    });
     QPalette palette = viewport()->palette();
     palette.setColor(QPalette::Base, Qt::white);
     viewport()->setPalette(palette);
@@ -1194,6 +1207,15 @@ void KvGrid::paintEvent(QPaintEvent *event)
         scheduleRelayout(false);
     }
     QPainter painter(viewport());
+    // Reached with Tab (the arrow and page keys scroll it): the inputs' blue
+    // frame round what it shows.
+    const auto frameIfFocused = qScopeGuard([&] {
+        if (hasFocus()) {
+            painter.setPen(QPen(QColor(0xFF2A75C6), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+        }
+    });
     if (rows_.isEmpty()) {
         paintEmpty(painter);
         return;

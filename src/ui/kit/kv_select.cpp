@@ -70,6 +70,11 @@ void KvSelect::paintEvent(QPaintEvent *)
     p.fillRect(rect(), QColor(0xFFFFFFFF));
     p.setPen(QPen(QColor(kBorder), 1));
     p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    // Focused: the 2-pixel blue frame of the inputs.
+    if (hasFocus()) {
+        p.setPen(QPen(QColor(0xFF2A75C6), 2));
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int arrowSide = px(kArrowUnits);

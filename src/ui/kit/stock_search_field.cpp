@@ -7,6 +7,7 @@
 #include "ui/kit/kv_suggest_anchor.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace vamlor::ui {
@@ -70,6 +71,18 @@ bool StockSearchField::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == input_ && event->type() == QEvent::FocusOut)
         model_->setFocused(false);
+    // Enter with the list showing and no row lit picks the top suggestion, as
+    // a scan does at the counter (a lit row is the anchor's to run).
+    if (watched == input_ && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+        if (enter && plain && anchor_->isListShowing() && anchor_->highlightedIndex() < 0 &&
+            !model_->suggestions().isEmpty()) {
+            model_->pick(model_->suggestions().first().toMap());
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

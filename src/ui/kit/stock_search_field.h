@@ -19,7 +19,8 @@ class KvSuggestAnchor;
 // A text box that suggests the pharmacy's own stock items while the user
 // types and hands the chosen record to its owner. The owner decides what a
 // row shows (labelBuilder) and what a pick does; the field neither changes
-// the text nor moves the focus. No Enter action.
+// the text nor moves the focus. Enter picks the lit row, or the top one when
+// none is lit.
 class StockSearchField : public QWidget
 {
     Q_OBJECT

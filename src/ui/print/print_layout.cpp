@@ -1,5 +1,7 @@
 #include "ui/print/print_layout.h"
 
+#include "ui/print/pdf_text.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QPageLayout>
@@ -338,9 +340,15 @@ void paint(QPainter &painter, const TextPiece &piece)
 {
     if (piece.lastLine < piece.firstLine)
         return;
-    painter.setPen(QColor::fromRgba(piece.color));
-    for (int i = piece.firstLine; i <= piece.lastLine; ++i)
-        piece.layout->lineAt(i).draw(&painter, piece.origin);
+    const QColor color = QColor::fromRgba(piece.color);
+    const bool pdf = paintsPdf(painter);
+    painter.setPen(color);
+    for (int i = piece.firstLine; i <= piece.lastLine; ++i) {
+        if (pdf)
+            drawSearchableLine(painter, *piece.layout, piece.layout->lineAt(i), piece.origin, color);
+        else
+            piece.layout->lineAt(i).draw(&painter, piece.origin);
+    }
 }
 
 void paint(QPainter &painter, const LinePiece &piece)

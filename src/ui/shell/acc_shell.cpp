@@ -6,11 +6,13 @@
 #include "acc/exchange_rate_service.h"
 #include "core/async/detach.h"
 #include "core/auth/pharmacy_auth.h"
+#include "core/db/local_db.h"
 #include "core/sync/session_sync.h"
 #include "models/access/staff_access_scope.h"
 #include "models/access/staff_access_store.h"
 #include "models/access/staff_switch.h"
 #include "models/providers/pharmacy_session_provider.h"
+#include "models/providers/sync_status_provider.h"
 #include "models/router/route_location.h"
 #include "models/shell/open_tabs.h"
 #include "models/shell/shell_config.h"
@@ -37,7 +39,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vamlor::ui {
@@ -381,7 +385,16 @@ void AccShell::onToolbar(const QString &route, const std::optional<QString> &act
 QCoro::Task<> AccShell::logout()
 {
     const QPointer<AccShell> self(this);
-    const bool yes = co_await kvConfirm(this, QStringLiteral("تسجيل الخروج؟"));
+    // Signing out loses nothing that waits in the outbox, but the user
+    // should know it has not reached the server yet.
+    int pending = 0;
+    try {
+        pending = db::LocalDb::instance().outboxCount();
+    } catch (...) {
+        if (const auto status = models::syncStatusProvider().value())
+            pending = status->pendingCount;
+    }
+    const bool yes = co_await kvConfirm(this, models::ShellTexts::logoutQuestion(pending));
     if (!yes)
         co_return;
     co_await acc::AccBootstrap::logout();
@@ -484,6 +497,16 @@ void AccShell::resizeEvent(QResizeEvent *event)
     // 6 units from the window's left edge, 35 below the top of the frame.
     warehouse_->move(px(6), px(35));
     warehouse_->raise();
+    // The tile lies over the left end of the tab row: the tabs keep clear of
+    // it, so the newest (active) tab and its close mark stay reachable. Once
+    // the frame's layout has placed the row.
+    QTimer::singleShot(0, this, [self = QPointer<AccShell>(this)] {
+        if (!self)
+            return;
+        const QRect tile = self->warehouse_->isHidden() ? QRect() : self->warehouse_->geometry();
+        const QRect bar = self->tabsBar_->geometry();
+        self->tabsBar_->setCoveredLeft(tile.intersects(bar) ? tile.right() + 1 - bar.left() : 0);
+    });
     placeStaffPanel();
 }
 

@@ -1,9 +1,11 @@
 #include "ui/shell/icon_toolbar.h"
 
+#include "ui/kit/kv_focus_ring.h"
 #include "ui/shell/shell_svg_icon.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +36,34 @@ ToolbarButton::ToolbarButton(models::ToolbarItem item, QWidget *parent) : QWidge
     setMinimumWidth(px(62));
     setMaximumHeight(px(69));
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab (a click leaves the focus where it was); Enter or
+    // Space taps it.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(item_.label);
+}
+
+void ToolbarButton::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        if (!event->isAutoRepeat())
+            Q_EMIT tapped(item_);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ToolbarButton::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void ToolbarButton::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void ToolbarButton::setActive(bool active)
@@ -60,6 +90,8 @@ void ToolbarButton::paintEvent(QPaintEvent *)
     p.setPen(border == Qt::transparent ? QPen(Qt::NoPen) : QPen(border, 1));
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), pxF(2), pxF(2));
+    if (hasFocus())
+        KvFocusRing::paint(p, QRectF(rect()), pxF(2));
 }
 
 void ToolbarButton::enterEvent(QEnterEvent *)

@@ -10,7 +10,8 @@ class QScrollArea;
 
 namespace vamlor::ui {
 
-// One large toolbar button: the icon over its label.
+// One large toolbar button: the icon over its label. Reached with Tab, it
+// shows the focus ring and Enter or Space taps it.
 class ToolbarButton : public QWidget
 {
     Q_OBJECT
@@ -29,6 +30,9 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     models::ToolbarItem item_;

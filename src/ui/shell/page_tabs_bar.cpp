@@ -7,7 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace vamlor::ui {
 
@@ -90,9 +93,10 @@ void PageTab::mouseReleaseEvent(QMouseEvent *event)
 PageTabsBar::PageTabsBar(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(qMax(px(26), QFontMetrics(appFont(14)).height() + 3));
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(px(4), 0, px(4), 1);
+    outer_ = new QHBoxLayout(this);
+    outer_->setContentsMargins(px(4), 0, px(4), 1);
     auto *scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -104,7 +108,61 @@ PageTabsBar::PageTabsBar(QWidget *parent) : QWidget(parent)
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(px(2));
     scroll->setWidget(inner);
-    outer->addWidget(scroll);
+    outer_->addWidget(scroll);
+    // The row's new width is known only once its layout has run.
+    inner->installEventFilter(this);
+}
+
+bool PageTabsBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == scroll_->widget() && event->type() == QEvent::Resize)
+        revealActive();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PageTabsBar::setCoveredLeft(int pixels)
+{
+    if (pixels == coveredLeft_)
+        return;
+    coveredLeft_ = std::max(0, pixels);
+    outer_->setContentsMargins(px(4) + coveredLeft_, 0, px(4), 1);
+    revealActive();
+}
+
+void PageTabsBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    revealActive();
+}
+
+void PageTabsBar::revealActive()
+{
+    // After the row has its new size: the newest tab is the last one, at the
+    // far (left) end, where a long row runs out of room.
+    QTimer::singleShot(0, this, [self = QPointer<PageTabsBar>(this)] {
+        if (!self)
+            return;
+        for (PageTab *tab : std::as_const(self->tabs_))
+            if (tab->isActive() && tab->isVisible())
+                self->scrollIntoView(tab);
+    });
+}
+
+void PageTabsBar::scrollIntoView(QWidget *tab)
+{
+    // By hand: the scroll area's own ensureWidgetVisible counts positions
+    // from the left and misses in a right-to-left row.
+    QWidget *view = scroll_->viewport();
+    const QRect box(tab->mapTo(view, QPoint(0, 0)), tab->size());
+    int shift = 0; // how far the row must move to the right
+    if (box.left() < 0)
+        shift = -box.left();
+    else if (box.right() >= view->width())
+        shift = view->width() - 1 - box.right();
+    if (shift == 0)
+        return;
+    QScrollBar *bar = scroll_->horizontalScrollBar();
+    bar->setValue(bar->value() + (scroll_->layoutDirection() == Qt::RightToLeft ? shift : -shift));
 }
 
 void PageTabsBar::setState(const QList<models::OpenTab> &tabs, const QString &location, bool onDashboard)
@@ -134,6 +192,7 @@ void PageTabsBar::setState(const QList<models::OpenTab> &tabs, const QString &lo
         tabs_.append(w);
     }
     row_->addStretch(1);
+    revealActive();
 }
 
 void PageTabsBar::paintEvent(QPaintEvent *)

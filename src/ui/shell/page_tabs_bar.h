@@ -8,6 +8,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QScrollArea;
 
 namespace vamlor::ui {
 
@@ -48,17 +49,29 @@ public:
     explicit PageTabsBar(QWidget *parent = nullptr);
     void setState(const QList<models::OpenTab> &tabs, const QString &location, bool onDashboard);
     QList<PageTab *> tabWidgets() const { return tabs_; }
+    // Width at the bar's left end that something drawn over the bar covers
+    // (the frame's logo tile): the tabs stay clear of it.
+    void setCoveredLeft(int pixels);
 
 Q_SIGNALS:
     void selectRequested(const QString &location);
     void closeRequested(const QString &location);
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The active tab, with its close mark, scrolled into view.
+    void revealActive();
+    void scrollIntoView(QWidget *tab);
+
     QList<PageTab *> tabs_;
+    QHBoxLayout *outer_ = nullptr;
     QHBoxLayout *row_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
+    int coveredLeft_ = 0;
 };
 
 } // namespace vamlor::ui

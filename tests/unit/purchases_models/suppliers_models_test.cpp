@@ -195,6 +195,13 @@ TEST(SupplierStatementCells, IsolateTheReferenceFromTheNote)
     row.insert(u"note"_s, u"3 صنف"_s);
     const QString cell = models::StatementCells::refAndNote(row);
     EXPECT_EQ(cell, u"\u2068A-2026-77\u2069 — \u20683 صنف\u2069"_s);
+
+    // A payment's reference is its internal id: a person sees a short number.
+    Record payment;
+    payment.insert(u"id"_s, u"pay17973165662831o9f"_s);
+    payment.insert(u"ref"_s, u"pay17973165662831o9f"_s);
+    payment.insert(u"note"_s, u"دفعة أولى"_s);
+    EXPECT_EQ(models::StatementCells::refAndNote(payment), u"\u2068#1o9f\u2069 — \u2068دفعة أولى\u2069"_s);
 }
 
 TEST_F(SuppliersModelsTest, SupplierDialogRules)

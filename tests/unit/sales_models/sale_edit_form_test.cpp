@@ -135,6 +135,38 @@ TEST_F(SaleEdit, StoresAndPostsCents)
     }
 }
 
+// A sale never refunds more than its total: after returns of 400 and 200.50
+// the total can go down to 600.50 and no further. A return of another sale
+// does not count.
+TEST_F(SaleEdit, TotalNeverGoesBelowWhatItsReturnsRefunded)
+{
+    seedReturns(R"([{"id":"r1","saleId":"s1","totalAmount":400,"items":[]},
+                    {"id":"r2","saleId":"s1","totalAmount":200.5,"items":[]},
+                    {"id":"r3","saleId":"s2","totalAmount":900,"items":[]}])");
+    struct Case
+    {
+        const char *total;
+        QString message; // empty: saved
+    };
+    const Case cases[] = {
+        {"600.49", SaleEditForm::belowRefundsMessage(600.5)},
+        {"0", SaleEditForm::belowRefundsMessage(600.5)},
+        // 600.495 is 600.50 in cents: what was refunded, exactly.
+        {"600.495", QString()},
+        {"1500", QString()},
+    };
+    for (const Case &c : cases) {
+        const SaleEditForm form(kShop, stored("s1"));
+        auto got = test::settle(form.save({form.name(), form.method(), QString::fromLatin1(c.total),
+                                           QString::fromLatin1(c.total), form.note()}));
+        ASSERT_TRUE(got.ok());
+        EXPECT_EQ(got.value->isOk() ? QString() : got.value->msg(), c.message) << c.total;
+    }
+    EXPECT_EQ(SaleEditForm::belowRefundsMessage(600.5),
+              QStringLiteral("الإجمالي لا يمكن أن يقل عمّا رُدّ في مرتجعات هذه الفاتورة (600.50 ل.س)"));
+    EXPECT_EQ(stored("s1").value(QStringLiteral("totalAmount")), Value(1500));
+}
+
 TEST_F(SaleEdit, ReportsASaleThatHasGoneAndOneTheMemberMayNotEdit)
 {
     const SaleEditForm form(kShop, stored("s2"));

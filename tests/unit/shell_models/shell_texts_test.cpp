@@ -20,6 +20,7 @@ TEST(ShellTexts, SyncBadgeFollowsTheStatus)
         int pending;
         bool needsLogin;
         const char *text;
+        bool serverUnreachable = false;
     } cases[] = {
         {true, 0, false, "🟢 متصل ومتزامن"},
         {true, 3, false, "🟡 جارٍ مزامنة 3 عملية..."},
@@ -27,9 +28,19 @@ TEST(ShellTexts, SyncBadgeFollowsTheStatus)
         {false, 5, false, "🔴 غير متصل — 5 عملية بانتظار المزامنة"},
         {true, 0, true, "🟠 انتهت الجلسة — سجّل الدخول مجددًا لإرسال 0 عملية"},
         {false, 2, true, "🟠 انتهت الجلسة — سجّل الدخول مجددًا لإرسال 2 عملية"},
+        {true, 7, false, "🔴 تعذّر الوصول إلى الخادم — 7 عملية بانتظار المزامنة", true},
+        {false, 7, false, "🔴 غير متصل — 7 عملية بانتظار المزامنة", true},
+        {true, 7, true, "🟠 انتهت الجلسة — سجّل الدخول مجددًا لإرسال 7 عملية", true},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ShellTexts::syncBadgeText({c.online, c.pending, c.needsLogin}), QString::fromUtf8(c.text));
+        EXPECT_EQ(ShellTexts::syncBadgeText({c.online, c.pending, c.needsLogin, c.serverUnreachable}), QString::fromUtf8(c.text));
+}
+
+TEST(ShellTexts, SignOutWarnsOfOperationsNotYetSent)
+{
+    EXPECT_EQ(ShellTexts::logoutQuestion(0), QStringLiteral("تسجيل الخروج؟"));
+    EXPECT_EQ(ShellTexts::logoutQuestion(7),
+              QStringLiteral("تسجيل الخروج؟\nلم تُرسَل بعدُ 7 عملية إلى الخادم. تبقى محفوظة على هذا الجهاز وتُرسَل عند الاتصال."));
 }
 
 TEST(ShellTexts, UpdatePercentRoundsHalvesAwayFromZero)

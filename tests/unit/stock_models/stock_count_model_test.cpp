@@ -100,6 +100,9 @@ TEST_F(StockCount, ApprovedOnceThenReadOnly)
     EXPECT_EQ(first.value().first, u"تم اعتماد تسوية جرد لـ 1 صنف"_s);
     EXPECT_EQ(stockItem("b").value(u"qty"_s), Value(6));
     EXPECT_TRUE(m.isApproved());
+    // The report now shows the books as the approval left them.
+    EXPECT_EQ(m.reportRows()[0].book, 6);
+    EXPECT_EQ(StockCountModel::diffOf(m.reportRows()[0]), 0);
 
     // Sales go on after the count; approving again, here or after reopening
     // the saved count, would set the quantity back to 6.
@@ -120,6 +123,12 @@ TEST_F(StockCount, ApprovedOnceThenReadOnly)
     for (const Value &v : db().getMovements(7))
         counts += v.toMap().value(u"reason"_s).toString().startsWith(u"تسوية جرد"_s) ? 1 : 0;
     EXPECT_EQ(counts, 1);
+}
+
+TEST(StockCountDay, StoredDaysReadAsEveryOtherDate)
+{
+    EXPECT_EQ(StockCountModel::dayText(Value(u"2026-12-15"_s)), u"15/12/2026"_s);
+    EXPECT_EQ(StockCountModel::dayText(Value(u"قديم"_s)), u"قديم"_s);
 }
 
 TEST_F(StockCount, ExpiryOnlyChangeIsAppliedButNotCounted)
@@ -339,7 +348,7 @@ TEST_F(StockCount, DraftsKeepTheirIdAndTitle)
     ASSERT_TRUE(m.saveDraft());
     const Value id = m.session().value(u"id"_s);
     EXPECT_TRUE(id.toString().startsWith(u"sc"_s));
-    EXPECT_EQ(m.sectionTitle(), u"📋 متابعة جرد — بدأ بتاريخ 2025-03-08"_s);
+    EXPECT_EQ(m.sectionTitle(), u"📋 متابعة جرد — بدأ بتاريخ 08/03/2025"_s);
     ASSERT_TRUE(m.saveDraft());
     EXPECT_EQ(m.session().value(u"id"_s), id);
     EXPECT_EQ(db().getStockCounts(7).size(), 1);

@@ -123,6 +123,8 @@ TEST_P(ServerAnswer, DecidesTheFateOfTheItemAndOfItsSessionsLaterItems)
     const auto status = statuses.at(0);
     EXPECT_EQ(status.pendingCount, c.remaining.size());
     EXPECT_EQ(status.needsLogin, c.aRefused);
+    // Only a pass that heard no usable answer says the server is out of reach.
+    EXPECT_EQ(status.serverUnreachable, c.sent == QStringList{QStringLiteral("A")});
     EXPECT_EQ(engine().lastStatus(), status);
 }
 
@@ -167,7 +169,9 @@ TEST_F(SyncEngineTest, ItemWhoseAnswerWasLostIsResentWithTheSameKey)
     const QString id = queueItem(QStringLiteral("/customers"), T1, R"({"name":"x"})");
     http_.script("POST", QStringLiteral("/customers"), FakeReply::fail(HttpResponse::Failure::Connection));
     ASSERT_TRUE(settle(engine().trySync()).ok());
+    EXPECT_TRUE(engine().lastStatus()->serverUnreachable);
     ASSERT_TRUE(settle(engine().trySync()).ok());
+    EXPECT_FALSE(engine().lastStatus()->serverUnreachable);
 
     ASSERT_EQ(http_.requests().size(), 2);
     EXPECT_EQ(FakeHttpTransport::header(http_.requests().at(0), "Idempotency-Key"), id.toUtf8());

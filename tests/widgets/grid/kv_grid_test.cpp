@@ -382,6 +382,20 @@ TEST(KvGridLayout, WrappedTextMakesItsRowTaller)
     EXPECT_GT(grid.rowRect(1).height(), grid.rowRect(0).height());
 }
 
+TEST(KvGridLayout, ARunStartingWithANewLineGoesBelowTheOneBefore)
+{
+    KvGrid grid;
+    grid.resize(600, 400);
+    grid.setColumns({flexible(1)});
+    const KvGridCell oneLine = KvGridCell::runs({{QStringLiteral("أموكسيسيلين ٥٠٠ ملغ"), QColor(), true}});
+    const KvGridCell twoLines = KvGridCell::runs(
+        {{QStringLiteral("أموكسيسيلين ٥٠٠ ملغ"), QColor(), true}, {QStringLiteral("\n500mg · GSK"), QColor(Qt::gray)}});
+    grid.setRows({{oneLine}, {twoLines}});
+    grid.show();
+    settle();
+    EXPECT_GT(grid.rowRect(1).height(), grid.rowRect(0).height()) << "the details stand on a line of their own";
+}
+
 TEST(KvGridLayout, EmptyGridShowsOnlyTheHeaderWithoutText)
 {
     KvGrid grid;

@@ -1,5 +1,6 @@
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
+#include "ui/kit/kv_focus_ring.h"
 #include "ui/kit/kv_input.h"
 #include "ui/theme/ui_scale.h"
 
@@ -158,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"confirm_cancel_is_false", Kind::confirm, Close::cancel, nullptr, "false"},
         CloseCase{"confirm_click_outside_is_false", Kind::confirm, Close::barrier, nullptr, "false"},
         CloseCase{"confirm_escape_is_false", Kind::confirm, Close::escape, nullptr, "false"},
+        CloseCase{"confirm_enter_is_true", Kind::confirm, Close::enter, nullptr, "true"},
+        CloseCase{"alert_enter_completes", Kind::alert, Close::enter, nullptr, "done"},
         CloseCase{"confirm_window_gone_is_false", Kind::confirm, Close::windowGone, nullptr, "false"},
         CloseCase{"alert_ok_completes", Kind::alert, Close::ok, nullptr, "done"},
         CloseCase{"alert_click_outside_completes", Kind::alert, Close::barrier, nullptr, "done"},
@@ -256,6 +259,53 @@ TEST_F(DialogTest, PromptInputHasTheFocusAtOnce)
     EXPECT_TRUE(input->text().isEmpty());
     topDialog()->dismiss();
     QCoro::waitFor(task);
+}
+
+// "موافق" of a confirm or an alert is the default: it holds the focus, so
+// Enter takes it, and it shows that it does.
+TEST_F(DialogTest, ConfirmOpensWithItsDefaultButtonFocused)
+{
+    auto task = kvConfirm(field_, QStringLiteral("متابعة؟"));
+    auto *ok = qobject_cast<KvButton *>(QApplication::focusWidget());
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text(), QStringLiteral("موافق"));
+    EXPECT_TRUE(KvFocusRing::shows(ok));
+    topDialog()->dismiss();
+    QCoro::waitFor(task);
+}
+
+// A form opens with its first field that takes typing focused, whatever
+// comes before it; without one, its first Tab stop.
+TEST_F(DialogTest, ModalOpensWithItsFirstFieldFocused)
+{
+    for (const bool withField : {true, false}) {
+        SCOPED_TRACE(withField);
+        auto task = kvModalAny(
+            field_,
+            [withField](KvDialogOverlay *dialog) {
+                auto *body = new QWidget;
+                auto *column = new QVBoxLayout(body);
+                auto *button = new QPushButton(QStringLiteral("اختيار"));
+                button->setObjectName(QStringLiteral("first"));
+                column->addWidget(button);
+                auto *fixed = new QLineEdit(QStringLiteral("ثابت"));
+                fixed->setReadOnly(true);
+                column->addWidget(fixed);
+                if (withField) {
+                    auto *name = new KvInput;
+                    name->setObjectName(QStringLiteral("name"));
+                    column->addWidget(name);
+                }
+                column->addWidget(kvModalFooter(dialog, [] {}));
+                return body;
+            },
+            QStringLiteral("مورد جديد"));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(),
+                  withField ? QStringLiteral("name") : QStringLiteral("first"));
+        topDialog()->dismiss();
+        QCoro::waitFor(task);
+    }
 }
 
 TEST_F(DialogTest, ObscuredPromptHidesTheCharactersAndYieldsThemAsTyped)

@@ -232,6 +232,31 @@ TEST_F(LineFieldsWidgetTest, StockFieldSuggestsCodesAndLeavesTheTextToItsOwner)
     EXPECT_EQ(changes, 4);
 }
 
+// Enter picks the lit suggestion, or the top one when none is lit, as a
+// typed name or code is taken at the counter.
+TEST_F(LineFieldsWidgetTest, EnterInTheStockFieldPicksASuggestion)
+{
+    for (const bool lightFirst : {false, true}) {
+        SCOPED_TRACE(lightFirst);
+        auto *stockField = new StockSearchField(QStringLiteral("p1"));
+        qobject_cast<QVBoxLayout *>(window->layout())->insertWidget(0, stockField);
+        settle();
+        QList<Record> picked;
+        stockField->setOnPicked([&](const Record &r) { picked.append(r); });
+        stockField->input()->setFocus(Qt::OtherFocusReason);
+        typeInto(stockField->input(), QStringLiteral("1002"));
+        ASSERT_TRUE(stockField->anchor()->isListShowing());
+        if (lightFirst)
+            QTest::keyClick(stockField->input(), Qt::Key_Down);
+        QTest::keyClick(stockField->input(), Qt::Key_Return);
+        settle();
+        ASSERT_EQ(picked.size(), 1);
+        EXPECT_EQ(picked[0].value(QStringLiteral("id")), QStringLiteral("s2"));
+        EXPECT_FALSE(stockField->anchor()->isListShowing());
+        delete stockField;
+    }
+}
+
 TEST_F(LineFieldsWidgetTest, Screenshot)
 {
     field->setOnPicked([] {});

@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -170,6 +171,27 @@ TEST_F(PosItemsPaneTest, AQuantityTypedBeforeTheRowsMovedReachesItsOwnLineOrNone
 // The stock of a line that asks for more than there is says why it is red,
 // and the barcode is the kit's barcode label: read left to right, copied on
 // a double click.
+// The last line's quantity is the one a cashier corrects after a scan; Enter
+// in it commits and hands the keyboard back to the item box.
+TEST_F(PosItemsPaneTest, EnterInTheLastQuantityCommitsAndHandsTheKeyboardBack)
+{
+    CellInput *last = pane_->lastQuantityEditor();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last, qtyEditor(1));
+    QSignalSpy back(pane_.get(), &PosItemsPane::quantityEntered);
+    last->setFocus(Qt::TabFocusReason);
+    last->selectAll();
+    QTest::keyClicks(last, u"4"_s);
+    QTest::keyClick(last, Qt::Key_Return);
+    EXPECT_TRUE(back.wait(1000));
+    EXPECT_EQ(back.size(), 1);
+    EXPECT_EQ(qtyOf(u"b"_s), 4);
+    pos_->removeCartLine(1);
+    pos_->removeCartLine(0);
+    QApplication::processEvents();
+    EXPECT_EQ(pane_->lastQuantityEditor(), nullptr);
+}
+
 TEST_F(PosItemsPaneTest, AShortLineSaysWhyAndTheBarcodeCopies)
 {
     (void)pos_->updateCartLine(0, u"qty"_s, u"12"_s);

@@ -24,6 +24,7 @@
 
 using namespace vamlor;
 using namespace vamlor::ui;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -199,6 +200,25 @@ TEST_F(PageTabsThroughTheBar, ClosingTheShownPageGoesToItsNeighbourAndOnlyCloses
     settle();
     EXPECT_TRUE(visited_.isEmpty());
     EXPECT_EQ(labels(), QStringList{QStringLiteral("🏠 الرئيسية")});
+}
+
+// With a full row the newest page, the active one, stays in sight with its
+// close mark, clear of what covers the bar's left end (the logo tile).
+TEST_F(PageTabsThroughTheBar, TheActiveTabAndItsCloseMarkStayInSightWithAFullRow)
+{
+    window_->resize(700, 200);
+    const int covered = 120;
+    bar_->setCoveredLeft(covered);
+    for (int i = 0; i < 12; ++i)
+        models::OpenTabs::instance().registerTab(u"/app/page%1"_s.arg(i), u"صفحة طويلة الاسم %1"_s.arg(i));
+    go(u"/app/page11"_s);
+    QTest::qWait(50);
+    settle();
+    PageTab *active = tab(u"صفحة طويلة الاسم 11"_s);
+    ASSERT_TRUE(active && active->isActive());
+    const QRect mark(active->closeMark()->mapTo(bar_, QPoint(0, 0)), active->closeMark()->size());
+    EXPECT_GE(mark.left(), covered) << "the close mark lies under the tile";
+    EXPECT_LE(mark.right(), bar_->width());
 }
 
 TEST_F(PageTabsThroughTheBar, ClickingTheShownTabDoesNothingAndTheHomeTabAlwaysGoesHome)

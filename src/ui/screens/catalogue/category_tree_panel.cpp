@@ -40,7 +40,6 @@ public:
         : shown_(text), leftToRight_(leftToRight), selected_(selected), clickable_(clickable)
     {
         setText(literal(text));
-        setLayoutDirection(leftToRight ? Qt::LeftToRight : Qt::RightToLeft);
         setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
         setAttribute(Qt::WA_Hover);
@@ -87,8 +86,9 @@ protected:
 private:
     int flags() const
     {
-        return int(Qt::TextWordWrap | Qt::AlignVCenter | Qt::AlignAbsolute
-                   | (leftToRight_ ? Qt::AlignLeft : Qt::AlignRight));
+        // Every row starts at the right, as the page reads; a drug name with
+        // its ATC code keeps its own left-to-right order inside the row.
+        return int(Qt::TextWordWrap | Qt::AlignVCenter | Qt::AlignAbsolute | Qt::AlignRight);
     }
 
     QString shown_;
@@ -272,7 +272,7 @@ void CategoryTreePanel::rebuild()
             continue;
         }
         auto *line = new QWidget;
-        line->setLayoutDirection(r.leftToRight ? Qt::LeftToRight : Qt::RightToLeft);
+        line->setLayoutDirection(Qt::RightToLeft);
         auto *h = new QHBoxLayout(line);
         h->setContentsMargins(px(r.indent), 0, px(8), 0);
         h->setSpacing(px(4));

@@ -95,6 +95,9 @@ PosInfoPanel::PosInfoPanel(models::PosController *pos, models::ItemCatalogueSour
     content_ = new QScrollArea;
     content_->setWidgetResizable(true);
     content_->setFrameShape(QFrame::StyledPanel);
+    // Read with the mouse wheel; Tab goes to the tabs and buttons instead of
+    // stopping on a frame that cannot show it.
+    content_->setFocusPolicy(Qt::NoFocus);
     overview_ = new QWidget;
     overviewRows_ = new QVBoxLayout(overview_);
     overviewRows_->setContentsMargins(px(8), px(6), px(8), px(6));

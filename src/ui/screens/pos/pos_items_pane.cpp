@@ -38,8 +38,16 @@ KvGridCell editorCell(PosController *pos, QWidget *pane, const QString &key, con
     const PosLineRef ref = PosLineRef::of(*pos, line);
     QPointer<PosController> guard(pos);
     QPointer<QWidget> host(pane);
+    const bool quantity = lineKey == u"qty";
     return KvGridCell::widget(
-        key, [](QWidget *parent) -> QWidget * { return new CellInput(parent); },
+        key,
+        [host, quantity](QWidget *parent) -> QWidget * {
+            auto *input = new CellInput(parent);
+            if (auto *pane = qobject_cast<PosItemsPane *>(host.data()); pane && quantity)
+                QObject::connect(input, &QLineEdit::returnPressed, pane, &PosItemsPane::quantityEntered,
+                                 Qt::QueuedConnection);
+            return input;
+        },
         [=](QWidget *w) {
             auto *input = static_cast<CellInput *>(w);
             input->setNumeric(true);
@@ -104,6 +112,12 @@ PosItemsPane::PosItemsPane(PosController *pos, QWidget *parent) : QWidget(parent
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(wrap);
     refresh();
+}
+
+CellInput *PosItemsPane::lastQuantityEditor() const
+{
+    const int lines = pos_ ? int(pos_->cartSize()) : 0;
+    return lines > 0 ? qobject_cast<CellInput *>(grid_->cellWidget(lines - 1, 4)) : nullptr;
 }
 
 void PosItemsPane::refresh()

@@ -9,6 +9,7 @@ class PosController;
 
 namespace vamlor::ui {
 
+class CellInput;
 class KvGrid;
 class KvTableTotal;
 
@@ -24,6 +25,14 @@ public:
     explicit PosItemsPane(models::PosController *pos, QWidget *parent = nullptr);
     void refresh();
     KvGrid *grid() const { return grid_; }
+    // The last line's quantity editor (the one a cashier corrects after a
+    // scan), or null with an empty cart.
+    CellInput *lastQuantityEditor() const;
+
+signals:
+    // Enter in a quantity editor, after its commit: the cashier goes back to
+    // the item box for the next scan.
+    void quantityEntered();
 
 private:
     QPointer<models::PosController> pos_;

@@ -3,6 +3,7 @@
 #include "acc/accounting_db.h"
 #include "acc/material_link.h"
 #include "acc/op_result.h"
+#include "acc/stock_search.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
 #include "core/js/js_dates.h"
@@ -11,6 +12,7 @@
 #include "models/access/current_session.h"
 #include "models/kit/local_day_watch.h"
 #include "models/pos/pos_controller.h"
+#include "ui/kit/focus_on_show.h"
 #include "ui/kit/kv_action_button.h"
 #include "ui/kit/kv_alert.h"
 #include "ui/kit/kv_button.h"
@@ -45,6 +47,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vamlor::ui {
@@ -96,6 +99,9 @@ PosScreen::PosScreen(Value pharmacyId, std::unique_ptr<PosController> controller
     connect(pos_.get(), &PosController::changed, this, &PosScreen::refresh);
     syncFieldsFromTicket(true);
     refresh();
+    // The first key and the first scan at the counter would build the stock
+    // lookups they go through; they are built as soon as the page is drawn.
+    QTimer::singleShot(0, this, [] { acc::StockSearch(AccountingDB::instance()).warm(); });
     async::detach([](QPointer<PosScreen> self, Value pid) -> QCoro::Task<> {
         // The catalogue drugs' prices may have moved since the cart was
         // made; a refresh shows the new ones on new lines.
@@ -292,6 +298,7 @@ void PosScreen::build()
     col->addWidget(miniTabs_);
     panes_ = new QStackedWidget;
     items_ = new PosItemsPane(pos_.get());
+    connect(items_, &PosItemsPane::quantityEntered, this, [this] { search_->setFocus(Qt::OtherFocusReason); });
     panes_->addWidget(items_);
     col->addWidget(panes_, 1);
     col->addSpacing(px(6));
@@ -408,7 +415,15 @@ void PosScreen::build()
     info_->setFixedWidth(px(300));
     page->addWidget(info_);
 
-    search_->setFocus();
+    // The cashier's path by Tab: item box, the cart's quantities (the last
+    // line first, inserted at each refresh), the payment, Save.
+    QWidget *before = search_;
+    for (QAbstractButton *r : pay_->buttons()) {
+        setTabOrder(before, r);
+        before = r;
+    }
+    setTabOrder(before, saveButton);
+    focusOnShow(search_);
 }
 
 void PosScreen::showPane(bool items)
@@ -421,13 +436,21 @@ void PosScreen::showPane(bool items)
             dosage_->deleteLater();
             dosage_ = nullptr;
         }
-        items_->refresh();
+        refreshItems();
     } else if (!dosage_) {
         // Built afresh each time: the sentence builder starts from its defaults.
         dosage_ = new PosDosagePane(pos_.get());
         panes_->addWidget(dosage_);
         panes_->setCurrentWidget(dosage_);
     }
+}
+
+void PosScreen::refreshItems()
+{
+    items_->refresh();
+    // Tab from the item box reaches the line just scanned.
+    if (QWidget *lastQty = items_->lastQuantityEditor())
+        setTabOrder(search_, lastQty);
 }
 
 void PosScreen::refresh()
@@ -440,7 +463,7 @@ void PosScreen::refresh()
     rxType_->setCurrentValue(pos_->ticketText(u"rxType"_s, u"عادية"_s));
     refreshAlerts();
     if (panes_->currentWidget() == items_)
-        items_->refresh();
+        refreshItems();
     else if (dosage_)
         dosage_->refresh();
     refreshBottom();
@@ -503,6 +526,8 @@ void PosScreen::refreshBottom()
         const bool on = b->property("payMethod").toString() == method;
         if (b->isChecked() != on)
             b->setChecked(on);
+        // Tab stops at the chosen payment, the arrows pick another.
+        b->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
     }
     const PosController::Totals t = pos_->totals();
     const QString total = js::toFixed(2, t.total);

@@ -60,6 +60,7 @@ public:
 private:
     void build();
     void refresh();
+    void refreshItems();
     void syncFieldsFromTicket(bool force);
     void refreshCustomers();
     void refreshAlerts();

@@ -339,7 +339,7 @@ void StockCountScreen::renderSaved()
         const js::Value id = c.value("id"_L1);
         const bool approved = c.value("status"_L1) == js::Value(u"approved"_s);
         KvGridRow row;
-        row << (StockValue::truthy(c.value("startDate"_L1)) ? js::jsStr(c.value("startDate"_L1)) : u"—"_s);
+        row << (StockValue::truthy(c.value("startDate"_L1)) ? StockCountModel::dayText(c.value("startDate"_L1)) : u"—"_s);
         row << QString(js::shortDate(c.value("updatedAt"_L1)) + u" "_s + js::shortTime(c.value("updatedAt"_L1)));
         row << KvGridCell::widget(approved ? u"badge:a"_s : u"badge:d"_s, [approved](QWidget *parent) {
             return KvBadge::of(approved ? u"معتمد"_s : u"مسودة"_s, approved ? KvBadgeKind::green : KvBadgeKind::orange,
@@ -383,7 +383,10 @@ void StockCountScreen::renderLines()
         else
             row << KvGridCell::text(u"غير مسجّل بالمخزون"_s, {QColor(0xC6, 0x28, 0x28), false, 0});
         const QString qty = js::jsStr(line.value("qty"_L1));
-        row << KvGridCell::widget(
+        if (readOnly)
+            row << qty;
+        else
+            row << KvGridCell::widget(
             u"qty:"_s + QString::number(i) + u":"_s + qty,
             [this, i, qty, readOnly](QWidget *parent) {
                 auto *input = new KvInput(parent);
@@ -427,7 +430,10 @@ void StockCountScreen::renderReport()
             row << KvGridCell::text((r.name.isEmpty() ? u"غير مسجّل"_s : r.name) + u" (غير موجود بالمخزون)"_s,
                                     {QColor(0xC6, 0x28, 0x28), false, 0});
         row << (r.item ? js::jsStr(acc::AccountingDB::jn(r.book)) : u"—"_s);
-        if (r.item) {
+        if (r.item && readOnly) {
+            // An approved count is for reading: its figures are text, not boxes.
+            row << r.counted;
+        } else if (r.item) {
             row << KvGridCell::widget(u"counted:"_s + QString::number(i), [this, i, readOnly](QWidget *parent) {
                 auto *input = new KvInput(parent);
                 input->setNumberFilter(true);

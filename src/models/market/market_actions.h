@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/js/value.h"
+#include "models/market/market_cart.h"
+#include "models/market/market_values.h"
+#include "models/market/market_writes.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+namespace vamlor::models::market {
+
+// The outcome of one market write as the page reports it: done (the page
+// clears its form or cart and reloads) or not (it keeps what was entered).
+struct SendResult
+{
+    Feedback feedback;
+    bool done = false;
+    js::Record reply;
+};
+
+// How a failure is told: the market's report ("خطأ: " and the message) or
+// the side panes' (the message, or a fallback when it is empty).
+struct FailureReport
+{
+    bool sidePane = false;
+    QString fallback;
+};
+
+// Awaits a write; ok with okText, or the failure's report. Never throws.
+QCoro::Task<SendResult> sendReported(QCoro::Task<js::Record> write, QString okText, FailureReport report = {});
+
+// The market cart of one pharmacy with its saving and its checkout. Every
+// change is saved at once; a checkout empties the cart only when the server
+// took it, and one sent again after a lost answer creates no second orders.
+class MarketCartModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MarketCartModel(js::Value pharmacyId, MarketWrites writes = MarketWrites(), QObject *parent = nullptr);
+
+    const MarketCart &cart() const { return cart_; }
+    const js::Value &pharmacyId() const { return pid_; }
+
+    Feedback add(const js::Record &listing, double qty);
+    void typeQuantity(int index, const QString &text);
+    void remove(int index);
+    void clear();
+
+    // Sends the cart with the buyer's note (trimmed; null when empty). On
+    // success the cart is emptied and saved; otherwise it stays as it was.
+    QCoro::Task<SendResult> checkout(QString note, QString token);
+    static constexpr auto kEmptyCart = "السلة فارغة";
+
+signals:
+    void changed();
+
+private:
+    void commit();
+
+    js::Value pid_;
+    MarketWrites writes_;
+    MarketCart cart_;
+};
+
+} // namespace vamlor::models::market

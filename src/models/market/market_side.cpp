@@ -1,0 +1,140 @@
+#include "models/market/market_side.h"
+
+#include "core/js/js_values.h"
+#include "models/kit/number_reader.h"
+#include "models/kit/reply_values.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vamlor::models::market {
+
+using namespace vamlor::js;
+
+namespace {
+
+std::optional<double> positive(const QString &text)
+{
+    if (jsTrim(text).isEmpty())
+        return std::nullopt;
+    const auto v = NumberReader::read(text, std::nan(""));
+    if (!v || !(*v > 0))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+std::variant<WantedInput, QString> readWantedForm(const QString &name, const QString &qty, const QString &maxPrice)
+{
+    WantedInput input;
+    input.name = jsTrim(name);
+    const auto q = positive(qty);
+    if (input.name.isEmpty() || !q)
+        return QStringLiteral("أدخل اسم الصنف والكمية");
+    input.qty = *q;
+    if (!maxPrice.isEmpty()) {
+        const auto p = NumberReader::read(maxPrice, std::nan(""));
+        if (!p || std::isnan(*p))
+            return QStringLiteral("الحد الأقصى للسعر يجب أن يكون رقمًا");
+        input.maxPrice = *p;
+    }
+    return input;
+}
+
+Record wantedBody(const WantedInput &input)
+{
+    Record body;
+    body.insert(QStringLiteral("name"), input.name);
+    body.insert(QStringLiteral("qty_needed"), _num(input.qty));
+    body.insert(QStringLiteral("max_price"), input.maxPrice ? _num(*input.maxPrice) : Value(nullptr));
+    return body;
+}
+
+std::variant<Record, QString> readBid(const QString &unitPrice, const QString &qtyAvailable)
+{
+    const auto price = positive(unitPrice);
+    if (!price)
+        return QStringLiteral("أدخل سعرًا صحيحًا أكبر من صفر");
+    const auto qty = positive(qtyAvailable);
+    if (!qty)
+        return QStringLiteral("أدخل كمية صحيحة أكبر من صفر");
+    Record body;
+    body.insert(QStringLiteral("unit_price"), _num(*price));
+    body.insert(QStringLiteral("qty_available"), _num(*qty));
+    return body;
+}
+
+std::optional<double> readPledge(const QString &answer)
+{
+    return positive(answer);
+}
+
+std::optional<qint64> groupBuyPercent(const Value &pledged, const Value &target)
+{
+    const double q = numberJs(pledged) / numberJs(target) * 100;
+    if (std::isnan(q))
+        return std::nullopt;
+    if (std::isinf(q))
+        return q > 0 ? 100 : std::optional<qint64>(); // -inf: a negative pledge over 0 shows nothing
+    // Halves away from zero.
+    const qint64 rounded = qint64(std::round(q));
+    return std::min<qint64>(rounded, 100);
+}
+
+QString groupBuyPercentText(const std::optional<qint64> &percent)
+{
+    return percent ? QString::number(*percent) : QStringLiteral("—");
+}
+
+double groupBuyBarShare(const std::optional<qint64> &percent)
+{
+    if (!percent)
+        return 0;
+    return std::clamp(double(*percent) / 100.0, 0.0, 1.0);
+}
+
+QString wishlistTitle(const Record &entry)
+{
+    if (const auto material = asMap(entry.value(QStringLiteral("material"))))
+        return jsStr(material->value(QStringLiteral("name")));
+    const Value keyword = entry.value(QStringLiteral("keyword"));
+    if (present(keyword))
+        return jsStr(keyword);
+    return QStringLiteral("—");
+}
+
+QString wishlistDetail(const Record &entry)
+{
+    const auto material = asMap(entry.value(QStringLiteral("material")));
+    if (!material)
+        return {};
+    QStringList parts;
+    for (const QString &key : {QStringLiteral("manufacturer"), QStringLiteral("strength"), QStringLiteral("form")}) {
+        const Value v = material->value(key);
+        if (present(v))
+            parts << jsStr(v);
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+QList<Record> bidsOf(const Record &request)
+{
+    QList<Record> bids;
+    const Value list = request.value(QStringLiteral("bids"));
+    if (list.isArray())
+        for (const Value &v : list.toArray())
+            if (const auto bid = asMap(v))
+                bids.append(*bid);
+    return bids;
+}
+
+QString requesterLine(const Record &request)
+{
+    const auto pharmacy = asMap(request.value(QStringLiteral("pharmacy")));
+    const QString name = pharmacy ? jsStr(pharmacy->value(QStringLiteral("name"))) : QStringLiteral("—");
+    return QStringLiteral("بواسطة: ") + name + QStringLiteral(" · ") + QString::number(bidsOf(request).size()) +
+           QStringLiteral(" عرض سعر");
+}
+
+} // namespace vamlor::models::market

@@ -1,0 +1,498 @@
+#include "ui/screens/market/market_orders_pane.h"
+
+#include "core/api/materials_api.h"
+#include "core/async/detach.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "models/kit/list_page.h"
+#include "models/kit/reply_values.h"
+#include "models/market/market_actions.h"
+#include "ui/kit/kv_badge.h"
+#include "ui/kit/kv_button.h"
+#include "ui/kit/kv_check_label.h"
+#include "ui/kit/kv_dialog_overlay.h"
+#include "ui/kit/kv_dialogs.h"
+#include "ui/kit/kv_grid.h"
+#include "ui/kit/kv_input.h"
+#include "ui/kit/kv_list_toolbar.h"
+#include "ui/kit/kv_native_select.h"
+#include "ui/kit/kv_section.h"
+#include "ui/kit/kv_text_area.h"
+#include "ui/kit/kv_toast.h"
+#include "ui/theme/ui_scale.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace vamlor::ui {
+
+using namespace Qt::StringLiterals;
+namespace mk = models::market;
+using js::Record;
+using js::Value;
+
+namespace {
+
+KvBadgeKind kindOf(mk::BadgeTone tone)
+{
+    switch (tone) {
+    case mk::BadgeTone::Orange:
+        return KvBadgeKind::orange;
+    case mk::BadgeTone::Blue:
+        return KvBadgeKind::blue;
+    case mk::BadgeTone::Green:
+        return KvBadgeKind::green;
+    case mk::BadgeTone::Red:
+        return KvBadgeKind::red;
+    case mk::BadgeTone::Gray:
+        break;
+    }
+    return KvBadgeKind::gray;
+}
+
+KvGridCell badgeCell(const QString &key, const mk::StatusLabel &label)
+{
+    return KvGridCell::widget(key + label.label, [label](QWidget *parent) -> QWidget * {
+        return KvBadge::of(label.label, kindOf(label.tone), parent);
+    });
+}
+
+QList<models::KvColumn> orderColumns()
+{
+    return {{u"رقم الطلبية"_s, 1, false, false, std::nullopt}, {u"الطرف الآخر"_s, 1, false, false, std::nullopt},
+            {u"الإجمالي"_s, 1, true, false, 90},                {u"الحالة"_s, 1, false, false, 100},
+            {u"الدفع"_s, 1, false, false, 100},                 {u"التاريخ"_s, 1, true, false, 100},
+            {u"تفاصيل"_s, 1, false, false, 80}};
+}
+
+QWidget *line()
+{
+    auto *rule = new QFrame;
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(u"color:#E0E0E0;"_s);
+    return rule;
+}
+
+} // namespace
+
+MarketOrdersPane::MarketOrdersPane(QWidget *parent) : MarketPane(parent)
+{
+    QPointer<MarketOrdersPane> self(this);
+    buyerPill_ = marketButton(u"مشترياتي (كمشترٍ)"_s, KvBtnColor::ghost, [self] {
+        if (self)
+            self->setRole(mk::OrderRole::Buyer);
+    });
+    sellerPill_ = marketButton(u"طلبات واردة (كبائع)"_s, KvBtnColor::ghost, [self] {
+        if (self)
+            self->setRole(mk::OrderRole::Seller);
+    });
+    auto *pills = new QWidget;
+    auto *pillRow = new QHBoxLayout(pills);
+    pillRow->setContentsMargins(0, 0, 0, 0);
+    pillRow->addWidget(buyerPill_);
+    pillRow->addWidget(sellerPill_);
+    pillRow->addStretch();
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(pills);
+    auto *areaBox = new QWidget;
+    area_ = new QVBoxLayout(areaBox);
+    area_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(areaBox);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new KvSection(body, u"📦 طلبياتي"_s));
+    outer->addStretch();
+    setRole(role_);
+    reload();
+}
+
+void MarketOrdersPane::setRole(mk::OrderRole role)
+{
+    role_ = role;
+    buyerPill_->setBackground(role == mk::OrderRole::Buyer ? std::optional<QColor>(QColor(0x37474F)) : std::nullopt);
+    sellerPill_->setBackground(role == mk::OrderRole::Seller ? std::optional<QColor>(QColor(0x37474F)) : std::nullopt);
+    if (ready_)
+        mountList(); // a fresh list: page 1, no search, all statuses
+}
+
+void MarketOrdersPane::reload()
+{
+    const bool shown = ready_ && token_;
+    token_ = mk::ensurePharmacyToken();
+    ready_ = true;
+    if (token_ && shown && list_)
+        async::detach(list_->controller()->reload());
+    else
+        mountList();
+}
+
+void MarketOrdersPane::mountList()
+{
+    if (list_) {
+        list_->deleteLater();
+        list_ = nullptr;
+    }
+    if (placeholder_) {
+        placeholder_->deleteLater();
+        placeholder_ = nullptr;
+    }
+    if (!token_) {
+        auto *grid = new KvGrid;
+        grid->setHeightMode(KvGrid::HeightMode::Unbounded);
+        grid->setColumns(orderColumns());
+        grid->setEmptyText(ready_ ? u"سجّل الدخول لعرض طلبياتك"_s : u"لا توجد طلبيات بعد"_s);
+        placeholder_ = grid;
+        area_->addWidget(grid);
+        return;
+    }
+    list_ = new KvListToolbar;
+    list_->setHeightMode(KvGrid::HeightMode::Unbounded);
+    list_->setColumns(orderColumns());
+    list_->setSearchHint(u"ابحث برقم الطلبية أو اسم الطرف الآخر..."_s);
+    QList<QPair<QString, QString>> statuses;
+    for (const auto &s : mk::orderStatuses())
+        statuses.append({QString::fromLatin1(s.key), QString::fromUtf8(s.label)});
+    list_->setFilters({{u"status"_s, u"كل الحالات"_s, statuses, QString()}});
+    auto *controller = list_->controller();
+    controller->setEmptyText(u"لا توجد طلبيات بعد"_s);
+    const QString role = role_ == mk::OrderRole::Buyer ? u"buyer"_s : u"seller"_s;
+    const QString token = *token_;
+    controller->setLoader([role, token](Record params) -> QCoro::Task<models::ListPage> {
+        auto reading = api::MaterialsApi::instance().listMarketOrders(role, params, token);
+        const Record reply = co_await reading;
+        const Value perPage = params.value(u"per_page"_s);
+        co_return models::ListPage::fromJson(reply, u"orders"_s, {}, perPage.isInteger() ? perPage.toInteger() : 20);
+    });
+    QPointer<MarketOrdersPane> self(this);
+    const mk::OrderRole viewer = role_;
+    list_->setRowBuilder([self, viewer](const Value &item) -> KvGridRow {
+        const Record o = item.toMap();
+        const Value other = o.value(viewer == mk::OrderRole::Buyer ? u"seller"_s : u"buyer"_s);
+        const QString id = js::jsStr(o.value(u"id"_s));
+        KvGridCell details = KvGridCell::widget(u"open:"_s + id, [self, id, viewer](QWidget *parent) -> QWidget * {
+            auto *b = marketButton(u"تفاصيل"_s, KvBtnColor::ghost, [self, id, viewer] {
+                if (!self)
+                    return;
+                QPointer<MarketOrdersPane> pane = self;
+                async::detach(showMarketOrder(self.data(), id, [pane] {
+                    if (pane)
+                        pane->reload();
+                }, viewer));
+            });
+            b->setParent(parent);
+            return b;
+        });
+        return {js::jsStr(o.value(u"order_no"_s)), other.isMap() ? js::jsStr(other.toMap().value(u"name"_s)) : u"—"_s,
+                js::fmt(o.value(u"total_amount"_s)),
+                badgeCell(u"st:"_s, mk::orderStatusLabel(js::jsStr(o.value(u"status"_s)))),
+                badgeCell(u"pay:"_s, mk::paymentStatusLabel(js::jsStr(o.value(u"payment_status"_s)))),
+                js::shortDate(o.value(u"created_at"_s)), details};
+    });
+    area_->addWidget(list_);
+}
+
+// --- the order dialog ---------------------------------------------------------
+
+namespace {
+
+struct OrderDialogState
+{
+    Record order;
+    mk::OrderRole role = mk::OrderRole::Buyer;
+    QString token;
+    QSet<QString> issues;
+    bool reportOpen = false;
+    int rating = 0;
+    QString method = QStringLiteral("cash");
+    mk::MarketWrites writes;
+};
+
+// One action of the dialog: on success the toast, the dialog closes and the
+// list reloads; on failure the report, and the dialog keeps what was typed.
+QCoro::Task<> runAction(QPointer<KvDialogOverlay> dialog, QCoro::Task<Record> write, QString okText)
+{
+    auto sending = mk::sendReported(std::move(write), okText);
+    const mk::SendResult r = co_await sending;
+    if (!dialog)
+        co_return;
+    toastFeedback(dialog.data(), r.feedback);
+    if (r.done)
+        dialog->closeWith(true);
+}
+
+QWidget *orderBody(std::shared_ptr<OrderDialogState> st, KvDialogOverlay *dialog)
+{
+    QPointer<KvDialogOverlay> d(dialog);
+    const Record &o = st->order;
+    const QString id = js::jsStr(o.value(u"id"_s));
+    const bool seller = st->role == mk::OrderRole::Seller;
+    const QString status = js::jsStr(o.value(u"status"_s));
+    const mk::OrderActions actions = mk::orderActions(status, st->role, js::jsStr(o.value(u"payment_status"_s)),
+                                                      o.value(u"review"_s).isMap());
+    const auto other = models::asMap(o.value(seller ? u"buyer"_s : u"seller"_s));
+
+    auto *w = new QWidget;
+    auto *column = new QVBoxLayout(w);
+    // Header.
+    const QString otherName = other && js::present(other->value(u"name"_s)) ? js::jsStr(other->value(u"name"_s)) : u"—"_s;
+    auto *head = new QWidget;
+    auto *headRow = new QHBoxLayout(head);
+    headRow->setContentsMargins(0, 0, 0, 0);
+    headRow->addWidget(marketText((seller ? u"المشتري"_s : u"البائع"_s) + u": "_s, false, 12, u"#666"_s));
+    headRow->addWidget(marketText(otherName, true, 12));
+    headRow->addWidget(sellerBadgesRow(other ? Value(*other) : Value()), 1);
+    column->addWidget(head);
+    if (other) {
+        const Value phone = other->value(u"phone"_s), address = other->value(u"address"_s);
+        QString contact;
+        if (js::present(phone))
+            contact += u"📞 "_s + js::jsStr(phone);
+        if (js::present(phone) && js::present(address))
+            contact += u" — "_s;
+        if (js::present(address))
+            contact += u"📍 "_s + js::jsStr(address);
+        if (!contact.isEmpty())
+            column->addWidget(marketText(contact, false, 12, u"#666"_s));
+    }
+    if (js::present(o.value(u"expected_delivery_date"_s)))
+        column->addWidget(marketText(u"🗓 موعد التسليم المتوقَّع: "_s + js::shortDate(o.value(u"expected_delivery_date"_s)),
+                                     false, 12, u"#666"_s));
+    if (js::present(o.value(u"buyer_note"_s)))
+        column->addWidget(marketText(u"ملاحظة المشتري: "_s + js::jsStr(o.value(u"buyer_note"_s)), false, 12, u"#666"_s));
+    // Items.
+    auto *items = new KvGrid;
+    items->setHeightMode(KvGrid::HeightMode::Unbounded);
+    items->setColumns({{u"الصنف"_s, 1, false, false, std::nullopt},
+                       {u"الكمية"_s, 1, true, false, 70},
+                       {u"السعر"_s, 1, true, false, 90},
+                       {u"الإجمالي"_s, 1, true, false, 100}});
+    items->setEmptyText(u"لا توجد بيانات"_s);
+    QList<KvGridRow> rows;
+    for (const Value &v : o.value(u"items"_s).toArray()) {
+        const Record it = v.toMap();
+        rows.append({js::jsStr(it.value(u"name"_s)), js::jsStr(it.value(u"qty"_s)),
+                     js::toFixed(2, js::pf(it.value(u"unit_price"_s))), js::toFixed(2, js::pf(it.value(u"line_total"_s)))});
+    }
+    items->setRows(rows);
+    column->addWidget(items);
+    column->addWidget(marketText(u"الإجمالي: "_s + js::fmt(o.value(u"total_amount"_s)) + u" ل.س"_s, true, 13));
+    // Tracking.
+    column->addWidget(marketText(u"تتبّع الطلبية:"_s, true, 13));
+    for (const Value &v : o.value(u"events"_s).toArray()) {
+        const Record e = v.toMap();
+        QString first = mk::orderEventLabel(js::jsStr(e.value(u"event"_s)));
+        if (js::present(e.value(u"note"_s)))
+            first += u" — "_s + js::jsStr(e.value(u"note"_s));
+        auto *box = new QFrame;
+        box->setObjectName(u"evt"_s);
+        box->setStyleSheet(u"#evt{border-right:3px solid #1E88E5;background:#F7F9FB;}"_s);
+        auto *b = new QVBoxLayout(box);
+        b->setContentsMargins(px(8), px(4), px(8), px(4));
+        b->addWidget(marketText(first, false, 12));
+        b->addWidget(marketText(js::shortDate(e.value(u"created_at"_s)) + u" "_s + js::shortTime(e.value(u"created_at"_s)),
+                                false, 10, u"#888"_s));
+        column->addWidget(box);
+    }
+    // Actions.
+    if (actions.hasActionRow()) {
+        auto *row = new QWidget;
+        auto *r = new QHBoxLayout(row);
+        r->setContentsMargins(0, 0, 0, 0);
+        if (actions.nextStatus) {
+            const QString next = *actions.nextStatus;
+            r->addWidget(marketButton(actions.nextLabel, KvBtnColor::green, [st, d, id, next] {
+                async::detach(runAction(d, st->writes.updateOrderStatus(id, next, std::nullopt, {}, st->token),
+                                        u"تم تحديث حالة الطلبية"_s));
+            }));
+        }
+        if (actions.canCancel) {
+            r->addWidget(marketButton(u"✖ إلغاء الطلبية"_s, KvBtnColor::red, [st, d, id] {
+                auto cancel = [](std::shared_ptr<OrderDialogState> st, QPointer<KvDialogOverlay> d,
+                                 QString id) -> QCoro::Task<> {
+                    auto asking = kvPrompt(d.data(), u"سبب الإلغاء (اختياري):"_s);
+                    const auto answer = co_await asking;
+                    // Only "موافق" cancels; "إلغاء" or a dismissal keeps the order.
+                    const mk::CancelDecision decision = mk::cancelDecision(answer);
+                    if (!d || !decision.cancel)
+                        co_return;
+                    auto acting = runAction(d, st->writes.updateOrderStatus(id, u"cancelled"_s, decision.note, {}, st->token),
+                                       u"تم تحديث حالة الطلبية"_s);
+                    co_await acting;
+                };
+                async::detach(cancel(st, d, id));
+            }));
+        }
+        r->addStretch();
+        column->addWidget(row);
+    }
+    if (actions.receipt) {
+        column->addWidget(line());
+        column->addWidget(marketText(u"استلمت الطلبية؟"_s, true, 13));
+        auto *report = new QWidget;
+        auto *reportColumn = new QVBoxLayout(report);
+        reportColumn->setContentsMargins(0, 0, 0, 0);
+        for (const auto &type : mk::issueTypes()) {
+            const QString key = QString::fromLatin1(type.key);
+            auto *check = new KvCheckLabel(QString::fromUtf8(type.label));
+            check->setValue(st->issues.contains(key));
+            QObject::connect(check, &KvCheckLabel::changed, check, [st, key](bool on) {
+                if (on)
+                    st->issues.insert(key);
+                else
+                    st->issues.remove(key);
+            });
+            reportColumn->addWidget(check);
+        }
+        auto *details = new KvTextArea;
+        details->setHint(u"تفاصيل إضافية..."_s);
+        details->setBoxHeight(44);
+        reportColumn->addWidget(details);
+        reportColumn->addWidget(marketButton(u"📨 إرسال البلاغ وتأكيد الاستلام"_s, KvBtnColor::yellow, [st, d, id, details] {
+            if (st->issues.isEmpty()) {
+                toastFeedback(d.data(), {mk::Feedback::Kind::Error, u"اختر نوع المشكلة أولاً"_s});
+                return;
+            }
+            async::detach(runAction(d,
+                                    st->writes.updateOrderStatus(id, u"delivered"_s, js::jsTrim(details->toPlainText()),
+                                                                 mk::issueTypesInOrder(st->issues), st->token),
+                                    u"تم إرسال البلاغ وتأكيد الاستلام — سيراجعه الأدمن"_s));
+        }));
+        report->setVisible(st->reportOpen);
+        auto *row = new QWidget;
+        auto *r = new QHBoxLayout(row);
+        r->setContentsMargins(0, 0, 0, 0);
+        r->addWidget(marketButton(u"✅ تأكيد الاستلام بدون مشاكل"_s, KvBtnColor::green, [st, d, id] {
+            async::detach(runAction(d, st->writes.updateOrderStatus(id, u"delivered"_s, std::nullopt, {}, st->token),
+                                    u"تم تأكيد الاستلام"_s));
+        }));
+        r->addWidget(marketButton(u"⚠️ الإبلاغ عن مشكلة"_s, KvBtnColor::yellow, [st, report] {
+            st->reportOpen = !st->reportOpen;
+            report->setVisible(st->reportOpen);
+        }));
+        r->addStretch();
+        column->addWidget(row);
+        column->addWidget(report);
+    }
+    if (actions.payment) {
+        column->addWidget(line());
+        const double remaining = mk::remainingAmount(o);
+        column->addWidget(marketText(u"تسجيل دفعة (المتبقي: "_s + js::fmt(Value(remaining)) + u"):"_s, true, 13));
+        auto *amount = new KvInput;
+        amount->setNumberFilter(true);
+        amount->setHint(u"المبلغ"_s);
+        amount->setFixedWidth(px(100));
+        amount->setValue(js::fmt(Value(remaining)));
+        auto *method = new KvNativeSelect;
+        QList<QPair<QString, QString>> methods;
+        for (const auto &m : mk::paymentMethods())
+            methods.append({QString::fromLatin1(m.key), QString::fromUtf8(m.label)});
+        method->setTextOptions(methods);
+        method->setValue(st->method);
+        QObject::connect(method, &KvNativeSelect::pickedText, method, [st, method](const QString &v) {
+            if (!v.isEmpty()) {
+                st->method = v;
+                method->setValue(v);
+            }
+        });
+        auto *reference = new KvInput;
+        reference->setHint(u"مرجع (اختياري)"_s);
+        reference->setFixedWidth(px(110));
+        auto *row = new QWidget;
+        auto *r = new QHBoxLayout(row);
+        r->setContentsMargins(0, 0, 0, 0);
+        r->addWidget(amount);
+        r->addWidget(method);
+        r->addWidget(reference);
+        r->addWidget(marketButton(u"💳 تسجيل الدفع"_s, KvBtnColor::blue, [st, d, id, amount, reference] {
+            const auto value = mk::paymentAmount(amount->text());
+            if (!value) {
+                toastFeedback(d.data(), {mk::Feedback::Kind::Error, QString::fromUtf8(mk::kAmountRefused)});
+                return;
+            }
+            async::detach(runAction(d, st->writes.payOrder(id, *value, st->method, js::jsTrim(reference->text()), st->token),
+                                    u"تم تسجيل الدفعة"_s));
+        }));
+        r->addStretch();
+        column->addWidget(row);
+    }
+    if (actions.reviewForm) {
+        column->addWidget(line());
+        column->addWidget(marketText(u"قيّم البائع بعد استلام الطلبية:"_s, true, 13));
+        auto *stars = new QWidget;
+        auto *starRow = new QHBoxLayout(stars);
+        starRow->setContentsMargins(0, 0, 0, 0);
+        starRow->setDirection(QBoxLayout::LeftToRight);
+        auto buttons = std::make_shared<QList<KvButton *>>();
+        for (int n = 1; n <= 5; ++n) {
+            auto *star = marketButton(u"★"_s, KvBtnColor::ghost, [st, buttons, n] {
+                st->rating = n;
+                for (int i = 0; i < buttons->size(); ++i)
+                    (*buttons)[i]->setColor(i < n ? KvBtnColor::yellow : KvBtnColor::ghost);
+            });
+            buttons->append(star);
+            starRow->addWidget(star);
+        }
+        starRow->addStretch();
+        column->addWidget(stars);
+        auto *comment = new KvTextArea;
+        comment->setHint(u"تعليق (اختياري)..."_s);
+        comment->setBoxHeight(44);
+        column->addWidget(comment);
+        column->addWidget(marketButton(u"⭐ إرسال التقييم"_s, KvBtnColor::green, [st, d, id, comment] {
+            if (st->rating <= 0) {
+                toastFeedback(d.data(), {mk::Feedback::Kind::Error, u"اختر عدد النجوم أولاً"_s});
+                return;
+            }
+            async::detach(runAction(d, st->writes.reviewOrder(id, st->rating, js::jsTrim(comment->toPlainText()), st->token),
+                                    u"شكرًا لتقييمك — ساعدنا هذا في بناء الثقة داخل السوق"_s));
+        }));
+    }
+    if (actions.reviewShown) {
+        column->addWidget(line());
+        const Record review = o.value(u"review"_s).toMap();
+        QString text = u"تقييمك للبائع: "_s;
+        if (const auto stars = mk::marketStars(review.value(u"rating"_s), Value(1)))
+            text += stars->stars;
+        if (js::present(review.value(u"comment"_s)))
+            text += u" — "_s + js::jsStr(review.value(u"comment"_s));
+        column->addWidget(marketText(text, true, 13));
+    }
+    return w;
+}
+
+} // namespace
+
+QCoro::Task<> showMarketOrder(QPointer<QWidget> context, QString orderId, std::function<void()> onDone,
+                              mk::OrderRole role)
+{
+    if (!context)
+        co_return;
+    const auto token = requireMarketAuth(context.data());
+    if (!token)
+        co_return;
+    auto st = std::make_shared<OrderDialogState>();
+    st->role = role;
+    st->token = *token;
+    try {
+        auto reading = api::MaterialsApi::instance().getMarketOrder(orderId, *token);
+        const Record reply = co_await reading;
+        st->order = models::asMap(reply.value(u"order"_s)).value_or(Record());
+    } catch (...) {
+        toastFeedback(context, mk::marketApiError(std::current_exception()));
+        co_return;
+    }
+    if (!context)
+        co_return;
+    KvModalBody body = [st](KvDialogOverlay *dialog) -> QWidget * { return orderBody(st, dialog); };
+    auto dialog = kvModal<bool>(context.data(), body, u"طلبية "_s + js::jsStr(st->order.value(u"order_no"_s)),
+                                QColor::fromRgba(kKvModalColor), 560);
+    const std::optional<bool> done = co_await dialog;
+    if (done && *done && onDone)
+        onDone();
+}
+
+} // namespace vamlor::ui

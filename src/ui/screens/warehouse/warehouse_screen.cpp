@@ -1,0 +1,445 @@
+#include "ui/screens/warehouse/warehouse_screen.h"
+
+#include "core/async/detach.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "models/warehouse/delivery_cutoff.h"
+#include "models/warehouse/wh_cart.h"
+#include "ui/kit/kv_button.h"
+#include "ui/kit/kv_dialogs.h"
+#include "ui/kit/kv_flow_layout.h"
+#include "ui/kit/kv_input.h"
+#include "ui/kit/kv_native_select.h"
+#include "ui/kit/kv_section.h"
+#include "ui/kit/kv_workspace.h"
+#include "ui/screens/warehouse/wh_item_card.h"
+#include "ui/screens/warehouse/wh_pane_kit.h"
+#include "ui/screens/warehouse/wh_panes.h"
+#include "ui/screens/warehouse/wh_promotions.h"
+#include "ui/screens/warehouse/wh_widgets.h"
+#include "ui/theme/ui_scale.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLatin1StringView>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace vamlor::ui {
+
+namespace {
+
+using L = QLatin1StringView;
+const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kRed(0xC6, 0x28, 0x28);
+
+} // namespace
+
+WarehouseScreen::WarehouseScreen(QString pharmacyId, QString token, QWidget *parent)
+    : QWidget(parent), model_(new models::WarehouseModel(std::move(pharmacyId), std::move(token), this))
+{
+    setLayoutDirection(Qt::RightToLeft);
+    auto *body = new QWidget;
+    auto *v = new QVBoxLayout(body);
+    v->setContentsMargins(px(16), px(12), px(16), px(24));
+    v->setSpacing(px(10));
+
+    auto *bellRow = new QHBoxLayout;
+    bellRow->addStretch(1);
+    bell_ = new QPushButton(QStringLiteral("🔔"));
+    connect(bell_, &QPushButton::clicked, this, [this] {
+        bellPopup_->setVisible(!bellPopup_->isVisible());
+    });
+    bellRow->addWidget(bell_);
+    v->addLayout(bellRow);
+    bellPopup_ = whColumn();
+    bellPopup_->setObjectName(QStringLiteral("whBell"));
+    bellPopup_->setStyleSheet(QStringLiteral("#whBell{background:white;border:1px solid #cfd8dc;}"));
+    bellPopup_->setFixedWidth(px(300));
+    bellPopup_->hide();
+    v->addWidget(bellPopup_, 0, Qt::AlignLeft);
+
+    auto *tabBar = new QWidget;
+    auto *flow = new KvFlowLayout(tabBar);
+    flow->setItemSpacing(px(8));
+    flow->setLineSpacing(px(8));
+    for (const auto &tab : models::WarehouseModel::tabs()) {
+        auto *b = new QPushButton(tab.label);
+        b->setCheckable(true);
+        connect(b, &QPushButton::clicked, this, [this, key = tab.key] { model_->select(key); });
+        flow->addWidget(b);
+        tabButtons_.insert(tab.key, b);
+    }
+    v->addWidget(tabBar);
+    auto *panes = new QWidget;
+    panesLayout_ = new QVBoxLayout(panes);
+    panesLayout_->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(panes);
+    v->addStretch(1);
+    KvWorkspace::fill(this, body);
+
+    // The cutoff box floats over the page, 18 from its left and bottom edges.
+    cutoffBox_ = new QFrame(this);
+    cutoffBox_->setObjectName(QStringLiteral("whCutoff"));
+    cutoffBox_->setStyleSheet(QStringLiteral("#whCutoff{background:white;border:1px solid #bdbdbd;border-radius:6px;}"));
+    auto *h = new QHBoxLayout(cutoffBox_);
+    h->addWidget(whLabel(QStringLiteral("🚚"), 24));
+    auto *texts = whColumn();
+    cutoffLabel_ = whLabel(QString(), 13, false, kGrey);
+    countdown_ = whLabel(QStringLiteral("--:--:--"), 20, true, QColor(0x15, 0x65, 0xC0));
+    texts->layout()->addWidget(cutoffLabel_);
+    texts->layout()->addWidget(countdown_);
+    h->addWidget(texts, 1);
+    auto *close = new QPushButton(QStringLiteral("✕"));
+    close->setFlat(true);
+    close->setToolTip(QStringLiteral("إغلاق"));
+    connect(close, &QPushButton::clicked, model_, &models::WarehouseModel::dismissCutoff);
+    h->addWidget(close);
+    cutoffBox_->setMaximumWidth(px(330));
+    cutoffBox_->hide();
+
+    connect(model_, &models::WarehouseModel::changed, this, &WarehouseScreen::render);
+    async::detach(model_->init());
+}
+
+void WarehouseScreen::alert(const QString &message)
+{
+    async::detach(kvAlert(this, message));
+}
+
+void WarehouseScreen::addToCart(const js::Record &item, const QString &qty, std::optional<double> tierPrice)
+{
+    const acc::OpResult<> r = model_->cart()->add(item, qty, tierPrice);
+    alert(r ? models::WhCart::addedMessage() : r.msg());
+}
+
+QWidget *WarehouseScreen::card(const js::Record &item, const QString &section)
+{
+    const js::Value id = item.value(L("id"));
+    QPointer<WarehouseScreen> self(this);
+    auto *c = new WhItemCard(
+        item, section == u"offers", model_->isFavorite(id),
+        [this](const js::Record &it, const QString &qty, std::optional<double> tier) { addToCart(it, qty, tier); },
+        [self, id] {
+            if (!self)
+                return;
+            async::detach([](QPointer<WarehouseScreen> s, js::Value itemId) -> QCoro::Task<> {
+                const std::optional<QString> problem = co_await s->model_->toggleFavorite(itemId);
+                if (s && problem)
+                    co_await kvAlert(s, *problem);
+            }(self, id));
+        });
+    c->setObjectName(model_->cardKey(item, section));
+    return c;
+}
+
+void WarehouseScreen::render()
+{
+    if (!model_->ready())
+        return;
+    renderTabs();
+    for (const auto &tab : models::WarehouseModel::tabs()) {
+        const QString &key = tab.key;
+        if (!model_->visited(key))
+            continue;
+        if (!panes_.contains(key)) {
+            QWidget *pane = nullptr;
+            if (key == u"browse")
+                pane = browseBody_ = whColumn();
+            else if (key == u"favorites")
+                pane = favoritesBody_ = whColumn();
+            else if (key == u"cart")
+                pane = cartBody_ = whColumn();
+            else
+                pane = makeWarehousePane(key, model_);
+            panes_.insert(key, pane);
+            panesLayout_->addWidget(pane);
+        }
+        panes_[key]->setVisible(model_->tab() == key);
+    }
+    renderBrowse();
+    renderFavorites();
+    renderCart();
+    renderBell();
+    renderCutoff();
+    for (WhItemCard *c : findChildren<WhItemCard *>())
+        c->setFavorite(model_->isFavorite(c->itemId()));
+}
+
+void WarehouseScreen::renderTabs()
+{
+    for (auto it = tabButtons_.cbegin(); it != tabButtons_.cend(); ++it) {
+        it.value()->setChecked(it.key() == model_->tab());
+        if (it.key() == u"cart")
+            it.value()->setText(QStringLiteral("🧺 السلة  ") + QString::number(model_->cart()->cart().size()));
+    }
+}
+
+void WarehouseScreen::renderBrowse()
+{
+    const models::WhBrowseData &d = model_->data();
+    // Rebuilt only when what it shows changed, so typing and card states stay.
+    QString signature = QString::number(d.version) + u'|' + QString::number(d.offers.size()) + u'|'
+                        + QString::number(d.bestSelling.size()) + u'|' + QString::number(d.recent.size()) + u'|'
+                        + QString::number(d.banners.size()) + u'|' + d.manufacturers.join(u',') + u'|' + d.slotHint
+                        + u'|' + d.error.value_or(QString()) + u'|' + (d.announcement ? u'a' : u'-') + u'|'
+                        + model_->manufacturer();
+    if (!browseBody_ || signature == browseSignature_)
+        return;
+    browseSignature_ = signature;
+    auto *v = static_cast<QVBoxLayout *>(browseBody_->layout());
+    // The search row stays; everything under it is rebuilt.
+    if (!search_) {
+        auto *row = new QWidget;
+        auto *flow = new KvFlowLayout(row);
+        flow->setItemSpacing(px(8));
+        search_ = new KvInput;
+        search_->setHint(QStringLiteral("ابحث عن صنف بالاسم أو الباركود..."));
+        search_->setFixedWidth(px(284.8));
+        connect(search_, &QLineEdit::textChanged, model_, &models::WarehouseModel::setSearchText);
+        flow->addWidget(search_);
+        auto *camera = new QPushButton(QStringLiteral("📷"));
+        camera->setToolTip(QStringLiteral("مسح الباركود بالكاميرا"));
+        connect(camera, &QPushButton::clicked, this,
+                [this] { alert(QStringLiteral("مسح الباركود غير مدعوم في هذا المتصفح")); });
+        flow->addWidget(camera);
+        auto *select = new KvNativeSelect;
+        select->setObjectName(QStringLiteral("whManufacturer"));
+        select->setMinWidth(230);
+        connect(select, &KvNativeSelect::pickedText, model_, &models::WarehouseModel::setManufacturer);
+        flow->addWidget(select);
+        v->addWidget(row);
+        auto *rest = whColumn();
+        rest->setObjectName(QStringLiteral("whBrowseRest"));
+        v->addWidget(rest);
+    }
+    if (auto *select = browseBody_->findChild<KvNativeSelect *>(QStringLiteral("whManufacturer"))) {
+        QList<QPair<QString, QString>> options{{QString(), QStringLiteral("كل الشركات المصنِّعة")}};
+        for (const QString &name : d.manufacturers)
+            options.append({name, name});
+        select->setTextOptions(options);
+        select->setValue(model_->manufacturer());
+    }
+    QWidget *rest = browseBody_->findChild<QWidget *>(QStringLiteral("whBrowseRest"));
+    whClear(rest->layout());
+    auto *r = rest->layout();
+    if (!d.banners.isEmpty())
+        r->addWidget(new WhCarousel(d.banners));
+    auto *hint = whLabel(d.slotHint, 15, false, kGrey);
+    hint->setObjectName(QStringLiteral("whSlotHint"));
+    hint->setAutoFillBackground(true);
+    QPalette p = hint->palette();
+    p.setColor(QPalette::Window, QColor(0xE3, 0xF2, 0xFD));
+    hint->setPalette(p);
+    hint->setContentsMargins(px(10), px(8), px(10), px(8));
+    r->addWidget(hint);
+    if (d.announcement)
+        r->addWidget(new WhMarquee(*d.announcement));
+    if (!d.offers.isEmpty()) {
+        r->addWidget(whSectionTitle(QStringLiteral("🏷️ عروض وشروط بيع خاصة")));
+        QList<QWidget *> cards;
+        for (const js::Record &item : d.offers)
+            cards.append(card(item, QStringLiteral("offers")));
+        r->addWidget(new WhOffersStrip(cards));
+    }
+    const auto gridOf = [this](const QList<js::Record> &items, const QString &section) {
+        QList<QWidget *> cards;
+        for (const js::Record &item : items)
+            cards.append(card(item, section));
+        return new WhGrid(cards);
+    };
+    if (!d.bestSelling.isEmpty()) {
+        r->addWidget(whSectionTitle(QStringLiteral("🔥 الأصناف الأكثر مبيعًا")));
+        r->addWidget(gridOf(d.bestSelling, QStringLiteral("best")));
+    }
+    if (!d.recent.isEmpty()) {
+        r->addWidget(whSectionTitle(QStringLiteral("🆕 أضيف حديثًا")));
+        r->addWidget(gridOf(d.recent, QStringLiteral("recent")));
+    }
+    r->addWidget(whSectionTitle(QStringLiteral("🗂️ كل الأصناف")));
+    if (d.error)
+        r->addWidget(whGridMessage(QStringLiteral("خطأ: ") + *d.error, kRed));
+    else if (!d.all)
+        r->addWidget(whGridMessage(QStringLiteral("جارٍ التحميل...")));
+    else if (d.all->isEmpty())
+        r->addWidget(whGridMessage(QStringLiteral("لا توجد أصناف متاحة حاليًا")));
+    else
+        r->addWidget(gridOf(*d.all, QStringLiteral("all")));
+}
+
+void WarehouseScreen::renderFavorites()
+{
+    if (!favoritesBody_)
+        return;
+    const QString signature = model_->favError().value_or(QString()) + u'|'
+                              + (model_->favItems() ? QString::number(model_->favItems()->size()) : QStringLiteral("-"))
+                              + u'|' + model_->cardKey({}, QStringLiteral("favorites"));
+    if (favoritesBody_->property("sig").toString() == signature)
+        return;
+    favoritesBody_->setProperty("sig", signature);
+    whClear(favoritesBody_->layout());
+    auto *v = favoritesBody_->layout();
+    v->addWidget(whSectionTitle(QStringLiteral("⭐ أصنافي المفضّلة")));
+    if (model_->favError())
+        v->addWidget(whGridMessage(QStringLiteral("خطأ: ") + *model_->favError(), kRed));
+    else if (!model_->favItems())
+        v->addWidget(whGridMessage(QStringLiteral("جارٍ التحميل...")));
+    else if (model_->favItems()->isEmpty())
+        v->addWidget(whGridMessage(QStringLiteral("لا توجد أصناف مفضّلة بعد — اضغط ☆ على أي صنف لإضافته")));
+    else {
+        QList<QWidget *> cards;
+        for (const js::Record &item : *model_->favItems())
+            cards.append(card(item, QStringLiteral("favorites")));
+        v->addWidget(new WhGrid(cards));
+    }
+}
+
+void WarehouseScreen::renderCart()
+{
+    if (!cartBody_)
+        return;
+    models::WhCartModel *cart = model_->cart();
+    QString signature = cart->cart().storedText() + u'|';
+    if (cart->warnings())
+        for (const js::Record &w : *cart->warnings())
+            signature += models::WhCartModel::warningLine(w);
+    if (cartBody_->property("sig").toString() == signature)
+        return;
+    cartBody_->setProperty("sig", signature);
+    // The note keeps its text across rebuilds.
+    const QString note = note_ ? note_->text() : QString();
+    whClear(cartBody_->layout());
+    auto *content = whColumn();
+    auto *v = content->layout();
+    if (cart->warnings()) {
+        auto *box = whColumn();
+        box->setObjectName(QStringLiteral("whWarnings"));
+        box->setStyleSheet(QStringLiteral("#whWarnings{background:#ffebee;border:1px solid #c62828;}"));
+        box->layout()->addWidget(whLabel(QStringLiteral("⚠️ تحذير تداخل دوائي بين أصناف السلة:"), 15, true, kRed));
+        for (const js::Record &w : *cart->warnings())
+            box->layout()->addWidget(whLabel(models::WhCartModel::warningLine(w), 15, false, kRed));
+        v->addWidget(box);
+    }
+    auto *table = whColumn();
+    auto *grid = new QGridLayout;
+    const QStringList heads{QStringLiteral("الصنف"), QStringLiteral("السعر"), QStringLiteral("الكمية"),
+                            QStringLiteral("الإجمالي"), QString()};
+    for (int c = 0; c < heads.size(); ++c)
+        grid->addWidget(whLabel(heads[c], 15, true), 0, c);
+    const QList<js::Record> &lines = cart->cart().lines();
+    for (int i = 0; i < lines.size(); ++i) {
+        const js::Record &line = lines[i];
+        grid->addWidget(whLabel(models::whStr(line.value(L("name")))), i + 1, 0);
+        grid->addWidget(whLabel(js::arNum(js::nb(line.value(L("unit_price"))), 2)), i + 1, 1);
+        grid->addWidget(whLabel(models::whStr(line.value(L("qty"))) + u' ' + js::escStr(line.value(L("unit")))), i + 1, 2);
+        grid->addWidget(whLabel(js::arNum(models::WhCart::lineTotal(line), 2)), i + 1, 3);
+        auto *remove = new KvButton(QStringLiteral("✕"));
+        remove->setColor(KvBtnColor::ghost);
+        remove->setSmall(true);
+        remove->setOnPressed([this, i] {
+            model_->cart()->removeAt(i);
+            async::detach(model_->cart()->checkInteractions());
+        });
+        grid->addWidget(remove, i + 1, 4);
+    }
+    grid->setColumnStretch(0, 1);
+    static_cast<QVBoxLayout *>(table->layout())->addLayout(grid);
+    if (lines.isEmpty())
+        table->layout()->addWidget(whGridMessage(QStringLiteral("السلة فارغة")));
+    v->addWidget(whBordered(table));
+    note_ = new KvInput;
+    note_->setHint(QStringLiteral("أي تعليمات إضافية..."));
+    note_->setValue(note);
+    v->addWidget(whField(QStringLiteral("ملاحظة للمستودع (اختياري):"), note_));
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(whLabel(QStringLiteral("الإجمالي: ") + js::arNum(cart->cart().total(), 2) + QStringLiteral(" ل.س"), 17,
+                           true));
+    auto *clear = new KvButton(QStringLiteral("إفراغ السلة"));
+    clear->setColor(KvBtnColor::ghost);
+    clear->setOnPressed([this] {
+        async::detach([](QPointer<WarehouseScreen> s) -> QCoro::Task<> {
+            if (!co_await kvConfirm(s, QStringLiteral("إفراغ السلة؟")) || !s)
+                co_return;
+            s->model_->cart()->clear();
+            co_await s->model_->cart()->checkInteractions();
+        }(this));
+    });
+    row->addWidget(clear);
+    auto *send = new KvButton(QStringLiteral("✅ إرسال الطلبية"));
+    send->setObjectName(QStringLiteral("whCheckout"));
+    send->setColor(KvBtnColor::green);
+    send->setOnPressed([this] {
+        async::detach([](QPointer<WarehouseScreen> s) -> QCoro::Task<> {
+            const acc::OpResult<QString> r = co_await s->model_->cart()->checkout(s->note_->text());
+            if (!s)
+                co_return;
+            if (!r) {
+                co_await kvAlert(s, r.msg());
+                co_return;
+            }
+            if (s->note_)
+                s->note_->clear();
+            co_await kvAlert(s, r.value());
+            if (s)
+                s->model_->select(QStringLiteral("orders"));
+        }(this));
+    });
+    row->addWidget(send);
+    static_cast<QVBoxLayout *>(v)->addLayout(row);
+    cartBody_->layout()->addWidget(new KvSection(content, QStringLiteral("🧺 سلة طلب المستودع")));
+}
+
+void WarehouseScreen::renderBell()
+{
+    bell_->setText(model_->unread() > 0 ? QStringLiteral("🔔 ") + QString::number(model_->unread())
+                                        : QStringLiteral("🔔"));
+    QString signature;
+    for (const js::Record &n : model_->notifications())
+        signature += js::jsStr(n.value(L("id"))) + (js::present(n.value(L("read_at"))) ? u'r' : u'u');
+    if (bellPopup_->property("sig").toString() == signature && bellPopup_->layout()->count() > 0)
+        return;
+    bellPopup_->setProperty("sig", signature);
+    whClear(bellPopup_->layout());
+    auto *head = new QHBoxLayout;
+    head->addWidget(whLabel(QStringLiteral("الإشعارات"), 15, true), 1);
+    auto *all = new KvButton(QStringLiteral("تعليم الكل كمقروء"));
+    all->setColor(KvBtnColor::ghost);
+    all->setSmall(true);
+    all->setOnPressed([this] { async::detach(model_->markAllRead()); });
+    head->addWidget(all);
+    static_cast<QVBoxLayout *>(bellPopup_->layout())->addLayout(head);
+    if (model_->notifications().isEmpty())
+        bellPopup_->layout()->addWidget(whLabel(QStringLiteral("لا توجد إشعارات"), 14, false, kGrey));
+    for (const js::Record &n : model_->notifications()) {
+        const bool read = js::present(n.value(L("read_at")));
+        auto *b = new QPushButton(models::whStr(n.value(L("title"))) + u'\n' + js::arDateTime(n.value(L("created_at"))));
+        b->setFlat(true);
+        QFont f = b->font();
+        f.setBold(!read);
+        b->setFont(f);
+        connect(b, &QPushButton::clicked, this, [this, id = n.value(L("id"))] { async::detach(model_->markRead(id)); });
+        bellPopup_->layout()->addWidget(b);
+    }
+}
+
+void WarehouseScreen::renderCutoff()
+{
+    cutoffBox_->setVisible(model_->showCutoff());
+    cutoffLabel_->setText(models::whCutoffPrefix() + model_->cutoffLabel());
+    countdown_->setText(model_->countdown());
+    cutoffBox_->adjustSize();
+    cutoffBox_->move(px(18), height() - cutoffBox_->height() - px(18));
+    cutoffBox_->raise();
+}
+
+void WarehouseScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    renderCutoff();
+}
+
+} // namespace vamlor::ui

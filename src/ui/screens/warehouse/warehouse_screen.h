@@ -1,0 +1,69 @@
+#pragma once
+
+#include "models/warehouse/warehouse_model.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vamlor::ui {
+
+class KvButton;
+class KvInput;
+
+// "/app/warehouse": ordering from the drug warehouse. Seven tabs; a tab's
+// pane is made at its first visit and kept, later visits raise its reload
+// tick. The delivery cutoff box floats over the page until it is closed.
+class WarehouseScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    WarehouseScreen(QString pharmacyId, QString token, QWidget *parent = nullptr);
+
+    models::WarehouseModel *model() const { return model_; }
+    QPushButton *tabButton(const QString &key) const { return tabButtons_.value(key); }
+    // The pane of a tab, none before its first visit.
+    QWidget *pane(const QString &key) const { return panes_.value(key); }
+    QWidget *cutoffBox() const { return cutoffBox_; }
+    KvInput *searchBox() const { return search_; }
+    QPushButton *bell() const { return bell_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void render();
+    void renderTabs();
+    void renderBrowse();
+    void renderFavorites();
+    void renderCart();
+    void renderCutoff();
+    void renderBell();
+    QWidget *card(const js::Record &item, const QString &section);
+    void alert(const QString &message);
+    void addToCart(const js::Record &item, const QString &qty, std::optional<double> tierPrice);
+
+    models::WarehouseModel *model_;
+    QVBoxLayout *panesLayout_ = nullptr;
+    QHash<QString, QPushButton *> tabButtons_;
+    QHash<QString, QWidget *> panes_;
+    QWidget *browseBody_ = nullptr;
+    QWidget *favoritesBody_ = nullptr;
+    QWidget *cartBody_ = nullptr;
+    KvInput *search_ = nullptr;
+    KvInput *note_ = nullptr;
+    QWidget *cutoffBox_ = nullptr;
+    QLabel *cutoffLabel_ = nullptr;
+    QLabel *countdown_ = nullptr;
+    QPushButton *bell_ = nullptr;
+    QWidget *bellPopup_ = nullptr;
+    int browseVersion_ = -1;
+    QString browseSignature_;
+};
+
+} // namespace vamlor::ui

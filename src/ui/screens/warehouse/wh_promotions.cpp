@@ -1,0 +1,197 @@
+#include "ui/screens/warehouse/wh_promotions.h"
+
+#include "core/js/js_values.h"
+#include "models/warehouse/wh_values.h"
+#include "ui/kit/drug_image.h"
+#include "ui/platform/url_launcher.h"
+#include "ui/theme/ui_scale.h"
+
+#include <QHBoxLayout>
+#include <QLatin1StringView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace vamlor::ui {
+
+namespace {
+
+using L = QLatin1StringView;
+
+} // namespace
+
+WhCarousel::WhCarousel(QList<js::Record> banners, QWidget *parent) : QWidget(parent), banners_(std::move(banners))
+{
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor::fromRgba(0xFFEEF2F5));
+    setPalette(p);
+    for (const js::Record &b : banners_) {
+        auto *slide = new DrugImage(this);
+        slide->setImageUrl(js::escStr(b.value(L("image_url"))));
+        slide->setAttribute(Qt::WA_TransparentForMouseEvents);
+        slides_.append(slide);
+        auto *dot = new QPushButton(this);
+        dot->setFixedSize(px(9 / kUiScale), px(9 / kUiScale));
+        connect(dot, &QPushButton::clicked, this, [this, i = int(dots_.size())] { showBanner(i); reset(); });
+        dots_.append(dot);
+    }
+    timer_.setInterval(4000);
+    connect(&timer_, &QTimer::timeout, this, [this] { showBanner(models::whCarouselNext(index_, int(banners_.size()))); });
+    reset();
+}
+
+void WhCarousel::reset()
+{
+    timer_.stop();
+    if (banners_.size() >= 2)
+        timer_.start();
+}
+
+void WhCarousel::showBanner(int index)
+{
+    index_ = index;
+    place();
+}
+
+int WhCarousel::heightForWidth(int width) const
+{
+    return int(models::whCarouselHeight(width));
+}
+
+QSize WhCarousel::sizeHint() const
+{
+    return QSize(px(600), heightForWidth(px(600)));
+}
+
+void WhCarousel::place()
+{
+    const int w = width();
+    const int h = height();
+    // Slides stand left to right whatever the reading direction.
+    for (int i = 0; i < slides_.size(); ++i)
+        slides_[i]->setGeometry((i - index_) * w, 0, w, h);
+    const int n = int(dots_.size());
+    const int dot = dots_.isEmpty() ? 0 : dots_.first()->width();
+    int x = (w - (n * dot + (n - 1) * 7)) / 2;
+    for (int i = 0; i < n; ++i, x += dot + 7) {
+        dots_[i]->move(x, h - 10 - dot);
+        dots_[i]->setStyleSheet(i == index_ ? QStringLiteral("background:white;border-radius:4px;border:none;")
+                                            : QStringLiteral("background:rgba(255,255,255,153);border-radius:4px;border:none;"));
+    }
+}
+
+void WhCarousel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void WhCarousel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (index_ < 0 || index_ >= int(banners_.size()))
+        return;
+    if (const std::optional<QUrl> link = models::whBannerLink(banners_[index_].value(L("link"))))
+        UrlLauncher::instance().openUrl(*link);
+}
+
+WhMarquee::WhMarquee(js::Record announcement, QWidget *parent)
+    : QWidget(parent), text_(models::whStr(announcement.value(L("message")))),
+      band_(QColor::fromRgba(models::whMarqueeBandColor(announcement))),
+      ink_(QColor::fromRgba(models::whMarqueeTextColor(announcement))), anim_(new QVariantAnimation(this))
+{
+    font_ = font();
+    font_.setPixelSize(px(models::whMarqueeFontSize(announcement)));
+    font_.setBold(true);
+    const js::Value family = announcement.value(L("font_family"));
+    if (js::present(family))
+        font_.setFamily(js::jsStr(family));
+    setFixedHeight(px(20 / kUiScale) + px(18));
+    anim_->setStartValue(0.0);
+    anim_->setEndValue(1.0);
+    anim_->setDuration(16000);
+    anim_->setLoopCount(-1);
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    anim_->start();
+}
+
+QSize WhMarquee::sizeHint() const
+{
+    return QSize(px(600), height());
+}
+
+void WhMarquee::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF band(0, 0, width(), 20);
+    QPainterPath clip;
+    clip.addRoundedRect(band, 5, 5);
+    painter.setClipPath(clip);
+    painter.fillRect(band, band_);
+    painter.setFont(font_);
+    painter.setPen(ink_);
+    const QFontMetricsF metrics(font_);
+    const double textWidth = metrics.horizontalAdvance(text_);
+    const double x = models::whMarqueeTextX(width(), textWidth, anim_->currentValue().toDouble());
+    painter.setLayoutDirection(Qt::RightToLeft);
+    painter.drawText(QRectF(x, (20 - metrics.height()) / 2, textWidth + 2, metrics.height()),
+                     Qt::AlignRight | Qt::TextSingleLine, text_);
+}
+
+WhOffersStrip::WhOffersStrip(QList<QWidget *> cards, QWidget *parent) : QWidget(parent), area_(new QScrollArea)
+{
+    auto *row = new QWidget;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, px(6));
+    h->setSpacing(px(14));
+    for (QWidget *card : cards) {
+        card->setFixedWidth(px(340));
+        h->addWidget(card);
+    }
+    area_->setWidget(row);
+    area_->setWidgetResizable(true);
+    area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area_->setFrameShape(QFrame::NoFrame);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *back = new QPushButton(QStringLiteral("‹"));
+    auto *next = new QPushButton(QStringLiteral("›"));
+    connect(back, &QPushButton::clicked, this, [this] { scrollBy(-1); });
+    connect(next, &QPushButton::clicked, this, [this] { scrollBy(+1); });
+    outer->addWidget(back);
+    outer->addWidget(area_, 1);
+    outer->addWidget(next);
+    int tallest = 0;
+    for (QWidget *card : cards)
+        tallest = std::max(tallest, card->hasHeightForWidth() ? card->heightForWidth(px(340)) : card->sizeHint().height());
+    area_->setFixedHeight(tallest + px(6) + 4);
+}
+
+void WhOffersStrip::scrollBy(int steps)
+{
+    QScrollBar *bar = area_->horizontalScrollBar();
+    if (!bar || bar->maximum() <= 0)
+        return;
+    // Offsets count from the start edge, the right one of the page.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const double offset = rtl ? bar->maximum() - bar->value() : bar->value();
+    const double target = models::whStripTarget(offset / kUiScale, bar->maximum() / kUiScale, steps) * kUiScale;
+    auto *anim = new QVariantAnimation(this);
+    anim->setStartValue(bar->value());
+    anim->setEndValue(int(rtl ? bar->maximum() - target : target));
+    anim->setDuration(300);
+    anim->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(anim, &QVariantAnimation::valueChanged, bar, [bar](const QVariant &v) { bar->setValue(v.toInt()); });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace vamlor::ui

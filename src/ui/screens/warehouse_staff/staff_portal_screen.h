@@ -1,0 +1,57 @@
+#pragma once
+
+#include "models/warehouse_staff/staff_portal_model.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vamlor::ui {
+
+// "/warehouse-staff/portal", outside the pharmacy shell: the staff member's
+// header, attendance with the gate-code scan, the role tabs, the picker queue
+// and the courier routes. One toast at a time, removed 2600 ms after it shows.
+class StaffPortalScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Navigate = std::function<void(const QString &path)>;
+    explicit StaffPortalScreen(Navigate navigate, QWidget *parent = nullptr);
+
+    models::StaffPortalModel *model() const { return model_; }
+    QLineEdit *codeField() const { return code_; }
+    QLabel *toastLabel() const { return toast_; }
+    QPushButton *roleTab(const QString &key) const;
+    QWidget *content() const { return content_; }
+
+private:
+    void render();
+    void showToast(const QString &message);
+    QCoro::Task<> scan();
+    QCoro::Task<> openDeliver(QString orderId, QString orderNo);
+    QCoro::Task<> openPickingList(QString orderId);
+    QWidget *pickerSection();
+    QWidget *courierSection();
+
+    models::StaffPortalModel *model_;
+    Navigate navigate_;
+    QWidget *content_;
+    QVBoxLayout *layout_;
+    QLineEdit *code_ = nullptr;
+    QLabel *toast_;
+    QTimer toastTimer_;
+    QWidget *header_ = nullptr;
+    QWidget *attendanceCard_ = nullptr;
+    QWidget *sections_ = nullptr;
+    QPushButton *pickerTab_ = nullptr;
+    QPushButton *courierTab_ = nullptr;
+};
+
+} // namespace vamlor::ui

@@ -1,0 +1,271 @@
+// Warehouse ordering and the staff portal on the real network stack against
+// the cloud stand-in: writes are sent now or never, so no connection leaves
+// the cart or form as it was and nothing in the outbox; a write whose answer
+// was lost is applied once when sent again; and one order goes the whole way
+// from the pharmacy's cart through the staff side to its invoice.
+
+#include "cloud_sim.h"
+#include "core/api/api_client.h"
+#include "core/api/materials_api.h"
+#include "core/api/warehouse_staff_api.h"
+#include "core/db/local_db.h"
+#include "core/js/js_values.h"
+#include "core/js/json.h"
+#include "core/security/device_identity.h"
+#include "core/settings/local_prefs.h"
+#include "core/sync/outbox_store.h"
+#include "models/warehouse/wh_account.h"
+#include "models/warehouse/wh_cart_model.h"
+#include "models/warehouse/wh_writes.h"
+#include "models/warehouse_staff/staff_portal_rules.h"
+#include "support/settle.h"
+#include "support/temp_data_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vamlor;
+using namespace vamlor::test;
+using cloudsim::CloudSim;
+using cloudsim::FaultRule;
+using models::WhCartModel;
+
+namespace {
+
+js::Record item(const char *json)
+{
+    return js::parseJson(QByteArray(json)).value.toMap();
+}
+
+const char *kPanadol = R"({"id":501,"name":"بنادول 500 ملغ","unit":"علبة","material_id":1001,"qty_available":300,
+                           "effective_unit_price":4500})";
+const char *kAspirin = R"({"id":503,"name":"أسبرين 100 ملغ","unit":"علبة","material_id":1003,"qty_available":8,
+                           "effective_unit_price":2500})";
+const char *kWarfarin = R"({"id":504,"name":"وارفارين 5 ملغ","unit":"علبة","material_id":1004,"qty_available":40,
+                            "effective_unit_price":7000})";
+
+class WarehouseNetwork : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(sim_.start(0), 0);
+        qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
+        resetStorage();
+        client_ = std::make_unique<api::ApiClient>();
+        api::ApiClient::Timeouts limits;
+        limits.connectMs = 2000;
+        limits.receiveMs = 2000;
+        client_->setTimeouts(limits);
+        api::ApiClient::setInstance(client_.get());
+        db::LocalDb::instance().db();
+        sim_.seedDemo();
+        pharmacy_ = sim_.addPharmacy(QStringLiteral("wh-owner"), QStringLiteral("secret123"));
+        token_ = sim_.issueToken(pharmacy_);
+    }
+
+    void TearDown() override
+    {
+        api::ApiClient::setInstance(nullptr);
+        settle(settings::LocalPrefs::instance().flush());
+        client_.reset();
+        resetStorage();
+        sim_.stop();
+        qunsetenv("VAMLOR_API_BASE_URL");
+    }
+
+    static void resetStorage()
+    {
+        db::LocalDb::resetForTests();
+        sync::OutboxStore::resetForTests();
+        settings::LocalPrefs::resetForTests();
+        security::DeviceIdentity::resetForTests();
+    }
+
+    // The pharmacy's orders on the server, newest first.
+    js::List orders()
+    {
+        const auto got = settle(api::MaterialsApi::instance().listWarehouseOrders({}, token_));
+        EXPECT_TRUE(got.ok());
+        return got.value ? got.value->value(QStringLiteral("orders")).toArray() : js::List();
+    }
+
+    QString staffToken()
+    {
+        const js::Record body{{QStringLiteral("username"), QString::fromLatin1(CloudSim::kDemoCourierUsername)},
+                              {QStringLiteral("password"), QString::fromLatin1(CloudSim::kDemoCourierPassword)}};
+        const auto got = settle(client_->direct(QStringLiteral("POST"), QStringLiteral("/warehouse-staff/login"), body));
+        EXPECT_TRUE(got.ok());
+        return got.value ? got.value->toMap().value(QStringLiteral("token")).toString() : QString();
+    }
+
+    QCoro::Task<js::Value> act(const QString &path, const js::Value &body, const QString &token)
+    {
+        return api::WarehouseStaffApi::instance().act(path, body, token, {});
+    }
+
+    TempDataFolder folder_;
+    CloudSim sim_;
+    std::unique_ptr<api::ApiClient> client_;
+    QString pharmacy_;
+    QString token_;
+};
+
+TEST_F(WarehouseNetwork, OfflineCheckoutKeepsTheCartAndQueuesNothing)
+{
+    WhCartModel model(pharmacy_, token_);
+    settle(model.load());
+    ASSERT_TRUE(model.add(item(kPanadol), QStringLiteral("12"), 3750.0));
+    ASSERT_TRUE(model.add(item(kWarfarin), QStringLiteral("2"), std::nullopt));
+    const int before = int(orders().size());
+    sim_.setOffline(true);
+    const auto got = settle(model.checkout(QStringLiteral("بعد الظهر")));
+    ASSERT_TRUE(got.ok());
+    EXPECT_FALSE(got.value->isOk());
+    EXPECT_TRUE(got.value->msg().startsWith(QStringLiteral("خطأ: "))) << got.value->msg().toStdString();
+    EXPECT_EQ(model.cart().size(), 2);
+    EXPECT_TRUE(db::LocalDb::instance().outboxQueue().isEmpty());
+
+    // The return and the payment forms behave alike.
+    models::WhWrites writes(token_);
+    const auto payment = settle(writes.submitPayment(models::whPaymentBody(QStringLiteral("500"), QStringLiteral("نقدًا"), {}).value()));
+    ASSERT_TRUE(payment.ok());
+    EXPECT_FALSE(payment.value->isOk());
+    const auto cancel = settle(writes.cancelOrder(QStringLiteral("1")));
+    ASSERT_TRUE(cancel.ok());
+    EXPECT_FALSE(cancel.value->isOk());
+    EXPECT_TRUE(db::LocalDb::instance().outboxQueue().isEmpty());
+
+    sim_.setOffline(false);
+    EXPECT_EQ(orders().size(), before);
+    // The stored cart is the one on screen.
+    settle(settings::LocalPrefs::instance().flush());
+    EXPECT_EQ(models::WhCart::fromStored(settings::LocalPrefs::instance().readNow(models::WhCart::prefKey(pharmacy_))).size(), 2);
+}
+
+TEST_F(WarehouseNetwork, CheckoutSentAgainAfterALostAnswerLeavesOneOrder)
+{
+    WhCartModel model(pharmacy_, token_);
+    settle(model.load());
+    ASSERT_TRUE(model.add(item(kPanadol), QStringLiteral("3"), std::nullopt));
+    const int before = int(orders().size());
+
+    FaultRule lost;
+    lost.action = FaultRule::Action::DropAfterApply;
+    lost.method = "POST";
+    lost.pathPrefix = QStringLiteral("/warehouse/orders");
+    lost.remaining = 2; // the send and the network stack's own resend
+    sim_.addFault(lost);
+    const auto first = settle(model.checkout({}));
+    ASSERT_TRUE(first.ok());
+    ASSERT_FALSE(first.value->isOk());
+    EXPECT_EQ(model.cart().size(), 1);
+    EXPECT_EQ(orders().size(), before + 1); // applied although the answer was lost
+
+    const auto again = settle(model.checkout({}));
+    ASSERT_TRUE(again.ok());
+    ASSERT_TRUE(again.value->isOk()) << again.value->msg().toStdString();
+    EXPECT_TRUE(again.value->value().startsWith(QStringLiteral("تم إرسال الطلبية رقم WO-")));
+    EXPECT_TRUE(model.cart().isEmpty());
+    EXPECT_EQ(orders().size(), before + 1);
+    EXPECT_GE(sim_.idempotentReplays(), 1);
+    const QList<cloudsim::LoggedRequest> sends = sim_.requestsTo("POST", QStringLiteral("/warehouse/orders"));
+    ASSERT_GE(sends.size(), 2);
+    EXPECT_EQ(sends.first().header("Idempotency-Key"), sends.last().header("Idempotency-Key"));
+}
+
+TEST_F(WarehouseNetwork, CartWarnsOfInteractingMaterials)
+{
+    WhCartModel model(pharmacy_, token_);
+    settle(model.load());
+    ASSERT_TRUE(model.add(item(kAspirin), QStringLiteral("1"), std::nullopt));
+    settle(model.checkInteractions());
+    EXPECT_FALSE(model.warnings().has_value());
+    EXPECT_EQ(sim_.requestCount("POST", QStringLiteral("/drug-interactions/check")), 0);
+    ASSERT_TRUE(model.add(item(kWarfarin), QStringLiteral("1"), std::nullopt));
+    settle(model.checkInteractions());
+    ASSERT_TRUE(model.warnings().has_value());
+    EXPECT_TRUE(WhCartModel::warningLine(model.warnings()->first()).startsWith(QStringLiteral("•  (شديد) ")));
+    model.removeAt(0);
+    settle(model.checkInteractions());
+    EXPECT_FALSE(model.warnings().has_value());
+}
+
+TEST_F(WarehouseNetwork, AnOrderGoesFromTheCartThroughTheStaffToItsInvoice)
+{
+    WhCartModel model(pharmacy_, token_);
+    settle(model.load());
+    ASSERT_TRUE(model.add(item(kPanadol), QStringLiteral("12"), 3750.0));
+    ASSERT_TRUE(settle(model.checkout({})).value->isOk());
+    const js::Record mine = orders().first().toMap();
+    const QString id = js::jsStr(mine.value(QStringLiteral("id")));
+    EXPECT_EQ(mine.value(QStringLiteral("status")).toString(), QStringLiteral("confirmed"));
+    EXPECT_TRUE(mine.value(QStringLiteral("delivery_code")).isNull()); // not yet on its way
+
+    const QString staff = staffToken();
+    ASSERT_FALSE(staff.isEmpty());
+    // Attendance against the day's gate code; a wrong code is refused.
+    EXPECT_TRUE(settle(api::WarehouseStaffApi::instance().scan(QStringLiteral("000"), staff, {})).apiError());
+    const auto in = settle(api::WarehouseStaffApi::instance().scan(CloudSim::warehouseGateCode(QDate::currentDate()), staff, {}));
+    ASSERT_TRUE(in.ok());
+    EXPECT_EQ(models::staffScanToast(*in.value), QStringLiteral("تم تسجيل حضورك ✅"));
+
+    ASSERT_TRUE(settle(act(api::WarehouseStaffApi::startPrepPath(id), {}, staff)).ok());
+    ASSERT_TRUE(settle(act(api::WarehouseStaffApi::completePrepPath(id), {}, staff)).ok());
+    const auto routes = settle(api::WarehouseStaffApi::instance().routes(staff));
+    ASSERT_TRUE(routes.ok());
+    const js::Record route = routes.value->toMap().value(QStringLiteral("results")).toArray().first().toMap();
+    const QString routeId = js::jsStr(route.value(QStringLiteral("id")));
+    EXPECT_FALSE(models::routeButton(route).action == models::RouteAction::complete);
+    ASSERT_TRUE(settle(act(api::WarehouseStaffApi::startRoutePath(routeId), {}, staff)).ok());
+
+    // The pharmacy sees the code while the order is out for delivery.
+    const js::Record out = settle(api::MaterialsApi::instance().getWarehouseOrder(id, token_))
+                               .value->value(QStringLiteral("order")).toMap();
+    const auto code = models::whOrderDeliveryCode(out);
+    ASSERT_TRUE(code.has_value());
+
+    js::Record routeNow = settle(api::WarehouseStaffApi::instance().routes(staff)).value->toMap()
+                              .value(QStringLiteral("results")).toArray().first().toMap();
+    EXPECT_FALSE(models::routeButton(routeNow).enabled);
+    for (const js::Record &stop : models::routeStops(routeNow)) {
+        const js::Record order = stop.value(QStringLiteral("order")).toMap();
+        if (js::jsStr(order.value(QStringLiteral("id"))) == id) {
+            EXPECT_TRUE(settle(act(api::WarehouseStaffApi::deliverPath(id),
+                                   models::deliverBody(QStringLiteral("0000"), {}).value(), staff)).apiError());
+            ASSERT_TRUE(settle(act(api::WarehouseStaffApi::deliverPath(id),
+                                   models::deliverBody(*code, QStringLiteral("أحمد")).value(), staff)).ok());
+        } else {
+            ASSERT_TRUE(settle(act(api::WarehouseStaffApi::skipStopPath(js::jsStr(stop.value(QStringLiteral("id")))),
+                                   *models::skipBody(QString()), staff)).ok());
+        }
+    }
+    routeNow = settle(api::WarehouseStaffApi::instance().routes(staff)).value->toMap()
+                   .value(QStringLiteral("results")).toArray().first().toMap();
+    EXPECT_TRUE(models::routeButton(routeNow).enabled);
+    ASSERT_TRUE(settle(act(api::WarehouseStaffApi::completeRoutePath(routeId), {}, staff)).ok());
+
+    EXPECT_EQ(orders().first().toMap().value(QStringLiteral("status")).toString(), QStringLiteral("delivered"));
+    const auto invoices = settle(api::MaterialsApi::instance().myWarehouseInvoices({}, token_));
+    ASSERT_TRUE(invoices.ok());
+    EXPECT_EQ(invoices.value->value(QStringLiteral("results")).toArray().size(), 2); // the seeded one and this
+    const auto ledger = settle(api::MaterialsApi::instance().myLedger({}, token_));
+    EXPECT_EQ(models::whBalanceOf(js::Value(*ledger.value)).tone, models::WhTone::red);
+
+    // The delivered order comes back into the cart with its quantities.
+    ASSERT_TRUE(settle(model.reorder(id)).value->isOk());
+    EXPECT_EQ(model.cart().lines().first().value(QStringLiteral("qty")).toInteger(), 12);
+}
+
+TEST_F(WarehouseNetwork, AnAttendanceScanIsNeverQueued)
+{
+    const QString staff = staffToken();
+    sim_.setOffline(true);
+    const auto scan = settle(api::WarehouseStaffApi::instance().scan(CloudSim::warehouseGateCode(QDate::currentDate()), staff, QStringLiteral("k1")));
+    EXPECT_TRUE(scan.apiError().has_value());
+    EXPECT_FALSE(scan.queued().has_value());
+    EXPECT_TRUE(db::LocalDb::instance().outboxQueue().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// The market page over the cloud stand-in: tabs made at their first visit,
+// the cart and its checkout, the browse pane's groups.
+
+#include "core/js/js_values.h"
+#include "core/sync/outbox_store.h"
+#include "support/market_cloud_fixture.h"
+#include "support/settle.h"
+#include "ui/kit/kv_button.h"
+#include "ui/kit/kv_grid.h"
+#include "ui/kit/kv_input.h"
+#include "ui/screens/market/market_browse_pane.h"
+#include "ui/screens/market/market_listings_pane.h"
+#include "ui/screens/market/market_screen.h"
+#include "ui/screens/market/market_side_panes.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vamlor;
+using namespace vamlor::ui;
+using vamlor::test::spinUntil;
+namespace mk = models::market;
+
+namespace {
+
+class MarketPage : public test::MarketCloudFixture
+{
+protected:
+    // The browse pane's groups once loaded.
+    static const QList<mk::MarketGroup> &loadedGroups(MarketScreen &page)
+    {
+        auto *browse = static_cast<MarketBrowsePane *>(page.pane(QStringLiteral("browse")));
+        EXPECT_TRUE(spinUntil([browse] { return !browse->groups().isEmpty() && browse->message().isEmpty(); }));
+        return browse->groups();
+    }
+};
+
+TEST_F(MarketPage, PanesAreMadeAtTheirFirstVisitAndRevisitsReload)
+{
+    MarketScreen page{js::Value(demo_)};
+    page.resize(1400, 900);
+    page.show();
+    for (const char *key : {"browse", "mylistings", "cart"})
+        EXPECT_NE(page.pane(QString::fromLatin1(key)), nullptr) << key;
+    for (const char *key : {"orders", "wanted", "groupbuy", "wishlist"})
+        EXPECT_EQ(page.pane(QString::fromLatin1(key)), nullptr) << key;
+    EXPECT_TRUE(page.tabButton(QStringLiteral("wishlist"))->text().endsWith(QStringLiteral("(0)")));
+
+    page.select(QStringLiteral("wishlist"));
+    ASSERT_NE(page.pane(QStringLiteral("wishlist")), nullptr);
+    // The demo pharmacy's one seeded keyword reaches the badge.
+    EXPECT_TRUE(spinUntil([&] { return page.tabButton(QStringLiteral("wishlist"))->text().endsWith(QStringLiteral("(1)")); }));
+    const int lists = sim_.requestCount("GET", QStringLiteral("/market/wishlist"));
+    page.select(QStringLiteral("wishlist")); // the tab on show, selected again
+    EXPECT_TRUE(spinUntil([&] { return sim_.requestCount("GET", QStringLiteral("/market/wishlist")) == lists + 1; }));
+
+    loadedGroups(page);
+    page.select(QStringLiteral("browse"));
+    // A reload would show the loading text at once; browse never reloads so.
+    EXPECT_TRUE(static_cast<MarketBrowsePane *>(page.pane(QStringLiteral("browse")))->message().isEmpty());
+}
+
+TEST_F(MarketPage, OffersOfTwoSellersAreBoughtInOneCheckout)
+{
+    MarketScreen page{js::Value(demo_)};
+    page.resize(1400, 900);
+    page.show();
+    const QList<mk::MarketGroup> groups = loadedGroups(page);
+    QList<js::Record> picked;
+    for (const mk::MarketGroup &g : groups) {
+        const js::Record &offer = g.cheapest();
+        const bool otherSeller = picked.isEmpty() || js::jsStr(picked[0].value(QStringLiteral("pharmacy_id"))) !=
+                                                         js::jsStr(offer.value(QStringLiteral("pharmacy_id")));
+        if (otherSeller && picked.size() < 2)
+            picked.append(offer);
+    }
+    ASSERT_EQ(picked.size(), 2);
+    for (const js::Record &offer : picked)
+        page.addToCart(offer, js::nb(offer.value(QStringLiteral("min_order_qty"))));
+    EXPECT_TRUE(page.tabButton(QStringLiteral("cart"))->text().endsWith(QStringLiteral("(2)")));
+
+    page.select(QStringLiteral("cart"));
+    auto *cart = static_cast<MarketCartPane *>(page.pane(QStringLiteral("cart")));
+    const int before = int(sim_.marketOrders().size());
+    test::settle(cart->checkout());
+    EXPECT_EQ(int(sim_.marketOrders().size()), before + 2);
+    EXPECT_TRUE(page.cart().cart().isEmpty());
+    EXPECT_EQ(page.currentTab(), QStringLiteral("orders"));
+    EXPECT_EQ(sync::OutboxStore::instance().count(), 0);
+}
+
+TEST_F(MarketPage, OfflineCheckoutKeepsTheCartAndTheNote)
+{
+    MarketScreen page{js::Value(demo_)};
+    page.resize(1400, 900);
+    page.show();
+    const QList<mk::MarketGroup> groups = loadedGroups(page);
+    const js::Record offer = groups.first().cheapest();
+    page.addToCart(offer, js::nb(offer.value(QStringLiteral("min_order_qty"))));
+    page.select(QStringLiteral("cart"));
+    auto *cart = static_cast<MarketCartPane *>(page.pane(QStringLiteral("cart")));
+    cart->noteInput()->setValue(QStringLiteral("يرجى التوصيل صباحًا"));
+    sim_.setOffline(true);
+    test::settle(cart->checkout());
+    EXPECT_EQ(page.cart().cart().size(), 1);
+    EXPECT_EQ(cart->noteInput()->text(), QStringLiteral("يرجى التوصيل صباحًا"));
+    EXPECT_EQ(page.currentTab(), QStringLiteral("cart"));
+    EXPECT_EQ(sync::OutboxStore::instance().count(), 0);
+}
+
+TEST_F(MarketPage, GridColumnsFollowTheWidth)
+{
+    MarketScreen page{js::Value(demo_)};
+    page.resize(1400, 900);
+    page.show();
+    loadedGroups(page);
+    auto *browse = static_cast<MarketBrowsePane *>(page.pane(QStringLiteral("browse")));
+    EXPECT_GE(browse->gridColumns(), 2);
+    browse->setView(QStringLiteral("list"));
+    EXPECT_TRUE(spinUntil([browse] { return browse->message().isEmpty() && browse->gridColumns() == 0; }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MarketPage, PickingADrugLocksItsFieldsAndTypingUnlinks)
+{
+    MarketScreen page{js::Value(demo_)};
+    page.resize(1400, 900);
+    page.show();
+    page.select(QStringLiteral("mylistings"));
+    auto *pane = static_cast<MarketListingsPane *>(page.pane(QStringLiteral("mylistings")));
+    js::Record drug;
+    drug.insert(QStringLiteral("id"), 1005);
+    drug.insert(QStringLiteral("name"), QStringLiteral("أموكسيل 500 ملغ"));
+    drug.insert(QStringLiteral("barcode"), QStringLiteral("6281086010053"));
+    drug.insert(QStringLiteral("type"), QStringLiteral("drug"));
+    pane->pick(drug);
+    EXPECT_TRUE(pane->nameInput()->isReadOnly());
+    EXPECT_TRUE(pane->barcodeInput()->isReadOnly());
+    EXPECT_FALSE(pane->priceInput()->isReadOnly());
+    EXPECT_EQ(pane->form().materialId, QStringLiteral("1005"));
+
+    js::Record cream = drug;
+    cream.insert(QStringLiteral("type"), QStringLiteral("non_drug"));
+    pane->pick(cream);
+    EXPECT_FALSE(pane->nameInput()->isReadOnly());
+    pane->nameInput()->setFocus();
+    QTest::keyClick(pane->nameInput(), Qt::Key_X);
+    EXPECT_TRUE(pane->form().materialId.isEmpty());
+}
+
+TEST_F(MarketPage, AWantedRequestWithoutAQuantityIsNotSent)
+{
+    MarketScreen page{js::Value(demo_)};
+    page.resize(1400, 900);
+    page.show();
+    page.select(QStringLiteral("wanted"));
+    auto *pane = static_cast<MarketWantedPane *>(page.pane(QStringLiteral("wanted")));
+    pane->nameInput()->setValue(QStringLiteral("أنسولين"));
+    pane->qtyInput()->setValue(QStringLiteral("abc"));
+    test::settle(pane->publish());
+    EXPECT_EQ(sim_.requestCount("POST", QStringLiteral("/market/wanted-requests")), 0);
+    EXPECT_EQ(pane->nameInput()->text(), QStringLiteral("أنسولين"));
+
+    pane->qtyInput()->setValue(QStringLiteral("4"));
+    test::settle(pane->publish());
+    EXPECT_EQ(sim_.requestCount("POST", QStringLiteral("/market/wanted-requests")), 1);
+    EXPECT_TRUE(pane->nameInput()->text().isEmpty());
+}
+
+TEST_F(MarketPage, AddingAndRemovingAWishChangesTheBadge)
+{
+    MarketScreen page{js::Value(demo_)};
+    page.resize(1400, 900);
+    page.show();
+    page.select(QStringLiteral("wishlist"));
+    auto *pane = static_cast<MarketWishlistPane *>(page.pane(QStringLiteral("wishlist")));
+    KvButton *tab = page.tabButton(QStringLiteral("wishlist"));
+    ASSERT_TRUE(spinUntil([&] { return tab->text().endsWith(QStringLiteral("(1)")); }));
+    pane->keywordInput()->setValue(QStringLiteral("  فيتامين  "));
+    test::settle(pane->add());
+    EXPECT_TRUE(spinUntil([&] { return tab->text().endsWith(QStringLiteral("(2)")); }));
+    const auto *data = std::get_if<mk::BoxData>(&pane->state());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->rows.last().value(QStringLiteral("keyword")).toString(), QStringLiteral("فيتامين"));
+    test::settle(pane->remove(js::jsStr(data->rows.last().value(QStringLiteral("id")))));
+    EXPECT_TRUE(spinUntil([&] { return tab->text().endsWith(QStringLiteral("(1)")); }));
+}
+
+} // namespace

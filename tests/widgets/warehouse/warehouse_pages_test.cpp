@@ -1,0 +1,201 @@
+// The warehouse page and the staff portal, offscreen, against the cloud
+// stand-in: panes made at their first visit, the reload tick, a tier tap that
+// adds at once, the cutoff box closed for the run, the portal's role tabs,
+// its single toast and a skip that a cancelled prompt does not send.
+
+#include "cloud_sim.h"
+#include "core/api/api_client.h"
+#include "core/auth/warehouse_staff_auth.h"
+#include "core/db/local_db.h"
+#include "core/js/js_values.h"
+#include "core/platform/clock.h"
+#include "core/security/device_identity.h"
+#include "core/settings/local_prefs.h"
+#include "core/sync/outbox_store.h"
+#include "models/warehouse/delivery_cutoff.h"
+#include "support/settle.h"
+#include "support/temp_data_folder.h"
+#include "ui/kit/kv_input.h"
+#include "ui/screens/warehouse/warehouse_screen.h"
+#include "ui/screens/warehouse/wh_item_card.h"
+#include "ui/screens/warehouse_staff/staff_portal_screen.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vamlor;
+using namespace vamlor::ui;
+using cloudsim::CloudSim;
+using vamlor::test::settle;
+using vamlor::test::spinUntil;
+
+namespace {
+
+class WarehousePages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(sim_.start(0), 0);
+        qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
+        resetStorage();
+        client_ = std::make_unique<api::ApiClient>();
+        api::ApiClient::setInstance(client_.get());
+        db::LocalDb::instance().db();
+        sim_.seedDemo();
+        pharmacy_ = sim_.addPharmacy(QStringLiteral("wh-page"), QStringLiteral("secret123"));
+        token_ = sim_.issueToken(pharmacy_);
+        models::WhCutoffDismissal::resetForTests();
+    }
+
+    void TearDown() override
+    {
+        api::ApiClient::setInstance(nullptr);
+        settle(settings::LocalPrefs::instance().flush());
+        client_.reset();
+        resetStorage();
+        auth::WarehouseStaffAuth::resetForTests();
+        sim_.stop();
+        qunsetenv("VAMLOR_API_BASE_URL");
+        models::WhCutoffDismissal::resetForTests();
+    }
+
+    static void resetStorage()
+    {
+        db::LocalDb::resetForTests();
+        sync::OutboxStore::resetForTests();
+        settings::LocalPrefs::resetForTests();
+        security::DeviceIdentity::resetForTests();
+    }
+
+    std::unique_ptr<WarehouseScreen> openPage()
+    {
+        auto page = std::make_unique<WarehouseScreen>(pharmacy_, token_);
+        page->resize(1200, 900);
+        page->show();
+        EXPECT_TRUE(spinUntil([&] { return page->model()->data().all.has_value(); }));
+        return page;
+    }
+
+    test::TempDataFolder folder_;
+    CloudSim sim_;
+    std::unique_ptr<api::ApiClient> client_;
+    QString pharmacy_;
+    QString token_;
+};
+
+TEST_F(WarehousePages, PanesAreMadeAtTheirFirstVisitAndReloadOnLaterOnes)
+{
+    auto page = openPage();
+    EXPECT_NE(page->pane(QStringLiteral("browse")), nullptr);
+    EXPECT_NE(page->pane(QStringLiteral("cart")), nullptr);
+    EXPECT_EQ(page->pane(QStringLiteral("orders")), nullptr);
+    QTest::mouseClick(page->tabButton(QStringLiteral("orders")), Qt::LeftButton);
+    QWidget *orders = page->pane(QStringLiteral("orders"));
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(page->model()->tick(QStringLiteral("orders")), 0);
+    QTest::mouseClick(page->tabButton(QStringLiteral("browse")), Qt::LeftButton);
+    EXPECT_FALSE(orders->isVisible());
+    QTest::mouseClick(page->tabButton(QStringLiteral("orders")), Qt::LeftButton);
+    EXPECT_EQ(page->pane(QStringLiteral("orders")), orders); // kept, not made again
+    EXPECT_EQ(page->model()->tick(QStringLiteral("orders")), 1);
+}
+
+TEST_F(WarehousePages, ATierTapAddsThatTierAtOnce)
+{
+    auto page = openPage();
+    WhItemCard *card = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (WhItemCard *c : page->findChildren<WhItemCard *>())
+            if (c->objectName() == u"all-501-1")
+                card = c;
+        return card != nullptr;
+    }));
+    ASSERT_GE(card->tierPills().size(), 2);
+    card->chooseTier(0);
+    ASSERT_EQ(page->model()->cart()->cart().size(), 1);
+    const js::Record line = page->model()->cart()->cart().lines().first();
+    EXPECT_EQ(line.value(QStringLiteral("qty")).toInteger(), 12);
+    EXPECT_EQ(line.value(QStringLiteral("unit_price")).toInteger(), 3750);
+    EXPECT_TRUE(card->quantity()->isReadOnly());
+    card->chooseTier(-1);
+    EXPECT_FALSE(card->quantity()->isReadOnly());
+    EXPECT_EQ(card->quantity()->text(), QStringLiteral("12"));
+}
+
+TEST_F(WarehousePages, ClosedCutoffBoxStaysClosedForTheRun)
+{
+    platform::FixedClock clock(QDateTime(QDate(2026, 6, 10), QTime(7, 30)).toMSecsSinceEpoch());
+    platform::Clock::setInstance(&clock);
+    auto page = openPage();
+    ASSERT_TRUE(spinUntil([&] { return page->model()->showCutoff(); }));
+    EXPECT_EQ(page->model()->countdown(), QStringLiteral("00:30:00"));
+    page->model()->dismissCutoff();
+    EXPECT_FALSE(page->cutoffBox()->isVisible());
+    page.reset();
+    auto again = openPage();
+    QTest::qWait(200);
+    EXPECT_FALSE(again->model()->showCutoff());
+    platform::Clock::setInstance(nullptr);
+}
+
+TEST_F(WarehousePages, PortalOfAnEmployeeWhoBothPicksAndDelivers)
+{
+    ASSERT_TRUE(settle(auth::WarehouseStaffAuth::instance().login(
+                           QString::fromLatin1(CloudSim::kDemoCourierUsername),
+                           QString::fromLatin1(CloudSim::kDemoCourierPassword)))
+                    .ok());
+    QStringList went;
+    StaffPortalScreen portal([&](const QString &path) { went << path; });
+    portal.resize(800, 900);
+    portal.show();
+    ASSERT_TRUE(spinUntil([&] { return portal.roleTab(QStringLiteral("picker")) != nullptr; }));
+    EXPECT_TRUE(portal.roleTab(QStringLiteral("picker"))->isChecked());
+    ASSERT_TRUE(spinUntil([&] { return portal.model()->orders().has_value(); }));
+    QTest::mouseClick(portal.roleTab(QStringLiteral("courier")), Qt::LeftButton);
+    EXPECT_EQ(portal.model()->tab(), QStringLiteral("courier"));
+    ASSERT_TRUE(spinUntil([&] { return portal.model()->routes().has_value(); }));
+
+    // A blank code sends nothing and shows nothing.
+    sim_.clearRequestLog();
+    portal.codeField()->setText(QStringLiteral("   "));
+    QTest::keyClick(portal.codeField(), Qt::Key_Return);
+    QTest::qWait(100);
+    EXPECT_EQ(sim_.requestCount("POST", QStringLiteral("/warehouse-staff/attendance/scan")), 0);
+    EXPECT_FALSE(portal.toastLabel()->isVisible());
+
+    // A cancelled skip prompt sends nothing.
+    const js::Record route = portal.model()->routes()->first();
+    const QString stopId = js::jsStr(route.value(QStringLiteral("stops")).toArray().first().toMap().value(QStringLiteral("id")));
+    settle(portal.model()->skipStop(stopId, std::nullopt));
+    EXPECT_EQ(sim_.requestCount("POST", QStringLiteral("/warehouse-staff/route-stops/") + stopId + QStringLiteral("/skip")), 0);
+
+    // The scan of the day's code checks in; two toasts leave only the second.
+    portal.codeField()->setText(CloudSim::warehouseGateCode(QDate::currentDate()));
+    QTest::keyClick(portal.codeField(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return portal.toastLabel()->isVisible(); }));
+    EXPECT_EQ(portal.toastLabel()->text(), QStringLiteral("تم تسجيل حضورك ✅"));
+    EXPECT_TRUE(portal.codeField()->text().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return portal.model()->attendance().state == 1; }));
+    Q_EMIT portal.model()->toast(QStringLiteral("ثانٍ"));
+    EXPECT_EQ(portal.toastLabel()->text(), QStringLiteral("ثانٍ"));
+    EXPECT_EQ(portal.findChildren<QLabel *>(QStringLiteral("wspToast")).size(), 1);
+    EXPECT_TRUE(went.isEmpty());
+}
+
+TEST_F(WarehousePages, PortalWithoutATokenGoesToTheLogin)
+{
+    QStringList went;
+    StaffPortalScreen portal([&](const QString &path) { went << path; });
+    ASSERT_TRUE(spinUntil([&] { return !went.isEmpty(); }));
+    EXPECT_EQ(went, QStringList{QStringLiteral("/warehouse-staff/login")});
+    EXPECT_EQ(sim_.requestCount("GET", QStringLiteral("/warehouse-staff/me")), 0);
+}
+
+} // namespace
