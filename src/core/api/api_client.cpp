@@ -325,6 +325,9 @@ QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString 
     const QString key = cacheKey(token, method, path, query);
     const Client client = this->client();
     const Timeouts limits = d_->timeouts;
+    // Read before the first wait: a request may outlive its client (tests
+    // make one per case), and a download can still be waiting then.
+    const qint64 clientCap = d_->replyLimits.maxBytes;
 
     // A session token is good only at the address it was issued for; after a
     // change of address it must not reach the new server, not even queued.
@@ -367,7 +370,7 @@ QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString 
     out.connectTimeoutMs = limits.connectMs;
     out.receiveTimeoutMs = limits.receiveMs;
     out.totalTimeoutMs = timeoutMs > 0 ? timeoutMs : limits.totalMs;
-    out.maxReplyBytes = reading.maxReplyBytes > 0 ? reading.maxReplyBytes : d_->replyLimits.maxBytes;
+    out.maxReplyBytes = reading.maxReplyBytes > 0 ? reading.maxReplyBytes : clientCap;
     out.bodyReader = reading.reader;
     out.group = reading.group;
     if (reading.reader)
