@@ -13,6 +13,8 @@
 #include "ui/screens/pos/cell_input.h"
 #include "ui/screens/pos/pos_dosage_pane.h"
 #include "ui/screens/pos/pos_items_pane.h"
+#include "ui/screens/pos/pos_screen.h"
+#include "ui/screens/pos/pos_search_field.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -256,3 +258,17 @@ TEST_F(PosItemsPaneTest, TheDosageEditorTakesSeveralLines)
 }
 
 } // namespace
+
+// Shown as a window of its own (as a benchmark or a test holds it), the page
+// is the parent of the item box's list of hits, which the box deletes itself.
+TEST_F(PosItemsPaneTest, ThePageClosesWhenItIsAWindowOfItsOwnAfterASearch)
+{
+    auto *page = new PosScreen(Value(42), std::make_unique<PosController>(Value(42), test::offlinePosBackend()));
+    page->resize(1280, 800);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    QTest::keyClicks(page->searchField(), u"629"_s);
+    QApplication::processEvents();
+    delete page; // the list of hits was deleted twice here
+    SUCCEED();
+}

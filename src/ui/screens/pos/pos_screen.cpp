@@ -121,8 +121,10 @@ PosScreen::~PosScreen()
     // their last signals may reach a controller that is gone.
     delete pay_;
     pay_ = nullptr;
-    const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *child : children)
+    // One at a time, looked up afresh: a child may delete another on its way
+    // (the item box its list of hits), which a list taken once would delete
+    // a second time.
+    while (QWidget *child = findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         delete child;
 }
 
