@@ -17,7 +17,7 @@ namespace vamlor::ui {
 class KvButton;
 class KvInput;
 
-// One warehouse item: name, specification, badges, prices, stock, the volume
+// One warehouse item: name, strength and form, badges, prices, stock, the volume
 // tiers (a tier tap adds that tier at once) and the quantity with its add
 // button. Keeps its quantity and tier while its key stays the same.
 class WhItemCard : public QFrame
