@@ -1,7 +1,12 @@
 // What the suppliers page costs as the books grow, beside the same work on
 // small books:
-//   SuppliersFirstView the page the first time: every supplier's purchases,
-//                    total and account read from the books, rows and tiles;
+//   SuppliersFirstView the page the first time: its first build (the
+//                    figures' reading begun, the page in its loading
+//                    state), then the steps of the event loop that read
+//                    every supplier's purchases, total and account
+//                    (longest_step_ms), and the build that shows them
+//                    (until_shown_ms: from the opening to the rows);
+//   SuppliersReadAtOnce the same figures read in one go and the page built;
 //   SuppliersKeystroke one keystroke in the search: the page built again
 //                    from the kept figures;
 //   SuppliersAfterPurchase a credit purchase through the store, the kept
@@ -12,8 +17,8 @@
 //                    books on every build.
 // Small books: 200 purchases; large: 20,000; 40 suppliers, a payment for
 // every tenth purchase, a return for every fiftieth, each with its posting.
-// Goal: FirstView, Keystroke and AfterPurchase at most 50 ms on the large
-// books.
+// Goal on the large books: FirstView, its longest step, Keystroke and
+// AfterPurchase at most 50 ms.
 
 #include "bench_main.h"
 
@@ -24,7 +29,11 @@
 #include "models/suppliers/supplier_figures.h"
 #include "models/suppliers/suppliers_model.h"
 
+#include <QElapsedTimer>
+
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -170,12 +179,54 @@ void BM_SuppliersFirstView(benchmark::State &state)
 {
     SupplierBooksFixture books(purchasesOf(state));
     const models::SuppliersModel model(kPid);
-    qsizetype rows = 0;
+    double longestStep = 0;
+    double untilRead = 0;
+    int steps = 0;
     for (auto _ : state) {
         models::SupplierFigures::instance().forget();
-        rows = build(model, QString());
+        QElapsedTimer first;
+        first.start();
+        // The page's first build: the figures are not kept, their reading
+        // begins and the page shows its loading state.
+        const bool kept = model.figuresKept();
+        benchmark::DoNotOptimize(kept);
+        const double firstMs = double(first.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(firstMs / 1e3);
+        // The steps of the event loop that read them, then the build that
+        // shows them.
+        double whole = firstMs;
+        steps = 0;
+        bool more = true;
+        while (more) {
+            QElapsedTimer step;
+            step.start();
+            more = models::SupplierFigures::instance().readStep();
+            const double ms = double(step.nsecsElapsed()) / 1e6;
+            longestStep = std::max(longestStep, ms);
+            whole += ms;
+            ++steps;
+        }
+        QElapsedTimer shown;
+        shown.start();
+        if (build(model, QString()) != kSuppliers)
+            state.SkipWithError("the rows are not all shown");
+        const double shownMs = double(shown.nsecsElapsed()) / 1e6;
+        longestStep = std::max(longestStep, shownMs);
+        untilRead = whole + shownMs;
     }
-    state.counters["rows"] = double(rows);
+    state.counters["longest_step_ms"] = longestStep;
+    state.counters["steps"] = steps;
+    state.counters["until_shown_ms"] = untilRead;
+}
+
+void BM_SuppliersReadAtOnce(benchmark::State &state)
+{
+    SupplierBooksFixture books(purchasesOf(state));
+    const models::SuppliersModel model(kPid);
+    for (auto _ : state) {
+        models::SupplierFigures::instance().forget();
+        benchmark::DoNotOptimize(build(model, QString()));
+    }
 }
 
 void BM_SuppliersKeystroke(benchmark::State &state)
@@ -222,7 +273,8 @@ void BM_SuppliersReadEachBuild(benchmark::State &state)
 }
 
 // Arg 0: small books; 1: large books.
-BENCHMARK(BM_SuppliersFirstView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SuppliersFirstView)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SuppliersReadAtOnce)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuppliersKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuppliersAfterPurchase)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuppliersReadEachBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -73,6 +73,24 @@ public:
                           const std::function<void(const QList<Value> &)> &visit) const;
     // How many records the key holds, without reading them.
     qsizetype accCount(const QString &key) const;
+    // The records under a key as they are now, whose fields (read as
+    // accForEachFields reads them) a walk in steps of the event loop reads
+    // a slice at a time: later writes do not move it (the caller follows
+    // them), and taking it copies nothing.
+    class FieldsSnapshot
+    {
+    public:
+        qsizetype size() const { return packed_ ? rows_.size() : list_.size(); }
+        QList<Value> fieldsAt(qsizetype i) const;
+
+    private:
+        friend class AccountingDB;
+        bool packed_ = false;
+        QList<QByteArray> rows_;
+        List list_;
+        QList<QLatin1StringView> fields_;
+    };
+    FieldsSnapshot accFieldsSnapshot(const QString &key, const QList<QLatin1StringView> &fields) const;
     // Replaces the whole collection, stamps it, stores it locally and hands it
     // to the delta upload. Records must be maps (std::invalid_argument before
     // anything is stored). A capped collection longer than its cap keeps its

@@ -475,6 +475,24 @@ void AccountingDB::accForEachFields(const QString &key, const QList<QLatin1Strin
     }, {});
 }
 
+AccountingDB::FieldsSnapshot AccountingDB::accFieldsSnapshot(const QString &key,
+                                                             const QList<QLatin1StringView> &fields) const
+{
+    FieldsSnapshot out;
+    out.fields_ = fields;
+    if (const Collection *c = collectionFor(key)) {
+        out.packed_ = c->packed;
+        out.rows_ = c->rows;
+        out.list_ = c->list;
+    }
+    return out;
+}
+
+QList<js::Value> AccountingDB::FieldsSnapshot::fieldsAt(qsizetype i) const
+{
+    return packed_ ? js::packedFields(rows_.at(i), fields_) : fieldValues(list_.at(i).toMap(), fields_);
+}
+
 qsizetype AccountingDB::accCount(const QString &key) const
 {
     const Collection *c = collectionFor(key);

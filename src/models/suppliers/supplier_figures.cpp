@@ -7,6 +7,11 @@
 #include "core/js/js_values.h"
 #include "models/customers/document_owners.h"
 
+#include <QTimer>
+
+#include <cmath>
+#include <iterator>
+
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
@@ -28,9 +33,17 @@ QStringList accountSources()
     return {AccountingDB::kPurchaseReturns(), AccountingDB::kSupplierPayments(), AccountingDB::kPaymentVouchers()};
 }
 
-int monthKey(const QDate &day)
+// The first instant of a local month.
+qint64 monthStartMs(int year, int month)
 {
-    return day.year() * 12 + day.month() - 1;
+    return QDateTime(QDate(year, month, 1), QTime(0, 0)).toMSecsSinceEpoch();
+}
+
+const QList<QLatin1StringView> &purchaseFields()
+{
+    static const QList<QLatin1StringView> fields{"pharmacyId"_L1, "id"_L1, "supplierId"_L1, "totalAmount"_L1,
+                                                 "date"_L1};
+    return fields;
 }
 
 } // namespace
@@ -45,8 +58,10 @@ SupplierBooks::Purchase SupplierBooks::purchaseOf(const js::Value &supplierId, c
         p.supplier = js::jsStr(supplierId);
     // As the store sums a supplier's purchases: parseFloat of a given total.
     p.total = !total.isUndefined() && js::truthy(total) ? js::parseFloatJs(total) : 0;
-    if (const std::optional<QDateTime> d = js::jsDate(date))
-        p.month = monthKey(d->toLocalTime().date());
+    // The instant only: the local month is found for the month asked, not
+    // for each purchase (a local time of each is slow at 20,000).
+    if (const double ms = js::jsTime(date); !std::isnan(ms))
+        p.ms = qint64(ms);
     return p;
 }
 
@@ -55,15 +70,95 @@ js::Value SupplierBooks::returnOwner(const AccountingDB &db, const js::Value &ph
     return db.purchaseReturnSupplierId(pharmacyId, ret);
 }
 
-SupplierBooks::SupplierBooks(const AccountingDB &db, const js::Value &pharmacyId) : pharmacyId_(pharmacyId)
+// The reading in steps: the purchases a slice at a time, then the owners of
+// the other documents, then the suppliers' side of the books in one ledger,
+// then each supplier's figures.
+struct SupplierBooks::Reading
 {
-    db.accForEachFields(AccountingDB::kPurchases(),
-                        {"pharmacyId"_L1, "id"_L1, "supplierId"_L1, "totalAmount"_L1, "date"_L1},
-                        [this](const QList<js::Value> &f) {
-                            if (f.at(0) == pharmacyId_)
-                                addPurchase(js::jsStr(f.at(1)), purchaseOf(f.at(2), f.at(3), f.at(4)));
-                        });
+    enum class Phase { Purchases, Owners, Ledger, Figures };
+    Phase phase = Phase::Purchases;
+    AccountingDB::FieldsSnapshot purchases;
+    qsizetype next = 0;
+    std::unique_ptr<PartyLedger> ledger;
+    QList<QString> suppliers;
+};
 
+SupplierBooks::SupplierBooks(const AccountingDB &db, const js::Value &pharmacyId)
+    : SupplierBooks(db, pharmacyId, InSteps{})
+{
+    readUntil(db, QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+SupplierBooks::SupplierBooks(const AccountingDB &db, const js::Value &pharmacyId, InSteps)
+    : pharmacyId_(pharmacyId), reading_(std::make_unique<Reading>())
+{
+    reading_->purchases = db.accFieldsSnapshot(AccountingDB::kPurchases(), purchaseFields());
+    // Grown once: growing it slice by slice makes a few slices long.
+    purchases_.reserve(reading_->purchases.size());
+    // The books as they were when the reading began: a change never
+    // announced while it goes on is seen at the next use.
+    readAt = signature(db);
+}
+
+SupplierBooks::~SupplierBooks() = default;
+
+bool SupplierBooks::readUntil(const AccountingDB &db, const QDeadlineTimer &deadline)
+{
+    // Records are read in slices between looks at the clock.
+    constexpr qsizetype kSlice = 128;
+    constexpr qsizetype kSuppliersPerSlice = 4;
+    while (reading_) {
+        Reading &r = *reading_;
+        switch (r.phase) {
+        case Reading::Phase::Purchases: {
+            const qsizetype end = std::min(r.purchases.size(), r.next + kSlice);
+            for (; r.next < end; ++r.next) {
+                const QList<js::Value> f = r.purchases.fieldsAt(r.next);
+                if (f.at(0) == pharmacyId_)
+                    addPurchase(js::jsStr(f.at(1)), purchaseOf(f.at(2), f.at(3), f.at(4)));
+            }
+            if (r.next == r.purchases.size()) {
+                r.purchases = {};
+                r.phase = Reading::Phase::Owners;
+            }
+            break;
+        }
+        case Reading::Phase::Owners:
+            readOwners(db);
+            r.phase = Reading::Phase::Ledger;
+            // The ledger reads the whole journal: in a step of its own.
+            if (!deadline.isForever())
+                return false;
+            break;
+        case Reading::Phase::Ledger:
+            // Every supplier's account from one reading of the books.
+            r.ledger = std::make_unique<PartyLedger>(db, PartyLedger::Side::Suppliers, pharmacyId_);
+            for (const js::Value &v : db.getSuppliers(pharmacyId_))
+                r.suppliers.append(js::jsStr(v.toMap().value("id"_L1)));
+            r.next = 0;
+            r.phase = Reading::Phase::Figures;
+            if (!deadline.isForever())
+                return false;
+            break;
+        case Reading::Phase::Figures: {
+            const qsizetype end = std::min(r.suppliers.size(), r.next + kSuppliersPerSlice);
+            QSet<QString> slice;
+            for (; r.next < end; ++r.next)
+                slice.insert(r.suppliers.at(r.next));
+            refresh(db, slice, r.ledger.get());
+            if (r.next == r.suppliers.size())
+                reading_.reset();
+            break;
+        }
+        }
+        if (deadline.hasExpired())
+            break;
+    }
+    return isRead();
+}
+
+void SupplierBooks::readOwners(const AccountingDB &db)
+{
     // Returns are filed under the supplier they count for, their own or
     // their purchase's.
     js::List returns;
@@ -83,14 +178,6 @@ SupplierBooks::SupplierBooks(const AccountingDB &db, const js::Value &pharmacyId
             {AccountingDB::kPurchaseReturns(), returns},
             {AccountingDB::kSupplierPayments(), db.accReadAll(AccountingDB::kSupplierPayments())},
             {AccountingDB::kPaymentVouchers(), db.accReadAll(AccountingDB::kPaymentVouchers())}});
-
-    // Every supplier's account from one reading of the books.
-    const PartyLedger ledger(db, PartyLedger::Side::Suppliers, pharmacyId_);
-    QSet<QString> suppliers;
-    for (const js::Value &v : db.getSuppliers(pharmacyId_))
-        suppliers.insert(js::jsStr(v.toMap().value("id"_L1)));
-    refresh(db, suppliers, &ledger);
-    readAt = signature(db);
 }
 
 void SupplierBooks::addPurchase(const QString &id, const Purchase &p)
@@ -100,8 +187,8 @@ void SupplierBooks::addPurchase(const QString &id, const Purchase &p)
     purchases_.insert(id, p);
     if (p.supplier)
         totals_[*p.supplier].insert(id, p.total);
-    if (p.month >= 0)
-        months_[p.month] += 1;
+    if (p.ms)
+        dates_.insert(*p.ms);
 }
 
 void SupplierBooks::removePurchase(const QString &id)
@@ -117,8 +204,8 @@ void SupplierBooks::removePurchase(const QString &id)
                 totals_.erase(t);
         }
     }
-    if (it->month >= 0 && --months_[it->month] == 0)
-        months_.remove(it->month);
+    if (it->ms)
+        dates_.erase(dates_.find(*it->ms));
     purchases_.erase(it);
 }
 
@@ -158,7 +245,9 @@ SupplierFigure SupplierBooks::of(const js::Value &supplierId) const
 
 int SupplierBooks::purchasesIn(int year, int month) const
 {
-    return months_.value(monthKey(QDate(year, month, 1)));
+    const qint64 from = monthStartMs(year, month);
+    const qint64 to = month == 12 ? monthStartMs(year + 1, 1) : monthStartMs(year, month + 1);
+    return int(std::distance(dates_.lower_bound(from), dates_.lower_bound(to)));
 }
 
 bool SupplierBooks::concerns(const acc::BooksChange &change)
@@ -273,16 +362,87 @@ std::shared_ptr<const SupplierBooks> SupplierFigures::books(const js::Value &pha
 {
     const AccountingDB &db = AccountingDB::instance();
     const QString key = AccountingDB::pidText(pharmacyId);
+    if (const auto reading = reading_.find(key); reading != reading_.end()) {
+        Reading r = *reading;
+        reading_.erase(reading);
+        r.books->readUntil(db, QDeadlineTimer(QDeadlineTimer::Forever));
+        keep(key, std::move(r));
+    }
     auto it = kept_.find(key);
     if (it == kept_.end() || (*it)->readAt != (*it)->signature(db))
         it = kept_.insert(key, std::make_shared<SupplierBooks>(db, pharmacyId));
     return *it;
 }
 
+std::shared_ptr<const SupplierBooks> SupplierFigures::keptBooks(const js::Value &pharmacyId)
+{
+    const AccountingDB &db = AccountingDB::instance();
+    const QString key = AccountingDB::pidText(pharmacyId);
+    if (const auto it = kept_.constFind(key); it != kept_.cend()) {
+        if ((*it)->readAt == (*it)->signature(db))
+            return *it;
+        kept_.remove(key);
+    }
+    if (!reading_.contains(key)) {
+        reading_.insert(key, Reading{pharmacyId,
+                                     std::make_shared<SupplierBooks>(db, pharmacyId, SupplierBooks::InSteps{}), {}});
+        QTimer::singleShot(0, this, &SupplierFigures::readingIdleStep);
+    }
+    return nullptr;
+}
+
+bool SupplierFigures::readStep()
+{
+    const AccountingDB &db = AccountingDB::instance();
+    const QDeadlineTimer deadline(kStepMs, Qt::PreciseTimer);
+    bool read = false;
+    for (auto it = reading_.begin(); it != reading_.end();) {
+        if (!it->books->readUntil(db, deadline)) {
+            ++it;
+            continue;
+        }
+        const QString key = it.key();
+        Reading r = std::move(*it);
+        it = reading_.erase(it);
+        if (keep(key, r)) {
+            read = true;
+        } else {
+            // A change that cannot be followed: read again.
+            reading_.insert(key, Reading{r.pharmacyId,
+                                         std::make_shared<SupplierBooks>(db, r.pharmacyId, SupplierBooks::InSteps{}),
+                                         {}});
+            break; // the iteration restarts at the next step
+        }
+    }
+    if (read)
+        emit changed();
+    return !reading_.isEmpty();
+}
+
+void SupplierFigures::readingIdleStep()
+{
+    // In steps, so that the page answers input between them.
+    if (readStep())
+        QTimer::singleShot(0, this, &SupplierFigures::readingIdleStep);
+}
+
+bool SupplierFigures::keep(const QString &key, Reading reading)
+{
+    const AccountingDB &db = AccountingDB::instance();
+    for (const acc::BooksChange &change : std::as_const(reading.missed)) {
+        if (!reading.books->follow(db, change))
+            return false;
+    }
+    kept_.insert(key, std::move(reading.books));
+    return true;
+}
+
 void SupplierFigures::onBooksChanged(const acc::BooksChange &change)
 {
     if (!SupplierBooks::concerns(change))
         return;
+    for (Reading &reading : reading_)
+        reading.missed.append(change);
     const AccountingDB &db = AccountingDB::instance();
     for (auto it = kept_.begin(); it != kept_.end();) {
         // Followed in place: pages hold the figures only while they build.

@@ -3,6 +3,7 @@
 #include "acc/books_change.h"
 #include "core/js/value.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace vamlor::acc {
 class AccountingDB;
@@ -40,7 +42,22 @@ class SupplierBooks
 {
 public:
     SupplierBooks(const acc::AccountingDB &db, const js::Value &pharmacyId);
-    SupplierBooks(const SupplierBooks &) = default;
+    // Begins a reading in steps (readUntil): at 20,000 purchases the whole
+    // reading is too long for one gap of the event loop.
+    struct InSteps
+    {
+    };
+    SupplierBooks(const acc::AccountingDB &db, const js::Value &pharmacyId, InSteps);
+    ~SupplierBooks();
+    SupplierBooks(const SupplierBooks &) = delete;
+    SupplierBooks &operator=(const SupplierBooks &) = delete;
+
+    // Reads on until the deadline has passed (a slice at least); whether
+    // the figures are read. The purchases are read as they were when the
+    // reading began, the other collections when the reading comes to them:
+    // changes committed meanwhile are to be followed after.
+    bool readUntil(const acc::AccountingDB &db, const QDeadlineTimer &deadline);
+    bool isRead() const { return !reading_; }
 
     SupplierFigure of(const js::Value &supplierId) const;
     // The pharmacy's purchases dated in that local month (all suppliers).
@@ -61,11 +78,15 @@ private:
     {
         std::optional<QString> supplier; // id text, none without a supplier
         double total = 0;
-        int month = -1; // year * 12 + month - 1 in local time; -1 unreadable
+        std::optional<qint64> ms; // its date's instant; none when unreadable
     };
+    struct Reading;
     static Purchase purchaseOf(const js::Value &supplierId, const js::Value &total, const js::Value &date);
     void addPurchase(const QString &id, const Purchase &p);
     void removePurchase(const QString &id);
+    // Which supplier each return, payment and voucher belongs to, from the
+    // collections as they are now.
+    void readOwners(const acc::AccountingDB &db);
     // The count and total of these suppliers again, from their purchases
     // (summed in purchase id order, so that the same purchases always give
     // the same sum), and what is owed to them: from the ledger of the whole
@@ -77,14 +98,14 @@ private:
     js::Value pharmacyId_;
     QHash<QString, Purchase> purchases_;               // purchase id text -> what it adds
     QHash<QString, QMap<QString, double>> totals_;     // supplier id text -> purchase id -> total
-    QHash<int, int> months_;                           // month key -> purchases dated in it
+    std::multiset<qint64> dates_;                      // instants of the purchases with a date
     QHash<QString, SupplierFigure> figures_;           // supplier id text -> figures
     // Purchases that returns without a supplier of their own belong through:
     // a change of one of them may move those returns to another supplier.
     QSet<QString> returnsThrough_;
-    // Which supplier each return, payment and voucher belongs to; shared
-    // by copies, only the copy that follows changes writes it.
+    // Which supplier each return, payment and voucher belongs to.
     std::shared_ptr<DocumentOwners> owners_;
+    std::unique_ptr<Reading> reading_; // while read in steps
 };
 
 // The kept figures of the pharmacies' suppliers, kept current by the
@@ -97,21 +118,47 @@ class SupplierFigures : public QObject
 
 public:
     static SupplierFigures &instance();
-    // The figures, read now when not kept.
+    // The figures, read now when not kept (or finished now when being read
+    // in steps).
     std::shared_ptr<const SupplierBooks> books(const js::Value &pharmacyId);
+    // The figures when kept; otherwise none, and they are read in steps of
+    // the event loop (begun by this call) until changed() tells they are
+    // kept. Changes committed meanwhile are followed once read.
+    std::shared_ptr<const SupplierBooks> keptBooks(const js::Value &pharmacyId);
+    // One step of the readings begun by keptBooks (about kStepMs); whether
+    // any reading goes on.
+    bool readStep();
+    static constexpr int kStepMs = 20;
     // Tests: forget what was read.
-    void forget() { kept_.clear(); }
+    void forget()
+    {
+        kept_.clear();
+        reading_.clear();
+    }
 
 signals:
     // A committed change of what the figures are read from was followed
-    // (or the figures dropped, to be read again): pages show them again.
+    // (or the figures dropped, to be read again), or figures asked for
+    // through keptBooks are read: pages show them again.
     void changed();
 
 private:
+    struct Reading
+    {
+        js::Value pharmacyId;
+        std::shared_ptr<SupplierBooks> books;
+        QList<acc::BooksChange> missed; // committed while read, in order
+    };
+
     SupplierFigures();
     void onBooksChanged(const acc::BooksChange &change);
+    // Keeps figures read, having followed the changes they missed; false
+    // when one cannot be followed (nothing is kept then).
+    bool keep(const QString &key, Reading reading);
+    void readingIdleStep();
 
     QHash<QString, std::shared_ptr<SupplierBooks>> kept_; // pharmacy id text -> figures
+    QHash<QString, Reading> reading_;                     // pharmacy id text -> figures being read
 };
 
 } // namespace vamlor::models

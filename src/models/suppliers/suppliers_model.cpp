@@ -18,6 +18,16 @@ QString SuppliersModel::vanishedMessage()
     return u"لم يعد هذا المورّد موجودًا — ربما حُذف من جهاز آخر"_s;
 }
 
+bool SuppliersModel::figuresKept() const
+{
+    return SupplierFigures::instance().keptBooks(pid_) != nullptr;
+}
+
+QString SuppliersModel::loadingText()
+{
+    return u"جارٍ التحميل..."_s;
+}
+
 QList<SuppliersModel::Row> SuppliersModel::rows(const QString &search) const
 {
     // The figures are kept between builds and follow the books' changes: a

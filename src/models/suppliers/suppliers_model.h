@@ -37,6 +37,11 @@ public:
         int purchasesThisMonth = 0;
     };
 
+    // Whether the suppliers' figures are read; when not, they are read in
+    // steps of the event loop from now on (SupplierFigures::changed tells
+    // when they are), and the page shows loadingText().
+    bool figuresKept() const;
+    static QString loadingText();
     // The suppliers whose name contains the search text (letter case aside).
     QList<Row> rows(const QString &search) const;
     Tiles tiles(const QList<Row> &rows) const;

@@ -110,6 +110,60 @@ protected:
             EXPECT_DOUBLE_EQ(f.owed, db().supplierOwedAmount(kPid, id));
         }
     }
+
+    struct Change
+    {
+        const char *step;
+        std::function<void()> change;
+    };
+    // A change of every kind the figures follow.
+    static std::vector<Change> changes()
+    {
+        return {
+            {"credit purchase", [] { addPurchase(R"({"pharmacyId":"ph1","supplierId":"sup2","items":[],"totalAmount":450.25,"paidAmount":100})"); }},
+            {"purchase of another pharmacy", [] { addPurchase(R"({"pharmacyId":"ph2","supplierId":"sup2","items":[],"totalAmount":99,"paidAmount":0})"); }},
+            {"purchase without a supplier", [] { addPurchase(R"({"pharmacyId":"ph1","items":[],"totalAmount":70,"paidAmount":70})"); }},
+            {"payment", [] { db().addSupplierPayment(rec(R"({"pharmacyId":"ph1","supplierId":"sup1","amount":250,"method":"نقدي"})")); }},
+            {"voucher", [] { db().addPaymentVoucher(voucher("sup2", 50.5)); }},
+            {"return with its supplier", [] {
+                 Value pu; // the newest purchase of sup2
+                 for (const Value &v : db().getPurchases(kPid))
+                     if (pu.isUndefined() && v.toMap().value(u"supplierId"_s) == Value(u"sup2"_s))
+                         pu = v.toMap().value(u"id"_s);
+                 Record r = rec(R"({"pharmacyId":"ph1","supplierId":"sup2","items":[],"totalAmount":40})");
+                 r.insert(u"purchaseId"_s, pu);
+                 db().addPurchaseReturn(r);
+             }},
+            {"return through its purchase", [] {
+                 Value pu;
+                 for (const Value &v : db().getPurchases(kPid))
+                     if (v.toMap().value(u"supplierId"_s) == Value(u"sup1"_s))
+                         pu = v.toMap().value(u"id"_s);
+                 Record r = rec(R"({"pharmacyId":"ph1","items":[],"totalAmount":30})");
+                 r.insert(u"purchaseId"_s, pu);
+                 db().addPurchaseReturn(r);
+             }},
+            {"purchase total edited", [] {
+                 Value pu;
+                 for (const Value &v : db().getPurchases(kPid))
+                     if (v.toMap().value(u"supplierId"_s) == Value(u"sup2"_s))
+                         pu = v.toMap().value(u"id"_s);
+                 Record patch;
+                 patch.insert(u"totalAmount"_s, 500);
+                 ASSERT_TRUE(db().updatePurchase(pu, patch));
+             }},
+            {"purchase deleted", [] {
+                 // The newest: the one without a supplier, which nothing returns to.
+                 const Value pu = db().getPurchases(kPid).first().toMap().value(u"id"_s);
+                 db().deletePurchase(pu);
+             }},
+            {"supplier added", [] {
+                 Record s = rec(R"({"pharmacyId":"ph1","name":"مورّد ثالث"})");
+                 db().addSupplier(s);
+             }},
+            {"supplier deleted", [] { db().deleteSupplier(Value(u"sup2"_s)); }},
+        };
+    }
 };
 
 TEST_F(KeptSupplierFigures, FollowEveryChangeAsAFullReadingWouldSeeIt)
@@ -118,54 +172,8 @@ TEST_F(KeptSupplierFigures, FollowEveryChangeAsAFullReadingWouldSeeIt)
     (void)m.rows({});
     const auto kept = models::SupplierFigures::instance().books(kPid);
     expectSameAsARereading("opened");
+    const std::vector<Change> steps = changes();
 
-    const struct {
-        const char *step;
-        std::function<void()> change;
-    } steps[] = {
-        {"credit purchase", [] { addPurchase(R"({"pharmacyId":"ph1","supplierId":"sup2","items":[],"totalAmount":450.25,"paidAmount":100})"); }},
-        {"purchase of another pharmacy", [] { addPurchase(R"({"pharmacyId":"ph2","supplierId":"sup2","items":[],"totalAmount":99,"paidAmount":0})"); }},
-        {"purchase without a supplier", [] { addPurchase(R"({"pharmacyId":"ph1","items":[],"totalAmount":70,"paidAmount":70})"); }},
-        {"payment", [] { db().addSupplierPayment(rec(R"({"pharmacyId":"ph1","supplierId":"sup1","amount":250,"method":"نقدي"})")); }},
-        {"voucher", [] { db().addPaymentVoucher(voucher("sup2", 50.5)); }},
-        {"return with its supplier", [] {
-             Value pu; // the newest purchase of sup2
-             for (const Value &v : db().getPurchases(kPid))
-                 if (pu.isUndefined() && v.toMap().value(u"supplierId"_s) == Value(u"sup2"_s))
-                     pu = v.toMap().value(u"id"_s);
-             Record r = rec(R"({"pharmacyId":"ph1","supplierId":"sup2","items":[],"totalAmount":40})");
-             r.insert(u"purchaseId"_s, pu);
-             db().addPurchaseReturn(r);
-         }},
-        {"return through its purchase", [] {
-             Value pu;
-             for (const Value &v : db().getPurchases(kPid))
-                 if (v.toMap().value(u"supplierId"_s) == Value(u"sup1"_s))
-                     pu = v.toMap().value(u"id"_s);
-             Record r = rec(R"({"pharmacyId":"ph1","items":[],"totalAmount":30})");
-             r.insert(u"purchaseId"_s, pu);
-             db().addPurchaseReturn(r);
-         }},
-        {"purchase total edited", [] {
-             Value pu;
-             for (const Value &v : db().getPurchases(kPid))
-                 if (v.toMap().value(u"supplierId"_s) == Value(u"sup2"_s))
-                     pu = v.toMap().value(u"id"_s);
-             Record patch;
-             patch.insert(u"totalAmount"_s, 500);
-             ASSERT_TRUE(db().updatePurchase(pu, patch));
-         }},
-        {"purchase deleted", [] {
-             // The newest: the one without a supplier, which nothing returns to.
-             const Value pu = db().getPurchases(kPid).first().toMap().value(u"id"_s);
-             db().deletePurchase(pu);
-         }},
-        {"supplier added", [] {
-             Record s = rec(R"({"pharmacyId":"ph1","name":"مورّد ثالث"})");
-             db().addSupplier(s);
-         }},
-        {"supplier deleted", [] { db().deleteSupplier(Value(u"sup2"_s)); }},
-    };
     for (const auto &s : steps) {
         s.change();
         expectSameAsARereading(s.step);
@@ -184,6 +192,44 @@ TEST_F(KeptSupplierFigures, PostingsAloneAreReadAgain)
     acc::AccNotifiers::instance().tellBooksChanged(change);
     EXPECT_NE(models::SupplierFigures::instance().books(kPid).get(), kept.get());
     expectSameAsARereading("after the journal alone");
+}
+
+// The first opening reads the figures in steps of the event loop; a change
+// committed after the reading began is followed once they are read.
+TEST_F(KeptSupplierFigures, ReadInStepsFollowWhatWasCommittedMeanwhile)
+{
+    const SuppliersModel m(kPid);
+    for (const Change &c : changes()) {
+        SCOPED_TRACE(c.step);
+        models::SupplierFigures::instance().forget();
+        ASSERT_FALSE(m.figuresKept()); // the page shows its loading state
+        c.change();
+        int steps = 0;
+        while (models::SupplierFigures::instance().readStep())
+            ASSERT_LT(++steps, 100);
+        ASSERT_TRUE(m.figuresKept());
+        expectSameAsARereading(c.step);
+    }
+}
+
+// Each step reads a slice: a reading stopped after every slice gives the
+// figures of a reading in one go.
+TEST_F(KeptSupplierFigures, ASliceAtATimeGivesTheSameFigures)
+{
+    for (int n = 0; n < 1100; ++n)
+        addPurchase(QString::fromLatin1(R"({"pharmacyId":"ph1","supplierId":"sup%1","items":[],"totalAmount":%2,"paidAmount":0,"date":"2026-03-%3T10:00:00.000Z"})")
+                        .arg(1 + n % 2).arg(n % 7 + 0.25).arg(1 + n % 28, 2, 10, QLatin1Char('0'))
+                        .toStdString());
+    models::SupplierBooks inSteps(db(), kPid, models::SupplierBooks::InSteps{});
+    int steps = 0;
+    while (!inSteps.readUntil(db(), QDeadlineTimer(0)))
+        ++steps;
+    EXPECT_GT(steps, 3);
+    const models::SupplierBooks atOnce(db(), kPid);
+    EXPECT_EQ(inSteps.purchasesIn(2026, 3), atOnce.purchasesIn(2026, 3));
+    EXPECT_GE(inSteps.purchasesIn(2026, 3), 1100);
+    for (const char *id : {"sup1", "sup2"})
+        EXPECT_EQ(inSteps.of(Value(QString::fromLatin1(id))), atOnce.of(Value(QString::fromLatin1(id))));
 }
 
 // A Latin reference beside an Arabic note keeps its own order: each is

@@ -65,7 +65,6 @@ SuppliersScreen::SuppliersScreen(js::Value pharmacyId, QWidget *parent)
                        {u"المستحق"_s, 1, true, false, 110},
                        {u"الحالة"_s, 1, false, false, 100},
                        {u"إجراءات"_s, 1, false, false, 150}});
-    grid_->setEmptyText(u"لا يوجد موردون"_s);
 
     auto *listBody = new QWidget;
     auto *listLayout = new QVBoxLayout(listBody);
@@ -82,6 +81,16 @@ SuppliersScreen::SuppliersScreen(js::Value pharmacyId, QWidget *parent)
 
 void SuppliersScreen::render()
 {
+    // Large books are read in steps on the first opening: the page shows
+    // its loading state until they are (the figures' notice renders again).
+    if (!model_.figuresKept()) {
+        grid_->setEmptyText(SuppliersModel::loadingText());
+        grid_->setRows({});
+        for (KvStat *tile : std::as_const(tiles_))
+            tile->setValue(u"…"_s);
+        return;
+    }
+    grid_->setEmptyText(u"لا يوجد موردون"_s);
     const QList<SuppliersModel::Row> rows = model_.rows(search_->text());
     const SuppliersModel::Tiles t = model_.tiles(rows);
     tiles_[0]->setValue(QString::number(t.count));
