@@ -2,11 +2,14 @@
 
 // How long the interface thread went without returning to its event loop:
 // a timer asks to run every millisecond, and the longest wait between two of
-// its runs is the longest step any work took on that thread.
+// its runs is the longest step any work took on that thread. With
+// VAMLOR_GAPS set, each step over 50 ms is printed with the steady-clock
+// time it ended, to be matched with what ran then.
 
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 
 namespace vamlor::bench {
 
@@ -42,8 +45,11 @@ private:
         const double gap = std::chrono::duration<double, std::milli>(now - last_).count();
         if (gap > longestMs_)
             longestMs_ = gap;
-        if (gap > 50)
+        if (gap > 50) {
             ++over50_;
+            if (qEnvironmentVariableIsSet("VAMLOR_GAPS"))
+                fprintf(stderr, "GAP %.1f ms end=%.6f\n", gap, std::chrono::duration<double>(now.time_since_epoch()).count());
+        }
         last_ = now;
     }
 

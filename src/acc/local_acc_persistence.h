@@ -32,7 +32,7 @@ public:
 
     static constexpr int kFlushMs = 8000;
     // Records per staged part: a few MB of rows, one short transaction.
-    static constexpr qsizetype kStagePartRecords = 2000;
+    static constexpr qsizetype kStagePartRecords = 500;
 
     void listWritten(const CollectionChange &change) override;
     QCoro::Task<std::optional<qint64>> stageRows(StagedRows rows) override;

@@ -1,5 +1,6 @@
 #include "core/db/local_db.h"
 
+#include "core/async/off_thread.h"
 #include "core/db/books_marker.h"
 #include "core/db/books_unavailable.h"
 #include "core/db/db_error.h"
@@ -156,6 +157,12 @@ constexpr char kCacheRead[] = "SELECT data FROM api_cache WHERE cache_key = ?1";
 // substr, not LIKE: keys hold "_" and "%", which LIKE reads as wildcards.
 constexpr char kCachePurge[] = "DELETE FROM api_cache WHERE substr(cache_key, 1, ?1) = ?2";
 constexpr char kDeleteEntity[] = "DELETE FROM local_records WHERE entity = ?1";
+// A part of kDeleteEntity: clearing a collection of 100,000 rows at once is a
+// second or more, too long for one step of the event loop.
+constexpr int kDeleteEntityBatch = 200;
+constexpr char kDeleteEntityBatchSql[] =
+    "DELETE FROM local_records WHERE entity = ?1 AND record_id IN "
+    "(SELECT record_id FROM local_records WHERE entity = ?1 LIMIT 200)";
 constexpr char kInsertRecord[] =
     "INSERT INTO local_records (entity, record_id, pharmacy_id, data, updated_at)"
     " VALUES (?1, ?2, ?3, ?4, ?5)";
@@ -213,7 +220,7 @@ constexpr char kPendingRead[] = "SELECT seq, writes FROM pending_writes ORDER BY
 // Kept writes reach the tables from the event loop in slices of about this
 // long, so that a large one (a downloaded collection) never holds the
 // interface up.
-constexpr int kApplySliceMs = 20;
+constexpr int kApplySliceMs = 12;
 constexpr char kPendingSeqs[] = "SELECT seq FROM pending_writes ORDER BY seq";
 constexpr char kPendingOne[] = "SELECT writes FROM pending_writes WHERE seq = ?1";
 constexpr char kPendingDelete[] = "DELETE FROM pending_writes WHERE seq = ?1";
@@ -349,6 +356,33 @@ public:
 private:
     sqlite3 *db_;
     sqlite3_stmt *stmt_ = nullptr;
+};
+
+// For a transaction that only redoes what durable rows already hold (kept
+// writes applied to their tables) or that counts for nothing until a later
+// durable commit (a staged part): its commit need not wait for the disk. A
+// crash may lose it whole, never half (the log keeps it atomic), and the
+// next commit of FULL, or a checkpoint, makes it durable with everything
+// before it. Waiting for the disk at each slice made each a long step of
+// the event loop when the disk was busy.
+class RelaxedSync
+{
+public:
+    explicit RelaxedSync(sqlite3 *db) : db_(sqlite3_get_autocommit(db) != 0 ? db : nullptr)
+    {
+        if (db_)
+            sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    }
+    ~RelaxedSync()
+    {
+        if (db_)
+            sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    }
+    RelaxedSync(const RelaxedSync &) = delete;
+    RelaxedSync &operator=(const RelaxedSync &) = delete;
+
+private:
+    sqlite3 *db_; // none inside a transaction, whose own commit decides
 };
 
 // All or nothing: rolls back unless commit() ran. Inside an operation's
@@ -525,6 +559,7 @@ LocalDb::LocalDb() = default;
 
 LocalDb::~LocalDb()
 {
+    waitForCheckpoint();
     for (sqlite3_stmt *stmt : std::as_const(statements_))
         sqlite3_finalize(stmt);
 }
@@ -604,6 +639,7 @@ sqlite3 *LocalDb::db()
     markerPath_ = markerPath;
     dbId_ = now.dbId;
     lastOperation_ = now.lastOperation;
+    waitForCheckpoint();
     db_ = std::move(opened);
     {
         Query q(db_.get(), statement(kPendingAny));
@@ -620,6 +656,7 @@ QString LocalDb::databasePath()
 
 void LocalDb::close()
 {
+    waitForCheckpoint();
     for (sqlite3_stmt *stmt : std::as_const(statements_))
         sqlite3_finalize(stmt);
     statements_.clear();
@@ -1419,6 +1456,17 @@ void LocalDb::applyWrite(const PendingWrite &w)
     }
 }
 
+bool LocalDb::applyWriteStep(const PendingWrite &w)
+{
+    if (w.kind != PendingWrite::Kind::ClearEntity) {
+        applyWrite(w);
+        return true;
+    }
+    sqlite3 *handle = db();
+    Query(handle, statement(kDeleteEntityBatchSql)).bind(1, w.entity).run();
+    return sqlite3_changes(handle) < kDeleteEntityBatch;
+}
+
 void LocalDb::settle()
 {
     db(); // opening learns whether rows are kept
@@ -1590,7 +1638,20 @@ bool LocalDb::applyNextWrite()
     for (;;) {
         if (a.inStage) {
             if (a.partWriteAt < a.partWrites.size()) {
-                applyWrite(a.partWrites[a.partWriteAt++]);
+                if (applyWriteStep(a.partWrites[a.partWriteAt]))
+                    ++a.partWriteAt;
+                return true;
+            }
+            // A part applied goes in the transaction that applied its last
+            // writes: a run stopped after it starts again from the parts
+            // left, which leave the same tables (the clearing of the
+            // entity is in the first part). Dropping every part at the end
+            // at once would be one long step.
+            if (a.partAt > 0 && a.partDropped < a.partAt) {
+                const qint64 seq = a.parts[a.partAt - 1];
+                Query(db(), statement(kPendingDelete)).bind(1, seq).run();
+                droppedParts_.push_back({a.stagesDone.last(), seq});
+                a.partDropped = a.partAt;
                 return true;
             }
             if (a.partAt < a.parts.size()) {
@@ -1602,13 +1663,16 @@ bool LocalDb::applyNextWrite()
         }
         if (a.at >= a.writes.size())
             return false;
-        const PendingWrite &w = a.writes[a.at++];
+        const PendingWrite &w = a.writes[a.at];
         if (w.kind != PendingWrite::Kind::ApplyStage) {
-            applyWrite(w);
+            if (applyWriteStep(w))
+                ++a.at;
             return true;
         }
+        ++a.at;
         a.parts = partsByStage_.value(w.number);
         a.partAt = 0;
+        a.partDropped = 0;
         a.partWrites.clear();
         a.partWriteAt = 0;
         a.inStage = true;
@@ -1624,6 +1688,19 @@ void LocalDb::deletePartRows(qint64 stage)
     }
 }
 
+void LocalDb::forgetPartRows(const std::vector<std::pair<qint64, qint64>> &dropped)
+{
+    for (const auto &[stage, seq] : dropped) {
+        partRows_.remove(seq);
+        const auto it = partsByStage_.find(stage);
+        if (it == partsByStage_.end())
+            continue;
+        std::erase(*it, seq);
+        if (it->empty())
+            partsByStage_.erase(it);
+    }
+}
+
 bool LocalDb::applyPendingUntil(const QDeadlineTimer &deadline)
 {
     if (!hasPending_)
@@ -1631,12 +1708,26 @@ bool LocalDb::applyPendingUntil(const QDeadlineTimer &deadline)
     sqlite3 *handle = db();
     checkOperation();
     findPartRows();
+    const RelaxedSync relaxed(handle);
     Transaction tx(handle, [this](const char *sql) { return statement(sql); }, inOperation_);
     bool through = false;
+    // Part rows deleted in this transaction, and stages it finished: what
+    // is known of them changes once it is committed, not before (a
+    // transaction rolled back keeps them).
+    droppedParts_.clear();
+    QList<qint64> stagesFinished;
+    const auto dropParts = [&](qint64 stage) {
+        for (const qint64 seq : partsByStage_.value(stage)) {
+            Query(handle, statement(kPendingDelete)).bind(1, seq).run();
+            droppedParts_.push_back({stage, seq});
+        }
+    };
     try {
         for (int n = 0;; ++n) {
-            // A write takes microseconds: the clock is read now and then.
-            if ((n & 63) == 63 && deadline.hasExpired())
+            // A write takes from microseconds (a small record) to
+            // milliseconds (a batch of a clearing on a busy disk): the
+            // clock is read at every one.
+            if (n > 0 && deadline.hasExpired())
                 break;
             if (!applying_ && !startNextRow()) {
                 through = true;
@@ -1646,8 +1737,8 @@ bool LocalDb::applyPendingUntil(const QDeadlineTimer &deadline)
                 continue;
             Query(handle, statement(kPendingDelete)).bind(1, applying_->seq).run();
             for (const qint64 stage : std::as_const(applying_->stagesDone)) {
-                deletePartRows(stage);
-                openStages_.remove(stage);
+                dropParts(stage);
+                stagesFinished.append(stage);
             }
             applying_.reset();
         }
@@ -1655,16 +1746,20 @@ bool LocalDb::applyPendingUntil(const QDeadlineTimer &deadline)
         // writing (an earlier run stopped before their operation).
         if (through) {
             for (const qint64 stage : partsByStage_.keys())
-                if (!openStages_.contains(stage))
-                    deletePartRows(stage);
+                if (!openStages_.contains(stage) && !stagesFinished.contains(stage))
+                    dropParts(stage);
         }
         keepLastOperation();
         tx.commit();
     } catch (...) {
         // The row under way starts again from its first write next time.
         applying_.reset();
+        droppedParts_.clear();
         throw;
     }
+    forgetPartRows(std::exchange(droppedParts_, {}));
+    for (const qint64 stage : std::as_const(stagesFinished))
+        openStages_.remove(stage);
     if (through) {
         hasPending_ = false;
         applyFailing_ = false;
@@ -1753,6 +1848,7 @@ void LocalDb::stagePart(qint64 stage, std::vector<PendingWrite> writes)
         part.push_back(std::move(w));
     }
     sqlite3 *handle = db();
+    const RelaxedSync relaxed(handle);
     Transaction tx(handle, [this](const char *sql) { return statement(sql); });
     // A part is a commit of its own: it takes the next operation number, so
     // that books opened without it (a damaged log) are found short.
@@ -1832,17 +1928,8 @@ void LocalDb::scheduleSettle()
             settleScheduled_ = false;
             if (!db_ || inOperation_)
                 return;
-            // One step at a time, each short: a slice of the kept writes, or
-            // copying the log into the file, then the event loop again.
-            if (checkpointWanted_) {
-                checkpointWanted_ = false;
-                // Passive: it never waits and never fails a write; what it
-                // cannot copy now waits for the next time.
-                sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-                if (hasPending_)
-                    scheduleSettle();
-                return;
-            }
+            // One step at a time, each short: a slice of the kept writes,
+            // then the event loop again.
             try {
                 if (!applyPendingUntil(QDeadlineTimer(kApplySliceMs)))
                     scheduleSettle();
@@ -1854,20 +1941,51 @@ void LocalDb::scheduleSettle()
         Qt::QueuedConnection);
 }
 
+void LocalDb::checkpointAside()
+{
+    // Copying the log into the file waits for the disk: it is done on a
+    // connection of its own, off the interface thread, while this one goes
+    // on writing (the log allows it). Passive: it never waits for a writer
+    // and never fails one; what it cannot copy now waits for the next time.
+    if (checkpoint_.isValid() && !checkpoint_.isFinished())
+        return; // the next commit over the threshold asks again
+    if (!db_)
+        return;
+    const std::string path = sqlite3_db_filename(db_.get(), "main");
+    checkpoint_ = async::offThread([path] {
+        sqlite3 *aside = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &aside, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+        {
+            // A connection finds the log once it has read the file.
+            sqlite3_exec(aside, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+            sqlite3_wal_checkpoint_v2(aside, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+        sqlite3_close_v2(aside);
+    });
+}
+
+void LocalDb::waitForCheckpoint()
+{
+    // The file is closed, replaced or reopened only once no other
+    // connection of ours writes it.
+    if (checkpoint_.isValid())
+        checkpoint_.waitForFinished();
+}
+
 int LocalDb::walHook(void *self, sqlite3 *db, const char *name, int frames)
 {
-    // Copying the log into the file is left to a quiet moment, not to the
-    // commit that happens to fill it; only a log grown far beyond that (no
-    // quiet moment came) is copied at once.
-    constexpr int kQuietCheckpointFrames = 1000;
-    constexpr int kCheckpointNowFrames = 16000;
+    // The log is copied into the file aside (checkpointAside), never by the
+    // commit that happens to fill it; only a log grown far beyond that while
+    // no copy goes on (one failed) is copied at once.
+    constexpr int kAsideFrames = 1000;
+    constexpr int kCheckpointNowFrames = 64000;
     auto *local = static_cast<LocalDb *>(self);
-    if (frames >= kCheckpointNowFrames) {
+    if (frames < kAsideFrames)
+        return SQLITE_OK;
+    if (!local->checkpoint_.isValid() || local->checkpoint_.isFinished())
+        local->checkpointAside();
+    else if (frames >= kCheckpointNowFrames)
         sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    } else if (frames >= kQuietCheckpointFrames && !local->checkpointWanted_) {
-        local->checkpointWanted_ = true;
-        local->scheduleSettle();
-    }
     return SQLITE_OK;
 }
 

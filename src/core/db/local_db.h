@@ -6,6 +6,7 @@
 #include "core/js/value.h"
 
 #include <QDeadlineTimer>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -309,6 +310,11 @@ private:
     // The part rows left by an earlier run, found once per connection.
     void findPartRows();
     void deletePartRows(qint64 stage);
+    // Forgets part rows (stage, seq) whose deletion was committed.
+    void forgetPartRows(const std::vector<std::pair<qint64, qint64>> &dropped);
+    // One step of a write: all of it, or a batch of a clearing of an entity
+    // (false while rows are left to clear).
+    bool applyWriteStep(const PendingWrite &write);
     // Notes lastOperation_ in the tables, in the transaction that removes
     // kept rows (their numbers told how far the books reach).
     void keepLastOperation();
@@ -327,7 +333,9 @@ private:
     bool opHadPending_ = false;
     bool hasPending_ = false; // pending_writes holds rows not applied yet
     bool settleScheduled_ = false;
-    bool checkpointWanted_ = false;
+    QFuture<void> checkpoint_; // copying the log into the file, off the interface thread
+    void checkpointAside();
+    void waitForCheckpoint();
     bool applyFailing_ = false; // told once until applying succeeds again
     static int walHook(void *self, sqlite3 *db, const char *name, int frames);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -364,8 +372,11 @@ private:
         std::vector<PendingWrite> partWrites;
         size_t partWriteAt = 0;
         bool inStage = false;
+        size_t partDropped = 0; // parts of the stage whose row is deleted
     };
     std::optional<Applying> applying_;
+    // Part rows (stage, seq) deleted by the transaction applying kept rows.
+    std::vector<std::pair<qint64, qint64>> droppedParts_;
 };
 
 } // namespace vamlor::db

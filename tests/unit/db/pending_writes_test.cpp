@@ -338,6 +338,41 @@ TEST_P(StagedWrites, AreAllOrNothingWhereverTheProgramStops)
     EXPECT_NO_THROW(localDb().db());
 }
 
+// A committed stage reaches the tables a write (or a batch of the clearing)
+// per slice, and each part's row goes once it is applied. Wherever the
+// program stops among those slices, the next start applies what is left and
+// finds the whole stage in place, with no part left behind.
+TEST_F(PendingWrites, AStageStoppedAfterAnySliceEndsWholeAtTheNextStart)
+{
+    const QString sales = QStringLiteral("sales");
+    const auto records = [](int from, int to) {
+        js::List list;
+        for (int i = from; i < to; ++i)
+            list.append(json(QStringLiteral(R"({"id":"r%1","pharmacyId":7,"n":%1})").arg(i).toUtf8().constData()));
+        return list;
+    };
+    for (const int slices : {1, 2, 3, 4, 60, 101, 102, 103, 104, 105, 150, 203, 204, 205, 206}) {
+        SCOPED_TRACE(slices);
+        // More rows than one batch of the clearing.
+        localDb().replaceEntity(sales, records(1000, 1450));
+        const qint64 stage = localDb().beginStage(sales, true, db::LocalDb::NewRecords::Prepend, 200);
+        localDb().stagePart(stage, db::LocalDb::recordWrites(sales, records(0, 100)));
+        localDb().stagePart(stage, db::LocalDb::recordWrites(sales, records(100, 200)));
+        localDb().beginOperation();
+        localDb().upsertRecords(QStringLiteral("stock"), jsonList(R"([{"id":"s1"}])"));
+        localDb().commitStage(stage);
+        localDb().commitOperation();
+        bool through = false;
+        for (int n = 0; n < slices && !through; ++n)
+            through = localDb().settleWithin(QDeadlineTimer(0));
+        resetServices();
+        EXPECT_EQ(localDb().loadEntityOrdered(sales), records(0, 200));
+        EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("stock"))), QStringLiteral(R"([{"id":"s1"}])"));
+        EXPECT_EQ(keptRows(localDb().db()), QStringList{"0"});
+        resetServices();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Db, StagedWrites,
     ::testing::Values(StageStopCase{"begun", StopAt::Begun, false},
