@@ -45,5 +45,25 @@ TEST_F(CloudSimTest, AKeptStateBringsTheServerBackAsItWas)
     EXPECT_FALSE(sim_.loadState(dir.filePath(QStringLiteral("missing.json"))));
 }
 
+// The market is kept too: a restarted stand-in has the same offers, orders,
+// requests and wishes, and goes on numbering where it stopped.
+TEST_F(CloudSimTest, AKeptStateKeepsTheMarket)
+{
+    sim_.seedDemo();
+    ASSERT_EQ(sim_.seedMarket().size(), 2);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("state.json"));
+    ASSERT_TRUE(sim_.saveState(file));
+
+    CloudSim restarted;
+    ASSERT_TRUE(restarted.loadState(file));
+    EXPECT_EQ(restarted.marketListings(), sim_.marketListings());
+    EXPECT_EQ(restarted.marketOrders(), sim_.marketOrders());
+    EXPECT_FALSE(restarted.marketOrders().isEmpty());
+    // Seeding again finds the market there and adds nothing.
+    EXPECT_TRUE(restarted.seedMarket().isEmpty());
+    EXPECT_EQ(restarted.marketListings().size(), sim_.marketListings().size());
+}
+
 } // namespace
 } // namespace vamlor::cloudsim::test

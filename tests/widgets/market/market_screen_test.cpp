@@ -110,6 +110,24 @@ TEST_F(MarketPage, OfflineCheckoutKeepsTheCartAndTheNote)
     EXPECT_EQ(sync::OutboxStore::instance().count(), 0);
 }
 
+// The sidebar asks for every category's count at once: with no answer
+// coming, all the counts are already asked (one after another, only the
+// first would be).
+TEST_F(MarketPage, CategoryCountsAreAskedTogether)
+{
+    cloudsim::FaultRule silence = cloudsim::FaultRule::hang();
+    silence.method = "GET";
+    silence.pathPrefix = QStringLiteral("/market/listings");
+    silence.remaining = -1;
+    sim_.addFault(silence);
+    MarketBrowsePane pane({});
+    // The page's own load, the count of all offers and one per category of
+    // the demo's tree (at least two).
+    EXPECT_TRUE(spinUntil([&] { return sim_.requestCount("GET", QStringLiteral("/market/listings")) >= 4; }))
+        << sim_.requestCount("GET", QStringLiteral("/market/listings"));
+    sim_.clearFaults();
+}
+
 TEST_F(MarketPage, GridColumnsFollowTheWidth)
 {
     MarketScreen page{js::Value(demo_)};

@@ -22,6 +22,9 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+#include <vector>
+
 namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
@@ -189,17 +192,25 @@ QCoro::Task<> MarketBrowsePane::loadBrowse()
         // An older load that answers late is dropped.
         if (!self || !self->latest_.isLatest(ticket))
             co_return;
-        const QList<Record> listings = mk::replyResults(reply);
-        countText_ = mk::replyTotal(reply) + u" عرض"_s;
-        groups_ = mk::groupListings(listings);
-        mk::sortGroups(groups_, sort_);
-        message_ = listings.isEmpty() ? u"لا توجد عروض مطابقة حاليًا"_s : QString();
+        showReply(reply);
+        co_return;
     } catch (...) {
         if (!self || !self->latest_.isLatest(ticket))
             co_return;
         message_ = u"تعذّر تحميل السوق: "_s + acc::refusalMessageOf(std::current_exception());
         messageIsError_ = true;
     }
+    renderResults();
+}
+
+void MarketBrowsePane::showReply(const Record &reply)
+{
+    const QList<Record> listings = mk::replyResults(reply);
+    countText_ = mk::replyTotal(reply) + u" عرض"_s;
+    groups_ = mk::groupListings(listings);
+    mk::sortGroups(groups_, sort_);
+    message_ = listings.isEmpty() ? u"لا توجد عروض مطابقة حاليًا"_s : QString();
+    messageIsError_ = false;
     renderResults();
 }
 
@@ -217,18 +228,29 @@ QCoro::Task<> MarketBrowsePane::loadCategories()
             for (const Value &c : treeList.toArray().at(0).toMap().value(u"children"_s).toArray())
                 children.append({js::jsStr(c.toMap().value(u"id"_s)), js::jsStr(c.toMap().value(u"name"_s))});
         }
-        // The counts are asked one after another: each asks for one row only.
+        // Every count at the same time (each asks for one row only: its
+        // total); the tasks run up to their first wait when made.
+        std::vector<QCoro::Task<Record>> counts;
+        counts.push_back(api.browseMarket(1, token, {}));
+        for (const auto &child : children)
+            counts.push_back(api.browseMarket(1, token, {{}, child.first, {}, {}}));
         QList<QPair<QString, QPair<QString, QString>>> entries;
-        auto reading2 = api.browseMarket(1, token, {});
-        const Record all = co_await reading2;
-        entries.append({QString(), {u"الكل"_s, mk::replyTotal(all)}});
-        // By index: a structured binding does not survive a suspension here.
-        for (qsizetype i = 0; i < children.size(); ++i) {
-            const QString id = children.at(i).first;
-            auto reading3 = api.browseMarket(1, token, {{}, id, {}, {}});
-            const Record one = co_await reading3;
-            entries.append({id, {children.at(i).second, mk::replyTotal(one)}});
+        bool failed = false;
+        // Each is waited for, also after a failure: none is left running.
+        for (size_t i = 0; i < counts.size(); ++i) {
+            try {
+                const Record one = co_await counts[i];
+                if (i == 0)
+                    entries.append({QString(), {u"الكل"_s, mk::replyTotal(one)}});
+                else
+                    entries.append({children.at(qsizetype(i) - 1).first,
+                                    {children.at(qsizetype(i) - 1).second, mk::replyTotal(one)}});
+            } catch (...) {
+                failed = true;
+            }
         }
+        if (failed)
+            throw std::runtime_error("a category count failed");
         if (!self)
             co_return;
         categories_ = entries;

@@ -474,19 +474,27 @@ QCoro::Task<> showMarketOrder(QPointer<QWidget> context, QString orderId, std::f
     const auto token = requireMarketAuth(context.data());
     if (!token)
         co_return;
-    auto st = std::make_shared<OrderDialogState>();
-    st->role = role;
-    st->token = *token;
+    Record reply;
     try {
         auto reading = api::MaterialsApi::instance().getMarketOrder(orderId, *token);
-        const Record reply = co_await reading;
-        st->order = models::asMap(reply.value(u"order"_s)).value_or(Record());
+        reply = co_await reading;
     } catch (...) {
         toastFeedback(context, mk::marketApiError(std::current_exception()));
         co_return;
     }
+    auto showing = showMarketOrderReply(context, reply, std::move(onDone), role, *token);
+    co_await showing;
+}
+
+QCoro::Task<> showMarketOrderReply(QPointer<QWidget> context, Record reply, std::function<void()> onDone,
+                                   mk::OrderRole role, QString token)
+{
     if (!context)
         co_return;
+    auto st = std::make_shared<OrderDialogState>();
+    st->role = role;
+    st->token = token;
+    st->order = models::asMap(reply.value(u"order"_s)).value_or(Record());
     KvModalBody body = [st](KvDialogOverlay *dialog) -> QWidget * { return orderBody(st, dialog); };
     auto dialog = kvModal<bool>(context.data(), body, u"طلبية "_s + js::jsStr(st->order.value(u"order_no"_s)),
                                 QColor::fromRgba(kKvModalColor), 560);
