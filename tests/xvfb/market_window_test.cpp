@@ -86,7 +86,13 @@ protected:
         for (const QString &text : texts)
             for (auto it = arabicWord.globalMatch(text); it.hasNext() && words.size() < 20;) {
                 const QString word = it.next().captured();
-                if (!words.contains(word))
+                // Only a word with a letter that joins the next one changes
+                // its forms when joined.
+                static const QString joinsNext = u"بتثجحخسشصضطظعغفقكلمنهيئ"_s;
+                bool joins = false;
+                for (qsizetype i = 0; i + 1 < word.size(); ++i)
+                    joins = joins || joinsNext.contains(word[i]);
+                if (joins && !words.contains(word))
                     words << word;
             }
         EXPECT_FALSE(words.isEmpty());
@@ -264,7 +270,10 @@ TEST_F(MarketWindow, PharmaciesTradeInTheMarket)
     ASSERT_EQ(panadol.offers.size(), 2) << "the pharmacy's own offer is left out, the other two are there";
 
     // --- 2. Offers of two sellers into the cart. ---------------------------
-    test::clickOn(buttonStarting(browse->results(), u"🛒 عرض العروض"_s));
+    KvButton *showOffers = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (showOffers = buttonStarting(browse->results(), u"🛒 عرض العروض"_s)); },
+                                test::kWalkLimitMs));
+    test::clickOn(showOffers);
     KvDialogOverlay *offers = dialogShown();
     ASSERT_TRUE(offers);
     ASSERT_NO_FATAL_FAILURE(shootAndCheck(offers, u"offers_dialog"_s));
@@ -302,7 +311,7 @@ TEST_F(MarketWindow, PharmaciesTradeInTheMarket)
     test::press(Qt::Key_Tab);
     EXPECT_EQ(js::jsStr(screen->cart().cart().lines().at(0).value(u"qty"_s)), u"4"_s);
     EXPECT_EQ(js::jsStr(screen->cart().cart().lines().at(1).value(u"qty"_s)), u"7"_s);
-    ASSERT_TRUE(test::tabTo(cart->noteInput(), false, 20));
+    ASSERT_TRUE(test::tabTo(cart->noteInput(), false, 80));
     test::typeHere(u"التسليم قبل الظهر"_s);
     ASSERT_NO_FATAL_FAILURE(shootAndCheck(screen, u"cart"_s));
 
@@ -364,6 +373,11 @@ TEST_F(MarketWindow, PharmaciesTradeInTheMarket)
     test::typeHere(u"5000"_s);
     ASSERT_NO_FATAL_FAILURE(shootAndCheck(screen, u"listing_form"_s));
     const int listingsBefore = int(sim_.marketListings().size());
+    const auto badge = [&] {
+        const QString text = screen->tabButton(u"mylistings"_s)->text();
+        return text.section(u'(', -1).section(u')', 0, 0).toInt();
+    };
+    const int activeBefore = badge();
     test::clickOn(test::buttonIn(listings, u"💾 حفظ العرض"_s));
     ASSERT_TRUE(test::spinUntil([&] { return int(sim_.marketListings().size()) == listingsBefore + 1; },
                                 test::kWalkLimitMs));
@@ -386,7 +400,7 @@ TEST_F(MarketWindow, PharmaciesTradeInTheMarket)
         },
         test::kWalkLimitMs))
         << "the new offer is not in the list";
-    EXPECT_TRUE(test::spinUntil([&] { return screen->tabButton(u"mylistings"_s)->text().endsWith(u"(2)"_s); }, 3000))
+    EXPECT_TRUE(test::spinUntil([&] { return badge() == activeBefore + 1; }, 3000))
         << screen->tabButton(u"mylistings"_s)->text().toStdString();
     ASSERT_NO_FATAL_FAILURE(shootAndCheck(screen, u"listings"_s));
     test::clickOn(pause);
@@ -397,7 +411,7 @@ TEST_F(MarketWindow, PharmaciesTradeInTheMarket)
         return QString();
     };
     ASSERT_TRUE(test::spinUntil([&] { return listingStatus() == u"paused"; }, test::kWalkLimitMs));
-    EXPECT_TRUE(test::spinUntil([&] { return screen->tabButton(u"mylistings"_s)->text().endsWith(u"(1)"_s); }, 3000));
+    EXPECT_TRUE(test::spinUntil([&] { return badge() == activeBefore; }, 3000)) << "the paused offer still counts";
 
     // --- 4. A wanted request. -----------------------------------------------
     auto *wanted = openTab<MarketWantedPane>(screen, "wanted");
@@ -518,8 +532,12 @@ TEST_F(MarketWindow, PharmaciesTradeInTheMarket)
         if (check->isVisible())
             issues << check;
     ASSERT_GE(issues.size(), 3);
-    test::clickOn(issues[2]);
-    test::clickOn(issues[0]);
+    // Ticked by Tab and Space.
+    ASSERT_TRUE(test::tabTo(issues[0], false, 40)) << "the first problem is not reached with Tab";
+    test::press(Qt::Key_Space);
+    ASSERT_TRUE(test::tabTo(issues[2], false, 3));
+    test::press(Qt::Key_Space);
+    EXPECT_TRUE(issues[0]->value() && issues[2]->value() && !issues[1]->value()) << "the boxes do not show the ticks";
     auto *details = shipped->findChild<KvTextArea *>();
     ASSERT_TRUE(details);
     ASSERT_TRUE(test::tabTo(details, false, 30)) << "the problem's details are not reached with Tab";

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -143,8 +144,17 @@ void MarketBrowsePane::resizeEvent(QResizeEvent *event)
         sidebar_->setMinimumWidth(0);
     const double resultsWidth =
         (event->size().width() / kUiScale) - (beside ? mk::kSidebarWidth + mk::kSidebarGap : 0);
-    if (view_ == u"grid" && mk::marketGridColumns(resultsWidth) != columns_)
-        renderResults();
+    // Drawn again after this event, not inside it: a resize can come while
+    // one of the cards is being shown (a scroll bar appearing narrows the
+    // pane), and that card must not be deleted under its own feet.
+    if (view_ == u"grid" && mk::marketGridColumns(resultsWidth) != columns_ && !renderQueued_) {
+        renderQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            renderQueued_ = false;
+            if (view_ == u"grid")
+                renderResults();
+        });
+    }
 }
 
 void MarketBrowsePane::renderToolbar()
@@ -294,7 +304,11 @@ void MarketBrowsePane::renderResults()
     count_->setText(countText_);
     count_->setVisible(!countText_.isEmpty());
     delete results_->layout();
-    qDeleteAll(results_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    // The old cards go after the event in hand: it may be one of theirs.
+    for (QWidget *old : results_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
     if (!message_.isEmpty()) {
         auto *column = new QVBoxLayout(results_);
         column->addWidget(mktCenterMsg(message_, messageIsError_ ? u"#C62828"_s : u"#777"_s));
@@ -374,7 +388,7 @@ QWidget *MarketBrowsePane::listRow(const mk::MarketGroup &group)
     if (group.offers.size() == 1) {
         row->addWidget(sellerBadgesRow(first.value(u"pharmacy"_s)));
         if (QWidget *pill = expiryPill(first))
-            row->addWidget(pill);
+            row->addWidget(pill, 0, Qt::AlignVCenter);
     }
     QPointer<MarketBrowsePane> self(this);
     row->addWidget(marketButton(u"عرض التفاصيل"_s, KvBtnColor::blue, [self, group] {
@@ -441,9 +455,14 @@ QCoro::Task<> MarketBrowsePane::showOffers(mk::MarketGroup group)
             buyRow->setContentsMargins(0, 0, 0, 0);
             buyRow->addWidget(report);
             buyRow->addStretch();
-            buyRow->addWidget(marketText(format::money(offer.value(u"unit_price"_s)), true, 14, u"#2E7D32"_s));
-            buyRow->addWidget(marketText(u"متاح: "_s + js::jsStr(offer.value(u"qty_available"_s)), false, 11,
-                                         u"#777"_s));
+            // The price and what is left stay on one line each.
+            auto *price = static_cast<QLabel *>(marketText(format::money(offer.value(u"unit_price"_s)), true, 14, u"#2E7D32"_s));
+            price->setWordWrap(false);
+            auto *left = static_cast<QLabel *>(
+                marketText(u"متاح: "_s + js::jsStr(offer.value(u"qty_available"_s)), false, 11, u"#777"_s));
+            left->setWordWrap(false);
+            buyRow->addWidget(price);
+            buyRow->addWidget(left);
             buyRow->addWidget(qty);
             buyRow->addWidget(addButton);
             boxColumn->addWidget(buy);

@@ -80,6 +80,7 @@ private:
     QList<models::market::MarketGroup> groups_;
     models::market::LatestOnly latest_;
     int columns_ = 0;
+    bool renderQueued_ = false;
 };
 
 // The report dialog of one offer.

@@ -82,7 +82,7 @@ QWidget *sellerBadgesRow(const js::Value &seller)
     for (const mk::SellerBadge &b : mk::sellerBadges(seller)) {
         switch (b.kind) {
         case mk::SellerBadge::Kind::Verified:
-            row->addWidget(marketPill(b.text, u"#E3F2FD"_s, u"#1565C0"_s));
+            row->addWidget(marketPill(b.text, u"#E3F2FD"_s, u"#1565C0"_s), 0, Qt::AlignVCenter);
             break;
         case mk::SellerBadge::Kind::Stars:
             row->addWidget(marketText(b.text + u" "_s + b.extra, true, 11, u"#F59E0B"_s));
@@ -91,7 +91,7 @@ QWidget *sellerBadgesRow(const js::Value &seller)
             const QString c = b.tone == mk::ScoreTone::Green    ? u"#2E7D32"_s
                               : b.tone == mk::ScoreTone::Orange ? u"#EF6C00"_s
                                                                 : u"#C62828"_s;
-            row->addWidget(marketPill(b.text, u"transparent"_s, c, c, b.tooltip));
+            row->addWidget(marketPill(b.text, u"transparent"_s, c, c, b.tooltip), 0, Qt::AlignVCenter);
             break;
         }
         }

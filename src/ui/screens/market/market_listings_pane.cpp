@@ -317,7 +317,10 @@ void MarketListingsPane::mountList()
         list_->deleteLater();
         list_ = nullptr;
     }
-    qDeleteAll(listArea_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    for (QWidget *old : listArea_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
     if (!looked_ || !token_) {
         listArea_->layout()->addWidget(
             mktCenterMsg(looked_ ? u"سجّل الدخول لعرض عروضك"_s : u"لا توجد عروض بعد"_s));

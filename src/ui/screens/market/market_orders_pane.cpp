@@ -339,7 +339,8 @@ QWidget *orderBody(std::shared_ptr<OrderDialogState> st, KvDialogOverlay *dialog
             const QString key = QString::fromLatin1(type.key);
             auto *check = new KvCheckLabel(QString::fromUtf8(type.label));
             check->setValue(st->issues.contains(key));
-            QObject::connect(check, &KvCheckLabel::changed, check, [st, key](bool on) {
+            QObject::connect(check, &KvCheckLabel::changed, check, [st, key, check](bool on) {
+                check->setValue(on); // the box shows what was ticked
                 if (on)
                     st->issues.insert(key);
                 else
