@@ -132,6 +132,8 @@ void settle()
 // Lays out what waits and paints the window now.
 void paintNow(QWidget *window)
 {
+    // The new widgets are shown by posted calls; then their layout.
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     window->repaint();
 }
