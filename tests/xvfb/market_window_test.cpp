@@ -367,6 +367,7 @@ TEST_F(MarketWindow, PharmaciesTradeInTheMarket)
         test::press(Qt::Key_PageDown);
     test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return !listings->form().expiryDate.isEmpty(); }, 3000));
+    EXPECT_FALSE(listings->expiryInput()->shownText().isEmpty()) << "the picked day is not shown";
     ASSERT_TRUE(test::tabTo(listings->qtyInput(), false, 5));
     test::typeHere(u"10"_s);
     ASSERT_TRUE(test::tabTo(listings->priceInput(), false, 5));

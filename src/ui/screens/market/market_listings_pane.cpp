@@ -98,7 +98,11 @@ MarketListingsPane::MarketListingsPane(std::function<void(QString)> onBadge, QWi
 
     barcode_ = input(u"الباركود"_s);
     expiry_ = new KvDateInput;
-    connect(expiry_, &KvDateInput::changed, this, [this](const QString &iso) { form_.expiryDate = iso; });
+    // The field shows what the pane sets: the picked day is shown at once.
+    connect(expiry_, &KvDateInput::changed, this, [this](const QString &iso) {
+        form_.expiryDate = iso;
+        expiry_->setValue(iso);
+    });
     qty_ = input(u"الكمية المتاحة"_s, true);
     price_ = input(u"سعر الوحدة"_s, true);
     category_ = new KvNativeSelect;

@@ -16,6 +16,7 @@
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_native_select.h"
+#include "ui/kit/kv_plain_label.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_text_area.h"
 #include "ui/kit/kv_toast.h"
@@ -282,6 +283,16 @@ QWidget *orderBody(std::shared_ptr<OrderDialogState> st, KvDialogOverlay *dialog
     column->addWidget(marketText(u"الإجمالي: "_s + js::fmt(o.value(u"total_amount"_s)) + u" ل.س"_s, true, 13));
     // Tracking.
     column->addWidget(marketText(u"تتبّع الطلبية:"_s, true, 13));
+    // One style for the whole track, not one per event: a style of its own
+    // on each of fifty boxes and their labels is what made a long history
+    // slow to open.
+    auto *track = new QWidget;
+    track->setObjectName(u"mktTrack"_s);
+    track->setStyleSheet(u"QFrame#evt{border-right:3px solid #1E88E5;background:#F7F9FB;}"
+                         "QLabel#evtText{font-size:%1px;}QLabel#evtTime{font-size:%2px;color:#888;}"_s.arg(px(12))
+                             .arg(px(10)));
+    auto *trackColumn = new QVBoxLayout(track);
+    trackColumn->setContentsMargins(0, 0, 0, 0);
     for (const Value &v : o.value(u"events"_s).toArray()) {
         const Record e = v.toMap();
         QString first = mk::orderEventLabel(js::jsStr(e.value(u"event"_s)));
@@ -289,14 +300,18 @@ QWidget *orderBody(std::shared_ptr<OrderDialogState> st, KvDialogOverlay *dialog
             first += u" — "_s + js::jsStr(e.value(u"note"_s));
         auto *box = new QFrame;
         box->setObjectName(u"evt"_s);
-        box->setStyleSheet(u"#evt{border-right:3px solid #1E88E5;background:#F7F9FB;}"_s);
         auto *b = new QVBoxLayout(box);
         b->setContentsMargins(px(8), px(4), px(8), px(4));
-        b->addWidget(marketText(first, false, 12));
-        b->addWidget(marketText(js::shortDate(e.value(u"created_at"_s)) + u" "_s + js::shortTime(e.value(u"created_at"_s)),
-                                false, 10, u"#888"_s));
-        column->addWidget(box);
+        auto *text = new KvPlainLabel(first, QString());
+        text->setObjectName(u"evtText"_s);
+        auto *time = new KvPlainLabel(
+            js::shortDate(e.value(u"created_at"_s)) + u" "_s + js::shortTime(e.value(u"created_at"_s)), QString());
+        time->setObjectName(u"evtTime"_s);
+        b->addWidget(text);
+        b->addWidget(time);
+        trackColumn->addWidget(box);
     }
+    column->addWidget(track);
     // Actions.
     if (actions.hasActionRow()) {
         auto *row = new QWidget;
