@@ -1,4 +1,5 @@
 #include "cloud_sim_test.h"
+#include "core/js/json.h"
 
 #include <QTemporaryDir>
 
@@ -57,8 +58,9 @@ TEST_F(CloudSimTest, AKeptStateKeepsTheMarket)
 
     CloudSim restarted;
     ASSERT_TRUE(restarted.loadState(file));
-    EXPECT_EQ(restarted.marketListings(), sim_.marketListings());
-    EXPECT_EQ(restarted.marketOrders(), sim_.marketOrders());
+    // As the server answers them: the same JSON.
+    EXPECT_EQ(js::toJson(Value(restarted.marketListings())), js::toJson(Value(sim_.marketListings())));
+    EXPECT_EQ(js::toJson(Value(restarted.marketOrders())), js::toJson(Value(sim_.marketOrders())));
     EXPECT_FALSE(restarted.marketOrders().isEmpty());
     // Seeding again finds the market there and adds nothing.
     EXPECT_TRUE(restarted.seedMarket().isEmpty());
