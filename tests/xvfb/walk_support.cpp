@@ -18,6 +18,8 @@
 #include "ui/screens/auth/pharmacy_login_screen.h"
 #include "ui/screens/auth/role_select_screen.h"
 #include "ui/shell/acc_shell.h"
+#include "ui/shell/icon_toolbar.h"
+#include "ui/shell/ribbon_bar.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/ui_scale.h"
 
@@ -264,33 +266,53 @@ void shoot(QWidget *window, const QString &name, int settleMs)
 
 void signIn(QWidget *window)
 {
+    signInAs(window, QString::fromLatin1(cloudsim::CloudSim::kDemoUsername),
+             QString::fromLatin1(cloudsim::CloudSim::kDemoPassword), true);
+}
+
+void signInAs(QWidget *window, const QString &username, const QString &password, bool popupExpected)
+{
     Router &router = Router::instance();
-    ASSERT_TRUE(reached(AuthLocations::roleSelect())) << router.location().toStdString();
-    auto *roles = qobject_cast<RoleSelectScreen *>(router.currentPage());
-    ASSERT_TRUE(roles);
-    // By the keyboard: Tab to the pharmacy's button (its focus frame shows),
-    // Enter.
-    if (!focused())
-        QTest::keyClick(window, Qt::Key_Tab);
-    ASSERT_TRUE(tabTo(roles->pharmacyButton(), false, 10)) << "the role page's button is not reached with Tab";
-    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const QString at = router.location();
+            return (at == AuthLocations::roleSelect() || at == AuthLocations::pharmacyLogin()) &&
+                   router.currentPage() && router.currentPage()->isVisible();
+        },
+        kWalkLimitMs))
+        << router.location().toStdString();
+    if (router.location() == AuthLocations::roleSelect()) {
+        auto *roles = qobject_cast<RoleSelectScreen *>(router.currentPage());
+        ASSERT_TRUE(roles);
+        // By the keyboard: Tab to the pharmacy's button (its focus frame
+        // shows), Enter.
+        if (!focused())
+            QTest::keyClick(window, Qt::Key_Tab);
+        ASSERT_TRUE(tabTo(roles->pharmacyButton(), false, 10)) << "the role page's button is not reached with Tab";
+        press(Qt::Key_Return);
+    }
 
     ASSERT_TRUE(reached(AuthLocations::pharmacyLogin())) << router.location().toStdString();
     const QPointer<PharmacyLoginScreen> login = qobject_cast<PharmacyLoginScreen *>(router.currentPage());
     ASSERT_TRUE(login && login->loginForm());
     PharmacyLoginForm *form = login->loginForm();
-    QLineEdit *username = form->usernameField()->input();
-    QLineEdit *password = form->passwordField()->input();
+    QLineEdit *usernameField = form->usernameField()->input();
+    QLineEdit *passwordField = form->passwordField()->input();
     // The page puts the caret in the user name by itself; Tab goes on to the
     // password and to the button.
-    ASSERT_TRUE(spinUntil([username] { return username->hasFocus(); }, kWalkLimitMs));
+    ASSERT_TRUE(spinUntil([usernameField] { return usernameField->hasFocus(); }, kWalkLimitMs));
     QTest::qWait(50);
-    typeHere(QString::fromLatin1(cloudsim::CloudSim::kDemoUsername));
-    EXPECT_EQ(username->text(), QString::fromLatin1(cloudsim::CloudSim::kDemoUsername));
-    ASSERT_TRUE(tabTo(password, false, 3));
+    // A field the page filled in from the last sign-in is typed over.
+    if (!usernameField->text().isEmpty())
+        press(Qt::Key_A, Qt::ControlModifier);
+    typeHere(username);
+    EXPECT_EQ(usernameField->text(), username);
+    ASSERT_TRUE(tabTo(passwordField, false, 3));
     QTest::qWait(50);
-    typeHere(QString::fromLatin1(cloudsim::CloudSim::kDemoPassword));
-    EXPECT_EQ(password->text(), QString::fromLatin1(cloudsim::CloudSim::kDemoPassword));
+    if (!passwordField->text().isEmpty())
+        press(Qt::Key_A, Qt::ControlModifier);
+    typeHere(password);
+    EXPECT_EQ(passwordField->text(), password);
     ASSERT_TRUE(tabTo(form->button(), false, 6));
     press(Qt::Key_Return);
     ASSERT_TRUE(reached(QStringLiteral("/app/dashboard")))
@@ -302,17 +324,45 @@ void signIn(QWidget *window)
     // The operator's login pop-up comes once after the first page; Escape
     // closes it.
     KvDialogOverlay *popup = nullptr;
-    ASSERT_TRUE(spinUntil(
+    const bool popupShown = spinUntil(
         [&] {
             popup = topDialog(window);
             return popup && popup->panel() && popup->panel()->objectName() == u"loginPopup";
         },
-        kWalkLimitMs))
-        << "no login pop-up";
+        popupExpected ? kWalkLimitMs : 3000);
+    if (!popupExpected && !popupShown)
+        return;
+    ASSERT_TRUE(popupShown) << "no login pop-up";
     ASSERT_TRUE(spinUntil([&] { return focused() && popup->isAncestorOf(focused()); }, 3000))
         << "the pop-up has not the focus";
     press(Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return !topDialog(window); }, 3000));
+}
+
+void signOut(QWidget *window)
+{
+    auto *shell = window->findChild<AccShell *>();
+    ASSERT_TRUE(shell);
+    RibbonTabCell *settings = shell->ribbon()->cell(QStringLiteral("settings"));
+    ASSERT_TRUE(settings);
+    clickOn(settings);
+    ToolbarButton *logout = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (ToolbarButton *b : shell->toolbar()->buttons())
+                if (b->item().label == u"تسجيل الخروج" && b->isVisible())
+                    logout = b;
+            return logout != nullptr;
+        },
+        3000));
+    clickOn(logout);
+    KvDialogOverlay *question = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (question = topDialog(window)); }, kWalkLimitMs));
+    ASSERT_TRUE(spinUntil([&] { return focused() && question->isAncestorOf(focused()); }, 3000))
+        << "the question has not the focus";
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([] { return Router::instance().location() == AuthLocations::pharmacyLogin(); }, kWalkLimitMs))
+        << Router::instance().location().toStdString();
 }
 
 QRect lineEditTextBox(QLineEdit *field)

@@ -127,6 +127,15 @@ void shoot(QWidget *window, const QString &name, int settleMs = 300);
 // and typing, and closes the operator's pop-up that follows the first page.
 void signIn(QWidget *window);
 
+// Signs in as that pharmacy from the role page or the pharmacy login, by Tab,
+// typing and Enter; closes the operator's pop-up when one comes (it must when
+// popupExpected).
+void signInAs(QWidget *window, const QString &username, const QString &password, bool popupExpected);
+
+// Signs out by the settings tab of the ribbon and its toolbar's sign-out
+// button, the question answered with Enter; ends at the pharmacy login.
+void signOut(QWidget *window);
+
 // What expectTextsFit leaves out where a page has a known reason.
 struct TextFitRules
 {

@@ -166,6 +166,46 @@ SimState::Pharmacy pharmacyFromJson(const Record &r)
     return p;
 }
 
+Record marketToJson(const SimMarket &m)
+{
+    Record sellers;
+    for (auto it = m.sellers.cbegin(); it != m.sellers.cend(); ++it)
+        sellers.insert(it.key(), it.value());
+    Record out;
+    out.insert(QStringLiteral("listings"), listOf(m.listings));
+    out.insert(QStringLiteral("orders"), listOf(m.orders));
+    out.insert(QStringLiteral("reports"), listOf(m.reports));
+    out.insert(QStringLiteral("wanted"), listOf(m.wanted));
+    out.insert(QStringLiteral("campaigns"), listOf(m.campaigns));
+    out.insert(QStringLiteral("pledges"), listOf(m.pledges));
+    out.insert(QStringLiteral("wishlist"), listOf(m.wishlist));
+    out.insert(QStringLiteral("sellers"), sellers);
+    out.insert(QStringLiteral("nextId"), m.nextId);
+    out.insert(QStringLiteral("nextOrderNo"), m.nextOrderNo);
+    return out;
+}
+
+// A file kept before the market was kept has none: the market starts empty.
+SimMarket marketFromJson(const Record &r)
+{
+    SimMarket m;
+    m.listings = records(r, "listings");
+    m.orders = records(r, "orders");
+    m.reports = records(r, "reports");
+    m.wanted = records(r, "wanted");
+    m.campaigns = records(r, "campaigns");
+    m.pledges = records(r, "pledges");
+    m.wishlist = records(r, "wishlist");
+    const Record sellers = r.value(QStringLiteral("sellers")).toMap();
+    for (auto it = sellers.cbegin(); it != sellers.cend(); ++it)
+        m.sellers.insert(js::jsStr(it.key()), it.value().toMap());
+    if (r.contains(QStringLiteral("nextId")))
+        m.nextId = number(r, "nextId");
+    if (r.contains(QStringLiteral("nextOrderNo")))
+        m.nextOrderNo = number(r, "nextOrderNo");
+    return m;
+}
+
 } // namespace
 
 js::Record stateToJson(const SimState &s)
@@ -240,6 +280,7 @@ js::Record stateToJson(const SimState &s)
         out.insert(QStringLiteral("loginPopup"), s.loginPopup);
     out.insert(QStringLiteral("contact"), s.contact);
     out.insert(QStringLiteral("onDutyCities"), listOf(s.onDutyCities));
+    out.insert(QStringLiteral("market"), marketToJson(s.market));
     return out;
 }
 
@@ -302,6 +343,7 @@ std::optional<SimState> stateFromJson(const js::Value &value)
     s.loginPopup = r.value(QStringLiteral("loginPopup"));
     s.contact = r.value(QStringLiteral("contact")).toMap();
     s.onDutyCities = records(r, "onDutyCities");
+    s.market = marketFromJson(r.value(QStringLiteral("market")).toMap());
     return s;
 }
 

@@ -1,4 +1,5 @@
 #include "cloud_sim_test.h"
+#include "core/js/json.h"
 
 #include <QTemporaryDir>
 
@@ -43,6 +44,27 @@ TEST_F(CloudSimTest, AKeptStateBringsTheServerBackAsItWas)
     EXPECT_EQ(sim_.idempotentReplays(), 1);
     EXPECT_EQ(sim_.recordVersion(pid, QStringLiteral("sales"), QStringLiteral("s1")), 1);
     EXPECT_FALSE(sim_.loadState(dir.filePath(QStringLiteral("missing.json"))));
+}
+
+// The market is kept too: a restarted stand-in has the same offers, orders,
+// requests and wishes, and goes on numbering where it stopped.
+TEST_F(CloudSimTest, AKeptStateKeepsTheMarket)
+{
+    sim_.seedDemo();
+    ASSERT_EQ(sim_.seedMarket().size(), 2);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("state.json"));
+    ASSERT_TRUE(sim_.saveState(file));
+
+    CloudSim restarted;
+    ASSERT_TRUE(restarted.loadState(file));
+    // As the server answers them: the same JSON.
+    EXPECT_EQ(js::toJson(Value(restarted.marketListings())), js::toJson(Value(sim_.marketListings())));
+    EXPECT_EQ(js::toJson(Value(restarted.marketOrders())), js::toJson(Value(sim_.marketOrders())));
+    EXPECT_FALSE(restarted.marketOrders().isEmpty());
+    // Seeding again finds the market there and adds nothing.
+    EXPECT_TRUE(restarted.seedMarket().isEmpty());
+    EXPECT_EQ(restarted.marketListings().size(), sim_.marketListings().size());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "core/js/js_values.h"
 #include "core/sync/outbox_store.h"
+#include "support/empty_box.h"
 #include "support/market_cloud_fixture.h"
 #include "support/settle.h"
 #include "ui/kit/kv_button.h"
@@ -108,6 +109,46 @@ TEST_F(MarketPage, OfflineCheckoutKeepsTheCartAndTheNote)
     EXPECT_EQ(cart->noteInput()->text(), QStringLiteral("يرجى التوصيل صباحًا"));
     EXPECT_EQ(page.currentTab(), QStringLiteral("cart"));
     EXPECT_EQ(sync::OutboxStore::instance().count(), 0);
+}
+
+// The sidebar asks for every category's count at once: with no answer
+// coming, all the counts are already asked (one after another, only the
+// first would be).
+TEST_F(MarketPage, CategoryCountsAreAskedTogether)
+{
+    cloudsim::FaultRule silence = cloudsim::FaultRule::hang();
+    silence.method = "GET";
+    silence.pathPrefix = QStringLiteral("/market/listings");
+    silence.remaining = -1;
+    sim_.addFault(silence);
+    MarketBrowsePane pane({});
+    // The page's own load, the count of all offers and one per category of
+    // the demo's tree (at least two).
+    EXPECT_TRUE(spinUntil([&] { return sim_.requestCount("GET", QStringLiteral("/market/listings")) >= 4; }))
+        << sim_.requestCount("GET", QStringLiteral("/market/listings"));
+    sim_.clearFaults();
+}
+
+// Between grid and list and back, the old cards and rows go without harm.
+TEST_F(MarketPage, TheViewTurnsBetweenGridAndList)
+{
+    MarketScreen page{js::Value(demo_)};
+    page.resize(1400, 900);
+    page.show();
+    loadedGroups(page);
+    auto *browse = static_cast<MarketBrowsePane *>(page.pane(QStringLiteral("browse")));
+    for (const char *view : {"☰", "⊞", "☰", "⊞"}) {
+        KvButton *button = nullptr;
+        for (KvButton *b : browse->findChildren<KvButton *>())
+            if (b->text() == QString::fromUtf8(view))
+                button = b;
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(spinUntil([browse] { return browse->message().isEmpty(); }));
+        test::emptyBoxesIn(&page);
+        QTest::qWait(50);
+    }
+    EXPECT_GE(browse->gridColumns(), 2);
 }
 
 TEST_F(MarketPage, GridColumnsFollowTheWidth)

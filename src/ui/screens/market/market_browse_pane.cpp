@@ -20,7 +20,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <stdexcept>
+#include <vector>
 
 namespace vamlor::ui {
 
@@ -140,8 +144,17 @@ void MarketBrowsePane::resizeEvent(QResizeEvent *event)
         sidebar_->setMinimumWidth(0);
     const double resultsWidth =
         (event->size().width() / kUiScale) - (beside ? mk::kSidebarWidth + mk::kSidebarGap : 0);
-    if (view_ == u"grid" && mk::marketGridColumns(resultsWidth) != columns_)
-        renderResults();
+    // Drawn again after this event, not inside it: a resize can come while
+    // one of the cards is being shown (a scroll bar appearing narrows the
+    // pane), and that card must not be deleted under its own feet.
+    if (view_ == u"grid" && mk::marketGridColumns(resultsWidth) != columns_ && !renderQueued_) {
+        renderQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            renderQueued_ = false;
+            if (view_ == u"grid")
+                renderResults();
+        });
+    }
 }
 
 void MarketBrowsePane::renderToolbar()
@@ -189,17 +202,25 @@ QCoro::Task<> MarketBrowsePane::loadBrowse()
         // An older load that answers late is dropped.
         if (!self || !self->latest_.isLatest(ticket))
             co_return;
-        const QList<Record> listings = mk::replyResults(reply);
-        countText_ = mk::replyTotal(reply) + u" عرض"_s;
-        groups_ = mk::groupListings(listings);
-        mk::sortGroups(groups_, sort_);
-        message_ = listings.isEmpty() ? u"لا توجد عروض مطابقة حاليًا"_s : QString();
+        showReply(reply);
+        co_return;
     } catch (...) {
         if (!self || !self->latest_.isLatest(ticket))
             co_return;
         message_ = u"تعذّر تحميل السوق: "_s + acc::refusalMessageOf(std::current_exception());
         messageIsError_ = true;
     }
+    renderResults();
+}
+
+void MarketBrowsePane::showReply(const Record &reply)
+{
+    const QList<Record> listings = mk::replyResults(reply);
+    countText_ = mk::replyTotal(reply) + u" عرض"_s;
+    groups_ = mk::groupListings(listings);
+    mk::sortGroups(groups_, sort_);
+    message_ = listings.isEmpty() ? u"لا توجد عروض مطابقة حاليًا"_s : QString();
+    messageIsError_ = false;
     renderResults();
 }
 
@@ -217,18 +238,29 @@ QCoro::Task<> MarketBrowsePane::loadCategories()
             for (const Value &c : treeList.toArray().at(0).toMap().value(u"children"_s).toArray())
                 children.append({js::jsStr(c.toMap().value(u"id"_s)), js::jsStr(c.toMap().value(u"name"_s))});
         }
-        // The counts are asked one after another: each asks for one row only.
+        // Every count at the same time (each asks for one row only: its
+        // total); the tasks run up to their first wait when made.
+        std::vector<QCoro::Task<Record>> counts;
+        counts.push_back(api.browseMarket(1, token, {}));
+        for (const auto &child : children)
+            counts.push_back(api.browseMarket(1, token, {{}, child.first, {}, {}}));
         QList<QPair<QString, QPair<QString, QString>>> entries;
-        auto reading2 = api.browseMarket(1, token, {});
-        const Record all = co_await reading2;
-        entries.append({QString(), {u"الكل"_s, mk::replyTotal(all)}});
-        // By index: a structured binding does not survive a suspension here.
-        for (qsizetype i = 0; i < children.size(); ++i) {
-            const QString id = children.at(i).first;
-            auto reading3 = api.browseMarket(1, token, {{}, id, {}, {}});
-            const Record one = co_await reading3;
-            entries.append({id, {children.at(i).second, mk::replyTotal(one)}});
+        bool failed = false;
+        // Each is waited for, also after a failure: none is left running.
+        for (size_t i = 0; i < counts.size(); ++i) {
+            try {
+                const Record one = co_await counts[i];
+                if (i == 0)
+                    entries.append({QString(), {u"الكل"_s, mk::replyTotal(one)}});
+                else
+                    entries.append({children.at(qsizetype(i) - 1).first,
+                                    {children.at(qsizetype(i) - 1).second, mk::replyTotal(one)}});
+            } catch (...) {
+                failed = true;
+            }
         }
+        if (failed)
+            throw std::runtime_error("a category count failed");
         if (!self)
             co_return;
         categories_ = entries;
@@ -272,7 +304,11 @@ void MarketBrowsePane::renderResults()
     count_->setText(countText_);
     count_->setVisible(!countText_.isEmpty());
     delete results_->layout();
-    qDeleteAll(results_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    // The old cards go after the event in hand: it may be one of theirs.
+    for (QWidget *old : results_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
     if (!message_.isEmpty()) {
         auto *column = new QVBoxLayout(results_);
         column->addWidget(mktCenterMsg(message_, messageIsError_ ? u"#C62828"_s : u"#777"_s));
@@ -352,7 +388,7 @@ QWidget *MarketBrowsePane::listRow(const mk::MarketGroup &group)
     if (group.offers.size() == 1) {
         row->addWidget(sellerBadgesRow(first.value(u"pharmacy"_s)));
         if (QWidget *pill = expiryPill(first))
-            row->addWidget(pill);
+            row->addWidget(pill, 0, Qt::AlignVCenter);
     }
     QPointer<MarketBrowsePane> self(this);
     row->addWidget(marketButton(u"عرض التفاصيل"_s, KvBtnColor::blue, [self, group] {
@@ -419,9 +455,14 @@ QCoro::Task<> MarketBrowsePane::showOffers(mk::MarketGroup group)
             buyRow->setContentsMargins(0, 0, 0, 0);
             buyRow->addWidget(report);
             buyRow->addStretch();
-            buyRow->addWidget(marketText(format::money(offer.value(u"unit_price"_s)), true, 14, u"#2E7D32"_s));
-            buyRow->addWidget(marketText(u"متاح: "_s + js::jsStr(offer.value(u"qty_available"_s)), false, 11,
-                                         u"#777"_s));
+            // The price and what is left stay on one line each.
+            auto *price = static_cast<QLabel *>(marketText(format::money(offer.value(u"unit_price"_s)), true, 14, u"#2E7D32"_s));
+            price->setWordWrap(false);
+            auto *left = static_cast<QLabel *>(
+                marketText(u"متاح: "_s + js::jsStr(offer.value(u"qty_available"_s)), false, 11, u"#777"_s));
+            left->setWordWrap(false);
+            buyRow->addWidget(price);
+            buyRow->addWidget(left);
             buyRow->addWidget(qty);
             buyRow->addWidget(addButton);
             boxColumn->addWidget(buy);

@@ -26,6 +26,8 @@ public:
     explicit MarketBrowsePane(AddToCart addToCart, QWidget *parent = nullptr);
 
     QCoro::Task<> loadBrowse();
+    // Shows a browse reply: its offers grouped, sorted and drawn.
+    void showReply(const js::Record &reply);
     QCoro::Task<> loadCategories();
     QCoro::Task<> showOffers(models::market::MarketGroup group);
 
@@ -41,6 +43,7 @@ public:
     QString view() const { return view_; }
     int gridColumns() const { return columns_; }
     QWidget *results() const { return results_; }
+    QWidget *sidebar() const { return sidebar_; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -77,6 +80,7 @@ private:
     QList<models::market::MarketGroup> groups_;
     models::market::LatestOnly latest_;
     int columns_ = 0;
+    bool renderQueued_ = false;
 };
 
 // The report dialog of one offer.

@@ -10,7 +10,10 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -82,7 +85,7 @@ QWidget *sellerBadgesRow(const js::Value &seller)
     for (const mk::SellerBadge &b : mk::sellerBadges(seller)) {
         switch (b.kind) {
         case mk::SellerBadge::Kind::Verified:
-            row->addWidget(marketPill(b.text, u"#E3F2FD"_s, u"#1565C0"_s));
+            row->addWidget(marketPill(b.text, u"#E3F2FD"_s, u"#1565C0"_s), 0, Qt::AlignVCenter);
             break;
         case mk::SellerBadge::Kind::Stars:
             row->addWidget(marketText(b.text + u" "_s + b.extra, true, 11, u"#F59E0B"_s));
@@ -91,7 +94,7 @@ QWidget *sellerBadgesRow(const js::Value &seller)
             const QString c = b.tone == mk::ScoreTone::Green    ? u"#2E7D32"_s
                               : b.tone == mk::ScoreTone::Orange ? u"#EF6C00"_s
                                                                 : u"#C62828"_s;
-            row->addWidget(marketPill(b.text, u"transparent"_s, c, c, b.tooltip));
+            row->addWidget(marketPill(b.text, u"transparent"_s, c, c, b.tooltip), 0, Qt::AlignVCenter);
             break;
         }
         }
@@ -100,12 +103,43 @@ QWidget *sellerBadgesRow(const js::Value &seller)
     return w;
 }
 
+namespace {
+
+// The placeholder's pill, drawn once per size: a colour emoji is a picture
+// the font decodes on every paint, and a page of cards shows dozens.
+QPixmap pillPicture(int sizePx)
+{
+    const QString key = u"mkt-pill-"_s + QString::number(sizePx);
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
+    QFont font = QApplication::font();
+    font.setPixelSize(sizePx);
+    const QString pill = u"💊"_s;
+    const QFontMetrics metrics(font);
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    const QSize size(metrics.horizontalAdvance(pill) + 2, metrics.height());
+    picture = QPixmap(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setFont(font);
+    painter.setPen(QColor(0x00897B));
+    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, pill);
+    painter.end();
+    QPixmapCache::insert(key, picture);
+    return picture;
+}
+
+} // namespace
+
 QWidget *marketImage(const js::Value &url, double widthUnits, double heightUnits, double iconUnits)
 {
     auto placeholder = [iconUnits] {
-        auto *p = new QLabel(u"💊"_s);
+        auto *p = new QLabel;
+        p->setPixmap(pillPicture(px(iconUnits)));
         p->setAlignment(Qt::AlignCenter);
-        p->setStyleSheet(u"background:#ECEFF1;color:#00897B;font-size:%1px;border-radius:3px;"_s.arg(px(iconUnits)));
+        p->setStyleSheet(u"background:#ECEFF1;border-radius:3px;"_s);
         return p;
     };
     QWidget *box;

@@ -98,7 +98,11 @@ MarketListingsPane::MarketListingsPane(std::function<void(QString)> onBadge, QWi
 
     barcode_ = input(u"الباركود"_s);
     expiry_ = new KvDateInput;
-    connect(expiry_, &KvDateInput::changed, this, [this](const QString &iso) { form_.expiryDate = iso; });
+    // The field shows what the pane sets: the picked day is shown at once.
+    connect(expiry_, &KvDateInput::changed, this, [this](const QString &iso) {
+        form_.expiryDate = iso;
+        expiry_->setValue(iso);
+    });
     qty_ = input(u"الكمية المتاحة"_s, true);
     price_ = input(u"سعر الوحدة"_s, true);
     category_ = new KvNativeSelect;
@@ -317,7 +321,10 @@ void MarketListingsPane::mountList()
         list_->deleteLater();
         list_ = nullptr;
     }
-    qDeleteAll(listArea_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    for (QWidget *old : listArea_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
     if (!looked_ || !token_) {
         listArea_->layout()->addWidget(
             mktCenterMsg(looked_ ? u"سجّل الدخول لعرض عروضك"_s : u"لا توجد عروض بعد"_s));

@@ -16,6 +16,7 @@
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_native_select.h"
+#include "ui/kit/kv_plain_label.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_text_area.h"
 #include "ui/kit/kv_toast.h"
@@ -282,6 +283,16 @@ QWidget *orderBody(std::shared_ptr<OrderDialogState> st, KvDialogOverlay *dialog
     column->addWidget(marketText(u"الإجمالي: "_s + js::fmt(o.value(u"total_amount"_s)) + u" ل.س"_s, true, 13));
     // Tracking.
     column->addWidget(marketText(u"تتبّع الطلبية:"_s, true, 13));
+    // One style for the whole track, not one per event: a style of its own
+    // on each of fifty boxes and their labels is what made a long history
+    // slow to open.
+    auto *track = new QWidget;
+    track->setObjectName(u"mktTrack"_s);
+    track->setStyleSheet(u"QFrame#evt{border-right:3px solid #1E88E5;background:#F7F9FB;}"
+                         "QLabel#evtText{font-size:%1px;}QLabel#evtTime{font-size:%2px;color:#888;}"_s.arg(px(12))
+                             .arg(px(10)));
+    auto *trackColumn = new QVBoxLayout(track);
+    trackColumn->setContentsMargins(0, 0, 0, 0);
     for (const Value &v : o.value(u"events"_s).toArray()) {
         const Record e = v.toMap();
         QString first = mk::orderEventLabel(js::jsStr(e.value(u"event"_s)));
@@ -289,14 +300,18 @@ QWidget *orderBody(std::shared_ptr<OrderDialogState> st, KvDialogOverlay *dialog
             first += u" — "_s + js::jsStr(e.value(u"note"_s));
         auto *box = new QFrame;
         box->setObjectName(u"evt"_s);
-        box->setStyleSheet(u"#evt{border-right:3px solid #1E88E5;background:#F7F9FB;}"_s);
         auto *b = new QVBoxLayout(box);
         b->setContentsMargins(px(8), px(4), px(8), px(4));
-        b->addWidget(marketText(first, false, 12));
-        b->addWidget(marketText(js::shortDate(e.value(u"created_at"_s)) + u" "_s + js::shortTime(e.value(u"created_at"_s)),
-                                false, 10, u"#888"_s));
-        column->addWidget(box);
+        auto *text = new KvPlainLabel(first, QString());
+        text->setObjectName(u"evtText"_s);
+        auto *time = new KvPlainLabel(
+            js::shortDate(e.value(u"created_at"_s)) + u" "_s + js::shortTime(e.value(u"created_at"_s)), QString());
+        time->setObjectName(u"evtTime"_s);
+        b->addWidget(text);
+        b->addWidget(time);
+        trackColumn->addWidget(box);
     }
+    column->addWidget(track);
     // Actions.
     if (actions.hasActionRow()) {
         auto *row = new QWidget;
@@ -339,7 +354,8 @@ QWidget *orderBody(std::shared_ptr<OrderDialogState> st, KvDialogOverlay *dialog
             const QString key = QString::fromLatin1(type.key);
             auto *check = new KvCheckLabel(QString::fromUtf8(type.label));
             check->setValue(st->issues.contains(key));
-            QObject::connect(check, &KvCheckLabel::changed, check, [st, key](bool on) {
+            QObject::connect(check, &KvCheckLabel::changed, check, [st, key, check](bool on) {
+                check->setValue(on); // the box shows what was ticked
                 if (on)
                     st->issues.insert(key);
                 else
@@ -474,19 +490,27 @@ QCoro::Task<> showMarketOrder(QPointer<QWidget> context, QString orderId, std::f
     const auto token = requireMarketAuth(context.data());
     if (!token)
         co_return;
-    auto st = std::make_shared<OrderDialogState>();
-    st->role = role;
-    st->token = *token;
+    Record reply;
     try {
         auto reading = api::MaterialsApi::instance().getMarketOrder(orderId, *token);
-        const Record reply = co_await reading;
-        st->order = models::asMap(reply.value(u"order"_s)).value_or(Record());
+        reply = co_await reading;
     } catch (...) {
         toastFeedback(context, mk::marketApiError(std::current_exception()));
         co_return;
     }
+    auto showing = showMarketOrderReply(context, reply, std::move(onDone), role, *token);
+    co_await showing;
+}
+
+QCoro::Task<> showMarketOrderReply(QPointer<QWidget> context, Record reply, std::function<void()> onDone,
+                                   mk::OrderRole role, QString token)
+{
     if (!context)
         co_return;
+    auto st = std::make_shared<OrderDialogState>();
+    st->role = role;
+    st->token = token;
+    st->order = models::asMap(reply.value(u"order"_s)).value_or(Record());
     KvModalBody body = [st](KvDialogOverlay *dialog) -> QWidget * { return orderBody(st, dialog); };
     auto dialog = kvModal<bool>(context.data(), body, u"طلبية "_s + js::jsStr(st->order.value(u"order_no"_s)),
                                 QColor::fromRgba(kKvModalColor), 560);

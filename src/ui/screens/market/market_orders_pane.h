@@ -43,5 +43,9 @@ private:
 // receipt, payment and review. onDone runs after each successful action.
 QCoro::Task<> showMarketOrder(QPointer<QWidget> context, QString orderId, std::function<void()> onDone,
                               models::market::OrderRole role);
+// The order dialog over a reply of GET "/market/orders/<id>" already in hand;
+// its actions are sent with token.
+QCoro::Task<> showMarketOrderReply(QPointer<QWidget> context, js::Record reply, std::function<void()> onDone,
+                                   models::market::OrderRole role, QString token);
 
 } // namespace vamlor::ui

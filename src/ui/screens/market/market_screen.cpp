@@ -186,7 +186,7 @@ MarketCartPane::MarketCartPane(mk::MarketCartModel *cart, std::function<void()> 
                        {u"السعر"_s, 1, true, false, 90},
                        {u"الكمية"_s, 1, true, false, 90},
                        {u"الإجمالي"_s, 1, true, false, 100},
-                       {QString(), 1, false, false, 50}});
+                       {QString(), 1, false, false, 60}});
     grid_->setEmptyText(u"السلة فارغة"_s);
 
     note_ = new KvInput;
