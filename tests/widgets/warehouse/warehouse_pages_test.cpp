@@ -1,7 +1,8 @@
 // The warehouse page and the staff portal, offscreen, against the cloud
-// stand-in: panes made at their first visit, the reload tick, a tier tap that
-// adds at once, the cutoff box closed for the run, the portal's role tabs,
-// its single toast and a skip that a cancelled prompt does not send.
+// stand-in: panes made at their first visit, the reload tick, the bell's
+// pop-up closed by a press outside it, a tier tap that adds at once, the
+// cutoff box closed for the run, the portal's role tabs, its single toast
+// and a skip that a cancelled prompt does not send.
 
 #include "cloud_sim.h"
 #include "core/api/api_client.h"
@@ -16,6 +17,7 @@
 #include "support/settle.h"
 #include "support/temp_data_folder.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_workspace.h"
 #include "ui/screens/warehouse/warehouse_screen.h"
 #include "ui/screens/warehouse/wh_item_card.h"
 #include "ui/screens/warehouse_staff/staff_portal_screen.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -107,14 +110,31 @@ TEST_F(WarehousePages, PanesAreMadeAtTheirFirstVisitAndReloadOnLaterOnes)
     EXPECT_EQ(page->model()->tick(QStringLiteral("orders")), 1);
 }
 
+TEST_F(WarehousePages, TheBellPopUpClosesOnAPressOutsideIt)
+{
+    auto page = openPage();
+    QTest::mouseClick(page->bell(), Qt::LeftButton);
+    ASSERT_TRUE(page->bellPopup()->isVisible());
+    QTest::mouseClick(page->bellPopup(), Qt::LeftButton, {}, QPoint(4, 4)); // inside: stays
+    EXPECT_TRUE(page->bellPopup()->isVisible());
+    QTest::mouseClick(page->tabButton(QStringLiteral("cart")), Qt::LeftButton);
+    EXPECT_FALSE(page->bellPopup()->isVisible());
+    QTest::mouseClick(page->bell(), Qt::LeftButton);
+    QTest::mouseClick(page->bell(), Qt::LeftButton); // the bell itself toggles it shut
+    EXPECT_FALSE(page->bellPopup()->isVisible());
+}
+
 TEST_F(WarehousePages, ATierTapAddsThatTierAtOnce)
 {
     auto page = openPage();
+    // The card is made when the view comes near it.
     WhItemCard *card = nullptr;
+    QScrollBar *bar = page->findChild<KvWorkspace *>()->verticalScrollBar();
     ASSERT_TRUE(spinUntil([&] {
         for (WhItemCard *c : page->findChildren<WhItemCard *>())
             if (c->objectName() == u"all-501-1")
                 card = c;
+        bar->setValue(bar->value() + bar->pageStep());
         return card != nullptr;
     }));
     ASSERT_GE(card->tierPills().size(), 2);

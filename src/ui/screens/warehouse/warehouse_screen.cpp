@@ -19,10 +19,12 @@
 #include "ui/screens/warehouse/wh_widgets.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLatin1StringView>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -50,9 +52,7 @@ WarehouseScreen::WarehouseScreen(QString pharmacyId, QString token, QWidget *par
     auto *bellRow = new QHBoxLayout;
     bellRow->addStretch(1);
     bell_ = new QPushButton(QStringLiteral("🔔"));
-    connect(bell_, &QPushButton::clicked, this, [this] {
-        bellPopup_->setVisible(!bellPopup_->isVisible());
-    });
+    connect(bell_, &QPushButton::clicked, this, [this] { setBellOpen(!bellPopup_->isVisible()); });
     bellRow->addWidget(bell_);
     v->addLayout(bellRow);
     bellPopup_ = whColumn();
@@ -105,6 +105,31 @@ WarehouseScreen::WarehouseScreen(QString pharmacyId, QString token, QWidget *par
     async::detach(model_->init());
 }
 
+void WarehouseScreen::setBellOpen(bool open)
+{
+    bellPopup_->setVisible(open);
+    // While it is open, a press anywhere outside the bell and its pop-up
+    // closes it.
+    if (open)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool WarehouseScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && bellPopup_->isVisible()) {
+        // By where it is pressed: a press the pop-up's labels pass on to
+        // their parents is still inside.
+        auto *target = qobject_cast<QWidget *>(watched);
+        const QPoint at = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        const auto over = [at](const QWidget *w) { return QRect(w->mapToGlobal(QPoint()), w->size()).contains(at); };
+        if (target && target->window() == window() && !over(bell_) && !over(bellPopup_))
+            setBellOpen(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void WarehouseScreen::alert(const QString &message)
 {
     async::detach(kvAlert(this, message));
@@ -134,6 +159,11 @@ QWidget *WarehouseScreen::card(const js::Record &item, const QString &section)
         });
     c->setObjectName(model_->cardKey(item, section));
     return c;
+}
+
+WhGrid *WarehouseScreen::gridOfCards(const QList<js::Record> &items, const QString &section)
+{
+    return new WhGrid(int(items.size()), [this, items, section](int i) { return card(items.at(i), section); });
 }
 
 void WarehouseScreen::render()
@@ -201,6 +231,8 @@ void WarehouseScreen::renderBrowse()
         search_->setFixedWidth(px(284.8));
         connect(search_, &QLineEdit::textChanged, model_, &models::WarehouseModel::setSearchText);
         flow->addWidget(search_);
+        // The page opens ready for typing a search.
+        search_->setFocus(Qt::OtherFocusReason);
         auto *camera = new QPushButton(QStringLiteral("📷"));
         camera->setToolTip(QStringLiteral("مسح الباركود بالكاميرا"));
         connect(camera, &QPushButton::clicked, this,
@@ -240,16 +272,12 @@ void WarehouseScreen::renderBrowse()
         r->addWidget(new WhMarquee(*d.announcement));
     if (!d.offers.isEmpty()) {
         r->addWidget(whSectionTitle(QStringLiteral("🏷️ عروض وشروط بيع خاصة")));
-        QList<QWidget *> cards;
-        for (const js::Record &item : d.offers)
-            cards.append(card(item, QStringLiteral("offers")));
-        r->addWidget(new WhOffersStrip(cards));
+        r->addWidget(new WhOffersStrip(int(d.offers.size()), [this, offers = d.offers](int i) {
+            return card(offers.at(i), QStringLiteral("offers"));
+        }));
     }
     const auto gridOf = [this](const QList<js::Record> &items, const QString &section) {
-        QList<QWidget *> cards;
-        for (const js::Record &item : items)
-            cards.append(card(item, section));
-        return new WhGrid(cards);
+        return gridOfCards(items, section);
     };
     if (!d.bestSelling.isEmpty()) {
         r->addWidget(whSectionTitle(QStringLiteral("🔥 الأصناف الأكثر مبيعًا")));
@@ -290,10 +318,7 @@ void WarehouseScreen::renderFavorites()
     else if (model_->favItems()->isEmpty())
         v->addWidget(whGridMessage(QStringLiteral("لا توجد أصناف مفضّلة بعد — اضغط ☆ على أي صنف لإضافته")));
     else {
-        QList<QWidget *> cards;
-        for (const js::Record &item : *model_->favItems())
-            cards.append(card(item, QStringLiteral("favorites")));
-        v->addWidget(new WhGrid(cards));
+        v->addWidget(gridOfCards(*model_->favItems(), QStringLiteral("favorites")));
     }
 }
 

@@ -14,6 +14,7 @@ namespace vamlor::ui {
 
 class KvButton;
 class KvInput;
+class WhGrid;
 
 // "/app/warehouse": ordering from the drug warehouse. Seven tabs; a tab's
 // pane is made at its first visit and kept, later visits raise its reload
@@ -33,8 +34,12 @@ public:
     KvInput *searchBox() const { return search_; }
     QPushButton *bell() const { return bell_; }
 
+    // The notifications pop-up under the bell.
+    QWidget *bellPopup() const { return bellPopup_; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void render();
@@ -45,7 +50,10 @@ private:
     void renderCutoff();
     void renderBell();
     QWidget *card(const js::Record &item, const QString &section);
+    // The cards of a list, each made when it comes near the view.
+    WhGrid *gridOfCards(const QList<js::Record> &items, const QString &section);
     void alert(const QString &message);
+    void setBellOpen(bool open);
     void addToCart(const js::Record &item, const QString &qty, std::optional<double> tierPrice);
 
     models::WarehouseModel *model_;

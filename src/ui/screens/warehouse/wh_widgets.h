@@ -33,26 +33,71 @@ QColor whToneText(models::WhTone tone);
 // A grid's frame: white with a light blue-grey border.
 QWidget *whBordered(QWidget *child);
 
+// The part of w that the scroll views and the window above it let show, in
+// w's coordinates; empty while w is hidden.
+QRect whVisibleRect(const QWidget *w);
+// Calls onChange (once set up, for as long as w lives) whenever a scroll view
+// above w scrolls or changes size.
+void whFollowScrolling(QWidget *w, std::function<void()> onChange);
+
+// A card made after the widgets around it joins the Tab order at its place:
+// its controls come right after the last control of the nearest card made
+// before it (cards: index -> card or none), else after the last control
+// before holder.
+void whTakeTabPlace(const QList<QWidget *> &cards, int index, QWidget *holder);
+
 // The card grid: floor((w + 16) / 336) columns 16 apart; each row is as tall
 // as its tallest card and every card of the row is stretched to it.
+// A card is made only when its row comes near the scrolled view (half a view
+// above and below), so a list of thousands opens and scrolls at the pace of a
+// screenful; rows not yet measured stand at the height of those measured.
+// Cards once made are kept (with their quantity and tier); those far from the
+// view are hidden, so a resize lays out only what is near it.
 class WhGrid : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit WhGrid(QList<QWidget *> children, QWidget *parent = nullptr);
+    using Builder = std::function<QWidget *(int index)>;
+    WhGrid(int count, Builder build, QWidget *parent = nullptr);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     int columns() const { return columns_; }
+    int count() const { return int(cards_.size()); }
+    // The card made for index, none while it has not come near the view.
+    QWidget *cardAt(int index) const { return cards_.value(index); }
+    int builtCount() const { return built_; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    int layoutFor(int width, bool place) const;
-    QList<QWidget *> children_;
-    mutable int columns_ = 1;
+    struct Row
+    {
+        int height = 0;
+        bool measured = false;
+    };
+    void relayout(int width);
+    void place();
+    int totalHeight() const;
+    int rowsFor(int columns) const;
+
+    Builder build_;
+    QList<QWidget *> cards_;
+    QList<Row> rows_;
+    int built_ = 0;
+    int width_ = -1;
+    int columns_ = 1;
+    int cell_ = 1;
+    int estimate_;
+    int measuredRows_ = 0;
+    qint64 measuredSum_ = 0;
+    int shownFirst_ = 0;
+    int shownEnd_ = 0;
+    bool placing_ = false;
 };
 
 } // namespace vamlor::ui
