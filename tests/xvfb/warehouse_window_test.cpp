@@ -169,7 +169,7 @@ js::Record newestOrder(const QString &token)
     const auto reply = test::settle(api::MaterialsApi::instance().listWarehouseOrders(params, token), kLimit);
     if (!reply.ok())
         return {};
-    const js::List orders = reply.value().value(u"orders"_s).toArray();
+    const js::List orders = reply.value->value(u"orders"_s).toArray();
     return orders.isEmpty() ? js::Record() : orders.first().toMap();
 }
 

@@ -2,7 +2,8 @@
 // stand-in: panes made at their first visit, the reload tick, the bell's
 // pop-up closed by a press outside it, a tier tap that adds at once, the
 // cutoff box closed for the run, the portal's role tabs, its single toast
-// and a skip that a cancelled prompt does not send.
+// and a skip that a cancelled prompt does not send; a refresh that brings the
+// same orders leaves the portal's list as it is.
 
 #include "cloud_sim.h"
 #include "core/api/api_client.h"
@@ -24,6 +25,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -207,6 +209,25 @@ TEST_F(WarehousePages, PortalOfAnEmployeeWhoBothPicksAndDelivers)
     EXPECT_EQ(portal.toastLabel()->text(), QStringLiteral("ثانٍ"));
     EXPECT_EQ(portal.findChildren<QLabel *>(QStringLiteral("wspToast")).size(), 1);
     EXPECT_TRUE(went.isEmpty());
+}
+
+TEST_F(WarehousePages, PortalRefreshBringingTheSameOrdersKeepsTheList)
+{
+    ASSERT_TRUE(settle(auth::WarehouseStaffAuth::instance().login(
+                           QString::fromLatin1(CloudSim::kDemoCourierUsername),
+                           QString::fromLatin1(CloudSim::kDemoCourierPassword)))
+                    .ok());
+    StaffPortalScreen portal([](const QString &) {});
+    portal.resize(800, 900);
+    portal.show();
+    QPointer<QWidget> box;
+    ASSERT_TRUE(spinUntil([&] { return (box = portal.findChild<QWidget *>(QStringLiteral("wspOrder"))) != nullptr; }));
+    settle(portal.model()->refreshAll());
+    QTest::qWait(200);
+    EXPECT_FALSE(box.isNull()); // not made again: the scroll and the focus stay
+    portal.model()->setTab(QStringLiteral("courier"));
+    QTest::qWait(50);
+    EXPECT_TRUE(box.isNull());
 }
 
 TEST_F(WarehousePages, PortalWithoutATokenGoesToTheLogin)

@@ -207,6 +207,7 @@ void StaffPortalScreen::render()
         }
         sections_ = new QWidget;
         whColumnLayout(sections_, 12);
+        shown_.reset();
         layout_->addWidget(sections_);
         layout_->addStretch(1);
     }
@@ -217,6 +218,16 @@ void StaffPortalScreen::render()
         pickerTab_->setChecked(model_->tab() == u"picker");
         courierTab_->setChecked(model_->tab() == u"courier");
     }
+    // The lists are made again only when what they show changed: a scan or
+    // a refresh that brings the same orders leaves them (and the scroll) be.
+    Shown shown{model_->tab()};
+    if (models::staffIsPicker(role) && model_->tab() == u"picker")
+        shown.picker = {model_->pendingCount(), model_->doneToday(), model_->orders(), model_->ordersError()};
+    if (models::staffIsCourier(role) && model_->tab() == u"courier")
+        shown.courier = {model_->routes(), model_->routesError(), model_->direct()};
+    if (shown_ && *shown_ == shown)
+        return;
+    shown_ = shown;
     while (QLayoutItem *item = sections_->layout()->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();
