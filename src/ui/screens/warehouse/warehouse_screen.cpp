@@ -5,6 +5,7 @@
 #include "core/js/js_values.h"
 #include "models/warehouse/delivery_cutoff.h"
 #include "models/warehouse/wh_cart.h"
+#include "ui/kit/focus_on_show.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_flow_layout.h"
@@ -232,7 +233,7 @@ void WarehouseScreen::renderBrowse()
         connect(search_, &QLineEdit::textChanged, model_, &models::WarehouseModel::setSearchText);
         flow->addWidget(search_);
         // The page opens ready for typing a search.
-        search_->setFocus(Qt::OtherFocusReason);
+        focusOnShow(search_);
         auto *camera = new QPushButton(QStringLiteral("📷"));
         camera->setToolTip(QStringLiteral("مسح الباركود بالكاميرا"));
         connect(camera, &QPushButton::clicked, this,
@@ -456,7 +457,10 @@ void WarehouseScreen::renderCutoff()
     cutoffBox_->setVisible(model_->showCutoff());
     cutoffLabel_->setText(models::whCutoffPrefix() + model_->cutoffLabel());
     countdown_->setText(model_->countdown());
-    cutoffBox_->adjustSize();
+    // The texts wrap within the box's width: its height follows them.
+    const int w = std::min(cutoffBox_->sizeHint().width(), cutoffBox_->maximumWidth());
+    QLayout *boxLayout = cutoffBox_->layout();
+    cutoffBox_->resize(w, boxLayout->hasHeightForWidth() ? boxLayout->totalHeightForWidth(w) : cutoffBox_->sizeHint().height());
     cutoffBox_->move(px(18), height() - cutoffBox_->height() - px(18));
     cutoffBox_->raise();
 }

@@ -201,30 +201,33 @@ protected:
 
 private:
     int step() const { return px(340) + px(14); }
+    // Until a card is measured the row stands at a card's usual height, so
+    // that the strip has room to show its first cards at all.
+    int cardHeight() const { return tallest_ > 0 ? tallest_ : px(300); }
     QRect slot(int i) const
     {
         const int x = i * step();
         // Cards follow the reading direction: the first at the start edge.
-        return QRect(layoutDirection() == Qt::RightToLeft ? width() - x - px(340) : x, 0, px(340), tallest_);
+        return QRect(layoutDirection() == Qt::RightToLeft ? width() - x - px(340) : x, 0, px(340), cardHeight());
     }
     void fit()
     {
-        setFixedSize(std::max(0, int(cards_.size()) * step() - px(14)), tallest_ + px(6));
+        setFixedSize(std::max(0, int(cards_.size()) * step() - px(14)), cardHeight() + px(6));
         if (onHeight_)
-            onHeight_(tallest_ + px(6));
+            onHeight_(cardHeight() + px(6));
     }
     void place()
     {
-        const QRect view = whVisibleRect(this);
+        const int margin = 2 * step();
+        const QRect view = whNearViewRect(this, margin, 0);
         if (view.isEmpty() || cards_.isEmpty())
             return;
-        const int margin = 2 * step();
         // Slot i covers [i * step, i * step + 340) from the start edge.
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const int from = rtl ? width() - view.right() - 1 : view.left();
         const int to = rtl ? width() - view.left() : view.right() + 1;
-        const int first = std::max(0, (from - margin) / step());
-        const int last = std::min(int(cards_.size()) - 1, (to + margin) / step());
+        const int first = std::max(0, from / step());
+        const int last = std::min(int(cards_.size()) - 1, to / step());
         const int before = tallest_;
         for (int i = first; i <= last; ++i) {
             if (cards_[i])

@@ -136,19 +136,18 @@ private:
 
 } // namespace
 
-QRect whVisibleRect(const QWidget *w)
+QRect whNearViewRect(const QWidget *w, int marginX, int marginY)
 {
     if (!w->isVisible())
         return {};
-    // Clipped by every ancestor up to the window (the scroll views among them).
-    QRect r = w->rect();
-    QPoint pos;
-    while (!w->isWindow() && w->parentWidget()) {
-        pos += w->pos();
-        w = w->parentWidget();
-        r &= w->rect().translated(-pos);
-    }
-    return r;
+    const QAbstractScrollArea *area = nullptr;
+    for (const QWidget *p = w->parentWidget(); p && !area; p = p->parentWidget())
+        area = qobject_cast<const QAbstractScrollArea *>(p);
+    if (!area)
+        return w->rect();
+    const QWidget *view = area->viewport();
+    const QRect near = QRect(w->mapFrom(view, QPoint(0, 0)), view->size()).adjusted(-marginX, -marginY, marginX, marginY);
+    return near & w->rect();
 }
 
 void whFollowScrolling(QWidget *w, std::function<void()> onChange)
@@ -286,14 +285,19 @@ void WhGrid::place()
 {
     if (placing_ || cards_.isEmpty() || width_ < 0)
         return;
-    const QRect view = whVisibleRect(this);
+    QAbstractScrollArea *area = nullptr;
+    for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QAbstractScrollArea *>(w);
+    // Half a view above and below what is shown.
+    const int margin = std::max(px(200), (area ? area->viewport()->height() : height()) / 2);
+    const QRect view = whNearViewRect(this, 0, margin);
     if (view.isEmpty())
         return;
+    const int shownTop = area ? mapFrom(area->viewport(), QPoint(0, 0)).y() : 0;
     placing_ = true;
     const int gap = px(16);
-    const int margin = std::max(px(200), view.height() / 2);
-    const int top = view.top() - margin;
-    const int bottom = view.bottom() + margin;
+    const int top = view.top();
+    const int bottom = view.bottom();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     int y = 0;
     int row = 0;
@@ -322,7 +326,7 @@ void WhGrid::place()
                               c->hasHeightForWidth() ? c->heightForWidth(cell_) : c->sizeHint().height()});
             }
             if (h != r.height) {
-                if (y + r.height <= view.top())
+                if (y + r.height <= shownTop)
                     aboveView += h - r.height;
                 r.height = h;
                 resized = true;
@@ -358,9 +362,6 @@ void WhGrid::place()
     placing_ = false;
     // Rows measured above the view push what is shown down: the view follows
     // it, so what the user looks at stays still.
-    QAbstractScrollArea *area = nullptr;
-    for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
-        area = qobject_cast<QAbstractScrollArea *>(w);
     if (aboveView != 0 && area) {
         QScrollBar *bar = area->verticalScrollBar();
         bar->setMaximum(std::max(bar->maximum(), bar->value() + aboveView));

@@ -33,9 +33,10 @@ QColor whToneText(models::WhTone tone);
 // A grid's frame: white with a light blue-grey border.
 QWidget *whBordered(QWidget *child);
 
-// The part of w that the scroll views and the window above it let show, in
-// w's coordinates; empty while w is hidden.
-QRect whVisibleRect(const QWidget *w);
+// The part of w near what the nearest scroll view above it shows (that view
+// widened by the margins), in w's coordinates; empty while w is hidden or far
+// from the view.
+QRect whNearViewRect(const QWidget *w, int marginX, int marginY);
 // Calls onChange (once set up, for as long as w lives) whenever a scroll view
 // above w scrolls or changes size.
 void whFollowScrolling(QWidget *w, std::function<void()> onChange);

@@ -2,6 +2,7 @@
 
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
+#include "ui/kit/focus_on_show.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_input.h"
@@ -184,6 +185,8 @@ void StaffPortalScreen::render()
         mono.setLetterSpacing(QFont::AbsoluteSpacing, 4);
         code_->setFont(mono);
         connect(code_, &QLineEdit::returnPressed, this, [this] { async::detach(scan()); });
+        // The portal opens ready for the gate code from a barcode reader.
+        focusOnShow(code_);
         scanRow->addWidget(code_, 1);
         scanRow->addWidget(button(QStringLiteral("تسجيل"), KvBtnColor::primary, [this] { async::detach(scan()); }));
         static_cast<QVBoxLayout *>(attendanceCard_->layout())->addLayout(scanRow);
