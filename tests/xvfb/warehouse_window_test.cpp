@@ -21,6 +21,7 @@
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_native_select.h"
 #include "ui/kit/kv_workspace.h"
 #include "ui/router/router.h"
@@ -148,6 +149,23 @@ QWidget *portalOrderBox(QWidget *root, const QString &orderNo)
     return nullptr;
 }
 
+// The button of the route stop of the order: on the line of its number.
+KvButton *stopButton(QWidget *portal, const QString &orderNo, const QString &text)
+{
+    for (QLabel *l : portal->findChildren<QLabel *>()) {
+        if (!l->isVisible() || !l->text().contains(orderNo))
+            continue;
+        const QWidget *line = l->parentWidget();
+        const QRect band(line->mapToGlobal(QPoint(0, 0)), line->size());
+        for (KvButton *b : portal->findChildren<KvButton *>()) {
+            const int y = b->mapToGlobal(b->rect().center()).y();
+            if (b->isVisible() && b->text() == text && y >= band.top() && y <= band.bottom())
+                return b;
+        }
+    }
+    return nullptr;
+}
+
 // The page's texts fit and the Arabic of its labels is drawn joined.
 void expectTextsRight(QWidget *root)
 {
@@ -166,6 +184,25 @@ void expectTextsRight(QWidget *root)
             ++joined;
         }
     }
+}
+
+// The orders list narrowed to one order by typing its number in the list's
+// search box, reached with Tab from the tab's button.
+void searchOrders(WarehouseScreen *page, const QString &orderNo)
+{
+    QWidget *pane = page->pane(u"orders"_s);
+    auto *list = pane->findChild<KvListToolbar *>();
+    ASSERT_TRUE(list);
+    QLineEdit *box = list->searchBox();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(tabUntil([&] { return box->hasFocus(); }, 60)) << "the orders' search box is not reached with Tab";
+    test::typeHere(orderNo);
+    ASSERT_TRUE(test::spinUntil([&] {
+        int rows = 0;
+        for (KvButton *b : pane->findChildren<KvButton *>())
+            rows += b->isVisible() && b->text() == u"عرض";
+        return rows == 1;
+    }, kLimit)) << "the list does not come down to the one order";
 }
 
 QString gateCode()
@@ -346,6 +383,7 @@ TEST_F(WarehouseWindow, APharmacyOrdersAndTheWarehouseDeliversIt)
     ASSERT_TRUE(page);
     test::clickOn(page->tabButton(u"orders"_s));
     ASSERT_TRUE(test::spinUntil([&] { return buttonShown(page->pane(u"orders"_s), u"عرض"_s); }, kLimit));
+    ASSERT_NO_FATAL_FAILURE(searchOrders(page, orderNo));
     test::clickOn(test::buttonIn(page->pane(u"orders"_s), u"عرض"_s));
     QLabel *codeLabel = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return (codeLabel = page->findChild<QLabel *>(u"whDeliveryCode"_s)); }, kLimit))
@@ -364,14 +402,8 @@ TEST_F(WarehouseWindow, APharmacyOrdersAndTheWarehouseDeliversIt)
     staff = portal->model();
     ASSERT_TRUE(test::spinUntil([&] { return staff->routes().has_value(); }, kLimit));
     test::clickOn(portal->roleTab(u"courier"_s));
-    QWidget *ourStop = nullptr;
-    ASSERT_TRUE(test::spinUntil([&] {
-        for (QLabel *l : portal->findChildren<QLabel *>())
-            if (l->isVisible() && l->text().contains(orderNo))
-                ourStop = l->parentWidget()->parentWidget();
-        return ourStop && test::buttonIn(ourStop, u"📬 تسليم"_s);
-    }, kLimit));
-    test::clickOn(test::buttonIn(ourStop, u"📬 تسليم"_s));
+    ASSERT_TRUE(test::spinUntil([&] { return stopButton(portal, orderNo, u"📬 تسليم"_s); }, kLimit));
+    test::clickOn(stopButton(portal, orderNo, u"📬 تسليم"_s));
     KvDialogOverlay *deliver = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return (deliver = test::topDialog(window)); }, kLimit));
     auto *codeField = deliver->findChild<KvInput *>(u"wspDeliveryCode"_s);
@@ -382,8 +414,9 @@ TEST_F(WarehouseWindow, APharmacyOrdersAndTheWarehouseDeliversIt)
     auto *confirm = deliver->findChild<KvButton *>(u"wspConfirmDelivery"_s);
     ASSERT_TRUE(test::tabTo(confirm, false, 4));
     test::press(Qt::Key_Space);
-    ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, kLimit)) << "the delivery was not confirmed";
-    ASSERT_TRUE(test::spinUntil([&] { return test::buttonIn(portal, u"⏭ تخطّي"_s) && !test::buttonIn(ourStop, u"📬 تسليم"_s); },
+    ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, kLimit))
+        << "the delivery was not confirmed: " << portal->toastLabel()->text().toStdString() << " code " << code.toStdString();
+    ASSERT_TRUE(test::spinUntil([&] { return test::buttonIn(portal, u"⏭ تخطّي"_s) && !stopButton(portal, orderNo, u"📬 تسليم"_s); },
                                 kLimit));
     test::clickOn(test::buttonIn(portal, u"⏭ تخطّي"_s));
     KvDialogOverlay *prompt = nullptr;
@@ -413,6 +446,8 @@ TEST_F(WarehouseWindow, APharmacyOrdersAndTheWarehouseDeliversIt)
     ASSERT_TRUE(page);
     model = page->model();
     test::clickOn(page->tabButton(u"orders"_s));
+    ASSERT_TRUE(test::spinUntil([&] { return buttonShown(page->pane(u"orders"_s), u"عرض"_s); }, kLimit));
+    ASSERT_NO_FATAL_FAILURE(searchOrders(page, orderNo));
     ASSERT_TRUE(test::spinUntil([&] { return buttonShown(page->pane(u"orders"_s), u"🔁 إعادة طلب"_s); }, kLimit))
         << "the order is not shown delivered";
     test::shoot(window, u"warehouse_orders_delivered"_s);

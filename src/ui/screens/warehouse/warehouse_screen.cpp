@@ -9,6 +9,7 @@
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_flow_layout.h"
+#include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_native_select.h"
 #include "ui/kit/kv_section.h"
@@ -196,8 +197,13 @@ void WarehouseScreen::render()
     renderCart();
     renderBell();
     renderCutoff();
-    for (WhItemCard *c : findChildren<WhItemCard *>())
-        c->setFavorite(model_->isFavorite(c->itemId()));
+    // The stars follow the favourites; the countdown's tick every second
+    // leaves the cards alone.
+    if (favoritesShown_ != model_->favoriteIds()) {
+        favoritesShown_ = model_->favoriteIds();
+        for (WhItemCard *c : findChildren<WhItemCard *>())
+            c->setFavorite(model_->isFavorite(c->itemId()));
+    }
 }
 
 void WarehouseScreen::renderTabs()
@@ -349,33 +355,40 @@ void WarehouseScreen::renderCart()
             box->layout()->addWidget(whLabel(models::WhCartModel::warningLine(w), 15, false, kRed));
         v->addWidget(box);
     }
-    auto *table = whColumn();
-    auto *grid = new QGridLayout;
-    const QStringList heads{QStringLiteral("الصنف"), QStringLiteral("السعر"), QStringLiteral("الكمية"),
-                            QStringLiteral("الإجمالي"), QString()};
-    for (int c = 0; c < heads.size(); ++c)
-        grid->addWidget(whLabel(heads[c], 15, true), 0, c);
+    // The lines as a grid that draws its texts and makes the remove buttons
+    // of the rows in view only, so a long cart is shown at once.
+    auto *grid = new KvGrid;
+    grid->setObjectName(QStringLiteral("whCartLines"));
+    grid->setHeightMode(KvGrid::HeightMode::Unbounded);
+    grid->setColumns({whColumnOf(QStringLiteral("الصنف")), whColumnOf(QStringLiteral("السعر"), 110),
+                      whColumnOf(QStringLiteral("الكمية"), 120), whColumnOf(QStringLiteral("الإجمالي"), 120),
+                      whColumnOf(QString(), 50)});
+    grid->setEmptyText(QStringLiteral("السلة فارغة"));
     const QList<js::Record> &lines = cart->cart().lines();
+    QList<KvGridRow> rows;
+    rows.reserve(lines.size());
+    QPointer<WarehouseScreen> self(this);
     for (int i = 0; i < lines.size(); ++i) {
         const js::Record &line = lines[i];
-        grid->addWidget(whLabel(models::whStr(line.value(L("name")))), i + 1, 0);
-        grid->addWidget(whLabel(js::arNum(js::nb(line.value(L("unit_price"))), 2)), i + 1, 1);
-        grid->addWidget(whLabel(models::whStr(line.value(L("qty"))) + u' ' + js::escStr(line.value(L("unit")))), i + 1, 2);
-        grid->addWidget(whLabel(js::arNum(models::WhCart::lineTotal(line), 2)), i + 1, 3);
-        auto *remove = new KvButton(QStringLiteral("✕"));
-        remove->setColor(KvBtnColor::ghost);
-        remove->setSmall(true);
-        remove->setOnPressed([this, i] {
-            model_->cart()->removeAt(i);
-            async::detach(model_->cart()->checkInteractions());
-        });
-        grid->addWidget(remove, i + 1, 4);
+        rows.append({KvGridCell::text(models::whStr(line.value(L("name")))),
+                     KvGridCell::text(js::arNum(js::nb(line.value(L("unit_price"))), 2)),
+                     KvGridCell::text(models::whStr(line.value(L("qty"))) + u' ' + js::escStr(line.value(L("unit")))),
+                     KvGridCell::text(js::arNum(models::WhCart::lineTotal(line), 2)),
+                     KvGridCell::widget(QStringLiteral("remove"), [self, i](QWidget *parent) {
+                         auto *remove = new KvButton(QStringLiteral("✕"), parent);
+                         remove->setColor(KvBtnColor::ghost);
+                         remove->setSmall(true);
+                         remove->setOnPressed([self, i] {
+                             if (!self)
+                                 return;
+                             self->model_->cart()->removeAt(i);
+                             async::detach(self->model_->cart()->checkInteractions());
+                         });
+                         return remove;
+                     })});
     }
-    grid->setColumnStretch(0, 1);
-    static_cast<QVBoxLayout *>(table->layout())->addLayout(grid);
-    if (lines.isEmpty())
-        table->layout()->addWidget(whGridMessage(QStringLiteral("السلة فارغة")));
-    v->addWidget(whBordered(table));
+    grid->setRows(rows);
+    v->addWidget(grid);
     note_ = new KvInput;
     note_->setHint(QStringLiteral("أي تعليمات إضافية..."));
     note_->setValue(note);

@@ -3,6 +3,7 @@
 #include "models/warehouse/warehouse_model.h"
 
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QWidget>
 
@@ -71,6 +72,7 @@ private:
     QPushButton *bell_ = nullptr;
     QWidget *bellPopup_ = nullptr;
     int browseVersion_ = -1;
+    QSet<QString> favoritesShown_;
     QString browseSignature_;
 };
 

@@ -130,7 +130,12 @@ void StaffPortalScreen::showToast(const QString &message)
     // One toast for the whole portal: a new one replaces the one shown.
     toastTimer_.stop();
     toast_->setText(message);
-    toast_->adjustSize();
+    // One line when it fits the portal, else wrapped at its width; as tall
+    // as its lines. The text stands inside the pill's padding.
+    const int padding = toast_->width() - toast_->contentsRect().width();
+    const int w = std::min(toast_->fontMetrics().horizontalAdvance(message) + 2 + padding, width() - px(32));
+    toast_->resize(w, toast_->heightForWidth(w));
+    toast_->resize(w, std::max(toast_->height(), toast_->heightForWidth(toast_->contentsRect().width())));
     toast_->move((width() - toast_->width()) / 2, height() - toast_->height() - px(24));
     toast_->show();
     toast_->raise();
