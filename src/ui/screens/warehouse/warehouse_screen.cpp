@@ -329,74 +329,32 @@ void WarehouseScreen::renderFavorites()
     }
 }
 
-void WarehouseScreen::renderCart()
+void WarehouseScreen::buildCart()
 {
-    if (!cartBody_)
-        return;
-    models::WhCartModel *cart = model_->cart();
-    QString signature = cart->cart().storedText() + u'|';
-    if (cart->warnings())
-        for (const js::Record &w : *cart->warnings())
-            signature += models::WhCartModel::warningLine(w);
-    if (cartBody_->property("sig").toString() == signature)
-        return;
-    cartBody_->setProperty("sig", signature);
-    // The note keeps its text across rebuilds.
-    const QString note = note_ ? note_->text() : QString();
-    whClear(cartBody_->layout());
     auto *content = whColumn();
     auto *v = content->layout();
-    if (cart->warnings()) {
-        auto *box = whColumn();
-        box->setObjectName(QStringLiteral("whWarnings"));
-        box->setStyleSheet(QStringLiteral("#whWarnings{background:#ffebee;border:1px solid #c62828;}"));
-        box->layout()->addWidget(whLabel(QStringLiteral("⚠️ تحذير تداخل دوائي بين أصناف السلة:"), 15, true, kRed));
-        for (const js::Record &w : *cart->warnings())
-            box->layout()->addWidget(whLabel(models::WhCartModel::warningLine(w), 15, false, kRed));
-        v->addWidget(box);
-    }
+    cartWarnings_ = whColumn();
+    cartWarnings_->setObjectName(QStringLiteral("whWarnings"));
+    cartWarnings_->setStyleSheet(QStringLiteral("#whWarnings{background:#ffebee;border:1px solid #c62828;}"));
+    cartWarnings_->hide();
+    v->addWidget(cartWarnings_);
     // The lines as a grid that draws its texts and makes the remove buttons
     // of the rows in view only, so a long cart is shown at once.
-    auto *grid = new KvGrid;
-    grid->setObjectName(QStringLiteral("whCartLines"));
-    grid->setHeightMode(KvGrid::HeightMode::Unbounded);
-    grid->setColumns({whColumnOf(QStringLiteral("الصنف")), whColumnOf(QStringLiteral("السعر"), 110),
-                      whColumnOf(QStringLiteral("الكمية"), 120), whColumnOf(QStringLiteral("الإجمالي"), 120),
-                      whColumnOf(QString(), 50)});
-    grid->setEmptyText(QStringLiteral("السلة فارغة"));
-    const QList<js::Record> &lines = cart->cart().lines();
-    QList<KvGridRow> rows;
-    rows.reserve(lines.size());
-    QPointer<WarehouseScreen> self(this);
-    for (int i = 0; i < lines.size(); ++i) {
-        const js::Record &line = lines[i];
-        rows.append({KvGridCell::text(models::whStr(line.value(L("name")))),
-                     KvGridCell::text(js::arNum(js::nb(line.value(L("unit_price"))), 2)),
-                     KvGridCell::text(models::whStr(line.value(L("qty"))) + u' ' + js::escStr(line.value(L("unit")))),
-                     KvGridCell::text(js::arNum(models::WhCart::lineTotal(line), 2)),
-                     KvGridCell::widget(QStringLiteral("remove"), [self, i](QWidget *parent) {
-                         auto *remove = new KvButton(QStringLiteral("✕"), parent);
-                         remove->setColor(KvBtnColor::ghost);
-                         remove->setSmall(true);
-                         remove->setOnPressed([self, i] {
-                             if (!self)
-                                 return;
-                             self->model_->cart()->removeAt(i);
-                             async::detach(self->model_->cart()->checkInteractions());
-                         });
-                         return remove;
-                     })});
-    }
-    grid->setRows(rows);
-    v->addWidget(grid);
+    cartLines_ = new KvGrid;
+    cartLines_->setObjectName(QStringLiteral("whCartLines"));
+    cartLines_->setHeightMode(KvGrid::HeightMode::Unbounded);
+    cartLines_->setColumns({whColumnOf(QStringLiteral("الصنف")), whColumnOf(QStringLiteral("السعر"), 110),
+                            whColumnOf(QStringLiteral("الكمية"), 120), whColumnOf(QStringLiteral("الإجمالي"), 120),
+                            whColumnOf(QString(), 50)});
+    cartLines_->setEmptyText(QStringLiteral("السلة فارغة"));
+    v->addWidget(cartLines_);
     note_ = new KvInput;
     note_->setHint(QStringLiteral("أي تعليمات إضافية..."));
-    note_->setValue(note);
     v->addWidget(whField(QStringLiteral("ملاحظة للمستودع (اختياري):"), note_));
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    row->addWidget(whLabel(QStringLiteral("الإجمالي: ") + js::arNum(cart->cart().total(), 2) + QStringLiteral(" ل.س"), 17,
-                           true));
+    cartTotal_ = whLabel(QString(), 17, true);
+    row->addWidget(cartTotal_);
     auto *clear = new KvButton(QStringLiteral("إفراغ السلة"));
     clear->setColor(KvBtnColor::ghost);
     clear->setOnPressed([this] {
@@ -430,6 +388,60 @@ void WarehouseScreen::renderCart()
     row->addWidget(send);
     static_cast<QVBoxLayout *>(v)->addLayout(row);
     cartBody_->layout()->addWidget(new KvSection(content, QStringLiteral("🧺 سلة طلب المستودع")));
+}
+
+void WarehouseScreen::renderCart()
+{
+    if (!cartBody_)
+        return;
+    models::WhCartModel *cart = model_->cart();
+    if (!cartLines_)
+        buildCart();
+    // The pane is made once; a change of the cart or its warnings updates
+    // the warning box, the lines and the total (the note keeps its text).
+    QStringList warnings;
+    if (cart->warnings())
+        for (const js::Record &w : *cart->warnings())
+            warnings << models::WhCartModel::warningLine(w);
+    if (warnings != cartWarningsShown_ || !cart->warnings() != cartWarnings_->isHidden()) {
+        cartWarningsShown_ = warnings;
+        whClear(cartWarnings_->layout());
+        if (cart->warnings()) {
+            cartWarnings_->layout()->addWidget(
+                whLabel(QStringLiteral("⚠️ تحذير تداخل دوائي بين أصناف السلة:"), 15, true, kRed));
+            for (const QString &line : warnings)
+                cartWarnings_->layout()->addWidget(whLabel(line, 15, false, kRed));
+        }
+        cartWarnings_->setVisible(cart->warnings().has_value());
+    }
+    const QList<js::Record> &lines = cart->cart().lines();
+    if (lines == cartLinesShown_)
+        return;
+    cartLinesShown_ = lines;
+    QList<KvGridRow> rows;
+    rows.reserve(lines.size());
+    QPointer<WarehouseScreen> self(this);
+    for (int i = 0; i < lines.size(); ++i) {
+        const js::Record &line = lines[i];
+        rows.append({KvGridCell::text(models::whStr(line.value(L("name")))),
+                     KvGridCell::text(js::arNum(js::nb(line.value(L("unit_price"))), 2)),
+                     KvGridCell::text(models::whStr(line.value(L("qty"))) + u' ' + js::escStr(line.value(L("unit")))),
+                     KvGridCell::text(js::arNum(models::WhCart::lineTotal(line), 2)),
+                     KvGridCell::widget(QStringLiteral("remove"), [self, i](QWidget *parent) {
+                         auto *remove = new KvButton(QStringLiteral("✕"), parent);
+                         remove->setColor(KvBtnColor::ghost);
+                         remove->setSmall(true);
+                         remove->setOnPressed([self, i] {
+                             if (!self)
+                                 return;
+                             self->model_->cart()->removeAt(i);
+                             async::detach(self->model_->cart()->checkInteractions());
+                         });
+                         return remove;
+                     })});
+    }
+    cartLines_->setRows(rows);
+    cartTotal_->setText(QStringLiteral("الإجمالي: ") + js::arNum(cart->cart().total(), 2) + QStringLiteral(" ل.س"));
 }
 
 void WarehouseScreen::renderBell()

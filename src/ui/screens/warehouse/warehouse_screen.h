@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 #include <QPointer>
 #include <QWidget>
 
@@ -16,6 +17,7 @@ namespace vamlor::ui {
 class KvButton;
 class KvInput;
 class WhGrid;
+class KvGrid;
 
 // "/app/warehouse": ordering from the drug warehouse. Seven tabs; a tab's
 // pane is made at its first visit and kept, later visits raise its reload
@@ -48,6 +50,7 @@ private:
     void renderBrowse();
     void renderFavorites();
     void renderCart();
+    void buildCart();
     void renderCutoff();
     void renderBell();
     QWidget *card(const js::Record &item, const QString &section);
@@ -73,6 +76,11 @@ private:
     QWidget *bellPopup_ = nullptr;
     int browseVersion_ = -1;
     QSet<QString> favoritesShown_;
+    QWidget *cartWarnings_ = nullptr;
+    QStringList cartWarningsShown_;
+    KvGrid *cartLines_ = nullptr;
+    QList<js::Record> cartLinesShown_;
+    QLabel *cartTotal_ = nullptr;
     QString browseSignature_;
 };
 
