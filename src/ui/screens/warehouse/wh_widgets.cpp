@@ -227,9 +227,25 @@ void whTakeTabPlace(const QList<QWidget *> &cards, int index, QWidget *holder)
 WhGrid::WhGrid(int count, Builder build, QWidget *parent)
     : QWidget(parent), build_(std::move(build)), estimate_(px(300))
 {
+    gap_ = px(16);
     cards_.resize(std::max(0, count));
     rows_ = QList<Row>(rowsFor(columns_), Row{estimate_, false});
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+WhGrid *WhGrid::list(int count, Builder build, double gapUnits)
+{
+    auto *grid = new WhGrid(count, std::move(build));
+    grid->listMode_ = true;
+    grid->gap_ = px(gapUnits);
+    return grid;
+}
+
+models::WhGridLayout WhGrid::layoutFor(int width) const
+{
+    if (listMode_)
+        return {1, width / kUiScale};
+    return models::whGridLayout(width / kUiScale);
 }
 
 int WhGrid::rowsFor(int columns) const
@@ -244,18 +260,18 @@ int WhGrid::totalHeight() const
     int y = 0;
     for (const Row &r : rows_)
         y += r.height;
-    return y + (int(rows_.size()) - 1) * px(16);
+    return y + (int(rows_.size()) - 1) * gap_;
 }
 
 int WhGrid::heightForWidth(int width) const
 {
     if (cards_.isEmpty())
         return 0;
-    const int columns = models::whGridLayout(width / kUiScale).columns;
+    const int columns = layoutFor(width).columns;
     if (columns == columns_)
         return totalHeight();
     const int rows = rowsFor(columns);
-    return rows * estimate_ + (rows - 1) * px(16);
+    return rows * estimate_ + (rows - 1) * gap_;
 }
 
 QSize WhGrid::sizeHint() const
@@ -267,7 +283,7 @@ void WhGrid::relayout(int width)
 {
     if (width == width_)
         return;
-    const models::WhGridLayout g = models::whGridLayout(width / kUiScale);
+    const models::WhGridLayout g = layoutFor(width);
     width_ = width;
     cell_ = std::max(1, px(g.cellWidth));
     if (g.columns != columns_) {
@@ -295,7 +311,7 @@ void WhGrid::place()
         return;
     const int shownTop = area ? mapFrom(area->viewport(), QPoint(0, 0)).y() : 0;
     placing_ = true;
-    const int gap = px(16);
+    const int gap = gap_;
     const int top = view.top();
     const int bottom = view.bottom();
     const bool rtl = layoutDirection() == Qt::RightToLeft;

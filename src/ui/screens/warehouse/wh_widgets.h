@@ -61,6 +61,8 @@ class WhGrid : public QWidget
 public:
     using Builder = std::function<QWidget *(int index)>;
     WhGrid(int count, Builder build, QWidget *parent = nullptr);
+    // One card a row, gapUnits apart: a long list made as it comes into view.
+    static WhGrid *list(int count, Builder build, double gapUnits);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -85,6 +87,7 @@ private:
     void place();
     int totalHeight() const;
     int rowsFor(int columns) const;
+    models::WhGridLayout layoutFor(int width) const;
 
     Builder build_;
     QList<QWidget *> cards_;
@@ -99,6 +102,8 @@ private:
     int shownFirst_ = 0;
     int shownEnd_ = 0;
     bool placing_ = false;
+    bool listMode_ = false;
+    int gap_ = 0;
 };
 
 } // namespace vamlor::ui

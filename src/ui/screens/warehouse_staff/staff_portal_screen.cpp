@@ -285,8 +285,11 @@ QWidget *StaffPortalScreen::pickerSection()
     else if (model_->orders()->isEmpty())
         v->addWidget(empty(QStringLiteral("لا توجد طلبيات بانتظارك حاليًا"), QStringLiteral("📭")));
     else {
-        QPointer<StaffPortalScreen> self(this);
-        for (const js::Record &order : *model_->orders()) {
+        // The queue's boxes are made as they come into view: a long queue
+        // opens and refreshes at the pace of a screenful.
+        const QList<js::Record> orders = *model_->orders();
+        v->addWidget(WhGrid::list(int(orders.size()), [this, orders](int i) {
+            const js::Record &order = orders.at(i);
             const QString id = js::jsStr(order.value(L("id")));
             const bool urgent = models::pickerIsUrgent(order);
             QWidget *badge = urgent ? whBadge(QStringLiteral("⚡ عاجلة"), models::WhBadgeKind::discount)
@@ -301,9 +304,9 @@ QWidget *StaffPortalScreen::pickerSection()
                                   [this, id] { async::detach(model_->completePrep(id)); });
             buttons << button(QStringLiteral("📋 قائمة التحضير"), KvBtnColor::ghost,
                               [this, id] { async::detach(openPickingList(id)); });
-            v->addWidget(orderBox(models::whStr(order.value(L("order_no"))), badge, models::pickerDetailText(order),
-                                  buttons, urgent));
-        }
+            return orderBox(models::whStr(order.value(L("order_no"))), badge, models::pickerDetailText(order), buttons,
+                            urgent);
+        }, 10));
     }
     return w;
 }
@@ -381,7 +384,10 @@ QWidget *StaffPortalScreen::courierSection()
         c->layout()->addWidget(empty(QStringLiteral("لا يوجد خط سير مُسنَد إليك حاليًا"), QStringLiteral("🗺️")));
         v->addWidget(c);
     } else if (model_->routes()) {
-        for (const js::Record &route : *model_->routes()) {
+        // Route cards are made as they come into view.
+        const QList<js::Record> routes = *model_->routes();
+        v->addWidget(WhGrid::list(int(routes.size()), [this, self, routes](int i) {
+            const js::Record &route = routes.at(i);
             auto *c = card();
             const QString routeId = js::jsStr(route.value(L("id")));
             auto *head = new QHBoxLayout;
@@ -454,8 +460,8 @@ QWidget *StaffPortalScreen::courierSection()
                 }
                 static_cast<QVBoxLayout *>(c->layout())->addLayout(row);
             }
-            v->addWidget(c);
-        }
+            return c;
+        }, 10));
     }
     if (!model_->direct().isEmpty()) {
         auto *c = card(QStringLiteral("📬 طلبيات توصيل مباشرة (بلا خط سير)"));
