@@ -1,7 +1,6 @@
 // The warehouse card grid makes a card only when its row comes near the
-// scrolled view, keeps the cards it made, gives them their place in the Tab
-// order, and places the rows of a new width from the reading edge without
-// overlap.
+// scrolled view, keeps the cards it made, and places the rows of a new width
+// from the reading edge without overlap.
 
 #include "ui/kit/kv_workspace.h"
 #include "ui/screens/warehouse/wh_widgets.h"
@@ -93,30 +92,6 @@ TEST(WhGridLazy, ANewWidthPlacesTheShownRowsFromTheReadingEdge)
     for (int i = 0; i < shown.size(); ++i)
         for (int j = i + 1; j < shown.size(); ++j)
             EXPECT_FALSE(shown[i].intersects(shown[j])) << i << " " << j;
-}
-
-TEST(WhGridLazy, CardsMadeLateTakeTheirPlaceInTheTabOrder)
-{
-    Page page;
-    page.bar()->setValue(page.bar()->maximum() / 2); // a jump: the middle is made first
-    QApplication::processEvents();
-    page.bar()->setValue(0);
-    QApplication::processEvents();
-    page.bar()->setValue(page.bar()->pageStep());
-    QApplication::processEvents();
-    // From the first card's button, Tab meets the made cards in their order.
-    auto *first = page.grid->cardAt(0)->findChild<QPushButton *>();
-    int last = 0;
-    int met = 0;
-    for (QWidget *w = first->nextInFocusChain(); w != first && page.grid->isAncestorOf(w); w = w->nextInFocusChain()) {
-        if (auto *b = qobject_cast<QPushButton *>(w)) {
-            const int index = b->objectName().toInt();
-            EXPECT_GT(index, last) << "card " << index << " after card " << last;
-            last = index;
-            ++met;
-        }
-    }
-    EXPECT_EQ(met + 1, page.grid->builtCount());
 }
 
 } // namespace

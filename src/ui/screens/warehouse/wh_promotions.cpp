@@ -234,7 +234,6 @@ private:
                 continue;
             cards_[i] = build_(i);
             cards_[i]->setParent(this);
-            whTakeTabPlace(cards_, i, this);
             ++built_;
             QWidget *c = cards_[i];
             tallest_ = std::max(tallest_, c->hasHeightForWidth() ? c->heightForWidth(px(340)) : c->sizeHint().height());

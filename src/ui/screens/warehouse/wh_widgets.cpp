@@ -166,64 +166,6 @@ void whFollowScrolling(QWidget *w, std::function<void()> onChange)
     }
 }
 
-namespace {
-
-bool takesTab(const QWidget *w)
-{
-    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
-}
-
-// The Tab stops inside w, in their order.
-QList<QWidget *> tabStops(QWidget *w)
-{
-    QList<QWidget *> stops;
-    for (QWidget *x = w->nextInFocusChain(); x != w && w->isAncestorOf(x); x = x->nextInFocusChain())
-        if (takesTab(x))
-            stops << x;
-    return stops;
-}
-
-// The last Tab stop of a card that took its place: its stops stand together
-// in the chain, from the first of its focusable children.
-QWidget *lastTabStop(QWidget *card)
-{
-    QWidget *last = nullptr;
-    for (QWidget *child : card->findChildren<QWidget *>()) {
-        if (!takesTab(child))
-            continue;
-        for (QWidget *x = child; card->isAncestorOf(x); x = x->nextInFocusChain()) {
-            if (takesTab(x))
-                last = x;
-            if (x->nextInFocusChain() == child)
-                break;
-        }
-        break;
-    }
-    return last;
-}
-
-} // namespace
-
-void whTakeTabPlace(const QList<QWidget *> &cards, int index, QWidget *holder)
-{
-    const QList<QWidget *> stops = tabStops(cards[index]);
-    if (stops.isEmpty())
-        return;
-    QWidget *after = nullptr;
-    for (int j = index - 1; j >= 0 && !after; --j)
-        if (cards[j])
-            after = lastTabStop(cards[j]);
-    for (QWidget *x = holder->previousInFocusChain(); !after && x != holder; x = x->previousInFocusChain())
-        if (takesTab(x) && !holder->isAncestorOf(x))
-            after = x;
-    if (!after)
-        return;
-    for (QWidget *stop : stops) {
-        QWidget::setTabOrder(after, stop);
-        after = stop;
-    }
-}
-
 WhGrid::WhGrid(int count, Builder build, QWidget *parent)
     : QWidget(parent), build_(std::move(build)), estimate_(px(300))
 {
@@ -334,7 +276,6 @@ void WhGrid::place()
                 if (!cards_[i]) {
                     cards_[i] = build_(i);
                     cards_[i]->setParent(this);
-                    whTakeTabPlace(cards_, i, this);
                     ++built_;
                 }
                 QWidget *c = cards_[i];

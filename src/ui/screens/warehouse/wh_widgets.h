@@ -41,19 +41,14 @@ QRect whNearViewRect(const QWidget *w, int marginX, int marginY);
 // above w scrolls or changes size.
 void whFollowScrolling(QWidget *w, std::function<void()> onChange);
 
-// A card made after the widgets around it joins the Tab order at its place:
-// its controls come right after the last control of the nearest card made
-// before it (cards: index -> card or none), else after the last control
-// before holder.
-void whTakeTabPlace(const QList<QWidget *> &cards, int index, QWidget *holder);
-
 // The card grid: floor((w + 16) / 336) columns 16 apart; each row is as tall
 // as its tallest card and every card of the row is stretched to it.
 // A card is made only when its row comes near the scrolled view (half a view
 // above and below), so a list of thousands opens and scrolls at the pace of a
 // screenful; rows not yet measured stand at the height of those measured.
 // Cards once made are kept (with their quantity and tier); those far from the
-// view are hidden, so a resize lays out only what is near it.
+// view are hidden, so a resize lays out only what is near it. A card joins
+// the Tab order when it is made, after the controls made before it.
 class WhGrid : public QWidget
 {
     Q_OBJECT
