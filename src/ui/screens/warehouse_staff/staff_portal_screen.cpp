@@ -132,8 +132,8 @@ void StaffPortalScreen::showToast(const QString &message)
     toast_->setText(message);
     // One line when it fits the portal, else wrapped at its width; as tall
     // as its lines. The text stands inside the pill's padding.
-    const int padding = toast_->width() - toast_->contentsRect().width();
-    const int w = std::min(toast_->fontMetrics().horizontalAdvance(message) + 2 + padding, width() - px(32));
+    const int padding = 2 * 14 + 4; // the style sheet's padding on both sides, and a margin
+    const int w = std::min(toast_->fontMetrics().horizontalAdvance(message) + padding, width() - px(32));
     toast_->resize(w, toast_->heightForWidth(w));
     toast_->resize(w, std::max(toast_->height(), toast_->heightForWidth(toast_->contentsRect().width())));
     toast_->move((width() - toast_->width()) / 2, height() - toast_->height() - px(24));
@@ -186,9 +186,15 @@ void StaffPortalScreen::render()
         code_->setPlaceholderText(QStringLiteral("امسح أو أدخل كود بوابة المستودع"));
         code_->setAlignment(Qt::AlignCenter);
         code_->setInputMethodHints(Qt::ImhDigitsOnly);
+        // A code is spaced out; the Arabic hint is not (spaced letters do
+        // not join).
         QFont mono(QStringLiteral("monospace"));
-        mono.setLetterSpacing(QFont::AbsoluteSpacing, 4);
         code_->setFont(mono);
+        connect(code_, &QLineEdit::textChanged, code_, [field = code_](const QString &text) {
+            QFont f = field->font();
+            f.setLetterSpacing(QFont::AbsoluteSpacing, text.isEmpty() ? 0 : 4);
+            field->setFont(f);
+        });
         connect(code_, &QLineEdit::returnPressed, this, [this] { async::detach(scan()); });
         // The portal opens ready for the gate code from a barcode reader.
         focusOnShow(code_);
