@@ -72,6 +72,7 @@ public:
     QCoro::Task<> loadBrowse();
 
     bool isFavorite(const js::Value &id) const { return favIds_.contains(js::jsStr(id)); }
+    const QSet<QString> &favoriteIds() const { return favIds_; }
     const std::optional<QList<js::Record>> &favItems() const { return favItems_; }
     const std::optional<QString> &favError() const { return favError_; }
     // The alert to show, none on success.

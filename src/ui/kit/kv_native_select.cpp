@@ -178,6 +178,12 @@ void KvNativeSelect::paintEvent(QPaintEvent *)
     p.setBrush(fill_);
     const double radius = pxF(radius_);
     p.drawRoundedRect(box, radius, radius);
+    // Focused: the 2-pixel blue frame of the inputs.
+    if (hasFocus()) {
+        p.setPen(QPen(QColor(0xFF2A75C6), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+    }
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const double startInset = pxF(padding_.left + 4);

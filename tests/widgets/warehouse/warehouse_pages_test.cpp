@@ -1,7 +1,9 @@
 // The warehouse page and the staff portal, offscreen, against the cloud
-// stand-in: panes made at their first visit, the reload tick, a tier tap that
-// adds at once, the cutoff box closed for the run, the portal's role tabs,
-// its single toast and a skip that a cancelled prompt does not send.
+// stand-in: panes made at their first visit, the reload tick, the bell's
+// pop-up closed by a press outside it, a tier tap that adds at once, the
+// cutoff box closed for the run, the portal's role tabs, its single toast
+// and a skip that a cancelled prompt does not send; a refresh that brings the
+// same orders leaves the portal's list as it is.
 
 #include "cloud_sim.h"
 #include "core/api/api_client.h"
@@ -16,13 +18,16 @@
 #include "support/settle.h"
 #include "support/temp_data_folder.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_workspace.h"
 #include "ui/screens/warehouse/warehouse_screen.h"
 #include "ui/screens/warehouse/wh_item_card.h"
 #include "ui/screens/warehouse_staff/staff_portal_screen.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -107,14 +112,31 @@ TEST_F(WarehousePages, PanesAreMadeAtTheirFirstVisitAndReloadOnLaterOnes)
     EXPECT_EQ(page->model()->tick(QStringLiteral("orders")), 1);
 }
 
+TEST_F(WarehousePages, TheBellPopUpClosesOnAPressOutsideIt)
+{
+    auto page = openPage();
+    QTest::mouseClick(page->bell(), Qt::LeftButton);
+    ASSERT_TRUE(page->bellPopup()->isVisible());
+    QTest::mouseClick(page->bellPopup(), Qt::LeftButton, {}, QPoint(4, 4)); // inside: stays
+    EXPECT_TRUE(page->bellPopup()->isVisible());
+    QTest::mouseClick(page->tabButton(QStringLiteral("cart")), Qt::LeftButton);
+    EXPECT_FALSE(page->bellPopup()->isVisible());
+    QTest::mouseClick(page->bell(), Qt::LeftButton);
+    QTest::mouseClick(page->bell(), Qt::LeftButton); // the bell itself toggles it shut
+    EXPECT_FALSE(page->bellPopup()->isVisible());
+}
+
 TEST_F(WarehousePages, ATierTapAddsThatTierAtOnce)
 {
     auto page = openPage();
+    // The card is made when the view comes near it.
     WhItemCard *card = nullptr;
+    QScrollBar *bar = page->findChild<KvWorkspace *>()->verticalScrollBar();
     ASSERT_TRUE(spinUntil([&] {
         for (WhItemCard *c : page->findChildren<WhItemCard *>())
             if (c->objectName() == u"all-501-1")
                 card = c;
+        bar->setValue(bar->value() + bar->pageStep());
         return card != nullptr;
     }));
     ASSERT_GE(card->tierPills().size(), 2);
@@ -187,6 +209,25 @@ TEST_F(WarehousePages, PortalOfAnEmployeeWhoBothPicksAndDelivers)
     EXPECT_EQ(portal.toastLabel()->text(), QStringLiteral("ثانٍ"));
     EXPECT_EQ(portal.findChildren<QLabel *>(QStringLiteral("wspToast")).size(), 1);
     EXPECT_TRUE(went.isEmpty());
+}
+
+TEST_F(WarehousePages, PortalRefreshBringingTheSameOrdersKeepsTheList)
+{
+    ASSERT_TRUE(settle(auth::WarehouseStaffAuth::instance().login(
+                           QString::fromLatin1(CloudSim::kDemoCourierUsername),
+                           QString::fromLatin1(CloudSim::kDemoCourierPassword)))
+                    .ok());
+    StaffPortalScreen portal([](const QString &) {});
+    portal.resize(800, 900);
+    portal.show();
+    QPointer<QWidget> box;
+    ASSERT_TRUE(spinUntil([&] { return (box = portal.findChild<QWidget *>(QStringLiteral("wspOrder"))) != nullptr; }));
+    settle(portal.model()->refreshAll());
+    QTest::qWait(200);
+    EXPECT_FALSE(box.isNull()); // not made again: the scroll and the focus stay
+    portal.model()->setTab(QStringLiteral("courier"));
+    QTest::qWait(50);
+    EXPECT_TRUE(box.isNull());
 }
 
 TEST_F(WarehousePages, PortalWithoutATokenGoesToTheLogin)

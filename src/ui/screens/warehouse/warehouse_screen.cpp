@@ -5,9 +5,11 @@
 #include "core/js/js_values.h"
 #include "models/warehouse/delivery_cutoff.h"
 #include "models/warehouse/wh_cart.h"
+#include "ui/kit/focus_on_show.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_flow_layout.h"
+#include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_native_select.h"
 #include "ui/kit/kv_section.h"
@@ -19,10 +21,12 @@
 #include "ui/screens/warehouse/wh_widgets.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLatin1StringView>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -50,9 +54,7 @@ WarehouseScreen::WarehouseScreen(QString pharmacyId, QString token, QWidget *par
     auto *bellRow = new QHBoxLayout;
     bellRow->addStretch(1);
     bell_ = new QPushButton(QStringLiteral("🔔"));
-    connect(bell_, &QPushButton::clicked, this, [this] {
-        bellPopup_->setVisible(!bellPopup_->isVisible());
-    });
+    connect(bell_, &QPushButton::clicked, this, [this] { setBellOpen(!bellPopup_->isVisible()); });
     bellRow->addWidget(bell_);
     v->addLayout(bellRow);
     bellPopup_ = whColumn();
@@ -105,6 +107,31 @@ WarehouseScreen::WarehouseScreen(QString pharmacyId, QString token, QWidget *par
     async::detach(model_->init());
 }
 
+void WarehouseScreen::setBellOpen(bool open)
+{
+    bellPopup_->setVisible(open);
+    // While it is open, a press anywhere outside the bell and its pop-up
+    // closes it.
+    if (open)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool WarehouseScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && bellPopup_->isVisible()) {
+        // By where it is pressed: a press the pop-up's labels pass on to
+        // their parents is still inside.
+        auto *target = qobject_cast<QWidget *>(watched);
+        const QPoint at = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        const auto over = [at](const QWidget *w) { return QRect(w->mapToGlobal(QPoint()), w->size()).contains(at); };
+        if (target && target->window() == window() && !over(bell_) && !over(bellPopup_))
+            setBellOpen(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void WarehouseScreen::alert(const QString &message)
 {
     async::detach(kvAlert(this, message));
@@ -136,6 +163,11 @@ QWidget *WarehouseScreen::card(const js::Record &item, const QString &section)
     return c;
 }
 
+WhGrid *WarehouseScreen::gridOfCards(const QList<js::Record> &items, const QString &section)
+{
+    return new WhGrid(int(items.size()), [this, items, section](int i) { return card(items.at(i), section); });
+}
+
 void WarehouseScreen::render()
 {
     if (!model_->ready())
@@ -165,8 +197,13 @@ void WarehouseScreen::render()
     renderCart();
     renderBell();
     renderCutoff();
-    for (WhItemCard *c : findChildren<WhItemCard *>())
-        c->setFavorite(model_->isFavorite(c->itemId()));
+    // The stars follow the favourites; the countdown's tick every second
+    // leaves the cards alone.
+    if (favoritesShown_ != model_->favoriteIds()) {
+        favoritesShown_ = model_->favoriteIds();
+        for (WhItemCard *c : findChildren<WhItemCard *>())
+            c->setFavorite(model_->isFavorite(c->itemId()));
+    }
 }
 
 void WarehouseScreen::renderTabs()
@@ -201,6 +238,8 @@ void WarehouseScreen::renderBrowse()
         search_->setFixedWidth(px(284.8));
         connect(search_, &QLineEdit::textChanged, model_, &models::WarehouseModel::setSearchText);
         flow->addWidget(search_);
+        // The page opens ready for typing a search.
+        focusOnShow(search_);
         auto *camera = new QPushButton(QStringLiteral("📷"));
         camera->setToolTip(QStringLiteral("مسح الباركود بالكاميرا"));
         connect(camera, &QPushButton::clicked, this,
@@ -240,16 +279,12 @@ void WarehouseScreen::renderBrowse()
         r->addWidget(new WhMarquee(*d.announcement));
     if (!d.offers.isEmpty()) {
         r->addWidget(whSectionTitle(QStringLiteral("🏷️ عروض وشروط بيع خاصة")));
-        QList<QWidget *> cards;
-        for (const js::Record &item : d.offers)
-            cards.append(card(item, QStringLiteral("offers")));
-        r->addWidget(new WhOffersStrip(cards));
+        r->addWidget(new WhOffersStrip(int(d.offers.size()), [this, offers = d.offers](int i) {
+            return card(offers.at(i), QStringLiteral("offers"));
+        }));
     }
     const auto gridOf = [this](const QList<js::Record> &items, const QString &section) {
-        QList<QWidget *> cards;
-        for (const js::Record &item : items)
-            cards.append(card(item, section));
-        return new WhGrid(cards);
+        return gridOfCards(items, section);
     };
     if (!d.bestSelling.isEmpty()) {
         r->addWidget(whSectionTitle(QStringLiteral("🔥 الأصناف الأكثر مبيعًا")));
@@ -290,74 +325,36 @@ void WarehouseScreen::renderFavorites()
     else if (model_->favItems()->isEmpty())
         v->addWidget(whGridMessage(QStringLiteral("لا توجد أصناف مفضّلة بعد — اضغط ☆ على أي صنف لإضافته")));
     else {
-        QList<QWidget *> cards;
-        for (const js::Record &item : *model_->favItems())
-            cards.append(card(item, QStringLiteral("favorites")));
-        v->addWidget(new WhGrid(cards));
+        v->addWidget(gridOfCards(*model_->favItems(), QStringLiteral("favorites")));
     }
 }
 
-void WarehouseScreen::renderCart()
+void WarehouseScreen::buildCart()
 {
-    if (!cartBody_)
-        return;
-    models::WhCartModel *cart = model_->cart();
-    QString signature = cart->cart().storedText() + u'|';
-    if (cart->warnings())
-        for (const js::Record &w : *cart->warnings())
-            signature += models::WhCartModel::warningLine(w);
-    if (cartBody_->property("sig").toString() == signature)
-        return;
-    cartBody_->setProperty("sig", signature);
-    // The note keeps its text across rebuilds.
-    const QString note = note_ ? note_->text() : QString();
-    whClear(cartBody_->layout());
     auto *content = whColumn();
     auto *v = content->layout();
-    if (cart->warnings()) {
-        auto *box = whColumn();
-        box->setObjectName(QStringLiteral("whWarnings"));
-        box->setStyleSheet(QStringLiteral("#whWarnings{background:#ffebee;border:1px solid #c62828;}"));
-        box->layout()->addWidget(whLabel(QStringLiteral("⚠️ تحذير تداخل دوائي بين أصناف السلة:"), 15, true, kRed));
-        for (const js::Record &w : *cart->warnings())
-            box->layout()->addWidget(whLabel(models::WhCartModel::warningLine(w), 15, false, kRed));
-        v->addWidget(box);
-    }
-    auto *table = whColumn();
-    auto *grid = new QGridLayout;
-    const QStringList heads{QStringLiteral("الصنف"), QStringLiteral("السعر"), QStringLiteral("الكمية"),
-                            QStringLiteral("الإجمالي"), QString()};
-    for (int c = 0; c < heads.size(); ++c)
-        grid->addWidget(whLabel(heads[c], 15, true), 0, c);
-    const QList<js::Record> &lines = cart->cart().lines();
-    for (int i = 0; i < lines.size(); ++i) {
-        const js::Record &line = lines[i];
-        grid->addWidget(whLabel(models::whStr(line.value(L("name")))), i + 1, 0);
-        grid->addWidget(whLabel(js::arNum(js::nb(line.value(L("unit_price"))), 2)), i + 1, 1);
-        grid->addWidget(whLabel(models::whStr(line.value(L("qty"))) + u' ' + js::escStr(line.value(L("unit")))), i + 1, 2);
-        grid->addWidget(whLabel(js::arNum(models::WhCart::lineTotal(line), 2)), i + 1, 3);
-        auto *remove = new KvButton(QStringLiteral("✕"));
-        remove->setColor(KvBtnColor::ghost);
-        remove->setSmall(true);
-        remove->setOnPressed([this, i] {
-            model_->cart()->removeAt(i);
-            async::detach(model_->cart()->checkInteractions());
-        });
-        grid->addWidget(remove, i + 1, 4);
-    }
-    grid->setColumnStretch(0, 1);
-    static_cast<QVBoxLayout *>(table->layout())->addLayout(grid);
-    if (lines.isEmpty())
-        table->layout()->addWidget(whGridMessage(QStringLiteral("السلة فارغة")));
-    v->addWidget(whBordered(table));
+    cartWarnings_ = whColumn();
+    cartWarnings_->setObjectName(QStringLiteral("whWarnings"));
+    cartWarnings_->setStyleSheet(QStringLiteral("#whWarnings{background:#ffebee;border:1px solid #c62828;}"));
+    cartWarnings_->hide();
+    v->addWidget(cartWarnings_);
+    // The lines as a grid that draws its texts and makes the remove buttons
+    // of the rows in view only, so a long cart is shown at once.
+    cartLines_ = new KvGrid;
+    cartLines_->setObjectName(QStringLiteral("whCartLines"));
+    cartLines_->setHeightMode(KvGrid::HeightMode::Unbounded);
+    cartLines_->setColumns({whColumnOf(QStringLiteral("الصنف")), whColumnOf(QStringLiteral("السعر"), 110),
+                            whColumnOf(QStringLiteral("الكمية"), 120), whColumnOf(QStringLiteral("الإجمالي"), 120),
+                            whColumnOf(QString(), 50)});
+    cartLines_->setEmptyText(QStringLiteral("السلة فارغة"));
+    v->addWidget(cartLines_);
     note_ = new KvInput;
     note_->setHint(QStringLiteral("أي تعليمات إضافية..."));
-    note_->setValue(note);
     v->addWidget(whField(QStringLiteral("ملاحظة للمستودع (اختياري):"), note_));
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    row->addWidget(whLabel(QStringLiteral("الإجمالي: ") + js::arNum(cart->cart().total(), 2) + QStringLiteral(" ل.س"), 17,
-                           true));
+    cartTotal_ = whLabel(QString(), 17, true);
+    row->addWidget(cartTotal_);
     auto *clear = new KvButton(QStringLiteral("إفراغ السلة"));
     clear->setColor(KvBtnColor::ghost);
     clear->setOnPressed([this] {
@@ -391,6 +388,60 @@ void WarehouseScreen::renderCart()
     row->addWidget(send);
     static_cast<QVBoxLayout *>(v)->addLayout(row);
     cartBody_->layout()->addWidget(new KvSection(content, QStringLiteral("🧺 سلة طلب المستودع")));
+}
+
+void WarehouseScreen::renderCart()
+{
+    if (!cartBody_)
+        return;
+    models::WhCartModel *cart = model_->cart();
+    if (!cartLines_)
+        buildCart();
+    // The pane is made once; a change of the cart or its warnings updates
+    // the warning box, the lines and the total (the note keeps its text).
+    QStringList warnings;
+    if (cart->warnings())
+        for (const js::Record &w : *cart->warnings())
+            warnings << models::WhCartModel::warningLine(w);
+    if (warnings != cartWarningsShown_ || !cart->warnings() != cartWarnings_->isHidden()) {
+        cartWarningsShown_ = warnings;
+        whClear(cartWarnings_->layout());
+        if (cart->warnings()) {
+            cartWarnings_->layout()->addWidget(
+                whLabel(QStringLiteral("⚠️ تحذير تداخل دوائي بين أصناف السلة:"), 15, true, kRed));
+            for (const QString &line : warnings)
+                cartWarnings_->layout()->addWidget(whLabel(line, 15, false, kRed));
+        }
+        cartWarnings_->setVisible(cart->warnings().has_value());
+    }
+    const QList<js::Record> &lines = cart->cart().lines();
+    if (lines == cartLinesShown_)
+        return;
+    cartLinesShown_ = lines;
+    QList<KvGridRow> rows;
+    rows.reserve(lines.size());
+    QPointer<WarehouseScreen> self(this);
+    for (int i = 0; i < lines.size(); ++i) {
+        const js::Record &line = lines[i];
+        rows.append({KvGridCell::text(models::whStr(line.value(L("name")))),
+                     KvGridCell::text(js::arNum(js::nb(line.value(L("unit_price"))), 2)),
+                     KvGridCell::text(models::whStr(line.value(L("qty"))) + u' ' + js::escStr(line.value(L("unit")))),
+                     KvGridCell::text(js::arNum(models::WhCart::lineTotal(line), 2)),
+                     KvGridCell::widget(QStringLiteral("remove"), [self, i](QWidget *parent) {
+                         auto *remove = new KvButton(QStringLiteral("✕"), parent);
+                         remove->setColor(KvBtnColor::ghost);
+                         remove->setSmall(true);
+                         remove->setOnPressed([self, i] {
+                             if (!self)
+                                 return;
+                             self->model_->cart()->removeAt(i);
+                             async::detach(self->model_->cart()->checkInteractions());
+                         });
+                         return remove;
+                     })});
+    }
+    cartLines_->setRows(rows);
+    cartTotal_->setText(QStringLiteral("الإجمالي: ") + js::arNum(cart->cart().total(), 2) + QStringLiteral(" ل.س"));
 }
 
 void WarehouseScreen::renderBell()
@@ -431,7 +482,10 @@ void WarehouseScreen::renderCutoff()
     cutoffBox_->setVisible(model_->showCutoff());
     cutoffLabel_->setText(models::whCutoffPrefix() + model_->cutoffLabel());
     countdown_->setText(model_->countdown());
-    cutoffBox_->adjustSize();
+    // The texts wrap within the box's width: its height follows them.
+    const int w = std::min(cutoffBox_->sizeHint().width(), cutoffBox_->maximumWidth());
+    QLayout *boxLayout = cutoffBox_->layout();
+    cutoffBox_->resize(w, boxLayout->hasHeightForWidth() ? boxLayout->totalHeightForWidth(w) : cutoffBox_->sizeHint().height());
     cutoffBox_->move(px(18), height() - cutoffBox_->height() - px(18));
     cutoffBox_->raise();
 }

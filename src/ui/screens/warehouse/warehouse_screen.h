@@ -3,6 +3,8 @@
 #include "models/warehouse/warehouse_model.h"
 
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,6 +16,8 @@ namespace vamlor::ui {
 
 class KvButton;
 class KvInput;
+class WhGrid;
+class KvGrid;
 
 // "/app/warehouse": ordering from the drug warehouse. Seven tabs; a tab's
 // pane is made at its first visit and kept, later visits raise its reload
@@ -33,8 +37,12 @@ public:
     KvInput *searchBox() const { return search_; }
     QPushButton *bell() const { return bell_; }
 
+    // The notifications pop-up under the bell.
+    QWidget *bellPopup() const { return bellPopup_; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void render();
@@ -42,10 +50,14 @@ private:
     void renderBrowse();
     void renderFavorites();
     void renderCart();
+    void buildCart();
     void renderCutoff();
     void renderBell();
     QWidget *card(const js::Record &item, const QString &section);
+    // The cards of a list, each made when it comes near the view.
+    WhGrid *gridOfCards(const QList<js::Record> &items, const QString &section);
     void alert(const QString &message);
+    void setBellOpen(bool open);
     void addToCart(const js::Record &item, const QString &qty, std::optional<double> tierPrice);
 
     models::WarehouseModel *model_;
@@ -63,6 +75,12 @@ private:
     QPushButton *bell_ = nullptr;
     QWidget *bellPopup_ = nullptr;
     int browseVersion_ = -1;
+    QSet<QString> favoritesShown_;
+    QWidget *cartWarnings_ = nullptr;
+    QStringList cartWarningsShown_;
+    KvGrid *cartLines_ = nullptr;
+    QList<js::Record> cartLinesShown_;
+    QLabel *cartTotal_ = nullptr;
     QString browseSignature_;
 };
 

@@ -153,6 +153,8 @@ private:
     {
         QPointer<ReturnsPane> self(this);
         const quint64 ticket = form_.chooseOrder(id);
+        // The select shows what the page took.
+        orderSelect_->setValue(id);
         renderLines();
         if (id.isEmpty())
             co_return;

@@ -153,7 +153,7 @@ js::Value WhItemCard::itemId() const
 
 void WhItemCard::setFavorite(bool favorite)
 {
-    if (!star_)
+    if (!star_ || star_->text() == (favorite ? QStringLiteral("⭐") : QStringLiteral("☆")))
         return;
     star_->setText(favorite ? QStringLiteral("⭐") : QStringLiteral("☆"));
     star_->setToolTip(favorite ? QStringLiteral("إزالة من المفضلة") : QStringLiteral("إضافة للمفضلة"));

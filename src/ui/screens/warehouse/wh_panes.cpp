@@ -70,9 +70,10 @@ public:
         const QString token = page->token();
         QPointer<OrdersPane> self(this);
         list_ = whPagedList(
+            // Wide enough for the longest status pill and both buttons.
             {whColumnOf(QStringLiteral("رقم الطلبية")), whColumnOf(QStringLiteral("الإجمالي"), 90),
-             whColumnOf(QStringLiteral("الحالة"), 100), whColumnOf(QStringLiteral("موعد التوصيل"), 170),
-             whColumnOf(QStringLiteral("التاريخ"), 100), whColumnOf(QStringLiteral("تفاصيل"), 80)},
+             whColumnOf(QStringLiteral("الحالة"), 140), whColumnOf(QStringLiteral("موعد التوصيل"), 170),
+             whColumnOf(QStringLiteral("التاريخ"), 100), whColumnOf(QStringLiteral("تفاصيل"), 190)},
             [self](const js::Value &v) { return self ? self->row(v.toMap()) : KvGridRow(); },
             QStringLiteral("ابحث برقم الطلبية..."), QStringLiteral("لا توجد طلبيات بعد"), {},
             [token](js::Record params) -> QCoro::Task<ListPage> {

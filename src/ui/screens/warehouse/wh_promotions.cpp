@@ -4,8 +4,10 @@
 #include "models/warehouse/wh_values.h"
 #include "ui/kit/drug_image.h"
 #include "ui/platform/url_launcher.h"
+#include "ui/screens/warehouse/wh_widgets.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLatin1StringView>
 #include <QMouseEvent>
@@ -18,6 +20,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vamlor::ui {
 
@@ -43,6 +46,12 @@ WhCarousel::WhCarousel(QList<js::Record> banners, QWidget *parent) : QWidget(par
         connect(dot, &QPushButton::clicked, this, [this, i = int(dots_.size())] { showBanner(i); reset(); });
         dots_.append(dot);
     }
+    slide_ = new QVariantAnimation(this);
+    slide_->setDuration(500);
+    connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        shown_ = v.toDouble();
+        place();
+    });
     timer_.setInterval(4000);
     connect(&timer_, &QTimer::timeout, this, [this] { showBanner(models::whCarouselNext(index_, int(banners_.size()))); });
     reset();
@@ -57,7 +66,17 @@ void WhCarousel::reset()
 
 void WhCarousel::showBanner(int index)
 {
+    if (index == index_)
+        return;
     index_ = index;
+    // The row slides to the banner in 500 ms on the "ease" curve.
+    QEasingCurve ease(QEasingCurve::BezierSpline);
+    ease.addCubicBezierSegment(QPointF(0.25, 0.1), QPointF(0.25, 1.0), QPointF(1.0, 1.0));
+    slide_->stop();
+    slide_->setStartValue(shown_);
+    slide_->setEndValue(double(index));
+    slide_->setEasingCurve(ease);
+    slide_->start();
     place();
 }
 
@@ -77,7 +96,7 @@ void WhCarousel::place()
     const int h = height();
     // Slides stand left to right whatever the reading direction.
     for (int i = 0; i < slides_.size(); ++i)
-        slides_[i]->setGeometry((i - index_) * w, 0, w, h);
+        slides_[i]->setGeometry(int(std::lround((i - shown_) * w)), 0, w, h);
     const int n = int(dots_.size());
     const int dot = dots_.isEmpty() ? 0 : dots_.first()->width();
     int x = (w - (n * dot + (n - 1) * 7)) / 2;
@@ -147,20 +166,105 @@ void WhMarquee::paintEvent(QPaintEvent *)
                      Qt::AlignRight | Qt::TextSingleLine, text_);
 }
 
-WhOffersStrip::WhOffersStrip(QList<QWidget *> cards, QWidget *parent) : QWidget(parent), area_(new QScrollArea)
+namespace {
+
+// The strip's row: a card is made when it comes near the strip's view; the
+// row is as high as the tallest card made so far.
+class OffersRow : public QWidget
 {
-    auto *row = new QWidget;
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, px(6));
-    h->setSpacing(px(14));
-    for (QWidget *card : cards) {
-        card->setFixedWidth(px(340));
-        h->addWidget(card);
+public:
+    OffersRow(int count, std::function<QWidget *(int)> build, std::function<void(int)> onHeight)
+        : build_(std::move(build)), onHeight_(std::move(onHeight))
+    {
+        cards_.resize(std::max(0, count));
+        fit();
     }
-    area_->setWidget(row);
+    int builtCount() const { return built_; }
+
+protected:
+    void moveEvent(QMoveEvent *event) override
+    {
+        QWidget::moveEvent(event);
+        place();
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        whFollowScrolling(this, [this] { place(); });
+        place();
+    }
+
+private:
+    int step() const { return px(340) + px(14); }
+    // Until a card is measured the row stands at a card's usual height, so
+    // that the strip has room to show its first cards at all.
+    int cardHeight() const { return tallest_ > 0 ? tallest_ : px(300); }
+    QRect slot(int i) const
+    {
+        const int x = i * step();
+        // Cards follow the reading direction: the first at the start edge.
+        return QRect(layoutDirection() == Qt::RightToLeft ? width() - x - px(340) : x, 0, px(340), cardHeight());
+    }
+    void fit()
+    {
+        setFixedSize(std::max(0, int(cards_.size()) * step() - px(14)), cardHeight() + px(6));
+        if (onHeight_)
+            onHeight_(cardHeight() + px(6));
+    }
+    void place()
+    {
+        const int margin = 2 * step();
+        const QRect view = whNearViewRect(this, margin, 0);
+        if (view.isEmpty() || cards_.isEmpty())
+            return;
+        // Slot i covers [i * step, i * step + 340) from the start edge.
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int from = rtl ? width() - view.right() - 1 : view.left();
+        const int to = rtl ? width() - view.left() : view.right() + 1;
+        const int first = std::max(0, from / step());
+        const int last = std::min(int(cards_.size()) - 1, to / step());
+        const int before = tallest_;
+        for (int i = first; i <= last; ++i) {
+            if (cards_[i])
+                continue;
+            cards_[i] = build_(i);
+            cards_[i]->setParent(this);
+            ++built_;
+            QWidget *c = cards_[i];
+            tallest_ = std::max(tallest_, c->hasHeightForWidth() ? c->heightForWidth(px(340)) : c->sizeHint().height());
+            c->setGeometry(slot(i));
+            c->show();
+        }
+        if (tallest_ != before) {
+            fit();
+            for (int i = 0; i < cards_.size(); ++i)
+                if (cards_[i])
+                    cards_[i]->setGeometry(slot(i));
+        }
+    }
+
+    std::function<QWidget *(int)> build_;
+    std::function<void(int)> onHeight_;
+    QList<QWidget *> cards_;
+    int built_ = 0;
+    int tallest_ = 0;
+};
+
+} // namespace
+
+WhOffersStrip::WhOffersStrip(int count, std::function<QWidget *(int)> build, QWidget *parent)
+    : QWidget(parent), area_(new QScrollArea)
+{
     area_->setWidgetResizable(true);
     area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area_->setFrameShape(QFrame::NoFrame);
+    auto *row = new OffersRow(count, std::move(build), [this](int height) { area_->setFixedHeight(height + 4); });
+    area_->setWidget(row);
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *back = new QPushButton(QStringLiteral("‹"));
@@ -170,10 +274,6 @@ WhOffersStrip::WhOffersStrip(QList<QWidget *> cards, QWidget *parent) : QWidget(
     outer->addWidget(back);
     outer->addWidget(area_, 1);
     outer->addWidget(next);
-    int tallest = 0;
-    for (QWidget *card : cards)
-        tallest = std::max(tallest, card->hasHeightForWidth() ? card->heightForWidth(px(340)) : card->sizeHint().height());
-    area_->setFixedHeight(tallest + px(6) + 4);
 }
 
 void WhOffersStrip::scrollBy(int steps)

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class QScrollArea;
 class QVariantAnimation;
 
@@ -13,8 +15,8 @@ namespace vamlor::ui {
 
 class DrugImage;
 
-// The banner carousel: turns every 4 s while it has two banners or more; a
-// dot shows its banner and restarts the wait. A tap opens the banner's link
+// The banner carousel: turns every 4 s while it has two banners or more,
+// sliding to the next in 500 ms; a dot shows its banner and restarts the wait. A tap opens the banner's link
 // only when it is an http or https address. Pictures load as DrugImage does.
 class WhCarousel : public QWidget
 {
@@ -41,6 +43,9 @@ private:
     QList<QWidget *> dots_;
     QTimer timer_;
     int index_ = 0;
+    // The slide shown at the row's left edge, fractional while it moves.
+    double shown_ = 0;
+    QVariantAnimation *slide_ = nullptr;
 };
 
 // The announcement band: the text, plain, scrolls across every 16 s.
@@ -65,13 +70,14 @@ private:
 };
 
 // The offers strip: cards 340 wide, 14 apart, scrolled by the arrows 280 at
-// a time and kept within its ends.
+// a time and kept within its ends. A card is made when it comes near the
+// strip's view.
 class WhOffersStrip : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit WhOffersStrip(QList<QWidget *> cards, QWidget *parent = nullptr);
+    WhOffersStrip(int count, std::function<QWidget *(int)> build, QWidget *parent = nullptr);
     void scrollBy(int steps);
     QScrollArea *area() const { return area_; }
 

@@ -3,7 +3,10 @@
 #include "ui/kit/kv_wrapped_label.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -112,58 +115,235 @@ QWidget *whBordered(QWidget *child)
     return frame;
 }
 
-WhGrid::WhGrid(QList<QWidget *> children, QWidget *parent) : QWidget(parent), children_(std::move(children))
+namespace {
+
+class ViewportResizes : public QObject
 {
-    for (QWidget *child : children_)
-        child->setParent(this);
+public:
+    ViewportResizes(std::function<void()> onResize, QObject *parent) : QObject(parent), onResize_(std::move(onResize)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            onResize_();
+        return false;
+    }
+
+private:
+    std::function<void()> onResize_;
+};
+
+} // namespace
+
+QRect whNearViewRect(const QWidget *w, int marginX, int marginY)
+{
+    if (!w->isVisible())
+        return {};
+    const QAbstractScrollArea *area = nullptr;
+    for (const QWidget *p = w->parentWidget(); p && !area; p = p->parentWidget())
+        area = qobject_cast<const QAbstractScrollArea *>(p);
+    if (!area)
+        return w->rect();
+    const QWidget *view = area->viewport();
+    const QRect near = QRect(w->mapFrom(view, QPoint(0, 0)), view->size()).adjusted(-marginX, -marginY, marginX, marginY);
+    return near & w->rect();
+}
+
+void whFollowScrolling(QWidget *w, std::function<void()> onChange)
+{
+    if (w->property("whFollowsScrolling").toBool())
+        return;
+    w->setProperty("whFollowsScrolling", true);
+    auto *resizes = new ViewportResizes(onChange, w);
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(p);
+        if (!area)
+            continue;
+        QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, w, onChange);
+        QObject::connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, w, onChange);
+        area->viewport()->installEventFilter(resizes);
+    }
+}
+
+WhGrid::WhGrid(int count, Builder build, QWidget *parent)
+    : QWidget(parent), build_(std::move(build)), estimate_(px(300))
+{
+    gap_ = px(16);
+    cards_.resize(std::max(0, count));
+    rows_ = QList<Row>(rowsFor(columns_), Row{estimate_, false});
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-int WhGrid::layoutFor(int width, bool place) const
+WhGrid *WhGrid::list(int count, Builder build, double gapUnits)
 {
-    if (children_.isEmpty())
+    auto *grid = new WhGrid(count, std::move(build));
+    grid->listMode_ = true;
+    grid->gap_ = px(gapUnits);
+    return grid;
+}
+
+models::WhGridLayout WhGrid::layoutFor(int width) const
+{
+    if (listMode_)
+        return {1, width / kUiScale};
+    return models::whGridLayout(width / kUiScale);
+}
+
+int WhGrid::rowsFor(int columns) const
+{
+    return (count() + columns - 1) / columns;
+}
+
+int WhGrid::totalHeight() const
+{
+    if (rows_.isEmpty())
         return 0;
-    const double units = width / kUiScale;
-    const models::WhGridLayout g = models::whGridLayout(units);
-    columns_ = g.columns;
-    const int gap = px(16);
-    const int cell = std::max(1, px(g.cellWidth));
     int y = 0;
-    for (int start = 0; start < children_.size(); start += g.columns) {
-        int rowHeight = 0;
-        const int end = std::min<int>(start + g.columns, int(children_.size()));
-        for (int i = start; i < end; ++i) {
-            QWidget *c = children_[i];
-            rowHeight = std::max(rowHeight, c->hasHeightForWidth() ? c->heightForWidth(cell) : c->sizeHint().height());
-        }
-        if (place) {
-            for (int i = start; i < end; ++i) {
-                const int col = i - start;
-                // Reading order right to left.
-                const int x = layoutDirection() == Qt::RightToLeft ? width - (col + 1) * cell - col * gap
-                                                                   : col * (cell + gap);
-                children_[i]->setGeometry(x, y, cell, rowHeight);
-            }
-        }
-        y += rowHeight + gap;
-    }
-    return y - gap;
+    for (const Row &r : rows_)
+        y += r.height;
+    return y + (int(rows_.size()) - 1) * gap_;
 }
 
 int WhGrid::heightForWidth(int width) const
 {
-    return layoutFor(width, false);
+    if (cards_.isEmpty())
+        return 0;
+    const int columns = layoutFor(width).columns;
+    if (columns == columns_)
+        return totalHeight();
+    const int rows = rowsFor(columns);
+    return rows * estimate_ + (rows - 1) * gap_;
 }
 
 QSize WhGrid::sizeHint() const
 {
-    return QSize(px(320), layoutFor(px(320), false));
+    return QSize(px(320), heightForWidth(px(320)));
+}
+
+void WhGrid::relayout(int width)
+{
+    if (width == width_)
+        return;
+    const models::WhGridLayout g = layoutFor(width);
+    width_ = width;
+    cell_ = std::max(1, px(g.cellWidth));
+    if (g.columns != columns_) {
+        columns_ = g.columns;
+        rows_ = QList<Row>(rowsFor(columns_), Row{estimate_, false});
+        return;
+    }
+    // Same rows at another width: each is measured again when it comes near
+    // the view and stands at its old height until then.
+    for (Row &r : rows_)
+        r.measured = false;
+}
+
+void WhGrid::place()
+{
+    if (placing_ || cards_.isEmpty() || width_ < 0)
+        return;
+    QAbstractScrollArea *area = nullptr;
+    for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QAbstractScrollArea *>(w);
+    // Half a view above and below what is shown.
+    const int margin = std::max(px(200), (area ? area->viewport()->height() : height()) / 2);
+    const QRect view = whNearViewRect(this, 0, margin);
+    if (view.isEmpty())
+        return;
+    const int shownTop = area ? mapFrom(area->viewport(), QPoint(0, 0)).y() : 0;
+    placing_ = true;
+    const int gap = gap_;
+    const int top = view.top();
+    const int bottom = view.bottom();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    int y = 0;
+    int row = 0;
+    while (row < rows_.size() && y + rows_[row].height < top) {
+        y += rows_[row].height + gap;
+        ++row;
+    }
+    const int firstRow = row;
+    int aboveView = 0; // how much the rows above the view grew
+    bool resized = false;
+    for (; row < rows_.size() && y <= bottom; ++row) {
+        Row &r = rows_[row];
+        const int start = row * columns_;
+        const int end = std::min(start + columns_, count());
+        if (!r.measured) {
+            int h = 0;
+            for (int i = start; i < end; ++i) {
+                if (!cards_[i]) {
+                    cards_[i] = build_(i);
+                    cards_[i]->setParent(this);
+                    ++built_;
+                }
+                QWidget *c = cards_[i];
+                h = std::max({h, c->minimumHeight(),
+                              c->hasHeightForWidth() ? c->heightForWidth(cell_) : c->sizeHint().height()});
+            }
+            if (h != r.height) {
+                if (y + r.height <= shownTop)
+                    aboveView += h - r.height;
+                r.height = h;
+                resized = true;
+            }
+            r.measured = true;
+            measuredSum_ += h;
+            ++measuredRows_;
+            estimate_ = std::max(1, int(measuredSum_ / measuredRows_));
+        }
+        for (int i = start; i < end; ++i) {
+            const int col = i - start;
+            // Reading order right to left.
+            const int x = rtl ? width_ - (col + 1) * cell_ - col * gap : col * (cell_ + gap);
+            cards_[i]->setGeometry(x, y, cell_, r.height);
+            cards_[i]->show();
+        }
+        y += r.height + gap;
+    }
+    const int firstCard = firstRow * columns_;
+    const int endCard = std::min(row * columns_, count());
+    const QWidget *focus = QApplication::focusWidget();
+    for (int i = shownFirst_; i < std::min(shownEnd_, count()); ++i) {
+        QWidget *c = cards_[i];
+        // The card being typed in stays (hiding it would pass the typing on).
+        if ((i >= firstCard && i < endCard) || !c || (focus && c->isAncestorOf(focus)))
+            continue;
+        c->hide();
+    }
+    shownFirst_ = firstCard;
+    shownEnd_ = endCard;
+    if (resized)
+        updateGeometry();
+    placing_ = false;
+    // Rows measured above the view push what is shown down: the view follows
+    // it, so what the user looks at stays still.
+    if (aboveView != 0 && area) {
+        QScrollBar *bar = area->verticalScrollBar();
+        bar->setMaximum(std::max(bar->maximum(), bar->value() + aboveView));
+        bar->setValue(bar->value() + aboveView);
+    }
 }
 
 void WhGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    layoutFor(event->size().width(), true);
+    relayout(event->size().width());
+    place();
+}
+
+void WhGrid::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    place();
+}
+
+void WhGrid::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    whFollowScrolling(this, [this] { place(); });
+    place();
 }
 
 } // namespace vamlor::ui

@@ -33,26 +33,72 @@ QColor whToneText(models::WhTone tone);
 // A grid's frame: white with a light blue-grey border.
 QWidget *whBordered(QWidget *child);
 
+// The part of w near what the nearest scroll view above it shows (that view
+// widened by the margins), in w's coordinates; empty while w is hidden or far
+// from the view.
+QRect whNearViewRect(const QWidget *w, int marginX, int marginY);
+// Calls onChange (once set up, for as long as w lives) whenever a scroll view
+// above w scrolls or changes size.
+void whFollowScrolling(QWidget *w, std::function<void()> onChange);
+
 // The card grid: floor((w + 16) / 336) columns 16 apart; each row is as tall
 // as its tallest card and every card of the row is stretched to it.
+// A card is made only when its row comes near the scrolled view (half a view
+// above and below), so a list of thousands opens and scrolls at the pace of a
+// screenful; rows not yet measured stand at the height of those measured.
+// Cards once made are kept (with their quantity and tier); those far from the
+// view are hidden, so a resize lays out only what is near it. A card joins
+// the Tab order when it is made, after the controls made before it.
 class WhGrid : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit WhGrid(QList<QWidget *> children, QWidget *parent = nullptr);
+    using Builder = std::function<QWidget *(int index)>;
+    WhGrid(int count, Builder build, QWidget *parent = nullptr);
+    // One card a row, gapUnits apart: a long list made as it comes into view.
+    static WhGrid *list(int count, Builder build, double gapUnits);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     int columns() const { return columns_; }
+    int count() const { return int(cards_.size()); }
+    // The card made for index, none while it has not come near the view.
+    QWidget *cardAt(int index) const { return cards_.value(index); }
+    int builtCount() const { return built_; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    int layoutFor(int width, bool place) const;
-    QList<QWidget *> children_;
-    mutable int columns_ = 1;
+    struct Row
+    {
+        int height = 0;
+        bool measured = false;
+    };
+    void relayout(int width);
+    void place();
+    int totalHeight() const;
+    int rowsFor(int columns) const;
+    models::WhGridLayout layoutFor(int width) const;
+
+    Builder build_;
+    QList<QWidget *> cards_;
+    QList<Row> rows_;
+    int built_ = 0;
+    int width_ = -1;
+    int columns_ = 1;
+    int cell_ = 1;
+    int estimate_;
+    int measuredRows_ = 0;
+    qint64 measuredSum_ = 0;
+    int shownFirst_ = 0;
+    int shownEnd_ = 0;
+    bool placing_ = false;
+    bool listMode_ = false;
+    int gap_ = 0;
 };
 
 } // namespace vamlor::ui

@@ -2,6 +2,7 @@
 
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
+#include "ui/kit/focus_on_show.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_input.h"
@@ -129,7 +130,12 @@ void StaffPortalScreen::showToast(const QString &message)
     // One toast for the whole portal: a new one replaces the one shown.
     toastTimer_.stop();
     toast_->setText(message);
-    toast_->adjustSize();
+    // One line when it fits the portal, else wrapped at its width; as tall
+    // as its lines. The text stands inside the pill's padding.
+    const int padding = 2 * 14 + 4; // the style sheet's padding on both sides, and a margin
+    const int w = std::min(toast_->fontMetrics().horizontalAdvance(message) + padding, width() - px(32));
+    toast_->resize(w, toast_->heightForWidth(w));
+    toast_->resize(w, std::max(toast_->height(), toast_->heightForWidth(toast_->contentsRect().width())));
     toast_->move((width() - toast_->width()) / 2, height() - toast_->height() - px(24));
     toast_->show();
     toast_->raise();
@@ -180,10 +186,18 @@ void StaffPortalScreen::render()
         code_->setPlaceholderText(QStringLiteral("امسح أو أدخل كود بوابة المستودع"));
         code_->setAlignment(Qt::AlignCenter);
         code_->setInputMethodHints(Qt::ImhDigitsOnly);
+        // A code is spaced out; the Arabic hint is not (spaced letters do
+        // not join).
         QFont mono(QStringLiteral("monospace"));
-        mono.setLetterSpacing(QFont::AbsoluteSpacing, 4);
         code_->setFont(mono);
+        connect(code_, &QLineEdit::textChanged, code_, [field = code_](const QString &text) {
+            QFont f = field->font();
+            f.setLetterSpacing(QFont::AbsoluteSpacing, text.isEmpty() ? 0 : 4);
+            field->setFont(f);
+        });
         connect(code_, &QLineEdit::returnPressed, this, [this] { async::detach(scan()); });
+        // The portal opens ready for the gate code from a barcode reader.
+        focusOnShow(code_);
         scanRow->addWidget(code_, 1);
         scanRow->addWidget(button(QStringLiteral("تسجيل"), KvBtnColor::primary, [this] { async::detach(scan()); }));
         static_cast<QVBoxLayout *>(attendanceCard_->layout())->addLayout(scanRow);
@@ -207,6 +221,7 @@ void StaffPortalScreen::render()
         }
         sections_ = new QWidget;
         whColumnLayout(sections_, 12);
+        shown_.reset();
         layout_->addWidget(sections_);
         layout_->addStretch(1);
     }
@@ -217,6 +232,16 @@ void StaffPortalScreen::render()
         pickerTab_->setChecked(model_->tab() == u"picker");
         courierTab_->setChecked(model_->tab() == u"courier");
     }
+    // The lists are made again only when what they show changed: a scan or
+    // a refresh that brings the same orders leaves them (and the scroll) be.
+    Shown shown{model_->tab()};
+    if (models::staffIsPicker(role) && model_->tab() == u"picker")
+        shown.picker = {model_->pendingCount(), model_->doneToday(), model_->orders(), model_->ordersError()};
+    if (models::staffIsCourier(role) && model_->tab() == u"courier")
+        shown.courier = {model_->routes(), model_->routesError(), model_->direct()};
+    if (shown_ && *shown_ == shown)
+        return;
+    shown_ = shown;
     while (QLayoutItem *item = sections_->layout()->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();
@@ -266,8 +291,11 @@ QWidget *StaffPortalScreen::pickerSection()
     else if (model_->orders()->isEmpty())
         v->addWidget(empty(QStringLiteral("لا توجد طلبيات بانتظارك حاليًا"), QStringLiteral("📭")));
     else {
-        QPointer<StaffPortalScreen> self(this);
-        for (const js::Record &order : *model_->orders()) {
+        // The queue's boxes are made as they come into view: a long queue
+        // opens and refreshes at the pace of a screenful.
+        const QList<js::Record> orders = *model_->orders();
+        v->addWidget(WhGrid::list(int(orders.size()), [this, orders](int i) {
+            const js::Record &order = orders.at(i);
             const QString id = js::jsStr(order.value(L("id")));
             const bool urgent = models::pickerIsUrgent(order);
             QWidget *badge = urgent ? whBadge(QStringLiteral("⚡ عاجلة"), models::WhBadgeKind::discount)
@@ -282,9 +310,9 @@ QWidget *StaffPortalScreen::pickerSection()
                                   [this, id] { async::detach(model_->completePrep(id)); });
             buttons << button(QStringLiteral("📋 قائمة التحضير"), KvBtnColor::ghost,
                               [this, id] { async::detach(openPickingList(id)); });
-            v->addWidget(orderBox(models::whStr(order.value(L("order_no"))), badge, models::pickerDetailText(order),
-                                  buttons, urgent));
-        }
+            return orderBox(models::whStr(order.value(L("order_no"))), badge, models::pickerDetailText(order), buttons,
+                            urgent);
+        }, 10));
     }
     return w;
 }
@@ -362,7 +390,10 @@ QWidget *StaffPortalScreen::courierSection()
         c->layout()->addWidget(empty(QStringLiteral("لا يوجد خط سير مُسنَد إليك حاليًا"), QStringLiteral("🗺️")));
         v->addWidget(c);
     } else if (model_->routes()) {
-        for (const js::Record &route : *model_->routes()) {
+        // Route cards are made as they come into view.
+        const QList<js::Record> routes = *model_->routes();
+        v->addWidget(WhGrid::list(int(routes.size()), [this, self, routes](int i) {
+            const js::Record &route = routes.at(i);
             auto *c = card();
             const QString routeId = js::jsStr(route.value(L("id")));
             auto *head = new QHBoxLayout;
@@ -435,8 +466,8 @@ QWidget *StaffPortalScreen::courierSection()
                 }
                 static_cast<QVBoxLayout *>(c->layout())->addLayout(row);
             }
-            v->addWidget(c);
-        }
+            return c;
+        }, 10));
     }
     if (!model_->direct().isEmpty()) {
         auto *c = card(QStringLiteral("📬 طلبيات توصيل مباشرة (بلا خط سير)"));

@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <tuple>
 
 class QLabel;
 class QLineEdit;
@@ -52,6 +54,15 @@ private:
     QWidget *sections_ = nullptr;
     QPushButton *pickerTab_ = nullptr;
     QPushButton *courierTab_ = nullptr;
+    // What the role's list shows now: only the tab's own data counts.
+    struct Shown
+    {
+        QString tab;
+        std::tuple<QString, QString, std::optional<QList<js::Record>>, std::optional<QString>> picker;
+        std::tuple<std::optional<QList<js::Record>>, std::optional<QString>, QList<js::Record>> courier;
+        bool operator==(const Shown &) const = default;
+    };
+    std::optional<Shown> shown_;
 };
 
 } // namespace vamlor::ui
