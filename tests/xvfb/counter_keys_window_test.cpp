@@ -161,7 +161,9 @@ TEST_F(CounterKeysWindow, ACashierWorksTheCounterByKeysAlone)
     ASSERT_TRUE(test::spinUntil([till] { return !till->cashierSelect()->currentValue().toString().isEmpty(); },
                                 test::kWalkLimitMs));
     if (!till->model().openSession()) {
-        ASSERT_TRUE(test::tabTo(till->openingInput(), false, 120));
+        // The page opens on the opening cash.
+        ASSERT_TRUE(test::spinUntil([till] { return till->openingInput()->hasFocus(); }, test::kWalkLimitMs))
+            << "the till opens with no field focused";
         QTest::qWait(50);
         ASSERT_NO_FATAL_FAILURE(test::typeHere(u"1000"_s));
         ASSERT_TRUE(test::tabTo(till->openButton(), false, 20));

@@ -21,7 +21,9 @@
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -197,6 +199,91 @@ bool tabTo(QWidget *target, bool back, int limit)
     if (!target->hasFocus())
         std::cout << "Tab went through: " << path.join(u' ').toStdString() << std::endl;
     return target->hasFocus();
+}
+
+namespace {
+
+// A widget Tab stops at now.
+bool tabStop(const QWidget *w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy();
+}
+
+// Tab stops from `from` to target along the focus chain (backwards with
+// back), or -1 when target is not on it.
+int chainSteps(QWidget *from, const QWidget *target, bool back)
+{
+    int stops = 0;
+    QWidget *w = from;
+    for (int i = 0; i < 20000; ++i) {
+        w = back ? w->previousInFocusChain() : w->nextInFocusChain();
+        if (!w || w == from)
+            return -1;
+        if (w == target)
+            return stops + 1;
+        stops += tabStop(w) ? 1 : 0;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool reach(QWidget *target, int limit)
+{
+    if (!target)
+        return false;
+    if (target->hasFocus())
+        return true;
+    QWidget *from = focused() ? focused() : QApplication::activeWindow();
+    if (!from)
+        return false;
+    const int forward = chainSteps(from, target, false);
+    const int backward = chainSteps(from, target, true);
+    const bool back = backward >= 0 && (forward < 0 || backward < forward);
+    const int steps = back ? backward : forward;
+    // The chain counts what Tab may pass over (a dialog keeps Tab inside
+    // itself); the long way round is tried when the short one misses.
+    if (steps >= 0 && tabTo(target, back, steps + 4))
+        return true;
+    return tabTo(target, back, limit) || tabTo(target, !back, limit);
+}
+
+void typeInto(QLineEdit *field, const QString &text)
+{
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(reach(field)) << "the field '" << field->objectName().toStdString() << "' is not reached with Tab";
+    // The field selects its text when it takes the focus, in the next turn.
+    QTest::qWait(50);
+    press(Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        press(Qt::Key_Backspace);
+    else
+        typeHere(text);
+}
+
+void pressByKeys(QWidget *button)
+{
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(reach(button)) << "the button '" << button->objectName().toStdString() << "' is not reached with Tab";
+    press(Qt::Key_Return);
+    // A button pressed by the keyboard clicks as it is let go, a moment later.
+    QTest::qWait(150);
+}
+
+void pickByKeys(QComboBox *select, const QString &label)
+{
+    ASSERT_TRUE(select);
+    const int row = select->findText(label);
+    ASSERT_GE(row, 0) << "no option " << label.toStdString();
+    ASSERT_TRUE(reach(select)) << "the select is not reached with Tab";
+    press(Qt::Key_Down);
+    QAbstractItemView *list = select->view();
+    ASSERT_TRUE(spinUntil([&] { return list->isVisible(); }, 3000)) << "the list did not open";
+    for (int i = 0; i <= select->count() && list->currentIndex().row() != row; ++i)
+        QTest::keyClick(list, list->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(list->currentIndex().row(), row);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !list->isVisible(); }, 3000)) << "the list stayed open";
 }
 
 QList<QWidget *> expectFocusFramesAlongTab(QWidget *root, int stops)

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+class QComboBox;
 class QFont;
 class QLineEdit;
 class QWidget;
@@ -102,6 +103,23 @@ void typeHere(const QString &text);
 // pixels on the screen before and after differ by at least a frame around it
 // (see expectFocusFrame). True when the target has the focus.
 bool tabTo(QWidget *target, bool back = false, int limit = 80);
+
+// Presses Tab or Shift+Tab, whichever reaches target sooner along the focus
+// chain, until target has the focus, checking its focus frame on arrival as
+// tabTo does. True when the target has the focus.
+bool reach(QWidget *target, int limit = 250);
+
+// Reaches the field by Tab, selects what it holds (Ctrl+A) and types the
+// text over it (Arabic too); an empty text clears the field.
+void typeInto(QLineEdit *field, const QString &text);
+
+// Reaches the button by Tab and presses Enter, as a user works a form
+// without the mouse.
+void pressByKeys(QWidget *button);
+
+// Reaches the select by Tab, opens its list with the down arrow, moves to the
+// option shown with that text and takes it with Enter.
+void pickByKeys(QComboBox *select, const QString &label);
 
 // Presses Tab stops times from the focused widget and checks that each
 // control inside root that takes the focus shows its frame. Answers the
