@@ -19,6 +19,7 @@
 #include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_read_only_input.h"
 #include "ui/kit/kv_select.h"
+#include "ui/kit/line_autocomplete_field.h"
 #include "ui/platform/url_launcher.h"
 #include "ui/router/router.h"
 #include "ui/screens/customers/customer_debts_screen.h"
@@ -116,9 +117,11 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::topDialog(window)) != nullptr; }, 3000));
     auto *body = dialog->findChild<CustomerDialog *>();
     ASSERT_TRUE(body);
-    body->nameField()->insert(QStringLiteral("سامر الأحمد")); // QTest types ASCII only
-    QTest::keyClicks(body->findChildren<KvInput *>().at(1), QStringLiteral("0933 123 456"));
-    QTest::keyClicks(body->searchField(), QStringLiteral("am"));
+    // The dialog opens on the name; Tab leads on to the phone and the search.
+    ASSERT_TRUE(test::spinUntil([&] { return body->nameField()->hasFocus(); }, 3000)) << "the dialog opens unfocused";
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(QStringLiteral("سامر الأحمد")));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(body->findChildren<KvInput *>().at(1), QStringLiteral("0933 123 456")));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(body->searchField(), QStringLiteral("am")));
     ASSERT_TRUE(test::spinUntil([&] { return body->form().results() && !body->form().results()->isEmpty(); }, test::kWalkLimitMs));
     const QString picked = body->form().results()->first().code;
     KvButton *result = nullptr;
@@ -132,11 +135,11 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
         },
         3000));
     saveCustomersScreenshot(window, QStringLiteral("customer_dialog_search"));
-    QTest::mouseClick(result, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(result));
     EXPECT_EQ(body->form().selected(), QStringList{picked});
     saveCustomersScreenshot(window, QStringLiteral("customer_dialog"));
     expectCustomerTextsFit(dialog);
-    QTest::mouseClick(body->saveButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(body->saveButton()));
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, test::kWalkLimitMs));
     ASSERT_EQ(db.getCustomers(pid).size(), before + 1);
     const js::Record customer = db.getCustomers(pid).first().toMap();
@@ -210,7 +213,9 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     EXPECT_EQ(payment->amountField()->text(), QStringLiteral("1000.00"));
     saveCustomersScreenshot(window, QStringLiteral("customer_payment"));
     expectCustomerTextsFit(dialog);
-    payment->save();
+    // The amount has the caret; Enter pays.
+    ASSERT_TRUE(test::spinUntil([&] { return payment->amountField()->hasFocus(); }, 3000)) << "the dialog opens unfocused";
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, 3000));
     EXPECT_DOUBLE_EQ(db.customerDebt(pid, id), 0);
     ASSERT_TRUE(test::spinUntil(
@@ -243,11 +248,10 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     auto *redeemBody = dialog->findChild<RedeemPointsDialog *>();
     ASSERT_TRUE(redeemBody);
     EXPECT_EQ(redeemBody->entry()->text(), QStringLiteral("50"));
-    redeemBody->entry()->selectAll();
-    QTest::keyClicks(redeemBody->entry(), QStringLiteral("20"));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(redeemBody->entry(), QStringLiteral("20")));
     saveCustomersScreenshot(window, QStringLiteral("loyalty_redeem"));
     expectCustomerTextsFit(dialog);
-    redeemBody->save();
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, 3000));
     EXPECT_EQ(js::pi(models::CustomerForm::findCustomer(pid, id)->value(QStringLiteral("loyaltyPoints"))), 30);
 
@@ -286,12 +290,23 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::topDialog(window)) != nullptr; }, 3000));
     auto *manual = dialog->findChild<ManualReminderDialog *>();
     ASSERT_TRUE(manual);
-    manual->customerSelect()->setCurrentValue(js::jsStr(id));
-    Q_EMIT manual->customerSelect()->picked(js::jsStr(id));
-    manual->line()->setText(models::InvoiceLine::Field::Name, QStringLiteral("Panadol Extra"));
+    // The customer picked by the arrows, the name typed, Save by Tab and Enter.
+    QString customerLabel;
+    for (const KvOption &o : manual->customerSelect()->options())
+        if (o.value.toString() == js::jsStr(id))
+            customerLabel = o.label;
+    ASSERT_NO_FATAL_FAILURE(test::pickByKeys(manual->customerSelect(), customerLabel));
+    auto *itemName = manual->findChild<LineAutocompleteField *>();
+    ASSERT_TRUE(itemName);
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(itemName->input(), QStringLiteral("Panadol Extra")));
+    EXPECT_EQ(manual->line()->name(), QStringLiteral("Panadol Extra"));
     saveCustomersScreenshot(window, QStringLiteral("refill_manual"));
     expectCustomerTextsFit(dialog);
-    manual->save();
+    KvButton *saveReminder = nullptr;
+    for (KvButton *b : dialog->findChildren<KvButton *>())
+        if (b->text().endsWith(QStringLiteral("حفظ")) && b->isVisible())
+            saveReminder = b;
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(saveReminder));
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, 3000));
     ASSERT_TRUE(test::spinUntil([&] { return refills->list()->grid()->rowCount() >= 2; }, test::kWalkLimitMs));
 }

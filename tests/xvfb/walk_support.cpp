@@ -8,6 +8,7 @@
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_suggest_item.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/print/print_sink.h"
 #include "ui/screens/auth/auth_routes.h"
@@ -284,6 +285,15 @@ void pickByKeys(QComboBox *select, const QString &label)
     ASSERT_EQ(list->currentIndex().row(), row);
     QTest::keyClick(list, Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return !list->isVisible(); }, 3000)) << "the list stayed open";
+}
+
+void takeSuggestionByKeys(KvSuggestItem *wanted)
+{
+    ASSERT_TRUE(wanted);
+    for (int i = 0; i < 60 && !wanted->isHighlighted(); ++i)
+        press(Qt::Key_Down);
+    ASSERT_TRUE(wanted->isHighlighted()) << "the arrows do not reach the suggestion";
+    press(Qt::Key_Return);
 }
 
 QList<QWidget *> expectFocusFramesAlongTab(QWidget *root, int stops)

@@ -29,6 +29,7 @@ class QWidget;
 namespace vamlor::ui {
 class KvButton;
 class KvDialogOverlay;
+class KvSuggestItem;
 class VamlorApp;
 } // namespace vamlor::ui
 
@@ -120,6 +121,10 @@ void pressByKeys(QWidget *button);
 // Reaches the select by Tab, opens its list with the down arrow, moves to the
 // option shown with that text and takes it with Enter.
 void pickByKeys(QComboBox *select, const QString &label);
+
+// With a list of suggestions open under the focused field: the down arrow
+// until the highlighted suggestion is the one given, then Enter.
+void takeSuggestionByKeys(ui::KvSuggestItem *wanted);
 
 // Presses Tab stops times from the focused widget and checks that each
 // control inside root that takes the focus shows its frame. Answers the
