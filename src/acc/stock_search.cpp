@@ -243,6 +243,16 @@ QCoro::Task<> StockSearch::warm(AccountingDB &db)
         db.accAdoptIndex(*build);
 }
 
+bool StockSearch::isWarm(const AccountingDB &db)
+{
+    const StockSearch defined(db);
+    (void)defined;
+    for (const QString &index : {kGrams, kScanCodes})
+        if (db.accIndexBuild(AccountingDB::kStock(), index))
+            return false;
+    return true;
+}
+
 std::optional<js::Record> StockSearch::byCode(const js::Value &pharmacyId, const QString &code) const
 {
     if (code.isEmpty())

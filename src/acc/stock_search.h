@@ -54,6 +54,8 @@ public:
     // pool, then handed to the store; one the store built meanwhile, or one
     // whose stock changed meanwhile, is left to its first use.
     static QCoro::Task<> warm(AccountingDB &db);
+    // Whether those indexes are built (nothing is left for a first key).
+    static bool isWarm(const AccountingDB &db);
 
 private:
     const AccountingDB &db_;

@@ -122,6 +122,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
         EXPECT_EQ(v.toMap().value(QStringLiteral("atc_code")).toString().left(5), QStringLiteral("N02BE"));
     test::shoot(window, QStringLiteral("catalogue_by_category"));
     test::expectTextsFit(page);
+    test::expectFramesOnPage(page);
 
     // By substance: the ATC category opens into its substances.
     QWidget *atcArrow = nullptr;
@@ -261,6 +262,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     ASSERT_TRUE(test::spinUntil([&] { return prep->library()->rowCount() > 3; }, test::kWalkLimitMs));
     test::shoot(window, QStringLiteral("preparations_library"));
     test::expectTextsFit(prep);
+    test::expectFramesOnPage(prep);
     test::expectJoinedInAppFont(prep->library()->font(), QStringLiteral("التركيبة"));
 
     // Edit the first formula: a new name.

@@ -110,6 +110,7 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
         expectCustomerTextsFit(window);
         EXPECT_EQ(customers->tiles()->values().at(0), QString::number(before));
     }
+    test::expectFramesOnPage(customers);
 
     // 2. A new customer through the dialog, with an allergy picked from the
     // catalogue's substance search.
@@ -184,6 +185,7 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     EXPECT_EQ(profile->tiles()->values().at(0), QStringLiteral("1"));
     saveCustomersScreenshot(window, QStringLiteral("customer_profile"));
     expectCustomerTextsFit(window);
+    test::expectFramesOnPage(profile);
     // The sale's row opens the sale's view.
     ASSERT_TRUE(test::spinUntil([&] { return profile->statement()->grid()->cellWidget(0, 6) != nullptr; }, 3000));
     auto *details = qobject_cast<KvButton *>(profile->statement()->grid()->cellWidget(0, 6));
@@ -202,6 +204,7 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     EXPECT_EQ(debts->list()->grid()->rows().first().first().plainText(), QStringLiteral("سامر الأحمد"));
     saveCustomersScreenshot(window, QStringLiteral("customer_debts"));
     expectCustomerTextsFit(window);
+    test::expectFramesOnPage(debts);
     debts->list()->grid()->scrollToRow(0);
     QTest::qWait(200);
     KvButton *pay = test::buttonIn(debts->list()->grid(), QStringLiteral("سداد"));
@@ -233,6 +236,7 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     ASSERT_TRUE(test::spinUntil([&] { return loyalty->balances()->grid()->rowCount() >= 1; }, test::kWalkLimitMs));
     saveCustomersScreenshot(window, QStringLiteral("loyalty"));
     expectCustomerTextsFit(window);
+    test::expectFramesOnPage(loyalty);
     KvButton *redeem = nullptr;
     const auto &balanceRows = loyalty->balances()->grid()->rows();
     for (int i = 0; i < balanceRows.size(); ++i)
@@ -261,6 +265,7 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     ASSERT_TRUE(test::spinUntil([&] { return refills->list()->grid()->rowCount() >= 1; }, test::kWalkLimitMs));
     saveCustomersScreenshot(window, QStringLiteral("refill_reminders"));
     expectCustomerTextsFit(window);
+    test::expectFramesOnPage(refills);
     int row = -1;
     const auto &reminderRows = refills->list()->grid()->rows();
     for (int i = 0; i < reminderRows.size(); ++i)

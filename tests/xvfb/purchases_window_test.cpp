@@ -119,6 +119,7 @@ TEST_F(PurchasesWindow, BuysFromASupplierReturnsPartAndPaysHim)
         expectPageTextsFit(suppliers);
         test::expectJoinedInAppFont(suppliers->tiles().first()->font(), u"الموردين"_s);
     }
+    test::expectFramesOnPage(suppliers);
 
     // 2. The purchase invoice: three lines typed through the entry bar.
     router.go(u"/app/purchase-invoice"_s);
@@ -214,6 +215,7 @@ TEST_F(PurchasesWindow, BuysFromASupplierReturnsPartAndPaysHim)
         SCOPED_TRACE("purchases register");
         expectPageTextsFit(register_);
     }
+    test::expectFramesOnPage(register_);
 
     // 6. Part of it goes back to the supplier.
     router.go(u"/app/purchase-returns"_s);

@@ -181,6 +181,7 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
         const QStringList texts = test::expectTextsFit(window);
         EXPECT_TRUE(texts.contains(QStringLiteral("➕ فاتورة مبيع")));
     }
+    test::expectFramesOnPage(sales);
     // The search narrows to the manual invoice.
     ASSERT_NO_FATAL_FAILURE(test::typeInto(sales->searchField(), manualNo));
     ASSERT_TRUE(test::spinUntil([&] { return grid->rowCount() == 1; }, test::kWalkLimitMs));

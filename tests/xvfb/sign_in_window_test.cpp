@@ -151,6 +151,7 @@ TEST_F(SignInWindow, SignsInFromTheRolePageAndShowsEachPageRightToLeftAtThreeQua
     }
 
     // 3. Signed in: the first page of the application.
+    test::expectFramesOnPage(login, 4);
     ASSERT_NO_FATAL_FAILURE(test::pressByKeys(form->button()));
     ASSERT_TRUE(test::spinUntil([&] { return router.location().startsWith(QStringLiteral("/app/")); },
                                 test::kWalkLimitMs))

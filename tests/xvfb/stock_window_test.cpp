@@ -141,6 +141,7 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     ASSERT_TRUE(test::spinUntil([&] { return stock->headerButton(u"اسم الصنف"_s)->text().endsWith(u" ▲"_s); }, test::kWalkLimitMs));
     stockShot(window, u"list_found"_s);
     test::expectTextsFit(stock);
+    test::expectFramesOnPage(stock);
     clickAndWait(stock->actionButton(u"💲 تحديث الأسعار جماعيًا"_s));
     KvDialogOverlay *bulk = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return (bulk = test::topDialog(window)) != nullptr; }, test::kWalkLimitMs));
@@ -187,6 +188,7 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     EXPECT_EQ(ledger->grid()->rows().at(1).at(3).plainText(), u"3"_s);
     stockShot(window, u"item_ledger"_s);
     test::expectTextsFit(ledger);
+    test::expectFramesOnPage(ledger);
 
     // 6. The batch has expired: written off on the expiry page.
     js::Record patch;
@@ -198,6 +200,7 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     ASSERT_TRUE(test::spinUntil([&] { return expiry->grid()->rowCount() >= 1; }, test::kWalkLimitMs));
     stockShot(window, u"expiry"_s);
     test::expectTextsFit(expiry);
+    test::expectFramesOnPage(expiry);
     // The list on A4 landscape.
     {
         test::RecordingPrintSink recorder;

@@ -320,6 +320,20 @@ QList<QWidget *> expectFocusFramesAlongTab(QWidget *root, int stops)
     return checked;
 }
 
+void expectFramesOnPage(QWidget *page, int stops)
+{
+    ASSERT_TRUE(page);
+    SCOPED_TRACE(page->metaObject()->className());
+    for (int i = 0; i < 200 && !(focused() && page->isAncestorOf(focused())); ++i) {
+        QWidget *from = focused() ? focused() : QApplication::activeWindow();
+        ASSERT_TRUE(from);
+        QTest::keyClick(from, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(focused() && page->isAncestorOf(focused())) << "Tab does not reach the page";
+    EXPECT_GE(expectFocusFramesAlongTab(page, stops).size(), 1);
+}
+
 void clickOn(QWidget *widget)
 {
     ASSERT_TRUE(widget);

@@ -249,7 +249,8 @@ TEST_F(StockSearchTest, AnIndexBuiltAwayIsKeptOnlyOverUnchangedRecords)
 }
 
 // The counter's warming, with a write while its lookups are being built:
-// the hits and the scans still follow the books.
+// they are kept only over unchanged stock, and the hits and the scans follow
+// the books either way.
 TEST_F(StockSearchTest, WarmingAwayFromTheInterfaceLeavesHitsAsTheBooksHaveThem)
 {
     for (const Meanwhile &c : meanwhileCases()) {
@@ -259,6 +260,7 @@ TEST_F(StockSearchTest, WarmingAwayFromTheInterfaceLeavesHitsAsTheBooksHaveThem)
         if (c.write)
             c.write();
         ASSERT_TRUE(settle(std::move(warming)).ok());
+        EXPECT_EQ(StockSearch::isWarm(db()), c.kept);
         const StockSearch search(db());
         for (const QString &q : {u"zz"_qs, u"bru"_qs, u"pan"_qs, u"9"_qs})
             EXPECT_EQ(ids(search.firstMatches(u"p1"_qs, q, 10)), ids(reference(u"p1"_qs, q, 10))) << q.toStdString();
