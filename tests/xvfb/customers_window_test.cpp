@@ -194,7 +194,7 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     QTest::mouseClick(details, Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::topDialog(window)) != nullptr; }, 3000));
     saveCustomersScreenshot(window, QStringLiteral("customer_profile_sale_view"));
-    dialog->dismiss();
+    test::press(Qt::Key_Escape);
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, 3000));
 
     // 5. The debtors page and the payment of the whole debt.

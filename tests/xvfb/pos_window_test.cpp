@@ -309,7 +309,7 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     ASSERT_TRUE(test::spinUntil(
         [&] { return !posDialogButton(window, u"🛒"_s) && test::topDialog(window) != nullptr; }, test::kWalkLimitMs));
     test::shoot(window, u"pos_item_card"_s);
-    test::topDialog(window)->dismiss();
+    test::press(Qt::Key_Escape);
     ASSERT_TRUE(test::spinUntil([&] { return test::topDialog(window) == nullptr; }, 3000));
 
     // The add-customer button's dialog: the new customer is the ticket's.
