@@ -301,9 +301,9 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
         if (o.value.toString() == js::jsStr(id))
             customerLabel = o.label;
     ASSERT_NO_FATAL_FAILURE(test::pickByKeys(manual->customerSelect(), customerLabel));
-    auto *itemName = manual->findChild<LineAutocompleteField *>();
-    ASSERT_TRUE(itemName);
-    ASSERT_NO_FATAL_FAILURE(test::typeInto(itemName->input(), QStringLiteral("Panadol Extra")));
+    auto *itemField = manual->findChild<LineAutocompleteField *>();
+    ASSERT_TRUE(itemField);
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(itemField->input(), QStringLiteral("Panadol Extra")));
     EXPECT_EQ(manual->line()->name(), QStringLiteral("Panadol Extra"));
     saveCustomersScreenshot(window, QStringLiteral("refill_manual"));
     expectCustomerTextsFit(dialog);
