@@ -79,6 +79,11 @@ void KvDateInput::paintEvent(QPaintEvent *)
     p.fillRect(rect(), QColor(0xFFFFFFFF));
     p.setPen(QPen(QColor(0xFFA0A0A0), 1));
     p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    // Focused: the 2-pixel blue frame of the inputs.
+    if (hasFocus()) {
+        p.setPen(QPen(QColor(0xFF2A75C6), 2));
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRect inner = rect().adjusted(px(6), 0, -px(6), 0);

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vamlor::ui {
@@ -178,6 +179,13 @@ void KvNativeSelect::paintEvent(QPaintEvent *)
     p.setBrush(fill_);
     const double radius = pxF(radius_);
     p.drawRoundedRect(box, radius, radius);
+    // Focused: the 2-pixel blue frame of the inputs.
+    if (hasFocus()) {
+        p.setPen(QPen(QColor(0xFF2A75C6), 2));
+        p.setBrush(Qt::NoBrush);
+        const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+        p.drawRoundedRect(ring, std::max(0.0, radius - 0.5), std::max(0.0, radius - 0.5));
+    }
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const double startInset = pxF(padding_.left + 4);

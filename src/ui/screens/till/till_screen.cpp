@@ -535,7 +535,9 @@ QCoro::Task<> TillScreen::editMovement(Record movement)
             kvToast(self, u"تم التحديث"_s, ToastKind::ok);
             dlg->closeWith(true);
         }));
-        amount->setFocus(Qt::OtherFocusReason);
+        // The amount is what a correction changes: the caret waits there
+        // once the dialog is shown (focus given before that goes nowhere).
+        dialog->setInitialFocus(amount);
         return box;
     };
     auto dialog = kvModal<bool>(this, std::move(body), u"تعديل حركة خزينة"_s, QColor::fromRgba(0xFFFF9800), 420);
