@@ -176,8 +176,11 @@ void expectFocusFrame(QWidget *widget, const QImage &unfocused)
             changed += d > 90 ? 1 : 0;
         }
     const int frame = 2 * (now.width() + now.height());
+    std::string inside;
+    for (QWidget *w = widget->parentWidget(); w && inside.size() < 200; w = w->parentWidget())
+        inside += std::string(" in ") + w->metaObject()->className();
     EXPECT_GE(changed, frame) << widget->metaObject()->className() << " '" << widget->objectName().toStdString()
-                              << "' shows no focus frame (" << changed << " pixels changed)";
+                              << "' shows no focus frame (" << changed << " pixels changed)" << inside;
 }
 
 bool tabTo(QWidget *target, bool back, int limit)
@@ -311,7 +314,12 @@ QList<QWidget *> expectFocusFramesAlongTab(QWidget *root, int stops)
         QTest::keyClick(from, Qt::Key_Tab);
         QCoreApplication::processEvents();
         QWidget *now = focused();
-        if (inside && now == next) {
+        // A control the focus reached out of sight (below a scrolled
+        // page's edge) cannot be compared on the screen: named, not checked.
+        const bool inSight = now && now->visibleRegion().boundingRect() == now->rect();
+        if (inside && now == next && !inSight)
+            std::cout << "focused out of sight, not checked: " << now->metaObject()->className() << std::endl;
+        if (inside && now == next && inSight) {
             SCOPED_TRACE(i);
             expectFocusFrame(now, before);
             checked << now;
