@@ -106,6 +106,8 @@ TEST_F(GlyphsWindow, PicturesAreDrawnAndTheToolkitSpeaksArabic)
     for (auto *button : dialog->findChildren<QAbstractButton *>()) {
         if (!button->isVisible())
             continue;
+        // As wide as its text asks, or its text is cut.
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString() << " is squeezed";
         // Inside each of its parents up to the dialog, or a parent cuts it.
         for (QWidget *parent = button->parentWidget(); parent; parent = parent->parentWidget()) {
             const QRect box(button->mapTo(parent, QPoint()), button->size());
