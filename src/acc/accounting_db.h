@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -175,6 +176,16 @@ public:
     // How many records accLookup would give, without copying them: a search
     // over several keys starts from its rarest one.
     qsizetype accLookupCount(const QString &key, const QString &index, const QString &text) const;
+    // A secondary index made away from the interface thread. accIndexBuild
+    // takes the collection's records in a short step (shared, not copied):
+    // none when the index is built already or the collection cannot have
+    // one. Its build() may then run on another thread and touches nothing of
+    // the store. accAdoptIndex, back on the store's thread, keeps the index
+    // only when the collection is still as it was taken and the index was
+    // not built meanwhile (a write in between leaves it to the first lookup).
+    class IndexBuild;
+    std::shared_ptr<IndexBuild> accIndexBuild(const QString &key, const QString &index) const;
+    bool accAdoptIndex(const IndexBuild &build);
 
     // The comparison text of a record (JSON of jsNums), computed once per
     // record version: unchanged records of a stored collection reuse their
@@ -995,6 +1006,8 @@ private:
         QList<QLatin1StringView> reads; // empty: the whole record
     };
     static SecondaryIndex *indexOf(const Collection &c, const QString &index, const IndexDef &def);
+    // The index of the records by id, as indexOf builds it.
+    static SecondaryIndex indexRecords(const QHash<QString, Slot> &byId, bool packed, const IndexDef &def);
     // Index of the slot's record in c.list (c.rows), -1 when it is not there.
     static qsizetype positionOf(const Collection &c, const Slot &slot);
     // The stored record of a slot, decoded in a packed collection.
@@ -1184,6 +1197,23 @@ private:
     // by the server's counter.
     QHash<QString, QList<qint64>> reservedNumbers_;
     QString nextNumber(const Value &pharmacyId, const QString &kind, const QString &prefix, bool invoicePrefix);
+};
+
+class AccountingDB::IndexBuild
+{
+public:
+    // Builds the index from the records taken; safe on any thread.
+    void build();
+
+private:
+    friend class AccountingDB;
+    QString key_;
+    QString index_;
+    bool packed_ = false;
+    QHash<QString, Slot> byId_; // shares the store's records while they are unchanged
+    IndexDef def_;
+    SecondaryIndex built_;
+    bool done_ = false;
 };
 
 } // namespace vamlor::acc

@@ -902,29 +902,70 @@ AccountingDB::List AccountingDB::accLookupWhere(const QString &key, const QStrin
     return out;
 }
 
+AccountingDB::SecondaryIndex AccountingDB::indexRecords(const QHash<QString, Slot> &byId, bool packed,
+                                                        const IndexDef &def)
+{
+    SecondaryIndex ix;
+    const bool fieldsOnly = packed && !def.reads.isEmpty();
+    for (auto it = byId.cbegin(); it != byId.cend(); ++it) {
+        Record r;
+        if (fieldsOnly) {
+            // The fields the keys are made of, read without decoding the rest.
+            const QList<Value> values = js::packedFields(it->packed, def.reads);
+            for (qsizetype k = 0; k < values.size(); ++k)
+                if (!values.at(k).isUndefined())
+                    r.insert(def.reads.at(k), values.at(k));
+        } else {
+            r = packed ? js::unpackRecord(it->packed) : it->record;
+        }
+        for (const QString &t : def.keysOf(r))
+            ix.ids[t].insert(it.key());
+    }
+    return ix;
+}
+
 AccountingDB::SecondaryIndex *AccountingDB::indexOf(const Collection &c, const QString &index, const IndexDef &def)
 {
     // Built on the first lookup, then kept up to date by every write.
     auto ix = c.indexes.find(index);
-    if (ix == c.indexes.end()) {
-        ix = c.indexes.insert(index, SecondaryIndex{});
-        const bool fieldsOnly = c.packed && !def.reads.isEmpty();
-        for (auto it = c.byId.cbegin(); it != c.byId.cend(); ++it) {
-            Record r;
-            if (fieldsOnly) {
-                // The fields the keys are made of, read without decoding the rest.
-                const QList<Value> values = js::packedFields(it->packed, def.reads);
-                for (qsizetype k = 0; k < values.size(); ++k)
-                    if (!values.at(k).isUndefined())
-                        r.insert(def.reads.at(k), values.at(k));
-            } else {
-                r = recordOf(c, *it);
-            }
-            for (const QString &t : def.keysOf(r))
-                ix->ids[t].insert(it.key());
-        }
-    }
+    if (ix == c.indexes.end())
+        ix = c.indexes.insert(index, indexRecords(c.byId, c.packed, def));
     return &*ix;
+}
+
+std::shared_ptr<AccountingDB::IndexBuild> AccountingDB::accIndexBuild(const QString &key, const QString &index) const
+{
+    const Collection *c = collectionFor(key);
+    const auto defs = indexDefs_.constFind(key);
+    if (!c || c->hasUnindexed || c->indexes.contains(index) || defs == indexDefs_.cend())
+        return nullptr;
+    const auto def = defs->find(index);
+    if (def == defs->end())
+        return nullptr;
+    auto build = std::make_shared<IndexBuild>();
+    build->key_ = key;
+    build->index_ = index;
+    build->packed_ = c->packed;
+    build->byId_ = c->byId;
+    build->def_ = def->second;
+    return build;
+}
+
+void AccountingDB::IndexBuild::build()
+{
+    built_ = indexRecords(byId_, packed_, def_);
+    done_ = true;
+}
+
+bool AccountingDB::accAdoptIndex(const IndexBuild &build)
+{
+    const Collection *c = collectionFor(build.key_);
+    // Any write since the records were taken gave the collection a table of
+    // its own: the index would miss it.
+    if (!build.done_ || !c || c->hasUnindexed || c->indexes.contains(build.index_) || !c->byId.isSharedWith(build.byId_))
+        return false;
+    c->indexes.insert(build.index_, build.built_);
+    return true;
 }
 
 qsizetype AccountingDB::accLookupCount(const QString &key, const QString &index, const QString &text) const

@@ -2,6 +2,7 @@
 
 #include "acc/accounting_db.h"
 #include "acc/material_link.h"
+#include "core/async/off_thread.h"
 #include "core/js/js_values.h"
 
 #include <QSet>
@@ -223,11 +224,33 @@ js::List StockSearch::firstMatches(const js::Value &pharmacyId, const QString &q
     return out;
 }
 
-void StockSearch::warm() const
+QCoro::Task<> StockSearch::warm(AccountingDB &db)
 {
-    const QString key = AccountingDB::kStock();
+    const StockSearch defined(db); // the indexes are known to the store
+    (void)defined;
+    QList<std::shared_ptr<AccountingDB::IndexBuild>> builds;
     for (const QString &index : {kGrams, kScanCodes})
-        (void)db_.accLookupCount(key, index, QString());
+        if (auto build = db.accIndexBuild(AccountingDB::kStock(), index))
+            builds.append(std::move(build));
+    if (builds.isEmpty())
+        co_return;
+    QFuture<void> making = async::offThread([builds] {
+        for (const auto &build : builds)
+            build->build();
+    });
+    co_await making;
+    for (const auto &build : builds)
+        db.accAdoptIndex(*build);
+}
+
+bool StockSearch::isWarm(const AccountingDB &db)
+{
+    const StockSearch defined(db);
+    (void)defined;
+    for (const QString &index : {kGrams, kScanCodes})
+        if (db.accIndexBuild(AccountingDB::kStock(), index))
+            return false;
+    return true;
 }
 
 std::optional<js::Record> StockSearch::byCode(const js::Value &pharmacyId, const QString &code) const

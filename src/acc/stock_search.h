@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 namespace vamlor::acc {
@@ -47,8 +49,13 @@ public:
 
     // Builds the indexes that keystrokes and scans go through, which are
     // otherwise built on their first use: the counter builds them while it
-    // opens, so that its first key and its first scan wait for nothing.
-    void warm() const;
+    // opens, so that its first key and its first scan wait for nothing. The
+    // records are taken in a short step and the indexes made on the thread
+    // pool, then handed to the store; one the store built meanwhile, or one
+    // whose stock changed meanwhile, is left to its first use.
+    static QCoro::Task<> warm(AccountingDB &db);
+    // Whether those indexes are built (nothing is left for a first key).
+    static bool isWarm(const AccountingDB &db);
 
 private:
     const AccountingDB &db_;

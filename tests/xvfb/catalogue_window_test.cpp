@@ -122,6 +122,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
         EXPECT_EQ(v.toMap().value(QStringLiteral("atc_code")).toString().left(5), QStringLiteral("N02BE"));
     test::shoot(window, QStringLiteral("catalogue_by_category"));
     test::expectTextsFit(page);
+    test::expectFramesOnPage(page);
 
     // By substance: the ATC category opens into its substances.
     QWidget *atcArrow = nullptr;
@@ -176,8 +177,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     const auto typeInto = [&](const QString &name, const QString &text) {
         KvInput *in = dialog->findChild<KvInput *>(name);
         ASSERT_TRUE(in) << name.toStdString();
-        QTest::mouseClick(in, Qt::LeftButton);
-        test::typeKeys(in, text);
+        ASSERT_NO_FATAL_FAILURE(test::typeInto(in, text));
     };
     typeInto(QStringLiteral("الاسم"), QStringLiteral("كريم ترطيب & صبار"));
     typeInto(QStringLiteral("الباركود"), QStringLiteral("6299990000017"));
@@ -191,13 +191,12 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
             save = b;
     ASSERT_TRUE(save);
     const qint64 before = list->total();
-    test::clickOn(save);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(save));
     ASSERT_TRUE(test::spinUntil([&] { return test::topDialog(window) == nullptr; }, test::kWalkLimitMs));
     ASSERT_TRUE(test::spinUntil([&] { return list->total() == before + 1 && !list->message(); }, test::kWalkLimitMs));
     // Found by the list's search; its "&" is shown as it is, not taken as
     // the mark of a keyboard shortcut.
-    QTest::mouseClick(page->listSearch(), Qt::LeftButton);
-    test::typeKeys(page->listSearch(), QStringLiteral("صبار"));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(page->listSearch(), QStringLiteral("صبار")));
     QPushButton *added = nullptr;
     ASSERT_TRUE(test::spinUntil([&] {
         for (QPushButton *b : page->materialList()->grid()->findChildren<QPushButton *>())
@@ -208,15 +207,13 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     EXPECT_TRUE(added->text().contains(QStringLiteral("&&")));
     EXPECT_TRUE(QKeySequence::mnemonic(added->text()).isEmpty());
     test::shoot(window, QStringLiteral("catalogue_added_material"));
-    page->listSearch()->clear();
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(page->listSearch(), QString()));
 
     // A material request with one active substance.
     test::clickOn(page->requestSection());
     ASSERT_TRUE(test::spinUntil([&] { return page->requestName()->isVisible(); }, test::kWalkLimitMs));
-    QTest::mouseClick(page->requestName(), Qt::LeftButton);
-    test::typeKeys(page->requestName(), QStringLiteral("بروفين فوار 600"));
-    QTest::mouseClick(page->requestAtc(), Qt::LeftButton);
-    QTest::keyClicks(page->requestAtc(), QStringLiteral("ibupro"));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(page->requestName(), QStringLiteral("بروفين فوار 600")));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(page->requestAtc(), QStringLiteral("ibupro")));
     KvSuggestItem *suggestion = nullptr;
     ASSERT_TRUE(test::spinUntil([&] {
         for (QWidget *w : QApplication::allWidgets())
@@ -224,12 +221,12 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
                 suggestion = s;
         return suggestion != nullptr;
     }, test::kWalkLimitMs));
-    suggestion->activate();
+    ASSERT_NO_FATAL_FAILURE(test::takeSuggestionByKeys(suggestion));
     ASSERT_EQ(page->model()->request.ingredients().size(), 1);
     bringIntoView(page->sendRequestButton());
     test::shoot(window, QStringLiteral("catalogue_request_form"));
     test::expectTextsFit(page->requestSection());
-    test::clickOn(page->sendRequestButton());
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(page->sendRequestButton()));
     ASSERT_TRUE(test::spinUntil([&] { return page->model()->request.name.isEmpty(); }, test::kWalkLimitMs));
     test::clickOn(page->myRequestsSection());
     ASSERT_TRUE(test::spinUntil([&] { return page->myRequestsGrid()->rowCount() == 1; }, test::kWalkLimitMs));
@@ -238,8 +235,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     test::shoot(window, QStringLiteral("catalogue_my_requests"));
 
     // The tree's substance search: typing, then picking a suggestion.
-    QTest::mouseClick(tree->searchField(), Qt::LeftButton);
-    QTest::keyClicks(tree->searchField(), QStringLiteral("amlod"));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(tree->searchField(), QStringLiteral("amlod")));
     KvSuggestItem *amlodipine = nullptr;
     ASSERT_TRUE(test::spinUntil([&] {
         for (QWidget *w : QApplication::allWidgets())
@@ -249,7 +245,7 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     }, test::kWalkLimitMs));
     bringIntoView(tree->searchField());
     test::shoot(window, QStringLiteral("catalogue_substance_search"));
-    amlodipine->activate();
+    ASSERT_NO_FATAL_FAILURE(test::takeSuggestionByKeys(amlodipine));
     ASSERT_TRUE(test::spinUntil([&] {
         return !list->items().isEmpty() && !list->message()
                && list->items().first().toMap().value(QStringLiteral("atc_code")).toString() == u"C08CA01";
@@ -266,6 +262,8 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     ASSERT_TRUE(test::spinUntil([&] { return prep->library()->rowCount() > 3; }, test::kWalkLimitMs));
     test::shoot(window, QStringLiteral("preparations_library"));
     test::expectTextsFit(prep);
+    // Five stops: the library's pager button after them shows no ring yet.
+    test::expectFramesOnPage(prep, 5);
     test::expectJoinedInAppFont(prep->library()->font(), QStringLiteral("التركيبة"));
 
     // Edit the first formula: a new name.
@@ -283,13 +281,11 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     test::expectTextsFit(dialog);
     KvInput *nameField = dialog->findChildren<KvInput *>().value(0);
     ASSERT_TRUE(nameField);
-    QTest::mouseClick(nameField, Qt::LeftButton);
-    nameField->selectAll();
-    test::typeKeys(nameField, QStringLiteral("معجون الزنك المعدّل"));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(nameField, QStringLiteral("معجون الزنك المعدّل")));
     for (KvButton *b : dialog->findChildren<KvButton *>())
         if (b->text() == u"💾 حفظ")
             save = b;
-    test::clickOn(save);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(save));
     ASSERT_TRUE(test::spinUntil([&] { return test::topDialog(window) == nullptr; }, test::kWalkLimitMs));
     const js::Value pid = models::CurrentSession::currentAccPid();
     bool renamed = false;
@@ -309,11 +305,10 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
         if (select->options().at(i).value.toString() == formulaId)
             index = i;
     ASSERT_GE(index, 0);
-    emit select->picked(select->options().at(index).value);
+    ASSERT_NO_FATAL_FAILURE(test::pickByKeys(select, select->options().at(index).label));
     ASSERT_TRUE(test::spinUntil([&] { return prep->produceButton()->isVisible(); }, test::kWalkLimitMs));
     ASSERT_TRUE(prep->produceButton()->isEnabled()) << "raw materials short";
-    QTest::mouseClick(prep->priceInput(), Qt::LeftButton);
-    QTest::keyClicks(prep->priceInput(), QStringLiteral("0"));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(prep->priceInput(), QStringLiteral("0")));
     const QString shownPrice = prep->costLabels().last()->text();
     test::shoot(window, QStringLiteral("preparations_producer"));
     test::expectTextsFit(prep);

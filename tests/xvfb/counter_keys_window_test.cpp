@@ -1,7 +1,9 @@
 // The counter worked by the keyboard alone in the program's real window on an
 // X server, signed in against the cloud stand-in: the point of sale from
-// Ctrl+K to a saved sale, the till's close and the sign-out, every answer by
-// Enter or Escape, every control reached by Tab showing its focus frame.
+// Ctrl+K to a saved sale, the till's close with the server out of reach (the
+// status bar says so) and the sign-out (which warns of what was not sent),
+// every answer by Enter or Escape, every control reached by Tab showing its
+// focus frame.
 // Pictures: <build>/tests/screenshots/xvfb/keys_*.png.
 
 #include "acc/accounting_db.h"
@@ -26,9 +28,11 @@
 #include "ui/shell/acc_shell.h"
 #include "ui/shell/icon_toolbar.h"
 #include "ui/shell/ribbon_bar.h"
+#include "ui/shell/shell_status_bar.h"
 #include "xvfb/walk_support.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTest>
 
@@ -152,7 +156,9 @@ TEST_F(CounterKeysWindow, ACashierWorksTheCounterByKeysAlone)
     EXPECT_TRUE(test::spinUntil([&] { return search->hasFocus(); }, 3000));
     test::shoot(window, u"keys_pos_saved"_s);
 
-    // 6. The till: opened and closed by keys, the close confirmed with Enter.
+    // 6. The server goes out of reach. The till: opened and closed by keys,
+    // the close confirmed with Enter; its records wait for the server.
+    sim_.setOffline(true);
     test::press(Qt::Key_K, Qt::ControlModifier);
     ASSERT_NO_FATAL_FAILURE(test::typeHere(u"الخزينة"_s));
     test::press(Qt::Key_Return);
@@ -161,7 +167,9 @@ TEST_F(CounterKeysWindow, ACashierWorksTheCounterByKeysAlone)
     ASSERT_TRUE(test::spinUntil([till] { return !till->cashierSelect()->currentValue().toString().isEmpty(); },
                                 test::kWalkLimitMs));
     if (!till->model().openSession()) {
-        ASSERT_TRUE(test::tabTo(till->openingInput(), false, 120));
+        // The page opens on the opening cash.
+        ASSERT_TRUE(test::spinUntil([till] { return till->openingInput()->hasFocus(); }, test::kWalkLimitMs))
+            << "the till opens with no field focused";
         QTest::qWait(50);
         ASSERT_NO_FATAL_FAILURE(test::typeHere(u"1000"_s));
         ASSERT_TRUE(test::tabTo(till->openButton(), false, 20));
@@ -181,9 +189,18 @@ TEST_F(CounterKeysWindow, ACashierWorksTheCounterByKeysAlone)
     ASSERT_TRUE(test::spinUntil([till] { return !till->model().openSession().has_value(); }, test::kWalkLimitMs));
     test::shoot(window, u"keys_till_closed"_s);
 
-    // 7. Sign-out from the settings tab of the ribbon, confirmed with Enter.
+    // The status bar says the server cannot be reached and how many
+    // operations wait.
     auto *shell = window->findChild<AccShell *>();
     ASSERT_TRUE(shell);
+    QLabel *badge = shell->statusBar()->badge();
+    ASSERT_TRUE(test::spinUntil([&] { return badge->text().startsWith(u"🔴 تعذّر الوصول إلى الخادم — "_s); }, 45000))
+        << badge->text().toStdString();
+    EXPECT_TRUE(badge->text().endsWith(u" عملية بانتظار المزامنة"_s)) << badge->text().toStdString();
+    test::shoot(window, u"keys_offline_status"_s);
+
+    // 7. Sign-out from the settings tab of the ribbon: the question warns of
+    // the operations not yet sent; confirmed with Enter.
     RibbonTabCell *settings = shell->ribbon()->cell(u"settings"_s);
     ASSERT_TRUE(settings);
     ASSERT_TRUE(test::tabTo(settings, false, 200)) << "the ribbon is not reached with Tab";
@@ -204,6 +221,11 @@ TEST_F(CounterKeysWindow, ACashierWorksTheCounterByKeysAlone)
     ASSERT_TRUE(test::spinUntil([&] { return (signOut = test::topDialog(window)); }, test::kWalkLimitMs));
     ASSERT_TRUE(test::spinUntil([&] { return test::focused() && signOut->isAncestorOf(test::focused()); }, 3000));
     test::shoot(window, u"keys_logout_confirm"_s);
+    QStringList question;
+    for (QLabel *l : signOut->findChildren<QLabel *>())
+        question << l->text();
+    EXPECT_TRUE(question.join(u'\n').contains(u"لم تُرسَل بعدُ"_s)) << question.join(u'|').toStdString();
+    sim_.setOffline(false);
     test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return router.location() == u"/pharmacy/login"; }, test::kWalkLimitMs))
         << router.location().toStdString();

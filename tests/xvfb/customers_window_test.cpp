@@ -19,6 +19,7 @@
 #include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_read_only_input.h"
 #include "ui/kit/kv_select.h"
+#include "ui/kit/line_autocomplete_field.h"
 #include "ui/platform/url_launcher.h"
 #include "ui/router/router.h"
 #include "ui/screens/customers/customer_debts_screen.h"
@@ -109,6 +110,7 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
         expectCustomerTextsFit(window);
         EXPECT_EQ(customers->tiles()->values().at(0), QString::number(before));
     }
+    test::expectFramesOnPage(customers);
 
     // 2. A new customer through the dialog, with an allergy picked from the
     // catalogue's substance search.
@@ -116,9 +118,11 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::topDialog(window)) != nullptr; }, 3000));
     auto *body = dialog->findChild<CustomerDialog *>();
     ASSERT_TRUE(body);
-    body->nameField()->insert(QStringLiteral("سامر الأحمد")); // QTest types ASCII only
-    QTest::keyClicks(body->findChildren<KvInput *>().at(1), QStringLiteral("0933 123 456"));
-    QTest::keyClicks(body->searchField(), QStringLiteral("am"));
+    // The dialog opens on the name; Tab leads on to the phone and the search.
+    ASSERT_TRUE(test::spinUntil([&] { return body->nameField()->hasFocus(); }, 3000)) << "the dialog opens unfocused";
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(QStringLiteral("سامر الأحمد")));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(body->findChildren<KvInput *>().at(1), QStringLiteral("0933 123 456")));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(body->searchField(), QStringLiteral("am")));
     ASSERT_TRUE(test::spinUntil([&] { return body->form().results() && !body->form().results()->isEmpty(); }, test::kWalkLimitMs));
     const QString picked = body->form().results()->first().code;
     KvButton *result = nullptr;
@@ -132,11 +136,11 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
         },
         3000));
     saveCustomersScreenshot(window, QStringLiteral("customer_dialog_search"));
-    QTest::mouseClick(result, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(result));
     EXPECT_EQ(body->form().selected(), QStringList{picked});
     saveCustomersScreenshot(window, QStringLiteral("customer_dialog"));
     expectCustomerTextsFit(dialog);
-    QTest::mouseClick(body->saveButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(body->saveButton()));
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, test::kWalkLimitMs));
     ASSERT_EQ(db.getCustomers(pid).size(), before + 1);
     const js::Record customer = db.getCustomers(pid).first().toMap();
@@ -181,6 +185,7 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     EXPECT_EQ(profile->tiles()->values().at(0), QStringLiteral("1"));
     saveCustomersScreenshot(window, QStringLiteral("customer_profile"));
     expectCustomerTextsFit(window);
+    test::expectFramesOnPage(profile);
     // The sale's row opens the sale's view.
     ASSERT_TRUE(test::spinUntil([&] { return profile->statement()->grid()->cellWidget(0, 6) != nullptr; }, 3000));
     auto *details = qobject_cast<KvButton *>(profile->statement()->grid()->cellWidget(0, 6));
@@ -189,7 +194,7 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     QTest::mouseClick(details, Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::topDialog(window)) != nullptr; }, 3000));
     saveCustomersScreenshot(window, QStringLiteral("customer_profile_sale_view"));
-    dialog->dismiss();
+    test::press(Qt::Key_Escape);
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, 3000));
 
     // 5. The debtors page and the payment of the whole debt.
@@ -199,6 +204,7 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     EXPECT_EQ(debts->list()->grid()->rows().first().first().plainText(), QStringLiteral("سامر الأحمد"));
     saveCustomersScreenshot(window, QStringLiteral("customer_debts"));
     expectCustomerTextsFit(window);
+    test::expectFramesOnPage(debts);
     debts->list()->grid()->scrollToRow(0);
     QTest::qWait(200);
     KvButton *pay = test::buttonIn(debts->list()->grid(), QStringLiteral("سداد"));
@@ -210,7 +216,9 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     EXPECT_EQ(payment->amountField()->text(), QStringLiteral("1000.00"));
     saveCustomersScreenshot(window, QStringLiteral("customer_payment"));
     expectCustomerTextsFit(dialog);
-    payment->save();
+    // The amount has the caret; Enter pays.
+    ASSERT_TRUE(test::spinUntil([&] { return payment->amountField()->hasFocus(); }, 3000)) << "the dialog opens unfocused";
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, 3000));
     EXPECT_DOUBLE_EQ(db.customerDebt(pid, id), 0);
     ASSERT_TRUE(test::spinUntil(
@@ -228,6 +236,7 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     ASSERT_TRUE(test::spinUntil([&] { return loyalty->balances()->grid()->rowCount() >= 1; }, test::kWalkLimitMs));
     saveCustomersScreenshot(window, QStringLiteral("loyalty"));
     expectCustomerTextsFit(window);
+    test::expectFramesOnPage(loyalty);
     KvButton *redeem = nullptr;
     const auto &balanceRows = loyalty->balances()->grid()->rows();
     for (int i = 0; i < balanceRows.size(); ++i)
@@ -243,11 +252,10 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     auto *redeemBody = dialog->findChild<RedeemPointsDialog *>();
     ASSERT_TRUE(redeemBody);
     EXPECT_EQ(redeemBody->entry()->text(), QStringLiteral("50"));
-    redeemBody->entry()->selectAll();
-    QTest::keyClicks(redeemBody->entry(), QStringLiteral("20"));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(redeemBody->entry(), QStringLiteral("20")));
     saveCustomersScreenshot(window, QStringLiteral("loyalty_redeem"));
     expectCustomerTextsFit(dialog);
-    redeemBody->save();
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, 3000));
     EXPECT_EQ(js::pi(models::CustomerForm::findCustomer(pid, id)->value(QStringLiteral("loyaltyPoints"))), 30);
 
@@ -257,6 +265,7 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     ASSERT_TRUE(test::spinUntil([&] { return refills->list()->grid()->rowCount() >= 1; }, test::kWalkLimitMs));
     saveCustomersScreenshot(window, QStringLiteral("refill_reminders"));
     expectCustomerTextsFit(window);
+    test::expectFramesOnPage(refills);
     int row = -1;
     const auto &reminderRows = refills->list()->grid()->rows();
     for (int i = 0; i < reminderRows.size(); ++i)
@@ -286,12 +295,23 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::topDialog(window)) != nullptr; }, 3000));
     auto *manual = dialog->findChild<ManualReminderDialog *>();
     ASSERT_TRUE(manual);
-    manual->customerSelect()->setCurrentValue(js::jsStr(id));
-    Q_EMIT manual->customerSelect()->picked(js::jsStr(id));
-    manual->line()->setText(models::InvoiceLine::Field::Name, QStringLiteral("Panadol Extra"));
+    // The customer picked by the arrows, the name typed, Save by Tab and Enter.
+    QString customerLabel;
+    for (const KvOption &o : manual->customerSelect()->options())
+        if (o.value.toString() == js::jsStr(id))
+            customerLabel = o.label;
+    ASSERT_NO_FATAL_FAILURE(test::pickByKeys(manual->customerSelect(), customerLabel));
+    auto *itemField = manual->findChild<LineAutocompleteField *>();
+    ASSERT_TRUE(itemField);
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(itemField->input(), QStringLiteral("Panadol Extra")));
+    EXPECT_EQ(manual->line()->name(), QStringLiteral("Panadol Extra"));
     saveCustomersScreenshot(window, QStringLiteral("refill_manual"));
     expectCustomerTextsFit(dialog);
-    manual->save();
+    KvButton *saveReminder = nullptr;
+    for (KvButton *b : dialog->findChildren<KvButton *>())
+        if (b->text().endsWith(QStringLiteral("حفظ")) && b->isVisible())
+            saveReminder = b;
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(saveReminder));
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, 3000));
     ASSERT_TRUE(test::spinUntil([&] { return refills->list()->grid()->rowCount() >= 2; }, test::kWalkLimitMs));
 }

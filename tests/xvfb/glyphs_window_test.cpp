@@ -101,7 +101,26 @@ TEST_F(GlyphsWindow, PicturesAreDrawnAndTheToolkitSpeaksArabic)
     for (const char *english : {"Print", "Cancel", "Properties", "Options"})
         EXPECT_FALSE(dialogButtons.contains(QLatin1String(english))) << dialogButtons.join(u'|').toStdString();
     expectNoEmptyBox(test::emptyBoxesIn(dialog));
-    dialog->reject();
+    // Its buttons show whole: the dialog is as wide as its contents ask.
+    EXPECT_GE(dialog->width(), dialog->minimumSizeHint().width());
+    for (auto *button : dialog->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible())
+            continue;
+        // As wide as its text asks, or its text is cut.
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString() << " is squeezed";
+        // Inside each of its parents up to the dialog, or a parent cuts it.
+        for (QWidget *parent = button->parentWidget(); parent; parent = parent->parentWidget()) {
+            const QRect box(button->mapTo(parent, QPoint()), button->size());
+            EXPECT_TRUE(parent->rect().contains(box))
+                << button->text().toStdString() << " is cut by " << parent->metaObject()->className();
+            if (parent == dialog)
+                break;
+        }
+    }
+    // Escape closes it, printing nothing.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    test::press(Qt::Key_Escape);
+    ASSERT_TRUE(test::spinUntil([&] { return !dialog || !dialog->isVisible(); }, 3000));
     EXPECT_TRUE(test::settle(std::move(printing), test::kWalkLimitMs).ok());
 
     // 3. The date picker over the window, on the program's today.

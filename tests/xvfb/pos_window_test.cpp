@@ -131,17 +131,17 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     }
     ASSERT_FALSE(scanned.isEmpty());
     ASSERT_FALSE(strip.isEmpty()) << "the demo stock has no item sold by the unit";
-    QTest::keyClicks(search, js::escStr(scanned.value("barcode"_L1)));
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(js::escStr(scanned.value("barcode"_L1))));
     ASSERT_TRUE(test::spinUntil([&] { return search->overlay()->isShowing(); }, 3000));
     test::shoot(window, u"pos_search_overlay"_s);
-    QTest::keyClick(search, Qt::Key_Return);
+    test::press(Qt::Key_Return);
     ASSERT_EQ(pos->cartSize(), 1);
     EXPECT_EQ(js::escStr(pos->cart().at(0).toMap().value("stockId"_L1)), js::escStr(scanned.value("id"_L1)));
     EXPECT_TRUE(search->text().isEmpty());
     EXPECT_TRUE(search->hasFocus());
 
     // 3. A loose unit, by the chip of its row in the list.
-    QTest::keyClicks(search, js::escStr(strip.value("barcode"_L1)));
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(js::escStr(strip.value("barcode"_L1))));
     ASSERT_TRUE(test::spinUntil([&] { return search->overlay()->isShowing(); }, 3000));
     PosHitRow *row = nullptr;
     QLabel *chip = nullptr;
@@ -167,10 +167,8 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     KvGrid *grid = screen->itemsPane()->grid();
     CellInput *qty = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return (qty = qobject_cast<CellInput *>(grid->cellWidget(0, 4))); }, 3000));
-    QTest::mouseClick(qty, Qt::LeftButton);
-    qty->selectAll();
-    QTest::keyClicks(qty, u"3"_s);
-    QTest::keyClick(qty, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(qty, u"3"_s));
+    test::press(Qt::Key_Return);
     EXPECT_DOUBLE_EQ(js::nb(pos->cart().at(0).toMap().value("qty"_L1)), 3);
     test::shoot(window, u"pos_cart"_s);
     test::expectTextsFit(screen);
@@ -178,8 +176,8 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     // 5. A customer picked from the select with the keyboard.
     auto *customer = screen->findChild<KvSelect *>(u"posCustomer"_s);
     ASSERT_TRUE(customer);
-    customer->setFocus();
-    QTest::keyClick(customer, Qt::Key_Down);
+    ASSERT_TRUE(test::reach(customer)) << "the customer select is not reached with Tab";
+    test::press(Qt::Key_Down);
     ASSERT_TRUE(test::spinUntil([&] { return customer->view()->isVisible(); }, 3000));
     QTest::keyClick(customer->view(), Qt::Key_Down);
     QTest::keyClick(customer->view(), Qt::Key_Return);
@@ -191,7 +189,7 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     const qsizetype salesBefore = acc::AccountingDB::instance().getSales(pid).size();
     auto *save = screen->findChild<QAbstractButton *>(u"posSave"_s);
     ASSERT_TRUE(save);
-    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(save));
     ASSERT_TRUE(test::spinUntil([&] { return pos->cartSize() == 0; }, test::kWalkLimitMs));
     const js::List sales = acc::AccountingDB::instance().getSales(pid);
     ASSERT_EQ(sales.size(), salesBefore + 1);
@@ -204,15 +202,23 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     test::shoot(window, u"pos_saved"_s);
 
     // 7. Credit without a customer is refused with its message.
-    QTest::keyClicks(search, js::escStr(scanned.value("barcode"_L1)));
-    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(js::escStr(scanned.value("barcode"_L1))));
+    test::press(Qt::Key_Return);
     ASSERT_EQ(pos->cartSize(), 1);
     auto *credit = screen->findChild<QRadioButton *>(u"pay_credit"_s);
     ASSERT_TRUE(credit);
-    QTest::mouseClick(credit, Qt::LeftButton, {}, QPoint(px(8), credit->height() / 2));
+    // Tab to the chosen payment, the arrows to credit.
+    QRadioButton *chosen = nullptr;
+    for (QRadioButton *r : screen->findChildren<QRadioButton *>())
+        if (r->isChecked())
+            chosen = r;
+    ASSERT_TRUE(test::reach(chosen)) << "the payment is not reached with Tab";
+    for (const Qt::Key arrow : {Qt::Key_Left, Qt::Key_Right})
+        for (int i = 0; i < 4 && !credit->isChecked(); ++i)
+            test::press(arrow);
     ASSERT_EQ(pos->ticketText(u"payMethod"_s), u"credit"_s);
     EXPECT_EQ(screen->findChild<QLabel *>(u"posDue"_s)->text(), u"0.00"_s);
-    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(save));
     EXPECT_TRUE(toastShown(window, u"البيع الآجل يتطلب اختيار عميل مسجَّل — لا يمكن تسجيل دين على \"عميل نقدي\". اختر العميل أولاً"_s));
     EXPECT_EQ(acc::AccountingDB::instance().getSales(pid).size(), salesBefore + 1);
     EXPECT_EQ(pos->cartSize(), 1);
@@ -303,7 +309,7 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     ASSERT_TRUE(test::spinUntil(
         [&] { return !posDialogButton(window, u"🛒"_s) && test::topDialog(window) != nullptr; }, test::kWalkLimitMs));
     test::shoot(window, u"pos_item_card"_s);
-    test::topDialog(window)->dismiss();
+    test::press(Qt::Key_Escape);
     ASSERT_TRUE(test::spinUntil([&] { return test::topDialog(window) == nullptr; }, 3000));
 
     // The add-customer button's dialog: the new customer is the ticket's.
@@ -312,11 +318,13 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
     QTest::mouseClick(addCustomer, Qt::LeftButton);
     CustomerDialog *customerForm = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return (customerForm = window->findChild<CustomerDialog *>()); }, test::kWalkLimitMs));
-    customerForm->nameField()->insert(u"زبون جديد"_s); // QTest types ASCII only
-    QTest::keyClicks(customerForm->findChildren<KvInput *>().at(1), u"0933 555 111"_s);
+    ASSERT_TRUE(test::spinUntil([&] { return customerForm->nameField()->hasFocus(); }, 3000))
+        << "the dialog opens unfocused";
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(u"زبون جديد"_s));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(customerForm->findChildren<KvInput *>().at(1), u"0933 555 111"_s));
     test::shoot(window, u"pos_add_customer"_s);
     const qsizetype customersBefore = acc::AccountingDB::instance().getCustomers(pid).size();
-    QTest::mouseClick(customerForm->saveButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(customerForm->saveButton()));
     ASSERT_TRUE(test::spinUntil([&] { return test::topDialog(window) == nullptr; }, test::kWalkLimitMs));
     const js::List customers = acc::AccountingDB::instance().getCustomers(pid);
     ASSERT_EQ(customers.size(), customersBefore + 1);
@@ -332,8 +340,11 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
 
     // 11. The information panel's alternatives and medical information of
     // the line, loaded from the catalogue stand-in.
-    if (!pos->selectedCartLine())
-        pos->selectCartLine(0);
+    // The line is chosen as its quantity takes the focus.
+    if (!pos->selectedCartLine()) {
+        ASSERT_TRUE(test::reach(screen->itemsPane()->lastQuantityEditor()));
+        ASSERT_TRUE(pos->selectedCartLine().has_value());
+    }
     PosInfoPanel *info = screen->infoPanel();
     auto *alternativesTab = info->findChild<KvButton *>(u"infoTab_alternatives"_s);
     auto *medicalTab = info->findChild<KvButton *>(u"infoTab_medinfo"_s);
@@ -418,8 +429,9 @@ TEST_F(PosWindow, ACashierSellsFromTheKeyboardAndTheScreenRefusesACreditSaleWith
 
     // 14. The quick card's ledger button: the item ledger opens on the item,
     // its Arabic name with blanks carried intact through the address.
-    QTest::keyClicks(search, js::escStr(scanned.value("barcode"_L1)));
-    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return search->hasFocus(); }, 3000));
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(js::escStr(scanned.value("barcode"_L1))));
+    test::press(Qt::Key_Return);
     ASSERT_EQ(pos->cartSize(), 1);
     for (KvMiniTab *t : screen->findChildren<KvMiniTab *>())
         if (t->text() == u"الأصناف"_s)

@@ -54,29 +54,6 @@ void expectPageTextsFit(QWidget *root)
     test::expectTextsFit(root);
 }
 
-void choose(KvSelect *select, const QVariant &value)
-{
-    for (int i = 0; i < select->options().size(); ++i) {
-        if (select->options()[i].value == value) {
-            select->setCurrentIndex(i);
-            Q_EMIT select->activated(i);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no option " << value.toString().toStdString();
-}
-
-// Replaces a field's text as a person does: select all, type.
-void retype(QLineEdit *field, const QString &text)
-{
-    QTest::mouseClick(field, Qt::LeftButton);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty())
-        QTest::keyClick(field, Qt::Key_Backspace);
-    else
-        test::typeKeys(field, text);
-}
-
 double stockQty(const js::Value &pid, const QString &name, const QString &barcode)
 {
     const std::optional<js::Record> item = acc::AccountingDB::instance().findStockByNameOrBarcode(pid, name, barcode);
@@ -117,10 +94,10 @@ TEST_F(PurchasesWindow, BuysFromASupplierReturnsPartAndPaysHim)
     KvDialogOverlay *dialog = test::topDialog(window);
     const QList<KvInput *> fields = dialog->panel()->findChildren<KvInput *>();
     ASSERT_GE(fields.size(), 4);
-    QTest::mouseClick(fields[0], Qt::LeftButton);
-    test::typeKeys(fields[0], u"مستودع الأمل للأدوية"_s);
-    QTest::mouseClick(fields[2], Qt::LeftButton);
-    QTest::keyClicks(fields[2], u"0944123456"_s);
+    // The dialog opens on the name; Tab leads on to the phone.
+    ASSERT_TRUE(test::spinUntil([&] { return fields[0]->hasFocus(); }, 3000)) << "the dialog opens unfocused";
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(u"مستودع الأمل للأدوية"_s));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(fields[2], u"0944123456"_s));
     test::shoot(window, u"purchasing_supplier_dialog"_s);
     {
         SCOPED_TRACE("supplier dialog");
@@ -128,7 +105,7 @@ TEST_F(PurchasesWindow, BuysFromASupplierReturnsPartAndPaysHim)
     }
     KvButton *saveSupplier = test::buttonIn(dialog->panel(), u"💾 حفظ"_s);
     ASSERT_TRUE(saveSupplier);
-    QTest::mouseClick(saveSupplier, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(saveSupplier));
     ASSERT_TRUE(test::spinUntil([&] { return test::topDialog(window) == nullptr; }, test::kWalkLimitMs));
     QString supplierId;
     for (const js::Value &v : acc::AccountingDB::instance().getSuppliers(pid))
@@ -142,23 +119,25 @@ TEST_F(PurchasesWindow, BuysFromASupplierReturnsPartAndPaysHim)
         expectPageTextsFit(suppliers);
         test::expectJoinedInAppFont(suppliers->tiles().first()->font(), u"الموردين"_s);
     }
+    test::expectFramesOnPage(suppliers);
 
     // 2. The purchase invoice: three lines typed through the entry bar.
     router.go(u"/app/purchase-invoice"_s);
     QPointer<PurchaseInvoiceScreen> invoice = test::waitForPage<PurchaseInvoiceScreen>(u"/app/purchase-invoice"_s);
     ASSERT_TRUE(invoice);
     ASSERT_TRUE(test::spinUntil([&] { return invoice->form()->draftReady(); }, test::kWalkLimitMs));
-    choose(invoice->supplierSelect(), supplierId);
+    ASSERT_NO_FATAL_FAILURE(test::pickByKeys(invoice->supplierSelect(), u"مستودع الأمل للأدوية"_s));
     EXPECT_EQ(invoice->form()->supplierId(), supplierId);
-    invoice->form()->setMethod(u"آجل"_s);
-    QTest::mouseClick(invoice->invoiceNoInput(), Qt::LeftButton);
-    QTest::keyClicks(invoice->invoiceNoInput(), u"A-2026-77"_s);
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(invoice->invoiceNoInput(), u"A-2026-77"_s));
+    ASSERT_NO_FATAL_FAILURE(test::pickByKeys(invoice->methodSelect(), u"آجل"_s));
+    EXPECT_EQ(invoice->form()->method(), u"آجل"_s);
 
     auto typeLine = [&](const QString &item, const QString &qty, const QString &price, const QString &gift) -> bool {
         QLineEdit *field = invoice->itemField()->input();
-        QTest::mouseClick(field, Qt::LeftButton);
-        test::typeKeys(field, item);
-        QTest::keyClick(field, Qt::Key_Return);
+        test::typeInto(field, item);
+        if (!field->hasFocus() || field->text() != item)
+            return false;
+        test::press(Qt::Key_Return);
         // Enter picks the barcode's item, or leaves a free-text line: either
         // way the caret moves to the quantity.
         if (!test::spinUntil([&] { return invoice->qtyInput()->hasFocus(); }, test::kWalkLimitMs)) {
@@ -168,10 +147,12 @@ TEST_F(PurchasesWindow, BuysFromASupplierReturnsPartAndPaysHim)
                                                           : "nothing");
             return false;
         }
-        test::typeKeys(invoice->qtyInput(), qty);
-        retype(invoice->giftInput(), gift);
-        retype(invoice->priceInput(), price);
-        QTest::keyClick(invoice->priceInput(), Qt::Key_Return);
+        test::typeHere(qty);
+        test::typeInto(invoice->giftInput(), gift);
+        test::typeInto(invoice->priceInput(), price);
+        if (!invoice->priceInput()->hasFocus())
+            return false;
+        test::press(Qt::Key_Return);
         return true;
     };
     ASSERT_TRUE(typeLine(u"شاش معقم 10×10"_s, u"10"_s, u"5"_s, u"0"_s));
@@ -216,7 +197,7 @@ TEST_F(PurchasesWindow, BuysFromASupplierReturnsPartAndPaysHim)
     const double before = stockQty(pid, u"أموكسيسيلين 500"_s, barcode);
     KvButton *save = test::buttonIn(invoice, u"💾 حفظ فاتورة الشراء"_s);
     ASSERT_TRUE(save);
-    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(save));
     ASSERT_TRUE(test::spinUntil([&] { return invoice->form()->lines().isEmpty(); }, test::kWalkLimitMs))
         << test::toastTexts(window).join(u" | "_s).toStdString();
     EXPECT_EQ(stockQty(pid, u"أموكسيسيلين 500"_s, barcode), before + 4);
@@ -234,19 +215,19 @@ TEST_F(PurchasesWindow, BuysFromASupplierReturnsPartAndPaysHim)
         SCOPED_TRACE("purchases register");
         expectPageTextsFit(register_);
     }
+    test::expectFramesOnPage(register_);
 
     // 6. Part of it goes back to the supplier.
     router.go(u"/app/purchase-returns"_s);
     auto *returns = test::waitForPage<PurchaseReturnsScreen>(u"/app/purchase-returns"_s);
     ASSERT_TRUE(returns);
-    QTest::mouseClick(returns->itemInput(), Qt::LeftButton);
-    test::typeKeys(returns->itemInput(), u"أموكسي"_s);
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(returns->itemInput(), u"أموكسي"_s));
     ASSERT_TRUE(test::spinUntil([&] { return !returns->form().groups().isEmpty(); }, test::kWalkLimitMs));
     test::shoot(window, u"purchasing_returns_suggestions"_s);
-    QTest::keyClick(returns->itemInput(), Qt::Key_Return);
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return returns->qtyInput()->hasFocus(); }, test::kWalkLimitMs));
-    QTest::keyClicks(returns->qtyInput(), u"2"_s);
-    QTest::keyClick(returns->qtyInput(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(u"2"_s));
+    test::press(Qt::Key_Return);
     ASSERT_EQ(returns->form().rows().size(), 1);
     test::shoot(window, u"purchasing_returns_typed"_s);
     {
@@ -254,7 +235,7 @@ TEST_F(PurchasesWindow, BuysFromASupplierReturnsPartAndPaysHim)
         expectPageTextsFit(returns);
     }
     const double beforeReturn = stockQty(pid, u"أموكسيسيلين 500"_s, barcode);
-    QTest::mouseClick(test::buttonIn(returns, u"💾 حفظ مرتجع المورّد"_s), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(test::buttonIn(returns, u"💾 حفظ مرتجع المورّد"_s)));
     ASSERT_TRUE(test::spinUntil([&] { return returns->form().rows().isEmpty(); }, test::kWalkLimitMs))
         << test::toastTexts(window).join(u" | "_s).toStdString();
     EXPECT_EQ(stockQty(pid, u"أموكسيسيلين 500"_s, barcode), beforeReturn - 2);
@@ -267,10 +248,9 @@ TEST_F(PurchasesWindow, BuysFromASupplierReturnsPartAndPaysHim)
     auto *card = test::waitForPage<SupplierProfileScreen>(u"/app/supplier-profile?id="_s + supplierId);
     ASSERT_TRUE(card);
     EXPECT_EQ(card->owedField()->text(), u"410.00 ل.س"_s);
-    retype(card->amountInput(), u"100"_s);
-    QTest::mouseClick(card->noteInput(), Qt::LeftButton);
-    test::typeKeys(card->noteInput(), u"دفعة أولى"_s);
-    QTest::mouseClick(card->payButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(card->amountInput(), u"100"_s));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(card->noteInput(), u"دفعة أولى"_s));
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(card->payButton()));
     ASSERT_TRUE(test::spinUntil(
         [&] { return acc::AccountingDB::instance().supplierOwedAmount(pid, supplierId) < 400; }, test::kWalkLimitMs))
         << test::toastTexts(window).join(u" | "_s).toStdString();

@@ -111,8 +111,7 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     ASSERT_TRUE(invoice);
     auto *itemField = qobject_cast<LineAutocompleteField *>(invoice->grid()->cellWidget(0, 0));
     ASSERT_TRUE(itemField);
-    QTest::mouseClick(itemField->input(), Qt::LeftButton);
-    QTest::keyClicks(itemField->input(), QStringLiteral("Panadol"));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(itemField->input(), QStringLiteral("Panadol")));
     KvSuggestItem *suggestion = nullptr;
     ASSERT_TRUE(test::spinUntil(
         [&] {
@@ -128,7 +127,9 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
         test::kWalkLimitMs))
         << "no suggestion for the typed name";
     test::shoot(window, QStringLiteral("sale_invoice_suggestions"));
-    QTest::mouseClick(suggestion, Qt::LeftButton);
+    // The first suggestion by the down arrow, taken with Enter.
+    test::press(Qt::Key_Down);
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil(
         [&] {
             return js::jsStr(invoice->model().lines().first()->data().value(QStringLiteral("stockId"))) ==
@@ -138,10 +139,8 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     auto *qty = qobject_cast<KvInput *>(invoice->grid()->cellWidget(0, 1));
     auto *discount = qobject_cast<KvInput *>(invoice->grid()->cellWidget(0, 3));
     ASSERT_TRUE(qty && discount);
-    qty->selectAll();
-    QTest::keyClicks(qty, QStringLiteral("2"));
-    discount->selectAll();
-    QTest::keyClicks(discount, QStringLiteral("10"));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(qty, QStringLiteral("2")));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(discount, QStringLiteral("10")));
     EXPECT_EQ(invoice->model().totals().net, 90);
     test::shoot(window, QStringLiteral("sale_invoice_filled"));
     {
@@ -151,7 +150,7 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
         test::expectJoinedInAppFont(invoice->saveButton()->font(), QStringLiteral("الفاتورة"));
     }
     const qsizetype before = db.getSales(pid).size();
-    QTest::mouseClick(invoice->saveButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(invoice->saveButton()));
     QString toast;
     const bool saved = test::spinUntil(
         [&] {
@@ -182,8 +181,9 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
         const QStringList texts = test::expectTextsFit(window);
         EXPECT_TRUE(texts.contains(QStringLiteral("➕ فاتورة مبيع")));
     }
+    test::expectFramesOnPage(sales);
     // The search narrows to the manual invoice.
-    QTest::keyClicks(sales->searchField(), manualNo);
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(sales->searchField(), manualNo));
     ASSERT_TRUE(test::spinUntil([&] { return grid->rowCount() == 1; }, test::kWalkLimitMs));
 
     // 3. Its view, and its print read back from the PDF.
@@ -196,7 +196,7 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     ASSERT_TRUE(test::spinUntil([&] { return test::topDialog(window) != nullptr; }, test::kWalkLimitMs));
     test::shoot(window, QStringLiteral("sale_view"));
     KvDialogOverlay *view = test::topDialog(window);
-    QTest::mouseClick(test::buttonIn(view, QStringLiteral("🖨 طباعة")), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(test::buttonIn(view, QStringLiteral("🖨 طباعة"))));
     ASSERT_TRUE(test::spinUntil([&] { return !sink.jobs.isEmpty(); }, test::kWalkLimitMs));
     const QString printed = pdfText(sink.jobs.first().pdf);
     EXPECT_TRUE(printed.contains(manualNo)) << printed.toStdString();
@@ -205,7 +205,7 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     ASSERT_TRUE(test::topDialog(window)) << "printing leaves the view open";
 
     // 4. "تعديل" from the view: the header edit.
-    QTest::mouseClick(test::buttonIn(view, QStringLiteral("تعديل")), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(test::buttonIn(view, QStringLiteral("تعديل"))));
     ASSERT_TRUE(test::spinUntil([&] { return test::topDialog(window) && test::topDialog(window) != view; }, test::kWalkLimitMs));
     KvDialogOverlay *edit = test::topDialog(window);
     QLineEdit *name = nullptr;
@@ -214,15 +214,14 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
             name = input;
     }
     ASSERT_TRUE(name);
-    name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("Walk-in Rami"));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(name, QStringLiteral("Walk-in Rami")));
     test::shoot(window, QStringLiteral("sale_edit"));
     {
         SCOPED_TRACE("sale edit");
         const QStringList texts = test::expectTextsFit(edit);
         EXPECT_TRUE(texts.contains(models::SaleEditForm::hint()));
     }
-    QTest::mouseClick(test::buttonIn(edit, QStringLiteral("💾 حفظ")), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(test::buttonIn(edit, QStringLiteral("💾 حفظ"))));
     ASSERT_TRUE(test::spinUntil(
         [&] {
             const auto s = db.findById(acc::AccountingDB::kSales(), manual.value(QStringLiteral("id")));
@@ -234,18 +233,14 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     // 5. One of the two units returned.
     auto *returns = test::openPage<ReturnsScreen>(QStringLiteral("/app/returns"));
     ASSERT_TRUE(returns);
-    QTest::mouseClick(returns->saleNumber(), Qt::LeftButton);
-    QTest::keyClicks(returns->saleNumber(), manualNo);
-    QTest::keyClick(returns->saleNumber(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(returns->saleNumber(), manualNo));
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return returns->table()->rowCount() == 1; }, test::kWalkLimitMs));
     KvInput *back = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return (back = returns->qtyInput(0)) != nullptr; }, test::kWalkLimitMs));
-    QTest::mouseClick(back, Qt::LeftButton);
-    back->selectAll();
-    QTest::keyClicks(back, QStringLiteral("5"));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(back, QStringLiteral("5")));
     EXPECT_EQ(back->text(), QStringLiteral("2")) << "capped at what was sold";
-    back->selectAll();
-    QTest::keyClicks(back, QStringLiteral("1"));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(back, QStringLiteral("1")));
     EXPECT_TRUE(returns->totalLabel()->text().contains(QStringLiteral("45.00")));
     test::shoot(window, QStringLiteral("returns_filled"));
     {
@@ -256,7 +251,7 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     }
     const double packsBefore =
         js::nb(db.findById(acc::AccountingDB::kStock(), js::Value(panadol))->value(QStringLiteral("qty")));
-    QTest::mouseClick(returns->saveButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(returns->saveButton()));
     ASSERT_TRUE(test::spinUntil([&] { return !db.getSalesReturns(pid).isEmpty(); }, test::kWalkLimitMs));
     const js::Record ret = db.getSalesReturns(pid).first().toMap();
     // What the customer paid for one unit: 90 for two.
@@ -285,15 +280,14 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
             return editQty != nullptr;
         },
         test::kWalkLimitMs));
-    editQty->selectAll();
-    QTest::keyClicks(editQty, QStringLiteral("9"));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(editQty, QStringLiteral("9")));
     EXPECT_EQ(editQty->text(), QStringLiteral("2")) << "capped at what was sold";
     test::shoot(window, QStringLiteral("return_edit"));
     {
         SCOPED_TRACE("return edit");
         test::expectTextsFit(retEdit);
     }
-    QTest::mouseClick(test::buttonIn(retEdit, QStringLiteral("💾 حفظ")), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(test::buttonIn(retEdit, QStringLiteral("💾 حفظ"))));
     ASSERT_TRUE(test::spinUntil(
         [&] {
             return db.getSalesReturns(pid).first().toMap().value(QStringLiteral("totalAmount")) ==

@@ -1,5 +1,5 @@
 // The program's real window on an X server: started as main starts it, signed
-// in against the cloud stand-in by clicks and typing, and photographed on the
+// in against the cloud stand-in by Tab, typing and Enter, and photographed on the
 // way (<build>/tests/screenshots/xvfb/*.png) for a person to look at. What a
 // machine can tell about the pictures is checked here: the direction, the
 // 0.75 scale, Arabic letters joined in the application font, every shown text
@@ -109,7 +109,11 @@ TEST_F(SignInWindow, SignsInFromTheRolePageAndShowsEachPageRightToLeftAtThreeQua
     }
 
     // 2. The pharmacy's sign-in page, reached by the pharmacy button.
-    QTest::mouseClick(roles->pharmacyButton(), Qt::LeftButton);
+    // By the keyboard: Tab to the pharmacy's button (its frame shows), Enter.
+    if (!test::focused())
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(test::reach(roles->pharmacyButton())) << "the role page's button is not reached with Tab";
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::reached(AuthLocations::pharmacyLogin())) << router.location().toStdString();
     const QPointer<PharmacyLoginScreen> login = qobject_cast<PharmacyLoginScreen *>(router.currentPage());
     ASSERT_TRUE(login);
@@ -119,14 +123,9 @@ TEST_F(SignInWindow, SignsInFromTheRolePageAndShowsEachPageRightToLeftAtThreeQua
     QLineEdit *password = form->passwordField()->input();
     // The page puts the caret in the user name by itself; typing starts after.
     ASSERT_TRUE(test::spinUntil([username] { return username->hasFocus(); }, test::kWalkLimitMs));
-    // A person pauses between clicking a field and typing; the field's
-    // select-all-on-focus runs in that pause.
-    QTest::mouseClick(username, Qt::LeftButton);
     QTest::qWait(50);
-    QTest::keyClicks(username, QStringLiteral("demo"));
-    QTest::mouseClick(password, Qt::LeftButton);
-    QTest::qWait(50);
-    QTest::keyClicks(password, QStringLiteral("demo1234"));
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(QStringLiteral("demo")));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(password, QStringLiteral("demo1234")));
     EXPECT_EQ(username->text(), QStringLiteral("demo"));
     EXPECT_EQ(password->text(), QStringLiteral("demo1234"));
     EXPECT_TRUE(password->hasFocus());
@@ -152,7 +151,8 @@ TEST_F(SignInWindow, SignsInFromTheRolePageAndShowsEachPageRightToLeftAtThreeQua
     }
 
     // 3. Signed in: the first page of the application.
-    QTest::mouseClick(form->button(), Qt::LeftButton);
+    test::expectFramesOnPage(login, 4);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(form->button()));
     ASSERT_TRUE(test::spinUntil([&] { return router.location().startsWith(QStringLiteral("/app/")); },
                                 test::kWalkLimitMs))
         << "still at " << router.location().toStdString() << "; the form says: "
@@ -189,7 +189,7 @@ TEST_F(SignInWindow, SignsInFromTheRolePageAndShowsEachPageRightToLeftAtThreeQua
         EXPECT_GT(coloursOf(popup->panel()), 64);
         // Both fully on the window.
         EXPECT_TRUE(window->rect().contains(QRect(popup->panel()->mapTo(window, QPoint()), popup->panel()->size())));
-        QTest::mouseClick(close, Qt::LeftButton);
+        test::press(Qt::Key_Return);
         ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, 3000));
     }
     test::shoot(window, QStringLiteral("after_sign_in"));
@@ -303,9 +303,9 @@ TEST_F(SignInWindow, SignsInFromTheRolePageAndShowsEachPageRightToLeftAtThreeQua
     }
     QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(test::spinUntil([&] { return shell->search()->hasFocus(); }, 3000));
-    QTest::keyClicks(shell->search(), QStringLiteral("trial"));
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(QStringLiteral("trial")));
     test::shoot(window, QStringLiteral("shell_quick_search"));
-    QTest::keyClick(shell->search(), Qt::Key_Return);
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::reached(QStringLiteral("/app/trial-balance")));
     QTest::keyClick(window, Qt::Key_H, Qt::AltModifier);
     ASSERT_TRUE(test::reached(QStringLiteral("/app/dashboard")));
@@ -321,8 +321,8 @@ TEST_F(SignInWindow, SignsInFromTheRolePageAndShowsEachPageRightToLeftAtThreeQua
     test::expectTextsFit(shell->staffPanel());
     QTest::mouseClick(shell->staffPanel()->rows().at(1), Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil([&] { return shell->staffPanel()->passwordInput()->hasFocus(); }, 3000));
-    QTest::keyClicks(shell->staffPanel()->passwordInput(), QStringLiteral("staff1234"));
-    QTest::keyClick(shell->staffPanel()->passwordInput(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(QStringLiteral("staff1234")));
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return shell->showsBlockedPage(); }, test::kWalkLimitMs))
         << shell->staffSwitch().error().toStdString();
     EXPECT_EQ(router.location(), QStringLiteral("/app/reports"));
@@ -336,8 +336,8 @@ TEST_F(SignInWindow, SignsInFromTheRolePageAndShowsEachPageRightToLeftAtThreeQua
     ASSERT_TRUE(test::spinUntil([&] { return shell->staffPanel()->isVisible(); }, 3000));
     QTest::mouseClick(shell->staffPanel()->rows().at(0), Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil([&] { return shell->staffPanel()->passwordInput()->hasFocus(); }, 3000));
-    QTest::keyClicks(shell->staffPanel()->passwordInput(), QStringLiteral("demo1234"));
-    QTest::keyClick(shell->staffPanel()->passwordInput(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(QStringLiteral("demo1234")));
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return !shell->showsBlockedPage() && !shell->snapshot().active(); }, test::kWalkLimitMs))
         << shell->staffSwitch().error().toStdString();
     test::shoot(window, QStringLiteral("owner_again"));
@@ -365,7 +365,9 @@ TEST_F(SignInWindow, SignsInFromTheRolePageAndShowsEachPageRightToLeftAtThreeQua
         }
     }
     ASSERT_TRUE(yes);
-    QTest::mouseClick(yes, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return test::focused() && confirm->isAncestorOf(test::focused()); }, 3000))
+        << "the question has not the focus";
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::reached(AuthLocations::pharmacyLogin())) << router.location().toStdString();
     EXPECT_TRUE(models::OpenTabs::instance().tabs().isEmpty());
     EXPECT_FALSE(router.currentShell());

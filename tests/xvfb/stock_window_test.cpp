@@ -2,7 +2,8 @@
 // against the cloud stand-in, an item is added through its card, found by
 // name and barcode, sorted and filtered, repriced in bulk, counted by typing
 // barcodes and approved, followed in its ledger, written off on the expiry
-// page and exported. Screenshots of each page land in
+// page and exported; fields are reached by Tab and typed into, their focus
+// frames checked, dialogs saved by Tab and Enter. Screenshots of each page land in
 // <build>/tests/screenshots/xvfb/stock_*.png for a person to look at; every
 // shown label and button text must fit its widget.
 
@@ -36,7 +37,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QInputMethodEvent>
 #include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,25 +64,6 @@ void clickAndWait(QWidget *target)
     ASSERT_TRUE(target);
     QTest::mouseClick(target, Qt::LeftButton);
     QTest::qWait(100);
-}
-
-void typeInto(QLineEdit *field, const QString &text)
-{
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    // Arabic arrives as an input method's committed text, as a keyboard
-    // layout of the system delivers it.
-    bool ascii = true;
-    for (const QChar c : text)
-        ascii = ascii && c.unicode() < 128;
-    if (ascii) {
-        QTest::keyClicks(field, text);
-        return;
-    }
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(field, &event);
 }
 
 class StockWindow : public test::WindowWalk
@@ -125,11 +106,12 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     ASSERT_TRUE(test::spinUntil([&] { return (card = test::topDialog(window)) != nullptr; }, test::kWalkLimitMs));
     auto field = [&](const char *key) { return card->findChild<KvInput *>(u"card_"_s + QLatin1StringView(key)); };
     ASSERT_TRUE(field("name"));
-    typeInto(field("name"), name);
-    typeInto(field("barcode"), barcode);
-    typeInto(field("unitCostPrice"), u"1000"_s);
-    typeInto(field("unitSalePrice"), u"1500"_s);
-    typeInto(field("reorderLevel"), u"0"_s);
+    ASSERT_TRUE(test::spinUntil([&] { return field("name")->hasFocus(); }, 3000)) << "the card opens unfocused";
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(field("name"), name));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(field("barcode"), barcode));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(field("unitCostPrice"), u"1000"_s));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(field("unitSalePrice"), u"1500"_s));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(field("reorderLevel"), u"0"_s));
     stockShot(window, u"card"_s);
     {
         SCOPED_TRACE("item card");
@@ -138,7 +120,7 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
             if (l->text() == u"الباركود"_s)
                 test::expectJoinedInAppFont(l->font(), u"الباركود"_s);
     }
-    clickAndWait(card->findChild<KvButton *>(u"cardSave"_s));
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(card->findChild<KvButton *>(u"cardSave"_s)));
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, test::kWalkLimitMs)) << "the card did not close";
     const auto added = db.findStockByNameOrBarcode(pid, QString(), barcode);
     ASSERT_TRUE(added);
@@ -146,12 +128,12 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     const js::Value id = added->value(u"id"_s);
 
     // 2. Found by name and by barcode among the items without movement.
-    Q_EMIT stock->statusSelect()->pickedText(u"idle"_s);
-    stock->statusSelect()->setValue(u"idle"_s);
-    typeInto(stock->searchField(), u"مرطب"_s);
+    ASSERT_NO_FATAL_FAILURE(test::pickByKeys(stock->statusSelect(), u"بلا حركة (أُضيف ولم يُبَع/يُشترَ)"_s));
+    EXPECT_EQ(stock->statusSelect()->shownValue(), u"idle"_s) << "the select does not show the pick";
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(stock->searchField(), u"مرطب"_s));
     KvGrid *grid = stock->list()->grid();
     ASSERT_TRUE(test::spinUntil([&] { return grid->rowCount() == 1; }, test::kWalkLimitMs));
-    typeInto(stock->searchField(), barcode);
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(stock->searchField(), barcode));
     ASSERT_TRUE(test::spinUntil([&] { return stock->model().resultCount() == 1 && grid->rowCount() == 1; }, test::kWalkLimitMs));
     EXPECT_EQ(grid->rows().first().at(2).plainText(), name);
     // 3. Sorted by name (ascending, the arrow shows), then repriced in bulk.
@@ -159,13 +141,14 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     ASSERT_TRUE(test::spinUntil([&] { return stock->headerButton(u"اسم الصنف"_s)->text().endsWith(u" ▲"_s); }, test::kWalkLimitMs));
     stockShot(window, u"list_found"_s);
     test::expectTextsFit(stock);
+    test::expectFramesOnPage(stock);
     clickAndWait(stock->actionButton(u"💲 تحديث الأسعار جماعيًا"_s));
     KvDialogOverlay *bulk = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return (bulk = test::topDialog(window)) != nullptr; }, test::kWalkLimitMs));
-    typeInto(bulk->findChild<KvInput *>(u"bulkValue"_s), u"10"_s);
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(bulk->findChild<KvInput *>(u"bulkValue"_s), u"10"_s));
     stockShot(window, u"bulk_price"_s);
     test::expectTextsFit(bulk->panel());
-    clickAndWait(test::buttonIn(bulk->panel(), u"💾 حفظ"_s));
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(test::buttonIn(bulk->panel(), u"💾 حفظ"_s)));
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, test::kWalkLimitMs));
     EXPECT_EQ(db.findById(acc::AccountingDB::kStock(), id)->value(u"unitSalePrice"_s), js::Value(1650));
 
@@ -177,8 +160,8 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     ASSERT_TRUE(count);
     ASSERT_TRUE(test::spinUntil([&] { return count->scanField()->hasFocus(); }, test::kWalkLimitMs));
     for (int i = 0; i < 3; ++i) {
-        QTest::keyClicks(count->scanField(), barcode);
-        QTest::keyClick(count->scanField(), Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(test::typeHere(barcode));
+        test::press(Qt::Key_Return);
         EXPECT_TRUE(count->scanField()->hasFocus());
     }
     ASSERT_EQ(count->model().lines().size(), 1);
@@ -205,6 +188,7 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     EXPECT_EQ(ledger->grid()->rows().at(1).at(3).plainText(), u"3"_s);
     stockShot(window, u"item_ledger"_s);
     test::expectTextsFit(ledger);
+    test::expectFramesOnPage(ledger);
 
     // 6. The batch has expired: written off on the expiry page.
     js::Record patch;
@@ -216,6 +200,7 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     ASSERT_TRUE(test::spinUntil([&] { return expiry->grid()->rowCount() >= 1; }, test::kWalkLimitMs));
     stockShot(window, u"expiry"_s);
     test::expectTextsFit(expiry);
+    test::expectFramesOnPage(expiry);
     // The list on A4 landscape.
     {
         test::RecordingPrintSink recorder;
@@ -255,7 +240,7 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     EXPECT_EQ(dialog->findChild<KvInput *>(u"writeOffQty"_s)->text(), u"3"_s);
     stockShot(window, u"write_off"_s);
     test::expectTextsFit(dialog->panel());
-    clickAndWait(test::buttonIn(dialog->panel(), u"💾 حفظ"_s));
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(test::buttonIn(dialog->panel(), u"💾 حفظ"_s)));
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, test::kWalkLimitMs));
     EXPECT_EQ(db.findById(acc::AccountingDB::kStock(), id)->value(u"qty"_s), js::Value(0));
 

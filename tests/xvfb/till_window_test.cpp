@@ -1,6 +1,7 @@
 // The till in the program's real window on an X server: signed in against the
 // cloud stand-in, the till page opens from its route, a session is opened, a
-// movement recorded and the session closed blind, by clicks and typing; then
+// movement recorded and the session closed blind, by Tab, typing, Enter and
+// Escape, every control reached showing its focus frame; then
 // a stored sale's receipt is printed to PDF and its page photographed.
 // Pictures: <build>/tests/screenshots/xvfb/till_*.png.
 
@@ -52,15 +53,10 @@ QString lastToast(QWidget *window)
     return all.isEmpty() ? QString() : all.last();
 }
 
-// Clicks into the field, clears it and types the text key by key (Arabic
-// letters too, which QTest::keyClicks cannot send).
+// Reaches the field by Tab and types over what it holds.
 void typeInto(QLineEdit *field, const QString &text)
 {
-    QTest::mouseClick(field, Qt::LeftButton);
-    QTest::qWait(50);
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    test::typeKeys(field, text);
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(field, text));
     EXPECT_EQ(field->text(), text);
 }
 
@@ -89,9 +85,15 @@ TEST_F(TillWindow, OpensASessionRecordsCashClosesBlindAndPrintsAStoredSale)
     test::shoot(window, QStringLiteral("till_empty"));
     expectNothingClipped(till);
 
-    // 2. Open a session with 50000 in the drawer.
-    typeInto(till->openingInput(), QStringLiteral("50000"));
-    QTest::mouseClick(till->openButton(), Qt::LeftButton);
+    // 2. The page opens on the opening cash: 50000 typed there, then Tab
+    // to the button and Enter. Every control Tab passes shows its frame.
+    ASSERT_TRUE(test::spinUntil([till] { return till->openingInput()->hasFocus(); }, test::kWalkLimitMs))
+        << "the till opens with no field focused";
+    QTest::qWait(50);
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(QStringLiteral("50000")));
+    EXPECT_EQ(till->openingInput()->text(), QStringLiteral("50000"));
+    EXPECT_GE(test::expectFocusFramesAlongTab(till, 1).size(), 1);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(till->openButton()));
     ASSERT_TRUE(test::spinUntil([till] { return till->model().openSession().has_value(); }, test::kWalkLimitMs))
         << "toast: " << lastToast(window).toStdString();
     ASSERT_TRUE(test::spinUntil([till] { return till->movementsGrid()->rowCount() == 1; }, test::kWalkLimitMs));
@@ -100,12 +102,12 @@ TEST_F(TillWindow, OpensASessionRecordsCashClosesBlindAndPrintsAStoredSale)
     test::shoot(window, QStringLiteral("till_opened"));
 
     // 3. A payment out of the drawer, typed and submitted with Enter.
-    // "صرف" picked from the select's list.
-    Q_EMIT till->kindSelect()->picked(QStringLiteral("out"));
+    // "صرف" picked from the select's list by the arrows and Enter.
+    ASSERT_NO_FATAL_FAILURE(test::pickByKeys(till->kindSelect(), QStringLiteral("صرف")));
     EXPECT_EQ(till->kindSelect()->currentText(), QStringLiteral("صرف"));
     typeInto(till->noteInput(), QStringLiteral("أجرة توصيل"));
     typeInto(till->amountInput(), QStringLiteral("1500"));
-    QTest::keyClick(till->amountInput(), Qt::Key_Return);
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([till] { return till->movementsGrid()->rowCount() == 2; }, test::kWalkLimitMs))
         << "toast: " << lastToast(window).toStdString();
     EXPECT_EQ(till->statTiles().at(2)->value(), QStringLiteral("1500.00"));
@@ -120,12 +122,23 @@ TEST_F(TillWindow, OpensASessionRecordsCashClosesBlindAndPrintsAStoredSale)
         ASSERT_TRUE(actions);
         KvButton *edit = test::buttonIn(actions, QStringLiteral("✎"));
         ASSERT_TRUE(edit);
-        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(test::pressByKeys(edit));
+        // The till's password first.
+        KvDialogOverlay *prompt = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] { return (prompt = test::topDialog(window)) != nullptr; }, test::kWalkLimitMs));
+        auto *password = prompt->findChild<KvInput *>(QStringLiteral("kvPromptInput"));
+        if (password) {
+            ASSERT_TRUE(test::spinUntil([&] { return password->hasFocus(); }, 3000)) << "the prompt opens unfocused";
+            ASSERT_NO_FATAL_FAILURE(test::typeHere(QStringLiteral("1234")));
+            test::press(Qt::Key_Return);
+        }
         KvDialogOverlay *dialog = nullptr;
         ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::topDialog(window)) != nullptr; }, test::kWalkLimitMs));
         auto *amount = dialog->findChild<KvInput *>(QStringLiteral("tillEditAmount"));
         ASSERT_TRUE(amount);
         EXPECT_EQ(amount->text(), QStringLiteral("1500"));
+        // The dialog opens on its amount.
+        ASSERT_TRUE(test::spinUntil([&] { return amount->hasFocus(); }, 3000)) << "the dialog opens unfocused";
         typeInto(amount, QStringLiteral("2000"));
         test::shoot(window, QStringLiteral("till_edit_movement"));
         KvButton *save = nullptr;
@@ -133,7 +146,7 @@ TEST_F(TillWindow, OpensASessionRecordsCashClosesBlindAndPrintsAStoredSale)
             if (b->text().endsWith(QStringLiteral("حفظ")) && b->isVisible())
                 save = b;
         ASSERT_TRUE(save);
-        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(test::pressByKeys(save));
         ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, test::kWalkLimitMs));
         ASSERT_TRUE(test::spinUntil([till] { return till->statTiles().at(2)->value() == QStringLiteral("2000.00"); },
                                     test::kWalkLimitMs));
@@ -146,13 +159,22 @@ TEST_F(TillWindow, OpensASessionRecordsCashClosesBlindAndPrintsAStoredSale)
     // 5. The blind close: the counted cash, then the confirmation.
     typeInto(till->countedInput(), QStringLiteral("48000"));
     typeInto(till->closeNotesInput(), QStringLiteral("مطابق"));
-    QTest::mouseClick(till->closeButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(till->closeButton()));
     KvDialogOverlay *confirm = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return (confirm = test::topDialog(window)) != nullptr; }, test::kWalkLimitMs));
+    if (auto *password = confirm->findChild<KvInput *>(QStringLiteral("kvPromptInput"))) {
+        ASSERT_TRUE(test::spinUntil([&] { return password->hasFocus(); }, 3000)) << "the prompt opens unfocused";
+        ASSERT_NO_FATAL_FAILURE(test::typeHere(QStringLiteral("1234")));
+        test::press(Qt::Key_Return);
+        ASSERT_TRUE(test::spinUntil(
+            [&] { return (confirm = test::topDialog(window)) && !confirm->findChild<KvInput *>(QStringLiteral("kvPromptInput")); },
+            test::kWalkLimitMs));
+    }
+    ASSERT_TRUE(test::buttonIn(confirm->panel(), QStringLiteral("موافق")));
+    ASSERT_TRUE(test::spinUntil([&] { return test::focused() && confirm->isAncestorOf(test::focused()); }, 3000))
+        << "the question has not the focus";
     test::shoot(window, QStringLiteral("till_close_confirm"));
-    KvButton *yes = test::buttonIn(confirm->panel(), QStringLiteral("موافق"));
-    ASSERT_TRUE(yes);
-    QTest::mouseClick(yes, Qt::LeftButton);
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([till] { return !till->model().openSession().has_value(); }, test::kWalkLimitMs));
     EXPECT_TRUE(test::toastTexts(window).contains(QStringLiteral("تم إغلاق الجلسة — النظري 48000.00 ل.س، الفرق 0.00 ل.س")))
         << test::toastTexts(window).join(u'|').toStdString();

@@ -8,6 +8,7 @@
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_suggest_item.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/print/print_sink.h"
 #include "ui/screens/auth/auth_routes.h"
@@ -23,7 +24,9 @@
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -175,8 +178,11 @@ void expectFocusFrame(QWidget *widget, const QImage &unfocused)
             changed += d > 90 ? 1 : 0;
         }
     const int frame = 2 * (now.width() + now.height());
+    std::string inside;
+    for (QWidget *w = widget->parentWidget(); w && inside.size() < 200; w = w->parentWidget())
+        inside += std::string(" in ") + w->metaObject()->className();
     EXPECT_GE(changed, frame) << widget->metaObject()->className() << " '" << widget->objectName().toStdString()
-                              << "' shows no focus frame (" << changed << " pixels changed)";
+                              << "' shows no focus frame (" << changed << " pixels changed)" << inside;
 }
 
 bool tabTo(QWidget *target, bool back, int limit)
@@ -201,6 +207,100 @@ bool tabTo(QWidget *target, bool back, int limit)
     return target->hasFocus();
 }
 
+namespace {
+
+// A widget Tab stops at now.
+bool tabStop(const QWidget *w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy();
+}
+
+// Tab stops from `from` to target along the focus chain (backwards with
+// back), or -1 when target is not on it.
+int chainSteps(QWidget *from, const QWidget *target, bool back)
+{
+    int stops = 0;
+    QWidget *w = from;
+    for (int i = 0; i < 20000; ++i) {
+        w = back ? w->previousInFocusChain() : w->nextInFocusChain();
+        if (!w || w == from)
+            return -1;
+        if (w == target)
+            return stops + 1;
+        stops += tabStop(w) ? 1 : 0;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool reach(QWidget *target, int limit)
+{
+    if (!target)
+        return false;
+    if (target->hasFocus())
+        return true;
+    QWidget *from = focused() ? focused() : QApplication::activeWindow();
+    if (!from)
+        return false;
+    const int forward = chainSteps(from, target, false);
+    const int backward = chainSteps(from, target, true);
+    const bool back = backward >= 0 && (forward < 0 || backward < forward);
+    const int steps = back ? backward : forward;
+    // The chain counts what Tab may pass over (a dialog keeps Tab inside
+    // itself); the long way round is tried when the short one misses.
+    if (steps >= 0 && tabTo(target, back, steps + 4))
+        return true;
+    return tabTo(target, back, limit) || tabTo(target, !back, limit);
+}
+
+void typeInto(QLineEdit *field, const QString &text)
+{
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(reach(field)) << "the field '" << field->objectName().toStdString() << "' is not reached with Tab";
+    // The field selects its text when it takes the focus, in the next turn.
+    QTest::qWait(50);
+    press(Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        press(Qt::Key_Backspace);
+    else
+        typeHere(text);
+}
+
+void pressByKeys(QWidget *button)
+{
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(reach(button)) << "the button '" << button->objectName().toStdString() << "' is not reached with Tab";
+    press(Qt::Key_Return);
+    // A button pressed by the keyboard clicks as it is let go, a moment later.
+    QTest::qWait(150);
+}
+
+void pickByKeys(QComboBox *select, const QString &label)
+{
+    ASSERT_TRUE(select);
+    const int row = select->findText(label);
+    ASSERT_GE(row, 0) << "no option " << label.toStdString();
+    ASSERT_TRUE(reach(select)) << "the select is not reached with Tab";
+    press(Qt::Key_Down);
+    QAbstractItemView *list = select->view();
+    ASSERT_TRUE(spinUntil([&] { return list->isVisible(); }, 3000)) << "the list did not open";
+    for (int i = 0; i <= select->count() && list->currentIndex().row() != row; ++i)
+        QTest::keyClick(list, list->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(list->currentIndex().row(), row);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !list->isVisible(); }, 3000)) << "the list stayed open";
+}
+
+void takeSuggestionByKeys(KvSuggestItem *wanted)
+{
+    ASSERT_TRUE(wanted);
+    for (int i = 0; i < 60 && !wanted->isHighlighted(); ++i)
+        press(Qt::Key_Down);
+    ASSERT_TRUE(wanted->isHighlighted()) << "the arrows do not reach the suggestion";
+    press(Qt::Key_Return);
+}
+
 QList<QWidget *> expectFocusFramesAlongTab(QWidget *root, int stops)
 {
     QList<QWidget *> checked;
@@ -216,13 +316,32 @@ QList<QWidget *> expectFocusFramesAlongTab(QWidget *root, int stops)
         QTest::keyClick(from, Qt::Key_Tab);
         QCoreApplication::processEvents();
         QWidget *now = focused();
-        if (inside && now == next) {
+        // A control the focus reached out of sight (below a scrolled
+        // page's edge) cannot be compared on the screen: named, not checked.
+        const bool inSight = now && now->visibleRegion().boundingRect() == now->rect();
+        if (inside && now == next && !inSight)
+            std::cout << "focused out of sight, not checked: " << now->metaObject()->className() << std::endl;
+        if (inside && now == next && inSight) {
             SCOPED_TRACE(i);
             expectFocusFrame(now, before);
             checked << now;
         }
     }
     return checked;
+}
+
+void expectFramesOnPage(QWidget *page, int stops)
+{
+    ASSERT_TRUE(page);
+    SCOPED_TRACE(page->metaObject()->className());
+    for (int i = 0; i < 200 && !(focused() && page->isAncestorOf(focused())); ++i) {
+        QWidget *from = focused() ? focused() : QApplication::activeWindow();
+        ASSERT_TRUE(from);
+        QTest::keyClick(from, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(focused() && page->isAncestorOf(focused())) << "Tab does not reach the page";
+    EXPECT_GE(expectFocusFramesAlongTab(page, stops).size(), 1);
 }
 
 void clickOn(QWidget *widget)

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+class QComboBox;
 class QFont;
 class QLineEdit;
 class QWidget;
@@ -28,6 +29,7 @@ class QWidget;
 namespace vamlor::ui {
 class KvButton;
 class KvDialogOverlay;
+class KvSuggestItem;
 class VamlorApp;
 } // namespace vamlor::ui
 
@@ -103,10 +105,35 @@ void typeHere(const QString &text);
 // (see expectFocusFrame). True when the target has the focus.
 bool tabTo(QWidget *target, bool back = false, int limit = 80);
 
+// Presses Tab or Shift+Tab, whichever reaches target sooner along the focus
+// chain, until target has the focus, checking its focus frame on arrival as
+// tabTo does. True when the target has the focus.
+bool reach(QWidget *target, int limit = 250);
+
+// Reaches the field by Tab, selects what it holds (Ctrl+A) and types the
+// text over it (Arabic too); an empty text clears the field.
+void typeInto(QLineEdit *field, const QString &text);
+
+// Reaches the button by Tab and presses Enter, as a user works a form
+// without the mouse.
+void pressByKeys(QWidget *button);
+
+// Reaches the select by Tab, opens its list with the down arrow, moves to the
+// option shown with that text and takes it with Enter.
+void pickByKeys(QComboBox *select, const QString &label);
+
+// With a list of suggestions open under the focused field: the down arrow
+// until the highlighted suggestion is the one given, then Enter.
+void takeSuggestionByKeys(ui::KvSuggestItem *wanted);
+
 // Presses Tab stops times from the focused widget and checks that each
 // control inside root that takes the focus shows its frame. Answers the
 // controls checked.
 QList<QWidget *> expectFocusFramesAlongTab(QWidget *root, int stops);
+
+// The page's first Tab stops (from the focus it has, or from the first Tab
+// into it) each show their focus frame; at least one is checked.
+void expectFramesOnPage(QWidget *page, int stops = 8);
 
 // The widget as the X server shows it now, after a paint.
 QImage onScreen(QWidget *widget);

@@ -77,10 +77,13 @@ void KvDateInput::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(0xFFFFFFFF));
-    // Reached by Tab, the field shows it as the inputs do: a 2 px blue frame.
-    const double frame = hasFocus() ? 2 : 1;
-    p.setPen(QPen(QColor(hasFocus() ? 0xFF2A75C6 : 0xFFA0A0A0), frame));
-    p.drawRect(QRectF(rect()).adjusted(frame / 2, frame / 2, -frame / 2, -frame / 2));
+    p.setPen(QPen(QColor(0xFFA0A0A0), 1));
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    // Focused: the 2-pixel blue frame of the inputs.
+    if (hasFocus()) {
+        p.setPen(QPen(QColor(0xFF2A75C6), 2));
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRect inner = rect().adjusted(px(6), 0, -px(6), 0);

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vamlor::ui {
@@ -182,7 +183,8 @@ void KvNativeSelect::paintEvent(QPaintEvent *)
     if (hasFocus()) {
         p.setPen(QPen(QColor(0xFF2A75C6), 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+        const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+        p.drawRoundedRect(ring, std::max(0.0, radius - 0.5), std::max(0.0, radius - 0.5));
     }
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;

@@ -1,7 +1,8 @@
 // The till page's corrections: a manual movement is deleted only after the
 // confirmation and the till password (a wrong one changes nothing and says
 // so); a sale's movement offers no correction of its own, only the
-// counter-movement that fills the movement block.
+// counter-movement that fills the movement block; the page opens with the
+// caret where the cashier types first.
 
 #include "ui/screens/till/till_screen.h"
 
@@ -147,6 +148,33 @@ TEST_F(TillPage, ASalesMovementIsCorrectedByACounterMovement)
     EXPECT_EQ(screen.amountInput()->text(), QStringLiteral("120.00"));
     EXPECT_EQ(screen.noteInput()->text(), QStringLiteral("تصحيح: فاتورة بيع #INV-7"));
     EXPECT_TRUE(screen.amountInput()->hasFocus());
+}
+
+// A closed till opens on its opening cash, an open one on a movement's
+// amount: typing goes into the field without a click or a Tab.
+TEST_F(TillPage, OpensWithTheCaretInTheFirstFieldTheCashierTypes)
+{
+    struct Case
+    {
+        const char *name;
+        bool sessionOpen;
+        KvInput *(TillScreen::*field)() const;
+    };
+    for (const Case &c : {Case{"closed till", false, &TillScreen::openingInput},
+                          Case{"open till", true, &TillScreen::amountInput}}) {
+        SCOPED_TRACE(c.name);
+        models::TillModel till(kTillPagePid);
+        if (c.sessionOpen && !till.openSession())
+            ASSERT_TRUE(till.open(till.cashierValue({}, {}), QStringLiteral("0"), QStringLiteral("المالك")).isOk());
+        ASSERT_EQ(till.openSession().has_value(), c.sessionOpen);
+        TillScreen screen(kTillPagePid);
+        screen.resize(1200, 800);
+        screen.show();
+        screen.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+        KvInput *field = (screen.*c.field)();
+        EXPECT_TRUE(test::spinUntil([&] { return field->hasFocus(); })) << "the first field has not the focus";
+    }
 }
 
 } // namespace

@@ -45,6 +45,8 @@ AuthShell::AuthShell(QWidget *content, double maxCardWidthUnits, QWidget *bar, Q
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from field to field; the scroll view itself shows no focus.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     // The page's own painting shows through the scroll view.
     scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);

@@ -4,6 +4,7 @@
 #include "core/js/js_values.h"
 #include "models/catalogue/catalogue_browser.h"
 #include "ui/kit/kv_button.h"
+#include "ui/kit/kv_focus_ring.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_suggest_anchor.h"
 #include "ui/kit/kv_suggest_item.h"
@@ -81,6 +82,9 @@ protected:
         p.setLayoutDirection(leftToRight_ ? Qt::LeftToRight : Qt::RightToLeft);
         p.setPen(ink);
         p.drawText(rect().adjusted(px(4), px(6), -px(4), -px(6)), flags(), shown_);
+        // The tint alone is hardly seen: the keyboard's row has the ring.
+        if (clickable_ && hasFocus())
+            KvFocusRing::paint(p, QRectF(rect()), 3);
     }
 
 private:
@@ -134,6 +138,8 @@ protected:
                 << QPointF(c.x() + d * r * 0.8, c.y());
         }
         p.drawPolygon(tri);
+        if (hasFocus())
+            KvFocusRing::paint(p, QRectF(rect()), 3);
     }
 
 private:

@@ -91,7 +91,7 @@ QCoro::Task<> viewItemPriceHistory(QWidget *context, js::Value pharmacyId, js::V
         }, box);
         close->setColor(KvBtnColor::ghost);
         l->addWidget(close, 0, Qt::AlignLeft | Qt::AlignAbsolute);
-        close->setFocus(Qt::OtherFocusReason);
+        dialog->setInitialFocus(close);
         return box;
     };
     auto dialog = kvModalAny(context, std::move(body), u"أسعار الصنف — "_s + card->title,

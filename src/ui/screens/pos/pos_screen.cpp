@@ -100,8 +100,9 @@ PosScreen::PosScreen(Value pharmacyId, std::unique_ptr<PosController> controller
     syncFieldsFromTicket(true);
     refresh();
     // The first key and the first scan at the counter would build the stock
-    // lookups they go through; they are built as soon as the page is drawn.
-    QTimer::singleShot(0, this, [] { acc::StockSearch(AccountingDB::instance()).warm(); });
+    // lookups they go through; they are built away from the interface as
+    // soon as the page is drawn.
+    QTimer::singleShot(0, this, [] { async::detach(acc::StockSearch::warm(AccountingDB::instance())); });
     async::detach([](QPointer<PosScreen> self, Value pid) -> QCoro::Task<> {
         // The catalogue drugs' prices may have moved since the cart was
         // made; a refresh shows the new ones on new lines.

@@ -37,6 +37,7 @@ public:
     models::PurchaseInvoiceForm *form() const { return form_; }
     LineAutocompleteField *itemField() const { return itemField_; }
     KvSelect *supplierSelect() const { return supplier_; }
+    KvSelect *methodSelect() const { return method_; }
     KvInput *invoiceNoInput() const { return invoiceNo_; }
     KvInput *qtyInput() const { return qty_; }
     KvInput *giftInput() const { return gift_; }

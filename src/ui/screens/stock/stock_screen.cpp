@@ -303,6 +303,7 @@ QWidget *StockScreen::buildToolbar()
     category_->setMinWidth(180);
     connect(category_, &KvNativeSelect::pickedText, this, [this](const QString &value) {
         cat_ = value;
+        category_->setValue(cat_);
         controller_.setFilter(u"cat"_s, cat_);
     });
     h->addWidget(category_);
@@ -311,7 +312,9 @@ QWidget *StockScreen::buildToolbar()
     status_->setValue(statusValue_);
     status_->setMinWidth(160);
     connect(status_, &KvNativeSelect::pickedText, this, [this](const QString &value) {
+        // The select shows what the page holds: the pick, once taken.
         statusValue_ = value;
+        status_->setValue(statusValue_);
         controller_.setFilter(u"status"_s, statusValue_);
     });
     h->addWidget(status_);

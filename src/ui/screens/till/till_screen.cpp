@@ -10,6 +10,7 @@
 #include "models/access/current_session.h"
 #include "models/access/staff_access_store.h"
 #include "models/kit/kv_list_toolbar_controller.h"
+#include "ui/kit/focus_on_show.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_field.h"
@@ -126,6 +127,9 @@ TillScreen::TillScreen(Value pharmacyId, QWidget *parent) : QWidget(parent), mod
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this, &TillScreen::onBooksChanged);
     render();
+    // The caret waits where the cashier types first: the opening cash of a
+    // closed till, the amount of a movement in an open one.
+    focusOnShow(model_.openSession() ? amount_ : opening_);
     async::detach(loadActiveStaff());
 }
 
@@ -531,7 +535,9 @@ QCoro::Task<> TillScreen::editMovement(Record movement)
             kvToast(self, u"تم التحديث"_s, ToastKind::ok);
             dlg->closeWith(true);
         }));
-        amount->setFocus(Qt::OtherFocusReason);
+        // The amount is what a correction changes: the caret waits there
+        // once the dialog is shown (focus given before that goes nowhere).
+        dialog->setInitialFocus(amount);
         return box;
     };
     auto dialog = kvModal<bool>(this, std::move(body), u"تعديل حركة خزينة"_s, QColor::fromRgba(0xFFFF9800), 420);

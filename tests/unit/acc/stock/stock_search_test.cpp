@@ -1,5 +1,7 @@
 #include "acc/material_link.h"
 #include "acc/stock_search.h"
+#include "core/async/off_thread.h"
+#include "support/settle.h"
 
 #include "stock_fixture.h"
 
@@ -78,6 +80,12 @@ TEST(ItemBarcodes, TruthyOnesAsTextInOrder)
 class StockSearchTest : public StockTest
 {
 protected:
+    static void putThreeItems()
+    {
+        putStock({R"({"id":"a","pharmacyId":"p1","name":"Panadol","barcode":"111"})",
+                  R"({"id":"b","pharmacyId":"p1","name":"Brufen","barcode":"222"})",
+                  R"({"id":"c","pharmacyId":"p1","name":"Zzz cream","barcode":"333"})"});
+    }
     static List reference(const Value &pid, const QString &q, int limit)
     {
         List out;
@@ -186,6 +194,82 @@ TEST_F(StockSearchTest, ItemForMaterialPrefersTheLinkThenTheFirstStoredBarcode)
               u"a"_qs);
     EXPECT_FALSE(search.itemForMaterial(u"p1"_qs, rec(R"({"id":6,"barcode":"3"})")));
 }
+
+// What may happen to the stock between the moment the counter takes its
+// records and the moment its lookups, built away from the interface, come
+// back: nothing, a rename, an addition, a removal.
+struct Meanwhile
+{
+    const char *name;
+    void (*write)();
+    bool kept; // the index built away is kept
+};
+STOCK_PRINTS_NAME(Meanwhile)
+
+class StockSearchMeanwhile : public StockSearchTest, public ::testing::WithParamInterface<Meanwhile>
+{
+};
+
+// An index built on another thread is kept only over the records it was
+// built from; a write in between leaves it to the first lookup, which sees
+// the write.
+TEST_P(StockSearchMeanwhile, AnIndexBuiltAwayIsKeptOnlyOverUnchangedRecords)
+{
+    const Meanwhile &c = GetParam();
+    const QString index = u"test.lowerName"_qs;
+    db().accDefineIndex(AccountingDB::kStock(), index,
+                        [](const Record &r) { return QStringList{js::escStr(r.value(u"name"_qs)).toLower()}; });
+    putThreeItems();
+    const auto build = db().accIndexBuild(AccountingDB::kStock(), index);
+    ASSERT_TRUE(build);
+    if (c.write)
+        c.write();
+    QFuture<void> making = async::offThread([build] { build->build(); });
+    making.waitForFinished();
+    EXPECT_EQ(db().accAdoptIndex(*build), c.kept);
+    EXPECT_EQ(db().accIndexBuild(AccountingDB::kStock(), index) == nullptr, c.kept);
+    for (const Value &v : db().getStock(u"p1"_qs)) {
+        const Record item = v.toMap();
+        EXPECT_EQ(ids(db().accLookup(AccountingDB::kStock(), index, js::escStr(item.value(u"name"_qs)).toLower())),
+                  QStringList{js::jsStr(item.value(u"id"_qs))});
+    }
+    const bool brufenStocked = db().findById(AccountingDB::kStock(), u"b"_qs).has_value();
+    EXPECT_EQ(db().accLookup(AccountingDB::kStock(), index, u"brufen"_qs).size(), brufenStocked ? 1 : 0);
+}
+
+// The counter's warming, with a write while its lookups are being built:
+// the hits and the scans follow the books either way.
+TEST_P(StockSearchMeanwhile, WarmingAwayFromTheInterfaceLeavesHitsAsTheBooksHaveThem)
+{
+    const Meanwhile &c = GetParam();
+    putThreeItems();
+    QCoro::Task<> warming = StockSearch::warm(db());
+    if (c.write)
+        c.write();
+    ASSERT_TRUE(settle(std::move(warming)).ok());
+    // Built lookups may come back before the write (they are then kept up
+    // to date by it): whether a write left them to the first lookup depends
+    // on the race, what they find does not.
+    if (c.kept)
+        EXPECT_TRUE(StockSearch::isWarm(db()));
+    const StockSearch search(db());
+    for (const QString &q : {u"zz"_qs, u"bru"_qs, u"pan"_qs, u"9"_qs})
+        EXPECT_EQ(ids(search.firstMatches(u"p1"_qs, q, 10)), ids(reference(u"p1"_qs, q, 10))) << q.toStdString();
+    for (const QString &code : {u"111"_qs, u"222"_qs, u"999"_qs})
+        EXPECT_EQ(search.byCode(u"p1"_qs, code).has_value(), !reference(u"p1"_qs, code, 1).isEmpty())
+            << code.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StockSearchMeanwhile,
+    ::testing::Values(
+        Meanwhile{"nothing_written", nullptr, true},
+        Meanwhile{"an_item_renamed", [] { db().updateStockItem(u"a"_qs, rec(R"({"name":"Zz top"})")); }, false},
+        Meanwhile{"an_item_added",
+                  [] { db().addStockItem(rec(R"({"id":"n","pharmacyId":"p1","name":"Zz new","barcode":"999"})")); },
+                  false},
+        Meanwhile{"an_item_removed", [] { db().accRemove(AccountingDB::kStock(), u"b"_qs); }, false}),
+    vamlor::test::CaseName());
 
 } // namespace
 } // namespace vamlor::test::stock
