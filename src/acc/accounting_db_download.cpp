@@ -298,7 +298,10 @@ QCoro::Task<std::optional<QString>> AccountingDB::putInPlace(QString key, Value 
     QStringList refusals;
     for (const RecordRefusal &r : std::as_const(fetched->refused))
         refusals.append(refusalText(key, r.id, r.reason));
-    fetched.reset();
+    // What the reading kept takes a while to free: not on the interface
+    // thread.
+    auto releaseFetched = [f = std::move(fetched)]() mutable { f.reset(); };
+    async::offThread(std::move(releaseFetched));
     const auto done = qScopeGuard([&] { reportRefusals(refusals); });
     if (prepared->unchanged || moved())
         co_return std::nullopt;

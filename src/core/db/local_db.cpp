@@ -1592,12 +1592,21 @@ void LocalDb::findPartRows()
     if (partRowsFound_)
         return;
     partRowsFound_ = true;
-    Query q(db(), statement(kPendingRead));
-    while (q.next()) {
-        const qint64 seq = q.integer(0);
-        if (partRows_.contains(seq))
+    // The numbers first: a row's writes are read (a part of a download is
+    // half a megabyte) only when this run did not write it itself.
+    QList<qint64> unknown;
+    {
+        Query q(db(), statement(kPendingSeqs));
+        while (q.next())
+            if (!partRows_.contains(q.integer(0)))
+                unknown.append(q.integer(0));
+    }
+    for (const qint64 seq : std::as_const(unknown)) {
+        Query q(db(), statement(kPendingOne));
+        q.bind(1, seq);
+        if (!q.next())
             continue;
-        if (const std::optional<qint64> stage = stageOfPart(q.blob(1))) {
+        if (const std::optional<qint64> stage = stageOfPart(q.blob(0))) {
             partRows_.insert(seq);
             partsByStage_[*stage].push_back(seq);
         }
