@@ -186,14 +186,16 @@ void StaffPortalScreen::render()
         code_->setPlaceholderText(QStringLiteral("امسح أو أدخل كود بوابة المستودع"));
         code_->setAlignment(Qt::AlignCenter);
         code_->setInputMethodHints(Qt::ImhDigitsOnly);
-        // A code is spaced out; the Arabic hint is not (spaced letters do
-        // not join).
-        QFont mono(QStringLiteral("monospace"));
-        code_->setFont(mono);
-        connect(code_, &QLineEdit::textChanged, code_, [field = code_](const QString &text) {
-            QFont f = field->font();
-            f.setLetterSpacing(QFont::AbsoluteSpacing, text.isEmpty() ? 0 : 4);
-            field->setFont(f);
+        // A code is typed in a monospace font, spaced out; the Arabic hint
+        // keeps the page's font (a monospace font draws Arabic letters
+        // apart, unjoined).
+        const QFont plain = code_->font();
+        QFont mono = plain;
+        mono.setFamilies({QStringLiteral("monospace")});
+        mono.setStyleHint(QFont::Monospace);
+        mono.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+        connect(code_, &QLineEdit::textChanged, code_, [field = code_, plain, mono](const QString &text) {
+            field->setFont(text.isEmpty() ? plain : mono);
         });
         connect(code_, &QLineEdit::returnPressed, this, [this] { async::detach(scan()); });
         // The portal opens ready for the gate code from a barcode reader.
