@@ -6,9 +6,10 @@
 //                    the last cost no more than the first)
 //   queued           outbox items after the day
 //   open_backlog_ms  start-up (database and outbox opened, books loaded,
-//                    session bound) with the day's changes unsent
+//                    session bound) with the day's changes unsent, the
+//                    median of five; open_backlog_first_ms the first
 //   open_clean_ms    the same books once everything was sent (goal:
-//                    open_backlog_ms at most 1.3 times this)
+//                    open_backlog_ms at most 1.3 times this), likewise
 //   drain_s          from the connection back to nothing left to send
 //                    (goal: 15 s at 3,000 sales)
 //   requests         delta requests the drain sent
@@ -30,7 +31,9 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <numeric>
+#include <tuple>
 
 namespace {
 
@@ -46,8 +49,12 @@ public:
 AccountingDB &store() { return AccountingDB::instance(); }
 acc::LocalAccPersistence &persistence() { return acc::AccBootstrap::persistence(); }
 
+// What the event loop does after an action before the next one: at least
+// one turn (the kept writes of the last operation reach their tables there),
+// then until the upload pass and the outbox are through.
 void settleEvents()
 {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     for (int i = 0; i < 1000 && (persistence().uploadPending() || sync::SyncEngine::instance().isDraining()); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
@@ -66,6 +73,20 @@ double openStore()
     QCoro::waitFor(acc::AccBootstrap::syncSession());
     QCoreApplication::processEvents();
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Start-up five times over the same files: the first, and the median. The
+// program starts in a process of its own; here the first opening follows
+// the day's work in the same process, whose heap it pays for, so the two
+// states are compared by their medians and the first is shown beside them.
+std::pair<double, double> openings()
+{
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i)
+        ms.push_back(openStore());
+    const double first = ms.front();
+    std::nth_element(ms.begin(), ms.begin() + 2, ms.end());
+    return {first, ms[2]};
 }
 
 void BM_OfflineDay(benchmark::State &state)
@@ -124,7 +145,7 @@ void BM_OfflineDay(benchmark::State &state)
         state.counters["sale_last_ms"] = mean(ms.end() - std::min<int>(100, sales), ms.end());
         state.counters["queued"] = double(sync::OutboxStore::instance().count());
 
-        state.counters["open_backlog_ms"] = openStore();
+        std::tie(state.counters["open_backlog_first_ms"], state.counters["open_backlog_ms"]) = openings();
 
         sim.clearRequestLog();
         sim.setOffline(false);
@@ -144,7 +165,7 @@ void BM_OfflineDay(benchmark::State &state)
         if (sync::OutboxStore::instance().count() != 0 || store().hasUnsyncedChanges(AccountingDB::kSales()))
             state.SkipWithError("the day's changes were not all sent");
 
-        state.counters["open_clean_ms"] = openStore();
+        std::tie(state.counters["open_clean_first_ms"], state.counters["open_clean_ms"]) = openings();
         state.counters["open_ratio"] = state.counters["open_backlog_ms"] / state.counters["open_clean_ms"];
 
         store().resetForTests();

@@ -134,6 +134,8 @@ QCoro::Task<> AccBootstrap::load()
     store.remote = remoteInstance().get();
 
     db::LocalDb &db = db::LocalDb::instance();
+    // A day's unsent changes leave a mark each: read beside the books.
+    persistence().readMarksAhead();
     QList<std::pair<QString, js::List>> lists;
     QList<std::pair<QString, QList<js::PackedRecord>>> packedLists;
     for (const CollectionDef &def : collectionTable()) {

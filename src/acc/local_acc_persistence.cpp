@@ -264,10 +264,29 @@ void LocalAccPersistence::markCleared(const UploadMark &mark)
     db::LocalDb::instance().removeUploadMark(mark.made);
 }
 
+void LocalAccPersistence::readMarksAhead()
+{
+    marksAhead_ = db::LocalDb::instance().loadUploadMarksAside();
+}
+
 QList<UploadMark> LocalAccPersistence::storedMarks()
 {
+    QList<db::LocalDb::UploadMark> rows;
+    if (marksAhead_) {
+        QFuture<QList<db::LocalDb::UploadMark>> ahead = *std::exchange(marksAhead_, std::nullopt);
+        try {
+            rows = ahead.result();
+        } catch (const std::exception &e) {
+            // The connection of the interface thread reads them instead.
+            qCWarning(lcAccSync).noquote() << "upload marks could not be read aside:" << e.what();
+            rows = db::LocalDb::instance().loadUploadMarks();
+        }
+    } else {
+        rows = db::LocalDb::instance().loadUploadMarks();
+    }
     QList<UploadMark> out;
-    for (const db::LocalDb::UploadMark &row : db::LocalDb::instance().loadUploadMarks())
+    out.reserve(rows.size());
+    for (const db::LocalDb::UploadMark &row : std::as_const(rows))
         out.append(UploadMark{row.entity, row.recordId, row.pharmacyId.value_or(QString()), row.base, row.deleted,
                               row.held, row.made});
     return out;

@@ -321,7 +321,28 @@ public:
         const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt_, column));
         return QByteArray(data, sqlite3_column_bytes(stmt_, column));
     }
-    QString text(int column) const { return QString::fromUtf8(bytes(column)); }
+    QString text(int column) const
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column));
+    }
+    // The same, sharing the last text read through `last` when the column
+    // repeats it (an entity or pharmacy id over thousands of rows).
+    struct Repeated
+    {
+        QByteArray raw;
+        QString text;
+    };
+    QString repeatedText(int column, Repeated &last) const
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+        const QByteArrayView read(text, sqlite3_column_bytes(stmt_, column));
+        if (last.text.isNull() || read != last.raw) {
+            last.raw = read.toByteArray();
+            last.text = QString::fromUtf8(read);
+        }
+        return last.text;
+    }
     std::optional<QString> optionalText(int column) const
     {
         return isNull(column) ? std::nullopt : std::optional<QString>(text(column));
@@ -2068,39 +2089,74 @@ void LocalDb::removeUploadMark(qint64 made)
     applyWrite(w);
 }
 
-QList<LocalDb::UploadMark> LocalDb::loadUploadMarks()
+namespace {
+
+// The marks in `made` order, with the kept writes not applied yet laid over
+// them. A day offline leaves tens of thousands, read at every start: the
+// entity and pharmacy texts they repeat are shared rather than made per row.
+QList<LocalDb::UploadMark> readUploadMarks(Query q, const std::optional<std::vector<PendingWrite>> &kept)
 {
-    const std::optional<std::vector<PendingWrite>> kept = settleForRead();
-    std::map<qint64, UploadMark> byMade;
-    {
-        Query q(db(), statement(kMarkLoad));
-        while (q.next()) {
-            UploadMark m;
-            m.entity = q.text(0);
-            m.recordId = q.text(1);
-            m.pharmacyId = q.optionalText(2);
-            if (!q.isNull(3))
-                m.base = q.bytes(3);
-            m.deleted = q.integer(4) != 0;
-            m.held = q.integer(5) != 0;
-            m.made = q.integer(6);
-            byMade.emplace(m.made, std::move(m));
-        }
+    QList<LocalDb::UploadMark> out;
+    Query::Repeated entity, pharmacy;
+    while (q.next()) {
+        LocalDb::UploadMark &m = out.emplace_back();
+        m.entity = q.repeatedText(0, entity);
+        m.recordId = q.text(1);
+        if (!q.isNull(2))
+            m.pharmacyId = q.repeatedText(2, pharmacy);
+        if (!q.isNull(3))
+            m.base = q.bytes(3);
+        m.deleted = q.integer(4) != 0;
+        m.held = q.integer(5) != 0;
+        m.made = q.integer(6);
     }
-    for (const PendingWrite &w : kept ? *kept : std::vector<PendingWrite>()) {
+    if (!kept || kept->empty())
+        return out;
+    std::map<qint64, LocalDb::UploadMark> byMade;
+    for (LocalDb::UploadMark &m : out)
+        byMade.emplace(m.made, std::move(m));
+    for (const PendingWrite &w : *kept) {
         if (w.kind == PendingWrite::Kind::RemoveMark) {
             byMade.erase(w.number);
         } else if (w.kind == PendingWrite::Kind::PutMark) {
             if (w.replacedMade != 0)
                 byMade.erase(w.replacedMade);
-            byMade[w.number] = UploadMark{w.entity, w.recordId, w.pharmacyId, w.data, w.deleted, w.held, w.number};
+            byMade[w.number] =
+                LocalDb::UploadMark{w.entity, w.recordId, w.pharmacyId, w.data, w.deleted, w.held, w.number};
         }
     }
-    QList<UploadMark> out;
+    out.clear();
     out.reserve(qsizetype(byMade.size()));
     for (auto &[made, mark] : byMade)
         out.append(std::move(mark));
     return out;
+}
+
+} // namespace
+
+QList<LocalDb::UploadMark> LocalDb::loadUploadMarks()
+{
+    const std::optional<std::vector<PendingWrite>> kept = settleForRead();
+    return readUploadMarks(Query(db(), statement(kMarkLoad)), kept);
+}
+
+QFuture<QList<LocalDb::UploadMark>> LocalDb::loadUploadMarksAside()
+{
+    // Read on a connection of its own, beside the books this one reads at
+    // start-up: nothing writes meanwhile, and the kept writes are applied
+    // (or taken to lay over) first, so both see the same state.
+    const std::optional<std::vector<PendingWrite>> kept = settleForRead();
+    const char *file = sqlite3_db_filename(db(), "main");
+    if (!file || !*file)
+        return QtFuture::makeReadyFuture(readUploadMarks(Query(db(), statement(kMarkLoad)), kept));
+    return async::offThread([path = std::string(file), kept]() -> QList<UploadMark> {
+        sqlite3 *aside = nullptr;
+        const auto closeAside = qScopeGuard([&aside] { sqlite3_close_v2(aside); });
+        if (sqlite3_open_v2(path.c_str(), &aside, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            fail(aside, "open");
+        OneShot load(aside, kMarkLoad);
+        return readUploadMarks(load.query(), kept);
+    });
 }
 
 QString LocalDb::enqueueOutbox(const QString &method, const QString &path, const Value &body,

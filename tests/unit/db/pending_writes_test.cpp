@@ -188,11 +188,17 @@ TEST_F(PendingWrites, UploadMarksThatTookANewNumberLeaveNoOldRowWhenApplied)
         localDb().removeUploadMark(10);
     });
     resetServices();
+    // Start-up reads them on a connection of its own, the kept rows laid
+    // over or applied first just the same.
+    const QList<db::LocalDb::UploadMark> aside = localDb().loadUploadMarksAside().result();
     const QList<db::LocalDb::UploadMark> marks = localDb().loadUploadMarks();
-    ASSERT_EQ(marks.size(), 1);
-    EXPECT_EQ(marks.first().made, 9);
-    EXPECT_TRUE(marks.first().deleted);
-    EXPECT_EQ(marks.first().base, mark.base);
+    for (const QList<db::LocalDb::UploadMark> &read : {aside, marks}) {
+        ASSERT_EQ(read.size(), 1);
+        EXPECT_EQ(read.first().made, 9);
+        EXPECT_TRUE(read.first().deleted);
+        EXPECT_EQ(read.first().base, mark.base);
+        EXPECT_EQ(read.first().pharmacyId, mark.pharmacyId);
+    }
 }
 
 // Applying needs room the commit did not: on a full disk the kept writes are
@@ -232,6 +238,9 @@ TEST_F(PendingWrites, WithNoRoomToApplyReadsStillSeeEveryConfirmedOperation)
     EXPECT_EQ(ids(localDb().loadEntityOrdered(sales)), QStringLiteral("c=0,d=0,e=0,a=1"));
     EXPECT_EQ(localDb().readCachedMap(QStringLiteral("zr_acc_counters")), json(R"({"7_sale":3})").toMap());
     ASSERT_EQ(localDb().loadUploadMarks().size(), 1);
+    const QList<db::LocalDb::UploadMark> aside = localDb().loadUploadMarksAside().result();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(aside.first().recordId, QStringLiteral("c"));
     EXPECT_EQ(keptRows(handle), QStringList{"1"}) << "the disk was not full: nothing was left to lay over";
 
     execSql(handle, QStringLiteral("PRAGMA max_page_count = 1000000"));
