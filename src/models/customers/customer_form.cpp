@@ -167,6 +167,16 @@ std::optional<QString> CustomerForm::deleteRefusal(double debt)
         + u"). سدّد الرصيد أو صفّره أولاً."_s;
 }
 
+double CustomerForm::debtOf(const js::Value &pharmacyId, const js::Value &id)
+{
+    return AccountingDB::instance().customerDebt(pharmacyId, id);
+}
+
+acc::OpResult<> CustomerForm::deleteCustomer(const js::Value &id)
+{
+    return acc::refusingOnError([&id] { AccountingDB::instance().deleteCustomer(id); });
+}
+
 QString CustomerForm::deleteQuestion()
 {
     return u"حذف هذا العميل؟"_s;

@@ -85,6 +85,11 @@ public:
     // The refusal of deleting a customer who owes money, none otherwise.
     static std::optional<QString> deleteRefusal(double debt);
     static QString deleteQuestion(); // "حذف هذا العميل؟"
+    // What the customer owes the pharmacy.
+    static double debtOf(const js::Value &pharmacyId, const js::Value &id);
+    // Deletes the customer; refused with the store's message when the books
+    // cannot be written (nothing is deleted then).
+    static acc::OpResult<> deleteCustomer(const js::Value &id);
 
     // The customer of the pharmacy with this id (sameId), if any.
     static std::optional<js::Record> findCustomer(const js::Value &pharmacyId, const js::Value &id);

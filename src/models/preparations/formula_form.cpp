@@ -176,4 +176,15 @@ FormulaForm::SaveResult FormulaForm::save(const js::Value &pharmacyId) const
     return out;
 }
 
+acc::OpResult<> FormulaForm::write(const js::Record &record) const
+{
+    return acc::refusingOnError([this, &record] {
+        acc::AccountingDB &db = acc::AccountingDB::instance();
+        if (isNew())
+            db.addFormula(record);
+        else
+            db.updateFormula(id, record);
+    });
+}
+
 } // namespace vamlor::models

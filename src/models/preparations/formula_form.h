@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acc/op_result.h"
 #include "core/js/value.h"
 
 #include <QList>
@@ -66,6 +67,10 @@ public:
     // instead of being left out without a word; wholly empty rows are
     // skipped.
     SaveResult save(const js::Value &pharmacyId) const;
+    // Adds (a new formula) or updates the stored one with a record save()
+    // made; refused with the store's message when the books cannot be
+    // written, nothing changed then.
+    acc::OpResult<> write(const js::Record &record) const;
 
     static QString dialogTitle(bool isNew) { return isNew ? QStringLiteral("➕ تركيبة جديدة") : QStringLiteral("✏️ تعديل تركيبة"); }
     static QString savedText() { return QStringLiteral("تم حفظ التركيبة"); }

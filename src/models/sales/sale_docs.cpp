@@ -2,6 +2,7 @@
 
 #include "models/sales/doc_values.h"
 
+#include "acc/accounting_db.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -119,6 +120,38 @@ QList<SaleDocs::Pair> SaleDocs::paymentPairs(const js::Record &payment)
         {u"طريقة الاستلام"_s, given(method) ? js::jsStr(method) : cash()},
         {u"المبلغ"_s, format::money(payment.value("amount"_L1))},
     };
+}
+
+namespace {
+
+std::optional<js::Record> findOfPharmacy(const QString &key, const js::Value &pharmacyId, const js::Value &id)
+{
+    std::optional<js::Record> found = acc::AccountingDB::instance().findById(key, id);
+    if (found && found->value(QLatin1StringView("pharmacyId")) != pharmacyId)
+        return std::nullopt;
+    return found;
+}
+
+} // namespace
+
+std::optional<js::Record> SaleDocs::findSale(const js::Value &pharmacyId, const js::Value &id)
+{
+    return findOfPharmacy(acc::AccountingDB::kSales(), pharmacyId, id);
+}
+
+std::optional<js::Record> SaleDocs::findReturn(const js::Value &pharmacyId, const js::Value &id)
+{
+    return findOfPharmacy(acc::AccountingDB::kSalesReturns(), pharmacyId, id);
+}
+
+std::optional<js::Record> SaleDocs::findPayment(const js::Value &pharmacyId, const js::Value &id,
+                                                const js::Value &customerId)
+{
+    std::optional<js::Record> found = findOfPharmacy(acc::AccountingDB::kCustomerPayments(), pharmacyId, id);
+    // A customer's documents carry his id as text or as a number.
+    if (found && !js::sameId(found->value(QLatin1StringView("customerId")), customerId))
+        return std::nullopt;
+    return found;
 }
 
 } // namespace vamlor::models

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vamlor::models {
 
 // What the views, the list and the print show of a sale, a sales return and
@@ -18,6 +20,14 @@ public:
     SaleDocs() = delete;
 
     using Pair = QPair<QString, QString>;
+
+    // The pharmacy's sale, sales return or payment of the customer with
+    // this id, looked up by the store's index: opening one document costs
+    // the same whatever the size of the books.
+    static std::optional<js::Record> findSale(const js::Value &pharmacyId, const js::Value &id);
+    static std::optional<js::Record> findReturn(const js::Value &pharmacyId, const js::Value &id);
+    static std::optional<js::Record> findPayment(const js::Value &pharmacyId, const js::Value &id,
+                                                 const js::Value &customerId);
 
     // The payment methods of sales as stored (labels are the values).
     static QString cash() { return QStringLiteral("نقدي"); }

@@ -2,6 +2,7 @@
 
 #include "models/customers/amount_text.h"
 #include "models/customers/customer_form.h"
+#include "support/failing_persistence.h"
 #include "support/settle.h"
 
 using namespace vamlor;
@@ -176,6 +177,20 @@ TEST_F(CustomerFormTest, DeletionIsRefusedWhileTheCustomerOwes)
     EXPECT_EQ(CustomerForm::deleteRefusal(-20), std::nullopt);
     EXPECT_EQ(CustomerForm::deleteRefusal(1250.5),
               QStringLiteral("لا يمكن حذف هذا العميل — عليه رصيد آجل قائم (1250.50 ل.س). سدّد الرصيد أو صفّره أولاً."));
+}
+
+TEST_F(CustomerFormTest, ADeletionTheDiskCannotTakeIsRefusedAndKeepsTheCustomer)
+{
+    addCustomers({customerRecord(Value(42), QStringLiteral("سامي"))});
+    {
+        test::FullDisk disk;
+        const acc::OpResult<> refused = CustomerForm::deleteCustomer(Value(42));
+        ASSERT_FALSE(refused.isOk());
+        EXPECT_EQ(refused.msg(), acc::AccountingDB::saveFailedMessage());
+    }
+    EXPECT_TRUE(CustomerForm::findCustomer(kPid, Value(42)).has_value());
+    EXPECT_TRUE(CustomerForm::deleteCustomer(Value(42)).isOk());
+    EXPECT_FALSE(CustomerForm::findCustomer(kPid, Value(42)).has_value());
 }
 
 } // namespace

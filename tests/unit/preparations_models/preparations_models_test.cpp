@@ -7,7 +7,9 @@
 #include "models/preparations/batch_producer.h"
 #include "models/preparations/formula_form.h"
 #include "models/preparations/formula_library.h"
+#include "models/preparations/preparations_page.h"
 #include "support/acc_store_test.h"
+#include "support/failing_persistence.h"
 #include "support/settle.h"
 
 #include <ctime>
@@ -493,6 +495,47 @@ TEST(BatchLabelLayout, ListsTheRowsThatHaveValues)
     }
     EXPECT_EQ(BatchLabel::lines(rec("{}"), QString()).first().text, QStringLiteral("الصيدلية"));
     EXPECT_EQ(BatchLabel::title(rec(R"({"batchNo":"PRP-1"})")), QStringLiteral("ملصق دفعة PRP-1"));
+}
+
+// Every write of the preparations page goes through its models: on a disk that
+// takes nothing each is refused with the disk message and the books stay as
+// they were; with room again the same calls succeed.
+TEST_F(BatchProducerStore, FormulaWritesOnAFullDiskAreRefusedWithTheDiskMessage)
+{
+    const models::PreparationsPage page(js::Value(7));
+    FormulaForm fresh = FormulaForm::fromFormula(std::nullopt);
+    FormulaForm edited = FormulaForm::fromFormula(formula_);
+    js::Record renamed = formula_;
+    renamed.insert(QStringLiteral("name"), QStringLiteral("معجون الزنك"));
+    js::Record added = formula_;
+    added.remove(QStringLiteral("id"));
+    added.insert(QStringLiteral("name"), QStringLiteral("مرهم جديد"));
+    const auto names = [&page] {
+        QStringList out;
+        for (const js::Value &v : page.libraryRows(QString()))
+            out << v.toMap().value(QStringLiteral("name")).toString();
+        return out;
+    };
+    const QStringList before = names();
+    {
+        test::FullDisk disk;
+        for (const acc::OpResult<> &r : {fresh.write(added), edited.write(renamed), page.removeFormula(fid()),
+                                         acc::OpResult<>::refusalOf(page.importPresets())}) {
+            ASSERT_FALSE(r.isOk());
+            EXPECT_EQ(r.msg(), AccountingDB::saveFailedMessage());
+        }
+    }
+    EXPECT_EQ(names(), before);
+
+    EXPECT_TRUE(fresh.write(added).isOk());
+    EXPECT_TRUE(edited.write(renamed).isOk());
+    EXPECT_EQ(names().count(QStringLiteral("مرهم جديد")), 1);
+    EXPECT_EQ(names().count(QStringLiteral("معجون الزنك")), 1);
+    EXPECT_TRUE(page.removeFormula(fid()).isOk());
+    EXPECT_EQ(names().count(QStringLiteral("معجون الزنك")), 0);
+    const acc::OpResult<QString> imported = page.importPresets();
+    ASSERT_TRUE(imported.isOk());
+    EXPECT_TRUE(imported.value().startsWith(QStringLiteral("تمت إضافة"))) << imported.value().toStdString();
 }
 
 } // namespace

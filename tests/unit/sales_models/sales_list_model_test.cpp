@@ -168,4 +168,40 @@ TEST_F(SalesListRows, DeletionAsksForTheMembersAccessAndReportsTheStoresRefusal)
     EXPECT_EQ(packsOf("st1"), 7);
 }
 
+// A document opened from a list is found by its id among the pharmacy's own:
+// another pharmacy's with the same id is not shown, and a payment is its
+// customer's whether his id was stored as text or as a number.
+TEST_F(SalesListRows, ADocumentIsFoundByIdOnlyAmongThePharmacysOwn)
+{
+    using models::SaleDocs;
+    seedSales(R"([{"id":"s1","total":10},{"id":"s2","total":20,"pharmacyId":8}])");
+    seedReturns(R"([{"id":"r1","saleId":"s1"}])");
+    seed(acc::AccountingDB::kCustomerPayments(), R"([{"id":"p1","customerId":42,"amount":5}])");
+    struct Case
+    {
+        const char *name;
+        std::optional<js::Record> found;
+        const char *expectedId; // nullptr: none
+    };
+    const Case cases[] = {
+        {"own sale", SaleDocs::findSale(kShop, Value(QStringLiteral("s1"))), "s1"},
+        {"another pharmacy's sale", SaleDocs::findSale(kShop, Value(QStringLiteral("s2"))), nullptr},
+        {"unknown sale", SaleDocs::findSale(kShop, Value(QStringLiteral("s9"))), nullptr},
+        {"own return", SaleDocs::findReturn(kShop, Value(QStringLiteral("r1"))), "r1"},
+        {"a sale is no return", SaleDocs::findReturn(kShop, Value(QStringLiteral("s1"))), nullptr},
+        {"payment, customer as text", SaleDocs::findPayment(kShop, Value(QStringLiteral("p1")), Value(QStringLiteral("42"))), "p1"},
+        {"payment, customer as number", SaleDocs::findPayment(kShop, Value(QStringLiteral("p1")), Value(42)), "p1"},
+        {"another customer's payment", SaleDocs::findPayment(kShop, Value(QStringLiteral("p1")), Value(43)), nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.expectedId) {
+            EXPECT_FALSE(c.found.has_value());
+            continue;
+        }
+        ASSERT_TRUE(c.found.has_value());
+        EXPECT_EQ(c.found->value(QStringLiteral("id")), Value(QString::fromLatin1(c.expectedId)));
+    }
+}
+
 } // namespace

@@ -1,6 +1,5 @@
 #include "ui/screens/customers/customer_dialog.h"
 
-#include "acc/accounting_db.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
 #include "core/format/money.h"
@@ -263,7 +262,7 @@ QCoro::Task<std::optional<js::Record>> CustomerDialog::open(QWidget *context, js
 QCoro::Task<> deleteCustomer(QWidget *context, js::Value pharmacyId, js::Value id, std::function<void()> onDeleted)
 {
     const QPointer<QWidget> guard = context;
-    const double debt = acc::AccountingDB::instance().customerDebt(pharmacyId, id);
+    const double debt = CustomerForm::debtOf(pharmacyId, id);
     if (const std::optional<QString> refusal = CustomerForm::deleteRefusal(debt)) {
         kvToast(context, *refusal, ToastKind::error);
         co_return;
@@ -271,10 +270,10 @@ QCoro::Task<> deleteCustomer(QWidget *context, js::Value pharmacyId, js::Value i
     const bool yes = co_await kvConfirm(context, CustomerForm::deleteQuestion());
     if (!yes)
         co_return;
-    acc::AccountingDB::instance().deleteCustomer(id);
+    const acc::OpResult<> deleted = CustomerForm::deleteCustomer(id);
     if (guard)
-        kvToast(guard, u"تم الحذف"_s, ToastKind::ok);
-    if (onDeleted)
+        kvToast(guard, deleted ? u"تم الحذف"_s : deleted.msg(), deleted ? ToastKind::ok : ToastKind::error);
+    if (deleted && onDeleted)
         onDeleted();
 }
 
@@ -342,7 +341,7 @@ QCoro::Task<> CustomerPaymentDialog::open(QWidget *context, js::Value pharmacyId
     const std::optional<js::Record> customer = CustomerForm::findCustomer(pharmacyId, customerId);
     if (!customer)
         co_return;
-    const double debt = acc::AccountingDB::instance().customerDebt(pharmacyId, customer->value("id"_L1));
+    const double debt = CustomerForm::debtOf(pharmacyId, customer->value("id"_L1));
     const js::Record c = *customer;
     KvModalBody body = [pharmacyId, c, debt](KvDialogOverlay *dialog) -> QWidget * {
         return new CustomerPaymentDialog(dialog, pharmacyId, c, debt);

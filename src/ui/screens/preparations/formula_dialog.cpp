@@ -234,14 +234,8 @@ QCoro::Task<bool> openFormulaDialog(QWidget *context, js::Value pharmacyId, std:
                 kvToast(dlg, *result.refusal, models::ToastKind::error);
                 return;
             }
-            try {
-                auto &db = acc::AccountingDB::instance();
-                if (s->form.isNew())
-                    db.addFormula(result.record);
-                else
-                    db.updateFormula(s->form.id, result.record);
-            } catch (const std::exception &e) {
-                kvToast(dlg, QStringLiteral("خطأ: ") + QString::fromUtf8(e.what()), models::ToastKind::error);
+            if (const acc::OpResult<> written = s->form.write(result.record); !written) {
+                kvToast(dlg, written.msg(), models::ToastKind::error);
                 return;
             }
             kvToast(dlg, FormulaForm::savedText(), models::ToastKind::ok);

@@ -1,7 +1,6 @@
 #include "ui/screens/preparations/preparations_screen.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/accounting_db.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
 #include "models/access/current_session.h"
@@ -39,7 +38,6 @@
 
 namespace vamlor::ui {
 
-using acc::AccountingDB;
 using models::BatchLabel;
 using models::BatchProducer;
 using models::FormulaLibrary;
@@ -54,10 +52,9 @@ void syncText(KvInput *in, const QString &text)
         in->setValue(text);
 }
 
-QCoro::Task<models::ListPage> batchPage(js::Value pid, js::Record params)
+QCoro::Task<models::ListPage> batchPage(models::PreparationsPage page, js::Record params)
 {
-    const js::List rows = BatchLabel::logRows(AccountingDB::instance().getBatches(pid),
-                                              js::jsStr(params.value(QStringLiteral("q"))));
+    const js::List rows = page.batchLogRows(js::jsStr(params.value(QStringLiteral("q"))));
     co_return models::ListPage::local(rows, params);
 }
 
@@ -67,6 +64,7 @@ PreparationsScreen::PreparationsScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("preparationsScreen"));
     pid_ = models::CurrentSession::currentAccPid();
+    page_ = models::PreparationsPage(pid_);
     producer_ = new BatchProducer(pid_, this);
     logController_ = new models::KvListToolbarController(this);
     connect(producer_, &BatchProducer::toast, this,
@@ -80,12 +78,8 @@ PreparationsScreen::PreparationsScreen(QWidget *parent) : QWidget(parent)
     // Only the collections this page shows bring a refresh.
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {
-                for (const QString &key : {AccountingDB::kFormulas(), AccountingDB::kBatches(), AccountingDB::kStock()}) {
-                    if (change.collections.contains(key)) {
-                        refreshAll();
-                        return;
-                    }
-                }
+                if (models::PreparationsPage::shows(change))
+                    refreshAll();
             });
     refreshAll();
 }
@@ -264,8 +258,7 @@ QWidget *PreparationsScreen::buildLog()
     logController_->setLoadingText(QStringLiteral("جارٍ التحميل..."));
     logController_->setErrorPrefix(QStringLiteral("خطأ: "));
     logController_->setDefaultPerPage(20);
-    const js::Value pid = pid_;
-    logController_->setLoader([pid](js::Record params) { return batchPage(pid, std::move(params)); });
+    logController_->setLoader([page = page_](js::Record params) { return batchPage(page, std::move(params)); });
     logController_->followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
     auto *bar = new QWidget;
     auto *h = new QHBoxLayout(bar);
@@ -316,7 +309,7 @@ void PreparationsScreen::refreshAll()
 
 void PreparationsScreen::refreshStats()
 {
-    const auto stats = FormulaLibrary::stats(AccountingDB::instance().preparationStats(pid_));
+    const auto stats = page_.stats();
     for (int i = 0; i < stats.size() && i < stats_.size(); ++i) {
         stats_[i]->setEmoji(stats.at(i).emoji);
         stats_[i]->setLabel(stats.at(i).label);
@@ -326,7 +319,7 @@ void PreparationsScreen::refreshStats()
 
 void PreparationsScreen::refreshLibrary()
 {
-    const js::List rows = FormulaLibrary::rows(AccountingDB::instance().getFormulas(pid_), librarySearch_->text());
+    const js::List rows = page_.libraryRows(librarySearch_->text());
     QList<KvGridRow> gridRows;
     QPointer<PreparationsScreen> self = this;
     for (const js::Value &v : rows) {
@@ -383,8 +376,7 @@ void PreparationsScreen::refreshProducer()
 
     QList<KvOption> people{{QString(), QStringLiteral("—")}};
     bool known = false;
-    for (const js::Value &v : AccountingDB::instance().getUsers(pid_)) {
-        const QString name = js::jsStr(v.toMap().value(QStringLiteral("name")));
+    for (const QString &name : page_.preparers()) {
         people.append({name, name});
         known = known || name == producer_->preparer;
     }
@@ -430,9 +422,10 @@ QString PreparationsScreen::pharmacyName() const
 
 QCoro::Task<> PreparationsScreen::importPresets()
 {
-    const js::Record result = AccountingDB::instance().importBasicFormulaPresets(pid_);
-    kvToast(this, FormulaLibrary::importText(result), ToastKind::ok);
-    refreshAll();
+    const acc::OpResult<QString> imported = page_.importPresets();
+    kvToast(this, imported ? imported.value() : imported.msg(), imported ? ToastKind::ok : ToastKind::error);
+    if (imported)
+        refreshAll();
     co_return;
 }
 
@@ -448,7 +441,7 @@ QCoro::Task<> PreparationsScreen::newFormula()
 QCoro::Task<> PreparationsScreen::editFormula(QString id)
 {
     QPointer<PreparationsScreen> self(this);
-    const auto formula = AccountingDB::instance().getFormula(pid_, id);
+    const auto formula = page_.formula(id);
     if (!formula)
         co_return;
     auto dialog = openFormulaDialog(this, pid_, formula);
@@ -464,7 +457,10 @@ QCoro::Task<> PreparationsScreen::deleteFormula(QString id)
     const bool yes = co_await std::move(ask);
     if (!self || !yes)
         co_return;
-    AccountingDB::instance().deleteFormula(id);
+    if (const acc::OpResult<> removed = page_.removeFormula(id); !removed) {
+        kvToast(this, removed.msg(), ToastKind::error);
+        co_return;
+    }
     kvToast(this, QStringLiteral("تم الحذف"), ToastKind::ok);
     producer_->formulaDeleted(id);
     refreshAll();
@@ -472,13 +468,9 @@ QCoro::Task<> PreparationsScreen::deleteFormula(QString id)
 
 QCoro::Task<> PreparationsScreen::printLabel(QString batchId)
 {
-    for (const js::Value &v : AccountingDB::instance().getBatches(pid_)) {
-        const js::Record b = v.toMap();
-        if (js::jsStr(b.value(QStringLiteral("id"))) == batchId) {
-            auto job = BatchLabelPrint::print(b, pharmacyName());
-            co_await std::move(job);
-            co_return;
-        }
+    if (const std::optional<js::Record> batch = page_.batch(batchId)) {
+        auto job = BatchLabelPrint::print(*batch, pharmacyName());
+        co_await std::move(job);
     }
 }
 

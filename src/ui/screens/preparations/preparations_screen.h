@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/js/value.h"
+#include "models/preparations/preparations_page.h"
 
 #include <QCoro/QCoroTask>
 
@@ -68,6 +69,7 @@ private:
     QString pharmacyName() const;
 
     js::Value pid_;
+    models::PreparationsPage page_{js::Value()};
     models::BatchProducer *producer_ = nullptr;
     models::KvListToolbarController *logController_ = nullptr;
     QList<KvStat *> stats_;

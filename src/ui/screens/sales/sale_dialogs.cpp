@@ -1,6 +1,5 @@
 #include "ui/screens/sales/sale_dialogs.h"
 
-#include "acc/accounting_db.h"
 #include "core/async/detach.h"
 #include "core/js/bidi_text.h"
 #include "core/js/js_values.h"
@@ -59,15 +58,6 @@ std::optional<QPair<QString, QString>> fieldLine(const js::Record &document, QLa
     if (v.isUndefined() || !js::truthy(v))
         return std::nullopt;
     return QPair<QString, QString>(label, js::escStr(v));
-}
-
-std::optional<js::Record> findIn(const js::List &records, const js::Value &id)
-{
-    for (const js::Value &v : records) {
-        if (v.toMap().value("id"_L1) == id)
-            return v.toMap();
-    }
-    return std::nullopt;
 }
 
 struct DocButton
@@ -240,7 +230,7 @@ QCoro::Task<> viewSale(QWidget *context, js::Value pharmacyId, js::Value saleId,
                        std::function<void()> onChanged)
 {
     const QPointer<QWidget> ctx(context);
-    const std::optional<js::Record> sale = findIn(acc::AccountingDB::instance().getSales(pharmacyId), saleId);
+    const std::optional<js::Record> sale = SaleDocs::findSale(pharmacyId, saleId);
     if (!sale || !ctx)
         co_return;
     const std::optional<QPair<QString, QString>> note = fieldLine(*sale, "note"_L1, u"ملاحظات"_s);
@@ -264,7 +254,7 @@ QCoro::Task<bool> editSale(QWidget *context, js::Value pharmacyId, js::Value sal
                            std::function<void()> onChanged)
 {
     const QPointer<QWidget> ctx(context);
-    const std::optional<js::Record> sale = findIn(acc::AccountingDB::instance().getSales(pharmacyId), saleId);
+    const std::optional<js::Record> sale = SaleDocs::findSale(pharmacyId, saleId);
     if (!sale || !ctx)
         co_return false;
     const js::Record record = *sale;
@@ -301,7 +291,7 @@ QCoro::Task<> viewSalesReturn(QWidget *context, js::Value pharmacyId, js::Value 
 {
     const QPointer<QWidget> ctx(context);
     const std::optional<js::Record> ret =
-        findIn(acc::AccountingDB::instance().getSalesReturns(pharmacyId), returnId);
+        SaleDocs::findReturn(pharmacyId, returnId);
     if (!ret || !ctx)
         co_return;
     const std::optional<QPair<QString, QString>> reason = fieldLine(*ret, "reason"_L1, u"السبب"_s);
@@ -326,7 +316,7 @@ QCoro::Task<> viewCustomerPayment(QWidget *context, js::Value pharmacyId, js::Va
 {
     const QPointer<QWidget> ctx(context);
     const std::optional<js::Record> payment =
-        findIn(acc::AccountingDB::instance().getCustomerPayments(pharmacyId, customerId), paymentId);
+        SaleDocs::findPayment(pharmacyId, paymentId, customerId);
     if (!payment || !ctx)
         co_return;
     const std::optional<QPair<QString, QString>> note = fieldLine(*payment, "note"_L1, u"ملاحظات"_s);
