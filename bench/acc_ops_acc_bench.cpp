@@ -4,6 +4,9 @@
 //   AddSale     a three-line cash sale: the sale stored, three stock items
 //               changed, two journal entries posted, the rows written to the
 //               local database and the deltas put in the outbox;
+//   CustomerSale the same sale to a customer (100 customers beside 5,000),
+//               with the loyalty points it earns him (goal: within 1.5x of
+//               the walk-in sale on the same books; earn_us the points);
 //   Barcode     finding a stock item by a barcode at the counter;
 //   Statement   the statement of a customer with 2,000 sales on account.
 // Goal: AddSale on the large books within 1.5x of the small ones. The local
@@ -18,6 +21,7 @@
 #include "core/platform/data_folder.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -146,7 +150,7 @@ js::Record journalEntry(int n, const char *type)
 // pharmacy with the delta upload on.
 struct Books
 {
-    Books(int sales, int stock)
+    Books(int sales, int stock, int customerCount = 1)
     {
         platform::DataFolder::setOverride(dir.path());
         db::LocalDb::resetForTests();
@@ -178,13 +182,16 @@ struct Books
             journal.append(js::packedOf(journalEntry(n, "sale")));
             journal.append(js::packedOf(journalEntry(n, "cogs")));
         }
-        js::Record customer;
-        customer.insert("id"_L1, 1);
-        customer.insert("pharmacyId"_L1, kPid);
-        customer.insert("name"_L1, u"محمد أحمد"_s);
-        customer.insert("phone"_L1, u"0944123456"_s);
         js::List customers;
-        customers.append(customer);
+        for (int i = 1; i <= customerCount; ++i) {
+            js::Record customer;
+            customer.insert("id"_L1, i);
+            customer.insert("pharmacyId"_L1, kPid);
+            customer.insert("name"_L1, i == 1 ? u"محمد أحمد"_s : u"عميل رقم %1"_s.arg(i));
+            customer.insert("phone"_L1, u"0944%1"_s.arg(i, 6, 10, QLatin1Char('0')));
+            customer.insert("loyaltyPoints"_L1, 0);
+            customers.append(customer);
+        }
 
         store.loadAll({}, {{AccountingDB::kStock(), stockItems}, {AccountingDB::kSales(), salesList},
                            {AccountingDB::kCustomers(), customers}},
@@ -224,6 +231,27 @@ void BM_AddSale(benchmark::State &state)
         if (!result.value("ok"_L1).toBool())
             state.SkipWithError("the sale was refused");
     }
+}
+
+void BM_CustomerSale(benchmark::State &state)
+{
+    Books books(salesOf(state), stockOf(state), state.range(0) == 0 ? 100 : 5'000);
+    qint64 earnNs = 0;
+    books.persistence.writeRows = state.range(1) == 1;
+    AccountingDB &store = AccountingDB::instance();
+    (void)store.addSale(sale({}, books.stockCount, 0, js::Value(nullptr), 7511));
+    int n = 1;
+    for (auto _ : state) {
+        const js::Value customer(2 + n % 97);
+        AccountingDB::Operation op(store);
+        const js::Record result = store.addSale(sale({}, books.stockCount, ++n, customer, 7511));
+        if (!result.value("ok"_L1).toBool())
+            state.SkipWithError("the sale was refused");
+        QElapsedTimer probe; probe.start();
+        store.earnLoyaltyPoints(kPid, customer, 7511, result.value("sale"_L1).toMap().value("id"_L1));
+        earnNs += probe.nsecsElapsed();
+    }
+    state.counters["earn_us"] = double(earnNs) / 1e3 / double(state.iterations());
 }
 
 void BM_Barcode(benchmark::State &state)
@@ -285,6 +313,7 @@ void BM_FirstStatement(benchmark::State &state)
 
 // Arg 0: small books; 1: large books.
 BENCHMARK(BM_AddSale)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0})->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CustomerSale)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0})->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Barcode)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Statement)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrialBalance)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -104,14 +104,13 @@ void AccountingDB::updateCustomer(const Value &id, const Record &patch)
         merged.insert(it.key(), it.value());
     merged = cloneRecord(merged);
 
-    List list = accReadAll(kCustomers());
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.at(i).toMap().value("id"_L1) == id) {
-            list[i] = merged;
-            break;
-        }
+    // Customers reach the server through their own calls, not as changes of
+    // the books; a sale's loyalty points write this one customer, whatever
+    // the number of customers.
+    {
+        ServerWrites local(*this);
+        accReplace(kCustomers(), merged);
     }
-    accWriteAllLocal(kCustomers(), list);
     lastLocalWriteMs.insert(kCustomers(), nowMs());
 
     if (!remote || !remoteEnabled)
@@ -131,11 +130,10 @@ void AccountingDB::updateCustomer(const Value &id, const Record &patch)
 
 void AccountingDB::deleteCustomer(const Value &id)
 {
-    List kept;
-    for (const Value &v : accReadAll(kCustomers()))
-        if (v.toMap().value("id"_L1) != id)
-            kept.append(v);
-    accWriteAllLocal(kCustomers(), kept);
+    {
+        ServerWrites local(*this);
+        accRemove(kCustomers(), id);
+    }
     lastLocalWriteMs.insert(kCustomers(), nowMs());
     if (remote && remoteEnabled)
         async::detach(sendCustomerDelete(remote, js::jsStr(id)));

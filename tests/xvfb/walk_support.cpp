@@ -611,6 +611,12 @@ ShapedText shapeRightToLeft(const QFont &font, const QString &text)
 
 QStringList expectTextsFit(QWidget *root, const TextFitRules &rules)
 {
+    // Rows that arrived just before (a reply's) are laid out by posted
+    // requests: measured before those ran, a label is 0 pixels high.
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
     QStringList checked;
     expectLabelsFit(root, checked);
     expectButtonsFit(root, rules, checked);

@@ -366,4 +366,9 @@ QString ExpiryModel::printFooter() const
     return u"عدد النتائج: "_s + QString::number(rows_.size()) + u" صنف — قيمة معرّضة للخطر: "_s + totalsValue();
 }
 
+QStringList ExpiryModel::categories() const
+{
+    return acc::AccountingDB::instance().getCategories(pid_);
+}
+
 } // namespace vamlor::models

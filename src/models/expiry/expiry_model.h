@@ -37,6 +37,8 @@ public:
     };
     // The rows for the current filters, afresh from the store.
     QList<Row> computeRows() const;
+    // The stock's categories, for the category filter.
+    QStringList categories() const;
     // Recomputes the rows, empties the selection and clears the select-all flag.
     void render();
     const QList<Row> &rows() const { return rows_; }

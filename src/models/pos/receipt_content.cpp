@@ -1,6 +1,7 @@
 #include "models/pos/receipt_content.h"
 
 #include "acc/accounting_db.h"
+#include "core/auth/pharmacy_auth.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 
@@ -76,6 +77,17 @@ ReceiptContent ReceiptContent::fromSale(const Record &sale, const QString &title
     const Value stored = sale.value("totalAmount"_L1);
     c.totalLine = totalLineOf(stored.isDouble() || stored.isInteger() || stored.isString() ? js::pf(stored) : total);
     return c;
+}
+
+js::Value ReceiptContent::settingsName(const js::Value &pharmacyId)
+{
+    return acc::AccountingDB::instance().getSettings(pharmacyId).value("name"_L1);
+}
+
+QString ReceiptContent::pharmacyNameFor(const js::Value &pharmacyId)
+{
+    const auto signedIn = auth::PharmacyAuth::instance().pharmacy();
+    return pharmacyNameOf(settingsName(pharmacyId), signedIn ? signedIn->name : QString());
 }
 
 QString ReceiptContent::pharmacyNameOf(const Value &settingsName, const QString &signedInName)

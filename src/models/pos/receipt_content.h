@@ -45,6 +45,10 @@ struct ReceiptContent
                                    const QDateTime &now);
     // The pharmacy settings' name, else the signed-in pharmacy's, else "الصيدلية".
     static QString pharmacyNameOf(const js::Value &settingsName, const QString &signedInName);
+    // The same for the pharmacy, read from its settings and the session.
+    static QString pharmacyNameFor(const js::Value &pharmacyId);
+    // The name the pharmacy's settings hold, as stored.
+    static js::Value settingsName(const js::Value &pharmacyId);
 
     static Row rowOf(const js::Value &name, const js::Value &qty, const js::Value &unitPrice,
                      const js::Value &total);

@@ -592,4 +592,9 @@ acc::OpResult<QPair<QString, bool>> StockCountModel::approve()
     return Result::ok({u"تم اعتماد تسوية جرد لـ "_s + QString::number(adjusted.size()) + u" صنف"_s, true});
 }
 
+js::List StockCountModel::savedCounts() const
+{
+    return acc::AccountingDB::instance().getStockCounts(pid_);
+}
+
 } // namespace vamlor::models

@@ -41,6 +41,8 @@ public:
     QString sectionTitle() const;
     // A stored day (yyyy-MM-dd) as dd/MM/yyyy; any other text as it is.
     static QString dayText(const js::Value &day);
+    // The pharmacy's saved counts, newest first as stored.
+    js::List savedCounts() const;
 
     struct Scan
     {

@@ -99,7 +99,7 @@ ExpiryScreen::ExpiryScreen(std::optional<QString> bucket, QWidget *parent)
     filterRow->addWidget(search_, 1);
     category_ = new KvNativeSelect(section);
     QList<QPair<QString, QString>> categories{{QString(), u"كل التصنيفات"_s}};
-    for (const QString &c : acc::AccountingDB::instance().getCategories(models::CurrentSession::currentAccPid()))
+    for (const QString &c : model_.categories())
         categories.append({c, c});
     category_->setTextOptions(categories);
     connect(category_, &KvNativeSelect::pickedText, this, [this](const QString &c) {

@@ -1,6 +1,6 @@
 #include "ui/screens/pos/dosage_label_print.h"
 
-#include "acc/accounting_db.h"
+#include "models/pos/receipt_content.h"
 #include "core/js/bidi_text.h"
 #include "core/platform/clock.h"
 #include "ui/print/page_format.h"
@@ -59,7 +59,7 @@ namespace vamlor::ui {
 QCoro::Task<> printDosageLabelForLine(js::Record line, js::Value pharmacyId)
 {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(platform::Clock::instance().nowMs());
-    const js::Value settingsName = acc::AccountingDB::instance().getSettings(pharmacyId).value(QStringLiteral("name"));
+    const js::Value settingsName = models::ReceiptContent::settingsName(pharmacyId);
     QCoro::Task<> printing = printDosageLabelContent(DosageLabelContent::forLine(line, settingsName, now));
     co_await printing;
 }

@@ -6,6 +6,7 @@
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
 #include "models/pos/pos_controller.h"
+#include "models/pos/receipt_content.h"
 #include "ui/kit/barcode_text.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_grid.h"
@@ -226,7 +227,7 @@ PosDosagePane::PosDosagePane(PosController *pos, QWidget *parent) : QWidget(pare
         }
         const Value text = line->value("dosageText"_L1);
         const Value warning = line->value("dosageWarning"_L1);
-        const Value name = AccountingDB::instance().getSettings(pos_->pharmacyId()).value("name"_L1);
+        const Value name = models::ReceiptContent::settingsName(pos_->pharmacyId());
         auto given = [](const Value &v) { return js::truthy(v) && !v.isUndefined(); };
         async::detach(posPrint(this, printDosageLabel(given(text) ? js::jsStr(text) : u"حسب إرشادات الطبيب"_s,
                                                       js::escStr(line->value("name"_L1)),

@@ -1,9 +1,8 @@
 #include "ui/screens/pos/receipt_print.h"
 
-#include "acc/accounting_db.h"
-#include "core/auth/pharmacy_auth.h"
 #include "core/js/bidi_text.h"
 #include "core/platform/clock.h"
+#include "models/sales/sale_docs.h"
 #include "ui/print/page_format.h"
 #include "ui/print/print_document.h"
 
@@ -15,7 +14,6 @@
 namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using models::ReceiptContent;
 
 namespace {
@@ -104,26 +102,19 @@ QCoro::Task<> printReceipt(ReceiptContent content)
     co_await printing;
 }
 
-QString receiptPharmacyName(const js::Value &pharmacyId)
-{
-    const js::Value settingsName = AccountingDB::instance().getSettings(pharmacyId).value("name"_L1);
-    const auto signedIn = auth::PharmacyAuth::instance().pharmacy();
-    return ReceiptContent::pharmacyNameOf(settingsName, signedIn ? signedIn->name : QString());
-}
-
 QCoro::Task<> printPosAs(js::List cart, js::Value pharmacyId, QString title)
 {
-    ReceiptContent content = ReceiptContent::fromCart(cart, title, receiptPharmacyName(pharmacyId), nowLocal());
+    ReceiptContent content = ReceiptContent::fromCart(cart, title, ReceiptContent::pharmacyNameFor(pharmacyId), nowLocal());
     QCoro::Task<> printing = printReceipt(std::move(content));
     co_await printing;
 }
 
 QCoro::Task<bool> printSaleReceipt(js::Value pharmacyId, js::Value saleId, QString title)
 {
-    const auto sale = AccountingDB::instance().findById(AccountingDB::kSales(), saleId);
-    if (!sale || sale->value("pharmacyId"_L1) != pharmacyId)
+    const std::optional<js::Record> sale = models::SaleDocs::findSale(pharmacyId, saleId);
+    if (!sale)
         co_return false;
-    ReceiptContent content = ReceiptContent::fromSale(*sale, title, receiptPharmacyName(pharmacyId), nowLocal());
+    ReceiptContent content = ReceiptContent::fromSale(*sale, title, ReceiptContent::pharmacyNameFor(pharmacyId), nowLocal());
     QCoro::Task<> printing = printReceipt(std::move(content));
     co_await printing;
     co_return true;

@@ -20,10 +20,6 @@ QList<PrintBlock> receiptBlocks(const models::ReceiptContent &content, const Pri
 // Prints the content under its title (also the job's name).
 QCoro::Task<> printReceipt(models::ReceiptContent content);
 
-// The pharmacy name a receipt carries: the settings' name, else the
-// signed-in pharmacy's, else "الصيدلية".
-QString receiptPharmacyName(const js::Value &pharmacyId);
-
 // The live cart of a ticket (its lines as they stand), printed now under
 // one of the point of sale's titles ("إيصال", "فاتورة ضريبية", "طباعة الباركود").
 QCoro::Task<> printPosAs(js::List cart, js::Value pharmacyId, QString title);

@@ -2,6 +2,7 @@
 
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
+#include "models/purchases/supplier_choices.h"
 #include "core/async/detach.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
@@ -292,10 +293,8 @@ void PurchaseInvoiceScreen::bindEntry()
 void PurchaseInvoiceScreen::refreshSuppliers()
 {
     QList<KvOption> options{{QString(), u"اختر مورّدًا..."_s}};
-    for (const js::Value &v : acc::AccountingDB::instance().getSuppliers(pid_)) {
-        const js::Record s = v.toMap();
-        options.append({js::jsStr(s.value("id"_L1)), js::escStr(s.value("name"_L1))});
-    }
+    for (const models::SupplierChoice &s : models::supplierChoices(pid_))
+        options.append({s.id, s.name});
     supplier_->setOptions(options);
     refreshHeader();
 }

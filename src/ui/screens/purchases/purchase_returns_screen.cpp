@@ -2,6 +2,7 @@
 
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
+#include "models/purchases/supplier_choices.h"
 #include "core/async/detach.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -205,11 +206,9 @@ void PurchaseReturnsScreen::refreshSuppliers()
 {
     QList<KvOption> options{{QString(), u"كل الموردين (يُحدَّد من أول صنف)"_s}};
     bool known = false;
-    for (const js::Value &v : acc::AccountingDB::instance().getSuppliers(form_.pharmacyIdForPage())) {
-        const js::Record s = v.toMap();
-        const QString id = js::jsStr(s.value("id"_L1));
-        options.append({id, js::escStr(s.value("name"_L1))});
-        known = known || id == form_.supplierId;
+    for (const models::SupplierChoice &s : models::supplierChoices(form_.pharmacyIdForPage())) {
+        options.append({s.id, s.name});
+        known = known || s.id == form_.supplierId;
     }
     supplier_->setOptions(options);
     supplier_->setCurrentValue(known ? form_.supplierId : QString());

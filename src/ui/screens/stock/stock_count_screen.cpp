@@ -334,7 +334,7 @@ void StockCountScreen::refresh()
 void StockCountScreen::renderSaved()
 {
     QList<KvGridRow> rows;
-    for (const js::Value &v : acc::AccountingDB::instance().getStockCounts(models::CurrentSession::currentAccPid())) {
+    for (const js::Value &v : model_->savedCounts()) {
         const js::Record c = v.toMap();
         const js::Value id = c.value("id"_L1);
         const bool approved = c.value("status"_L1) == js::Value(u"approved"_s);

@@ -34,6 +34,35 @@ protected:
     FakeCustomerRemote remote_;
 };
 
+// Points change one customer: the notice names him alone, the others stay
+// as they were and where they were, and nothing of it waits to be sent as a
+// change of the books (customers reach the server through their own calls).
+TEST_F(LoyaltyTest, EarningWritesTheOneCustomerItConcerns)
+{
+    List customers = db().accReadAll(AccountingDB::kCustomers());
+    for (const char *id : {"c2", "c3"}) {
+        Record other = AccountingDB::mapServerCustomer(rec(R"({"pharmacy_id":7,"name":"Sami"})"));
+        other.insert(QStringLiteral("id"), QString::fromLatin1(id));
+        customers.prepend(other);
+    }
+    db().accWriteAllLocal(AccountingDB::kCustomers(), customers);
+    QList<acc::BooksChange> told;
+    db().onCommitted = [&told](const acc::BooksChange &c) { told.append(c); };
+    EXPECT_EQ(db().earnLoyaltyPoints(kPid, kLoyaltyCust, 2500), 25);
+    db().onCommitted = nullptr;
+
+    ASSERT_EQ(told.size(), 1);
+    const acc::BooksChange::Ids ids = told.first().collections.value(AccountingDB::kCustomers());
+    EXPECT_EQ(ids.changed, QSet<QString>{QStringLiteral("c1")});
+    EXPECT_TRUE(ids.removed.isEmpty());
+    const List after = db().accReadAll(AccountingDB::kCustomers());
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(after.at(0), customers.at(0));
+    EXPECT_EQ(after.at(1), customers.at(1));
+    EXPECT_EQ(after.at(2).toMap().value(QStringLiteral("loyaltyPoints")), Value(65));
+    EXPECT_FALSE(db().hasUnsyncedChanges(AccountingDB::kCustomers()));
+}
+
 struct EarnCase {
     const char *name;
     const char *settings; // saved over the defaults; "" keeps the defaults
