@@ -511,12 +511,42 @@ void expectLabelsFit(QWidget *root, QStringList &checked)
         if (label->wordWrap()) {
             EXPECT_LE(label->heightForWidth(label->contentsRect().width()), label->height());
         } else {
-            const QSize needed = label->fontMetrics().size(0, text);
+            // A label with a buddy shows "&" as the underline of its key.
+            const QSize needed = label->fontMetrics().size(label->buddy() ? Qt::TextShowMnemonic : 0, text);
             EXPECT_LE(needed.width(), box.width());
             EXPECT_LE(needed.height(), box.height());
         }
         checked << text;
     }
+}
+
+// A button's text is drawn clear of its frame: on the screen, no pixel in
+// its text colour lies within three pixels of its left or right side. A
+// button wide enough for its text still cuts it when the style pushes the
+// text against one side (right to left, beside an icon).
+void expectInkClearOfSides(QWidget *button)
+{
+    if (!button->isVisible() || button->visibleRegion().boundingRect() != button->rect())
+        return;
+    const QColor ink = button->palette().color(QPalette::ButtonText);
+    const QImage picture = onScreen(button);
+    constexpr int kClear = 3;
+    int left = picture.width();
+    int right = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            const int d = std::abs(qRed(p) - ink.red()) + std::abs(qGreen(p) - ink.green()) +
+                          std::abs(qBlue(p) - ink.blue());
+            if (d < 120) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    if (right < 0)
+        return;
+    EXPECT_GE(left, kClear) << "the text touches the left side of its button";
+    EXPECT_LT(right, picture.width() - kClear) << "the text touches the right side of its button";
 }
 
 void expectButtonsFit(QWidget *root, const TextFitRules &rules, QStringList &checked)
@@ -537,6 +567,9 @@ void expectButtonsFit(QWidget *root, const TextFitRules &rules, QStringList &che
         SCOPED_TRACE(button->text().toStdString());
         // The style's own measure of the text, icon and padding.
         EXPECT_LE(button->sizeHint().width(), button->width());
+        // The style's framed buttons: where the style put the text.
+        if (!button->isFlat() && button->styleSheet().isEmpty())
+            expectInkClearOfSides(button);
         checked << button->text();
     }
     if (!rules.kvButtons)
