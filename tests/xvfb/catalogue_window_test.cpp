@@ -35,6 +35,7 @@
 #include "widgets/print/recording_print_sink.h"
 #include "xvfb/walk_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -50,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 
@@ -307,8 +309,21 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     ASSERT_TRUE(test::spinUntil([&] { return prep->library()->rowCount() > 3; }, test::kWalkLimitMs));
     test::shoot(window, QStringLiteral("preparations_library"));
     test::expectTextsFit(prep);
-    // Five stops: the library's pager button after them shows no ring yet.
-    test::expectFramesOnPage(prep, 5);
+    {
+        // Along Tab down to the batch log's pager, each control shows its
+        // frame; the toasts of the import leave first, or they would hide
+        // the pager.
+        ASSERT_TRUE(test::spinUntil([&] { return test::toastTexts(window).isEmpty(); }, test::kWalkLimitMs));
+        const QList<QAbstractButton *> pager = prep->batchLog()->pagerButtons();
+        ASSERT_FALSE(pager.isEmpty());
+        const QList<QWidget *> checked = test::expectFramesOnPage(prep, 7);
+        EXPECT_TRUE(std::any_of(pager.begin(), pager.end(), [&](QAbstractButton *b) { return checked.contains(b); }))
+            << "the pager's frame was not checked";
+        const auto page1 = std::find_if(pager.begin(), pager.end(), [](QAbstractButton *b) { return b->isEnabled(); });
+        ASSERT_NE(page1, pager.end());
+        ASSERT_TRUE(test::reach(*page1));
+        test::shoot(window, QStringLiteral("preparations_pager_focus"));
+    }
     test::expectJoinedInAppFont(prep->library()->font(), QStringLiteral("التركيبة"));
 
     // Edit the first formula: a new name.

@@ -301,6 +301,23 @@ void takeSuggestionByKeys(KvSuggestItem *wanted)
     press(Qt::Key_Return);
 }
 
+namespace {
+
+// A toast shown over the widget hides it from the screen (the toast lets the
+// mouse through, so the window's childAt does not see it).
+bool underToast(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QRect box(widget->mapTo(window, QPoint()), widget->size());
+    for (KvToast *toast : window->findChildren<KvToast *>()) {
+        if (toast->isVisible() && QRect(toast->mapTo(window, QPoint()), toast->size()).intersects(box))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QList<QWidget *> expectFocusFramesAlongTab(QWidget *root, int stops)
 {
     QList<QWidget *> checked;
@@ -317,8 +334,9 @@ QList<QWidget *> expectFocusFramesAlongTab(QWidget *root, int stops)
         QCoreApplication::processEvents();
         QWidget *now = focused();
         // A control the focus reached out of sight (below a scrolled
-        // page's edge) cannot be compared on the screen: named, not checked.
-        const bool inSight = now && now->visibleRegion().boundingRect() == now->rect();
+        // page's edge, under a toast) cannot be compared on the screen:
+        // named, not checked.
+        const bool inSight = now && now->visibleRegion().boundingRect() == now->rect() && !underToast(now);
         if (inside && now == next && !inSight)
             std::cout << "focused out of sight, not checked: " << now->metaObject()->className() << std::endl;
         if (inside && now == next && inSight) {
@@ -330,18 +348,28 @@ QList<QWidget *> expectFocusFramesAlongTab(QWidget *root, int stops)
     return checked;
 }
 
-void expectFramesOnPage(QWidget *page, int stops)
+QList<QWidget *> expectFramesOnPage(QWidget *page, int stops)
 {
-    ASSERT_TRUE(page);
+    if (!page) {
+        ADD_FAILURE() << "no page";
+        return {};
+    }
     SCOPED_TRACE(page->metaObject()->className());
-    for (int i = 0; i < 200 && !(focused() && page->isAncestorOf(focused())); ++i) {
+    const auto onPage = [page] { return focused() && page->isAncestorOf(focused()); };
+    for (int i = 0; i < 200 && !onPage(); ++i) {
         QWidget *from = focused() ? focused() : QApplication::activeWindow();
-        ASSERT_TRUE(from);
+        if (!from)
+            break;
         QTest::keyClick(from, Qt::Key_Tab);
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(focused() && page->isAncestorOf(focused())) << "Tab does not reach the page";
-    EXPECT_GE(expectFocusFramesAlongTab(page, stops).size(), 1);
+    if (!onPage()) {
+        ADD_FAILURE() << "Tab does not reach the page";
+        return {};
+    }
+    const QList<QWidget *> checked = expectFocusFramesAlongTab(page, stops);
+    EXPECT_GE(checked.size(), 1);
+    return checked;
 }
 
 void clickOn(QWidget *widget)
