@@ -35,6 +35,7 @@
 #include "widgets/print/recording_print_sink.h"
 #include "xvfb/walk_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -49,6 +50,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
 
 
 using namespace vamlor;
@@ -66,6 +70,39 @@ void bringIntoView(QWidget *w)
         }
     }
     QCoreApplication::processEvents();
+}
+
+// A category row reads from the right, as the page does: on the screen, its
+// arrow is drawn at the right of the row and every dark letter of its label
+// lies to the arrow's left. Answers the arrow's right edge in the tree's
+// coordinates (a deeper row's starts further in).
+int expectArrowAtRowStart(CategoryTreePanel *tree, const QString &label)
+{
+    SCOPED_TRACE(label.toStdString());
+    QWidget *arrow = tree->rowArrow(label);
+    EXPECT_TRUE(arrow);
+    if (!arrow)
+        return -1;
+    QWidget *line = arrow->parentWidget();
+    bringIntoView(line);
+    const QImage shot = test::onScreen(line);
+    const QRect box(arrow->mapTo(line, QPoint()), arrow->size());
+    int arrowPixels = 0;
+    int lettersRight = -1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            const int high = std::max({qRed(p), qGreen(p), qBlue(p)});
+            if (box.contains(x, y))
+                arrowPixels += high < 0xa0 ? 1 : 0;
+            else if (high < 0x60)
+                lettersRight = std::max(lettersRight, x);
+        }
+    EXPECT_GE(arrowPixels, 8) << "no arrow drawn";
+    EXPECT_GT(box.center().x(), line->width() / 2) << "the arrow is at the left of its row";
+    EXPECT_GE(lettersRight, 0) << "no label drawn";
+    EXPECT_LT(lettersRight, box.left()) << "letters of the label right of the arrow";
+    return arrow->mapTo(tree, QPoint(arrow->width(), 0)).x();
 }
 
 class CatalogueWindow : public test::WindowWalk
@@ -121,6 +158,16 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     for (const js::Value &v : list->items())
         EXPECT_EQ(v.toMap().value(QStringLiteral("atc_code")).toString().left(5), QStringLiteral("N02BE"));
     test::shoot(window, QStringLiteral("catalogue_by_category"));
+    {
+        // Each level opens further in from the right.
+        int before = std::numeric_limits<int>::max();
+        for (const char *label : {"N — الجهاز العصبي", "N02 — المسكنات", "N02B — مسكنات وخافضات حرارة أخرى"}) {
+            const int start = expectArrowAtRowStart(tree, QString::fromUtf8(label));
+            EXPECT_LT(start, before) << label << " is not further in than its parent";
+            before = start;
+        }
+        test::shoot(window, QStringLiteral("catalogue_tree_open"));
+    }
     test::expectTextsFit(page);
     test::expectFramesOnPage(page);
 
@@ -262,8 +309,21 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
     ASSERT_TRUE(test::spinUntil([&] { return prep->library()->rowCount() > 3; }, test::kWalkLimitMs));
     test::shoot(window, QStringLiteral("preparations_library"));
     test::expectTextsFit(prep);
-    // Five stops: the library's pager button after them shows no ring yet.
-    test::expectFramesOnPage(prep, 5);
+    {
+        // Along Tab down to the batch log's pager, each control shows its
+        // frame; the toasts of the import leave first, or they would hide
+        // the pager.
+        ASSERT_TRUE(test::spinUntil([&] { return test::toastTexts(window).isEmpty(); }, test::kWalkLimitMs));
+        const QList<QAbstractButton *> pager = prep->batchLog()->pagerButtons();
+        ASSERT_FALSE(pager.isEmpty());
+        const QList<QWidget *> checked = test::expectFramesOnPage(prep, 7);
+        EXPECT_TRUE(std::any_of(pager.begin(), pager.end(), [&](QAbstractButton *b) { return checked.contains(b); }))
+            << "the pager's frame was not checked";
+        const auto page1 = std::find_if(pager.begin(), pager.end(), [](QAbstractButton *b) { return b->isEnabled(); });
+        ASSERT_NE(page1, pager.end());
+        ASSERT_TRUE(test::reach(*page1));
+        test::shoot(window, QStringLiteral("preparations_pager_focus"));
+    }
     test::expectJoinedInAppFont(prep->library()->font(), QStringLiteral("التركيبة"));
 
     // Edit the first formula: a new name.

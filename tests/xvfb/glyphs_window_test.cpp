@@ -101,6 +101,8 @@ TEST_F(GlyphsWindow, PicturesAreDrawnAndTheToolkitSpeaksArabic)
     for (const char *english : {"Print", "Cancel", "Properties", "Options"})
         EXPECT_FALSE(dialogButtons.contains(QLatin1String(english))) << dialogButtons.join(u'|').toStdString();
     expectNoEmptyBox(test::emptyBoxesIn(dialog));
+    // Its texts fit and are drawn inside their buttons.
+    test::expectTextsFit(dialog);
     // Its buttons show whole: the dialog is as wide as its contents ask.
     EXPECT_GE(dialog->width(), dialog->minimumSizeHint().width());
     for (auto *button : dialog->findChildren<QAbstractButton *>()) {

@@ -58,6 +58,38 @@ QString pdfText(const QByteArray &pdf)
     return text;
 }
 
+// The grid's item cell shows the name (dark) on one line and its details
+// (grey) on the next: on the screen, the rows of the cell that hold grey
+// letters and no dark ones make a line of their own below every dark letter,
+// not letters beside the name.
+void expectDetailsUnderName(KvGrid *grid, int row)
+{
+    grid->scrollToRow(row);
+    const QRect cell = grid->cellRect(row, 0);
+    ASSERT_TRUE(grid->viewport()->rect().contains(cell));
+    const QImage shot = test::onScreen(grid->viewport()).copy(cell);
+    int lastDark = -1;
+    QList<int> greyOnly;
+    for (int y = 0; y < shot.height(); ++y) {
+        bool dark = false;
+        bool grey = false;
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            const int high = std::max({qRed(p), qGreen(p), qBlue(p)});
+            const int low = std::min({qRed(p), qGreen(p), qBlue(p)});
+            dark = dark || high < 0x60;
+            grey = grey || (high - low < 24 && low >= 0x70 && high <= 0xa0);
+        }
+        if (dark)
+            lastDark = y;
+        else if (grey)
+            greyOnly << y;
+    }
+    ASSERT_GE(lastDark, 0) << "no name drawn";
+    ASSERT_GE(greyOnly.size(), 6) << "no line of details";
+    EXPECT_GT(greyOnly.first(), lastDark) << "the details are drawn beside the name, not under it";
+}
+
 class SalesWindow : public test::WindowWalk
 {
 };
@@ -72,10 +104,15 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     acc::AccountingDB &db = acc::AccountingDB::instance();
     const js::Value pid = models::CurrentSession::currentAccPid();
     QStringList ids;
-    for (const auto &[name, price] : {std::tuple{"Panadol Extra", 50}, std::tuple{"Brufen 400", 80}}) {
+    for (const auto &[name, price, maker, strength] :
+         {std::tuple{"Panadol Extra", 50, "GSK", "500mg"}, std::tuple{"Brufen 400", 80, "", ""}}) {
         js::Record item;
         item.insert(QStringLiteral("pharmacyId"), pid);
         item.insert(QStringLiteral("name"), QString::fromLatin1(name));
+        if (*maker)
+            item.insert(QStringLiteral("manufacturer"), QString::fromLatin1(maker));
+        if (*strength)
+            item.insert(QStringLiteral("strength"), QString::fromLatin1(strength));
         item.insert(QStringLiteral("qty"), 20);
         item.insert(QStringLiteral("unitSalePrice"), price);
         item.insert(QStringLiteral("unitCostPrice"), price / 2);
@@ -243,6 +280,10 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     ASSERT_NO_FATAL_FAILURE(test::typeInto(back, QStringLiteral("1")));
     EXPECT_TRUE(returns->totalLabel()->text().contains(QStringLiteral("45.00")));
     test::shoot(window, QStringLiteral("returns_filled"));
+    {
+        SCOPED_TRACE("the item's name over its details");
+        expectDetailsUnderName(returns->table(), 0);
+    }
     {
         SCOPED_TRACE("returns page");
         const QStringList texts = test::expectTextsFit(window);

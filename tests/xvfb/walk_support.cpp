@@ -301,6 +301,23 @@ void takeSuggestionByKeys(KvSuggestItem *wanted)
     press(Qt::Key_Return);
 }
 
+namespace {
+
+// A toast shown over the widget hides it from the screen (the toast lets the
+// mouse through, so the window's childAt does not see it).
+bool underToast(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QRect box(widget->mapTo(window, QPoint()), widget->size());
+    for (KvToast *toast : window->findChildren<KvToast *>()) {
+        if (toast->isVisible() && QRect(toast->mapTo(window, QPoint()), toast->size()).intersects(box))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QList<QWidget *> expectFocusFramesAlongTab(QWidget *root, int stops)
 {
     QList<QWidget *> checked;
@@ -317,8 +334,9 @@ QList<QWidget *> expectFocusFramesAlongTab(QWidget *root, int stops)
         QCoreApplication::processEvents();
         QWidget *now = focused();
         // A control the focus reached out of sight (below a scrolled
-        // page's edge) cannot be compared on the screen: named, not checked.
-        const bool inSight = now && now->visibleRegion().boundingRect() == now->rect();
+        // page's edge, under a toast) cannot be compared on the screen:
+        // named, not checked.
+        const bool inSight = now && now->visibleRegion().boundingRect() == now->rect() && !underToast(now);
         if (inside && now == next && !inSight)
             std::cout << "focused out of sight, not checked: " << now->metaObject()->className() << std::endl;
         if (inside && now == next && inSight) {
@@ -330,18 +348,28 @@ QList<QWidget *> expectFocusFramesAlongTab(QWidget *root, int stops)
     return checked;
 }
 
-void expectFramesOnPage(QWidget *page, int stops)
+QList<QWidget *> expectFramesOnPage(QWidget *page, int stops)
 {
-    ASSERT_TRUE(page);
+    if (!page) {
+        ADD_FAILURE() << "no page";
+        return {};
+    }
     SCOPED_TRACE(page->metaObject()->className());
-    for (int i = 0; i < 200 && !(focused() && page->isAncestorOf(focused())); ++i) {
+    const auto onPage = [page] { return focused() && page->isAncestorOf(focused()); };
+    for (int i = 0; i < 200 && !onPage(); ++i) {
         QWidget *from = focused() ? focused() : QApplication::activeWindow();
-        ASSERT_TRUE(from);
+        if (!from)
+            break;
         QTest::keyClick(from, Qt::Key_Tab);
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(focused() && page->isAncestorOf(focused())) << "Tab does not reach the page";
-    EXPECT_GE(expectFocusFramesAlongTab(page, stops).size(), 1);
+    if (!onPage()) {
+        ADD_FAILURE() << "Tab does not reach the page";
+        return {};
+    }
+    const QList<QWidget *> checked = expectFocusFramesAlongTab(page, stops);
+    EXPECT_GE(checked.size(), 1);
+    return checked;
 }
 
 void clickOn(QWidget *widget)
@@ -511,12 +539,42 @@ void expectLabelsFit(QWidget *root, QStringList &checked)
         if (label->wordWrap()) {
             EXPECT_LE(label->heightForWidth(label->contentsRect().width()), label->height());
         } else {
-            const QSize needed = label->fontMetrics().size(0, text);
+            // A label with a buddy shows "&" as the underline of its key.
+            const QSize needed = label->fontMetrics().size(label->buddy() ? Qt::TextShowMnemonic : 0, text);
             EXPECT_LE(needed.width(), box.width());
             EXPECT_LE(needed.height(), box.height());
         }
         checked << text;
     }
+}
+
+// A button's text is drawn clear of its frame: on the screen, no pixel in
+// its text colour lies within three pixels of its left or right side. A
+// button wide enough for its text still cuts it when the style pushes the
+// text against one side (right to left, beside an icon).
+void expectInkClearOfSides(QWidget *button)
+{
+    if (!button->isVisible() || button->visibleRegion().boundingRect() != button->rect())
+        return;
+    const QColor ink = button->palette().color(QPalette::ButtonText);
+    const QImage picture = onScreen(button);
+    constexpr int kClear = 3;
+    int left = picture.width();
+    int right = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            const int d = std::abs(qRed(p) - ink.red()) + std::abs(qGreen(p) - ink.green()) +
+                          std::abs(qBlue(p) - ink.blue());
+            if (d < 120) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    if (right < 0)
+        return;
+    EXPECT_GE(left, kClear) << "the text touches the left side of its button";
+    EXPECT_LT(right, picture.width() - kClear) << "the text touches the right side of its button";
 }
 
 void expectButtonsFit(QWidget *root, const TextFitRules &rules, QStringList &checked)
@@ -537,6 +595,9 @@ void expectButtonsFit(QWidget *root, const TextFitRules &rules, QStringList &che
         SCOPED_TRACE(button->text().toStdString());
         // The style's own measure of the text, icon and padding.
         EXPECT_LE(button->sizeHint().width(), button->width());
+        // The style's framed buttons: where the style put the text.
+        if (!button->isFlat() && button->styleSheet().isEmpty())
+            expectInkClearOfSides(button);
         checked << button->text();
     }
     if (!rules.kvButtons)

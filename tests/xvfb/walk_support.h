@@ -132,8 +132,9 @@ void takeSuggestionByKeys(ui::KvSuggestItem *wanted);
 QList<QWidget *> expectFocusFramesAlongTab(QWidget *root, int stops);
 
 // The page's first Tab stops (from the focus it has, or from the first Tab
-// into it) each show their focus frame; at least one is checked.
-void expectFramesOnPage(QWidget *page, int stops = 8);
+// into it) each show their focus frame; at least one is checked. Answers the
+// controls checked.
+QList<QWidget *> expectFramesOnPage(QWidget *page, int stops = 8);
 
 // The widget as the X server shows it now, after a paint.
 QImage onScreen(QWidget *widget);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -48,6 +49,24 @@ const char *roleName(AppTheme::Role role)
     }
     return "";
 }
+
+// Fusion, with no icons on the buttons of the toolkit's own dialogs (the
+// print dialog): right to left, the style lays a button's icon and text out
+// with the text pushed against the button's left edge, where its last letter
+// is cut. The program's own buttons draw themselves and keep their pictures.
+class AppStyle final : public QProxyStyle
+{
+public:
+    AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returned) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 // The scheme's outline colour for the seed blue (outlined button borders); the
 // palette table leaves it to the scheme.
@@ -187,8 +206,7 @@ void AppTheme::apply(QApplication &app)
 {
     // Fusion draws from the palette on every platform; native styles would
     // ignore parts of it.
-    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+    QApplication::setStyle(new AppStyle);
     QApplication::setPalette(palette());
     QApplication::setFont(font());
     app.setStyleSheet(styleSheet());

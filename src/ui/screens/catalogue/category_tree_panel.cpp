@@ -280,17 +280,21 @@ void CategoryTreePanel::rebuild()
         auto *line = new QWidget;
         line->setLayoutDirection(Qt::RightToLeft);
         auto *h = new QHBoxLayout(line);
-        h->setContentsMargins(px(r.indent), 0, px(8), 0);
+        // Margins are not mirrored: the indent goes on the right, where the
+        // row starts, so that each level opens further in.
+        h->setContentsMargins(px(8), 0, px(r.indent), 0);
         h->setSpacing(px(4));
-        ArrowButton *arrow = nullptr;
-        if (r.kind == CategoryTreeModel::Row::Kind::category) {
-            arrow = new ArrowButton(r.expandable, model_->tree().isExpanded(r.id), r.selected);
-            h->addWidget(arrow, 0, Qt::AlignTop);
-        }
         const QString text = r.kind == CategoryTreeModel::Row::Kind::leaf && !r.code.isEmpty()
                                  ? r.label + u'(' + r.code + u')'
                                  : r.label;
         auto *button = new TreeRowButton(text, r.leftToRight, r.selected, r.clickable);
+        ArrowButton *arrow = nullptr;
+        if (r.kind == CategoryTreeModel::Row::Kind::category) {
+            arrow = new ArrowButton(r.expandable, model_->tree().isExpanded(r.id), r.selected);
+            // As high as the label's first line, so the arrow stands beside it.
+            arrow->setFixedHeight(button->heightForWidth(100000));
+            h->addWidget(arrow, 0, Qt::AlignTop);
+        }
         button->setProperty("rowLabel", text);
         button->setProperty("arrow", QVariant::fromValue<QWidget *>(arrow));
         h->addWidget(button, 1);
