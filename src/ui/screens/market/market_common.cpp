@@ -2,9 +2,11 @@
 
 #include "core/js/js_values.h"
 #include "ui/kit/drug_image.h"
+#include "ui/kit/emoji_picture.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_plain_label.h"
 #include "ui/kit/kv_toast.h"
+#include "ui/kit/kv_wrapped_label.h"
 #include "ui/router/router.h"
 #include "ui/theme/ui_scale.h"
 
@@ -13,7 +15,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,6 +22,115 @@ namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
 namespace mk = models::market;
+
+namespace {
+
+// A rounded box painted by hand: the market's cards, rows, pills and picture
+// placeholders are many on a page, and a style sheet on each is a style
+// computed for each.
+struct BoxLook
+{
+    QColor background;
+    QColor border; // none when invalid
+    int radius = 0;
+};
+
+void paintBox(QWidget *widget, const BoxLook &look)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool bordered = look.border.isValid();
+    painter.setPen(bordered ? QPen(look.border, 1) : QPen(Qt::NoPen));
+    painter.setBrush(look.background.isValid() ? QBrush(look.background) : QBrush(Qt::NoBrush));
+    const QRectF box = bordered ? QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5) : QRectF(widget->rect());
+    painter.drawRoundedRect(box, look.radius, look.radius);
+}
+
+class BoxLabel : public QLabel
+{
+public:
+    BoxLabel(const QString &text, BoxLook look) : QLabel(text), look_(std::move(look)) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        paintBox(this, look_);
+        QLabel::paintEvent(event);
+    }
+
+private:
+    BoxLook look_;
+};
+
+class BoxFrame : public QFrame
+{
+public:
+    explicit BoxFrame(BoxLook look) : look_(std::move(look)) { setContentsMargins(1, 1, 1, 1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { paintBox(this, look_); }
+
+private:
+    BoxLook look_;
+};
+
+// A label whose text opens with a colour emoji: the emoji is drawn from its
+// shared picture in the leading margin, the label holds the rest.
+class EmojiLeadLabel : public KvPlainLabel
+{
+public:
+    EmojiLeadLabel(const EmojiLead &lead, const QFont &font, const QColor &color)
+        : KvPlainLabel(lead.rest), emoji_(lead.emoji)
+    {
+        setFont(font);
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, color);
+        setPalette(p);
+        place();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        KvPlainLabel::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange)
+            place();
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        KvPlainLabel::paintEvent(event);
+        const QPixmap picture = emojiPicture(emoji_, font());
+        const QRect box = contentsRect();
+        const QMargins margins = contentsMargins();
+        // Beside the first line of the text, which stands centred in the box.
+        const int textHeight = std::min(box.height(), heightForWidth(width()) - margins.top() - margins.bottom());
+        const int top = box.top() + std::max(0, (box.height() - textHeight) / 2);
+        const int x = layoutDirection() == Qt::RightToLeft ? width() - margins.right() + emojiGap(font())
+                                                           : 0;
+        QPainter painter(this);
+        painter.drawPixmap(QPoint(x, top), picture);
+    }
+
+private:
+    void place()
+    {
+        const int room = int(emojiPicture(emoji_, font()).deviceIndependentSize().width()) + emojiGap(font());
+        if (layoutDirection() == Qt::RightToLeft)
+            setContentsMargins(0, 0, room, 0);
+        else
+            setContentsMargins(room, 0, 0, 0);
+    }
+
+    QString emoji_;
+};
+
+} // namespace
+
+QFrame *marketCardFrame(int radiusPx)
+{
+    return new BoxFrame({Qt::white, QColor(0xCFD8DC), radiusPx});
+}
 
 std::optional<QString> requireMarketAuth(QWidget *context)
 {
@@ -43,18 +153,22 @@ void toastFeedback(const QPointer<QWidget> &context, const mk::Feedback &feedbac
 
 QWidget *marketText(const QString &text, bool bold, double sizeUnits, const QString &color)
 {
-    QString style = u"font-size:%1px;"_s.arg(px(sizeUnits));
-    if (bold)
-        style += u"font-weight:bold;"_s;
-    if (!color.isEmpty())
-        style += u"color:%1;"_s.arg(color);
-    auto *label = new KvPlainLabel(text, style);
+    // Font and colour set in code: a style sheet of its own on each of a
+    // page's hundreds of labels is a style computed for each.
+    const QColor shown = color.isEmpty() ? QApplication::palette().color(QPalette::WindowText) : QColor(color);
+    QLabel *label = kvWrappedLabel(text, nullptr, sizeUnits, shown, bold);
+    if (const auto lead = splitLeadingEmoji(text)) {
+        QWidget *plain = label;
+        label = new EmojiLeadLabel(*lead, label->font(), shown);
+        delete plain;
+    }
     return label;
 }
 
 QWidget *mktCenterMsg(const QString &text, const QString &color)
 {
-    auto *label = static_cast<QLabel *>(marketText(text, false, 13, color));
+    // A plain label: the centred text keeps any emoji in its line.
+    QLabel *label = kvWrappedLabel(text, nullptr, 13, QColor(color));
     label->setAlignment(Qt::AlignCenter);
     label->setContentsMargins(px(20), px(20), px(20), px(20));
     return label;
@@ -63,14 +177,14 @@ QWidget *mktCenterMsg(const QString &text, const QString &color)
 QWidget *marketPill(const QString &text, const QString &background, const QString &color, const QString &border,
                     const QString &tooltip)
 {
-    auto *pill = new KvPlainLabel(
-        text, u"font-size:%1px;font-weight:bold;color:%2;background:%3;border-radius:%4px;padding:1px %5px;%6"_s.arg(
-                  px(10))
-                  .arg(color, background)
-                  .arg(px(8))
-                  .arg(px(6))
-                  .arg(border.isEmpty() ? QString() : u"border:1px solid %1;"_s.arg(border)));
-    pill->setWordWrap(false);
+    const int edge = border.isEmpty() ? 0 : 1;
+    auto *pill = new BoxLabel(text, {QColor(background), border.isEmpty() ? QColor() : QColor(border), px(8)});
+    pill->setTextFormat(Qt::PlainText);
+    pill->setFont(appFont(10, QFont::Bold));
+    QPalette palette = pill->palette();
+    palette.setColor(QPalette::WindowText, QColor(color));
+    pill->setPalette(palette);
+    pill->setContentsMargins(px(6) + edge, 1 + edge, px(6) + edge, 1 + edge);
     if (!tooltip.isEmpty())
         pill->setToolTip(tooltip);
     return pill;
@@ -103,43 +217,14 @@ QWidget *sellerBadgesRow(const js::Value &seller)
     return w;
 }
 
-namespace {
-
-// The placeholder's pill, drawn once per size: a colour emoji is a picture
-// the font decodes on every paint, and a page of cards shows dozens.
-QPixmap pillPicture(int sizePx)
-{
-    const QString key = u"mkt-pill-"_s + QString::number(sizePx);
-    QPixmap picture;
-    if (QPixmapCache::find(key, &picture))
-        return picture;
-    QFont font = QApplication::font();
-    font.setPixelSize(sizePx);
-    const QString pill = u"💊"_s;
-    const QFontMetrics metrics(font);
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    const QSize size(metrics.horizontalAdvance(pill) + 2, metrics.height());
-    picture = QPixmap(size * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setFont(font);
-    painter.setPen(QColor(0x00897B));
-    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, pill);
-    painter.end();
-    QPixmapCache::insert(key, picture);
-    return picture;
-}
-
-} // namespace
-
 QWidget *marketImage(const js::Value &url, double widthUnits, double heightUnits, double iconUnits)
 {
     auto placeholder = [iconUnits] {
-        auto *p = new QLabel;
-        p->setPixmap(pillPicture(px(iconUnits)));
+        auto *p = new BoxLabel(QString(), {QColor(0xECEFF1), QColor(), 3});
+        QFont font = QApplication::font();
+        font.setPixelSize(px(iconUnits));
+        p->setPixmap(emojiPicture(u"💊"_s, font));
         p->setAlignment(Qt::AlignCenter);
-        p->setStyleSheet(u"background:#ECEFF1;border-radius:3px;"_s);
         return p;
     };
     QWidget *box;
@@ -187,9 +272,8 @@ void clearLayout(QLayout *layout)
 
 QWidget *mktListRow(QWidget *child)
 {
-    auto *frame = new QFrame;
+    QFrame *frame = marketCardFrame(4);
     frame->setObjectName(u"mktListRow"_s);
-    frame->setStyleSheet(u"#mktListRow{background:white;border:1px solid #CFD8DC;border-radius:4px;}"_s);
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(px(12), px(8), px(12), px(8));
     layout->addWidget(child);
