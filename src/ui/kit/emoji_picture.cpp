@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPixmapCache>
 
+#include <algorithm>
+#include <iterator>
+
 namespace vamlor::ui {
 
 std::optional<EmojiLead> splitLeadingEmoji(const QString &text)
@@ -20,9 +23,16 @@ std::optional<EmojiLead> splitLeadingEmoji(const QString &text)
     const bool picture = text.at(end) == QChar(0xFE0F);
     if (picture)
         ++end;
-    // Pictures live above the first plane; below it only a symbol marked
-    // with the selector counts.
-    if (!(first >= 0x1F000 && first <= 0x1FAFF) && !picture)
+    // Pictures live above the first plane; below it only the few symbols
+    // shown as pictures unless told otherwise, or one marked with the
+    // selector.
+    static constexpr char16_t kPictureSymbols[] = {
+        0x231A, 0x231B, 0x23F0, 0x23F3, 0x2614, 0x2615, 0x26A1, 0x26AA, 0x26AB, 0x26BD, 0x26D4, 0x2705,
+        0x270A, 0x270B, 0x2728, 0x274C, 0x274E, 0x2753, 0x2754, 0x2755, 0x2757, 0x2795, 0x2796, 0x2797,
+        0x27B0, 0x27BF, 0x2B1B, 0x2B1C, 0x2B50, 0x2B55};
+    const bool pictureSymbol = std::find(std::begin(kPictureSymbols), std::end(kPictureSymbols), first) !=
+                               std::end(kPictureSymbols);
+    if (!(first >= 0x1F000 && first <= 0x1FAFF) && !pictureSymbol && !picture)
         return std::nullopt;
     if (end >= text.size() - 1 || text.at(end) != QLatin1Char(' '))
         return std::nullopt;

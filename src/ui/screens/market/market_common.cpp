@@ -46,22 +46,6 @@ void paintBox(QWidget *widget, const BoxLook &look)
     painter.drawRoundedRect(box, look.radius, look.radius);
 }
 
-class BoxLabel : public QLabel
-{
-public:
-    BoxLabel(const QString &text, BoxLook look) : QLabel(text), look_(std::move(look)) {}
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        paintBox(this, look_);
-        QLabel::paintEvent(event);
-    }
-
-private:
-    BoxLook look_;
-};
-
 class BoxFrame : public QFrame
 {
 public:
@@ -74,18 +58,26 @@ private:
     BoxLook look_;
 };
 
-// A label whose text opens with a colour emoji: the emoji is drawn from its
-// shared picture in the leading margin, the label holds the rest.
-class EmojiLeadLabel : public KvPlainLabel
+// A plain-text label, its box painted when it has one. A text that opens
+// with a colour emoji shows the emoji from its shared picture in the
+// leading margin and holds the rest.
+class MarketLabel : public KvPlainLabel
 {
 public:
-    EmojiLeadLabel(const EmojiLead &lead, const QFont &font, const QColor &color)
-        : KvPlainLabel(lead.rest), emoji_(lead.emoji)
+    explicit MarketLabel(const QString &text, BoxLook look = {}) : KvPlainLabel(QString()), look_(std::move(look))
     {
-        setFont(font);
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, color);
-        setPalette(p);
+        if (const auto lead = splitLeadingEmoji(text)) {
+            emoji_ = lead->emoji;
+            setText(lead->rest);
+        } else {
+            setText(text);
+        }
+        place();
+    }
+
+    void setPadding(const QMargins &padding)
+    {
+        padding_ = padding;
         place();
     }
 
@@ -99,15 +91,19 @@ protected:
 
     void paintEvent(QPaintEvent *event) override
     {
+        if (look_.background.isValid() || look_.border.isValid())
+            paintBox(this, look_);
         KvPlainLabel::paintEvent(event);
+        if (emoji_.isEmpty())
+            return;
         const QPixmap picture = emojiPicture(emoji_, font());
         const QRect box = contentsRect();
         const QMargins margins = contentsMargins();
         // Beside the first line of the text, which stands centred in the box.
         const int textHeight = std::min(box.height(), heightForWidth(width()) - margins.top() - margins.bottom());
         const int top = box.top() + std::max(0, (box.height() - textHeight) / 2);
-        const int x = layoutDirection() == Qt::RightToLeft ? width() - margins.right() + emojiGap(font())
-                                                           : 0;
+        const int pictureWidth = int(picture.deviceIndependentSize().width());
+        const int x = layoutDirection() == Qt::RightToLeft ? width() - padding_.right() - pictureWidth : padding_.left();
         QPainter painter(this);
         painter.drawPixmap(QPoint(x, top), picture);
     }
@@ -115,14 +111,20 @@ protected:
 private:
     void place()
     {
-        const int room = int(emojiPicture(emoji_, font()).deviceIndependentSize().width()) + emojiGap(font());
-        if (layoutDirection() == Qt::RightToLeft)
-            setContentsMargins(0, 0, room, 0);
-        else
-            setContentsMargins(room, 0, 0, 0);
+        QMargins margins = padding_;
+        if (!emoji_.isEmpty()) {
+            const int room = int(emojiPicture(emoji_, font()).deviceIndependentSize().width()) + emojiGap(font());
+            if (layoutDirection() == Qt::RightToLeft)
+                margins.setRight(margins.right() + room);
+            else
+                margins.setLeft(margins.left() + room);
+        }
+        setContentsMargins(margins);
     }
 
+    BoxLook look_;
     QString emoji_;
+    QMargins padding_;
 };
 
 } // namespace
@@ -155,13 +157,9 @@ QWidget *marketText(const QString &text, bool bold, double sizeUnits, const QStr
 {
     // Font and colour set in code: a style sheet of its own on each of a
     // page's hundreds of labels is a style computed for each.
-    const QColor shown = color.isEmpty() ? QApplication::palette().color(QPalette::WindowText) : QColor(color);
-    QLabel *label = kvWrappedLabel(text, nullptr, sizeUnits, shown, bold);
-    if (const auto lead = splitLeadingEmoji(text)) {
-        QWidget *plain = label;
-        label = new EmojiLeadLabel(*lead, label->font(), shown);
-        delete plain;
-    }
+    auto *label = new MarketLabel(text);
+    kvSetLabelLook(label, sizeUnits,
+                   color.isEmpty() ? QApplication::palette().color(QPalette::WindowText) : QColor(color), bold);
     return label;
 }
 
@@ -178,13 +176,10 @@ QWidget *marketPill(const QString &text, const QString &background, const QStrin
                     const QString &tooltip)
 {
     const int edge = border.isEmpty() ? 0 : 1;
-    auto *pill = new BoxLabel(text, {QColor(background), border.isEmpty() ? QColor() : QColor(border), px(8)});
-    pill->setTextFormat(Qt::PlainText);
-    pill->setFont(appFont(10, QFont::Bold));
-    QPalette palette = pill->palette();
-    palette.setColor(QPalette::WindowText, QColor(color));
-    pill->setPalette(palette);
-    pill->setContentsMargins(px(6) + edge, 1 + edge, px(6) + edge, 1 + edge);
+    auto *pill = new MarketLabel(text, {QColor(background), border.isEmpty() ? QColor() : QColor(border), px(8)});
+    pill->setWordWrap(false);
+    kvSetLabelLook(pill, 10, QColor(color), true);
+    pill->setPadding(QMargins(px(6) + edge, 1 + edge, px(6) + edge, 1 + edge));
     if (!tooltip.isEmpty())
         pill->setToolTip(tooltip);
     return pill;
@@ -220,7 +215,7 @@ QWidget *sellerBadgesRow(const js::Value &seller)
 QWidget *marketImage(const js::Value &url, double widthUnits, double heightUnits, double iconUnits)
 {
     auto placeholder = [iconUnits] {
-        auto *p = new BoxLabel(QString(), {QColor(0xECEFF1), QColor(), 3});
+        auto *p = new MarketLabel(QString(), {QColor(0xECEFF1), QColor(), 3});
         QFont font = QApplication::font();
         font.setPixelSize(px(iconUnits));
         p->setPixmap(emojiPicture(u"💊"_s, font));
