@@ -69,6 +69,8 @@ public:
         if (const auto lead = splitLeadingEmoji(text)) {
             emoji_ = lead->emoji;
             setText(lead->rest);
+            // Assistive tools read the whole text, emoji included.
+            setAccessibleName(text);
         } else {
             setText(text);
         }
@@ -81,11 +83,38 @@ public:
         place();
     }
 
+    // A dialog's layout asks a wrapped label its height at the same width
+    // many times while it is built; the text is laid out once per width.
+    int heightForWidth(int width) const override
+    {
+        if (width != heightWidth_) {
+            heightWidth_ = width;
+            height_ = KvPlainLabel::heightForWidth(width);
+        }
+        return height_;
+    }
+
 protected:
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::ContentsRectChange:
+        case QEvent::LayoutDirectionChange:
+        case QEvent::Polish:
+            heightWidth_ = -1;
+            break;
+        default:
+            break;
+        }
+        return KvPlainLabel::event(event);
+    }
+
     void changeEvent(QEvent *event) override
     {
         KvPlainLabel::changeEvent(event);
-        if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange)
+        if (event->type() == QEvent::FontChange)
             place();
     }
 
@@ -103,18 +132,22 @@ protected:
         const int textHeight = std::min(box.height(), heightForWidth(width()) - margins.top() - margins.bottom());
         const int top = box.top() + std::max(0, (box.height() - textHeight) / 2);
         const int pictureWidth = int(picture.deviceIndependentSize().width());
-        const int x = layoutDirection() == Qt::RightToLeft ? width() - padding_.right() - pictureWidth : padding_.left();
+        const int x = emojiAtRight() ? width() - padding_.right() - pictureWidth : padding_.left();
         QPainter painter(this);
         painter.drawPixmap(QPoint(x, top), picture);
     }
 
 private:
+    // The emoji opens the text, on the side the text's own direction starts
+    // at, as a label lays out a plain text.
+    bool emojiAtRight() const { return text().isRightToLeft(); }
+
     void place()
     {
         QMargins margins = padding_;
         if (!emoji_.isEmpty()) {
             const int room = int(emojiPicture(emoji_, font()).deviceIndependentSize().width()) + emojiGap(font());
-            if (layoutDirection() == Qt::RightToLeft)
+            if (emojiAtRight())
                 margins.setRight(margins.right() + room);
             else
                 margins.setLeft(margins.left() + room);
@@ -125,6 +158,8 @@ private:
     BoxLook look_;
     QString emoji_;
     QMargins padding_;
+    mutable int heightWidth_ = -1;
+    mutable int height_ = 0;
 };
 
 } // namespace

@@ -28,6 +28,7 @@
 #include <QStyle>
 #include <QTextOption>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -237,6 +238,11 @@ public:
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
+        // Assistive tools read the painted events, one line each.
+        QStringList lines;
+        for (const Event &e : events_)
+            lines << e.text << e.time;
+        setAccessibleName(lines.join(u'\n'));
     }
 
     bool hasHeightForWidth() const override { return true; }
@@ -378,15 +384,22 @@ QWidget *orderBody(std::shared_ptr<OrderDialogState> st, KvDialogOverlay *dialog
     column->addWidget(head);
     if (other) {
         const Value phone = other->value(u"phone"_s), address = other->value(u"address"_s);
-        QString contact;
-        if (js::present(phone))
-            contact += u"📞 "_s + js::jsStr(phone);
-        if (js::present(phone) && js::present(address))
-            contact += u" — "_s;
+        // The phone and the address each a caption of its own: an emoji
+        // inside a text is unpacked from its font at every measure, one that
+        // opens a caption is drawn from its shared picture.
+        QList<QWidget *> contact;
+        if (js::present(phone)) {
+            // A right-to-left mark: the number and its dash read in the
+            // Arabic line's order, the telephone at its start.
+            auto *call = static_cast<QLabel *>(marketText(
+                u"📞 \u200F"_s + js::jsStr(phone) + (js::present(address) ? u" —"_s : QString()), false, 12, u"#666"_s));
+            call->setWordWrap(false);
+            contact << call;
+        }
         if (js::present(address))
-            contact += u"📍 "_s + js::jsStr(address);
+            contact << marketText(u"📍 "_s + js::jsStr(address), false, 12, u"#666"_s);
         if (!contact.isEmpty())
-            column->addWidget(marketText(contact, false, 12, u"#666"_s));
+            column->addWidget(marketRow(contact, int(contact.size()) - 1));
     }
     if (js::present(o.value(u"expected_delivery_date"_s)))
         column->addWidget(marketText(u"🗓 موعد التسليم المتوقَّع: "_s + js::shortDate(o.value(u"expected_delivery_date"_s)),
