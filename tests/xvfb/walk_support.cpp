@@ -509,7 +509,8 @@ void expectLabelsFit(QWidget *root, QStringList &checked)
         const int margin = label->margin();
         const QRect box = label->contentsRect().marginsRemoved(QMargins(margin, margin, margin, margin));
         if (label->wordWrap()) {
-            EXPECT_LE(label->heightForWidth(label->contentsRect().width()), label->height());
+            // Asked at the label's whole width: it takes its own margins off.
+            EXPECT_LE(label->heightForWidth(label->width()), label->height());
         } else {
             const QSize needed = label->fontMetrics().size(0, text);
             EXPECT_LE(needed.width(), box.width());
