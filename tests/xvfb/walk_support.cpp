@@ -537,7 +537,8 @@ void expectLabelsFit(QWidget *root, QStringList &checked)
         const int margin = label->margin();
         const QRect box = label->contentsRect().marginsRemoved(QMargins(margin, margin, margin, margin));
         if (label->wordWrap()) {
-            EXPECT_LE(label->heightForWidth(label->contentsRect().width()), label->height());
+            // Asked at the label's whole width: it takes its own margins off.
+            EXPECT_LE(label->heightForWidth(label->width()), label->height());
         } else {
             // A label with a buddy shows "&" as the underline of its key.
             const QSize needed = label->fontMetrics().size(label->buddy() ? Qt::TextShowMnemonic : 0, text);

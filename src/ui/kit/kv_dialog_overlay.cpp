@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -73,6 +74,14 @@ void KvDialogOverlay::setPanel(QWidget *panel, const Limits &limits, std::functi
         panel_->show();
     }
     relayout();
+}
+
+void KvDialogOverlay::setPanelShadow(QColor color, int offsetY, int blur)
+{
+    shadowColor_ = color;
+    shadowOffsetY_ = offsetY;
+    shadowBlur_ = std::max(0, blur);
+    update();
 }
 
 void KvDialogOverlay::followLayoutOf(QWidget *content)
@@ -199,10 +208,32 @@ void KvDialogOverlay::onFocusChanged(QWidget *now)
     focusInside();
 }
 
-void KvDialogOverlay::paintEvent(QPaintEvent *)
+void KvDialogOverlay::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    p.fillRect(rect(), barrier_);
+    p.fillRect(event->rect(), barrier_);
+    if (!panel_ || !shadowColor_.isValid() || shadowBlur_ <= 0)
+        return;
+    // Rings of falling strength around the panel's moved box, each four
+    // one-pixel strips: a blur's look for the price of its outline, where a
+    // blur effect would redraw the whole panel through a filter on every
+    // update inside it.
+    const QRect core = panel_->geometry().translated(0, shadowOffsetY_);
+    if (!event->rect().intersects(core.adjusted(-shadowBlur_, -shadowBlur_, shadowBlur_, shadowBlur_)))
+        return;
+    const int reach = std::max(1, shadowBlur_ / 2);
+    for (int i = 1; i <= reach; ++i) {
+        const double fall = 1.0 - double(i) / (reach + 1);
+        QColor ring = shadowColor_;
+        ring.setAlphaF(shadowColor_.alphaF() * fall * fall);
+        const QRect r = core.adjusted(-i, -i, i, i);
+        // The corners are left out of the sides so no pixel is darkened twice.
+        p.fillRect(QRect(r.left() + 1, r.top(), r.width() - 2, 1), ring);
+        p.fillRect(QRect(r.left() + 1, r.bottom(), r.width() - 2, 1), ring);
+        p.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), ring);
+        p.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), ring);
+    }
+    p.fillRect(core, shadowColor_);
 }
 
 void KvDialogOverlay::mousePressEvent(QMouseEvent *event)

@@ -48,6 +48,9 @@ public:
     // that must stay reachable scrolls inside the panel.
     void setPanel(QWidget *panel, const Limits &limits, std::function<int(int)> naturalHeight = {});
     QWidget *panel() const { return panel_; }
+    // A soft shadow under the panel, painted with the barrier: color at the
+    // panel's edge, fading out over blur pixels, moved down by offsetY.
+    void setPanelShadow(QColor color, int offsetY, int blur);
 
     // Also re-sizes the panel when content (inside the panel, e.g. the widget
     // of a scroll area) asks for a new layout.
@@ -118,6 +121,9 @@ private:
 
     std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
     QColor barrier_;
+    QColor shadowColor_;
+    int shadowOffsetY_ = 0;
+    int shadowBlur_ = 0;
     QPointer<QWidget> window_;
     QPointer<QWidget> panel_;
     QPointer<QWidget> initialFocus_;

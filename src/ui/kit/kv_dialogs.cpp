@@ -7,7 +7,6 @@
 #include "ui/theme/ui_scale.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -135,11 +134,7 @@ QCoro::Task<std::any> kvModalAny(QWidget *context, KvModalBody body, QString tit
     panel->setStyleSheet(
         QStringLiteral("QFrame#kvModalPanel { background-color: #ffffff; border-radius: %1px; }")
             .arg(radius));
-    auto *shadow = new QGraphicsDropShadowEffect(panel);
-    shadow->setColor(QColor::fromRgba(0x66000000));
-    shadow->setOffset(0, px(8));
-    shadow->setBlurRadius(px(30));
-    panel->setGraphicsEffect(shadow);
+    overlay->setPanelShadow(QColor::fromRgba(0x66000000), px(8), px(30));
 
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);

@@ -11,14 +11,19 @@ namespace vamlor::ui {
 QLabel *kvWrappedLabel(const QString &text, QWidget *parent, double size, const QColor &color, bool bold)
 {
     auto *l = new KvPlainLabel(text, {}, parent);
-    QFont f = l->font();
+    kvSetLabelLook(l, size, color, bold);
+    return l;
+}
+
+void kvSetLabelLook(QLabel *label, double size, const QColor &color, bool bold)
+{
+    QFont f = label->font();
     f.setPixelSize(px(size));
     f.setBold(bold);
-    l->setFont(f);
-    QPalette p = l->palette();
+    label->setFont(f);
+    QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
+    label->setPalette(p);
 }
 
 QWidget *kvCaptioned(const QString &caption, QWidget *field, QWidget *parent)

@@ -60,12 +60,20 @@ protected:
         return d;
     }
 
+    // What the dialog says: its labels' texts, and the lines of what is
+    // painted (a painted list or a label that draws its emoji), as told to
+    // assistive tools.
     static QStringList labels(QWidget *root)
     {
         QStringList texts;
-        for (QLabel *l : root->findChildren<QLabel *>())
-            if (l->isVisibleTo(root) && !l->text().isEmpty())
+        for (QWidget *w : root->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(root))
+                continue;
+            if (!w->accessibleName().isEmpty())
+                texts << w->accessibleName().split(u'\n');
+            else if (auto *l = qobject_cast<QLabel *>(w); l && !l->text().isEmpty())
                 texts << l->text();
+        }
         return texts;
     }
 
@@ -190,7 +198,7 @@ TEST_F(MarketDialogs, TheOrderDialogShowsTheReplyAndTheActionsOfItsStep)
         KvDialogOverlay *d = waitForDialog();
         ASSERT_TRUE(d);
         const QStringList shown = labels(d);
-        for (const QString &text : QStringList{u"<b>صيدلية الأمل</b>"_s, u"📞 0933111222 — 📍 حلب"_s, u"ملاحظة المشتري: التسليم صباحًا"_s,
+        for (const QString &text : QStringList{u"<b>صيدلية الأمل</b>"_s, u"📞 \u200F0933111222 —"_s, u"📍 حلب"_s, u"ملاحظة المشتري: التسليم صباحًا"_s,
                                     u"الإجمالي: 17201.00 ل.س"_s, QString(mk::orderEventLabel(u"pending"_s) + u" — أول طلب"_s)})
             EXPECT_TRUE(shown.contains(text)) << text.toStdString() << " not in " << shown.join(u" | ").toStdString();
         if (c.reviewed) {

@@ -341,9 +341,8 @@ void MarketBrowsePane::renderResults()
 
 QWidget *MarketBrowsePane::card(const mk::MarketGroup &group)
 {
-    auto *frame = new QFrame;
+    QFrame *frame = marketCardFrame(6);
     frame->setObjectName(u"mktCard"_s);
-    frame->setStyleSheet(u"#mktCard{background:white;border:1px solid #CFD8DC;border-radius:6px;}"_s);
     auto *column = new QVBoxLayout(frame);
     const Record &first = group.cheapest();
     auto *image = marketImage(group.imageUrl().value_or(Value()), 200, 90, 32);

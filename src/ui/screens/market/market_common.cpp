@@ -2,9 +2,11 @@
 
 #include "core/js/js_values.h"
 #include "ui/kit/drug_image.h"
+#include "ui/kit/emoji_picture.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_plain_label.h"
 #include "ui/kit/kv_toast.h"
+#include "ui/kit/kv_wrapped_label.h"
 #include "ui/router/router.h"
 #include "ui/theme/ui_scale.h"
 
@@ -13,7 +15,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,6 +22,152 @@ namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
 namespace mk = models::market;
+
+namespace {
+
+// A rounded box painted by hand: the market's cards, rows, pills and picture
+// placeholders are many on a page, and a style sheet on each is a style
+// computed for each.
+struct BoxLook
+{
+    QColor background;
+    QColor border; // none when invalid
+    int radius = 0;
+};
+
+void paintBox(QWidget *widget, const BoxLook &look)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool bordered = look.border.isValid();
+    painter.setPen(bordered ? QPen(look.border, 1) : QPen(Qt::NoPen));
+    painter.setBrush(look.background.isValid() ? QBrush(look.background) : QBrush(Qt::NoBrush));
+    const QRectF box = bordered ? QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5) : QRectF(widget->rect());
+    painter.drawRoundedRect(box, look.radius, look.radius);
+}
+
+class BoxFrame : public QFrame
+{
+public:
+    explicit BoxFrame(BoxLook look) : look_(std::move(look)) { setContentsMargins(1, 1, 1, 1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { paintBox(this, look_); }
+
+private:
+    BoxLook look_;
+};
+
+// A plain-text label, its box painted when it has one. A text that opens
+// with a colour emoji shows the emoji from its shared picture in the
+// leading margin and holds the rest.
+class MarketLabel : public KvPlainLabel
+{
+public:
+    explicit MarketLabel(const QString &text, BoxLook look = {}) : KvPlainLabel(QString()), look_(std::move(look))
+    {
+        if (const auto lead = splitLeadingEmoji(text)) {
+            emoji_ = lead->emoji;
+            setText(lead->rest);
+            // Assistive tools read the whole text, emoji included.
+            setAccessibleName(text);
+        } else {
+            setText(text);
+        }
+        place();
+    }
+
+    void setPadding(const QMargins &padding)
+    {
+        padding_ = padding;
+        place();
+    }
+
+    // A dialog's layout asks a wrapped label its height at the same width
+    // many times while it is built; the text is laid out once per width.
+    int heightForWidth(int width) const override
+    {
+        if (width != heightWidth_) {
+            heightWidth_ = width;
+            height_ = KvPlainLabel::heightForWidth(width);
+        }
+        return height_;
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::ContentsRectChange:
+        case QEvent::LayoutDirectionChange:
+        case QEvent::Polish:
+            heightWidth_ = -1;
+            break;
+        default:
+            break;
+        }
+        return KvPlainLabel::event(event);
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        KvPlainLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            place();
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (look_.background.isValid() || look_.border.isValid())
+            paintBox(this, look_);
+        KvPlainLabel::paintEvent(event);
+        if (emoji_.isEmpty())
+            return;
+        const QPixmap picture = emojiPicture(emoji_, font());
+        const QRect box = contentsRect();
+        const QMargins margins = contentsMargins();
+        // Beside the first line of the text, which stands centred in the box.
+        const int textHeight = std::min(box.height(), heightForWidth(width()) - margins.top() - margins.bottom());
+        const int top = box.top() + std::max(0, (box.height() - textHeight) / 2);
+        const int pictureWidth = int(picture.deviceIndependentSize().width());
+        const int x = emojiAtRight() ? width() - padding_.right() - pictureWidth : padding_.left();
+        QPainter painter(this);
+        painter.drawPixmap(QPoint(x, top), picture);
+    }
+
+private:
+    // The emoji opens the text, on the side the text's own direction starts
+    // at, as a label lays out a plain text.
+    bool emojiAtRight() const { return text().isRightToLeft(); }
+
+    void place()
+    {
+        QMargins margins = padding_;
+        if (!emoji_.isEmpty()) {
+            const int room = int(emojiPicture(emoji_, font()).deviceIndependentSize().width()) + emojiGap(font());
+            if (emojiAtRight())
+                margins.setRight(margins.right() + room);
+            else
+                margins.setLeft(margins.left() + room);
+        }
+        setContentsMargins(margins);
+    }
+
+    BoxLook look_;
+    QString emoji_;
+    QMargins padding_;
+    mutable int heightWidth_ = -1;
+    mutable int height_ = 0;
+};
+
+} // namespace
+
+QFrame *marketCardFrame(int radiusPx)
+{
+    return new BoxFrame({Qt::white, QColor(0xCFD8DC), radiusPx});
+}
 
 std::optional<QString> requireMarketAuth(QWidget *context)
 {
@@ -43,18 +190,18 @@ void toastFeedback(const QPointer<QWidget> &context, const mk::Feedback &feedbac
 
 QWidget *marketText(const QString &text, bool bold, double sizeUnits, const QString &color)
 {
-    QString style = u"font-size:%1px;"_s.arg(px(sizeUnits));
-    if (bold)
-        style += u"font-weight:bold;"_s;
-    if (!color.isEmpty())
-        style += u"color:%1;"_s.arg(color);
-    auto *label = new KvPlainLabel(text, style);
+    // Font and colour set in code: a style sheet of its own on each of a
+    // page's hundreds of labels is a style computed for each.
+    auto *label = new MarketLabel(text);
+    kvSetLabelLook(label, sizeUnits,
+                   color.isEmpty() ? QApplication::palette().color(QPalette::WindowText) : QColor(color), bold);
     return label;
 }
 
 QWidget *mktCenterMsg(const QString &text, const QString &color)
 {
-    auto *label = static_cast<QLabel *>(marketText(text, false, 13, color));
+    // A plain label: the centred text keeps any emoji in its line.
+    QLabel *label = kvWrappedLabel(text, nullptr, 13, QColor(color));
     label->setAlignment(Qt::AlignCenter);
     label->setContentsMargins(px(20), px(20), px(20), px(20));
     return label;
@@ -63,14 +210,11 @@ QWidget *mktCenterMsg(const QString &text, const QString &color)
 QWidget *marketPill(const QString &text, const QString &background, const QString &color, const QString &border,
                     const QString &tooltip)
 {
-    auto *pill = new KvPlainLabel(
-        text, u"font-size:%1px;font-weight:bold;color:%2;background:%3;border-radius:%4px;padding:1px %5px;%6"_s.arg(
-                  px(10))
-                  .arg(color, background)
-                  .arg(px(8))
-                  .arg(px(6))
-                  .arg(border.isEmpty() ? QString() : u"border:1px solid %1;"_s.arg(border)));
+    const int edge = border.isEmpty() ? 0 : 1;
+    auto *pill = new MarketLabel(text, {QColor(background), border.isEmpty() ? QColor() : QColor(border), px(8)});
     pill->setWordWrap(false);
+    kvSetLabelLook(pill, 10, QColor(color), true);
+    pill->setPadding(QMargins(px(6) + edge, 1 + edge, px(6) + edge, 1 + edge));
     if (!tooltip.isEmpty())
         pill->setToolTip(tooltip);
     return pill;
@@ -103,43 +247,14 @@ QWidget *sellerBadgesRow(const js::Value &seller)
     return w;
 }
 
-namespace {
-
-// The placeholder's pill, drawn once per size: a colour emoji is a picture
-// the font decodes on every paint, and a page of cards shows dozens.
-QPixmap pillPicture(int sizePx)
-{
-    const QString key = u"mkt-pill-"_s + QString::number(sizePx);
-    QPixmap picture;
-    if (QPixmapCache::find(key, &picture))
-        return picture;
-    QFont font = QApplication::font();
-    font.setPixelSize(sizePx);
-    const QString pill = u"💊"_s;
-    const QFontMetrics metrics(font);
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    const QSize size(metrics.horizontalAdvance(pill) + 2, metrics.height());
-    picture = QPixmap(size * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setFont(font);
-    painter.setPen(QColor(0x00897B));
-    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, pill);
-    painter.end();
-    QPixmapCache::insert(key, picture);
-    return picture;
-}
-
-} // namespace
-
 QWidget *marketImage(const js::Value &url, double widthUnits, double heightUnits, double iconUnits)
 {
     auto placeholder = [iconUnits] {
-        auto *p = new QLabel;
-        p->setPixmap(pillPicture(px(iconUnits)));
+        auto *p = new MarketLabel(QString(), {QColor(0xECEFF1), QColor(), 3});
+        QFont font = QApplication::font();
+        font.setPixelSize(px(iconUnits));
+        p->setPixmap(emojiPicture(u"💊"_s, font));
         p->setAlignment(Qt::AlignCenter);
-        p->setStyleSheet(u"background:#ECEFF1;border-radius:3px;"_s);
         return p;
     };
     QWidget *box;
@@ -187,9 +302,8 @@ void clearLayout(QLayout *layout)
 
 QWidget *mktListRow(QWidget *child)
 {
-    auto *frame = new QFrame;
+    QFrame *frame = marketCardFrame(4);
     frame->setObjectName(u"mktListRow"_s);
-    frame->setStyleSheet(u"#mktListRow{background:white;border:1px solid #CFD8DC;border-radius:4px;}"_s);
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(px(12), px(8), px(12), px(8));
     layout->addWidget(child);

@@ -4,6 +4,7 @@
 #include "models/market/market_values.h"
 
 #include <QCoro/QCoroTask>
+#include <QFrame>
 #include <QPointer>
 #include <QString>
 #include <QLayout>
@@ -43,6 +44,8 @@ QWidget *marketPill(const QString &text, const QString &background, const QStrin
                     const QString &border = {}, const QString &tooltip = {});
 // The product's picture (web addresses only) or the pill placeholder.
 QWidget *marketImage(const js::Value &url, double widthUnits, double heightUnits, double iconUnits);
+// A white box with a grey border and round corners (a card, a row).
+QFrame *marketCardFrame(int radiusPx);
 // A bordered white row around child.
 QWidget *mktListRow(QWidget *child);
 // A button of the market's panes (small unless told).

@@ -23,7 +23,12 @@
 #include "ui/theme/ui_scale.h"
 
 #include <QFrame>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QTextOption>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -212,6 +217,136 @@ struct OrderDialogState
     mk::MarketWrites writes;
 };
 
+// The order's history, painted: one box per event (its text and, under it,
+// its time) with a blue rule at the start edge. A label pair per event is
+// two widgets to style and measure for each of a long history's events.
+class TrackList : public QWidget
+{
+public:
+    struct Event
+    {
+        QString text;
+        QString time;
+    };
+
+    explicit TrackList(QList<Event> events) : events_(std::move(events))
+    {
+        textFont_ = font();
+        textFont_.setPixelSize(px(12));
+        timeFont_ = font();
+        timeFont_.setPixelSize(px(10));
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        // Assistive tools read the painted events, one line each.
+        QStringList lines;
+        for (const Event &e : events_)
+            lines << e.text << e.time;
+        setAccessibleName(lines.join(u'\n'));
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const auto &boxes = boxesFor(width);
+        return boxes.isEmpty() ? 0 : boxes.last().bottom() + 1;
+    }
+    QSize sizeHint() const override { return {px(300), heightForWidth(px(300))}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        const QList<QRect> &boxes = boxesFor(width());
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int rule = 3;
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            const QRect box = boxes[i];
+            if (!box.intersects(event->rect()))
+                continue;
+            painter.fillRect(box, QColor(0xF7F9FB));
+            painter.fillRect(rtl ? QRect(box.right() - rule + 1, box.top(), rule, box.height())
+                                 : QRect(box.left(), box.top(), rule, box.height()),
+                             QColor(0x1E88E5));
+            const QRect inner = innerOf(box);
+            const int textHeight = textHeightFor(i, inner.width());
+            painter.setFont(textFont_);
+            painter.setPen(palette().color(QPalette::WindowText));
+            drawLine(painter, QRect(inner.left(), inner.top(), inner.width(), textHeight), events_[i].text, true);
+            painter.setFont(timeFont_);
+            painter.setPen(QColor(0x888888));
+            drawLine(painter,
+                     QRect(inner.left(), inner.top() + textHeight + lineGap(), inner.width(),
+                           QFontMetrics(timeFont_).height()),
+                     events_[i].time, false);
+        }
+    }
+
+private:
+    // Each text stands at the start of its own direction, as a label puts it.
+    static void drawLine(QPainter &painter, const QRect &box, const QString &text, bool wrap)
+    {
+        const Qt::LayoutDirection direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        QTextOption option(QStyle::visualAlignment(direction, Qt::AlignLeading | Qt::AlignTop));
+        option.setTextDirection(direction);
+        option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+        painter.drawText(QRectF(box), text, option);
+    }
+
+    static int gap() { return px(6); }
+    static int lineGap() { return px(9); }
+    static QMargins margins() { return {px(8) + 3, px(4), px(8), px(4)}; }
+    QRect innerOf(const QRect &box) const
+    {
+        const QMargins m = margins();
+        // The rule's side is the start edge.
+        return layoutDirection() == Qt::RightToLeft ? box.adjusted(m.right(), m.top(), -m.left(), -m.bottom())
+                                                    : box.marginsRemoved(m);
+    }
+
+    // The text's height at a width: one line when it fits, else wrapped.
+    int textHeightFor(qsizetype i, int width) const
+    {
+        const QFontMetrics metrics(textFont_);
+        if (advances_.size() != events_.size()) {
+            advances_.clear();
+            for (const Event &e : events_)
+                advances_.append(metrics.horizontalAdvance(e.text));
+        }
+        if (advances_[i] <= width)
+            return metrics.height();
+        return metrics.boundingRect(QRect(0, 0, width, 100000), int(Qt::AlignLeading | Qt::TextWordWrap), events_[i].text)
+            .height();
+    }
+
+    // The boxes at a width, kept for the last width asked.
+    const QList<QRect> &boxesFor(int width) const
+    {
+        if (width == boxesWidth_)
+            return boxes_;
+        boxes_.clear();
+        boxesWidth_ = width;
+        const QMargins m = margins();
+        const int innerWidth = std::max(1, width - m.left() - m.right());
+        const int timeHeight = QFontMetrics(timeFont_).height();
+        int y = 0;
+        for (qsizetype i = 0; i < events_.size(); ++i) {
+            const int h = m.top() + textHeightFor(i, innerWidth) + lineGap() + timeHeight + m.bottom();
+            boxes_.append(QRect(0, y, width, h));
+            y += h + gap();
+        }
+        return boxes_;
+    }
+
+    QList<Event> events_;
+    QFont textFont_;
+    QFont timeFont_;
+    mutable QList<int> advances_;
+    mutable QList<QRect> boxes_;
+    mutable int boxesWidth_ = -1;
+};
+
 // One action of the dialog: on success the toast, the dialog closes and the
 // list reloads; on failure the report, and the dialog keeps what was typed.
 QCoro::Task<> runAction(QPointer<KvDialogOverlay> dialog, QCoro::Task<Record> write, QString okText)
@@ -249,15 +384,22 @@ QWidget *orderBody(std::shared_ptr<OrderDialogState> st, KvDialogOverlay *dialog
     column->addWidget(head);
     if (other) {
         const Value phone = other->value(u"phone"_s), address = other->value(u"address"_s);
-        QString contact;
-        if (js::present(phone))
-            contact += u"📞 "_s + js::jsStr(phone);
-        if (js::present(phone) && js::present(address))
-            contact += u" — "_s;
+        // The phone and the address each a caption of its own: an emoji
+        // inside a text is unpacked from its font at every measure, one that
+        // opens a caption is drawn from its shared picture.
+        QList<QWidget *> contact;
+        if (js::present(phone)) {
+            // A right-to-left mark: the number and its dash read in the
+            // Arabic line's order, the telephone at its start.
+            auto *call = static_cast<QLabel *>(marketText(
+                u"📞 \u200F"_s + js::jsStr(phone) + (js::present(address) ? u" —"_s : QString()), false, 12, u"#666"_s));
+            call->setWordWrap(false);
+            contact << call;
+        }
         if (js::present(address))
-            contact += u"📍 "_s + js::jsStr(address);
+            contact << marketText(u"📍 "_s + js::jsStr(address), false, 12, u"#666"_s);
         if (!contact.isEmpty())
-            column->addWidget(marketText(contact, false, 12, u"#666"_s));
+            column->addWidget(marketRow(contact, int(contact.size()) - 1));
     }
     if (js::present(o.value(u"expected_delivery_date"_s)))
         column->addWidget(marketText(u"🗓 موعد التسليم المتوقَّع: "_s + js::shortDate(o.value(u"expected_delivery_date"_s)),
@@ -283,34 +425,15 @@ QWidget *orderBody(std::shared_ptr<OrderDialogState> st, KvDialogOverlay *dialog
     column->addWidget(marketText(u"الإجمالي: "_s + js::fmt(o.value(u"total_amount"_s)) + u" ل.س"_s, true, 13));
     // Tracking.
     column->addWidget(marketText(u"تتبّع الطلبية:"_s, true, 13));
-    // One style for the whole track, not one per event: a style of its own
-    // on each of fifty boxes and their labels is what made a long history
-    // slow to open.
-    auto *track = new QWidget;
-    track->setObjectName(u"mktTrack"_s);
-    track->setStyleSheet(u"QFrame#evt{border-right:3px solid #1E88E5;background:#F7F9FB;}"
-                         "QLabel#evtText{font-size:%1px;}QLabel#evtTime{font-size:%2px;color:#888;}"_s.arg(px(12))
-                             .arg(px(10)));
-    auto *trackColumn = new QVBoxLayout(track);
-    trackColumn->setContentsMargins(0, 0, 0, 0);
+    QList<TrackList::Event> events;
     for (const Value &v : o.value(u"events"_s).toArray()) {
         const Record e = v.toMap();
         QString first = mk::orderEventLabel(js::jsStr(e.value(u"event"_s)));
         if (js::present(e.value(u"note"_s)))
             first += u" — "_s + js::jsStr(e.value(u"note"_s));
-        auto *box = new QFrame;
-        box->setObjectName(u"evt"_s);
-        auto *b = new QVBoxLayout(box);
-        b->setContentsMargins(px(8), px(4), px(8), px(4));
-        auto *text = new KvPlainLabel(first, QString());
-        text->setObjectName(u"evtText"_s);
-        auto *time = new KvPlainLabel(
-            js::shortDate(e.value(u"created_at"_s)) + u" "_s + js::shortTime(e.value(u"created_at"_s)), QString());
-        time->setObjectName(u"evtTime"_s);
-        b->addWidget(text);
-        b->addWidget(time);
-        trackColumn->addWidget(box);
+        events.append({first, js::shortDate(e.value(u"created_at"_s)) + u" "_s + js::shortTime(e.value(u"created_at"_s))});
     }
+    auto *track = new TrackList(std::move(events));
     column->addWidget(track);
     // Actions.
     if (actions.hasActionRow()) {
