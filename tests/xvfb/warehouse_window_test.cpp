@@ -216,6 +216,17 @@ void searchOrders(WarehouseScreen *page, const QString &orderNo)
     }, kLimit)) << "the list does not come down to the one order";
 }
 
+// The pharmacy's page opened again on its orders, narrowed to the one order.
+void openOrders(WarehouseScreen *&page, const QString &orderNo)
+{
+    Router::instance().go(u"/app/warehouse"_s);
+    page = test::waitForPage<WarehouseScreen>(u"/app/warehouse"_s);
+    ASSERT_TRUE(page);
+    test::clickOn(page->tabButton(u"orders"_s));
+    ASSERT_TRUE(test::spinUntil([&] { return buttonShown(page->pane(u"orders"_s), u"عرض"_s); }, kLimit));
+    ASSERT_NO_FATAL_FAILURE(searchOrders(page, orderNo));
+}
+
 QString gateCode()
 {
     return cloudsim::CloudSim::warehouseGateCode(QDate::currentDate());
@@ -505,12 +516,7 @@ TEST_F(WarehouseWindow, APharmacyOrdersAndTheWarehouseDeliversIt)
     expectTextsRight(portal);
 
     // 15. The pharmacy reads the delivery code on its order.
-    router.go(u"/app/warehouse"_s);
-    page = test::waitForPage<WarehouseScreen>(u"/app/warehouse"_s);
-    ASSERT_TRUE(page);
-    test::clickOn(page->tabButton(u"orders"_s));
-    ASSERT_TRUE(test::spinUntil([&] { return buttonShown(page->pane(u"orders"_s), u"عرض"_s); }, kLimit));
-    ASSERT_NO_FATAL_FAILURE(searchOrders(page, orderNo));
+    ASSERT_NO_FATAL_FAILURE(openOrders(page, orderNo));
     test::clickOn(test::buttonIn(page->pane(u"orders"_s), u"عرض"_s));
     QLabel *codeLabel = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return (codeLabel = page->findChild<QLabel *>(u"whDeliveryCode"_s)); }, kLimit))
@@ -569,12 +575,7 @@ TEST_F(WarehouseWindow, APharmacyOrdersAndTheWarehouseDeliversIt)
     expectTextsRight(portal);
 
     // 17. Back at the pharmacy: the order shown delivered.
-    router.go(u"/app/warehouse"_s);
-    page = test::waitForPage<WarehouseScreen>(u"/app/warehouse"_s);
-    ASSERT_TRUE(page);
-    test::clickOn(page->tabButton(u"orders"_s));
-    ASSERT_TRUE(test::spinUntil([&] { return buttonShown(page->pane(u"orders"_s), u"عرض"_s); }, kLimit));
-    ASSERT_NO_FATAL_FAILURE(searchOrders(page, orderNo));
+    ASSERT_NO_FATAL_FAILURE(openOrders(page, orderNo));
     ASSERT_TRUE(test::spinUntil([&] { return buttonShown(page->pane(u"orders"_s), u"🔁 إعادة طلب"_s); }, kLimit))
         << "the order is not shown delivered";
     test::shoot(window, u"warehouse_order_delivered"_s);
