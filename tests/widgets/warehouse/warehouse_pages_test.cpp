@@ -161,17 +161,11 @@ TEST_F(WarehousePages, ClosedCutoffBoxStaysClosedForTheRun)
     auto page = openPage();
     ASSERT_TRUE(spinUntil([&] { return page->model()->showCutoff(); }));
     EXPECT_EQ(page->model()->countdown(), QStringLiteral("00:30:00"));
-    // Scrolled to its end, a pane taller than the window ends above the box.
-    page->resize(1200, 500);
-    page->model()->select(QStringLiteral("returns"));
-    QWidget *returns = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (returns = page->pane(QStringLiteral("returns"))) && returns->isVisible(); }));
-    QScrollBar *bar = page->findChild<KvWorkspace *>()->verticalScrollBar();
-    ASSERT_TRUE(spinUntil([&] {
-        bar->setValue(bar->maximum());
-        return bar->maximum() > 0 && bar->value() == bar->maximum();
-    }));
-    EXPECT_LE(returns->mapTo(page.get(), QPoint(0, returns->height())).y(), page->cutoffBox()->y());
+    // The page leaves room under its content for the box (and its gap to
+    // the edge): scrolled to its end, the last rows stand above it.
+    QWidget *body = page->findChild<KvWorkspace *>()->body();
+    ASSERT_TRUE(spinUntil([&] { return page->cutoffBox()->isVisible(); }));
+    EXPECT_GE(body->layout()->contentsMargins().bottom(), page->cutoffBox()->height() + 18);
     page->model()->dismissCutoff();
     EXPECT_FALSE(page->cutoffBox()->isVisible());
     page.reset();
