@@ -5,7 +5,9 @@
 // order; it orders a delivered order again, asks for a return with a manual
 // line, records a payment, opens an invoice and closes the cutoff box for the
 // run; an employee who both picks and delivers then scans in, prepares the new
-// order (its picking list too) and starts the route. Typing goes where the focus is (the page's
+// order (its picking list too), starts the route, delivers the order with the
+// code the pharmacy sees, skips the other stop, completes the route and scans
+// out; the pharmacy then sees its order delivered. Typing goes where the focus is (the page's
 // own, Tab, Enter, Escape); buttons and tabs are clicked. Every page is
 // photographed (<build>/tests/screenshots/xvfb/warehouse_*.png) and its texts
 // must fit and be drawn joined.
@@ -158,6 +160,23 @@ QWidget *portalOrderBox(QWidget *root, const QString &orderNo)
     return nullptr;
 }
 
+// The button of the route stop of the order: on the line of its number.
+KvButton *stopButton(QWidget *portal, const QString &orderNo, const QString &text)
+{
+    for (QLabel *l : portal->findChildren<QLabel *>()) {
+        if (!l->isVisible() || !l->text().contains(orderNo))
+            continue;
+        const QWidget *line = l->parentWidget();
+        const QRect band(line->mapToGlobal(QPoint(0, 0)), line->size());
+        for (KvButton *b : portal->findChildren<KvButton *>()) {
+            const int y = b->mapToGlobal(b->rect().center()).y();
+            if (b->isVisible() && b->text() == text && y >= band.top() && y <= band.bottom())
+                return b;
+        }
+    }
+    return nullptr;
+}
+
 // The page's texts fit and the Arabic of its labels is drawn joined.
 void expectTextsRight(QWidget *root)
 {
@@ -176,6 +195,36 @@ void expectTextsRight(QWidget *root)
             ++joined;
         }
     }
+}
+
+// The orders list narrowed to one order by typing its number in the list's
+// search box, reached with Tab from the tab's button.
+void searchOrders(WarehouseScreen *page, const QString &orderNo)
+{
+    QWidget *pane = page->pane(u"orders"_s);
+    auto *list = pane->findChild<KvListToolbar *>();
+    ASSERT_TRUE(list);
+    QLineEdit *box = list->searchBox();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(tabUntil([&] { return box->hasFocus(); }, 60)) << "the orders' search box is not reached with Tab";
+    test::typeHere(orderNo);
+    ASSERT_TRUE(test::spinUntil([&] {
+        int rows = 0;
+        for (KvButton *b : pane->findChildren<KvButton *>())
+            rows += b->isVisible() && b->text() == u"عرض";
+        return rows == 1;
+    }, kLimit)) << "the list does not come down to the one order";
+}
+
+// The pharmacy's page opened again on its orders, narrowed to the one order.
+void openOrders(WarehouseScreen *&page, const QString &orderNo)
+{
+    Router::instance().go(u"/app/warehouse"_s);
+    page = test::waitForPage<WarehouseScreen>(u"/app/warehouse"_s);
+    ASSERT_TRUE(page);
+    test::clickOn(page->tabButton(u"orders"_s));
+    ASSERT_TRUE(test::spinUntil([&] { return buttonShown(page->pane(u"orders"_s), u"عرض"_s); }, kLimit));
+    ASSERT_NO_FATAL_FAILURE(searchOrders(page, orderNo));
 }
 
 QString gateCode()
@@ -326,14 +375,23 @@ TEST_F(WarehouseWindow, APharmacyOrdersAndTheWarehouseDeliversIt)
     test::press(Qt::Key_Down);
     test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return !orderSelect->shownValue().isEmpty(); }, 3000));
+    // Tab goes down the order's lines (once they came) before the manual
+    // entry: five fields besides them.
+    ASSERT_TRUE(test::spinUntil([&] {
+        int shown = 0;
+        for (KvInput *f : returns->findChildren<KvInput *>())
+            shown += f->isVisible();
+        return shown > 5;
+    }, kLimit)) << "the order's lines are not shown";
+    KvInput *manualName = fieldLabelled(returns, u"اسم الصنف"_s);
+    ASSERT_TRUE(manualName);
     QLineEdit *lineQty = nullptr;
     ASSERT_TRUE(tabUntil([&] {
         auto *f = qobject_cast<QLineEdit *>(test::focused());
         return f && returns->isAncestorOf(f) && (lineQty = f);
     }, 10));
+    ASSERT_NE(lineQty, manualName) << "Tab skips the order's lines";
     test::typeHere(u"1"_s);
-    KvInput *manualName = fieldLabelled(returns, u"اسم الصنف"_s);
-    ASSERT_TRUE(manualName);
     ASSERT_TRUE(tabUntil([&] { return manualName->hasFocus(); }, 20)) << "the manual line's name is not reached";
     test::typeHere(u"كريم تالف"_s);
     test::press(Qt::Key_Tab);
@@ -344,6 +402,13 @@ TEST_F(WarehouseWindow, APharmacyOrdersAndTheWarehouseDeliversIt)
     test::press(Qt::Key_Tab);
     test::press(Qt::Key_Space); // ➕ أضف
     ASSERT_TRUE(test::spinUntil([&] { return test::buttonIn(returns, u"✕"_s); }, 3000)) << "the manual line was not added";
+    EXPECT_EQ(lineQty->text(), u"1"_s);
+    EXPECT_TRUE(test::spinUntil([&] {
+        for (QLabel *l : returns->findChildren<QLabel *>())
+            if (l->isVisible() && l->text().startsWith(u"كريم تالف × 2 قطعة"_s))
+                return true;
+        return false;
+    }, 3000)) << "the manual line does not read name × quantity unit";
     KvInput *reason = fieldLabelled(returns, u"سبب الإرجاع:"_s);
     ASSERT_TRUE(reason);
     ASSERT_TRUE(tabUntil([&] { return reason->hasFocus(); }, 20)) << "the reason is not reached";
@@ -450,12 +515,71 @@ TEST_F(WarehouseWindow, APharmacyOrdersAndTheWarehouseDeliversIt)
     test::shoot(window, u"warehouse_portal_route"_s);
     expectTextsRight(portal);
 
-    // Reading the delivery code the pharmacy sees, delivering with it,
-    // skipping the other stop, completing the route and scanning out are left
-    // out: past the start of the route the walk's heap was found corrupted
-    // (under investigation); the offscreen tests cover the skip, its cancel
-    // and a blank delivery code.
-}
+    // 15. The pharmacy reads the delivery code on its order.
+    ASSERT_NO_FATAL_FAILURE(openOrders(page, orderNo));
+    test::clickOn(test::buttonIn(page->pane(u"orders"_s), u"عرض"_s));
+    QLabel *codeLabel = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (codeLabel = page->findChild<QLabel *>(u"whDeliveryCode"_s)); }, kLimit))
+        << "the order shows no delivery code";
+    page->findChild<KvWorkspace *>()->ensureWidgetVisible(codeLabel);
+    const QString code = codeLabel->text().trimmed();
+    ASSERT_EQ(code.size(), 4);
+    test::shoot(window, u"warehouse_order_code"_s);
+    expectTextsRight(page->pane(u"orders"_s));
 
+    // 16. Delivered with that code; the other stop skipped with a reason;
+    // the route completed; scan out.
+    router.go(AuthLocations::warehouseStaffPortal());
+    portal = test::waitForPage<StaffPortalScreen>(AuthLocations::warehouseStaffPortal());
+    ASSERT_TRUE(portal);
+    staff = portal->model();
+    ASSERT_TRUE(test::spinUntil([&] { return staff->routes().has_value(); }, kLimit));
+    test::clickOn(portal->roleTab(u"courier"_s));
+    ASSERT_TRUE(test::spinUntil([&] { return stopButton(portal, orderNo, u"📬 تسليم"_s); }, kLimit));
+    test::clickOn(stopButton(portal, orderNo, u"📬 تسليم"_s));
+    KvDialogOverlay *deliver = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (deliver = test::topDialog(window)); }, kLimit));
+    auto *codeField = deliver->findChild<KvInput *>(u"wspDeliveryCode"_s);
+    ASSERT_TRUE(codeField);
+    ASSERT_TRUE(test::spinUntil([&] { return codeField->hasFocus(); }, 3000)) << "the code field has not the focus";
+    test::typeHere(code);
+    test::shoot(window, u"warehouse_portal_deliver"_s);
+    auto *confirm = deliver->findChild<KvButton *>(u"wspConfirmDelivery"_s);
+    ASSERT_TRUE(test::tabTo(confirm, false, 4));
+    test::press(Qt::Key_Space);
+    ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, kLimit))
+        << "the delivery was not confirmed: " << portal->toastLabel()->text().toStdString() << " code " << code.toStdString();
+    ASSERT_TRUE(test::spinUntil([&] { return test::buttonIn(portal, u"⏭ تخطّي"_s) && !stopButton(portal, orderNo, u"📬 تسليم"_s); },
+                                kLimit));
+    test::clickOn(test::buttonIn(portal, u"⏭ تخطّي"_s));
+    KvDialogOverlay *prompt = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (prompt = test::topDialog(window)); }, kLimit));
+    ASSERT_TRUE(test::spinUntil([&] { return test::focused() && prompt->isAncestorOf(test::focused()); }, 3000));
+    test::typeHere(u"الصيدلية مغلقة"_s);
+    test::press(Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, kLimit));
+    KvButton *complete = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+        complete = portal->findChild<KvButton *>(u"wspCompleteRoute"_s);
+        return complete && complete->isEnabled() && !test::buttonIn(portal, u"⏭ تخطّي"_s);
+    }, kLimit)) << "the route cannot be completed";
+    test::shoot(window, u"warehouse_portal_stops"_s);
+    expectTextsRight(portal);
+    test::clickOn(complete);
+    ASSERT_TRUE(test::spinUntil([&] { return !portal->findChild<KvButton *>(u"wspCompleteRoute"_s); }, kLimit));
+    ASSERT_TRUE(test::tabTo(portal->codeField(), false, 80));
+    test::typeHere(gateCode());
+    test::press(Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return staff->attendance().state == 2; }, kLimit)) << "not scanned out";
+    test::shoot(window, u"warehouse_portal_courier"_s);
+    expectTextsRight(portal);
+
+    // 17. Back at the pharmacy: the order shown delivered.
+    ASSERT_NO_FATAL_FAILURE(openOrders(page, orderNo));
+    ASSERT_TRUE(test::spinUntil([&] { return buttonShown(page->pane(u"orders"_s), u"🔁 إعادة طلب"_s); }, kLimit))
+        << "the order is not shown delivered";
+    test::shoot(window, u"warehouse_order_delivered"_s);
+    expectTextsRight(page->pane(u"orders"_s));
+}
 
 } // namespace

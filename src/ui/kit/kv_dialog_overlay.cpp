@@ -52,12 +52,16 @@ KvDialogOverlay::KvDialogOverlay(QWidget *window, QColor barrierColor)
         focusBefore_ = window_->focusWidget();
         window_->installEventFilter(this);
     }
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget *, QWidget *now) { onFocusChanged(now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget *, QWidget *now) { onFocusChanged(now); });
 }
 
 KvDialogOverlay::~KvDialogOverlay()
 {
+    // The children go after this body, when the members are gone; a focused
+    // field among them tells the application of its lost focus then, which
+    // must no longer reach this dialog.
+    disconnect(focusWatch_);
     // The window is going away with the dialog still open: the opener still
     // gets its answer, as a close with no value.
     if (!outcome_->done)

@@ -132,6 +132,7 @@ private:
     std::function<int(int)> naturalHeight_;
     quint64 order_ = 0;
     bool pressOnBarrier_ = false;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace vamlor::ui

@@ -1,9 +1,10 @@
 // The warehouse page and the staff portal, offscreen, against the cloud
 // stand-in: panes made at their first visit, the reload tick, the bell's
 // pop-up closed by a press outside it, a tier tap that adds at once, the
-// cutoff box closed for the run, the portal's role tabs, its single toast
-// and a skip that a cancelled prompt does not send; a refresh that brings the
-// same orders leaves the portal's list as it is.
+// cutoff box leaving room under the page and closed for the run, the
+// portal's role tabs, its single toast and a skip that a cancelled prompt
+// does not send; a refresh that brings the same orders leaves the portal's
+// list as it is; the portal's dialogs leave it whole to be closed.
 
 #include "cloud_sim.h"
 #include "core/api/api_client.h"
@@ -17,6 +18,8 @@
 #include "models/warehouse/delivery_cutoff.h"
 #include "support/settle.h"
 #include "support/temp_data_folder.h"
+#include "ui/kit/kv_button.h"
+#include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_workspace.h"
 #include "ui/screens/warehouse/warehouse_screen.h"
@@ -158,6 +161,11 @@ TEST_F(WarehousePages, ClosedCutoffBoxStaysClosedForTheRun)
     auto page = openPage();
     ASSERT_TRUE(spinUntil([&] { return page->model()->showCutoff(); }));
     EXPECT_EQ(page->model()->countdown(), QStringLiteral("00:30:00"));
+    // The page leaves room under its content for the box (and its gap to
+    // the edge): scrolled to its end, the last rows stand above it.
+    QWidget *body = page->findChild<KvWorkspace *>()->body();
+    ASSERT_TRUE(spinUntil([&] { return page->cutoffBox()->isVisible(); }));
+    EXPECT_GE(body->layout()->contentsMargins().bottom(), page->cutoffBox()->height() + 18);
     page->model()->dismissCutoff();
     EXPECT_FALSE(page->cutoffBox()->isVisible());
     page.reset();
@@ -228,6 +236,43 @@ TEST_F(WarehousePages, PortalRefreshBringingTheSameOrdersKeepsTheList)
     portal.model()->setTab(QStringLiteral("courier"));
     QTest::qWait(50);
     EXPECT_TRUE(box.isNull());
+}
+
+// The portal's two dialogs, opened from their buttons and closed; the portal
+// then goes away (as when the user leaves it) with its memory whole.
+TEST_F(WarehousePages, PortalDialogsLeaveThePortalWholeWhenItCloses)
+{
+    ASSERT_TRUE(settle(auth::WarehouseStaffAuth::instance().login(
+                           QString::fromLatin1(CloudSim::kDemoCourierUsername),
+                           QString::fromLatin1(CloudSim::kDemoCourierPassword)))
+                    .ok());
+    auto portal = std::make_unique<StaffPortalScreen>([](const QString &) {});
+    portal->resize(800, 900);
+    portal->show();
+    auto press = [&](const QString &text) {
+        KvButton *button = nullptr;
+        EXPECT_TRUE(spinUntil([&] {
+            for (KvButton *b : portal->findChildren<KvButton *>())
+                if (b->isVisible() && b->text() == text)
+                    button = b;
+            return button != nullptr;
+        })) << text.toStdString();
+        if (!button)
+            return;
+        QTest::mouseClick(button, Qt::LeftButton);
+        KvDialogOverlay *dialog = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (dialog = portal->findChild<KvDialogOverlay *>()) && dialog->isVisible(); }));
+        dialog->dismiss();
+        ASSERT_TRUE(spinUntil([&] { return portal->findChild<KvDialogOverlay *>() == nullptr; }));
+    };
+    press(QStringLiteral("📋 قائمة التحضير"));
+    portal->model()->setTab(QStringLiteral("courier"));
+    ASSERT_TRUE(spinUntil([&] { return portal->model()->routes() && !portal->model()->routes()->isEmpty(); }));
+    settle(portal->model()->startRoute(js::jsStr(portal->model()->routes()->first().value(QStringLiteral("id")))));
+    press(QStringLiteral("📬 تسليم"));
+    QPointer<StaffPortalScreen> watch(portal.get());
+    portal.reset();
+    EXPECT_TRUE(watch.isNull());
 }
 
 TEST_F(WarehousePages, PortalWithoutATokenGoesToTheLogin)

@@ -1,6 +1,7 @@
 // The warehouse card grid makes a card only when its row comes near the
-// scrolled view, keeps the cards it made, and places the rows of a new width
-// from the reading edge without overlap.
+// scrolled view, a few a turn when they are slow to make, keeps the cards it
+// made, and places the rows of a new width from the reading edge without
+// overlap.
 
 #include "ui/kit/kv_workspace.h"
 #include "ui/screens/warehouse/wh_widgets.h"
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,25 @@ TEST(WhGridLazy, MakesOnlyTheCardsNearTheView)
     EXPECT_GT(page.grid->builtCount(), 0);
     EXPECT_LT(page.grid->builtCount(), 40);
     EXPECT_EQ(page.grid->cardAt(1999), nullptr);
+}
+
+TEST(WhGridLazy, SlowCardsAreMadeAFewATurn)
+{
+    QWidget window;
+    auto *grid = new WhGrid(2000, [](int index) {
+        QThread::msleep(6); // a card as slow to make as a rich one
+        return plainCard(index);
+    });
+    KvWorkspace::fill(&window, grid);
+    window.resize(700, 600);
+    window.show();
+    QApplication::processEvents();
+    // Near the view stand some 16 cards; the first turns make a row or two.
+    EXPECT_GT(grid->builtCount(), 0);
+    EXPECT_LT(grid->builtCount(), 8);
+    EXPECT_NE(grid->cardAt(0), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->builtCount() >= 12; }, 10000));
+    EXPECT_EQ(grid->cardAt(1999), nullptr);
 }
 
 TEST(WhGridLazy, ScrollingToTheEndReachesTheLastCardAndHidesTheFirst)

@@ -48,6 +48,7 @@ WarehouseScreen::WarehouseScreen(QString pharmacyId, QString token, QWidget *par
     setLayoutDirection(Qt::RightToLeft);
     auto *body = new QWidget;
     auto *v = new QVBoxLayout(body);
+    bodyLayout_ = v;
     v->setContentsMargins(px(16), px(12), px(16), px(24));
     v->setSpacing(px(10));
 
@@ -488,6 +489,10 @@ void WarehouseScreen::renderCutoff()
     cutoffBox_->resize(w, boxLayout->hasHeightForWidth() ? boxLayout->totalHeightForWidth(w) : cutoffBox_->sizeHint().height());
     cutoffBox_->move(px(18), height() - cutoffBox_->height() - px(18));
     cutoffBox_->raise();
+    // Room under the page's content while the box floats: scrolled to its
+    // end, the last rows stand above the box instead of under it.
+    const int room = model_->showCutoff() ? cutoffBox_->height() + px(18) + px(12) : 0;
+    bodyLayout_->setContentsMargins(px(16), px(12), px(16), std::max(px(24), room));
 }
 
 void WarehouseScreen::resizeEvent(QResizeEvent *event)

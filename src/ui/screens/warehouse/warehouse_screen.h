@@ -69,6 +69,7 @@ private:
     QWidget *cartBody_ = nullptr;
     KvInput *search_ = nullptr;
     KvInput *note_ = nullptr;
+    QVBoxLayout *bodyLayout_ = nullptr;
     QWidget *cutoffBox_ = nullptr;
     QLabel *cutoffLabel_ = nullptr;
     QLabel *countdown_ = nullptr;

@@ -74,10 +74,10 @@ public:
         flow->addWidget(whField(QStringLiteral("الوحدة"), unit_, 90));
         flow->addWidget(whField(QStringLiteral("السعر"), price_, 100));
         flow->addWidget(whField(QStringLiteral("الكمية"), qty_, 90));
-        auto *add = new KvButton(QStringLiteral("➕ أضف"));
-        add->setColor(KvBtnColor::ghost);
-        add->setOnPressed([this] { addManual(); });
-        flow->addWidget(add);
+        add_ = new KvButton(QStringLiteral("➕ أضف"));
+        add_->setColor(KvBtnColor::ghost);
+        add_->setOnPressed([this] { addManual(); });
+        flow->addWidget(add_);
         f->addWidget(manualRow);
         manual_ = new QWidget;
         whColumnLayout(manual_, 4);
@@ -186,6 +186,7 @@ private:
             grid->addWidget(whGridMessage(QStringLiteral("جارٍ التحميل...")), 1, 0, 1, 3);
         else if (!form_.error().isEmpty())
             grid->addWidget(whGridMessage(form_.error(), QColor(0xC6, 0x28, 0x28)), 1, 0, 1, 3);
+        QList<QWidget *> quantities;
         for (int i = 0; i < form_.orderLines().size(); ++i) {
             const js::Record &line = form_.orderLines()[i];
             grid->addWidget(whLabel(models::whStr(line.value(L("name")))), i + 1, 0);
@@ -195,14 +196,24 @@ private:
             qty->setFixedWidth(px(90));
             connect(qty, &QLineEdit::textChanged, this, [this, i](const QString &t) { form_.setQuantity(i, t); });
             grid->addWidget(qty, i + 1, 2);
+            quantities << qty;
         }
         grid->setColumnStretch(0, 1);
         lines_->layout()->addWidget(whBordered(table));
+        // Tab goes down the lines as they stand, before the manual entry
+        // made earlier.
+        QWidget *before = orderSelect_;
+        for (QWidget *qty : quantities) {
+            setTabOrder(before, qty);
+            before = qty;
+        }
+        setTabOrder(before, name_);
     }
 
     void renderManual()
     {
         whClear(manual_->layout());
+        QWidget *before = add_;
         for (int i = 0; i < form_.manualLines().size(); ++i) {
             auto *row = new QWidget;
             auto *h = new QHBoxLayout(row);
@@ -216,7 +227,10 @@ private:
             });
             h->addWidget(remove);
             manual_->layout()->addWidget(row);
+            setTabOrder(before, remove);
+            before = remove;
         }
+        setTabOrder(before, reason_);
     }
 
     void addManual()
@@ -261,6 +275,7 @@ private:
     models::WhReturnForm form_;
     KvNativeSelect *orderSelect_;
     QWidget *lines_;
+    KvButton *add_;
     QWidget *manual_;
     KvInput *name_, *unit_, *price_, *qty_, *reason_;
     KvListToolbar *list_;

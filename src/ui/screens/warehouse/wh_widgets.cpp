@@ -5,8 +5,10 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QScrollBar>
+#include <QTimer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -173,6 +175,10 @@ WhGrid::WhGrid(int count, Builder build, QWidget *parent)
     cards_.resize(std::max(0, count));
     rows_ = QList<Row>(rowsFor(columns_), Row{estimate_, false});
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Ends the turn's share of making cards; what is left is made then.
+    nextTurn_.setSingleShot(true);
+    nextTurn_.setInterval(0);
+    connect(&nextTurn_, &QTimer::timeout, this, [this] { place(); });
 }
 
 WhGrid *WhGrid::list(int count, Builder build, double gapUnits)
@@ -239,6 +245,33 @@ void WhGrid::relayout(int width)
         r.measured = false;
 }
 
+bool WhGrid::rowMade(int row) const
+{
+    const int start = row * columns_;
+    const int end = std::min(start + columns_, count());
+    for (int i = start; i < end; ++i)
+        if (!cards_[i])
+            return false;
+    return true;
+}
+
+int WhGrid::measureRow(int row)
+{
+    const int start = row * columns_;
+    const int end = std::min(start + columns_, count());
+    int h = 0;
+    for (int i = start; i < end; ++i) {
+        if (!cards_[i]) {
+            cards_[i] = build_(i);
+            cards_[i]->setParent(this);
+            ++built_;
+        }
+        QWidget *c = cards_[i];
+        h = std::max({h, c->minimumHeight(), c->hasHeightForWidth() ? c->heightForWidth(cell_) : c->sizeHint().height()});
+    }
+    return h;
+}
+
 void WhGrid::place()
 {
     if (placing_ || cards_.isEmpty() || width_ < 0)
@@ -251,9 +284,54 @@ void WhGrid::place()
     const QRect view = whNearViewRect(this, 0, margin);
     if (view.isEmpty())
         return;
+    const QRect seen = whNearViewRect(this, 0, 0);
     const int shownTop = area ? mapFrom(area->viewport(), QPoint(0, 0)).y() : 0;
     placing_ = true;
     const int gap = gap_;
+
+    // Rows are made and measured within a share of a frame each turn of the
+    // event loop (however often the grid is placed in it), those in sight
+    // first, then those of the margins; the rest follow on the next turns.
+    // Scrolling far or fast thus never holds the thread for the cards of
+    // several screens at once.
+    bool spent = false;
+    int aboveView = 0; // how much the rows above the view grew
+    bool resized = false;
+    for (const QRect &range : {seen, view}) {
+        if (range.isEmpty() || spent)
+            continue;
+        int y = 0;
+        for (int row = 0; row < rows_.size() && y <= range.bottom(); ++row) {
+            Row &r = rows_[row];
+            if (!r.measured && y + r.height >= range.top()) {
+                // The turn's share opens with its first row to make (so each
+                // turn makes at least one) and ends with the turn. Rows whose
+                // cards are all made (a new width) are measured at once.
+                if (!rowMade(row)) {
+                    if (!nextTurn_.isActive()) {
+                        turn_.start();
+                        nextTurn_.start();
+                    } else if (turn_.elapsed() >= kTurnBudgetMs) {
+                        spent = true;
+                        break;
+                    }
+                }
+                const int h = measureRow(row);
+                if (h != r.height) {
+                    if (y + r.height <= shownTop)
+                        aboveView += h - r.height;
+                    r.height = h;
+                    resized = true;
+                }
+                r.measured = true;
+                measuredSum_ += h;
+                ++measuredRows_;
+                estimate_ = std::max(1, int(measuredSum_ / measuredRows_));
+            }
+            y += r.height + gap;
+        }
+    }
+
     const int top = view.top();
     const int bottom = view.bottom();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -264,36 +342,14 @@ void WhGrid::place()
         ++row;
     }
     const int firstRow = row;
-    int aboveView = 0; // how much the rows above the view grew
-    bool resized = false;
     for (; row < rows_.size() && y <= bottom; ++row) {
-        Row &r = rows_[row];
+        const Row &r = rows_[row];
         const int start = row * columns_;
         const int end = std::min(start + columns_, count());
-        if (!r.measured) {
-            int h = 0;
-            for (int i = start; i < end; ++i) {
-                if (!cards_[i]) {
-                    cards_[i] = build_(i);
-                    cards_[i]->setParent(this);
-                    ++built_;
-                }
-                QWidget *c = cards_[i];
-                h = std::max({h, c->minimumHeight(),
-                              c->hasHeightForWidth() ? c->heightForWidth(cell_) : c->sizeHint().height()});
-            }
-            if (h != r.height) {
-                if (y + r.height <= shownTop)
-                    aboveView += h - r.height;
-                r.height = h;
-                resized = true;
-            }
-            r.measured = true;
-            measuredSum_ += h;
-            ++measuredRows_;
-            estimate_ = std::max(1, int(measuredSum_ / measuredRows_));
-        }
         for (int i = start; i < end; ++i) {
+            // A card not made yet comes on a later turn.
+            if (!cards_[i])
+                continue;
             const int col = i - start;
             // Reading order right to left.
             const int x = rtl ? width_ - (col + 1) * cell_ - col * gap : col * (cell_ + gap);

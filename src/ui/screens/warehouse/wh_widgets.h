@@ -8,7 +8,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QList>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -47,8 +49,10 @@ void whFollowScrolling(QWidget *w, std::function<void()> onChange);
 // above and below), so a list of thousands opens and scrolls at the pace of a
 // screenful; rows not yet measured stand at the height of those measured.
 // Cards once made are kept (with their quantity and tier); those far from the
-// view are hidden, so a resize lays out only what is near it. A card joins
-// the Tab order when it is made, after the controls made before it.
+// view are hidden, so a resize lays out only what is near it. Cards are made a
+// few at a time, those in sight first, so no turn of the event loop holds the
+// thread for a screenful of them. A card joins the Tab order when it is made,
+// after the controls made before it.
 class WhGrid : public QWidget
 {
     Q_OBJECT
@@ -78,8 +82,14 @@ private:
         int height = 0;
         bool measured = false;
     };
+    // A share of a 60 Hz frame: how long one turn of the event loop may spend
+    // making and measuring cards.
+    static constexpr int kTurnBudgetMs = 8;
     void relayout(int width);
     void place();
+    // Makes the row's missing cards; its height at the cell width.
+    int measureRow(int row);
+    bool rowMade(int row) const;
     int totalHeight() const;
     int rowsFor(int columns) const;
     models::WhGridLayout layoutFor(int width) const;
@@ -99,6 +109,8 @@ private:
     bool placing_ = false;
     bool listMode_ = false;
     int gap_ = 0;
+    QElapsedTimer turn_;
+    QTimer nextTurn_;
 };
 
 } // namespace vamlor::ui

@@ -367,15 +367,17 @@ QCoro::Task<> StaffPortalScreen::openPickingList(QString orderId)
         }
         fillBody(content);
     }(self, orderId, fill));
-    co_await kvModalAny(
-        this,
-        [holder](KvDialogOverlay *) {
-            auto *body = new QWidget;
-            whColumnLayout(body)->addWidget(empty(QStringLiteral("جارٍ التحميل...")));
-            *holder = body;
-            return body;
-        },
-        QStringLiteral("قائمة التحضير"));
+    // The body and the dialog's task are named, never temporaries of the
+    // co_await expression: GCC 12 destroys those twice, which released the
+    // captured references once too often and corrupted the heap.
+    KvModalBody body = [holder](KvDialogOverlay *) {
+        auto *loading = new QWidget;
+        whColumnLayout(loading)->addWidget(empty(QStringLiteral("جارٍ التحميل...")));
+        *holder = loading;
+        return loading;
+    };
+    QCoro::Task<std::any> dialog = kvModalAny(this, std::move(body), QStringLiteral("قائمة التحضير"));
+    co_await dialog;
 }
 
 QWidget *StaffPortalScreen::courierSection()
@@ -493,39 +495,39 @@ QWidget *StaffPortalScreen::courierSection()
 QCoro::Task<> StaffPortalScreen::openDeliver(QString orderId, QString orderNo)
 {
     QPointer<StaffPortalScreen> self(this);
-    co_await kvModalAny(
-        this,
-        [self, orderId, orderNo](KvDialogOverlay *dialog) {
-            auto *body = new QWidget;
-            auto *v = whColumnLayout(body, 8);
-            v->addWidget(whLabel(QStringLiteral("اطلب من الصيدلية رمز التوصيل الخاص بالطلبية ") + orderNo
-                                 + QStringLiteral(" وأدخله هنا لتأكيد التسليم.")));
-            auto *code = new KvInput;
-            code->setObjectName(QStringLiteral("wspDeliveryCode"));
-            code->setHint(QStringLiteral("مثال: 4821"));
-            v->addWidget(whField(QStringLiteral("رمز التوصيل"), code));
-            auto *name = new KvInput;
-            name->setHint(QStringLiteral("اسم من استلم الطلبية"));
-            v->addWidget(whField(QStringLiteral("اسم المستلم (اختياري)"), name));
-            QPointer<KvDialogOverlay> d(dialog);
-            auto *confirm = new KvButton(QStringLiteral("✔ تأكيد التسليم"));
-            confirm->setObjectName(QStringLiteral("wspConfirmDelivery"));
-            confirm->setColor(KvBtnColor::green);
-            confirm->setOnPressed([self, d, orderId, code, name] {
-                async::detach([](QPointer<StaffPortalScreen> s, QPointer<KvDialogOverlay> dlg, QString id, QString c,
-                                 QString n) -> QCoro::Task<> {
-                    if (!s)
-                        co_return;
-                    const bool done = co_await s->model_->deliver(id, c, n);
-                    if (done && dlg)
-                        dlg->closeWith({});
-                }(self, d, orderId, code->text(), name->text()));
-            });
-            v->addWidget(confirm);
-            QTimer::singleShot(0, code, [code] { code->setFocus(); });
-            return body;
-        },
-        QStringLiteral("تأكيد تسليم الطلبية"));
+    // Named, not temporaries of the co_await expression (see the picking list).
+    KvModalBody form = [self, orderId, orderNo](KvDialogOverlay *dialog) {
+        auto *body = new QWidget;
+        auto *v = whColumnLayout(body, 8);
+        v->addWidget(whLabel(QStringLiteral("اطلب من الصيدلية رمز التوصيل الخاص بالطلبية ") + orderNo
+                             + QStringLiteral(" وأدخله هنا لتأكيد التسليم.")));
+        auto *code = new KvInput;
+        code->setObjectName(QStringLiteral("wspDeliveryCode"));
+        code->setHint(QStringLiteral("مثال: 4821"));
+        v->addWidget(whField(QStringLiteral("رمز التوصيل"), code));
+        auto *name = new KvInput;
+        name->setHint(QStringLiteral("اسم من استلم الطلبية"));
+        v->addWidget(whField(QStringLiteral("اسم المستلم (اختياري)"), name));
+        QPointer<KvDialogOverlay> d(dialog);
+        auto *confirm = new KvButton(QStringLiteral("✔ تأكيد التسليم"));
+        confirm->setObjectName(QStringLiteral("wspConfirmDelivery"));
+        confirm->setColor(KvBtnColor::green);
+        confirm->setOnPressed([self, d, orderId, code, name] {
+            async::detach([](QPointer<StaffPortalScreen> s, QPointer<KvDialogOverlay> dlg, QString id,
+                             QString c, QString n) -> QCoro::Task<> {
+                if (!s)
+                    co_return;
+                const bool done = co_await s->model_->deliver(id, c, n);
+                if (done && dlg)
+                    dlg->closeWith({});
+            }(self, d, orderId, code->text(), name->text()));
+        });
+        v->addWidget(confirm);
+        QTimer::singleShot(0, code, [code] { code->setFocus(); });
+        return body;
+    };
+    QCoro::Task<std::any> dialog = kvModalAny(this, std::move(form), QStringLiteral("تأكيد تسليم الطلبية"));
+    co_await dialog;
 }
 
 } // namespace vamlor::ui
