@@ -183,10 +183,13 @@ QCoro::Task<> AppUpdater::runInstall(DesktopRelease release)
 
     const QString target = QDir(prepareFolder()).filePath(installerFileName(release.version));
     const std::optional<qint64> size = release.size;
-    const QString failure =
-        co_await downloader().download(url, target, [this, size](qint64 received, qint64 total) {
+    // Named before it is awaited: g++ 12 destroys a temporary of a co_await
+    // expression twice.
+    QCoro::Task<QString> downloading =
+        downloader().download(url, target, [this, size](qint64 received, qint64 total) {
             onDownloadProgress(received, total, size);
         });
+    const QString failure = co_await std::move(downloading);
     if (!failure.isEmpty()) {
         qCWarning(lcUpdate).noquote() << "download failed:" << failure;
         throw UpdateException(kDownloadFailed);

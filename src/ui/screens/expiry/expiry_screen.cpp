@@ -337,7 +337,10 @@ QCoro::Task<> ExpiryScreen::exportCsv()
     const QString name = model_.csvFileName();
     const QString toast = model_.exportedToast();
     const QString csv = text.value();
-    const QByteArray bytes = co_await models::StockListModel::fileBytesOffThread([csv] { return csv; });
+    // Named before it is awaited: g++ 12 destroys a temporary of a co_await
+    // expression twice.
+    auto encoding = models::StockListModel::fileBytesOffThread([csv] { return csv; });
+    const QByteArray bytes = co_await std::move(encoding);
     if (!self)
         co_return;
     co_await saveExport(this, name, bytes, toast);

@@ -245,10 +245,13 @@ void SalesScreen::openEdit(const js::Value &saleId)
 {
     const QPointer<SalesScreen> self(this);
     async::detach([](QPointer<SalesScreen> page, js::Value pid, js::Value id) -> QCoro::Task<> {
-        co_await editSale(page, pid, id, [page] {
+        // Named before it is awaited: g++ 12 destroys a temporary of a
+        // co_await expression twice (here a guard of the page).
+        auto asked = editSale(page, pid, id, [page] {
             if (page)
                 page->render();
         });
+        co_await std::move(asked);
     }(self, model_.pharmacyId(), saleId));
 }
 
@@ -256,10 +259,13 @@ void SalesScreen::openDelete(const js::Value &saleId)
 {
     const QPointer<SalesScreen> self(this);
     async::detach([](QPointer<SalesScreen> page, js::Value pid, js::Value id) -> QCoro::Task<> {
-        co_await deleteSale(page, pid, id, [page] {
+        // Named before it is awaited: g++ 12 destroys a temporary of a
+        // co_await expression twice (here a guard of the page).
+        auto asked = deleteSale(page, pid, id, [page] {
             if (page)
                 page->render();
         });
+        co_await std::move(asked);
     }(self, model_.pharmacyId(), saleId));
 }
 
