@@ -332,6 +332,10 @@ QCoro::Task<std::optional<QString>> AccountingDB::putInPlace(QString key, Value 
         qWarning().noquote() << "the download of" << entity << "could not be saved:" << e.what();
         co_return entity;
     }
+    // What the change held (every record of a whole download) takes a while
+    // to free: not on the interface thread either.
+    auto releasePrepared = [p = std::move(prepared)]() mutable { p.reset(); };
+    async::offThread(std::move(releasePrepared));
     co_return std::nullopt;
 }
 
