@@ -216,6 +216,10 @@ TEST_F(WarehousePages, PortalOfAnEmployeeWhoBothPicksAndDelivers)
     Q_EMIT portal.model()->toast(QStringLiteral("ثانٍ"));
     EXPECT_EQ(portal.toastLabel()->text(), QStringLiteral("ثانٍ"));
     EXPECT_EQ(portal.findChildren<QLabel *>(QStringLiteral("wspToast")).size(), 1);
+    // A short toast stays on one line.
+    const int oneLine = portal.toastLabel()->height();
+    Q_EMIT portal.model()->toast(QStringLiteral("تم تخطّي التوقّف"));
+    EXPECT_EQ(portal.toastLabel()->height(), oneLine);
     EXPECT_TRUE(went.isEmpty());
 }
 

@@ -133,9 +133,15 @@ void StaffPortalScreen::showToast(const QString &message)
     // One line when it fits the portal, else wrapped at its width; as tall
     // as its lines. The text stands inside the pill's padding.
     const int padding = 2 * 14 + 4; // the style sheet's padding on both sides, and a margin
-    const int w = std::min(toast_->fontMetrics().horizontalAdvance(message) + padding, width() - px(32));
+    const int widest = width() - px(32);
+    int w = std::min(toast_->fontMetrics().horizontalAdvance(message) + padding, widest);
+    // The label lays its words out wider than the font's advance of the
+    // text: widened until it needs no more lines than at the widest.
+    const int fewestLines = toast_->heightForWidth(widest);
+    while (w < widest && toast_->heightForWidth(w) > fewestLines)
+        w = std::min(w + px(4), widest);
+    // The label takes its padding off the width it is asked about itself.
     toast_->resize(w, toast_->heightForWidth(w));
-    toast_->resize(w, std::max(toast_->height(), toast_->heightForWidth(toast_->contentsRect().width())));
     toast_->move((width() - toast_->width()) / 2, height() - toast_->height() - px(24));
     toast_->show();
     toast_->raise();
