@@ -1,5 +1,6 @@
 #include "models/access/staff_access_store.h"
 
+#include "acc/accounting_db.h"
 #include "core/settings/local_prefs.h"
 
 namespace vamlor::models {
@@ -42,6 +43,16 @@ QCoro::Task<> StaffAccessStore::save(QString pharmacyId, std::optional<ActiveSta
         co_await settings::LocalPrefs::instance().write(keyFor(pharmacyId), staff->toJsonString());
     else
         co_await settings::LocalPrefs::instance().remove(keyFor(pharmacyId));
+}
+
+js::List StaffAccessStore::usersOf(const QString &pharmacyId)
+{
+    return acc::AccountingDB::instance().getUsers(acc::AccountingDB::normPid(pharmacyId));
+}
+
+bool StaffAccessStore::secretsHidden()
+{
+    return acc::AccountingDB::instance().hideSecrets;
 }
 
 } // namespace vamlor::models

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/js/value.h"
 #include "models/access/active_staff.h"
 
 #include <QCoro/QCoroTask>
@@ -35,6 +36,11 @@ public:
     QCoro::Task<Stored> loadStored(QString pharmacyId);
     // None deletes the key (the owner).
     QCoro::Task<> save(QString pharmacyId, std::optional<ActiveStaff> staff);
+
+    // The pharmacy's users as the books hold them.
+    static js::List usersOf(const QString &pharmacyId);
+    // A staff session hides the users' password hashes from the books.
+    static bool secretsHidden();
 };
 
 } // namespace vamlor::models

@@ -2,6 +2,7 @@
 
 #include "acc/acc_error.h"
 #include "acc/accounting_db.h"
+#include "acc/stock_search.h"
 #include "acc/einvoice.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
@@ -1148,6 +1149,16 @@ void PosController::resetTicketAfterSale()
     clearSoldTicket(tickets_[activeTicket_]);
     selectedLine_.reset();
     updateCart();
+}
+
+js::List PosController::customers() const
+{
+    return db().getCustomers(pharmacyId_);
+}
+
+QCoro::Task<> PosController::warmLookups()
+{
+    return acc::StockSearch::warm(AccountingDB::instance());
 }
 
 } // namespace vamlor::models

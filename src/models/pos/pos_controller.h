@@ -77,6 +77,11 @@ public:
     // shows the controller.
     void init();
     static QString posTicketsKey(const js::Value &pharmacyId);
+    // The pharmacy's customers, for the ticket's customer select.
+    js::List customers() const;
+    // Builds the counter's stock lookups ahead of the first key, off the
+    // interface thread where they are slow.
+    static QCoro::Task<> warmLookups();
     static js::Record newTicket(const QString &label);
     static QString ticketLabel(qint64 n);
     // True when usable tickets were loaded; a damaged saved form changes

@@ -352,11 +352,11 @@ QCoro::Task<> AccShell::reloadAccess()
     models::StaffAccessSnapshot next;
     if (p) {
         const models::StaffAccessStore::Stored stored = co_await models::StaffAccessStore::instance().loadStored(p->id);
-        acc::AccountingDB &store = acc::AccountingDB::instance();
-        const js::List users = store.getUsers(acc::AccountingDB::normPid(p->id));
+        const js::List users = models::StaffAccessStore::usersOf(p->id);
         if (stored.kind == models::StaffAccessStore::Stored::Kind::staff)
             next = models::StaffAccessSnapshot(stored.staff, users);
-        else if (stored.kind == models::StaffAccessStore::Stored::Kind::unreadable || store.hideSecrets)
+        else if (stored.kind == models::StaffAccessStore::Stored::Kind::unreadable ||
+                 models::StaffAccessStore::secretsHidden())
             // A staff session without a readable member: fail closed.
             next = models::StaffAccessSnapshot::locked(users);
     }
@@ -416,7 +416,7 @@ QCoro::Task<> AccShell::openStaffPanel()
 {
     const QPointer<AccShell> self(this);
     const std::optional<auth::Pharmacy> p = signedIn();
-    const js::List users = p ? acc::AccountingDB::instance().getUsers(acc::AccountingDB::normPid(p->id)) : js::List();
+    const js::List users = p ? models::StaffAccessStore::usersOf(p->id) : js::List();
     if (!self)
         co_return;
     // The same person at the controls, with every user of the pharmacy.

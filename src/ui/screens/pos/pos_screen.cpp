@@ -102,7 +102,7 @@ PosScreen::PosScreen(Value pharmacyId, std::unique_ptr<PosController> controller
     // The first key and the first scan at the counter would build the stock
     // lookups they go through; they are built away from the interface as
     // soon as the page is drawn.
-    QTimer::singleShot(0, this, [] { async::detach(acc::StockSearch::warm(AccountingDB::instance())); });
+    QTimer::singleShot(0, this, [] { async::detach(PosController::warmLookups()); });
     async::detach([](QPointer<PosScreen> self, Value pid) -> QCoro::Task<> {
         // The catalogue drugs' prices may have moved since the cart was
         // made; a refresh shows the new ones on new lines.
@@ -476,7 +476,7 @@ void PosScreen::refresh()
 
 void PosScreen::refreshCustomers()
 {
-    const js::List customers = AccountingDB::instance().getCustomers(pos_->pharmacyId());
+    const js::List customers = pos_->customers();
     QList<KvOption> options{{QString(), u"عميل نقدي (بدون اسم)"_s}};
     QString key;
     QString shown;
