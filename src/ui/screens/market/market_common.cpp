@@ -239,7 +239,16 @@ MktFieldInput::MktFieldInput(Options options, QWidget *parent) : QWidget(parent)
         edit = area_;
     }
     makeSeeThrough(edit);
+    // Named for the application's style sheet, which would paint it over.
+    edit->setObjectName(QString::fromLatin1(AppTheme::kSeeThroughEditorName));
+    // The editor covers the whole box (a line edit would keep its own
+    // height): a click anywhere in the box lands in it, and the box's frame
+    // is the editor's frame.
+    edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    edit->setMinimumHeight(0);
     edit->installEventFilter(this);
+    if (area_)
+        area_->viewport()->installEventFilter(this);
     layout->addWidget(edit);
     setFocusProxy(edit);
     setReadOnly(options_.readOnly);
@@ -322,6 +331,9 @@ bool MktFieldInput::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == editor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         update();
+    // The application's style sheet gives a polished editor its own palette back.
+    if (event->type() == QEvent::Polish && (watched == editor() || (area_ && watched == area_->viewport())))
+        makeSeeThrough(static_cast<QWidget *>(watched));
     return QWidget::eventFilter(watched, event);
 }
 
