@@ -369,15 +369,20 @@ MktFieldLabel::MktFieldLabel(const QString &text, bool required, QWidget *parent
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, px(5));
     row->setSpacing(0);
+    // On one line: a wrapping caption would ask for a narrow width and wrap
+    // in a wide cell.
     auto *caption = new KvPlainLabel(text);
+    caption->setWordWrap(false);
     kvSetLabelLook(caption, 12, QColor(kMktFieldText), true);
     row->addWidget(caption);
     if (required) {
         auto *star = new KvPlainLabel(QStringLiteral(" *"));
+        star->setWordWrap(false);
         kvSetLabelLook(star, 12, QColor(0xFFD32F2F), true);
         row->addWidget(star);
     }
     row->addStretch();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 QWidget *mktField(const QString &label, QWidget *input, bool required)
@@ -388,6 +393,8 @@ QWidget *mktField(const QString &label, QWidget *input, bool required)
     column->setSpacing(0);
     column->addWidget(new MktFieldLabel(label, required));
     column->addWidget(input);
+    // As high as its caption and input, however high its row.
+    field->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return field;
 }
 
