@@ -39,6 +39,14 @@ void KvDateInput::setValue(const QString &value)
     update();
 }
 
+void KvDateInput::setBox(const KvDateBox &box)
+{
+    box_ = box;
+    setFixedHeight(px(box_.height));
+    updateGeometry();
+    update();
+}
+
 void KvDateInput::setWidth(std::optional<double> units)
 {
     if (units == width_)
@@ -61,11 +69,11 @@ QString KvDateInput::shownText() const
 QSize KvDateInput::sizeHint() const
 {
     if (width_)
-        return QSize(px(*width_), px(24));
+        return QSize(px(*width_), px(box_.height));
     const QFontMetricsF fm(font());
     const double text =
         std::max(fm.horizontalAdvance(kPlaceholder), fm.horizontalAdvance(QStringLiteral("00/00/0000")));
-    return QSize(int(std::ceil(text)) + 2 * px(6) + px(4) + px(12) + 2, px(24));
+    return QSize(int(std::ceil(text)) + 2 * px(box_.padding) + px(4) + px(12) + 2, px(box_.height));
 }
 
 QSize KvDateInput::minimumSizeHint() const
@@ -76,17 +84,22 @@ QSize KvDateInput::minimumSizeHint() const
 void KvDateInput::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xFFFFFFFF));
-    p.setPen(QPen(QColor(0xFFA0A0A0), 1));
-    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    const double radius = pxF(box_.radius);
+    p.setRenderHint(QPainter::Antialiasing, radius > 0);
+    p.setPen(QPen(box_.border, 1));
+    p.setBrush(box_.fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     // Focused: the 2-pixel blue frame of the inputs.
     if (hasFocus()) {
         p.setPen(QPen(QColor(0xFF2A75C6), 2));
-        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        p.setBrush(Qt::NoBrush);
+        const double inner = std::max(0.0, radius - 0.5);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), inner, inner);
     }
+    p.setRenderHint(QPainter::Antialiasing, false);
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QRect inner = rect().adjusted(px(6), 0, -px(6), 0);
+    const QRect inner = rect().adjusted(px(box_.padding), 0, -px(box_.padding), 0);
     const int iconSide = px(12);
     // In reading order: the text, a 4 unit gap, then the glyph at the end.
     const QRect iconBox(rtl ? inner.left() : inner.right() - iconSide + 1, (height() - iconSide) / 2,

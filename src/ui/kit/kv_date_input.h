@@ -2,12 +2,23 @@
 
 #include "ui/kit/kv_date_picker.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 namespace vamlor::ui {
+
+// The box a date field is drawn in, sizes in layout units.
+struct KvDateBox
+{
+    double height = 24;
+    double radius = 0;
+    double padding = 6; // at both ends
+    QColor fill = QColor(0xFFFFFFFF);
+    QColor border = QColor(0xFFA0A0A0);
+};
 
 // The date field: the stored ISO date shown as dd/mm/yyyy (a grey
 // "dd/mm/yyyy" when empty) with a calendar glyph, 24 layout units high. A
@@ -25,6 +36,9 @@ public:
     // "yyyy-mm-dd", possibly followed by a time, or empty.
     void setValue(const QString &value);
     const QString &value() const { return value_; }
+
+    // Another box than the kit's square white one (the focus frame stays).
+    void setBox(const KvDateBox &box);
 
     // Width in layout units; none: the natural width.
     void setWidth(std::optional<double> units);
@@ -54,6 +68,7 @@ private:
 
     QString value_;
     std::optional<double> width_;
+    KvDateBox box_;
     QPointer<KvDatePicker> picker_;
 };
 

@@ -19,6 +19,27 @@ constexpr int kLineEditInnerMargin = 2;
 
 } // namespace
 
+void kvPaintCutHint(QPainter &p, const QRect &area, const QString &hint, const QFont &font, const QColor &color,
+                    Qt::LayoutDirection direction)
+{
+    p.save();
+    p.setClipRect(area);
+    p.setPen(color);
+    p.setFont(font);
+    const Qt::Alignment align = QStyle::visualAlignment(direction, Qt::AlignLeading | Qt::AlignVCenter);
+    QRect textRect = area;
+    // Wide enough that the alignment never shifts a too-long hint off its start edge.
+    const int natural = p.fontMetrics().horizontalAdvance(hint) + 1;
+    if (natural > area.width()) {
+        if (direction == Qt::RightToLeft)
+            textRect.setLeft(area.right() - natural);
+        else
+            textRect.setWidth(natural);
+    }
+    p.drawText(textRect, int(align) | Qt::TextSingleLine, hint);
+    p.restore();
+}
+
 KvInput::KvInput(QWidget *parent) : QLineEdit(parent)
 {
     setFrame(false);
@@ -135,27 +156,9 @@ void KvInput::paintEvent(QPaintEvent *event)
 {
     QLineEdit::paintEvent(event);
     QPainter p(this);
-    if (text().isEmpty() && !hint_.isEmpty()) {
-        // Cut at the edge, no ellipsis, on one line.
-        const QRect area = rect().adjusted(px(6), 0, -px(6), 0);
-        p.save();
-        p.setClipRect(area);
-        p.setPen(QColor(kHint));
-        p.setFont(appFont(fontSize_));
-        const Qt::Alignment align =
-            QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading | Qt::AlignVCenter);
-        QRect textRect = area;
-        // Wide enough that the alignment never shifts a too-long hint off its start edge.
-        const int natural = p.fontMetrics().horizontalAdvance(hint_) + 1;
-        if (natural > area.width()) {
-            if (layoutDirection() == Qt::RightToLeft)
-                textRect.setLeft(area.right() - natural);
-            else
-                textRect.setWidth(natural);
-        }
-        p.drawText(textRect, int(align) | Qt::TextSingleLine, hint_);
-        p.restore();
-    }
+    if (text().isEmpty() && !hint_.isEmpty())
+        kvPaintCutHint(p, rect().adjusted(px(6), 0, -px(6), 0), hint_, appFont(fontSize_), QColor(kHint),
+                       layoutDirection());
     const bool focused = hasFocus();
     const double width = focused ? 2 : 1;
     p.setPen(QPen(QColor(focused ? kFocusBorder : kBorder), width));

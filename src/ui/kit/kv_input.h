@@ -5,7 +5,14 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace vamlor::ui {
+
+// Draws a field's hint on one line inside area from its start edge, cut at
+// the edge without an ellipsis.
+void kvPaintCutHint(QPainter &p, const QRect &area, const QString &hint, const QFont &font, const QColor &color,
+                    Qt::LayoutDirection direction);
 
 // The single-line text input of every form: exactly 24 layout units high,
 // square, a grey 1 px frame that turns into a 2 px blue one while focused, a

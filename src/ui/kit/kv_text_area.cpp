@@ -35,23 +35,30 @@ KvTextArea::KvTextArea(QWidget *parent) : QPlainTextEdit(parent)
     setBoxHeight(60);
 }
 
-void KvTextArea::applyDirection()
+void kvStartLinesAtFieldEdge(QPlainTextEdit *edit)
 {
     // Every line starts at the start edge of the field, whatever its first letter.
+    const Qt::LayoutDirection direction = edit->layoutDirection();
     const Qt::Alignment start =
-        Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-    QTextOption option = document()->defaultTextOption();
-    option.setTextDirection(layoutDirection());
+        Qt::AlignAbsolute | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    QTextDocument *document = edit->document();
+    QTextOption option = document->defaultTextOption();
+    option.setTextDirection(direction);
     option.setAlignment(start);
-    document()->setDefaultTextOption(option);
+    document->setDefaultTextOption(option);
     // The plain-text layout reads each block's own direction; new blocks take
     // over the format of the block they split from.
-    QTextCursor cursor(document());
+    QTextCursor cursor(document);
     cursor.select(QTextCursor::Document);
     QTextBlockFormat format;
-    format.setLayoutDirection(layoutDirection());
+    format.setLayoutDirection(direction);
     format.setAlignment(start);
     cursor.mergeBlockFormat(format);
+}
+
+void KvTextArea::applyDirection()
+{
+    kvStartLinesAtFieldEdge(this);
 }
 
 void KvTextArea::changeEvent(QEvent *event)

@@ -4,6 +4,11 @@
 
 namespace vamlor::ui {
 
+// Lays every line of edit out from the start edge of the field's own
+// direction, also a line of figures or Latin letters (again after each
+// change of its text or direction).
+void kvStartLinesAtFieldEdge(QPlainTextEdit *edit);
+
 // The multi-line input of forms: a box of a fixed height (60 layout units on
 // most forms), text from the top at the start of the line, the same frames as
 // KvInput. Enter inserts a new line; longer text scrolls inside the box.

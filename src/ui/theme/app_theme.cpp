@@ -189,6 +189,10 @@ QString AppTheme::styleSheet()
                .arg(inPadX)
                .arg(primary);
 
+    // An editor over a box its parent paints: the style sheet would fill it.
+    css += QStringLiteral("QLineEdit#%1, QPlainTextEdit#%1 { background: transparent; border: none; }\n")
+               .arg(QString::fromLatin1(kSeeThroughEditorName));
+
     css += QStringLiteral("QFrame[vamlorRole=\"card\"] {"
                           " background-color: #ffffff; border: 1px solid %1; border-radius: %2px; }\n")
                .arg(line)

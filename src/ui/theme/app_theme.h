@@ -34,6 +34,10 @@ public:
     static constexpr QRgb kError = 0xFFD32F2F;
     static constexpr QRgb kSuccess = 0xFF388E3C;
 
+    // The object name of an editor drawn over a box its parent paints (the
+    // style sheet leaves it without background and border).
+    static constexpr const char *kSeeThroughEditorName = "seeThroughEditor";
+
     // The body text size, in layout units.
     static constexpr double kBodySizeUnits = 14;
 

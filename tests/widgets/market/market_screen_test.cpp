@@ -190,7 +190,7 @@ TEST_F(MarketPage, PickingADrugLocksItsFieldsAndTypingUnlinks)
     pane->pick(cream);
     EXPECT_FALSE(pane->nameInput()->isReadOnly());
     pane->nameInput()->setFocus();
-    QTest::keyClick(pane->nameInput(), Qt::Key_X);
+    QTest::keyClick(pane->nameInput()->editor(), Qt::Key_X);
     EXPECT_TRUE(pane->form().materialId.isEmpty());
 }
 

@@ -4,16 +4,23 @@
 #include "ui/kit/drug_image.h"
 #include "ui/kit/emoji_picture.h"
 #include "ui/kit/kv_button.h"
+#include "ui/kit/kv_input.h"
 #include "ui/kit/kv_plain_label.h"
+#include "ui/kit/kv_text_area.h"
+#include "ui/kit/number_input_validator.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/kit/kv_wrapped_label.h"
 #include "ui/router/router.h"
+#include "ui/theme/app_theme.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -162,7 +169,234 @@ private:
     mutable int height_ = 0;
 };
 
+// A plain text edit whose text keeps clear of the rounded box around it.
+class MktTextEdit : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    using QPlainTextEdit::setViewportMargins;
+};
+
+// The editor draws its text over the box its field paints.
+void makeSeeThrough(QWidget *editor)
+{
+    QPalette pal = editor->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Base, Qt::transparent);
+        pal.setColor(group, QPalette::Text, QColor(kMktFieldText));
+        pal.setColor(group, QPalette::PlaceholderText, QColor(kMktFieldHint));
+    }
+    editor->setPalette(pal);
+    editor->setAutoFillBackground(false);
+    editor->setFont(appFont(kMktFieldFontSize));
+    editor->setAttribute(Qt::WA_MacShowFocusRect, false);
+}
+
+constexpr double kMktFieldEndPad = 12;
+constexpr double kMktIconPad = 32;
+constexpr double kMktIconInset = 10;
+constexpr double kMktMultiLinePad = 9;
+const QString kMagnifier = QStringLiteral("🔍");
+
 } // namespace
+
+MktFieldInput::MktFieldInput(Options options, QWidget *parent) : QWidget(parent), options_(std::move(options))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget *edit;
+    if (options_.lines <= 1) {
+        line_ = new QLineEdit;
+        line_->setFrame(false);
+        if (options_.numeric)
+            line_->setValidator(new NumberInputValidator(line_));
+        connect(line_, &QLineEdit::textEdited, this, [this](const QString &text) {
+            if (options_.onChanged)
+                options_.onChanged(text);
+        });
+        // The hint is painted by the box.
+        connect(line_, &QLineEdit::textChanged, this, [this] { update(); });
+        edit = line_;
+    } else {
+        auto *area = new MktTextEdit;
+        area_ = area;
+        area_->setFrameShape(QFrame::NoFrame);
+        area_->setTabChangesFocus(true);
+        area_->setPlaceholderText(options_.hint);
+        area_->document()->setDocumentMargin(0);
+        area_->viewport()->setAutoFillBackground(false);
+        makeSeeThrough(area_->viewport());
+        // A text edit also tells changes of its lines' layout, and texts
+        // set by the program: only a new text typed by the user is told.
+        connect(area_, &QPlainTextEdit::textChanged, this, [this] {
+            const QString text = area_->toPlainText();
+            if (text == areaText_)
+                return;
+            areaText_ = text;
+            if (!settingText_ && options_.onChanged)
+                options_.onChanged(text);
+        });
+        edit = area_;
+    }
+    makeSeeThrough(edit);
+    // Named for the application's style sheet, which would paint it over.
+    edit->setObjectName(QString::fromLatin1(AppTheme::kSeeThroughEditorName));
+    // The editor covers the whole box (a line edit would keep its own
+    // height): a click anywhere in the box lands in it, and the box's frame
+    // is the editor's frame.
+    edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    edit->setMinimumHeight(0);
+    edit->installEventFilter(this);
+    if (area_)
+        area_->viewport()->installEventFilter(this);
+    layout->addWidget(edit);
+    setFocusProxy(edit);
+    setReadOnly(options_.readOnly);
+    applyPadding();
+    if (options_.height) {
+        setFixedHeight(px(*options_.height));
+    } else if (line_) {
+        setFixedHeight(px(kMktFieldHeight));
+    } else {
+        const QFontMetrics metrics(area_->font());
+        setFixedHeight(options_.lines * metrics.lineSpacing() + 2 * px(kMktMultiLinePad) + 2);
+    }
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QWidget *MktFieldInput::editor() const
+{
+    return line_ ? static_cast<QWidget *>(line_) : area_;
+}
+
+QString MktFieldInput::text() const
+{
+    return line_ ? line_->text() : area_->toPlainText();
+}
+
+void MktFieldInput::setValue(const QString &text)
+{
+    if (text == this->text())
+        return;
+    settingText_ = true;
+    if (line_) {
+        line_->setText(text);
+    } else {
+        area_->setPlainText(text);
+        kvStartLinesAtFieldEdge(area_);
+    }
+    settingText_ = false;
+}
+
+void MktFieldInput::setReadOnly(bool readOnly)
+{
+    options_.readOnly = readOnly;
+    if (line_)
+        line_->setReadOnly(readOnly);
+    else
+        area_->setReadOnly(readOnly);
+}
+
+bool MktFieldInput::isReadOnly() const
+{
+    return options_.readOnly;
+}
+
+void MktFieldInput::applyPadding()
+{
+    const int start = px(options_.searchIcon ? kMktIconPad : kMktFieldEndPad);
+    const int end = px(kMktFieldEndPad);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    if (line_) {
+        // A line edit's margins are left and right, whatever the direction;
+        // it keeps 2 pixels of its own beside the text.
+        line_->setTextMargins(std::max(0, (rtl ? end : start) - 2), 0, std::max(0, (rtl ? start : end) - 2), 0);
+        line_->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    } else {
+        // A scroll area mirrors its margins with the direction.
+        const int v = px(kMktMultiLinePad);
+        static_cast<MktTextEdit *>(area_)->setViewportMargins(start, v, end, v);
+        kvStartLinesAtFieldEdge(area_);
+    }
+}
+
+void MktFieldInput::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        applyPadding();
+}
+
+bool MktFieldInput::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == editor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    // The application's style sheet gives a polished editor its own palette back.
+    if (event->type() == QEvent::Polish && (watched == editor() || (area_ && watched == area_->viewport())))
+        makeSeeThrough(static_cast<QWidget *>(watched));
+    return QWidget::eventFilter(watched, event);
+}
+
+void MktFieldInput::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool focused = editor()->hasFocus();
+    const double radius = pxF(kMktFieldRadius);
+    // Focused: white with the 2-pixel blue frame of the inputs.
+    const double border = focused ? 2 : 1;
+    p.setPen(QPen(QColor(focused ? AppTheme::kPrimary : kMktFieldBorder), border));
+    p.setBrush(QColor(focused ? QRgb(0xFFFFFFFF) : kMktFieldFill));
+    p.drawRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), radius, radius);
+    p.setRenderHint(QPainter::Antialiasing, false);
+
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int start = px(options_.searchIcon ? kMktIconPad : kMktFieldEndPad);
+    const int end = px(kMktFieldEndPad);
+    if (line_ && line_->text().isEmpty() && !options_.hint.isEmpty())
+        kvPaintCutHint(p, rect().adjusted(rtl ? end : start, 0, rtl ? -start : -end, 0), options_.hint,
+                       appFont(kMktFieldFontSize), QColor(kMktFieldHint), layoutDirection());
+    if (options_.searchIcon) {
+        const QPixmap icon = emojiPicture(kMagnifier, appFont(kMktFieldFontSize));
+        const QSizeF size = icon.deviceIndependentSize();
+        const int x = rtl ? width() - px(kMktIconInset) - int(size.width()) : px(kMktIconInset);
+        p.drawPixmap(QPoint(x, (height() - int(size.height())) / 2), icon);
+    }
+}
+
+MktFieldLabel::MktFieldLabel(const QString &text, bool required, QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, px(5));
+    row->setSpacing(0);
+    // On one line: a wrapping caption would ask for a narrow width and wrap
+    // in a wide cell.
+    auto *caption = new KvPlainLabel(text);
+    caption->setWordWrap(false);
+    kvSetLabelLook(caption, 12, QColor(kMktFieldText), true);
+    row->addWidget(caption);
+    if (required) {
+        auto *star = new KvPlainLabel(QStringLiteral(" *"));
+        star->setWordWrap(false);
+        kvSetLabelLook(star, 12, QColor(0xFFD32F2F), true);
+        row->addWidget(star);
+    }
+    row->addStretch();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QWidget *mktField(const QString &label, QWidget *input, bool required)
+{
+    auto *field = new QWidget;
+    auto *column = new QVBoxLayout(field);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new MktFieldLabel(label, required));
+    column->addWidget(input);
+    // As high as its caption and input, however high its row.
+    field->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    return field;
+}
 
 QFrame *marketCardFrame(int radiusPx)
 {

@@ -7,15 +7,11 @@
 #include "models/market/market_actions.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
-#include "ui/kit/kv_date_input.h"
 #include "ui/kit/kv_dialogs.h"
-#include "ui/kit/kv_field.h"
-#include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
-#include "ui/kit/kv_native_select.h"
 #include "ui/kit/kv_section.h"
-#include "ui/kit/kv_text_area.h"
 #include "ui/kit/kv_toast.h"
+#include "ui/screens/market/market_listing_widgets.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QGridLayout>
@@ -34,12 +30,9 @@ using js::Value;
 
 namespace {
 
-KvInput *input(const QString &hint, bool numeric = false)
+MktFieldInput *input(const QString &hint, bool numeric = false)
 {
-    auto *i = new KvInput;
-    i->setHint(hint);
-    i->setNumberFilter(numeric);
-    return i;
+    return new MktFieldInput({.hint = hint, .numeric = numeric});
 }
 
 QLabel *greyLine()
@@ -70,19 +63,20 @@ MarketListingsPane::MarketListingsPane(std::function<void(QString)> onBadge, QWi
     QPointer<MarketListingsPane> self(this);
     title_ = new QLabel;
     title_->setStyleSheet(u"font-weight:bold;font-size:%1px;"_s.arg(px(15)));
-    name_ = input(u"🔍 اكتب اسم المنتج أو الباركود"_s);
-    connect(name_, &QLineEdit::textEdited, this, [this](const QString &text) {
-        // Typing in the field always unlinks it.
-        form_.typeProductName(text);
-        searchTimer_->stop();
-        showForm();
-        if (js::jsTrim(text).isEmpty()) {
-            searches_.next(); // an answer still on its way is dropped
-            suggestions_->hide();
-        } else {
-            searchTimer_->start();
-        }
-    });
+    name_ = new MktFieldInput({.hint = u"اكتب اسم المنتج أو الباركود"_s,
+                               .searchIcon = true,
+                               .onChanged = [this](const QString &text) {
+                                   // Typing in the field always unlinks it.
+                                   form_.typeProductName(text);
+                                   searchTimer_->stop();
+                                   showForm();
+                                   if (js::jsTrim(text).isEmpty()) {
+                                       searches_.next(); // an answer still on its way is dropped
+                                       suggestions_->hide();
+                                   } else {
+                                       searchTimer_->start();
+                                   }
+                               }});
     searchTimer_ = new QTimer(this);
     searchTimer_->setSingleShot(true);
     searchTimer_->setInterval(mk::kMaterialSearchDelayMs);
@@ -97,48 +91,46 @@ MarketListingsPane::MarketListingsPane(std::function<void(QString)> onBadge, QWi
     });
 
     barcode_ = input(u"الباركود"_s);
-    expiry_ = new KvDateInput;
     // The field shows what the pane sets: the picked day is shown at once.
-    connect(expiry_, &KvDateInput::changed, this, [this](const QString &iso) {
+    expiry_ = new MktDateInput([this](const QString &iso) {
         form_.expiryDate = iso;
         expiry_->setValue(iso);
     });
     qty_ = input(u"الكمية المتاحة"_s, true);
     price_ = input(u"سعر الوحدة"_s, true);
-    category_ = new KvNativeSelect;
-    category_->setTextOptions({{QString(), u"بدون تصنيف"_s}});
-    connect(category_, &KvNativeSelect::pickedText, this, [this](const QString &v) { form_.categoryId = v; });
+    category_ = new MktSelect({{QString(), u"بدون تصنيف"_s}}, [this](const QString &v) { form_.categoryId = v; });
     manufacturer_ = input(QString());
-    unit_ = new KvNativeSelect;
-    unit_->setTextOptions({{u"pack"_s, u"عبوة"_s}, {u"loose"_s, u"وحدة فردية"_s}});
-    connect(unit_, &KvNativeSelect::pickedText, this, [this](const QString &v) { form_.unit = v; });
+    unit_ = new MktSelect({{u"pack"_s, u"عبوة"_s}, {u"loose"_s, u"وحدة فردية"_s}},
+                          [this](const QString &v) { form_.unit = v; });
     minOrder_ = input(QString(), true);
     batch_ = input(QString());
     imageUrl_ = input(u"https://..."_s);
-    description_ = new KvTextArea;
-    description_->setBoxHeight(50);
+    description_ = new MktFieldInput({.lines = 3, .height = 50});
 
     auto *grid = new QWidget;
     auto *g = new QGridLayout(grid);
     g->setContentsMargins(0, 0, 0, 0);
-    g->addWidget(new KvField(u"الباركود *"_s, barcode_), 0, 0);
-    g->addWidget(new KvField(u"تاريخ الصلاحية *"_s, expiry_), 0, 1);
-    g->addWidget(new KvField(u"الكمية *"_s, qty_), 0, 2);
-    g->addWidget(new KvField(u"السعر *"_s, price_), 0, 3);
+    g->setSpacing(px(12));
+    g->addWidget(mktField(u"الباركود"_s, barcode_, true), 0, 0);
+    g->addWidget(mktField(u"تاريخ الصلاحية"_s, expiry_, true), 0, 1);
+    g->addWidget(mktField(u"الكمية"_s, qty_, true), 0, 2);
+    g->addWidget(mktField(u"السعر"_s, price_, true), 0, 3);
     extras_ = new QWidget;
     auto *e = new QGridLayout(extras_);
     e->setContentsMargins(0, 0, 0, 0);
-    e->addWidget(new KvField(u"الفئة"_s, category_), 0, 0);
-    e->addWidget(new KvField(u"الشركة المصنّعة"_s, manufacturer_), 0, 1);
-    e->addWidget(new KvField(u"الوحدة"_s, unit_), 0, 2);
-    e->addWidget(new KvField(u"الحد الأدنى للطلب"_s, minOrder_), 0, 3);
-    e->addWidget(new KvField(u"رقم الدفعة"_s, batch_), 1, 0);
-    e->addWidget(new KvField(u"رابط صورة"_s, imageUrl_), 1, 1, 1, 3);
-    e->addWidget(new KvField(u"وصف إضافي"_s, description_), 2, 0, 1, 4);
+    e->setSpacing(px(12));
+    e->addWidget(mktField(u"الفئة"_s, category_), 0, 0);
+    e->addWidget(mktField(u"الشركة المصنّعة"_s, manufacturer_), 0, 1);
+    e->addWidget(mktField(u"الوحدة"_s, unit_), 0, 2);
+    e->addWidget(mktField(u"الحد الأدنى للطلب"_s, minOrder_), 0, 3);
+    e->addWidget(mktField(u"رقم الدفعة"_s, batch_), 1, 0);
+    e->addWidget(mktField(u"رابط صورة"_s, imageUrl_), 1, 1, 1, 3);
+    e->addWidget(mktField(u"وصف إضافي"_s, description_), 2, 0, 1, 4);
     extras_->hide();
-    extrasLink_ = marketButton(u"تفاصيل إضافية (اختياري) ▾"_s, KvBtnColor::ghost, [this] {
+    extrasLink_ = new MktLink(u"تفاصيل إضافية (اختياري) ▾"_s, [this] {
         extras_->setVisible(!extras_->isVisible());
         extrasLink_->setText(extras_->isVisible() ? u"تفاصيل إضافية (اختياري) ▴"_s : u"تفاصيل إضافية (اختياري) ▾"_s);
+        extrasLink_->updateGeometry();
     });
     linkInfo_ = greyLine();
     lockNote_ = greyLine();
@@ -161,7 +153,7 @@ MarketListingsPane::MarketListingsPane(std::function<void(QString)> onBadge, QWi
     auto *card = new QWidget;
     auto *column = new QVBoxLayout(card);
     column->addWidget(title_);
-    column->addWidget(new KvField(u"اسم المنتج *"_s, name_));
+    column->addWidget(mktField(u"اسم المنتج"_s, name_, true));
     column->addWidget(suggestions_);
     column->addWidget(grid);
     column->addWidget(extrasLink_, 0, Qt::AlignLeading);
@@ -203,7 +195,7 @@ void MarketListingsPane::readInputs()
     form_.price = price_->text();
     form_.minOrder = minOrder_->text();
     form_.batchNo = batch_->text();
-    form_.description = description_->toPlainText();
+    form_.description = description_->text();
 }
 
 void MarketListingsPane::showForm()
@@ -221,7 +213,7 @@ void MarketListingsPane::showForm()
     description_->setValue(form_.description);
     category_->setValue(form_.categoryId);
     unit_->setValue(form_.unit);
-    for (KvInput *locked : {name_, barcode_, manufacturer_, imageUrl_})
+    for (MktFieldInput *locked : {name_, barcode_, manufacturer_, imageUrl_})
         locked->setReadOnly(form_.locked);
     linkInfo_->setText(form_.linkInfo);
     linkInfo_->setVisible(!form_.linkInfo.isEmpty());

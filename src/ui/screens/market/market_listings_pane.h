@@ -13,12 +13,10 @@ class QTimer;
 
 namespace vamlor::ui {
 
-class KvButton;
-class KvDateInput;
-class KvInput;
 class KvListToolbar;
-class KvNativeSelect;
-class KvTextArea;
+class MktDateInput;
+class MktLink;
+class MktSelect;
 
 // The own-listings tab: the form that publishes or edits an offer (linked to
 // a catalogue material, a drug's fields locked), and the paged list of the
@@ -39,11 +37,12 @@ public:
     void pick(const js::Record &material);
     const models::market::ListingForm &form() const { return form_; }
 
-    KvInput *nameInput() const { return name_; }
-    KvInput *barcodeInput() const { return barcode_; }
-    KvInput *qtyInput() const { return qty_; }
-    KvInput *priceInput() const { return price_; }
-    KvDateInput *expiryInput() const { return expiry_; }
+    MktFieldInput *nameInput() const { return name_; }
+    MktFieldInput *barcodeInput() const { return barcode_; }
+    MktFieldInput *qtyInput() const { return qty_; }
+    MktFieldInput *priceInput() const { return price_; }
+    MktDateInput *expiryInput() const { return expiry_; }
+    MktLink *extrasLink() const { return extrasLink_; }
     QListWidget *suggestions() const { return suggestions_; }
     KvListToolbar *list() const { return list_; }
 
@@ -66,20 +65,20 @@ private:
     bool looked_ = false;
 
     QLabel *title_;
-    KvInput *name_;
-    KvInput *barcode_;
-    KvDateInput *expiry_;
-    KvInput *qty_;
-    KvInput *price_;
-    KvNativeSelect *category_;
-    KvInput *manufacturer_;
-    KvNativeSelect *unit_;
-    KvInput *minOrder_;
-    KvInput *batch_;
-    KvInput *imageUrl_;
-    KvTextArea *description_;
+    MktFieldInput *name_;
+    MktFieldInput *barcode_;
+    MktDateInput *expiry_;
+    MktFieldInput *qty_;
+    MktFieldInput *price_;
+    MktSelect *category_;
+    MktFieldInput *manufacturer_;
+    MktSelect *unit_;
+    MktFieldInput *minOrder_;
+    MktFieldInput *batch_;
+    MktFieldInput *imageUrl_;
+    MktFieldInput *description_;
     QWidget *extras_;
-    KvButton *extrasLink_;
+    MktLink *extrasLink_;
     QLabel *linkInfo_;
     QLabel *lockNote_;
     KvButton *cancelEdit_;

@@ -9,9 +9,7 @@
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dashed_line.h"
 #include "ui/kit/kv_dialogs.h"
-#include "ui/kit/kv_field.h"
 #include "ui/kit/kv_grid.h"
-#include "ui/kit/kv_input.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_table_wrap.h"
 #include "ui/kit/kv_toast.h"
@@ -31,12 +29,10 @@ using js::Value;
 
 namespace {
 
-KvInput *fieldInput(const QString &hint, bool numeric)
+// The side panes' forms keep to one low row.
+MktFieldInput *fieldInput(const QString &hint, bool numeric)
 {
-    auto *input = new KvInput;
-    input->setHint(hint);
-    input->setNumberFilter(numeric);
-    return input;
+    return new MktFieldInput({.hint = hint, .height = 24, .numeric = numeric});
 }
 
 QString partyName(const Value &pharmacy)
@@ -111,9 +107,9 @@ MarketWantedPane::MarketWantedPane(QWidget *parent) : MarketBoxPane(parent)
     auto *form = new QWidget;
     auto *row = new QHBoxLayout(form);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new KvField(u"اسم الصنف المطلوب *"_s, name_), 2);
-    row->addWidget(new KvField(u"الكمية *"_s, qty_), 1);
-    row->addWidget(new KvField(u"الحد الأقصى للسعر (اختياري)"_s, maxPrice_), 1);
+    row->addWidget(mktField(u"اسم الصنف المطلوب"_s, name_, true), 2);
+    row->addWidget(mktField(u"الكمية"_s, qty_, true), 1);
+    row->addWidget(mktField(u"الحد الأقصى للسعر (اختياري)"_s, maxPrice_), 1);
     row->addWidget(publishButton, 0, Qt::AlignBottom);
 
     auto *listBody = new QWidget;
@@ -362,7 +358,7 @@ MarketWishlistPane::MarketWishlistPane(std::function<void(int)> onCount, QWidget
     auto *form = new QWidget;
     auto *row = new QHBoxLayout(form);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new KvField(u"كلمة مفتاحية (اسم صنف)"_s, keyword_), 1);
+    row->addWidget(mktField(u"كلمة مفتاحية (اسم صنف)"_s, keyword_), 1);
     row->addWidget(addButton, 0, Qt::AlignBottom);
     grid_ = new KvGrid;
     grid_->setHeightMode(KvGrid::HeightMode::Unbounded);

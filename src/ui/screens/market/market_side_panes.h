@@ -11,7 +11,6 @@ class QVBoxLayout;
 
 namespace vamlor::ui {
 
-class KvInput;
 
 // A side pane's list area that follows the load state.
 class MarketBoxPane : public MarketPane
@@ -53,17 +52,17 @@ public:
     QCoro::Task<> publish();
     QCoro::Task<> bid(QString requestId);
     QCoro::Task<> accept(QString requestId, QString bidId);
-    KvInput *nameInput() const { return name_; }
-    KvInput *qtyInput() const { return qty_; }
-    KvInput *maxPriceInput() const { return maxPrice_; }
+    MktFieldInput *nameInput() const { return name_; }
+    MktFieldInput *qtyInput() const { return qty_; }
+    MktFieldInput *maxPriceInput() const { return maxPrice_; }
 
 protected:
     void render() override;
 
 private:
-    KvInput *name_;
-    KvInput *qty_;
-    KvInput *maxPrice_;
+    MktFieldInput *name_;
+    MktFieldInput *qty_;
+    MktFieldInput *maxPrice_;
     QVBoxLayout *list_;
 };
 
@@ -96,14 +95,14 @@ public:
     QCoro::Task<> load();
     QCoro::Task<> add();
     QCoro::Task<> remove(QString id);
-    KvInput *keywordInput() const { return keyword_; }
+    MktFieldInput *keywordInput() const { return keyword_; }
 
 protected:
     void render() override;
 
 private:
     std::function<void(int)> onCount_;
-    KvInput *keyword_;
+    MktFieldInput *keyword_;
     class KvGrid *grid_;
     bool loadedOnce_ = false;
 };
