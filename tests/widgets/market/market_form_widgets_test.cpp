@@ -202,4 +202,24 @@ TEST(MktLinkKeys, ClickEnterAndSpaceRunTheAction)
     EXPECT_TRUE(vamlor::test::spinUntil([&taps] { return taps == 3; }));
 }
 
+// Four fields a row where the width allows more than 800, else two, each
+// cell of a row as wide as the others.
+TEST(MktGrid4, FourARowWhenWideElseTwo)
+{
+    QList<QWidget *> cells;
+    for (int i = 0; i < 5; ++i)
+        cells.append(new QLabel(QStringLiteral("حقل")));
+    MktGrid4 grid(cells);
+    for (const auto &[width, perRow] : {std::pair{px(800) + 100, 4}, std::pair{px(800) - 100, 2}, std::pair{px(800) + 1, 4}}) {
+        SCOPED_TRACE(width);
+        grid.resize(width, 300);
+        grid.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(grid.perRow(), perRow);
+        EXPECT_EQ(cells[0]->y(), cells[perRow - 1]->y());
+        EXPECT_GT(cells[perRow]->y(), cells[0]->y());
+        EXPECT_NEAR(cells[0]->width(), cells[1]->width(), 1);
+    }
+}
+
 } // namespace

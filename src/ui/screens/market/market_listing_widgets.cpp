@@ -89,4 +89,31 @@ void MktLink::leaveEvent(QEvent *event)
     update();
 }
 
+MktGrid4::MktGrid4(QList<QWidget *> cells, QWidget *parent)
+    : QWidget(parent), cells_(std::move(cells)), grid_(new QGridLayout(this))
+{
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setSpacing(px(12));
+    place(4);
+}
+
+void MktGrid4::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place(width() > px(800) ? 4 : 2);
+}
+
+void MktGrid4::place(int perRow)
+{
+    if (perRow == perRow_)
+        return;
+    perRow_ = perRow;
+    for (QWidget *cell : std::as_const(cells_))
+        grid_->removeWidget(cell);
+    for (int i = 0; i < cells_.size(); ++i)
+        grid_->addWidget(cells_[i], i / perRow, i % perRow);
+    for (int column = 0; column < 4; ++column)
+        grid_->setColumnStretch(column, column < perRow ? 1 : 0);
+}
+
 } // namespace vamlor::ui

@@ -4,6 +4,8 @@
 #include "ui/kit/kv_native_select.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
+#include <QList>
 
 #include <functional>
 
@@ -49,6 +51,25 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+};
+
+// Fields in rows of four where the width allows more than 800, else two;
+// every cell of a row keeps the same width.
+class MktGrid4 : public QWidget
+{
+public:
+    explicit MktGrid4(QList<QWidget *> cells, QWidget *parent = nullptr);
+    int perRow() const { return perRow_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place(int perRow);
+
+    QList<QWidget *> cells_;
+    QGridLayout *grid_;
+    int perRow_ = 0;
 };
 
 } // namespace vamlor::ui

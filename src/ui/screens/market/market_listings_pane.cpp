@@ -14,6 +14,9 @@
 #include "ui/screens/market/market_listing_widgets.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QPropertyAnimation>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,25 +110,17 @@ MarketListingsPane::MarketListingsPane(std::function<void(QString)> onBadge, QWi
     imageUrl_ = input(u"https://..."_s);
     description_ = new MktFieldInput({.lines = 3, .height = 50});
 
-    auto *grid = new QWidget;
-    auto *g = new QGridLayout(grid);
-    g->setContentsMargins(0, 0, 0, 0);
-    g->setSpacing(px(12));
-    g->addWidget(mktField(u"الباركود"_s, barcode_, true), 0, 0);
-    g->addWidget(mktField(u"تاريخ الصلاحية"_s, expiry_, true), 0, 1);
-    g->addWidget(mktField(u"الكمية"_s, qty_, true), 0, 2);
-    g->addWidget(mktField(u"السعر"_s, price_, true), 0, 3);
+    auto *grid = new MktGrid4({mktField(u"الباركود"_s, barcode_, true), mktField(u"تاريخ الصلاحية"_s, expiry_, true),
+                               mktField(u"الكمية"_s, qty_, true), mktField(u"السعر"_s, price_, true)});
     extras_ = new QWidget;
-    auto *e = new QGridLayout(extras_);
+    auto *e = new QVBoxLayout(extras_);
     e->setContentsMargins(0, 0, 0, 0);
     e->setSpacing(px(12));
-    e->addWidget(mktField(u"الفئة"_s, category_), 0, 0);
-    e->addWidget(mktField(u"الشركة المصنّعة"_s, manufacturer_), 0, 1);
-    e->addWidget(mktField(u"الوحدة"_s, unit_), 0, 2);
-    e->addWidget(mktField(u"الحد الأدنى للطلب"_s, minOrder_), 0, 3);
-    e->addWidget(mktField(u"رقم الدفعة"_s, batch_), 1, 0);
-    e->addWidget(mktField(u"رابط صورة"_s, imageUrl_), 1, 1, 1, 3);
-    e->addWidget(mktField(u"وصف إضافي"_s, description_), 2, 0, 1, 4);
+    e->addWidget(new MktGrid4({mktField(u"الفئة"_s, category_), mktField(u"الشركة المصنّعة"_s, manufacturer_),
+                               mktField(u"الوحدة"_s, unit_), mktField(u"الحد الأدنى للطلب"_s, minOrder_),
+                               mktField(u"رقم الدفعة"_s, batch_)}));
+    e->addWidget(mktField(u"رابط صورة"_s, imageUrl_));
+    e->addWidget(mktField(u"وصف إضافي"_s, description_));
     extras_->hide();
     extrasLink_ = new MktLink(u"تفاصيل إضافية (اختياري) ▾"_s, [this] {
         extras_->setVisible(!extras_->isVisible());
@@ -150,9 +145,14 @@ MarketListingsPane::MarketListingsPane(std::function<void(QString)> onBadge, QWi
     b->addWidget(cancelEdit_);
     b->addWidget(saveButton);
 
+    // The title line ends with a link down to the seller's own listings.
+    auto *titleLine = new QHBoxLayout;
+    titleLine->addWidget(title_, 1);
+    titleLine->addWidget(new MktLink(u"ملفي كبائع"_s, [this] { scrollToList(); }));
+
     auto *card = new QWidget;
     auto *column = new QVBoxLayout(card);
-    column->addWidget(title_);
+    column->addLayout(titleLine);
     column->addWidget(mktField(u"اسم المنتج"_s, name_, true));
     column->addWidget(suggestions_);
     column->addWidget(grid);
@@ -176,6 +176,25 @@ MarketListingsPane::MarketListingsPane(std::function<void(QString)> onBadge, QWi
     mountList();
     async::detach(loadCategoryOptions());
     async::detach(load());
+}
+
+void MarketListingsPane::scrollToList()
+{
+    // The pane sits in the market's scrolling page: the list section is
+    // brought to the top of the view in 300 ms.
+    QScrollArea *area = nullptr;
+    for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea *>(w);
+    if (!area || !area->widget())
+        return;
+    QScrollBar *bar = area->verticalScrollBar();
+    const int target = std::clamp(listArea_->parentWidget()->mapTo(area->widget(), QPoint(0, 0)).y(), bar->minimum(),
+                                  bar->maximum());
+    auto *slide = new QPropertyAnimation(bar, "value", bar);
+    slide->setDuration(300);
+    slide->setStartValue(bar->value());
+    slide->setEndValue(target);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void MarketListingsPane::reload()

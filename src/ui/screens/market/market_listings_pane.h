@@ -52,6 +52,7 @@ private:
     QCoro::Task<> loadCategoryOptions();
     QCoro::Task<> searchMaterials(QString text);
     void readInputs();
+    void scrollToList();
     void showForm();
     void mountList();
 
