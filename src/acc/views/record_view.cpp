@@ -1,0 +1,73 @@
+#include "acc/views/record_view.h"
+
+#include "core/js/js_values.h"
+#include "core/js/number_text.h"
+
+#include <cmath>
+
+namespace vamlor::acc {
+
+namespace {
+
+bool nothing(const js::Value &v)
+{
+    return v.isUndefined() || v.isNull();
+}
+
+} // namespace
+
+bool RecordView::has(QLatin1StringView key) const
+{
+    return !nothing(record_.value(key));
+}
+
+QString RecordView::text(QLatin1StringView key) const
+{
+    const js::Value v = record_.value(key);
+    return nothing(v) ? QString() : js::jsStr(v);
+}
+
+double RecordView::number(QLatin1StringView key) const
+{
+    const js::Value v = record_.value(key);
+    return nothing(v) ? 0.0 : js::nb(v);
+}
+
+double RecordView::leadingNumber(QLatin1StringView key) const
+{
+    const js::Value v = record_.value(key);
+    return nothing(v) ? 0.0 : js::pf(v);
+}
+
+double RecordView::money(QLatin1StringView key) const
+{
+    const double n = number(key);
+    return std::isfinite(n) ? js::roundMoney(n) : 0.0;
+}
+
+bool RecordView::flag(QLatin1StringView key) const
+{
+    return js::present(record_.value(key));
+}
+
+js::List RecordView::list(QLatin1StringView key) const
+{
+    const js::Value v = record_.value(key);
+    return v.isArray() ? v.toArray() : js::List();
+}
+
+QStringList RecordView::texts(QLatin1StringView key) const
+{
+    QStringList out;
+    for (const js::Value &e : list(key))
+        out << js::jsStr(e);
+    return out;
+}
+
+js::Record RecordView::map(QLatin1StringView key) const
+{
+    const js::Value v = record_.value(key);
+    return v.isMap() ? v.toMap() : js::Record();
+}
+
+} // namespace vamlor::acc
