@@ -4,13 +4,16 @@
 // area into separate source files (accounting_db_<area>.cpp); each area keeps
 // its declarations in its own section below.
 
+#include "acc/acc_collections.h"
 #include "acc/acc_error.h"
 #include "acc/acc_persistence.h"
 #include "acc/acc_remote.h"
 #include "acc/books_change.h"
 #include "acc/downloaded_records.h"
 #include "core/api/request_group.h"
+#include "core/js/number_text.h"
 #include "core/js/packed_record.h"
+#include "core/js/record_numbers.h"
 #include "core/js/value.h"
 
 #include <QByteArray>
@@ -42,7 +45,9 @@ struct CountBasis
     bool loose = false;
 };
 
-class AccountingDB
+// The collection keys (kSales() ...) come from CollectionKeys, which pages
+// use without the store.
+class AccountingDB : public CollectionKeys
 {
 public:
     static AccountingDB &instance();
@@ -192,34 +197,6 @@ public:
     // text. Use this in place of syncJson for records of a collection.
     QByteArray syncJsonOf(const QString &key, const Record &record);
 
-    static QString kStock();
-    static QString kSales();
-    static QString kPurchases();
-    static QString kExpenses();
-    static QString kSuppliers();
-    static QString kCustomers();
-    static QString kCustomerPayments();
-    static QString kSalesReturns();
-    static QString kPurchaseReturns();
-    static QString kMovements();
-    static QString kStockCounts();
-    static QString kTill();
-    static QString kUsers();
-    static QString kSettings();
-    static QString kActivity();
-    static QString kCategories();
-    static QString kBranches();
-    static QString kCounters();
-    static QString kSupplierPayments();
-    static QString kJournal();
-    static QString kRates();
-    static QString kReceiptVouchers();
-    static QString kPaymentVouchers();
-    static QString kNeighbors();
-    static QString kNeighborTx();
-    static QString kFormulas();
-    static QString kBatches();
-    static QString kRefill();
 
     // One pharmacy's records (pharmacyId compared as stored), stored order.
     List getStock(const Value &pharmacyId) const;
@@ -245,19 +222,20 @@ public:
     std::optional<Record> findById(const QString &key, const Value &id) const;
 
     // Values.
-    static Value normPid(const QString &text);
-    // A text goes through normPid(text); any other value comes back as it is.
-    static Value normPid(const Value &pid);
-    static Value jn(double x);
-    static Value jn(const Value &x); // doubles normalised, everything else unchanged
-    static QString jsNumStr(double x);
+    // Number and id rules of core/js, kept here under their old names for
+    // the store's own files.
+    static Value normPid(const QString &text) { return js::normPid(text); }
+    static Value normPid(const Value &pid) { return js::normPid(pid); }
+    static Value jn(double x) { return js::jn(x); }
+    static Value jn(const Value &x) { return js::jn(x); }
+    static QString jsNumStr(double x) { return js::jsNumberText(x); }
     static Value jsNums(const Value &value);
     static QByteArray syncJson(const Record &record); // UTF-8 JSON text
     static Value clone(const Value &value);
     static Record cloneRecord(const Record &record);
     static List recordsOfPharmacy(const List &records, const Value &pharmacyId);
     static QString accEntityOf(const QString &key);
-    static QString pidText(const Value &pharmacyId); // jsStr, "null" for none
+    static QString pidText(const Value &pharmacyId) { return js::pidText(pharmacyId); }
 
     // Time. Milliseconds since the epoch from the process Clock.
     static qint64 nowMs();

@@ -127,77 +127,7 @@ js::Value normalised(const js::Value &value, bool numbers, bool &changed)
 
 } // namespace
 
-// ---- keys --------------------------------------------------------------------
-
-QString AccountingDB::kStock() { return u"zr_acc_stock"_s; }
-QString AccountingDB::kSales() { return u"zr_acc_sales"_s; }
-QString AccountingDB::kPurchases() { return u"zr_acc_purchases"_s; }
-QString AccountingDB::kExpenses() { return u"zr_acc_expenses"_s; }
-QString AccountingDB::kSuppliers() { return u"zr_acc_suppliers"_s; }
-QString AccountingDB::kCustomers() { return u"zr_acc_customers"_s; }
-QString AccountingDB::kCustomerPayments() { return u"zr_acc_customer_payments"_s; }
-QString AccountingDB::kSalesReturns() { return u"zr_acc_sales_returns"_s; }
-QString AccountingDB::kPurchaseReturns() { return u"zr_acc_purchase_returns"_s; }
-QString AccountingDB::kMovements() { return u"zr_acc_stock_movements"_s; }
-QString AccountingDB::kStockCounts() { return u"zr_acc_stock_counts"_s; }
-QString AccountingDB::kTill() { return u"zr_acc_till_sessions"_s; }
-QString AccountingDB::kUsers() { return u"zr_acc_users"_s; }
-QString AccountingDB::kSettings() { return u"zr_acc_settings"_s; }
-QString AccountingDB::kActivity() { return u"zr_acc_activity_log"_s; }
-QString AccountingDB::kCategories() { return u"zr_acc_categories"_s; }
-QString AccountingDB::kBranches() { return u"zr_acc_branches"_s; }
-QString AccountingDB::kCounters() { return u"zr_acc_counters"_s; }
-QString AccountingDB::kSupplierPayments() { return u"zr_acc_supplier_payments"_s; }
-QString AccountingDB::kJournal() { return u"zr_acc_journal"_s; }
-QString AccountingDB::kRates() { return u"zr_acc_exchange_rates"_s; }
-QString AccountingDB::kReceiptVouchers() { return u"zr_acc_receipt_vouchers"_s; }
-QString AccountingDB::kPaymentVouchers() { return u"zr_acc_payment_vouchers"_s; }
-QString AccountingDB::kNeighbors() { return u"zr_acc_neighbors"_s; }
-QString AccountingDB::kNeighborTx() { return u"zr_acc_neighbor_transactions"_s; }
-QString AccountingDB::kFormulas() { return u"zr_acc_prep_formulas"_s; }
-QString AccountingDB::kBatches() { return u"zr_acc_prep_batches"_s; }
-QString AccountingDB::kRefill() { return u"zr_acc_refill_reminders"_s; }
-
 // ---- values --------------------------------------------------------------------
-
-AccountingDB::Value AccountingDB::normPid(const QString &text)
-{
-    // Only a plain optional sign and ASCII digits name a numeric pharmacy.
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        ++i;
-    if (i == text.size())
-        return text;
-    for (qsizetype k = i; k < text.size(); ++k)
-        if (text[k] < u'0' || text[k] > u'9')
-            return text;
-    bool ok = false;
-    const qlonglong n = text.toLongLong(&ok, 10);
-    return ok ? Value(qint64(n)) : Value(text);
-}
-
-AccountingDB::Value AccountingDB::normPid(const Value &pid)
-{
-    return pid.isString() ? normPid(pid.toString()) : pid;
-}
-
-AccountingDB::Value AccountingDB::jn(double x)
-{
-    constexpr double kTwo53 = 9007199254740992.0;
-    if (std::isfinite(x) && std::trunc(x) == x && std::fabs(x) < kTwo53)
-        return Value(qint64(x));
-    return Value(x);
-}
-
-AccountingDB::Value AccountingDB::jn(const Value &x)
-{
-    return x.isDouble() ? jn(x.toDouble()) : x;
-}
-
-QString AccountingDB::jsNumStr(double x)
-{
-    return jsStr(jn(x));
-}
 
 AccountingDB::Value AccountingDB::jsNums(const Value &value)
 {
@@ -220,11 +150,6 @@ AccountingDB::Record AccountingDB::cloneRecord(const Record &record)
 {
     bool changed = false;
     return normalisedMap(record, false, changed);
-}
-
-QString AccountingDB::pidText(const Value &pharmacyId)
-{
-    return pharmacyId.isUndefined() ? u"null"_s : jsStr(pharmacyId);
 }
 
 AccountingDB::List AccountingDB::recordsOfPharmacy(const List &records, const Value &pharmacyId)

@@ -23,48 +23,21 @@ const QString kMergedId = u"رد الخادم غيّر معرّف السجل ا�
 const QString kMergedPharmacy = u"رد الخادم نقل السجل إلى صيدلية أخرى"_s;
 
 // Money and quantities by collection, as the operations of each one read
-// them. Lines of documents are "list[].field".
+// them (the collection table lists them). Lines of documents are
+// "list[].field".
 const QHash<QString, QStringList> &numericFields()
 {
-    static const QHash<QString, QStringList> fields = {
-        {u"zr_acc_stock"_s,
-         {u"qty"_s, u"reservedQty"_s, u"looseQty"_s, u"unitsPerPack"_s, u"unitCostPrice"_s,
-          u"unitSalePrice"_s, u"loosePriceOverride"_s, u"reorderLevel"_s, u"maxLevel"_s}},
-        {u"zr_acc_sales"_s,
-         {u"totalAmount"_s, u"paidAmount"_s, u"taxTotal"_s, u"exchangeRate"_s, u"discount"_s,
-          u"items[].qty"_s, u"items[].unitPrice"_s, u"items[].price"_s, u"items[].unitCost"_s,
-          u"items[].discount"_s, u"items[].lineTotal"_s, u"items[].vatAmount"_s}},
-        {u"zr_acc_sales_returns"_s,
-         {u"totalAmount"_s, u"paidAmount"_s, u"items[].qty"_s, u"items[].unitPrice"_s, u"items[].price"_s,
-          u"items[].unitCost"_s, u"items[].lineTotal"_s}},
-        {u"zr_acc_purchases"_s,
-         {u"totalAmount"_s, u"paidAmount"_s, u"exchangeRate"_s, u"discount"_s, u"items[].qty"_s,
-          u"items[].giftQty"_s, u"items[].unitCost"_s, u"items[].unitSale"_s, u"items[].lineTotal"_s}},
-        {u"zr_acc_purchase_returns"_s,
-         {u"totalAmount"_s, u"paidAmount"_s, u"items[].qty"_s, u"items[].unitCost"_s,
-          u"items[].lineTotal"_s}},
-        {u"zr_acc_expenses"_s, {u"amount"_s, u"exchangeRate"_s, u"amountSYP"_s}},
-        {u"zr_acc_customers"_s, {u"loyaltyPoints"_s}},
-        {u"zr_acc_customer_payments"_s, {u"amount"_s, u"exchangeRate"_s, u"amountSYP"_s}},
-        {u"zr_acc_supplier_payments"_s, {u"amount"_s, u"exchangeRate"_s, u"amountSYP"_s}},
-        {u"zr_acc_receipt_vouchers"_s, {u"amount"_s, u"exchangeRate"_s, u"amountSYP"_s}},
-        {u"zr_acc_payment_vouchers"_s, {u"amount"_s, u"exchangeRate"_s, u"amountSYP"_s}},
-        {u"zr_acc_stock_movements"_s, {u"qty"_s}},
-        {u"zr_acc_stock_counts"_s, {u"scanned[].qty"_s}},
-        {u"zr_acc_till_sessions"_s,
-         {u"openingBalance"_s, u"currentBalance"_s, u"actualBalance"_s, u"diff"_s, u"movements[].amount"_s}},
-        {u"zr_acc_journal"_s, {u"lines[].debit"_s, u"lines[].credit"_s}},
-        {u"zr_acc_exchange_rates"_s, {u"rate"_s, u"usdRate"_s}},
-        {u"zr_acc_neighbor_transactions"_s, {u"totalValue"_s, u"items[].qty"_s, u"items[].unitValue"_s}},
-        {u"zr_acc_prep_formulas"_s,
-         {u"yieldQty"_s, u"shelfLifeDays"_s, u"laborCost"_s, u"overheadPct"_s, u"suggestedMarkupPct"_s,
-          u"ingredients[].qtyPerBatch"_s}},
-        {u"zr_acc_prep_batches"_s,
-         {u"multiplier"_s, u"producedQty"_s, u"ingredientsCost"_s, u"laborCost"_s, u"overheadCost"_s,
-          u"totalCost"_s, u"unitCost"_s, u"salePrice"_s, u"ingredientsUsed[].qtyUsed"_s,
-          u"ingredientsUsed[].lineCost"_s}},
-        {u"zr_acc_refill_reminders"_s, {u"durationDays"_s}},
-    };
+    static const QHash<QString, QStringList> fields = [] {
+        QHash<QString, QStringList> out;
+        for (const CollectionDef &c : collectionTable()) {
+            QStringList names;
+            for (QLatin1StringView f : c.numericFields)
+                names << QString(f);
+            if (!names.isEmpty())
+                out.insert(QString(c.key), names);
+        }
+        return out;
+    }();
     return fields;
 }
 
@@ -267,8 +240,8 @@ QString ServerRecordCheck::repeatedIdReason()
 
 QString ServerRecordCheck::tooLongReason(qsizetype index, qsizetype maxBytes)
 {
-    return u"السجل رقم %1 في رد الخادم أكبر من الحد المسموح به للسجل الواحد (%2 ميغابايت)"_s.arg(index + 1).arg(
-        maxBytes >> 20);
+    return u"السجل رقم %1 في رد الخادم أكبر من الحد المسموح به للسجل الواحد (%2 ميغابايت)"_s.arg(index + 1)
+        .arg(maxBytes >> 20);
 }
 
 std::optional<QString> ServerRecordCheck::mergedRefusalOf(const QString &key, const js::Value &pharmacyId,
@@ -278,7 +251,8 @@ std::optional<QString> ServerRecordCheck::mergedRefusalOf(const QString &key, co
         return kNoId;
     if (!js::sameId(sent.value("id"_L1), merged.value("id"_L1)))
         return kMergedId;
-    if (AccountingDB::pidText(merged.value("pharmacyId"_L1)) != AccountingDB::pidText(sent.value("pharmacyId"_L1)))
+    if (AccountingDB::pidText(merged.value("pharmacyId"_L1)) !=
+        AccountingDB::pidText(sent.value("pharmacyId"_L1)))
         return kMergedPharmacy;
     return refusalOf(key, pharmacyId, merged);
 }

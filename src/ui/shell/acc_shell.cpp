@@ -1,12 +1,8 @@
 #include "ui/shell/acc_shell.h"
 
-#include "acc/acc_bootstrap.h"
 #include "acc/acc_notifiers.h"
-#include "acc/accounting_db.h"
-#include "acc/exchange_rate_service.h"
 #include "core/async/detach.h"
 #include "core/auth/pharmacy_auth.h"
-#include "core/db/local_db.h"
 #include "core/sync/session_sync.h"
 #include "models/access/staff_access_scope.h"
 #include "models/access/staff_access_store.h"
@@ -16,6 +12,7 @@
 #include "models/router/route_location.h"
 #include "models/shell/open_tabs.h"
 #include "models/shell/shell_config.h"
+#include "models/shell/shell_session.h"
 #include "models/shell/shell_texts.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_toast.h"
@@ -262,15 +259,7 @@ void AccShell::onPullTick()
 void AccShell::refreshRate()
 {
     if (const std::optional<auth::Pharmacy> p = signedIn())
-        async::detach([](js::Value pid) -> QCoro::Task<> {
-            try {
-                co_await acc::ExchangeRateService::instance().refreshRateIfNeeded(pid);
-            } catch (...) {
-                // The old rate stays in use; the next refresh tries again.
-                qWarning().noquote() << "the exchange rate could not be refreshed:"
-                                     << async::describe(std::current_exception());
-            }
-        }(acc::AccountingDB::normPid(p->id)));
+        async::detach(models::ShellSession::refreshRate(p->id));
 }
 
 void AccShell::applyAccess()
@@ -387,19 +376,11 @@ QCoro::Task<> AccShell::logout()
     const QPointer<AccShell> self(this);
     // Signing out loses nothing that waits in the outbox, but the user
     // should know it has not reached the server yet.
-    int pending = 0;
-    try {
-        pending = db::LocalDb::instance().outboxCount();
-    } catch (...) {
-        if (const auto status = models::syncStatusProvider().value())
-            pending = status->pendingCount;
-    }
+    const int pending = models::ShellSession::pendingUploads();
     const bool yes = co_await kvConfirm(this, models::ShellTexts::logoutQuestion(pending));
     if (!yes)
         co_return;
-    co_await acc::AccBootstrap::logout();
-    models::pharmacySessionProvider().set(std::nullopt);
-    models::OpenTabs::instance().clear();
+    co_await models::ShellSession::signOut();
     if (self)
         self->router_.go(QStringLiteral("/pharmacy/login"));
 }

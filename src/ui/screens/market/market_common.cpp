@@ -4,6 +4,7 @@
 #include "ui/kit/drug_image.h"
 #include "ui/kit/emoji_picture.h"
 #include "ui/kit/kv_button.h"
+#include "ui/kit/kv_emoji_label.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_plain_label.h"
 #include "ui/kit/kv_text_area.h"
@@ -65,108 +66,23 @@ private:
     BoxLook look_;
 };
 
-// A plain-text label, its box painted when it has one. A text that opens
-// with a colour emoji shows the emoji from its shared picture in the
-// leading margin and holds the rest.
-class MarketLabel : public KvPlainLabel
+// A plain-text label, its box painted when it has one; a leading colour
+// emoji is drawn from its shared picture (KvEmojiLabel).
+class MarketLabel : public KvEmojiLabel
 {
 public:
-    explicit MarketLabel(const QString &text, BoxLook look = {}) : KvPlainLabel(QString()), look_(std::move(look))
-    {
-        if (const auto lead = splitLeadingEmoji(text)) {
-            emoji_ = lead->emoji;
-            setText(lead->rest);
-            // Assistive tools read the whole text, emoji included.
-            setAccessibleName(text);
-        } else {
-            setText(text);
-        }
-        place();
-    }
-
-    void setPadding(const QMargins &padding)
-    {
-        padding_ = padding;
-        place();
-    }
-
-    // A dialog's layout asks a wrapped label its height at the same width
-    // many times while it is built; the text is laid out once per width.
-    int heightForWidth(int width) const override
-    {
-        if (width != heightWidth_) {
-            heightWidth_ = width;
-            height_ = KvPlainLabel::heightForWidth(width);
-        }
-        return height_;
-    }
+    explicit MarketLabel(const QString &text, BoxLook look = {}) : KvEmojiLabel(text), look_(std::move(look)) {}
 
 protected:
-    bool event(QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::FontChange:
-        case QEvent::StyleChange:
-        case QEvent::ContentsRectChange:
-        case QEvent::LayoutDirectionChange:
-        case QEvent::Polish:
-            heightWidth_ = -1;
-            break;
-        default:
-            break;
-        }
-        return KvPlainLabel::event(event);
-    }
-
-    void changeEvent(QEvent *event) override
-    {
-        KvPlainLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
-            place();
-    }
-
     void paintEvent(QPaintEvent *event) override
     {
         if (look_.background.isValid() || look_.border.isValid())
             paintBox(this, look_);
-        KvPlainLabel::paintEvent(event);
-        if (emoji_.isEmpty())
-            return;
-        const QPixmap picture = emojiPicture(emoji_, font());
-        const QRect box = contentsRect();
-        const QMargins margins = contentsMargins();
-        // Beside the first line of the text, which stands centred in the box.
-        const int textHeight = std::min(box.height(), heightForWidth(width()) - margins.top() - margins.bottom());
-        const int top = box.top() + std::max(0, (box.height() - textHeight) / 2);
-        const int pictureWidth = int(picture.deviceIndependentSize().width());
-        const int x = emojiAtRight() ? width() - padding_.right() - pictureWidth : padding_.left();
-        QPainter painter(this);
-        painter.drawPixmap(QPoint(x, top), picture);
+        KvEmojiLabel::paintEvent(event);
     }
 
 private:
-    // The emoji opens the text, on the side the text's own direction starts
-    // at, as a label lays out a plain text.
-    bool emojiAtRight() const { return text().isRightToLeft(); }
-
-    void place()
-    {
-        QMargins margins = padding_;
-        if (!emoji_.isEmpty()) {
-            const int room = int(emojiPicture(emoji_, font()).deviceIndependentSize().width()) + emojiGap(font());
-            if (emojiAtRight())
-                margins.setRight(margins.right() + room);
-            else
-                margins.setLeft(margins.left() + room);
-        }
-        setContentsMargins(margins);
-    }
-
     BoxLook look_;
-    QString emoji_;
-    QMargins padding_;
-    mutable int heightWidth_ = -1;
-    mutable int height_ = 0;
 };
 
 // A plain text edit whose text keeps clear of the rounded box around it.

@@ -274,7 +274,7 @@ void WarehouseScreen::renderBrowse()
     QPalette p = hint->palette();
     p.setColor(QPalette::Window, QColor(0xE3, 0xF2, 0xFD));
     hint->setPalette(p);
-    hint->setContentsMargins(px(10), px(8), px(10), px(8));
+    hint->setPadding(QMargins(px(10), px(8), px(10), px(8)));
     r->addWidget(hint);
     if (d.announcement)
         r->addWidget(new WhMarquee(*d.announcement));

@@ -16,15 +16,17 @@
 
 namespace vamlor::ui {
 
-QLabel *whLabel(const QString &text, double pt, bool bold, QColor color, QWidget *parent)
+KvEmojiLabel *whLabel(const QString &text, double pt, bool bold, QColor color, QWidget *parent)
 {
-    return kvWrappedLabel(text, parent, pt, color, bold);
+    auto *label = new KvEmojiLabel(text, parent);
+    kvSetLabelLook(label, pt, color, bold);
+    return label;
 }
 
 QWidget *whSectionTitle(const QString &text)
 {
     auto *label = whLabel(text, 21, true, QColor(0x21, 0x21, 0x21));
-    label->setContentsMargins(0, px(24), 0, px(12));
+    label->setPadding(QMargins(0, px(24), 0, px(12)));
     return label;
 }
 
@@ -32,7 +34,7 @@ QWidget *whGridMessage(const QString &text, QColor color)
 {
     auto *label = whLabel(text, 17, false, color);
     label->setAlignment(Qt::AlignCenter);
-    label->setContentsMargins(px(34), px(34), px(34), px(34));
+    label->setPadding(QMargins(px(34), px(34), px(34), px(34)));
     return label;
 }
 
@@ -83,7 +85,7 @@ QWidget *pill(const QString &text, QColor fill, QColor ink, double pt, const QSt
     QPalette p = label->palette();
     p.setColor(QPalette::Window, fill);
     label->setPalette(p);
-    label->setContentsMargins(px(13), px(4), px(13), px(4));
+    label->setPadding(QMargins(px(13), px(4), px(13), px(4)));
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     if (!tooltip.isEmpty())
         label->setToolTip(tooltip);

@@ -3,6 +3,7 @@
 #include "core/js/value.h"
 #include "models/warehouse/wh_orders.h"
 #include "models/warehouse/wh_values.h"
+#include "ui/kit/kv_emoji_label.h"
 
 #include <QColor>
 #include <QFrame>
@@ -20,8 +21,9 @@ namespace vamlor::ui {
 
 // Small pieces of the warehouse pages.
 
-// Server and user texts are always plain text.
-QLabel *whLabel(const QString &text, double pt = 15, bool bold = false, QColor color = QColor(0x33, 0x33, 0x33),
+// Server and user texts are always plain text; a leading colour emoji is
+// drawn from its shared picture.
+KvEmojiLabel *whLabel(const QString &text, double pt = 15, bool bold = false, QColor color = QColor(0x33, 0x33, 0x33),
                 QWidget *parent = nullptr);
 QWidget *whSectionTitle(const QString &text);
 QWidget *whGridMessage(const QString &text, QColor color = QColor(0x75, 0x75, 0x75));

@@ -234,8 +234,8 @@ void StaffPortalScreen::render()
         layout_->addStretch(1);
     }
     const models::StaffAttendance &att = model_->attendance();
-    if (auto *status = attendanceCard_->findChild<QLabel *>(QStringLiteral("wspAttendance")))
-        status->setText((att.state == 1 ? QStringLiteral("🟢 ") : QStringLiteral("⚪ ")) + att.text);
+    if (auto *status = attendanceCard_->findChild<KvEmojiLabel *>(QStringLiteral("wspAttendance")))
+        status->setLeadText((att.state == 1 ? QStringLiteral("🟢 ") : QStringLiteral("⚪ ")) + att.text);
     if (pickerTab_) {
         pickerTab_->setChecked(model_->tab() == u"picker");
         courierTab_->setChecked(model_->tab() == u"courier");
