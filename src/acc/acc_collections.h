@@ -1,5 +1,7 @@
 #pragma once
 
+#include "acc/collection_keys.h"
+
 #include <QLatin1StringView>
 #include <QList>
 #include <QString>
@@ -36,41 +38,6 @@ const QList<std::pair<QString, QString>> &accEntities();
 std::optional<QString> deltaEntityOf(const QString &key);
 // The row of a storage key, none for an unknown key.
 const CollectionDef *collectionOfKey(const QString &key);
-
-// The storage keys of the collections by name, for change notices and
-// store calls. The store answers to the same names (AccountingDB::kSales()),
-// so a page names a collection without including the store.
-struct CollectionKeys
-{
-    static QString kStock();
-    static QString kSales();
-    static QString kPurchases();
-    static QString kExpenses();
-    static QString kSuppliers();
-    static QString kCustomers();
-    static QString kCustomerPayments();
-    static QString kSalesReturns();
-    static QString kPurchaseReturns();
-    static QString kMovements();
-    static QString kStockCounts();
-    static QString kTill();
-    static QString kUsers();
-    static QString kSettings();
-    static QString kActivity();
-    static QString kCategories();
-    static QString kBranches();
-    static QString kCounters();
-    static QString kSupplierPayments();
-    static QString kJournal();
-    static QString kRates();
-    static QString kReceiptVouchers();
-    static QString kPaymentVouchers();
-    static QString kNeighbors();
-    static QString kNeighborTx();
-    static QString kFormulas();
-    static QString kBatches();
-    static QString kRefill();
-};
 
 // How many records of all pharmacies together the local view keeps (0: all).
 // The journal is never capped: its entries are the books.
