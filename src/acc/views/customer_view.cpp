@@ -1,0 +1,17 @@
+#include "acc/views/customer_view.h"
+
+#include "core/js/js_values.h"
+
+namespace vamlor::acc {
+
+QString CustomerView::givenPhone() const
+{
+    return hasPhone() ? phone() : QString();
+}
+
+qint64 CustomerView::loyaltyPoints() const
+{
+    return js::pi(raw(kLoyaltyPoints));
+}
+
+} // namespace vamlor::acc
