@@ -4,11 +4,6 @@
 
 namespace vamlor::acc {
 
-QString CustomerView::givenPhone() const
-{
-    return hasPhone() ? phone() : QString();
-}
-
 qint64 CustomerView::loyaltyPoints() const
 {
     return js::pi(raw(kLoyaltyPoints));

@@ -70,4 +70,9 @@ js::Record RecordView::map(QLatin1StringView key) const
     return v.isMap() ? v.toMap() : js::Record();
 }
 
+QString RecordView::givenText(QLatin1StringView key) const
+{
+    return flag(key) ? text(key) : QString();
+}
+
 } // namespace vamlor::acc

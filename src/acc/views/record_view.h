@@ -49,6 +49,8 @@ protected:
     QStringList texts(QLatin1StringView key) const;
     // The value when it is a map, else an empty record.
     js::Record map(QLatin1StringView key) const;
+    // text() when flag() holds, else "": false, 0 and "" read as not given.
+    QString givenText(QLatin1StringView key) const;
 
 private:
     js::Record record_;

@@ -95,4 +95,11 @@ double StockItemView::looseAvailableUnits() const
     return leadingNumber(kLooseQty) + std::max(0.0, availableQty()) * unitsPerPack();
 }
 
+QString StockItemView::givenCategory() const { return givenText(kCategory); }
+QString StockItemView::givenManufacturer() const { return givenText(kManufacturer); }
+QString StockItemView::givenStrength() const { return givenText(kStrength); }
+QString StockItemView::givenForm() const { return givenText(kForm); }
+QString StockItemView::givenQtyText() const { return givenText(kQty); }
+QString StockItemView::qtyText() const { return text(kQty); }
+
 } // namespace vamlor::acc

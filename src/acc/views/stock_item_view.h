@@ -110,6 +110,16 @@ public:
     // Loose units held plus those in the available packs.
     double looseAvailableUnits() const;
 
+    // ---- texts shown only when given (any falsy value reads "") ----
+    QString givenCategory() const;
+    QString givenManufacturer() const;
+    QString givenStrength() const;
+    QString givenForm() const;
+    // The quantity as stored ("2.5", "05"), "" when nothing is held.
+    QString givenQtyText() const;
+    // The quantity as stored, "" when absent or null.
+    QString qtyText() const;
+
 private:
     QString givenText(QLatin1StringView key) const;
 };
