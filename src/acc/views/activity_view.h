@@ -18,9 +18,9 @@ public:
     // The time as stored, for the date and time texts.
     js::Value at() const { return raw(kAt); }
     // The action when given, else "".
-    QString action() const { return givenText(kAction); }
+    QString action() const { return given(kAction); }
     // The details when given, else "".
-    QString details() const { return givenText(kDetails); }
+    QString details() const { return given(kDetails); }
 };
 
 } // namespace vamlor::acc

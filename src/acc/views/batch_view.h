@@ -37,10 +37,10 @@ public:
     double unitCost() const { return leadingNumber(kUnitCost); }
     double totalCost() const { return leadingNumber(kTotalCost); }
     // The people on the label when given, else "".
-    QString patientName() const { return givenText(kPatientName); }
-    QString doctorName() const { return givenText(kDoctorName); }
-    QString prescriptionNote() const { return givenText(kPrescriptionNote); }
-    QString preparedBy() const { return givenText(kPreparedBy); }
+    QString patientName() const { return given(kPatientName); }
+    QString doctorName() const { return given(kDoctorName); }
+    QString prescriptionNote() const { return given(kPrescriptionNote); }
+    QString preparedBy() const { return given(kPreparedBy); }
     // The patient's name as stored, for searching: a name of 0 reads "0".
     QString patientNameText() const { return text(kPatientName); }
 };

@@ -30,12 +30,12 @@ public:
     js::Value idValue() const { return raw(kId); }
     QString name() const { return text(kName); }
     // The name when given, else "": false and 0 read as no name.
-    QString givenName() const { return givenText(kName); }
+    QString givenName() const { return given(kName); }
     QString phone() const { return text(kPhone); }
     // Whether a phone is given (JavaScript truthiness, absent as not given).
     bool hasPhone() const { return flag(kPhone); }
     // The phone when given, else "": false and 0 read as no phone.
-    QString givenPhone() const { return givenText(kPhone); }
+    QString givenPhone() const { return given(kPhone); }
     QString address() const { return text(kAddress); }
     QString email() const { return text(kEmail); }
     QString allergiesNote() const { return text(kAllergiesNote); }

@@ -18,7 +18,7 @@ public:
 
     QString name() const { return text(kName); }
     // The quantity as typed when given, "" when missing, null or 0.
-    QString qtyPerBatchText() const { return givenText(kQtyPerBatch); }
+    QString qtyPerBatchText() const { return given(kQtyPerBatch); }
     QString unit() const { return text(kUnit); }
     // The stock item's id as stored, for handing back to the store.
     js::Value stockId() const { return raw(kStockId); }
@@ -52,21 +52,21 @@ public:
     // The dosage form as text, "" when absent or null.
     QString form() const { return text(kForm); }
     // The form when given, else "".
-    QString givenForm() const { return givenText(kForm); }
+    QString givenForm() const { return given(kForm); }
     // The yield as stored text ("" when absent) and as the number it begins with.
     QString yieldQtyText() const { return text(kYieldQty); }
     double yieldQty() const { return leadingNumber(kYieldQty); }
     QString yieldUnit() const { return text(kYieldUnit); }
     QString shelfLifeDaysText() const { return text(kShelfLifeDays); }
     // The shelf life when given, "" when missing, null or 0.
-    QString givenShelfLifeDays() const { return givenText(kShelfLifeDays); }
+    QString givenShelfLifeDays() const { return given(kShelfLifeDays); }
     // The shelf life in days as parseFloat reads it: NaN when none reads.
     double shelfLifeDays() const;
     QString instructions() const { return text(kInstructions); }
     QString notes() const { return text(kNotes); }
     // Costs as typed when given, "" when missing, null or 0.
-    QString laborCostText() const { return givenText(kLaborCost); }
-    QString overheadPctText() const { return givenText(kOverheadPct); }
+    QString laborCostText() const { return given(kLaborCost); }
+    QString overheadPctText() const { return given(kOverheadPct); }
     // The markup as text; 0 is a value, only absent and null are none.
     QString markupPctText() const { return text(kSuggestedMarkupPct); }
     bool hasMarkupPct() const { return has(kSuggestedMarkupPct); }

@@ -70,9 +70,10 @@ js::Record RecordView::map(QLatin1StringView key) const
     return v.isMap() ? v.toMap() : js::Record();
 }
 
-QString RecordView::givenText(QLatin1StringView key) const
+QString RecordView::given(QLatin1StringView key) const
 {
-    return flag(key) ? text(key) : QString();
+    const js::Value v = record_.value(key);
+    return js::present(v) ? js::jsStr(v) : QString();
 }
 
 } // namespace vamlor::acc

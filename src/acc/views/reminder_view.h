@@ -41,14 +41,14 @@ public:
     bool isPending() const;
     js::Value customerId() const { return raw(kCustomerId); }
     // Names, phone and item details when given, else "".
-    QString customerName() const { return givenText(kCustomerName); }
-    QString customerPhone() const { return givenText(kCustomerPhone); }
+    QString customerName() const { return given(kCustomerName); }
+    QString customerPhone() const { return given(kCustomerPhone); }
     // The phone as stored, for the chat link's digits.
     js::Value customerPhoneValue() const { return raw(kCustomerPhone); }
-    QString itemName() const { return givenText(kItemName); }
-    QString manufacturer() const { return givenText(kManufacturer); }
-    QString strength() const { return givenText(kStrength); }
-    QString form() const { return givenText(kForm); }
+    QString itemName() const { return given(kItemName); }
+    QString manufacturer() const { return given(kManufacturer); }
+    QString strength() const { return given(kStrength); }
+    QString form() const { return given(kForm); }
     js::Value stockId() const { return raw(kStockId); }
     bool hasStockId() const { return flag(kStockId); }
     js::Value saleDate() const { return raw(kSaleDate); }

@@ -308,7 +308,7 @@ acc::OpResult<QString> ExpiryModel::csvText() const
     QStringList lines{u"الباركود,الاسم,التصنيف,الكمية,تاريخ الانتهاء,الأيام المتبقية,قيمة معرّضة للخطر,الحالة"_s};
     for (const Row &r : rows_) {
         const StockItemView item(r.item);
-        const QString qty = item.givenQtyText();
+        const QString qty = item.givenQty();
         lines.append(csv::line({
             csv::textField(item.givenBarcode()),
             csv::textField(item.name()),
@@ -347,7 +347,7 @@ QList<QStringList> ExpiryModel::printLines() const
     for (const Row &r : rows_) {
         const StockItemView item(r.item);
         const auto orDash = [](const QString &given) { return given.isEmpty() ? u"—"_s : given; };
-        const QString qty = item.givenQtyText();
+        const QString qty = item.givenQty();
         out.append({orDash(item.givenBarcode()), item.name(), orDash(item.givenManufacturer()),
                     orDash(item.givenCategory()), qty.isEmpty() ? u"0"_s : qty,
                     item.expiryDate(), daysText(r.days), js::toFixed(2, r.value),

@@ -35,7 +35,8 @@ std::optional<acc::OpResult<js::Record>> WriteOffModel::openSingle(const js::Val
 
 bool WriteOffModel::hasLooseUnits(const js::Record &item)
 {
-    return AccountingDB::unitsPerPack(item) > 1 || StockItemView(item).looseQty() > 0;
+    const StockItemView stock(item);
+    return stock.unitsPerPack() > 1 || stock.looseQty() > 0;
 }
 
 QString WriteOffModel::initialQtyText(const js::Record &item)
@@ -67,7 +68,7 @@ double WriteOffModel::lossEstimate(const QString &qtyText, const QString &looseT
     };
     const StockItemView stock(item);
     return typed(qtyText, stock.qty()) * stock.costPrice() +
-           typed(looseText, stock.looseQty()) * AccountingDB::looseCost(item);
+           typed(looseText, stock.looseQty()) * stock.looseCost();
 }
 
 QString WriteOffModel::writeOffNote()
@@ -108,7 +109,7 @@ double WriteOffModel::bulkTotal(const js::List &records)
     double total = 0;
     for (const js::Value &v : records) {
         const StockItemView item(v.toMap());
-        total += item.qty() * item.costPrice() + item.looseQty() * AccountingDB::looseCost(item.record());
+        total += item.qty() * item.costPrice() + item.looseQty() * item.looseCost();
     }
     return total;
 }
@@ -121,7 +122,7 @@ QString WriteOffModel::bulkCountText(qsizetype n)
 QString WriteOffModel::bulkLine(const js::Record &item)
 {
     const StockItemView stock(item);
-    const QString qty = stock.givenQtyText();
+    const QString qty = stock.givenQty();
     QString out = (qty.isEmpty() ? u"0"_s : qty) + u" × "_s + js::toFixed(2, stock.costPriceLeading());
     if (stock.looseQty() > 0)
         out += u" + "_s + initialLooseText(item) + u" وحدة فرط"_s;

@@ -276,7 +276,7 @@ void ExpiryScreen::refreshRows()
         });
         row << orDash(stock.givenBarcode()) << stock.name() << orDash(stock.givenManufacturer())
             << orDash(stock.givenStrength()) << orDash(stock.givenForm()) << orDash(stock.givenCategory());
-        const QString qty = stock.givenQtyText();
+        const QString qty = stock.givenQty();
         row << (qty.isEmpty() ? u"0"_s : qty) << stock.expiryDate();
         const ExpiryModel::DaysCell cell = ExpiryModel::daysCell(r.days);
         row << KvGridCell::text(cell.text, {cell.color ? QColor::fromRgba(cell.color) : QColor(), cell.weight >= 600, 0});

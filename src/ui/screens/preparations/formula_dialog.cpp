@@ -81,7 +81,7 @@ void buildRows(const std::shared_ptr<DialogState> &state)
         search->setLabelBuilder([](const js::Record &item) {
             return QList<KvTextSpan>{
                 {acc::StockItemView(item).name() + u'\n', std::nullopt, true},
-                {QStringLiteral("متوفر: ") + js::fmt(js::Value(acc::AccountingDB::looseAvailableUnits(item))),
+                {QStringLiteral("متوفر: ") + js::fmt(js::Value(acc::StockItemView(item).looseAvailableUnits())),
                  QColor(0xFF666666), false, 10}};
         });
         std::weak_ptr<DialogState> weak = state;
