@@ -140,6 +140,8 @@ public:
     double loosePrice() const;
     // Loose units held plus those in the available packs.
     double looseAvailableUnits() const;
+    // The quantity as stored ("2.5", "05"), "" when absent or null.
+    QString qtyText() const { return text(kQty); }
 };
 
 } // namespace vamlor::acc

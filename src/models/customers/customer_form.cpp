@@ -2,6 +2,7 @@
 
 #include "acc/acc_bootstrap.h"
 #include "acc/accounting_db.h"
+#include "acc/views/customer_view.h"
 #include "core/api/api_exception.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
@@ -10,6 +11,7 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
+using acc::CustomerView;
 
 namespace {
 
@@ -24,7 +26,7 @@ QString fieldText(const js::Record &r, QLatin1StringView key)
 std::optional<js::Record> CustomerForm::findCustomer(const js::Value &pharmacyId, const js::Value &id)
 {
     for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId))
-        if (js::sameId(v.toMap().value("id"_L1), id))
+        if (js::sameId(CustomerView(v.toMap()).idValue(), id))
             return v.toMap();
     return std::nullopt;
 }
@@ -34,16 +36,14 @@ CustomerForm::CustomerForm(js::Value pharmacyId, std::optional<js::Value> id)
 {
     if (id_)
         initial_ = findCustomer(pharmacyId_, *id_).value_or(js::Record());
-    name = fieldText(initial_, "name"_L1);
-    phone = fieldText(initial_, "phone"_L1);
-    address = fieldText(initial_, "address"_L1);
-    email = fieldText(initial_, "email"_L1);
-    allergyNote = fieldText(initial_, "allergies_note"_L1);
-    note = fieldText(initial_, "notes"_L1);
-    const js::Value codes = initial_.value("allergy_atc_codes"_L1);
-    if (codes.isArray())
-        for (const js::Value &c : codes.toArray())
-            selected_.append(js::jsStr(c));
+    const CustomerView c(initial_);
+    name = c.name();
+    phone = c.phone();
+    address = c.address();
+    email = c.email();
+    allergyNote = c.allergiesNote();
+    note = c.notes();
+    selected_ = c.allergyAtcCodes();
 }
 
 QString CustomerForm::title() const
@@ -97,18 +97,18 @@ bool CustomerForm::applyAnswer(int seq, const js::Record &answer)
 js::Record CustomerForm::record() const
 {
     js::Record r;
-    r.insert("name"_L1, name.trimmed());
-    r.insert("phone"_L1, phone.trimmed());
-    r.insert("address"_L1, address.trimmed());
-    r.insert("email"_L1, email.trimmed());
-    r.insert("allergies_note"_L1, allergyNote);
-    r.insert("notes"_L1, note);
+    r.insert(CustomerView::kName, name.trimmed());
+    r.insert(CustomerView::kPhone, phone.trimmed());
+    r.insert(CustomerView::kAddress, address.trimmed());
+    r.insert(CustomerView::kEmail, email.trimmed());
+    r.insert(CustomerView::kAllergiesNote, allergyNote);
+    r.insert(CustomerView::kNotes, note);
     js::List codes;
     for (const QString &c : selected_)
         codes.append(c);
-    r.insert("allergy_atc_codes"_L1, codes);
+    r.insert(CustomerView::kAllergyAtcCodes, codes);
     if (!isEdit())
-        r.insert("pharmacyId"_L1, pharmacyId_);
+        r.insert(CustomerView::kPharmacyId, pharmacyId_);
     return r;
 }
 
@@ -137,7 +137,7 @@ QCoro::Task<CustomerForm::SaveResult> CustomerForm::save()
             const js::Record stored = co_await adding;
             result = {Outcome::Saved, u"تم الحفظ"_s, stored};
         } else {
-            db.updateCustomer(initial_.isEmpty() ? *id_ : initial_.value("id"_L1), rec);
+            db.updateCustomer(initial_.isEmpty() ? *id_ : CustomerView(initial_).idValue(), rec);
             result = {Outcome::Saved, u"تم الحفظ"_s, findCustomer(pharmacyId_, *id_)};
         }
     } catch (const api::QueuedException &e) {

@@ -1,6 +1,7 @@
 #include "models/customers/customer_payment_form.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/customer_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/customers/amount_text.h"
@@ -54,7 +55,7 @@ QString CustomerPaymentForm::paidMessage()
 
 QString CustomerPaymentForm::dialogTitle(const js::Record &customer)
 {
-    return u"سداد — "_s + js::escStr(customer.value("name"_L1));
+    return u"سداد — "_s + acc::CustomerView(customer).name();
 }
 
 } // namespace vamlor::models

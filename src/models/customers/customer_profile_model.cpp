@@ -1,6 +1,7 @@
 #include "models/customers/customer_profile_model.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/customer_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -12,15 +13,7 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
-
-namespace {
-
-QString textOf(const std::optional<js::Record> &r, QLatin1StringView key)
-{
-    return r ? js::escStr(r->value(key)) : QString();
-}
-
-} // namespace
+using acc::CustomerView;
 
 CustomerProfileModel::CustomerProfileModel(js::Value pharmacyId, QString idText)
     : pharmacyId_(std::move(pharmacyId)), idText_(std::move(idText))
@@ -54,20 +47,20 @@ void CustomerProfileModel::reload()
 
 js::Value CustomerProfileModel::customerId() const
 {
-    return customer_ ? customer_->value("id"_L1) : js::jsUndefined();
+    return customer_ ? CustomerView(*customer_).idValue() : js::jsUndefined();
 }
 
-QString CustomerProfileModel::name() const { return textOf(customer_, "name"_L1); }
-QString CustomerProfileModel::phone() const { return textOf(customer_, "phone"_L1); }
-QString CustomerProfileModel::email() const { return textOf(customer_, "email"_L1); }
-QString CustomerProfileModel::address() const { return textOf(customer_, "address"_L1); }
+QString CustomerProfileModel::name() const { return customer_ ? CustomerView(*customer_).name() : QString(); }
+QString CustomerProfileModel::phone() const { return customer_ ? CustomerView(*customer_).phone() : QString(); }
+QString CustomerProfileModel::email() const { return customer_ ? CustomerView(*customer_).email() : QString(); }
+QString CustomerProfileModel::address() const { return customer_ ? CustomerView(*customer_).address() : QString(); }
 
 QString CustomerProfileModel::registeredOn() const
 {
     if (!customer_)
         return {};
-    const js::Value created = customer_->value("createdAt"_L1);
-    return js::truthy(created) && !created.isUndefined() ? js::shortDate(created) : u"—"_s;
+    const CustomerView c(*customer_);
+    return c.hasCreatedAt() ? js::shortDate(c.createdAt()) : u"—"_s;
 }
 
 QString CustomerProfileModel::balanceText() const
@@ -79,12 +72,12 @@ QList<QPair<QString, QString>> CustomerProfileModel::selectOptions() const
 {
     QList<QPair<QString, QString>> out{{QString(), u"اختر عميلاً..."_s}};
     for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_)) {
-        const js::Record c = v.toMap();
-        QString label = js::escStr(c.value("name"_L1));
-        const QString phone = givenText(c.value("phone"_L1));
+        const CustomerView c(v.toMap());
+        QString label = c.name();
+        const QString phone = c.givenPhone();
         if (!phone.isEmpty())
             label += u" — "_s + phone;
-        out.append({js::jsStr(c.value("id"_L1)), label});
+        out.append({c.id(), label});
     }
     return out;
 }

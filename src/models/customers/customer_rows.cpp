@@ -3,9 +3,9 @@
 #include "acc/books_change.h"
 #include "acc/accounting_db.h"
 #include "acc/party_ledger.h"
+#include "acc/views/customer_view.h"
 #include "core/js/js_values.h"
 #include "models/customers/document_owners.h"
-#include "models/kit/given_text.h"
 
 #include <QUrl>
 
@@ -194,7 +194,7 @@ CustomerRow CustomerBooks::rowOf(const js::Record &customer) const
     row.c = customer;
     row.lastDate = js::jsUndefined();
     row.oldestUnpaidDate = js::jsUndefined();
-    const js::Value id = customer.value("id"_L1);
+    const js::Value id = acc::CustomerView(customer).idValue();
     if (nullishId(id))
         return row;
     if (const auto it = byId_.constFind(js::jsStr(id)); it != byId_.cend()) {
@@ -239,8 +239,9 @@ bool CustomerRows::matchesNameOrPhone(const js::Record &customer, const QString 
 {
     if (lowerQuery.isEmpty())
         return true;
-    const QString name = givenText(customer.value("name"_L1)).toLower();
-    QString phone = givenText(customer.value("phone"_L1));
+    const acc::CustomerView c(customer);
+    const QString name = c.givenName().toLower();
+    QString phone = c.givenPhone();
     if (lowerPhone)
         phone = phone.toLower();
     return name.contains(lowerQuery) || phone.contains(lowerQuery);

@@ -1,6 +1,7 @@
 #include "models/customers/customers_list_model.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/customer_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -13,8 +14,15 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
+using acc::CustomerView;
 
 namespace {
+
+// The keys of a debtors item (a row of the page, not a stored record).
+constexpr QLatin1StringView kItemCustomer{"c"};
+constexpr QLatin1StringView kItemDebt{"debt"};
+constexpr QLatin1StringView kItemLastDate{"lastDate"};
+constexpr QLatin1StringView kItemOldestUnpaid{"oldestUnpaidDate"};
 
 QString dateOrDash(const js::Value &v)
 {
@@ -48,9 +56,8 @@ CustomersListModel::View CustomersListModel::view()
     const QString q = search.toLower();
     js::List customers;
     for (const js::Value &v : db.getCustomers(pharmacyId_)) {
-        const js::Record c = v.toMap();
-        if (q.isEmpty() || js::escStr(c.value("name"_L1)).toLower().contains(q)
-            || js::escStr(c.value("phone"_L1)).contains(q))
+        const CustomerView c(v.toMap());
+        if (q.isEmpty() || c.name().toLower().contains(q) || c.phone().contains(q))
             customers.append(v);
     }
     const QList<CustomerRow> rows = books_->rowsOf(customers);
@@ -69,9 +76,10 @@ CustomersListModel::View CustomersListModel::view()
 
 QStringList CustomersListModel::cells(const CustomerRow &row, int position)
 {
+    const CustomerView c(row.c);
     return {QString::number(position),
-            js::escStr(row.c.value("name"_L1)),
-            js::orDash(row.c.value("phone"_L1)),
+            c.name(),
+            js::orDash(c.phone()),
             dateOrDash(row.lastDate),
             QString::number(row.salesCount),
             format::money(js::Value(row.salesTotal)),
@@ -110,10 +118,10 @@ js::List CustomerDebtsModel::debtors(const QString &query) const
          CustomerRows::debtors(CustomerFigures::instance().books(pharmacyId_)->rowsOf(db.getCustomers(pharmacyId_)),
                                query)) {
         js::Record item;
-        item.insert("c"_L1, r.c);
-        item.insert("debt"_L1, r.debt);
-        item.insert("lastDate"_L1, r.lastDate);
-        item.insert("oldestUnpaidDate"_L1, r.oldestUnpaidDate);
+        item.insert(kItemCustomer, r.c);
+        item.insert(kItemDebt, r.debt);
+        item.insert(kItemLastDate, r.lastDate);
+        item.insert(kItemOldestUnpaid, r.oldestUnpaidDate);
         out.append(item);
     }
     return out;
@@ -121,17 +129,22 @@ js::List CustomerDebtsModel::debtors(const QString &query) const
 
 QStringList CustomerDebtsModel::cells(const js::Record &item)
 {
-    const js::Record c = item.value("c"_L1).toMap();
-    return {js::escStr(c.value("name"_L1)), js::orDash(c.value("phone"_L1)), dateOrDash(item.value("lastDate"_L1)),
-            dateOrDash(item.value("oldestUnpaidDate"_L1)), format::money(item.value("debt"_L1))};
+    const CustomerView c(customerOf(item));
+    return {c.name(), js::orDash(c.phone()), dateOrDash(item.value(kItemLastDate)),
+            dateOrDash(item.value(kItemOldestUnpaid)), format::money(item.value(kItemDebt))};
+}
+
+js::Record CustomerDebtsModel::customerOf(const js::Record &item)
+{
+    return item.value(kItemCustomer).toMap();
 }
 
 std::optional<QUrl> CustomerDebtsModel::callUrl(const js::Record &customer)
 {
-    const js::Value phone = customer.value("phone"_L1);
-    if (phone.isUndefined() || !js::truthy(phone))
+    const CustomerView c(customer);
+    if (!c.hasPhone())
         return std::nullopt;
-    return ContactRows::phoneLink(js::jsStr(phone));
+    return ContactRows::phoneLink(c.phone());
 }
 
 QString CustomerDebtsModel::emptyText()

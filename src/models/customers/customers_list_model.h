@@ -70,6 +70,8 @@ public:
     // Items of the list (records {c, debt, lastDate, oldestUnpaidDate}).
     js::List debtors(const QString &query) const;
     static QStringList cells(const js::Record &item);
+    // The customer record a debtors item was made of.
+    static js::Record customerOf(const js::Record &item);
     // A "tel:" link of the phone's digits (and "+"), none without digits.
     static std::optional<QUrl> callUrl(const js::Record &customer);
     static QString emptyText();

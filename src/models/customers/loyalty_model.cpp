@@ -1,10 +1,11 @@
 #include "models/customers/loyalty_model.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/activity_view.h"
+#include "acc/views/customer_view.h"
 #include "core/js/js_values.h"
 #include "models/kit/number_reader.h"
 #include "models/customers/customer_rows.h"
-#include "models/kit/given_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
+using acc::CustomerView;
 
 namespace {
 
@@ -50,7 +52,7 @@ acc::OpResult<QString> LoyaltyModel::saveSettings()
 
 qint64 LoyaltyModel::pointsOf(const js::Record &customer)
 {
-    return js::pi(customer.value("loyaltyPoints"_L1));
+    return CustomerView(customer).loyaltyPoints();
 }
 
 double LoyaltyModel::unitValue() const
@@ -99,13 +101,10 @@ js::List LoyaltyModel::log(const QString &query) const
     const QString q = query.toLower();
     js::List out;
     for (const js::Value &v : AccountingDB::instance().getActivityLog(pharmacyId_)) {
-        const js::Record e = v.toMap();
-        const js::Value action = e.value("action"_L1);
-        if (!(js::truthy(action) && !action.isUndefined() && js::jsStr(action).contains(u"نقاط ولاء"_s)))
+        const acc::ActivityView e(v.toMap());
+        if (!e.action().contains(u"نقاط ولاء"_s))
             continue;
-        const js::Value details = e.value("details"_L1);
-        const QString d = givenText(details);
-        if (!q.isEmpty() && !d.toLower().contains(q))
+        if (!q.isEmpty() && !e.details().toLower().contains(q))
             continue;
         out.append(v);
     }
@@ -116,7 +115,7 @@ acc::OpResult<LoyaltyModel::Redeem> LoyaltyModel::openRedeem(const js::Value &cu
 {
     for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_)) {
         const js::Record c = v.toMap();
-        if (!js::sameId(c.value("id"_L1), customerId))
+        if (!js::sameId(CustomerView(c).idValue(), customerId))
             continue;
         Redeem r{c, pointsOf(c), unitValue()};
         if (r.balance < 1)
@@ -129,12 +128,12 @@ acc::OpResult<LoyaltyModel::Redeem> LoyaltyModel::openRedeem(const js::Value &cu
 
 QString LoyaltyModel::redeemTitle(const Redeem &r)
 {
-    return u"استبدال نقاط الولاء — "_s + js::escStr(r.customer.value("name"_L1));
+    return u"استبدال نقاط الولاء — "_s + CustomerView(r.customer).name();
 }
 
 QString LoyaltyModel::redeemHeadline(const Redeem &r)
 {
-    return u"رصيد "_s + js::escStr(r.customer.value("name"_L1)) + u" الحالي: "_s + QString::number(r.balance)
+    return u"رصيد "_s + CustomerView(r.customer).name() + u" الحالي: "_s + QString::number(r.balance)
         + u" نقطة (قيمة النقطة: "_s + js::toFixed(2, r.unitValue) + u" ل.س)"_s;
 }
 
@@ -151,7 +150,7 @@ acc::OpResult<QString> LoyaltyModel::redeem(const Redeem &r, const QString &entr
     if (!points)
         return acc::OpResult<QString>::refused(NumberReader::notANumberMessage());
     acc::OpResult<QString> result = acc::refusingOnError([&]() -> QString {
-        const js::Record done = AccountingDB::instance().redeemLoyaltyPoints(pharmacyId_, r.customer.value("id"_L1),
+        const js::Record done = AccountingDB::instance().redeemLoyaltyPoints(pharmacyId_, CustomerView(r.customer).idValue(),
                                                                              AccountingDB::jn(*points));
         return u"تم استبدال "_s + js::jsStr(done.value("points"_L1)) + u" نقطة بقيمة "_s
             + js::toFixed(2, js::nb(done.value("value"_L1))) + u" ل.س — طبّقها كخصم يدوي في الفاتورة"_s;

@@ -1,10 +1,12 @@
 #include "models/customers/refill_reminders_model.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/customer_view.h"
+#include "acc/views/reminder_view.h"
+#include "acc/views/stock_item_view.h"
 #include "core/files/whatsapp.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
-#include "models/kit/given_text.h"
 
 #include <QUrlQuery>
 
@@ -14,6 +16,8 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
+using acc::CustomerView;
+using acc::ReminderView;
 
 RefillRemindersModel::RefillRemindersModel(js::Value pharmacyId) : pharmacyId_(std::move(pharmacyId)) {}
 
@@ -24,10 +28,10 @@ QList<StatTile> RefillRemindersModel::tiles() const
     qsizetype sent = 0;
     qsizetype dismissed = 0;
     for (const js::Value &v : all) {
-        const js::Value status = v.toMap().value("status"_L1);
-        if (status == js::Value(u"sent"_s))
+        const ReminderView r(v.toMap());
+        if (r.hasStatus(u"sent"_s))
             ++sent;
-        else if (status == js::Value(u"dismissed"_s))
+        else if (r.hasStatus(u"dismissed"_s))
             ++dismissed;
     }
     return {
@@ -44,27 +48,29 @@ js::List RefillRemindersModel::reminders(const Filters &f) const
     QString to = f.to;
     if (!from.isEmpty() && !to.isEmpty() && from > to)
         std::swap(from, to);
-    QStringList fields;
-    if (f.dateField == u"any")
-        fields = {u"reminderDate"_s, u"saleDate"_s, u"endDate"_s};
-    else
-        fields = {f.dateField};
+    QList<js::Value (ReminderView::*)() const> fields;
+    const bool any = f.dateField == u"any";
+    if (any || f.dateField == ReminderView::kReminderDate)
+        fields.append(&ReminderView::reminderDate);
+    if (any || f.dateField == ReminderView::kSaleDate)
+        fields.append(&ReminderView::saleDate);
+    if (any || f.dateField == ReminderView::kEndDate)
+        fields.append(&ReminderView::endDate);
     const QString q = f.query.toLower();
 
     js::List kept;
     for (const js::Value &v : AccountingDB::instance().getRefillReminders(pharmacyId_)) {
-        const js::Record r = v.toMap();
-        if (!f.status.isEmpty() && f.status != u"all" && r.value("status"_L1) != js::Value(f.status))
+        const ReminderView r(v.toMap());
+        if (!f.status.isEmpty() && f.status != u"all" && !r.hasStatus(f.status))
             continue;
-        if (!f.customerId.isEmpty() && !js::sameId(r.value("customerId"_L1), js::Value(f.customerId)))
+        if (!f.customerId.isEmpty() && !js::sameId(r.customerId(), js::Value(f.customerId)))
             continue;
-        if (!q.isEmpty() && !givenText(r.value("customerName"_L1)).toLower().contains(q)
-            && !givenText(r.value("itemName"_L1)).toLower().contains(q))
+        if (!q.isEmpty() && !r.customerName().toLower().contains(q) && !r.itemName().toLower().contains(q))
             continue;
         if (!from.isEmpty() || !to.isEmpty()) {
             bool inside = false;
-            for (const QString &field : std::as_const(fields)) {
-                const js::Value d = r.value(field);
+            for (const auto field : std::as_const(fields)) {
+                const js::Value d = (r.*field)();
                 if (!js::present(d) || !js::jsDate(d))
                     continue;
                 const QString day = js::dateISO(d);
@@ -79,8 +85,8 @@ js::List RefillRemindersModel::reminders(const Filters &f) const
         kept.append(v);
     }
     return AccountingDB::sorted(kept, [](const js::Value &a, const js::Value &b) {
-        const double ta = js::jsTime(a.toMap().value("reminderDate"_L1));
-        const double tb = js::jsTime(b.toMap().value("reminderDate"_L1));
+        const double ta = js::jsTime(ReminderView(a.toMap()).reminderDate());
+        const double tb = js::jsTime(ReminderView(b.toMap()).reminderDate());
         if (std::isnan(ta) || std::isnan(tb) || ta == tb)
             return 0;
         return ta < tb ? -1 : 1;
@@ -104,9 +110,8 @@ QList<QPair<QString, QString>> RefillRemindersModel::customerOptions() const
 {
     QList<QPair<QString, QString>> out{{QString(), u"كل العملاء"_s}};
     for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_)) {
-        const js::Record c = v.toMap();
-        const js::Value name = c.value("name"_L1);
-        out.append({js::jsStr(c.value("id"_L1)), name.isNull() || name.isUndefined() ? QString() : js::jsStr(name)});
+        const CustomerView c(v.toMap());
+        out.append({c.id(), c.name()});
     }
     return out;
 }
@@ -125,17 +130,16 @@ QPair<QString, RefillRemindersModel::Badge> RefillRemindersModel::statusBadge(co
 
 QString RefillRemindersModel::itemDetails(const js::Record &reminder) const
 {
-    js::Record source = reminder;
-    const js::Value stockId = reminder.value("stockId"_L1);
-    if (js::present(stockId)) {
-        if (const std::optional<js::Record> item = AccountingDB::instance().findById(AccountingDB::kStock(), stockId);
-            item && item->value("pharmacyId"_L1) == pharmacyId_)
-            source = *item;
+    const ReminderView r(reminder);
+    QStringList parts{r.manufacturer(), r.strength(), r.form()};
+    if (r.hasStockId()) {
+        if (const std::optional<js::Record> found = AccountingDB::instance().findById(AccountingDB::kStock(), r.stockId())) {
+            const acc::StockItemView item(*found);
+            if (item.raw(acc::StockItemView::kPharmacyId) == pharmacyId_)
+                parts = {item.manufacturer(), item.strength(), item.form()};
+        }
     }
-    QStringList parts;
-    for (QLatin1StringView key : {"manufacturer"_L1, "strength"_L1, "form"_L1})
-        if (js::present(source.value(key)))
-            parts.append(js::jsStr(source.value(key)));
+    parts.removeAll(QString());
     return parts.join(u" · "_s);
 }
 
@@ -152,7 +156,8 @@ QString RefillRemindersModel::durationText(const js::Value &days)
 std::optional<QUrl> RefillRemindersModel::chatUrl(const js::Record &reminder) const
 {
     QString digits;
-    for (const QChar c : files::normalizePhoneForWhatsapp(reminder.value("customerPhone"_L1)))
+    const ReminderView r(reminder);
+    for (const QChar c : files::normalizePhoneForWhatsapp(r.customerPhoneValue()))
         if (c >= u'0' && c <= u'9')
             digits += c;
     if (digits.isEmpty())
@@ -160,7 +165,7 @@ std::optional<QUrl> RefillRemindersModel::chatUrl(const js::Record &reminder) co
     // The message is taken from the one composition of the reminder text and
     // put back as a single encoded query component.
     const QUrl composed(files::whatsappReminderLink(
-        reminder, AccountingDB::instance().getSettings(reminder.value("pharmacyId"_L1))));
+        reminder, AccountingDB::instance().getSettings(r.pharmacyId())));
     const QString message = QUrlQuery(composed).queryItemValue(u"text"_s, QUrl::FullyDecoded);
     QUrl url;
     url.setScheme(u"https"_s);
@@ -226,12 +231,11 @@ QList<QPair<QString, QString>> RefillRemindersModel::manualCustomerOptions() con
 {
     QList<QPair<QString, QString>> out{{QString(), u"— اختر عميلاً —"_s}};
     for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_)) {
-        const js::Record c = v.toMap();
-        const js::Value name = c.value("name"_L1);
-        QString label = name.isNull() || name.isUndefined() ? QString() : js::jsStr(name);
-        if (js::present(c.value("phone"_L1)))
-            label += u" — "_s + js::jsStr(c.value("phone"_L1));
-        out.append({js::jsStr(c.value("id"_L1)), label});
+        const CustomerView c(v.toMap());
+        QString label = c.name();
+        if (c.hasPhone())
+            label += u" — "_s + c.phone();
+        out.append({c.id(), label});
     }
     return out;
 }
@@ -242,13 +246,13 @@ acc::OpResult<js::Record> RefillRemindersModel::addManual(const QString &custome
     const QString name = itemText.trimmed();
     if (customerId.isEmpty() || name.isEmpty() || day.isEmpty())
         return acc::OpResult<js::Record>::refused(u"عبّئ كل الحقول"_s);
-    std::optional<js::Record> customer;
+    std::optional<CustomerView> customer;
     for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_))
-        if (js::sameId(v.toMap().value("id"_L1), js::Value(customerId))) {
-            customer = v.toMap();
+        if (CustomerView c(v.toMap()); js::sameId(c.idValue(), js::Value(customerId))) {
+            customer = c;
             break;
         }
-    if (!customer || !js::present(customer->value("phone"_L1)))
+    if (!customer || !customer->hasPhone())
         return acc::OpResult<js::Record>::refused(u"هذا العميل بلا رقم جوال — لا يمكن إرسال تذكير واتساب له"_s);
 
     auto dataOr = [&lineData](QLatin1StringView key, const js::Value &fallback) {
@@ -256,21 +260,22 @@ acc::OpResult<js::Record> RefillRemindersModel::addManual(const QString &custome
         return v.isUndefined() ? fallback : v;
     };
     js::Record r;
-    r.insert("pharmacyId"_L1, pharmacyId_);
-    r.insert("customerId"_L1, customer->value("id"_L1));
-    r.insert("customerName"_L1, customer->value("name"_L1));
-    r.insert("customerPhone"_L1, customer->value("phone"_L1));
-    r.insert("stockId"_L1, dataOr("stockId"_L1, js::Value(nullptr)));
-    r.insert("materialId"_L1, dataOr("materialId"_L1, js::Value(nullptr)));
-    for (QLatin1StringView key : {"barcode"_L1, "manufacturer"_L1, "strength"_L1, "form"_L1})
+    r.insert(ReminderView::kPharmacyId, pharmacyId_);
+    r.insert(ReminderView::kCustomerId, customer->idValue());
+    r.insert(ReminderView::kCustomerName, customer->raw(CustomerView::kName));
+    r.insert(ReminderView::kCustomerPhone, customer->raw(CustomerView::kPhone));
+    r.insert(ReminderView::kStockId, dataOr(ReminderView::kStockId, js::Value(nullptr)));
+    r.insert(ReminderView::kMaterialId, dataOr(ReminderView::kMaterialId, js::Value(nullptr)));
+    for (QLatin1StringView key :
+         {ReminderView::kBarcode, ReminderView::kManufacturer, ReminderView::kStrength, ReminderView::kForm})
         r.insert(key, dataOr(key, js::Value(QString())));
-    r.insert("itemName"_L1, name);
-    r.insert("saleId"_L1, js::Value(nullptr));
-    r.insert("saleDate"_L1, js::Value(nullptr));
-    r.insert("durationDays"_L1, 0);
-    r.insert("endDate"_L1, js::Value(nullptr));
+    r.insert(ReminderView::kItemName, name);
+    r.insert(ReminderView::kSaleId, js::Value(nullptr));
+    r.insert(ReminderView::kSaleDate, js::Value(nullptr));
+    r.insert(ReminderView::kDurationDays, 0);
+    r.insert(ReminderView::kEndDate, js::Value(nullptr));
     const std::optional<QDateTime> midnight = js::jsDate(js::Value(day + u"T00:00:00"_s));
-    r.insert("reminderDate"_L1, midnight ? js::toIsoJs(*midnight) : AccountingDB::iso());
+    r.insert(ReminderView::kReminderDate, midnight ? js::toIsoJs(*midnight) : AccountingDB::iso());
     return acc::refusingOnError([&] { return AccountingDB::instance().addRefillReminder(r); });
 }
 

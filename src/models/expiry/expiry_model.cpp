@@ -2,12 +2,12 @@
 
 #include "acc/accounting_db.h"
 #include "acc/stock_search.h"
+#include "acc/views/stock_item_view.h"
 #include "core/format/csv_writer.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/stock/stock_days.h"
-#include "models/stock/stock_value.h"
 
 #include <QUrl>
 
@@ -17,6 +17,7 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
+using acc::StockItemView;
 
 namespace {
 
@@ -30,7 +31,7 @@ bool isWindowKey(const QString &key)
 
 QString idOf(const js::Record &item)
 {
-    return js::jsStr(item.value("id"_L1));
+    return StockItemView(item).id();
 }
 
 quint32 icoColor(const QString &ico)
@@ -76,10 +77,10 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
     QList<Row> rows;
     for (const js::Value &v : AccountingDB::instance().getStock(pid_)) {
         const js::Record item = v.toMap();
-        const js::Value expiry = item.value("expiryDate"_L1);
-        if (!StockValue::truthy(expiry))
+        const StockItemView stock(item);
+        if (!stock.hasExpiry())
             continue;
-        const std::optional<qint64> days = calendar.until(expiry);
+        const std::optional<qint64> days = calendar.until(stock.raw(StockItemView::kExpiryDate));
         if (ranged) {
             // An expiry that gives no day passes, as in every date filter.
             if (days && ((fromDays && *days < *fromDays) || (toDays && *days > *toDays)))
@@ -91,11 +92,11 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
         const std::optional<js::Record> window = StockDays::windowOf(days);
         if (bucket != u"all" && !(window && window->value("key"_L1) == js::Value(bucket)))
             continue;
-        if (!category.isEmpty() && !(item.value("category"_L1) == js::Value(category)))
+        if (!category.isEmpty() && !(stock.raw(StockItemView::kCategory) == js::Value(category)))
             continue;
         if (!q.isEmpty() && !acc::stockMatchesQuery(item, q))
             continue;
-        if (inStockOnly && !(js::nb(item.value("qty"_L1)) > 0 || js::nb(item.value("looseQty"_L1)) > 0))
+        if (inStockOnly && !(stock.qty() > 0 || stock.looseQty() > 0))
             continue;
         rows.append({item, days, AccountingDB::expiryRiskValue(item),
                      window});
@@ -122,13 +123,12 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
         };
     else if (sortKey == u"qty")
         compare = [&](const js::Value &a, const js::Value &b) {
-            return cmp(js::nb(rows.at(b.toInteger()).item.value("qty"_L1)),
-                       js::nb(rows.at(a.toInteger()).item.value("qty"_L1)));
+            return cmp(StockItemView(rows.at(b.toInteger()).item).qty(), StockItemView(rows.at(a.toInteger()).item).qty());
         };
     else if (sortKey == u"name")
         compare = [&](const js::Value &a, const js::Value &b) {
-            const int c = QString::compare(js::escStr(rows.at(a.toInteger()).item.value("name"_L1)),
-                                           js::escStr(rows.at(b.toInteger()).item.value("name"_L1)));
+            const int c = QString::compare(StockItemView(rows.at(a.toInteger()).item).name(),
+                                           StockItemView(rows.at(b.toInteger()).item).name());
             return c == 0 ? 0 : (c < 0 ? -1 : 1);
         };
     else
@@ -181,8 +181,8 @@ QList<ExpiryModel::Tile> ExpiryModel::tiles() const
     const StockDays calendar(AccountingDB::nowMs());
     QList<QPair<js::Record, std::optional<qint64>>> dated;
     for (const js::Value &v : AccountingDB::instance().getStock(pid_))
-        if (StockValue::truthy(v.toMap().value("expiryDate"_L1)))
-            dated.append({v.toMap(), calendar.until(v.toMap().value("expiryDate"_L1))});
+        if (const StockItemView item(v.toMap()); item.hasExpiry())
+            dated.append({item.record(), calendar.until(item.raw(StockItemView::kExpiryDate))});
     QList<Tile> out;
     for (const js::Value &bv : AccountingDB::expiryBuckets()) {
         const js::Record b = bv.toMap();
@@ -258,7 +258,7 @@ acc::OpResult<js::List> ExpiryModel::writeOffRecords() const
     js::List out;
     // Loose units are written off as well as packs.
     for (const js::Value &v : selectedOrAll())
-        if (js::nb(v.toMap().value("qty"_L1)) > 0 || js::nb(v.toMap().value("looseQty"_L1)) > 0)
+        if (const StockItemView item(v.toMap()); item.qty() > 0 || item.looseQty() > 0)
             out.append(v);
     if (out.isEmpty())
         return acc::OpResult<js::List>::refused(u"لا توجد أصناف بكمية قابلة للإتلاف"_s);
@@ -278,13 +278,13 @@ acc::OpResult<QString> ExpiryModel::returnItemName() const
     const js::List out = selectedOrAll();
     if (out.isEmpty())
         return acc::OpResult<QString>::refused(u"حدّد صنفًا لإرجاعه"_s);
-    return acc::OpResult<QString>::ok(js::jsStr(out.first().toMap().value("name"_L1)));
+    return acc::OpResult<QString>::ok(StockItemView(out.first().toMap()).name());
 }
 
 QString ExpiryModel::ledgerLocation(const js::Record &item)
 {
     return u"/app/item-ledger?item="_s
-           + QString::fromUtf8(QUrl::toPercentEncoding(js::escStr(item.value("name"_L1))));
+           + QString::fromUtf8(QUrl::toPercentEncoding(StockItemView(item).name()));
 }
 
 QString ExpiryModel::returnLocation(const QString &name)
@@ -307,17 +307,14 @@ acc::OpResult<QString> ExpiryModel::csvText() const
         return acc::OpResult<QString>::refused(u"لا توجد نتائج لتصديرها"_s);
     QStringList lines{u"الباركود,الاسم,التصنيف,الكمية,تاريخ الانتهاء,الأيام المتبقية,قيمة معرّضة للخطر,الحالة"_s};
     for (const Row &r : rows_) {
-        auto truthyText = [&r](QLatin1StringView key) {
-            const js::Value v = r.item.value(key);
-            return StockValue::truthy(v) ? js::jsStr(v) : QString();
-        };
-        const js::Value qty = r.item.value("qty"_L1);
+        const StockItemView item(r.item);
+        const QString qty = item.givenQty();
         lines.append(csv::line({
-            csv::textField(truthyText("barcode"_L1)),
-            csv::textField(js::escStr(r.item.value("name"_L1))),
-            csv::textField(truthyText("category"_L1)),
-            csv::numberField(StockValue::truthy(qty) ? js::jsStr(qty) : u"0"_s),
-            csv::textField(js::escStr(r.item.value("expiryDate"_L1))),
+            csv::textField(item.givenBarcode()),
+            csv::textField(item.name()),
+            csv::textField(item.givenCategory()),
+            csv::numberField(qty.isEmpty() ? u"0"_s : qty),
+            csv::textField(item.expiryDate()),
             r.days ? QString::number(*r.days) : QString(),
             csv::numberField(js::fmt(js::Value(r.value))),
             csv::textField(r.window ? js::escStr(r.window->value("short"_L1)) : QString()),
@@ -348,14 +345,12 @@ QList<QStringList> ExpiryModel::printLines() const
 {
     QList<QStringList> out;
     for (const Row &r : rows_) {
-        auto orDash = [&r](QLatin1StringView key) {
-            const js::Value v = r.item.value(key);
-            return StockValue::truthy(v) ? js::jsStr(v) : u"—"_s;
-        };
-        const js::Value qty = r.item.value("qty"_L1);
-        out.append({orDash("barcode"_L1), js::escStr(r.item.value("name"_L1)), orDash("manufacturer"_L1),
-                    orDash("category"_L1), StockValue::truthy(qty) ? js::jsStr(qty) : u"0"_s,
-                    js::escStr(r.item.value("expiryDate"_L1)), daysText(r.days), js::toFixed(2, r.value),
+        const StockItemView item(r.item);
+        const auto orDash = [](const QString &given) { return given.isEmpty() ? u"—"_s : given; };
+        const QString qty = item.givenQty();
+        out.append({orDash(item.givenBarcode()), item.name(), orDash(item.givenManufacturer()),
+                    orDash(item.givenCategory()), qty.isEmpty() ? u"0"_s : qty,
+                    item.expiryDate(), daysText(r.days), js::toFixed(2, r.value),
                     badgeOf(r).first});
     }
     return out;

@@ -1,6 +1,7 @@
 #include "models/expiry/write_off_model.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/stock_item_view.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
 #include "models/stock/stock_value.h"
@@ -13,6 +14,7 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
+using acc::StockItemView;
 
 const QStringList &WriteOffModel::reasons()
 {
@@ -26,31 +28,32 @@ std::optional<acc::OpResult<js::Record>> WriteOffModel::openSingle(const js::Val
     const std::optional<js::Record> item = StockItemOps::findItem(pharmacyId, id);
     if (!item)
         return std::nullopt;
-    if (!(js::nb(item->value("qty"_L1)) > 0) && !(js::nb(item->value("looseQty"_L1)) > 0))
+    if (const StockItemView held(*item); !(held.qty() > 0) && !(held.looseQty() > 0))
         return acc::OpResult<js::Record>::refused(u"لا توجد كمية في المخزون لإتلافها"_s);
     return acc::OpResult<js::Record>::ok(*item);
 }
 
 bool WriteOffModel::hasLooseUnits(const js::Record &item)
 {
-    return AccountingDB::unitsPerPack(item) > 1 || js::nb(item.value("looseQty"_L1)) > 0;
+    const StockItemView stock(item);
+    return stock.unitsPerPack() > 1 || stock.looseQty() > 0;
 }
 
 QString WriteOffModel::initialQtyText(const js::Record &item)
 {
-    return js::jsStr(AccountingDB::jn(js::nb(item.value("qty"_L1))));
+    return js::jsStr(AccountingDB::jn(StockItemView(item).qty()));
 }
 
 QString WriteOffModel::initialLooseText(const js::Record &item)
 {
-    return js::jsStr(AccountingDB::jn(js::nb(item.value("looseQty"_L1))));
+    return js::jsStr(AccountingDB::jn(StockItemView(item).looseQty()));
 }
 
 QString WriteOffModel::itemParagraph(const js::Record &item)
 {
-    const js::Value expiry = item.value("expiryDate"_L1);
-    QString out = js::escStr(item.value("name"_L1)) + u"\nتاريخ الانتهاء: "_s
-                  + (StockValue::truthy(expiry) ? js::escStr(expiry) : u"—"_s) + u" · الرصيد الحالي: "_s
+    const StockItemView stock(item);
+    QString out = stock.name() + u"\nتاريخ الانتهاء: "_s + (stock.hasExpiry() ? stock.expiryDate() : u"—"_s)
+                  + u" · الرصيد الحالي: "_s
                   + initialQtyText(item);
     if (hasLooseUnits(item))
         out += u" + "_s + initialLooseText(item) + u" وحدة فرط"_s;
@@ -63,8 +66,9 @@ double WriteOffModel::lossEstimate(const QString &qtyText, const QString &looseT
         const double v = js::numberJs(js::Value(text));
         return std::isnan(v) || v < 0 ? 0.0 : std::min(v, std::max(0.0, held));
     };
-    return typed(qtyText, js::nb(item.value("qty"_L1))) * js::nb(item.value("unitCostPrice"_L1)) +
-           typed(looseText, js::nb(item.value("looseQty"_L1))) * AccountingDB::looseCost(item);
+    const StockItemView stock(item);
+    return typed(qtyText, stock.qty()) * stock.costPrice() +
+           typed(looseText, stock.looseQty()) * stock.looseCost();
 }
 
 QString WriteOffModel::writeOffNote()
@@ -82,7 +86,7 @@ acc::OpResult<QString> WriteOffModel::writeOff(const js::Value &pharmacyId, cons
     if (!qty || !loose)
         return Result::refused(NumberReader::notANumberMessage());
     const auto done = acc::refusingOnError([&] {
-        return AccountingDB::instance().writeOffStock(pharmacyId, item.value("id"_L1), AccountingDB::jn(*qty),
+        return AccountingDB::instance().writeOffStock(pharmacyId, StockItemView(item).raw(StockItemView::kId), AccountingDB::jn(*qty),
                                                       reason, AccountingDB::jn(*loose));
     });
     if (!done)
@@ -96,7 +100,7 @@ acc::OpResult<QString> WriteOffModel::writeOff(const js::Value &pharmacyId, cons
         const QString units = js::jsStr(r.value("looseQty"_L1)) + u" وحدة فرط"_s;
         taken = js::nb(r.value("qty"_L1)) > 0 ? taken + u" عبوة و"_s + units : units;
     }
-    return Result::ok(u"تم إتلاف "_s + taken + u" من \""_s + js::escStr(item.value("name"_L1)) + u"\" — خسارة "_s +
+    return Result::ok(u"تم إتلاف "_s + taken + u" من \""_s + StockItemView(item).name() + u"\" — خسارة "_s +
                       format::money(r.value("amount"_L1)));
 }
 
@@ -104,9 +108,8 @@ double WriteOffModel::bulkTotal(const js::List &records)
 {
     double total = 0;
     for (const js::Value &v : records) {
-        const js::Record item = v.toMap();
-        total += js::nb(item.value("qty"_L1)) * js::nb(item.value("unitCostPrice"_L1)) +
-                 js::nb(item.value("looseQty"_L1)) * AccountingDB::looseCost(item);
+        const StockItemView item(v.toMap());
+        total += item.qty() * item.costPrice() + item.looseQty() * item.looseCost();
     }
     return total;
 }
@@ -118,13 +121,12 @@ QString WriteOffModel::bulkCountText(qsizetype n)
 
 QString WriteOffModel::bulkLine(const js::Record &item)
 {
-    const js::Value qty = item.value("qty"_L1);
-    const js::Value expiry = item.value("expiryDate"_L1);
-    QString out = (StockValue::truthy(qty) ? js::jsStr(qty) : u"0"_s) + u" × "_s
-                  + js::toFixed(2, js::pf(item.value("unitCostPrice"_L1)));
-    if (js::nb(item.value("looseQty"_L1)) > 0)
+    const StockItemView stock(item);
+    const QString qty = stock.givenQty();
+    QString out = (qty.isEmpty() ? u"0"_s : qty) + u" × "_s + js::toFixed(2, stock.costPriceLeading());
+    if (stock.looseQty() > 0)
         out += u" + "_s + initialLooseText(item) + u" وحدة فرط"_s;
-    return out + u" · ينتهي "_s + (StockValue::truthy(expiry) ? js::jsStr(expiry) : u"—"_s);
+    return out + u" · ينتهي "_s + (stock.hasExpiry() ? stock.expiryDate() : u"—"_s);
 }
 
 QPair<QString, bool> WriteOffModel::bulkWriteOff(const js::Value &pharmacyId, const js::List &records,
@@ -133,15 +135,12 @@ QPair<QString, bool> WriteOffModel::bulkWriteOff(const js::Value &pharmacyId, co
     int count = 0;
     double sum = 0;
     for (const js::Value &v : records) {
-        const js::Record item = v.toMap();
-        auto held = [&item](QLatin1StringView key) {
-            const double v = js::numberJs(item.value(key));
-            return std::isfinite(v) ? v : 0.0;
-        };
+        const StockItemView item(v.toMap());
+        auto held = [](double v) { return std::isfinite(v) ? v : 0.0; };
         const auto done = acc::refusingOnError([&] {
-            return AccountingDB::instance().writeOffStock(pharmacyId, item.value("id"_L1),
-                                                          AccountingDB::jn(held("qty"_L1)), reason,
-                                                          AccountingDB::jn(held("looseQty"_L1)));
+            return AccountingDB::instance().writeOffStock(pharmacyId, item.raw(StockItemView::kId),
+                                                          AccountingDB::jn(held(item.qty())), reason,
+                                                          AccountingDB::jn(held(item.looseQty())));
         });
         if (!done || !StockValue::truthy(done.value().value("ok"_L1)))
             continue;
@@ -163,7 +162,7 @@ acc::OpResult<QString> WriteOffModel::saveExpiry(const js::Value &pharmacyId, co
         return acc::OpResult<QString>::refused(StockItemOps::vanishedMessage());
     return acc::refusingOnError([&] {
         js::Record patch;
-        patch.insert("expiryDate"_L1, date);
+        patch.insert(StockItemView::kExpiryDate, date);
         AccountingDB::instance().updateStockItem(id, patch);
         return u"تم تحديث تاريخ الانتهاء"_s;
     });

@@ -4,6 +4,7 @@
 #include "acc/material_link.h"
 #include "acc/op_result.h"
 #include "acc/stock_search.h"
+#include "acc/views/stock_item_view.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
 #include "core/format/money.h"
@@ -15,6 +16,7 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
+using acc::StockItemView;
 using acc::StockSearch;
 
 namespace {
@@ -144,17 +146,20 @@ void LineAutocompleteModel::pickStock(const js::Record &item)
     cancelHide();
     if (!line_)
         return;
+    const StockItemView stock(item);
     js::Record data = line_->data();
-    data.insert("stockId"_L1, item.value("id"_L1));
+    data.insert("stockId"_L1, stock.raw(StockItemView::kId));
     data.remove("materialType"_L1);
     data.remove("refSalePrice"_L1);
     data.remove("materialId"_L1);
-    for (const auto key : {"barcode"_L1, "manufacturer"_L1, "strength"_L1, "form"_L1})
-        data.insert(key, givenText(item.value(key)));
+    data.insert("barcode"_L1, stock.givenBarcode());
+    data.insert("manufacturer"_L1, stock.givenManufacturer());
+    data.insert("strength"_L1, stock.givenStrength());
+    data.insert("form"_L1, stock.givenForm());
     line_->setData(data);
-    line_->setText(InvoiceLine::Field::Name, shown(item.value("name"_L1)));
+    line_->setText(InvoiceLine::Field::Name, stock.name());
     line_->setText(InvoiceLine::Field::Price,
-                   js::fmt(item.value(mode_ == Mode::Sale ? "unitSalePrice"_L1 : "unitCostPrice"_L1)));
+                   js::toFixed(2, mode_ == Mode::Sale ? stock.salePriceLeading() : stock.costPriceLeading()));
     picked();
 }
 
@@ -261,23 +266,22 @@ void LineAutocompleteModel::setFocused(bool focused)
 
 QString LineAutocompleteModel::specs(const js::Record &record)
 {
-    QStringList parts;
-    for (const auto key : {"manufacturer"_L1, "strength"_L1, "form"_L1}) {
-        const js::Value v = record.value(key);
-        if (js::present(v))
-            parts.append(js::jsStr(v));
-    }
+    // A stock item and a catalogue material name their maker, strength and
+    // form under the same keys.
+    const StockItemView item(record);
+    QStringList parts{item.givenManufacturer(), item.givenStrength(), item.givenForm()};
+    parts.removeAll(QString());
     return parts.join(u" · "_s);
 }
 
 LineAutocompleteModel::RowText LineAutocompleteModel::stockRow(const js::Record &item) const
 {
     RowText row;
-    row.title = shown(item.value("name"_L1));
-    const js::Value barcode = item.value("barcode"_L1);
-    row.subtitle = u"باركود: "_s + (js::present(barcode) ? js::jsStr(barcode) : u"—"_s) + u" · متوفر: "_s
-                   + shown(item.value("qty"_L1)) + u" · "_s
-                   + format::money(item.value(mode_ == Mode::Purchase ? "unitCostPrice"_L1 : "unitSalePrice"_L1));
+    const StockItemView stock(item);
+    row.title = stock.name();
+    const QString barcode = stock.givenBarcode();
+    row.subtitle = u"باركود: "_s + (barcode.isEmpty() ? u"—"_s : barcode) + u" · متوفر: "_s + stock.qtyText() + u" · "_s
+                   + format::money(js::Value(mode_ == Mode::Purchase ? stock.costPriceLeading() : stock.salePriceLeading()));
     row.specs = specs(item);
     return row;
 }

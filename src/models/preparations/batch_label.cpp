@@ -1,5 +1,6 @@
 #include "models/preparations/batch_label.h"
 
+#include "acc/views/batch_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -9,9 +10,11 @@
 
 namespace vamlor::models {
 
+using acc::BatchView;
+
 QString BatchLabel::title(const js::Record &batch)
 {
-    return QStringLiteral("ملصق دفعة ") + js::escStr(batch.value(QStringLiteral("batchNo")));
+    return QStringLiteral("ملصق دفعة ") + BatchView(batch).batchNo();
 }
 
 QString BatchLabel::labelDate(const js::Value &value)
@@ -33,34 +36,30 @@ QString BatchLabel::labelDate(const js::Value &value)
     return d->toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-QList<BatchLabel::Line> BatchLabel::lines(const js::Record &b, const QString &pharmacyName)
+QList<BatchLabel::Line> BatchLabel::lines(const js::Record &batch, const QString &pharmacyName)
 {
+    const BatchView b(batch);
     using K = Line::Kind;
     QList<Line> out;
     out.append({K::heading, pharmacyName.isEmpty() ? QStringLiteral("الصيدلية") : pharmacyName, 15, true, true});
-    out.append({K::heading, js::escStr(b.value(QStringLiteral("formulaName"))), 15, true, true});
+    out.append({K::heading, b.formulaName(), 15, true, true});
     Line divider;
     divider.kind = K::divider;
     out.append(divider);
     auto row = [&](const QString &label, const QString &value) {
         out.append({K::row, label + QStringLiteral(": ") + value, 12, false, false});
     };
-    row(QStringLiteral("رقم الدفعة"), js::escStr(b.value(QStringLiteral("batchNo"))));
-    row(QStringLiteral("تاريخ التحضير"), labelDate(b.value(QStringLiteral("date"))));
-    const js::Value expiry = b.value(QStringLiteral("expiryDate"));
-    row(QStringLiteral("تاريخ انتهاء الصلاحية"),
-        js::present(expiry) ? labelDate(expiry) : QStringLiteral("—"));
-    row(QStringLiteral("الكمية"), js::fmt(b.value(QStringLiteral("producedQty"))) + u' '
-                                      + js::escStr(b.value(QStringLiteral("producedUnit"))));
-    const QList<QPair<const char *, QString>> optional = {{"patientName", QStringLiteral("المريض")},
-                                                          {"doctorName", QStringLiteral("الطبيب")},
-                                                          {"prescriptionNote", QStringLiteral("طريقة الاستعمال")},
-                                                          {"preparedBy", QStringLiteral("حضّره")}};
-    for (const auto &[key, label] : optional) {
-        const js::Value v = b.value(QLatin1StringView(key));
-        if (js::present(v))
-            row(label, js::jsStr(v));
-    }
+    row(QStringLiteral("رقم الدفعة"), b.batchNo());
+    row(QStringLiteral("تاريخ التحضير"), labelDate(b.date()));
+    row(QStringLiteral("تاريخ انتهاء الصلاحية"), b.hasExpiryDate() ? labelDate(b.expiryDate()) : QStringLiteral("—"));
+    row(QStringLiteral("الكمية"), js::toFixed(2, b.producedQty()) + u' ' + b.producedUnit());
+    const QList<QPair<QString, QString>> optional = {{b.patientName(), QStringLiteral("المريض")},
+                                                     {b.doctorName(), QStringLiteral("الطبيب")},
+                                                     {b.prescriptionNote(), QStringLiteral("طريقة الاستعمال")},
+                                                     {b.preparedBy(), QStringLiteral("حضّره")}};
+    for (const auto &[value, label] : optional)
+        if (!value.isEmpty())
+            row(label, value);
     Line gap;
     gap.kind = K::gap;
     gap.size = 8;
@@ -76,10 +75,9 @@ js::List BatchLabel::logRows(const js::List &batches, const QString &search)
     for (const js::Value &v : batches) {
         const js::Record b = v.toMap();
         if (!q.isEmpty()) {
-            bool hit = false;
-            for (const char *key : {"batchNo", "formulaName", "patientName"})
-                hit = hit || js::escStr(b.value(QLatin1StringView(key))).toLower().contains(q);
-            if (!hit)
+            const BatchView batch(b);
+            if (!batch.batchNo().toLower().contains(q) && !batch.formulaName().toLower().contains(q)
+                && !batch.patientNameText().toLower().contains(q))
                 continue;
         }
         rows.append(b);
@@ -87,8 +85,8 @@ js::List BatchLabel::logRows(const js::List &batches, const QString &search)
     // Dates that do not read go after the readable ones (in their first-seen
     // order): "equal to everything" is no ordering a sort can keep.
     std::stable_sort(rows.begin(), rows.end(), [](const js::Record &a, const js::Record &b) {
-        const double ta = js::jsTime(a.value(QStringLiteral("date")));
-        const double tb = js::jsTime(b.value(QStringLiteral("date")));
+        const double ta = js::jsTime(BatchView(a).date());
+        const double tb = js::jsTime(BatchView(b).date());
         if (std::isnan(ta) || std::isnan(tb))
             return !std::isnan(ta) && std::isnan(tb);
         return ta > tb;
@@ -99,29 +97,29 @@ js::List BatchLabel::logRows(const js::List &batches, const QString &search)
     return out;
 }
 
-QString BatchLabel::peopleCell(const js::Record &b)
+QString BatchLabel::peopleCell(const js::Record &batch)
 {
+    const BatchView b(batch);
     QStringList parts;
-    if (js::present(b.value(QStringLiteral("patientName"))))
-        parts << QStringLiteral("👤 ") + js::jsStr(b.value(QStringLiteral("patientName")));
-    if (js::present(b.value(QStringLiteral("preparedBy"))))
-        parts << QStringLiteral("🧑‍⚕️ ") + js::jsStr(b.value(QStringLiteral("preparedBy")));
+    if (!b.patientName().isEmpty())
+        parts << QStringLiteral("👤 ") + b.patientName();
+    if (!b.preparedBy().isEmpty())
+        parts << QStringLiteral("🧑‍⚕️ ") + b.preparedBy();
     return parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral(" · "));
 }
 
-QStringList BatchLabel::logCells(const js::Record &b)
+QStringList BatchLabel::logCells(const js::Record &batch)
 {
-    const js::Value expiry = b.value(QStringLiteral("expiryDate"));
-    return {js::escStr(b.value(QStringLiteral("batchNo"))),
-            js::escStr(b.value(QStringLiteral("formulaName"))),
-            js::shortDate(b.value(QStringLiteral("date"))),
-            js::fmt(b.value(QStringLiteral("producedQty"))) + u' ' +
-                js::escStr(b.value(QStringLiteral("producedUnit"))),
-            format::money(b.value(QStringLiteral("unitCost"))),
-            format::money(b.value(QStringLiteral("totalCost"))),
+    const BatchView b(batch);
+    return {b.batchNo(),
+            b.formulaName(),
+            js::shortDate(b.date()),
+            js::toFixed(2, b.producedQty()) + u' ' + b.producedUnit(),
+            format::money(js::Value(b.unitCost())),
+            format::money(js::Value(b.totalCost())),
             // A calendar day, shown as that day (as on the label).
-            js::present(expiry) ? labelDate(expiry) : QStringLiteral("—"),
-            peopleCell(b)};
+            b.hasExpiryDate() ? labelDate(b.expiryDate()) : QStringLiteral("—"),
+            peopleCell(batch)};
 }
 
 } // namespace vamlor::models

@@ -2,6 +2,8 @@
 
 #include "acc/acc_error.h"
 #include "acc/accounting_db.h"
+#include "acc/views/batch_view.h"
+#include "acc/views/formula_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -16,6 +18,8 @@
 namespace vamlor::models {
 
 using acc::AccountingDB;
+using acc::BatchView;
+using acc::FormulaView;
 
 BatchProducer::BatchProducer(js::Value pharmacyId, QObject *parent) : QObject(parent), pid_(std::move(pharmacyId))
 {
@@ -32,11 +36,11 @@ js::List BatchProducer::choosableFormulas()
     js::List out;
     bool found = false;
     for (const js::Value &v : AccountingDB::instance().getFormulas(pid_)) {
-        const js::Record f = v.toMap();
-        if (f.value(QStringLiteral("active")).isFalse())
+        const FormulaView f(v.toMap());
+        if (f.isRetired())
             continue;
-        out.append(f);
-        found = found || js::jsStr(f.value(QStringLiteral("id"))) == formulaId;
+        out.append(f.record());
+        found = found || f.id() == formulaId;
     }
     if (!formulaId.isEmpty() && !found)
         formulaId.clear();
@@ -61,7 +65,7 @@ std::optional<js::Record> BatchProducer::formula() const
 
 QString BatchProducer::proposedExpiry(const js::Record &formula, qint64 nowMs)
 {
-    double shelf = js::parseFloatJs(formula.value(QStringLiteral("shelfLifeDays")));
+    double shelf = FormulaView(formula).shelfLifeDays();
     if (std::isnan(shelf) || shelf == 0)
         shelf = 180;
     return js::dateISO(js::Value(nowMs + qint64(std::llround(shelf * 86400000.0))));
@@ -105,7 +109,7 @@ QList<BatchProducer::CostRow> BatchProducer::costRows(const js::Record &formula,
         {QStringLiteral("تكلفة العمل:"), m("laborCost")},
         {QStringLiteral("تكاليف إضافية:"), m("overheadCost")},
         {QStringLiteral("إجمالي التكلفة (") + js::fmt(preview.value(QStringLiteral("producedQty"))) + u' '
-             + js::escStr(formula.value(QStringLiteral("yieldUnit"))) + QStringLiteral("):"),
+             + FormulaView(formula).yieldUnit() + QStringLiteral("):"),
          m("totalCost")},
         {QStringLiteral("تكلفة الوحدة الواحدة:"), m("unitCost")},
         {QStringLiteral("سعر البيع المقترح للدفعة كاملة:"), format::money(js::Value(priceInUse(preview)))},
@@ -124,10 +128,10 @@ QStringList BatchProducer::previewLineCells(const js::Record &line)
 
 QString BatchProducer::formulaOptionLabel(const js::Record &formula)
 {
-    QString label = js::jsStr(formula.value(QStringLiteral("name")));
-    const js::Value form = formula.value(QStringLiteral("form"));
-    if (js::present(form))
-        label += QStringLiteral(" (") + js::jsStr(form) + u')';
+    const FormulaView f(formula);
+    QString label = f.name();
+    if (const QString form = f.givenForm(); !form.isEmpty())
+        label += QStringLiteral(" (") + form + u')';
     return label;
 }
 
@@ -184,11 +188,11 @@ QCoro::Task<std::optional<js::Record>> BatchProducer::produce()
     }
     producing_ = false;
     if (batch) {
-        emit toast(QStringLiteral("تم تحضير الدفعة ") + js::jsStr(batch->value(QStringLiteral("batchNo")))
+        emit toast(QStringLiteral("تم تحضير الدفعة ") + BatchView(*batch).batchNo()
                        + QStringLiteral(" بنجاح — أصبحت متاحة للبيع من المخزون"),
                    ToastKind::ok);
         reset();
-        emit produced(js::jsStr(batch->value(QStringLiteral("id"))));
+        emit produced(BatchView(*batch).id());
     }
     emit changed();
     co_return batch;

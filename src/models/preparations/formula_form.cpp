@@ -1,17 +1,22 @@
 #include "models/preparations/formula_form.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/formula_view.h"
+#include "acc/views/stock_item_view.h"
 #include "core/js/js_values.h"
 #include "models/kit/number_reader.h"
 
 
 namespace vamlor::models {
 
+using acc::FormulaIngredientView;
+using acc::FormulaView;
+
 namespace {
 
-QString numberText(const js::Value &v, const QString &fallback)
+QString orZero(const QString &given)
 {
-    return js::present(v) ? js::jsStr(v) : fallback;
+    return given.isEmpty() ? QStringLiteral("0") : given;
 }
 
 } // namespace
@@ -43,35 +48,28 @@ FormulaForm FormulaForm::fromFormula(const std::optional<js::Record> &formula)
         f.addRow();
         return f;
     }
-    const js::Record &r = *formula;
-    f.id = r.value(QStringLiteral("id"));
-    f.name = js::escStr(r.value(QStringLiteral("name")));
-    const js::Value form = r.value(QStringLiteral("form"));
-    f.form = form.isString() && forms().contains(form.toString()) ? form.toString() : forms().first();
-    f.yieldQty = js::escStr(r.value(QStringLiteral("yieldQty")));
-    f.yieldUnit = js::escStr(r.value(QStringLiteral("yieldUnit")));
-    f.shelf = js::escStr(r.value(QStringLiteral("shelfLifeDays")));
-    f.instructions = js::escStr(r.value(QStringLiteral("instructions")));
-    f.labor = numberText(r.value(QStringLiteral("laborCost")), QStringLiteral("0"));
-    f.overhead = numberText(r.value(QStringLiteral("overheadPct")), QStringLiteral("0"));
+    const FormulaView r(*formula);
+    f.id = r.idValue();
+    f.name = r.name();
+    f.form = forms().contains(r.form()) ? r.form() : forms().first();
+    f.yieldQty = r.yieldQtyText();
+    f.yieldUnit = r.yieldUnit();
+    f.shelf = r.shelfLifeDaysText();
+    f.instructions = r.instructions();
+    f.labor = orZero(r.laborCostText());
+    f.overhead = orZero(r.overheadPctText());
     // A deliberate 0 % markup is a value, not a gap.
-    const js::Value markup = r.value(QStringLiteral("suggestedMarkupPct"));
-    f.markup = markup.isUndefined() || markup.isNull() ? QStringLiteral("30") : js::jsStr(markup);
-    f.notes = js::escStr(r.value(QStringLiteral("notes")));
-    const js::Value ings = r.value(QStringLiteral("ingredients"));
-    if (ings.isArray()) {
-        for (const js::Value &v : ings.toArray()) {
-            const js::Record ing = v.toMap();
-            IngredientRow row;
-            row.name = js::escStr(ing.value(QStringLiteral("name")));
-            const js::Value qty = ing.value(QStringLiteral("qtyPerBatch"));
-            row.qty = js::present(qty) ? js::jsStr(qty) : QString();
-            row.unit = js::escStr(ing.value(QStringLiteral("unit")));
-            const js::Value stockId = ing.value(QStringLiteral("stockId"));
-            if (js::present(stockId))
-                row.stockId = stockId;
-            f.rows.append(row);
-        }
+    f.markup = r.hasMarkupPct() ? r.markupPctText() : QStringLiteral("30");
+    f.notes = r.notes();
+    for (qsizetype i = 0; i < r.ingredientCount(); ++i) {
+        const FormulaIngredientView ing = r.ingredient(i);
+        IngredientRow row;
+        row.name = ing.name();
+        row.qty = ing.qtyPerBatchText();
+        row.unit = ing.unit();
+        if (ing.hasStockId())
+            row.stockId = ing.stockId();
+        f.rows.append(row);
     }
     if (f.rows.isEmpty())
         f.addRow();
@@ -96,8 +94,9 @@ void FormulaForm::pickRow(int index, const js::Record &stockItem)
 {
     if (index < 0 || index >= rows.size())
         return;
-    rows[index].stockId = stockItem.value(QStringLiteral("id"));
-    rows[index].name = js::jsStr(stockItem.value(QStringLiteral("name")));
+    const acc::StockItemView item(stockItem);
+    rows[index].stockId = item.raw(acc::StockItemView::kId);
+    rows[index].name = item.name();
 }
 
 FormulaForm::SaveResult FormulaForm::save(const js::Value &pharmacyId) const
@@ -141,10 +140,10 @@ FormulaForm::SaveResult FormulaForm::save(const js::Value &pharmacyId) const
             continue;
         }
         js::Record ing;
-        ing.insert(QStringLiteral("stockId"), row.stockId);
-        ing.insert(QStringLiteral("name"), n);
-        ing.insert(QStringLiteral("qtyPerBatch"), AccountingDB::jn(q));
-        ing.insert(QStringLiteral("unit"), u);
+        ing.insert(FormulaIngredientView::kStockId, row.stockId);
+        ing.insert(FormulaIngredientView::kName, n);
+        ing.insert(FormulaIngredientView::kQtyPerBatch, AccountingDB::jn(q));
+        ing.insert(FormulaIngredientView::kUnit, u);
         ingredients.append(ing);
     }
     if (!out.badRows.isEmpty()) {
@@ -160,18 +159,18 @@ FormulaForm::SaveResult FormulaForm::save(const js::Value &pharmacyId) const
         return out;
     }
     js::Record r;
-    r.insert(QStringLiteral("pharmacyId"), pharmacyId);
-    r.insert(QStringLiteral("name"), trimmedName);
-    r.insert(QStringLiteral("form"), form);
-    r.insert(QStringLiteral("yieldQty"), AccountingDB::jn(yield));
-    r.insert(QStringLiteral("yieldUnit"), yieldUnit.trimmed());
-    r.insert(QStringLiteral("shelfLifeDays"), AccountingDB::jn(*shelfDays == 0 ? 180 : *shelfDays));
-    r.insert(QStringLiteral("ingredients"), ingredients);
-    r.insert(QStringLiteral("instructions"), instructions.trimmed());
-    r.insert(QStringLiteral("laborCost"), AccountingDB::jn(*laborCost));
-    r.insert(QStringLiteral("overheadPct"), AccountingDB::jn(*overheadPct));
-    r.insert(QStringLiteral("suggestedMarkupPct"), AccountingDB::jn(*markupPct));
-    r.insert(QStringLiteral("notes"), notes.trimmed());
+    r.insert(FormulaView::kPharmacyId, pharmacyId);
+    r.insert(FormulaView::kName, trimmedName);
+    r.insert(FormulaView::kForm, form);
+    r.insert(FormulaView::kYieldQty, AccountingDB::jn(yield));
+    r.insert(FormulaView::kYieldUnit, yieldUnit.trimmed());
+    r.insert(FormulaView::kShelfLifeDays, AccountingDB::jn(*shelfDays == 0 ? 180 : *shelfDays));
+    r.insert(FormulaView::kIngredients, ingredients);
+    r.insert(FormulaView::kInstructions, instructions.trimmed());
+    r.insert(FormulaView::kLaborCost, AccountingDB::jn(*laborCost));
+    r.insert(FormulaView::kOverheadPct, AccountingDB::jn(*overheadPct));
+    r.insert(FormulaView::kSuggestedMarkupPct, AccountingDB::jn(*markupPct));
+    r.insert(FormulaView::kNotes, notes.trimmed());
     out.record = r;
     return out;
 }

@@ -1,34 +1,36 @@
 #include "models/preparations/formula_library.h"
 
+#include "acc/views/formula_view.h"
 #include "core/js/js_values.h"
 
 namespace vamlor::models {
+
+using acc::FormulaView;
 
 js::List FormulaLibrary::rows(const js::List &formulas, const QString &search)
 {
     const QString q = search.trimmed().toLower();
     js::List out;
     for (const js::Value &v : formulas) {
-        const js::Record f = v.toMap();
-        if (f.value(QStringLiteral("active")).isFalse())
+        const FormulaView f(v.toMap());
+        if (f.isRetired())
             continue;
-        if (!q.isEmpty() && !js::escStr(f.value(QStringLiteral("name"))).toLower().contains(q))
+        if (!q.isEmpty() && !f.name().toLower().contains(q))
             continue;
-        out.append(f);
+        out.append(f.record());
     }
     return out;
 }
 
-QStringList FormulaLibrary::cells(const js::Record &f)
+QStringList FormulaLibrary::cells(const js::Record &formula)
 {
-    const js::Value name = f.value(QStringLiteral("name"));
-    const js::Value form = f.value(QStringLiteral("form"));
-    const js::Value shelf = f.value(QStringLiteral("shelfLifeDays"));
-    return {name.isUndefined() || name.isNull() ? QString() : js::jsStr(name),
-            js::present(form) ? js::jsStr(form) : QStringLiteral("—"),
-            js::toFixed(2, js::pf(f.value(QStringLiteral("yieldQty")))) + u' ' +
-                js::escStr(f.value(QStringLiteral("yieldUnit"))),
-            js::present(shelf) ? js::jsStr(shelf) + QStringLiteral(" يوم") : QStringLiteral("—")};
+    const FormulaView f(formula);
+    const QString form = f.givenForm();
+    const QString shelf = f.givenShelfLifeDays();
+    return {f.name(),
+            form.isEmpty() ? QStringLiteral("—") : form,
+            js::toFixed(2, f.yieldQty()) + u' ' + f.yieldUnit(),
+            shelf.isEmpty() ? QStringLiteral("—") : shelf + QStringLiteral(" يوم")};
 }
 
 QList<FormulaLibrary::Stat> FormulaLibrary::stats(const js::Record &s)

@@ -1,6 +1,8 @@
 #include "models/preparations/preparations_page.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/batch_view.h"
+#include "acc/views/user_view.h"
 #include "core/js/js_values.h"
 #include "models/preparations/batch_label.h"
 
@@ -38,7 +40,7 @@ QStringList PreparationsPage::preparers() const
 {
     QStringList names;
     for (const js::Value &v : store().getUsers(pharmacyId_))
-        names.append(js::jsStr(v.toMap().value(QStringLiteral("name"))));
+        names.append(acc::UserView(v.toMap()).name());
     return names;
 }
 
@@ -50,7 +52,7 @@ std::optional<js::Record> PreparationsPage::formula(const QString &id) const
 std::optional<js::Record> PreparationsPage::batch(const QString &id) const
 {
     for (const js::Value &v : store().getBatches(pharmacyId_))
-        if (js::jsStr(v.toMap().value(QStringLiteral("id"))) == id)
+        if (acc::BatchView(v.toMap()).id() == id)
             return v.toMap();
     return std::nullopt;
 }

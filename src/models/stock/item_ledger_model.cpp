@@ -2,7 +2,7 @@
 
 #include "acc/accounting_db.h"
 #include "acc/stock_search.h"
-#include "acc/views/stock_item_view.h"
+#include "acc/views/item_ledger_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -12,13 +12,6 @@ namespace vamlor::models {
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
 using acc::StockItemView;
-
-namespace {
-
-// The stock item an item ledger is of.
-constexpr QLatin1StringView kLedgerItem{"item"};
-
-} // namespace
 
 ItemLedgerModel::ItemLedgerModel(js::Value pharmacyId, std::optional<QString> item)
     : fieldText(item.value_or(QString())), pid_(std::move(pharmacyId))
@@ -97,7 +90,7 @@ QString ItemLedgerModel::infoLine() const
 {
     if (!ledger_)
         return {};
-    const StockItemView item(ledger_->value(kLedgerItem).toMap());
+    const StockItemView item = acc::ItemLedgerView(*ledger_).item();
     QStringList parts;
     auto part = [&](const QString &given, const QString &prefix) {
         if (!given.isEmpty())
@@ -115,17 +108,16 @@ QStringList ItemLedgerModel::tileValues() const
 {
     if (!ledger_)
         return {u"—"_s, u"—"_s, u"—"_s, u"—"_s};
-    const js::Record &l = *ledger_;
-    return {js::jsStr(l.value("current"_L1)), js::jsStr(l.value("totalIn"_L1)), js::jsStr(l.value("totalOut"_L1)),
-            StockItemView(l.value(kLedgerItem).toMap()).salePriceShown()};
+    const acc::ItemLedgerView l(*ledger_);
+    return {l.currentText(), l.totalInText(), l.totalOutText(), l.item().salePriceShown()};
 }
 
 QStringList ItemLedgerModel::totals() const
 {
     if (!ledger_)
         return {u"0"_s, u"0"_s, u"0"_s};
-    return {js::jsStr(ledger_->value("totalIn"_L1)), js::jsStr(ledger_->value("totalOut"_L1)),
-            js::jsStr(ledger_->value("closing"_L1))};
+    const acc::ItemLedgerView l(*ledger_);
+    return {l.totalInText(), l.totalOutText(), l.closingText()};
 }
 
 QString ItemLedgerModel::badgeOf(const QString &type)
@@ -151,23 +143,21 @@ QList<ItemLedgerModel::Row> ItemLedgerModel::rows() const
     opening.badge = u"gray"_s;
     opening.ref = from.isEmpty() ? u"رصيد سابق لأول مستند مسجَّل"_s : u"ما قبل بداية الفترة"_s;
     opening.in = opening.out = opening.cost = u"—"_s;
-    opening.balance = js::jsStr(ledger_->value("opening"_L1));
+    const acc::ItemLedgerView ledger(*ledger_);
+    opening.balance = ledger.openingText();
     out.append(opening);
-    auto dashWhenZero = [](const js::Value &v) {
-        const double n = js::nb(v);
-        return n == 0 ? u"—"_s : js::jsStr(v);
-    };
-    for (const js::Value &v : ledger_->value("events"_L1).toArray()) {
-        const js::Record e = v.toMap();
+    auto dashWhenNone = [](const QString &moved) { return moved.isEmpty() ? u"—"_s : moved; };
+    for (const js::Value &v : ledger.events()) {
+        const acc::LedgerEventView e(v.toMap());
         Row r;
-        r.date = js::shortDate(e.value("date"_L1));
-        r.type = js::escStr(e.value("type"_L1));
+        r.date = js::shortDate(e.date());
+        r.type = e.type();
         r.badge = badgeOf(r.type);
-        r.ref = js::escStr(e.value("ref"_L1));
-        r.in = dashWhenZero(e.value("in"_L1));
-        r.out = dashWhenZero(e.value("out"_L1));
-        r.balance = js::jsStr(e.value("balance"_L1));
-        r.cost = js::nb(e.value("cost"_L1)) == 0 ? u"—"_s : format::money(e.value("cost"_L1));
+        r.ref = e.ref();
+        r.in = dashWhenNone(e.inText());
+        r.out = dashWhenNone(e.outText());
+        r.balance = e.balanceText();
+        r.cost = e.cost() == 0 ? u"—"_s : format::money(e.cost());
         out.append(r);
     }
     return out;

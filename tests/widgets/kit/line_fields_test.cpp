@@ -257,17 +257,59 @@ TEST_F(LineFieldsWidgetTest, EnterInTheStockFieldPicksASuggestion)
     }
 }
 
-TEST_F(LineFieldsWidgetTest, Screenshot)
+// Pixels of the picture inside rect dark enough to be text.
+int darkPixels(const QImage &picture, const QRect &rect)
+{
+    int n = 0;
+    const QRect inside = rect.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            n += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+    return n;
+}
+
+// The open list as a person sees it, saved for looking at and checked: the
+// stock items before the catalogue's, each row's whole text laid out and
+// drawn from the right, and the list inside the window under the field.
+TEST_F(LineFieldsWidgetTest, TheOpenListShowsEverySuggestionRightToLeft)
 {
     field->setOnPicked([] {});
     type(QString::fromUtf8("بنادول"));
     catalogue.reply(catalogue.calls.size() - 1, R"({"results":[{"id":7,"name":"بنادول كولد آند فلو","type":"drug","barcode":"6290099","default_cost_price":3.5,"manufacturer":"GSK"},{"id":9,"name":"كريم مرطب","type":"other"}]})");
     ASSERT_TRUE(field->anchor()->isListShowing());
+    settle();
+    const QImage shot = window->grab().toImage();
     const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
     QDir().mkpath(folder);
     const QString file = QDir(folder).filePath(QStringLiteral("line_field_open.png"));
-    ASSERT_TRUE(window->grab().save(file));
+    ASSERT_TRUE(shot.save(file));
     std::cout << "screenshot: " << file.toStdString() << std::endl;
+
+    const QStringList names{QString::fromUtf8("بنادول إكسترا"), QString::fromUtf8("بنادول نايت"),
+                            QString::fromUtf8("بنادول كولد آند فلو"), QString::fromUtf8("كريم مرطب")};
+    ASSERT_EQ(field->anchor()->items().size(), names.size());
+    QWidget *box = field->anchor()->listBox();
+    const QRect boxRect(box->mapTo(window.get(), QPoint(0, 0)), box->size());
+    EXPECT_TRUE(window->rect().contains(boxRect)) << "the list lies inside the window";
+    EXPECT_GE(boxRect.top(), field->input()->mapTo(window.get(), QPoint(0, field->input()->height())).y() - 1)
+        << "the list hangs below the field";
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(i);
+        KvSuggestItem *item = row(i);
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->text().contains(names.at(i))) << item->text().toStdString();
+        EXPECT_EQ(item->layoutDirection(), Qt::RightToLeft);
+        // The whole text fits the row's height: nothing is cut off below.
+        EXPECT_GE(item->height(), item->heightForWidth(item->width()));
+        const QRect rowRect(item->mapTo(window.get(), QPoint(0, 0)), item->size());
+        if (!boxRect.contains(rowRect))
+            continue; // scrolled out of the list's view
+        EXPECT_GT(darkPixels(shot, rowRect), 0) << "the row's text is drawn";
+        const QRect rightQuarter(rowRect.right() - rowRect.width() / 4, rowRect.top(), rowRect.width() / 4,
+                                 rowRect.height());
+        EXPECT_GT(darkPixels(shot, rightQuarter), 0) << "the text starts at the right";
+    }
+    EXPECT_EQ(field->input()->text(), QString::fromUtf8("بنادول"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/screens/catalogue/materials_screen.h"
 
 #include "acc/material_link.h"
+#include "acc/views/stock_item_view.h"
 #include "core/api/api_exception.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
@@ -502,7 +503,7 @@ QCoro::Task<> MaterialsScreen::editInMyItems(js::Record material)
     if (ensured.created)
         kvToast(this, QStringLiteral("أُضيف الصنف إلى أصناف صيدليتك — عدّله هنا ويُحفظ لديك فقط"), ToastKind::ok);
     if (openStockCard && self) {
-        auto open = openStockCard(this, pid, ensured.item.value(QStringLiteral("id")));
+        auto open = openStockCard(this, pid, acc::StockItemView(ensured.item).raw(acc::StockItemView::kId));
         co_await std::move(open);
     }
 }

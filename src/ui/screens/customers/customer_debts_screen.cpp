@@ -1,6 +1,7 @@
 #include "ui/screens/customers/customer_debts_screen.h"
 
 #include "acc/acc_notifiers.h"
+#include "acc/views/customer_view.h"
 #include "core/async/detach.h"
 #include "models/customers/customer_figures.h"
 #include "core/js/js_values.h"
@@ -82,8 +83,8 @@ CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
         red.color = QColor(0xFFD32F2F);
         red.bold = true;
         out.append(KvGridCell::text(cells.last(), red));
-        const js::Record c = r.value("c"_L1).toMap();
-        const js::Value id = c.value("id"_L1);
+        const js::Record c = CustomerDebtsModel::customerOf(r);
+        const js::Value id = acc::CustomerView(c).idValue();
         out.append(KvGridCell::widget(u"debtor:"_s + js::jsStr(id), [self, pid, c, id](QWidget *parent) -> QWidget * {
             auto *box = new QWidget(parent);
             auto *h = new QHBoxLayout(box);

@@ -1,5 +1,6 @@
 #include "ui/screens/customers/customer_dialog.h"
 
+#include "acc/views/customer_view.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
 #include "core/format/money.h"
@@ -288,7 +289,7 @@ CustomerPaymentDialog::CustomerPaymentDialog(KvDialogOverlay *dialog, js::Value 
     column->setContentsMargins(px(16), px(16), px(16), px(12));
     column->setSpacing(px(8));
 
-    auto *owed = customers::plainLabel(u"الرصيد المستحق حاليًا على "_s + js::escStr(customer_.value("name"_L1))
+    auto *owed = customers::plainLabel(u"الرصيد المستحق حاليًا على "_s + acc::CustomerView(customer_).name()
                                            + u": "_s + format::money(js::Value(debt)),
                                        13, this);
     column->addWidget(owed);
@@ -326,7 +327,7 @@ CustomerPaymentDialog::CustomerPaymentDialog(KvDialogOverlay *dialog, js::Value 
 void CustomerPaymentDialog::save()
 {
     const acc::OpResult<js::Record> paid = models::CustomerPaymentForm::pay(
-        pharmacyId_, customer_.value("id"_L1), amount_->text(), method_, note_->text().trimmed(), day_);
+        pharmacyId_, acc::CustomerView(customer_).idValue(), amount_->text(), method_, note_->text().trimmed(), day_);
     if (!paid) {
         kvToast(this, paid.msg(), ToastKind::error);
         return;
@@ -341,7 +342,7 @@ QCoro::Task<> CustomerPaymentDialog::open(QWidget *context, js::Value pharmacyId
     const std::optional<js::Record> customer = CustomerForm::findCustomer(pharmacyId, customerId);
     if (!customer)
         co_return;
-    const double debt = CustomerForm::debtOf(pharmacyId, customer->value("id"_L1));
+    const double debt = CustomerForm::debtOf(pharmacyId, acc::CustomerView(*customer).idValue());
     const js::Record c = *customer;
     KvModalBody body = [pharmacyId, c, debt](KvDialogOverlay *dialog) -> QWidget * {
         return new CustomerPaymentDialog(dialog, pharmacyId, c, debt);

@@ -2,6 +2,7 @@
 
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
+#include "acc/views/customer_view.h"
 #include "core/async/detach.h"
 #include "models/customers/customer_figures.h"
 #include "core/js/js_values.h"
@@ -174,7 +175,7 @@ void CustomersScreen::render()
             debtStyle.bold = true;
         }
         row.append(KvGridCell::text(cells.last(), debtStyle));
-        const js::Value id = r.c.value("id"_L1);
+        const js::Value id = acc::CustomerView(r.c).idValue();
         const js::Value pid = pid_;
         row.append(KvGridCell::widget(u"actions:"_s + js::jsStr(id), [self, id, pid](QWidget *parent) -> QWidget * {
             auto *box = new QWidget(parent);

@@ -1,6 +1,8 @@
 #include "ui/screens/customers/loyalty_screen.h"
 
 #include "acc/acc_notifiers.h"
+#include "acc/views/activity_view.h"
+#include "acc/views/customer_view.h"
 #include "core/async/detach.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
@@ -95,16 +97,16 @@ LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
                            KvColumn{u"القيمة النقدية"_s, 1, true, false, 130}, KvColumn{u"إجراءات"_s, 1, false, false, 120}});
     const QPointer<LoyaltyScreen> self = this;
     balances_->setRowBuilder([self, m](const js::Value &item) {
-        const js::Record c = item.toMap();
-        const qint64 points = LoyaltyModel::pointsOf(c);
+        const acc::CustomerView c(item.toMap());
+        const qint64 points = c.loyaltyPoints();
         KvGridRow r;
-        r.append(KvGridCell(js::jsStr(js::jget(c, "name"_L1))));
-        r.append(KvGridCell(js::truthy(c.value("phone"_L1)) ? js::jsStr(c.value("phone"_L1)) : u"—"_s));
+        r.append(KvGridCell(c.name()));
+        r.append(KvGridCell(c.hasPhone() ? c.phone() : u"—"_s));
         KvGridCell::TextStyle bold;
         bold.bold = true;
         r.append(KvGridCell::text(QString::number(points), bold));
         r.append(KvGridCell(format::money(js::Value(double(points) * m->unitValue()))));
-        const js::Value id = c.value("id"_L1);
+        const js::Value id = c.idValue();
         r.append(KvGridCell::widget(u"redeem:"_s + js::jsStr(id), [self, m, id](QWidget *parent) -> QWidget * {
             auto *b = new KvButton(u"🎁 استبدال"_s, parent);
             b->setColor(KvBtnColor::ghost);
@@ -128,17 +130,18 @@ LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
     log_->setColumns({KvColumn{u"الوقت"_s, 1, true, false, 140}, KvColumn{u"النوع"_s, 1, false, false, 140},
                       KvColumn{u"التفاصيل"_s, 1, false, false, {}}});
     log_->setRowBuilder([](const js::Value &item) {
-        const js::Record e = item.toMap();
-        const js::Value at = e.value("at"_L1);
-        const QString action = js::jsStr(js::jget(e, "action"_L1));
+        const acc::ActivityView e(item.toMap());
+        const js::Value at = e.at();
+        // The log lists only entries with an action.
+        const QString action = e.action();
         const KvBadgeKind kind = action.contains(u"استبدال"_s) ? KvBadgeKind::orange : KvBadgeKind::green;
         KvGridRow r;
         r.append(KvGridCell(js::shortDate(at) + u" "_s + js::shortTime(at)));
         r.append(KvGridCell::widget(u"action:"_s + action, [action, kind](QWidget *parent) -> QWidget * {
             return KvBadge::of(action, kind, parent);
         }));
-        const js::Value details = e.value("details"_L1);
-        r.append(KvGridCell(js::truthy(details) && !details.isUndefined() ? js::jsStr(details) : u"—"_s));
+        const QString details = e.details();
+        r.append(KvGridCell(details.isEmpty() ? u"—"_s : details));
         return r;
     });
     column->addWidget(new KvSection(new KvTableWrap(log_), u"📜 سجل حركات النقاط (كسب واستبدال)"_s));

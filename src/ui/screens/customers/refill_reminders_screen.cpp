@@ -2,6 +2,7 @@
 
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
+#include "acc/views/reminder_view.h"
 #include "core/async/detach.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -166,31 +167,30 @@ RefillRemindersScreen::RefillRemindersScreen(js::Value pharmacyId, QWidget *pare
     const QPointer<RefillRemindersScreen> self = this;
     const RefillRemindersModel *model = &model_;
     list_->setRowBuilder([self, model](const js::Value &item) {
-        const js::Record r = item.toMap();
-        auto orDash = [](const js::Value &v) {
-            return js::truthy(v) && !v.isUndefined() ? js::escStr(v) : u"—"_s;
-        };
+        const acc::ReminderView r(item.toMap());
+        // A field not given shows a dash.
+        auto orDash = [](const QString &text) { return text.isEmpty() ? u"—"_s : text; };
         KvGridRow row;
-        row.append(KvGridCell(orDash(r.value("customerName"_L1))));
-        row.append(KvGridCell(orDash(r.value("customerPhone"_L1))));
-        const QString details = model->itemDetails(r);
-        QList<KvGridCell::Run> itemRuns{{orDash(r.value("itemName"_L1)), QColor(), false}};
+        row.append(KvGridCell(orDash(r.customerName())));
+        row.append(KvGridCell(orDash(r.customerPhone())));
+        const QString details = model->itemDetails(r.record());
+        QList<KvGridCell::Run> itemRuns{{orDash(r.itemName()), QColor(), false}};
         if (!details.isEmpty())
             itemRuns.append({u"\n"_s + details, QColor(0xFF999999), false});
         row.append(KvGridCell::runs(itemRuns));
-        row.append(KvGridCell(RefillRemindersModel::dayText(r.value("saleDate"_L1))));
-        row.append(KvGridCell(RefillRemindersModel::durationText(r.value("durationDays"_L1))));
-        row.append(KvGridCell(RefillRemindersModel::dayText(r.value("endDate"_L1))));
+        row.append(KvGridCell(RefillRemindersModel::dayText(r.saleDate())));
+        row.append(KvGridCell(RefillRemindersModel::durationText(r.durationDays())));
+        row.append(KvGridCell(RefillRemindersModel::dayText(r.endDate())));
         KvGridCell::TextStyle bold;
         bold.bold = true;
-        row.append(KvGridCell::text(RefillRemindersModel::dayText(r.value("reminderDate"_L1)), bold));
-        const auto [label, badge] = RefillRemindersModel::statusBadge(r.value("status"_L1));
+        row.append(KvGridCell::text(RefillRemindersModel::dayText(r.reminderDate()), bold));
+        const auto [label, badge] = RefillRemindersModel::statusBadge(r.status());
         const KvBadgeKind kind = badgeKind(badge);
         row.append(KvGridCell::widget(u"status:"_s + label, [label, kind](QWidget *parent) -> QWidget * {
             return KvBadge::of(label, kind, parent);
         }));
-        const js::Value id = r.value("id"_L1);
-        const bool pending = r.value("status"_L1) == js::Value(u"pending"_s);
+        const js::Value id = r.idValue();
+        const bool pending = r.isPending();
         row.append(KvGridCell::widget(u"actions:"_s + js::jsStr(id) + (pending ? u"p"_s : u"o"_s),
                                       [self, id, pending](QWidget *parent) -> QWidget * {
             auto *box = new QWidget(parent);

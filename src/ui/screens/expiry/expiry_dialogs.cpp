@@ -1,5 +1,6 @@
 #include "ui/screens/expiry/expiry_dialogs.h"
 
+#include "acc/views/stock_item_view.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
 #include "models/expiry/expiry_model.h"
@@ -121,7 +122,7 @@ QCoro::Task<> openBulkWriteOffModal(QWidget *context, js::Value pharmacyId, js::
         auto *lv = new QVBoxLayout(list);
         for (const js::Value &r : records) {
             const js::Record item = r.toMap();
-            lv->addWidget(para(js::escStr(item.value("name"_L1)) + u"   "_s + WriteOffModel::bulkLine(item), list, 12));
+            lv->addWidget(para(acc::StockItemView(item).name() + u"   "_s + WriteOffModel::bulkLine(item), list, 12));
         }
         auto *scroll = new QScrollArea(w);
         scroll->setWidget(list);
@@ -158,12 +159,12 @@ QCoro::Task<> expEditExpiry(QWidget *context, js::Value pharmacyId, js::Value id
     const std::optional<js::Record> item = models::StockItemOps::findItem(pharmacyId, id);
     if (!item)
         co_return;
-    const js::Value stored = item->value("expiryDate"_L1);
-    const QString initial = !stored.isUndefined() && js::truthy(stored) ? js::jsStr(stored) : QString();
+    const acc::StockItemView stock(*item);
+    const QString initial = stock.hasExpiry() ? stock.expiryDate() : QString();
     auto body = [=](KvDialogOverlay *dialog) -> QWidget * {
         auto *w = new QWidget;
         auto *v = new QVBoxLayout(w);
-        v->addWidget(para(js::escStr(item->value("name"_L1)), w, 13, QColor(0x33, 0x33, 0x33), true));
+        v->addWidget(para(stock.name(), w, 13, QColor(0x33, 0x33, 0x33), true));
         v->addWidget(para(u"تاريخ الانتهاء:"_s, w, 12));
         auto *date = new KvDateInput(w);
         date->setValue(initial);

@@ -1,13 +1,13 @@
 #include "ui/screens/expiry/expiry_screen.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/stock_item_view.h"
 #include "core/async/detach.h"
 #include "core/format/csv_writer.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
 #include "models/access/current_session.h"
 #include "models/stock/stock_list_model.h"
-#include "models/stock/stock_value.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_check_label.h"
@@ -40,7 +40,6 @@ namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
 using models::ExpiryModel;
-using models::StockValue;
 using models::ToastKind;
 
 ExpiryScreen::ExpiryScreen(std::optional<QString> bucket, QWidget *parent)
@@ -264,11 +263,9 @@ void ExpiryScreen::refreshRows()
     QList<KvGridRow> rows;
     for (const ExpiryModel::Row &r : model_.rows()) {
         const js::Record item = r.item;
-        const QString id = js::jsStr(item.value("id"_L1));
-        auto orDash = [&item](QLatin1StringView key) {
-            const QString t = StockValue::text(item.value(key));
-            return t.isEmpty() ? u"—"_s : t;
-        };
+        const acc::StockItemView stock(item);
+        const QString id = stock.id();
+        auto orDash = [](const QString &given) { return given.isEmpty() ? u"—"_s : given; };
         KvGridRow row;
         const bool selected = model_.isSelected(id);
         row << KvGridCell::widget(u"sel:"_s + id + (selected ? u"1"_s : u"0"_s), [this, id, selected](QWidget *parent) {
@@ -277,10 +274,10 @@ void ExpiryScreen::refreshRows()
             connect(box, &KvCheckbox::changed, this, [this, id](bool on) { model_.setRowSelected(id, on); });
             return box;
         });
-        row << orDash("barcode"_L1) << js::escStr(item.value("name"_L1)) << orDash("manufacturer"_L1)
-            << orDash("strength"_L1) << orDash("form"_L1) << orDash("category"_L1);
-        const QString qty = StockValue::text(item.value("qty"_L1));
-        row << (qty.isEmpty() ? u"0"_s : qty) << js::escStr(item.value("expiryDate"_L1));
+        row << orDash(stock.givenBarcode()) << stock.name() << orDash(stock.givenManufacturer())
+            << orDash(stock.givenStrength()) << orDash(stock.givenForm()) << orDash(stock.givenCategory());
+        const QString qty = stock.givenQty();
+        row << (qty.isEmpty() ? u"0"_s : qty) << stock.expiryDate();
         const ExpiryModel::DaysCell cell = ExpiryModel::daysCell(r.days);
         row << KvGridCell::text(cell.text, {cell.color ? QColor::fromRgba(cell.color) : QColor(), cell.weight >= 600, 0});
         row << js::fmt(js::Value(r.value));
@@ -288,8 +285,8 @@ void ExpiryScreen::refreshRows()
         row << KvGridCell::widget(u"badge:"_s + badgeText, [badgeText, badgeKind](QWidget *parent) {
             return KvBadge::of(badgeText, KvBadge::kindNamed(badgeKind, KvBadgeKind::gray), parent);
         });
-        const QString name = js::jsStr(item.value("name"_L1));
-        const js::Value itemId = item.value("id"_L1);
+        const QString name = stock.name();
+        const js::Value itemId = stock.raw(acc::StockItemView::kId);
         row << KvGridCell::widget(u"act:"_s + id, [this, pid, itemId, item, name, done](QWidget *parent) {
             auto *w = new QWidget(parent);
             auto *h = new QHBoxLayout(w);

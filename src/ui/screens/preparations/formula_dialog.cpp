@@ -1,6 +1,7 @@
 #include "ui/screens/preparations/formula_dialog.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/stock_item_view.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
 #include "models/preparations/formula_form.h"
@@ -79,8 +80,8 @@ void buildRows(const std::shared_ptr<DialogState> &state)
         search->input()->setValue(r.name);
         search->setLabelBuilder([](const js::Record &item) {
             return QList<KvTextSpan>{
-                {js::escStr(item.value(QStringLiteral("name"))) + u'\n', std::nullopt, true},
-                {QStringLiteral("متوفر: ") + js::fmt(js::Value(acc::AccountingDB::looseAvailableUnits(item))),
+                {acc::StockItemView(item).name() + u'\n', std::nullopt, true},
+                {QStringLiteral("متوفر: ") + js::fmt(js::Value(acc::StockItemView(item).looseAvailableUnits())),
                  QColor(0xFF666666), false, 10}};
         });
         std::weak_ptr<DialogState> weak = state;

@@ -1,6 +1,8 @@
 #include "ui/screens/preparations/preparations_screen.h"
 
 #include "acc/acc_notifiers.h"
+#include "acc/views/batch_view.h"
+#include "acc/views/formula_view.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
 #include "models/access/current_session.h"
@@ -281,7 +283,7 @@ QWidget *PreparationsScreen::buildLog()
         KvGridRow row;
         for (const QString &cell : BatchLabel::logCells(b))
             row << KvGridCell(cell);
-        const QString id = js::jsStr(b.value(QStringLiteral("id")));
+        const QString id = acc::BatchView(b).id();
         row << KvGridCell::widget(QStringLiteral("print:") + id, [self, id](QWidget *parent) {
             auto *button = new KvButton(QStringLiteral("🖨️"), parent);
             button->setSmall(true);
@@ -324,7 +326,7 @@ void PreparationsScreen::refreshLibrary()
     QPointer<PreparationsScreen> self = this;
     for (const js::Value &v : rows) {
         const js::Record f = v.toMap();
-        const QString id = js::jsStr(f.value(QStringLiteral("id")));
+        const QString id = acc::FormulaView(f).id();
         KvGridRow row;
         for (const QString &cell : FormulaLibrary::cells(f))
             row << KvGridCell(cell);
@@ -361,7 +363,7 @@ void PreparationsScreen::refreshProducer()
     QList<KvOption> options{{QString(), QStringLiteral("— اختر تركيبة —")}};
     for (const js::Value &v : formulas) {
         const js::Record f = v.toMap();
-        options.append({js::jsStr(f.value(QStringLiteral("id"))), BatchProducer::formulaOptionLabel(f)});
+        options.append({acc::FormulaView(f).id(), BatchProducer::formulaOptionLabel(f)});
     }
     formulaSelect_->setOptions(options);
     formulaSelect_->setCurrentValue(producer_->formulaId);

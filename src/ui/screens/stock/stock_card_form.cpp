@@ -663,7 +663,7 @@ void StockCardForm::refreshFound()
     h->addLayout(texts, 1);
     auto *side = new QVBoxLayout;
     if (const auto other = model_->otherItemLinkedTo(m)) {
-        side->addWidget(cardLabel(u"موجود في أصنافك: "_s + js::escStr(other->value("name"_L1)), box, 12,
+        side->addWidget(cardLabel(u"موجود في أصنافك: "_s + acc::StockItemView(*other).name(), box, 12,
                                   QColor(0x2E, 0x7D, 0x32), true));
     } else {
         auto *add = new KvButton(u"➕ إضافة إلى أصنافي"_s, [this] {

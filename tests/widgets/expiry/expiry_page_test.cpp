@@ -1,0 +1,123 @@
+// The expiry page over a small store: the items near or past expiry in the
+// chosen window, narrowed by the search and the windows, and a write-off that
+// goes through its model: on a disk that takes nothing the disk message shows
+// and the stock stays as it was.
+
+#include "acc/accounting_db.h"
+#include "models/access/current_session.h"
+#include "support/acc_store_test.h"
+#include "support/failing_persistence.h"
+#include "support/page_probe.h"
+#include "ui/kit/kv_input.h"
+#include "ui/screens/expiry/expiry_screen.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vamlor;
+using namespace vamlor::ui;
+using namespace vamlor::test;
+using namespace vamlor::test::accstore;
+using acc::AccountingDB;
+
+namespace {
+
+constexpr int kNameColumn = 2;
+constexpr int kQtyColumn = 7;
+constexpr int kActionsColumn = 12;
+
+class ExpiryPage : public StoreTest<>
+{
+protected:
+    ExpiryPage() : StoreTest(localMs(2026, 3, 20, 10), 5) {}
+
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        const js::Value pid = models::CurrentSession::currentAccPid();
+        // Expired, within 30 days, and a year away (outside every window).
+        for (const char *text :
+             {R"({"name":"بنادول","barcode":"111","qty":4,"unitsPerPack":1,"looseQty":0,"unitCostPrice":10,
+                 "expiryDate":"2026-03-01"})",
+              R"({"name":"فيتامين سي","barcode":"222","qty":2,"unitsPerPack":1,"looseQty":0,"unitCostPrice":5,
+                 "expiryDate":"2026-04-05"})",
+              R"({"name":"أموكسيل","barcode":"333","qty":9,"unitsPerPack":1,"looseQty":0,"unitCostPrice":7,
+                 "expiryDate":"2027-03-20"})"}) {
+            js::Record item = rec(text);
+            item.insert(QStringLiteral("pharmacyId"), pid);
+            ids_ << db().addStockItem(item).value(QStringLiteral("id"));
+        }
+    }
+
+    QStringList names(const ExpiryScreen &page) const { return columnTexts(page.grid(), kNameColumn); }
+
+    static void open(ExpiryScreen &page)
+    {
+        page.resize(1500, 1000);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    }
+
+    js::List ids_;
+};
+
+TEST_F(ExpiryPage, OpensWithTheItemsNearOrPastExpiryAndFiltersNarrowThem)
+{
+    ExpiryScreen page(std::nullopt);
+    open(page);
+    // Soonest first; the item a year away is in no window.
+    EXPECT_EQ(names(page), (QStringList{QStringLiteral("بنادول"), QStringLiteral("فيتامين سي")}));
+    EXPECT_EQ(columnTexts(page.grid(), kQtyColumn), (QStringList{QStringLiteral("4"), QStringLiteral("2")}));
+
+    page.searchField()->setFocus();
+    typeText(page.searchField(), QStringLiteral("فيتا"));
+    EXPECT_EQ(names(page), QStringList{QStringLiteral("فيتامين سي")});
+    page.searchField()->clear();
+    typeText(page.searchField(), QStringLiteral("111"));
+    EXPECT_EQ(names(page), QStringList{QStringLiteral("بنادول")});
+}
+
+TEST_F(ExpiryPage, AWindowShowsOnlyItsItems)
+{
+    ExpiryScreen page(QStringLiteral("expired"));
+    open(page);
+    EXPECT_EQ(names(page), QStringList{QStringLiteral("بنادول")});
+    QTest::mouseClick(page.windowButton(QStringLiteral("d30")), Qt::LeftButton);
+    EXPECT_EQ(names(page), QStringList{QStringLiteral("فيتامين سي")});
+}
+
+TEST_F(ExpiryPage, AWriteOffOnAFullDiskShowsTheDiskMessageAndKeepsTheStock)
+{
+    ExpiryScreen page(QStringLiteral("expired"));
+    open(page);
+    ASSERT_TRUE(spinUntil([&] { return page.grid()->cellWidget(0, kActionsColumn) != nullptr; }));
+    auto *writeOff = page.grid()->cellWidget(0, kActionsColumn)->findChild<KvButton *>(QStringLiteral("row_🗑"));
+    ASSERT_TRUE(writeOff);
+    QTest::mouseClick(writeOff, Qt::LeftButton);
+    const QPointer<KvDialogOverlay> dialog = waitForDialog(&page);
+    ASSERT_TRUE(dialog);
+    auto *qty = dialog->findChild<KvInput *>(QStringLiteral("writeOffQty"));
+    ASSERT_TRUE(qty);
+    // The whole expired quantity is proposed.
+    EXPECT_EQ(qty->text(), QStringLiteral("4"));
+    KvButton *save = buttonNamed(dialog, QStringLiteral("💾 حفظ"));
+    ASSERT_TRUE(save);
+    {
+        FullDisk disk;
+        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_TRUE(waitForToast(page.window(), AccountingDB::saveFailedMessage()));
+    }
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->isClosed());
+    EXPECT_EQ(js::nb(db().findById(AccountingDB::kStock(), ids_.at(0))->value(QStringLiteral("qty"))), 4);
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !dialog || dialog->isClosed(); }));
+    EXPECT_EQ(js::nb(db().findById(AccountingDB::kStock(), ids_.at(0))->value(QStringLiteral("qty"))), 0);
+    // Nothing of it is left in stock: the page no longer lists it.
+    ASSERT_TRUE(spinUntil([&] { return names(page).isEmpty(); }));
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The stock page over a small store: the items held, the search narrowing
+// them, the items added but never moved under their own filter, and a delete
+// that goes through its model: an item with stock on hand is refused before
+// anything is asked, and on a disk that takes nothing the disk message shows
+// and the item stays.
+
+#include "acc/accounting_db.h"
+#include "models/access/current_session.h"
+#include "support/acc_store_test.h"
+#include "support/failing_persistence.h"
+#include "support/page_probe.h"
+#include "ui/kit/kv_input.h"
+#include "ui/kit/kv_list_toolbar.h"
+#include "ui/screens/stock/stock_screen.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vamlor;
+using namespace vamlor::ui;
+using namespace vamlor::test;
+using namespace vamlor::test::accstore;
+using acc::AccountingDB;
+
+namespace {
+
+constexpr int kNameColumn = 2;
+constexpr int kQtyColumn = 8;
+constexpr int kActionsColumn = 14;
+
+class StockPage : public StoreTest<>
+{
+protected:
+    StockPage() : StoreTest(localMs(2026, 3, 20, 10), 3) {}
+
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        const js::Value pid = models::CurrentSession::currentAccPid();
+        // Two items held and one added but never bought or sold (idle).
+        for (const char *text : {R"({"name":"بنادول إكسترا","barcode":"6001","qty":12,"unitsPerPack":1,"looseQty":0,
+                                    "unitCostPrice":10,"unitSalePrice":15})",
+                                 R"({"name":"شاش طبي","barcode":"6002","qty":3,"unitsPerPack":1,"looseQty":0,
+                                    "unitCostPrice":2,"unitSalePrice":3})",
+                                 R"({"name":"قطن طبي","barcode":"6003","qty":0,"unitsPerPack":1,"looseQty":0,
+                                    "unitCostPrice":1,"unitSalePrice":2})"}) {
+            js::Record item = rec(text);
+            item.insert(QStringLiteral("pharmacyId"), pid);
+            ids_ << db().addStockItem(item).value(QStringLiteral("id"));
+        }
+    }
+
+    // Opens the page under a status filter (none: every item held).
+    void open(std::optional<QString> filter, int rows)
+    {
+        page_ = std::make_unique<StockScreen>(std::move(filter));
+        page_->resize(1600, 1000);
+        page_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+        ASSERT_TRUE(spinUntil([this, rows] { return grid()->rowCount() == rows; })) << grid()->rowCount();
+    }
+
+    void TearDown() override
+    {
+        page_.reset();
+        StoreTest::TearDown();
+    }
+
+    KvGrid *grid() const { return page_->list()->grid(); }
+    QStringList names() const { return columnTexts(grid(), kNameColumn); }
+    int rowOf(const QString &name) const { return int(names().indexOf(name)); }
+
+    void pressDelete(const QString &name)
+    {
+        const int row = rowOf(name);
+        ASSERT_GE(row, 0);
+        KvButton *del = cellButton(grid(), row, kActionsColumn, QStringLiteral("🗑"));
+        ASSERT_TRUE(del);
+        QTest::mouseClick(del, Qt::LeftButton);
+    }
+
+    bool stored(const js::Value &id) const { return db().findById(AccountingDB::kStock(), id).has_value(); }
+
+    js::List ids_;
+    std::unique_ptr<StockScreen> page_;
+};
+
+TEST_F(StockPage, OpensWithTheItemsHeldAndTheSearchNarrowsThem)
+{
+    open(std::nullopt, 2);
+    EXPECT_FALSE(names().contains(QStringLiteral("قطن طبي")));
+    EXPECT_TRUE(names().contains(QStringLiteral("بنادول إكسترا")));
+    EXPECT_TRUE(names().contains(QStringLiteral("شاش طبي")));
+    EXPECT_EQ(grid()->rows().at(rowOf(QStringLiteral("بنادول إكسترا"))).at(kQtyColumn).plainText(),
+              QStringLiteral("12"));
+
+    page_->searchField()->setFocus();
+    typeText(page_->searchField(), QStringLiteral("شاش"));
+    ASSERT_TRUE(spinUntil([this] { return names() == QStringList{QStringLiteral("شاش طبي")}; }));
+    page_->searchField()->clear();
+    typeText(page_->searchField(), QStringLiteral("6001"));
+    ASSERT_TRUE(spinUntil([this] { return names() == QStringList{QStringLiteral("بنادول إكسترا")}; }));
+}
+
+TEST_F(StockPage, AnItemWithStockOnHandIsNotDeleted)
+{
+    open(std::nullopt, 2);
+    pressDelete(QStringLiteral("بنادول إكسترا"));
+    ASSERT_TRUE(spinUntil([this] {
+        for (const QString &t : toastTexts(page_.get()))
+            if (t.startsWith(QStringLiteral("لا يمكن حذف صنف ما زال له رصيد")))
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(openDialog(page_.get()), nullptr);
+    EXPECT_TRUE(stored(ids_.at(0)));
+}
+
+TEST_F(StockPage, ADeleteOnAFullDiskShowsTheDiskMessageAndKeepsTheItem)
+{
+    open(QStringLiteral("idle"), 1);
+    {
+        FullDisk disk;
+        pressDelete(QStringLiteral("قطن طبي"));
+        ASSERT_TRUE(confirmOpenDialog(page_.get()));
+        ASSERT_TRUE(waitForToast(page_.get(), AccountingDB::saveFailedMessage()));
+    }
+    EXPECT_TRUE(stored(ids_.at(2)));
+    EXPECT_GE(rowOf(QStringLiteral("قطن طبي")), 0);
+
+    pressDelete(QStringLiteral("قطن طبي"));
+    ASSERT_TRUE(confirmOpenDialog(page_.get()));
+    ASSERT_TRUE(spinUntil([this] { return rowOf(QStringLiteral("قطن طبي")) < 0; }));
+    EXPECT_FALSE(stored(ids_.at(2)));
+}
+
+} // namespace
