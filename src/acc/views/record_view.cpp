@@ -70,4 +70,10 @@ js::Record RecordView::map(QLatin1StringView key) const
     return v.isMap() ? v.toMap() : js::Record();
 }
 
+QString RecordView::given(QLatin1StringView key) const
+{
+    const js::Value v = record_.value(key);
+    return js::present(v) ? js::jsStr(v) : QString();
+}
+
 } // namespace vamlor::acc

@@ -6,17 +6,11 @@
 
 namespace vamlor::acc {
 
-QString StockItemView::givenText(QLatin1StringView key) const
-{
-    const js::Value v = raw(key);
-    return js::present(v) ? js::jsStr(v) : QString();
-}
-
 QString StockItemView::id() const { return text(kId); }
 QString StockItemView::pharmacyId() const { return text(kPharmacyId); }
 QString StockItemView::name() const { return text(kName); }
 QString StockItemView::barcode() const { return text(kBarcode); }
-QString StockItemView::givenBarcode() const { return givenText(kBarcode); }
+QString StockItemView::givenBarcode() const { return given(kBarcode); }
 
 QStringList StockItemView::extraBarcodes() const
 {
@@ -40,7 +34,7 @@ QString StockItemView::form() const { return text(kForm); }
 QString StockItemView::activeIngredient() const { return text(kActiveIngredient); }
 QString StockItemView::shelfLocation() const { return text(kShelfLocation); }
 QString StockItemView::imageUrl() const { return text(kImageUrl); }
-QString StockItemView::givenImageUrl() const { return givenText(kImageUrl); }
+QString StockItemView::givenImageUrl() const { return given(kImageUrl); }
 QString StockItemView::expiryDate() const { return text(kExpiryDate); }
 bool StockItemView::hasExpiry() const { return flag(kExpiryDate); }
 QString StockItemView::batchNo() const { return text(kBatchNo); }
@@ -55,6 +49,21 @@ bool StockItemView::isDrug() const
 bool StockItemView::prescriptionOnly() const { return flag(kPrescriptionOnly); }
 js::List StockItemView::atcIngredients() const { return list(kAtcIngredients); }
 js::List StockItemView::priceHistory() const { return list(kPriceHistory); }
+
+QString StockItemView::costPriceShown() const
+{
+    return js::fmt(raw(kUnitCostPrice));
+}
+
+QString StockItemView::salePriceShown() const
+{
+    return js::fmt(raw(kUnitSalePrice));
+}
+
+bool StockItemView::inCategory(const QString &category) const
+{
+    return raw(kCategory) == js::Value(category);
+}
 
 double StockItemView::qty() const { return number(kQty); }
 double StockItemView::looseQty() const { return number(kLooseQty); }

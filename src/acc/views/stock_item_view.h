@@ -56,6 +56,8 @@ public:
     // ---- identity and description ----
     // The id as text ("5" for the number 5), "" when absent.
     QString id() const;
+    // The stored id untouched, for comparing and handing back to the store.
+    js::Value idValue() const { return raw(kId); }
     QString pharmacyId() const;
     QString name() const;
     QString barcode() const;
@@ -89,6 +91,35 @@ public:
     js::List atcIngredients() const;
     js::List priceHistory() const;
 
+    // ---- fields as the stock list shows them: "" for a falsy value ----
+    QString givenName() const { return given(kName); }
+    QString givenManufacturer() const { return given(kManufacturer); }
+    QString givenStrength() const { return given(kStrength); }
+    QString givenForm() const { return given(kForm); }
+    QString givenCategory() const { return given(kCategory); }
+    QString givenShelfLocation() const { return given(kShelfLocation); }
+    QString givenExpiryDate() const { return given(kExpiryDate); }
+    QString givenActiveIngredient() const { return given(kActiveIngredient); }
+    QString givenUnit() const { return given(kUnit); }
+    QString givenQty() const { return given(kQty); }
+    QString givenReorderLevel() const { return given(kReorderLevel); }
+    QString givenMaxLevel() const { return given(kMaxLevel); }
+    QString givenCostPrice() const { return given(kUnitCostPrice); }
+    QString givenSalePrice() const { return given(kUnitSalePrice); }
+    // The prices as two-decimal texts of their leading numbers.
+    QString costPriceShown() const;
+    QString salePriceShown() const;
+    // The expiry date as stored, for the day counts (the absent marker when
+    // missing).
+    js::Value expiryValue() const { return raw(kExpiryDate); }
+    // The category as stored, compared whole with a chosen category.
+    bool inCategory(const QString &category) const;
+    js::Value pharmacyIdValue() const { return raw(kPharmacyId); }
+    js::Value materialIdValue() const { return raw(kMaterialId); }
+    js::Value materialTypeValue() const { return raw(kMaterialType); }
+    bool hasMaterialId() const { return flag(kMaterialId); }
+    bool hasMaterialType() const { return flag(kMaterialType); }
+
     // ---- quantities and prices (Number(), NaN as 0) ----
     double qty() const;
     double looseQty() const;
@@ -109,9 +140,6 @@ public:
     double loosePrice() const;
     // Loose units held plus those in the available packs.
     double looseAvailableUnits() const;
-
-private:
-    QString givenText(QLatin1StringView key) const;
 };
 
 } // namespace vamlor::acc

@@ -2,6 +2,8 @@
 
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
+#include "acc/views/purchase_view.h"
+#include "acc/views/stock_item_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/number_text.h"
@@ -19,6 +21,8 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
+using acc::PurchaseLineView;
+using acc::PurchaseView;
 
 namespace {
 
@@ -29,22 +33,14 @@ double returnNum(const QString &text)
     return NumberReader::read(text).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
+// The keys of the small maps the groups and options are sorted through.
+constexpr QLatin1StringView kSortPlace{"i"};
+constexpr QLatin1StringView kSortExact{"exact"};
+constexpr QLatin1StringView kSortDate{"date"};
+
 QString returnPairKey(const QString &purchaseId, const QString &key)
 {
     return purchaseId + QChar(0x1F) + key;
-}
-
-// The purchase line a return item names: a whole number from 0, none for
-// older items (and anything else).
-std::optional<int> lineIndexOf(const js::Record &item)
-{
-    const js::Value v = item.value("purchaseLine"_L1);
-    if (!v.isInteger() && !v.isDouble())
-        return std::nullopt;
-    const double d = v.toDouble();
-    if (!(d >= 0) || d != std::floor(d) || d > 1e6)
-        return std::nullopt;
-    return int(d);
 }
 
 } // namespace
@@ -66,7 +62,7 @@ const PurchaseReturnForm::LineIndex &PurchaseReturnForm::lineIndex() const
     AccountingDB &db = AccountingDB::instance();
     const js::List all = db.accReadAll(AccountingDB::kPurchases());
     const qsizetype stockCount = db.accReadAll(AccountingDB::kStock()).size();
-    auto idAt = [&all](qsizetype i) { return all.isEmpty() ? QString() : js::jsStr(all.at(i).toMap().value("id"_L1)); };
+    auto idAt = [&all](qsizetype i) { return all.isEmpty() ? QString() : PurchaseView(all.at(i).toMap()).id(); };
     // Change notices mark the index stale; without them (books written
     // outside an operation) the shape of the collections still tells.
     if (!index.dirty && index.purchaseCount == all.size() && index.stockCount == stockCount &&
@@ -75,16 +71,13 @@ const PurchaseReturnForm::LineIndex &PurchaseReturnForm::lineIndex() const
     index.purchases = db.getPurchases(pid_);
     index.lines.clear();
     for (qsizetype p = 0; p < index.purchases.size(); ++p) {
-        const js::Record purchase = index.purchases.at(p).toMap();
-        const js::Value items = purchase.value("items"_L1);
-        if (!items.isArray())
-            continue;
-        const QString supplier = js::jsStr(purchase.value("supplierId"_L1));
-        const js::List lines = items.toArray();
+        const PurchaseView purchase(index.purchases.at(p).toMap());
+        const QString supplier = purchase.supplierId();
+        const js::List lines = purchase.items();
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const js::Record line = lines.at(i).toMap();
-            index.lines.append({int(p), int(i), line, supplier, givenText(line.value("name"_L1)).toLower(),
-                                givenText(line.value("barcode"_L1)), std::nullopt, js::Value()});
+            const PurchaseLineView line(lines.at(i).toMap());
+            index.lines.append({int(p), int(i), line.record(), supplier, line.givenName().toLower(),
+                                line.givenBarcode(), std::nullopt, js::Value()});
         }
     }
     index.times = QList<std::optional<double>>(index.purchases.size());
@@ -116,21 +109,17 @@ int PurchaseReturnForm::cmpDesc(const js::Value &a, const js::Value &b)
 
 QString PurchaseReturnForm::purchaseNo(const js::Record &purchase)
 {
-    const js::Value no = purchase.value("invoiceNo"_L1);
-    if (js::truthy(no) && !no.isUndefined())
-        return js::jsStr(no);
-    const QString id = js::escStr(purchase.value("id"_L1));
-    return id.size() < 5 ? id : id.right(4);
+    return PurchaseView(purchase).shortNo();
 }
 
 js::Value PurchaseReturnForm::stockIdOf(const js::Record &line) const
 {
-    const js::Value own = line.value("stockId"_L1);
-    if (js::truthy(own) && !own.isUndefined())
-        return own;
-    const std::optional<js::Record> found = AccountingDB::instance().findStockByNameOrBarcode(
-        pid_, js::escStr(line.value("name"_L1)), js::escStr(line.value("barcode"_L1)));
-    return found ? found->value("id"_L1) : js::Value();
+    const PurchaseLineView l(line);
+    if (l.hasStockId())
+        return l.stockIdValue();
+    const std::optional<js::Record> found =
+        AccountingDB::instance().findStockByNameOrBarcode(pid_, l.name(), l.barcode());
+    return found ? acc::StockItemView(*found).idValue() : js::Value();
 }
 
 QString PurchaseReturnForm::itemKeyOf(const js::Record &line) const
@@ -138,13 +127,12 @@ QString PurchaseReturnForm::itemKeyOf(const js::Record &line) const
     const js::Value sid = stockIdOf(line);
     if (js::truthy(sid) && !sid.isUndefined())
         return js::jsStr(sid);
-    return u"n:"_s + givenText(line.value("name"_L1));
+    return u"n:"_s + PurchaseLineView(line).givenName();
 }
 
 double PurchaseReturnForm::unitCostOf(const js::Record &line)
 {
-    const js::Value cost = line.value("unitCost"_L1);
-    return js::nb(!cost.isNull() && !cost.isUndefined() ? cost : line.value("unitPrice"_L1));
+    return PurchaseLineView(line).unitCost();
 }
 
 void PurchaseReturnForm::indexReturns() const
@@ -155,26 +143,20 @@ void PurchaseReturnForm::indexReturns() const
     returnedByStock_.clear();
     returnedByName_.clear();
     for (const js::Value &v : AccountingDB::instance().getPurchaseReturns(pid_)) {
-        const js::Record ret = v.toMap();
-        const js::Value items = ret.value("items"_L1);
-        if (!items.isArray())
-            continue;
-        for (const js::Value &iv : items.toArray()) {
-            const js::Record item = iv.toMap();
-            const js::Value own = item.value("purchaseId"_L1);
-            const js::Value purchase = js::truthy(own) && !own.isUndefined() ? own : ret.value("purchaseId"_L1);
-            const QString p = js::jsStr(purchase);
-            const js::Value sid = item.value("stockId"_L1);
-            const double q = js::nb(item.value("qty"_L1));
-            if (const std::optional<int> line = lineIndexOf(item))
+        const acc::PurchaseReturnView ret(v.toMap());
+        for (const js::Value &iv : ret.items()) {
+            const acc::PurchaseReturnItemView item(iv.toMap());
+            const QString p = js::jsStr(item.hasPurchaseId() ? item.purchaseIdValue() : ret.purchaseIdValue());
+            const double q = item.qty();
+            if (const std::optional<int> line = item.purchaseLine())
                 returnedByLine_[returnPairKey(p, QString::number(*line))] += q;
-            else if (js::truthy(sid) && !sid.isUndefined())
-                returnedByStock_[returnPairKey(p, js::jsStr(sid))] += q;
+            else if (item.hasStockId())
+                returnedByStock_[returnPairKey(p, js::jsStr(item.stockIdValue()))] += q;
             else {
                 // No stock id: it counts against a line without one, or a
                 // line of the same name.
                 returnedByStock_[returnPairKey(p, QString())] += q;
-                returnedByName_[returnPairKey(p, js::escStr(item.value("name"_L1)))] += q;
+                returnedByName_[returnPairKey(p, item.name())] += q;
             }
         }
     }
@@ -184,25 +166,25 @@ void PurchaseReturnForm::indexReturns() const
 double PurchaseReturnForm::alreadyReturned(const js::Record &line, const js::Record &purchase, int lineIndex) const
 {
     indexReturns();
-    const QString p = js::jsStr(purchase.value("id"_L1));
+    const QString p = js::jsStr(PurchaseView(purchase).idValue());
     const js::Value sid = stockIdOf(line);
     const QString s = givenText(sid);
     double sum = returnedByLine_.value(returnPairKey(p, QString::number(lineIndex)));
     sum += returnedByStock_.value(returnPairKey(p, s));
     if (!s.isEmpty())
-        sum += returnedByName_.value(returnPairKey(p, js::escStr(line.value("name"_L1))));
+        sum += returnedByName_.value(returnPairKey(p, PurchaseLineView(line).name()));
     return sum;
 }
 
 double PurchaseReturnForm::inTable(const js::Record &purchase, int lineIndex, int exceptRow) const
 {
-    const js::Value id = purchase.value("id"_L1);
+    const js::Value id = PurchaseView(purchase).idValue();
     double sum = 0;
     for (int i = 0; i < rows_.size(); ++i) {
         if (i == exceptRow)
             continue;
         const Row &r = rows_[i];
-        if (r.purchase.value("id"_L1) == id && r.lineIndex == lineIndex && std::isfinite(r.qty) && r.qty > 0)
+        if (PurchaseView(r.purchase).idValue() == id && r.lineIndex == lineIndex && std::isfinite(r.qty) && r.qty > 0)
             sum += r.qty;
     }
     return sum;
@@ -211,7 +193,7 @@ double PurchaseReturnForm::inTable(const js::Record &purchase, int lineIndex, in
 double PurchaseReturnForm::remainingOf(const js::Record &line, const js::Record &purchase, int lineIndex,
                                        int exceptRow) const
 {
-    double bought = js::numberJs(line.value("qty"_L1));
+    double bought = PurchaseLineView(line).qty();
     if (!std::isfinite(bought))
         bought = 0;
     return bought - alreadyReturned(line, purchase, lineIndex) - inTable(purchase, lineIndex, exceptRow);
@@ -221,7 +203,7 @@ double PurchaseReturnForm::purchaseTime(const LineIndex &index, int purchase) co
 {
     std::optional<double> &t = index.times[purchase];
     if (!t)
-        t = js::jsTime(index.purchases.at(purchase).toMap().value("date"_L1));
+        t = js::jsTime(PurchaseView(index.purchases.at(purchase).toMap()).date());
     return *t;
 }
 
@@ -231,7 +213,7 @@ const QString &PurchaseReturnForm::keyOf(const LineEntry &entry) const
         entry.stockId = stockIdOf(entry.line);
         entry.key = js::truthy(entry.stockId) && !entry.stockId.isUndefined()
                         ? js::jsStr(entry.stockId)
-                        : u"n:"_s + givenText(entry.line.value("name"_L1));
+                        : u"n:"_s + PurchaseLineView(entry.line).givenName();
     }
     return *entry.key;
 }
@@ -240,15 +222,16 @@ double PurchaseReturnForm::remainingOf(const LineEntry &entry, const js::Record 
 {
     keyOf(entry); // resolves the entry's stock id
     indexReturns();
-    double bought = js::numberJs(entry.line.value("qty"_L1));
+    const PurchaseLineView line(entry.line);
+    double bought = line.qty();
     if (!std::isfinite(bought))
         bought = 0;
-    const QString p = js::jsStr(purchase.value("id"_L1));
+    const QString p = js::jsStr(PurchaseView(purchase).idValue());
     const QString s = js::truthy(entry.stockId) && !entry.stockId.isUndefined() ? js::jsStr(entry.stockId) : QString();
     double returned = returnedByLine_.value(returnPairKey(p, QString::number(entry.lineIndex)));
     returned += returnedByStock_.value(returnPairKey(p, s));
     if (!s.isEmpty())
-        returned += returnedByName_.value(returnPairKey(p, js::escStr(entry.line.value("name"_L1))));
+        returned += returnedByName_.value(returnPairKey(p, line.name()));
     return bought - returned - inTable(purchase, entry.lineIndex);
 }
 
@@ -259,7 +242,7 @@ js::List PurchaseReturnForm::supplierPurchases() const
         return all;
     js::List out;
     for (const js::Value &v : all)
-        if (js::jsStr(v.toMap().value("supplierId"_L1)) == supplierId)
+        if (PurchaseView(v.toMap()).supplierId() == supplierId)
             out.append(v);
     return out;
 }
@@ -293,20 +276,19 @@ void PurchaseReturnForm::search(const QString &text)
         if (!entry.nameLower.contains(ql) && !entry.barcode.contains(q))
             continue;
         const js::Record purchase = index.purchases.at(entry.purchase).toMap();
-        const js::Record &line = entry.line;
+        const PurchaseView bought(purchase);
         const QString key = keyOf(entry);
         const double left = remainingOf(entry, purchase);
         if (!(left > 0))
             continue;
-        const QString name = givenText(line.value("name"_L1));
-        const QString label = givenText(purchase.value("supplierName"_L1)).isEmpty()
-                                  ? u"—"_s
-                                  : givenText(purchase.value("supplierName"_L1));
+        const QString name = PurchaseLineView(entry.line).givenName();
+        const QString supplierName = bought.givenSupplierName();
+        const QString label = supplierName.isEmpty() ? u"—"_s : supplierName;
         const double time = purchaseTime(index, entry.purchase);
         const auto it = at.constFind(key);
         if (it == at.cend()) {
             at.insert(key, int(found.size()));
-            found.append({key, name, entry.barcode, left, 1, purchase.value("date"_L1), {label}});
+            found.append({key, name, entry.barcode, left, 1, bought.date(), {label}});
             lastTimes.append(time);
         } else {
             Group &g = found[*it];
@@ -316,7 +298,7 @@ void PurchaseReturnForm::search(const QString &text)
                 g.suppliers.append(label);
             // An unreadable date never replaces the kept one.
             if (time > lastTimes[*it]) {
-                g.lastDate = purchase.value("date"_L1);
+                g.lastDate = bought.date();
                 lastTimes[*it] = time;
             }
         }
@@ -333,21 +315,21 @@ void PurchaseReturnForm::search(const QString &text)
     js::List asValues;
     for (int i = 0; i < found.size(); ++i) {
         js::Record r;
-        r.insert("i"_L1, i);
-        r.insert("exact"_L1, found[i].barcode == q);
-        r.insert("date"_L1, found[i].lastDate);
+        r.insert(kSortPlace, i);
+        r.insert(kSortExact, found[i].barcode == q);
+        r.insert(kSortDate, found[i].lastDate);
         asValues.append(r);
     }
     const js::List order = AccountingDB::sorted(asValues, [](const js::Value &a, const js::Value &b) {
-        const bool ea = a.toMap().value("exact"_L1).toBool(), eb = b.toMap().value("exact"_L1).toBool();
+        const bool ea = a.toMap().value(kSortExact).toBool(), eb = b.toMap().value(kSortExact).toBool();
         if (ea != eb)
             return ea ? -1 : 1;
-        return cmpDesc(a.toMap().value("date"_L1), b.toMap().value("date"_L1));
+        return cmpDesc(a.toMap().value(kSortDate), b.toMap().value(kSortDate));
     });
     for (const js::Value &v : order) {
         if (groups_.size() == 10)
             break;
-        groups_.append(found[int(v.toMap().value("i"_L1).toInteger())]);
+        groups_.append(found[int(v.toMap().value(kSortPlace).toInteger())]);
     }
 }
 
@@ -365,17 +347,17 @@ QList<PurchaseReturnForm::Option> PurchaseReturnForm::optionsForItem(const QStri
         const double remaining = remainingOf(entry, purchase);
         if (remaining > 0) {
             js::Record r;
-            r.insert("i"_L1, options.size());
-            r.insert("date"_L1, purchase.value("date"_L1));
+            r.insert(kSortPlace, options.size());
+            r.insert(kSortDate, PurchaseView(purchase).date());
             dates.append(r);
             options.append({entry.line, purchase, remaining, entry.lineIndex});
         }
     }
     QList<Option> sorted;
     for (const js::Value &v : AccountingDB::sorted(dates, [](const js::Value &a, const js::Value &b) {
-             return cmpDesc(a.toMap().value("date"_L1), b.toMap().value("date"_L1));
+             return cmpDesc(a.toMap().value(kSortDate), b.toMap().value(kSortDate));
          }))
-        sorted.append(options[int(v.toMap().value("i"_L1).toInteger())]);
+        sorted.append(options[int(v.toMap().value(kSortPlace).toInteger())]);
     return sorted;
 }
 
@@ -406,8 +388,9 @@ void PurchaseReturnForm::selectOption(int index)
 
 QString PurchaseReturnForm::optionLabel(const Option &o) const
 {
-    const QString supplier = js::escStr(o.purchase.value("supplierName"_L1));
-    return u"#"_s + purchaseNo(o.purchase) + u" — "_s + js::shortDate(o.purchase.value("date"_L1)) + u" — "_s +
+    const PurchaseView purchase(o.purchase);
+    const QString supplier = purchase.supplierName();
+    return u"#"_s + purchase.shortNo() + u" — "_s + js::shortDate(purchase.date()) + u" — "_s +
            (supplier.isEmpty() ? u"—"_s : supplier) + u" — متاح "_s + js::jsStr(AccountingDB::jn(o.remaining));
 }
 
@@ -440,17 +423,17 @@ PurchaseReturnForm::Outcome PurchaseReturnForm::addEntry()
                            js::jsStr(AccountingDB::jn(remaining)) + u")"_s};
     if (cost < 0)
         return {false, u"سعر الوحدة لا يمكن أن يكون سالبًا"_s};
-    if (!rows_.isEmpty() && js::jsStr(rows_.first().purchase.value("supplierId"_L1)) !=
-                                js::jsStr(picked.purchase.value("supplierId"_L1)))
+    const PurchaseView pickedPurchase(picked.purchase);
+    if (!rows_.isEmpty() &&
+        js::jsStr(PurchaseView(rows_.first().purchase).supplierIdValue()) != js::jsStr(pickedPurchase.supplierIdValue()))
         return {false, u"المرتجع الواحد لمورّد واحد — احفظ هذا المرتجع أولاً ثم سجّل مرتجع المورّد الآخر"_s};
 
-    const js::Value sup = picked.purchase.value("supplierId"_L1);
-    if (supplierId.isEmpty() && !sup.isNull() && !sup.isUndefined())
-        supplierId = js::jsStr(sup);
+    if (supplierId.isEmpty() && pickedPurchase.has(PurchaseView::kSupplierId))
+        supplierId = pickedPurchase.supplierId();
     const QString key = picked_->key;
     bool merged = false;
     for (Row &r : rows_) {
-        if (r.purchase.value("id"_L1) == picked.purchase.value("id"_L1) && r.lineIndex == picked.lineIndex &&
+        if (PurchaseView(r.purchase).idValue() == pickedPurchase.idValue() && r.lineIndex == picked.lineIndex &&
             r.unitCost == cost && std::isfinite(r.qty) && r.qty > 0) {
             r.qty += qty;
             r.qtyText = js::jsStr(AccountingDB::jn(r.qty));
@@ -463,7 +446,7 @@ PurchaseReturnForm::Outcome PurchaseReturnForm::addEntry()
         r.uid = nextUid_++;
         r.key = key;
         r.stockId = stockIdOf(picked.line);
-        r.name = js::escStr(picked.line.value("name"_L1));
+        r.name = PurchaseLineView(picked.line).name();
         r.qty = qty;
         r.qtyText = js::jsStr(AccountingDB::jn(qty));
         r.unitCost = cost;
@@ -566,36 +549,36 @@ std::optional<js::Record> PurchaseReturnForm::buildRecord(Outcome *refusal) cons
             return refuse(prefix + u"الكمية أكبر من المتاح للإرجاع من هذه الفاتورة ("_s +
                               js::jsStr(AccountingDB::jn(std::max(0.0, max))) + u")"_s,
                           i);
+        using Item = acc::PurchaseReturnItemView;
+        const PurchaseView purchase(r.purchase);
         js::Record item;
-        item.insert("stockId"_L1, r.stockId.isUndefined() ? js::Value(nullptr) : r.stockId);
-        item.insert("name"_L1, r.name);
-        item.insert("qty"_L1, AccountingDB::jn(r.qty));
-        item.insert("unitCost"_L1, AccountingDB::jn(r.unitCost));
+        item.insert(Item::kStockId, r.stockId.isUndefined() ? js::Value(nullptr) : r.stockId);
+        item.insert(Item::kName, r.name);
+        item.insert(Item::kQty, AccountingDB::jn(r.qty));
+        item.insert(Item::kUnitCost, AccountingDB::jn(r.unitCost));
         const js::Value lineTotal = AccountingDB::jn(js::roundMoney(r.qty * r.unitCost));
-        item.insert("lineTotal"_L1, lineTotal);
+        item.insert(Item::kLineTotal, lineTotal);
         total += js::nb(lineTotal);
-        item.insert("purchaseId"_L1, r.purchase.value("id"_L1));
-        item.insert("purchaseLine"_L1, r.lineIndex);
-        const js::Value no = r.purchase.value("invoiceNo"_L1);
-        item.insert("invoiceNo"_L1, js::truthy(no) && !no.isUndefined() ? no : js::Value(nullptr));
+        item.insert(Item::kPurchaseId, purchase.idValue());
+        item.insert(Item::kPurchaseLine, r.lineIndex);
+        item.insert(Item::kInvoiceNo, purchase.hasInvoiceNo() ? purchase.invoiceNoValue() : js::Value(nullptr));
         items.append(item);
         const QString label = purchaseNo(r.purchase);
         if (!numbers.contains(label))
             numbers.append(label);
     }
-    const js::Record &first = rows_.first().purchase;
-    const js::Value sup = first.value("supplierId"_L1);
-    const js::Value supName = first.value("supplierName"_L1);
+    using Return = acc::PurchaseReturnView;
+    const PurchaseView first(rows_.first().purchase);
     js::Record ret;
-    ret.insert("pharmacyId"_L1, pid_);
-    ret.insert("purchaseId"_L1, first.value("id"_L1));
-    ret.insert("invoiceNo"_L1, numbers.join(u"، "_s));
-    ret.insert("supplierId"_L1, js::truthy(sup) && !sup.isUndefined() ? sup : js::Value(nullptr));
-    ret.insert("supplierName"_L1, js::truthy(supName) && !supName.isUndefined() ? supName : js::Value(u"—"_s));
-    ret.insert("items"_L1, items);
-    ret.insert("totalAmount"_L1, AccountingDB::jn(js::roundMoney(total)));
-    ret.insert("reason"_L1, reason);
-    ret.insert("date"_L1, returnMoment(date));
+    ret.insert(Return::kPharmacyId, pid_);
+    ret.insert(Return::kPurchaseId, first.idValue());
+    ret.insert(Return::kInvoiceNo, numbers.join(u"، "_s));
+    ret.insert(Return::kSupplierId, first.hasSupplierId() ? first.supplierIdValue() : js::Value(nullptr));
+    ret.insert(Return::kSupplierName, first.hasSupplierName() ? first.supplierNameValue() : js::Value(u"—"_s));
+    ret.insert(Return::kItems, items);
+    ret.insert(Return::kTotalAmount, AccountingDB::jn(js::roundMoney(total)));
+    ret.insert(Return::kReason, reason);
+    ret.insert(Return::kDate, returnMoment(date));
     return ret;
 }
 
@@ -626,16 +609,39 @@ ListPage PurchaseReturnForm::fetchLog(const js::Record &params) const
     const qsizetype n = all.size();
     js::List kept;
     for (qsizetype i = 0; i < n; ++i) {
-        const js::Record ret = all.at(i).toMap();
-        if (!q.isEmpty() && !givenText(ret.value("supplierName"_L1)).toLower().contains(q) &&
-            !givenText(ret.value("invoiceNo"_L1)).toLower().contains(q))
+        const acc::PurchaseReturnView ret(all.at(i).toMap());
+        if (!q.isEmpty() && !ret.givenSupplierName().toLower().contains(q) &&
+            !ret.givenInvoiceNo().toLower().contains(q))
             continue;
         js::Record item;
-        item.insert("no"_L1, n - i);
-        item.insert("ret"_L1, ret);
+        item.insert(kLogNo, n - i);
+        item.insert(kLogReturn, ret.record());
         kept.append(item);
     }
     return ListPage::local(kept, params);
+}
+
+QStringList PurchaseReturnForm::logRowOf(const js::Value &item)
+{
+    const js::Record entry = item.toMap();
+    const acc::PurchaseReturnView r(entry.value(kLogReturn).toMap());
+    const QString supplier = r.supplierName();
+    const QString reasonText = r.reason();
+    return {js::jsStr(entry.value(kLogNo)),
+            js::shortDate(r.date()),
+            supplier.isEmpty() ? u"—"_s : supplier,
+            r.hasInvoiceNo() ? QString(u"#"_s + r.invoiceNo()) : u"—"_s,
+            QString::number(r.items().size()),
+            QString(js::toFixed(2, r.totalAmount()) + u" ل.س"_s),
+            reasonText.isEmpty() ? u"—"_s : reasonText};
+}
+
+QString PurchaseReturnForm::optionInfo(const Option &o)
+{
+    const QString supplier = PurchaseView(o.purchase).supplierName();
+    return u"المورّد: "_s + (supplier.isEmpty() ? u"—"_s : supplier) + u" · اشتُري بالفاتورة: "_s +
+           PurchaseLineView(o.line).qtyText() + u" · المتاح للإرجاع منها: "_s +
+           js::jsStr(AccountingDB::jn(o.remaining));
 }
 
 } // namespace vamlor::models

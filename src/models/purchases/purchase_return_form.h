@@ -123,6 +123,12 @@ public:
 
     // The log of earlier returns: items {no, ret}, numbers stable under search.
     ListPage fetchLog(const js::Record &params) const;
+    // The texts of a log item's row: number, date, supplier, invoice, item
+    // count, amount, reason.
+    static QStringList logRowOf(const js::Value &item);
+    // The line an option stands for: its supplier, what was bought and what
+    // is left to return.
+    static QString optionInfo(const Option &o);
 
     // Rules on purchase lines (shared with the search). A purchase line is
     // its purchase and its place among the purchase's items: two lines of
@@ -168,6 +174,10 @@ public:
     };
 
 private:
+    // The keys of a log item.
+    static constexpr QLatin1StringView kLogNo{"no"};
+    static constexpr QLatin1StringView kLogReturn{"ret"};
+
     js::List supplierPurchases() const;
     const LineIndex &lineIndex() const;
     double purchaseTime(const LineIndex &index, int purchase) const;

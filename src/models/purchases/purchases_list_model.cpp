@@ -1,6 +1,8 @@
 #include "models/purchases/purchases_list_model.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/purchase_view.h"
+#include "acc/views/supplier_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -8,7 +10,6 @@
 #include "models/kit/number_reader.h"
 #include "models/purchases/purchase_invoice_form.h"
 #include "models/purchases/purchasing_access.h"
-#include "models/kit/given_text.h"
 #include "models/sales/sale_edit_form.h"
 
 #include <cmath>
@@ -27,7 +28,7 @@ QStringList PurchasesListModel::supplierNames() const
 {
     QStringList out;
     for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_))
-        out.append(js::escStr(v.toMap().value("name"_L1)));
+        out.append(acc::SupplierView(v.toMap()).name());
     return out;
 }
 
@@ -36,44 +37,40 @@ ListPage PurchasesListModel::fetch(const js::Record &params) const
     const QString q = js::escStr(params.value("q"_L1)).toLower();
     js::List kept;
     for (const js::Value &v : AccountingDB::instance().getPurchases(pid_)) {
-        const js::Record p = v.toMap();
-        if (!q.isEmpty() && !givenText(p.value("invoiceNo"_L1)).toLower().contains(q) &&
-            !givenText(p.value("supplierName"_L1)).toLower().contains(q))
+        const acc::PurchaseView p(v.toMap());
+        if (!q.isEmpty() && !p.givenInvoiceNo().toLower().contains(q) &&
+            !p.givenSupplierName().toLower().contains(q))
             continue;
-        if (!supplierFilter.isEmpty() && js::escStr(p.value("supplierName"_L1)) != supplierFilter)
+        if (!supplierFilter.isEmpty() && p.supplierName() != supplierFilter)
             continue;
         if ((!fromDate.isEmpty() || !toDate.isEmpty()) &&
-            !js::dateInRange(p.value("date"_L1), js::Value(fromDate), js::Value(toDate)))
+            !js::dateInRange(p.date(), js::Value(fromDate), js::Value(toDate)))
             continue;
-        kept.append(p);
+        kept.append(p.record());
     }
     return ListPage::local(kept, params);
 }
 
 QString PurchasesListModel::shortNo(const js::Record &purchase)
 {
-    const js::Value no = purchase.value("invoiceNo"_L1);
-    if (js::truthy(no) && !no.isUndefined())
-        return js::jsStr(no);
-    const QString id = js::escStr(purchase.value("id"_L1));
-    return id.size() < 5 ? id : id.right(4);
+    return acc::PurchaseView(purchase).shortNo();
 }
 
 QString PurchasesListModel::supplierInvoiceText(const js::Record &purchase)
 {
-    const QString t = givenText(purchase.value("invoiceNo"_L1));
+    const QString t = acc::PurchaseView(purchase).givenInvoiceNo();
     return t.isEmpty() ? u"—"_s : t;
 }
 
 int PurchasesListModel::itemCount(const js::Record &purchase)
 {
-    const js::Value items = purchase.value("items"_L1);
-    return items.isArray() ? int(items.toArray().size()) : 0;
+    return int(acc::PurchaseView(purchase).items().size());
 }
 
 bool PurchasesListModel::isPaid(const js::Record &purchase)
 {
-    return js::nb(purchase.value("paidAmount"_L1)) >= js::nb(purchase.value("totalAmount"_L1));
+    const acc::PurchaseView p(purchase);
+    return p.paidAmount() >= p.totalAmount();
 }
 
 std::optional<js::Record> PurchasesListModel::find(const js::Value &id) const
@@ -84,48 +81,42 @@ std::optional<js::Record> PurchasesListModel::find(const js::Value &id) const
 std::optional<js::Record> PurchasesListModel::findIn(const js::Value &pid, const js::Value &id)
 {
     for (const js::Value &v : AccountingDB::instance().getPurchases(pid)) {
-        const js::Record p = v.toMap();
-        if (p.value("id"_L1) == id)
-            return p;
+        const acc::PurchaseView p(v.toMap());
+        if (p.idValue() == id)
+            return p.record();
     }
     return std::nullopt;
 }
 
-QString PurchasesListModel::moneyUsd(const js::Value &amount, const js::Value &rate) const
+QString PurchasesListModel::moneyUsd(const js::Record &purchase) const
 {
-    const double r = rate.isNull() || rate.isUndefined() ? AccountingDB::instance().getCurrentRate(pid_)
-                                                         : js::parseFloatJs(rate);
+    const acc::PurchaseView p(purchase);
+    const double r = p.exchangeRate().value_or(AccountingDB::instance().getCurrentRate(pid_));
     if (!std::isfinite(r) || r <= 0)
         return {};
-    double a = js::parseFloatJs(amount);
-    if (!std::isfinite(a))
-        a = 0;
-    return u"≈ $"_s + js::toFixed(2, a / r);
+    return u"≈ $"_s + js::toFixed(2, p.totalAmount() / r);
 }
 
 QList<QStringList> PurchasesListModel::viewRows(const js::Record &purchase)
 {
     QList<QStringList> rows;
-    const js::Value items = purchase.value("items"_L1);
-    if (!items.isArray())
-        return rows;
     const QString symbol = u" "_s + format::currentCurrencySymbol();
-    for (const js::Value &v : items.toArray()) {
-        const js::Record l = v.toMap();
-        const js::Value gift = l.value("giftQty"_L1);
-        rows.append({js::escStr(l.value("name"_L1)), js::jsStr(l.value("qty"_L1)),
-                     js::truthy(gift) && !gift.isUndefined() ? u"+"_s + js::jsStr(gift) : u"—"_s,
-                     js::fmt(l.value("unitCost"_L1)) + symbol, js::fmt(l.value("lineTotal"_L1)) + symbol});
+    for (const js::Value &v : acc::PurchaseView(purchase).items()) {
+        const acc::PurchaseLineView l(v.toMap());
+        const QString gift = l.givenGiftQty();
+        rows.append({l.name(), l.qtyText(), gift.isEmpty() ? u"—"_s : u"+"_s + gift, l.unitCostShown() + symbol,
+                     l.lineTotalShown() + symbol});
     }
     return rows;
 }
 
 QString PurchasesListModel::methodOf(const js::Record &purchase)
 {
-    const QString stored = givenText(purchase.value("paymentMethod"_L1));
+    const acc::PurchaseView p(purchase);
+    const QString stored = p.givenPaymentMethod();
     if (PurchaseInvoiceForm::methods().contains(stored))
         return stored;
-    return js::escStr(purchase.value("paymentStatus"_L1)) == PurchaseInvoiceForm::credit()
+    return p.paymentStatus() == PurchaseInvoiceForm::credit()
                ? PurchaseInvoiceForm::credit()
                : u"نقدي"_s;
 }
@@ -133,12 +124,13 @@ QString PurchasesListModel::methodOf(const js::Record &purchase)
 PurchasesListModel::EditForm PurchasesListModel::editFormOf(const js::Record &purchase)
 {
     EditForm f;
-    f.supplierName = js::escStr(purchase.value("supplierName"_L1));
-    f.invoiceNo = js::escStr(purchase.value("invoiceNo"_L1));
+    const acc::PurchaseView p(purchase);
+    f.supplierName = p.supplierName();
+    f.invoiceNo = p.invoiceNo();
     f.method = methodOf(purchase);
-    f.total = js::escStr(purchase.value("totalAmount"_L1));
-    const js::Value paid = purchase.value("paidAmount"_L1);
-    f.paid = js::truthy(paid) && !paid.isUndefined() ? js::escStr(paid) : u"0"_s;
+    f.total = p.totalAmountText();
+    const QString paid = p.givenPaidAmount();
+    f.paid = paid.isEmpty() ? u"0"_s : paid;
     return f;
 }
 
@@ -166,12 +158,14 @@ QCoro::Task<acc::OpResult<>> PurchasesListModel::saveEdit(StaffAccessSnapshot ac
         co_return acc::OpResult<>::refused(vanishedMessage());
 
     js::Record patch;
-    patch.insert("supplierName"_L1, js::jsTrim(form.supplierName));
-    patch.insert("invoiceNo"_L1, js::jsTrim(form.invoiceNo));
-    patch.insert("paymentMethod"_L1, PurchaseInvoiceForm::methods().contains(form.method) ? form.method : u"نقدي"_s);
-    patch.insert("totalAmount"_L1, AccountingDB::jn(total));
-    patch.insert("paidAmount"_L1, AccountingDB::jn(paid));
-    patch.insert("paymentStatus"_L1, total <= paid ? u"مدفوع"_s : u"آجل"_s);
+    using acc::PurchaseView;
+    patch.insert(PurchaseView::kSupplierName, js::jsTrim(form.supplierName));
+    patch.insert(PurchaseView::kInvoiceNo, js::jsTrim(form.invoiceNo));
+    patch.insert(PurchaseView::kPaymentMethod,
+                 PurchaseInvoiceForm::methods().contains(form.method) ? form.method : u"نقدي"_s);
+    patch.insert(PurchaseView::kTotalAmount, AccountingDB::jn(total));
+    patch.insert(PurchaseView::kPaidAmount, AccountingDB::jn(paid));
+    patch.insert(PurchaseView::kPaymentStatus, total <= paid ? u"مدفوع"_s : u"آجل"_s);
     co_return acc::refusingOnError([&] {
         AccountingDB &db = AccountingDB::instance();
         AccountingDB::Operation op(db);

@@ -44,9 +44,9 @@ public:
     std::optional<js::Record> find(const js::Value &id) const;
     static std::optional<js::Record> findIn(const js::Value &pharmacyId, const js::Value &id);
 
-    // "≈ $10.00" at the stored rate, else the pharmacy's current rate; ""
-    // without a usable rate.
-    QString moneyUsd(const js::Value &amount, const js::Value &rate) const;
+    // The purchase's total as "≈ $10.00" at its stored rate, else the
+    // pharmacy's current rate; "" without a usable rate.
+    QString moneyUsd(const js::Record &purchase) const;
     // The view's item rows: name, qty, gift, price, total.
     static QList<QStringList> viewRows(const js::Record &purchase);
 

@@ -1,6 +1,7 @@
 #include "models/purchases/supplier_choices.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/supplier_view.h"
 #include "core/js/js_values.h"
 
 namespace vamlor::models {
@@ -9,8 +10,8 @@ QList<SupplierChoice> supplierChoices(const js::Value &pharmacyId)
 {
     QList<SupplierChoice> out;
     for (const js::Value &v : acc::AccountingDB::instance().getSuppliers(pharmacyId)) {
-        const js::Record s = v.toMap();
-        out.append({js::jsStr(s.value(QStringLiteral("id"))), js::escStr(s.value(QStringLiteral("name")))});
+        const acc::SupplierView s(v.toMap());
+        out.append({s.id(), s.name()});
     }
     return out;
 }

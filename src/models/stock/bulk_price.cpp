@@ -1,6 +1,7 @@
 #include "models/stock/bulk_price.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/stock_item_view.h"
 #include "core/js/js_values.h"
 #include "models/stock/stock_value.h"
 #include "models/kit/number_reader.h"
@@ -66,26 +67,27 @@ Result BulkPrice::apply(const js::List &items, const QString &mode, const QStrin
     QList<Update> updates;
     int skipped = 0;
     for (const js::Value &value : items) {
-        const js::Record item = value.toMap();
+        using acc::StockItemView;
+        const StockItemView item(value.toMap());
         js::Record patch;
         if (salePrice) {
-            if (item.value("materialType"_L1) == js::Value(u"drug"_s)) {
+            if (item.isDrug()) {
                 ++skipped;
             } else {
-                const auto price = newPrice(mode, js::nb(item.value("unitSalePrice"_L1)), *v);
+                const auto price = newPrice(mode, item.salePrice(), *v);
                 if (!price)
                     return Result::refused(NumberReader::notANumberMessage());
-                patch.insert("unitSalePrice"_L1, *price);
+                patch.insert(StockItemView::kUnitSalePrice, *price);
             }
         }
         if (costPrice) {
-            const auto price = newPrice(mode, js::nb(item.value("unitCostPrice"_L1)), *v);
+            const auto price = newPrice(mode, item.costPrice(), *v);
             if (!price)
                 return Result::refused(NumberReader::notANumberMessage());
-            patch.insert("unitCostPrice"_L1, *price);
+            patch.insert(StockItemView::kUnitCostPrice, *price);
         }
         if (!patch.isEmpty())
-            updates.append({item.value("id"_L1), patch});
+            updates.append({item.idValue(), patch});
     }
     // Every price is checked before the first is stored, and the whole
     // change is one durable operation: all prices or none.

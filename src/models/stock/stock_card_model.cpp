@@ -2,8 +2,10 @@
 
 #include "acc/accounting_db.h"
 #include "acc/material_link.h"
+#include "acc/views/stock_item_view.h"
 #include "core/api/category_tree.h"
 #include "core/js/js_values.h"
+#include "models/kit/given_text.h"
 #include "models/stock/stock_value.h"
 #include "models/kit/number_reader.h"
 
@@ -15,6 +17,7 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
+using acc::StockItemView;
 
 namespace {
 
@@ -34,16 +37,12 @@ js::Value textOrNull(const QString &text)
     return t.isEmpty() ? js::Value(nullptr) : js::Value(t);
 }
 
-QString truthyText(const js::Record &r, QLatin1StringView key)
-{
-    const js::Value v = r.value(key);
-    return StockValue::truthy(v) ? js::jsStr(v) : QString();
-}
-
+// The card's number fields, named as the item's keys.
 const QStringList &numberKeys()
 {
-    static const QStringList keys{u"reorderLevel"_s, u"maxLevel"_s, u"unitCostPrice"_s, u"unitSalePrice"_s,
-                                  u"unitsPerPack"_s, u"loosePriceOverride"_s};
+    static const QStringList keys{
+        StockItemView::kReorderLevel,  StockItemView::kMaxLevel,     StockItemView::kUnitCostPrice,
+        StockItemView::kUnitSalePrice, StockItemView::kUnitsPerPack, StockItemView::kLoosePriceOverride};
     return keys;
 }
 
@@ -55,7 +54,7 @@ StockCardModel::StockCardModel(js::Value pharmacyId, std::optional<js::Value> id
     if (id_) {
         bool found = false;
         for (const js::Value &v : AccountingDB::instance().getStock(pid_)) {
-            if (v.toMap().value("id"_L1) == *id_) {
+            if (StockItemView(v.toMap()).idValue() == *id_) {
                 stored_ = v.toMap();
                 found = true;
                 break;
@@ -65,30 +64,25 @@ StockCardModel::StockCardModel(js::Value pharmacyId, std::optional<js::Value> id
         // it did: it is not opened.
         if (!found)
             opening_ = Opening::Vanished;
-        else if (stored_.value("materialType"_L1) == js::Value(u"drug"_s))
-            opening_ = Opening::IssueReport;
     }
+    const StockItemView item(stored_);
+    if (opening_ != Opening::Vanished && item.isDrug())
+        opening_ = Opening::IssueReport;
     for (const QString &key : textKeys())
         fields.insert(key, shownText(stored_, isNew(), key));
-    const js::Value more = stored_.value("barcodes"_L1);
-    if (more.isArray())
-        for (const js::Value &b : more.toArray())
-            extraBarcodes.append(js::jsStr(b));
-    rxOnly = StockValue::truthy(stored_.value("prescriptionOnly"_L1));
-    linkedId = StockValue::truthy(stored_.value("materialId"_L1)) ? stored_.value("materialId"_L1) : js::Value(nullptr);
-    linkedType =
-        StockValue::truthy(stored_.value("materialType"_L1)) ? stored_.value("materialType"_L1) : js::Value(nullptr);
-    const js::Value atc = stored_.value("atcIngredients"_L1);
-    if (atc.isArray())
-        ingredients = AccountingDB::clone(atc).toArray();
+    extraBarcodes = item.extraBarcodes();
+    rxOnly = item.prescriptionOnly();
+    linkedId = item.hasMaterialId() ? item.materialIdValue() : js::Value(nullptr);
+    linkedType = item.hasMaterialType() ? item.materialTypeValue() : js::Value(nullptr);
+    ingredients = AccountingDB::clone(js::Value(item.atcIngredients())).toArray();
     request = {
-        {u"name"_s, truthyText(stored_, "name"_L1)},
-        {u"generic_name"_s, truthyText(stored_, "activeIngredient"_L1)},
-        {u"barcode"_s, truthyText(stored_, "barcode"_L1)},
-        {u"manufacturer"_s, truthyText(stored_, "manufacturer"_L1)},
-        {u"strength"_s, truthyText(stored_, "strength"_L1)},
-        {u"form"_s, truthyText(stored_, "form"_L1)},
-        {u"image_url"_s, truthyText(stored_, "imageUrl"_L1)},
+        {u"name"_s, item.givenName()},
+        {u"generic_name"_s, item.givenActiveIngredient()},
+        {u"barcode"_s, item.givenBarcode()},
+        {u"manufacturer"_s, item.givenManufacturer()},
+        {u"strength"_s, item.givenStrength()},
+        {u"form"_s, item.givenForm()},
+        {u"image_url"_s, item.givenImageUrl()},
         {u"note"_s, QString()},
     };
 }
@@ -100,11 +94,12 @@ QString StockCardModel::title() const
 
 const QStringList &StockCardModel::textKeys()
 {
+    using V = StockItemView;
     static const QStringList keys{
-        u"name"_s,          u"barcode"_s,       u"unit"_s,          u"category"_s,     u"manufacturer"_s,
-        u"activeIngredient"_s, u"strength"_s,   u"form"_s,          u"unitCostPrice"_s, u"unitSalePrice"_s,
-        u"unitsPerPack"_s,  u"loosePriceOverride"_s, u"looseBarcode"_s, u"shelfLocation"_s, u"reorderLevel"_s,
-        u"maxLevel"_s,      u"imageUrl"_s,
+        V::kName,          V::kBarcode,       V::kUnit,          V::kCategory,     V::kManufacturer,
+        V::kActiveIngredient, V::kStrength,   V::kForm,          V::kUnitCostPrice, V::kUnitSalePrice,
+        V::kUnitsPerPack,  V::kLoosePriceOverride, V::kLooseBarcode, V::kShelfLocation, V::kReorderLevel,
+        V::kMaxLevel,      V::kImageUrl,
     };
     return keys;
 }
@@ -136,7 +131,7 @@ QString StockCardModel::shownText(const js::Record &stored, bool isNew, const QS
             return u"1"_s;
         return js::jsStr(v);
     }
-    return StockValue::truthy(v) ? js::jsStr(v) : defaultText(key);
+    return js::present(v) ? js::jsStr(v) : defaultText(key);
 }
 
 acc::OpResult<js::Record> StockCardModel::buildRecord() const
@@ -149,37 +144,39 @@ acc::OpResult<js::Record> StockCardModel::buildRecord() const
             return Result::refused(NumberReader::notANumberMessage());
         numbers.insert(key, AccountingDB::jn(*n));
     }
-    const double per = js::numberJs(numbers.value(u"unitsPerPack"_s));
-    const QString unit = trimmed(fields.value(u"unit"_s));
+    const double per = js::numberJs(numbers.value(QString(StockItemView::kUnitsPerPack)));
+    const QString unit = trimmed(fields.value(QString(StockItemView::kUnit)));
     js::List barcodes;
     for (const QString &b : extraBarcodes)
         if (!trimmed(b).isEmpty())
             barcodes.append(trimmed(b));
 
+    using V = StockItemView;
+    auto field = [this](QLatin1StringView key) { return trimmed(fields.value(QString(key))); };
     js::Record r;
-    r.insert("name"_L1, trimmed(fields.value(u"name"_s)));
-    r.insert("barcode"_L1, trimmed(fields.value(u"barcode"_s)));
-    r.insert("barcodes"_L1, barcodes);
-    r.insert("unit"_L1, unit.isEmpty() ? u"قطعة"_s : unit);
-    for (const char *key : {"category", "manufacturer", "strength", "form", "shelfLocation"})
-        r.insert(QLatin1StringView(key), trimmed(fields.value(QString::fromLatin1(key))));
-    for (const char *key : {"reorderLevel", "maxLevel", "unitCostPrice", "unitSalePrice"})
-        r.insert(QLatin1StringView(key), numbers.value(QString::fromLatin1(key)));
-    r.insert("unitsPerPack"_L1, per > 1 ? numbers.value(u"unitsPerPack"_s) : js::Value(1));
-    r.insert("loosePriceOverride"_L1, numbers.value(u"loosePriceOverride"_s));
-    r.insert("looseBarcode"_L1, trimmed(fields.value(u"looseBarcode"_s)));
-    r.insert("prescriptionOnly"_L1, rxOnly);
-    r.insert("imageUrl"_L1, trimmed(fields.value(u"imageUrl"_s)));
-    r.insert("materialId"_L1, linkedId);
-    r.insert("materialType"_L1, linkedType);
-    r.insert("activeIngredient"_L1, trimmed(fields.value(u"activeIngredient"_s)));
-    r.insert("atcIngredients"_L1, ingredients);
+    r.insert(V::kName, field(V::kName));
+    r.insert(V::kBarcode, field(V::kBarcode));
+    r.insert(V::kBarcodes, barcodes);
+    r.insert(V::kUnit, unit.isEmpty() ? u"قطعة"_s : unit);
+    for (QLatin1StringView key : {V::kCategory, V::kManufacturer, V::kStrength, V::kForm, V::kShelfLocation})
+        r.insert(key, field(key));
+    for (QLatin1StringView key : {V::kReorderLevel, V::kMaxLevel, V::kUnitCostPrice, V::kUnitSalePrice})
+        r.insert(key, numbers.value(QString(key)));
+    r.insert(V::kUnitsPerPack, per > 1 ? numbers.value(QString(V::kUnitsPerPack)) : js::Value(1));
+    r.insert(V::kLoosePriceOverride, numbers.value(QString(V::kLoosePriceOverride)));
+    r.insert(V::kLooseBarcode, field(V::kLooseBarcode));
+    r.insert(V::kPrescriptionOnly, rxOnly);
+    r.insert(V::kImageUrl, field(V::kImageUrl));
+    r.insert(V::kMaterialId, linkedId);
+    r.insert(V::kMaterialType, linkedType);
+    r.insert(V::kActiveIngredient, field(V::kActiveIngredient));
+    r.insert(V::kAtcIngredients, ingredients);
     return Result::ok(r);
 }
 
 QString StockCardModel::conflictMessage(const js::Record &other)
 {
-    return u"هذا الباركود مستخدَم أصلًا للصنف \""_s + js::escStr(other.value("name"_L1)) + u"\""_s;
+    return u"هذا الباركود مستخدَم أصلًا للصنف \""_s + StockItemView(other).name() + u"\""_s;
 }
 
 acc::OpResult<QString> StockCardModel::save()
@@ -191,7 +188,7 @@ acc::OpResult<QString> StockCardModel::save()
     if (!built)
         return Result::refusalOf(built);
     js::Record record = built.value();
-    if (js::jsStr(record.value("name"_L1)).isEmpty())
+    if (StockItemView(record).name().isEmpty())
         return Result::refused(u"الاسم مطلوب"_s);
     return write(record, u"تعديل كرت الصنف"_s,
                  u"تم إضافة الصنف — يظهر في قائمة الأصناف بعد أول حركة (شراء/بيع)، وحتى ذلك الحين من تصفية \"بلا حركة\""_s,
@@ -204,16 +201,17 @@ acc::OpResult<QString> StockCardModel::write(js::Record record, const QString &n
     using Result = acc::OpResult<QString>;
     AccountingDB &db = AccountingDB::instance();
     const js::Value except = id_ ? *id_ : js::Value(nullptr);
-    if (const auto other = db.stockBarcodeConflict(pid_, record.value("barcode"_L1), record.value("barcodes"_L1),
-                                                    except))
+    using V = StockItemView;
+    const V item(record);
+    if (const auto other = db.stockBarcodeConflict(pid_, item.raw(V::kBarcode), item.raw(V::kBarcodes), except))
         return Result::refused(conflictMessage(*other));
     if (isNew()) {
-        record.insert("pharmacyId"_L1, pid_);
-        record.insert("qty"_L1, 0);
-        record.insert("reservedQty"_L1, 0);
-        record.insert("looseQty"_L1, 0);
+        record.insert(V::kPharmacyId, pid_);
+        record.insert(V::kQty, 0);
+        record.insert(V::kReservedQty, 0);
+        record.insert(V::kLooseQty, 0);
         return acc::refusingOnError([&] {
-            id_ = db.addStockItem(record).value("id"_L1);
+            id_ = V(db.addStockItem(record)).idValue();
             return addedToast;
         });
     }
@@ -351,12 +349,11 @@ std::optional<js::Record> StockCardModel::otherItemLinkedTo(const js::Record &ma
 {
     const QString materialId = js::jsStr(material.value("id"_L1));
     for (const js::Value &v : AccountingDB::instance().getStock(pid_)) {
-        const js::Record item = v.toMap();
-        if (id_ && item.value("id"_L1) == *id_)
+        const StockItemView item(v.toMap());
+        if (id_ && item.idValue() == *id_)
             continue;
-        const js::Value linked = item.value("materialId"_L1);
-        if (StockValue::truthy(linked) && js::jsStr(linked) == materialId)
-            return item;
+        if (item.hasMaterialId() && item.materialId() == materialId)
+            return item.record();
     }
     return std::nullopt;
 }
@@ -380,37 +377,38 @@ js::Record StockCardModel::foundRecord(const js::Record &m) const
     auto fieldNumber = [this, &number](const QString &key) {
         return AccountingDB::jn(number(js::Value(fields.value(key))));
     };
+    using V = StockItemView;
+    const V stored(stored_);
     js::Record r;
-    r.insert("name"_L1, js::jsStr(m.value("name"_L1)));
-    r.insert("barcode"_L1, barcode);
-    r.insert("barcodes"_L1, barcodes);
-    const js::Value unit = stored_.value("unit"_L1);
-    r.insert("unit"_L1, StockValue::truthy(unit) ? unit : js::Value(u"علبة"_s));
-    const js::Value category = stored_.value("category"_L1);
-    r.insert("category"_L1, StockValue::truthy(category) ? category : js::Value(u""_s));
-    r.insert("manufacturer"_L1, textIf("manufacturer"_L1));
-    r.insert("strength"_L1, textIf("strength"_L1));
-    r.insert("form"_L1, textIf("form"_L1));
-    r.insert("shelfLocation"_L1, trimmed(fields.value(u"shelfLocation"_s)));
-    r.insert("reorderLevel"_L1, fieldNumber(u"reorderLevel"_s));
-    r.insert("maxLevel"_L1, fieldNumber(u"maxLevel"_s));
+    r.insert(V::kName, js::jsStr(m.value("name"_L1)));
+    r.insert(V::kBarcode, barcode);
+    r.insert(V::kBarcodes, barcodes);
+    const QString unit = stored.givenUnit();
+    r.insert(V::kUnit, unit.isEmpty() ? u"علبة"_s : unit);
+    r.insert(V::kCategory, stored.givenCategory());
+    r.insert(V::kManufacturer, textIf("manufacturer"_L1));
+    r.insert(V::kStrength, textIf("strength"_L1));
+    r.insert(V::kForm, textIf("form"_L1));
+    r.insert(V::kShelfLocation, trimmed(fields.value(QString(V::kShelfLocation))));
+    r.insert(V::kReorderLevel, fieldNumber(QString(V::kReorderLevel)));
+    r.insert(V::kMaxLevel, fieldNumber(QString(V::kMaxLevel)));
     const js::Value cost = m.value("default_cost_price"_L1);
-    r.insert("unitCostPrice"_L1, !cost.isUndefined() && !cost.isNull() ? AccountingDB::jn(number(cost))
-                                                                         : fieldNumber(u"unitCostPrice"_s));
+    r.insert(V::kUnitCostPrice, !cost.isUndefined() && !cost.isNull() ? AccountingDB::jn(number(cost))
+                                                                        : fieldNumber(QString(V::kUnitCostPrice)));
     const js::Value sale = m.value("default_sale_price"_L1);
-    r.insert("unitSalePrice"_L1,
+    r.insert(V::kUnitSalePrice,
              !sale.isUndefined() && !sale.isNull() ? AccountingDB::jn(number(sale)) : js::Value(0));
     const double per = js::numberJs(m.value("units_per_pack"_L1));
-    r.insert("unitsPerPack"_L1, std::isfinite(per) && per >= 1 ? AccountingDB::jn(per) : js::Value(1));
-    r.insert("loosePriceOverride"_L1, 0);
-    r.insert("looseBarcode"_L1, u""_s);
-    r.insert("prescriptionOnly"_L1, false);
-    r.insert("imageUrl"_L1, textIf("image_url"_L1));
-    r.insert("materialId"_L1, m.value("id"_L1));
+    r.insert(V::kUnitsPerPack, std::isfinite(per) && per >= 1 ? AccountingDB::jn(per) : js::Value(1));
+    r.insert(V::kLoosePriceOverride, 0);
+    r.insert(V::kLooseBarcode, u""_s);
+    r.insert(V::kPrescriptionOnly, false);
+    r.insert(V::kImageUrl, textIf("image_url"_L1));
+    r.insert(V::kMaterialId, m.value("id"_L1));
     const js::Value type = m.value("type"_L1);
-    r.insert("materialType"_L1, StockValue::truthy(type) ? type : js::Value(u"drug"_s));
+    r.insert(V::kMaterialType, js::present(type) ? type : js::Value(u"drug"_s));
     const QString active = textIf("active_ingredient"_L1);
-    r.insert("activeIngredient"_L1, !active.isEmpty() ? active : textIf("generic_name"_L1));
+    r.insert(V::kActiveIngredient, !active.isEmpty() ? active : textIf("generic_name"_L1));
     js::List atc;
     const js::Value list = m.value("active_ingredients"_L1);
     if (list.isArray()) {
@@ -423,7 +421,7 @@ js::Record StockCardModel::foundRecord(const js::Record &m) const
             atc.append(out);
         }
     }
-    r.insert("atcIngredients"_L1, atc);
+    r.insert(V::kAtcIngredients, atc);
     return AccountingDB::cloneRecord(r);
 }
 
@@ -433,7 +431,7 @@ acc::OpResult<QString> StockCardModel::addFound()
     if (!found)
         return Result::refused(u"لا يوجد دواء محدد"_s);
     const js::Record record = foundRecord(*found);
-    const QString toast = u"تمت إضافة \""_s + js::jsStr(record.value("name"_L1))
+    const QString toast = u"تمت إضافة \""_s + StockItemView(record).name()
                           + u"\" إلى أصنافك مرتبطًا بشجرة المواد — يظهر في القائمة بعد أول حركة (شراء/بيع)"_s;
     return write(record, u"ربط بدواء من شجرة المواد"_s, toast, toast);
 }
@@ -508,15 +506,15 @@ std::optional<QString> StockCardModel::requestRefusal() const
     return std::nullopt;
 }
 
-QStringList StockCardModel::distinctValues(const QString &key) const
+QStringList StockCardModel::distinctValues(QLatin1StringView key) const
 {
     if (!stockForLists_)
         stockForLists_ = AccountingDB::instance().getStock(pid_);
     QStringList out;
     for (const js::Value &v : *stockForLists_) {
-        const js::Value value = v.toMap().value(key);
-        if (StockValue::truthy(value) && !out.contains(js::jsStr(value)))
-            out.append(js::jsStr(value));
+        const QString value = givenText(StockItemView(v.toMap()).raw(key));
+        if (!value.isEmpty() && !out.contains(value))
+            out.append(value);
     }
     return out;
 }

@@ -104,7 +104,7 @@ public:
     std::optional<QString> requestRefusal() const;
 
     // Suggestions from the pharmacy's items: the distinct truthy values of key.
-    QStringList distinctValues(const QString &key) const;
+    QStringList distinctValues(QLatin1StringView key) const;
 
 private:
     // Writes record as the card's item. Refused when its barcode belongs to

@@ -1,39 +1,39 @@
 #include "models/stock/stock_item_ops.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/stock_item_view.h"
 #include "core/js/js_values.h"
-#include "models/stock/stock_value.h"
 #include "models/kit/number_reader.h"
 
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
+using acc::StockItemView;
 
 std::optional<js::Record> StockItemOps::findItem(const js::Value &pharmacyId, const js::Value &id)
 {
     const std::optional<js::Record> found = AccountingDB::instance().findById(AccountingDB::kStock(), id);
-    if (found && found->value("pharmacyId"_L1) == pharmacyId)
+    if (found && StockItemView(*found).pharmacyIdValue() == pharmacyId)
         return found;
     for (const js::Value &v : AccountingDB::instance().getStock(pharmacyId))
-        if (v.toMap().value("id"_L1) == id)
+        if (StockItemView(v.toMap()).idValue() == id)
             return v.toMap();
     return std::nullopt;
 }
 
 StockItemOps::ShelfTexts StockItemOps::shelfTexts(const js::Record &item)
 {
-    auto text = [&item](QLatin1StringView key, const QString &otherwise) {
-        const js::Value v = item.value(key);
-        return StockValue::truthy(v) ? js::jsStr(v) : otherwise;
-    };
-    return {text("shelfLocation"_L1, {}), text("reorderLevel"_L1, u"0"_s), text("maxLevel"_L1, u"0"_s)};
+    const StockItemView view(item);
+    auto orZero = [](const QString &given) { return given.isEmpty() ? u"0"_s : given; };
+    return {view.givenShelfLocation(), orZero(view.givenReorderLevel()), orZero(view.givenMaxLevel())};
 }
 
 QString StockItemOps::shelfNote(const js::Record &item)
 {
-    QString out = js::escStr(item.value("name"_L1));
-    if (item.value("materialType"_L1) == js::Value(u"drug"_s))
+    const StockItemView view(item);
+    QString out = view.name();
+    if (view.isDrug())
         out += u" — 🔗 دواء من الكتالوج"_s;
     return out + u"\nبيانات محلية خاصة بصيدليتك — لا تؤثّر على الكتالوج المشترك."_s;
 }
@@ -42,9 +42,9 @@ QStringList StockItemOps::shelfSuggestions(const js::Value &pharmacyId)
 {
     QStringList out;
     for (const js::Value &v : AccountingDB::instance().getStock(pharmacyId)) {
-        const js::Value shelf = v.toMap().value("shelfLocation"_L1);
-        if (StockValue::truthy(shelf) && !out.contains(js::jsStr(shelf)))
-            out.append(js::jsStr(shelf));
+        const QString shelf = StockItemView(v.toMap()).givenShelfLocation();
+        if (!shelf.isEmpty() && !out.contains(shelf))
+            out.append(shelf);
     }
     return out;
 }
@@ -60,9 +60,9 @@ acc::OpResult<QString> StockItemOps::saveShelf(const js::Value &pharmacyId, cons
     if (!findItem(pharmacyId, id))
         return Result::refused(vanishedMessage());
     js::Record patch;
-    patch.insert("shelfLocation"_L1, js::jsTrim(texts.shelf));
-    patch.insert("reorderLevel"_L1, AccountingDB::jn(*min));
-    patch.insert("maxLevel"_L1, AccountingDB::jn(*max));
+    patch.insert(StockItemView::kShelfLocation, js::jsTrim(texts.shelf));
+    patch.insert(StockItemView::kReorderLevel, AccountingDB::jn(*min));
+    patch.insert(StockItemView::kMaxLevel, AccountingDB::jn(*max));
     return acc::refusingOnError([&] {
         AccountingDB::instance().updateStockItem(id, patch);
         return u"تم حفظ موقع الرف والحدود"_s;
@@ -74,8 +74,8 @@ acc::OpResult<> StockItemOps::canDelete(const js::Value &pharmacyId, const js::V
     const std::optional<js::Record> item = findItem(pharmacyId, id);
     if (!item)
         return acc::OpResult<>::refused(vanishedMessage());
-    const double qty = js::nb(item->value("qty"_L1));
-    const double loose = js::nb(item->value("looseQty"_L1));
+    const double qty = StockItemView(*item).qty();
+    const double loose = StockItemView(*item).looseQty();
     if (qty != 0 || loose != 0) {
         QString held = AccountingDB::jsNumStr(qty) + u" عبوة"_s;
         if (loose != 0)

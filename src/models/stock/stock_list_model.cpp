@@ -2,6 +2,7 @@
 
 #include "acc/accounting_db.h"
 #include "acc/stock_search.h"
+#include "acc/views/stock_item_view.h"
 #include "core/format/csv_writer.h"
 #include "core/format/natural_compare.h"
 #include "core/js/js_values.h"
@@ -20,13 +21,9 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
+using acc::StockItemView;
 
 namespace {
-
-QString fieldText(const js::Record &item, QLatin1StringView key)
-{
-    return js::escStr(item.value(key));
-}
 
 int statusRank(const QString &key)
 {
@@ -73,23 +70,24 @@ struct SortValue
     QString text;
 };
 
-SortValue sortValueOf(const js::Record &item, SortField field, const StockDays &calendar)
+SortValue sortValueOf(const js::Record &record, SortField field, const StockDays &calendar)
 {
+    const StockItemView item(record);
     SortValue v;
     switch (field) {
-    case SortField::Barcode: v.text = fieldText(item, "barcode"_L1); break;
-    case SortField::Name: v.text = fieldText(item, "name"_L1); break;
-    case SortField::Manufacturer: v.text = fieldText(item, "manufacturer"_L1); break;
-    case SortField::Strength: v.text = fieldText(item, "strength"_L1); break;
-    case SortField::Form: v.text = fieldText(item, "form"_L1); break;
-    case SortField::Category: v.text = fieldText(item, "category"_L1); break;
-    case SortField::Shelf: v.text = js::jsTrim(fieldText(item, "shelfLocation"_L1)); break;
-    case SortField::Qty: v.number = js::nb(item.value("qty"_L1)); break;
-    case SortField::ReorderLevel: v.number = js::nb(item.value("reorderLevel"_L1)); break;
-    case SortField::CostPrice: v.number = js::nb(item.value("unitCostPrice"_L1)); break;
-    case SortField::SalePrice: v.number = js::nb(item.value("unitSalePrice"_L1)); break;
-    case SortField::Expiry: v.text = fieldText(item, "expiryDate"_L1); break;
-    case SortField::Status: v.number = statusRank(StockListModel::statusOf(item, calendar).key); break;
+    case SortField::Barcode: v.text = item.barcode(); break;
+    case SortField::Name: v.text = item.name(); break;
+    case SortField::Manufacturer: v.text = item.manufacturer(); break;
+    case SortField::Strength: v.text = item.strength(); break;
+    case SortField::Form: v.text = item.form(); break;
+    case SortField::Category: v.text = item.category(); break;
+    case SortField::Shelf: v.text = js::jsTrim(item.shelfLocation()); break;
+    case SortField::Qty: v.number = item.qty(); break;
+    case SortField::ReorderLevel: v.number = item.reorderLevel(); break;
+    case SortField::CostPrice: v.number = item.costPrice(); break;
+    case SortField::SalePrice: v.number = item.salePrice(); break;
+    case SortField::Expiry: v.text = item.expiryDate(); break;
+    case SortField::Status: v.number = statusRank(StockListModel::statusOf(record, calendar).key); break;
     case SortField::None: break;
     }
     return v;
@@ -184,7 +182,7 @@ std::vector<qsizetype> sortedPlaces(const std::vector<SortValue> &values, bool n
 
 QString idOf(const js::Record &item)
 {
-    return js::jsStr(item.value("id"_L1));
+    return StockItemView(item).id();
 }
 
 } // namespace
@@ -198,18 +196,18 @@ StockStatus StockListModel::statusOf(const js::Record &item, qint64 nowMs)
 
 StockStatus StockListModel::statusOf(const js::Record &item, const StockDays &calendar)
 {
-    const js::Value expiry = item.value("expiryDate"_L1);
+    const StockItemView view(item);
     std::optional<qint64> days;
-    if (StockValue::truthy(expiry))
-        days = calendar.until(expiry);
-    const double qty = js::nb(item.value("qty"_L1));
+    if (view.hasExpiry())
+        days = calendar.until(view.expiryValue());
+    const double qty = view.qty();
     if (qty <= 0)
         return {u"out"_s, u"red"_s, u"نفد"_s};
     if (days && *days < 0)
         return {u"expired"_s, u"red"_s, u"منتهي"_s};
     if (days && *days <= 60)
         return {u"expiring"_s, u"red"_s, u"قريب انتهاء"_s};
-    if (qty > js::nb(item.value("reorderLevel"_L1)))
+    if (qty > view.reorderLevel())
         return {u"ok"_s, u"green"_s, u"متوفر"_s};
     return {u"low"_s, u"orange"_s, u"منخفض"_s};
 }
@@ -329,17 +327,18 @@ ListPage StockListModel::fetchPage(const js::Record &params)
         if (whole && whole->active[size_t(i)] == idle)
             continue;
         const js::Record item = result.source.at(i).toMap();
+        const StockItemView view(item);
         // An idle place may hold another pharmacy's item.
-        if (whole && idle && item.value("pharmacyId"_L1) != pid_)
+        if (whole && idle && view.pharmacyIdValue() != pid_)
             continue;
-        if (!cat.isEmpty() && !(item.value("category"_L1) == js::Value(cat)))
+        if (!cat.isEmpty() && !view.inCategory(cat))
             continue;
         if (byStatus && statusOf(item, calendar).key != status)
             continue;
         if (!whole && (activeSet ? activeSet->contains(idOf(item)) : db.isStockActive(pid_, item)) == idle)
             continue;
         kept.push_back(i);
-        worth.push_back(js::nb(item.value("qty"_L1)) * js::nb(item.value("unitCostPrice"_L1)));
+        worth.push_back(view.qty() * view.costPrice());
         if (field)
             sortValues.push_back(sortValueOf(item, *field, calendar));
     }
@@ -381,7 +380,7 @@ StockListModel::Figures StockListModel::figures() const
         const js::Record item = activity.stock.at(i).toMap();
         const QString id = idOf(item);
         ++f.total;
-        const bool out = js::nb(item.value("qty"_L1)) <= 0;
+        const bool out = StockItemView(item).qty() <= 0;
         if (low.contains(id))
             ++f.low;
         if (out)
@@ -440,34 +439,27 @@ acc::OpResult<QString> StockListModel::countScope() const
         return acc::OpResult<QString>::refused(u"لا توجد أصناف للجرد"_s);
     js::List ids;
     for (const js::Value &v : items)
-        ids.append(v.toMap().value("id"_L1));
+        ids.append(StockItemView(v.toMap()).idValue());
     return acc::OpResult<QString>::ok(QString::fromUtf8(js::toJson(ids)));
 }
 
 QString StockListModel::csvText(const js::List &records)
 {
     namespace csv = format::csv;
-    auto text = [](const js::Record &r, QLatin1StringView key) {
-        const js::Value v = r.value(key);
-        return csv::textField(StockValue::truthy(v) ? js::jsStr(v) : QString());
-    };
-    auto number = [](const js::Record &r, QLatin1StringView key) {
-        const js::Value v = r.value(key);
-        return csv::numberField(StockValue::truthy(v) ? js::jsStr(v) : u"0"_s);
-    };
+    auto number = [](const QString &given) { return csv::numberField(given.isEmpty() ? u"0"_s : given); };
     QStringList lines{u"الباركود,الاسم,التصنيف,الرف,الكمية,حد الطلب,سعر الشراء,سعر البيع,الانتهاء"_s};
     for (const js::Value &v : records) {
-        const js::Record r = v.toMap();
+        const StockItemView r(v.toMap());
         lines.append(csv::line({
-            text(r, "barcode"_L1),
-            csv::textField(js::escStr(r.value("name"_L1))),
-            text(r, "category"_L1),
-            text(r, "shelfLocation"_L1),
-            number(r, "qty"_L1),
-            number(r, "reorderLevel"_L1),
-            number(r, "unitCostPrice"_L1),
-            number(r, "unitSalePrice"_L1),
-            text(r, "expiryDate"_L1),
+            csv::textField(r.givenBarcode()),
+            csv::textField(r.name()),
+            csv::textField(r.givenCategory()),
+            csv::textField(r.givenShelfLocation()),
+            number(r.givenQty()),
+            number(r.givenReorderLevel()),
+            number(r.givenCostPrice()),
+            number(r.givenSalePrice()),
+            csv::textField(r.givenExpiryDate()),
         }));
     }
     if (records.isEmpty())

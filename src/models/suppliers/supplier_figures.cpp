@@ -3,6 +3,8 @@
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
 #include "acc/party_ledger.h"
+#include "acc/views/purchase_view.h"
+#include "acc/views/supplier_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/customers/document_owners.h"
@@ -41,8 +43,10 @@ qint64 monthStartMs(int year, int month)
 
 const QList<QLatin1StringView> &purchaseFields()
 {
-    static const QList<QLatin1StringView> fields{"pharmacyId"_L1, "id"_L1, "supplierId"_L1, "totalAmount"_L1,
-                                                 "date"_L1};
+    using acc::PurchaseView;
+    static const QList<QLatin1StringView> fields{PurchaseView::kPharmacyId, PurchaseView::kId,
+                                                 PurchaseView::kSupplierId, PurchaseView::kTotalAmount,
+                                                 PurchaseView::kDate};
     return fields;
 }
 
@@ -134,7 +138,7 @@ bool SupplierBooks::readUntil(const AccountingDB &db, const QDeadlineTimer &dead
             // Every supplier's account from one reading of the books.
             r.ledger = std::make_unique<PartyLedger>(db, PartyLedger::Side::Suppliers, pharmacyId_);
             for (const js::Value &v : db.getSuppliers(pharmacyId_))
-                r.suppliers.append(js::jsStr(v.toMap().value("id"_L1)));
+                r.suppliers.append(acc::SupplierView(v.toMap()).id());
             r.next = 0;
             r.phase = Reading::Phase::Figures;
             if (!deadline.isForever())
@@ -164,16 +168,16 @@ void SupplierBooks::readOwners(const AccountingDB &db)
     js::List returns;
     for (const js::Value &v : db.accReadAll(AccountingDB::kPurchaseReturns())) {
         js::Record r = v.toMap();
-        if (r.value("pharmacyId"_L1) != pharmacyId_)
+        const acc::PurchaseReturnView ret(r);
+        if (ret.pharmacyIdValue() != pharmacyId_)
             continue;
-        const js::Value own = r.value("supplierId"_L1);
-        if (nullish(own) || own == js::Value(QString()))
-            returnsThrough_.insert(js::jsStr(r.value("purchaseId"_L1)));
-        r.insert("supplierId"_L1, returnOwner(db, pharmacyId_, r));
+        if (ret.countsThroughPurchase())
+            returnsThrough_.insert(ret.purchaseId());
+        r.insert(acc::PurchaseReturnView::kSupplierId, returnOwner(db, pharmacyId_, r));
         returns.append(r);
     }
     owners_ = std::make_shared<DocumentOwners>(
-        pharmacyId_, "supplierId"_L1,
+        pharmacyId_, acc::SupplierPaymentView::kSupplierId,
         QList<std::pair<QString, js::List>>{
             {AccountingDB::kPurchaseReturns(), returns},
             {AccountingDB::kSupplierPayments(), db.accReadAll(AccountingDB::kSupplierPayments())},
@@ -215,7 +219,7 @@ void SupplierBooks::refresh(const AccountingDB &db, const QSet<QString> &supplie
     // first one of a text counts).
     QHash<QString, js::Value> ids;
     for (const js::Value &v : db.getSuppliers(pharmacyId_)) {
-        const js::Value id = v.toMap().value("id"_L1);
+        const js::Value id = acc::SupplierView(v.toMap()).idValue();
         const QString text = js::jsStr(id);
         if (suppliers.contains(text) && !ids.contains(text))
             ids.insert(text, id);
@@ -287,9 +291,13 @@ bool SupplierBooks::follow(const AccountingDB &db, const acc::BooksChange &chang
         }
         for (const QString &id : ids->changed) {
             const std::optional<js::Record> r = db.findById(AccountingDB::kPurchases(), js::Value(id));
-            if (!r || r->value("pharmacyId"_L1) != pharmacyId_)
+            if (!r)
                 continue;
-            const Purchase p = purchaseOf(r->value("supplierId"_L1), r->value("totalAmount"_L1), r->value("date"_L1));
+            const acc::PurchaseView purchase(*r);
+            if (purchase.pharmacyIdValue() != pharmacyId_)
+                continue;
+            const Purchase p = purchaseOf(purchase.supplierIdValue(), purchase.raw(acc::PurchaseView::kTotalAmount),
+                                          purchase.date());
             addPurchase(id, p);
             if (p.supplier)
                 affected.insert(*p.supplier);
@@ -313,13 +321,15 @@ bool SupplierBooks::follow(const AccountingDB &db, const acc::BooksChange &chang
             if (const std::optional<QString> owner = owners_->ownerOf(key, id))
                 affected.insert(*owner);
             const std::optional<js::Record> r = db.findById(key, js::Value(id));
-            if (!r || r->value("pharmacyId"_L1) != pharmacyId_) {
+            // Payments, vouchers and returns name the pharmacy and the
+            // supplier under the same keys.
+            if (!r || acc::SupplierPaymentView(*r).pharmacyIdValue() != pharmacyId_) {
                 owners_->remove(key, id);
                 continue;
             }
-            js::Value owner = r->value("supplierId"_L1);
-            if (returns && (nullish(owner) || owner == js::Value(QString()))) {
-                returnsThrough_.insert(js::jsStr(r->value("purchaseId"_L1)));
+            js::Value owner = acc::SupplierPaymentView(*r).supplierIdValue();
+            if (const acc::PurchaseReturnView ret(*r); returns && ret.countsThroughPurchase()) {
+                returnsThrough_.insert(ret.purchaseId());
                 owner = returnOwner(db, pharmacyId_, *r);
             }
             if (nullish(owner)) {

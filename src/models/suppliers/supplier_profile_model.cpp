@@ -1,6 +1,8 @@
 #include "models/suppliers/supplier_profile_model.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/purchase_view.h"
+#include "acc/views/supplier_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -33,9 +35,9 @@ std::optional<js::Record> SupplierProfileModel::supplier() const
     if (id_.isEmpty())
         return std::nullopt;
     for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_)) {
-        const js::Record s = v.toMap();
-        if (js::jsStr(s.value("id"_L1)) == id_)
-            return s;
+        const acc::SupplierView s(v.toMap());
+        if (s.id() == id_)
+            return s.record();
     }
     return std::nullopt;
 }
@@ -48,17 +50,17 @@ SupplierProfileModel::Figures SupplierProfileModel::figures() const
         return f;
     f.known = true;
     AccountingDB &db = AccountingDB::instance();
-    const js::Value sid = s->value("id"_L1);
+    const js::Value sid = acc::SupplierView(*s).idValue();
     bool first = true;
     for (const js::Value &v : db.getPurchases(pid_)) {
-        const js::Record p = v.toMap();
-        if (p.value("supplierId"_L1) != sid)
+        const acc::PurchaseView p(v.toMap());
+        if (p.supplierIdValue() != sid)
             continue;
         if (first)
-            f.lastPurchaseDate = p.value("date"_L1);
+            f.lastPurchaseDate = p.date();
         first = false;
         ++f.purchases;
-        f.total += js::nb(p.value("totalAmount"_L1));
+        f.total += p.totalAmount();
     }
     f.balance = db.supplierBalance(pid_, sid);
     f.owed = f.balance > 0 ? f.balance : 0;
@@ -90,12 +92,12 @@ QList<std::pair<QString, QString>> SupplierProfileModel::selectOptions() const
 {
     QList<std::pair<QString, QString>> out{{QString(), u"اختر مورّدًا..."_s}};
     for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_)) {
-        const js::Record s = v.toMap();
-        QString label = js::jsStr(s.value("name"_L1));
-        const QString phone = givenText(s.value("phone"_L1));
+        const acc::SupplierView s(v.toMap());
+        QString label = s.name();
+        const QString phone = s.givenPhone();
         if (!phone.isEmpty())
             label += u" — "_s + phone;
-        out.append({js::jsStr(s.value("id"_L1)), label});
+        out.append({s.id(), label});
     }
     return out;
 }
@@ -171,18 +173,19 @@ QCoro::Task<acc::OpResult<>> SupplierProfileModel::pay(StaffAccessSnapshot acces
     const QString moment = paymentMoment(payDate);
     const QString who = co_await PurchasingAccess::actorName(pid);
     js::Record payment;
-    payment.insert("pharmacyId"_L1, pid);
-    payment.insert("supplierId"_L1, sid);
-    payment.insert("amount"_L1, AccountingDB::jn(amount));
-    payment.insert("method"_L1, method);
-    payment.insert("note"_L1, noteText);
-    payment.insert("date"_L1, moment);
+    using acc::SupplierPaymentView;
+    payment.insert(SupplierPaymentView::kPharmacyId, pid);
+    payment.insert(SupplierPaymentView::kSupplierId, sid);
+    payment.insert(SupplierPaymentView::kAmount, AccountingDB::jn(amount));
+    payment.insert(SupplierPaymentView::kMethod, method);
+    payment.insert(SupplierPaymentView::kNote, noteText);
+    payment.insert(SupplierPaymentView::kDate, moment);
     co_return acc::refusingOnError([&] {
         AccountingDB &db = AccountingDB::instance();
         AccountingDB::Operation op(db);
         const js::Record stored = db.addSupplierPayment(payment);
         js::Record details;
-        details.insert("paymentId"_L1, stored.value("id"_L1));
+        details.insert("paymentId"_L1, acc::SupplierPaymentView(stored).idValue());
         details.insert("supplierId"_L1, sid);
         details.insert("amount"_L1, AccountingDB::jn(amount));
         db.logActivity(pid, who, u"تسجيل دفعة لمورّد"_s, details);

@@ -1,10 +1,10 @@
 #include "models/suppliers/suppliers_model.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/supplier_view.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
-#include "models/kit/given_text.h"
 #include "models/suppliers/supplier_figures.h"
 
 
@@ -36,14 +36,14 @@ QList<SuppliersModel::Row> SuppliersModel::rows(const QString &search) const
     const QString q = search.toLower();
     QList<Row> out;
     for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_)) {
-        const js::Record s = v.toMap();
-        if (!q.isEmpty() && !givenText(s.value("name"_L1)).toLower().contains(q))
+        const acc::SupplierView s(v.toMap());
+        if (!q.isEmpty() && !s.givenName().toLower().contains(q))
             continue;
         Row r;
-        r.id = s.value("id"_L1);
-        r.name = js::jsStr(s.value("name"_L1));
-        r.contact = givenText(s.value("contactPerson"_L1));
-        r.phone = givenText(s.value("phone"_L1));
+        r.id = s.idValue();
+        r.name = s.name();
+        r.contact = s.givenContactPerson();
+        r.phone = s.givenPhone();
         const SupplierFigure f = books->of(r.id);
         r.purchases = f.purchases;
         r.totalPurchases = f.total;
@@ -68,7 +68,7 @@ SuppliersModel::Tiles SuppliersModel::tiles(const QList<Row> &rows) const
 bool SuppliersModel::exists(const js::Value &id) const
 {
     for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_))
-        if (v.toMap().value("id"_L1) == id)
+        if (acc::SupplierView(v.toMap()).idValue() == id)
             return true;
     return false;
 }
@@ -76,11 +76,10 @@ bool SuppliersModel::exists(const js::Value &id) const
 SuppliersModel::Form SuppliersModel::formOf(const js::Value &id) const
 {
     for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_)) {
-        const js::Record s = v.toMap();
-        if (s.value("id"_L1) != id)
+        const acc::SupplierView s(v.toMap());
+        if (s.idValue() != id)
             continue;
-        return {givenText(s.value("name"_L1)), givenText(s.value("contactPerson"_L1)),
-                givenText(s.value("phone"_L1)), givenText(s.value("address"_L1))};
+        return {s.givenName(), s.givenContactPerson(), s.givenPhone(), s.givenAddress()};
     }
     return {};
 }
@@ -88,10 +87,10 @@ SuppliersModel::Form SuppliersModel::formOf(const js::Value &id) const
 acc::OpResult<> SuppliersModel::save(const std::optional<js::Value> &id, const Form &form) const
 {
     js::Record fields;
-    fields.insert("name"_L1, js::jsTrim(form.name));
-    fields.insert("contactPerson"_L1, js::jsTrim(form.contactPerson));
-    fields.insert("phone"_L1, js::jsTrim(form.phone));
-    fields.insert("address"_L1, js::jsTrim(form.address));
+    fields.insert(acc::SupplierView::kName, js::jsTrim(form.name));
+    fields.insert(acc::SupplierView::kContactPerson, js::jsTrim(form.contactPerson));
+    fields.insert(acc::SupplierView::kPhone, js::jsTrim(form.phone));
+    fields.insert(acc::SupplierView::kAddress, js::jsTrim(form.address));
     if (js::jsTrim(form.name).isEmpty())
         return acc::OpResult<>::refused(u"اسم المورد مطلوب"_s);
     if (id && !exists(*id))

@@ -3,6 +3,7 @@
 #include "core/async/detach.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
+#include "acc/views/purchase_view.h"
 #include "core/js/js_values.h"
 #include "models/purchases/purchase_invoice_form.h"
 #include "ui/kit/kv_dialog_overlay.h"
@@ -48,11 +49,12 @@ QCoro::Task<> viewPurchase(QPointer<QWidget> context, PurchasesListModel model, 
         co_return;
     const js::Record p = *found;
     KvModalBody body = [p, model](KvDialogOverlay *dialog) -> QWidget * {
+        const acc::PurchaseView view(p);
         auto *w = new QWidget;
         auto *column = new QVBoxLayout(w);
         column->setSpacing(px(10));
-        column->addWidget(pw::row({pw::text(u"المورّد: "_s + js::escStr(p.value("supplierName"_L1)), true),
-                                   pw::text(u"التاريخ: "_s + js::localeStringOf(p.value("date"_L1)), true)},
+        column->addWidget(pw::row({pw::text(u"المورّد: "_s + view.supplierName(), true),
+                                   pw::text(u"التاريخ: "_s + js::localeStringOf(view.date()), true)},
                                   true, 24));
         auto *grid = new KvGrid;
         grid->setHeightMode(KvGrid::HeightMode::Unbounded);
@@ -66,9 +68,9 @@ QCoro::Task<> viewPurchase(QPointer<QWidget> context, PurchasesListModel model, 
         grid->setRows(rows);
         column->addWidget(grid);
         auto *totals = new QVBoxLayout;
-        totals->addWidget(pw::text(u"الإجمالي: "_s + format::money(p.value("totalAmount"_L1)), true, 15), 0,
+        totals->addWidget(pw::text(u"الإجمالي: "_s + format::money(view.totalAmount()), true, 15), 0,
                           Qt::AlignLeft);
-        totals->addWidget(pw::text(model.moneyUsd(p.value("totalAmount"_L1), p.value("exchangeRate"_L1)), false, 12,
+        totals->addWidget(pw::text(model.moneyUsd(p), false, 12,
                                    u"#888"_s),
                           0, Qt::AlignLeft);
         column->addLayout(totals);

@@ -160,14 +160,8 @@ PurchaseReturnsScreen::PurchaseReturnsScreen(js::Value pharmacyId, const QString
                       {u"المبلغ المرتجع"_s, 1, true, false, 110},
                       {u"السبب"_s, 1, false, false, std::nullopt}});
     log_->setRowBuilder([](const js::Value &item) -> KvGridRow {
-        const js::Record r = item.toMap().value("ret"_L1).toMap();
-        const js::Value items = r.value("items"_L1);
-        const js::Value no = r.value("invoiceNo"_L1);
-        return {js::jsStr(item.toMap().value("no"_L1)), js::shortDate(r.value("date"_L1)),
-                js::orDash(r.value("supplierName"_L1)),
-                js::truthy(no) && !no.isUndefined() ? QString(u"#"_s + js::jsStr(no)) : u"—"_s,
-                QString::number(items.isArray() ? items.toArray().size() : 0),
-                QString(js::fmt(r.value("totalAmount"_L1)) + u" ل.س"_s), js::orDash(r.value("reason"_L1))};
+        const QStringList t = PurchaseReturnForm::logRowOf(item);
+        return {t[0], t[1], t[2], t[3], t[4], t[5], t[6]};
     });
     log_->setToolbar(logSearch_);
     log_->setSearchController(logSearch_);
@@ -235,9 +229,7 @@ void PurchaseReturnsScreen::refreshEntry()
     option_->setCurrentValue(form_.selected());
     if (form_.selected() >= 0 && form_.selected() < picked->options.size()) {
         const auto &o = picked->options[form_.selected()];
-        info_->setText(u"المورّد: "_s + js::orDash(o.purchase.value("supplierName"_L1)) + u" · اشتُري بالفاتورة: "_s +
-                       js::jsStr(o.line.value("qty"_L1)) + u" · المتاح للإرجاع منها: "_s +
-                       js::jsStr(acc::AccountingDB::jn(o.remaining)));
+        info_->setText(PurchaseReturnForm::optionInfo(o));
     }
 }
 

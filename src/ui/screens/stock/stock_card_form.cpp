@@ -1,6 +1,7 @@
 #include "ui/screens/stock/stock_card_form.h"
 
 #include "acc/material_link.h"
+#include "acc/views/stock_item_view.h"
 #include "core/api/api_exception.h"
 #include "core/api/category_tree.h"
 #include "core/api/materials_api.h"
@@ -355,7 +356,7 @@ QWidget *StockCardForm::buildItemPane()
     auto *barcode = textField(u"barcode"_s);
     connect(barcode, &KvInput::editingFinished, this, [this] { startBarcodeCheck(false); });
     auto *unit = new KvDatalistInput;
-    unit->setOptions(model_->distinctValues(u"unit"_s));
+    unit->setOptions(model_->distinctValues(acc::StockItemView::kUnit));
     unit->input()->setText(model_->fields.value(u"unit"_s));
     fields_.insert(u"unit"_s, unit->input());
     auto *category = new KvDatalistInput;
@@ -363,7 +364,7 @@ QWidget *StockCardForm::buildItemPane()
     fields_.insert(u"category"_s, category->input());
     async::detach(loadCategories(QPointer<KvDatalistInput>(category)));
     auto *mfr = new KvDatalistInput;
-    mfr->setOptions(model_->distinctValues(u"manufacturer"_s));
+    mfr->setOptions(model_->distinctValues(acc::StockItemView::kManufacturer));
     mfr->input()->setText(model_->fields.value(u"manufacturer"_s));
     fields_.insert(u"manufacturer"_s, mfr->input());
 
@@ -421,7 +422,7 @@ QWidget *StockCardForm::buildItemPane()
                          {field(u"باركود الوحدة (الفرط)"_s, textField(u"looseBarcode"_s), u"يُمسح لبيع وحدة فردية"_s),
                           true}});
     auto *shelf = new KvDatalistInput;
-    shelf->setOptions(model_->distinctValues(u"shelfLocation"_s));
+    shelf->setOptions(model_->distinctValues(acc::StockItemView::kShelfLocation));
     shelf->input()->setText(model_->fields.value(u"shelfLocation"_s));
     fields_.insert(u"shelfLocation"_s, shelf->input());
     rx_ = new KvCheckLabel(u"يُباع بوصفة طبية حصرًا"_s);

@@ -3,12 +3,12 @@
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
 #include "acc/material_link.h"
+#include "acc/views/stock_item_view.h"
 #include "core/async/detach.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
 #include "core/settings/local_prefs.h"
 #include "models/access/current_session.h"
-#include "models/stock/stock_value.h"
 #include "ui/kit/drug_image.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
@@ -37,7 +37,6 @@ namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
 using models::ListPage;
-using models::StockValue;
 using models::ToastKind;
 
 namespace {
@@ -49,7 +48,7 @@ QCoro::Task<ListPage> readyPage(ListPage page)
 
 QString idText(const js::Record &item)
 {
-    return js::jsStr(item.value("id"_L1));
+    return acc::StockItemView(item).id();
 }
 
 // Hands the count scope over, then opens the count page.
@@ -185,16 +184,11 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
 
     list_->setRowBuilder([this](const js::Value &value) -> KvGridRow {
         const js::Record item = value.toMap();
-        const QString id = idText(item);
+        const acc::StockItemView view(item);
+        const QString id = view.id();
         const js::Value pid = model_.pharmacyId();
-        auto text = [&item](QLatin1StringView key) {
-            const QString t = StockValue::text(item.value(key));
-            return t.isEmpty() ? u"—"_s : t;
-        };
-        auto zero = [&item](QLatin1StringView key) {
-            const QString t = StockValue::text(item.value(key));
-            return t.isEmpty() ? u"0"_s : t;
-        };
+        auto text = [](const QString &given) { return given.isEmpty() ? u"—"_s : given; };
+        auto zero = [](const QString &given) { return given.isEmpty() ? u"0"_s : given; };
         KvGridRow row;
         row << KvGridCell::widget(
             u"chk:"_s + id, [](QWidget *parent) { return new KvCheckbox(parent); },
@@ -204,11 +198,9 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
                 box->disconnect(this);
                 connect(box, &KvCheckbox::changed, this, [this, id](bool on) { model_.setRowSelected(id, on); });
             });
-        row << KvGridCell(StockValue::text(item.value("barcode"_L1)).isEmpty()
-                              ? u"—"_s
-                              : StockValue::text(item.value("barcode"_L1)));
-        const QString image = StockValue::text(item.value("imageUrl"_L1));
-        const QString name = js::escStr(item.value("name"_L1));
+        row << KvGridCell(text(view.givenBarcode()));
+        const QString image = view.givenImageUrl();
+        const QString name = view.name();
         if (image.isEmpty()) {
             row << KvGridCell(name);
         } else {
@@ -227,15 +219,16 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
                 return w;
             });
         }
-        row << text("manufacturer"_L1) << text("strength"_L1) << text("form"_L1) << text("category"_L1);
-        row << KvGridCell::text(text("shelfLocation"_L1), {QColor(0x00, 0x69, 0x5C), true, 0});
-        row << zero("qty"_L1) << zero("reorderLevel"_L1) << js::fmt(item.value("unitCostPrice"_L1))
-            << js::fmt(item.value("unitSalePrice"_L1)) << text("expiryDate"_L1);
+        row << text(view.givenManufacturer()) << text(view.givenStrength()) << text(view.givenForm())
+            << text(view.givenCategory());
+        row << KvGridCell::text(text(view.givenShelfLocation()), {QColor(0x00, 0x69, 0x5C), true, 0});
+        row << zero(view.givenQty()) << zero(view.givenReorderLevel()) << view.costPriceShown()
+            << view.salePriceShown() << text(view.givenExpiryDate());
         const models::StockStatus status = models::StockListModel::statusOf(item, acc::AccountingDB::nowMs());
         row << KvGridCell::widget(u"badge:"_s + status.key, [status](QWidget *parent) {
             return KvBadge::of(status.label, KvBadge::kindNamed(status.badge, KvBadgeKind::gray), parent);
         });
-        const bool drug = item.value("materialType"_L1) == js::Value(u"drug"_s);
+        const bool drug = view.isDrug();
         row << KvGridCell::widget(u"act:"_s + id + (drug ? u"d"_s : u"f"_s), [this, id, drug, pid](QWidget *parent) {
             auto *w = new QWidget(parent);
             auto *h = new QHBoxLayout(w);
