@@ -1,5 +1,7 @@
 #include "ui/screens/sales/sales_screen.h"
 
+#include "acc/views/sale_view.h"
+
 #include "acc/accounting_db.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
@@ -102,7 +104,7 @@ SalesScreen::SalesScreen(QWidget *parent) : QWidget(parent), model_(models::Curr
     list_->setRowBuilder([self](const js::Value &item) -> KvGridRow {
         const js::Record sale = item.toMap();
         const SalesListModel::Row r = SalesListModel::rowOf(sale);
-        const js::Value id = sale.value("id"_L1);
+        const js::Value id = acc::SaleView(sale).idValue();
         const bool canEdit = self && self->canEdit_;
         const QString key = js::jsStr(id) + (canEdit ? u"|e"_s : u"|v"_s);
         return KvGridRow{
