@@ -142,6 +142,17 @@ public:
     double looseAvailableUnits() const;
     // The quantity as stored ("2.5", "05"), "" when absent or null.
     QString qtyText() const { return text(kQty); }
+
+    // ---- the counter's dosage texts ----
+    static constexpr QLatin1StringView kDosageInstructions{"dosageInstructions"};
+    static constexpr QLatin1StringView kDosageWarning{"dosageWarning"};
+    // The item's own dosage text and warning when given (a falsy value is
+    // none): what a new cart line starts with.
+    QString dosageInstructions() const { return given(kDosageInstructions); }
+    QString dosageWarning() const { return given(kDosageWarning); }
+    // Marked by the counter as an item to order (a truthy value).
+    static constexpr QLatin1StringView kNeedsReorder{"needsReorder"};
+    bool needsReorder() const { return flag(kNeedsReorder); }
 };
 
 } // namespace vamlor::acc

@@ -1,5 +1,6 @@
 #include "models/pos/dosage_label_content.h"
 
+#include "acc/views/pos_ticket_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 
@@ -25,13 +26,12 @@ DosageLabelContent DosageLabelContent::of(const QString &dosage, const QString &
 DosageLabelContent DosageLabelContent::forLine(const js::Record &line, const Value &settingsName,
                                                const QDateTime &now)
 {
-    const Value dosage = line.value("dosageText"_L1);
-    const Value warning = line.value("dosageWarning"_L1);
-    const Value name = line.value("name"_L1);
-    return of(js::present(dosage) ? js::jsStr(dosage) : u"حسب إرشادات الطبيب"_s,
-              name.isUndefined() || name.isNull() ? QString() : js::jsStr(name),
+    const acc::CartLineView view(line);
+    const QString dosage = view.dosageText();
+    const QString warning = view.dosageWarning();
+    return of(dosage.isEmpty() ? u"حسب إرشادات الطبيب"_s : dosage, view.name(),
               js::present(settingsName) ? js::jsStr(settingsName) : u"الصيدلية"_s,
-              js::present(warning) ? u"تحذير: "_s + js::jsStr(warning) : QString(), now);
+              warning.isEmpty() ? QString() : u"تحذير: "_s + warning, now);
 }
 
 } // namespace vamlor::models

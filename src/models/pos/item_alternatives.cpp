@@ -1,6 +1,7 @@
 #include "models/pos/item_alternatives.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/stock_item_view.h"
 #include "acc/material_link.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
@@ -16,12 +17,9 @@ using js::List;
 using js::Record;
 using js::Value;
 
-namespace {
+using acc::StockItemView;
 
-QString textOf(const Value &v)
-{
-    return v.isUndefined() || v.isNull() ? QString() : js::jsStr(v);
-}
+namespace {
 
 QStringList wordsOf(const QString &normalised)
 {
@@ -48,7 +46,7 @@ std::optional<Record> ItemAlternatives::findLocalMatch(const Record &material, c
     const Value id = material.value("id"_L1);
     if (js::present(id)) {
         for (const Value &v : stock) {
-            const Value linked = v.toMap().value("materialId"_L1);
+            const Value linked = StockItemView(v.toMap()).materialIdValue();
             if (js::present(linked) && js::sameId(linked, id))
                 return v.toMap();
         }
@@ -64,17 +62,18 @@ std::optional<Record> ItemAlternatives::findLocalMatch(const Record &material, c
     if (n.isEmpty())
         return std::nullopt;
     for (const Value &v : stock)
-        if (acc::normalizeMaterialName(v.toMap().value("name"_L1)) == n)
+        if (acc::normalizeMaterialName(StockItemView(v.toMap()).raw(StockItemView::kName)) == n)
             return v.toMap();
     for (const Value &v : stock) {
-        const QString local = acc::normalizeMaterialName(v.toMap().value("name"_L1));
+        const QString local = acc::normalizeMaterialName(StockItemView(v.toMap()).raw(StockItemView::kName));
         if (!local.isEmpty() && (local.startsWith(n) || n.startsWith(local)))
             return v.toMap();
     }
     const QStringList materialWords = wordsOf(n);
     if (materialWords.size() >= 2) {
         for (const Value &v : stock) {
-            const QStringList localWords = wordsOf(acc::normalizeMaterialName(v.toMap().value("name"_L1)));
+            const QStringList localWords =
+                wordsOf(acc::normalizeMaterialName(StockItemView(v.toMap()).raw(StockItemView::kName)));
             if (localWords.size() < 2)
                 continue;
             // The shorter list's words must all be in the other; with as many
@@ -92,10 +91,11 @@ ItemAlternatives::Row ItemAlternatives::rowFor(const Record &material, const Lis
 {
     Row row;
     const std::optional<Record> local = findLocalMatch(material, stock);
-    const bool inStock = local && js::nb(local->value("qty"_L1)) > 0;
-    row.name = textOf(material.value("name"_L1));
+    const StockItemView item(local.value_or(Record()));
+    const bool inStock = local && item.qty() > 0;
+    row.name = js::escStr(material.value("name"_L1));
     if (inStock)
-        row.stockQty = u" ("_s + AccountingDB::jsNumStr(js::nb(local->value("qty"_L1))) + u')';
+        row.stockQty = u" ("_s + AccountingDB::jsNumStr(item.qty()) + u')';
     QStringList parts;
     for (const char *key : {"manufacturer", "strength"}) {
         const Value v = material.value(QLatin1StringView(key));
@@ -108,10 +108,9 @@ ItemAlternatives::Row ItemAlternatives::rowFor(const Record &material, const Lis
 
     QString barcode;
     if (local) {
-        if (js::present(local->value("barcode"_L1)))
-            barcode = js::jsStr(local->value("barcode"_L1));
-        else if (local->value("barcodes"_L1).isArray() && !local->value("barcodes"_L1).toArray().isEmpty())
-            barcode = textOf(local->value("barcodes"_L1).toArray().first());
+        barcode = item.givenBarcode();
+        if (barcode.isEmpty() && !item.extraBarcodes().isEmpty())
+            barcode = item.extraBarcodes().first();
         barcode = barcode.trimmed();
         if (barcode == u"—"_s)
             barcode.clear();
@@ -122,9 +121,9 @@ ItemAlternatives::Row ItemAlternatives::rowFor(const Record &material, const Lis
 
     if (inStock) {
         row.available = true;
-        row.value = format::money(local->value("unitSalePrice"_L1));
+        row.value = format::money(item.salePriceLeading());
         row.tooltip = u"أضف للسلة"_s;
-        row.stockId = js::jsStr(local->value("id"_L1));
+        row.stockId = item.id();
     } else if (!local) {
         row.value = u"غير متوفر لديك"_s;
         row.tooltip = u"غير موجود في مخزون صيدليتك حاليًا"_s;
@@ -162,7 +161,7 @@ QCoro::Task<> ItemAlternatives::loadIdentity(Record item)
         if (!material.isMap())
             throw std::runtime_error("no material in the reply");
         const Record m = material.toMap();
-        linkStatus_ = u"🔗 مرتبط بشجرة المواد: "_s + textOf(m.value("name"_L1));
+        linkStatus_ = u"🔗 مرتبط بشجرة المواد: "_s + js::escStr(m.value("name"_L1));
         activeIngredient_ = js::present(m.value("active_ingredient"_L1))
                                 ? js::jsStr(m.value("active_ingredient"_L1))
                                 : u"—"_s;
@@ -238,22 +237,23 @@ void ItemAlternatives::categoryFallback(quint64 generation, const Record &item, 
         return;
     View view;
     view.heading = heading;
-    const Value category = item.value("category"_L1);
+    const StockItemView shown(item);
+    const Value category = shown.raw(StockItemView::kCategory);
     if (js::present(category)) {
-        int shown = 0;
+        int count = 0;
         for (const Value &v : AccountingDB::instance().getStock(pharmacyId_)) {
-            const Record r = v.toMap();
-            if (js::sameId(r.value("id"_L1), item.value("id"_L1)) || r.value("category"_L1) != category ||
-                !(js::nb(r.value("qty"_L1)) > 0))
+            const StockItemView r(v.toMap());
+            if (js::sameId(r.idValue(), shown.idValue()) ||
+                r.raw(StockItemView::kCategory) != category || !(r.qty() > 0))
                 continue;
             Row row;
-            row.name = textOf(r.value("name"_L1));
-            row.value = format::money(r.value("unitSalePrice"_L1));
+            row.name = r.name();
+            row.value = format::money(r.salePriceLeading());
             row.available = true;
             row.tooltip = u"أضف للسلة"_s;
-            row.stockId = js::jsStr(r.value("id"_L1));
+            row.stockId = r.id();
             view.fallback.append(row);
-            if (++shown == 15)
+            if (++count == 15)
                 break;
         }
         if (view.fallback.isEmpty())
@@ -261,7 +261,7 @@ void ItemAlternatives::categoryFallback(quint64 generation, const Record &item, 
     } else {
         view.notes.append(u"لا يوجد تصنيف محدَّد لهذا الصنف"_s);
     }
-    if (js::present(item.value("id"_L1))) {
+    if (js::present(shown.idValue())) {
         view.offerManualLink = true;
         view.linkItem = item;
     }

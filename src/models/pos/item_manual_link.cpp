@@ -1,6 +1,7 @@
 #include "models/pos/item_manual_link.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/stock_item_view.h"
 #include "acc/op_result.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
@@ -89,15 +90,15 @@ acc::OpResult<std::optional<QString>> ItemManualLink::link(const Result &result)
 {
     using Outcome = acc::OpResult<std::optional<QString>>;
     acc::AccountingDB &db = acc::AccountingDB::instance();
-    const Value id = item_.value("id"_L1);
+    const Value id = acc::StockItemView(item_).idValue();
     if (!db.findById(acc::AccountingDB::kStock(), id))
         return Outcome::ok(std::nullopt);
     Record patch;
-    patch.insert("materialId"_L1, result.id);
+    patch.insert(acc::StockItemView::kMaterialId, result.id);
     const acc::OpResult<> written = acc::refusingOnError([&] { db.updateStockItem(id, patch); });
     if (!written)
         return Outcome::refusalOf(written);
-    item_.insert("materialId"_L1, result.id);
+    item_.insert(acc::StockItemView::kMaterialId, result.id);
     Q_EMIT linked(item_);
     return Outcome::ok(u"تم ربط الصنف بالمادة المختارة"_s);
 }

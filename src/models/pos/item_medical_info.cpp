@@ -1,5 +1,6 @@
 #include "models/pos/item_medical_info.h"
 
+#include "acc/views/stock_item_view.h"
 #include "acc/material_link.h"
 #include "acc/op_result.h"
 #include "core/api/api_exception.h"
@@ -48,8 +49,10 @@ QCoro::Task<> ItemMedicalInfo::load(Record item)
     ItemCatalogueSource *source = source_;
     const auto stale = [&self, g] { return !self || self->seq_ != g; };
     try {
-        Value id = js::present(item.value("materialId"_L1)) ? item.value("materialId"_L1) : Value(nullptr);
-        const Value barcode = item.value("barcode"_L1);
+        const acc::StockItemView stock(item);
+        const Value linked = stock.materialIdValue();
+        Value id = js::present(linked) ? linked : Value(nullptr);
+        const Value barcode = stock.raw(acc::StockItemView::kBarcode);
         if (none(id) && js::present(barcode)) {
             QCoro::Task<Record> searching = source->searchMaterials(js::jsStr(barcode), 5);
             const Record reply = co_await searching;
@@ -63,8 +66,8 @@ QCoro::Task<> ItemMedicalInfo::load(Record item)
                 }
             }
         }
-        if (none(id) && js::present(item.value("name"_L1))) {
-            QCoro::Task<Value> naming = source->materialIdByName(item.value("name"_L1));
+        if (const Value name = stock.raw(acc::StockItemView::kName); none(id) && js::present(name)) {
+            QCoro::Task<Value> naming = source->materialIdByName(name);
             id = co_await naming;
             if (stale())
                 co_return;

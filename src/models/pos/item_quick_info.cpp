@@ -1,6 +1,8 @@
 #include "models/pos/item_quick_info.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/price_change_view.h"
+#include "acc/views/stock_item_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -16,23 +18,20 @@ using js::Value;
 
 namespace {
 
-QString orDash(const Value &v)
-{
-    return js::present(v) ? js::jsStr(v) : u"—"_s;
-}
+using acc::StockItemView;
 
 std::optional<Record> stockItem(const Value &pharmacyId, const Value &stockId)
 {
     for (const Value &v : AccountingDB::instance().getStock(pharmacyId))
-        if (js::sameId(v.toMap().value("id"_L1), stockId))
+        if (js::sameId(StockItemView(v.toMap()).idValue(), stockId))
             return v.toMap();
     return std::nullopt;
 }
 
-QString change(const Value &from, const Value &to, bool &rose)
+QString change(double from, double to, bool &rose)
 {
-    rose = js::nb(to) > js::nb(from);
-    return js::fmt(from) + u" ← "_s + (rose ? u"▲"_s : u"▼"_s) + u' ' + js::fmt(to) + u" ل.س"_s;
+    rose = to > from;
+    return js::toFixed(2, from) + u" ← "_s + (rose ? u"▲"_s : u"▼"_s) + u' ' + js::toFixed(2, to) + u" ل.س"_s;
 }
 
 } // namespace
@@ -42,18 +41,19 @@ std::optional<ItemQuickInfo::Card> ItemQuickInfo::card(const Value &pharmacyId, 
     const std::optional<Record> item = stockItem(pharmacyId, stockId);
     if (!item)
         return std::nullopt;
+    const StockItemView view(*item);
     Card c;
     c.item = *item;
-    c.title = js::jsStr(item->value("name"_L1).isString() ? item->value("name"_L1) : Value(QString()));
-    c.barcode = js::present(item->value("barcode"_L1)) ? js::jsStr(item->value("barcode"_L1)) : QString();
+    c.title = view.name();
+    c.barcode = view.givenBarcode();
     c.facts = {{u"الباركود"_s, QString()},
-               {u"الشركة المصنّعة"_s, orDash(item->value("manufacturer"_L1))},
-               {u"التركيز"_s, orDash(item->value("strength"_L1))},
-               {u"الشكل الصيدلاني"_s, orDash(item->value("form"_L1))},
-               {u"التصنيف"_s, orDash(item->value("category"_L1))},
-               {u"سعر البيع"_s, format::money(item->value("unitSalePrice"_L1))},
-               {u"المتوفر"_s, AccountingDB::jsNumStr(AccountingDB::availableQty(*item))}};
-    c.flagged = js::present(item->value("needsReorder"_L1));
+               {u"الشركة المصنّعة"_s, js::orDash(Value(view.givenManufacturer()))},
+               {u"التركيز"_s, js::orDash(Value(view.givenStrength()))},
+               {u"الشكل الصيدلاني"_s, js::orDash(Value(view.givenForm()))},
+               {u"التصنيف"_s, js::orDash(Value(view.givenCategory()))},
+               {u"سعر البيع"_s, format::money(view.salePriceLeading())},
+               {u"المتوفر"_s, AccountingDB::jsNumStr(view.availableQty())}};
+    c.flagged = view.needsReorder();
     c.reorderLabel = c.flagged ? u"✅ مُدرَج ضمن أصناف يجب طلبها — إزالة"_s : u"📋 إضافة إلى أصناف يجب طلبها"_s;
     return c;
 }
@@ -63,10 +63,11 @@ std::optional<QString> ItemQuickInfo::toggleNeedsReorder(const Value &pharmacyId
     const std::optional<Record> item = stockItem(pharmacyId, stockId);
     if (!item)
         return std::nullopt;
-    const bool flag = !js::present(item->value("needsReorder"_L1));
+    const StockItemView view(*item);
+    const bool flag = !view.needsReorder();
     Record patch;
-    patch.insert("needsReorder"_L1, flag);
-    AccountingDB::instance().updateStockItem(item->value("id"_L1), patch);
+    patch.insert(StockItemView::kNeedsReorder, flag);
+    AccountingDB::instance().updateStockItem(view.idValue(), patch);
     return flag ? u"أُضيف الصنف إلى قائمة أصناف يجب طلبها"_s : u"أُزيل الصنف من قائمة أصناف يجب طلبها"_s;
 }
 
@@ -80,28 +81,23 @@ QString ItemQuickInfo::ledgerLocation(const QString &itemName)
 QList<ItemQuickInfo::PriceEntry> ItemQuickInfo::priceHistory(const Record &item, bool hideCost)
 {
     QList<PriceEntry> out;
-    const Value history = item.value("priceHistory"_L1);
-    if (!history.isArray())
-        return out;
-    const js::List list = history.toArray();
+    const js::List list = StockItemView(item).priceHistory();
     for (qsizetype i = list.size() - 1; i >= 0; --i) {
         if (!list.at(i).isMap())
             continue;
-        const Record e = list.at(i).toMap();
-        const Value costFrom = e.value("costFrom"_L1);
-        const bool hasCost = !costFrom.isUndefined() && !costFrom.isNull();
+        const acc::PriceChangeView e(list.at(i).toMap());
         PriceEntry p;
-        p.saleChanged = js::nb(e.value("from"_L1)) != js::nb(e.value("to"_L1));
-        p.costShown = !hideCost && hasCost;
+        p.saleChanged = e.from() != e.to();
+        p.costShown = !hideCost && e.hasCost();
         if (!p.saleChanged && !p.costShown)
             continue;
-        p.when = js::shortDate(e.value("date"_L1)) + u' ' + js::shortTime(e.value("date"_L1));
-        p.reason = js::present(e.value("reason"_L1)) ? js::jsStr(e.value("reason"_L1)) : QString();
+        p.when = js::shortDate(e.date()) + u' ' + js::shortTime(e.date());
+        p.reason = e.reason();
         if (p.saleChanged)
-            p.saleText = change(e.value("from"_L1), e.value("to"_L1), p.saleRose);
+            p.saleText = change(e.from(), e.to(), p.saleRose);
         if (p.costShown) {
             bool rose = false;
-            p.costText = change(costFrom, e.value("costTo"_L1), rose);
+            p.costText = change(e.costFrom(), e.costTo(), rose);
         }
         out.append(p);
     }
@@ -110,13 +106,14 @@ QList<ItemQuickInfo::PriceEntry> ItemQuickInfo::priceHistory(const Record &item,
 
 QString ItemQuickInfo::lastPricedAt(const Record &item)
 {
-    if (js::present(item.value("priceUpdatedAt"_L1)))
-        return js::jsStr(item.value("priceUpdatedAt"_L1));
-    const Value history = item.value("priceHistory"_L1);
-    if (history.isArray() && !history.toArray().isEmpty()) {
-        const Value last = history.toArray().last();
-        if (last.isMap() && js::present(last.toMap().value("date"_L1)))
-            return js::jsStr(last.toMap().value("date"_L1));
+    const StockItemView view(item);
+    if (const Value at = view.raw(StockItemView::kPriceUpdatedAt); js::present(at))
+        return js::jsStr(at);
+    const js::List history = view.priceHistory();
+    if (!history.isEmpty()) {
+        const Value last = history.last();
+        if (last.isMap() && acc::PriceChangeView(last.toMap()).hasDate())
+            return js::jsStr(acc::PriceChangeView(last.toMap()).date());
     }
     return {};
 }

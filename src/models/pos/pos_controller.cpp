@@ -4,6 +4,10 @@
 #include "acc/accounting_db.h"
 #include "acc/stock_search.h"
 #include "acc/einvoice.h"
+#include "acc/views/customer_view.h"
+#include "acc/views/pos_ticket_view.h"
+#include "acc/views/stock_item_view.h"
+#include "acc/views/till_views.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
@@ -24,6 +28,12 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
+using acc::CartLineView;
+using acc::CustomerView;
+using acc::PosTicketView;
+using acc::SaleLineView;
+using acc::SaleView;
+using acc::StockItemView;
 using js::List;
 using js::Record;
 using js::Value;
@@ -35,24 +45,23 @@ AccountingDB &db()
     return AccountingDB::instance();
 }
 
+// The saved form of the open tickets in the preferences.
+constexpr QLatin1StringView kSavedTickets{"tickets"};
+constexpr QLatin1StringView kSavedActive{"activeTicket"};
+
 bool absent(const Value &v)
 {
     return v.isUndefined() || v.isNull();
 }
 
-QString textOf(const Value &v)
-{
-    return absent(v) ? QString() : js::jsStr(v);
-}
-
 bool isLooseLine(const Record &line)
 {
-    return textOf(line.value("unit"_L1)) == u"loose";
+    return CartLineView(line).isLoose();
 }
 
 QString unitOf(const Record &line)
 {
-    return isLooseLine(line) ? u"loose"_s : u"pack"_s;
+    return isLooseLine(line) ? SaleLineView::looseUnit() : SaleLineView::packUnit();
 }
 
 QString payLabel(const QString &method)
@@ -76,12 +85,12 @@ QString newTicketToken()
 // sale type and prescription type stay.
 void clearSoldTicket(Record &t)
 {
-    t.insert("cart"_L1, List());
-    t.insert("customerId"_L1, QString());
-    t.insert("notes"_L1, QString());
-    t.insert("rxDoctor"_L1, QString());
-    t.insert("rxNumber"_L1, QString());
-    t.insert("ticketToken"_L1, newTicketToken());
+    t.insert(PosTicketView::kCart, List());
+    t.insert(PosTicketView::kCustomerId, QString());
+    t.insert(PosTicketView::kNotes, QString());
+    t.insert(PosTicketView::kRxDoctor, QString());
+    t.insert(PosTicketView::kRxNumber, QString());
+    t.insert(PosTicketView::kTicketToken, newTicketToken());
 }
 
 // The number as JavaScript prints it, whole numbers without decimals.
@@ -118,7 +127,7 @@ PosController::~PosController() = default;
 
 bool PosController::isDemoBooks() const
 {
-    return textOf(pharmacyId_) == demoPharmacyId();
+    return js::escStr(pharmacyId_) == demoPharmacyId();
 }
 
 QString PosController::stockWarning()
@@ -168,12 +177,12 @@ QString PosController::ticketLabel(qint64 n)
 Record PosController::newTicket(const QString &label)
 {
     Record t;
-    t.insert("label"_L1, label);
-    t.insert("cart"_L1, List());
-    t.insert("customerId"_L1, QString());
-    t.insert("notes"_L1, QString());
-    t.insert("payMethod"_L1, u"cash"_s);
-    t.insert("ticketToken"_L1, newTicketToken());
+    t.insert(PosTicketView::kLabel, label);
+    t.insert(PosTicketView::kCart, List());
+    t.insert(PosTicketView::kCustomerId, QString());
+    t.insert(PosTicketView::kNotes, QString());
+    t.insert(PosTicketView::kPayMethod, u"cash"_s);
+    t.insert(PosTicketView::kTicketToken, newTicketToken());
     return t;
 }
 
@@ -191,13 +200,13 @@ void PosController::forgetSoldCarts()
     // The sale and the emptied ticket reach the disk apart: a crash between
     // the two brings back a cart whose sale is in the books.
     for (Record &t : tickets_) {
-        const Value token = t.value("ticketToken"_L1);
-        if (!token.isString() || token.toString().isEmpty()) {
-            t.insert("ticketToken"_L1, newTicketToken());
+        const PosTicketView view(t);
+        const QString token = view.ticketToken();
+        if (token.isEmpty()) {
+            t.insert(PosTicketView::kTicketToken, newTicketToken());
             continue;
         }
-        const Value c = t.value("cart"_L1);
-        if (c.isArray() && !c.toArray().isEmpty() && db().isTicketSold(pharmacyId_, token.toString()))
+        if (!view.cart().isEmpty() && db().isTicketSold(pharmacyId_, token))
             clearSoldTicket(t);
     }
 }
@@ -211,7 +220,7 @@ bool PosController::loadPosTickets()
     if (!parsed.ok() || !parsed.value.isMap())
         return false;
     const Record form = parsed.value.toMap();
-    const Value list = form.value("tickets"_L1);
+    const Value list = form.value(kSavedTickets);
     if (!list.isArray() || list.toArray().isEmpty())
         return false;
     QList<Record> loaded;
@@ -219,7 +228,7 @@ bool PosController::loadPosTickets()
         if (!t.isMap())
             return false;
         Record copy = t.toMap();
-        const Value cartValue = copy.value("cart"_L1);
+        const Value cartValue = PosTicketView(copy).raw(PosTicketView::kCart);
         List cart;
         if (!absent(cartValue)) {
             if (!cartValue.isArray())
@@ -230,12 +239,12 @@ bool PosController::loadPosTickets()
                 cart.append(line.toMap());
             }
         }
-        copy.insert("cart"_L1, cart);
+        copy.insert(PosTicketView::kCart, cart);
         loaded.append(copy);
     }
     qint64 active = 0;
     try {
-        active = js::pi(form.value("activeTicket"_L1));
+        active = js::pi(form.value(kSavedActive));
     } catch (const std::out_of_range &) {
         active = 0;
     }
@@ -252,8 +261,8 @@ void PosController::savePosTickets()
     for (const Record &t : tickets_)
         list.append(t);
     Record form;
-    form.insert("tickets"_L1, list);
-    form.insert("activeTicket"_L1, activeTicket_);
+    form.insert(kSavedTickets, list);
+    form.insert(kSavedActive, activeTicket_);
     // The preferences keep the value in memory at once and write the file
     // in call order off this thread; nobody waits for the disk here.
     async::detach(settings::LocalPrefs::instance().write(posTicketsKey(pharmacyId_),
@@ -264,13 +273,12 @@ List PosController::cartOf(int t) const
 {
     if (t < 0 || t >= tickets_.size())
         return {};
-    const Value v = tickets_[t].value("cart"_L1);
-    return v.isArray() ? v.toArray() : List();
+    return PosTicketView(tickets_[t]).cart();
 }
 
 void PosController::setCart(int t, const List &cart)
 {
-    tickets_[t].insert("cart"_L1, cart);
+    tickets_[t].insert(PosTicketView::kCart, cart);
 }
 
 List PosController::cart() const
@@ -288,7 +296,7 @@ std::optional<Record> PosController::selectedCartLine() const
 
 QString PosController::ticketText(const QString &key, const QString &fallback) const
 {
-    const QString t = textOf(ticket().value(key));
+    const QString t = js::escStr(ticket().value(key));
     return t.isEmpty() ? fallback : t;
 }
 
@@ -298,7 +306,7 @@ std::optional<QString> PosController::createTicket()
         return std::nullopt;
     QSet<QString> labels;
     for (const Record &t : tickets_)
-        labels.insert(textOf(t.value("label"_L1)));
+        labels.insert(PosTicketView(t).label());
     qint64 n = 1;
     while (labels.contains(ticketLabel(n)))
         ++n;
@@ -357,9 +365,9 @@ std::optional<QString> PosController::setTicketField(const QString &key, const V
         return m;
     tickets_[activeTicket_].insert(key, value);
     savePosTickets();
-    if (key == u"payMethod") {
+    if (key == PosTicketView::kPayMethod) {
         updateCart();
-    } else if (key == u"customerId") {
+    } else if (key == PosTicketView::kCustomerId) {
         notify();
         startSafetyCheck();
     } else {
@@ -372,7 +380,7 @@ void PosController::setTicketText(const QString &key, const QString &text)
 {
     if (saving_ || tickets_.isEmpty())
         return;
-    if (textOf(ticket().value(key)) == text && !ticket().value(key).isUndefined())
+    if (js::escStr(ticket().value(key)) == text && !ticket().value(key).isUndefined())
         return;
     tickets_[activeTicket_].insert(key, text);
 }
@@ -388,10 +396,11 @@ double PosController::cents(double value)
 
 Record PosController::computeLine(Record line)
 {
-    const double qty = js::pf(line.value("qty"_L1));
-    const double price = js::pf(line.value("unitPrice"_L1));
-    const double discount = js::pf(line.value("discount"_L1));
-    const double vat = js::pf(line.value("vatPct"_L1));
+    const CartLineView view(line);
+    const double qty = view.typedQty();
+    const double price = view.typedUnitPrice();
+    const double discount = view.discountPct();
+    const double vat = view.vatPct();
     // What reaches the books is in cents: the discount, the line total and
     // the VAT it contains, so that the cart, the sale, the till and a counted
     // drawer agree to the cent.
@@ -399,9 +408,9 @@ Record PosController::computeLine(Record line)
     const double disc = cents(money.discount);
     const double total = cents(money.total);
     const double vatPart = cents(total * (vat / 100) / (1 + vat / 100));
-    line.insert("_disc"_L1, disc);
-    line.insert("_vat"_L1, vatPart);
-    line.insert("_total"_L1, total);
+    line.insert(CartLineView::kComputedDiscount, disc);
+    line.insert(CartLineView::kComputedVat, vatPart);
+    line.insert(CartLineView::kComputedTotal, total);
     return line;
 }
 
@@ -420,7 +429,8 @@ std::optional<Record> PosController::stockItem(const Value &stockId) const
         else if (!stockId.isString())
             item = db().findById(AccountingDB::kStock(), Value(text));
     }
-    if (item && AccountingDB::pidText(item->value("pharmacyId"_L1)) != AccountingDB::pidText(pharmacyId_))
+    if (item && AccountingDB::pidText(StockItemView(*item).pharmacyIdValue()) !=
+                    AccountingDB::pidText(pharmacyId_))
         return std::nullopt;
     return item;
 }
@@ -432,19 +442,17 @@ void PosController::updateCart()
         selectedLine_ = c.isEmpty() ? std::nullopt : std::optional<int>(int(c.size() - 1));
     for (qsizetype i = 0; i < c.size(); ++i) {
         Record line = computeLine(c.at(i).toMap());
-        const bool needText = absent(line.value("dosageText"_L1));
-        const bool needWarning = absent(line.value("dosageWarning"_L1));
+        const CartLineView view(line);
+        const bool needText = !view.hasDosageText();
+        const bool needWarning = !view.hasDosageWarning();
         if (needText || needWarning) {
-            const Record item = stockItem(line.value("stockId"_L1)).value_or(Record());
+            const StockItemView item(stockItem(view.stockIdValue()).value_or(Record()));
             if (needText) {
-                const Value own = item.value("dosageInstructions"_L1);
-                line.insert("dosageText"_L1, js::truthy(own) && !own.isUndefined() ? js::jsStr(own)
-                                                                                   : suggestDosage(line.value("name"_L1)));
+                const QString own = item.dosageInstructions();
+                line.insert(CartLineView::kDosageText, own.isEmpty() ? suggestDosage(view.name()) : own);
             }
-            if (needWarning) {
-                const Value own = item.value("dosageWarning"_L1);
-                line.insert("dosageWarning"_L1, js::truthy(own) && !own.isUndefined() ? js::jsStr(own) : QString());
-            }
+            if (needWarning)
+                line.insert(CartLineView::kDosageWarning, item.dosageWarning());
         }
         c[i] = line;
     }
@@ -462,56 +470,57 @@ std::optional<QString> PosController::addToCart(const Value &stockId, const QStr
     if (!found)
         return std::nullopt;
     const Record &item = *found;
-    const Value id = item.value("id"_L1);
+    const StockItemView stock(item);
+    const Value id = stock.idValue();
     const bool loose = unit == u"loose";
     const QString wantUnit = loose ? u"loose"_s : u"pack"_s;
     List c = cart();
     int at = -1;
     for (qsizetype i = 0; i < c.size(); ++i) {
         const Record line = c.at(i).toMap();
-        if (js::sameId(line.value("stockId"_L1), id) && unitOf(line) == wantUnit) {
+        if (js::sameId(CartLineView(line).stockIdValue(), id) && unitOf(line) == wantUnit) {
             at = int(i);
             break;
         }
     }
     auto baseLine = [&](const QString &name) {
         Record line;
-        line.insert("stockId"_L1, id);
-        line.insert("name"_L1, name);
-        line.insert("barcode"_L1, textOf(item.value("barcode"_L1)));
-        line.insert("manufacturer"_L1, textOf(item.value("manufacturer"_L1)));
-        line.insert("strength"_L1, textOf(item.value("strength"_L1)));
-        line.insert("form"_L1, textOf(item.value("form"_L1)));
-        line.insert("qty"_L1, 1);
+        line.insert(CartLineView::kStockId, id);
+        line.insert(CartLineView::kName, name);
+        line.insert(CartLineView::kBarcode, stock.barcode());
+        line.insert(CartLineView::kManufacturer, stock.manufacturer());
+        line.insert(CartLineView::kStrength, stock.strength());
+        line.insert(CartLineView::kForm, stock.form());
+        line.insert(CartLineView::kQty, 1);
         return line;
     };
     if (loose) {
         const double units = AccountingDB::looseAvailableUnits(item);
         if (at >= 0) {
             Record line = c.at(at).toMap();
-            const double q = js::nb(line.value("qty"_L1));
+            const double q = CartLineView(line).qty();
             if (q >= units)
                 return u"لا توجد كمية فرط إضافية"_s;
-            line.insert("qty"_L1, AccountingDB::jn(q + 1));
+            line.insert(CartLineView::kQty, AccountingDB::jn(q + 1));
             c[at] = line;
         } else {
             if (units <= 0)
                 return u"لا توجد كمية فرط متوفرة من هذا الصنف"_s;
-            Record line = baseLine(textOf(item.value("name"_L1)) + u" (فرط)"_s);
-            line.insert("stock"_L1, AccountingDB::jn(units));
-            line.insert("unitPrice"_L1, AccountingDB::loosePrice(item));
-            line.insert("unitCost"_L1, AccountingDB::looseCost(item));
-            line.insert("unit"_L1, u"loose"_s);
-            line.insert("vatPct"_L1, 15);
-            line.insert("discount"_L1, 0);
+            Record line = baseLine(stock.name() + u" (فرط)"_s);
+            line.insert(CartLineView::kStock, AccountingDB::jn(units));
+            line.insert(CartLineView::kUnitPrice, AccountingDB::loosePrice(item));
+            line.insert(CartLineView::kUnitCost, AccountingDB::looseCost(item));
+            line.insert(CartLineView::kUnit, CartLineView::looseUnit());
+            line.insert(CartLineView::kVatPct, 15);
+            line.insert(CartLineView::kDiscount, 0);
             c.append(line);
             at = int(c.size() - 1);
         }
     } else {
         if (at >= 0) {
             Record line = c.at(at).toMap();
-            const double q = js::nb(line.value("qty"_L1)) + 1;
-            line.insert("qty"_L1, AccountingDB::jn(q));
+            const double q = CartLineView(line).qty() + 1;
+            line.insert(CartLineView::kQty, AccountingDB::jn(q));
             c[at] = line;
             if (q > AccountingDB::availableQty(item)) {
                 setCart(activeTicket_, c);
@@ -520,13 +529,13 @@ std::optional<QString> PosController::addToCart(const Value &stockId, const QStr
                 return stockWarning();
             }
         } else {
-            Record line = baseLine(textOf(item.value("name"_L1)));
-            line.insert("stock"_L1, AccountingDB::jn(js::pf(item.value("qty"_L1))));
-            line.insert("unitPrice"_L1, AccountingDB::jn(js::pf(item.value("unitSalePrice"_L1))));
-            line.insert("unitCost"_L1, AccountingDB::jn(js::pf(item.value("unitCostPrice"_L1))));
-            line.insert("unit"_L1, u"pack"_s);
-            line.insert("vatPct"_L1, 15);
-            line.insert("discount"_L1, 0);
+            Record line = baseLine(stock.name());
+            line.insert(CartLineView::kStock, AccountingDB::jn(stock.qty()));
+            line.insert(CartLineView::kUnitPrice, AccountingDB::jn(stock.salePriceLeading()));
+            line.insert(CartLineView::kUnitCost, AccountingDB::jn(stock.costPriceLeading()));
+            line.insert(CartLineView::kUnit, CartLineView::packUnit());
+            line.insert(CartLineView::kVatPct, 15);
+            line.insert(CartLineView::kDiscount, 0);
             c.append(line);
             at = int(c.size() - 1);
         }
@@ -552,22 +561,24 @@ std::optional<QString> PosController::updateCartLine(int index, const QString &k
         return NumberReader::notANumberMessage();
     }
     Record line = c.at(index).toMap();
+    const CartLineView view(line);
     const double v = *typed;
     std::optional<QString> message;
-    if (key == u"qty") {
-        if (isLooseLine(line) && v > js::nb(line.value("stock"_L1))) {
-            line.insert("qty"_L1, AccountingDB::jn(js::nb(line.value("stock"_L1))));
+    if (key == CartLineView::kQty) {
+        if (view.isLoose() && v > view.stock()) {
+            line.insert(CartLineView::kQty, AccountingDB::jn(view.stock()));
             message = u"لا توجد كمية فرط كافية"_s;
         } else {
-            line.insert("qty"_L1, AccountingDB::jn(v < 1 ? 1.0 : v));
+            line.insert(CartLineView::kQty, AccountingDB::jn(v < 1 ? 1.0 : v));
             if (lineShort(line))
                 message = stockWarning();
         }
-    } else if (key == u"discount") {
-        line.insert("discount"_L1, AccountingDB::jn(std::clamp(v, 0.0, 100.0)));
-    } else if (key == u"discountAmt") {
-        const double gross = js::nb(line.value("qty"_L1)) * js::nb(line.value("unitPrice"_L1));
-        line.insert("discount"_L1, AccountingDB::jn(gross > 0 ? std::clamp(v, 0.0, gross) / gross * 100 : 0.0));
+    } else if (key == CartLineView::kDiscount) {
+        line.insert(CartLineView::kDiscount, AccountingDB::jn(std::clamp(v, 0.0, 100.0)));
+    } else if (key == discountAmountKey()) {
+        const double gross = view.qty() * view.unitPrice();
+        line.insert(CartLineView::kDiscount,
+                    AccountingDB::jn(gross > 0 ? std::clamp(v, 0.0, gross) / gross * 100 : 0.0));
     } else {
         line.insert(key, AccountingDB::jn(v));
     }
@@ -608,7 +619,7 @@ std::optional<QString> PosController::clearCart()
     if (auto m = blockedWhileSaving())
         return m;
     setCart(activeTicket_, List());
-    tickets_[activeTicket_].insert("notes"_L1, QString());
+    tickets_[activeTicket_].insert(PosTicketView::kNotes, QString());
     updateCart();
     return std::nullopt;
 }
@@ -623,12 +634,12 @@ PosController::Totals PosController::totals() const
 {
     Totals t;
     for (const Value &v : cart()) {
-        const Record line = computeLine(v.toMap());
-        t.discount += js::pf(line.value("_disc"_L1));
-        const double q = js::numberJs(line.value("qty"_L1));
+        const CartLineView line(computeLine(v.toMap()));
+        t.discount += line.computedDiscount();
+        const double q = js::numberJs(line.raw(CartLineView::kQty));
         t.qty += std::isnan(q) ? 0 : q;
-        t.total += js::pf(line.value("_total"_L1));
-        t.tax += js::pf(line.value("_vat"_L1));
+        t.total += line.computedTotal();
+        t.tax += line.computedVat();
     }
     t.discount = cents(t.discount);
     t.total = cents(t.total);
@@ -648,8 +659,8 @@ std::optional<QString> PosController::setTotalDiscount(const QString &text)
     double gross = 0;
     QList<double> lineGross;
     for (const Value &v : c) {
-        const Record line = v.toMap();
-        lineGross.append(js::nb(line.value("qty"_L1)) * js::nb(line.value("unitPrice"_L1)));
+        const CartLineView line(v.toMap());
+        lineGross.append(line.qty() * line.unitPrice());
         gross += lineGross.last();
     }
     const std::optional<double> typed = NumberReader::leading(text);
@@ -667,7 +678,7 @@ std::optional<QString> PosController::setTotalDiscount(const QString &text)
             Record line = c.at(i).toMap();
             const double g = lineGross.at(i);
             const double p = g > 0 ? std::clamp(shares.at(i) / g * 100, 0.0, 100.0) : 0.0;
-            line.insert("discount"_L1, AccountingDB::jn(p));
+            line.insert(CartLineView::kDiscount, AccountingDB::jn(p));
             c[i] = line;
         }
         setCart(activeTicket_, c);
@@ -678,16 +689,17 @@ std::optional<QString> PosController::setTotalDiscount(const QString &text)
 
 double PosController::dueAmount() const
 {
-    if (ticketText(u"payMethod"_s) == u"credit")
+    if (ticketText(PosTicketView::kPayMethod) == u"credit")
         return 0;
     return totals().total;
 }
 
 bool PosController::lineShort(const Record &line)
 {
-    if (isLooseLine(line))
+    const CartLineView view(line);
+    if (view.isLoose())
         return false;
-    return js::nb(line.value("qty"_L1)) > js::nb(line.value("stock"_L1));
+    return view.qty() > view.stock();
 }
 
 QList<Record> PosController::outOfStockLines() const
@@ -699,15 +711,15 @@ QList<Record> PosController::outOfStockLines() const
     return out;
 }
 
-QString PosController::shortNum(const Value &value)
+QString PosController::shortNum(double value)
 {
-    const QString fixed = js::toFixed(2, js::nb(value));
+    const QString fixed = js::toFixed(2, value);
     return AccountingDB::jsNumStr(fixed.toDouble());
 }
 
 // ---- dosage ----------------------------------------------------------------------
 
-QString PosController::suggestDosage(const Value &name)
+QString PosController::suggestDosage(const QString &name)
 {
     static const QList<std::pair<QString, QString>> table{
         {u"شراب"_s, u"ملعقة صغيرة (5 مل) 3 مرات يوميًا بعد الأكل"_s},
@@ -723,7 +735,7 @@ QString PosController::suggestDosage(const Value &name)
         {u"كبسول"_s, u"كبسولة واحدة كل 8 ساعات بعد الأكل"_s},
         {u"فوار"_s, u"قرص فوّار واحد مذاب في كوب ماء، مرة إلى مرتين يوميًا"_s},
     };
-    const QString n = textOf(name).toLower();
+    const QString n = name.toLower();
     for (const auto &[keyword, text] : table)
         if (n.contains(keyword))
             return text;
@@ -759,8 +771,8 @@ void PosController::appendDose(const QString &sentence)
     if (!selectedLine_ || *selectedLine_ < 0 || *selectedLine_ >= c.size())
         return;
     Record line = c.at(*selectedLine_).toMap();
-    const QString old = js::jsTrim(textOf(line.value("dosageText"_L1)));
-    line.insert("dosageText"_L1, old.isEmpty() ? sentence : QString(old + u'\n' + sentence));
+    const QString old = js::jsTrim(CartLineView(line).dosageText());
+    line.insert(CartLineView::kDosageText, old.isEmpty() ? sentence : QString(old + u'\n' + sentence));
     c[*selectedLine_] = line;
     setCart(activeTicket_, c);
     savePosTickets();
@@ -775,7 +787,7 @@ void PosController::updateCartDosage(int index, const QString &key, const QStrin
     if (index < 0 || index >= c.size())
         return;
     Record line = c.at(index).toMap();
-    if (key == u"durationDays") {
+    if (key == CartLineView::kDurationDays) {
         qint64 days = 0;
         try {
             days = js::pi(Value(text));
@@ -800,14 +812,15 @@ std::optional<QString> PosController::saveDosageTemplate(int index)
     const Record line = c.at(index).toMap();
     // The item may have been deleted (here or on another device) since the
     // line was added: saying "saved" then would be a lie.
-    const std::optional<Record> item = stockItem(line.value("stockId"_L1));
+    const CartLineView view(line);
+    const std::optional<Record> item = stockItem(view.stockIdValue());
     if (!item)
         return templateItemGoneMessage();
     Record patch;
-    patch.insert("dosageInstructions"_L1, textOf(line.value("dosageText"_L1)));
-    patch.insert("dosageWarning"_L1, textOf(line.value("dosageWarning"_L1)));
+    patch.insert(StockItemView::kDosageInstructions, view.dosageText());
+    patch.insert(StockItemView::kDosageWarning, view.dosageWarning());
     try {
-        db().updateStockItem(item->value("id"_L1), patch);
+        db().updateStockItem(StockItemView(*item).idValue(), patch);
     } catch (const acc::AccError &e) {
         return e.message;
     }
@@ -821,13 +834,13 @@ void PosController::startSafetyCheck()
     async::detach(checkCartSafety());
 }
 
-std::optional<Record> PosController::matchedCustomer(const QString &customerId) const
+std::optional<CustomerView> PosController::matchedCustomer(const QString &customerId) const
 {
     if (customerId.isEmpty())
         return std::nullopt;
     for (const Value &v : db().getCustomers(pharmacyId_)) {
-        const Record c = v.toMap();
-        if (js::sameId(c.value("id"_L1), Value(customerId)))
+        const CustomerView c(v.toMap());
+        if (js::sameId(c.idValue(), Value(customerId)))
             return c;
     }
     return std::nullopt;
@@ -840,21 +853,17 @@ QCoro::Task<> PosController::checkCartSafety()
 
     List ids;
     for (const Value &v : cart()) {
-        const std::optional<Record> item = stockItem(v.toMap().value("stockId"_L1));
+        const std::optional<Record> item = stockItem(CartLineView(v.toMap()).stockIdValue());
         if (!item)
             continue;
-        const Value materialId = item->value("materialId"_L1);
+        const Value materialId = StockItemView(*item).materialIdValue();
         if (absent(materialId))
             continue;
         if (!ids.contains(materialId))
             ids.append(materialId);
     }
-    const std::optional<Record> customer = matchedCustomer(ticketText(u"customerId"_s));
-    bool allergyCodes = false;
-    if (customer) {
-        const Value codes = customer->value("allergy_atc_codes"_L1);
-        allergyCodes = codes.isArray() && !codes.toArray().isEmpty();
-    }
+    const std::optional<CustomerView> customer = matchedCustomer(ticketText(PosTicketView::kCustomerId));
+    const bool allergyCodes = customer && !customer->allergyAtcCodes().isEmpty();
     const bool run = ids.size() >= 2 || (allergyCodes && ids.size() >= 1);
     if (!run) {
         if (!safetyAlerts_.isEmpty() || !safetyNotChecked_.isEmpty()) {
@@ -900,7 +909,7 @@ QCoro::Task<> PosController::checkCartSafety()
         const QString token = backend_.pharmacyToken ? backend_.pharmacyToken() : QString();
         if (!token.isEmpty()) {
             api::SafetyCheckResult r =
-                co_await backend_.checkAllergy(js::jsStr(customer->value("id"_L1)), ids, token);
+                co_await backend_.checkAllergy(js::jsStr(customer->idValue()), ids, token);
             if (!self || safetySeq_ != seq)
                 co_return;
             if (!r.checked()) {
@@ -915,7 +924,7 @@ QCoro::Task<> PosController::checkCartSafety()
                         if (m.isArray())
                             for (const Value &x : m.toArray())
                                 ingredients << js::escStr(x);
-                        result.append({u"error"_s, u"🚫 تحسّس مسجَّل للعميل \""_s + js::escStr(customer->value("name"_L1)) +
+                        result.append({u"error"_s, u"🚫 تحسّس مسجَّل للعميل \""_s + customer->name() +
                                                        u"\" من \""_s + js::escStr(a.value("material_name"_L1)) +
                                                        u"\" ("_s + ingredients.join(u"، "_s) + u")"_s});
                     }
@@ -934,17 +943,19 @@ QCoro::Task<> PosController::checkCartSafety()
 
 std::optional<QString> PosController::creditCustomerError() const
 {
-    if (ticketText(u"payMethod"_s, u"cash"_s) != u"credit")
+    if (ticketText(PosTicketView::kPayMethod, u"cash"_s) != u"credit")
         return std::nullopt;
-    return db().creditSaleCustomerError(pharmacyId_, 1, 0, Value(ticketText(u"customerId"_s)));
+    return db().creditSaleCustomerError(pharmacyId_, 1, 0, Value(ticketText(PosTicketView::kCustomerId)));
 }
 
 QString PosController::outOfStockConfirmText(const QList<Record> &lines)
 {
     QStringList rows;
-    for (const Record &l : lines)
-        rows << textOf(l.value("name"_L1)) + u" (المطلوب "_s + numText(js::nb(l.value("qty"_L1))) + u" — المتوفر "_s +
-                    numText(js::nb(l.value("stock"_L1))) + u")"_s;
+    for (const Record &l : lines) {
+        const CartLineView line(l);
+        rows << line.name() + u" (المطلوب "_s + numText(line.qty()) + u" — المتوفر "_s + numText(line.stock()) +
+                    u")"_s;
+    }
     return u"تحذير: الكمية المطلوبة من الأصناف التالية أكبر من المتوفر في المخزون:"_s + u'\n' + rows.join(u'\n') +
            u"\n\n"_s + u"هل تريد إتمام البيع رغم ذلك؟"_s;
 }
@@ -1029,32 +1040,30 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
     if (c.isEmpty())
         return {false, emptyCartSaveMessage()};
     const bool anyShort = !outOfStockLines().isEmpty();
-    const QString payMethod = ticketText(u"payMethod"_s, u"cash"_s);
-    const QString customerId = ticketText(u"customerId"_s);
-    const std::optional<Record> customer = matchedCustomer(customerId);
+    const QString payMethod = ticketText(PosTicketView::kPayMethod, u"cash"_s);
+    const QString customerId = ticketText(PosTicketView::kCustomerId);
+    const std::optional<CustomerView> customer = matchedCustomer(customerId);
 
     double sum = 0;
     double vatSum = 0;
     List items;
     for (const Value &v : c) {
-        const Record line = computeLine(v.toMap());
-        sum += js::pf(line.value("_total"_L1));
-        vatSum += js::pf(line.value("_vat"_L1));
+        const CartLineView line(computeLine(v.toMap()));
+        sum += line.computedTotal();
+        vatSum += line.computedVat();
+        // The sale's line keeps the cart's values as they are.
+        using L = CartLineView;
         Record item;
-        item.insert("stockId"_L1, line.value("stockId"_L1));
-        item.insert("name"_L1, line.value("name"_L1));
-        item.insert("barcode"_L1, line.value("barcode"_L1));
-        item.insert("qty"_L1, line.value("qty"_L1));
-        item.insert("unitPrice"_L1, line.value("unitPrice"_L1));
-        item.insert("unitCost"_L1, line.value("unitCost"_L1));
-        item.insert("unit"_L1, unitOf(line));
-        item.insert("discount"_L1, line.value("discount"_L1));
-        item.insert("lineTotal"_L1, line.value("_total"_L1));
-        const Value days = line.value("durationDays"_L1);
-        item.insert("durationDays"_L1, js::truthy(days) && !days.isUndefined() ? days : Value(0));
+        for (const QLatin1StringView key : {L::kStockId, L::kName, L::kBarcode, L::kQty, L::kUnitPrice, L::kUnitCost})
+            item.insert(key, line.raw(key));
+        item.insert(L::kUnit, unitOf(line.record()));
+        item.insert(L::kDiscount, line.raw(L::kDiscount));
+        item.insert(L::kLineTotal, line.raw(L::kComputedTotal));
+        const Value days = line.raw(L::kDurationDays);
+        item.insert(L::kDurationDays, js::present(days) ? days : Value(0));
         // The VAT the price contains, so that the electronic invoice reports it.
-        item.insert("vatPct"_L1, AccountingDB::jn(js::pf(line.value("vatPct"_L1))));
-        item.insert("vatAmount"_L1, line.value("_vat"_L1));
+        item.insert(L::kVatPct, AccountingDB::jn(line.vatPct()));
+        item.insert(L::kVatAmount, line.raw(L::kComputedVat));
         items.append(item);
     }
     const double total = cents(sum);
@@ -1067,50 +1076,50 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
         // durable write: a crash leaves all of them or none.
         AccountingDB::Operation op(db());
         Record input;
-        input.insert("pharmacyId"_L1, pharmacyId_);
-        input.insert("customerId"_L1,
-                     customer ? customer->value("id"_L1) : (customerId.isEmpty() ? Value(nullptr) : Value(customerId)));
-        input.insert("customerName"_L1, customer ? customer->value("name"_L1) : Value(u"عميل نقدي"_s));
-        input.insert("invoiceNo"_L1, db().nextInvoiceNumber(pharmacyId_));
-        input.insert("userName"_L1, userName);
-        input.insert("items"_L1, items);
-        input.insert("totalAmount"_L1, total);
-        input.insert("taxTotal"_L1, cents(vatSum));
-        input.insert("paidAmount"_L1, payMethod == u"credit" ? 0.0 : total);
-        input.insert("paymentMethod"_L1, payLabel(payMethod));
-        input.insert("note"_L1, ticketText(u"notes"_s));
-        const QString saleType = ticketText(u"saleType"_s, u"بيع مباشر"_s);
-        input.insert("saleType"_L1, saleType);
-        input.insert("allowOutOfStock"_L1, anyShort);
-        input.insert("ticketToken"_L1, ticketText(u"ticketToken"_s));
+        input.insert(SaleView::kPharmacyId, pharmacyId_);
+        input.insert(SaleView::kCustomerId, customer ? customer->idValue()
+                                                     : (customerId.isEmpty() ? Value(nullptr) : Value(customerId)));
+        input.insert(SaleView::kCustomerName,
+                     customer ? customer->raw(CustomerView::kName) : Value(u"عميل نقدي"_s));
+        input.insert(SaleView::kInvoiceNo, db().nextInvoiceNumber(pharmacyId_));
+        input.insert(SaleView::kUserName, userName);
+        input.insert(SaleView::kItems, items);
+        input.insert(SaleView::kTotalAmount, total);
+        input.insert(SaleView::kTaxTotal, cents(vatSum));
+        input.insert(SaleView::kPaidAmount, payMethod == u"credit" ? 0.0 : total);
+        input.insert(SaleView::kPaymentMethod, payLabel(payMethod));
+        input.insert(SaleView::kNote, ticketText(PosTicketView::kNotes));
+        const QString saleType = ticketText(PosTicketView::kSaleType, u"بيع مباشر"_s);
+        input.insert(SaleView::kSaleType, saleType);
+        input.insert(SaleView::kAllowOutOfStock, anyShort);
+        input.insert(SaleView::kTicketToken, ticketText(PosTicketView::kTicketToken));
         if (saleType == u"بيع بوصفة") {
-            input.insert("doctorName"_L1, js::jsTrim(ticketText(u"rxDoctor"_s)));
-            input.insert("prescriptionType"_L1, ticketText(u"rxType"_s, u"عادية"_s));
-            input.insert("prescriptionNumber"_L1, js::jsTrim(ticketText(u"rxNumber"_s)));
+            input.insert(SaleView::kDoctorName, js::jsTrim(ticketText(PosTicketView::kRxDoctor)));
+            input.insert(SaleView::kPrescriptionType, ticketText(PosTicketView::kRxType, u"عادية"_s));
+            input.insert(SaleView::kPrescriptionNumber, js::jsTrim(ticketText(PosTicketView::kRxNumber)));
         }
         const Record result = db().addSale(input);
         if (!result.value("ok"_L1).isTrue()) {
             refusal = js::escStr(result.value("message"_L1));
         } else {
             sale = result.value("sale"_L1).toMap();
-            const QString n = js::truthy(sale->value("invoiceNo"_L1))
-                                  ? js::jsStr(sale->value("invoiceNo"_L1))
-                                  : AccountingDB::last4(js::jsStr(sale->value("id"_L1)));
+            const SaleView stored(*sale);
             if (payMethod == u"cash") {
                 if (const auto session = db().currentTillSession(pharmacyId_)) {
+                    using acc::TillMovementView;
                     Record movement;
-                    movement.insert("type"_L1, u"in"_s);
-                    movement.insert("amount"_L1, AccountingDB::jn(total));
-                    movement.insert("reason"_L1, QString(u"فاتورة بيع #"_s + n));
+                    movement.insert(TillMovementView::kType, TillMovementView::inType());
+                    movement.insert(TillMovementView::kAmount, AccountingDB::jn(total));
+                    movement.insert(TillMovementView::kReason, QString(u"فاتورة بيع #"_s + stored.shownNumber()));
                     // Marked as the sale's own: the till lets nobody edit
                     // or delete it (a counter-movement corrects it).
-                    movement.insert("source"_L1, u"sale"_s);
-                    movement.insert("saleId"_L1, sale->value("id"_L1));
-                    db().addTillMovement(session->value("id"_L1), movement);
+                    movement.insert(TillMovementView::kSource, u"sale"_s);
+                    movement.insert(TillMovementView::kSaleId, stored.idValue());
+                    db().addTillMovement(acc::TillSessionView(*session).idValue(), movement);
                 }
             }
             if (customer)
-                points = db().earnLoyaltyPoints(pharmacyId_, customer->value("id"_L1), total, sale->value("id"_L1));
+                points = db().earnLoyaltyPoints(pharmacyId_, customer->idValue(), total, stored.idValue());
         }
     } catch (const acc::AccError &e) {
         return {false, e.message};
@@ -1121,16 +1130,15 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
     if (!isDemoBooks() && backend_.reportEInvoice)
         backend_.reportEInvoice(*sale);
 
-    const QString n = js::truthy(sale->value("invoiceNo"_L1)) ? js::jsStr(sale->value("invoiceNo"_L1))
-                                                               : AccountingDB::last4(js::jsStr(sale->value("id"_L1)));
+    const QString n = SaleView(*sale).shownNumber();
     // The store schedules reminders only for lines with treatment days; the
     // reminder list is read only when there can be any.
     int reminders = 0;
     bool anyDays = false;
     for (const Value &v : items)
-        anyDays = anyDays || js::pf(v.toMap().value("durationDays"_L1)) > 0;
+        anyDays = anyDays || SaleLineView(v.toMap()).durationDays() > 0;
     if (anyDays && customer) {
-        const Value saleId = sale->value("id"_L1);
+        const Value saleId = SaleView(*sale).idValue();
         for (const Value &r : db().getRefillReminders(pharmacyId_))
             if (js::sameId(r.toMap().value("saleId"_L1), saleId))
                 ++reminders;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acc/views/customer_view.h"
 #include "core/api/safety_check_result.h"
 #include "core/js/value.h"
 
@@ -126,7 +127,10 @@ public:
     void updateCart();
     static js::Record computeLine(js::Record line);
     std::optional<QString> addToCart(const js::Value &stockId, const QString &unit);
+    // key is a cart line's field (CartLineView::kQty, kDiscount, ...) or
+    // discountAmountKey(): the discount typed as an amount, kept as a percent.
     std::optional<QString> updateCartLine(int index, const QString &key, const QString &text);
+    static QString discountAmountKey() { return QStringLiteral("discountAmt"); }
     std::optional<QString> removeCartLine(int index);
     // False when the cart was empty (or while saving).
     bool removeLastItem();
@@ -137,12 +141,12 @@ public:
     double dueAmount() const;
     static bool lineShort(const js::Record &line);
     QList<js::Record> outOfStockLines() const;
-    static QString shortNum(const js::Value &value);
+    static QString shortNum(double value);
     // Money to the cent, half up (away from zero): what reaches the books.
     static double cents(double value);
 
     // ---- dosage ----------------------------------------------------------------
-    static QString suggestDosage(const js::Value &name);
+    static QString suggestDosage(const QString &name);
     static QString doseSentence(const QStringList &dayTimes, qint64 every, qint64 amount, qint64 times,
                                 const QString &unit);
     static const QStringList &dayTimeNames();
@@ -194,7 +198,7 @@ private:
     js::List cartOf(int ticket) const;
     void setCart(int ticket, const js::List &cart);
     std::optional<js::Record> stockItem(const js::Value &stockId) const;
-    std::optional<js::Record> matchedCustomer(const QString &customerId) const;
+    std::optional<acc::CustomerView> matchedCustomer(const QString &customerId) const;
     void notify();
     void startSafetyCheck();
     void resetTicketAfterSale();

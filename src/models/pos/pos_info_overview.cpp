@@ -1,6 +1,9 @@
 #include "models/pos/pos_info_overview.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/pos_ticket_view.h"
+#include "acc/views/price_change_view.h"
+#include "acc/views/stock_item_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -15,25 +18,21 @@ using js::Value;
 
 namespace {
 
-QString orDash(const Value &v)
-{
-    const QString t = (v.isUndefined() || v.isNull() || !js::truthy(v)) ? QString() : js::jsStr(v);
-    return t.isEmpty() ? u"—"_s : t;
-}
+using acc::CartLineView;
+using acc::StockItemView;
 
 // The last pricing of the item: its price history's newest entry, else the
 // time its price was last set.
-QString lastPriced(const Record &item)
+QString lastPriced(const StockItemView &item)
 {
-    const Value history = item.value("priceHistory"_L1);
-    if (history.isArray() && !history.toArray().isEmpty()) {
-        const Record last = history.toArray().last().toMap();
-        const Value at = last.value("date"_L1);
-        if (js::truthy(at) && !at.isUndefined())
-            return js::jsStr(at);
+    const js::List history = item.priceHistory();
+    if (!history.isEmpty()) {
+        const acc::PriceChangeView last(history.last().toMap());
+        if (last.hasDate())
+            return js::jsStr(last.date());
     }
-    const Value at = item.value("priceUpdatedAt"_L1);
-    return js::truthy(at) && !at.isUndefined() ? js::jsStr(at) : QString();
+    const Value at = item.raw(StockItemView::kPriceUpdatedAt);
+    return js::present(at) ? js::jsStr(at) : QString();
 }
 
 } // namespace
@@ -43,7 +42,7 @@ std::optional<Record> PosInfoOverview::selectedItem(const PosController &pos)
     const std::optional<Record> line = pos.selectedCartLine();
     if (!line)
         return std::nullopt;
-    const auto item = AccountingDB::instance().findById(AccountingDB::kStock(), line->value("stockId"_L1));
+    const auto item = AccountingDB::instance().findById(AccountingDB::kStock(), CartLineView(*line).stockIdValue());
     return item.value_or(Record());
 }
 
@@ -67,9 +66,10 @@ QList<PosInfoOverview::Row> PosInfoOverview::rows(const PosController &pos, bool
             out.append({Kind::Line, label, {}});
         return out;
     }
-    const Record item = selectedItem(pos).value_or(Record());
-    const double p = js::nb(line->value("unitPrice"_L1));
-    const double c = js::nb(line->value("unitCost"_L1));
+    const StockItemView item(selectedItem(pos).value_or(Record()));
+    const CartLineView view(*line);
+    const double p = view.unitPrice();
+    const double c = view.unitCost();
     out.append({Kind::MainPrice, u"سعر البيع للجمهور"_s, format::money(p), 0xFF2E7D32});
     if (!costHidden) {
         out.append({Kind::MoneyValue, u"سعر الشراء"_s, format::money(c)});
@@ -77,25 +77,23 @@ QList<PosInfoOverview::Row> PosInfoOverview::rows(const PosController &pos, bool
         out.append({Kind::Value, u"نسبة الربح"_s, js::toFixed(1, p > 0 ? (p - c) / p * 100 : 0) + u"%"_s});
     }
     out.append({Kind::Value, u"ض. القيمة المضافة"_s,
-                AccountingDB::jsNumStr(js::nb(line->value("vatPct"_L1))) + u"%"_s});
+                AccountingDB::jsNumStr(view.vatPct()) + u"%"_s});
     const QString priced = lastPriced(item);
     out.append({Kind::Value, u"تاريخ آخر تسعير"_s, priced.isEmpty() ? u"—"_s : js::shortDate(Value(priced))});
-    const bool loose = js::escStr(line->value("unit"_L1)) == u"loose";
     out.append({Kind::Value, u"الكمية في السلة"_s,
-                AccountingDB::jsNumStr(js::nb(line->value("qty"_L1))) + (loose ? u" وحدة"_s : u" عبوة"_s)});
-    out.append({Kind::Value, u"المخزون المتاح"_s, AccountingDB::jsNumStr(js::nb(line->value("stock"_L1)))});
+                AccountingDB::jsNumStr(view.qty()) + (view.isLoose() ? u" وحدة"_s : u" عبوة"_s)});
+    out.append({Kind::Value, u"المخزون المتاح"_s, AccountingDB::jsNumStr(view.stock())});
     out.append({Kind::Rule, {}, {}});
-    out.append({Kind::MoneyValue, u"سعر بعد الخصم"_s,
-                format::money(p * (1 - js::pf(line->value("discount"_L1)) / 100))});
-    out.append({Kind::MoneyValue, u"إجمالي السطر"_s, format::money(js::pf(line->value("_total"_L1)))});
+    out.append({Kind::MoneyValue, u"سعر بعد الخصم"_s, format::money(p * (1 - view.discountPct() / 100))});
+    out.append({Kind::MoneyValue, u"إجمالي السطر"_s, format::money(view.computedTotal())});
     out.append({Kind::Rule, {}, {}});
-    out.append({Kind::Line, u"التصنيف الدوائي: "_s + orDash(item.value("category"_L1)), {}});
-    const bool shelf = js::truthy(item.value("shelfLocation"_L1)) && !item.value("shelfLocation"_L1).isUndefined();
-    out.append({Kind::Line, u"📍 رف التخزين: "_s + orDash(item.value("shelfLocation"_L1)), {}, shelf ? 0xFF00695Cu : 0u});
-    out.append({Kind::Line, u"الباركود: "_s + orDash(line->value("barcode"_L1)), {}});
-    out.append({Kind::Line, u"رقم الدفعة: "_s + orDash(item.value("batchNo"_L1)), {}});
-    out.append({Kind::Line, u"تاريخ الانتهاء: "_s + orDash(item.value("expiryDate"_L1)), {}});
-    out.append({Kind::Line, u"الشركة المصنّعة: "_s + orDash(item.value("manufacturer"_L1)), {}});
+    out.append({Kind::Line, u"التصنيف الدوائي: "_s + js::orDash(Value(item.givenCategory())), {}});
+    const QString shelf = item.givenShelfLocation();
+    out.append({Kind::Line, u"📍 رف التخزين: "_s + js::orDash(Value(shelf)), {}, shelf.isEmpty() ? 0u : 0xFF00695Cu});
+    out.append({Kind::Line, u"الباركود: "_s + js::orDash(Value(view.barcode())), {}});
+    out.append({Kind::Line, u"رقم الدفعة: "_s + js::orDash(Value(item.batchNo())), {}});
+    out.append({Kind::Line, u"تاريخ الانتهاء: "_s + js::orDash(Value(item.givenExpiryDate())), {}});
+    out.append({Kind::Line, u"الشركة المصنّعة: "_s + js::orDash(Value(item.givenManufacturer())), {}});
     out.append({Kind::Rule, {}, {}});
     const QString status = linkStatus.isEmpty() ? checkingLinkText() : linkStatus;
     out.append({Kind::Note, status, {}, status.startsWith(u"🔗"_s) ? 0u : 0xFF888888u});

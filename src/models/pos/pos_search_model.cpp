@@ -1,6 +1,8 @@
 #include "models/pos/pos_search_model.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/sale_view.h"
+#include "acc/views/stock_item_view.h"
 #include "acc/material_link.h"
 #include "acc/stock_search.h"
 #include "core/api/materials_api.h"
@@ -101,8 +103,8 @@ PosSearchModel::Pick PosSearchModel::pickFirst() const
     AccountingDB &db = AccountingDB::instance();
     if (const auto loose = db.findStockByLooseBarcode(pharmacyId_, code)) {
         pick.kind = Pick::Kind::Stock;
-        pick.id = loose->value("id"_L1);
-        pick.unit = u"loose"_s;
+        pick.id = acc::StockItemView(*loose).idValue();
+        pick.unit = acc::SaleLineView::looseUnit();
         return pick;
     }
     // A scanned code names one item exactly; it wins over items whose name
@@ -118,23 +120,23 @@ PosSearchModel::Pick PosSearchModel::pickFirst() const
         const auto hit = search.byCode(pharmacyId_, variant);
         if (hit && exactBarcode(*hit)) {
             pick.kind = Pick::Kind::Stock;
-            pick.id = hit->value("id"_L1);
-            pick.unit = u"pack"_s;
+            pick.id = acc::StockItemView(*hit).idValue();
+            pick.unit = acc::SaleLineView::packUnit();
             return pick;
         }
     }
     for (const Value &v : localHits_) {
         if (exactBarcode(v.toMap())) {
             pick.kind = Pick::Kind::Stock;
-            pick.id = v.toMap().value("id"_L1);
-            pick.unit = u"pack"_s;
+            pick.id = acc::StockItemView(v.toMap()).idValue();
+            pick.unit = acc::SaleLineView::packUnit();
             return pick;
         }
     }
     if (!localHits_.isEmpty()) {
         pick.kind = Pick::Kind::Stock;
-        pick.id = localHits_.at(0).toMap().value("id"_L1);
-        pick.unit = u"pack"_s;
+        pick.id = acc::StockItemView(localHits_.at(0).toMap()).idValue();
+        pick.unit = acc::SaleLineView::packUnit();
         return pick;
     }
     if (!catalogueHits_.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "models/pos/receipt_content.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/pos_ticket_view.h"
 #include "core/auth/pharmacy_auth.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -33,16 +34,12 @@ QString totalLineOf(double total)
 
 } // namespace
 
-ReceiptContent::Row ReceiptContent::rowOf(const Value &name, const Value &qty, const Value &unitPrice,
-                                          const Value &total)
+ReceiptContent::Row ReceiptContent::rowOf(const acc::SaleLineView &line, double total)
 {
     Row r;
-    r.name = name.isUndefined() || name.isNull() ? QString() : js::jsStr(name);
-    double q = js::numberJs(qty);
-    if (!std::isfinite(q))
-        q = 0;
-    r.qtyPrice = AccountingDB::jsNumStr(q) + u"×"_s + js::toFixed(2, js::pf(unitPrice));
-    r.total = js::toFixed(2, js::pf(total));
+    r.name = line.name();
+    r.qtyPrice = AccountingDB::jsNumStr(line.qty()) + u"×"_s + js::toFixed(2, line.unitPrice());
+    r.total = js::toFixed(2, total);
     return r;
 }
 
@@ -52,10 +49,9 @@ ReceiptContent ReceiptContent::fromCart(const js::List &cart, const QString &tit
     ReceiptContent c = frame(title, pharmacyName, now);
     double total = 0;
     for (const Value &v : cart) {
-        const Record line = v.toMap();
-        c.rows.append(rowOf(line.value("name"_L1), line.value("qty"_L1), line.value("unitPrice"_L1),
-                            line.value("_total"_L1)));
-        total += js::pf(line.value("_total"_L1));
+        const acc::CartLineView line(v.toMap());
+        c.rows.append(rowOf(line, line.computedTotal()));
+        total += line.computedTotal();
     }
     c.totalLine = totalLineOf(total);
     return c;
@@ -64,18 +60,17 @@ ReceiptContent ReceiptContent::fromCart(const js::List &cart, const QString &tit
 ReceiptContent ReceiptContent::fromSale(const Record &sale, const QString &title, const QString &pharmacyName,
                                         const QDateTime &now)
 {
-    const std::optional<QDateTime> dated = js::jsDate(sale.value("date"_L1));
+    const acc::SaleView view(sale);
+    const std::optional<QDateTime> dated = js::jsDate(view.date());
     ReceiptContent c = frame(title, pharmacyName, dated ? dated->toLocalTime() : now);
     double total = 0;
-    for (const Value &v : sale.value("items"_L1).toArray()) {
-        const Record item = v.toMap();
-        c.rows.append(rowOf(item.value("name"_L1), item.value("qty"_L1), item.value("unitPrice"_L1),
-                            item.value("lineTotal"_L1)));
-        total += js::pf(item.value("lineTotal"_L1));
+    for (const Value &v : view.items()) {
+        const acc::SaleLineView item(v.toMap());
+        c.rows.append(rowOf(item, item.lineTotal()));
+        total += item.lineTotal();
     }
     // The stored total is what the books hold; the lines add up to it.
-    const Value stored = sale.value("totalAmount"_L1);
-    c.totalLine = totalLineOf(stored.isDouble() || stored.isInteger() || stored.isString() ? js::pf(stored) : total);
+    c.totalLine = totalLineOf(view.givenTotalAmount().value_or(total));
     return c;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acc/views/sale_view.h"
 #include "core/js/value.h"
 
 #include <QDateTime>
@@ -50,8 +51,8 @@ struct ReceiptContent
     // The name the pharmacy's settings hold, as stored.
     static js::Value settingsName(const js::Value &pharmacyId);
 
-    static Row rowOf(const js::Value &name, const js::Value &qty, const js::Value &unitPrice,
-                     const js::Value &total);
+    // One line: the quantity as the line reads it, times the unit price.
+    static Row rowOf(const acc::SaleLineView &line, double total);
 };
 
 } // namespace vamlor::models

@@ -1,8 +1,7 @@
 #include "models/returns/return_edit_model.h"
 
-#include "models/sales/doc_values.h"
-
 #include "acc/accounting_db.h"
+#include "acc/views/return_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/number_text.h"
@@ -22,17 +21,18 @@ ReturnEditModel::ReturnEditModel(js::Value pharmacyId, js::Record ret)
     : pid_(std::move(pharmacyId)), ret_(std::move(ret))
 {
     acc::AccountingDB &store = acc::AccountingDB::instance();
-    const js::Value saleId = ret_.value("saleId"_L1);
-    if (given(saleId)) {
+    const acc::ReturnView stored(ret_);
+    const js::Value saleId = stored.saleIdValue();
+    if (js::present(saleId)) {
         const auto sale = store.findById(acc::AccountingDB::kSales(), saleId);
-        if (sale && sale->value("pharmacyId"_L1) == pid_)
+        if (sale && acc::SaleView(*sale).pharmacyIdValue() == pid_)
             sale_ = sale;
     }
-    const js::List own = documentItems(ret_);
+    const js::List own = stored.items();
     if (sale_) {
-        lines_ = documentItems(*sale_);
+        lines_ = acc::SaleView(*sale_).items();
         const js::List all = ReturnableQty::returnsOfSale(pid_, saleId);
-        refunds_.emplace(*sale_, all, ret_.value("id"_L1));
+        refunds_.emplace(*sale_, all, stored.idValue());
         for (qsizetype i = 0; i < lines_.size(); ++i)
             others_.append(refunds_->returned(int(i)));
         // This return's share of each line, after what the other returns
@@ -40,7 +40,7 @@ ReturnEditModel::ReturnEditModel(js::Value pharmacyId, js::Record ret)
         js::List left;
         for (qsizetype i = 0; i < lines_.size(); ++i) {
             js::Record line = lines_.at(i).toMap();
-            line.insert("qty"_L1, std::max(0.0, ReturnableQty::soldOf(line) - others_.at(i)));
+            line.insert(acc::SaleLineView::kQty, std::max(0.0, ReturnableQty::soldOf(line) - others_.at(i)));
             left.append(line);
         }
         current_ = ReturnableQty::assign(left, own);
@@ -49,7 +49,7 @@ ReturnEditModel::ReturnEditModel(js::Value pharmacyId, js::Record ret)
     } else {
         lines_ = own;
         for (const js::Value &v : own) {
-            const double q = std::abs(js::nb(v.toMap().value("qty"_L1)));
+            const double q = std::abs(acc::SaleLineView(v.toMap()).qty());
             others_.append(0);
             current_.append(q);
             max_.append(q);
@@ -57,7 +57,7 @@ ReturnEditModel::ReturnEditModel(js::Value pharmacyId, js::Record ret)
     }
     for (const double c : current_)
         qty_.append(acc::AccountingDB::jsNumStr(c));
-    day_ = js::dateISO(ret_.value("date"_L1));
+    day_ = js::dateISO(stored.date());
 }
 
 QString ReturnEditModel::setQty(int i, const QString &text)
@@ -117,14 +117,14 @@ double ReturnEditModel::total() const
 
 QString ReturnEditModel::customerText() const
 {
-    const js::Value name = ret_.value("customerName"_L1);
-    return given(name) ? js::escStr(name) : SaleDocs::cashCustomer();
+    const QString name = acc::ReturnView(ret_).customerName();
+    return name.isEmpty() ? SaleDocs::cashCustomer() : name;
 }
 
 QString ReturnEditModel::invoiceText() const
 {
-    const js::Value no = ret_.value("invoiceNo"_L1);
-    return given(no) ? js::jsStr(no) : u"—"_s;
+    const QString no = acc::ReturnView(ret_).invoiceNo();
+    return no.isEmpty() ? u"—"_s : no;
 }
 
 QStringList ReturnEditModel::columns()
@@ -152,24 +152,25 @@ acc::OpResult<js::Record> ReturnEditModel::patch() const
         const js::Record line = lines_.at(i).toMap();
         const double refund = refunds.at(i);
         js::Record item = ReturnableQty::returnItem(line, qty, refund);
+        using acc::ReturnLineView;
         if (sale_)
-            item.insert(ReturnableQty::saleLineKey(), qint64(i));
-        else if (line.contains(ReturnableQty::saleLineKey()))
-            item.insert(ReturnableQty::saleLineKey(), line.value(ReturnableQty::saleLineKey()));
+            item.insert(ReturnLineView::kSaleLine, qint64(i));
+        else if (const js::Value at = ReturnLineView(line).raw(ReturnLineView::kSaleLine); !at.isUndefined())
+            item.insert(ReturnLineView::kSaleLine, at);
         items.append(item);
         total += refund;
     }
     if (items.isEmpty())
         return Result::refused(u"أدخل كمية مرتجعة لصنف واحد على الأقل"_s);
 
-    const js::Value stored = ret_.value("date"_L1);
+    const js::Value stored = acc::ReturnView(ret_).date();
     js::Value date = stored;
     if (!day_.isEmpty() && day_ != js::dateISO(stored))
         date = js::documentDate(day_);
     js::Record p;
-    p.insert("items"_L1, items);
-    p.insert("totalAmount"_L1, acc::AccountingDB::jn(js::roundMoney(total)));
-    p.insert("date"_L1, date);
+    p.insert(acc::ReturnView::kItems, items);
+    p.insert(acc::ReturnView::kTotalAmount, acc::AccountingDB::jn(js::roundMoney(total)));
+    p.insert(acc::ReturnView::kDate, date);
     return Result::ok(p);
 }
 
@@ -179,7 +180,7 @@ QCoro::Task<ReturnEditModel::SaveResult> ReturnEditModel::save() const
     if (!p)
         co_return SaveResult{Outcome::refused, p.msg()};
     const js::Value pid = pid_;
-    const js::Value id = ret_.value("id"_L1);
+    const js::Value id = acc::ReturnView(ret_).idValue();
     const js::Record body = p.value();
     if (!co_await SalesAccess::mayEditDelete(pid))
         co_return SaveResult{Outcome::refused, SalesAccess::deniedMessage()};

@@ -1,17 +1,20 @@
 #include "models/returns/returnable_qty.h"
 
-#include "models/sales/doc_values.h"
-
 #include "acc/accounting_db.h"
+#include "acc/views/return_view.h"
 #include "core/js/js_values.h"
 #include "core/js/number_text.h"
-#include "models/kit/given_text.h"
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace vamlor::models {
+
+using acc::ReturnLineView;
+using acc::ReturnView;
+using acc::SaleLineView;
+using acc::SaleView;
 
 namespace {
 
@@ -21,28 +24,22 @@ const QString &bySaleIndex()
     return name;
 }
 
-double qtyOf(const js::Record &item)
-{
-    const double q = js::numberJs(item.value("qty"_L1));
-    return std::isfinite(q) ? q : 0;
-}
-
 } // namespace
 
 js::List ReturnableQty::returnsOfSale(const js::Value &pharmacyId, const js::Value &saleId)
 {
     acc::AccountingDB &store = acc::AccountingDB::instance();
     store.accDefineIndex(acc::AccountingDB::kSalesReturns(), bySaleIndex(), [](const js::Record &r) {
-        const js::Value v = r.value("saleId"_L1);
-        return given(v) ? QStringList{js::jsStr(v)} : QStringList();
+        const QString saleId = ReturnView(r).saleId();
+        return saleId.isEmpty() ? QStringList() : QStringList{saleId};
     });
-    if (!given(saleId))
+    if (!js::present(saleId))
         return {};
     js::List out;
     for (const js::Value &v :
          store.accLookup(acc::AccountingDB::kSalesReturns(), bySaleIndex(), js::jsStr(saleId))) {
-        const js::Record r = v.toMap();
-        if (r.value("pharmacyId"_L1) == pharmacyId && js::sameId(r.value("saleId"_L1), saleId))
+        const ReturnView r(v.toMap());
+        if (r.pharmacyIdValue() == pharmacyId && js::sameId(r.saleIdValue(), saleId))
             out.append(v);
     }
     return out;
@@ -50,29 +47,20 @@ js::List ReturnableQty::returnsOfSale(const js::Value &pharmacyId, const js::Val
 
 QString ReturnableQty::matchKey(const js::Record &line)
 {
-    const js::Value stockId = line.value("stockId"_L1);
-    const js::Value unit = line.value("unit"_L1);
-    const QString unitText = given(unit) ? js::jsStr(unit) : u"pack"_s;
-    if (given(stockId))
-        return js::jsStr(stockId) + u'|' + unitText;
-    const js::Value name = line.value("name"_L1);
-    return u"n:"_s + givenText(name) + u'|' + unitText;
+    const SaleLineView view(line);
+    if (view.hasStockId())
+        return view.stockId() + u'|' + view.unit();
+    return u"n:"_s + view.name() + u'|' + view.unit();
 }
 
 double ReturnableQty::soldOf(const js::Record &line)
 {
-    return qtyOf(line);
+    return SaleLineView(line).qty();
 }
 
 namespace {
 
 // The money an item refunded; unreadable counts 0.
-double refundOfItem(const js::Record &item)
-{
-    const double r = js::numberJs(item.value("lineTotal"_L1));
-    return std::isfinite(r) ? r : 0;
-}
-
 // assign over the lines' keys and what each line still has room for, with
 // the money the items refunded: an older item spread over several lines
 // gives each the share of its refund that its units take.
@@ -84,12 +72,12 @@ ReturnableQty::Taken assignWithRoom(const QStringList &keys, const QList<double>
     QList<js::Record> older;
     for (const js::Value &v : items) {
         const js::Record item = v.toMap();
-        const js::Value at = item.value(ReturnableQty::saleLineKey());
-        const double q = std::abs(qtyOf(item));
-        const double pos = at.isInteger() ? double(at.toInteger()) : at.isDouble() ? at.toDouble() : -1;
+        const ReturnLineView view(item);
+        const double q = std::abs(view.qty());
+        const double pos = view.saleLinePosition();
         if (pos >= 0 && pos < double(n) && std::floor(pos) == pos) {
             out.qty[qsizetype(pos)] += q;
-            out.refund[qsizetype(pos)] += refundOfItem(item);
+            out.refund[qsizetype(pos)] += view.lineTotal();
         } else {
             older.append(item);
         }
@@ -97,8 +85,9 @@ ReturnableQty::Taken assignWithRoom(const QStringList &keys, const QList<double>
     // Older items: spread over the matching lines in order, each up to what
     // it has room for; what is left goes to the last matching line.
     for (const js::Record &item : older) {
-        const double all = std::abs(qtyOf(item));
-        const double perUnit = all > 0 ? refundOfItem(item) / all : 0;
+        const SaleLineView view(item);
+        const double all = std::abs(view.qty());
+        const double perUnit = all > 0 ? view.lineTotal() / all : 0;
         double q = all;
         const QString key = ReturnableQty::matchKey(item);
         qsizetype last = -1;
@@ -142,7 +131,7 @@ QList<double> ReturnableQty::assign(const js::List &lines, const js::List &items
 ReturnableQty::Taken ReturnableQty::takenPerLine(const js::Record &sale, const js::List &returns,
                                                  const js::Value &excludeId)
 {
-    const js::List lines = documentItems(sale);
+    const js::List lines = SaleView(sale).items();
     const QStringList keys = keysOf(lines);
     QList<double> sold;
     sold.reserve(lines.size());
@@ -153,12 +142,12 @@ ReturnableQty::Taken ReturnableQty::takenPerLine(const js::Record &sale, const j
     // Returns are stored newest first; the oldest took their share first,
     // and each spreads its older items over what the earlier ones left.
     for (qsizetype r = returns.size() - 1; r >= 0; --r) {
-        const js::Record ret = returns.at(r).toMap();
-        if (!excludeId.isUndefined() && !excludeId.isNull() && js::sameId(ret.value("id"_L1), excludeId))
+        const ReturnView ret(returns.at(r).toMap());
+        if (!excludeId.isUndefined() && !excludeId.isNull() && js::sameId(ret.idValue(), excludeId))
             continue;
         for (qsizetype i = 0; i < lines.size(); ++i)
             room[i] = std::max(0.0, sold.at(i) - total.qty.at(i));
-        const Taken part = assignWithRoom(keys, room, documentItems(ret));
+        const Taken part = assignWithRoom(keys, room, ret.items());
         for (qsizetype i = 0; i < lines.size(); ++i) {
             total.qty[i] += part.qty.at(i);
             total.refund[i] += part.refund.at(i);
@@ -175,7 +164,7 @@ QList<double> ReturnableQty::returnedPerLine(const js::Record &sale, const js::L
 
 QList<double> ReturnableQty::remaining(const js::Record &sale, const js::List &returns)
 {
-    const js::List lines = documentItems(sale);
+    const js::List lines = SaleView(sale).items();
     const QList<double> returned = returnedPerLine(sale, returns);
     QList<double> out;
     out.reserve(lines.size());
@@ -186,23 +175,22 @@ QList<double> ReturnableQty::remaining(const js::Record &sale, const js::List &r
 
 double ReturnableQty::unitRefund(const js::Record &line)
 {
-    const double qty = qtyOf(line);
-    const js::Value total = line.value("lineTotal"_L1);
-    const double lineTotal = js::numberJs(total);
-    if (qty > 0 && !total.isUndefined() && !total.isNull() && std::isfinite(lineTotal))
-        return lineTotal / qty;
-    const double price = js::numberJs(line.value("unitPrice"_L1));
-    return std::isfinite(price) ? price : 0;
+    const SaleLineView view(line);
+    const double qty = view.qty();
+    const std::optional<double> lineTotal = view.givenLineTotal();
+    if (qty > 0 && lineTotal)
+        return *lineTotal / qty;
+    return view.unitPrice();
 }
 
 double ReturnableQty::refundOf(const js::Record &line, double qty)
 {
-    const double sold = qtyOf(line);
-    const js::Value total = line.value("lineTotal"_L1);
-    const double lineTotal = js::numberJs(total);
+    const SaleLineView view(line);
+    const double sold = view.qty();
+    const std::optional<double> lineTotal = view.givenLineTotal();
     double refund = 0;
-    if (sold > 0 && !total.isUndefined() && !total.isNull() && std::isfinite(lineTotal))
-        refund = lineTotal * qty / sold;
+    if (sold > 0 && lineTotal)
+        refund = *lineTotal * qty / sold;
     else
         refund = unitRefund(line) * qty;
     return js::roundMoney(refund);
@@ -210,16 +198,18 @@ double ReturnableQty::refundOf(const js::Record &line, double qty)
 
 js::Record ReturnableQty::returnItem(const js::Record &line, double qty, double refund)
 {
+    // The return's line hands on the sale line's values as they are stored.
+    const SaleLineView view(line);
     js::Record item;
-    item.insert("stockId"_L1, line.value("stockId"_L1));
-    if (line.contains("name"_L1))
-        item.insert("name"_L1, line.value("name"_L1));
-    item.insert("qty"_L1, acc::AccountingDB::jn(qty));
-    item.insert("unitPrice"_L1, acc::AccountingDB::jn(unitRefund(line)));
-    item.insert("unitCost"_L1, line.value("unitCost"_L1));
-    const js::Value unit = line.value("unit"_L1);
-    item.insert("unit"_L1, given(unit) ? unit : js::Value(u"pack"_s));
-    item.insert("lineTotal"_L1, acc::AccountingDB::jn(refund));
+    item.insert(SaleLineView::kStockId, view.stockIdValue());
+    if (const js::Value name = view.raw(SaleLineView::kName); !name.isUndefined())
+        item.insert(SaleLineView::kName, name);
+    item.insert(SaleLineView::kQty, acc::AccountingDB::jn(qty));
+    item.insert(SaleLineView::kUnitPrice, acc::AccountingDB::jn(unitRefund(line)));
+    item.insert(SaleLineView::kUnitCost, view.raw(SaleLineView::kUnitCost));
+    const js::Value unit = view.raw(SaleLineView::kUnit);
+    item.insert(SaleLineView::kUnit, js::present(unit) ? unit : js::Value(SaleLineView::packUnit()));
+    item.insert(SaleLineView::kLineTotal, acc::AccountingDB::jn(refund));
     return item;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acc/views/return_view.h"
 #include "core/js/value.h"
 
 #include <QHash>
@@ -22,7 +23,7 @@ class ReturnableQty
 public:
     ReturnableQty() = delete;
 
-    static QString saleLineKey() { return QStringLiteral("saleLine"); }
+    static QString saleLineKey() { return acc::ReturnLineView::kSaleLine; }
 
     // The pharmacy's returns of one sale, newest first (an index, not a scan).
     static js::List returnsOfSale(const js::Value &pharmacyId, const js::Value &saleId);

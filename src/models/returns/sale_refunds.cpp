@@ -1,7 +1,8 @@
 #include "models/returns/sale_refunds.h"
 
 #include "models/returns/returnable_qty.h"
-#include "models/sales/doc_values.h"
+#include "acc/views/return_view.h"
+#include "core/js/js_values.h"
 
 #include "core/js/number_text.h"
 
@@ -16,15 +17,6 @@ namespace {
 
 // A money field of a record; none when it is missing or does not read as a
 // finite number.
-std::optional<double> moneyField(const js::Record &record, QLatin1StringView key)
-{
-    const js::Value v = record.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    const double x = js::numberJs(v);
-    return std::isfinite(x) ? std::optional<double>(x) : std::nullopt;
-}
-
 // Units may be read with a hair of binary noise: 0.1 + 0.2 units of 0.3.
 constexpr double kUnitSlack = 1e-9;
 
@@ -34,13 +26,13 @@ QList<double> SaleRefunds::lineShares(const js::Record &sale)
 {
     QList<double> values;
     double sum = 0;
-    for (const js::Value &v : documentItems(sale)) {
+    for (const js::Value &v : acc::SaleView(sale).items()) {
         const js::Record line = v.toMap();
         const double value = ReturnableQty::unitRefund(line) * ReturnableQty::soldOf(line);
         values.append(std::isfinite(value) ? value : 0);
         sum += values.last();
     }
-    const std::optional<double> total = moneyField(sale, "totalAmount"_L1);
+    const std::optional<double> total = acc::SaleView(sale).givenTotalAmount();
     // An edited total stands for the lines together: they share it.
     if (total && js::roundMoney(*total) != js::roundMoney(sum))
         return js::spreadMoney(*total, values);
@@ -54,14 +46,14 @@ QList<double> SaleRefunds::lineShares(const js::Record &sale)
 SaleRefunds::SaleRefunds(const js::Record &sale, const js::List &returns, const js::Value &excludeId)
     : shares_(lineShares(sale))
 {
-    for (const js::Value &v : documentItems(sale))
+    for (const js::Value &v : acc::SaleView(sale).items())
         sold_.append(ReturnableQty::soldOf(v.toMap()));
     const ReturnableQty::Taken taken = ReturnableQty::takenPerLine(sale, returns, excludeId);
     returned_ = taken.qty;
     refunded_ = taken.refund;
 
     double total = 0;
-    if (const std::optional<double> t = moneyField(sale, "totalAmount"_L1)) {
+    if (const std::optional<double> t = acc::SaleView(sale).givenTotalAmount()) {
         total = *t;
     } else {
         for (const double share : shares_)
@@ -69,10 +61,10 @@ SaleRefunds::SaleRefunds(const js::Record &sale, const js::List &returns, const 
     }
     double refundedBefore = 0;
     for (const js::Value &v : returns) {
-        const js::Record ret = v.toMap();
-        if (!excludeId.isUndefined() && !excludeId.isNull() && js::sameId(ret.value("id"_L1), excludeId))
+        const acc::ReturnView ret(v.toMap());
+        if (!excludeId.isUndefined() && !excludeId.isNull() && js::sameId(ret.idValue(), excludeId))
             continue;
-        refundedBefore += moneyField(ret, "totalAmount"_L1).value_or(0);
+        refundedBefore += ret.givenTotalAmount().value_or(0);
     }
     left_ = std::max(0.0, js::roundMoney(total - refundedBefore));
 }

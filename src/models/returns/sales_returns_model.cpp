@@ -1,8 +1,10 @@
 #include "models/returns/sales_returns_model.h"
 
-#include "models/sales/doc_values.h"
-
 #include "acc/accounting_db.h"
+#include "acc/views/customer_view.h"
+#include "acc/views/return_view.h"
+#include "acc/views/sale_view.h"
+#include "acc/views/stock_item_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/number_text.h"
@@ -11,7 +13,6 @@
 #include "models/returns/sale_refunds.h"
 #include "models/kit/number_reader.h"
 #include "models/sales/sale_docs.h"
-#include "models/kit/given_text.h"
 
 #include <QHash>
 
@@ -21,6 +22,10 @@ using namespace Qt::StringLiterals;
 
 namespace vamlor::models {
 
+using acc::ReturnView;
+using acc::SaleLineView;
+using acc::SaleView;
+
 namespace {
 
 // Returns of the pharmacy grouped by their sale id, store order kept.
@@ -28,9 +33,9 @@ QHash<QString, js::List> returnsBySale(const js::Value &pid)
 {
     QHash<QString, js::List> out;
     for (const js::Value &v : acc::AccountingDB::instance().getSalesReturns(pid)) {
-        const js::Value saleId = v.toMap().value("saleId"_L1);
-        if (given(saleId))
-            out[js::jsStr(saleId)].append(v);
+        const QString saleId = ReturnView(v.toMap()).saleId();
+        if (!saleId.isEmpty())
+            out[saleId].append(v);
     }
     return out;
 }
@@ -51,8 +56,8 @@ QList<QPair<QString, QString>> SalesReturnsModel::customerOptions() const
     QList<QPair<QString, QString>> out{{QString(), u"كل العملاء"_s},
                                        {cashFilter(), u"عميل نقدي (بدون عميل)"_s}};
     for (const js::Value &v : acc::AccountingDB::instance().getCustomers(pid_)) {
-        const js::Record c = v.toMap();
-        out.append({js::jsStr(c.value("id"_L1)), givenText(c.value("name"_L1))});
+        const acc::CustomerView c(v.toMap());
+        out.append({c.id(), c.name()});
     }
     return out;
 }
@@ -85,18 +90,17 @@ js::List SalesReturnsModel::filteredSales() const
     const double since = double(platform::Clock::instance().nowMs()) - double(days) * 86400000.0;
     js::List out;
     for (const js::Value &v : acc::AccountingDB::instance().getSales(pid_)) {
-        const js::Record sale = v.toMap();
+        const SaleView sale(v.toMap());
         if (limited) {
-            const double t = js::jsTime(sale.value("date"_L1));
+            const double t = js::jsTime(sale.date());
             if (!std::isnan(t) && t < since)
                 continue;
         }
-        const js::Value customerId = sale.value("customerId"_L1);
         if (customer_ == cashFilter()) {
-            if (given(customerId))
+            if (sale.hasCustomerId())
                 continue;
         } else if (!customer_.isEmpty()) {
-            if (!js::sameId(customerId, js::Value(customer_)))
+            if (!js::sameId(sale.customerIdValue(), js::Value(customer_)))
                 continue;
         }
         out.append(v);
@@ -106,10 +110,10 @@ js::List SalesReturnsModel::filteredSales() const
 
 QString SalesReturnsModel::lineKey(const js::Record &line)
 {
-    const js::Value stockId = line.value("stockId"_L1);
-    if (given(stockId))
-        return js::jsStr(stockId);
-    return u"n:"_s + givenText(line.value("name"_L1));
+    const SaleLineView view(line);
+    if (view.hasStockId())
+        return view.stockId();
+    return u"n:"_s + view.name();
 }
 
 QList<SalesReturnsModel::Group> SalesReturnsModel::search(const QString &typed) const
@@ -123,30 +127,31 @@ QList<SalesReturnsModel::Group> SalesReturnsModel::search(const QString &typed) 
     QHash<QString, qsizetype> at;
     for (const js::Value &v : filteredSales()) {
         const js::Record sale = v.toMap();
-        const js::List lines = documentItems(sale);
+        const SaleView view(sale);
+        const js::List lines = view.items();
         std::optional<QList<double>> left;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const js::Record line = lines.at(i).toMap();
-            const QString name = givenText(line.value("name"_L1));
-            const QString barcode = givenText(line.value("barcode"_L1));
+            const QString name = SaleLineView(line).name();
+            const QString barcode = SaleLineView(line).barcode();
             if (!name.toLower().contains(query) && !barcode.contains(text))
                 continue;
             if (!left)
-                left = ReturnableQty::remaining(sale, returns.value(js::jsStr(sale.value("id"_L1))));
+                left = ReturnableQty::remaining(sale, returns.value(view.id()));
             if (!(left->at(i) > 0))
                 continue;
             const QString key = lineKey(line);
             const auto found = at.constFind(key);
             if (found == at.cend()) {
                 at.insert(key, groups.size());
-                groups.append(Group{key, name, barcode, 1, sale.value("date"_L1)});
+                groups.append(Group{key, name, barcode, 1, view.date()});
             } else {
                 Group &g = groups[*found];
                 ++g.invoices;
-                const double now = js::jsTime(sale.value("date"_L1));
+                const double now = js::jsTime(view.date());
                 const double before = js::jsTime(g.lastDate);
                 if (!std::isnan(now) && !std::isnan(before) && now > before)
-                    g.lastDate = sale.value("date"_L1);
+                    g.lastDate = view.date();
             }
         }
     }
@@ -192,18 +197,19 @@ QList<SalesReturnsModel::Candidate> SalesReturnsModel::candidatesFor(const QStri
     QList<Candidate> list;
     for (const js::Value &v : filteredSales()) {
         const js::Record sale = v.toMap();
-        const js::List lines = documentItems(sale);
+        const SaleView view(sale);
+        const js::List lines = view.items();
         std::optional<QList<double>> left;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (lineKey(lines.at(i).toMap()) != key)
                 continue;
             if (!left)
-                left = ReturnableQty::remaining(sale, returns.value(js::jsStr(sale.value("id"_L1))));
+                left = ReturnableQty::remaining(sale, returns.value(view.id()));
             if (!(left->at(i) > 0))
                 continue;
             js::Record r;
             r.insert("i"_L1, list.size());
-            r.insert("date"_L1, sale.value("date"_L1));
+            r.insert("date"_L1, view.date());
             found.append(r);
             list.append(Candidate{sale, int(i), left->at(i)});
         }
@@ -245,9 +251,9 @@ bool SalesReturnsModel::lookupSale(const QString &typed)
     if (text.isEmpty())
         return true;
     for (const js::Value &v : acc::AccountingDB::instance().getSales(pid_)) {
-        const js::Record sale = v.toMap();
-        if (js::jsStr(js::jget(sale, "invoiceNo"_L1)) == text || js::jsStr(sale.value("id"_L1)) == text) {
-            applySale(sale);
+        const SaleView sale(v.toMap());
+        if (sale.invoiceNo() == text || sale.id() == text) {
+            applySale(sale.record());
             return true;
         }
     }
@@ -260,10 +266,9 @@ bool SalesReturnsModel::lookupSale(const QString &typed)
 void SalesReturnsModel::applySale(const js::Record &sale)
 {
     sale_ = sale;
-    const js::Value no = sale.value("invoiceNo"_L1);
-    saleNumber_ = given(no) ? js::jsStr(no) : js::jsStr(sale.value("id"_L1));
-    const js::Value name = sale.value("customerName"_L1);
-    customerText_ = given(name) ? js::jsStr(name) : SaleDocs::cashCustomer();
+    const SaleView view(sale);
+    saleNumber_ = view.invoiceNo().isEmpty() ? view.id() : view.invoiceNo();
+    customerText_ = view.customerName().isEmpty() ? SaleDocs::cashCustomer() : view.customerName();
     renderRows();
 }
 
@@ -273,8 +278,9 @@ void SalesReturnsModel::renderRows()
     refunds_.reset();
     if (!sale_)
         return;
-    const js::List lines = documentItems(*sale_);
-    refunds_.emplace(*sale_, ReturnableQty::returnsOfSale(pid_, sale_->value("id"_L1)));
+    const SaleView sale(*sale_);
+    const js::List lines = sale.items();
+    refunds_.emplace(*sale_, ReturnableQty::returnsOfSale(pid_, sale.idValue()));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         Row row;
         row.sold = ReturnableQty::soldOf(lines.at(i).toMap());
@@ -346,21 +352,20 @@ QString SalesReturnsModel::itemDetails(int row) const
 {
     if (!sale_)
         return {};
-    const js::List lines = documentItems(*sale_);
+    const js::List lines = SaleView(*sale_).items();
     if (row < 0 || row >= lines.size())
         return {};
-    const js::Value stockId = lines.at(row).toMap().value("stockId"_L1);
-    if (!given(stockId))
+    const SaleLineView line(lines.at(row).toMap());
+    if (!line.hasStockId())
         return {};
-    const auto item = acc::AccountingDB::instance().findById(acc::AccountingDB::kStock(), stockId);
-    if (!item || item->value("pharmacyId"_L1) != pid_)
+    const auto item = acc::AccountingDB::instance().findById(acc::AccountingDB::kStock(), line.stockIdValue());
+    const acc::StockItemView stock(item.value_or(js::Record()));
+    if (!item || stock.pharmacyIdValue() != pid_)
         return {};
     QStringList parts;
-    for (const char *key : {"manufacturer", "strength", "form"}) {
-        const js::Value v = item->value(QLatin1StringView(key));
-        if (given(v))
-            parts.append(js::jsStr(v));
-    }
+    for (const QString &part : {stock.givenManufacturer(), stock.givenStrength(), stock.givenForm()})
+        if (!part.isEmpty())
+            parts.append(part);
     return parts.join(u" · "_s);
 }
 
@@ -376,11 +381,12 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
     if (!sale_)
         return Result::refused(noSaleMessage());
     const js::Record &sale = *sale_;
-    const js::List lines = documentItems(sale);
+    const SaleView view(sale);
+    const js::List lines = view.items();
     // The books as they are now: a return recorded since the rows were
     // built (another device) lowers what may still come back, and what it
     // refunded lowers what this one may refund.
-    const js::List returns = ReturnableQty::returnsOfSale(pid_, sale.value("id"_L1));
+    const js::List returns = ReturnableQty::returnsOfSale(pid_, view.idValue());
     const QList<double> left = ReturnableQty::remaining(sale, returns);
     const QList<double> refunds = SaleRefunds(sale, returns).refunds(rowQtys());
     js::List items;
@@ -394,10 +400,10 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
         if (!(q > 0))
             continue;
         if (q > left.at(i) + 1e-9)
-            return Result::refused(overReturnMessage(givenText(line.value("name"_L1)), left.at(i)));
+            return Result::refused(overReturnMessage(SaleLineView(line).name(), left.at(i)));
         const double refund = refunds.at(i);
         js::Record item = ReturnableQty::returnItem(line, q, refund);
-        item.insert(ReturnableQty::saleLineKey(), qint64(i));
+        item.insert(acc::ReturnLineView::kSaleLine, qint64(i));
         items.append(item);
         total += refund;
     }
@@ -405,18 +411,17 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
         return Result::refused(noQtyMessage());
 
     js::Record ret;
-    ret.insert("pharmacyId"_L1, pid_);
-    ret.insert("saleId"_L1, sale.value("id"_L1));
-    if (sale.contains("invoiceNo"_L1))
-        ret.insert("invoiceNo"_L1, sale.value("invoiceNo"_L1));
-    const js::Value customerId = sale.value("customerId"_L1);
-    ret.insert("customerId"_L1, given(customerId) ? customerId : js::Value(nullptr));
-    const js::Value name = sale.value("customerName"_L1);
-    ret.insert("customerName"_L1, given(name) ? name : js::Value(SaleDocs::cashCustomer()));
-    ret.insert("items"_L1, items);
-    ret.insert("totalAmount"_L1, acc::AccountingDB::jn(js::roundMoney(total)));
-    ret.insert("reason"_L1, u"مرتجع من عميل"_s);
-    ret.insert("date"_L1, js::documentDate(day_));
+    ret.insert(ReturnView::kPharmacyId, pid_);
+    ret.insert(ReturnView::kSaleId, view.idValue());
+    if (const js::Value no = view.raw(SaleView::kInvoiceNo); !no.isUndefined())
+        ret.insert(ReturnView::kInvoiceNo, no);
+    ret.insert(ReturnView::kCustomerId, view.hasCustomerId() ? view.customerIdValue() : js::Value(nullptr));
+    const QString name = view.customerName();
+    ret.insert(ReturnView::kCustomerName, name.isEmpty() ? SaleDocs::cashCustomer() : name);
+    ret.insert(ReturnView::kItems, items);
+    ret.insert(ReturnView::kTotalAmount, acc::AccountingDB::jn(js::roundMoney(total)));
+    ret.insert(ReturnView::kReason, u"مرتجع من عميل"_s);
+    ret.insert(ReturnView::kDate, js::documentDate(day_));
     return Result::ok(ret);
 }
 
@@ -453,10 +458,8 @@ ListPage SalesReturnsModel::fetchLog(const js::Record &params) const
     for (qsizetype i = 0; i < n; ++i) {
         const js::Record r = records.at(i).toMap();
         if (!q.isEmpty()) {
-            const QString name =
-                given(r.value("customerName"_L1)) ? js::escStr(r.value("customerName"_L1)) : QString();
-            const QString no = givenText(r.value("invoiceNo"_L1));
-            if (!name.toLower().contains(q) && !no.toLower().contains(q))
+            const ReturnView view(r);
+            if (!view.customerName().toLower().contains(q) && !view.invoiceNo().toLower().contains(q))
                 continue;
         }
         js::Record item;
@@ -470,19 +473,19 @@ ListPage SalesReturnsModel::fetchLog(const js::Record &params) const
 SalesReturnsModel::LogRow SalesReturnsModel::logRowOf(const js::Value &item)
 {
     const js::Record wrap = item.toMap();
-    const js::Record r = wrap.value("record"_L1).toMap();
+    const ReturnView r(wrap.value("record"_L1).toMap());
     LogRow row;
     row.number = js::jsStr(wrap.value("no"_L1));
-    row.date = js::shortDate(r.value("date"_L1));
-    row.customer = js::orDash(r.value("customerName"_L1));
-    const js::Value no = r.value("invoiceNo"_L1);
-    row.invoice = given(no) ? u"#"_s + js::jsStr(no) : u"—"_s;
-    const js::Value items = r.value("items"_L1);
-    row.items = QString::number(items.isArray() ? items.toArray().size() : 0);
-    row.amount = js::fmt(r.value("totalAmount"_L1)) + u" ل.س"_s;
-    row.edited = given(r.value("updatedAt"_L1));
+    row.date = js::shortDate(r.date());
+    row.customer = js::orDash(js::Value(r.customerName()));
+    row.invoice = r.invoiceNo().isEmpty() ? u"—"_s : u"#"_s + r.invoiceNo();
+    row.items = QString::number(r.items().size());
+    row.amount = js::toFixed(2, r.totalAmount()) + u" ل.س"_s;
+    row.edited = r.isEdited();
     row.badge = row.edited ? u"معدَّل"_s : u"مكتمل"_s;
-    row.badgeTip = row.edited ? u"عُدِّل في "_s + js::shortDate(r.value("updatedAt"_L1)) : QString();
+    row.badgeTip = row.edited ? u"عُدِّل في "_s + js::shortDate(r.updatedAt()) : QString();
+    row.record = r.record();
+    row.id = r.id();
     return row;
 }
 
@@ -494,8 +497,8 @@ QStringList SalesReturnsModel::logColumns()
 
 QString SalesReturnsModel::editTitle(const js::Record &ret)
 {
-    const js::Value no = ret.value("invoiceNo"_L1);
-    return u"تعديل مرتجع من عميل — فاتورة #"_s + (given(no) ? js::jsStr(no) : u"—"_s);
+    const QString no = ReturnView(ret).invoiceNo();
+    return u"تعديل مرتجع من عميل — فاتورة #"_s + (no.isEmpty() ? u"—"_s : no);
 }
 
 } // namespace vamlor::models

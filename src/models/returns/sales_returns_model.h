@@ -141,6 +141,9 @@ public:
         bool edited = false;
         QString badge;
         QString badgeTip;
+        // The return itself and its id as text, for the row's edit action.
+        js::Record record;
+        QString id;
     };
     static LogRow logRowOf(const js::Value &item);
     static QStringList logColumns();

@@ -1,8 +1,9 @@
 #include "models/sales/sale_docs.h"
 
-#include "models/sales/doc_values.h"
-
 #include "acc/accounting_db.h"
+#include "acc/views/payment_view.h"
+#include "acc/views/return_view.h"
+#include "acc/views/sale_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -11,32 +12,38 @@ using namespace Qt::StringLiterals;
 
 namespace vamlor::models {
 
+using acc::PaymentView;
+using acc::ReturnView;
+using acc::SaleLineView;
+using acc::SaleView;
+
 namespace {
 
-QString lastChars(const js::Value &id, int n)
+QString lastChars(const QString &text, int n)
 {
-    const QString text = js::escStr(id);
     return text.size() > n ? text.right(n) : text;
+}
+
+QString moneyText(double amount)
+{
+    return format::money(js::Value(amount));
 }
 
 } // namespace
 
 QString SaleDocs::saleNo(const js::Record &sale)
 {
-    const js::Value no = sale.value("invoiceNo"_L1);
-    if (given(no))
-        return js::jsStr(no);
-    return lastChars(sale.value("id"_L1), 4);
+    return SaleView(sale).shownNumber();
 }
 
 double SaleDocs::saleDiscountPct(const js::Record &sale)
 {
     double gross = 0;
     double net = 0;
-    for (const js::Value &v : documentItems(sale)) {
-        const js::Record line = v.toMap();
-        gross += js::nb(line.value("qty"_L1)) * js::nb(line.value("unitPrice"_L1));
-        net += js::nb(line.value("lineTotal"_L1));
+    for (const js::Value &v : SaleView(sale).items()) {
+        const SaleLineView line(v.toMap());
+        gross += line.qty() * line.unitPrice();
+        net += line.lineTotal();
     }
     if (!(gross > 0))
         return 0;
@@ -46,13 +53,14 @@ double SaleDocs::saleDiscountPct(const js::Record &sale)
 
 QString SaleDocs::methodOf(const js::Record &sale)
 {
-    const js::Value method = sale.value("paymentMethod"_L1);
-    return given(method) ? js::jsStr(method) : cash();
+    const QString method = SaleView(sale).paymentMethod();
+    return method.isEmpty() ? cash() : method;
 }
 
 bool SaleDocs::isPaid(const js::Record &sale)
 {
-    return js::nb(sale.value("paidAmount"_L1)) >= js::nb(sale.value("totalAmount"_L1));
+    const SaleView view(sale);
+    return view.paidAmount() >= view.totalAmount();
 }
 
 QString SaleDocs::saleTitle(const js::Record &sale)
@@ -62,15 +70,15 @@ QString SaleDocs::saleTitle(const js::Record &sale)
 
 QList<SaleDocs::Pair> SaleDocs::salePairs(const js::Record &sale)
 {
-    const js::Value paid = sale.value("paidAmount"_L1);
+    const SaleView view(sale);
     return {
-        {u"التاريخ"_s, js::localeStringOf(sale.value("date"_L1))},
-        {u"المستخدم"_s, js::orDash(sale.value("userName"_L1))},
-        {u"العميل"_s, js::orDash(sale.value("customerName"_L1))},
+        {u"التاريخ"_s, js::localeStringOf(view.date())},
+        {u"المستخدم"_s, js::orDash(js::Value(view.userName()))},
+        {u"العميل"_s, js::orDash(js::Value(view.customerName()))},
         {u"طريقة الدفع"_s, methodOf(sale)},
         {u"نسبة الخصم"_s, js::toFixed(1, saleDiscountPct(sale)) + u'%'},
-        {u"الإجمالي"_s, format::money(sale.value("totalAmount"_L1))},
-        {u"المدفوع"_s, format::money(given(paid) ? paid : js::Value(0))},
+        {u"الإجمالي"_s, moneyText(view.totalAmount())},
+        {u"المدفوع"_s, moneyText(view.paidAmount())},
     };
 }
 
@@ -82,43 +90,42 @@ QStringList SaleDocs::itemHeader()
 QList<QStringList> SaleDocs::itemRows(const js::Record &document)
 {
     QList<QStringList> rows;
-    for (const js::Value &v : documentItems(document)) {
-        const js::Record line = v.toMap();
-        const js::Value name = line.value("name"_L1);
-        rows.append({name.isUndefined() || name.isNull() ? QString() : js::jsStr(name),
-                     js::jsStr(line.value("qty"_L1)), format::money(line.value("unitPrice"_L1)),
-                     format::money(line.value("lineTotal"_L1))});
+    for (const js::Value &v : SaleView(document).items()) {
+        const SaleLineView line(v.toMap());
+        rows.append({line.name(), line.qtyText(), moneyText(line.unitPrice()), moneyText(line.lineTotal())});
     }
     return rows;
 }
 
 QString SaleDocs::returnTitle(const js::Record &ret)
 {
-    return u"مرتجع #"_s + lastChars(ret.value("id"_L1), 6);
+    return u"مرتجع #"_s + lastChars(ReturnView(ret).id(), 6);
 }
 
 QList<SaleDocs::Pair> SaleDocs::returnPairs(const js::Record &ret)
 {
+    const ReturnView view(ret);
     QString origin = u"—"_s;
-    if (given(ret.value("invoiceNo"_L1)))
-        origin = u"#"_s + js::jsStr(ret.value("invoiceNo"_L1));
-    else if (given(ret.value("saleId"_L1)))
-        origin = js::jsStr(ret.value("saleId"_L1));
+    if (!view.invoiceNo().isEmpty())
+        origin = u"#"_s + view.invoiceNo();
+    else if (!view.saleId().isEmpty())
+        origin = view.saleId();
     return {
-        {u"التاريخ"_s, js::localeStringOf(ret.value("date"_L1))},
-        {u"العميل"_s, js::orDash(ret.value("customerName"_L1))},
+        {u"التاريخ"_s, js::localeStringOf(view.date())},
+        {u"العميل"_s, js::orDash(js::Value(view.customerName()))},
         {u"فاتورة البيع الأصلية"_s, origin},
-        {u"إجمالي المرتجَع"_s, format::money(ret.value("totalAmount"_L1))},
+        {u"إجمالي المرتجَع"_s, moneyText(view.totalAmount())},
     };
 }
 
 QList<SaleDocs::Pair> SaleDocs::paymentPairs(const js::Record &payment)
 {
-    const js::Value method = payment.value("method"_L1);
+    const PaymentView view(payment);
+    const QString method = view.method();
     return {
-        {u"التاريخ"_s, js::localeStringOf(payment.value("date"_L1))},
-        {u"طريقة الاستلام"_s, given(method) ? js::jsStr(method) : cash()},
-        {u"المبلغ"_s, format::money(payment.value("amount"_L1))},
+        {u"التاريخ"_s, js::localeStringOf(view.date())},
+        {u"طريقة الاستلام"_s, method.isEmpty() ? cash() : method},
+        {u"المبلغ"_s, moneyText(view.amount())},
     };
 }
 
@@ -127,7 +134,8 @@ namespace {
 std::optional<js::Record> findOfPharmacy(const QString &key, const js::Value &pharmacyId, const js::Value &id)
 {
     std::optional<js::Record> found = acc::AccountingDB::instance().findById(key, id);
-    if (found && found->value(QLatin1StringView("pharmacyId")) != pharmacyId)
+    // Sales, returns and payments keep the pharmacy under one key.
+    if (found && SaleView(*found).pharmacyIdValue() != pharmacyId)
         return std::nullopt;
     return found;
 }
@@ -149,7 +157,7 @@ std::optional<js::Record> SaleDocs::findPayment(const js::Value &pharmacyId, con
 {
     std::optional<js::Record> found = findOfPharmacy(acc::AccountingDB::kCustomerPayments(), pharmacyId, id);
     // A customer's documents carry his id as text or as a number.
-    if (found && !js::sameId(found->value(QLatin1StringView("customerId")), customerId))
+    if (found && !js::sameId(PaymentView(*found).customerIdValue(), customerId))
         return std::nullopt;
     return found;
 }

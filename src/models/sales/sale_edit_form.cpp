@@ -1,8 +1,8 @@
 #include "models/sales/sale_edit_form.h"
 
-#include "models/sales/doc_values.h"
-
 #include "acc/accounting_db.h"
+#include "acc/views/return_view.h"
+#include "acc/views/sale_view.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
 #include "core/js/number_text.h"
@@ -42,7 +42,7 @@ QString SaleEditForm::title() const
 
 QString SaleEditForm::name() const
 {
-    return js::escStr(sale_.value("customerName"_L1));
+    return acc::SaleView(sale_).customerName();
 }
 
 QString SaleEditForm::method() const
@@ -52,18 +52,18 @@ QString SaleEditForm::method() const
 
 QString SaleEditForm::total() const
 {
-    return js::escStr(sale_.value("totalAmount"_L1));
+    return acc::SaleView(sale_).totalAmountText();
 }
 
 QString SaleEditForm::paid() const
 {
-    const js::Value paid = sale_.value("paidAmount"_L1);
-    return given(paid) ? js::escStr(paid) : u"0"_s;
+    const QString paid = acc::SaleView(sale_).paidAmountText();
+    return paid.isEmpty() ? u"0"_s : paid;
 }
 
 QString SaleEditForm::note() const
 {
-    return js::escStr(sale_.value("note"_L1));
+    return acc::SaleView(sale_).note();
 }
 
 QStringList SaleEditForm::methodOptions() const
@@ -93,23 +93,24 @@ acc::OpResult<js::Record> SaleEditForm::patchOf(const Input &input) const
     // A sale never gives back more than its total: the total cannot go below
     // what its returns have refunded already.
     double refunded = 0;
-    for (const js::Value &r : ReturnableQty::returnsOfSale(pid_, sale_.value("id"_L1)))
-        refunded += js::pf(r.toMap().value("totalAmount"_L1));
+    for (const js::Value &r : ReturnableQty::returnsOfSale(pid_, acc::SaleView(sale_).idValue()))
+        refunded += acc::ReturnView(r.toMap()).totalAmount();
     refunded = js::roundMoney(refunded);
     if (*total < refunded)
         return Result::refused(belowRefundsMessage(refunded));
     acc::AccountingDB &store = acc::AccountingDB::instance();
     // Money left owed needs a registered customer, as at the counter.
     if (const auto refusal = store.creditSaleCustomerError(pid_, js::Value(*total), js::Value(*paid),
-                                                           sale_.value("customerId"_L1)))
+                                                           acc::SaleView(sale_).customerIdValue()))
         return Result::refused(*refusal);
 
     js::Record patch;
-    patch.insert("customerName"_L1, input.name.trimmed());
-    patch.insert("paymentMethod"_L1, input.method);
-    patch.insert("totalAmount"_L1, acc::AccountingDB::jn(*total));
-    patch.insert("paidAmount"_L1, acc::AccountingDB::jn(*paid));
-    patch.insert("note"_L1, input.note);
+    using acc::SaleView;
+    patch.insert(SaleView::kCustomerName, input.name.trimmed());
+    patch.insert(SaleView::kPaymentMethod, input.method);
+    patch.insert(SaleView::kTotalAmount, acc::AccountingDB::jn(*total));
+    patch.insert(SaleView::kPaidAmount, acc::AccountingDB::jn(*paid));
+    patch.insert(SaleView::kNote, input.note);
     return Result::ok(patch);
 }
 
@@ -118,7 +119,7 @@ QCoro::Task<acc::OpResult<js::Record>> SaleEditForm::save(Input input) const
     using Result = acc::OpResult<js::Record>;
     // Copies: the form may close while the access is read.
     const js::Value pid = pid_;
-    const js::Value id = sale_.value("id"_L1);
+    const js::Value id = acc::SaleView(sale_).idValue();
     const Result patch = patchOf(input);
     if (!patch)
         co_return patch;

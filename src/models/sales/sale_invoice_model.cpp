@@ -1,16 +1,16 @@
 #include "models/sales/sale_invoice_model.h"
 
-#include "models/sales/doc_values.h"
-
 #include "acc/accounting_db.h"
 #include "acc/einvoice.h"
+#include "acc/views/customer_view.h"
+#include "acc/views/sale_view.h"
+#include "acc/views/stock_item_view.h"
 #include "core/async/detach.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/number_text.h"
 #include "core/platform/clock.h"
 #include "models/access/current_session.h"
-#include "models/kit/given_text.h"
 #include "models/kit/line_money.h"
 #include "models/kit/number_reader.h"
 #include "models/sales/sale_docs.h"
@@ -26,11 +26,6 @@ namespace vamlor::models {
 namespace {
 
 using Field = InvoiceLine::Field;
-
-double orZero(double x)
-{
-    return std::isnan(x) ? 0 : x;
-}
 
 QString quoted(const QString &name)
 {
@@ -51,9 +46,8 @@ QList<QPair<QString, QString>> SaleInvoiceModel::customerOptions() const
 {
     QList<QPair<QString, QString>> out{{QString(), SaleDocs::cashCustomer()}};
     for (const js::Value &v : customers_) {
-        const js::Record c = v.toMap();
-        const js::Value name = c.value("name"_L1);
-        out.append({js::jsStr(c.value("id"_L1)), givenText(name)});
+        const acc::CustomerView c(v.toMap());
+        out.append({c.id(), c.name()});
     }
     return out;
 }
@@ -93,7 +87,7 @@ void SaleInvoiceModel::clear()
     first->setText(Field::Price, u"0.00"_s);
     first->setText(Field::Discount, u"0"_s);
     js::Record data = first->data();
-    data.insert("stockId"_L1, QString());
+    data.insert(acc::SaleLineView::kStockId, QString());
     first->setData(data);
     emit linesChanged();
 }
@@ -178,42 +172,43 @@ acc::OpResult<js::Record> SaleInvoiceModel::buildSale(const QString &userName, c
             return Result::refused(discountRangeMessage(name));
         if (*p < 0)
             return Result::refused(negativePriceMessage(name));
-        const js::Value stockId = line->data().value("stockId"_L1);
+        const acc::SaleLineView picked(line->data());
         std::optional<js::Record> item;
-        if (given(stockId)) {
-            item = store.findById(acc::AccountingDB::kStock(), stockId);
-            if (item && item->value("pharmacyId"_L1) != pid_)
+        if (picked.hasStockId()) {
+            item = store.findById(acc::AccountingDB::kStock(), picked.stockIdValue());
+            if (item && acc::StockItemView(*item).pharmacyIdValue() != pid_)
                 item.reset();
         }
         if (!item)
             return Result::refused(unboundMessage(name));
         const double lineTotal = LineMoney::of(*q, *p, *d).total;
+        using Line = acc::SaleLineView;
         js::Record out;
-        out.insert("stockId"_L1, item->value("id"_L1));
-        out.insert("name"_L1, name);
-        out.insert("qty"_L1, acc::AccountingDB::jn(*q));
-        out.insert("unitPrice"_L1, acc::AccountingDB::jn(*p));
-        out.insert("unitCost"_L1,
-                   acc::AccountingDB::jn(orZero(js::numberJs(item->value("unitCostPrice"_L1)))));
-        out.insert("discount"_L1, acc::AccountingDB::jn(*d));
-        out.insert("lineTotal"_L1, acc::AccountingDB::jn(lineTotal));
+        const acc::StockItemView stock(*item);
+        out.insert(Line::kStockId, stock.idValue());
+        out.insert(Line::kName, name);
+        out.insert(Line::kQty, acc::AccountingDB::jn(*q));
+        out.insert(Line::kUnitPrice, acc::AccountingDB::jn(*p));
+        out.insert(Line::kUnitCost, acc::AccountingDB::jn(stock.costPrice()));
+        out.insert(Line::kDiscount, acc::AccountingDB::jn(*d));
+        out.insert(Line::kLineTotal, acc::AccountingDB::jn(lineTotal));
         items.append(out);
         total += lineTotal;
     }
     if (items.isEmpty())
         return Result::refused(noLineMessage());
 
-    std::optional<js::Record> customer;
+    std::optional<acc::CustomerView> customer;
     if (!customer_.isEmpty()) {
         for (const js::Value &v : customers_) {
-            if (js::sameId(v.toMap().value("id"_L1), js::Value(customer_))) {
-                customer = v.toMap();
+            const acc::CustomerView c(v.toMap());
+            if (js::sameId(c.idValue(), js::Value(customer_))) {
+                customer = c;
                 break;
             }
         }
     }
-    const js::Value customerId =
-        customer && given(customer->value("id"_L1)) ? customer->value("id"_L1) : js::Value(nullptr);
+    const js::Value customerId = customer && js::present(customer->idValue()) ? customer->idValue() : js::Value(nullptr);
     if (method_ == SaleDocs::credit()) {
         if (const auto refusal = store.creditSaleCustomerError(pid_, js::Value(1), js::Value(0), customerId))
             return Result::refused(*refusal);
@@ -221,19 +216,20 @@ acc::OpResult<js::Record> SaleInvoiceModel::buildSale(const QString &userName, c
 
     const QString date = js::documentDate(day_);
 
+    using acc::SaleView;
     js::Record sale;
-    sale.insert("pharmacyId"_L1, pid_);
-    sale.insert("date"_L1, date);
-    sale.insert("customerId"_L1, customerId);
-    const js::Value name = customer ? customer->value("name"_L1) : js::Value();
-    sale.insert("customerName"_L1, given(name) ? name : js::Value(SaleDocs::cashCustomer()));
-    sale.insert("invoiceNo"_L1, invoiceNo);
-    sale.insert("userName"_L1, userName);
-    sale.insert("items"_L1, items);
+    sale.insert(SaleView::kPharmacyId, pid_);
+    sale.insert(SaleView::kDate, date);
+    sale.insert(SaleView::kCustomerId, customerId);
+    const QString name = customer ? customer->name() : QString();
+    sale.insert(SaleView::kCustomerName, name.isEmpty() ? SaleDocs::cashCustomer() : name);
+    sale.insert(SaleView::kInvoiceNo, invoiceNo);
+    sale.insert(SaleView::kUserName, userName);
+    sale.insert(SaleView::kItems, items);
     const js::Value totalValue = acc::AccountingDB::jn(js::roundMoney(total));
-    sale.insert("totalAmount"_L1, totalValue);
-    sale.insert("paidAmount"_L1, method_ == SaleDocs::credit() ? js::Value(0) : totalValue);
-    sale.insert("paymentMethod"_L1, method_);
+    sale.insert(SaleView::kTotalAmount, totalValue);
+    sale.insert(SaleView::kPaidAmount, method_ == SaleDocs::credit() ? js::Value(0) : totalValue);
+    sale.insert(SaleView::kPaymentMethod, method_);
     return Result::ok(sale);
 }
 

@@ -1,7 +1,5 @@
 #include "models/sales/sales_access.h"
 
-#include "models/sales/doc_values.h"
-
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
 #include "models/access/staff_access_snapshot.h"

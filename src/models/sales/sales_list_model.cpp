@@ -1,8 +1,7 @@
 #include "models/sales/sales_list_model.h"
 
-#include "models/sales/doc_values.h"
-
 #include "acc/accounting_db.h"
+#include "acc/views/sale_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -93,17 +92,14 @@ js::List SalesListModel::filtered(const QString &search) const
     js::List out;
     for (const js::Value &v : acc::AccountingDB::instance().getSales(pid_)) {
         const js::Record sale = v.toMap();
+        const acc::SaleView view(sale);
         if (!q.isEmpty()) {
-            const js::Value no = sale.value("invoiceNo"_L1);
-            const js::Value name = sale.value("customerName"_L1);
-            const QString noText = given(no) ? js::jsStr(no).toLower() : QString();
-            const QString nameText = given(name) ? js::escStr(name).toLower() : QString();
-            if (!noText.contains(q) && !nameText.contains(q))
+            if (!view.invoiceNo().toLower().contains(q) && !view.customerName().toLower().contains(q))
                 continue;
         }
         if (byDate) {
             // A date that does not read stays under every range.
-            const double t = instantOf(sale.value("date"_L1));
+            const double t = instantOf(view.date());
             if (!std::isnan(t) && ((start && t < double(*start)) || (end && t >= double(*end))))
                 continue;
         }
@@ -128,19 +124,18 @@ QStringList SalesListModel::columnLabels()
 
 SalesListModel::Row SalesListModel::rowOf(const js::Record &sale)
 {
+    const acc::SaleView view(sale);
     Row row;
-    row.number = u"#"_s + SaleDocs::saleNo(sale);
-    row.date = js::shortDate(sale.value("date"_L1));
-    row.time = js::shortTime(sale.value("date"_L1));
-    row.user = js::orDash(sale.value("userName"_L1));
-    row.customer = js::orDash(sale.value("customerName"_L1));
+    row.number = u"#"_s + view.shownNumber();
+    row.date = js::shortDate(view.date());
+    row.time = js::shortTime(view.date());
+    row.user = js::orDash(js::Value(view.userName()));
+    row.customer = js::orDash(js::Value(view.customerName()));
     row.method = SaleDocs::methodOf(sale);
-    const js::Value items = sale.value("items"_L1);
-    row.items = QString::number(items.isArray() ? items.toArray().size() : 0);
+    row.items = QString::number(view.items().size());
     row.discount = js::toFixed(1, SaleDocs::saleDiscountPct(sale)) + u'%';
-    row.total = format::money(sale.value("totalAmount"_L1));
-    const js::Value paid = sale.value("paidAmount"_L1);
-    row.paid = format::money(given(paid) ? paid : js::Value(0));
+    row.total = format::money(js::Value(view.totalAmount()));
+    row.paid = format::money(js::Value(view.paidAmount()));
     row.paidInFull = SaleDocs::isPaid(sale);
     row.badge = row.paidInFull ? u"مدفوعة"_s : u"آجلة"_s;
     return row;

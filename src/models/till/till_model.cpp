@@ -3,6 +3,7 @@
 #include "core/js/number_text.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/till_views.h"
 #include "acc/views/user_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
@@ -19,14 +20,16 @@ namespace vamlor::models {
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
 using acc::OpResult;
+using acc::TillMovementView;
+using acc::TillSessionView;
 using js::List;
 using js::Record;
 using js::Value;
 
 namespace {
 
-const QString kIn = u"in"_s;
-const QString kOut = u"out"_s;
+const QString kIn = TillMovementView::inType();
+const QString kOut = TillMovementView::outType();
 
 Value moneyValue(double x)
 {
@@ -44,8 +47,8 @@ QString kindOf(const QString &kind)
 OpResult<Record> manualMovement(const Record &session, const Value &movementId)
 {
     std::optional<Record> found;
-    for (const Value &v : session.value("movements"_L1).toArray())
-        if (js::sameId(v.toMap().value("id"_L1), movementId))
+    for (const Value &v : TillSessionView(session).movements())
+        if (js::sameId(TillMovementView(v.toMap()).idValue(), movementId))
             found = v.toMap();
     if (!found)
         return OpResult<Record>::refused(QString());
@@ -56,10 +59,11 @@ OpResult<Record> manualMovement(const Record &session, const Value &movementId)
 
 Record movementBrief(const Record &m)
 {
+    // The fields as stored: the activity log shows what the till held.
+    const TillMovementView view(m);
     Record r;
-    r.insert("type"_L1, m.value("type"_L1));
-    r.insert("amount"_L1, m.value("amount"_L1));
-    r.insert("reason"_L1, m.value("reason"_L1));
+    for (const QLatin1StringView key : {TillMovementView::kType, TillMovementView::kAmount, TillMovementView::kReason})
+        r.insert(key, view.raw(key));
     return r;
 }
 
@@ -135,8 +139,8 @@ bool TillModel::isBalanced(double diff)
 
 double TillModel::signedAmount(const Record &movement)
 {
-    const double amount = js::nb(movement.value("amount"_L1));
-    return movement.value("type"_L1) == Value(kIn) ? amount : -amount;
+    const TillMovementView view(movement);
+    return view.isIn() ? view.amount() : -view.amount();
 }
 
 QString TillModel::datetimeLocalDisplay(const QString &text)
@@ -170,17 +174,18 @@ TillModel::Stats TillModel::stats() const
     const auto session = openSession();
     if (!session)
         return s;
-    s.opening = js::nb(session->value("openingBalance"_L1));
-    for (const Value &v : session->value("movements"_L1).toArray()) {
-        const Record m = v.toMap();
-        if (m.value("type"_L1) == Value(kIn))
-            s.receipts += js::nb(m.value("amount"_L1));
-        else if (m.value("type"_L1) == Value(kOut))
-            s.payments += js::nb(m.value("amount"_L1));
+    const TillSessionView view(*session);
+    s.opening = view.openingBalance();
+    for (const Value &v : view.movements()) {
+        const TillMovementView m(v.toMap());
+        if (m.isIn())
+            s.receipts += m.amount();
+        else if (m.isOut())
+            s.payments += m.amount();
     }
     s.receipts = cents(s.receipts);
     s.payments = cents(s.payments);
-    s.current = js::nb(session->value("currentBalance"_L1));
+    s.current = view.currentBalance();
     return s;
 }
 
@@ -191,33 +196,33 @@ QList<TillModel::MovementRow> TillModel::movementRows() const
     if (!session)
         return rows;
     const QString symbol = format::currentCurrencySymbol();
-    double running = js::nb(session->value("openingBalance"_L1));
+    const TillSessionView view(*session);
+    double running = view.openingBalance();
 
     MovementRow opening;
     opening.number = u"1"_s;
-    const Value openTime = js::present(session->value("openTime"_L1))
-                               ? session->value("openTime"_L1)
+    const Value openTime = view.hasOpenTime()
+                               ? view.openTime()
                                : Value(js::toIsoJs(QDateTime::fromMSecsSinceEpoch(AccountingDB::nowMs())));
     opening.time = dayMonthTime(openTime);
     opening.reason = u"افتتاح الجلسة"_s;
-    opening.amount = format::money(session->value("openingBalance"_L1).isUndefined()
-                                       ? Value(0)
-                                       : session->value("openingBalance"_L1));
+    opening.amount = format::money(moneyValue(view.openingBalance()));
     opening.balance = format::money(moneyValue(running));
     opening.opening = true;
     rows.append(opening);
 
-    const List movements = session->value("movements"_L1).toArray();
+    const List movements = view.movements();
     int number = 2;
     for (qsizetype i = movements.size() - 1; i >= 0; --i) {
         const Record m = movements.at(i).toMap();
+        const TillMovementView mv(m);
         MovementRow row;
         row.number = QString::number(number++);
-        row.time = dayMonthTime(m.value("time"_L1));
-        row.in = m.value("type"_L1) == Value(kIn);
-        const QString reason = js::jsStr(m.value("reason"_L1).isUndefined() ? Value(QString()) : m.value("reason"_L1));
-        row.reason = reason.isEmpty() || m.value("reason"_L1).isNull() ? u"—"_s : reason;
-        row.amount = (row.in ? u"+"_s : u"-"_s) + js::fmt(m.value("amount"_L1)) + u' ' + symbol;
+        row.time = dayMonthTime(mv.time());
+        row.in = mv.isIn();
+        const QString reason = mv.reason();
+        row.reason = reason.isEmpty() ? u"—"_s : reason;
+        row.amount = (row.in ? u"+"_s : u"-"_s) + js::toFixed(2, mv.amount()) + u' ' + symbol;
         running = cents(running + signedAmount(m));
         row.balance = js::toFixed(2, running) + u' ' + symbol;
         row.fromSale = AccountingDB::isSaleTillMovement(m);
@@ -259,19 +264,17 @@ ListPage TillModel::closedLog(const Record &params) const
 {
     List closed;
     for (const Value &v : db().getTillSessions(pharmacyId_))
-        if (v.toMap().value("status"_L1) == Value(u"closed"_s))
+        if (TillSessionView(v.toMap()).isClosed())
             closed.append(v);
     closed = AccountingDB::sorted(closed, [](const Value &a, const Value &b) {
-        return AccountingDB::compareDateDesc(a, b, u"closeTime"_s);
+        return AccountingDB::compareDateDesc(a, b, TillSessionView::kCloseTime);
     });
     const QString q = js::jsStr(params.value("q"_L1).isUndefined() ? Value(QString()) : params.value("q"_L1))
                           .toLower();
     if (!q.isEmpty()) {
         List kept;
         for (const Value &v : closed) {
-            const Value name = v.toMap().value("cashierName"_L1);
-            const QString text = name.isString() ? name.toString() : QString();
-            if (text.toLower().contains(q))
+            if (TillSessionView(v.toMap()).cashierName().toLower().contains(q))
                 kept.append(v);
         }
         closed = kept;
@@ -313,21 +316,22 @@ OpResult<Record> TillModel::open(const QString &cashierId, const QString &openin
         return OpResult<Record>::refused(NumberReader::notANumberMessage());
 
     Record session;
-    session.insert("pharmacyId"_L1, pharmacyId_);
-    session.insert("openingBalance"_L1, moneyValue(*opening));
-    session.insert("cashierId"_L1, cashier->value("id"_L1));
-    session.insert("cashierName"_L1, name.isEmpty() ? u"كاشير"_s : name);
-    session.insert("openedBy"_L1, pharmacyId_);
-    session.insert("openTime"_L1, js::toIsoJs(QDateTime::fromMSecsSinceEpoch(AccountingDB::nowMs())));
+    session.insert(TillSessionView::kPharmacyId, pharmacyId_);
+    session.insert(TillSessionView::kOpeningBalance, moneyValue(*opening));
+    session.insert(TillSessionView::kCashierId, acc::UserView(*cashier).raw(acc::UserView::kId));
+    session.insert(TillSessionView::kCashierName, name.isEmpty() ? u"كاشير"_s : name);
+    session.insert(TillSessionView::kOpenedBy, pharmacyId_);
+    session.insert(TillSessionView::kOpenTime, js::toIsoJs(QDateTime::fromMSecsSinceEpoch(AccountingDB::nowMs())));
 
     // The store opens nothing while another session is open (one opened
     // meanwhile, here or on another computer): that is no success.
     return writeLogged([&] { return db().openTillSession(session); },
                        [&](const Record &opened) {
                            Record details;
-                           details.insert("sessionId"_L1, opened.value("id"_L1));
-                           details.insert("cashierName"_L1, opened.value("cashierName"_L1));
-                           details.insert("openingBalance"_L1, opened.value("openingBalance"_L1));
+                           const TillSessionView view(opened);
+                           details.insert("sessionId"_L1, view.idValue());
+                           details.insert("cashierName"_L1, view.raw(TillSessionView::kCashierName));
+                           details.insert("openingBalance"_L1, view.raw(TillSessionView::kOpeningBalance));
                            log(userName, u"فتح جلسة كاشير"_s, details);
                        },
                        alreadyOpenMessage());
@@ -346,16 +350,17 @@ OpResult<Record> TillModel::addMovement(const QString &kind, const QString &amou
     if (!(amount > 0))
         return OpResult<Record>::refused(badAmountMessage());
     Record movement;
-    movement.insert("type"_L1, kindOf(kind));
-    movement.insert("amount"_L1, moneyValue(amount));
-    movement.insert("reason"_L1, js::jsTrim(note));
-    movement.insert("source"_L1, u"manual"_s);
-    movement.insert("userName"_L1, userName);
-    return writeLogged([&] { return db().addTillMovement(session->value("id"_L1), movement); },
+    movement.insert(TillMovementView::kType, kindOf(kind));
+    movement.insert(TillMovementView::kAmount, moneyValue(amount));
+    movement.insert(TillMovementView::kReason, js::jsTrim(note));
+    movement.insert(TillMovementView::kSource, u"manual"_s);
+    movement.insert(TillMovementView::kUserName, userName);
+    const Value sessionId = TillSessionView(*session).idValue();
+    return writeLogged([&] { return db().addTillMovement(sessionId, movement); },
                        [&](const Record &added) {
                            Record details;
-                           details.insert("sessionId"_L1, session->value("id"_L1));
-                           details.insert("movementId"_L1, added.value("id"_L1));
+                           details.insert("sessionId"_L1, sessionId);
+                           details.insert("movementId"_L1, TillMovementView(added).idValue());
                            details.insert("new"_L1, movementBrief(added));
                            log(userName, u"حركة خزينة"_s, details);
                        },
@@ -366,7 +371,7 @@ OpResult<Record> TillModel::editMovement(const Value &sessionId, const Value &mo
                                          const QString &amountText, const QString &note, const QString &userName)
 {
     const auto open = openSession();
-    if (!open || !js::sameId(open->value("id"_L1), sessionId)) {
+    if (!open || !js::sameId(TillSessionView(*open).idValue(), sessionId)) {
         const auto stored = db().findById(AccountingDB::kTill(), sessionId);
         return OpResult<Record>::refused(stored ? closedSessionMessage() : QString());
     }
@@ -381,9 +386,9 @@ OpResult<Record> TillModel::editMovement(const Value &sessionId, const Value &mo
         return OpResult<Record>::refused(badAmountMessage());
 
     Record patch;
-    patch.insert("type"_L1, kindOf(kind));
-    patch.insert("amount"_L1, moneyValue(amount));
-    patch.insert("reason"_L1, js::jsTrim(note));
+    patch.insert(TillMovementView::kType, kindOf(kind));
+    patch.insert(TillMovementView::kAmount, moneyValue(amount));
+    patch.insert(TillMovementView::kReason, js::jsTrim(note));
     return writeLogged([&] { return db().updateTillMovement(sessionId, movementId, patch); },
                        [&](const Record &changed) {
                            Record details;
@@ -404,7 +409,7 @@ OpResult<Record> TillModel::deleteMovement(const Value &movementId, const QStrin
     const OpResult<Record> before = manualMovement(*open, movementId);
     if (!before.isOk())
         return before;
-    const Value sessionId = open->value("id"_L1);
+    const Value sessionId = TillSessionView(*open).idValue();
     return writeLogged([&] { return db().removeTillMovement(sessionId, movementId); },
                        [&](const Record &removed) {
                            Record details;
@@ -420,11 +425,10 @@ OpResult<Record> TillModel::deleteMovement(const Value &movementId, const QStrin
 TillModel::MovementDraft TillModel::counterMovementDraft(const Record &movement)
 {
     MovementDraft d;
-    d.kind = movement.value("type"_L1) == Value(kIn) ? kOut : kIn;
-    d.amount = js::toFixed(2, js::nb(movement.value("amount"_L1)));
-    const QString reason = js::jsStr(movement.value("reason"_L1).isString() ? movement.value("reason"_L1)
-                                                                           : Value(QString()));
-    d.reason = u"تصحيح: "_s + reason;
+    const TillMovementView view(movement);
+    d.kind = view.isIn() ? kOut : kIn;
+    d.amount = js::toFixed(2, view.amount());
+    d.reason = u"تصحيح: "_s + view.reasonIfText();
     return d;
 }
 
@@ -448,7 +452,7 @@ OpResult<TillModel::CloseOutcome> TillModel::close(const Value &pinnedSessionId,
     // The session is read again after the waits: a close made meanwhile (on
     // another computer, then synced) must not be overwritten.
     const auto session = openSession();
-    if (!session || !js::sameId(session->value("id"_L1), pinnedSessionId))
+    if (!session || !js::sameId(TillSessionView(*session).idValue(), pinnedSessionId))
         return OpResult<CloseOutcome>::refused(sessionChangedMessage());
     const std::optional<double> counted = amountOf(countedText);
     if (!counted)
@@ -463,8 +467,9 @@ OpResult<TillModel::CloseOutcome> TillModel::close(const Value &pinnedSessionId,
             Record details;
             details.insert("sessionId"_L1, pinnedSessionId);
             details.insert("expected"_L1, moneyValue(out.expected));
-            details.insert("actual"_L1, closed->value("actualBalance"_L1));
-            details.insert("diff"_L1, closed->value("diff"_L1));
+            const TillSessionView view(*closed);
+            details.insert("actual"_L1, view.raw(TillSessionView::kActualBalance));
+            details.insert("diff"_L1, view.raw(TillSessionView::kDiff));
             log(userName, u"إغلاق جلسة كاشير"_s, details);
         }
         return closed;

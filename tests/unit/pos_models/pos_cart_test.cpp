@@ -213,8 +213,8 @@ TEST_F(PosModelTest, TotalsInvoiceDiscountAndDueAmount)
     EXPECT_DOUBLE_EQ(p.dueAmount(), 270);
     p.setTicketField(u"payMethod"_s, u"credit"_s);
     EXPECT_DOUBLE_EQ(p.dueAmount(), 0);
-    EXPECT_EQ(PosController::shortNum(Value(33.3333)), u"33.33"_s);
-    EXPECT_EQ(PosController::shortNum(Value(10.0)), u"10"_s);
+    EXPECT_EQ(PosController::shortNum(33.3333), u"33.33"_s);
+    EXPECT_EQ(PosController::shortNum(10.0), u"10"_s);
 }
 
 struct InvoiceDiscountCase
@@ -294,7 +294,7 @@ class PosSuggestDosage : public ::testing::TestWithParam<DosageCase>
 
 TEST_P(PosSuggestDosage, FirstKeywordOfTheTableDecides)
 {
-    EXPECT_EQ(PosController::suggestDosage(Value(GetParam().itemName)), GetParam().text);
+    EXPECT_EQ(PosController::suggestDosage(GetParam().itemName), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

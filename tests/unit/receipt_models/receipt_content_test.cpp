@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace vamlor;
+using namespace Qt::StringLiterals;
 using models::DosageLabelContent;
 using models::ReceiptContent;
 
@@ -40,7 +41,10 @@ class ReceiptRows : public ::testing::TestWithParam<ReceiptRowCase>
 TEST_P(ReceiptRows, QuantityTimesPriceAndTotal)
 {
     const ReceiptRowCase &c = GetParam();
-    const ReceiptContent::Row row = ReceiptContent::rowOf(js::Value(t8("دواء")), jv(c.qty), jv(c.unitPrice), jv(c.total));
+    const QString line = u"{\"name\":\"دواء\",\"qty\":%1,\"unitPrice\":%2,\"lineTotal\":%3}"_s.arg(
+        t8(c.qty), t8(c.unitPrice), t8(c.total));
+    const acc::SaleLineView view(jv(line.toUtf8().constData()).toMap());
+    const ReceiptContent::Row row = ReceiptContent::rowOf(view, view.lineTotal());
     EXPECT_EQ(row.qtyPrice, t8(c.qtyPrice));
     EXPECT_EQ(row.total, t8(c.totalText));
 }

@@ -1,6 +1,6 @@
 #include "ui/screens/customers/customers_routes.h"
 
-#include "acc/accounting_db.h"
+#include "acc/collection_keys.h"
 #include "acc/books_change.h"
 #include "models/access/current_session.h"
 #include "models/customers/customer_figures.h"
@@ -15,13 +15,12 @@
 namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 
 bool customerBooksTouched(const acc::BooksChange &change)
 {
-    for (const QString &key : {AccountingDB::kCustomers(), AccountingDB::kSales(), AccountingDB::kSalesReturns(),
-                               AccountingDB::kCustomerPayments(), AccountingDB::kReceiptVouchers(),
-                               AccountingDB::kJournal(), AccountingDB::kActivity()})
+    for (const QString &key : {acc::CollectionKeys::kCustomers(), acc::CollectionKeys::kSales(), acc::CollectionKeys::kSalesReturns(),
+                               acc::CollectionKeys::kCustomerPayments(), acc::CollectionKeys::kReceiptVouchers(),
+                               acc::CollectionKeys::kJournal(), acc::CollectionKeys::kActivity()})
         if (change.touches(key))
             return true;
     return change.settings;

@@ -1,7 +1,6 @@
 #include "ui/screens/customers/customers_screen.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/accounting_db.h"
 #include "acc/views/customer_view.h"
 #include "core/async/detach.h"
 #include "models/customers/customer_figures.h"

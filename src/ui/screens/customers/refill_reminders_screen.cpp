@@ -1,7 +1,7 @@
 #include "ui/screens/customers/refill_reminders_screen.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/accounting_db.h"
+#include "acc/collection_keys.h"
 #include "acc/views/reminder_view.h"
 #include "core/async/detach.h"
 #include "core/js/js_dates.h"
@@ -229,7 +229,7 @@ RefillRemindersScreen::RefillRemindersScreen(js::Value pharmacyId, QWidget *pare
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {
-                if (change.touches(acc::AccountingDB::kRefill()) || change.touches(acc::AccountingDB::kCustomers())) {
+                if (change.touches(acc::CollectionKeys::kRefill()) || change.touches(acc::CollectionKeys::kCustomers())) {
                     tiles_->setFigures(model_.tiles());
                     showFilters();
                 }

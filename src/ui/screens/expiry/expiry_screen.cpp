@@ -1,6 +1,5 @@
 #include "ui/screens/expiry/expiry_screen.h"
 
-#include "acc/accounting_db.h"
 #include "acc/views/stock_item_view.h"
 #include "core/async/detach.h"
 #include "core/format/csv_writer.h"

@@ -1,5 +1,7 @@
 #include "ui/screens/pos/item_quick_info_dialog.h"
 
+#include "acc/views/stock_item_view.h"
+
 #include "core/async/detach.h"
 #include "core/format/money.h"
 #include "core/js/bidi_text.h"
@@ -80,7 +82,7 @@ QCoro::Task<> viewItemPriceHistory(QWidget *context, js::Value pharmacyId, js::V
     KvModalBody body = [item, hideCost](KvDialogOverlay *dialog) -> QWidget * {
         auto *box = new QWidget(dialog);
         auto *l = new QVBoxLayout(box);
-        l->addWidget(plain(u"السعر الحالي: "_s + format::money(item.value("unitSalePrice"_L1)), box, 0xFF222222, true));
+        l->addWidget(plain(u"السعر الحالي: "_s + format::money(acc::StockItemView(item).salePriceLeading()), box, 0xFF222222, true));
         l->addSpacing(px(8));
         l->addWidget(new PriceHistoryListView(item, hideCost, box));
         l->addSpacing(px(12));

@@ -1,6 +1,7 @@
 #include "ui/screens/pos/pos_dosage_pane.h"
 
-#include "acc/accounting_db.h"
+#include "core/js/number_text.h"
+#include "acc/views/pos_ticket_view.h"
 #include "core/async/detach.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -31,7 +32,6 @@
 namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using js::Record;
 using js::Value;
 using models::KvColumn;
@@ -70,7 +70,7 @@ KvGridCell dosageTextEditor(PosController *pos, const QString &key, const Record
                 if (!guard)
                     return;
                 if (const auto i = ref.indexIn(*guard))
-                    guard->updateCartDosage(*i, u"dosageText"_s, text);
+                    guard->updateCartDosage(*i, acc::CartLineView::kDosageText, text);
             });
         });
 }
@@ -225,15 +225,7 @@ PosDosagePane::PosDosagePane(PosController *pos, QWidget *parent) : QWidget(pare
             needLine();
             return;
         }
-        const Value text = line->value("dosageText"_L1);
-        const Value warning = line->value("dosageWarning"_L1);
-        const Value name = models::ReceiptContent::settingsName(pos_->pharmacyId());
-        auto given = [](const Value &v) { return js::truthy(v) && !v.isUndefined(); };
-        async::detach(posPrint(this, printDosageLabel(given(text) ? js::jsStr(text) : u"حسب إرشادات الطبيب"_s,
-                                                      js::escStr(line->value("name"_L1)),
-                                                      given(name) ? js::jsStr(name) : u"الصيدلية"_s,
-                                                      given(warning) ? u"تحذير: "_s + js::jsStr(warning)
-                                                                     : QString())));
+        async::detach(posPrint(this, printDosageLabelForLine(*line, pos_->pharmacyId())));
     });
     print->setColor(KvBtnColor::blue);
     print->setSmall(true);
@@ -273,27 +265,21 @@ void PosDosagePane::refresh()
     QList<KvGridRow> rows;
     for (qsizetype i = 0; i < cart.size(); ++i) {
         const Record line = cart.at(i).toMap();
+        const acc::CartLineView view(line);
         const int r = int(i);
         KvGridRow cells;
         cells << QString::number(r + 1);
-        cells << js::escStr(line.value("name"_L1));
-        cells << barcodeCell(PosLineRef::key(u"b"_s, ticket, r, line, false), line.value("barcode"_L1));
-        cells << dosageTextEditor(pos, PosLineRef::key(u"dt"_s, ticket, r, line, false), line,
-                                  js::escStr(line.value("dosageText"_L1)));
-        const Value days = line.value("durationDays"_L1);
-        const bool hasDays = js::truthy(days) && !days.isUndefined();
+        cells << view.name();
+        cells << barcodeCell(PosLineRef::key(u"b"_s, ticket, r, line, false), view.raw(acc::CartLineView::kBarcode));
+        cells << dosageTextEditor(pos, PosLineRef::key(u"dt"_s, ticket, r, line, false), line, view.dosageText());
+        const double days = view.durationDays();
         cells << dosageEditor(pos, PosLineRef::key(u"dd"_s, ticket, r, line, false), line,
-                              hasDays ? AccountingDB::jsNumStr(js::nb(days)) : QString(), u"durationDays"_s, true,
-                              u"أيام"_s);
-        qint64 n = 0;
-        try {
-            n = js::pi(days);
-        } catch (...) {
-            n = 0;
-        }
+                              days != 0 ? js::jsNumberText(days) : QString(), acc::CartLineView::kDurationDays,
+                              true, u"أيام"_s);
+        const qint64 n = js::pi(Value(days));
         cells << (n < 1 ? u"—"_s : today.addDays(n).toString(u"dd/MM/yyyy"_s));
         cells << dosageEditor(pos, PosLineRef::key(u"dw"_s, ticket, r, line, false), line,
-                              js::escStr(line.value("dosageWarning"_L1)), u"dosageWarning"_s, false, QString());
+                              view.dosageWarning(), acc::CartLineView::kDosageWarning, false, QString());
         rows << cells;
     }
     grid_->setRows(rows);

@@ -1,5 +1,8 @@
 #include "ui/screens/pos/pos_info_panel.h"
 
+#include "acc/views/pos_ticket_view.h"
+#include "acc/views/stock_item_view.h"
+
 #include "acc/material_link.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
@@ -179,14 +182,12 @@ void PosInfoPanel::showPicture()
         pictureBox_->setCurrentWidget(picture_);
         return;
     }
-    const QString name = js::escStr(line->value("name"_L1));
+    const QString name = acc::CartLineView(*line).name();
     const js::Record item = PosInfoOverview::selectedItem(*pos_).value_or(js::Record());
-    QString url;
-    const js::Value own = item.value("imageUrl"_L1);
-    if (js::truthy(own) && !own.isUndefined()) {
-        url = js::jsStr(own);
-    } else {
-        const QString id = js::escStr(item.value("id"_L1));
+    const acc::StockItemView stock(item);
+    QString url = stock.givenImageUrl();
+    if (url.isEmpty()) {
+        const QString id = stock.id();
         if (!id.isEmpty() && !imageUrls_.contains(id)) {
             imageUrls_.insert(id, QString());
             async::detach(askPicture(id, item));

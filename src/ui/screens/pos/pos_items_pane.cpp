@@ -1,6 +1,8 @@
 #include "ui/screens/pos/pos_items_pane.h"
 
-#include "acc/accounting_db.h"
+#include "acc/views/pos_ticket_view.h"
+
+#include "core/js/number_text.h"
 #include "core/js/js_values.h"
 #include "models/pos/pos_controller.h"
 #include "ui/kit/barcode_text.h"
@@ -22,7 +24,6 @@
 namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using js::Record;
 using js::Value;
 using models::KvColumn;
@@ -38,7 +39,7 @@ KvGridCell editorCell(PosController *pos, QWidget *pane, const QString &key, con
     const PosLineRef ref = PosLineRef::of(*pos, line);
     QPointer<PosController> guard(pos);
     QPointer<QWidget> host(pane);
-    const bool quantity = lineKey == u"qty";
+    const bool quantity = lineKey == acc::CartLineView::kQty;
     return KvGridCell::widget(
         key,
         [host, quantity](QWidget *parent) -> QWidget * {
@@ -130,18 +131,13 @@ void PosItemsPane::refresh()
     QList<KvGridRow> rows;
     for (qsizetype i = 0; i < cart.size(); ++i) {
         const Record line = cart.at(i).toMap();
+        const acc::CartLineView view(line);
         const int row = int(i);
         KvGridRow cells;
         cells << QString::number(row + 1);
-        QStringList details;
-        for (const char *k : {"manufacturer", "strength", "form"}) {
-            const Value v = line.value(QLatin1String(k));
-            if (js::truthy(v) && !v.isUndefined())
-                details << js::jsStr(v);
-        }
-        const QString name = js::escStr(line.value("name"_L1));
-        const QString detail = details.join(u" · "_s);
-        const Value stockId = line.value("stockId"_L1);
+        const QString name = view.name();
+        const QString detail = view.itemDetails().join(u" · "_s);
+        const Value stockId = view.stockIdValue();
         QPointer<PosController> nameGuard(pos);
         QPointer<QWidget> host(this);
         cells << KvGridCell::widget(
@@ -156,26 +152,26 @@ void PosItemsPane::refresh()
                         openPosItemQuickInfo(host, nameGuard, stockId);
                 });
             });
-        cells << barcodeCell(PosLineRef::key(u"b"_s, ticket, row, line, true), line.value("barcode"_L1));
-        cells << js::fmt(line.value("unitPrice"_L1));
+        cells << barcodeCell(PosLineRef::key(u"b"_s, ticket, row, line, true), view.raw(acc::CartLineView::kBarcode));
+        cells << js::toFixed(2, view.typedUnitPrice());
         cells << editorCell(pos, this, PosLineRef::key(u"q"_s, ticket, row, line, true), line,
-                            AccountingDB::jsNumStr(js::nb(line.value("qty"_L1))), 50, u"qty"_s, QString());
-        const QString stock = AccountingDB::jsNumStr(js::nb(line.value("stock"_L1)));
+                            js::jsNumberText(view.qty()), 50, acc::CartLineView::kQty, QString());
+        const QString stock = js::jsNumberText(view.stock());
         if (PosController::lineShort(line))
             cells << KvGridCell::text(stock, {QColor::fromRgba(0xFFE53935), true, 0})
                          .withToolTip(u"الكمية المطلوبة أكبر من المتوفر"_s);
         else
             cells << stock;
-        cells << QString(AccountingDB::jsNumStr(js::nb(line.value("vatPct"_L1))) + u"%"_s);
-        cells << js::fmt(line.value("_vat"_L1));
+        cells << QString(js::jsNumberText(view.vatPct()) + u"%"_s);
+        cells << js::toFixed(2, view.computedVat());
         cells << editorCell(pos, this, PosLineRef::key(u"d"_s, ticket, row, line, true), line,
-                            PosController::shortNum(line.value("discount"_L1)), 50, u"discount"_s,
+                            PosController::shortNum(view.discountPct()), 50, acc::CartLineView::kDiscount,
                             u"الخصم بالنسبة المئوية"_s);
         cells << editorCell(pos, this, PosLineRef::key(u"da"_s, ticket, row, line, true), line,
-                            PosController::shortNum(line.value("_disc"_L1)), 64, u"discountAmt"_s,
+                            PosController::shortNum(view.computedDiscount()), 64, PosController::discountAmountKey(),
                             u"الخصم بالمبلغ — يُحوَّل لنسبة من إجمالي السطر"_s);
         const PosLineRef ref = PosLineRef::of(*pos, line);
-        const QString total = js::fmt(line.value("_total"_L1));
+        const QString total = js::toFixed(2, view.computedTotal());
         QPointer<PosController> guard(pos);
         cells << KvGridCell::widget(
             PosLineRef::key(u"x"_s, ticket, row, line, true),
@@ -214,7 +210,7 @@ void PosItemsPane::refresh()
     grid_->setRows(rows);
     grid_->setSelectedRow(pos->selectedLine());
     const PosController::Totals t = pos->totals();
-    totals_->setItems({{u"عدد الأصناف:"_s, AccountingDB::jsNumStr(t.qty)},
+    totals_->setItems({{u"عدد الأصناف:"_s, js::jsNumberText(t.qty)},
                        {u"إجمالي الخصم:"_s, js::toFixed(2, t.discount)},
                        {u"إجمالي الض.مضافة:"_s, js::toFixed(2, t.tax)},
                        {u"الإجمالي:"_s, js::toFixed(2, t.total)}});

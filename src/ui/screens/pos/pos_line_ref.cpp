@@ -1,5 +1,6 @@
 #include "ui/screens/pos/pos_line_ref.h"
 
+#include "acc/views/pos_ticket_view.h"
 #include "core/js/js_values.h"
 #include "models/pos/pos_controller.h"
 
@@ -11,24 +12,29 @@ namespace {
 
 QString unitText(const js::Record &line)
 {
-    return js::escStr(line.value("unit"_L1)) == u"loose" ? u"loose"_s : u"pack"_s;
+    return acc::CartLineView(line).isLoose() ? acc::CartLineView::looseUnit() : acc::CartLineView::packUnit();
+}
+
+QString stockIdText(const js::Record &line)
+{
+    return js::escStr(acc::CartLineView(line).stockIdValue());
 }
 
 } // namespace
 
 PosLineRef PosLineRef::of(const models::PosController &pos, const js::Record &line)
 {
-    return {pos.ticketText(u"label"_s), js::escStr(line.value("stockId"_L1)), unitText(line)};
+    return {pos.ticketText(acc::PosTicketView::kLabel), stockIdText(line), unitText(line)};
 }
 
 std::optional<int> PosLineRef::indexIn(const models::PosController &pos) const
 {
-    if (pos.ticketText(u"label"_s) != ticketLabel)
+    if (pos.ticketText(acc::PosTicketView::kLabel) != ticketLabel)
         return std::nullopt;
     const js::List cart = pos.cart();
     for (qsizetype i = 0; i < cart.size(); ++i) {
         const js::Record line = cart.at(i).toMap();
-        if (js::escStr(line.value("stockId"_L1)) == stockId && unitText(line) == unit)
+        if (stockIdText(line) == stockId && unitText(line) == unit)
             return int(i);
     }
     return std::nullopt;
@@ -44,7 +50,7 @@ void PosLineRef::selectIn(models::PosController &pos) const
 QString PosLineRef::key(const QString &prefix, int ticket, int row, const js::Record &line, bool withUnit)
 {
     QString k = prefix + u'-' + QString::number(ticket) + u'-' + QString::number(row) + u'-' +
-                js::escStr(line.value("stockId"_L1));
+                stockIdText(line);
     if (withUnit)
         k += u'-' + unitText(line);
     return k;

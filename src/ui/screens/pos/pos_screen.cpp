@@ -1,6 +1,9 @@
 #include "ui/screens/pos/pos_screen.h"
 
-#include "acc/accounting_db.h"
+#include "acc/views/customer_view.h"
+#include "acc/views/pos_ticket_view.h"
+#include "acc/views/stock_item_view.h"
+
 #include "acc/material_link.h"
 #include "acc/op_result.h"
 #include "acc/stock_search.h"
@@ -53,7 +56,6 @@
 namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using js::Record;
 using js::Value;
 using models::PosController;
@@ -170,7 +172,7 @@ void PosScreen::build()
     customer_ = new KvSelect;
     customer_->setObjectName(u"posCustomer"_s);
     connect(customer_, &KvSelect::picked, this, [this](const QVariant &v) {
-        posToast(this, pos_->setTicketField(u"customerId"_s, v.toString()));
+        posToast(this, pos_->setTicketField(acc::PosTicketView::kCustomerId, v.toString()));
     });
     auto *customerRow = new QHBoxLayout;
     customerRow->setSpacing(px(4));
@@ -234,7 +236,7 @@ void PosScreen::build()
     saleType_->setFixedWidth(px(191.2));
     connect(saleType_, &KvSelect::picked, this, [this](const QVariant &v) {
         const QString t = v.toString().isEmpty() ? u"بيع مباشر"_s : v.toString();
-        posToast(this, pos_->setTicketField(u"saleType"_s, t));
+        posToast(this, pos_->setTicketField(acc::PosTicketView::kSaleType, t));
     });
     typeCol->addWidget(saleType_);
     // Today's date, which follows midnight while the screen stays open.
@@ -265,16 +267,16 @@ void PosScreen::build()
     doctor_->setObjectName(u"posDoctor"_s);
     doctor_->setHint(u"اسم الطبيب المعالج"_s);
     connect(doctor_, &QLineEdit::textEdited, this,
-            [this](const QString &t) { pos_->setTicketText(u"rxDoctor"_s, t); });
+            [this](const QString &t) { pos_->setTicketText(acc::PosTicketView::kRxDoctor, t); });
     rxType_ = new KvSelect;
     rxType_->setOptions({{u"عادية"_s, u"عادية"_s}, {u"مزمنة"_s, u"مزمنة"_s}, {u"مؤثّرات"_s, u"مؤثّرات"_s}});
     connect(rxType_, &KvSelect::picked, this, [this](const QVariant &v) {
-        posToast(this, pos_->setTicketField(u"rxType"_s, v.toString().isEmpty() ? u"عادية"_s : v.toString()));
+        posToast(this, pos_->setTicketField(acc::PosTicketView::kRxType, v.toString().isEmpty() ? u"عادية"_s : v.toString()));
     });
     rxNumber_ = new KvInput;
     rxNumber_->setHint(u"اختياري"_s);
     connect(rxNumber_, &QLineEdit::textEdited, this,
-            [this](const QString &t) { pos_->setTicketText(u"rxNumber"_s, t); });
+            [this](const QString &t) { pos_->setTicketText(acc::PosTicketView::kRxNumber, t); });
     rxField(u"اسم الطبيب:"_s, doctor_);
     rxField(u"نوع الوصفة:"_s, rxType_);
     rxField(u"رقم الوصفة:"_s, rxNumber_);
@@ -323,8 +325,8 @@ void PosScreen::build()
     notes_->setFrameShape(QFrame::NoFrame);
     notes_->setTabChangesFocus(true);
     connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
-        if (pos_->ticketText(u"notes"_s) != notes_->toPlainText())
-            pos_->setTicketText(u"notes"_s, notes_->toPlainText());
+        if (pos_->ticketText(acc::PosTicketView::kNotes) != notes_->toPlainText())
+            pos_->setTicketText(acc::PosTicketView::kNotes, notes_->toPlainText());
     });
     notesCol->addWidget(notes_, 1);
     auto *notesSection = new KvSection(notesBox, u"بيانات البيع"_s);
@@ -352,8 +354,8 @@ void PosScreen::build()
     radios->addStretch(1);
     connect(pay_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton *b) {
         const QString method = b->property("payMethod").toString();
-        if (pos_->ticketText(u"payMethod"_s, u"cash"_s) != method)
-            posToast(this, pos_->setTicketField(u"payMethod"_s, method));
+        if (pos_->ticketText(acc::PosTicketView::kPayMethod, u"cash"_s) != method)
+            posToast(this, pos_->setTicketField(acc::PosTicketView::kPayMethod, method));
         refreshBottom();
     });
     payCol->addLayout(radios);
@@ -390,7 +392,7 @@ void PosScreen::build()
             kvToast(this, u"لا يوجد مبلغ"_s, ToastKind::error);
             return;
         }
-        if (const auto refusal = pos_->setTicketField(u"payMethod"_s, u"card"_s)) {
+        if (const auto refusal = pos_->setTicketField(acc::PosTicketView::kPayMethod, u"card"_s)) {
             posToast(this, refusal);
             return;
         }
@@ -460,10 +462,10 @@ void PosScreen::refresh()
 {
     strip_->refresh();
     refreshCustomers();
-    const QString saleType = pos_->ticketText(u"saleType"_s, u"بيع مباشر"_s);
+    const QString saleType = pos_->ticketText(acc::PosTicketView::kSaleType, u"بيع مباشر"_s);
     saleType_->setCurrentValue(saleType);
     rxRow_->setVisible(saleType == u"بيع بوصفة");
-    rxType_->setCurrentValue(pos_->ticketText(u"rxType"_s, u"عادية"_s));
+    rxType_->setCurrentValue(pos_->ticketText(acc::PosTicketView::kRxType, u"عادية"_s));
     refreshAlerts();
     if (panes_->currentWidget() == items_)
         refreshItems();
@@ -480,11 +482,11 @@ void PosScreen::refreshCustomers()
     QList<KvOption> options{{QString(), u"عميل نقدي (بدون اسم)"_s}};
     QString key;
     QString shown;
-    const QString chosen = pos_->ticketText(u"customerId"_s);
+    const QString chosen = pos_->ticketText(acc::PosTicketView::kCustomerId);
     for (const Value &v : customers) {
-        const Record c = v.toMap();
-        const QString id = js::escStr(c.value("id"_L1));
-        const QString label = js::escStr(c.value("name"_L1)) + u" — "_s + js::escStr(c.value("phone"_L1));
+        const acc::CustomerView c(v.toMap());
+        const QString id = c.id();
+        const QString label = c.name() + u" — "_s + c.phone();
         options.append({id, label});
         key += id + u'\x1f' + label + u'\x1e';
         if (id == chosen)
@@ -524,7 +526,7 @@ void PosScreen::refreshAlerts()
 
 void PosScreen::refreshBottom()
 {
-    const QString method = pos_->ticketText(u"payMethod"_s, u"cash"_s);
+    const QString method = pos_->ticketText(acc::PosTicketView::kPayMethod, u"cash"_s);
     for (QAbstractButton *b : pay_->buttons()) {
         const bool on = b->property("payMethod").toString() == method;
         if (b->isChecked() != on)
@@ -557,8 +559,8 @@ void PosScreen::refreshBottom()
 
 void PosScreen::syncFieldsFromTicket(bool force)
 {
-    const QString key = QString::number(pos_->activeTicket()) + u':' + pos_->ticketText(u"label"_s);
-    const QString notes = pos_->ticketText(u"notes"_s);
+    const QString key = QString::number(pos_->activeTicket()) + u':' + pos_->ticketText(acc::PosTicketView::kLabel);
+    const QString notes = pos_->ticketText(acc::PosTicketView::kNotes);
     if (!force && key == syncedKey_ && notes_->toPlainText() == notes)
         return;
     syncedKey_ = key;
@@ -566,10 +568,10 @@ void PosScreen::syncFieldsFromTicket(bool force)
         const QSignalBlocker block(notes_);
         notes_->setPlainText(notes);
     }
-    const QString doctor = pos_->ticketText(u"rxDoctor"_s);
+    const QString doctor = pos_->ticketText(acc::PosTicketView::kRxDoctor);
     if (doctor_->text() != doctor)
         doctor_->setText(doctor);
-    const QString number = pos_->ticketText(u"rxNumber"_s);
+    const QString number = pos_->ticketText(acc::PosTicketView::kRxNumber);
     if (rxNumber_->text() != number)
         rxNumber_->setText(number);
 }
@@ -622,10 +624,9 @@ void PosScreen::closeTicketAsked(int index)
 QCoro::Task<> PosScreen::confirmClose(int index)
 {
     QPointer<PosScreen> self(this);
-    const Record t = pos_->tickets().value(index);
-    const QString label = js::escStr(t.value("label"_L1));
-    const QString message = u"نقطة البيع \""_s + label + u"\" تحتوي على "_s +
-                            QString::number(t.value("cart"_L1).toArray().size()) +
+    const acc::PosTicketView t(pos_->tickets().value(index));
+    const QString label = t.label();
+    const QString message = u"نقطة البيع \""_s + label + u"\" تحتوي على "_s + QString::number(t.cart().size()) +
                             u" صنف — إغلاقها سيفقد هذه الفاتورة. متابعة؟"_s;
     const bool yes = co_await kvConfirm(this, message);
     if (!self || !yes)
@@ -633,7 +634,7 @@ QCoro::Task<> PosScreen::confirmClose(int index)
     // The tabs may have moved while the question was open: close the ticket
     // that was asked about, by its label.
     for (int i = 0; i < pos_->tickets().size(); ++i)
-        if (js::escStr(pos_->tickets()[i].value("label"_L1)) == label) {
+        if (acc::PosTicketView(pos_->tickets()[i]).label() == label) {
             posToast(this, pos_->closeTicket(i));
             break;
         }
@@ -664,7 +665,7 @@ QCoro::Task<> PosScreen::addCustomer()
     const std::optional<Record> customer = co_await hook(this, pharmacyId_);
     if (!self || !customer)
         co_return;
-    posToast(this, pos_->setTicketField(u"customerId"_s, js::escStr(customer->value("id"_L1))));
+    posToast(this, pos_->setTicketField(acc::PosTicketView::kCustomerId, acc::CustomerView(*customer).id()));
 }
 
 QCoro::Task<> PosScreen::addFromTree(Value materialId)
@@ -677,7 +678,8 @@ QCoro::Task<> PosScreen::addFromTree(Value materialId)
             co_return;
         const Record material = acc::materialOfReply(reply);
         const acc::EnsuredStock ensured = acc::ensureStockFromMaterial(pharmacyId_, material);
-        posToast(this, pos_->addToCart(ensured.item.value("id"_L1), u"pack"_s));
+        posToast(this, pos_->addToCart(acc::StockItemView(ensured.item).idValue(),
+                                        acc::SaleLineView::packUnit()));
         if (ensured.created)
             kvToast(this,
                     u"أُضيف \""_s + js::escStr(material.value("name"_L1)) +

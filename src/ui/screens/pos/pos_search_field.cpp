@@ -1,6 +1,9 @@
 #include "ui/screens/pos/pos_search_field.h"
 
-#include "acc/accounting_db.h"
+#include "acc/views/sale_view.h"
+#include "acc/views/stock_item_view.h"
+
+#include "core/js/number_text.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
 #include "ui/kit/anchored_overlay.h"
@@ -16,7 +19,6 @@
 namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using js::Record;
 using js::Value;
 
@@ -28,6 +30,8 @@ QString given(const Record &r, const char *key)
     return js::truthy(v) && !v.isUndefined() ? js::jsStr(v) : QString();
 }
 
+// The manufacturer, strength and form given for a catalogue material (the
+// server's answer, not a stored record).
 QString detailsOf(const Record &r)
 {
     QStringList parts;
@@ -36,6 +40,15 @@ QString detailsOf(const Record &r)
         if (!t.isEmpty())
             parts << t;
     }
+    return parts.join(u" · "_s);
+}
+
+QString detailsOf(const acc::StockItemView &item)
+{
+    QStringList parts;
+    for (const QString &t : {item.givenManufacturer(), item.givenStrength(), item.givenForm()})
+        if (!t.isEmpty())
+            parts << t;
     return parts.join(u" · "_s);
 }
 
@@ -93,29 +106,31 @@ void PosSearchField::rebuildRows()
     }
     for (const Value &v : model_.localHits()) {
         const Record s = v.toMap();
-        const Value id = s.value("id"_L1);
-        auto *row = new PosHitRow([this, id] { pickStock(id, u"pack"_s); });
+        const acc::StockItemView item(s);
+        const Value id = item.idValue();
+        auto *row = new PosHitRow([this, id] { pickStock(id, acc::SaleLineView::packUnit()); });
         const double packs = AccountingDB::availableQty(s);
         const double upp = AccountingDB::unitsPerPack(s);
         const double loose = upp > 1 ? AccountingDB::looseAvailableUnits(s) : 0;
-        row->addLine(js::escStr(s.value("name"_L1)) + (packs > 0 ? QString() : u" ⚠️ غير متوفر"_s), 12,
+        row->addLine(item.name() + (packs > 0 ? QString() : u" ⚠️ غير متوفر"_s), 12,
                      packs > 0 ? 0xFF222222 : 0xFFE53935, true);
         if (upp > 1) {
             std::function<void()> chip;
             if (loose > 0)
-                chip = [this, id] { pickStock(id, u"loose"_s); };
+                chip = [this, id] { pickStock(id, acc::SaleLineView::looseUnit()); };
             row->setChip(u"فرط ("_s + format::money(AccountingDB::loosePrice(s)) + u"/وحدة)"_s, chip);
         }
-        const QString details = detailsOf(s);
+        const QString details = detailsOf(item);
         if (!details.isEmpty())
             row->addLine(u"🏭 "_s + details, 11, 0xFF888888);
-        QString third = u"باركود: "_s + (given(s, "barcode").isEmpty() ? u"—"_s : given(s, "barcode"));
-        if (!given(s, "shelfLocation").isEmpty())
-            third += u"  📍 "_s + given(s, "shelfLocation");
-        third += u"  ·  متوفر: "_s + AccountingDB::jsNumStr(packs);
+        const QString barcode = item.givenBarcode();
+        QString third = u"باركود: "_s + (barcode.isEmpty() ? u"—"_s : barcode);
+        if (const QString shelf = item.givenShelfLocation(); !shelf.isEmpty())
+            third += u"  📍 "_s + shelf;
+        third += u"  ·  متوفر: "_s + js::jsNumberText(packs);
         if (upp > 1)
-            third += u" عبوة ("_s + AccountingDB::jsNumStr(loose) + u" فرط)"_s;
-        third += u" · "_s + format::money(s.value("unitSalePrice"_L1));
+            third += u" عبوة ("_s + js::jsNumberText(loose) + u" فرط)"_s;
+        third += u" · "_s + format::money(item.salePriceLeading());
         row->addLine(third, 11, 0xFF888888);
         rows->addWidget(row);
     }

@@ -1,5 +1,7 @@
 #include "ui/screens/pos/pos_ticket_strip.h"
 
+#include "acc/views/pos_ticket_view.h"
+
 #include "core/js/js_values.h"
 #include "models/pos/pos_controller.h"
 #include "ui/kit/kv_button.h"
@@ -34,8 +36,7 @@ void PosTicketStrip::refresh()
     const QList<js::Record> &tickets = pos_->tickets();
     QString key = QString::number(pos_->activeTicket());
     for (const js::Record &t : tickets)
-        key += u'|' + js::escStr(t.value("label"_L1)) + u':' +
-               QString::number(t.value("cart"_L1).toArray().size());
+        key += u'|' + acc::PosTicketView(t).label() + u':' + QString::number(acc::PosTicketView(t).cart().size());
     if (key == shown_)
         return;
     shown_ = key;
@@ -57,7 +58,8 @@ void PosTicketStrip::refresh()
         auto *row = new QHBoxLayout(tab);
         row->setContentsMargins(px(10), px(4), px(8), px(4));
         row->setSpacing(px(6));
-        const QString label = js::escStr(tickets[i].value("label"_L1));
+        const acc::PosTicketView ticket(tickets[i]);
+        const QString label = ticket.label();
         auto *button = new KvButton(label, [this, i] {
             if (pos_)
                 pos_->switchTicket(i);
@@ -66,7 +68,7 @@ void PosTicketStrip::refresh()
         button->setColor(KvBtnColor::ghost);
         button->setBold(active);
         row->addWidget(button);
-        const qsizetype lines = tickets[i].value("cart"_L1).toArray().size();
+        const qsizetype lines = ticket.cart().size();
         if (lines > 0) {
             auto *pill = new QLabel(QString::number(lines));
             pill->setAlignment(Qt::AlignCenter);

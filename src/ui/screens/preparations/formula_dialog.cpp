@@ -1,6 +1,5 @@
 #include "ui/screens/preparations/formula_dialog.h"
 
-#include "acc/accounting_db.h"
 #include "acc/views/stock_item_view.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"

@@ -1,7 +1,8 @@
 #include "ui/screens/purchases/purchase_returns_screen.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/accounting_db.h"
+#include "acc/collection_keys.h"
+#include "core/js/record_numbers.h"
 #include "models/purchases/supplier_choices.h"
 #include "core/async/detach.h"
 #include "core/js/js_dates.h"
@@ -172,7 +173,7 @@ PurchaseReturnsScreen::PurchaseReturnsScreen(js::Value pharmacyId, const QString
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {
-                if (change.touches(acc::AccountingDB::kSuppliers()))
+                if (change.touches(acc::CollectionKeys::kSuppliers()))
                     refreshSuppliers();
             });
 
@@ -247,7 +248,7 @@ void PurchaseReturnsScreen::refreshSuggestions()
         if (!g.barcode.isEmpty())
             spans.append({u" "_s + g.barcode, QColor(0x88, 0x88, 0x88), false, 12});
         spans.append({u"\n"_s + g.suppliers.join(u"، "_s) + u" · "_s + QString::number(g.invoices) +
-                          u" فاتورة · المتاح للإرجاع: "_s + js::jsStr(acc::AccountingDB::jn(g.available)),
+                          u" فاتورة · المتاح للإرجاع: "_s + js::jsStr(js::jn(g.available)),
                       QColor(0x88, 0x88, 0x88), false, 12});
         auto *item = new KvSuggestItem(spans);
         QPointer<PurchaseReturnsScreen> self(this);

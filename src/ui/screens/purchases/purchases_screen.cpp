@@ -1,7 +1,7 @@
 #include "ui/screens/purchases/purchases_screen.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/accounting_db.h"
+#include "acc/collection_keys.h"
 #include "acc/views/purchase_view.h"
 #include "core/async/detach.h"
 #include "core/format/money.h"
@@ -100,9 +100,9 @@ PurchasesScreen::PurchasesScreen(js::Value pharmacyId, QWidget *parent)
     // Local changes of the register (another page saved a purchase) show too.
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {
-                if (change.touches(acc::AccountingDB::kSuppliers()))
+                if (change.touches(acc::CollectionKeys::kSuppliers()))
                     refreshSuppliers();
-                if (!change.fromServer && change.touches(acc::AccountingDB::kPurchases()))
+                if (!change.fromServer && change.touches(acc::CollectionKeys::kPurchases()))
                     render();
             });
     refreshSuppliers();

@@ -1,6 +1,8 @@
 #include "ui/screens/sales/return_edit_dialog.h"
 
-#include "acc/accounting_db.h"
+#include "acc/views/sale_view.h"
+
+#include "core/js/number_text.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
 #include "models/returns/return_edit_model.h"
@@ -30,7 +32,7 @@ using models::ReturnEditModel;
 
 QString num(double x)
 {
-    return acc::AccountingDB::jsNumStr(x);
+    return js::jsNumberText(x);
 }
 
 class ReturnEditBody : public QWidget
@@ -89,12 +91,11 @@ private:
         QList<KvGridRow> rows;
         const QPointer<ReturnEditBody> self(this);
         for (int i = 0; i < model_.lineCount(); ++i) {
-            const js::Record line = model_.lines().at(i).toMap();
-            const js::Value name = line.value("name"_L1);
+            const acc::SaleLineView line(model_.lines().at(i).toMap());
             const bool enabled = model_.ceiling(i) > 0;
             rows.append(KvGridRow{
-                name.isUndefined() || name.isNull() ? QString() : js::jsStr(name),
-                model_.hasSale() ? js::jsStr(line.value("qty"_L1)) : u"—"_s,
+                line.name(),
+                model_.hasSale() ? line.qtyText() : u"—"_s,
                 num(model_.others(i)),
                 KvGridCell::widget(u"q"_s + QString::number(i),
                                    [self, i, enabled](QWidget *parent) -> QWidget * {

@@ -1,6 +1,8 @@
 #include "ui/screens/sales/returns_screen.h"
 
-#include "acc/accounting_db.h"
+#include "acc/collection_keys.h"
+#include "core/js/number_text.h"
+#include "acc/views/sale_view.h"
 #include "core/async/detach.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -43,7 +45,7 @@ namespace {
 
 QString num(double x)
 {
-    return acc::AccountingDB::jsNumStr(x);
+    return js::jsNumberText(x);
 }
 
 QLabel *plainLabel(const QString &text, QWidget *parent, double size = 13, int weight = QFont::Normal)
@@ -250,7 +252,7 @@ QWidget *ReturnsScreen::buildLog()
     logController_->setPageSource([self](const js::Record &params) {
         return self ? self->model().fetchLog(params) : models::ListPage{};
     });
-    logController_->followRefresh(new BooksChangeRelay({acc::AccountingDB::kSalesReturns()}, this),
+    logController_->followRefresh(new BooksChangeRelay({acc::CollectionKeys::kSalesReturns()}, this),
                                   &BooksChangeRelay::changed);
     log_ = new KvListToolbar(logController_);
     QList<models::KvColumn> columns;
@@ -262,7 +264,7 @@ QWidget *ReturnsScreen::buildLog()
     log_->grid()->setFlexWidth(60);
     log_->setRowBuilder([self](const js::Value &item) -> KvGridRow {
         const SalesReturnsModel::LogRow r = SalesReturnsModel::logRowOf(item);
-        const js::Record record = item.toMap().value("record"_L1).toMap();
+        const js::Record record = r.record;
         const bool canEdit = self && self->canEdit_;
         KvGridRow row{r.number,
                       r.date,
@@ -277,7 +279,7 @@ QWidget *ReturnsScreen::buildLog()
                           return b;
                       })};
         if (canEdit) {
-            row.append(KvGridCell::widget(u"e|"_s + js::jsStr(record.value("id"_L1)),
+            row.append(KvGridCell::widget(u"e|"_s + r.id,
                                           [self, record](QWidget *parent) -> QWidget * {
                                               auto *b = new KvButton(u"✎ تعديل"_s, parent);
                                               b->setSmall(true);
@@ -417,15 +419,16 @@ void ReturnsScreen::refreshPanel()
     const int n = std::min<int>(int(all.size()), model_.invoicesShown());
     for (int i = 0; i < n; ++i) {
         const SalesReturnsModel::Candidate c = all.at(i);
-        const js::Record line = c.sale.value("items"_L1).toArray().at(c.line).toMap();
-        const js::Value name = c.sale.value("customerName"_L1);
+        const acc::SaleView sale(c.sale);
+        const acc::SaleLineView line(sale.items().at(c.line).toMap());
+        const QString name = sale.customerName();
         rows.append(KvGridRow{
-            js::shortDate(c.sale.value("date"_L1)),
-            QString(u"#"_s + models::SaleDocs::saleNo(c.sale)),
-            !name.isUndefined() && js::truthy(name) ? js::jsStr(name) : models::SaleDocs::cashCustomer(),
-            js::jsStr(line.value("qty"_L1)),
+            js::shortDate(sale.date()),
+            QString(u"#"_s + sale.shownNumber()),
+            name.isEmpty() ? models::SaleDocs::cashCustomer() : name,
+            line.qtyText(),
             KvGridCell::text(num(c.remaining), {QColor(), true}),
-            KvGridCell::widget(u"pick|"_s + js::jsStr(c.sale.value("id"_L1)) + u'|' + QString::number(c.line),
+            KvGridCell::widget(u"pick|"_s + sale.id() + u'|' + QString::number(c.line),
                                [self, c](QWidget *parent) -> QWidget * {
                                    auto *b = new KvButton(u"اختيار"_s, parent);
                                    b->setColor(KvBtnColor::blue);
@@ -461,22 +464,21 @@ void ReturnsScreen::refreshPanel()
 void ReturnsScreen::refreshTable()
 {
     const std::optional<js::Record> &sale = model_.sale();
-    const js::List lines = sale ? sale->value("items"_L1).toArray() : js::List();
+    const js::List lines = sale ? acc::SaleView(*sale).items() : js::List();
     QList<KvGridRow> rows;
     const QPointer<ReturnsScreen> self(this);
-    const QString saleKey = sale ? js::jsStr(sale->value("id"_L1)) : QString();
+    const QString saleKey = sale ? acc::SaleView(*sale).id() : QString();
     for (int i = 0; i < model_.rows().size() && i < lines.size(); ++i) {
-        const js::Record line = lines.at(i).toMap();
+        const acc::SaleLineView line(lines.at(i).toMap());
         const auto &row = model_.rows().at(i);
         const QString details = model_.itemDetails(i);
-        const js::Value name = line.value("name"_L1);
-        QList<KvGridCell::Run> runs{{js::jsStr(js::jget(line, "name"_L1)), QColor()}};
+        QList<KvGridCell::Run> runs{{line.name(), QColor()}};
         if (!details.isEmpty())
             runs.append({u"\n"_s + details, QColor(0xFF888888)});
         const bool enabled = row.returnable > 0;
         rows.append(KvGridRow{
             KvGridCell::runs(runs),
-            js::jsStr(line.value("qty"_L1)),
+            line.qtyText(),
             num(row.returnedBefore),
             KvGridCell::widget(
                 u"qty|"_s + saleKey + u'|' + QString::number(i),
@@ -500,7 +502,7 @@ void ReturnsScreen::refreshTable()
                     if (self && i < self->model_.rows().size())
                         input->setValue(self->model_.rows().at(i).qty);
                 }),
-            js::fmt(js::Value(models::ReturnableQty::unitRefund(line))),
+            js::fmt(js::Value(models::ReturnableQty::unitRefund(line.record()))),
             js::fmt(js::Value(model_.rowRefund(i))),
         });
     }

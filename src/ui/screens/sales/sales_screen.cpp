@@ -1,6 +1,8 @@
 #include "ui/screens/sales/sales_screen.h"
 
-#include "acc/accounting_db.h"
+#include "acc/views/sale_view.h"
+
+#include "acc/collection_keys.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
 #include "models/access/current_session.h"
@@ -84,7 +86,7 @@ SalesScreen::SalesScreen(QWidget *parent) : QWidget(parent), model_(models::Curr
         return self ? self->model().fetchPage(params) : models::ListPage{};
     });
     // A sale recorded, edited or deleted anywhere reloads the page silently.
-    controller_->followRefresh(new BooksChangeRelay({acc::AccountingDB::kSales()}, this),
+    controller_->followRefresh(new BooksChangeRelay({acc::CollectionKeys::kSales()}, this),
                                &BooksChangeRelay::changed);
 
     list_ = new KvListToolbar(controller_);
@@ -102,7 +104,7 @@ SalesScreen::SalesScreen(QWidget *parent) : QWidget(parent), model_(models::Curr
     list_->setRowBuilder([self](const js::Value &item) -> KvGridRow {
         const js::Record sale = item.toMap();
         const SalesListModel::Row r = SalesListModel::rowOf(sale);
-        const js::Value id = sale.value("id"_L1);
+        const js::Value id = acc::SaleView(sale).idValue();
         const bool canEdit = self && self->canEdit_;
         const QString key = js::jsStr(id) + (canEdit ? u"|e"_s : u"|v"_s);
         return KvGridRow{

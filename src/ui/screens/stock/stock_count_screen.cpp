@@ -1,6 +1,6 @@
 #include "ui/screens/stock/stock_count_screen.h"
 
-#include "acc/accounting_db.h"
+#include "core/js/record_numbers.h"
 #include "acc/material_link.h"
 #include "acc/views/count_view.h"
 #include "acc/views/stock_item_view.h"
@@ -429,7 +429,7 @@ void StockCountScreen::renderReport()
         else
             row << KvGridCell::text((r.name.isEmpty() ? u"غير مسجّل"_s : r.name) + u" (غير موجود بالمخزون)"_s,
                                     {QColor(0xC6, 0x28, 0x28), false, 0});
-        row << (r.item ? js::jsStr(acc::AccountingDB::jn(r.book)) : u"—"_s);
+        row << (r.item ? js::jsStr(js::jn(r.book)) : u"—"_s);
         if (r.item && readOnly) {
             // An approved count is for reading: its figures are text, not boxes.
             row << r.counted;

@@ -1,6 +1,6 @@
 #include "ui/screens/stock/stock_dialogs.h"
 
-#include "acc/accounting_db.h"
+#include "core/platform/clock.h"
 #include "acc/views/stock_item_view.h"
 #include "core/api/api_exception.h"
 #include "core/api/materials_api.h"
@@ -34,7 +34,6 @@
 namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using models::ToastKind;
 
 namespace {
@@ -262,7 +261,7 @@ QCoro::Task<> exportStockCsv(QWidget *context, js::Value pharmacyId)
 {
     const models::StockListModel model(pharmacyId);
     const QByteArray bytes = co_await model.exportBytesOffThread();
-    const QString name = models::StockListModel::csvFileName(AccountingDB::nowMs());
+    const QString name = models::StockListModel::csvFileName(platform::Clock::instance().nowMs());
     co_await saveExport(context, name, bytes, u"تم تصدير المخزون"_s);
 }
 

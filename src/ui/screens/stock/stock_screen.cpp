@@ -1,7 +1,8 @@
 #include "ui/screens/stock/stock_screen.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/accounting_db.h"
+#include "acc/collection_keys.h"
+#include "core/platform/clock.h"
 #include "acc/material_link.h"
 #include "acc/views/stock_item_view.h"
 #include "core/async/detach.h"
@@ -113,9 +114,9 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
             [this](const acc::BooksChange &change) {
                 if (change.fromServer)
                     return; // the remote revision reloads those
-                for (const QString &key : {acc::AccountingDB::kStock(), acc::AccountingDB::kSales(),
-                                           acc::AccountingDB::kPurchases(), acc::AccountingDB::kSalesReturns(),
-                                           acc::AccountingDB::kPurchaseReturns(), acc::AccountingDB::kMovements()})
+                for (const QString &key : {acc::CollectionKeys::kStock(), acc::CollectionKeys::kSales(),
+                                           acc::CollectionKeys::kPurchases(), acc::CollectionKeys::kSalesReturns(),
+                                           acc::CollectionKeys::kPurchaseReturns(), acc::CollectionKeys::kMovements()})
                     if (change.touches(key)) {
                         render();
                         return;
@@ -224,7 +225,7 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
         row << KvGridCell::text(text(view.givenShelfLocation()), {QColor(0x00, 0x69, 0x5C), true, 0});
         row << zero(view.givenQty()) << zero(view.givenReorderLevel()) << view.costPriceShown()
             << view.salePriceShown() << text(view.givenExpiryDate());
-        const models::StockStatus status = models::StockListModel::statusOf(item, acc::AccountingDB::nowMs());
+        const models::StockStatus status = models::StockListModel::statusOf(item, platform::Clock::instance().nowMs());
         row << KvGridCell::widget(u"badge:"_s + status.key, [status](QWidget *parent) {
             return KvBadge::of(status.label, KvBadge::kindNamed(status.badge, KvBadgeKind::gray), parent);
         });

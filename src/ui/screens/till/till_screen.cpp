@@ -1,7 +1,11 @@
 #include "ui/screens/till/till_screen.h"
 
+#include "acc/views/till_views.h"
+
 #include "acc/acc_notifiers.h"
-#include "acc/accounting_db.h"
+#include "acc/collection_keys.h"
+#include "core/js/number_text.h"
+#include "core/js/record_numbers.h"
 #include "acc/views/user_view.h"
 #include "core/async/detach.h"
 #include "core/format/money.h"
@@ -36,7 +40,6 @@
 namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using js::Record;
 using js::Value;
 using models::KvColumn;
@@ -96,11 +99,6 @@ KvSelect *movementKindSelect(QWidget *parent)
     return kind;
 }
 
-QString textOr(const Value &v, const QString &fallback)
-{
-    const QString text = v.isString() ? v.toString() : QString();
-    return text.isEmpty() ? fallback : text;
-}
 
 } // namespace
 
@@ -264,18 +262,17 @@ QWidget *TillScreen::buildLog()
                       KvColumn{u"الرصيد الفعلي"_s, 1, true, false, 110}, KvColumn{u"الفرق"_s, 1, true, false, 100},
                       KvColumn{u"التفاصيل"_s, 1, false, false, {}}});
     list->setRowBuilder([](const Value &item) {
-        const Record s = item.toMap();
-        const double diff = js::nb(s.value("actualBalance"_L1)) - js::nb(s.value("currentBalance"_L1));
+        const acc::TillSessionView s(item.toMap());
+        const double diff = s.actualBalance() - s.currentBalance();
         KvGridCell::TextStyle style;
         if (!TillModel::isBalanced(diff)) {
             style.bold = true;
             style.color = QColor::fromRgba(diff < 0 ? kRed : kBlue);
         }
-        return KvGridRow{TillModel::dayMonthTime(s.value("closeTime"_L1)),
-                         textOr(s.value("cashierName"_L1), u"—"_s), format::money(s.value("currentBalance"_L1)),
-                         format::money(s.value("actualBalance"_L1)),
+        return KvGridRow{TillModel::dayMonthTime(s.closeTime()), js::orDash(Value(s.cashierName())),
+                         format::money(Value(s.currentBalance())), format::money(Value(s.actualBalance())),
                          KvGridCell::text(format::money(Value(TillModel::isBalanced(diff) ? 0.0 : diff)), style),
-                         textOr(s.value("closeNotes"_L1), u"—"_s)};
+                         js::orDash(Value(s.closeNotes()))};
     });
     return new KvSection(list, u"📋 سجل إغلاقات الجلسات"_s);
 }
@@ -319,7 +316,7 @@ void TillScreen::render()
         KvGridCell actions = KvGridCell::text(r.opening ? u"—"_s : QString());
         KvGridCell extra;
         const Record m = r.movement;
-        const QString id = js::jsStr(m.value("id"_L1));
+        const QString id = js::jsStr(acc::TillMovementView(m).idValue());
         if (!r.opening && !r.fromSale) {
             actions = KvGridCell::widget(u"act-"_s + id, [self, m](QWidget *parent) -> QWidget * {
                 auto *box = new QWidget(parent);
@@ -368,7 +365,7 @@ void TillScreen::render()
 
 void TillScreen::onBooksChanged(const acc::BooksChange &change)
 {
-    if (change.touches(AccountingDB::kTill()) || change.touches(AccountingDB::kUsers()))
+    if (change.touches(acc::CollectionKeys::kTill()) || change.touches(acc::CollectionKeys::kUsers()))
         render();
 }
 
@@ -380,7 +377,7 @@ void TillScreen::toastError(const QString &message)
 
 QCoro::Task<QString> TillScreen::userName()
 {
-    const QString pid = AccountingDB::pidText(model_.pharmacyId());
+    const QString pid = js::pidText(model_.pharmacyId());
     QCoro::Task<QString> name = models::CurrentSession::currentUserName(pid);
     co_return co_await name;
 }
@@ -388,7 +385,7 @@ QCoro::Task<QString> TillScreen::userName()
 QCoro::Task<> TillScreen::loadActiveStaff()
 {
     QPointer<TillScreen> self(this);
-    const QString pid = AccountingDB::pidText(model_.pharmacyId());
+    const QString pid = js::pidText(model_.pharmacyId());
     auto loading = models::StaffAccessStore::instance().load(pid);
     const std::optional<models::ActiveStaff> staff = co_await loading;
     if (!self || !staff)
@@ -505,19 +502,20 @@ QCoro::Task<> TillScreen::editMovement(Record movement)
     const auto session = model_.openSession();
     if (!session)
         co_return;
-    const Value sessionId = session->value("id"_L1);
-    const Value movementId = movement.value("id"_L1);
-    KvModalBody body = [self, movement, sessionId, movementId, who](KvDialogOverlay *dialog) -> QWidget * {
+    const Value sessionId = acc::TillSessionView(*session).idValue();
+    const acc::TillMovementView shown(movement);
+    const Value movementId = shown.idValue();
+    KvModalBody body = [self, shown, sessionId, movementId, who](KvDialogOverlay *dialog) -> QWidget * {
         auto *box = new QWidget(dialog);
         auto *layout = new QVBoxLayout(box);
         auto *kind = movementKindSelect(box);
-        kind->setCurrentValue(movement.value("type"_L1) == Value(u"out"_s) ? u"out"_s : u"in"_s);
+        kind->setCurrentValue(shown.isOut() ? acc::TillMovementView::outType() : acc::TillMovementView::inType());
         auto *amount = new KvInput(box);
         amount->setObjectName(u"tillEditAmount"_s);
         amount->setNumberFilter(true);
-        amount->setValue(AccountingDB::jsNumStr(js::nb(movement.value("amount"_L1))));
+        amount->setValue(js::jsNumberText(shown.amount()));
         auto *note = new KvInput(box);
-        note->setValue(movement.value("reason"_L1).isString() ? movement.value("reason"_L1).toString() : QString());
+        note->setValue(shown.reasonIfText());
         layout->addWidget(new KvFormRow(u"نوع الحركة:"_s, kind, box));
         layout->addWidget(new KvFormRow(u"المبلغ (ل.س):"_s, amount, box));
         layout->addWidget(new KvFormRow(u"البيان:"_s, note, box));
@@ -567,7 +565,7 @@ QCoro::Task<> TillScreen::deleteMovement(Record movement)
     busy_ = false;
     if (!who)
         co_return;
-    const auto removed = model_.deleteMovement(movement.value("id"_L1), *who);
+    const auto removed = model_.deleteMovement(acc::TillMovementView(movement).idValue(), *who);
     if (!removed.isOk()) {
         toastError(removed.msg());
         render();
@@ -608,7 +606,7 @@ QCoro::Task<> TillScreen::closeSession()
     busy_ = false;
     if (!confirmed)
         co_return;
-    const auto closed = model_.close(pinned.value().value("id"_L1), counted, closeNotes_->text(), who);
+    const auto closed = model_.close(acc::TillSessionView(pinned.value()).idValue(), counted, closeNotes_->text(), who);
     if (!closed.isOk()) {
         toastError(closed.msg());
         render();
