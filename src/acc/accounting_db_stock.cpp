@@ -2,6 +2,7 @@
 #include "acc/record_helpers.h"
 
 #include "acc/stock_keys.h"
+#include "acc/views/stock_item_view.h"
 #include "core/js/js_values.h"
 
 #include <cmath>
@@ -140,44 +141,36 @@ QString notFoundMessage()
 
 // ---- derived quantities ----------------------------------------------------------
 
+// The item arithmetic is the stock item view's; these stay for the store's
+// own callers.
 double AccountingDB::availableQty(const Record &item)
 {
-    return js::pf(item.value("qty"_L1)) - js::pf(item.value("reservedQty"_L1));
+    return StockItemView(item).availableQty();
 }
 
 double AccountingDB::unitsPerPack(const Record &item)
 {
-    const double per = js::pf(item.value("unitsPerPack"_L1));
-    return per >= 1 ? per : 1;
+    return StockItemView(item).unitsPerPack();
 }
 
 double AccountingDB::looseCost(const Record &item)
 {
-    return js::pf(item.value("unitCostPrice"_L1)) / unitsPerPack(item);
+    return StockItemView(item).looseCost();
 }
 
 double AccountingDB::loosePrice(const Record &item)
 {
-    const double override = js::pf(item.value("loosePriceOverride"_L1));
-    if (override > 0)
-        return override;
-    return js::pf(item.value("unitSalePrice"_L1)) / unitsPerPack(item);
+    return StockItemView(item).loosePrice();
 }
 
 double AccountingDB::looseAvailableUnits(const Record &item)
 {
-    return js::pf(item.value("looseQty"_L1)) + std::max(0.0, availableQty(item)) * unitsPerPack(item);
+    return StockItemView(item).looseAvailableUnits();
 }
 
 QStringList AccountingDB::barcodesOf(const Record &item)
 {
-    auto text = [](const Value &v) { return v.isUndefined() || v.isNull() ? QString() : js::jsStr(v); };
-    QStringList out{text(item.value("barcode"_L1))};
-    const Value more = item.value("barcodes"_L1);
-    if (more.isArray())
-        for (const Value &b : more.toArray())
-            out.append(text(b));
-    return out;
+    return StockItemView(item).allBarcodes();
 }
 
 // ---- items ------------------------------------------------------------------------

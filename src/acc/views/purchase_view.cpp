@@ -29,12 +29,6 @@ QString PurchaseView::shortNo() const
     return id.size() < 5 ? id : id.right(4);
 }
 
-PurchaseLineView PurchaseView::line(qsizetype i) const
-{
-    const js::List lines = items();
-    return PurchaseLineView(i >= 0 && i < lines.size() ? lines.at(i).toMap() : js::Record());
-}
-
 std::optional<double> PurchaseView::exchangeRate() const
 {
     if (!has(kExchangeRate))
@@ -57,12 +51,6 @@ bool PurchaseReturnView::countsThroughPurchase() const
 {
     const js::Value own = raw(kSupplierId);
     return !has(kSupplierId) || own == js::Value(QString());
-}
-
-PurchaseReturnItemView PurchaseReturnView::item(qsizetype i) const
-{
-    const js::List all = items();
-    return PurchaseReturnItemView(i >= 0 && i < all.size() ? all.at(i).toMap() : js::Record());
 }
 
 } // namespace vamlor::acc

@@ -100,7 +100,6 @@ public:
     // given, else the last four characters of its id.
     QString shortNo() const;
     js::List items() const { return list(kItems); }
-    PurchaseLineView line(qsizetype i) const;
     double totalAmount() const { return money(kTotalAmount); }
     // The total as stored, as text (what the edit form starts from).
     QString totalAmountText() const { return text(kTotalAmount); }
@@ -172,7 +171,6 @@ public:
     QString givenInvoiceNo() const { return given(kInvoiceNo); }
     bool hasInvoiceNo() const { return flag(kInvoiceNo); }
     js::List items() const { return list(kItems); }
-    PurchaseReturnItemView item(qsizetype i) const;
     double totalAmount() const { return money(kTotalAmount); }
     QString reason() const { return text(kReason); }
     js::Value date() const { return raw(kDate); }

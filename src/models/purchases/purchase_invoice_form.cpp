@@ -1,6 +1,8 @@
 #include "models/purchases/purchase_invoice_form.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/purchase_view.h"
+#include "acc/views/supplier_view.h"
 #include "acc/op_result.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
@@ -196,9 +198,9 @@ std::optional<js::Record> PurchaseInvoiceForm::chosenSupplier() const
     if (supplierId_.isEmpty())
         return std::nullopt;
     for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_)) {
-        const js::Record s = v.toMap();
-        if (js::jsStr(s.value("id"_L1)) == supplierId_)
-            return s;
+        const acc::SupplierView s(v.toMap());
+        if (s.id() == supplierId_)
+            return s.record();
     }
     return std::nullopt;
 }
@@ -341,21 +343,22 @@ std::optional<js::Record> PurchaseInvoiceForm::buildRecord(Outcome *refusal) con
         if (!fault.isEmpty())
             return refuse(u"السطر "_s + QString::number(i + 1) + u": "_s + fault, Focus::Line, i);
         const js::Record &d = line.data();
+        using L = acc::PurchaseLineView;
         js::Record item;
-        item.insert("stockId"_L1, invoiceTextOrNull(invoiceDataOrEmpty(d, "stockId"_L1)));
-        item.insert("materialId"_L1, invoiceTextOrNull(invoiceDataOrEmpty(d, "materialId"_L1)));
-        item.insert("materialType"_L1, invoiceTextOrNull(invoiceDataOrEmpty(d, "materialType"_L1)));
-        for (QLatin1StringView k : {"barcode"_L1, "manufacturer"_L1, "strength"_L1, "form"_L1})
+        // The line's data names its keys as the purchase line does.
+        for (QLatin1StringView k : {L::kStockId, L::kMaterialId, L::kMaterialType})
+            item.insert(k, invoiceTextOrNull(invoiceDataOrEmpty(d, k)));
+        for (QLatin1StringView k : {L::kBarcode, L::kManufacturer, L::kStrength, L::kForm})
             item.insert(k, invoiceDataOrEmpty(d, k));
-        item.insert("name"_L1, name);
-        item.insert("qty"_L1, AccountingDB::jn(qty));
-        item.insert("giftQty"_L1, AccountingDB::jn(gift));
-        item.insert("unitCost"_L1, AccountingDB::jn(cost));
-        item.insert("unitSale"_L1, AccountingDB::jn(unitSaleOf(d, cost)));
-        item.insert("expiryDate"_L1, line.expiry());
-        item.insert("batchNo"_L1, line.batch());
+        item.insert(L::kName, name);
+        item.insert(L::kQty, AccountingDB::jn(qty));
+        item.insert(L::kGiftQty, AccountingDB::jn(gift));
+        item.insert(L::kUnitCost, AccountingDB::jn(cost));
+        item.insert(L::kUnitSale, AccountingDB::jn(unitSaleOf(d, cost)));
+        item.insert(L::kExpiryDate, line.expiry());
+        item.insert(L::kBatchNo, line.batch());
         const js::Value lineTotal = AccountingDB::jn(js::roundMoney(qty * cost));
-        item.insert("lineTotal"_L1, lineTotal);
+        item.insert(L::kLineTotal, lineTotal);
         total += js::nb(lineTotal);
         items.append(item);
     }
@@ -364,19 +367,19 @@ std::optional<js::Record> PurchaseInvoiceForm::buildRecord(Outcome *refusal) con
 
     const js::Value totalValue = AccountingDB::jn(js::roundMoney(total));
     const bool onCredit = method_ == credit();
+    using P = acc::PurchaseView;
     js::Record p;
-    p.insert("pharmacyId"_L1, pid_);
-    p.insert("date"_L1, invoiceMoment(date_));
-    p.insert("supplierId"_L1, supplierId_);
-    p.insert("supplierName"_L1, js::truthy(supplier->value("name"_L1)) ? js::jsStr(supplier->value("name"_L1))
-                                                                       : QString());
-    p.insert("invoiceNo"_L1, invoiceTextOrNull(invoiceNo_));
-    p.insert("items"_L1, items);
-    p.insert("totalAmount"_L1, totalValue);
-    p.insert("paidAmount"_L1, onCredit ? js::Value(0) : totalValue);
-    p.insert("paymentStatus"_L1, onCredit ? u"آجل"_s : u"مدفوع"_s);
+    p.insert(P::kPharmacyId, pid_);
+    p.insert(P::kDate, invoiceMoment(date_));
+    p.insert(P::kSupplierId, supplierId_);
+    p.insert(P::kSupplierName, acc::SupplierView(*supplier).givenName());
+    p.insert(P::kInvoiceNo, invoiceTextOrNull(invoiceNo_));
+    p.insert(P::kItems, items);
+    p.insert(P::kTotalAmount, totalValue);
+    p.insert(P::kPaidAmount, onCredit ? js::Value(0) : totalValue);
+    p.insert(P::kPaymentStatus, onCredit ? u"آجل"_s : u"مدفوع"_s);
     // Kept so that an edit of the purchase opens with the method it was paid by.
-    p.insert("paymentMethod"_L1, method_);
+    p.insert(P::kPaymentMethod, method_);
     return p;
 }
 

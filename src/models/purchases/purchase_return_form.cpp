@@ -621,7 +621,7 @@ ListPage PurchaseReturnForm::fetchLog(const js::Record &params) const
     return ListPage::local(kept, params);
 }
 
-QStringList PurchaseReturnForm::logRowOf(const js::Value &item)
+PurchaseReturnForm::LogRow PurchaseReturnForm::logRowOf(const js::Value &item)
 {
     const js::Record entry = item.toMap();
     const acc::PurchaseReturnView r(entry.value(kLogReturn).toMap());

@@ -123,9 +123,18 @@ public:
 
     // The log of earlier returns: items {no, ret}, numbers stable under search.
     ListPage fetchLog(const js::Record &params) const;
-    // The texts of a log item's row: number, date, supplier, invoice, item
-    // count, amount, reason.
-    static QStringList logRowOf(const js::Value &item);
+    // The texts of a log item's row.
+    struct LogRow
+    {
+        QString number;
+        QString date;
+        QString supplier;
+        QString invoice;
+        QString items;
+        QString amount;
+        QString reason;
+    };
+    static LogRow logRowOf(const js::Value &item);
     // The line an option stands for: its supplier, what was bought and what
     // is left to return.
     static QString optionInfo(const Option &o);

@@ -3,7 +3,6 @@
 #include "acc/accounting_db.h"
 #include "acc/views/stock_item_view.h"
 #include "core/js/js_values.h"
-#include "models/stock/stock_value.h"
 #include "models/kit/number_reader.h"
 
 #include <cmath>

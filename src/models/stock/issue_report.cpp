@@ -1,7 +1,7 @@
 #include "models/stock/issue_report.h"
 
 #include "core/js/js_values.h"
-#include "models/stock/stock_value.h"
+#include "models/kit/given_text.h"
 
 #include <algorithm>
 
@@ -31,7 +31,7 @@ QStringList IssueReport::currentDataLines(const js::Record &info)
     QStringList lines;
     auto truthyText = [&info](QLatin1StringView key) {
         const js::Value v = info.value(key);
-        return StockValue::truthy(v) ? js::jsStr(v) : QString();
+        return givenText(v);
     };
     if (!truthyText("barcode"_L1).isEmpty())
         lines.append(u"الباركود: "_s + truthyText("barcode"_L1));

@@ -2,15 +2,16 @@
 
 #include "acc/accounting_db.h"
 #include "acc/stock_search.h"
+#include "acc/views/item_ledger_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
-#include "models/stock/stock_value.h"
 
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
+using acc::StockItemView;
 
 ItemLedgerModel::ItemLedgerModel(js::Value pharmacyId, std::optional<QString> item)
     : fieldText(item.value_or(QString())), pid_(std::move(pharmacyId))
@@ -40,7 +41,7 @@ void ItemLedgerModel::search()
 
 bool ItemLedgerModel::isActive(const js::Record &item) const
 {
-    return active_.contains(js::jsStr(item.value("id"_L1)));
+    return active_.contains(js::jsStr(StockItemView(item).idValue()));
 }
 
 acc::OpResult<> ItemLedgerModel::show()
@@ -53,7 +54,7 @@ acc::OpResult<> ItemLedgerModel::show()
         const js::List stock = db.getStock(pid_);
         std::optional<js::Record> found;
         for (const js::Value &v : stock)
-            if (js::jsTrim(js::escStr(v.toMap().value("name"_L1))).toLower() == text) {
+            if (js::jsTrim(StockItemView(v.toMap()).name()).toLower() == text) {
                 found = v.toMap();
                 break;
             }
@@ -66,12 +67,12 @@ acc::OpResult<> ItemLedgerModel::show()
         if (!found)
             return acc::OpResult<>::refused(u"لم يوجد صنف"_s);
         chosen_ = found;
-        fieldText = js::escStr(found->value("name"_L1));
+        fieldText = StockItemView(*found).name();
     }
     js::Record range;
     range.insert("from"_L1, from);
     range.insert("to"_L1, to);
-    const std::optional<js::Record> ledger = db.itemLedger(pid_, chosen_->value("id"_L1), range);
+    const std::optional<js::Record> ledger = db.itemLedger(pid_, StockItemView(*chosen_).idValue(), range);
     if (!ledger)
         return acc::OpResult<>::refused(u"لم يوجد صنف"_s);
     ledger_ = ledger;
@@ -81,7 +82,7 @@ acc::OpResult<> ItemLedgerModel::show()
 acc::OpResult<> ItemLedgerModel::choose(const js::Record &item)
 {
     chosen_ = item;
-    fieldText = js::escStr(item.value("name"_L1));
+    fieldText = StockItemView(item).name();
     return show();
 }
 
@@ -89,18 +90,17 @@ QString ItemLedgerModel::infoLine() const
 {
     if (!ledger_)
         return {};
-    const js::Record item = ledger_->value("item"_L1).toMap();
+    const StockItemView item = acc::ItemLedgerView(*ledger_).item();
     QStringList parts;
-    auto part = [&](QLatin1StringView key, const QString &prefix) {
-        const js::Value v = item.value(key);
-        if (StockValue::truthy(v))
-            parts.append(prefix + js::jsStr(v));
+    auto part = [&](const QString &given, const QString &prefix) {
+        if (!given.isEmpty())
+            parts.append(prefix + given);
     };
-    part("barcode"_L1, u"باركود: "_s);
-    part("manufacturer"_L1, u"🏭 "_s);
-    part("strength"_L1, QString());
-    part("form"_L1, QString());
-    part("shelfLocation"_L1, u"📍 "_s);
+    part(item.givenBarcode(), u"باركود: "_s);
+    part(item.givenManufacturer(), u"🏭 "_s);
+    part(item.givenStrength(), QString());
+    part(item.givenForm(), QString());
+    part(item.givenShelfLocation(), u"📍 "_s);
     return parts.join(u" · "_s);
 }
 
@@ -108,17 +108,16 @@ QStringList ItemLedgerModel::tileValues() const
 {
     if (!ledger_)
         return {u"—"_s, u"—"_s, u"—"_s, u"—"_s};
-    const js::Record &l = *ledger_;
-    return {js::jsStr(l.value("current"_L1)), js::jsStr(l.value("totalIn"_L1)), js::jsStr(l.value("totalOut"_L1)),
-            js::fmt(l.value("item"_L1).toMap().value("unitSalePrice"_L1))};
+    const acc::ItemLedgerView l(*ledger_);
+    return {l.currentText(), l.totalInText(), l.totalOutText(), l.item().salePriceShown()};
 }
 
 QStringList ItemLedgerModel::totals() const
 {
     if (!ledger_)
         return {u"0"_s, u"0"_s, u"0"_s};
-    return {js::jsStr(ledger_->value("totalIn"_L1)), js::jsStr(ledger_->value("totalOut"_L1)),
-            js::jsStr(ledger_->value("closing"_L1))};
+    const acc::ItemLedgerView l(*ledger_);
+    return {l.totalInText(), l.totalOutText(), l.closingText()};
 }
 
 QString ItemLedgerModel::badgeOf(const QString &type)
@@ -144,23 +143,21 @@ QList<ItemLedgerModel::Row> ItemLedgerModel::rows() const
     opening.badge = u"gray"_s;
     opening.ref = from.isEmpty() ? u"رصيد سابق لأول مستند مسجَّل"_s : u"ما قبل بداية الفترة"_s;
     opening.in = opening.out = opening.cost = u"—"_s;
-    opening.balance = js::jsStr(ledger_->value("opening"_L1));
+    const acc::ItemLedgerView ledger(*ledger_);
+    opening.balance = ledger.openingText();
     out.append(opening);
-    auto dashWhenZero = [](const js::Value &v) {
-        const double n = js::nb(v);
-        return n == 0 ? u"—"_s : js::jsStr(v);
-    };
-    for (const js::Value &v : ledger_->value("events"_L1).toArray()) {
-        const js::Record e = v.toMap();
+    auto dashWhenNone = [](const QString &moved) { return moved.isEmpty() ? u"—"_s : moved; };
+    for (const js::Value &v : ledger.events()) {
+        const acc::LedgerEventView e(v.toMap());
         Row r;
-        r.date = js::shortDate(e.value("date"_L1));
-        r.type = js::escStr(e.value("type"_L1));
+        r.date = js::shortDate(e.date());
+        r.type = e.type();
         r.badge = badgeOf(r.type);
-        r.ref = js::escStr(e.value("ref"_L1));
-        r.in = dashWhenZero(e.value("in"_L1));
-        r.out = dashWhenZero(e.value("out"_L1));
-        r.balance = js::jsStr(e.value("balance"_L1));
-        r.cost = js::nb(e.value("cost"_L1)) == 0 ? u"—"_s : format::money(e.value("cost"_L1));
+        r.ref = e.ref();
+        r.in = dashWhenNone(e.inText());
+        r.out = dashWhenNone(e.outText());
+        r.balance = e.balanceText();
+        r.cost = e.cost() == 0 ? u"—"_s : format::money(e.cost());
         out.append(r);
     }
     return out;
@@ -168,17 +165,16 @@ QList<ItemLedgerModel::Row> ItemLedgerModel::rows() const
 
 QPair<QString, QString> ItemLedgerModel::suggestionTexts(const js::Record &item) const
 {
-    QStringList specs;
-    for (const auto key : {"manufacturer"_L1, "strength"_L1, "form"_L1})
-        if (StockValue::truthy(item.value(key)))
-            specs.append(js::jsStr(item.value(key)));
-    QString first = js::escStr(item.value("name"_L1));
+    const StockItemView view(item);
+    QStringList specs{view.givenManufacturer(), view.givenStrength(), view.givenForm()};
+    specs.removeAll(QString());
+    QString first = view.name();
     if (!specs.isEmpty())
         first += u" "_s + specs.join(u" · "_s);
-    const js::Value barcode = item.value("barcode"_L1);
-    const js::Value qty = item.value("qty"_L1);
-    QString second = u"باركود: "_s + (StockValue::truthy(barcode) ? js::jsStr(barcode) : u"—"_s) + u" · المتوفر: "_s
-                     + (StockValue::truthy(qty) ? js::jsStr(qty) : u"0"_s);
+    const QString barcode = view.givenBarcode();
+    const QString qty = view.givenQty();
+    QString second = u"باركود: "_s + (barcode.isEmpty() ? u"—"_s : barcode) + u" · المتوفر: "_s
+                     + (qty.isEmpty() ? u"0"_s : qty);
     if (!isActive(item))
         second += u" · بلا حركة"_s;
     return {first, second};

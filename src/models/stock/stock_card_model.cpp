@@ -6,7 +6,6 @@
 #include "core/api/category_tree.h"
 #include "core/js/js_values.h"
 #include "models/kit/given_text.h"
-#include "models/stock/stock_value.h"
 #include "models/kit/number_reader.h"
 
 #include <QRegularExpression>
@@ -230,20 +229,20 @@ bool StockCardModel::linkMaterial(const js::Record &material)
         found = material;
         if (drugQuery.isEmpty()) {
             const js::Value barcode = material.value("barcode"_L1);
-            drugQuery = StockValue::truthy(barcode) ? js::jsStr(barcode) : js::escStr(material.value("name"_L1));
+            drugQuery = js::present(barcode) ? js::jsStr(barcode) : js::escStr(material.value("name"_L1));
         }
         return false;
     }
     linkedId = material.value("id"_L1);
     const js::Value type = material.value("type"_L1);
-    linkedType = StockValue::truthy(type) ? type : js::Value(nullptr);
+    linkedType = js::present(type) ? type : js::Value(nullptr);
     auto fill = [&](const QString &field, QLatin1StringView key, bool always) {
         if (!trimmed(fields.value(field)).isEmpty())
             return;
         const js::Value v = material.value(key);
         if (always)
             fields.insert(field, js::escStr(v));
-        else if (StockValue::truthy(v))
+        else if (js::present(v))
             fields.insert(field, js::jsStr(v));
     };
     fill(u"name"_s, "name"_L1, true);
@@ -367,7 +366,7 @@ js::Record StockCardModel::foundRecord(const js::Record &m) const
     };
     auto textIf = [&m](QLatin1StringView key) {
         const js::Value v = m.value(key);
-        return StockValue::truthy(v) ? js::jsStr(v) : QString();
+        return js::present(v) ? js::jsStr(v) : QString();
     };
     const QString barcode = textIf("barcode"_L1);
     js::List barcodes;
@@ -461,7 +460,7 @@ void StockCardModel::removeIngredient(qsizetype index)
 QString StockCardModel::chipText(const js::Record &in)
 {
     const js::Value ar = in.value("name_ar"_L1);
-    const QString name = StockValue::truthy(ar) ? js::jsStr(ar) : js::escStr(in.value("name_en"_L1));
+    const QString name = js::present(ar) ? js::jsStr(ar) : js::escStr(in.value("name_en"_L1));
     return name + u" ("_s + js::escStr(in.value("atc_code"_L1)) + u")"_s;
 }
 

@@ -2,10 +2,12 @@
 
 #include "acc/accounting_db.h"
 #include "acc/material_link.h"
+#include "acc/views/count_view.h"
+#include "acc/views/stock_item_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
-#include "models/stock/stock_value.h"
 #include "core/js/json.h"
+#include "models/kit/given_text.h"
 #include "models/kit/kv_date_rules.h"
 #include "models/kit/number_reader.h"
 
@@ -19,6 +21,9 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::AccountingDB;
+using acc::CountLineView;
+using acc::CountView;
+using acc::StockItemView;
 
 namespace {
 
@@ -79,24 +84,24 @@ QString StockCountModel::today() const
 
 js::List StockCountModel::lines() const
 {
-    return session_.value("scanned"_L1).toArray();
+    return CountView(session_).scanned();
 }
 
 bool StockCountModel::isApproved() const
 {
-    return session_.value("status"_L1) == js::Value(u"approved"_s);
+    return CountView(session_).isApproved();
 }
 
 void StockCountModel::startNew()
 {
     ++generation_;
     session_ = js::Record();
-    session_.insert("id"_L1, js::Value(nullptr));
-    session_.insert("startDate"_L1, today());
-    session_.insert("scanned"_L1, js::List());
-    session_.insert("scopeItemIds"_L1, idList(scope_));
-    session_.insert("zeroUnscanned"_L1, false);
-    session_.insert("status"_L1, u"draft"_s);
+    session_.insert(CountView::kId, js::Value(nullptr));
+    session_.insert(CountView::kStartDate, today());
+    session_.insert(CountView::kScanned, js::List());
+    session_.insert(CountView::kScopeItemIds, idList(scope_));
+    session_.insert(CountView::kZeroUnscanned, false);
+    session_.insert(CountView::kStatus, QString(CountView::kDraftStatus));
     startDate = today();
     rows_.clear();
 }
@@ -107,18 +112,15 @@ bool StockCountModel::load(const js::Value &id)
     if (!stored)
         return false;
     ++generation_;
-    const js::Record s = *stored;
+    const CountView s(*stored);
     session_ = js::Record();
-    session_.insert("id"_L1, s.value("id"_L1));
-    session_.insert("startDate"_L1, StockValue::truthy(s.value("startDate"_L1)) ? s.value("startDate"_L1)
-                                                                       : js::Value(today()));
-    session_.insert("scanned"_L1, AccountingDB::clone(s.value("scanned"_L1).isArray() ? s.value("scanned"_L1)
-                                                                                      : js::Value(js::List())));
-    session_.insert("scopeItemIds"_L1, s.value("scopeItemIds"_L1).isArray() ? s.value("scopeItemIds"_L1)
-                                                                            : js::Value(js::List()));
-    session_.insert("zeroUnscanned"_L1, StockValue::truthy(s.value("zeroUnscanned"_L1)));
-    session_.insert("status"_L1, StockValue::truthy(s.value("status"_L1)) ? s.value("status"_L1) : js::Value(u"draft"_s));
-    startDate = js::jsStr(session_.value("startDate"_L1));
+    session_.insert(CountView::kId, s.idValue());
+    session_.insert(CountView::kStartDate, s.hasStartDate() ? s.startDateValue() : js::Value(today()));
+    session_.insert(CountView::kScanned, AccountingDB::clone(js::Value(s.scanned())));
+    session_.insert(CountView::kScopeItemIds, s.scopeItemIds());
+    session_.insert(CountView::kZeroUnscanned, s.zeroUnscanned());
+    session_.insert(CountView::kStatus, s.status());
+    startDate = js::jsStr(CountView(session_).startDateValue());
     rows_.clear();
     return true;
 }
@@ -128,7 +130,8 @@ namespace {
 // The book quantity a row compares with: packs, or loose units.
 double bookOf(const js::Record &item, bool loose)
 {
-    const double q = js::numberJs(item.value(loose ? "looseQty"_L1 : "qty"_L1));
+    const acc::StockItemView view(item);
+    const double q = loose ? view.looseQty() : view.qty();
     return std::isfinite(q) ? q : 0.0;
 }
 
@@ -144,14 +147,15 @@ QString StockCountModel::dayText(const js::Value &day)
 
 QString StockCountModel::sectionTitle() const
 {
-    if (!StockValue::truthy(session_.value("id"_L1)))
+    const CountView session(session_);
+    if (!session.isStored())
         return u"📋 جرد جديد — امسح الباركود"_s;
-    return u"📋 متابعة جرد — بدأ بتاريخ "_s + dayText(session_.value("startDate"_L1));
+    return u"📋 متابعة جرد — بدأ بتاريخ "_s + dayText(session.startDateValue());
 }
 
 bool StockCountModel::isLoose(const js::Record &line)
 {
-    return line.value("unit"_L1) == js::Value(u"loose"_s);
+    return CountLineView(line).isLoose();
 }
 
 QString StockCountModel::shownName(const QString &name, bool loose)
@@ -184,7 +188,7 @@ StockCountModel::Scan StockCountModel::addScan(const QString &barcodeText, const
     std::optional<js::Record> item = db.findStockByNameOrBarcode(pid_, QString(), barcode);
     if (!item && (item = db.findStockByLooseBarcode(pid_, barcode)))
         loose = true;
-    if (loose && (!item || AccountingDB::unitsPerPack(*item) <= 1)) {
+    if (loose && (!item || StockItemView(*item).unitsPerPack() <= 1)) {
         out.ok = false;
         out.status = looseOnlyMessage(item.has_value());
         return out;
@@ -192,35 +196,35 @@ StockCountModel::Scan StockCountModel::addScan(const QString &barcodeText, const
     js::List scanned = lines();
     qsizetype at = -1;
     for (qsizetype i = 0; i < scanned.size(); ++i) {
-        const js::Record line = scanned.at(i).toMap();
-        if (line.value("barcode"_L1) == js::Value(barcode) && isLoose(line) == loose) {
+        const CountLineView line(scanned.at(i).toMap());
+        if (line.scannedAs(barcode) && line.isLoose() == loose) {
             at = i;
             break;
         }
     }
     if (at < 0) {
         js::Record line;
-        line.insert("barcode"_L1, barcode);
-        line.insert("stockId"_L1, item ? item->value("id"_L1) : js::Value(nullptr));
-        line.insert("name"_L1, item ? item->value("name"_L1) : js::Value(u""_s));
-        line.insert("qty"_L1, AccountingDB::jn(qty));
-        line.insert("expiry"_L1, expiry);
+        line.insert(CountLineView::kBarcode, barcode);
+        line.insert(CountLineView::kStockId, item ? StockItemView(*item).idValue() : js::Value(nullptr));
+        line.insert(CountLineView::kName, item ? StockItemView(*item).raw(StockItemView::kName) : js::Value(u""_s));
+        line.insert(CountLineView::kQty, AccountingDB::jn(qty));
+        line.insert(CountLineView::kExpiry, expiry);
         if (loose)
-            line.insert("unit"_L1, u"loose"_s);
+            line.insert(CountLineView::kUnit, QString(CountLineView::kLooseUnit));
         scanned.append(line);
         out.lookUp = !item;
     } else {
         js::Record line = scanned.at(at).toMap();
-        line.insert("qty"_L1, AccountingDB::jn(js::nb(line.value("qty"_L1)) + qty));
+        line.insert(CountLineView::kQty, AccountingDB::jn(CountLineView(line).qty() + qty));
         if (!expiry.isEmpty())
-            line.insert("expiry"_L1, expiry);
+            line.insert(CountLineView::kExpiry, expiry);
         scanned[at] = line;
     }
-    session_.insert("scanned"_L1, scanned);
+    session_.insert(CountView::kScanned, scanned);
     out.added = true;
     out.barcode = barcode;
     out.ok = item.has_value();
-    out.status = item ? u"✓ "_s + shownName(js::escStr(item->value("name"_L1)), loose)
+    out.status = item ? u"✓ "_s + shownName(StockItemView(*item).name(), loose)
                       : u"⏳ غير موجود في مخزون الصيدلية — جارٍ البحث في شجرة المواد…"_s;
     return out;
 }
@@ -236,15 +240,15 @@ std::optional<StockCountModel::Status> StockCountModel::applyCatalogueItem(int g
     js::List scanned = lines();
     for (qsizetype i = 0; i < scanned.size(); ++i) {
         js::Record line = scanned.at(i).toMap();
-        if (line.value("barcode"_L1) == js::Value(barcode) && !isLoose(line)) {
-            line.insert("stockId"_L1, item->value("id"_L1));
-            line.insert("name"_L1, item->value("name"_L1));
+        if (const CountLineView view(line); view.scannedAs(barcode) && !view.isLoose()) {
+            line.insert(CountLineView::kStockId, StockItemView(*item).idValue());
+            line.insert(CountLineView::kName, StockItemView(*item).raw(StockItemView::kName));
             scanned[i] = line;
             break;
         }
     }
-    session_.insert("scanned"_L1, scanned);
-    QString text = u"✓ "_s + js::escStr(item->value("name"_L1));
+    session_.insert(CountView::kScanned, scanned);
+    QString text = u"✓ "_s + StockItemView(*item).name();
     if (created)
         text += u" — أُضيف من شجرة المواد إلى المخزون"_s;
     return Status{true, text};
@@ -274,9 +278,9 @@ void StockCountModel::setLineQty(qsizetype index, const QString &text)
     if (!qty)
         return;
     js::Record line = scanned.at(index).toMap();
-    line.insert("qty"_L1, AccountingDB::jn(*qty));
+    line.insert(CountLineView::kQty, AccountingDB::jn(*qty));
     scanned[index] = line;
-    session_.insert("scanned"_L1, scanned);
+    session_.insert(CountView::kScanned, scanned);
 }
 
 void StockCountModel::removeLine(qsizetype index)
@@ -285,23 +289,25 @@ void StockCountModel::removeLine(qsizetype index)
     if (isApproved() || index < 0 || index >= scanned.size())
         return;
     scanned.removeAt(index);
-    session_.insert("scanned"_L1, scanned);
+    session_.insert(CountView::kScanned, scanned);
 }
 
 acc::OpResult<js::Record> StockCountModel::persist(const QString &status)
 {
     const QString start = startDate.isEmpty() ? today() : startDate;
-    session_.insert("startDate"_L1, start);
+    session_.insert(CountView::kStartDate, start);
+    const CountView session(session_);
     js::Record record;
-    if (StockValue::truthy(session_.value("id"_L1)))
-        record.insert("id"_L1, session_.value("id"_L1));
-    for (const auto key : {"startDate"_L1, "scanned"_L1, "scopeItemIds"_L1, "zeroUnscanned"_L1})
-        record.insert(key, session_.value(key));
-    record.insert("status"_L1, status);
+    if (session.isStored())
+        record.insert(CountView::kId, session.idValue());
+    for (const auto key : {CountView::kStartDate, CountView::kScanned, CountView::kScopeItemIds,
+                           CountView::kZeroUnscanned})
+        record.insert(key, session.raw(key));
+    record.insert(CountView::kStatus, status);
     return acc::refusingOnError([&] {
         const js::Record saved = AccountingDB::instance().saveStockCount(pid_, record);
-        session_.insert("id"_L1, saved.value("id"_L1));
-        session_.insert("status"_L1, saved.value("status"_L1));
+        session_.insert(CountView::kId, CountView(saved).idValue());
+        session_.insert(CountView::kStatus, CountView(saved).raw(CountView::kStatus));
         return saved;
     });
 }
@@ -319,7 +325,7 @@ acc::OpResult<QString> StockCountModel::saveDraft()
 void StockCountModel::deleteCount(const js::Value &id)
 {
     AccountingDB::instance().deleteStockCount(id);
-    if (session_.value("id"_L1) == id)
+    if (CountView(session_).idValue() == id)
         startNew();
 }
 
@@ -327,7 +333,7 @@ acc::OpResult<> StockCountModel::openReport()
 {
     if (lines().isEmpty())
         return acc::OpResult<>::refused(u"لم تُضَف أي أصناف للجرد بعد"_s);
-    session_.insert("startDate"_L1, startDate.isEmpty() ? today() : startDate);
+    session_.insert(CountView::kStartDate, startDate.isEmpty() ? today() : startDate);
     buildReport();
     return acc::OpResult<>::ok();
 }
@@ -339,61 +345,63 @@ void StockCountModel::buildReport()
     const js::List stock = AccountingDB::instance().getStock(pid_);
     QHash<QString, js::Record> byId;
     for (const js::Value &v : stock)
-        byId.insert(js::jsStr(v.toMap().value("id"_L1)), v.toMap());
+        byId.insert(js::jsStr(StockItemView(v.toMap()).idValue()), v.toMap());
     QSet<QString> scannedIds;
     for (const js::Value &v : lines()) {
-        const js::Record line = v.toMap();
+        const CountLineView line(v.toMap());
         ReportRow row;
-        row.barcode = js::escStr(line.value("barcode"_L1));
-        row.stockId = line.value("stockId"_L1);
-        row.loose = isLoose(line);
-        const QString idText = StockValue::truthy(row.stockId) ? js::jsStr(row.stockId) : QString();
+        row.barcode = line.barcode();
+        row.stockId = line.stockIdValue();
+        row.loose = line.isLoose();
+        const QString idText = givenText(row.stockId);
         if (!idText.isEmpty() && byId.contains(idText)) {
             row.item = byId.value(idText);
-            row.name = js::escStr(row.item->value("name"_L1));
+            row.name = StockItemView(*row.item).name();
             row.book = bookOf(*row.item, row.loose);
         } else {
-            row.name = StockValue::truthy(line.value("name"_L1)) ? js::jsStr(line.value("name"_L1)) : QString();
+            row.name = line.givenName();
         }
-        row.scannedQty = line.value("qty"_L1);
-        row.scannedExpiry = js::escStr(line.value("expiry"_L1));
+        row.scannedQty = line.qtyValue();
+        row.scannedExpiry = line.expiry();
         row.counted = js::jsStr(row.scannedQty);
         if (!row.scannedExpiry.isEmpty())
             row.expiry = row.scannedExpiry;
-        else if (row.item && StockValue::truthy(row.item->value("expiryDate"_L1)))
-            row.expiry = js::jsStr(row.item->value("expiryDate"_L1));
+        else if (row.item)
+            row.expiry = StockItemView(*row.item).givenExpiryDate();
         if (!idText.isEmpty())
             scannedIds.insert(idText);
         rows_.append(row);
     }
-    const js::List scope = session_.value("scopeItemIds"_L1).toArray();
+    const js::List scope = CountView(session_).scopeItemIds();
     QSet<QString> scopeIds;
     for (const js::Value &v : scope)
         scopeIds.insert(js::jsStr(v));
     js::List inScope;
     if (!scopeIds.isEmpty())
         for (const js::Value &v : stock)
-            if (scopeIds.contains(js::jsStr(v.toMap().value("id"_L1))))
+            if (scopeIds.contains(js::jsStr(StockItemView(v.toMap()).idValue())))
                 inScope.append(v);
     for (const js::Value &v : inScope)
-        if (!scannedIds.contains(js::jsStr(v.toMap().value("id"_L1))))
+        if (!scannedIds.contains(js::jsStr(StockItemView(v.toMap()).idValue())))
             unscanned_.append(v);
     if (zeroUnscanned()) {
         for (const js::Value &v : unscanned_) {
             const js::Record item = v.toMap();
+            const StockItemView view(item);
             ReportRow row;
             row.item = item;
-            row.barcode = StockValue::truthy(item.value("barcode"_L1)) ? js::jsStr(item.value("barcode"_L1)) : u"—"_s;
-            row.name = js::jsStr(item.value("name"_L1));
+            const QString barcode = view.givenBarcode();
+            row.barcode = barcode.isEmpty() ? u"—"_s : barcode;
+            row.name = view.name();
             row.book = bookOf(item, false);
             row.scannedQty = 0;
-            row.stockId = item.value("id"_L1);
+            row.stockId = view.idValue();
             row.unscanned = true;
             row.counted = u"0"_s;
-            row.expiry = StockValue::truthy(item.value("expiryDate"_L1)) ? js::jsStr(item.value("expiryDate"_L1)) : QString();
+            row.expiry = view.givenExpiryDate();
             rows_.append(row);
             // Loose units left on the shelf would keep the item in stock.
-            if (bookOf(item, true) != 0 && AccountingDB::unitsPerPack(item) > 1) {
+            if (bookOf(item, true) != 0 && view.unitsPerPack() > 1) {
                 row.loose = true;
                 row.book = bookOf(item, true);
                 rows_.append(row);
@@ -476,13 +484,13 @@ void StockCountModel::setZeroUnscanned(bool on)
 {
     if (isApproved())
         return;
-    session_.insert("zeroUnscanned"_L1, on);
+    session_.insert(CountView::kZeroUnscanned, on);
     buildReport();
 }
 
 bool StockCountModel::zeroUnscanned() const
 {
-    return StockValue::truthy(session_.value("zeroUnscanned"_L1));
+    return CountView(session_).zeroUnscanned();
 }
 
 qsizetype StockCountModel::unregisteredRows() const
@@ -503,16 +511,16 @@ void StockCountModel::syncReportEdits()
             continue;
         const double qty = NumberReader::read(row.counted, 0).value_or(0);
         js::Record line;
-        line.insert("barcode"_L1, row.barcode);
-        line.insert("stockId"_L1, row.stockId);
-        line.insert("name"_L1, row.name);
-        line.insert("qty"_L1, AccountingDB::jn(qty));
-        line.insert("expiry"_L1, !row.expiry.isEmpty() ? row.expiry : row.scannedExpiry);
+        line.insert(CountLineView::kBarcode, row.barcode);
+        line.insert(CountLineView::kStockId, row.stockId);
+        line.insert(CountLineView::kName, row.name);
+        line.insert(CountLineView::kQty, AccountingDB::jn(qty));
+        line.insert(CountLineView::kExpiry, !row.expiry.isEmpty() ? row.expiry : row.scannedExpiry);
         if (row.loose)
-            line.insert("unit"_L1, u"loose"_s);
+            line.insert(CountLineView::kUnit, QString(CountLineView::kLooseUnit));
         scanned.append(line);
     }
-    session_.insert("scanned"_L1, scanned);
+    session_.insert(CountView::kScanned, scanned);
 }
 
 void StockCountModel::refreshBooks()
@@ -558,7 +566,7 @@ acc::OpResult<QPair<QString, bool>> StockCountModel::approve()
             applied.append({row.stockId, row.book, row.loose, 0});
         }
         applied[at.value(key)].counted += counted;
-        if (!row.expiry.isEmpty() && row.expiry != js::escStr(row.item->value("expiryDate"_L1)))
+        if (!row.expiry.isEmpty() && row.expiry != StockItemView(*row.item).expiryDate())
             expiries.append({row.stockId, row.expiry});
     }
     syncReportEdits();
@@ -575,7 +583,7 @@ acc::OpResult<QPair<QString, bool>> StockCountModel::approve()
         }
         for (const auto &[id, date] : expiries) {
             js::Record patch;
-            patch.insert("expiryDate"_L1, date);
+            patch.insert(StockItemView::kExpiryDate, date);
             db.updateStockItem(id, patch);
         }
         const auto saved = persist(u"approved"_s);
@@ -583,7 +591,7 @@ acc::OpResult<QPair<QString, bool>> StockCountModel::approve()
             throw std::runtime_error(saved.msg().toStdString());
     });
     if (!done) {
-        session_.insert("status"_L1, u"draft"_s);
+        session_.insert(CountView::kStatus, QString(CountView::kDraftStatus));
         return Result::refusalOf(done);
     }
     refreshBooks();

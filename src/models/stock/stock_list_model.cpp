@@ -6,7 +6,7 @@
 #include "core/format/csv_writer.h"
 #include "core/format/natural_compare.h"
 #include "core/js/js_values.h"
-#include "models/stock/stock_value.h"
+#include "models/kit/given_text.h"
 #include "core/js/json.h"
 
 #include <QDateTime>
@@ -283,7 +283,7 @@ ListPage StockListModel::fetchPage(const js::Record &params)
     const StockDays calendar(AccountingDB::nowMs());
     auto param = [&params](const char *key) {
         const js::Value v = params.value(QLatin1StringView(key));
-        return StockValue::truthy(v) ? js::jsStr(v) : QString();
+        return givenText(v);
     };
     const QString q = param("q");
     const QString cat = param("cat");

@@ -2,6 +2,7 @@
 
 #include "acc/accounting_db.h"
 #include "acc/views/purchase_view.h"
+#include "acc/views/statement_line_view.h"
 #include "acc/views/supplier_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
@@ -9,7 +10,6 @@
 #include "core/platform/clock.h"
 #include "models/customers/amount_text.h"
 #include "models/purchases/purchasing_access.h"
-#include "models/kit/given_text.h"
 #include "models/kit/number_reader.h"
 #include "models/purchases/purchasing_access.h"
 
@@ -119,11 +119,10 @@ ListPage SupplierProfileModel::fetchStatement(const js::Record &params) const
         return ListPage::local(rows, params);
     js::List kept;
     for (const js::Value &v : rows) {
-        const js::Record r = v.toMap();
-        if (givenText(r.value("type"_L1)).toLower().contains(q) ||
-            givenText(r.value("note"_L1)).toLower().contains(q) ||
-            givenText(r.value("ref"_L1)).toLower().contains(q))
-            kept.append(r);
+        const acc::StatementLineView r(v.toMap());
+        if (r.givenType().toLower().contains(q) || r.givenNote().toLower().contains(q) ||
+            r.givenRef().toLower().contains(q))
+            kept.append(r.record());
     }
     return ListPage::local(kept, params);
 }

@@ -402,9 +402,28 @@ TEST_F(PurchaseReturnFormTest, LogNumbersStayWithTheirReturnUnderSearch)
     params.insert(u"q"_s, u"الشفاء"_s);
     const models::ListPage page = f.fetchLog(params);
     ASSERT_EQ(page.items.size(), 1);
-    EXPECT_EQ(js::jsStr(page.items.first().toMap().value(u"no"_s)), u"2"_s);
+    EXPECT_EQ(PurchaseReturnForm::logRowOf(page.items.first()).number, u"2"_s);
     params.insert(u"q"_s, u"q-1"_s);
     EXPECT_EQ(f.fetchLog(params).items.size(), 3);
+}
+
+// A return's log row: what an older return left out shows a dash, the
+// amount to the cent.
+TEST_F(PurchaseReturnFormTest, LogRowShowsADashForWhatAReturnLeftOut)
+{
+    db().addPurchaseReturn(rec(R"({"pharmacyId":"ph1","items":[{"name":"أ"},{"name":"ب"}],"totalAmount":12.5,)"
+                               R"("invoiceNo":"Q-7","supplierName":"مستودع","reason":"تلف"})"));
+    db().addPurchaseReturn(rec(R"({"pharmacyId":"ph1","items":"x","totalAmount":"3","invoiceNo":0,)"
+                               R"("supplierName":null})"));
+    const models::ListPage page = PurchaseReturnForm(kPid).fetchLog(Record());
+    ASSERT_EQ(page.items.size(), 2);
+    // Newest first.
+    const PurchaseReturnForm::LogRow bare = PurchaseReturnForm::logRowOf(page.items.at(0));
+    const PurchaseReturnForm::LogRow full = PurchaseReturnForm::logRowOf(page.items.at(1));
+    EXPECT_EQ(QStringList({full.number, full.supplier, full.invoice, full.items, full.amount, full.reason}),
+              QStringList({u"1"_s, u"مستودع"_s, u"#Q-7"_s, u"2"_s, u"12.50 ل.س"_s, u"تلف"_s}));
+    EXPECT_EQ(QStringList({bare.number, bare.supplier, bare.invoice, bare.items, bare.amount, bare.reason}),
+              QStringList({u"2"_s, u"—"_s, u"—"_s, u"0"_s, u"3.00 ل.س"_s, u"—"_s}));
 }
 
 } // namespace

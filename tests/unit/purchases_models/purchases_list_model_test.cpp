@@ -97,12 +97,13 @@ TEST_F(PurchasesListModelTest, CellTexts)
 TEST_F(PurchasesListModelTest, DollarEquivalentUsesTheStoredRateElseToday)
 {
     PurchasesListModel m(kPid);
-    EXPECT_EQ(m.moneyUsd(Value(150000), Value(15000)), u"≈ $10.00"_s);
-    EXPECT_EQ(m.moneyUsd(Value(150000), Value(0)), QString());
-    EXPECT_EQ(m.moneyUsd(Value(150000), Value(u"abc"_s)), QString());
-    EXPECT_EQ(m.moneyUsd(Value(150000), Value(nullptr)), QString()); // no current rate either
+    EXPECT_EQ(m.moneyUsd(rec(R"({"totalAmount":150000,"exchangeRate":15000})")), u"≈ $10.00"_s);
+    EXPECT_EQ(m.moneyUsd(rec(R"({"totalAmount":150000,"exchangeRate":0})")), QString());
+    EXPECT_EQ(m.moneyUsd(rec(R"({"totalAmount":150000,"exchangeRate":"abc"})")), QString());
+    EXPECT_EQ(m.moneyUsd(rec(R"({"totalAmount":150000,"exchangeRate":null})")), QString()); // no current rate either
     db().recordExchangeRate(kPid, u"manual"_s, Value(12500));
-    EXPECT_EQ(m.moneyUsd(Value(25000), Value(nullptr)), u"≈ $2.00"_s);
+    EXPECT_EQ(m.moneyUsd(rec(R"({"totalAmount":25000,"exchangeRate":null})")), u"≈ $2.00"_s);
+    EXPECT_EQ(m.moneyUsd(rec(R"({"totalAmount":25000})")), u"≈ $2.00"_s);
 }
 
 struct MethodCase

@@ -160,8 +160,8 @@ PurchaseReturnsScreen::PurchaseReturnsScreen(js::Value pharmacyId, const QString
                       {u"المبلغ المرتجع"_s, 1, true, false, 110},
                       {u"السبب"_s, 1, false, false, std::nullopt}});
     log_->setRowBuilder([](const js::Value &item) -> KvGridRow {
-        const QStringList t = PurchaseReturnForm::logRowOf(item);
-        return {t[0], t[1], t[2], t[3], t[4], t[5], t[6]};
+        const PurchaseReturnForm::LogRow r = PurchaseReturnForm::logRowOf(item);
+        return {r.number, r.date, r.supplier, r.invoice, r.items, r.amount, r.reason};
     });
     log_->setToolbar(logSearch_);
     log_->setSearchController(logSearch_);

@@ -2,6 +2,7 @@
 
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
+#include "acc/views/purchase_view.h"
 #include "core/async/detach.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
@@ -128,7 +129,8 @@ void PurchasesScreen::render()
 KvGridRow PurchasesScreen::rowOf(const js::Value &item)
 {
     const js::Record p = item.toMap();
-    const js::Value id = p.value("id"_L1);
+    const acc::PurchaseView view(p);
+    const js::Value id = view.idValue();
     QPointer<PurchasesScreen> self(this);
     const PurchasesListModel model = model_;
     auto onChanged = [self] {
@@ -163,10 +165,10 @@ KvGridRow PurchasesScreen::rowOf(const js::Value &item)
         r->setParent(parent);
         return r;
     });
-    return {QString(u"#"_s + PurchasesListModel::shortNo(p)), js::shortDate(p.value("date"_L1)),
-            js::orDash(p.value("supplierName"_L1)), PurchasesListModel::supplierInvoiceText(p),
-            QString::number(PurchasesListModel::itemCount(p)), format::money(p.value("totalAmount"_L1)), status,
-            actions};
+    const QString supplier = view.supplierName();
+    return {QString(u"#"_s + view.shortNo()), js::shortDate(view.date()), supplier.isEmpty() ? u"—"_s : supplier,
+            PurchasesListModel::supplierInvoiceText(p), QString::number(view.items().size()),
+            format::money(view.totalAmount()), status, actions};
 }
 
 } // namespace vamlor::ui

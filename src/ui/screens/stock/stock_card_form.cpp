@@ -7,7 +7,7 @@
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
-#include "models/stock/stock_value.h"
+#include "models/kit/given_text.h"
 #include "ui/kit/drug_image.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_check_label.h"
@@ -29,7 +29,6 @@ namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
 using models::StockCardModel;
-using models::StockValue;
 using models::ToastKind;
 using Kind = models::StockCardModel::SearchKind;
 
@@ -157,9 +156,9 @@ QCoro::Task<> loadCategories(QPointer<KvDatalistInput> field)
 QString materialRowText(const js::Record &m)
 {
     QString t = (m.value("type"_L1) == js::Value(u"drug"_s) ? u"💊 "_s : QString()) + js::escStr(m.value("name"_L1));
-    if (StockValue::truthy(m.value("manufacturer"_L1)))
+    if (js::present(m.value("manufacturer"_L1)))
         t += u" — "_s + js::jsStr(m.value("manufacturer"_L1));
-    if (StockValue::truthy(m.value("strength"_L1)))
+    if (js::present(m.value("strength"_L1)))
         t += u" ("_s + js::jsStr(m.value("strength"_L1)) + u")"_s;
     return t;
 }
@@ -640,16 +639,16 @@ void StockCardForm::refreshFound()
     auto *h = new QHBoxLayout(box);
     auto *picture = new DrugImage(box);
     picture->setBoxSize(QSizeF(56, 56));
-    picture->setImageUrl(StockValue::text(m.value("image_url"_L1)));
+    picture->setImageUrl(models::givenText(m.value("image_url"_L1)));
     h->addWidget(picture);
     auto *texts = new QVBoxLayout;
     texts->addWidget(cardLabel(u"✅ "_s + js::escStr(m.value("name"_L1)), box, 13, QColor(0x1B, 0x5E, 0x20), true));
     QStringList parts;
-    if (StockValue::truthy(m.value("manufacturer"_L1)))
+    if (js::present(m.value("manufacturer"_L1)))
         parts << js::jsStr(m.value("manufacturer"_L1));
     QStringList sf;
     for (const auto key : {"strength"_L1, "form"_L1})
-        if (StockValue::truthy(m.value(key)))
+        if (js::present(m.value(key)))
             sf << js::jsStr(m.value(key));
     if (!sf.isEmpty())
         parts << sf.join(u" · "_s);
@@ -664,7 +663,7 @@ void StockCardForm::refreshFound()
     h->addLayout(texts, 1);
     auto *side = new QVBoxLayout;
     if (const auto other = model_->otherItemLinkedTo(m)) {
-        side->addWidget(cardLabel(u"موجود في أصنافك: "_s + js::escStr(other->value("name"_L1)), box, 12,
+        side->addWidget(cardLabel(u"موجود في أصنافك: "_s + acc::StockItemView(*other).name(), box, 12,
                                   QColor(0x2E, 0x7D, 0x32), true));
     } else {
         auto *add = new KvButton(u"➕ إضافة إلى أصنافي"_s, [this] {

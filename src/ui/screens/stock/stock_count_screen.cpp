@@ -2,6 +2,8 @@
 
 #include "acc/accounting_db.h"
 #include "acc/material_link.h"
+#include "acc/views/count_view.h"
+#include "acc/views/stock_item_view.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
 #include "core/js/js_dates.h"
@@ -9,7 +11,6 @@
 #include "core/settings/local_prefs.h"
 #include "models/access/current_session.h"
 #include "models/stock/stock_list_model.h"
-#include "models/stock/stock_value.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_check_label.h"
 #include "ui/kit/kv_checkbox.h"
@@ -35,7 +36,6 @@ namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
 using models::StockCountModel;
-using models::StockValue;
 using models::ToastKind;
 
 namespace {
@@ -335,17 +335,17 @@ void StockCountScreen::renderSaved()
 {
     QList<KvGridRow> rows;
     for (const js::Value &v : model_->savedCounts()) {
-        const js::Record c = v.toMap();
-        const js::Value id = c.value("id"_L1);
-        const bool approved = c.value("status"_L1) == js::Value(u"approved"_s);
+        const acc::CountView c(v.toMap());
+        const js::Value id = c.idValue();
+        const bool approved = c.isApproved();
         KvGridRow row;
-        row << (StockValue::truthy(c.value("startDate"_L1)) ? StockCountModel::dayText(c.value("startDate"_L1)) : u"—"_s);
-        row << QString(js::shortDate(c.value("updatedAt"_L1)) + u" "_s + js::shortTime(c.value("updatedAt"_L1)));
+        row << (c.hasStartDate() ? StockCountModel::dayText(c.startDateValue()) : u"—"_s);
+        row << QString(js::shortDate(c.updatedAt()) + u" "_s + js::shortTime(c.updatedAt()));
         row << KvGridCell::widget(approved ? u"badge:a"_s : u"badge:d"_s, [approved](QWidget *parent) {
             return KvBadge::of(approved ? u"معتمد"_s : u"مسودة"_s, approved ? KvBadgeKind::green : KvBadgeKind::orange,
                                parent);
         });
-        row << QString::number(c.value("scanned"_L1).toArray().size());
+        row << QString::number(c.scanned().size());
         row << KvGridCell::widget(u"act:"_s + js::jsStr(id), [this, id, approved](QWidget *parent) {
             auto *w = new QWidget(parent);
             auto *h = new QHBoxLayout(w);
@@ -375,14 +375,14 @@ void StockCountScreen::renderLines()
     const js::List lines = model_->lines();
     const bool readOnly = model_->isApproved();
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const js::Record line = lines.at(i).toMap();
+        const acc::CountLineView line(lines.at(i).toMap());
         KvGridRow row;
-        row << (StockValue::text(line.value("barcode"_L1)).isEmpty() ? u"—"_s : js::jsStr(line.value("barcode"_L1)));
-        if (StockValue::truthy(line.value("stockId"_L1)))
-            row << StockCountModel::shownName(js::escStr(line.value("name"_L1)), StockCountModel::isLoose(line));
+        row << (line.givenBarcode().isEmpty() ? u"—"_s : line.givenBarcode());
+        if (line.hasStockId())
+            row << StockCountModel::shownName(line.name(), line.isLoose());
         else
             row << KvGridCell::text(u"غير مسجّل بالمخزون"_s, {QColor(0xC6, 0x28, 0x28), false, 0});
-        const QString qty = js::jsStr(line.value("qty"_L1));
+        const QString qty = line.qtyText();
         if (readOnly)
             row << qty;
         else
@@ -396,8 +396,8 @@ void StockCountScreen::renderLines()
                 connect(input, &QLineEdit::textEdited, this, [this, i](const QString &t) { model_->setLineQty(i, t); });
                 return input;
             });
-        row << (StockValue::text(line.value("expiry"_L1)).isEmpty() ? u"—"_s : js::jsStr(line.value("expiry"_L1)));
-        row << KvGridCell::widget(u"del:"_s + QString::number(i) + js::jsStr(line.value("barcode"_L1)),
+        row << (line.givenExpiry().isEmpty() ? u"—"_s : line.givenExpiry());
+        row << KvGridCell::widget(u"del:"_s + QString::number(i) + line.barcode(),
                                   [this, i](QWidget *parent) {
                                       auto *b = new KvButton(u"🗑"_s, [this, i] {
                                           model_->removeLine(i);
@@ -486,9 +486,9 @@ void StockCountScreen::renderReport()
     unscanned_->setVisible(scoped);
     QStringList names;
     for (const js::Value &v : model_->unscannedItems()) {
-        const js::Record item = v.toMap();
-        names << js::escStr(item.value("name"_L1)) + u"  "_s + StockValue::text(item.value("barcode"_L1)) +
-                     u"  دفتري: "_s + (StockValue::text(item.value("qty"_L1)).isEmpty() ? u"0"_s : js::jsStr(item.value("qty"_L1)));
+        const acc::StockItemView item(v.toMap());
+        names << item.name() + u"  "_s + item.givenBarcode() + u"  دفتري: "_s +
+                     (item.givenQty().isEmpty() ? u"0"_s : item.givenQty());
     }
     unscanned_->setText(names.isEmpty() ? u"لا توجد أصناف متبقية — جميع أصناف النطاق مُدرجة أعلاه"_s : names.join(u'\n'));
     // An approved count is read-only: its approve button is gone.

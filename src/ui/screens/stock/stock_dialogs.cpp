@@ -1,6 +1,7 @@
 #include "ui/screens/stock/stock_dialogs.h"
 
 #include "acc/accounting_db.h"
+#include "acc/views/stock_item_view.h"
 #include "core/api/api_exception.h"
 #include "core/api/materials_api.h"
 #include "core/files/downloads.h"
@@ -10,7 +11,6 @@
 #include "models/stock/issue_report.h"
 #include "models/stock/stock_item_ops.h"
 #include "models/stock/stock_list_model.h"
-#include "models/stock/stock_value.h"
 #include "ui/kit/kv_check_label.h"
 #include "ui/kit/kv_datalist_input.h"
 #include "ui/kit/kv_dialog_overlay.h"
@@ -147,12 +147,13 @@ QCoro::Task<> deleteStock(QWidget *context, js::Value pharmacyId, js::Value id, 
 QCoro::Task<> reportStockIssue(QWidget *context, js::Value pharmacyId, js::Value id)
 {
     const std::optional<js::Record> item = models::StockItemOps::findItem(pharmacyId, id);
-    if (!item || !models::StockValue::truthy(item->value("materialId"_L1))) {
+    if (!item || !acc::StockItemView(*item).hasMaterialId()) {
         kvToast(context, u"هذا الصنف غير مرتبط بشجرة المواد المشتركة"_s, ToastKind::error);
         co_return;
     }
-    const js::Value materialId = item->value("materialId"_L1);
-    const QString name = js::escStr(item->value("name"_L1));
+    const acc::StockItemView view(*item);
+    const js::Value materialId = view.materialIdValue();
+    const QString name = view.name();
     const js::Record info = models::IssueReport::infoOfItem(*item);
     co_await reportMaterialIssueFlow(context, materialId, name, info);
 }

@@ -1,11 +1,12 @@
 #include "ui/screens/suppliers/supplier_profile_screen.h"
 
 #include "acc/acc_notifiers.h"
+#include "acc/views/statement_line_view.h"
+#include "acc/views/supplier_view.h"
 #include "core/async/detach.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
-#include "models/kit/given_text.h"
 #include "models/kit/kv_list_toolbar_controller.h"
 #include "models/kit/statement_cells.h"
 #include "ui/kit/kv_badge.h"
@@ -151,16 +152,15 @@ SupplierProfileScreen::SupplierProfileScreen(js::Value pharmacyId, const QString
         list_->setColumns(supplierStatementColumns());
         list_->setRowBuilder([](const js::Value &item) -> KvGridRow {
             const js::Record r = item.toMap();
-            const bool debit = js::nb(r.value("debit"_L1)) > 0;
-            const QString type = js::jsStr(r.value("type"_L1));
+            const acc::StatementLineView line(r);
+            const bool debit = line.debit() > 0;
+            const QString type = line.type();
             KvGridCell badge = KvGridCell::widget(u"t:"_s + type + (debit ? u"d"_s : u"c"_s),
                                                   [type, debit](QWidget *parent) -> QWidget * {
                 return KvBadge::of(type, debit ? KvBadgeKind::green : KvBadgeKind::blue, parent);
             });
-            return {js::shortDate(r.value("date"_L1)), badge,
-                    models::StatementCells::refAndNote(r),
-                    format::money(r.value("debit"_L1)), format::money(r.value("credit"_L1)),
-                    format::money(r.value("balance"_L1))};
+            return {js::shortDate(line.date()), badge, models::StatementCells::refAndNote(r),
+                    format::money(line.debit()), format::money(line.credit()), format::money(line.balance())};
         });
         list_->setToolbar(search_);
         list_->setSearchController(search_);
@@ -185,13 +185,13 @@ SupplierProfileScreen::SupplierProfileScreen(js::Value pharmacyId, const QString
 
 void SupplierProfileScreen::render()
 {
-    const std::optional<js::Record> s = model_.supplier();
-    auto textOf = [&s](QLatin1StringView key) { return s ? models::givenText(s->value(key)) : QString(); };
-    name_->setValue(s ? js::jsStr(s->value("name"_L1)) : QString());
-    contact_->setValue(textOf("contactPerson"_L1));
-    mobile_->setValue(textOf("phone"_L1));
-    phone_->setValue(textOf("phone"_L1));
-    address_->setValue(textOf("address"_L1));
+    const std::optional<js::Record> found = model_.supplier();
+    const acc::SupplierView s(found.value_or(js::Record()));
+    name_->setValue(s.name());
+    contact_->setValue(s.givenContactPerson());
+    mobile_->setValue(s.givenPhone());
+    phone_->setValue(s.givenPhone());
+    address_->setValue(s.givenAddress());
     const SupplierProfileModel::Figures f = model_.figures();
     bool green = false;
     owed_->setValue(SupplierProfileModel::owedText(f, &green));
