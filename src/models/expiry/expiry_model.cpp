@@ -52,6 +52,18 @@ QString daysText(const std::optional<qint64> &days)
 
 } // namespace
 
+QList<ExpiryWindow> ExpiryModel::windows()
+{
+    QList<ExpiryWindow> out;
+    for (const js::Value &b : AccountingDB::expiryBuckets()) {
+        const js::Record r = b.toMap();
+        out.append({js::escStr(r.value("key"_L1)),
+                    js::escStr(r.value("emoji"_L1)) + u" "_s + js::escStr(r.value("short"_L1)),
+                    js::escStr(r.value("cls"_L1))});
+    }
+    return out;
+}
+
 ExpiryModel::ExpiryModel(js::Value pharmacyId, const std::optional<QString> &b)
     : bucket(b && isWindowKey(*b) ? *b : u"all"_s), pid_(std::move(pharmacyId))
 {
@@ -98,8 +110,7 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
             continue;
         if (inStockOnly && !(stock.qty() > 0 || stock.looseQty() > 0))
             continue;
-        rows.append({item, days, AccountingDB::expiryRiskValue(item),
-                     window});
+        rows.append({item, days, AccountingDB::expiryRiskValue(item), window});
     }
     js::List order;
     for (qsizetype i = 0; i < rows.size(); ++i)
@@ -123,7 +134,8 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
         };
     else if (sortKey == u"qty")
         compare = [&](const js::Value &a, const js::Value &b) {
-            return cmp(StockItemView(rows.at(b.toInteger()).item).qty(), StockItemView(rows.at(a.toInteger()).item).qty());
+            return cmp(StockItemView(rows.at(b.toInteger()).item).qty(),
+                       StockItemView(rows.at(a.toInteger()).item).qty());
         };
     else if (sortKey == u"name")
         compare = [&](const js::Value &a, const js::Value &b) {
@@ -283,8 +295,8 @@ acc::OpResult<QString> ExpiryModel::returnItemName() const
 
 QString ExpiryModel::ledgerLocation(const js::Record &item)
 {
-    return u"/app/item-ledger?item="_s
-           + QString::fromUtf8(QUrl::toPercentEncoding(StockItemView(item).name()));
+    return u"/app/item-ledger?item="_s +
+           QString::fromUtf8(QUrl::toPercentEncoding(StockItemView(item).name()));
 }
 
 QString ExpiryModel::returnLocation(const QString &name)
@@ -305,7 +317,8 @@ acc::OpResult<QString> ExpiryModel::csvText() const
     namespace csv = format::csv;
     if (rows_.isEmpty())
         return acc::OpResult<QString>::refused(u"لا توجد نتائج لتصديرها"_s);
-    QStringList lines{u"الباركود,الاسم,التصنيف,الكمية,تاريخ الانتهاء,الأيام المتبقية,قيمة معرّضة للخطر,الحالة"_s};
+    QStringList lines{
+        u"الباركود,الاسم,التصنيف,الكمية,تاريخ الانتهاء,الأيام المتبقية,قيمة معرّضة للخطر,الحالة"_s};
     for (const Row &r : rows_) {
         const StockItemView item(r.item);
         const QString qty = item.givenQty();
@@ -335,9 +348,9 @@ QString ExpiryModel::exportedToast() const
 
 const QStringList &ExpiryModel::printHeaders()
 {
-    static const QStringList headers{u"الباركود"_s,      u"اسم الصنف"_s, u"الشركة المصنّعة"_s,
-                                     u"التصنيف"_s,       u"الكمية"_s,    u"تاريخ الانتهاء"_s,
-                                     u"المتبقّي"_s,      u"قيمة معرّضة"_s, u"الحالة"_s};
+    static const QStringList headers{u"الباركود"_s, u"اسم الصنف"_s,  u"الشركة المصنّعة"_s,
+                                     u"التصنيف"_s,  u"الكمية"_s,     u"تاريخ الانتهاء"_s,
+                                     u"المتبقّي"_s,  u"قيمة معرّضة"_s, u"الحالة"_s};
     return headers;
 }
 
@@ -349,16 +362,16 @@ QList<QStringList> ExpiryModel::printLines() const
         const auto orDash = [](const QString &given) { return given.isEmpty() ? u"—"_s : given; };
         const QString qty = item.givenQty();
         out.append({orDash(item.givenBarcode()), item.name(), orDash(item.givenManufacturer()),
-                    orDash(item.givenCategory()), qty.isEmpty() ? u"0"_s : qty,
-                    item.expiryDate(), daysText(r.days), js::toFixed(2, r.value),
-                    badgeOf(r).first});
+                    orDash(item.givenCategory()), qty.isEmpty() ? u"0"_s : qty, item.expiryDate(),
+                    daysText(r.days), js::toFixed(2, r.value), badgeOf(r).first});
     }
     return out;
 }
 
 QString ExpiryModel::printFooter() const
 {
-    return u"عدد النتائج: "_s + QString::number(rows_.size()) + u" صنف — قيمة معرّضة للخطر: "_s + totalsValue();
+    return u"عدد النتائج: "_s + QString::number(rows_.size()) + u" صنف — قيمة معرّضة للخطر: "_s +
+           totalsValue();
 }
 
 QStringList ExpiryModel::categories() const

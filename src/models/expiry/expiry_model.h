@@ -15,15 +15,27 @@ namespace vamlor::models {
 // The expiry page without its widgets: the four expiry windows, the filters,
 // the stable sorts, the figures, the selection with its working set, the
 // texts of the day counts and badges, the CSV export and the print table.
+// One expiry window of the page's filter row: its key, its button's text
+// (emoji and short name) and the colour class its chosen button takes.
+struct ExpiryWindow
+{
+    QString key;
+    QString label;
+    QString colorClass; // "red", "blue", "yellow", ...
+};
+
 class ExpiryModel
 {
 public:
+    // The store's expiry windows, in their order.
+    static QList<ExpiryWindow> windows();
+
     ExpiryModel(js::Value pharmacyId, const std::optional<QString> &bucket);
 
-    QString bucket;            // "all" or a window key
+    QString bucket; // "all" or a window key
     QString search;
     QString category;
-    QString from;              // yyyy-MM-dd or ""
+    QString from; // yyyy-MM-dd or ""
     QString to;
     QString sortKey = QStringLiteral("soonest");
     bool inStockOnly = true;

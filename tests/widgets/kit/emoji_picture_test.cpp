@@ -1,4 +1,5 @@
 #include "ui/kit/emoji_picture.h"
+#include "ui/kit/kv_emoji_label.h"
 
 #include <QApplication>
 
@@ -54,3 +55,33 @@ TEST(EmojiPicture, IsDrawnOncePerSize)
 }
 
 } // namespace
+
+namespace vamlor::ui {
+namespace {
+
+// The label holds the text without its emoji and keeps room for the picture
+// on the side the text starts at, around the padding it is given; a new text
+// without an emoji gives the room back.
+TEST(KvEmojiLabel, LeavesRoomForTheEmojiOnTheSideTheTextStarts)
+{
+    KvEmojiLabel label(QStringLiteral("⚠️ كمية محدودة"));
+    label.setPadding(QMargins(3, 4, 5, 6));
+    EXPECT_EQ(label.text(), QStringLiteral("كمية محدودة"));
+    EXPECT_EQ(label.accessibleName(), QStringLiteral("⚠️ كمية محدودة"));
+    const QMargins arabic = label.contentsMargins();
+    EXPECT_GT(arabic.right(), 5);
+    EXPECT_EQ(arabic.left(), 3);
+    EXPECT_EQ(arabic.top(), 4);
+
+    label.setLeadText(QStringLiteral("⚠️ low stock"));
+    EXPECT_GT(label.contentsMargins().left(), 3);
+    EXPECT_EQ(label.contentsMargins().right(), 5);
+
+    label.setLeadText(QStringLiteral("متوفر"));
+    EXPECT_EQ(label.text(), QStringLiteral("متوفر"));
+    EXPECT_EQ(label.contentsMargins(), QMargins(3, 4, 5, 6));
+    EXPECT_TRUE(label.accessibleName().isEmpty());
+}
+
+} // namespace
+} // namespace vamlor::ui

@@ -71,9 +71,8 @@ ExpiryScreen::ExpiryScreen(std::optional<QString> bucket, QWidget *parent)
     auto *windowRow = new QHBoxLayout;
     windowRow->addWidget(new QLabel(u"نافذة الانتهاء:"_s, section));
     QList<QPair<QString, QString>> windows{{u"all"_s, u"الكل (حتى 180 يومًا)"_s}};
-    for (const js::Value &b : acc::AccountingDB::expiryBuckets())
-        windows.append({js::escStr(b.toMap().value("key"_L1)),
-                        js::escStr(b.toMap().value("emoji"_L1)) + u" "_s + js::escStr(b.toMap().value("short"_L1))});
+    for (const models::ExpiryWindow &w : models::ExpiryModel::windows())
+        windows.append({w.key, w.label});
     for (const auto &[key, label] : windows) {
         auto *b = small(section, label, KvBtnColor::ghost, [this, key] {
             model_.bucket = key;
@@ -239,10 +238,9 @@ void ExpiryScreen::refreshWindows()
             color = KvBtnColor::yellow;
             if (it.key() == u"all")
                 color = KvBtnColor::gray;
-            for (const js::Value &b : acc::AccountingDB::expiryBuckets()) {
-                const js::Record r = b.toMap();
-                if (r.value("key"_L1) == js::Value(it.key())) {
-                    const QString cls = js::escStr(r.value("cls"_L1));
+            for (const models::ExpiryWindow &w : models::ExpiryModel::windows()) {
+                if (w.key == it.key()) {
+                    const QString &cls = w.colorClass;
                     color = cls == u"blue" ? KvBtnColor::blue : cls == u"red" ? KvBtnColor::red : KvBtnColor::yellow;
                 }
             }

@@ -109,16 +109,16 @@ void PosSearchField::rebuildRows()
         const acc::StockItemView item(s);
         const Value id = item.idValue();
         auto *row = new PosHitRow([this, id] { pickStock(id, acc::SaleLineView::packUnit()); });
-        const double packs = AccountingDB::availableQty(s);
-        const double upp = AccountingDB::unitsPerPack(s);
-        const double loose = upp > 1 ? AccountingDB::looseAvailableUnits(s) : 0;
+        const double packs = item.availableQty();
+        const double upp = item.unitsPerPack();
+        const double loose = upp > 1 ? item.looseAvailableUnits() : 0;
         row->addLine(item.name() + (packs > 0 ? QString() : u" ⚠️ غير متوفر"_s), 12,
                      packs > 0 ? 0xFF222222 : 0xFFE53935, true);
         if (upp > 1) {
             std::function<void()> chip;
             if (loose > 0)
                 chip = [this, id] { pickStock(id, acc::SaleLineView::looseUnit()); };
-            row->setChip(u"فرط ("_s + format::money(AccountingDB::loosePrice(s)) + u"/وحدة)"_s, chip);
+            row->setChip(u"فرط ("_s + format::money(item.loosePrice()) + u"/وحدة)"_s, chip);
         }
         const QString details = detailsOf(item);
         if (!details.isEmpty())

@@ -1,5 +1,7 @@
 #include "acc/views/count_view.h"
 
+#include "one_field_record.h"
+
 #include <gtest/gtest.h>
 
 namespace vamlor::acc {
@@ -7,13 +9,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-js::Record countWith(QLatin1StringView key, const js::Value &v)
-{
-    js::Record r;
-    if (!v.isUndefined())
-        r.insert(key, v);
-    return r;
-}
+using test::one;
 
 struct StatusCase
 {
@@ -34,7 +30,7 @@ TEST(CountView, AStatusLeftOutReadsAsADraft)
     };
     for (const StatusCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const CountView count(countWith(CountView::kStatus, c.stored));
+        const CountView count(one(CountView::kStatus, c.stored));
         EXPECT_EQ(count.status(), c.status);
         EXPECT_EQ(count.isApproved(), c.approved);
     }
@@ -44,11 +40,11 @@ TEST(CountView, AStatusLeftOutReadsAsADraft)
 // older version stored as a number is another line.
 TEST(CountLineView, ScannedAsComparesTheStoredText)
 {
-    EXPECT_TRUE(CountLineView(countWith(CountLineView::kBarcode, u"622"_s)).scannedAs(u"622"_s));
-    EXPECT_FALSE(CountLineView(countWith(CountLineView::kBarcode, 622)).scannedAs(u"622"_s));
+    EXPECT_TRUE(CountLineView(one(CountLineView::kBarcode, u"622"_s)).scannedAs(u"622"_s));
+    EXPECT_FALSE(CountLineView(one(CountLineView::kBarcode, 622)).scannedAs(u"622"_s));
     EXPECT_FALSE(CountLineView(js::Record()).scannedAs(QString()));
-    EXPECT_TRUE(CountLineView(countWith(CountLineView::kUnit, u"loose"_s)).isLoose());
-    EXPECT_FALSE(CountLineView(countWith(CountLineView::kUnit, u"pack"_s)).isLoose());
+    EXPECT_TRUE(CountLineView(one(CountLineView::kUnit, u"loose"_s)).isLoose());
+    EXPECT_FALSE(CountLineView(one(CountLineView::kUnit, u"pack"_s)).isLoose());
 }
 
 } // namespace

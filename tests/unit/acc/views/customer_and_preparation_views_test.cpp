@@ -3,6 +3,8 @@
 #include "acc/views/formula_view.h"
 #include "acc/views/reminder_view.h"
 
+#include "one_field_record.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,13 +15,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-js::Record one(QLatin1StringView key, const js::Value &v)
-{
-    js::Record r;
-    if (!v.isUndefined())
-        r.insert(key, v);
-    return r;
-}
+using test::one;
 
 // The readers that show a field only when given (the phone in a label, the
 // patient on a batch) and those that show any stored value differ on 0 and

@@ -1,5 +1,7 @@
 #include "acc/views/purchase_view.h"
 
+#include "one_field_record.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,13 +12,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-js::Record purchaseWith(QLatin1StringView key, const js::Value &v)
-{
-    js::Record r;
-    if (!v.isUndefined())
-        r.insert(key, v);
-    return r;
-}
+using test::one;
 
 struct CostCase
 {
@@ -41,7 +37,7 @@ TEST(PurchaseLineView, UnitCostFallsBackToTheOldKeyOnlyWhenNoneIsStored)
     };
     for (const CostCase &c : cases) {
         SCOPED_TRACE(c.name);
-        js::Record r = purchaseWith(PurchaseLineView::kUnitCost, c.unitCost);
+        js::Record r = one(PurchaseLineView::kUnitCost, c.unitCost);
         if (!c.unitPrice.isUndefined())
             r.insert(PurchaseLineView::kUnitPrice, c.unitPrice);
         EXPECT_EQ(PurchaseLineView(r).unitCost(), c.cost);
@@ -67,19 +63,19 @@ TEST(PurchaseView, ShortNoIsTheInvoiceNumberElseTheIdsLastFour)
     };
     for (const NoCase &c : cases) {
         SCOPED_TRACE(c.name);
-        js::Record r = purchaseWith(PurchaseView::kInvoiceNo, c.invoiceNo);
+        js::Record r = one(PurchaseView::kInvoiceNo, c.invoiceNo);
         r.insert(PurchaseView::kId, u"p-123456789"_s);
         EXPECT_EQ(PurchaseView(r).shortNo(), c.shortNo);
     }
-    EXPECT_EQ(PurchaseView(purchaseWith(PurchaseView::kId, 42)).shortNo(), u"42"_s);
+    EXPECT_EQ(PurchaseView(one(PurchaseView::kId, 42)).shortNo(), u"42"_s);
 }
 
 TEST(PurchaseView, ExchangeRateIsNoneOnlyWhenNotStored)
 {
     EXPECT_FALSE(PurchaseView(js::Record()).exchangeRate());
-    EXPECT_FALSE(PurchaseView(purchaseWith(PurchaseView::kExchangeRate, js::Value(nullptr))).exchangeRate());
-    EXPECT_EQ(PurchaseView(purchaseWith(PurchaseView::kExchangeRate, u"13000 SYP"_s)).exchangeRate(), 13000);
-    const std::optional<double> junk = PurchaseView(purchaseWith(PurchaseView::kExchangeRate, u"x"_s)).exchangeRate();
+    EXPECT_FALSE(PurchaseView(one(PurchaseView::kExchangeRate, js::Value(nullptr))).exchangeRate());
+    EXPECT_EQ(PurchaseView(one(PurchaseView::kExchangeRate, u"13000 SYP"_s)).exchangeRate(), 13000);
+    const std::optional<double> junk = PurchaseView(one(PurchaseView::kExchangeRate, u"x"_s)).exchangeRate();
     ASSERT_TRUE(junk);
     EXPECT_TRUE(std::isnan(*junk));
 }
@@ -103,7 +99,7 @@ TEST(PurchaseReturnItemView, PurchaseLineIsAWholeNumberFromZero)
     };
     for (const LineCase &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PurchaseReturnItemView(purchaseWith(PurchaseReturnItemView::kPurchaseLine, c.value)).purchaseLine(),
+        EXPECT_EQ(PurchaseReturnItemView(one(PurchaseReturnItemView::kPurchaseLine, c.value)).purchaseLine(),
                   c.line);
     }
 }
@@ -111,10 +107,10 @@ TEST(PurchaseReturnItemView, PurchaseLineIsAWholeNumberFromZero)
 TEST(PurchaseReturnView, ANamelessSupplierCountsThroughThePurchase)
 {
     EXPECT_TRUE(PurchaseReturnView(js::Record()).countsThroughPurchase());
-    EXPECT_TRUE(PurchaseReturnView(purchaseWith(PurchaseReturnView::kSupplierId, nullptr)).countsThroughPurchase());
-    EXPECT_TRUE(PurchaseReturnView(purchaseWith(PurchaseReturnView::kSupplierId, u""_s)).countsThroughPurchase());
-    EXPECT_FALSE(PurchaseReturnView(purchaseWith(PurchaseReturnView::kSupplierId, 0)).countsThroughPurchase());
-    EXPECT_FALSE(PurchaseReturnView(purchaseWith(PurchaseReturnView::kSupplierId, u"s1"_s)).countsThroughPurchase());
+    EXPECT_TRUE(PurchaseReturnView(one(PurchaseReturnView::kSupplierId, nullptr)).countsThroughPurchase());
+    EXPECT_TRUE(PurchaseReturnView(one(PurchaseReturnView::kSupplierId, u""_s)).countsThroughPurchase());
+    EXPECT_FALSE(PurchaseReturnView(one(PurchaseReturnView::kSupplierId, 0)).countsThroughPurchase());
+    EXPECT_FALSE(PurchaseReturnView(one(PurchaseReturnView::kSupplierId, u"s1"_s)).countsThroughPurchase());
 }
 
 } // namespace

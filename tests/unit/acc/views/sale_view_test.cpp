@@ -3,6 +3,8 @@
 #include "acc/views/sale_view.h"
 #include "acc/views/till_views.h"
 
+#include "one_field_record.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,13 +14,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-js::Record one(QLatin1StringView key, const js::Value &v)
-{
-    js::Record r;
-    if (!v.isUndefined())
-        r.insert(key, v);
-    return r;
-}
+using test::one;
 
 struct AmountCase
 {

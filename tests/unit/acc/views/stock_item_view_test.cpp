@@ -1,5 +1,7 @@
 #include "acc/views/stock_item_view.h"
 
+#include "one_field_record.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -9,13 +11,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-js::Record with(QLatin1StringView key, const js::Value &v)
-{
-    js::Record r;
-    if (!v.isUndefined())
-        r.insert(key, v);
-    return r;
-}
+using test::one;
 
 struct PackCase
 {
@@ -35,7 +31,7 @@ TEST(StockItemView, UnitsPerPackIsAtLeastOne)
     };
     for (const PackCase &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(StockItemView(with(StockItemView::kUnitsPerPack, c.perPack)).unitsPerPack(), c.units);
+        EXPECT_EQ(StockItemView(one(StockItemView::kUnitsPerPack, c.perPack)).unitsPerPack(), c.units);
     }
 }
 
@@ -81,15 +77,15 @@ TEST(StockItemView, GivenTextsHideFalsyValues)
     };
     for (const TextCase &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(StockItemView(with(StockItemView::kBarcode, c.value)).barcode(), c.text);
-        EXPECT_EQ(StockItemView(with(StockItemView::kBarcode, c.value)).givenBarcode(), c.given);
-        EXPECT_EQ(StockItemView(with(StockItemView::kImageUrl, c.value)).givenImageUrl(), c.given);
+        EXPECT_EQ(StockItemView(one(StockItemView::kBarcode, c.value)).barcode(), c.text);
+        EXPECT_EQ(StockItemView(one(StockItemView::kBarcode, c.value)).givenBarcode(), c.given);
+        EXPECT_EQ(StockItemView(one(StockItemView::kImageUrl, c.value)).givenImageUrl(), c.given);
     }
 }
 
 TEST(StockItemView, AllBarcodesStartWithTheMainOne)
 {
-    js::Record r = with(StockItemView::kBarcodes, js::List{111, js::Value(nullptr), u"b"_s});
+    js::Record r = one(StockItemView::kBarcodes, js::List{111, js::Value(nullptr), u"b"_s});
     EXPECT_EQ(StockItemView(r).allBarcodes(), (QStringList{u""_s, u"111"_s, u""_s, u"b"_s}));
     r.insert(StockItemView::kBarcode, u"a"_s);
     r.insert(StockItemView::kBarcodes, u"b,c"_s);
@@ -98,8 +94,8 @@ TEST(StockItemView, AllBarcodesStartWithTheMainOne)
 
 TEST(StockItemView, OnlyTheDrugTypeIsADrug)
 {
-    EXPECT_TRUE(StockItemView(with(StockItemView::kMaterialType, u"drug"_s)).isDrug());
-    EXPECT_FALSE(StockItemView(with(StockItemView::kMaterialType, u"Drug"_s)).isDrug());
+    EXPECT_TRUE(StockItemView(one(StockItemView::kMaterialType, u"drug"_s)).isDrug());
+    EXPECT_FALSE(StockItemView(one(StockItemView::kMaterialType, u"Drug"_s)).isDrug());
     EXPECT_FALSE(StockItemView(js::Record()).isDrug());
 }
 
