@@ -100,7 +100,8 @@ LoyaltyScreen::LoyaltyScreen(js::Value pharmacyId, QWidget *parent)
         const acc::CustomerView c(item.toMap());
         const qint64 points = c.loyaltyPoints();
         KvGridRow r;
-        r.append(KvGridCell(c.name()));
+        // The name as stored, as this list has always shown it.
+        r.append(KvGridCell(js::jsStr(c.raw(acc::CustomerView::kName))));
         r.append(KvGridCell(c.hasPhone() ? c.phone() : u"—"_s));
         KvGridCell::TextStyle bold;
         bold.bold = true;
