@@ -153,6 +153,8 @@ public:
     // Marked by the counter as an item to order (a truthy value).
     static constexpr QLatin1StringView kNeedsReorder{"needsReorder"};
     bool needsReorder() const { return flag(kNeedsReorder); }
+    // The batch number when given (a falsy value reads "").
+    QString givenBatchNo() const { return given(kBatchNo); }
 };
 
 } // namespace vamlor::acc

@@ -472,8 +472,8 @@ std::optional<QString> PosController::addToCart(const Value &stockId, const QStr
     const Record &item = *found;
     const StockItemView stock(item);
     const Value id = stock.idValue();
-    const bool loose = unit == u"loose";
-    const QString wantUnit = loose ? u"loose"_s : u"pack"_s;
+    const bool loose = unit == SaleLineView::looseUnit();
+    const QString wantUnit = loose ? SaleLineView::looseUnit() : SaleLineView::packUnit();
     List c = cart();
     int at = -1;
     for (qsizetype i = 0; i < c.size(); ++i) {

@@ -91,7 +91,7 @@ QList<PosInfoOverview::Row> PosInfoOverview::rows(const PosController &pos, bool
     const QString shelf = item.givenShelfLocation();
     out.append({Kind::Line, u"📍 رف التخزين: "_s + js::orDash(Value(shelf)), {}, shelf.isEmpty() ? 0u : 0xFF00695Cu});
     out.append({Kind::Line, u"الباركود: "_s + js::orDash(Value(view.barcode())), {}});
-    out.append({Kind::Line, u"رقم الدفعة: "_s + js::orDash(Value(item.batchNo())), {}});
+    out.append({Kind::Line, u"رقم الدفعة: "_s + js::orDash(Value(item.givenBatchNo())), {}});
     out.append({Kind::Line, u"تاريخ الانتهاء: "_s + js::orDash(Value(item.givenExpiryDate())), {}});
     out.append({Kind::Line, u"الشركة المصنّعة: "_s + js::orDash(Value(item.givenManufacturer())), {}});
     out.append({Kind::Rule, {}, {}});

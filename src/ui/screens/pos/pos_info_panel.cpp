@@ -137,7 +137,7 @@ bool PosInfoPanel::costHidden() const
 void PosInfoPanel::addToCart(const QString &stockId)
 {
     if (pos_)
-        posToast(this, pos_->addToCart(js::Value(stockId), u"pack"_s));
+        posToast(this, pos_->addToCart(js::Value(stockId), acc::SaleLineView::packUnit()));
 }
 
 void PosInfoPanel::setTab(const QString &tab)

@@ -1,6 +1,7 @@
 #include "ui/screens/pos/pos_screen_wiring.h"
 
 #include "acc/op_result.h"
+#include "acc/views/sale_view.h"
 #include "core/async/detach.h"
 #include "models/pos/pos_controller.h"
 #include "ui/kit/kv_toast.h"
@@ -32,7 +33,7 @@ void openPosItemQuickInfo(QWidget *context, models::PosController *pos, js::Valu
     actions.addToCart = [guard](const QString &id) -> QString {
         if (!guard)
             return {};
-        return guard->addToCart(js::Value(id), u"pack"_s).value_or(QString());
+        return guard->addToCart(js::Value(id), acc::SaleLineView::packUnit()).value_or(QString());
     };
     actions.go = [](const QString &location) { Router::instance().go(location); };
     actions.openItemCard = [caller, pharmacyId](const QString &id) {
