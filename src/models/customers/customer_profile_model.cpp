@@ -2,6 +2,7 @@
 
 #include "acc/accounting_db.h"
 #include "acc/views/customer_view.h"
+#include "acc/views/sale_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -36,11 +37,11 @@ void CustomerProfileModel::reload()
     AccountingDB &db = AccountingDB::instance();
     const js::Value cid = customerId();
     for (const js::Value &v : db.getCustomerSales(pharmacyId_, cid)) {
-        const js::Record s = v.toMap();
+        const acc::SaleView s(v.toMap());
         if (salesCount_ == 0)
-            lastDate_ = s.value("date"_L1);
+            lastDate_ = s.date();
         ++salesCount_;
-        salesTotal_ += js::nb(s.value("totalAmount"_L1));
+        salesTotal_ += s.totalAmount();
     }
     debt_ = db.customerDebt(pharmacyId_, cid);
 }

@@ -4,6 +4,7 @@
 #include "acc/accounting_db.h"
 #include "acc/party_ledger.h"
 #include "acc/views/customer_view.h"
+#include "acc/views/sale_view.h"
 #include "core/js/js_values.h"
 #include "models/customers/document_owners.h"
 
@@ -50,15 +51,16 @@ constexpr qsizetype kMostFollowed = 500;
 
 } // namespace
 
-void CustomerBooks::addSale(Figures &f, const js::Record &s)
+void CustomerBooks::addSale(Figures &f, const js::Record &record)
 {
-    const js::Value date = s.value("date"_L1);
+    const acc::SaleView s(record);
+    const js::Value date = s.date();
     if (f.count == 0)
         f.lastDate = date; // the store keeps the most recently recorded sale first
     ++f.count;
-    const double total = js::nb(s.value("totalAmount"_L1));
+    const double total = s.totalAmount();
     f.total += total;
-    if (js::nb(s.value("paidAmount"_L1)) < total)
+    if (s.paidAmount() < total)
         f.oldestUnpaidDate = date; // the last unpaid one in store order is the earliest recorded
 }
 
