@@ -11,6 +11,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vamlor::models {
@@ -23,10 +24,8 @@ namespace {
 
 bool isWindowKey(const QString &key)
 {
-    for (const js::Value &b : AccountingDB::expiryBuckets())
-        if (b.toMap().value("key"_L1) == js::Value(key))
-            return true;
-    return false;
+    const QList<ExpiryWindow> all = ExpiryModel::windows();
+    return std::any_of(all.cbegin(), all.cend(), [&](const ExpiryWindow &w) { return w.key == key; });
 }
 
 QString idOf(const js::Record &item)
