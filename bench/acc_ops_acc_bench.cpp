@@ -48,7 +48,7 @@ public:
         if (!writeRows)
             return;
         db::LocalDb &db = db::LocalDb::instance();
-        const QString entity = AccountingDB::accEntityOf(c.key);
+        const QString entity = acc::accEntityOf(c.key);
         if (c.wholeList) {
             db.replaceEntity(entity, c.list);
             return;

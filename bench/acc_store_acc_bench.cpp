@@ -178,7 +178,7 @@ void BM_EncodeWholeCollection(benchmark::State &state)
     const js::List sales = makeSales(int(state.range(0)));
     for (auto _ : state)
         for (const js::Value &v : sales)
-            benchmark::DoNotOptimize(AccountingDB::syncJson(v.toMap()));
+            benchmark::DoNotOptimize(acc::syncJson(v.toMap()));
 }
 
 BENCHMARK(BM_EncodeWholeCollection)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond);

@@ -166,7 +166,7 @@ inline QString booksFolder(int sales, int stock)
             continue;
         const js::List list = store.accReadAll(QString(def.key));
         if (!list.isEmpty())
-            db.replaceEntity(AccountingDB::accEntityOf(QString(def.key)), list);
+            db.replaceEntity(acc::accEntityOf(QString(def.key)), list);
     }
     db.cacheGet(AccountingDB::kSettings(), store.settingsByPharmacy);
     db.cacheGet(AccountingDB::kCounters(), store.counters);

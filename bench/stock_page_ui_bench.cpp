@@ -255,7 +255,7 @@ void StatusAll(benchmark::State &state)
 {
     setUp(state);
     const auto stock = vamlor::acc::AccountingDB::instance().getStock(QStringLiteral("p1"));
-    const qint64 now = vamlor::acc::AccountingDB::nowMs();
+    const qint64 now = vamlor::acc::nowMs();
     for (auto _ : state)
         for (const auto &v : stock)
             benchmark::DoNotOptimize(vamlor::models::StockListModel::statusOf(v.toMap(), now));

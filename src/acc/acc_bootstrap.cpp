@@ -143,9 +143,9 @@ QCoro::Task<> AccBootstrap::load()
             continue;
         const QString key(def.key);
         if (def.packed)
-            packedLists.append({key, db.loadEntityPacked(AccountingDB::accEntityOf(key))});
+            packedLists.append({key, db.loadEntityPacked(acc::accEntityOf(key))});
         else
-            lists.append({key, db.loadEntityOrdered(AccountingDB::accEntityOf(key))});
+            lists.append({key, db.loadEntityOrdered(acc::accEntityOf(key))});
     }
     // An unreadable map is set aside by the database and starts from
     // defaults; it is never written over in place.
@@ -158,7 +158,7 @@ QCoro::Task<> AccBootstrap::load()
     // the next one does.
     QStringList entities;
     for (const auto &[key, list] : std::as_const(lists))
-        entities.append(AccountingDB::accEntityOf(key));
+        entities.append(acc::accEntityOf(key));
     db.primeWrites(entities);
 }
 
@@ -173,7 +173,7 @@ QCoro::Task<> AccBootstrap::syncSession()
     AccountingDB &store = AccountingDB::instance();
     auth::PharmacyAuth &a = auth::PharmacyAuth::instance();
     const std::optional<auth::Pharmacy> p = a.pharmacy();
-    store.pharmacyId = p ? AccountingDB::normPid(p->id) : js::Value(nullptr);
+    store.pharmacyId = p ? acc::normPid(p->id) : js::Value(nullptr);
 
     const std::optional<QString> token = co_await a.token();
     store.remoteEnabled = token && !token->isEmpty();
@@ -191,7 +191,7 @@ QCoro::Task<> AccBootstrap::syncSession()
     const std::optional<js::Record> profile =
         store.profileOf ? store.profileOf(p ? p->id : QString()) : std::nullopt;
     if (p && store.remoteEnabled && profile)
-        store.seedSettingsFromProfile(AccountingDB::normPid(p->id), *profile);
+        store.seedSettingsFromProfile(acc::normPid(p->id), *profile);
     if (p && !store.deviceCodes.contains(p->id)) {
         const std::optional<QString> code = co_await settings::LocalPrefs::instance().read(kDeviceCodePref + p->id);
         if (code && !code->isEmpty())
@@ -239,7 +239,7 @@ QCoro::Task<> AccBootstrap::flushForExit()
 
 QCoro::Task<> AccBootstrap::purgeLocalPharmacy(QString pharmacyId)
 {
-    AccountingDB::instance().purgeLocalPharmacyData(AccountingDB::normPid(pharmacyId));
+    AccountingDB::instance().purgeLocalPharmacyData(acc::normPid(pharmacyId));
     settings::LocalPrefs &prefs = settings::LocalPrefs::instance();
     for (const char *prefix : kPurgedPrefs)
         co_await prefs.remove(QLatin1StringView(prefix) + pharmacyId);
@@ -257,7 +257,7 @@ QCoro::Task<> AccBootstrap::onStaffSession(QString pharmacyId)
     AccountingDB &store = AccountingDB::instance();
     staffToken() = auth::PharmacyAuth::instance().currentToken();
     store.hideSecrets = true;
-    store.hideStaffSecrets(AccountingDB::normPid(pharmacyId));
+    store.hideStaffSecrets(acc::normPid(pharmacyId));
     co_await persistence().flush();
 }
 

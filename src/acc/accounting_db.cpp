@@ -8,6 +8,9 @@ AccountingDB &AccountingDB::instance()
     return store;
 }
 
-AccountingDB::AccountingDB() = default;
+AccountingDB::AccountingDB()
+{
+    self_ = this;
+}
 
 } // namespace vamlor::acc

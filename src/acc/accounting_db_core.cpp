@@ -22,6 +22,9 @@ namespace vamlor::acc {
 using namespace Qt::StringLiterals;
 using js::jsStr;
 using js::sharesData;
+using Value = js::Value;
+using Record = js::Record;
+using List = js::List;
 
 namespace {
 
@@ -116,7 +119,7 @@ js::Value normalised(const js::Value &value, bool numbers, bool &changed)
         return out;
     }
     if (numbers && value.isDouble()) {
-        js::Value n = AccountingDB::jn(value.toDouble());
+        js::Value n = acc::jn(value.toDouble());
         if (n.isInteger()) {
             changed = true;
             return n;
@@ -129,59 +132,59 @@ js::Value normalised(const js::Value &value, bool numbers, bool &changed)
 
 // ---- values --------------------------------------------------------------------
 
-AccountingDB::Value AccountingDB::jsNums(const Value &value)
+js::Value jsNums(const js::Value &value)
 {
     bool changed = false;
     return normalised(value, true, changed);
 }
 
-QByteArray AccountingDB::syncJson(const Record &record)
+QByteArray syncJson(const js::Record &record)
 {
     return js::toJson(jsNums(record));
 }
 
-AccountingDB::Value AccountingDB::clone(const Value &value)
+js::Value clone(const js::Value &value)
 {
     bool changed = false;
     return normalised(value, false, changed);
 }
 
-AccountingDB::Record AccountingDB::cloneRecord(const Record &record)
+js::Record cloneRecord(const js::Record &record)
 {
     bool changed = false;
     return normalisedMap(record, false, changed);
 }
 
-AccountingDB::List AccountingDB::recordsOfPharmacy(const List &records, const Value &pharmacyId)
+js::List recordsOfPharmacy(const js::List &records, const js::Value &pharmacyId)
 {
     const QString p = pidText(pharmacyId);
-    List out;
+    js::List out;
     for (const Value &v : records)
         if (pidText(v.toMap().value("pharmacyId"_L1)) == p)
             out.append(v);
     return out;
 }
 
-QString AccountingDB::accEntityOf(const QString &key)
+QString accEntityOf(const QString &key)
 {
-    if (key == kCustomers())
+    if (key == CollectionKeys::kCustomers())
         return u"customers"_s;
     return deltaEntityOf(key).value_or(key);
 }
 
 // ---- time ------------------------------------------------------------------------
 
-qint64 AccountingDB::nowMs()
+qint64 nowMs()
 {
     return platform::Clock::instance().nowMs();
 }
 
-QString AccountingDB::iso()
+QString iso()
 {
     return js::toIsoJs(QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC));
 }
 
-bool AccountingDB::inRange(const Value &date, const Value &range)
+bool inRange(const js::Value &date, const js::Value &range)
 {
     if (!range.isMap())
         return true;
@@ -211,7 +214,7 @@ bool AccountingDB::inRange(const Value &date, const Value &range)
 
 namespace {
 void mergeSort(QList<js::Value> &items, QList<js::Value> &tmp, qsizetype lo, qsizetype hi,
-               const AccountingDB::Compare &compare)
+               const Compare &compare)
 {
     if (hi - lo < 2)
         return;
@@ -232,7 +235,7 @@ void mergeSort(QList<js::Value> &items, QList<js::Value> &tmp, qsizetype lo, qsi
 }
 } // namespace
 
-AccountingDB::List AccountingDB::sorted(const List &list, const Compare &compare)
+js::List sorted(const js::List &list, const Compare &compare)
 {
     QList<Value> items;
     items.reserve(list.size());
@@ -240,13 +243,13 @@ AccountingDB::List AccountingDB::sorted(const List &list, const Compare &compare
         items.append(v);
     QList<Value> tmp(items.size());
     mergeSort(items, tmp, 0, items.size(), compare);
-    List out;
+    js::List out;
     for (const Value &v : items)
         out.append(v);
     return out;
 }
 
-int AccountingDB::compareDateDesc(const Value &a, const Value &b, const QString &field)
+int compareDateDesc(const js::Value &a, const js::Value &b, const QString &field)
 {
     const double ta = js::jsTime(a.toMap().value(field));
     const double tb = js::jsTime(b.toMap().value(field));
@@ -288,7 +291,7 @@ std::optional<qint64> idMsOf(const QString &id)
 
 } // namespace
 
-qint64 AccountingDB::nextIdMs()
+qint64 nextIdMs()
 {
     // Several records made within one millisecond (an import, a preset list)
     // must not share an id: deletions remove every record with the id. So a
@@ -300,17 +303,17 @@ qint64 AccountingDB::nextIdMs()
     return last;
 }
 
-QString AccountingDB::newId(const QString &prefix)
+QString newId(const QString &prefix)
 {
     return prefix + QString::number(nextIdMs());
 }
 
-QString AccountingDB::newIdRand3(const QString &prefix)
+QString newIdRand3(const QString &prefix)
 {
     return newId(prefix) + QString::number(platform::RandomSource::instance().bounded(1000));
 }
 
-QString AccountingDB::newIdBase36(const QString &prefix)
+QString newIdBase36(const QString &prefix)
 {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     QString out = newId(prefix);
@@ -321,19 +324,19 @@ QString AccountingDB::newIdBase36(const QString &prefix)
 
 // ---- collections ----------------------------------------------------------------------
 
-AccountingDB::Collection *AccountingDB::collectionFor(const QString &key)
+AccountingDB::Collection *StoreCore::collectionFor(const QString &key)
 {
     auto it = collections_.find(key);
     return it == collections_.end() ? nullptr : &it.value();
 }
 
-const AccountingDB::Collection *AccountingDB::collectionFor(const QString &key) const
+const AccountingDB::Collection *StoreCore::collectionFor(const QString &key) const
 {
     auto it = collections_.constFind(key);
     return it == collections_.cend() ? nullptr : &it.value();
 }
 
-AccountingDB::List AccountingDB::accReadAll(const QString &key) const
+AccountingDB::List StoreCore::accReadAll(const QString &key) const
 {
     // Copy on write makes this a deep copy for the caller at no cost: a
     // change the caller makes detaches from what the store holds.
@@ -348,7 +351,7 @@ AccountingDB::List AccountingDB::accReadAll(const QString &key) const
     return out;
 }
 
-void AccountingDB::accForEach(const QString &key, const std::function<void(const Record &)> &visit) const
+void StoreCore::accForEach(const QString &key, const std::function<void(const Record &)> &visit) const
 {
     const Collection *c = collectionFor(key);
     if (!c)
@@ -362,7 +365,7 @@ void AccountingDB::accForEach(const QString &key, const std::function<void(const
         visit(v.toMap());
 }
 
-void AccountingDB::accForEach(const QString &key, const Value &pharmacyId,
+void StoreCore::accForEach(const QString &key, const Value &pharmacyId,
                               const std::function<void(const Record &)> &visit) const
 {
     accForEach(key, [&](const Record &r) {
@@ -371,7 +374,7 @@ void AccountingDB::accForEach(const QString &key, const Value &pharmacyId,
     });
 }
 
-void AccountingDB::accForEachWhere(const QString &key, const QList<QLatin1StringView> &fields,
+void StoreCore::accForEachWhere(const QString &key, const QList<QLatin1StringView> &fields,
                                    const std::function<bool(const QList<Value> &)> &wanted,
                                    const std::function<void(const Record &)> &visit) const
 {
@@ -391,7 +394,7 @@ void AccountingDB::accForEachWhere(const QString &key, const QList<QLatin1String
     }
 }
 
-void AccountingDB::accForEachFields(const QString &key, const QList<QLatin1StringView> &fields,
+void StoreCore::accForEachFields(const QString &key, const QList<QLatin1StringView> &fields,
                                     const std::function<void(const QList<Value> &)> &visit) const
 {
     accForEachWhere(key, fields, [&visit](const QList<Value> &values) {
@@ -400,7 +403,7 @@ void AccountingDB::accForEachFields(const QString &key, const QList<QLatin1Strin
     }, {});
 }
 
-AccountingDB::FieldsSnapshot AccountingDB::accFieldsSnapshot(const QString &key,
+AccountingDB::FieldsSnapshot StoreCore::accFieldsSnapshot(const QString &key,
                                                              const QList<QLatin1StringView> &fields) const
 {
     FieldsSnapshot out;
@@ -413,25 +416,25 @@ AccountingDB::FieldsSnapshot AccountingDB::accFieldsSnapshot(const QString &key,
     return out;
 }
 
-QList<js::Value> AccountingDB::FieldsSnapshot::fieldsAt(qsizetype i) const
+QList<js::Value> StoreCore::FieldsSnapshot::fieldsAt(qsizetype i) const
 {
     return packed_ ? js::packedFields(rows_.at(i), fields_) : fieldValues(list_.at(i).toMap(), fields_);
 }
 
-qsizetype AccountingDB::accCount(const QString &key) const
+qsizetype StoreCore::accCount(const QString &key) const
 {
     const Collection *c = collectionFor(key);
     return c ? sizeOf(*c) : 0;
 }
 
-AccountingDB::List AccountingDB::recordsOf(const QString &key, const Value &pharmacyId) const
+AccountingDB::List StoreCore::recordsOf(const QString &key, const Value &pharmacyId) const
 {
     List out;
     accForEach(key, pharmacyId, [&out](const Record &r) { out.append(r); });
     return out;
 }
 
-std::optional<AccountingDB::Record> AccountingDB::findById(const QString &key, const Value &id) const
+std::optional<AccountingDB::Record> StoreCore::findById(const QString &key, const Value &id) const
 {
     const Collection *c = collectionFor(key);
     if (!c || id.isNull() || id.isUndefined())
@@ -445,17 +448,17 @@ std::optional<AccountingDB::Record> AccountingDB::findById(const QString &key, c
     return found;
 }
 
-AccountingDB::Record AccountingDB::recordOf(const Collection &c, const Slot &slot)
+AccountingDB::Record StoreCore::recordOf(const Collection &c, const Slot &slot)
 {
     return c.packed ? js::unpackRecord(slot.packed) : slot.record;
 }
 
-AccountingDB::Record AccountingDB::recordAt(const Collection &c, qsizetype i)
+AccountingDB::Record StoreCore::recordAt(const Collection &c, qsizetype i)
 {
     return c.packed ? js::unpackRecord(c.rows.at(i)) : c.list.at(i).toMap();
 }
 
-qsizetype AccountingDB::sizeOf(const Collection &c)
+qsizetype StoreCore::sizeOf(const Collection &c)
 {
     return c.packed ? c.rows.size() : c.list.size();
 }
@@ -471,21 +474,21 @@ AccountingDB::List filterBy(const AccountingDB::List &records, const QString &fi
 }
 } // namespace
 
-AccountingDB::List AccountingDB::getStock(const Value &p) const { return recordsOf(kStock(), p); }
-AccountingDB::List AccountingDB::getSales(const Value &p) const { return recordsOf(kSales(), p); }
-AccountingDB::List AccountingDB::getSalesReturns(const Value &p) const { return recordsOf(kSalesReturns(), p); }
-AccountingDB::List AccountingDB::getPurchases(const Value &p) const { return recordsOf(kPurchases(), p); }
-AccountingDB::List AccountingDB::getPurchaseReturns(const Value &p) const { return recordsOf(kPurchaseReturns(), p); }
-AccountingDB::List AccountingDB::getSuppliers(const Value &p) const { return recordsOf(kSuppliers(), p); }
-AccountingDB::List AccountingDB::getCustomers(const Value &p) const { return recordsOf(kCustomers(), p); }
-AccountingDB::List AccountingDB::getExpenses(const Value &p) const { return recordsOf(kExpenses(), p); }
-AccountingDB::List AccountingDB::getTillSessions(const Value &p) const { return recordsOf(kTill(), p); }
-AccountingDB::List AccountingDB::getReceiptVouchers(const Value &p) const { return recordsOf(kReceiptVouchers(), p); }
-AccountingDB::List AccountingDB::getPaymentVouchers(const Value &p) const { return recordsOf(kPaymentVouchers(), p); }
-AccountingDB::List AccountingDB::getNeighbors(const Value &p) const { return recordsOf(kNeighbors(), p); }
-AccountingDB::List AccountingDB::getFormulas(const Value &p) const { return recordsOf(kFormulas(), p); }
+AccountingDB::List StockBook::getStock(const Value &p) const { return recordsOf(kStock(), p); }
+AccountingDB::List SalesBook::getSales(const Value &p) const { return recordsOf(kSales(), p); }
+AccountingDB::List SalesBook::getSalesReturns(const Value &p) const { return recordsOf(kSalesReturns(), p); }
+AccountingDB::List PurchasesBook::getPurchases(const Value &p) const { return recordsOf(kPurchases(), p); }
+AccountingDB::List PurchasesBook::getPurchaseReturns(const Value &p) const { return recordsOf(kPurchaseReturns(), p); }
+AccountingDB::List PartiesBook::getSuppliers(const Value &p) const { return recordsOf(kSuppliers(), p); }
+AccountingDB::List PartiesBook::getCustomers(const Value &p) const { return recordsOf(kCustomers(), p); }
+AccountingDB::List JournalBook::getExpenses(const Value &p) const { return recordsOf(kExpenses(), p); }
+AccountingDB::List TillBook::getTillSessions(const Value &p) const { return recordsOf(kTill(), p); }
+AccountingDB::List JournalBook::getReceiptVouchers(const Value &p) const { return recordsOf(kReceiptVouchers(), p); }
+AccountingDB::List JournalBook::getPaymentVouchers(const Value &p) const { return recordsOf(kPaymentVouchers(), p); }
+AccountingDB::List PreparationsBook::getNeighbors(const Value &p) const { return recordsOf(kNeighbors(), p); }
+AccountingDB::List PreparationsBook::getFormulas(const Value &p) const { return recordsOf(kFormulas(), p); }
 
-AccountingDB::List AccountingDB::getCustomerPayments(const Value &p, const Value &customerId) const
+AccountingDB::List PartiesBook::getCustomerPayments(const Value &p, const Value &customerId) const
 {
     // A customer's documents carry his id as text or as a number, depending
     // on the screen that made them: ids are compared as ids, as the ledger
@@ -497,14 +500,14 @@ AccountingDB::List AccountingDB::getCustomerPayments(const Value &p, const Value
     return out;
 }
 
-AccountingDB::List AccountingDB::getSupplierPayments(const Value &p, const Value &supplierId) const
+AccountingDB::List PartiesBook::getSupplierPayments(const Value &p, const Value &supplierId) const
 {
     return filterBy(recordsOf(kSupplierPayments(), p), u"supplierId"_s, supplierId);
 }
 
 // ---- write path ------------------------------------------------------------------------
 
-AccountingDB::Record AccountingDB::cleanRecord(const Value &value)
+AccountingDB::Record StoreCore::cleanRecord(const Value &value)
 {
     if (!value.isMap())
         throw std::invalid_argument("accounting records must be maps");
@@ -512,31 +515,31 @@ AccountingDB::Record AccountingDB::cleanRecord(const Value &value)
     return normalisedMap(value.toMap(), false, changed);
 }
 
-QString AccountingDB::badNumberMessage(const QString &field)
+QString StoreCore::badNumberMessage(const QString &field)
 {
     return u"لم يُحفَظ شيء: قيمة الحقل «%1» ليست رقمًا صالحًا أو تتجاوز الحد المسموح به"_s.arg(field);
 }
 
-void AccountingDB::refuseBadNumbers(const QString &key, const Record &record)
+void StoreCore::refuseBadNumbers(const QString &key, const Record &record)
 {
     if (const std::optional<QString> field = ServerRecordCheck::unholdableNumberField(key, record))
         throw AccError(badNumberMessage(*field));
 }
 
-void AccountingDB::accWriteAll(const QString &key, const List &records)
+void StoreCore::accWriteAll(const QString &key, const List &records)
 {
-    Operation op(*this);
+    Operation op(self());
     beginWrite(key);
     finishWrite(storeList(key, records, false));
 }
 
-void AccountingDB::finishWrite(const CollectionChange &change)
+void StoreCore::finishWrite(const CollectionChange &change)
 {
     finishWrite(change, QSet<QString>(change.changedIds.cbegin(), change.changedIds.cend()),
                 QSet<QString>(change.removedIds.cbegin(), change.removedIds.cend()));
 }
 
-void AccountingDB::finishWrite(const CollectionChange &change, QSet<QString> changed, QSet<QString> removed)
+void StoreCore::finishWrite(const CollectionChange &change, QSet<QString> changed, QSet<QString> removed)
 {
     BooksChange::Ids &ids = opChange_.collections[change.key];
     for (auto [into, from] : {std::pair{&ids.changed, &changed}, std::pair{&ids.removed, &removed}}) {
@@ -551,10 +554,10 @@ void AccountingDB::finishWrite(const CollectionChange &change, QSet<QString> cha
     if (persistence)
         persist([this, &change] { persistence->listWritten(change); });
     if (!change.localOnly)
-        markChanges(change);
+        self().markChanges(change);
 }
 
-void AccountingDB::accPrepend(const QString &key, const Record &record)
+void StoreCore::accPrepend(const QString &key, const Record &record)
 {
     Collection *c = collectionFor(key);
     const Record clean = cleanRecord(record);
@@ -567,7 +570,7 @@ void AccountingDB::accPrepend(const QString &key, const Record &record)
         writeWhole(key, list);
         return;
     }
-    Operation op(*this);
+    Operation op(self());
     beginWrite(key);
     CollectionChange change;
     change.key = key;
@@ -608,7 +611,7 @@ void AccountingDB::accPrepend(const QString &key, const Record &record)
     finishWrite(change);
 }
 
-bool AccountingDB::accReplace(const QString &key, const Record &record)
+bool StoreCore::accReplace(const QString &key, const Record &record)
 {
     Collection *c = collectionFor(key);
     const Record clean = cleanRecord(record);
@@ -628,7 +631,7 @@ bool AccountingDB::accReplace(const QString &key, const Record &record)
     if (pos < 0)
         return replaceByWalk(key, clean);
 
-    Operation op(*this);
+    Operation op(self());
     beginWrite(key);
     CollectionChange change;
     change.key = key;
@@ -657,7 +660,7 @@ bool AccountingDB::accReplace(const QString &key, const Record &record)
     return true;
 }
 
-bool AccountingDB::accRemove(const QString &key, const Value &id)
+bool StoreCore::accRemove(const QString &key, const Value &id)
 {
     Collection *c = collectionFor(key);
     if (!c || id.isUndefined() || id.isNull())
@@ -673,7 +676,7 @@ bool AccountingDB::accRemove(const QString &key, const Value &id)
     if (pos < 0)
         return removeByWalk(key, id);
 
-    Operation op(*this);
+    Operation op(self());
     beginWrite(key);
     CollectionChange change;
     change.key = key;
@@ -694,7 +697,7 @@ bool AccountingDB::accRemove(const QString &key, const Value &id)
     return true;
 }
 
-qsizetype AccountingDB::positionOf(const Collection &c, const Slot &slot)
+qsizetype StoreCore::positionOf(const Collection &c, const Slot &slot)
 {
     // Records added at either end and cut at the tail keep their places
     // numbered without gaps, so the place follows from the number. After a
@@ -718,7 +721,7 @@ qsizetype AccountingDB::positionOf(const Collection &c, const Slot &slot)
     return -1;
 }
 
-bool AccountingDB::replaceByWalk(const QString &key, const Record &record)
+bool StoreCore::replaceByWalk(const QString &key, const Record &record)
 {
     const Value id = record.value("id"_L1);
     List list = accReadAll(key);
@@ -732,7 +735,7 @@ bool AccountingDB::replaceByWalk(const QString &key, const Record &record)
     return false;
 }
 
-bool AccountingDB::removeByWalk(const QString &key, const Value &id)
+bool StoreCore::removeByWalk(const QString &key, const Value &id)
 {
     List kept;
     bool found = false;
@@ -748,13 +751,13 @@ bool AccountingDB::removeByWalk(const QString &key, const Value &id)
     return found;
 }
 
-void AccountingDB::accDefineIndex(const QString &key, const QString &index, IndexKeys keysOf,
+void StoreCore::accDefineIndex(const QString &key, const QString &index, IndexKeys keysOf,
                                   QList<QLatin1StringView> reads)
 {
     indexDefs_[key].try_emplace(index, IndexDef{std::move(keysOf), std::move(reads)});
 }
 
-void AccountingDB::indexRecord(const QString &key, Collection &c, const QString &id, const Record &record,
+void StoreCore::indexRecord(const QString &key, Collection &c, const QString &id, const Record &record,
                                bool add) const
 {
     if (c.indexes.isEmpty())
@@ -778,12 +781,12 @@ void AccountingDB::indexRecord(const QString &key, Collection &c, const QString 
     }
 }
 
-AccountingDB::List AccountingDB::accLookup(const QString &key, const QString &index, const QString &text) const
+AccountingDB::List StoreCore::accLookup(const QString &key, const QString &index, const QString &text) const
 {
     return accLookupWhere(key, index, text, {}, {});
 }
 
-AccountingDB::List AccountingDB::accLookupWhere(const QString &key, const QString &index, const QString &text,
+AccountingDB::List StoreCore::accLookupWhere(const QString &key, const QString &index, const QString &text,
                                                 const QList<QLatin1StringView> &fields,
                                                 const std::function<bool(const QList<Value> &)> &wanted) const
 {
@@ -827,7 +830,7 @@ AccountingDB::List AccountingDB::accLookupWhere(const QString &key, const QStrin
     return out;
 }
 
-AccountingDB::SecondaryIndex AccountingDB::indexRecords(const QHash<QString, Slot> &byId, bool packed,
+AccountingDB::SecondaryIndex StoreCore::indexRecords(const QHash<QString, Slot> &byId, bool packed,
                                                         const IndexDef &def)
 {
     SecondaryIndex ix;
@@ -849,7 +852,7 @@ AccountingDB::SecondaryIndex AccountingDB::indexRecords(const QHash<QString, Slo
     return ix;
 }
 
-AccountingDB::SecondaryIndex *AccountingDB::indexOf(const Collection &c, const QString &index, const IndexDef &def)
+AccountingDB::SecondaryIndex *StoreCore::indexOf(const Collection &c, const QString &index, const IndexDef &def)
 {
     // Built on the first lookup, then kept up to date by every write.
     auto ix = c.indexes.find(index);
@@ -858,7 +861,7 @@ AccountingDB::SecondaryIndex *AccountingDB::indexOf(const Collection &c, const Q
     return &*ix;
 }
 
-std::shared_ptr<AccountingDB::IndexBuild> AccountingDB::accIndexBuild(const QString &key, const QString &index) const
+std::shared_ptr<AccountingDB::IndexBuild> StoreCore::accIndexBuild(const QString &key, const QString &index) const
 {
     const Collection *c = collectionFor(key);
     const auto defs = indexDefs_.constFind(key);
@@ -876,13 +879,13 @@ std::shared_ptr<AccountingDB::IndexBuild> AccountingDB::accIndexBuild(const QStr
     return build;
 }
 
-void AccountingDB::IndexBuild::build()
+void StoreCore::IndexBuild::build()
 {
     built_ = indexRecords(byId_, packed_, def_);
     done_ = true;
 }
 
-bool AccountingDB::accAdoptIndex(const IndexBuild &build)
+bool StoreCore::accAdoptIndex(const IndexBuild &build)
 {
     const Collection *c = collectionFor(build.key_);
     // Any write since the records were taken gave the collection a table of
@@ -893,7 +896,7 @@ bool AccountingDB::accAdoptIndex(const IndexBuild &build)
     return true;
 }
 
-qsizetype AccountingDB::accLookupCount(const QString &key, const QString &index, const QString &text) const
+qsizetype StoreCore::accLookupCount(const QString &key, const QString &index, const QString &text) const
 {
     const Collection *c = collectionFor(key);
     const auto defs = indexDefs_.constFind(key);
@@ -909,7 +912,7 @@ qsizetype AccountingDB::accLookupCount(const QString &key, const QString &index,
     return found == ix->ids.cend() ? 0 : found->size();
 }
 
-void AccountingDB::accLoadLocal(const QString &key, const List &records)
+void StoreCore::accLoadLocal(const QString &key, const List &records)
 {
     if (isPackedKey(key)) {
         QList<js::PackedRecord> packed;
@@ -930,7 +933,7 @@ void AccountingDB::accLoadLocal(const QString &key, const List &records)
     wantFrontRoom(key, !records.isEmpty());
 }
 
-AccountingDB::Collection AccountingDB::loadedCollection(const List &records, qint64 &newestIdMs)
+AccountingDB::Collection StoreCore::loadedCollection(const List &records, qint64 &newestIdMs)
 {
     // Rows parsed from the local database (or a server's answer) hold only
     // text keys and JSON values, so they are kept as they are: no cleaning
@@ -953,7 +956,7 @@ AccountingDB::Collection AccountingDB::loadedCollection(const List &records, qin
     return c;
 }
 
-void AccountingDB::accLoadPacked(const QString &key, QList<js::PackedRecord> records)
+void StoreCore::accLoadPacked(const QString &key, QList<js::PackedRecord> records)
 {
     ++booksGeneration_;
     ++keyWrites_[key];
@@ -964,7 +967,7 @@ void AccountingDB::accLoadPacked(const QString &key, QList<js::PackedRecord> rec
     wantFrontRoom(key, any);
 }
 
-AccountingDB::Collection AccountingDB::loadedPackedCollection(QList<js::PackedRecord> records, qint64 &newestIdMs)
+AccountingDB::Collection StoreCore::loadedPackedCollection(QList<js::PackedRecord> records, qint64 &newestIdMs)
 {
     Collection c;
     c.packed = true;
@@ -987,7 +990,7 @@ AccountingDB::Collection AccountingDB::loadedPackedCollection(QList<js::PackedRe
     return c;
 }
 
-void AccountingDB::fileLoaded(Collection &c, const std::optional<QString> &id, Slot slot, qint64 &newestIdMs)
+void StoreCore::fileLoaded(Collection &c, const std::optional<QString> &id, Slot slot, qint64 &newestIdMs)
 {
     if (!id) {
         c.hasUnindexed = true;
@@ -1005,13 +1008,13 @@ void AccountingDB::fileLoaded(Collection &c, const std::optional<QString> &id, S
         newestIdMs = *ms;
 }
 
-void AccountingDB::raiseIdFloor(qint64 idMs)
+void StoreCore::raiseIdFloor(qint64 idMs)
 {
     if (idMs > lastIdMs())
         lastIdMs() = idMs;
 }
 
-void AccountingDB::wantFrontRoom(const QString &key, bool loaded)
+void StoreCore::wantFrontRoom(const QString &key, bool loaded)
 {
     // Records are added at the front (accPrepend); the first sale after
     // start-up should not pay for moving the loaded lists.
@@ -1022,7 +1025,7 @@ void AccountingDB::wantFrontRoom(const QString &key, bool loaded)
     roomWanted_.insert(key);
 }
 
-void AccountingDB::makeFrontRoom()
+void StoreCore::makeFrontRoom()
 {
     // Taking one place at the front and giving it back leaves the lists
     // with free room there, which later adds only take.
@@ -1042,7 +1045,7 @@ void AccountingDB::makeFrontRoom()
     }
 }
 
-void AccountingDB::writeWhole(const QString &key, const List &records)
+void StoreCore::writeWhole(const QString &key, const List &records)
 {
     if (localWriteDepth_ > 0)
         accWriteAllLocal(key, records);
@@ -1050,14 +1053,14 @@ void AccountingDB::writeWhole(const QString &key, const List &records)
         accWriteAll(key, records);
 }
 
-void AccountingDB::accWriteAllLocal(const QString &key, const List &records)
+void StoreCore::accWriteAllLocal(const QString &key, const List &records)
 {
-    Operation op(*this);
+    Operation op(self());
     beginWrite(key);
     finishWrite(storeList(key, records, true));
 }
 
-QByteArray AccountingDB::syncJsonOf(const QString &key, const Record &record)
+QByteArray StoreCore::syncJsonOf(const QString &key, const Record &record)
 {
     Collection *c = collectionFor(key);
     if (c) {
@@ -1081,7 +1084,7 @@ QByteArray AccountingDB::syncJsonOf(const QString &key, const Record &record)
     return syncJson(record);
 }
 
-CollectionChange AccountingDB::storeList(const QString &key, const List &records, bool localOnly)
+CollectionChange StoreCore::storeList(const QString &key, const List &records, bool localOnly)
 {
     if (!isPackedKey(key))
         return storePlainList(key, records, localOnly);
@@ -1101,7 +1104,7 @@ CollectionChange AccountingDB::storeList(const QString &key, const List &records
     return change;
 }
 
-void AccountingDB::unpackCollection(Collection &c)
+void StoreCore::unpackCollection(Collection &c)
 {
     if (!c.packed)
         return;
@@ -1126,7 +1129,7 @@ void AccountingDB::unpackCollection(Collection &c)
     c.packed = false;
 }
 
-void AccountingDB::packCollection(Collection &c)
+void StoreCore::packCollection(Collection &c)
 {
     if (c.packed)
         return;
@@ -1152,7 +1155,7 @@ void AccountingDB::packCollection(Collection &c)
 // data is unchanged and costs an iterator comparison; only the others are
 // cleaned, read for their id and indexed. The persistence learns which ids
 // changed and which went, so it writes rows, not the whole collection.
-CollectionChange AccountingDB::storePlainList(const QString &key, const List &records, bool localOnly)
+CollectionChange StoreCore::storePlainList(const QString &key, const List &records, bool localOnly)
 {
     CollectionChange change;
     change.key = key;
@@ -1426,15 +1429,15 @@ CollectionChange AccountingDB::storePlainList(const QString &key, const List &re
     return change;
 }
 
-void AccountingDB::resetForTests()
+void StoreCore::resetForTests()
 {
     ++booksGeneration_;
-    activityCache_.reset();
+    self().activityCache_.reset();
     collections_.clear();
     roomWanted_.clear();
-    marks_.clear();
-    markSeq_ = 0;
-    singletonBaselines_.clear();
+    self().marks_.clear();
+    self().markSeq_ = 0;
+    self().singletonBaselines_.clear();
     settingsByPharmacy = Record();
     counters = Record();
     lastLocalWriteMs.clear();

@@ -24,14 +24,14 @@ js::Record adjustmentEntry(const js::Record &item, const QString &type, bool sur
     js::List lines;
     lines.append(journalLine(surplus ? inventory : adjustments, amount, 0));
     lines.append(journalLine(surplus ? adjustments : inventory, 0, amount));
-    return journalEntry(AccountingDB::iso(), item.value("id"_L1), type, description, lines);
+    return journalEntry(acc::iso(), item.value("id"_L1), type, description, lines);
 }
 
 } // namespace
 
-AccountingDB::Record AccountingDB::saveStockCount(const Value &pharmacyId, const Record &count)
+AccountingDB::Record StockBook::saveStockCount(const Value &pharmacyId, const Record &count)
 {
-    Operation op(*this);
+    Operation op(self());
     const QString now = iso();
     const Value id = count.value("id"_L1);
     if (given(id)) {
@@ -58,31 +58,31 @@ AccountingDB::Record AccountingDB::saveStockCount(const Value &pharmacyId, const
     return next;
 }
 
-AccountingDB::List AccountingDB::getStockCounts(const Value &pharmacyId) const
+AccountingDB::List StockBook::getStockCounts(const Value &pharmacyId) const
 {
     const QString updatedAt = u"updatedAt"_s;
     return sorted(recordsOf(kStockCounts(), pharmacyId),
                   [&updatedAt](const Value &a, const Value &b) { return compareDateDesc(a, b, updatedAt); });
 }
 
-std::optional<AccountingDB::Record> AccountingDB::getStockCount(const Value &pharmacyId, const Value &id) const
+std::optional<AccountingDB::Record> StockBook::getStockCount(const Value &pharmacyId, const Value &id) const
 {
-    return pharmacyRecord(*this, kStockCounts(), pharmacyId, id);
+    return pharmacyRecord(self(), kStockCounts(), pharmacyId, id);
 }
 
-void AccountingDB::deleteStockCount(const Value &id)
+void StockBook::deleteStockCount(const Value &id)
 {
-    Operation op(*this);
+    Operation op(self());
     accRemove(kStockCounts(), id);
 }
 
-std::optional<AccountingDB::Record> AccountingDB::recordStockCount(const Value &pharmacyId, const Value &stockId,
+std::optional<AccountingDB::Record> StockBook::recordStockCount(const Value &pharmacyId, const Value &stockId,
                                                                    const Value &actualQty,
                                                                    const std::optional<QString> &note,
                                                                    const CountBasis &basis)
 {
-    Operation op(*this);
-    const std::optional<Record> found = pharmacyRecord(*this, kStock(), pharmacyId, stockId);
+    Operation op(self());
+    const std::optional<Record> found = pharmacyRecord(self(), kStock(), pharmacyId, stockId);
     if (!found)
         return std::nullopt;
     const Record &item = *found;
@@ -101,7 +101,7 @@ std::optional<AccountingDB::Record> AccountingDB::recordStockCount(const Value &
     if (amount > 0) {
         entry = adjustmentEntry(item, u"stock_count"_s, diff > 0, amount,
                                 u"تسوية جرد: "_s + js::escStr(item.value("name"_L1)));
-        checkJournalLines(entry->value("lines"_L1));
+        AccountingDB::checkJournalLines(entry->value("lines"_L1));
     }
 
     Record patch;
@@ -114,7 +114,7 @@ std::optional<AccountingDB::Record> AccountingDB::recordStockCount(const Value &
     logMovement(pharmacyId, basis.loose ? looseMovement(item, type, std::fabs(diff), reason)
                                         : movement(item, type, std::fabs(diff), reason));
     if (entry)
-        postJournalEntry(pharmacyId, *entry);
+        self().postJournalEntry(pharmacyId, *entry);
 
     Record result;
     result.insert("bookQty"_L1, jn(book));
@@ -123,11 +123,11 @@ std::optional<AccountingDB::Record> AccountingDB::recordStockCount(const Value &
     return result;
 }
 
-AccountingDB::Record AccountingDB::writeOffStock(const Value &pharmacyId, const Value &stockId, const Value &qty,
+AccountingDB::Record StockBook::writeOffStock(const Value &pharmacyId, const Value &stockId, const Value &qty,
                                                  const QString &reason, const Value &looseUnits)
 {
-    Operation op(*this);
-    const std::optional<Record> found = pharmacyRecord(*this, kStock(), pharmacyId, stockId);
+    Operation op(self());
+    const std::optional<Record> found = pharmacyRecord(self(), kStock(), pharmacyId, stockId);
     if (!found)
         return failResult(u"الصنف غير موجود"_s);
     const Record &item = *found;
@@ -148,7 +148,7 @@ AccountingDB::Record AccountingDB::writeOffStock(const Value &pharmacyId, const 
     if (amount > 0) {
         entry = adjustmentEntry(item, u"stock_writeoff"_s, false, amount,
                                 u"إتلاف: "_s + js::escStr(item.value("name"_L1)) + u" ("_s + why + u")"_s);
-        checkJournalLines(entry->value("lines"_L1));
+        AccountingDB::checkJournalLines(entry->value("lines"_L1));
     }
 
     Record patch;
@@ -162,7 +162,7 @@ AccountingDB::Record AccountingDB::writeOffStock(const Value &pharmacyId, const 
     if (u > 0)
         logMovement(pharmacyId, looseMovement(item, u"out"_s, u, u"إتلاف — "_s + why));
     if (entry)
-        postJournalEntry(pharmacyId, *entry);
+        self().postJournalEntry(pharmacyId, *entry);
 
     Record result;
     result.insert("ok"_L1, true);

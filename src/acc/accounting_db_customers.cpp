@@ -54,9 +54,9 @@ const QLatin1StringView kServerKeys[] = {"name"_L1,           "phone"_L1,       
 
 } // namespace
 
-QCoro::Task<AccountingDB::Record> AccountingDB::addCustomer(Record customer)
+QCoro::Task<AccountingDB::Record> PartiesBook::addCustomer(Record customer)
 {
-    if (!remote || !remoteEnabled)
+    if (!self().remote || !remoteEnabled)
         throw AccError(u"يلزم تسجيل الدخول لإضافة عميل"_s);
 
     Record body;
@@ -71,13 +71,13 @@ QCoro::Task<AccountingDB::Record> AccountingDB::addCustomer(Record customer)
 
     // Failures (ApiException, QueuedException) reach the caller as they are,
     // before anything is stored.
-    const Value answer = co_await remote->createCustomer(cloneRecord(body));
+    const Value answer = co_await self().remote->createCustomer(cloneRecord(body));
     const Value server = answer.isMap() ? answer.toMap().value("customer"_L1) : Value();
     if (!server.isMap())
         // Nothing usable to keep: a record without the server's id could
         // never be matched with the customer the server made.
         throw api::ApiException(u"HTTP 200"_s, 200, answer, false);
-    const Record mapped = mapServerCustomer(server.toMap());
+    const Record mapped = AccountingDB::mapServerCustomer(server.toMap());
 
     // Read again after the wait: a pull may have changed the collection, and
     // may already have brought this very customer.
@@ -94,7 +94,7 @@ QCoro::Task<AccountingDB::Record> AccountingDB::addCustomer(Record customer)
     co_return mapped;
 }
 
-void AccountingDB::updateCustomer(const Value &id, const Record &patch)
+void PartiesBook::updateCustomer(const Value &id, const Record &patch)
 {
     const std::optional<Record> found = findById(kCustomers(), id);
     if (!found)
@@ -108,12 +108,12 @@ void AccountingDB::updateCustomer(const Value &id, const Record &patch)
     // the books; a sale's loyalty points write this one customer, whatever
     // the number of customers.
     {
-        ServerWrites local(*this);
+        ServerWrites local(self());
         accReplace(kCustomers(), merged);
     }
     lastLocalWriteMs.insert(kCustomers(), nowMs());
 
-    if (!remote || !remoteEnabled)
+    if (!self().remote || !remoteEnabled)
         return;
     Record changes;
     for (QLatin1StringView key : kServerKeys) {
@@ -125,42 +125,42 @@ void AccountingDB::updateCustomer(const Value &id, const Record &patch)
     if (!points.isUndefined())
         changes.insert("loyalty_points"_L1, points);
     if (!changes.isEmpty())
-        async::detach(sendCustomerUpdate(remote, js::jsStr(id), changes));
+        async::detach(sendCustomerUpdate(self().remote, js::jsStr(id), changes));
 }
 
-void AccountingDB::deleteCustomer(const Value &id)
+void PartiesBook::deleteCustomer(const Value &id)
 {
     {
-        ServerWrites local(*this);
+        ServerWrites local(self());
         accRemove(kCustomers(), id);
     }
     lastLocalWriteMs.insert(kCustomers(), nowMs());
-    if (remote && remoteEnabled)
-        async::detach(sendCustomerDelete(remote, js::jsStr(id)));
+    if (self().remote && remoteEnabled)
+        async::detach(sendCustomerDelete(self().remote, js::jsStr(id)));
 }
 
 // ---- customer accounts -------------------------------------------------------------------
 
-AccountingDB::List AccountingDB::customerStatement(const Value &pharmacyId, const Value &customerId) const
+AccountingDB::List PartiesBook::customerStatement(const Value &pharmacyId, const Value &customerId) const
 {
-    return PartyLedger(*this, Side::Customers, pharmacyId, customerId).statement(customerId);
+    return PartyLedger(self(), Side::Customers, pharmacyId, customerId).statement(customerId);
 }
 
-double AccountingDB::customerBalance(const Value &pharmacyId, const Value &customerId) const
+double PartiesBook::customerBalance(const Value &pharmacyId, const Value &customerId) const
 {
-    return PartyLedger(*this, Side::Customers, pharmacyId, customerId).balance(customerId);
+    return PartyLedger(self(), Side::Customers, pharmacyId, customerId).balance(customerId);
 }
 
-double AccountingDB::customerDebt(const Value &pharmacyId, const Value &customerId) const
+double PartiesBook::customerDebt(const Value &pharmacyId, const Value &customerId) const
 {
     const double b = customerBalance(pharmacyId, customerId);
     return b > 0 ? b : 0;
 }
 
-AccountingDB::List AccountingDB::overdueCustomers(const Value &pharmacyId) const
+AccountingDB::List PartiesBook::overdueCustomers(const Value &pharmacyId) const
 {
     // One reading of the books for every customer.
-    const PartyLedger ledger(*this, Side::Customers, pharmacyId);
+    const PartyLedger ledger(self(), Side::Customers, pharmacyId);
     List out;
     for (const Value &v : getCustomers(pharmacyId))
         if (ledger.balance(v.toMap().value("id"_L1)) > 0)
@@ -168,21 +168,21 @@ AccountingDB::List AccountingDB::overdueCustomers(const Value &pharmacyId) const
     return out;
 }
 
-AccountingDB::List AccountingDB::getCustomerSales(const Value &pharmacyId, const Value &customerId) const
+AccountingDB::List PartiesBook::getCustomerSales(const Value &pharmacyId, const Value &customerId) const
 {
-    return PartyLedger::customerSales(*this, pharmacyId, customerId);
+    return PartyLedger::customerSales(self(), pharmacyId, customerId);
 }
 
-AccountingDB::List AccountingDB::getCustomerVoucherPayments(const Value &pharmacyId, const Value &customerId) const
+AccountingDB::List PartiesBook::getCustomerVoucherPayments(const Value &pharmacyId, const Value &customerId) const
 {
-    return PartyLedger::voucherPayments(*this, PartyLedger::Side::Customers, pharmacyId, customerId);
+    return PartyLedger::voucherPayments(self(), PartyLedger::Side::Customers, pharmacyId, customerId);
 }
 
-double AccountingDB::salesReturnToAR(const Value &pharmacyId, const Record &ret, const List &entries) const
+double PartiesBook::salesReturnToAR(const Value &pharmacyId, const Record &ret, const List &entries) const
 {
     const Value id = ret.value("id"_L1);
     const Value type(u"sales_return"_s);
-    const Value ar(acc("AR"_L1));
+    const Value ar(AccountingDB::acc("AR"_L1));
     for (const Value &v : entries) {
         const Record e = v.toMap();
         if (e.value("ref"_L1) != id || e.value("type"_L1) != type)
@@ -206,26 +206,26 @@ double AccountingDB::salesReturnToAR(const Value &pharmacyId, const Record &ret,
         : 0;
 }
 
-QList<AccountingDB::OpenInvoice> AccountingDB::customerOpenInvoices(const Value &pharmacyId,
+QList<AccountingDB::OpenInvoice> PartiesBook::customerOpenInvoices(const Value &pharmacyId,
                                                                     const Value &customerId) const
 {
-    return PartyLedger(*this, Side::Customers, pharmacyId, customerId).openInvoices(customerId);
+    return PartyLedger(self(), Side::Customers, pharmacyId, customerId).openInvoices(customerId);
 }
 
-AccountingDB::Record AccountingDB::addCustomerPayment(Record payment)
+AccountingDB::Record PartiesBook::addCustomerPayment(Record payment)
 {
-    Operation op(*this);
-    return PartyLedger::recordPayment(*this, Side::Customers, std::move(payment));
+    Operation op(self());
+    return PartyLedger::recordPayment(self(), Side::Customers, std::move(payment));
 }
 
-double AccountingDB::customerFxDiffOnSettlement(const Value &pharmacyId, const Value &customerId, double amount)
+double PartiesBook::customerFxDiffOnSettlement(const Value &pharmacyId, const Value &customerId, double amount)
 {
-    return PartyLedger::fxDiffForParty(*this, Side::Customers, pharmacyId, customerId, amount);
+    return PartyLedger::fxDiffForParty(self(), Side::Customers, pharmacyId, customerId, amount);
 }
 
-double AccountingDB::fxDiffOnSettlement(const Value &pharmacyId, const List &documents, const Value &amount)
+double PartiesBook::fxDiffOnSettlement(const Value &pharmacyId, const List &documents, const Value &amount)
 {
-    const double current = getCurrentRate(pharmacyId);
+    const double current = self().getCurrentRate(pharmacyId);
     double base = 0;
     double revalued = 0;
     bool any = false;

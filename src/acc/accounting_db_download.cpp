@@ -40,7 +40,7 @@ QList<js::Value> idAndPharmacy(bool packed, const QByteArray &row, const js::Rec
 } // namespace
 
 std::shared_ptr<AccountingDB::PreparedDownload>
-AccountingDB::prepareDownload(const QString &pt, const Collection &local, const QHash<QString, MarkState> &marks,
+StoreSync::prepareDownload(const QString &pt, const Collection &local, const QHash<QString, MarkState> &marks,
                               const std::map<QString, IndexDef> &indexDefs, DownloadedRecords &fetched,
                               bool setsAside)
 {
@@ -264,7 +264,7 @@ AccountingDB::prepareDownload(const QString &pt, const Collection &local, const 
     return out;
 }
 
-QCoro::Task<std::optional<QString>> AccountingDB::putInPlace(QString key, Value pid,
+QCoro::Task<std::optional<QString>> StoreSync::putInPlace(QString key, Value pid,
                                                              std::shared_ptr<DownloadedRecords> fetched)
 {
     const QString pt = pidText(pid);
@@ -339,7 +339,7 @@ QCoro::Task<std::optional<QString>> AccountingDB::putInPlace(QString key, Value 
     co_return std::nullopt;
 }
 
-void AccountingDB::swapIn(const QString &key, PreparedDownload &prepared, std::optional<qint64> stage)
+void StoreSync::swapIn(const QString &key, PreparedDownload &prepared, std::optional<qint64> stage)
 {
     // What the download lacks is set aside in the operation that drops it
     // from the collection: a crash keeps either both or neither.
@@ -350,7 +350,7 @@ void AccountingDB::swapIn(const QString &key, PreparedDownload &prepared, std::o
     };
     auto old = std::make_shared<Collection>();
     {
-        Operation op(*this);
+        Operation op(self());
         beginWrite(key);
         setAside();
         if (stage) {

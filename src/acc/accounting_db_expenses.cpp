@@ -19,9 +19,9 @@ const QString &expenseType()
 
 } // namespace
 
-AccountingDB::Record AccountingDB::addExpense(Record expense)
+AccountingDB::Record JournalBook::addExpense(Record expense)
 {
-    Operation op(*this);
+    Operation op(self());
     const Value pid = expense.value("pharmacyId"_L1);
     const double amount = round2(js::pf(expense.value("amount"_L1)));
     List lines;
@@ -37,7 +37,7 @@ AccountingDB::Record AccountingDB::addExpense(Record expense)
         expense.insert("date"_L1, iso());
     double rate = js::pf(expense.value("exchangeRate"_L1));
     if (rate == 0)
-        rate = getCurrentRate(pid);
+        rate = self().getCurrentRate(pid);
     expense.insert("exchangeRate"_L1, jn(rate));
     list.prepend(cloneRecord(expense));
     accWriteAll(kExpenses(), list);
@@ -55,9 +55,9 @@ AccountingDB::Record AccountingDB::addExpense(Record expense)
     return expense;
 }
 
-void AccountingDB::deleteExpense(const Value &id)
+void JournalBook::deleteExpense(const Value &id)
 {
-    Operation op(*this);
+    Operation op(self());
     QList<Value> owners;
     List kept;
     for (const Value &v : accReadAll(kExpenses())) {
@@ -76,7 +76,7 @@ void AccountingDB::deleteExpense(const Value &id)
         reverseJournalByRef(pid, id, expenseType());
 }
 
-double AccountingDB::totalExpenses(const Value &pharmacyId, const Value &range) const
+double JournalBook::totalExpenses(const Value &pharmacyId, const Value &range) const
 {
     double sum = 0;
     for (const Value &v : getExpenses(pharmacyId)) {

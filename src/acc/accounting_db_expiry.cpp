@@ -51,7 +51,7 @@ js::Record bucket(const char *key, const QString &label, const QString &shortLab
 
 } // namespace
 
-std::optional<qint64> AccountingDB::calendarDaysUntil(const Value &value, qint64 nowMs)
+std::optional<qint64> StockBook::calendarDaysUntil(const Value &value, qint64 nowMs)
 {
     static const QRegularExpression plainDate(u"^(\\d{4})-(\\d{2})-(\\d{2})$"_s);
     const QString text = value.isNull() || value.isUndefined() ? QString() : js::jsStr(value);
@@ -76,20 +76,20 @@ std::optional<qint64> AccountingDB::calendarDaysUntil(const Value &value, qint64
     return qint64(std::round(double(hours) / 24));
 }
 
-std::optional<qint64> AccountingDB::daysToExpiry(const Value &value)
+std::optional<qint64> StockBook::daysToExpiry(const Value &value)
 {
     if (!given(value))
         return std::nullopt;
     return calendarDaysUntil(value, nowMs());
 }
 
-bool AccountingDB::isExpired(const Value &value)
+bool StockBook::isExpired(const Value &value)
 {
     const std::optional<qint64> days = daysToExpiry(value);
     return days && *days < 0;
 }
 
-AccountingDB::Record AccountingDB::expiryStatus(const Value &value)
+AccountingDB::Record StockBook::expiryStatus(const Value &value)
 {
     const std::optional<qint64> days = daysToExpiry(value);
     Record status;
@@ -116,7 +116,7 @@ AccountingDB::Record AccountingDB::expiryStatus(const Value &value)
     return status;
 }
 
-const AccountingDB::List &AccountingDB::expiryBuckets()
+const AccountingDB::List &StockBook::expiryBuckets()
 {
     static const List buckets{
         bucket("expired", u"منتهي الصلاحية"_s, u"منتهي"_s, Value(nullptr), -1, "red", "red", u"❌"_s),
@@ -127,7 +127,7 @@ const AccountingDB::List &AccountingDB::expiryBuckets()
     return buckets;
 }
 
-std::optional<AccountingDB::Record> AccountingDB::expiryBucketOf(const Value &value)
+std::optional<AccountingDB::Record> StockBook::expiryBucketOf(const Value &value)
 {
     const std::optional<qint64> days = daysToExpiry(value);
     if (!days)
@@ -142,13 +142,13 @@ std::optional<AccountingDB::Record> AccountingDB::expiryBucketOf(const Value &va
     return std::nullopt;
 }
 
-double AccountingDB::expiryRiskValue(const Record &item)
+double StockBook::expiryRiskValue(const Record &item)
 {
     return js::pf(item.value("qty"_L1)) * js::pf(item.value("unitCostPrice"_L1))
            + js::pf(item.value("looseQty"_L1)) * looseCost(item);
 }
 
-AccountingDB::List AccountingDB::expiringItems(const Value &pharmacyId, double days) const
+AccountingDB::List StockBook::expiringItems(const Value &pharmacyId, double days) const
 {
     if (days == 0 || std::isnan(days))
         days = 90;
@@ -161,7 +161,7 @@ AccountingDB::List AccountingDB::expiringItems(const Value &pharmacyId, double d
     return out;
 }
 
-AccountingDB::List AccountingDB::lowStockItems(const Value &pharmacyId) const
+AccountingDB::List StockBook::lowStockItems(const Value &pharmacyId) const
 {
     List out;
     for (const Value &v : getStock(pharmacyId)) {
@@ -177,7 +177,7 @@ AccountingDB::List AccountingDB::lowStockItems(const Value &pharmacyId) const
     return out;
 }
 
-double AccountingDB::stockValue(const Value &pharmacyId) const
+double StockBook::stockValue(const Value &pharmacyId) const
 {
     double sum = 0;
     for (const Value &v : getStock(pharmacyId))
@@ -185,7 +185,7 @@ double AccountingDB::stockValue(const Value &pharmacyId) const
     return sum;
 }
 
-QStringList AccountingDB::stockActivityIds(const Value &pharmacyId) const
+QStringList StockBook::stockActivityIds(const Value &pharmacyId) const
 {
     QStringList ids;
     QSet<QString> seen;
@@ -328,12 +328,12 @@ bool stockItemActive(const AccountingDB &db, const QString &pid, const js::Recor
 
 } // namespace
 
-bool AccountingDB::isStockActive(const Value &pharmacyId, const Record &item) const
+bool StockBook::isStockActive(const Value &pharmacyId, const Record &item) const
 {
-    return stockItemActive(*this, activityPid(pharmacyId), item);
+    return stockItemActive(self(), activityPid(pharmacyId), item);
 }
 
-std::optional<AccountingDB::List> AccountingDB::documentsNamingStock(const QString &key, const Value &pharmacyId,
+std::optional<AccountingDB::List> StockBook::documentsNamingStock(const QString &key, const Value &pharmacyId,
                                                                     const Record &item) const
 {
     static const bool defined = defineActivityIndexes();
@@ -350,7 +350,7 @@ std::optional<AccountingDB::List> AccountingDB::documentsNamingStock(const QStri
     return accLookup(key, activityIndex(), pid + u"i"_s + js::jsStr(item.value("id"_L1)));
 }
 
-std::optional<QSet<QString>> AccountingDB::keptActiveStockIds(const Value &pharmacyId) const
+std::optional<QSet<QString>> StockBook::keptActiveStockIds(const Value &pharmacyId) const
 {
     if (!activityCache_ || activityCache_->generation != booksGeneration_
         || activityCache_->pharmacy != activityPid(pharmacyId))
@@ -367,7 +367,7 @@ std::optional<QSet<QString>> AccountingDB::keptActiveStockIds(const Value &pharm
     return activityCache_->ids;
 }
 
-QSet<QString> AccountingDB::activeStockIds(const Value &pharmacyId) const
+QSet<QString> StockBook::activeStockIds(const Value &pharmacyId) const
 {
     // Pages ask at every load; the answer holds until the books change.
     if (!keptActiveStockIds(pharmacyId))
@@ -375,7 +375,7 @@ QSet<QString> AccountingDB::activeStockIds(const Value &pharmacyId) const
     return *keptActiveStockIds(pharmacyId);
 }
 
-AccountingDB::StockActivity AccountingDB::stockActivity(const Value &pharmacyId) const
+AccountingDB::StockActivity StockBook::stockActivity(const Value &pharmacyId) const
 {
     const QString pid = activityPid(pharmacyId);
     if (activityCache_ && activityCache_->generation == booksGeneration_ && activityCache_->pharmacy == pid)
@@ -387,7 +387,7 @@ AccountingDB::StockActivity AccountingDB::stockActivity(const Value &pharmacyId)
     places.active.assign(size_t(places.stock.size()), false);
     for (qsizetype i = 0; i < places.stock.size(); ++i) {
         const Record item = places.stock.at(i).toMap();
-        if (item.value("pharmacyId"_L1) == pharmacyId && stockItemActive(*this, pid, item))
+        if (item.value("pharmacyId"_L1) == pharmacyId && stockItemActive(self(), pid, item))
             places.active[size_t(i)] = true;
     }
     // Where an id is repeated, the set of ids decides: every record of the

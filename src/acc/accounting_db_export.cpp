@@ -49,7 +49,7 @@ void hashImportedPassword(js::Record &user)
 
 } // namespace
 
-AccountingDB::Record AccountingDB::exportBackup(const Value &pharmacyId) const
+AccountingDB::Record AdminBook::exportBackup(const Value &pharmacyId) const
 {
     const QString p = pidText(pharmacyId);
     const QString counterPrefix = p + u'_';
@@ -77,15 +77,15 @@ AccountingDB::Record AccountingDB::exportBackup(const Value &pharmacyId) const
     return out;
 }
 
-QString AccountingDB::exportFileName(const Value &pharmacyId)
+QString AdminBook::exportFileName(const Value &pharmacyId)
 {
     // The id comes from the server: it must not steer the file elsewhere.
     return files::safeFileName(u"صيدلية-"_s + pidText(pharmacyId) + u'-' + js::dateISO() + u".json"_s);
 }
 
-AccountingDB::ImportResult AccountingDB::importBackup(const Value &pharmacyId, const Record &data)
+AccountingDB::ImportResult AdminBook::importBackup(const Value &pharmacyId, const Record &data)
 {
-    Operation op(*this);
+    Operation op(self());
     const QString p = pidText(pharmacyId);
     const Value filePid = data.value("pharmacyId"_L1);
     // A file that names no pharmacy could be anyone's books; taking it would

@@ -20,10 +20,10 @@ js::Record buildEntry(const js::Value &pharmacyId, const js::Record &entry, cons
         return js::truthy(v) && !v.isUndefined() ? v : js::Value(QString());
     };
     js::Record out;
-    out.insert("id"_L1, AccountingDB::newIdRand3(u"je"_s));
+    out.insert("id"_L1, acc::newIdRand3(u"je"_s));
     out.insert("pharmacyId"_L1, pharmacyId);
     const js::Value date = entry.value("date"_L1);
-    out.insert("date"_L1, js::truthy(date) && !date.isUndefined() ? date : js::Value(AccountingDB::iso()));
+    out.insert("date"_L1, js::truthy(date) && !date.isUndefined() ? date : js::Value(acc::iso()));
     out.insert("ref"_L1, textOr("ref"_L1));
     out.insert("type"_L1, textOr("type"_L1));
     out.insert("description"_L1, textOr("description"_L1));
@@ -33,22 +33,22 @@ js::Record buildEntry(const js::Value &pharmacyId, const js::Record &entry, cons
 
 } // namespace
 
-QString AccountingDB::acc(QLatin1StringView key)
+QString JournalBook::acc(QLatin1StringView key)
 {
     return ChartOfAccounts::code(key);
 }
 
-QString AccountingDB::accountName(const QString &code)
+QString JournalBook::accountName(const QString &code)
 {
     return ChartOfAccounts::name(code);
 }
 
-QString AccountingDB::unbalancedPostingMessage()
+QString JournalBook::unbalancedPostingMessage()
 {
     return u"تعذّر حفظ العملية: القيد المحاسبي غير متوازن (مجموع المدين لا يساوي مجموع الدائن)."_s;
 }
 
-void AccountingDB::checkJournalLines(const Value &lines)
+void JournalBook::checkJournalLines(const Value &lines)
 {
     // An unbalanced entry would silently corrupt the trial balance, and the
     // document it belongs to would stay stored without its posting; refusing
@@ -57,9 +57,9 @@ void AccountingDB::checkJournalLines(const Value &lines)
         throw AccError(unbalancedPostingMessage());
 }
 
-std::optional<AccountingDB::Record> AccountingDB::postJournalEntry(const Value &pharmacyId, const Record &entry)
+std::optional<AccountingDB::Record> JournalBook::postJournalEntry(const Value &pharmacyId, const Record &entry)
 {
-    Operation op(*this);
+    Operation op(self());
     const List lines = JournalLines::kept(entry.value("lines"_L1));
     if (lines.isEmpty())
         return std::nullopt;
@@ -72,7 +72,7 @@ std::optional<AccountingDB::Record> AccountingDB::postJournalEntry(const Value &
     return stored;
 }
 
-AccountingDB::List AccountingDB::getJournalEntries(const Value &pharmacyId) const
+AccountingDB::List JournalBook::getJournalEntries(const Value &pharmacyId) const
 {
     const QString date = u"date"_s;
     return sorted(recordsOf(kJournal(), pharmacyId),
@@ -91,7 +91,7 @@ const QString &journalRefIndex()
 
 } // namespace
 
-QList<AccountingDB::Value> AccountingDB::journalIdsByRef(const Value &pharmacyId, const Value &ref,
+QList<AccountingDB::Value> JournalBook::journalIdsByRef(const Value &pharmacyId, const Value &ref,
                                                          const QStringList &types)
 {
     // Definitions outlive the store's resets: once per process is enough.
@@ -111,17 +111,17 @@ QList<AccountingDB::Value> AccountingDB::journalIdsByRef(const Value &pharmacyId
     return ids;
 }
 
-void AccountingDB::reverseJournalByRef(const Value &pharmacyId, const Value &ref, const QString &type)
+void JournalBook::reverseJournalByRef(const Value &pharmacyId, const Value &ref, const QString &type)
 {
-    Operation op(*this);
+    Operation op(self());
     for (const Value &id : journalIdsByRef(pharmacyId, ref, {type}))
         accRemove(kJournal(), id);
 }
 
-void AccountingDB::replaceJournalByRef(const Value &pharmacyId, const Value &ref, const QStringList &types,
+void JournalBook::replaceJournalByRef(const Value &pharmacyId, const Value &ref, const QStringList &types,
                                        const QList<Record> &entries)
 {
-    Operation op(*this);
+    Operation op(self());
     QList<Record> built;
     for (const Record &entry : entries) {
         const List lines = JournalLines::kept(entry.value("lines"_L1));
@@ -139,21 +139,21 @@ void AccountingDB::replaceJournalByRef(const Value &pharmacyId, const Value &ref
         accPrepend(kJournal(), entry);
 }
 
-QString AccountingDB::refOf(const Record &document)
+QString JournalBook::refOf(const Record &document)
 {
     const Value invoiceNo = document.value("invoiceNo"_L1);
     return js::truthy(invoiceNo) && !invoiceNo.isUndefined() ? js::jsStr(invoiceNo)
                                                                : js::jsStr(document.value("id"_L1));
 }
 
-QString AccountingDB::short4(const Record &document)
+QString JournalBook::short4(const Record &document)
 {
     const Value invoiceNo = document.value("invoiceNo"_L1);
     return js::truthy(invoiceNo) && !invoiceNo.isUndefined() ? js::jsStr(invoiceNo)
                                                                : last4(js::jsStr(document.value("id"_L1)));
 }
 
-QString AccountingDB::last4(const QString &text)
+QString JournalBook::last4(const QString &text)
 {
     return text.size() > 4 ? text.right(4) : text;
 }

@@ -110,12 +110,12 @@ QString adjustmentTypeOf(const QString &reason)
 
 } // namespace
 
-AccountingDB::List AccountingDB::getMovements(const Value &pharmacyId) const
+AccountingDB::List StockBook::getMovements(const Value &pharmacyId) const
 {
     return recordsOf(kMovements(), pharmacyId);
 }
 
-std::optional<AccountingDB::Record> AccountingDB::itemLedger(const Value &pharmacyId, const Value &stockId,
+std::optional<AccountingDB::Record> StockBook::itemLedger(const Value &pharmacyId, const Value &stockId,
                                                             const Value &range) const
 {
     std::optional<Record> found = findById(kStock(), stockId);

@@ -41,11 +41,11 @@ const QString &returnsBySale()
 
 } // namespace
 
-qint64 AccountingDB::earnLoyaltyPoints(const Value &pharmacyId, const Value &customerId, double amount,
+qint64 PartiesBook::earnLoyaltyPoints(const Value &pharmacyId, const Value &customerId, double amount,
                                        const Value &saleId)
 {
-    Operation op(*this);
-    const Record settings = getSettings(pharmacyId);
+    Operation op(self());
+    const Record settings = self().getSettings(pharmacyId);
     // Only a stored false switches earning off; the text "false" does not.
     if (settings.value("loyaltyEnabled"_L1).isFalse())
         return 0;
@@ -57,14 +57,14 @@ qint64 AccountingDB::earnLoyaltyPoints(const Value &pharmacyId, const Value &cus
         return 0;
     // Beyond 2^53 the count would not survive the books' number form anyway.
     const qint64 points = raw < 9007199254740992.0 ? qint64(raw) : qint64(9007199254740992LL);
-    const std::optional<Record> customer = customerOf(*this, pharmacyId, customerId);
+    const std::optional<Record> customer = customerOf(self(), pharmacyId, customerId);
     if (!customer)
         return 0;
 
     Record patch;
     patch.insert("loyaltyPoints"_L1, points + pointsOf(customer->value("loyaltyPoints"_L1)));
     updateCustomer(customer->value("id"_L1), patch);
-    logActivity(pharmacyId, u"—"_s, u"كسب نقاط ولاء"_s,
+    self().logActivity(pharmacyId, u"—"_s, u"كسب نقاط ولاء"_s,
                 QString(u"+"_s + QString::number(points) + u" نقطة للعميل \""_s + js::jsStr(customer->value("name"_L1))
                     + u"\" (فاتورة بقيمة "_s + js::toFixed(2, amount) + u" ل.س)"_s));
     if (std::optional<Record> sale = given(saleId) ? findById(kSales(), saleId) : std::nullopt;
@@ -85,9 +85,9 @@ qint64 AccountingDB::earnLoyaltyPoints(const Value &pharmacyId, const Value &cus
 // the return records only what it took, so that an edit gives back no more.
 // Sales that kept no points (the manual invoice earns none, older sales
 // recorded none) take nothing back.
-void AccountingDB::followReturnPoints(Record &ret)
+void PartiesBook::followReturnPoints(Record &ret)
 {
-    Operation op(*this);
+    Operation op(self());
     const Value pid = ret.value("pharmacyId"_L1);
     const qint64 takenBefore = std::max<qint64>(0, pointsOf(ret.value(kTaken)));
     const Value saleId = ret.value("saleId"_L1);
@@ -97,7 +97,7 @@ void AccountingDB::followReturnPoints(Record &ret)
     const qint64 earned = std::max<qint64>(0, pointsOf(sale->value(kEarned)));
     if (earned == 0 && takenBefore == 0)
         return;
-    const std::optional<Record> customer = customerOf(*this, pid, sale->value("customerId"_L1));
+    const std::optional<Record> customer = customerOf(self(), pid, sale->value("customerId"_L1));
     if (!customer)
         return;
 
@@ -136,7 +136,7 @@ void AccountingDB::followReturnPoints(Record &ret)
             Record patch;
             patch.insert("loyaltyPoints"_L1, balance - take);
             updateCustomer(customer->value("id"_L1), patch);
-            logActivity(pid, u"—"_s, u"خصم نقاط ولاء (مرتجع)"_s,
+            self().logActivity(pid, u"—"_s, u"خصم نقاط ولاء (مرتجع)"_s,
                         QString(u"-"_s + QString::number(take) + u" نقطة من \""_s + name + u"\" (مرتجع بقيمة "_s +
                                 js::toFixed(2, refund) + u" ل.س)"_s));
         }
@@ -146,7 +146,7 @@ void AccountingDB::followReturnPoints(Record &ret)
         Record patch;
         patch.insert("loyaltyPoints"_L1, balance + back);
         updateCustomer(customer->value("id"_L1), patch);
-        logActivity(pid, u"—"_s, u"ردّ نقاط ولاء (تعديل مرتجع)"_s,
+        self().logActivity(pid, u"—"_s, u"ردّ نقاط ولاء (تعديل مرتجع)"_s,
                     QString(u"+"_s + QString::number(back) + u" نقطة للعميل \""_s + name + u"\" (مرتجع بقيمة "_s +
                             js::toFixed(2, refund) + u" ل.س)"_s));
         taken = due;
@@ -155,23 +155,23 @@ void AccountingDB::followReturnPoints(Record &ret)
         ret.insert(kTaken, taken);
 }
 
-AccountingDB::Record AccountingDB::redeemLoyaltyPoints(const Value &pharmacyId, const Value &customerId,
+AccountingDB::Record PartiesBook::redeemLoyaltyPoints(const Value &pharmacyId, const Value &customerId,
                                                        const Value &points)
 {
-    Operation op(*this);
+    Operation op(self());
     const qint64 n = pointsOf(points);
-    const std::optional<Record> customer = customerOf(*this, pharmacyId, customerId);
+    const std::optional<Record> customer = customerOf(self(), pharmacyId, customerId);
     if (!customer)
         throw AccError(u"العميل غير موجود"_s);
     const qint64 balance = pointsOf(customer->value("loyaltyPoints"_L1));
     if (!(n > 0 && n <= balance))
         throw AccError(u"رصيد النقاط غير كافٍ (المتاح: "_s + QString::number(balance) + u")"_s);
 
-    const double value = double(n) * js::pf(getSettings(pharmacyId).value("loyaltyRedemptionValue"_L1));
+    const double value = double(n) * js::pf(self().getSettings(pharmacyId).value("loyaltyRedemptionValue"_L1));
     Record patch;
     patch.insert("loyaltyPoints"_L1, balance - n);
     updateCustomer(customer->value("id"_L1), patch);
-    logActivity(pharmacyId, u"—"_s, u"استبدال نقاط ولاء"_s,
+    self().logActivity(pharmacyId, u"—"_s, u"استبدال نقاط ولاء"_s,
                 QString(u"-"_s + QString::number(n) + u" نقطة من \""_s + js::jsStr(customer->value("name"_L1))
                     + u"\" مقابل "_s + js::toFixed(2, value) + u" ل.س"_s));
     Record out;

@@ -53,8 +53,8 @@ js::Record txLine(const js::Value &stockId, const js::Value &name, double qty, d
     js::Record l;
     l.insert("stockId"_L1, stockId);
     l.insert("name"_L1, name);
-    l.insert("qty"_L1, AccountingDB::jn(qty));
-    l.insert("unitValue"_L1, AccountingDB::jn(unitValue));
+    l.insert("qty"_L1, acc::jn(qty));
+    l.insert("unitValue"_L1, acc::jn(unitValue));
     return l;
 }
 
@@ -62,14 +62,14 @@ js::Record transaction(const js::Value &pharmacyId, const js::Value &neighborId,
                        const js::List &items, double total, const js::Value &notes)
 {
     js::Record t;
-    t.insert("id"_L1, AccountingDB::newId(u"ntx"_s));
+    t.insert("id"_L1, acc::newId(u"ntx"_s));
     t.insert("pharmacyId"_L1, pharmacyId);
     t.insert("neighborId"_L1, neighborId);
     t.insert("type"_L1, type);
     t.insert("items"_L1, items);
-    t.insert("totalValue"_L1, AccountingDB::jn(total));
+    t.insert("totalValue"_L1, acc::jn(total));
     t.insert("notes"_L1, notes);
-    t.insert("date"_L1, AccountingDB::iso());
+    t.insert("date"_L1, acc::iso());
     return t;
 }
 
@@ -107,9 +107,9 @@ js::Record okWith(const js::Record &tx)
 
 } // namespace
 
-AccountingDB::Record AccountingDB::addNeighbor(Record neighbor)
+AccountingDB::Record PreparationsBook::addNeighbor(Record neighbor)
 {
-    Operation op(*this);
+    Operation op(self());
     neighbor.insert("id"_L1, newId(u"nb"_s));
     if (!given(neighbor.value("createdAt"_L1)))
         neighbor.insert("createdAt"_L1, iso());
@@ -117,12 +117,12 @@ AccountingDB::Record AccountingDB::addNeighbor(Record neighbor)
     return neighbor;
 }
 
-void AccountingDB::updateNeighbor(const Value &id, const Record &patch)
+void PreparationsBook::updateNeighbor(const Value &id, const Record &patch)
 {
-    patchById(*this, kNeighbors(), id, patch);
+    patchById(self(), kNeighbors(), id, patch);
 }
 
-AccountingDB::List AccountingDB::getNeighborTransactions(const Value &pharmacyId, const Value &neighborId) const
+AccountingDB::List PreparationsBook::getNeighborTransactions(const Value &pharmacyId, const Value &neighborId) const
 {
     List mine;
     const bool all = !given(neighborId);
@@ -133,7 +133,7 @@ AccountingDB::List AccountingDB::getNeighborTransactions(const Value &pharmacyId
     return sorted(mine, [&date](const Value &a, const Value &b) { return compareDateDesc(a, b, date); });
 }
 
-double AccountingDB::neighborBalance(const Value &pharmacyId, const Value &neighborId) const
+double PreparationsBook::neighborBalance(const Value &pharmacyId, const Value &neighborId) const
 {
     double balance = 0;
     for (const Value &v : getNeighborTransactions(pharmacyId, neighborId)) {
@@ -144,7 +144,7 @@ double AccountingDB::neighborBalance(const Value &pharmacyId, const Value &neigh
     return balance;
 }
 
-AccountingDB::List AccountingDB::neighborItemTally(const Value &pharmacyId, const Value &neighborId) const
+AccountingDB::List PreparationsBook::neighborItemTally(const Value &pharmacyId, const Value &neighborId) const
 {
     QHash<QString, double> sent;
     QHash<QString, double> returned;
@@ -186,10 +186,10 @@ AccountingDB::List AccountingDB::neighborItemTally(const Value &pharmacyId, cons
     return rows;
 }
 
-AccountingDB::Record AccountingDB::sendToNeighbor(const Value &pharmacyId, const Value &neighborId,
+AccountingDB::Record PreparationsBook::sendToNeighbor(const Value &pharmacyId, const Value &neighborId,
                                                   const List &lines)
 {
-    Operation op(*this);
+    Operation op(self());
     // Every line is judged first against the items as they stand before this
     // send, so a refusal writes nothing and the posting is checked in time.
     QHash<QString, std::optional<Record>> items;
@@ -201,7 +201,7 @@ AccountingDB::Record AccountingDB::sendToNeighbor(const Value &pharmacyId, const
         const Value stockId = line.value("stockId"_L1);
         const QString idText = js::jsStr(stockId);
         if (!items.contains(idText))
-            items.insert(idText, ownRecord(*this, kStock(), pharmacyId, stockId));
+            items.insert(idText, ownRecord(self(), kStock(), pharmacyId, stockId));
         const std::optional<Record> &item = items[idText];
         if (!item)
             continue;
@@ -220,22 +220,22 @@ AccountingDB::Record AccountingDB::sendToNeighbor(const Value &pharmacyId, const
         return failResult(u"لم يُحدَّد أي صنف صالح للإرسال (تحقّق من الكمية المتاحة)"_s);
     const List entry = entryLines("NEIGHBOR"_L1, "INVENTORY"_L1, total);
     if (total > 0)
-        checkJournalLines(entry);
+        AccountingDB::checkJournalLines(entry);
 
     for (const Value &kv : kept) {
         const Record k = kv.toMap();
-        adjustQty(k.value("stockId"_L1), -js::pf(k.value("qty"_L1)), sendReason());
+        self().adjustQty(k.value("stockId"_L1), -js::pf(k.value("qty"_L1)), sendReason());
     }
-    const Record tx = pushNeighborTx(*this, transaction(pharmacyId, neighborId, u"send"_s, kept, total, QString()));
+    const Record tx = pushNeighborTx(self(), transaction(pharmacyId, neighborId, u"send"_s, kept, total, QString()));
     if (total > 0)
-        postNeighborEntry(*this, pharmacyId, tx, u"neighbor_send"_s, u"إرسال أصناف كدَين لصيدلية مجاورة"_s, entry);
+        postNeighborEntry(self(), pharmacyId, tx, u"neighbor_send"_s, u"إرسال أصناف كدَين لصيدلية مجاورة"_s, entry);
     return okWith(tx);
 }
 
-AccountingDB::Record AccountingDB::returnFromNeighbor(const Value &pharmacyId, const Value &neighborId,
+AccountingDB::Record PreparationsBook::returnFromNeighbor(const Value &pharmacyId, const Value &neighborId,
                                                       const List &lines)
 {
-    Operation op(*this);
+    Operation op(self());
     // The plan is made before anything is written. A line that names no item
     // creates one; a later line of the same name (letter case and blanks
     // aside) then adds to that new item, which stands first among its
@@ -265,11 +265,11 @@ AccountingDB::Record AccountingDB::returnFromNeighbor(const Value &pharmacyId, c
         Step step{Action::Create, Value(nullptr), key, name, q, 0};
         std::optional<Record> item;
         if (given(stockId)) {
-            item = ownRecord(*this, kStock(), pharmacyId, stockId);
+            item = ownRecord(self(), kStock(), pharmacyId, stockId);
         } else if (createdNames.contains(key)) {
             step.action = Action::UseCreated;
         } else {
-            item = findStockByNameOrBarcode(pharmacyId, nameText, QString());
+            item = self().findStockByNameOrBarcode(pharmacyId, nameText, QString());
         }
         if (item) {
             step.action = Action::Existing;
@@ -286,7 +286,7 @@ AccountingDB::Record AccountingDB::returnFromNeighbor(const Value &pharmacyId, c
         return failResult(u"لم يُحدَّد أي صنف صالح للإرجاع"_s);
     const List entry = entryLines("INVENTORY"_L1, "NEIGHBOR"_L1, total);
     if (total > 0)
-        checkJournalLines(entry);
+        AccountingDB::checkJournalLines(entry);
 
     QHash<QString, Value> createdIds;
     List kept;
@@ -294,12 +294,12 @@ AccountingDB::Record AccountingDB::returnFromNeighbor(const Value &pharmacyId, c
         switch (s.action) {
         case Action::Existing:
             kept.append(txLine(s.stockId, s.name, s.q, s.value));
-            adjustQty(s.stockId, s.q, returnReason());
+            self().adjustQty(s.stockId, s.q, returnReason());
             break;
         case Action::UseCreated: {
             const Value id = createdIds.value(s.nameKey);
             kept.append(txLine(id, s.name, s.q, s.value));
-            adjustQty(id, s.q, returnReason());
+            self().adjustQty(id, s.q, returnReason());
             break;
         }
         case Action::Create: {
@@ -316,7 +316,7 @@ AccountingDB::Record AccountingDB::returnFromNeighbor(const Value &pharmacyId, c
             item.insert("productionDate"_L1, QString());
             item.insert("reorderLevel"_L1, 5);
             item.insert("reservedQty"_L1, 0);
-            item = addStockItem(item);
+            item = self().addStockItem(item);
             createdIds.insert(s.nameKey, item.value("id"_L1));
             Record movement;
             movement.insert("stockId"_L1, item.value("id"_L1));
@@ -324,30 +324,30 @@ AccountingDB::Record AccountingDB::returnFromNeighbor(const Value &pharmacyId, c
             movement.insert("type"_L1, u"in"_s);
             movement.insert("qty"_L1, jn(s.q));
             movement.insert("reason"_L1, returnReason());
-            logMovement(pharmacyId, movement);
+            self().logMovement(pharmacyId, movement);
             break;
         }
         }
     }
     const Record tx =
-        pushNeighborTx(*this, transaction(pharmacyId, neighborId, u"return"_s, kept, total, QString()));
+        pushNeighborTx(self(), transaction(pharmacyId, neighborId, u"return"_s, kept, total, QString()));
     if (total > 0)
-        postNeighborEntry(*this, pharmacyId, tx, u"neighbor_return"_s, u"إرجاع أصناف من صيدلية مجاورة"_s, entry);
+        postNeighborEntry(self(), pharmacyId, tx, u"neighbor_return"_s, u"إرجاع أصناف من صيدلية مجاورة"_s, entry);
     return okWith(tx);
 }
 
-AccountingDB::Record AccountingDB::settleNeighborCash(const Value &pharmacyId, const Value &neighborId,
+AccountingDB::Record PreparationsBook::settleNeighborCash(const Value &pharmacyId, const Value &neighborId,
                                                       const Value &notes, const Value &amount)
 {
-    Operation op(*this);
+    Operation op(self());
     const double a = js::pf(amount);
     if (!(a > 0))
         return failResult(u"أدخل مبلغًا صحيحًا"_s);
     const List entry = entryLines("CASH"_L1, "NEIGHBOR"_L1, a);
-    checkJournalLines(entry);
+    AccountingDB::checkJournalLines(entry);
     const Record tx = pushNeighborTx(
-        *this, transaction(pharmacyId, neighborId, u"cash"_s, List(), a, given(notes) ? notes : Value(QString())));
-    postNeighborEntry(*this, pharmacyId, tx, u"neighbor_cash"_s, u"تسديد نقدي من صيدلية مجاورة"_s, entry);
+        self(), transaction(pharmacyId, neighborId, u"cash"_s, List(), a, given(notes) ? notes : Value(QString())));
+    postNeighborEntry(self(), pharmacyId, tx, u"neighbor_cash"_s, u"تسديد نقدي من صيدلية مجاورة"_s, entry);
     return okWith(tx);
 }
 

@@ -40,12 +40,12 @@ QString voucherCounterKind(const QString &kind)
 
 } // namespace
 
-QString AccountingDB::counterKey(const Value &pharmacyId, const QString &kind, int year)
+QString AdminBook::counterKey(const Value &pharmacyId, const QString &kind, int year)
 {
     return pidText(pharmacyId) + u'_' + kind + u'_' + QString::number(year);
 }
 
-QString AccountingDB::formatDocNumber(const QString &prefix, int year, const AllocatedNumber &n)
+QString AdminBook::formatDocNumber(const QString &prefix, int year, const AllocatedNumber &n)
 {
     QString out = prefix + u'-' + QString::number(year) + u'-';
     if (!n.code.isEmpty())
@@ -54,10 +54,10 @@ QString AccountingDB::formatDocNumber(const QString &prefix, int year, const All
     return out + (digits.size() < 4 ? QString(4 - digits.size(), u'0') + digits : digits);
 }
 
-QString AccountingDB::deviceCode(const Value &pharmacyId)
+QString AdminBook::deviceCode(const Value &pharmacyId)
 {
     const QString pt = pidText(pharmacyId);
-    const QString known = deviceCodes.value(pt);
+    const QString known = self().deviceCodes.value(pt);
     if (!known.isEmpty())
         return known;
     // A local code keeps this computer's numbers apart from the others' until
@@ -65,13 +65,13 @@ QString AccountingDB::deviceCode(const Value &pharmacyId)
     quint32 n = platform::RandomSource::instance().bounded(46656);
     QString base36 = QString::number(n, 36).toUpper();
     const QString code = u'R' + QString(3 - base36.size(), u'0') + base36;
-    deviceCodes.insert(pt, code);
-    if (onDeviceCode)
-        onDeviceCode(pt, code);
+    self().deviceCodes.insert(pt, code);
+    if (self().onDeviceCode)
+        self().onDeviceCode(pt, code);
     return code;
 }
 
-AccountingDB::AllocatedNumber AccountingDB::allocateNumber(Record &counters, const Value &pharmacyId,
+AccountingDB::AllocatedNumber AdminBook::allocateNumber(Record &counters, const Value &pharmacyId,
                                                            const QString &key)
 {
     std::optional<qint64> reserved;
@@ -99,10 +99,10 @@ AccountingDB::AllocatedNumber AccountingDB::allocateNumber(Record &counters, con
     return {QString(), current + 1};
 }
 
-QString AccountingDB::nextNumber(const Value &pharmacyId, const QString &kind, const QString &prefix,
+QString AdminBook::nextNumber(const Value &pharmacyId, const QString &kind, const QString &prefix,
                                  bool invoicePrefix)
 {
-    Operation op(*this);
+    Operation op(self());
     Record working = readMap(kCounters());
     const int year = localYearNow();
     const AllocatedNumber n = allocateNumber(working, pharmacyId, counterKey(pharmacyId, kind, year));
@@ -116,26 +116,26 @@ QString AccountingDB::nextNumber(const Value &pharmacyId, const QString &kind, c
     return formatDocNumber(p, year, n);
 }
 
-QString AccountingDB::nextInvoiceNumber(const Value &pharmacyId)
+QString AdminBook::nextInvoiceNumber(const Value &pharmacyId)
 {
     return nextNumber(pharmacyId, u"sale"_s, QString(), true);
 }
 
-QString AccountingDB::nextVoucherNumber(const Value &pharmacyId, const QString &kind)
+QString AdminBook::nextVoucherNumber(const Value &pharmacyId, const QString &kind)
 {
     return nextNumber(pharmacyId, voucherCounterKind(kind), kind == "receipt"_L1 ? u"RV"_s : u"PV"_s, false);
 }
 
-QString AccountingDB::nextPrepBatchNumber(const Value &pharmacyId)
+QString AdminBook::nextPrepBatchNumber(const Value &pharmacyId)
 {
     return nextNumber(pharmacyId, u"prepbatch"_s, u"PRP"_s, false);
 }
 
-QCoro::Task<std::optional<qint64>> AccountingDB::reserveNumber(Value pharmacyId, QString kind)
+QCoro::Task<std::optional<qint64>> AdminBook::reserveNumber(Value pharmacyId, QString kind)
 {
     const bool boundHere = !this->pharmacyId.isNull() && !this->pharmacyId.isUndefined() &&
                            pidText(this->pharmacyId) == pidText(pharmacyId);
-    if (!remote || !remoteEnabled || !boundHere)
+    if (!self().remote || !remoteEnabled || !boundHere)
         co_return std::nullopt;
 
     const QString key = counterKey(pharmacyId, kind, localYearNow());
@@ -148,7 +148,7 @@ QCoro::Task<std::optional<qint64>> AccountingDB::reserveNumber(Value pharmacyId,
 
     std::optional<qint64> value;
     try {
-        AccRemote *server = remote;
+        AccRemote *server = self().remote;
         value = co_await server->nextCounter(key, qint64(min));
     } catch (const api::ApiException &) {
         // No network, a time-out or a refusal: the document then takes a
@@ -164,7 +164,7 @@ QCoro::Task<std::optional<qint64>> AccountingDB::reserveNumber(Value pharmacyId,
     co_return value;
 }
 
-void AccountingDB::clearReservedNumbersForTests()
+void AdminBook::clearReservedNumbersForTests()
 {
     reservedNumbers_.clear();
 }

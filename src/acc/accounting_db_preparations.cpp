@@ -52,7 +52,7 @@ double multiplierOf(const js::Value &multiplier)
 
 } // namespace
 
-std::optional<AccountingDB::Record> AccountingDB::getFormula(const Value &pharmacyId, const Value &id) const
+std::optional<AccountingDB::Record> PreparationsBook::getFormula(const Value &pharmacyId, const Value &id) const
 {
     for (const Value &v : getFormulas(pharmacyId)) {
         const Record f = v.toMap();
@@ -62,9 +62,9 @@ std::optional<AccountingDB::Record> AccountingDB::getFormula(const Value &pharma
     return std::nullopt;
 }
 
-AccountingDB::Record AccountingDB::addFormula(Record formula)
+AccountingDB::Record PreparationsBook::addFormula(Record formula)
 {
-    Operation op(*this);
+    Operation op(self());
     formula.insert("id"_L1, newId(u"pf"_s));
     const Value active = formula.value("active"_L1);
     formula.insert("active"_L1, !(active.isFalse()));
@@ -76,18 +76,18 @@ AccountingDB::Record AccountingDB::addFormula(Record formula)
     return formula;
 }
 
-void AccountingDB::updateFormula(const Value &id, const Record &patch)
+void PreparationsBook::updateFormula(const Value &id, const Record &patch)
 {
-    patchById(*this, kFormulas(), id, patch);
+    patchById(self(), kFormulas(), id, patch);
 }
 
-void AccountingDB::deleteFormula(const Value &id)
+void PreparationsBook::deleteFormula(const Value &id)
 {
-    Operation op(*this);
+    Operation op(self());
     accRemove(kFormulas(), id);
 }
 
-std::optional<AccountingDB::Record> AccountingDB::previewBatchCost(const Value &pharmacyId, const Value &formulaId,
+std::optional<AccountingDB::Record> PreparationsBook::previewBatchCost(const Value &pharmacyId, const Value &formulaId,
                                                                    const Value &multiplier,
                                                                    const Record &overrides) const
 {
@@ -111,16 +111,16 @@ std::optional<AccountingDB::Record> AccountingDB::previewBatchCost(const Value &
     const List list = ingredients.isArray() ? ingredients.toArray() : List();
     for (const Value &iv : list) {
         const Record ing = iv.toMap();
-        const auto item = ownRecord(*this, kStock(), pharmacyId, ing.value("stockId"_L1));
+        const auto item = ownRecord(self(), kStock(), pharmacyId, ing.value("stockId"_L1));
         const double needed = js::pf(ing.value("qtyPerBatch"_L1)) * m;
-        const double available = item ? looseAvailableUnits(*item) : 0;
+        const double available = item ? AccountingDB::looseAvailableUnits(*item) : 0;
         bool sufficient = false;
         if (item) {
             double &sum = drawn[js::jsStr(item->value("id"_L1))];
             sum += std::max(needed, 0.0);
             sufficient = needed <= available + kTolerance && sum <= available + kTolerance;
         }
-        const double lineCost = item ? looseCost(*item) * needed : 0;
+        const double lineCost = item ? AccountingDB::looseCost(*item) * needed : 0;
         ingredientsCost += lineCost;
         allSufficient = allSufficient && sufficient;
 
@@ -156,10 +156,10 @@ std::optional<AccountingDB::Record> AccountingDB::previewBatchCost(const Value &
     return preview;
 }
 
-AccountingDB::Record AccountingDB::produceBatch(const Value &pharmacyId, const Value &formulaId,
+AccountingDB::Record PreparationsBook::produceBatch(const Value &pharmacyId, const Value &formulaId,
                                                 const Record &options)
 {
-    Operation op(*this);
+    Operation op(self());
     const auto formula = getFormula(pharmacyId, formulaId);
     if (!formula)
         throw AccError(u"التركيبة غير موجودة"_s);
@@ -193,17 +193,17 @@ AccountingDB::Record AccountingDB::produceBatch(const Value &pharmacyId, const V
         const Value stockId = line.value("stockId"_L1);
         const QString idText = js::jsStr(stockId);
         if (!left.contains(idText)) {
-            const auto item = ownRecord(*this, kStock(), pharmacyId, stockId);
-            left.insert(idText, item ? looseAvailableUnits(*item) : 0);
+            const auto item = ownRecord(self(), kStock(), pharmacyId, stockId);
+            left.insert(idText, item ? AccountingDB::looseAvailableUnits(*item) : 0);
         }
         const double units = std::min(needed, left.value(idText));
         left[idText] -= units;
-        const Record r = deductLooseUnits(pharmacyId, stockId, reason, jn(units));
+        const Record r = self().deductLooseUnits(pharmacyId, stockId, reason, jn(units));
         if (!r.value("ok"_L1).isTrue())
             throw AccError(js::jsStr(r.value("msg"_L1)));
     }
 
-    const QString batchNo = nextPrepBatchNumber(pharmacyId);
+    const QString batchNo = self().nextPrepBatchNumber(pharmacyId);
     const qint64 now = nowMs();
     const QString nowIso = js::toIsoJs(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC));
     double shelf = js::pf(formula->value("shelfLifeDays"_L1));
@@ -238,7 +238,7 @@ AccountingDB::Record AccountingDB::produceBatch(const Value &pharmacyId, const V
     product.insert("reorderLevel"_L1, 0);
     product.insert("batchNo"_L1, batchNo);
     product.insert("reservedQty"_L1, 0);
-    product = addStockItem(product);
+    product = self().addStockItem(product);
 
     Record movement;
     movement.insert("stockId"_L1, product.value("id"_L1));
@@ -247,7 +247,7 @@ AccountingDB::Record AccountingDB::produceBatch(const Value &pharmacyId, const V
     movement.insert("qty"_L1, jn(producedQty));
     const QString movementReason = u"تحضير صيدلاني — دفعة "_s + batchNo + u" ("_s + formulaName + u')';
     movement.insert("reason"_L1, movementReason);
-    logMovement(pharmacyId, movement);
+    self().logMovement(pharmacyId, movement);
 
     List used;
     for (const Value &lv : lines) {
@@ -285,12 +285,12 @@ AccountingDB::Record AccountingDB::produceBatch(const Value &pharmacyId, const V
     return batch;
 }
 
-AccountingDB::List AccountingDB::getBatches(const Value &pharmacyId) const
+AccountingDB::List PreparationsBook::getBatches(const Value &pharmacyId) const
 {
     return recordsOf(kBatches(), pharmacyId);
 }
 
-AccountingDB::Record AccountingDB::preparationStats(const Value &pharmacyId) const
+AccountingDB::Record PreparationsBook::preparationStats(const Value &pharmacyId) const
 {
     const List batches = getBatches(pharmacyId);
     const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs()).date();

@@ -113,11 +113,11 @@ private:
 
 } // namespace
 
-AccountingDB::Record AccountingDB::importBasicFormulaPresets(const Value &pharmacyId)
+AccountingDB::Record PreparationsBook::importBasicFormulaPresets(const Value &pharmacyId)
 {
-    Operation op(*this);
+    Operation op(self());
     const PresetLibrary &library = presetLibrary();
-    MaterialFinder finder(*this, pharmacyId);
+    MaterialFinder finder(self(), pharmacyId);
     QSet<QString> existing;
     for (const Value &v : getFormulas(pharmacyId))
         existing.insert(nameKey(v.toMap().value("name"_L1)));

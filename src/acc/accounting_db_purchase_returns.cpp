@@ -71,18 +71,18 @@ void refuseDeletedPurchases(const AccountingDB &db, const js::Value &pid, const 
 
 } // namespace
 
-AccountingDB::Record AccountingDB::addPurchaseReturn(Record ret)
+AccountingDB::Record PurchasesBook::addPurchaseReturn(Record ret)
 {
-    Operation op(*this);
+    Operation op(self());
     const Value pid = ret.value("pharmacyId"_L1);
-    refuseDeletedPurchases(*this, pid, ret);
+    refuseDeletedPurchases(self(), pid, ret);
     ret.insert("id"_L1, newId(u"rp"_s));
     if (!given(ret.value("date"_L1)))
         ret.insert("date"_L1, iso());
 
-    const std::optional<Record> entry = returnEntry(*this, pid, ret);
+    const std::optional<Record> entry = returnEntry(self(), pid, ret);
     if (entry)
-        checkJournalLines(entry->value("lines"_L1));
+        AccountingDB::checkJournalLines(entry->value("lines"_L1));
 
     accPrepend(kPurchaseReturns(), cloneRecord(ret));
     const Value items = ret.value("items"_L1);
@@ -95,40 +95,40 @@ AccountingDB::Record AccountingDB::addPurchaseReturn(Record ret)
                 continue;
             double q = js::numberJs(l.value("qty"_L1));
             q = std::isnan(q) ? 0 : std::fabs(q);
-            adjustQty(l.value("stockId"_L1), -q, u"مرتجع إلى مورّد"_s);
+            self().adjustQty(l.value("stockId"_L1), -q, u"مرتجع إلى مورّد"_s);
         }
     }
     if (entry)
-        postJournalEntry(pid, *entry);
+        self().postJournalEntry(pid, *entry);
     return ret;
 }
 
-std::optional<AccountingDB::Record> AccountingDB::postPurchaseReturnEntry(const Value &pharmacyId, const Record &ret)
+std::optional<AccountingDB::Record> PurchasesBook::postPurchaseReturnEntry(const Value &pharmacyId, const Record &ret)
 {
-    Operation op(*this);
-    const std::optional<Record> entry = returnEntry(*this, pharmacyId, ret);
+    Operation op(self());
+    const std::optional<Record> entry = returnEntry(self(), pharmacyId, ret);
     if (!entry)
         return std::nullopt;
-    return postJournalEntry(pharmacyId, *entry);
+    return self().postJournalEntry(pharmacyId, *entry);
 }
 
-AccountingDB::Value AccountingDB::purchaseReturnSupplierId(const Value &pharmacyId, const Record &ret) const
+AccountingDB::Value PurchasesBook::purchaseReturnSupplierId(const Value &pharmacyId, const Record &ret) const
 {
     const Value own = ret.value("supplierId"_L1);
     if (!own.isNull() && !own.isUndefined() && own != Value(QString()))
         return own;
-    const std::optional<Record> purchase = pharmacyPurchase(*this, pharmacyId, ret.value("purchaseId"_L1));
+    const std::optional<Record> purchase = pharmacyPurchase(self(), pharmacyId, ret.value("purchaseId"_L1));
     if (!purchase)
         return Value(nullptr);
     const Value supplier = purchase->value("supplierId"_L1);
     return supplier.isUndefined() ? Value(nullptr) : supplier;
 }
 
-double AccountingDB::purchaseReturnToAP(const Value &pharmacyId, const Record &ret, const List &entries) const
+double PurchasesBook::purchaseReturnToAP(const Value &pharmacyId, const Record &ret, const List &entries) const
 {
     const Value id = ret.value("id"_L1);
     const Value type(returnType());
-    const QString ap = acc("AP"_L1);
+    const QString ap = AccountingDB::acc("AP"_L1);
     for (const Value &v : entries) {
         const Record e = v.toMap();
         if (e.value("ref"_L1) != id || e.value("type"_L1) != type)
@@ -143,7 +143,7 @@ double AccountingDB::purchaseReturnToAP(const Value &pharmacyId, const Record &r
     }
     // Not posted (or its entry is gone): the purchase still tells whether
     // the return reduced what was owed.
-    const std::optional<Record> purchase = pharmacyPurchase(*this, pharmacyId, ret.value("purchaseId"_L1));
+    const std::optional<Record> purchase = pharmacyPurchase(self(), pharmacyId, ret.value("purchaseId"_L1));
     if (purchase && purchaseOnCredit(*purchase))
         return js::pf(ret.value("totalAmount"_L1));
     return 0;

@@ -79,7 +79,7 @@ QString giftNote(double gift)
 {
     if (!(gift > 0))
         return {};
-    return u" (منها "_s + AccountingDB::jsNumStr(gift) + u" هدية مجانية)"_s;
+    return u" (منها "_s + acc::jsNumStr(gift) + u" هدية مجانية)"_s;
 }
 
 js::Value orNull(const js::Value &v)
@@ -108,12 +108,12 @@ void receiveLine(AccountingDB &db, const js::Value &pid, const QString &ref, con
         item.insert("materialType"_L1, orNull(l.value("materialType"_L1)));
         for (QLatin1StringView k : {"manufacturer"_L1, "strength"_L1, "form"_L1})
             item.insert(k, orText(l.value(k)));
-        item.insert("qty"_L1, AccountingDB::jn(received));
-        item.insert("unitCostPrice"_L1, AccountingDB::jn(lineCost / received));
+        item.insert("qty"_L1, acc::jn(received));
+        item.insert("unitCostPrice"_L1, acc::jn(lineCost / received));
         const js::Value sale = given(l.value("unitSale"_L1)) ? l.value("unitSale"_L1)
                                : given(l.value("unitCost"_L1)) ? l.value("unitCost"_L1)
                                                                : js::Value(0);
-        item.insert("unitSalePrice"_L1, AccountingDB::jn(js::pf(sale)));
+        item.insert("unitSalePrice"_L1, acc::jn(js::pf(sale)));
         item.insert("expiryDate"_L1, orText(l.value("expiryDate"_L1)));
         item.insert("productionDate"_L1, orText(l.value("productionDate"_L1)));
         item.insert("reorderLevel"_L1, 5);
@@ -135,8 +135,8 @@ void receiveLine(AccountingDB &db, const js::Value &pid, const QString &ref, con
     const double newCost = oldQty > 0 ? (oldCost * oldQty + lineCost) / newQty : lineCost / received;
 
     js::Record patch;
-    patch.insert("qty"_L1, AccountingDB::jn(newQty));
-    patch.insert("unitCostPrice"_L1, AccountingDB::jn(newCost));
+    patch.insert("qty"_L1, acc::jn(newQty));
+    patch.insert("unitCostPrice"_L1, acc::jn(newCost));
     for (QLatin1StringView k : {"expiryDate"_L1, "productionDate"_L1}) {
         if (given(l.value(k)))
             patch.insert(k, l.value(k));
@@ -156,21 +156,21 @@ void receiveLine(AccountingDB &db, const js::Value &pid, const QString &ref, con
 
 } // namespace
 
-QString AccountingDB::purchaseHasReturnsMessage()
+QString PurchasesBook::purchaseHasReturnsMessage()
 {
     return u"لا يمكن حذف فاتورة الشراء: سُجّلت عليها مرتجعات للمورّد، وحذفها يُخرج البضاعة المرتجعة من المخزون مرة ثانية."_s;
 }
 
-AccountingDB::Record AccountingDB::addPurchase(Record purchase)
+AccountingDB::Record PurchasesBook::addPurchase(Record purchase)
 {
-    Operation op(*this);
+    Operation op(self());
     const Value pid = purchase.value("pharmacyId"_L1);
     purchase.insert("id"_L1, newId(u"pu"_s));
     if (!given(purchase.value("date"_L1)))
         purchase.insert("date"_L1, iso());
     double rate = js::pf(purchase.value("exchangeRate"_L1));
     if (rate == 0)
-        rate = getCurrentRate(pid);
+        rate = self().getCurrentRate(pid);
     purchase.insert("exchangeRate"_L1, jn(rate));
     const Value peg = purchase.value("pegToUSD"_L1);
     purchase.insert("pegToUSD"_L1, !(peg.isBool() && !peg.toBool()));
@@ -179,33 +179,33 @@ AccountingDB::Record AccountingDB::addPurchase(Record purchase)
     checkEntry(entry);
 
     accPrepend(kPurchases(), cloneRecord(purchase));
-    const QString ref = refOf(purchase);
+    const QString ref = AccountingDB::refOf(purchase);
     const Value items = purchase.value("items"_L1);
     if (items.isArray())
         for (const Value &l : items.toArray())
             if (l.isMap())
-                receiveLine(*this, pid, ref, l.toMap());
+                receiveLine(self(), pid, ref, l.toMap());
     if (entry)
-        postJournalEntry(pid, *entry);
+        self().postJournalEntry(pid, *entry);
     return purchase;
 }
 
-std::optional<AccountingDB::Record> AccountingDB::postPurchaseEntry(const Value &pharmacyId, const Record &purchase)
+std::optional<AccountingDB::Record> PurchasesBook::postPurchaseEntry(const Value &pharmacyId, const Record &purchase)
 {
-    Operation op(*this);
+    Operation op(self());
     const std::optional<Record> entry = purchaseEntry(purchase);
     if (!entry)
         return std::nullopt;
-    return postJournalEntry(pharmacyId, *entry);
+    return self().postJournalEntry(pharmacyId, *entry);
 }
 
-std::optional<AccountingDB::Record> AccountingDB::updatePurchase(const Value &id, const Record &patch)
+std::optional<AccountingDB::Record> PurchasesBook::updatePurchase(const Value &id, const Record &patch)
 {
-    Operation op(*this);
+    Operation op(self());
     const std::optional<Record> old = findById(kPurchases(), id);
     if (!old)
         return std::nullopt;
-    const QString oldRef = refOf(*old);
+    const QString oldRef = AccountingDB::refOf(*old);
     Record next = *old;
     for (auto it = patch.cbegin(); it != patch.cend(); ++it)
         next.insert(it.key(), it.value());
@@ -217,13 +217,13 @@ std::optional<AccountingDB::Record> AccountingDB::updatePurchase(const Value &id
     QList<Record> entries;
     if (entry)
         entries.append(*entry);
-    replaceJournalByRef(next.value("pharmacyId"_L1), oldRef, {purchaseType()}, entries);
+    self().replaceJournalByRef(next.value("pharmacyId"_L1), oldRef, {purchaseType()}, entries);
     return next;
 }
 
-void AccountingDB::deletePurchase(const Value &id)
+void PurchasesBook::deletePurchase(const Value &id)
 {
-    Operation op(*this);
+    Operation op(self());
     const std::optional<Record> found = findById(kPurchases(), id);
     if (!found)
         return;
@@ -241,9 +241,9 @@ void AccountingDB::deletePurchase(const Value &id)
             throw AccError(purchaseHasReturnsMessage());
 
     accRemove(kPurchases(), id);
-    reverseJournalByRef(pid, refOf(purchase), purchaseType());
+    self().reverseJournalByRef(pid, AccountingDB::refOf(purchase), purchaseType());
 
-    const QString reason = u"حذف فاتورة شراء #"_s + short4(purchase);
+    const QString reason = u"حذف فاتورة شراء #"_s + AccountingDB::short4(purchase);
     const Value items = purchase.value("items"_L1);
     if (!items.isArray())
         return;
@@ -255,9 +255,9 @@ void AccountingDB::deletePurchase(const Value &id)
         if (!(received > 0))
             continue;
         const std::optional<Record> item =
-            findStockByNameOrBarcode(pid, lineText(l, "name"_L1), lineText(l, "barcode"_L1));
+            self().findStockByNameOrBarcode(pid, lineText(l, "name"_L1), lineText(l, "barcode"_L1));
         if (item)
-            adjustQty(item->value("id"_L1), -received, reason);
+            self().adjustQty(item->value("id"_L1), -received, reason);
     }
 }
 

@@ -34,21 +34,21 @@ int compareDateAsc(const js::Value &a, const js::Value &b)
 
 } // namespace
 
-double AccountingDB::getCurrentRate(const Value &pharmacyId)
+double AdminBook::getCurrentRate(const Value &pharmacyId)
 {
     if (pharmacyId.isNull() || pharmacyId.isUndefined())
         return 0;
     return pf(jget(getSettings(pharmacyId), L("usdRate")));
 }
 
-AccountingDB::List AccountingDB::getExchangeRateHistory(const Value &pharmacyId) const
+AccountingDB::List AdminBook::getExchangeRateHistory(const Value &pharmacyId) const
 {
     return sorted(recordsOf(kRates(), pharmacyId), [](const Value &a, const Value &b) {
         return compareDateDesc(a, b, QStringLiteral("date"));
     });
 }
 
-double AccountingDB::getRateAt(const Value &pharmacyId, const Value &date)
+double AdminBook::getRateAt(const Value &pharmacyId, const Value &date)
 {
     if (!given(date))
         return getCurrentRate(pharmacyId);
@@ -67,10 +67,10 @@ double AccountingDB::getRateAt(const Value &pharmacyId, const Value &date)
     return pf(jget(chosen.toMap(), L("rate")));
 }
 
-std::optional<AccountingDB::Record> AccountingDB::recordExchangeRate(const Value &pharmacyId,
+std::optional<AccountingDB::Record> AdminBook::recordExchangeRate(const Value &pharmacyId,
                                                                      const QString &source, const Value &rate)
 {
-    Operation op(*this);
+    Operation op(self());
     const double r = pf(rate);
     if (!std::isfinite(r) || r <= 0)
         return std::nullopt;
@@ -110,12 +110,12 @@ std::optional<AccountingDB::Record> AccountingDB::recordExchangeRate(const Value
     return record;
 }
 
-double AccountingDB::toSYP(const Value &usdAmount, const Value &rate)
+double AdminBook::toSYP(const Value &usdAmount, const Value &rate)
 {
     return pf(usdAmount) * pf(rate);
 }
 
-double AccountingDB::toUSD(const Value &sypAmount, const Value &rate)
+double AdminBook::toUSD(const Value &sypAmount, const Value &rate)
 {
     const double r = pf(rate);
     return r > 0 ? pf(sypAmount) / r : 0;

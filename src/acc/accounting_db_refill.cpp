@@ -35,15 +35,15 @@ std::optional<js::Record> patchRefill(AccountingDB &db, const js::Value &id,
 
 } // namespace
 
-AccountingDB::List AccountingDB::getRefillReminders(const Value &pharmacyId) const
+AccountingDB::List SalesBook::getRefillReminders(const Value &pharmacyId) const
 {
     return recordsOf(kRefill(), pharmacyId);
 }
 
-void AccountingDB::createRefillRemindersForSale(const Value &pharmacyId, const Record &sale)
+void SalesBook::createRefillRemindersForSale(const Value &pharmacyId, const Record &sale)
 {
-    Operation op(*this);
-    const std::optional<Record> customer = customerOf(*this, pharmacyId, sale.value("customerId"_L1));
+    Operation op(self());
+    const std::optional<Record> customer = customerOf(self(), pharmacyId, sale.value("customerId"_L1));
     if (!customer || !given(customer->value("phone"_L1)))
         return;
     const Value items = sale.value("items"_L1);
@@ -63,8 +63,8 @@ void AccountingDB::createRefillRemindersForSale(const Value &pharmacyId, const R
         // A sale without a readable date cannot place its reminder.
         if (std::isnan(saleMs))
             continue;
-        const qint64 end = addDaysLocal(qint64(saleMs), days);
-        const qint64 remind = addDaysLocal(end, -2);
+        const qint64 end = AccountingDB::addDaysLocal(qint64(saleMs), days);
+        const qint64 remind = AccountingDB::addDaysLocal(end, -2);
 
         Record reminder;
         reminder.insert("pharmacyId"_L1, pharmacyId);
@@ -82,9 +82,9 @@ void AccountingDB::createRefillRemindersForSale(const Value &pharmacyId, const R
     }
 }
 
-AccountingDB::Record AccountingDB::addRefillReminder(const Record &reminder)
+AccountingDB::Record SalesBook::addRefillReminder(const Record &reminder)
 {
-    Operation op(*this);
+    Operation op(self());
     Record record;
     record.insert("id"_L1, newIdBase36(u"rr"_s));
     record.insert("status"_L1, u"pending"_s);
@@ -97,7 +97,7 @@ AccountingDB::Record AccountingDB::addRefillReminder(const Record &reminder)
     return record;
 }
 
-AccountingDB::List AccountingDB::getDueRefillReminders(const Value &pharmacyId) const
+AccountingDB::List SalesBook::getDueRefillReminders(const Value &pharmacyId) const
 {
     const std::optional<qint64> cut = js::localDayStartMs(js::dateISO());
     const Value pending(u"pending"_s);
@@ -117,30 +117,30 @@ AccountingDB::List AccountingDB::getDueRefillReminders(const Value &pharmacyId) 
     });
 }
 
-std::optional<AccountingDB::Record> AccountingDB::markRefillReminderSent(const Value &id)
+std::optional<AccountingDB::Record> SalesBook::markRefillReminderSent(const Value &id)
 {
-    return patchRefill(*this, id, [](Record &r) {
+    return patchRefill(self(), id, [](Record &r) {
         r.insert("status"_L1, u"sent"_s);
         r.insert("sentAt"_L1, iso());
     });
 }
 
-std::optional<AccountingDB::Record> AccountingDB::dismissRefillReminder(const Value &id)
+std::optional<AccountingDB::Record> SalesBook::dismissRefillReminder(const Value &id)
 {
-    return patchRefill(*this, id, [](Record &r) { r.insert("status"_L1, u"dismissed"_s); });
+    return patchRefill(self(), id, [](Record &r) { r.insert("status"_L1, u"dismissed"_s); });
 }
 
-std::optional<AccountingDB::Record> AccountingDB::reactivateRefillReminder(const Value &id)
+std::optional<AccountingDB::Record> SalesBook::reactivateRefillReminder(const Value &id)
 {
-    return patchRefill(*this, id, [](Record &r) {
+    return patchRefill(self(), id, [](Record &r) {
         r.insert("status"_L1, u"pending"_s);
         r.insert("sentAt"_L1, Value(nullptr));
     });
 }
 
-void AccountingDB::deleteRefillReminder(const Value &id)
+void SalesBook::deleteRefillReminder(const Value &id)
 {
-    Operation op(*this);
+    Operation op(self());
     accRemove(kRefill(), id);
 }
 

@@ -23,7 +23,7 @@ constexpr double kThresholdDays = 10;
 
 } // namespace
 
-qint64 AccountingDB::addDaysLocal(qint64 timeMs, qint64 days)
+qint64 StockBook::addDaysLocal(qint64 timeMs, qint64 days)
 {
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(timeMs, Qt::LocalTime);
     const QDate date = local.date().addDays(days);
@@ -38,11 +38,11 @@ qint64 AccountingDB::addDaysLocal(qint64 timeMs, qint64 days)
     return std::isnan(ms) ? QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch() : qint64(ms);
 }
 
-AccountingDB::List AccountingDB::reorderSuggestions(const Value &pharmacyId) const
+AccountingDB::List StockBook::reorderSuggestions(const Value &pharmacyId) const
 {
     const double since = double(addDaysLocal(nowMs(), -kWindowDays));
     QHash<QString, double> sold;
-    for (const Value &v : getSales(pharmacyId)) {
+    for (const Value &v : self().getSales(pharmacyId)) {
         const Record sale = v.toMap();
         const double t = js::jsTime(sale.value("date"_L1));
         if (!(t >= since))
@@ -85,7 +85,7 @@ AccountingDB::List AccountingDB::reorderSuggestions(const Value &pharmacyId) con
     });
 }
 
-AccountingDB::List AccountingDB::reorderPlan(const Value &pharmacyId) const
+AccountingDB::List StockBook::reorderPlan(const Value &pharmacyId) const
 {
     List rows;
     QList<double> urgency;

@@ -175,15 +175,15 @@ bool looseReductionsFit(const AccountingDB &db, const QList<StockChange> &change
 
 } // namespace
 
-AccountingDB::Record AccountingDB::addSalesReturn(Record ret)
+AccountingDB::Record SalesBook::addSalesReturn(Record ret)
 {
-    Operation op(*this);
+    Operation op(self());
     const Value pid = ret.value("pharmacyId"_L1);
     // Random tail: see addSale.
     ret.insert("id"_L1, newIdBase36(u"rs"_s));
     if (!given(ret.value("date"_L1)))
         ret.insert("date"_L1, iso());
-    followReturnPoints(ret);
+    self().followReturnPoints(ret);
     accPrepend(kSalesReturns(), cloneRecord(ret));
 
     for (const Value &v : itemsOf(ret)) {
@@ -193,25 +193,25 @@ AccountingDB::Record AccountingDB::addSalesReturn(Record ret)
             continue;
         const double qty = std::abs(js::nb(line.value("qty"_L1)));
         if (isLoose(line))
-            restockLooseUnits(pid, stockId, u"مرتجع بيع فرط"_s, jn(qty));
+            self().restockLooseUnits(pid, stockId, u"مرتجع بيع فرط"_s, jn(qty));
         else
-            adjustQty(stockId, qty, u"مرتجع من عميل"_s);
+            self().adjustQty(stockId, qty, u"مرتجع من عميل"_s);
     }
 
     postSalesReturnEntry(pid, ret);
     return ret;
 }
 
-void AccountingDB::postSalesReturnEntry(const Value &pharmacyId, const Record &ret)
+void SalesBook::postSalesReturnEntry(const Value &pharmacyId, const Record &ret)
 {
-    Operation op(*this);
-    for (const Record &entry : returnEntries(*this, pharmacyId, ret))
-        postJournalEntry(pharmacyId, entry);
+    Operation op(self());
+    for (const Record &entry : returnEntries(self(), pharmacyId, ret))
+        self().postJournalEntry(pharmacyId, entry);
 }
 
-std::optional<AccountingDB::Record> AccountingDB::updateSalesReturn(const Value &id, const Record &patch)
+std::optional<AccountingDB::Record> SalesBook::updateSalesReturn(const Value &id, const Record &patch)
 {
-    Operation op(*this);
+    Operation op(self());
     const std::optional<Record> stored = findById(kSalesReturns(), id);
     if (!stored)
         return std::nullopt;
@@ -227,31 +227,31 @@ std::optional<AccountingDB::Record> AccountingDB::updateSalesReturn(const Value 
     // Recording quantities that the stock did not give back would leave the
     // return and the shelf disagreeing; the edit is refused before anything
     // is written.
-    if (!looseReductionsFit(*this, changes))
+    if (!looseReductionsFit(self(), changes))
         throw AccError(shortageMessage());
 
     const Value pid = merged.value("pharmacyId"_L1);
-    const QList<Record> entries = returnEntries(*this, pid, merged);
+    const QList<Record> entries = returnEntries(self(), pid, merged);
     for (const Record &entry : entries)
-        checkJournalLines(entry.value("lines"_L1));
+        AccountingDB::checkJournalLines(entry.value("lines"_L1));
 
-    followReturnPoints(merged);
+    self().followReturnPoints(merged);
     accReplace(kSalesReturns(), merged);
 
     const QString reason = u"تعديل مرتجع بيع فرط"_s;
     for (const StockChange &c : changes) {
         const Value stockId(c.stockId);
         if (!c.loose)
-            adjustQty(stockId, c.diff, u"تعديل مرتجع من عميل"_s);
+            self().adjustQty(stockId, c.diff, u"تعديل مرتجع من عميل"_s);
         else if (c.diff > 0)
-            restockLooseUnits(pid, stockId, reason, jn(c.diff));
+            self().restockLooseUnits(pid, stockId, reason, jn(c.diff));
         else
-            deductLooseUnits(pid, stockId, reason, jn(-c.diff));
+            self().deductLooseUnits(pid, stockId, reason, jn(-c.diff));
     }
 
-    removeEntries(*this, stored->value("pharmacyId"_L1), stored->value("id"_L1), returnEntryTypes());
+    removeEntries(self(), stored->value("pharmacyId"_L1), stored->value("id"_L1), returnEntryTypes());
     for (const Record &entry : entries)
-        postJournalEntry(pid, entry);
+        self().postJournalEntry(pid, entry);
     return merged;
 }
 

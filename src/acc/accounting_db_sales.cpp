@@ -108,8 +108,8 @@ struct ItemDemand
 QString quantityMessage(const js::Record &item, double requested, double available)
 {
     return u"الكمية المطلوبة من \""_s + js::escStr(item.value("name"_L1)) + u"\" ("_s +
-           AccountingDB::jsNumStr(requested) + u") أكبر من المتوفر فعليًا ("_s +
-           AccountingDB::jsNumStr(available) + u")"_s;
+           acc::jsNumStr(requested) + u") أكبر من المتوفر فعليًا ("_s +
+           acc::jsNumStr(available) + u")"_s;
 }
 
 // The refusal of the first line the stock cannot serve, none when every line
@@ -168,7 +168,7 @@ std::optional<QString> stockRefusal(const AccountingDB &db, const js::Record &sa
 
 } // namespace
 
-std::optional<QString> AccountingDB::creditSaleCustomerError(const Value &pharmacyId,
+std::optional<QString> SalesBook::creditSaleCustomerError(const Value &pharmacyId,
                                                              const Value &totalAmount,
                                                              const Value &paidAmount,
                                                              const Value &customerId) const
@@ -176,21 +176,21 @@ std::optional<QString> AccountingDB::creditSaleCustomerError(const Value &pharma
     const double unpaid = js::pf(totalAmount) - js::pf(paidAmount);
     if (!(unpaid > 0.005))
         return std::nullopt;
-    if (customerOf(*this, pharmacyId, customerId))
+    if (customerOf(self(), pharmacyId, customerId))
         return std::nullopt;
     return u"البيع الآجل يتطلب اختيار عميل مسجَّل — لا يمكن تسجيل دين على \"عميل نقدي\". اختر العميل أولاً"_s;
 }
 
-AccountingDB::Record AccountingDB::addSale(Record sale)
+AccountingDB::Record SalesBook::addSale(Record sale)
 {
-    Operation op(*this);
+    Operation op(self());
     const Value pid = sale.value("pharmacyId"_L1);
     if (const auto message = creditSaleCustomerError(
             pid, sale.value("totalAmount"_L1), sale.value("paidAmount"_L1), sale.value("customerId"_L1)))
         return refusal(*message);
 
     QSet<QString> mayGoNegative;
-    if (const auto message = stockRefusal(*this, sale, mayGoNegative))
+    if (const auto message = stockRefusal(self(), sale, mayGoNegative))
         return refusal(*message);
 
     // A random tail keeps two devices that record a sale in the same
@@ -200,16 +200,16 @@ AccountingDB::Record AccountingDB::addSale(Record sale)
         sale.insert("date"_L1, iso());
     double rate = js::pf(sale.value("exchangeRate"_L1));
     if (rate == 0)
-        rate = getCurrentRate(pid);
+        rate = self().getCurrentRate(pid);
     sale.insert("exchangeRate"_L1, jn(rate));
     sale.insert("pegToUSD"_L1, !sale.value("pegToUSD"_L1).isFalse());
 
     // Only a paid amount below zero can unbalance the sale entry; the sale is
     // refused then rather than kept without its posting.
-    const QList<Record> entries = saleEntries(*this, pid, sale);
+    const QList<Record> entries = saleEntries(self(), pid, sale);
     for (const Record &entry : entries) {
         try {
-            checkJournalLines(entry.value("lines"_L1));
+            AccountingDB::checkJournalLines(entry.value("lines"_L1));
         } catch (const AccError &e) {
             return refusal(e.message);
         }
@@ -222,13 +222,13 @@ AccountingDB::Record AccountingDB::addSale(Record sale)
         const Value stockId = line.value("stockId"_L1);
         const double qty = js::nb(line.value("qty"_L1));
         if (isLoose(line))
-            deductLooseUnits(pid, stockId, u"بيع فرط"_s, jn(qty));
+            self().deductLooseUnits(pid, stockId, u"بيع فرط"_s, jn(qty));
         else
-            adjustQty(stockId, -qty, QString(), mayGoNegative.contains(js::jsStr(stockId)));
+            self().adjustQty(stockId, -qty, QString(), mayGoNegative.contains(js::jsStr(stockId)));
     }
 
     for (const Record &entry : entries)
-        postJournalEntry(pid, entry);
+        self().postJournalEntry(pid, entry);
 
     createRefillRemindersForSale(pid, sale);
 
@@ -238,16 +238,16 @@ AccountingDB::Record AccountingDB::addSale(Record sale)
     return result;
 }
 
-void AccountingDB::postSaleEntry(const Value &pharmacyId, const Record &sale)
+void SalesBook::postSaleEntry(const Value &pharmacyId, const Record &sale)
 {
-    Operation op(*this);
-    for (const Record &entry : saleEntries(*this, pharmacyId, sale))
-        postJournalEntry(pharmacyId, entry);
+    Operation op(self());
+    for (const Record &entry : saleEntries(self(), pharmacyId, sale))
+        self().postJournalEntry(pharmacyId, entry);
 }
 
-std::optional<AccountingDB::Record> AccountingDB::updateSale(const Value &id, const Record &patch)
+std::optional<AccountingDB::Record> SalesBook::updateSale(const Value &id, const Record &patch)
 {
-    Operation op(*this);
+    Operation op(self());
     const std::optional<Record> stored = findById(kSales(), id);
     if (!stored)
         return std::nullopt;
@@ -260,18 +260,18 @@ std::optional<AccountingDB::Record> AccountingDB::updateSale(const Value &id, co
 
     const Value oldPid = stored->value("pharmacyId"_L1);
     const Value pid = merged.value("pharmacyId"_L1);
-    const QList<Record> entries = saleEntries(*this, pid, merged);
+    const QList<Record> entries = saleEntries(self(), pid, merged);
     for (const Record &entry : entries)
-        checkJournalLines(entry.value("lines"_L1));
+        AccountingDB::checkJournalLines(entry.value("lines"_L1));
 
     accReplace(kSales(), merged);
-    removeEntries(*this, oldPid, Value(refOf(*stored)), saleEntryTypes());
+    removeEntries(self(), oldPid, Value(AccountingDB::refOf(*stored)), saleEntryTypes());
     for (const Record &entry : entries)
-        postJournalEntry(pid, entry);
+        self().postJournalEntry(pid, entry);
     return merged;
 }
 
-bool AccountingDB::isTicketSold(const Value &pharmacyId, const QString &ticketToken)
+bool SalesBook::isTicketSold(const Value &pharmacyId, const QString &ticketToken)
 {
     if (ticketToken.isEmpty())
         return false;
@@ -287,17 +287,17 @@ bool AccountingDB::isTicketSold(const Value &pharmacyId, const QString &ticketTo
     return !sold.isEmpty();
 }
 
-void AccountingDB::deleteSale(const Value &id)
+void SalesBook::deleteSale(const Value &id)
 {
-    Operation op(*this);
+    Operation op(self());
     const std::optional<Record> found = findById(kSales(), id);
     if (found) {
-        defineSalesIndexes(*this);
+        defineSalesIndexes(self());
         const Value pid = found->value("pharmacyId"_L1);
         const Value customerId = found->value("customerId"_L1);
         if (given(customerId)) {
             double payments = 0;
-            for (const Value &v : getCustomerPayments(pid, customerId))
+            for (const Value &v : self().getCustomerPayments(pid, customerId))
                 payments += js::pf(v.toMap().value("amount"_L1));
             double cover = 0;
             for (const Value &v : accLookup(kSales(), salesByCustomerIndex(), js::jsStr(customerId))) {
@@ -328,8 +328,8 @@ void AccountingDB::deleteSale(const Value &id)
 
     const Record &sale = *found;
     const Value pid = sale.value("pharmacyId"_L1);
-    removeEntries(*this, pid, Value(refOf(sale)), saleEntryTypes());
-    const QString reason = u"حذف فاتورة بيع #"_s + short4(sale);
+    removeEntries(self(), pid, Value(AccountingDB::refOf(sale)), saleEntryTypes());
+    const QString reason = u"حذف فاتورة بيع #"_s + AccountingDB::short4(sale);
     for (const Value &v : itemsOf(sale)) {
         const Record line = v.toMap();
         const Value stockId = line.value("stockId"_L1);
@@ -337,15 +337,15 @@ void AccountingDB::deleteSale(const Value &id)
             continue;
         const double qty = std::abs(js::pf(line.value("qty"_L1)));
         if (isLoose(line))
-            restockLooseUnits(pid, stockId, reason, jn(qty));
+            self().restockLooseUnits(pid, stockId, reason, jn(qty));
         else
-            adjustQty(stockId, qty, reason);
+            self().adjustQty(stockId, qty, reason);
     }
 }
 
-void AccountingDB::setSaleEInvoiceStatus(const Value &saleId, const QString &status, const QString &error)
+void SalesBook::setSaleEInvoiceStatus(const Value &saleId, const QString &status, const QString &error)
 {
-    Operation op(*this);
+    Operation op(self());
     std::optional<Record> sale = findById(kSales(), saleId);
     if (!sale)
         return;
@@ -361,7 +361,7 @@ void AccountingDB::setSaleEInvoiceStatus(const Value &saleId, const QString &sta
     accReplace(kSales(), *sale);
 }
 
-AccountingDB::List AccountingDB::getFailedEInvoices(const Value &pharmacyId) const
+AccountingDB::List SalesBook::getFailedEInvoices(const Value &pharmacyId) const
 {
     List out;
     const Value failed(u"failed"_s);

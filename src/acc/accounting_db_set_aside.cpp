@@ -16,7 +16,7 @@ namespace vamlor::acc {
 
 using synckeys::idTextOf;
 
-QString AccountingDB::collectionLabel(const QString &key)
+QString StoreSync::collectionLabel(const QString &key)
 {
     static const QHash<QString, QString> labels = {
         {QStringLiteral("stock"), QStringLiteral("أصناف المخزون")},
@@ -49,12 +49,12 @@ QString AccountingDB::collectionLabel(const QString &key)
     return labels.value(entity, entity);
 }
 
-QString AccountingDB::recordsOfText(const QString &key, qsizetype count)
+QString StoreSync::recordsOfText(const QString &key, qsizetype count)
 {
     return QStringLiteral("%1 من %2").arg(count).arg(collectionLabel(key));
 }
 
-bool AccountingDB::mayDrop(const QString &key, const List &missing, qsizetype own)
+bool StoreSync::mayDrop(const QString &key, const List &missing, qsizetype own)
 {
     if (dropsAccepted_.remove(key) || double(missing.size()) <= kHeldDropShare * double(own)) {
         heldDrops_.remove(key);
@@ -69,7 +69,7 @@ bool AccountingDB::mayDrop(const QString &key, const List &missing, qsizetype ow
     return false;
 }
 
-void AccountingDB::tellSetAside(const QList<std::pair<QString, qsizetype>> &setAside, bool ask)
+void StoreSync::tellSetAside(const QList<std::pair<QString, qsizetype>> &setAside, bool ask)
 {
     if (!setAside.isEmpty()) {
         QStringList parts;
@@ -89,7 +89,7 @@ void AccountingDB::tellSetAside(const QList<std::pair<QString, qsizetype>> &setA
         onDropsHeld();
 }
 
-QList<AccountingDB::HeldDrop> AccountingDB::heldDrops() const
+QList<AccountingDB::HeldDrop> StoreSync::heldDrops() const
 {
     QList<HeldDrop> out;
     for (const CollectionDef &def : collectionTable())
@@ -98,7 +98,7 @@ QList<AccountingDB::HeldDrop> AccountingDB::heldDrops() const
     return out;
 }
 
-void AccountingDB::acceptHeldDrops()
+void StoreSync::acceptHeldDrops()
 {
     if (heldDrops_.isEmpty())
         return;
@@ -109,14 +109,14 @@ void AccountingDB::acceptHeldDrops()
         onResyncNeeded();
 }
 
-void AccountingDB::keepHeldDrops()
+void StoreSync::keepHeldDrops()
 {
     const QHash<QString, HeldDrop> held = std::exchange(heldDrops_, {});
     if (held.isEmpty() || pharmacyId.isNull() || pharmacyId.isUndefined())
         return;
     const QString pt = pidText(pharmacyId);
     // The server lost them: they go to it again as records it has not seen.
-    Operation op(*this);
+    Operation op(self());
     for (const HeldDrop &drop : held) {
         for (const QString &id : drop.ids) {
             if (markFor(drop.key, id) || !ownRecordById(drop.key, id))
@@ -127,7 +127,7 @@ void AccountingDB::keepHeldDrops()
     }
 }
 
-QList<AccountingDB::SetAsideGroup> AccountingDB::setAsideGroups()
+QList<AccountingDB::SetAsideGroup> StoreSync::setAsideGroups()
 {
     QList<SetAsideGroup> out;
     if (!persistence || pharmacyId.isNull() || pharmacyId.isUndefined())
@@ -145,7 +145,7 @@ QList<AccountingDB::SetAsideGroup> AccountingDB::setAsideGroups()
     return out;
 }
 
-int AccountingDB::putBackSetAside(const QString &key)
+int StoreSync::putBackSetAside(const QString &key)
 {
     if (!persistence || pharmacyId.isNull() || pharmacyId.isUndefined())
         return 0;
@@ -155,7 +155,7 @@ int AccountingDB::putBackSetAside(const QString &key)
         if (r.key == key)
             records.append(r.record);
     QStringList back;
-    Operation op(*this);
+    Operation op(self());
     // Set aside in list order; put back at the front in that same order.
     for (auto it = records.crbegin(); it != records.crend(); ++it) {
         const QString id = idTextOf(*it);

@@ -25,7 +25,7 @@ bool holdsNonNull(const js::Record &map, QLatin1StringView key)
 }
 } // namespace
 
-AccountingDB::Record AccountingDB::defaultSettings()
+AccountingDB::Record AdminBook::defaultSettings()
 {
     Record s;
     s.insert(u"taxRate"_s, 15);
@@ -44,14 +44,14 @@ AccountingDB::Record AccountingDB::defaultSettings()
     return s;
 }
 
-AccountingDB::Record AccountingDB::readMap(const QString &key) const
+AccountingDB::Record StoreCore::readMap(const QString &key) const
 {
     return cloneRecord(key == kSettings() ? settingsByPharmacy : counters);
 }
 
-void AccountingDB::writeMap(const QString &key, const Record &map)
+void StoreCore::writeMap(const QString &key, const Record &map)
 {
-    Operation op(*this);
+    Operation op(self());
     beginWrite(key == kSettings() ? kSettings() : kCounters());
     (key == kSettings() ? opChange_.settings : opChange_.counters) = true;
     const Record copy = cloneRecord(map);
@@ -65,7 +65,7 @@ void AccountingDB::writeMap(const QString &key, const Record &map)
         });
 }
 
-AccountingDB::Record AccountingDB::getSettings(const Value &pharmacyId)
+AccountingDB::Record AdminBook::getSettings(const Value &pharmacyId)
 {
     const QString p = pidText(pharmacyId);
     Record all = readMap(kSettings());
@@ -73,7 +73,7 @@ AccountingDB::Record AccountingDB::getSettings(const Value &pharmacyId)
     if (entry.isMap() && holdsNonNull(entry.toMap(), "tillPassword"_L1)) {
         // A plain password that came from the server or a file becomes a hash
         // on first read, here and on the server.
-        Operation op(*this);
+        Operation op(self());
         Record migrated = entry.toMap();
         hashTillPassword(migrated);
         all.insert(p, migrated);
@@ -84,9 +84,9 @@ AccountingDB::Record AccountingDB::getSettings(const Value &pharmacyId)
     return entry.isMap() ? entry.toMap() : defaultSettings();
 }
 
-void AccountingDB::saveSettings(const Value &pharmacyId, const Record &patch)
+void AdminBook::saveSettings(const Value &pharmacyId, const Record &patch)
 {
-    Operation op(*this);
+    Operation op(self());
     Record changes = cloneRecord(patch);
     if (holdsNonNull(changes, "tillPassword"_L1))
         hashTillPassword(changes);
@@ -101,9 +101,9 @@ void AccountingDB::saveSettings(const Value &pharmacyId, const Record &patch)
     syncSettingsToServer(pharmacyId, cloneRecord(settings));
 }
 
-bool AccountingDB::seedSettingsFromProfile(const Value &pharmacyId, const Record &profile, bool newAccount)
+bool AdminBook::seedSettingsFromProfile(const Value &pharmacyId, const Record &profile, bool newAccount)
 {
-    Operation op(*this);
+    Operation op(self());
     if (!settingsByPharmacy.value(pidText(pharmacyId)).isMap() && !newAccount)
         return false;
     const Record settings = getSettings(pharmacyId);
@@ -128,7 +128,7 @@ bool AccountingDB::seedSettingsFromProfile(const Value &pharmacyId, const Record
     return true;
 }
 
-QString AccountingDB::currencySymbolFor(const Value &pharmacyId)
+QString AdminBook::currencySymbolFor(const Value &pharmacyId)
 {
     const Value currency = getSettings(normPid(pharmacyId)).value("currency"_L1);
     if (currency.isUndefined() || currency.isNull())
@@ -137,14 +137,14 @@ QString AccountingDB::currencySymbolFor(const Value &pharmacyId)
     return text.isEmpty() ? u"ل.س"_s : text;
 }
 
-void AccountingDB::syncSettingsToServer(const Value &pharmacyId, const Record &settings)
+void AdminBook::syncSettingsToServer(const Value &pharmacyId, const Record &settings)
 {
     if (pidText(pharmacyId) != pidText(this->pharmacyId))
         return;
     syncSingletonToServer(u"settings"_s, settings);
 }
 
-void AccountingDB::syncCountersToServer(const Value &pharmacyId, const Record &all)
+void AdminBook::syncCountersToServer(const Value &pharmacyId, const Record &all)
 {
     const QString p = pidText(pharmacyId);
     if (p != pidText(this->pharmacyId))
@@ -157,9 +157,9 @@ void AccountingDB::syncCountersToServer(const Value &pharmacyId, const Record &a
     syncSingletonToServer(u"counters"_s, mine);
 }
 
-void AccountingDB::mergeCountersLocally(const Record &incoming)
+void AdminBook::mergeCountersLocally(const Record &incoming)
 {
-    Operation op(*this);
+    Operation op(self());
     Record working = readMap(kCounters());
     bool changed = false;
     for (auto it = incoming.cbegin(); it != incoming.cend(); ++it) {
@@ -179,9 +179,9 @@ void AccountingDB::mergeCountersLocally(const Record &incoming)
         writeMap(kCounters(), working);
 }
 
-void AccountingDB::restoreCounters(const Value &pharmacyId, const Record &given)
+void AdminBook::restoreCounters(const Value &pharmacyId, const Record &given)
 {
-    Operation op(*this);
+    Operation op(self());
     const QString prefix = pidText(pharmacyId) + u'_';
     Record working = readMap(kCounters());
     for (auto it = given.cbegin(); it != given.cend(); ++it) {

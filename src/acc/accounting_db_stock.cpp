@@ -143,46 +143,46 @@ QString notFoundMessage()
 
 // The item arithmetic is the stock item view's; these stay for the store's
 // own callers.
-double AccountingDB::availableQty(const Record &item)
+double StockBook::availableQty(const Record &item)
 {
     return StockItemView(item).availableQty();
 }
 
-double AccountingDB::unitsPerPack(const Record &item)
+double StockBook::unitsPerPack(const Record &item)
 {
     return StockItemView(item).unitsPerPack();
 }
 
-double AccountingDB::looseCost(const Record &item)
+double StockBook::looseCost(const Record &item)
 {
     return StockItemView(item).looseCost();
 }
 
-double AccountingDB::loosePrice(const Record &item)
+double StockBook::loosePrice(const Record &item)
 {
     return StockItemView(item).loosePrice();
 }
 
-double AccountingDB::looseAvailableUnits(const Record &item)
+double StockBook::looseAvailableUnits(const Record &item)
 {
     return StockItemView(item).looseAvailableUnits();
 }
 
-QStringList AccountingDB::barcodesOf(const Record &item)
+QStringList StockBook::barcodesOf(const Record &item)
 {
     return StockItemView(item).allBarcodes();
 }
 
 // ---- items ------------------------------------------------------------------------
 
-QString AccountingDB::nameRequiredMessage()
+QString StockBook::nameRequiredMessage()
 {
     return u"لا يمكن حفظ صنف بلا اسم"_s;
 }
 
-AccountingDB::Record AccountingDB::addStockItem(Record item)
+AccountingDB::Record StockBook::addStockItem(Record item)
 {
-    Operation op(*this);
+    Operation op(self());
     // An item is found, sold, counted and printed by its name: a nameless
     // one (a catalogue reply without a material) could not be told apart
     // anywhere.
@@ -194,9 +194,9 @@ AccountingDB::Record AccountingDB::addStockItem(Record item)
     return item;
 }
 
-void AccountingDB::updateStockItem(const Value &id, const Record &patch, const QString &reason)
+void StockBook::updateStockItem(const Value &id, const Record &patch, const QString &reason)
 {
-    Operation op(*this);
+    Operation op(self());
     const std::optional<Record> found = findById(kStock(), id);
     if (!found)
         return;
@@ -243,17 +243,17 @@ void AccountingDB::updateStockItem(const Value &id, const Record &patch, const Q
     accReplace(kStock(), item);
 }
 
-void AccountingDB::deleteStockItem(const Value &id)
+void StockBook::deleteStockItem(const Value &id)
 {
-    Operation op(*this);
+    Operation op(self());
     accRemove(kStock(), id);
 }
 
 // ---- quantities ---------------------------------------------------------------------
 
-void AccountingDB::adjustQty(const Value &stockId, double delta, const QString &reason, bool allowNegative)
+void StockBook::adjustQty(const Value &stockId, double delta, const QString &reason, bool allowNegative)
 {
-    Operation op(*this);
+    Operation op(self());
     const std::optional<Record> found = findById(kStock(), stockId);
     if (!found)
         return;
@@ -276,10 +276,10 @@ void AccountingDB::adjustQty(const Value &stockId, double delta, const QString &
                 movement(item, in ? u"in"_s : u"out"_s, std::fabs(applied), why));
 }
 
-AccountingDB::Record AccountingDB::deductLooseUnits(const Value &pharmacyId, const Value &stockId,
+AccountingDB::Record StockBook::deductLooseUnits(const Value &pharmacyId, const Value &stockId,
                                                     const QString &reason, const Value &units)
 {
-    Operation op(*this);
+    Operation op(self());
     const std::optional<Record> found = findById(kStock(), stockId);
     if (!found)
         return failResult(notFoundMessage());
@@ -303,10 +303,10 @@ AccountingDB::Record AccountingDB::deductLooseUnits(const Value &pharmacyId, con
     return okResult();
 }
 
-AccountingDB::Record AccountingDB::restockLooseUnits(const Value &pharmacyId, const Value &stockId,
+AccountingDB::Record StockBook::restockLooseUnits(const Value &pharmacyId, const Value &stockId,
                                                      const QString &reason, const Value &qty)
 {
-    Operation op(*this);
+    Operation op(self());
     const std::optional<Record> found = findById(kStock(), stockId);
     if (!found)
         return failResult(notFoundMessage());
@@ -318,9 +318,9 @@ AccountingDB::Record AccountingDB::restockLooseUnits(const Value &pharmacyId, co
     return okResult();
 }
 
-void AccountingDB::logMovement(const Value &pharmacyId, Record movement)
+void StockBook::logMovement(const Value &pharmacyId, Record movement)
 {
-    Operation op(*this);
+    Operation op(self());
     movement.insert("id"_L1, newIdRand3(u"mv"_s));
     movement.insert("pharmacyId"_L1, pharmacyId);
     movement.insert("date"_L1, iso());
@@ -329,11 +329,11 @@ void AccountingDB::logMovement(const Value &pharmacyId, Record movement)
 
 // ---- lookups ---------------------------------------------------------------------------
 
-std::optional<AccountingDB::Record> AccountingDB::findStockByNameOrBarcode(const Value &pharmacyId,
+std::optional<AccountingDB::Record> StockBook::findStockByNameOrBarcode(const Value &pharmacyId,
                                                                           const QString &name,
                                                                           const QString &barcode) const
 {
-    const AccountingDB &db = withStockIndexes(*this);
+    const AccountingDB &db = withStockIndexes(self());
     auto firstOf = [&](const QString &index, const QString &text) -> std::optional<Record> {
         for (const Value &v : db.accLookup(kStock(), index, text))
             if (samePharmacy(v.toMap(), pharmacyId))
@@ -351,13 +351,13 @@ std::optional<AccountingDB::Record> AccountingDB::findStockByNameOrBarcode(const
     return firstStored(db, candidates);
 }
 
-std::optional<AccountingDB::Record> AccountingDB::findStockByLooseBarcode(const Value &pharmacyId,
+std::optional<AccountingDB::Record> StockBook::findStockByLooseBarcode(const Value &pharmacyId,
                                                                          const QString &code) const
 {
     const QString key = stock::nameKey(code);
     if (key.isEmpty())
         return std::nullopt;
-    for (const Value &v : withStockIndexes(*this).accLookup(kStock(), looseBarcodeIndex(), key)) {
+    for (const Value &v : withStockIndexes(self()).accLookup(kStock(), looseBarcodeIndex(), key)) {
         const Record item = v.toMap();
         if (samePharmacy(item, pharmacyId) && unitsPerPack(item) > 1)
             return item;
@@ -365,7 +365,7 @@ std::optional<AccountingDB::Record> AccountingDB::findStockByLooseBarcode(const 
     return std::nullopt;
 }
 
-std::optional<AccountingDB::Record> AccountingDB::stockBarcodeConflict(const Value &pharmacyId,
+std::optional<AccountingDB::Record> StockBook::stockBarcodeConflict(const Value &pharmacyId,
                                                                       const Value &barcode,
                                                                       const Value &barcodes,
                                                                       const Value &exceptId) const
@@ -384,7 +384,7 @@ std::optional<AccountingDB::Record> AccountingDB::stockBarcodeConflict(const Val
     if (wanted.isEmpty())
         return std::nullopt;
 
-    const AccountingDB &db = withStockIndexes(*this);
+    const AccountingDB &db = withStockIndexes(self());
     QList<Record> candidates;
     for (const QString &code : wanted) {
         for (const Value &v : db.accLookup(kStock(), trimmedBarcodeIndex(), code)) {

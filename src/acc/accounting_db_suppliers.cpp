@@ -18,9 +18,9 @@ bool given(const js::Value &v)
 
 } // namespace
 
-AccountingDB::Record AccountingDB::addSupplier(Record supplier)
+AccountingDB::Record PartiesBook::addSupplier(Record supplier)
 {
-    Operation op(*this);
+    Operation op(self());
     supplier.insert("id"_L1, newId(u"sup"_s));
     if (!given(supplier.value("rating"_L1))) {
         Record rating;
@@ -33,9 +33,9 @@ AccountingDB::Record AccountingDB::addSupplier(Record supplier)
     return supplier;
 }
 
-void AccountingDB::updateSupplier(const Value &id, const Record &patch)
+void PartiesBook::updateSupplier(const Value &id, const Record &patch)
 {
-    Operation op(*this);
+    Operation op(self());
     std::optional<Record> found = findById(kSuppliers(), id);
     if (!found)
         return;
@@ -44,37 +44,37 @@ void AccountingDB::updateSupplier(const Value &id, const Record &patch)
     accReplace(kSuppliers(), cloneRecord(*found));
 }
 
-void AccountingDB::deleteSupplier(const Value &id)
+void PartiesBook::deleteSupplier(const Value &id)
 {
-    Operation op(*this);
+    Operation op(self());
     accRemove(kSuppliers(), id);
 }
 
-AccountingDB::List AccountingDB::getSupplierVoucherPayments(const Value &pharmacyId, const Value &supplierId) const
+AccountingDB::List PartiesBook::getSupplierVoucherPayments(const Value &pharmacyId, const Value &supplierId) const
 {
-    return PartyLedger::voucherPayments(*this, PartyLedger::Side::Suppliers, pharmacyId, supplierId);
+    return PartyLedger::voucherPayments(self(), PartyLedger::Side::Suppliers, pharmacyId, supplierId);
 }
 
-AccountingDB::List AccountingDB::supplierStatement(const Value &pharmacyId, const Value &supplierId) const
+AccountingDB::List PartiesBook::supplierStatement(const Value &pharmacyId, const Value &supplierId) const
 {
-    return PartyLedger(*this, Side::Suppliers, pharmacyId, supplierId).statement(supplierId);
+    return PartyLedger(self(), Side::Suppliers, pharmacyId, supplierId).statement(supplierId);
 }
 
-double AccountingDB::supplierBalance(const Value &pharmacyId, const Value &supplierId) const
+double PartiesBook::supplierBalance(const Value &pharmacyId, const Value &supplierId) const
 {
-    return PartyLedger(*this, Side::Suppliers, pharmacyId, supplierId).balance(supplierId);
+    return PartyLedger(self(), Side::Suppliers, pharmacyId, supplierId).balance(supplierId);
 }
 
-double AccountingDB::supplierOwedAmount(const Value &pharmacyId, const Value &supplierId) const
+double PartiesBook::supplierOwedAmount(const Value &pharmacyId, const Value &supplierId) const
 {
     const double b = supplierBalance(pharmacyId, supplierId);
     return b > 0 ? b : 0;
 }
 
-double AccountingDB::supplierTotalPurchases(const Value &pharmacyId, const Value &supplierId) const
+double PartiesBook::supplierTotalPurchases(const Value &pharmacyId, const Value &supplierId) const
 {
     double sum = 0;
-    for (const Value &v : getPurchases(pharmacyId)) {
+    for (const Value &v : self().getPurchases(pharmacyId)) {
         const Record p = v.toMap();
         if (p.value("supplierId"_L1) != supplierId)
             continue;
@@ -84,21 +84,21 @@ double AccountingDB::supplierTotalPurchases(const Value &pharmacyId, const Value
     return sum;
 }
 
-QList<AccountingDB::OpenInvoice> AccountingDB::supplierOpenInvoices(const Value &pharmacyId,
+QList<AccountingDB::OpenInvoice> PartiesBook::supplierOpenInvoices(const Value &pharmacyId,
                                                                     const Value &supplierId) const
 {
-    return PartyLedger(*this, Side::Suppliers, pharmacyId, supplierId).openInvoices(supplierId);
+    return PartyLedger(self(), Side::Suppliers, pharmacyId, supplierId).openInvoices(supplierId);
 }
 
-double AccountingDB::supplierFxDiffOnSettlement(const Value &pharmacyId, const Value &supplierId, double amount)
+double PartiesBook::supplierFxDiffOnSettlement(const Value &pharmacyId, const Value &supplierId, double amount)
 {
-    return PartyLedger::fxDiffForParty(*this, Side::Suppliers, pharmacyId, supplierId, amount);
+    return PartyLedger::fxDiffForParty(self(), Side::Suppliers, pharmacyId, supplierId, amount);
 }
 
-AccountingDB::Record AccountingDB::addSupplierPayment(Record payment)
+AccountingDB::Record PartiesBook::addSupplierPayment(Record payment)
 {
-    Operation op(*this);
-    return PartyLedger::recordPayment(*this, Side::Suppliers, std::move(payment));
+    Operation op(self());
+    return PartyLedger::recordPayment(self(), Side::Suppliers, std::move(payment));
 }
 
 } // namespace vamlor::acc

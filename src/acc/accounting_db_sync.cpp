@@ -47,17 +47,17 @@ bool isNumber(const js::Value &v)
 
 // ---- secrets ------------------------------------------------------------------------
 
-AccountingDB::Record AccountingDB::stripSecrets(const QString &key, const Record &record) const
+AccountingDB::Record StoreSync::stripSecrets(const QString &key, const Record &record) const
 {
     return hideSecrets ? withoutSecrets(key, record) : record;
 }
 
-AccountingDB::Record AccountingDB::stripSettingsSecrets(const Record &settings) const
+AccountingDB::Record StoreSync::stripSettingsSecrets(const Record &settings) const
 {
     return hideSecrets ? settingsWithoutSecrets(settings) : settings;
 }
 
-AccountingDB::Record AccountingDB::withoutSecrets(const QString &key, const Record &record)
+AccountingDB::Record StoreSync::withoutSecrets(const QString &key, const Record &record)
 {
     if (key == kSettings())
         return settingsWithoutSecrets(record);
@@ -67,7 +67,7 @@ AccountingDB::Record AccountingDB::withoutSecrets(const QString &key, const Reco
     return out;
 }
 
-AccountingDB::Record AccountingDB::settingsWithoutSecrets(const Record &settings)
+AccountingDB::Record StoreSync::settingsWithoutSecrets(const Record &settings)
 {
     Record out = settings;
     if (js::truthy(out.value(QLatin1StringView("tillPasswordHash"))) ||
@@ -80,7 +80,7 @@ AccountingDB::Record AccountingDB::settingsWithoutSecrets(const Record &settings
 
 // ---- change pull --------------------------------------------------------------------
 
-std::optional<AccountingDB::PullCursor> AccountingDB::validCursor() const
+std::optional<AccountingDB::PullCursor> StoreSync::validCursor() const
 {
     if (!pullCursor || pullCursor->pharmacyId != pidText(pharmacyId) ||
         pullCursor->tokenTag != tokenTag.value_or(QString()))
@@ -88,7 +88,7 @@ std::optional<AccountingDB::PullCursor> AccountingDB::validCursor() const
     return pullCursor;
 }
 
-QCoro::Task<bool> AccountingDB::pullChanges()
+QCoro::Task<bool> StoreSync::pullChanges()
 {
     if (!remote || pharmacyId.isNull() || pharmacyId.isUndefined() || !remoteEnabled)
         co_return false;
@@ -124,7 +124,7 @@ QCoro::Task<bool> AccountingDB::pullChanges()
     co_return true;
 }
 
-int AccountingDB::applyRemoteChanges(const Value &pid, const Record &changes)
+int StoreSync::applyRemoteChanges(const Value &pid, const Record &changes)
 {
     const QString pt = pidText(pid);
     QHash<QString, QString> keyOfEntity;
@@ -134,8 +134,8 @@ int AccountingDB::applyRemoteChanges(const Value &pid, const Record &changes)
     // One operation; each record is written on its own (found through the
     // collection's index), so a pull costs what it brings, not the size of
     // the books.
-    Operation op(*this);
-    ServerWrites fromServer(*this);
+    Operation op(self());
+    ServerWrites fromServer(self());
     QStringList refusals;
     QStringList touched;
     const auto touch = [&touched](const QString &key) {
@@ -185,7 +185,7 @@ int AccountingDB::applyRemoteChanges(const Value &pid, const Record &changes)
             singletonBaselines_.insert(kSettingsEntity, SingletonBaseline{pt, syncJson(withDefaultId(stored))});
             touch(kSettings());
         } else if (entity == kCountersEntity) {
-            mergeCountersLocally(data);
+            self().mergeCountersLocally(data);
         } else if (entity == kCustomersEntity) {
             if (recentlyWritten(kCustomers()))
                 continue;
@@ -284,7 +284,7 @@ bool isOffline(const std::exception &e)
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> AccountingDB::downloadEntity(QString key, QString entity, bool queued, Value pid,
+QCoro::Task<std::optional<QString>> StoreSync::downloadEntity(QString key, QString entity, bool queued, Value pid,
                                                                  DownloadGroup group)
 {
     if (queued || nowMs() - lastLocalWriteMs.value(key, 0) < kRecentWriteMs)
@@ -306,7 +306,7 @@ QCoro::Task<std::optional<QString>> AccountingDB::downloadEntity(QString key, QS
     co_return co_await putInPlace(key, pid, std::move(fetched));
 }
 
-QCoro::Task<std::optional<AccountingDB::Record>> AccountingDB::downloadSingleton(QString entity,
+QCoro::Task<std::optional<AccountingDB::Record>> StoreSync::downloadSingleton(QString entity,
                                                                                DownloadGroup group)
 {
     const auto gathered = std::make_shared<api::GatheredRecords>();
@@ -316,7 +316,7 @@ QCoro::Task<std::optional<AccountingDB::Record>> AccountingDB::downloadSingleton
     co_return gathered->records.first();
 }
 
-QCoro::Task<std::optional<QString>> AccountingDB::downloadSettings(Value pid, DownloadGroup group)
+QCoro::Task<std::optional<QString>> StoreSync::downloadSettings(Value pid, DownloadGroup group)
 {
     const QString pt = pidText(pid);
     const qint64 fetchStart = nowMs();
@@ -346,12 +346,12 @@ QCoro::Task<std::optional<QString>> AccountingDB::downloadSettings(Value pid, Do
     }
     if (profileOf) {
         if (const std::optional<Record> profile = profileOf(pt))
-            seedSettingsFromProfile(pid, *profile, serverHasNone);
+            self().seedSettingsFromProfile(pid, *profile, serverHasNone);
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> AccountingDB::downloadCounters(Value pid, DownloadGroup group)
+QCoro::Task<std::optional<QString>> StoreSync::downloadCounters(Value pid, DownloadGroup group)
 {
     const QString pt = pidText(pid);
     std::optional<Record> first;
@@ -369,12 +369,12 @@ QCoro::Task<std::optional<QString>> AccountingDB::downloadCounters(Value pid, Do
     }
     Record incoming = cloneRecord(*first);
     incoming.remove(kId);
-    mergeCountersLocally(incoming);
+    self().mergeCountersLocally(incoming);
     singletonBaselines_.insert(kCountersEntity, SingletonBaseline{pt, syncJson(withDefaultId(incoming))});
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> AccountingDB::downloadCustomers(Value pid, DownloadGroup group)
+QCoro::Task<std::optional<QString>> StoreSync::downloadCustomers(Value pid, DownloadGroup group)
 {
     if (nowMs() - lastLocalWriteMs.value(kCustomers(), 0) < kRecentWriteMs)
         co_return std::nullopt;
@@ -410,7 +410,7 @@ QCoro::Task<std::optional<QString>> AccountingDB::downloadCustomers(Value pid, D
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> AccountingDB::hydrateFromServer()
+QCoro::Task<bool> StoreSync::hydrateFromServer()
 {
     if (!remote || pharmacyId.isNull() || pharmacyId.isUndefined() || !remoteEnabled)
         co_return false;
@@ -469,7 +469,7 @@ QCoro::Task<bool> AccountingDB::hydrateFromServer()
     co_return whole;
 }
 
-void AccountingDB::noteDownload(bool whole, const QStringList &failures, bool stopped)
+void StoreSync::noteDownload(bool whole, const QStringList &failures, bool stopped)
 {
     if (whole) {
         downloadRetryDelayMs_ = 0;
@@ -484,7 +484,7 @@ void AccountingDB::noteDownload(bool whole, const QStringList &failures, bool st
         onSyncRejected(message);
 }
 
-QCoro::Task<> AccountingDB::ensureDeviceCode()
+QCoro::Task<> StoreSync::ensureDeviceCode()
 {
     if (!remote || pharmacyId.isNull() || pharmacyId.isUndefined() || !remoteEnabled || !deviceId)
         co_return;
@@ -504,7 +504,7 @@ QCoro::Task<> AccountingDB::ensureDeviceCode()
     }
 }
 
-AccountingDB::Record AccountingDB::mapServerCustomer(const Record &server)
+AccountingDB::Record StoreSync::mapServerCustomer(const Record &server)
 {
     const auto field = [&server](const char *name, const Value &missing) {
         const Value v = server.value(QLatin1StringView(name));
@@ -537,13 +537,13 @@ std::optional<AccountingDB::Value> numberOfTextPid(const AccountingDB::Value &pi
 {
     if (!pid.isString())
         return std::nullopt;
-    const AccountingDB::Value norm = AccountingDB::normPid(pid.toString());
+    const AccountingDB::Value norm = acc::normPid(pid.toString());
     return norm.isInteger() ? std::optional(norm) : std::nullopt;
 }
 
 } // namespace
 
-AccountingDB::List AccountingDB::withNormalisedPids(List list)
+AccountingDB::List StoreSync::withNormalisedPids(List list)
 {
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (const std::optional<Value> norm = numberOfTextPid(list.at(i).toMap().value(kPharmacyId))) {
@@ -555,7 +555,7 @@ AccountingDB::List AccountingDB::withNormalisedPids(List list)
     return list;
 }
 
-QList<js::PackedRecord> AccountingDB::withNormalisedPids(QList<js::PackedRecord> list)
+QList<js::PackedRecord> StoreSync::withNormalisedPids(QList<js::PackedRecord> list)
 {
     for (js::PackedRecord &r : list) {
         if (const std::optional<Value> norm = numberOfTextPid(r.pharmacyId)) {
@@ -568,7 +568,7 @@ QList<js::PackedRecord> AccountingDB::withNormalisedPids(QList<js::PackedRecord>
     return list;
 }
 
-void AccountingDB::loadAll(const Record &loadedCounters, const QList<std::pair<QString, List>> &lists,
+void StoreSync::loadAll(const Record &loadedCounters, const QList<std::pair<QString, List>> &lists,
                            const Record &settings, QList<std::pair<QString, QList<js::PackedRecord>>> packedLists)
 {
     // Loaded rows are already on the disk: nothing to write back.
@@ -595,10 +595,10 @@ void AccountingDB::loadAll(const Record &loadedCounters, const QList<std::pair<Q
     counters = loadedCounters;
 }
 
-void AccountingDB::purgeLocalPharmacyData(const Value &pid)
+void StoreSync::purgeLocalPharmacyData(const Value &pid)
 {
     const QString pt = pidText(pid);
-    Operation op(*this);
+    Operation op(self());
     for (const CollectionDef &def : collectionTable()) {
         const QString key(def.key);
         if (key == kSettings()) {
@@ -637,10 +637,10 @@ void AccountingDB::purgeLocalPharmacyData(const Value &pid)
     pullCursor.reset();
 }
 
-void AccountingDB::hideStaffSecrets(const Value &pid)
+void StoreSync::hideStaffSecrets(const Value &pid)
 {
     const QString pt = pidText(pid);
-    Operation op(*this);
+    Operation op(self());
     Record all = readMap(kSettings());
     const Value mine = all.value(pt);
     if (mine.isMap()) {
@@ -677,7 +677,7 @@ void AccountingDB::hideStaffSecrets(const Value &pid)
 
 namespace vamlor::acc {
 
-void AccountingDB::resetSyncForTests()
+void StoreSync::resetSyncForTests()
 {
     marks_.clear();
     singletonBaselines_.clear();

@@ -68,7 +68,7 @@ std::optional<OwnMovement> ownMovement(const AccountingDB &db, const js::Value &
 
 } // namespace
 
-std::optional<AccountingDB::Record> AccountingDB::currentTillSession(const Value &pharmacyId) const
+std::optional<AccountingDB::Record> TillBook::currentTillSession(const Value &pharmacyId) const
 {
     const Value open(u"open"_s);
     for (const Value &v : getTillSessions(pharmacyId))
@@ -77,9 +77,9 @@ std::optional<AccountingDB::Record> AccountingDB::currentTillSession(const Value
     return std::nullopt;
 }
 
-std::optional<AccountingDB::Record> AccountingDB::openTillSession(Record session)
+std::optional<AccountingDB::Record> TillBook::openTillSession(Record session)
 {
-    Operation op(*this);
+    Operation op(self());
     if (currentTillSession(session.value("pharmacyId"_L1)))
         return std::nullopt;
     session.insert("id"_L1, newId(u"till"_s));
@@ -92,9 +92,9 @@ std::optional<AccountingDB::Record> AccountingDB::openTillSession(Record session
     return session;
 }
 
-std::optional<AccountingDB::Record> AccountingDB::addTillMovement(const Value &sessionId, Record movement)
+std::optional<AccountingDB::Record> TillBook::addTillMovement(const Value &sessionId, Record movement)
 {
-    Operation op(*this);
+    Operation op(self());
     std::optional<Record> session = findById(kTill(), sessionId);
     if (!session)
         return std::nullopt;
@@ -118,9 +118,9 @@ std::optional<AccountingDB::Record> AccountingDB::addTillMovement(const Value &s
 }
 
 std::optional<AccountingDB::Record>
-AccountingDB::closeTillSession(const Value &sessionId, const Value &actualBalance, const Value &notes)
+TillBook::closeTillSession(const Value &sessionId, const Value &actualBalance, const Value &notes)
 {
-    Operation op(*this);
+    Operation op(self());
     std::optional<Record> session = findById(kTill(), sessionId);
     if (!session)
         return std::nullopt;
@@ -134,11 +134,11 @@ AccountingDB::closeTillSession(const Value &sessionId, const Value &actualBalanc
     return session;
 }
 
-std::optional<AccountingDB::Record> AccountingDB::updateTillMovement(const Value &sessionId, const Value &movementId,
+std::optional<AccountingDB::Record> TillBook::updateTillMovement(const Value &sessionId, const Value &movementId,
                                                                     const Record &patch)
 {
-    Operation op(*this);
-    std::optional<OwnMovement> own = ownMovement(*this, sessionId, movementId);
+    Operation op(self());
+    std::optional<OwnMovement> own = ownMovement(self(), sessionId, movementId);
     if (!own)
         return std::nullopt;
     Record &session = own->session;
@@ -159,10 +159,10 @@ std::optional<AccountingDB::Record> AccountingDB::updateTillMovement(const Value
     return movement;
 }
 
-std::optional<AccountingDB::Record> AccountingDB::removeTillMovement(const Value &sessionId, const Value &movementId)
+std::optional<AccountingDB::Record> TillBook::removeTillMovement(const Value &sessionId, const Value &movementId)
 {
-    Operation op(*this);
-    std::optional<OwnMovement> own = ownMovement(*this, sessionId, movementId);
+    Operation op(self());
+    std::optional<OwnMovement> own = ownMovement(self(), sessionId, movementId);
     if (!own)
         return std::nullopt;
     Record &session = own->session;
@@ -174,7 +174,7 @@ std::optional<AccountingDB::Record> AccountingDB::removeTillMovement(const Value
     return movement;
 }
 
-bool AccountingDB::isSaleTillMovement(const Record &movement)
+bool TillBook::isSaleTillMovement(const Record &movement)
 {
     const Value source = movement.value("source"_L1);
     if (source.isString())
@@ -185,7 +185,7 @@ bool AccountingDB::isSaleTillMovement(const Record &movement)
     return js::jsStr(movement.value("reason"_L1)).startsWith(u"فاتورة بيع #"_s);
 }
 
-double AccountingDB::tillExpectedBalance(const Record &session)
+double TillBook::tillExpectedBalance(const Record &session)
 {
     return amountOf(session.value("currentBalance"_L1));
 }

@@ -27,7 +27,7 @@ std::optional<qint64> dayEndExclusive(const js::Value &to)
 
 } // namespace
 
-double AccountingDB::lineCost(const Value &pharmacyId, const Record &line) const
+double JournalBook::lineCost(const Value &pharmacyId, const Record &line) const
 {
     const Value unitCost = line.value("unitCost"_L1);
     if (!unitCost.isUndefined() && !unitCost.isNull())
@@ -43,14 +43,14 @@ double AccountingDB::lineCost(const Value &pharmacyId, const Record &line) const
         return 0;
     if (item->value("pharmacyId"_L1) == pharmacyId)
         return js::pf(item->value("unitCostPrice"_L1));
-    for (const Value &v : getStock(pharmacyId)) {
+    for (const Value &v : self().getStock(pharmacyId)) {
         if (v.toMap().value("id"_L1) == stockId)
             return js::pf(v.toMap().value("unitCostPrice"_L1));
     }
     return 0;
 }
 
-double AccountingDB::saleItemsCOGS(const Value &pharmacyId, const Record &document) const
+double JournalBook::saleItemsCOGS(const Value &pharmacyId, const Record &document) const
 {
     double sum = 0;
     for (const Value &line : itemsOf(document)) {
@@ -60,10 +60,10 @@ double AccountingDB::saleItemsCOGS(const Value &pharmacyId, const Record &docume
     return sum;
 }
 
-double AccountingDB::totalSales(const Value &pharmacyId, const Value &range) const
+double JournalBook::totalSales(const Value &pharmacyId, const Value &range) const
 {
     double sum = 0;
-    for (const Value &v : getSales(pharmacyId)) {
+    for (const Value &v : self().getSales(pharmacyId)) {
         const Record s = v.toMap();
         if (inRange(s.value("date"_L1), range))
             sum += js::pf(s.value("totalAmount"_L1));
@@ -71,10 +71,10 @@ double AccountingDB::totalSales(const Value &pharmacyId, const Value &range) con
     return sum;
 }
 
-double AccountingDB::totalSalesReturns(const Value &pharmacyId, const Value &range) const
+double JournalBook::totalSalesReturns(const Value &pharmacyId, const Value &range) const
 {
     double sum = 0;
-    for (const Value &v : getSalesReturns(pharmacyId)) {
+    for (const Value &v : self().getSalesReturns(pharmacyId)) {
         const Record r = v.toMap();
         if (!inRange(r.value("date"_L1), range))
             continue;
@@ -84,15 +84,15 @@ double AccountingDB::totalSalesReturns(const Value &pharmacyId, const Value &ran
     return sum;
 }
 
-double AccountingDB::totalCOGS(const Value &pharmacyId, const Value &range) const
+double JournalBook::totalCOGS(const Value &pharmacyId, const Value &range) const
 {
     double sum = 0;
-    for (const Value &v : getSales(pharmacyId)) {
+    for (const Value &v : self().getSales(pharmacyId)) {
         const Record s = v.toMap();
         if (inRange(s.value("date"_L1), range))
             sum += saleItemsCOGS(pharmacyId, s);
     }
-    for (const Value &v : getSalesReturns(pharmacyId)) {
+    for (const Value &v : self().getSalesReturns(pharmacyId)) {
         const Record r = v.toMap();
         if (inRange(r.value("date"_L1), range))
             sum -= saleItemsCOGS(pharmacyId, r);
@@ -100,17 +100,17 @@ double AccountingDB::totalCOGS(const Value &pharmacyId, const Value &range) cons
     return sum;
 }
 
-double AccountingDB::grossProfit(const Value &pharmacyId, const Value &range) const
+double JournalBook::grossProfit(const Value &pharmacyId, const Value &range) const
 {
     return totalSales(pharmacyId, range) - totalSalesReturns(pharmacyId, range) - totalCOGS(pharmacyId, range);
 }
 
-double AccountingDB::netProfit(const Value &pharmacyId, const Value &range) const
+double JournalBook::netProfit(const Value &pharmacyId, const Value &range) const
 {
     return grossProfit(pharmacyId, range) - totalExpenses(pharmacyId, range);
 }
 
-AccountingDB::Record AccountingDB::trialBalance(const Value &pharmacyId, const Value &to) const
+AccountingDB::Record JournalBook::trialBalance(const Value &pharmacyId, const Value &to) const
 {
     // Up to the end of the local day `to`; an entry whose date cannot be read
     // (or a bound that cannot) has no place in a dated balance.
@@ -174,7 +174,7 @@ AccountingDB::Record AccountingDB::trialBalance(const Value &pharmacyId, const V
     return out;
 }
 
-AccountingDB::Record AccountingDB::fxGainLossForPeriod(const Value &pharmacyId, const Value &from,
+AccountingDB::Record JournalBook::fxGainLossForPeriod(const Value &pharmacyId, const Value &from,
                                                        const Value &to) const
 {
     const bool hasFrom = from.isString() && !from.toString().isEmpty();
@@ -220,7 +220,7 @@ AccountingDB::Record AccountingDB::fxGainLossForPeriod(const Value &pharmacyId, 
     return out;
 }
 
-AccountingDB::Record AccountingDB::fxAwareProfitReport(const Value &pharmacyId, const Value &range)
+AccountingDB::Record JournalBook::fxAwareProfitReport(const Value &pharmacyId, const Value &range)
 {
     const Record r = range.isMap() ? range.toMap() : Record();
     const Value from = given(r.value("from"_L1)) ? r.value("from"_L1) : Value();
@@ -231,13 +231,13 @@ AccountingDB::Record AccountingDB::fxAwareProfitReport(const Value &pharmacyId, 
         if (own > 0)
             return own;
         usedFallbackRate = true;
-        const double atDate = getRateAt(pharmacyId, Value(js::jsStr(doc.value("date"_L1))));
-        return atDate != 0 ? atDate : getCurrentRate(pharmacyId);
+        const double atDate = self().getRateAt(pharmacyId, Value(js::jsStr(doc.value("date"_L1))));
+        return atDate != 0 ? atDate : self().getCurrentRate(pharmacyId);
     };
 
     double salesSYP = 0, salesUSD = 0, cogsSYP = 0, cogsUSD = 0;
     double returnsSYP = 0, returnsUSD = 0, expSYP = 0, expUSD = 0;
-    for (const Value &v : getSales(pharmacyId)) {
+    for (const Value &v : self().getSales(pharmacyId)) {
         const Record s = v.toMap();
         if (!inRange(s.value("date"_L1), range))
             continue;
@@ -251,7 +251,7 @@ AccountingDB::Record AccountingDB::fxAwareProfitReport(const Value &pharmacyId, 
             cogsUSD += cost / rate;
         }
     }
-    for (const Value &v : getSalesReturns(pharmacyId)) {
+    for (const Value &v : self().getSalesReturns(pharmacyId)) {
         const Record s = v.toMap();
         if (!inRange(s.value("date"_L1), range))
             continue;
@@ -295,16 +295,16 @@ AccountingDB::Record AccountingDB::fxAwareProfitReport(const Value &pharmacyId, 
     out.insert("fxGain"_L1, fx.value("gain"_L1));
     out.insert("fxLoss"_L1, fx.value("loss"_L1));
     out.insert("fxNet"_L1, fx.value("net"_L1));
-    out.insert("currentRate"_L1, jn(getCurrentRate(pharmacyId)));
+    out.insert("currentRate"_L1, jn(self().getCurrentRate(pharmacyId)));
     out.insert("usedFallbackRate"_L1, usedFallbackRate);
     return out;
 }
 
-QList<std::pair<QString, double>> AccountingDB::topSellingProducts(const Value &pharmacyId, qint64 sinceMs) const
+QList<std::pair<QString, double>> JournalBook::topSellingProducts(const Value &pharmacyId, qint64 sinceMs) const
 {
     QList<std::pair<QString, double>> totals;
     QHash<QString, qsizetype> index;
-    for (const Value &v : getSales(pharmacyId)) {
+    for (const Value &v : self().getSales(pharmacyId)) {
         const Record s = v.toMap();
         const std::optional<QDateTime> at = js::jsDate(s.value("date"_L1));
         if (!at || !(at->toMSecsSinceEpoch() > sinceMs))

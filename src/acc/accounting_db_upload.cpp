@@ -50,7 +50,7 @@ std::optional<QByteArray> versionText(const js::Value &version, const QString &i
         return std::nullopt;
     js::Record r = version.toMap();
     r.insert(kId, id);
-    return AccountingDB::syncJson(r);
+    return acc::syncJson(r);
 }
 
 std::optional<QByteArray> versionText(const std::optional<QByteArray> &json, const QString &id)
@@ -87,25 +87,25 @@ const QueuedVersion *pendingVersion(const QList<QueuedVersion> &queued, const st
 
 // ---- operations ------------------------------------------------------------------------
 
-QString AccountingDB::saveFailedMessage()
+QString StoreCore::saveFailedMessage()
 {
     return QStringLiteral("تعذّر حفظ العملية على القرص، ولم يُحفظ شيء منها. تحقّق من المساحة "
                           "الفارغة على القرص ثم أعد المحاولة.");
 }
 
-AccountingDB::Operation::Operation(AccountingDB &db) : db_(db), exceptionsAtStart_(std::uncaught_exceptions())
+StoreCore::Operation::Operation(StoreCore &db) : db_(db), exceptionsAtStart_(std::uncaught_exceptions())
 {
     ++db_.opDepth_;
 }
 
-AccountingDB::Operation::~Operation() noexcept(false)
+StoreCore::Operation::~Operation() noexcept(false)
 {
     if (--db_.opDepth_ > 0)
         return;
     db_.endOperation(std::uncaught_exceptions() > exceptionsAtStart_);
 }
 
-void AccountingDB::persist(const std::function<void()> &write)
+void StoreCore::persist(const std::function<void()> &write)
 {
     try {
         write();
@@ -121,7 +121,7 @@ void AccountingDB::persist(const std::function<void()> &write)
     }
 }
 
-void AccountingDB::beginWrite(const QString &key)
+void StoreCore::beginWrite(const QString &key)
 {
     ++booksGeneration_;
     if (!key.isEmpty())
@@ -141,7 +141,7 @@ void AccountingDB::beginWrite(const QString &key)
     }
 }
 
-void AccountingDB::endOperation(bool failed)
+void StoreCore::endOperation(bool failed)
 {
     if (failed) {
         rollbackOperation();
@@ -163,21 +163,21 @@ void AccountingDB::endOperation(bool failed)
     opKeys_.clear();
     opSettings_.reset();
     opCounters_.reset();
-    opMarks_.clear();
-    opSingletons_.clear();
+    self().opMarks_.clear();
+    self().opSingletons_.clear();
     const BooksChange change = std::exchange(opChange_, BooksChange());
     if (std::exchange(opUpload_, false))
-        requestUpload();
-    if (onCommitted && !change.isEmpty()) {
+        self().requestUpload();
+    if (self().onCommitted && !change.isEmpty()) {
         try {
-            onCommitted(change);
+            self().onCommitted(change);
         } catch (const std::exception &e) {
             qWarning().noquote() << "a listener of committed changes failed:" << e.what();
         }
     }
 }
 
-void AccountingDB::rollbackOperation()
+void StoreCore::rollbackOperation()
 {
     if (std::exchange(opBegun_, false)) {
         try {
@@ -191,7 +191,7 @@ void AccountingDB::rollbackOperation()
     for (const QString &key : std::as_const(opKeys_)) {
         if (std::optional<List> stored = persistence ? persistence->storedList(key) : std::nullopt) {
             AccPersistence *const keep = std::exchange(persistence, nullptr);
-            accLoadLocal(key, withNormalisedPids(*stored));
+            accLoadLocal(key, AccountingDB::withNormalisedPids(*stored));
             persistence = keep;
         } else {
             qWarning().noquote() << "the books of" << key << "could not be put back after a failed operation";
@@ -201,25 +201,25 @@ void AccountingDB::rollbackOperation()
         settingsByPharmacy = *opSettings_;
     if (opCounters_)
         counters = *opCounters_;
-    for (auto k = opMarks_.cbegin(); k != opMarks_.cend(); ++k) {
+    for (auto k = self().opMarks_.cbegin(); k != self().opMarks_.cend(); ++k) {
         for (auto m = k->cbegin(); m != k->cend(); ++m) {
             if (*m)
-                marks_[k.key()].insert(m.key(), **m);
-            else if (auto it = marks_.find(k.key()); it != marks_.end())
+                self().marks_[k.key()].insert(m.key(), **m);
+            else if (auto it = self().marks_.find(k.key()); it != self().marks_.end())
                 it->remove(m.key());
         }
     }
-    for (auto it = opSingletons_.cbegin(); it != opSingletons_.cend(); ++it) {
+    for (auto it = self().opSingletons_.cbegin(); it != self().opSingletons_.cend(); ++it) {
         if (it->pid.isNull())
-            singletonBaselines_.remove(it.key());
+            self().singletonBaselines_.remove(it.key());
         else
-            singletonBaselines_.insert(it.key(), *it);
+            self().singletonBaselines_.insert(it.key(), *it);
     }
     opKeys_.clear();
     opSettings_.reset();
     opCounters_.reset();
-    opMarks_.clear();
-    opSingletons_.clear();
+    self().opMarks_.clear();
+    self().opSingletons_.clear();
     opChange_ = BooksChange();
     opUpload_ = false;
     opWriteFailed_ = false;
@@ -227,7 +227,7 @@ void AccountingDB::rollbackOperation()
 
 // ---- marks ---------------------------------------------------------------------------------
 
-AccountingDB::MarkState *AccountingDB::markFor(const QString &key, const QString &id)
+AccountingDB::MarkState *StoreSync::markFor(const QString &key, const QString &id)
 {
     const auto k = marks_.find(key);
     if (k == marks_.end())
@@ -236,7 +236,7 @@ AccountingDB::MarkState *AccountingDB::markFor(const QString &key, const QString
     return m == k->end() ? nullptr : &*m;
 }
 
-std::optional<UploadMark> AccountingDB::uploadMarkOf(const QString &key, const QString &id) const
+std::optional<UploadMark> StoreSync::uploadMarkOf(const QString &key, const QString &id) const
 {
     const auto k = marks_.constFind(key);
     if (k == marks_.cend())
@@ -245,7 +245,7 @@ std::optional<UploadMark> AccountingDB::uploadMarkOf(const QString &key, const Q
     return m == k->cend() ? std::nullopt : std::optional<UploadMark>(m->mark);
 }
 
-std::optional<AccountingDB::Record> AccountingDB::ownRecordById(const QString &key, const QString &idText) const
+std::optional<AccountingDB::Record> StoreSync::ownRecordById(const QString &key, const QString &idText) const
 {
     std::optional<Record> found = findById(key, Value(idText));
     if (!found) {
@@ -259,7 +259,7 @@ std::optional<AccountingDB::Record> AccountingDB::ownRecordById(const QString &k
     return found;
 }
 
-bool AccountingDB::hasUnsyncedChanges(const QString &key) const
+bool StoreSync::hasUnsyncedChanges(const QString &key) const
 {
     const QString pt = pidText(pharmacyId);
     const auto k = marks_.constFind(key);
@@ -268,9 +268,9 @@ bool AccountingDB::hasUnsyncedChanges(const QString &key) const
     return std::any_of(k->cbegin(), k->cend(), [&pt](const MarkState &m) { return m.mark.pid == pt; });
 }
 
-void AccountingDB::putMark(const QString &key, const QString &id, const MarkState &state)
+void StoreSync::putMark(const QString &key, const QString &id, const MarkState &state)
 {
-    Operation op(*this);
+    Operation op(self());
     beginWrite(QString());
     const MarkState *was = markFor(key, id);
     const qint64 replacedMade = was ? was->mark.made : 0;
@@ -285,12 +285,12 @@ void AccountingDB::putMark(const QString &key, const QString &id, const MarkStat
         persist([this, &stored, replacedMade] { persistence->markWritten(stored.mark, replacedMade); });
 }
 
-void AccountingDB::clearMark(const QString &key, const QString &id)
+void StoreSync::clearMark(const QString &key, const QString &id)
 {
     const MarkState *was = markFor(key, id);
     if (!was)
         return;
-    Operation op(*this);
+    Operation op(self());
     beginWrite(QString());
     auto &undo = opMarks_[key];
     if (!undo.contains(id))
@@ -301,7 +301,7 @@ void AccountingDB::clearMark(const QString &key, const QString &id)
         persist([this, &cleared] { persistence->markCleared(cleared); });
 }
 
-void AccountingDB::markChanges(const CollectionChange &change)
+void StoreSync::markChanges(const CollectionChange &change)
 {
     if (!deltaEntityOf(change.key) || pharmacyId.isNull() || pharmacyId.isUndefined())
         return;
@@ -357,7 +357,7 @@ void AccountingDB::markChanges(const CollectionChange &change)
     }
 }
 
-void AccountingDB::markSingleton(const QString &entity, const QByteArray &json)
+void StoreSync::markSingleton(const QString &entity, const QByteArray &json)
 {
     const QString key = entity == kSettingsEntity ? kSettings() : kCounters();
     const QString pt = pidText(pharmacyId);
@@ -384,14 +384,14 @@ void AccountingDB::markSingleton(const QString &entity, const QByteArray &json)
         requestUpload();
 }
 
-void AccountingDB::syncSingletonToServer(const QString &entity, const Record &map)
+void StoreCore::syncSingletonToServer(const QString &entity, const Record &map)
 {
     if (pharmacyId.isNull() || pharmacyId.isUndefined() || !persistence)
         return;
-    markSingleton(entity, syncJson(withDefaultId(cloneRecord(map))));
+    self().markSingleton(entity, syncJson(withDefaultId(cloneRecord(map))));
 }
 
-AccountingDB::Record AccountingDB::singletonRecord(const QString &entity) const
+AccountingDB::Record StoreSync::singletonRecord(const QString &entity) const
 {
     const QString pt = pidText(pharmacyId);
     if (entity == kSettingsEntity) {
@@ -406,7 +406,7 @@ AccountingDB::Record AccountingDB::singletonRecord(const QString &entity) const
     return withDefaultId(mine);
 }
 
-void AccountingDB::loadUploadMarks()
+void StoreSync::loadUploadMarks()
 {
     marks_.clear();
     markSeq_ = 0;
@@ -420,13 +420,13 @@ void AccountingDB::loadUploadMarks()
 
 // ---- upload passes -----------------------------------------------------------------------
 
-void AccountingDB::requestUpload()
+void StoreSync::requestUpload()
 {
     if (persistence)
         persistence->requestUpload([this] { uploadNow(); });
 }
 
-void AccountingDB::uploadNow()
+void StoreSync::uploadNow()
 {
     if (pharmacyId.isNull() || pharmacyId.isUndefined() || !remoteEnabled || !persistence)
         return;
@@ -457,7 +457,7 @@ void AccountingDB::uploadNow()
             order.append({oldest, k.key()});
     }
     std::sort(order.begin(), order.end());
-    Operation op(*this);
+    Operation op(self());
     for (const auto &[made, key] : std::as_const(order)) {
         if (isSingletonKey(key))
             uploadSingleton(entityOfSingletonKey(key), live);
@@ -466,7 +466,7 @@ void AccountingDB::uploadNow()
     }
 }
 
-void AccountingDB::uploadKey(const QString &key, const QString &entity, const std::optional<QSet<QString>> &live)
+void StoreSync::uploadKey(const QString &key, const QString &entity, const std::optional<QSet<QString>> &live)
 {
     const QString pt = pidText(pharmacyId);
     const Collection *c = collectionFor(key);
@@ -577,7 +577,7 @@ void AccountingDB::uploadKey(const QString &key, const QString &entity, const st
         reportUnsent(key, kUnsentText, /*resync=*/false);
 }
 
-void AccountingDB::uploadSingleton(const QString &entity, const std::optional<QSet<QString>> &live)
+void StoreSync::uploadSingleton(const QString &entity, const std::optional<QSet<QString>> &live)
 {
     const QString key = entity == kSettingsEntity ? kSettings() : kCounters();
     MarkState *m = markFor(key, kDefaultId);
@@ -614,7 +614,7 @@ void AccountingDB::uploadSingleton(const QString &entity, const std::optional<QS
         reportUnsent(key, kUnsentText, /*resync=*/false);
 }
 
-void AccountingDB::reportUnsent(const QString &key, const QString &message, bool resync)
+void StoreSync::reportUnsent(const QString &key, const QString &message, bool resync)
 {
     if (resync)
         lastLocalWriteMs.insert(key, 0); // the fresh download must not be held back for this key
@@ -626,7 +626,7 @@ void AccountingDB::reportUnsent(const QString &key, const QString &message, bool
 
 // ---- answers -------------------------------------------------------------------------------
 
-AccPersistence::DeltaDone AccountingDB::doneFor(const QString &key)
+AccPersistence::DeltaDone StoreSync::doneFor(const QString &key)
 {
     const Value pid = pharmacyId;
     return [this, key, pid](const AccPersistence::QueuedBatch &batch, const QList<Record> &merged) {
@@ -639,7 +639,7 @@ AccPersistence::DeltaDone AccountingDB::doneFor(const QString &key)
     };
 }
 
-AccPersistence::DeltaRejected AccountingDB::rejectedFor(const QString &key)
+AccPersistence::DeltaRejected StoreSync::rejectedFor(const QString &key)
 {
     return [this, key](const AccPersistence::QueuedBatch &batch, const QString &message, int status) {
         try {
@@ -650,13 +650,13 @@ AccPersistence::DeltaRejected AccountingDB::rejectedFor(const QString &key)
     };
 }
 
-void AccountingDB::acknowledge(const QString &key, const Value &pid, const AccPersistence::QueuedBatch &batch,
+void StoreSync::acknowledge(const QString &key, const Value &pid, const AccPersistence::QueuedBatch &batch,
                                const QList<Record> &merged)
 {
     const QString pt = pidText(pid);
     if (pidText(pharmacyId) != pt)
         return; // rebound meanwhile; that pharmacy's marks go out again when it is bound
-    Operation op(*this);
+    Operation op(self());
     // The collection's changes that waited behind this batch go out now.
     opUpload_ = true;
 
@@ -680,7 +680,7 @@ void AccountingDB::acknowledge(const QString &key, const Value &pid, const AccPe
             if (const std::optional<QString> refusal = checkCounters(merged.first()))
                 reportRefusals({*refusal});
             else
-                mergeCountersLocally(merged.first());
+                self().mergeCountersLocally(merged.first());
         }
         return;
     }
@@ -742,20 +742,20 @@ void AccountingDB::acknowledge(const QString &key, const Value &pid, const AccPe
     }
     // Record by record, at the cost of the answer rather than of the books.
     if (!replacements.isEmpty()) {
-        Operation op(*this);
-        ServerWrites server(*this);
+        Operation op(self());
+        ServerWrites server(self());
         for (const Record &r : std::as_const(replacements))
             accReplace(key, r);
     }
     reportRefusals(refusals);
 }
 
-void AccountingDB::refuse(const QString &key, const AccPersistence::QueuedBatch &batch, const QString &message,
+void StoreSync::refuse(const QString &key, const AccPersistence::QueuedBatch &batch, const QString &message,
                           int status)
 {
     QStringList documents;
     {
-        Operation op(*this);
+        Operation op(self());
         opUpload_ = true; // what waited behind the batch goes out
         const auto hold = [&](const QString &id) {
             const MarkState *m = markFor(key, id);
@@ -766,7 +766,7 @@ void AccountingDB::refuse(const QString &key, const AccPersistence::QueuedBatch 
             next.queuedItem.clear();
             putMark(key, id, next);
             const std::optional<Record> local = isSingletonKey(key) ? std::nullopt : ownRecordById(key, id);
-            documents.append(local ? refOf(*local) : id);
+            documents.append(local ? AccountingDB::refOf(*local) : id);
         };
         for (const SyncUpsert &u : batch.upserts)
             hold(idTextOf(u.record));
@@ -782,7 +782,7 @@ void AccountingDB::refuse(const QString &key, const AccPersistence::QueuedBatch 
 
 // ---- start-up --------------------------------------------------------------------------------
 
-void AccountingDB::reconnectQueuedUploads()
+void StoreSync::reconnectQueuedUploads()
 {
     if (pharmacyId.isNull() || pharmacyId.isUndefined() || !persistence)
         return;
@@ -849,20 +849,20 @@ void AccountingDB::reconnectQueuedUploads()
 
 // ---- checks of server records ------------------------------------------------------------
 
-QString AccountingDB::refusalText(const QString &key, const QString &id, const QString &reason)
+QString StoreSync::refusalText(const QString &key, const QString &id, const QString &reason)
 {
     return QStringLiteral("رُفض سجل من الخادم (%1، %2): %3")
         .arg(accEntityOf(key), id.isEmpty() ? QStringLiteral("بلا معرّف") : id, reason);
 }
 
-std::optional<QString> AccountingDB::checkIncoming(const QString &key, const QString &pid, const Record &record) const
+std::optional<QString> StoreSync::checkIncoming(const QString &key, const QString &pid, const Record &record) const
 {
     if (const std::optional<QString> reason = ServerRecordCheck::refusalOf(key, Value(pid), record))
         return refusalText(key, idTextOf(record), *reason);
     return std::nullopt;
 }
 
-std::optional<QString> AccountingDB::checkCounters(const Record &incoming) const
+std::optional<QString> StoreSync::checkCounters(const Record &incoming) const
 {
     for (auto it = incoming.cbegin(); it != incoming.cend(); ++it) {
         const QString name = it.key().isString() ? it.key().toString() : js::jsStr(it.key());
@@ -875,7 +875,7 @@ std::optional<QString> AccountingDB::checkCounters(const Record &incoming) const
     return std::nullopt;
 }
 
-void AccountingDB::reportRefusals(const QStringList &refusals)
+void StoreSync::reportRefusals(const QStringList &refusals)
 {
     if (refusals.isEmpty())
         return;

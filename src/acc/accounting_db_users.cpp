@@ -56,9 +56,9 @@ QString tillChannelInsecureText()
 
 // --- users ---------------------------------------------------------------------------
 
-AccountingDB::List AccountingDB::getUsers(const Value &pharmacyId)
+AccountingDB::List AdminBook::getUsers(const Value &pharmacyId)
 {
-    Operation op(*this);
+    Operation op(self());
     List list = accReadAll(kUsers());
     bool legacy = false;
     for (const Value &user : list) {
@@ -92,9 +92,9 @@ AccountingDB::List AccountingDB::getUsers(const Value &pharmacyId)
     return out;
 }
 
-AccountingDB::Record AccountingDB::addUser(Record user)
+AccountingDB::Record AdminBook::addUser(Record user)
 {
-    Operation op(*this);
+    Operation op(self());
     List list = accReadAll(kUsers());
     user.insert(L("id"), newId(QStringLiteral("usr")));
     const Value password = jget(user, L("password"));
@@ -111,9 +111,9 @@ AccountingDB::Record AccountingDB::addUser(Record user)
     return user;
 }
 
-void AccountingDB::updateUser(const Value &id, const Record &patch)
+void AdminBook::updateUser(const Value &id, const Record &patch)
 {
-    Operation op(*this);
+    Operation op(self());
     List list = accReadAll(kUsers());
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (!hasId(list.at(i), id))
@@ -136,9 +136,9 @@ void AccountingDB::updateUser(const Value &id, const Record &patch)
     }
 }
 
-void AccountingDB::deleteUser(const Value &id)
+void AdminBook::deleteUser(const Value &id)
 {
-    Operation op(*this);
+    Operation op(self());
     const List list = accReadAll(kUsers());
     List kept;
     for (const Value &user : list) {
@@ -148,7 +148,7 @@ void AccountingDB::deleteUser(const Value &id)
     accWriteAll(kUsers(), kept);
 }
 
-bool AccountingDB::verifyUserPassword(const Value &userId, const QString &password)
+bool AdminBook::verifyUserPassword(const Value &userId, const QString &password)
 {
     const std::optional<QString> stored = userPasswordHash(userId);
     if (!stored || !security::verifySecret(password, *stored))
@@ -158,7 +158,7 @@ bool AccountingDB::verifyUserPassword(const Value &userId, const QString &passwo
     return true;
 }
 
-QCoro::Task<bool> AccountingDB::verifyUserPasswordAsync(Value userId, QString password)
+QCoro::Task<bool> AdminBook::verifyUserPasswordAsync(Value userId, QString password)
 {
     const std::optional<QString> stored = userPasswordHash(userId);
     if (!stored)
@@ -174,7 +174,7 @@ QCoro::Task<bool> AccountingDB::verifyUserPasswordAsync(Value userId, QString pa
     co_return true;
 }
 
-std::optional<QString> AccountingDB::userPasswordHash(const Value &userId) const
+std::optional<QString> AdminBook::userPasswordHash(const Value &userId) const
 {
     for (const Value &user : accReadAll(kUsers())) {
         if (!hasId(user, userId))
@@ -185,7 +185,7 @@ std::optional<QString> AccountingDB::userPasswordHash(const Value &userId) const
     return std::nullopt;
 }
 
-void AccountingDB::upgradeUserPasswordHash(const Value &userId, const QString &checked, const QString &upgraded)
+void AdminBook::upgradeUserPasswordHash(const Value &userId, const QString &checked, const QString &upgraded)
 {
     if (upgraded.isEmpty())
         return;
@@ -204,7 +204,7 @@ void AccountingDB::upgradeUserPasswordHash(const Value &userId, const QString &c
     }
 }
 
-QString AccountingDB::roleLabel(const QString &roleKey)
+QString AdminBook::roleLabel(const QString &roleKey)
 {
     static const QList<std::pair<QString, QString>> labels = {
         {QStringLiteral("owner"), QStringLiteral("المالك")},
@@ -223,15 +223,15 @@ QString AccountingDB::roleLabel(const QString &roleKey)
 
 // --- till password -----------------------------------------------------------------------
 
-bool AccountingDB::hasTillPassword(const Value &pharmacyId)
+bool AdminBook::hasTillPassword(const Value &pharmacyId)
 {
     const Record settings = getSettings(pharmacyId);
     return given(jget(settings, L("tillPasswordHash"))) || given(jget(settings, L("tillPasswordSet")));
 }
 
-bool AccountingDB::verifyTillPassword(const Value &pharmacyId, const QString &password)
+bool AdminBook::verifyTillPassword(const Value &pharmacyId, const QString &password)
 {
-    Operation op(*this);
+    Operation op(self());
     const Record settings = getSettings(pharmacyId);
     const Value hash = jget(settings, L("tillPasswordHash"));
     if (!given(hash))
@@ -244,7 +244,7 @@ bool AccountingDB::verifyTillPassword(const Value &pharmacyId, const QString &pa
     return true;
 }
 
-void AccountingDB::upgradeTillPasswordHash(const Value &pharmacyId, const QString &checked,
+void AdminBook::upgradeTillPasswordHash(const Value &pharmacyId, const QString &checked,
                                            const QString &upgraded)
 {
     // The till password may have been changed while the new hash was made.
@@ -255,7 +255,7 @@ void AccountingDB::upgradeTillPasswordHash(const Value &pharmacyId, const QStrin
     saveSettings(pharmacyId, patch);
 }
 
-bool AccountingDB::tillPasswordChannelSecure(const QString &baseUrl)
+bool AdminBook::tillPasswordChannelSecure(const QString &baseUrl)
 {
     const QUrl url(baseUrl.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
@@ -270,7 +270,7 @@ bool AccountingDB::tillPasswordChannelSecure(const QString &baseUrl)
            settings::AppSettings::isLoopback(baseUrl);
 }
 
-QCoro::Task<bool> AccountingDB::verifyTillPasswordAsync(Value pharmacyId, QString password)
+QCoro::Task<bool> AdminBook::verifyTillPasswordAsync(Value pharmacyId, QString password)
 {
     const Record settings = getSettings(pharmacyId);
     const bool heldBack =
@@ -291,7 +291,7 @@ QCoro::Task<bool> AccountingDB::verifyTillPasswordAsync(Value pharmacyId, QStrin
         co_return true;
     }
 
-    AccRemote *server = remote;
+    AccRemote *server = self().remote;
     if (!server)
         throw AccError(tillCheckFailedText());
     if (!tillPasswordChannelSecure(api::ApiClient::instance().baseUrl()))
@@ -313,15 +313,15 @@ QCoro::Task<bool> AccountingDB::verifyTillPasswordAsync(Value pharmacyId, QStrin
 
 // --- branches, categories, activity log ---------------------------------------------------
 
-AccountingDB::List AccountingDB::getBranches(const Value &pharmacyId) const
+AccountingDB::List AdminBook::getBranches(const Value &pharmacyId) const
 {
     return recordsOf(kBranches(), pharmacyId);
 }
 
-AccountingDB::Record AccountingDB::addBranch(const Value &pharmacyId, const QString &name,
+AccountingDB::Record AdminBook::addBranch(const Value &pharmacyId, const QString &name,
                                              const Value &address)
 {
-    Operation op(*this);
+    Operation op(self());
     Record branch;
     branch.insert(L("id"), newId(QStringLiteral("br")));
     branch.insert(L("pharmacyId"), pharmacyId);
@@ -333,7 +333,7 @@ AccountingDB::Record AccountingDB::addBranch(const Value &pharmacyId, const QStr
     return branch;
 }
 
-QStringList AccountingDB::defaultCategories()
+QStringList AdminBook::defaultCategories()
 {
     return {QStringLiteral("مضادات حيوية"),      QStringLiteral("مسكنات"),
             QStringLiteral("فيتامينات ومكملات"), QStringLiteral("أدوية مزمنة"),
@@ -342,7 +342,7 @@ QStringList AccountingDB::defaultCategories()
             QStringLiteral("تحضيرات صيدلانية"),  QStringLiteral("أخرى")};
 }
 
-QStringList AccountingDB::getCategories(const Value &pharmacyId) const
+QStringList AdminBook::getCategories(const Value &pharmacyId) const
 {
     QStringList names;
     for (const Value &category : recordsOf(kCategories(), pharmacyId))
@@ -352,9 +352,9 @@ QStringList AccountingDB::getCategories(const Value &pharmacyId) const
     return names;
 }
 
-void AccountingDB::addCategory(const Value &pharmacyId, const QString &name)
+void AdminBook::addCategory(const Value &pharmacyId, const QString &name)
 {
-    Operation op(*this);
+    Operation op(self());
     Record category;
     category.insert(L("id"), newId(QStringLiteral("cat")));
     category.insert(L("pharmacyId"), pharmacyId);
@@ -364,10 +364,10 @@ void AccountingDB::addCategory(const Value &pharmacyId, const QString &name)
     accWriteAll(kCategories(), list);
 }
 
-void AccountingDB::logActivity(const Value &pharmacyId, const QString &userName, const QString &action,
+void AdminBook::logActivity(const Value &pharmacyId, const QString &userName, const QString &action,
                                const Value &details)
 {
-    Operation op(*this);
+    Operation op(self());
     Record entry;
     entry.insert(L("id"), newIdRand3(QStringLiteral("log")));
     entry.insert(L("pharmacyId"), pharmacyId);
@@ -383,7 +383,7 @@ void AccountingDB::logActivity(const Value &pharmacyId, const QString &userName,
     accWriteAll(kActivity(), list);
 }
 
-AccountingDB::List AccountingDB::getActivityLog(const Value &pharmacyId) const
+AccountingDB::List AdminBook::getActivityLog(const Value &pharmacyId) const
 {
     return recordsOf(kActivity(), pharmacyId);
 }

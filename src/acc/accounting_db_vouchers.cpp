@@ -63,17 +63,17 @@ js::Record addVoucher(AccountingDB &db, const VoucherKind &k, js::Record voucher
     AccountingDB::checkJournalLines(lines);
 
     js::List list = db.accReadAll(k.key);
-    voucher.insert("id"_L1, AccountingDB::newId(k.idPrefix));
+    voucher.insert("id"_L1, acc::newId(k.idPrefix));
     if (!given(voucher.value("date"_L1)))
-        voucher.insert("date"_L1, AccountingDB::iso());
+        voucher.insert("date"_L1, acc::iso());
     if (!given(voucher.value("voucherNo"_L1)))
         voucher.insert("voucherNo"_L1, db.nextVoucherNumber(pid, k.kind));
     double rate = js::pf(voucher.value("exchangeRate"_L1));
     if (rate == 0)
         rate = db.getCurrentRate(pid);
-    voucher.insert("exchangeRate"_L1, AccountingDB::jn(rate));
+    voucher.insert("exchangeRate"_L1, acc::jn(rate));
 
-    list.prepend(AccountingDB::cloneRecord(voucher));
+    list.prepend(acc::cloneRecord(voucher));
     db.accWriteAll(k.key, list);
     if (!(amount > 0))
         return voucher;
@@ -110,28 +110,28 @@ void deleteVoucher(AccountingDB &db, const VoucherKind &k, const js::Value &id)
 
 } // namespace
 
-AccountingDB::Record AccountingDB::addReceiptVoucher(Record voucher)
+AccountingDB::Record JournalBook::addReceiptVoucher(Record voucher)
 {
-    Operation op(*this);
-    return addVoucher(*this, receiptKind(), std::move(voucher));
+    Operation op(self());
+    return addVoucher(self(), receiptKind(), std::move(voucher));
 }
 
-AccountingDB::Record AccountingDB::addPaymentVoucher(Record voucher)
+AccountingDB::Record JournalBook::addPaymentVoucher(Record voucher)
 {
-    Operation op(*this);
-    return addVoucher(*this, paymentKind(), std::move(voucher));
+    Operation op(self());
+    return addVoucher(self(), paymentKind(), std::move(voucher));
 }
 
-void AccountingDB::deleteReceiptVoucher(const Value &id)
+void JournalBook::deleteReceiptVoucher(const Value &id)
 {
-    Operation op(*this);
-    deleteVoucher(*this, receiptKind(), id);
+    Operation op(self());
+    deleteVoucher(self(), receiptKind(), id);
 }
 
-void AccountingDB::deletePaymentVoucher(const Value &id)
+void JournalBook::deletePaymentVoucher(const Value &id)
 {
-    Operation op(*this);
-    deleteVoucher(*this, paymentKind(), id);
+    Operation op(self());
+    deleteVoucher(self(), paymentKind(), id);
 }
 
 } // namespace vamlor::acc

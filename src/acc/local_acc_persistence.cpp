@@ -35,7 +35,7 @@ const QString kSetAsideEntity = QStringLiteral("set_aside");
 
 QString setAsideRowId(const QString &key, const QString &recordId)
 {
-    return AccountingDB::accEntityOf(key) + u'/' + recordId;
+    return acc::accEntityOf(key) + u'/' + recordId;
 }
 
 // Upserts in slices of 400 (at least one batch); the first carries up to 400
@@ -135,7 +135,7 @@ sync::SyncEngine::OnRejected rejectedOf(const AccPersistence::QueuedBatch &batch
 void LocalAccPersistence::listWritten(const CollectionChange &change)
 {
     db::LocalDb &db = db::LocalDb::instance();
-    const QString entity = AccountingDB::accEntityOf(change.key);
+    const QString entity = acc::accEntityOf(change.key);
     if (change.staged) {
         db.commitStage(*change.staged);
         return;
@@ -157,7 +157,7 @@ void LocalAccPersistence::listWritten(const CollectionChange &change)
 QCoro::Task<std::optional<qint64>> LocalAccPersistence::stageRows(StagedRows rows)
 {
     db::LocalDb &db = db::LocalDb::instance();
-    const QString entity = AccountingDB::accEntityOf(rows.key);
+    const QString entity = acc::accEntityOf(rows.key);
     const qint64 stage = db.beginStage(
         entity, rows.whole, rows.newAtFront ? db::LocalDb::NewRecords::Prepend : db::LocalDb::NewRecords::Append,
         rows.count);
@@ -228,7 +228,7 @@ void LocalAccPersistence::rollbackOperation()
 std::optional<js::List> LocalAccPersistence::storedList(const QString &key)
 {
     try {
-        return db::LocalDb::instance().loadEntityOrdered(AccountingDB::accEntityOf(key));
+        return db::LocalDb::instance().loadEntityOrdered(acc::accEntityOf(key));
     } catch (const std::exception &e) {
         qCWarning(lcAccSync).noquote() << "could not read back" << key << ":" << e.what();
         return std::nullopt;

@@ -296,7 +296,7 @@ Record drugCatalogPatch(const Record &item, const Record &material)
         // A price text that reads as no number is not a price: the item keeps
         // its own rather than storing something that is not a number.
         if (std::isfinite(d) && d != js::nb(item.value("unitSalePrice"_L1)))
-            patch.insert("unitSalePrice"_L1, AccountingDB::jn(d));
+            patch.insert("unitSalePrice"_L1, acc::jn(d));
     }
     return patch;
 }
@@ -309,7 +309,7 @@ static bool applyCatalogue(const Value &pharmacyId, const List &linked, const QH
 {
     AccountingDB &db = AccountingDB::instance();
     bool changed = false;
-    const QString pid = AccountingDB::pidText(pharmacyId);
+    const QString pid = acc::pidText(pharmacyId);
     AccountingDB::Operation op(db);
     for (const Value &v : linked) {
         const Record stale = v.toMap();
@@ -318,7 +318,7 @@ static bool applyCatalogue(const Value &pharmacyId, const List &linked, const QH
             continue;
         const Value id = stale.value("id"_L1);
         const std::optional<Record> fresh = db.findById(AccountingDB::kStock(), id);
-        if (!fresh || AccountingDB::pidText(fresh->value("pharmacyId"_L1)) != pid)
+        if (!fresh || acc::pidText(fresh->value("pharmacyId"_L1)) != pid)
             continue;
         const Value type = material->value("type"_L1);
         if (!isTruthy(type) || (type.isString() && type.toString() == u"drug")) {
@@ -426,7 +426,7 @@ EnsuredStock ensureStockFromMaterial(const Value &pharmacyId, const Record &mate
     item.insert("barcode"_L1, primary);
     item.insert("barcodes"_L1, toList(further));
     item.insert("category"_L1, QString());
-    putIfPresent(item, "materialId"_L1, AccountingDB::jn(materialId));
+    putIfPresent(item, "materialId"_L1, acc::jn(materialId));
     const Value type = material.value("type"_L1);
     item.insert("materialType"_L1, isTruthy(type) ? type : Value(nullptr));
     item.insert("manufacturer"_L1, orEmpty("manufacturer"_L1));
@@ -434,9 +434,9 @@ EnsuredStock ensureStockFromMaterial(const Value &pharmacyId, const Record &mate
     item.insert("form"_L1, orEmpty("form"_L1));
     item.insert("unit"_L1, u"قطعة"_s);
     const Value perPack = material.value("units_per_pack"_L1);
-    item.insert("unitsPerPack"_L1, isTruthy(perPack) ? AccountingDB::jn(perPack) : Value(1));
-    item.insert("unitCostPrice"_L1, AccountingDB::jn(js::nb(material.value("default_cost_price"_L1))));
-    item.insert("unitSalePrice"_L1, AccountingDB::jn(js::nb(material.value("default_sale_price"_L1))));
+    item.insert("unitsPerPack"_L1, isTruthy(perPack) ? acc::jn(perPack) : Value(1));
+    item.insert("unitCostPrice"_L1, acc::jn(js::nb(material.value("default_cost_price"_L1))));
+    item.insert("unitSalePrice"_L1, acc::jn(js::nb(material.value("default_sale_price"_L1))));
     const Value image = material.value("image_url"_L1);
     item.insert("imageUrl"_L1, isTruthy(image) ? js::jsStr(image) : QString());
     item.insert("qty"_L1, 0);

@@ -58,7 +58,7 @@ QList<qsizetype> stableTimeOrder(const std::vector<double> &times)
     List order;
     for (size_t i = 0; i < times.size(); ++i)
         order.append(qsizetype(i));
-    order = AccountingDB::sorted(order, [&times](const Value &a, const Value &b) {
+    order = acc::sorted(order, [&times](const Value &a, const Value &b) {
         const double ta = times[size_t(a.toInteger())];
         const double tb = times[size_t(b.toInteger())];
         if (std::isnan(ta) || std::isnan(tb) || ta == tb)
@@ -228,8 +228,8 @@ struct RowMaker
             r.insert("id"_L1, id);
         }
         r.insert("ref"_L1, ref);
-        r.insert("debit"_L1, AccountingDB::jn(customers ? up : down));
-        r.insert("credit"_L1, AccountingDB::jn(customers ? down : up));
+        r.insert("debit"_L1, acc::jn(customers ? up : down));
+        r.insert("credit"_L1, acc::jn(customers ? down : up));
         r.insert("note"_L1, note);
         return r;
     }
@@ -289,8 +289,8 @@ List entriesIn(const QHash<QString, List> &byRef, const Value &ref, const QStrin
         return out;
     // In the order the pharmacy's journal is read (newest date first).
     const QString date = u"date"_s;
-    return AccountingDB::sorted(out, [&date](const Value &a, const Value &b) {
-        return AccountingDB::compareDateDesc(a, b, date);
+    return acc::sorted(out, [&date](const Value &a, const Value &b) {
+        return acc::compareDateDesc(a, b, date);
     });
 }
 
@@ -357,7 +357,7 @@ void fxAmounts(const List &entries, const Value &ledgerAccount, bool customers, 
 // One step of the running balance: rounded to the cent at every row.
 double stepBalance(double balance, double up, double down)
 {
-    return records::round2(balance + js::nb(AccountingDB::jn(up)) - js::nb(AccountingDB::jn(down)));
+    return records::round2(balance + js::nb(acc::jn(up)) - js::nb(acc::jn(down)));
 }
 
 // Below this, a sum of amounts in whole cents keeps whole cents at every
@@ -418,13 +418,13 @@ struct BalanceRows
     double balance() const
     {
         if (wholeCentsOnly)
-            return js::nb(AccountingDB::jn(sum));
+            return js::nb(acc::jn(sum));
         double b = 0;
         for (const qsizetype i : dateOrderOf(rows)) {
             const Row &r = rows[size_t(i)];
             b = stepBalance(b, r.up, r.down);
         }
-        return js::nb(AccountingDB::jn(b));
+        return js::nb(acc::jn(b));
     }
 };
 
@@ -824,7 +824,7 @@ PartyLedger::List PartyLedger::statement(const Value &partyId) const
             l.items >= 0 ? Value(QString(QString::number(l.items) + u" صنف"_s)) : l.note;
         Record r = row(l.date, l.type, l.kind, l.id, l.ref, l.up, l.down, note);
         balance = stepBalance(balance, l.up, l.down);
-        r.insert("balance"_L1, AccountingDB::jn(balance));
+        r.insert("balance"_L1, acc::jn(balance));
         out.append(r);
     }
     return out;
@@ -839,7 +839,7 @@ double PartyLedger::balance(const Value &partyId) const
         const Line &l = rows[size_t(i)];
         balance = stepBalance(balance, l.up, l.down);
     }
-    return js::nb(AccountingDB::jn(balance));
+    return js::nb(acc::jn(balance));
 }
 
 QList<qsizetype> PartyLedger::dateOrder(const std::vector<Line> &rows)
@@ -891,7 +891,7 @@ double PartyLedger::fxDiffForParty(AccountingDB &db, Side side, const Value &pha
         Record d;
         d.insert("pegToUSD"_L1, open.document.value("pegToUSD"_L1));
         d.insert("exchangeRate"_L1, open.document.value("exchangeRate"_L1));
-        d.insert("totalAmount"_L1, AccountingDB::jn(open.outstanding));
+        d.insert("totalAmount"_L1, acc::jn(open.outstanding));
         d.insert("paidAmount"_L1, 0);
         documents.append(d);
     }
@@ -904,13 +904,13 @@ PartyLedger::Record PartyLedger::recordPayment(AccountingDB &db, Side side, Reco
     const Value pid = payment.value("pharmacyId"_L1);
     // A random tail as other record kinds have: two computers recording a
     // payment in the same millisecond must not make one id.
-    payment.insert("id"_L1, AccountingDB::newIdBase36(info.customers ? u"pay"_s : u"spay"_s));
+    payment.insert("id"_L1, acc::newIdBase36(info.customers ? u"pay"_s : u"spay"_s));
     if (!given(payment.value("date"_L1)))
-        payment.insert("date"_L1, AccountingDB::iso());
+        payment.insert("date"_L1, acc::iso());
     double rate = js::pf(payment.value("exchangeRate"_L1));
     if (rate == 0)
         rate = db.getCurrentRate(pid);
-    payment.insert("exchangeRate"_L1, AccountingDB::jn(rate));
+    payment.insert("exchangeRate"_L1, acc::jn(rate));
 
     // Posted in cents, as every amount of the books.
     const double amount = records::round2(js::pf(payment.value("amount"_L1)));
@@ -922,8 +922,8 @@ PartyLedger::Record PartyLedger::recordPayment(AccountingDB &db, Side side, Reco
     auto line = [](QLatin1StringView key, double debit, double credit) {
         Record l;
         l.insert("account"_L1, AccountingDB::acc(key));
-        l.insert("debit"_L1, AccountingDB::jn(debit));
-        l.insert("credit"_L1, AccountingDB::jn(credit));
+        l.insert("debit"_L1, acc::jn(debit));
+        l.insert("credit"_L1, acc::jn(credit));
         return Value(l);
     };
     // Debit line first in every entry.
@@ -955,7 +955,7 @@ PartyLedger::Record PartyLedger::recordPayment(AccountingDB &db, Side side, Reco
     AccountingDB::checkJournalLines(paymentLines);
     AccountingDB::checkJournalLines(fxLines);
 
-    db.accPrepend(info.paymentsKey, AccountingDB::cloneRecord(payment));
+    db.accPrepend(info.paymentsKey, acc::cloneRecord(payment));
     if (!(amount > 0))
         return payment;
 

@@ -59,7 +59,7 @@ bool sameValue(const js::Value &a, const js::Value &b)
 {
     if (!given(a) || !given(b))
         return given(a) == given(b);
-    return AccountingDB::jsNums(a) == AccountingDB::jsNums(b);
+    return acc::jsNums(a) == acc::jsNums(b);
 }
 
 // The sum of the lines' totals; none when a line carries none (older

@@ -79,8 +79,8 @@ inline js::Value journalLine(const QString &code, double debit, double credit)
 {
     js::Record l;
     l.insert("account"_L1, code);
-    l.insert("debit"_L1, AccountingDB::jn(debit));
-    l.insert("credit"_L1, AccountingDB::jn(credit));
+    l.insert("debit"_L1, acc::jn(debit));
+    l.insert("credit"_L1, acc::jn(credit));
     return l;
 }
 
@@ -103,7 +103,7 @@ inline js::Record movement(const js::Record &item, const QString &type, double q
     m.insert("stockId"_L1, item.value("id"_L1));
     m.insert("itemName"_L1, item.value("name"_L1));
     m.insert("type"_L1, type);
-    m.insert("qty"_L1, AccountingDB::jn(qty));
+    m.insert("qty"_L1, acc::jn(qty));
     m.insert("reason"_L1, reason);
     return m;
 }
@@ -173,13 +173,13 @@ inline void patchById(AccountingDB &db, const QString &key, const js::Value &id,
     for (auto it = patch.cbegin(); it != patch.cend(); ++it)
         merged.insert(it.key(), it.value());
     if (merged.value("id"_L1) == id) {
-        db.accReplace(key, AccountingDB::cloneRecord(merged));
+        db.accReplace(key, acc::cloneRecord(merged));
         return;
     }
     js::List list = db.accReadAll(key);
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (list.at(i).toMap().value("id"_L1) == id) {
-            list[i] = AccountingDB::cloneRecord(merged);
+            list[i] = acc::cloneRecord(merged);
             break;
         }
     }

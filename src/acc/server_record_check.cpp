@@ -187,7 +187,7 @@ std::optional<QString> ServerRecordCheck::refusalOf(const QString &key, const js
 {
     if (idText(record).isEmpty())
         return kNoId;
-    if (AccountingDB::pidText(record.value("pharmacyId"_L1)) != AccountingDB::pidText(pharmacyId))
+    if (acc::pidText(record.value("pharmacyId"_L1)) != acc::pidText(pharmacyId))
         return kOtherPharmacy;
     if (const auto field = nonNumericField(key, record))
         return kBadNumber.arg(*field);
@@ -213,7 +213,7 @@ CheckedRecords ServerRecordCheck::check(const QString &key, const js::Value &pha
     CheckedRecords out;
     out.accepted.reserve(records.size());
     const QList<NumericField> &fields = numericFieldSpecs(storageKeyOf(key));
-    const QString pharmacy = AccountingDB::pidText(pharmacyId);
+    const QString pharmacy = acc::pidText(pharmacyId);
     for (const js::Record &record : records) {
         const QString id = idText(record);
         std::optional<QString> reason;
@@ -221,7 +221,7 @@ CheckedRecords ServerRecordCheck::check(const QString &key, const js::Value &pha
             reason = kNoId;
         else if (repeated.contains(id))
             reason = kRepeatedId;
-        else if (AccountingDB::pidText(record.value("pharmacyId"_L1)) != pharmacy)
+        else if (acc::pidText(record.value("pharmacyId"_L1)) != pharmacy)
             reason = kOtherPharmacy;
         else if (const auto field = badNumberField(record, fields))
             reason = kBadNumber.arg(*field);
@@ -251,8 +251,8 @@ std::optional<QString> ServerRecordCheck::mergedRefusalOf(const QString &key, co
         return kNoId;
     if (!js::sameId(sent.value("id"_L1), merged.value("id"_L1)))
         return kMergedId;
-    if (AccountingDB::pidText(merged.value("pharmacyId"_L1)) !=
-        AccountingDB::pidText(sent.value("pharmacyId"_L1)))
+    if (acc::pidText(merged.value("pharmacyId"_L1)) !=
+        acc::pidText(sent.value("pharmacyId"_L1)))
         return kMergedPharmacy;
     return refusalOf(key, pharmacyId, merged);
 }

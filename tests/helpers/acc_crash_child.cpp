@@ -279,7 +279,7 @@ bool Counter::purchase()
     Record p;
     p.insert("pharmacyId"_L1, pid_);
     p.insert("supplierId"_L1, supplier_);
-    p.insert("invoiceNo"_L1, u"م-%1"_s.arg(AccountingDB::nextIdMs()));
+    p.insert("invoiceNo"_L1, u"م-%1"_s.arg(acc::nextIdMs()));
     p.insert("items"_L1, lines);
     p.insert("totalAmount"_L1, total);
     p.insert("paidAmount"_L1, pick(2) == 0 ? total : std::floor(total / 2));
@@ -341,7 +341,7 @@ QCoro::Task<int> run(Options o)
                 co_return 3;
             }
         } else {
-            store.pharmacyId = AccountingDB::normPid(crash::offlinePharmacyId());
+            store.pharmacyId = acc::normPid(crash::offlinePharmacyId());
             store.remoteEnabled = false;
         }
 
@@ -368,7 +368,7 @@ QCoro::Task<int> run(Options o)
 
         Counter counter(store.pharmacyId, o.seed, remote);
         co_await counter.seed();
-        say(u"READY "_s + AccountingDB::pidText(store.pharmacyId));
+        say(u"READY "_s + acc::pidText(store.pharmacyId));
         platform::Clock &clock = platform::Clock::instance();
         const qint64 end = clock.nowMs() + o.ms;
         std::mt19937 pause(o.seed ^ 0x5bd1e995u);

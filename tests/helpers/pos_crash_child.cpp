@@ -77,7 +77,7 @@ QCoro::Task<int> run(int sales, quint32 seed, bool stop)
         db::LocalDb::instance().db();
         co_await acc::AccBootstrap::load();
         AccountingDB &store = AccountingDB::instance();
-        const Value pid = AccountingDB::normPid(crash::offlinePharmacyId());
+        const Value pid = acc::normPid(crash::offlinePharmacyId());
         store.pharmacyId = pid;
         store.remoteEnabled = false;
 
@@ -98,7 +98,7 @@ QCoro::Task<int> run(int sales, quint32 seed, bool stop)
 
         PosController pos(pid, test::offlinePosBackend());
         pos.init();
-        say(u"READY "_s + AccountingDB::pidText(pid));
+        say(u"READY "_s + acc::pidText(pid));
         std::mt19937 gen(seed);
         int done = 0;
         while (done < sales) {

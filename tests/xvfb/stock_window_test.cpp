@@ -192,7 +192,7 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
 
     // 6. The batch has expired: written off on the expiry page.
     js::Record patch;
-    patch.insert(u"expiryDate"_s, js::dateISO(js::Value(acc::AccountingDB::nowMs() - 3 * 86400000LL)));
+    patch.insert(u"expiryDate"_s, js::dateISO(js::Value(acc::nowMs() - 3 * 86400000LL)));
     db.updateStockItem(id, patch);
     router.go(u"/app/expiry?bucket=expired"_s);
     ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<ExpiryScreen *>(router.currentPage()); }, test::kWalkLimitMs));

@@ -12,7 +12,7 @@ js::Value CurrentSession::currentAccPid()
     std::optional<auth::Pharmacy> p = pharmacySessionProvider().value();
     if (!p)
         p = auth::PharmacyAuth::instance().pharmacy();
-    return acc::AccountingDB::normPid(p ? p->id : QStringLiteral("p_demo"));
+    return acc::normPid(p ? p->id : QStringLiteral("p_demo"));
 }
 
 QCoro::Task<QString> CurrentSession::currentUserName(QString pharmacyId)

@@ -47,7 +47,7 @@ QCoro::Task<> StaffAccessStore::save(QString pharmacyId, std::optional<ActiveSta
 
 js::List StaffAccessStore::usersOf(const QString &pharmacyId)
 {
-    return acc::AccountingDB::instance().getUsers(acc::AccountingDB::normPid(pharmacyId));
+    return acc::AccountingDB::instance().getUsers(acc::normPid(pharmacyId));
 }
 
 bool StaffAccessStore::secretsHidden()

@@ -25,7 +25,7 @@ js::Value priceOf(const QString &text)
 {
     if (text.isEmpty())
         return js::Value(nullptr);
-    return acc::AccountingDB::jn(js::numberJs(js::Value(text)));
+    return acc::jn(js::numberJs(js::Value(text)));
 }
 
 } // namespace

@@ -24,7 +24,7 @@ CustomerFigures::CustomerFigures()
 std::shared_ptr<const CustomerBooks> CustomerFigures::books(const js::Value &pharmacyId)
 {
     const AccountingDB &db = AccountingDB::instance();
-    const QString key = AccountingDB::pidText(pharmacyId);
+    const QString key = acc::pidText(pharmacyId);
     if (const auto reading = reading_.find(key); reading != reading_.end()) {
         Reading r = *reading;
         reading_.erase(reading);
@@ -44,7 +44,7 @@ std::shared_ptr<const CustomerBooks> CustomerFigures::books(const js::Value &pha
 std::shared_ptr<const CustomerBooks> CustomerFigures::keptBooks(const js::Value &pharmacyId)
 {
     const AccountingDB &db = AccountingDB::instance();
-    const QString key = AccountingDB::pidText(pharmacyId);
+    const QString key = acc::pidText(pharmacyId);
     if (const auto it = kept_.constFind(key); it != kept_.cend()) {
         if ((*it)->readAt == (*it)->signature(db))
             return *it;

@@ -31,7 +31,7 @@ acc::OpResult<js::Record> CustomerPaymentForm::record(const js::Value &pharmacyI
     js::Record r;
     r.insert("pharmacyId"_L1, pharmacyId);
     r.insert("customerId"_L1, customerId);
-    r.insert("amount"_L1, AccountingDB::jn(amount.value()));
+    r.insert("amount"_L1, acc::jn(amount.value()));
     r.insert("method"_L1, method);
     r.insert("note"_L1, note);
     r.insert("date"_L1, js::documentDate(day));

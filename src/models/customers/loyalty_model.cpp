@@ -44,8 +44,8 @@ acc::OpResult<QString> LoyaltyModel::saveSettings()
         return acc::OpResult<QString>::refused(NumberReader::notANumberMessage());
     js::Record patch;
     patch.insert("loyaltyEnabled"_L1, enabled == u"1");
-    patch.insert("loyaltyPointsPerRiyal"_L1, AccountingDB::jn(*perPound));
-    patch.insert("loyaltyRedemptionValue"_L1, AccountingDB::jn(*value));
+    patch.insert("loyaltyPointsPerRiyal"_L1, acc::jn(*perPound));
+    patch.insert("loyaltyRedemptionValue"_L1, acc::jn(*value));
     AccountingDB::instance().saveSettings(pharmacyId_, patch);
     return acc::OpResult<QString>::ok(u"تم حفظ إعدادات برنامج الولاء"_s);
 }
@@ -151,7 +151,7 @@ acc::OpResult<QString> LoyaltyModel::redeem(const Redeem &r, const QString &entr
         return acc::OpResult<QString>::refused(NumberReader::notANumberMessage());
     acc::OpResult<QString> result = acc::refusingOnError([&]() -> QString {
         const js::Record done = AccountingDB::instance().redeemLoyaltyPoints(pharmacyId_, CustomerView(r.customer).idValue(),
-                                                                             AccountingDB::jn(*points));
+                                                                             acc::jn(*points));
         return u"تم استبدال "_s + js::jsStr(done.value("points"_L1)) + u" نقطة بقيمة "_s
             + js::toFixed(2, js::nb(done.value("value"_L1))) + u" ل.س — طبّقها كخصم يدوي في الفاتورة"_s;
     });

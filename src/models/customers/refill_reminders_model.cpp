@@ -84,7 +84,7 @@ js::List RefillRemindersModel::reminders(const Filters &f) const
         }
         kept.append(v);
     }
-    return AccountingDB::sorted(kept, [](const js::Value &a, const js::Value &b) {
+    return acc::sorted(kept, [](const js::Value &a, const js::Value &b) {
         const double ta = js::jsTime(ReminderView(a.toMap()).reminderDate());
         const double tb = js::jsTime(ReminderView(b.toMap()).reminderDate());
         if (std::isnan(ta) || std::isnan(tb) || ta == tb)
@@ -275,7 +275,7 @@ acc::OpResult<js::Record> RefillRemindersModel::addManual(const QString &custome
     r.insert(ReminderView::kDurationDays, 0);
     r.insert(ReminderView::kEndDate, js::Value(nullptr));
     const std::optional<QDateTime> midnight = js::jsDate(js::Value(day + u"T00:00:00"_s));
-    r.insert(ReminderView::kReminderDate, midnight ? js::toIsoJs(*midnight) : AccountingDB::iso());
+    r.insert(ReminderView::kReminderDate, midnight ? js::toIsoJs(*midnight) : acc::iso());
     return acc::refusingOnError([&] { return AccountingDB::instance().addRefillReminder(r); });
 }
 

@@ -71,7 +71,7 @@ ExpiryModel::ExpiryModel(js::Value pharmacyId, const std::optional<QString> &b)
 QList<ExpiryModel::Row> ExpiryModel::computeRows() const
 {
     const QString q = js::jsTrim(search).toLower();
-    const StockDays calendar(AccountingDB::nowMs());
+    const StockDays calendar(acc::nowMs());
     const bool ranged = !from.isEmpty() || !to.isEmpty();
     // An expiry is a calendar day, and so are the bounds: compared as days
     // from today, as the days column counts them. Read as a moment it would
@@ -124,7 +124,7 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
             return 0;
         return d < 0 ? -1 : 1;
     };
-    AccountingDB::Compare compare;
+    acc::Compare compare;
     if (sortKey == u"latest")
         compare = [&](const js::Value &a, const js::Value &b) { return cmp(daysOf(b), daysOf(a)); };
     else if (sortKey == u"value")
@@ -145,7 +145,7 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
     else
         compare = [&](const js::Value &a, const js::Value &b) { return cmp(daysOf(a), daysOf(b)); };
     QList<Row> out;
-    for (const js::Value &i : AccountingDB::sorted(order, compare))
+    for (const js::Value &i : acc::sorted(order, compare))
         out.append(rows.at(i.toInteger()));
     return out;
 }
@@ -189,7 +189,7 @@ void ExpiryModel::resetFilters()
 
 QList<ExpiryModel::Tile> ExpiryModel::tiles() const
 {
-    const StockDays calendar(AccountingDB::nowMs());
+    const StockDays calendar(acc::nowMs());
     QList<QPair<js::Record, std::optional<qint64>>> dated;
     for (const js::Value &v : AccountingDB::instance().getStock(pid_))
         if (const StockItemView item(v.toMap()); item.hasExpiry())
@@ -337,7 +337,7 @@ acc::OpResult<QString> ExpiryModel::csvText() const
 
 QString ExpiryModel::csvFileName() const
 {
-    return u"expiry-"_s + js::dateISO(js::Value(AccountingDB::nowMs())) + u".csv"_s;
+    return u"expiry-"_s + js::dateISO(js::Value(acc::nowMs())) + u".csv"_s;
 }
 
 QString ExpiryModel::exportedToast() const

@@ -41,12 +41,12 @@ bool WriteOffModel::hasLooseUnits(const js::Record &item)
 
 QString WriteOffModel::initialQtyText(const js::Record &item)
 {
-    return js::jsStr(AccountingDB::jn(StockItemView(item).qty()));
+    return js::jsStr(acc::jn(StockItemView(item).qty()));
 }
 
 QString WriteOffModel::initialLooseText(const js::Record &item)
 {
-    return js::jsStr(AccountingDB::jn(StockItemView(item).looseQty()));
+    return js::jsStr(acc::jn(StockItemView(item).looseQty()));
 }
 
 QString WriteOffModel::itemParagraph(const js::Record &item)
@@ -86,8 +86,8 @@ acc::OpResult<QString> WriteOffModel::writeOff(const js::Value &pharmacyId, cons
     if (!qty || !loose)
         return Result::refused(NumberReader::notANumberMessage());
     const auto done = acc::refusingOnError([&] {
-        return AccountingDB::instance().writeOffStock(pharmacyId, StockItemView(item).raw(StockItemView::kId), AccountingDB::jn(*qty),
-                                                      reason, AccountingDB::jn(*loose));
+        return AccountingDB::instance().writeOffStock(pharmacyId, StockItemView(item).raw(StockItemView::kId), acc::jn(*qty),
+                                                      reason, acc::jn(*loose));
     });
     if (!done)
         return Result::refusalOf(done);
@@ -139,8 +139,8 @@ QPair<QString, bool> WriteOffModel::bulkWriteOff(const js::Value &pharmacyId, co
         auto held = [](double v) { return std::isfinite(v) ? v : 0.0; };
         const auto done = acc::refusingOnError([&] {
             return AccountingDB::instance().writeOffStock(pharmacyId, item.raw(StockItemView::kId),
-                                                          AccountingDB::jn(held(item.qty())), reason,
-                                                          AccountingDB::jn(held(item.looseQty())));
+                                                          acc::jn(held(item.qty())), reason,
+                                                          acc::jn(held(item.looseQty())));
         });
         if (!done || !StockValue::truthy(done.value().value("ok"_L1)))
             continue;

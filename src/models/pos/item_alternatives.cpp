@@ -95,7 +95,7 @@ ItemAlternatives::Row ItemAlternatives::rowFor(const Record &material, const Lis
     const bool inStock = local && item.qty() > 0;
     row.name = js::escStr(material.value("name"_L1));
     if (inStock)
-        row.stockQty = u" ("_s + AccountingDB::jsNumStr(item.qty()) + u')';
+        row.stockQty = u" ("_s + acc::jsNumStr(item.qty()) + u')';
     QStringList parts;
     for (const char *key : {"manufacturer", "strength"}) {
         const Value v = material.value(QLatin1StringView(key));

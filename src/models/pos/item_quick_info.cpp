@@ -52,7 +52,7 @@ std::optional<ItemQuickInfo::Card> ItemQuickInfo::card(const Value &pharmacyId, 
                {u"الشكل الصيدلاني"_s, js::orDash(Value(view.givenForm()))},
                {u"التصنيف"_s, js::orDash(Value(view.givenCategory()))},
                {u"سعر البيع"_s, format::money(view.salePriceLeading())},
-               {u"المتوفر"_s, AccountingDB::jsNumStr(view.availableQty())}};
+               {u"المتوفر"_s, acc::jsNumStr(view.availableQty())}};
     c.flagged = view.needsReorder();
     c.reorderLabel = c.flagged ? u"✅ مُدرَج ضمن أصناف يجب طلبها — إزالة"_s : u"📋 إضافة إلى أصناف يجب طلبها"_s;
     return c;

@@ -78,7 +78,7 @@ QString payLabel(const QString &method)
 // cart (a new ticket, or the emptied ticket after a sale) takes a new one.
 QString newTicketToken()
 {
-    return AccountingDB::newIdBase36(u"tk"_s);
+    return acc::newIdBase36(u"tk"_s);
 }
 
 // Empties a sold ticket for the next customer: the label, payment method,
@@ -96,7 +96,7 @@ void clearSoldTicket(Record &t)
 // The number as JavaScript prints it, whole numbers without decimals.
 QString numText(double v)
 {
-    return AccountingDB::jsNumStr(v);
+    return acc::jsNumStr(v);
 }
 
 } // namespace
@@ -429,8 +429,8 @@ std::optional<Record> PosController::stockItem(const Value &stockId) const
         else if (!stockId.isString())
             item = db().findById(AccountingDB::kStock(), Value(text));
     }
-    if (item && AccountingDB::pidText(StockItemView(*item).pharmacyIdValue()) !=
-                    AccountingDB::pidText(pharmacyId_))
+    if (item && acc::pidText(StockItemView(*item).pharmacyIdValue()) !=
+                    acc::pidText(pharmacyId_))
         return std::nullopt;
     return item;
 }
@@ -501,13 +501,13 @@ std::optional<QString> PosController::addToCart(const Value &stockId, const QStr
             const double q = CartLineView(line).qty();
             if (q >= units)
                 return u"لا توجد كمية فرط إضافية"_s;
-            line.insert(CartLineView::kQty, AccountingDB::jn(q + 1));
+            line.insert(CartLineView::kQty, acc::jn(q + 1));
             c[at] = line;
         } else {
             if (units <= 0)
                 return u"لا توجد كمية فرط متوفرة من هذا الصنف"_s;
             Record line = baseLine(stock.name() + u" (فرط)"_s);
-            line.insert(CartLineView::kStock, AccountingDB::jn(units));
+            line.insert(CartLineView::kStock, acc::jn(units));
             line.insert(CartLineView::kUnitPrice, AccountingDB::loosePrice(item));
             line.insert(CartLineView::kUnitCost, AccountingDB::looseCost(item));
             line.insert(CartLineView::kUnit, CartLineView::looseUnit());
@@ -520,7 +520,7 @@ std::optional<QString> PosController::addToCart(const Value &stockId, const QStr
         if (at >= 0) {
             Record line = c.at(at).toMap();
             const double q = CartLineView(line).qty() + 1;
-            line.insert(CartLineView::kQty, AccountingDB::jn(q));
+            line.insert(CartLineView::kQty, acc::jn(q));
             c[at] = line;
             if (q > AccountingDB::availableQty(item)) {
                 setCart(activeTicket_, c);
@@ -530,9 +530,9 @@ std::optional<QString> PosController::addToCart(const Value &stockId, const QStr
             }
         } else {
             Record line = baseLine(stock.name());
-            line.insert(CartLineView::kStock, AccountingDB::jn(stock.qty()));
-            line.insert(CartLineView::kUnitPrice, AccountingDB::jn(stock.salePriceLeading()));
-            line.insert(CartLineView::kUnitCost, AccountingDB::jn(stock.costPriceLeading()));
+            line.insert(CartLineView::kStock, acc::jn(stock.qty()));
+            line.insert(CartLineView::kUnitPrice, acc::jn(stock.salePriceLeading()));
+            line.insert(CartLineView::kUnitCost, acc::jn(stock.costPriceLeading()));
             line.insert(CartLineView::kUnit, CartLineView::packUnit());
             line.insert(CartLineView::kVatPct, 15);
             line.insert(CartLineView::kDiscount, 0);
@@ -566,21 +566,21 @@ std::optional<QString> PosController::updateCartLine(int index, const QString &k
     std::optional<QString> message;
     if (key == CartLineView::kQty) {
         if (view.isLoose() && v > view.stock()) {
-            line.insert(CartLineView::kQty, AccountingDB::jn(view.stock()));
+            line.insert(CartLineView::kQty, acc::jn(view.stock()));
             message = u"لا توجد كمية فرط كافية"_s;
         } else {
-            line.insert(CartLineView::kQty, AccountingDB::jn(v < 1 ? 1.0 : v));
+            line.insert(CartLineView::kQty, acc::jn(v < 1 ? 1.0 : v));
             if (lineShort(line))
                 message = stockWarning();
         }
     } else if (key == CartLineView::kDiscount) {
-        line.insert(CartLineView::kDiscount, AccountingDB::jn(std::clamp(v, 0.0, 100.0)));
+        line.insert(CartLineView::kDiscount, acc::jn(std::clamp(v, 0.0, 100.0)));
     } else if (key == discountAmountKey()) {
         const double gross = view.qty() * view.unitPrice();
         line.insert(CartLineView::kDiscount,
-                    AccountingDB::jn(gross > 0 ? std::clamp(v, 0.0, gross) / gross * 100 : 0.0));
+                    acc::jn(gross > 0 ? std::clamp(v, 0.0, gross) / gross * 100 : 0.0));
     } else {
-        line.insert(key, AccountingDB::jn(v));
+        line.insert(key, acc::jn(v));
     }
     c[index] = line;
     setCart(activeTicket_, c);
@@ -678,7 +678,7 @@ std::optional<QString> PosController::setTotalDiscount(const QString &text)
             Record line = c.at(i).toMap();
             const double g = lineGross.at(i);
             const double p = g > 0 ? std::clamp(shares.at(i) / g * 100, 0.0, 100.0) : 0.0;
-            line.insert(CartLineView::kDiscount, AccountingDB::jn(p));
+            line.insert(CartLineView::kDiscount, acc::jn(p));
             c[i] = line;
         }
         setCart(activeTicket_, c);
@@ -714,7 +714,7 @@ QList<Record> PosController::outOfStockLines() const
 QString PosController::shortNum(double value)
 {
     const QString fixed = js::toFixed(2, value);
-    return AccountingDB::jsNumStr(fixed.toDouble());
+    return acc::jsNumStr(fixed.toDouble());
 }
 
 // ---- dosage ----------------------------------------------------------------------
@@ -1005,7 +1005,7 @@ QCoro::Task<PosController::SaveOutcome> PosController::saveActiveTicket(Confirm 
         co_await backend_.reserveNumber(pharmacyId_);
         if (!self)
             co_return SaveOutcome{SaveKind::Ignored, {}};
-        userName = co_await backend_.userName(AccountingDB::pidText(pharmacyId_));
+        userName = co_await backend_.userName(acc::pidText(pharmacyId_));
         if (!self)
             co_return SaveOutcome{SaveKind::Ignored, {}};
     } catch (...) {
@@ -1062,7 +1062,7 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
         const Value days = line.raw(L::kDurationDays);
         item.insert(L::kDurationDays, js::present(days) ? days : Value(0));
         // The VAT the price contains, so that the electronic invoice reports it.
-        item.insert(L::kVatPct, AccountingDB::jn(line.vatPct()));
+        item.insert(L::kVatPct, acc::jn(line.vatPct()));
         item.insert(L::kVatAmount, line.raw(L::kComputedVat));
         items.append(item);
     }
@@ -1109,7 +1109,7 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
                     using acc::TillMovementView;
                     Record movement;
                     movement.insert(TillMovementView::kType, TillMovementView::inType());
-                    movement.insert(TillMovementView::kAmount, AccountingDB::jn(total));
+                    movement.insert(TillMovementView::kAmount, acc::jn(total));
                     movement.insert(TillMovementView::kReason, QString(u"فاتورة بيع #"_s + stored.shownNumber()));
                     // Marked as the sale's own: the till lets nobody edit
                     // or delete it (a counter-movement corrects it).

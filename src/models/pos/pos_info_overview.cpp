@@ -77,12 +77,12 @@ QList<PosInfoOverview::Row> PosInfoOverview::rows(const PosController &pos, bool
         out.append({Kind::Value, u"نسبة الربح"_s, js::toFixed(1, p > 0 ? (p - c) / p * 100 : 0) + u"%"_s});
     }
     out.append({Kind::Value, u"ض. القيمة المضافة"_s,
-                AccountingDB::jsNumStr(view.vatPct()) + u"%"_s});
+                acc::jsNumStr(view.vatPct()) + u"%"_s});
     const QString priced = lastPriced(item);
     out.append({Kind::Value, u"تاريخ آخر تسعير"_s, priced.isEmpty() ? u"—"_s : js::shortDate(Value(priced))});
     out.append({Kind::Value, u"الكمية في السلة"_s,
-                AccountingDB::jsNumStr(view.qty()) + (view.isLoose() ? u" وحدة"_s : u" عبوة"_s)});
-    out.append({Kind::Value, u"المخزون المتاح"_s, AccountingDB::jsNumStr(view.stock())});
+                acc::jsNumStr(view.qty()) + (view.isLoose() ? u" وحدة"_s : u" عبوة"_s)});
+    out.append({Kind::Value, u"المخزون المتاح"_s, acc::jsNumStr(view.stock())});
     out.append({Kind::Rule, {}, {}});
     out.append({Kind::MoneyValue, u"سعر بعد الخصم"_s, format::money(p * (1 - view.discountPct() / 100))});
     out.append({Kind::MoneyValue, u"إجمالي السطر"_s, format::money(view.computedTotal())});

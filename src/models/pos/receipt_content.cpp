@@ -38,7 +38,7 @@ ReceiptContent::Row ReceiptContent::rowOf(const acc::SaleLineView &line, double 
 {
     Row r;
     r.name = line.name();
-    r.qtyPrice = AccountingDB::jsNumStr(line.qty()) + u"×"_s + js::toFixed(2, line.unitPrice());
+    r.qtyPrice = acc::jsNumStr(line.qty()) + u"×"_s + js::toFixed(2, line.unitPrice());
     r.total = js::toFixed(2, total);
     return r;
 }

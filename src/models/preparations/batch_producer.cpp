@@ -138,7 +138,7 @@ QString BatchProducer::formulaOptionLabel(const js::Record &formula)
 js::Record BatchProducer::produceOptions() const
 {
     js::Record o;
-    o.insert(QStringLiteral("multiplier"), AccountingDB::jn(mult()));
+    o.insert(QStringLiteral("multiplier"), acc::jn(mult()));
     o.insert(QStringLiteral("expiryDate"), expiryDate.isEmpty() ? js::Value(nullptr) : js::Value(expiryDate));
     o.insert(QStringLiteral("patientName"), patientName.trimmed());
     o.insert(QStringLiteral("doctorName"), doctorName.trimmed());

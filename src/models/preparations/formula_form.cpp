@@ -142,7 +142,7 @@ FormulaForm::SaveResult FormulaForm::save(const js::Value &pharmacyId) const
         js::Record ing;
         ing.insert(FormulaIngredientView::kStockId, row.stockId);
         ing.insert(FormulaIngredientView::kName, n);
-        ing.insert(FormulaIngredientView::kQtyPerBatch, AccountingDB::jn(q));
+        ing.insert(FormulaIngredientView::kQtyPerBatch, acc::jn(q));
         ing.insert(FormulaIngredientView::kUnit, u);
         ingredients.append(ing);
     }
@@ -162,14 +162,14 @@ FormulaForm::SaveResult FormulaForm::save(const js::Value &pharmacyId) const
     r.insert(FormulaView::kPharmacyId, pharmacyId);
     r.insert(FormulaView::kName, trimmedName);
     r.insert(FormulaView::kForm, form);
-    r.insert(FormulaView::kYieldQty, AccountingDB::jn(yield));
+    r.insert(FormulaView::kYieldQty, acc::jn(yield));
     r.insert(FormulaView::kYieldUnit, yieldUnit.trimmed());
-    r.insert(FormulaView::kShelfLifeDays, AccountingDB::jn(*shelfDays == 0 ? 180 : *shelfDays));
+    r.insert(FormulaView::kShelfLifeDays, acc::jn(*shelfDays == 0 ? 180 : *shelfDays));
     r.insert(FormulaView::kIngredients, ingredients);
     r.insert(FormulaView::kInstructions, instructions.trimmed());
-    r.insert(FormulaView::kLaborCost, AccountingDB::jn(*laborCost));
-    r.insert(FormulaView::kOverheadPct, AccountingDB::jn(*overheadPct));
-    r.insert(FormulaView::kSuggestedMarkupPct, AccountingDB::jn(*markupPct));
+    r.insert(FormulaView::kLaborCost, acc::jn(*laborCost));
+    r.insert(FormulaView::kOverheadPct, acc::jn(*overheadPct));
+    r.insert(FormulaView::kSuggestedMarkupPct, acc::jn(*markupPct));
     r.insert(FormulaView::kNotes, notes.trimmed());
     out.record = r;
     return out;

@@ -232,8 +232,8 @@ PurchaseInvoiceForm::Outcome PurchaseInvoiceForm::addEntry()
     if (!same) {
         InvoiceLine::Init init;
         init.typed = true;
-        init.qty = js::jsStr(AccountingDB::jn(qty));
-        init.gift = js::jsStr(AccountingDB::jn(gift));
+        init.qty = js::jsStr(acc::jn(qty));
+        init.gift = js::jsStr(acc::jn(gift));
         init.price = js::fmt(cost);
         InvoiceLine *line = new InvoiceLine(init, this);
         line->setText(Field::Name, name);
@@ -243,8 +243,8 @@ PurchaseInvoiceForm::Outcome PurchaseInvoiceForm::addEntry()
         watchLine(line);
         lines_.append(line);
     } else {
-        same->setText(Field::Qty, js::jsStr(AccountingDB::jn(num(same->qty()) + qty)));
-        same->setText(Field::Gift, js::jsStr(AccountingDB::jn(num(same->gift()) + gift)));
+        same->setText(Field::Qty, js::jsStr(acc::jn(num(same->qty()) + qty)));
+        same->setText(Field::Gift, js::jsStr(acc::jn(num(same->gift()) + gift)));
         same->setText(Field::Price, js::fmt(cost));
         out.message = u"زيدت كمية \""_s + name + u"\" في الفاتورة"_s;
     }
@@ -351,13 +351,13 @@ std::optional<js::Record> PurchaseInvoiceForm::buildRecord(Outcome *refusal) con
         for (QLatin1StringView k : {L::kBarcode, L::kManufacturer, L::kStrength, L::kForm})
             item.insert(k, invoiceDataOrEmpty(d, k));
         item.insert(L::kName, name);
-        item.insert(L::kQty, AccountingDB::jn(qty));
-        item.insert(L::kGiftQty, AccountingDB::jn(gift));
-        item.insert(L::kUnitCost, AccountingDB::jn(cost));
-        item.insert(L::kUnitSale, AccountingDB::jn(unitSaleOf(d, cost)));
+        item.insert(L::kQty, acc::jn(qty));
+        item.insert(L::kGiftQty, acc::jn(gift));
+        item.insert(L::kUnitCost, acc::jn(cost));
+        item.insert(L::kUnitSale, acc::jn(unitSaleOf(d, cost)));
         item.insert(L::kExpiryDate, line.expiry());
         item.insert(L::kBatchNo, line.batch());
-        const js::Value lineTotal = AccountingDB::jn(js::roundMoney(qty * cost));
+        const js::Value lineTotal = acc::jn(js::roundMoney(qty * cost));
         item.insert(L::kLineTotal, lineTotal);
         total += js::nb(lineTotal);
         items.append(item);
@@ -365,7 +365,7 @@ std::optional<js::Record> PurchaseInvoiceForm::buildRecord(Outcome *refusal) con
     if (items.isEmpty())
         return refuse(u"أضف صنفًا واحدًا على الأقل"_s);
 
-    const js::Value totalValue = AccountingDB::jn(js::roundMoney(total));
+    const js::Value totalValue = acc::jn(js::roundMoney(total));
     const bool onCredit = method_ == credit();
     using P = acc::PurchaseView;
     js::Record p;

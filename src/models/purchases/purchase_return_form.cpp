@@ -320,7 +320,7 @@ void PurchaseReturnForm::search(const QString &text)
         r.insert(kSortDate, found[i].lastDate);
         asValues.append(r);
     }
-    const js::List order = AccountingDB::sorted(asValues, [](const js::Value &a, const js::Value &b) {
+    const js::List order = acc::sorted(asValues, [](const js::Value &a, const js::Value &b) {
         const bool ea = a.toMap().value(kSortExact).toBool(), eb = b.toMap().value(kSortExact).toBool();
         if (ea != eb)
             return ea ? -1 : 1;
@@ -354,7 +354,7 @@ QList<PurchaseReturnForm::Option> PurchaseReturnForm::optionsForItem(const QStri
         }
     }
     QList<Option> sorted;
-    for (const js::Value &v : AccountingDB::sorted(dates, [](const js::Value &a, const js::Value &b) {
+    for (const js::Value &v : acc::sorted(dates, [](const js::Value &a, const js::Value &b) {
              return cmpDesc(a.toMap().value(kSortDate), b.toMap().value(kSortDate));
          }))
         sorted.append(options[int(v.toMap().value(kSortPlace).toInteger())]);
@@ -383,7 +383,7 @@ void PurchaseReturnForm::selectOption(int index)
     const Option &o = picked_->options[index];
     costText = js::fmt(js::Value(unitCostOf(o.line)));
     if (js::nb(js::Value(qtyText)) > o.remaining)
-        qtyText = js::jsStr(AccountingDB::jn(o.remaining));
+        qtyText = js::jsStr(acc::jn(o.remaining));
 }
 
 QString PurchaseReturnForm::optionLabel(const Option &o) const
@@ -391,7 +391,7 @@ QString PurchaseReturnForm::optionLabel(const Option &o) const
     const PurchaseView purchase(o.purchase);
     const QString supplier = purchase.supplierName();
     return u"#"_s + purchase.shortNo() + u" — "_s + js::shortDate(purchase.date()) + u" — "_s +
-           (supplier.isEmpty() ? u"—"_s : supplier) + u" — متاح "_s + js::jsStr(AccountingDB::jn(o.remaining));
+           (supplier.isEmpty() ? u"—"_s : supplier) + u" — متاح "_s + js::jsStr(acc::jn(o.remaining));
 }
 
 void PurchaseReturnForm::resetEntry()
@@ -420,7 +420,7 @@ PurchaseReturnForm::Outcome PurchaseReturnForm::addEntry()
         return {false, u"الكمية يجب أن تكون أكبر من صفر"_s};
     if (qty > remaining)
         return {false, u"الكمية أكبر من المتاح للإرجاع من هذه الفاتورة ("_s +
-                           js::jsStr(AccountingDB::jn(remaining)) + u")"_s};
+                           js::jsStr(acc::jn(remaining)) + u")"_s};
     if (cost < 0)
         return {false, u"سعر الوحدة لا يمكن أن يكون سالبًا"_s};
     const PurchaseView pickedPurchase(picked.purchase);
@@ -436,7 +436,7 @@ PurchaseReturnForm::Outcome PurchaseReturnForm::addEntry()
         if (PurchaseView(r.purchase).idValue() == pickedPurchase.idValue() && r.lineIndex == picked.lineIndex &&
             r.unitCost == cost && std::isfinite(r.qty) && r.qty > 0) {
             r.qty += qty;
-            r.qtyText = js::jsStr(AccountingDB::jn(r.qty));
+            r.qtyText = js::jsStr(acc::jn(r.qty));
             merged = true;
             break;
         }
@@ -448,7 +448,7 @@ PurchaseReturnForm::Outcome PurchaseReturnForm::addEntry()
         r.stockId = stockIdOf(picked.line);
         r.name = PurchaseLineView(picked.line).name();
         r.qty = qty;
-        r.qtyText = js::jsStr(AccountingDB::jn(qty));
+        r.qtyText = js::jsStr(acc::jn(qty));
         r.unitCost = cost;
         r.costText = js::fmt(js::Value(cost));
         r.line = picked.line;
@@ -478,7 +478,7 @@ void PurchaseReturnForm::setRowQtyText(int i, const QString &text)
     const double max = rowMax(i);
     if (r.qty > max) {
         r.qty = std::max(0.0, max);
-        r.qtyText = js::jsStr(AccountingDB::jn(r.qty));
+        r.qtyText = js::jsStr(acc::jn(r.qty));
     }
 }
 
@@ -547,16 +547,16 @@ std::optional<js::Record> PurchaseReturnForm::buildRecord(Outcome *refusal) cons
         const double max = rowMax(i);
         if (r.qty > max + 1e-9)
             return refuse(prefix + u"الكمية أكبر من المتاح للإرجاع من هذه الفاتورة ("_s +
-                              js::jsStr(AccountingDB::jn(std::max(0.0, max))) + u")"_s,
+                              js::jsStr(acc::jn(std::max(0.0, max))) + u")"_s,
                           i);
         using Item = acc::PurchaseReturnItemView;
         const PurchaseView purchase(r.purchase);
         js::Record item;
         item.insert(Item::kStockId, r.stockId.isUndefined() ? js::Value(nullptr) : r.stockId);
         item.insert(Item::kName, r.name);
-        item.insert(Item::kQty, AccountingDB::jn(r.qty));
-        item.insert(Item::kUnitCost, AccountingDB::jn(r.unitCost));
-        const js::Value lineTotal = AccountingDB::jn(js::roundMoney(r.qty * r.unitCost));
+        item.insert(Item::kQty, acc::jn(r.qty));
+        item.insert(Item::kUnitCost, acc::jn(r.unitCost));
+        const js::Value lineTotal = acc::jn(js::roundMoney(r.qty * r.unitCost));
         item.insert(Item::kLineTotal, lineTotal);
         total += js::nb(lineTotal);
         item.insert(Item::kPurchaseId, purchase.idValue());
@@ -576,7 +576,7 @@ std::optional<js::Record> PurchaseReturnForm::buildRecord(Outcome *refusal) cons
     ret.insert(Return::kSupplierId, first.hasSupplierId() ? first.supplierIdValue() : js::Value(nullptr));
     ret.insert(Return::kSupplierName, first.hasSupplierName() ? first.supplierNameValue() : js::Value(u"—"_s));
     ret.insert(Return::kItems, items);
-    ret.insert(Return::kTotalAmount, AccountingDB::jn(js::roundMoney(total)));
+    ret.insert(Return::kTotalAmount, acc::jn(js::roundMoney(total)));
     ret.insert(Return::kReason, reason);
     ret.insert(Return::kDate, returnMoment(date));
     return ret;
@@ -641,7 +641,7 @@ QString PurchaseReturnForm::optionInfo(const Option &o)
     const QString supplier = PurchaseView(o.purchase).supplierName();
     return u"المورّد: "_s + (supplier.isEmpty() ? u"—"_s : supplier) + u" · اشتُري بالفاتورة: "_s +
            PurchaseLineView(o.line).qtyText() + u" · المتاح للإرجاع منها: "_s +
-           js::jsStr(AccountingDB::jn(o.remaining));
+           js::jsStr(acc::jn(o.remaining));
 }
 
 } // namespace vamlor::models

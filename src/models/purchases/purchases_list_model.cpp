@@ -163,8 +163,8 @@ QCoro::Task<acc::OpResult<>> PurchasesListModel::saveEdit(StaffAccessSnapshot ac
     patch.insert(PurchaseView::kInvoiceNo, js::jsTrim(form.invoiceNo));
     patch.insert(PurchaseView::kPaymentMethod,
                  PurchaseInvoiceForm::methods().contains(form.method) ? form.method : u"نقدي"_s);
-    patch.insert(PurchaseView::kTotalAmount, AccountingDB::jn(total));
-    patch.insert(PurchaseView::kPaidAmount, AccountingDB::jn(paid));
+    patch.insert(PurchaseView::kTotalAmount, acc::jn(total));
+    patch.insert(PurchaseView::kPaidAmount, acc::jn(paid));
     patch.insert(PurchaseView::kPaymentStatus, total <= paid ? u"مدفوع"_s : u"آجل"_s);
     co_return acc::refusingOnError([&] {
         AccountingDB &db = AccountingDB::instance();
@@ -174,7 +174,7 @@ QCoro::Task<acc::OpResult<>> PurchasesListModel::saveEdit(StaffAccessSnapshot ac
         js::Record details;
         details.insert("purchaseId"_L1, id);
         details.insert("invoiceNo"_L1, shortNo(*before));
-        details.insert("before"_L1, AccountingDB::cloneRecord(*before));
+        details.insert("before"_L1, acc::cloneRecord(*before));
         details.insert("changes"_L1, patch);
         db.logActivity(pid, who, u"تعديل فاتورة شراء #"_s + shortNo(*before), details);
     });
@@ -195,7 +195,7 @@ QCoro::Task<acc::OpResult<>> PurchasesListModel::remove(StaffAccessSnapshot acce
         db.deletePurchase(id);
         js::Record details;
         details.insert("purchaseId"_L1, id);
-        details.insert("purchase"_L1, AccountingDB::cloneRecord(*before));
+        details.insert("purchase"_L1, acc::cloneRecord(*before));
         db.logActivity(pid, who, u"حذف فاتورة شراء #"_s + shortNo(*before), details);
     });
 }

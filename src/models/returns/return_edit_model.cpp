@@ -56,7 +56,7 @@ ReturnEditModel::ReturnEditModel(js::Value pharmacyId, js::Record ret)
         }
     }
     for (const double c : current_)
-        qty_.append(acc::AccountingDB::jsNumStr(c));
+        qty_.append(acc::jsNumStr(c));
     day_ = js::dateISO(stored.date());
 }
 
@@ -67,7 +67,7 @@ QString ReturnEditModel::setQty(int i, const QString &text)
     qty_[i] = text;
     const double x = js::numberJs(js::Value(text));
     if (!std::isnan(x) && x != q(i))
-        qty_[i] = acc::AccountingDB::jsNumStr(q(i));
+        qty_[i] = acc::jsNumStr(q(i));
     return qty_[i];
 }
 
@@ -169,7 +169,7 @@ acc::OpResult<js::Record> ReturnEditModel::patch() const
         date = js::documentDate(day_);
     js::Record p;
     p.insert(acc::ReturnView::kItems, items);
-    p.insert(acc::ReturnView::kTotalAmount, acc::AccountingDB::jn(js::roundMoney(total)));
+    p.insert(acc::ReturnView::kTotalAmount, acc::jn(js::roundMoney(total)));
     p.insert(acc::ReturnView::kDate, date);
     return Result::ok(p);
 }

@@ -204,12 +204,12 @@ js::Record ReturnableQty::returnItem(const js::Record &line, double qty, double 
     item.insert(SaleLineView::kStockId, view.stockIdValue());
     if (const js::Value name = view.raw(SaleLineView::kName); !name.isUndefined())
         item.insert(SaleLineView::kName, name);
-    item.insert(SaleLineView::kQty, acc::AccountingDB::jn(qty));
-    item.insert(SaleLineView::kUnitPrice, acc::AccountingDB::jn(unitRefund(line)));
+    item.insert(SaleLineView::kQty, acc::jn(qty));
+    item.insert(SaleLineView::kUnitPrice, acc::jn(unitRefund(line)));
     item.insert(SaleLineView::kUnitCost, view.raw(SaleLineView::kUnitCost));
     const js::Value unit = view.raw(SaleLineView::kUnit);
     item.insert(SaleLineView::kUnit, js::present(unit) ? unit : js::Value(SaleLineView::packUnit()));
-    item.insert(SaleLineView::kLineTotal, acc::AccountingDB::jn(refund));
+    item.insert(SaleLineView::kLineTotal, acc::jn(refund));
     return item;
 }
 

@@ -42,7 +42,7 @@ QHash<QString, js::List> returnsBySale(const js::Value &pid)
 
 QString numText(double x)
 {
-    return acc::AccountingDB::jsNumStr(x);
+    return acc::jsNumStr(x);
 }
 
 } // namespace
@@ -163,12 +163,12 @@ QList<SalesReturnsModel::Group> SalesReturnsModel::search(const QString &typed) 
         r.insert("date"_L1, groups.at(i).lastDate);
         order.append(r);
     }
-    const js::List sorted = acc::AccountingDB::sorted(order, [](const js::Value &a, const js::Value &b) {
+    const js::List sorted = acc::sorted(order, [](const js::Value &a, const js::Value &b) {
         const bool ea = a.toMap().value("exact"_L1).toBool();
         const bool eb = b.toMap().value("exact"_L1).toBool();
         if (ea != eb)
             return ea ? -1 : 1;
-        return acc::AccountingDB::compareDateDesc(a, b, u"date"_s);
+        return acc::compareDateDesc(a, b, u"date"_s);
     });
     QList<Group> out;
     for (const js::Value &v : sorted) {
@@ -214,8 +214,8 @@ QList<SalesReturnsModel::Candidate> SalesReturnsModel::candidatesFor(const QStri
             list.append(Candidate{sale, int(i), left->at(i)});
         }
     }
-    const js::List sorted = acc::AccountingDB::sorted(found, [](const js::Value &a, const js::Value &b) {
-        return acc::AccountingDB::compareDateDesc(a, b, u"date"_s);
+    const js::List sorted = acc::sorted(found, [](const js::Value &a, const js::Value &b) {
+        return acc::compareDateDesc(a, b, u"date"_s);
     });
     QList<Candidate> out;
     out.reserve(list.size());
@@ -419,7 +419,7 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
     const QString name = view.customerName();
     ret.insert(ReturnView::kCustomerName, name.isEmpty() ? SaleDocs::cashCustomer() : name);
     ret.insert(ReturnView::kItems, items);
-    ret.insert(ReturnView::kTotalAmount, acc::AccountingDB::jn(js::roundMoney(total)));
+    ret.insert(ReturnView::kTotalAmount, acc::jn(js::roundMoney(total)));
     ret.insert(ReturnView::kReason, u"مرتجع من عميل"_s);
     ret.insert(ReturnView::kDate, js::documentDate(day_));
     return Result::ok(ret);

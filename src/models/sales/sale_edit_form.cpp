@@ -32,7 +32,7 @@ SaleEditForm::SaleEditForm(js::Value pharmacyId, js::Record sale)
 QString SaleEditForm::belowRefundsMessage(double refunded)
 {
     return u"الإجمالي لا يمكن أن يقل عمّا رُدّ في مرتجعات هذه الفاتورة ("_s +
-           format::money(acc::AccountingDB::jn(refunded)) + u")"_s;
+           format::money(acc::jn(refunded)) + u")"_s;
 }
 
 QString SaleEditForm::title() const
@@ -108,8 +108,8 @@ acc::OpResult<js::Record> SaleEditForm::patchOf(const Input &input) const
     using acc::SaleView;
     patch.insert(SaleView::kCustomerName, input.name.trimmed());
     patch.insert(SaleView::kPaymentMethod, input.method);
-    patch.insert(SaleView::kTotalAmount, acc::AccountingDB::jn(*total));
-    patch.insert(SaleView::kPaidAmount, acc::AccountingDB::jn(*paid));
+    patch.insert(SaleView::kTotalAmount, acc::jn(*total));
+    patch.insert(SaleView::kPaidAmount, acc::jn(*paid));
     patch.insert(SaleView::kNote, input.note);
     return Result::ok(patch);
 }

@@ -187,11 +187,11 @@ acc::OpResult<js::Record> SaleInvoiceModel::buildSale(const QString &userName, c
         const acc::StockItemView stock(*item);
         out.insert(Line::kStockId, stock.idValue());
         out.insert(Line::kName, name);
-        out.insert(Line::kQty, acc::AccountingDB::jn(*q));
-        out.insert(Line::kUnitPrice, acc::AccountingDB::jn(*p));
-        out.insert(Line::kUnitCost, acc::AccountingDB::jn(stock.costPrice()));
-        out.insert(Line::kDiscount, acc::AccountingDB::jn(*d));
-        out.insert(Line::kLineTotal, acc::AccountingDB::jn(lineTotal));
+        out.insert(Line::kQty, acc::jn(*q));
+        out.insert(Line::kUnitPrice, acc::jn(*p));
+        out.insert(Line::kUnitCost, acc::jn(stock.costPrice()));
+        out.insert(Line::kDiscount, acc::jn(*d));
+        out.insert(Line::kLineTotal, acc::jn(lineTotal));
         items.append(out);
         total += lineTotal;
     }
@@ -226,7 +226,7 @@ acc::OpResult<js::Record> SaleInvoiceModel::buildSale(const QString &userName, c
     sale.insert(SaleView::kInvoiceNo, invoiceNo);
     sale.insert(SaleView::kUserName, userName);
     sale.insert(SaleView::kItems, items);
-    const js::Value totalValue = acc::AccountingDB::jn(js::roundMoney(total));
+    const js::Value totalValue = acc::jn(js::roundMoney(total));
     sale.insert(SaleView::kTotalAmount, totalValue);
     sale.insert(SaleView::kPaidAmount, method_ == SaleDocs::credit() ? js::Value(0) : totalValue);
     sale.insert(SaleView::kPaymentMethod, method_);
@@ -269,7 +269,7 @@ QCoro::Task<acc::OpResult<QString>> SaleInvoiceModel::save()
     if (result.value("ok"_L1) != js::Value(true))
         co_return Result::refused(js::jsStr(result.value("message"_L1)));
     const js::Record sale = result.value("sale"_L1).toMap();
-    async::detach(acc::EInvoice::record(acc::AccountingDB::cloneRecord(sale)));
+    async::detach(acc::EInvoice::record(acc::cloneRecord(sale)));
     clear();
     co_return Result::ok(u"تم حفظ فاتورة #"_s + SaleDocs::saleNo(sale));
 }

@@ -24,7 +24,7 @@ QCoro::Task<bool> SalesAccess::mayEditDelete(js::Value pharmacyId)
     const QString pid = js::jsStr(pharmacyId);
     const StaffAccessStore::Stored stored = co_await StaffAccessStore::instance().loadStored(pid);
     acc::AccountingDB &store = acc::AccountingDB::instance();
-    const js::List users = store.getUsers(acc::AccountingDB::normPid(pharmacyId));
+    const js::List users = store.getUsers(acc::normPid(pharmacyId));
     StaffAccessSnapshot snapshot;
     if (stored.kind == StaffAccessStore::Stored::Kind::staff)
         snapshot = StaffAccessSnapshot(stored.staff, users);

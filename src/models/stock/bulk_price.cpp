@@ -41,7 +41,7 @@ std::optional<js::Value> BulkPrice::newPrice(const QString &mode, double p, doub
     double r = js::numberJs(js::Value(js::toFixed(2, x)));
     if (!(r > 0))
         r = 0;
-    return AccountingDB::jn(r);
+    return acc::jn(r);
 }
 
 QString BulkPrice::countLine(qsizetype n)

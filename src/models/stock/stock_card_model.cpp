@@ -73,7 +73,7 @@ StockCardModel::StockCardModel(js::Value pharmacyId, std::optional<js::Value> id
     rxOnly = item.prescriptionOnly();
     linkedId = item.hasMaterialId() ? item.materialIdValue() : js::Value(nullptr);
     linkedType = item.hasMaterialType() ? item.materialTypeValue() : js::Value(nullptr);
-    ingredients = AccountingDB::clone(js::Value(item.atcIngredients())).toArray();
+    ingredients = acc::clone(js::Value(item.atcIngredients())).toArray();
     request = {
         {u"name"_s, item.givenName()},
         {u"generic_name"_s, item.givenActiveIngredient()},
@@ -141,7 +141,7 @@ acc::OpResult<js::Record> StockCardModel::buildRecord() const
         const std::optional<double> n = NumberReader::read(fields.value(key), 0);
         if (!n)
             return Result::refused(NumberReader::notANumberMessage());
-        numbers.insert(key, AccountingDB::jn(*n));
+        numbers.insert(key, acc::jn(*n));
     }
     const double per = js::numberJs(numbers.value(QString(StockItemView::kUnitsPerPack)));
     const QString unit = trimmed(fields.value(QString(StockItemView::kUnit)));
@@ -374,7 +374,7 @@ js::Record StockCardModel::foundRecord(const js::Record &m) const
         if (b != barcode)
             barcodes.append(b);
     auto fieldNumber = [this, &number](const QString &key) {
-        return AccountingDB::jn(number(js::Value(fields.value(key))));
+        return acc::jn(number(js::Value(fields.value(key))));
     };
     using V = StockItemView;
     const V stored(stored_);
@@ -392,13 +392,13 @@ js::Record StockCardModel::foundRecord(const js::Record &m) const
     r.insert(V::kReorderLevel, fieldNumber(QString(V::kReorderLevel)));
     r.insert(V::kMaxLevel, fieldNumber(QString(V::kMaxLevel)));
     const js::Value cost = m.value("default_cost_price"_L1);
-    r.insert(V::kUnitCostPrice, !cost.isUndefined() && !cost.isNull() ? AccountingDB::jn(number(cost))
+    r.insert(V::kUnitCostPrice, !cost.isUndefined() && !cost.isNull() ? acc::jn(number(cost))
                                                                         : fieldNumber(QString(V::kUnitCostPrice)));
     const js::Value sale = m.value("default_sale_price"_L1);
     r.insert(V::kUnitSalePrice,
-             !sale.isUndefined() && !sale.isNull() ? AccountingDB::jn(number(sale)) : js::Value(0));
+             !sale.isUndefined() && !sale.isNull() ? acc::jn(number(sale)) : js::Value(0));
     const double per = js::numberJs(m.value("units_per_pack"_L1));
-    r.insert(V::kUnitsPerPack, std::isfinite(per) && per >= 1 ? AccountingDB::jn(per) : js::Value(1));
+    r.insert(V::kUnitsPerPack, std::isfinite(per) && per >= 1 ? acc::jn(per) : js::Value(1));
     r.insert(V::kLoosePriceOverride, 0);
     r.insert(V::kLooseBarcode, u""_s);
     r.insert(V::kPrescriptionOnly, false);
@@ -421,7 +421,7 @@ js::Record StockCardModel::foundRecord(const js::Record &m) const
         }
     }
     r.insert(V::kAtcIngredients, atc);
-    return AccountingDB::cloneRecord(r);
+    return acc::cloneRecord(r);
 }
 
 acc::OpResult<QString> StockCardModel::addFound()

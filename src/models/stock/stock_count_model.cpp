@@ -79,7 +79,7 @@ std::optional<QStringList> StockCountModel::decodeScope(const QString &json)
 
 QString StockCountModel::today() const
 {
-    return js::dateISO(js::Value(AccountingDB::nowMs()));
+    return js::dateISO(js::Value(acc::nowMs()));
 }
 
 js::List StockCountModel::lines() const
@@ -116,7 +116,7 @@ bool StockCountModel::load(const js::Value &id)
     session_ = js::Record();
     session_.insert(CountView::kId, s.idValue());
     session_.insert(CountView::kStartDate, s.hasStartDate() ? s.startDateValue() : js::Value(today()));
-    session_.insert(CountView::kScanned, AccountingDB::clone(js::Value(s.scanned())));
+    session_.insert(CountView::kScanned, acc::clone(js::Value(s.scanned())));
     session_.insert(CountView::kScopeItemIds, s.scopeItemIds());
     session_.insert(CountView::kZeroUnscanned, s.zeroUnscanned());
     session_.insert(CountView::kStatus, s.status());
@@ -207,7 +207,7 @@ StockCountModel::Scan StockCountModel::addScan(const QString &barcodeText, const
         line.insert(CountLineView::kBarcode, barcode);
         line.insert(CountLineView::kStockId, item ? StockItemView(*item).idValue() : js::Value(nullptr));
         line.insert(CountLineView::kName, item ? StockItemView(*item).raw(StockItemView::kName) : js::Value(u""_s));
-        line.insert(CountLineView::kQty, AccountingDB::jn(qty));
+        line.insert(CountLineView::kQty, acc::jn(qty));
         line.insert(CountLineView::kExpiry, expiry);
         if (loose)
             line.insert(CountLineView::kUnit, QString(CountLineView::kLooseUnit));
@@ -215,7 +215,7 @@ StockCountModel::Scan StockCountModel::addScan(const QString &barcodeText, const
         out.lookUp = !item;
     } else {
         js::Record line = scanned.at(at).toMap();
-        line.insert(CountLineView::kQty, AccountingDB::jn(CountLineView(line).qty() + qty));
+        line.insert(CountLineView::kQty, acc::jn(CountLineView(line).qty() + qty));
         if (!expiry.isEmpty())
             line.insert(CountLineView::kExpiry, expiry);
         scanned[at] = line;
@@ -278,7 +278,7 @@ void StockCountModel::setLineQty(qsizetype index, const QString &text)
     if (!qty)
         return;
     js::Record line = scanned.at(index).toMap();
-    line.insert(CountLineView::kQty, AccountingDB::jn(*qty));
+    line.insert(CountLineView::kQty, acc::jn(*qty));
     scanned[index] = line;
     session_.insert(CountView::kScanned, scanned);
 }
@@ -454,7 +454,7 @@ QString StockCountModel::diffLabel(const ReportRow &row)
     const double d = diffOf(row);
     if (d == 0)
         return u"مطابق"_s;
-    const QString n = js::jsStr(AccountingDB::jn(d));
+    const QString n = js::jsStr(acc::jn(d));
     return d > 0 ? QString(u"+"_s + n + u" زيادة"_s) : QString(n + u" نقصان"_s);
 }
 
@@ -514,7 +514,7 @@ void StockCountModel::syncReportEdits()
         line.insert(CountLineView::kBarcode, row.barcode);
         line.insert(CountLineView::kStockId, row.stockId);
         line.insert(CountLineView::kName, row.name);
-        line.insert(CountLineView::kQty, AccountingDB::jn(qty));
+        line.insert(CountLineView::kQty, acc::jn(qty));
         line.insert(CountLineView::kExpiry, !row.expiry.isEmpty() ? row.expiry : row.scannedExpiry);
         if (row.loose)
             line.insert(CountLineView::kUnit, QString(CountLineView::kLooseUnit));
@@ -576,7 +576,7 @@ acc::OpResult<QPair<QString, bool>> StockCountModel::approve()
         AccountingDB::Operation op(db);
         for (const Applied &a : applied) {
             if (a.counted != a.book) {
-                db.recordStockCount(pid_, a.stockId, AccountingDB::jn(a.counted), std::nullopt,
+                db.recordStockCount(pid_, a.stockId, acc::jn(a.counted), std::nullopt,
                                     acc::CountBasis{a.book, a.loose});
                 adjusted.insert(js::jsStr(a.stockId));
             }

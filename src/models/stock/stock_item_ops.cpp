@@ -61,8 +61,8 @@ acc::OpResult<QString> StockItemOps::saveShelf(const js::Value &pharmacyId, cons
         return Result::refused(vanishedMessage());
     js::Record patch;
     patch.insert(StockItemView::kShelfLocation, js::jsTrim(texts.shelf));
-    patch.insert(StockItemView::kReorderLevel, AccountingDB::jn(*min));
-    patch.insert(StockItemView::kMaxLevel, AccountingDB::jn(*max));
+    patch.insert(StockItemView::kReorderLevel, acc::jn(*min));
+    patch.insert(StockItemView::kMaxLevel, acc::jn(*max));
     return acc::refusingOnError([&] {
         AccountingDB::instance().updateStockItem(id, patch);
         return u"تم حفظ موقع الرف والحدود"_s;
@@ -77,9 +77,9 @@ acc::OpResult<> StockItemOps::canDelete(const js::Value &pharmacyId, const js::V
     const double qty = StockItemView(*item).qty();
     const double loose = StockItemView(*item).looseQty();
     if (qty != 0 || loose != 0) {
-        QString held = AccountingDB::jsNumStr(qty) + u" عبوة"_s;
+        QString held = acc::jsNumStr(qty) + u" عبوة"_s;
         if (loose != 0)
-            held += u" و"_s + AccountingDB::jsNumStr(loose) + u" وحدة فرط"_s;
+            held += u" و"_s + acc::jsNumStr(loose) + u" وحدة فرط"_s;
         return acc::OpResult<>::refused(
             u"لا يمكن حذف صنف ما زال له رصيد في المخزون ("_s + held
             + u") — أتلف الرصيد أولًا (🗑 إتلاف من صفحة الصلاحية) أو صحّحه بالجرد، ثم احذف الصنف."_s);

@@ -280,7 +280,7 @@ int StockListModel::compare(const js::Record &a, const js::Record &b, const QStr
 ListPage StockListModel::fetchPage(const js::Record &params)
 {
     AccountingDB &db = AccountingDB::instance();
-    const StockDays calendar(AccountingDB::nowMs());
+    const StockDays calendar(acc::nowMs());
     auto param = [&params](const char *key) {
         const js::Value v = params.value(QLatin1StringView(key));
         return givenText(v);
@@ -288,7 +288,7 @@ ListPage StockListModel::fetchPage(const js::Record &params)
     const QString q = param("q");
     const QString cat = param("cat");
     const QString status = param("status");
-    const qint64 day = QDateTime::fromMSecsSinceEpoch(AccountingDB::nowMs()).date().toJulianDay();
+    const qint64 day = QDateTime::fromMSecsSinceEpoch(acc::nowMs()).date().toJulianDay();
     if (last_ && last_->generation == db.booksGeneration() && last_->day == day && last_->q == q && last_->cat == cat
         && last_->status == status && last_->sortKey == sortKey_ && last_->sortDir == sortDir_)
         return pageOfLast(params);

@@ -371,7 +371,7 @@ SupplierFigures::SupplierFigures()
 std::shared_ptr<const SupplierBooks> SupplierFigures::books(const js::Value &pharmacyId)
 {
     const AccountingDB &db = AccountingDB::instance();
-    const QString key = AccountingDB::pidText(pharmacyId);
+    const QString key = acc::pidText(pharmacyId);
     if (const auto reading = reading_.find(key); reading != reading_.end()) {
         Reading r = *reading;
         reading_.erase(reading);
@@ -387,7 +387,7 @@ std::shared_ptr<const SupplierBooks> SupplierFigures::books(const js::Value &pha
 std::shared_ptr<const SupplierBooks> SupplierFigures::keptBooks(const js::Value &pharmacyId)
 {
     const AccountingDB &db = AccountingDB::instance();
-    const QString key = AccountingDB::pidText(pharmacyId);
+    const QString key = acc::pidText(pharmacyId);
     if (const auto it = kept_.constFind(key); it != kept_.cend()) {
         if ((*it)->readAt == (*it)->signature(db))
             return *it;

@@ -175,7 +175,7 @@ QCoro::Task<acc::OpResult<>> SupplierProfileModel::pay(StaffAccessSnapshot acces
     using acc::SupplierPaymentView;
     payment.insert(SupplierPaymentView::kPharmacyId, pid);
     payment.insert(SupplierPaymentView::kSupplierId, sid);
-    payment.insert(SupplierPaymentView::kAmount, AccountingDB::jn(amount));
+    payment.insert(SupplierPaymentView::kAmount, acc::jn(amount));
     payment.insert(SupplierPaymentView::kMethod, method);
     payment.insert(SupplierPaymentView::kNote, noteText);
     payment.insert(SupplierPaymentView::kDate, moment);
@@ -186,7 +186,7 @@ QCoro::Task<acc::OpResult<>> SupplierProfileModel::pay(StaffAccessSnapshot acces
         js::Record details;
         details.insert("paymentId"_L1, acc::SupplierPaymentView(stored).idValue());
         details.insert("supplierId"_L1, sid);
-        details.insert("amount"_L1, AccountingDB::jn(amount));
+        details.insert("amount"_L1, acc::jn(amount));
         db.logActivity(pid, who, u"تسجيل دفعة لمورّد"_s, details);
     });
 }

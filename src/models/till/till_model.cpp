@@ -33,7 +33,7 @@ const QString kOut = TillMovementView::outType();
 
 Value moneyValue(double x)
 {
-    return AccountingDB::jn(x);
+    return acc::jn(x);
 }
 
 // The kinds the page offers: "out", or "in" for anything else.
@@ -203,7 +203,7 @@ QList<TillModel::MovementRow> TillModel::movementRows() const
     opening.number = u"1"_s;
     const Value openTime = view.hasOpenTime()
                                ? view.openTime()
-                               : Value(js::toIsoJs(QDateTime::fromMSecsSinceEpoch(AccountingDB::nowMs())));
+                               : Value(js::toIsoJs(QDateTime::fromMSecsSinceEpoch(acc::nowMs())));
     opening.time = dayMonthTime(openTime);
     opening.reason = u"افتتاح الجلسة"_s;
     opening.amount = format::money(moneyValue(view.openingBalance()));
@@ -266,8 +266,8 @@ ListPage TillModel::closedLog(const Record &params) const
     for (const Value &v : db().getTillSessions(pharmacyId_))
         if (TillSessionView(v.toMap()).isClosed())
             closed.append(v);
-    closed = AccountingDB::sorted(closed, [](const Value &a, const Value &b) {
-        return AccountingDB::compareDateDesc(a, b, TillSessionView::kCloseTime);
+    closed = acc::sorted(closed, [](const Value &a, const Value &b) {
+        return acc::compareDateDesc(a, b, TillSessionView::kCloseTime);
     });
     const QString q = js::jsStr(params.value("q"_L1).isUndefined() ? Value(QString()) : params.value("q"_L1))
                           .toLower();
@@ -321,7 +321,7 @@ OpResult<Record> TillModel::open(const QString &cashierId, const QString &openin
     session.insert(TillSessionView::kCashierId, acc::UserView(*cashier).raw(acc::UserView::kId));
     session.insert(TillSessionView::kCashierName, name.isEmpty() ? u"كاشير"_s : name);
     session.insert(TillSessionView::kOpenedBy, pharmacyId_);
-    session.insert(TillSessionView::kOpenTime, js::toIsoJs(QDateTime::fromMSecsSinceEpoch(AccountingDB::nowMs())));
+    session.insert(TillSessionView::kOpenTime, js::toIsoJs(QDateTime::fromMSecsSinceEpoch(acc::nowMs())));
 
     // The store opens nothing while another session is open (one opened
     // meanwhile, here or on another computer): that is no success.
@@ -442,7 +442,7 @@ OpResult<Record> TillModel::closeStart() const
 
 QString TillModel::closeConfirmText(const QString &countedText)
 {
-    return u"إغلاق الجلسة بمبلغ فعلي "_s + AccountingDB::jsNumStr(amountOf(countedText).value_or(0)) +
+    return u"إغلاق الجلسة بمبلغ فعلي "_s + acc::jsNumStr(amountOf(countedText).value_or(0)) +
            u" ل.س؟"_s;
 }
 

@@ -181,10 +181,10 @@ protected:
             Record profile;
             profile.insert("name"_L1, u"صيدلية الشفاء"_s);
             simPid_ = sim_.addPharmacy(crash::ownerUser(), crash::ownerPassword(), profile);
-            pid_ = AccountingDB::normPid(simPid_);
+            pid_ = acc::normPid(simPid_);
         } else {
             qputenv("VAMLOR_API_BASE_URL", "http://127.0.0.1:9/api");
-            pid_ = AccountingDB::normPid(crash::offlinePharmacyId());
+            pid_ = acc::normPid(crash::offlinePharmacyId());
         }
     }
     void TearDown() override
@@ -342,7 +342,7 @@ protected:
             const QString entity = *acc::deltaEntityOf(key);
             QHash<QString, QByteArray> server;
             for (const Value &v : sim_.records(simPid_, entity))
-                server.insert(js::jsStr(v.toMap().value("id"_L1)), AccountingDB::syncJson(v.toMap()));
+                server.insert(js::jsStr(v.toMap().value("id"_L1)), acc::syncJson(v.toMap()));
             int missing = 0;
             int different = 0;
             QString example;
@@ -352,10 +352,10 @@ protected:
                 if (it == server.cend()) {
                     ++missing;
                     example = id;
-                } else if (*it != AccountingDB::syncJson(v.toMap())) {
+                } else if (*it != acc::syncJson(v.toMap())) {
                     ++different;
                     example = id + u": "_s + QString::fromUtf8(*it) + u" / "_s +
-                              QString::fromUtf8(AccountingDB::syncJson(v.toMap()));
+                              QString::fromUtf8(acc::syncJson(v.toMap()));
                 }
                 server.remove(id);
             }

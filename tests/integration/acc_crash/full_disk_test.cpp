@@ -195,19 +195,19 @@ protected:
         for (const QString &key : {AccountingDB::kSales(), AccountingDB::kStock(), AccountingDB::kJournal(),
                                    AccountingDB::kMovements()}) {
             const List memory = store().accReadAll(key);
-            const List disk = AccountingDB::withNormalisedPids(local.loadEntityOrdered(AccountingDB::accEntityOf(key)));
+            const List disk = AccountingDB::withNormalisedPids(local.loadEntityOrdered(acc::accEntityOf(key)));
             if (memory.size() != disk.size()) {
                 problems << u"%1: %2 records in memory, %3 on disk"_s.arg(key).arg(memory.size()).arg(disk.size());
                 continue;
             }
             for (qsizetype i = 0; i < memory.size(); ++i)
-                if (AccountingDB::syncJson(memory.at(i).toMap()) != AccountingDB::syncJson(disk.at(i).toMap())) {
+                if (acc::syncJson(memory.at(i).toMap()) != acc::syncJson(disk.at(i).toMap())) {
                     problems << u"%1: record %2 differs"_s.arg(key).arg(i);
                     break;
                 }
         }
         const std::optional<Value> counters = local.readCachedGet(AccountingDB::kCounters());
-        if (!counters || AccountingDB::syncJson(counters->toMap()) != AccountingDB::syncJson(store().counters))
+        if (!counters || acc::syncJson(counters->toMap()) != acc::syncJson(store().counters))
             problems << u"the counters in memory are not the counters on disk"_s;
         return problems;
     }
@@ -225,7 +225,7 @@ protected:
     QTemporaryDir base_;
     QString folder_;
     bool mounted_ = false;
-    const Value pid_ = AccountingDB::normPid(crash::offlinePharmacyId());
+    const Value pid_ = acc::normPid(crash::offlinePharmacyId());
     QStringList items_;
 };
 

@@ -45,7 +45,7 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         platform::DataFolder::setOverride(dir_.path());
         qputenv("VAMLOR_API_BASE_URL", "http://127.0.0.1:9/api");
-        pid_ = AccountingDB::normPid(test::acc_crash::offlinePharmacyId());
+        pid_ = acc::normPid(test::acc_crash::offlinePharmacyId());
     }
     void TearDown() override
     {

@@ -240,7 +240,7 @@ TEST_F(CustomersTest, WhatsappIsMarkedSentOnlyWhenTheChatOpened)
     EXPECT_EQ(opened.size(), 2);
     const Record sent = db().findById(AccountingDB::kRefill(), Value(QStringLiteral("r1"))).value();
     EXPECT_EQ(sent.value(QStringLiteral("status")), Value(QStringLiteral("sent")));
-    EXPECT_EQ(sent.value(QStringLiteral("sentAt")), Value(AccountingDB::iso()));
+    EXPECT_EQ(sent.value(QStringLiteral("sentAt")), Value(acc::iso()));
 
     // A reminder without a phone number opens nothing and stays as it was.
     Record silent = reminderRecord("r2", Value(42), localIso(2026, 3, 20));

@@ -160,11 +160,11 @@ protected:
         item.insert(QStringLiteral("pharmacyId"), pid);
         item.insert(QStringLiteral("name"), name);
         item.insert(QStringLiteral("barcode"), QString(id + QStringLiteral("00")));
-        item.insert(QStringLiteral("qty"), acc::AccountingDB::jn(qty));
+        item.insert(QStringLiteral("qty"), acc::jn(qty));
         item.insert(QStringLiteral("reservedQty"), 0);
         item.insert(QStringLiteral("looseQty"), 0);
-        item.insert(QStringLiteral("unitSalePrice"), acc::AccountingDB::jn(price));
-        item.insert(QStringLiteral("unitCostPrice"), acc::AccountingDB::jn(cost));
+        item.insert(QStringLiteral("unitSalePrice"), acc::jn(price));
+        item.insert(QStringLiteral("unitCostPrice"), acc::jn(cost));
         for (auto it = extra.cbegin(); it != extra.cend(); ++it)
             item.insert(it.key(), it.value());
         List list = db().accReadAll(acc::AccountingDB::kStock());

@@ -223,7 +223,7 @@ TEST_P(ReturnRowQuantities, WhatTheRowShowsIsWhatIsReturned)
     const Record ret = db().getPurchaseReturns(kPid).first().toMap();
     EXPECT_EQ(js::jsStr(ret.value(u"items"_s).toArray().first().toMap().value(u"qty"_s)), s(c.storedQty));
     EXPECT_EQ(js::jsStr(db().findById(AccountingDB::kStock(), Value(u"s1"_s))->value(u"qty"_s)),
-              js::jsStr(AccountingDB::jn(40 - js::nb(Value(s(c.storedQty))))));
+              js::jsStr(acc::jn(40 - js::nb(Value(s(c.storedQty))))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReturnRowQuantities,
@@ -291,7 +291,7 @@ protected:
         QStringList out;
         for (const PurchaseReturnForm::Option &o : f.picked()->options)
             if (o.purchase.value(u"id"_s) == Value(u"puD"_s))
-                out << QString::number(o.lineIndex) + u':' + js::jsStr(AccountingDB::jn(o.remaining));
+                out << QString::number(o.lineIndex) + u':' + js::jsStr(acc::jn(o.remaining));
         return out.join(u' ');
     }
 };

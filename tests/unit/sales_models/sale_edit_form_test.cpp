@@ -118,8 +118,8 @@ TEST_F(SaleEdit, StoresAndPostsCents)
                                            QString::fromLatin1(c.paid), QString()}));
         ASSERT_TRUE(got.value->isOk()) << got.value->msg().toStdString();
         const Record s = stored(c.sale);
-        EXPECT_EQ(s.value(QStringLiteral("totalAmount")), acc::AccountingDB::jn(c.storedTotal)) << c.total;
-        EXPECT_EQ(s.value(QStringLiteral("paidAmount")), acc::AccountingDB::jn(c.storedPaid)) << c.paid;
+        EXPECT_EQ(s.value(QStringLiteral("totalAmount")), acc::jn(c.storedTotal)) << c.total;
+        EXPECT_EQ(s.value(QStringLiteral("paidAmount")), acc::jn(c.storedPaid)) << c.paid;
         double owed = 0;
         for (const Value &v : db().getJournalEntries(kShop)) {
             const Record e = v.toMap();

@@ -120,7 +120,7 @@ TEST_F(SaleInvoice, BuildsTheRecordOfTheKeptLines)
     const List items = sale.value(QStringLiteral("items")).toArray();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(
-        acc::AccountingDB::syncJson(items.first().toMap()),
+        acc::syncJson(items.first().toMap()),
         QByteArray(
             R"({"stockId":"st1","name":"بنادول","qty":2,"unitPrice":50,"unitCost":300,"discount":10,"lineTotal":90})"));
 
@@ -156,9 +156,9 @@ TEST_F(SaleInvoice, LinesAndTotalAreStoredAndPostedInCents)
         ASSERT_TRUE(got.isOk()) << got.msg().toStdString();
         const List items = got.value().value(QStringLiteral("items")).toArray();
         ASSERT_EQ(items.size(), 2);
-        EXPECT_EQ(items.at(1).toMap().value(QStringLiteral("lineTotal")), acc::AccountingDB::jn(c.lineTotal))
+        EXPECT_EQ(items.at(1).toMap().value(QStringLiteral("lineTotal")), acc::jn(c.lineTotal))
             << c.qty << " x " << c.price;
-        EXPECT_EQ(got.value().value(QStringLiteral("totalAmount")), acc::AccountingDB::jn(js::roundMoney(2 * c.lineTotal)));
+        EXPECT_EQ(got.value().value(QStringLiteral("totalAmount")), acc::jn(js::roundMoney(2 * c.lineTotal)));
         EXPECT_EQ(SaleInvoiceModel::lineTotalText(*model.lines().first()),
                   js::toFixed(2, c.lineTotal) + QStringLiteral(" ل.س"));
     }

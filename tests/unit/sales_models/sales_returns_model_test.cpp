@@ -127,11 +127,11 @@ TEST_F(SalesReturns, RowsAreCappedPerLineAndTheSaveRefundsWhatWasPaid)
     EXPECT_EQ(ret.value(QStringLiteral("totalAmount")), Value(358));
     EXPECT_EQ(ret.value(QStringLiteral("customerId")), Value(QStringLiteral("42")));
     // The day picked (today) is the moment of the save.
-    EXPECT_EQ(ret.value(QStringLiteral("date")), Value(acc::AccountingDB::iso()));
+    EXPECT_EQ(ret.value(QStringLiteral("date")), Value(acc::iso()));
     const List items = ret.value(QStringLiteral("items")).toArray();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(
-        acc::AccountingDB::syncJson(items.at(1).toMap()),
+        acc::syncJson(items.at(1).toMap()),
         QByteArray(
             R"({"stockId":"st1","name":"Panadol","qty":4,"unitPrice":12,"unitCost":6,"unit":"loose","lineTotal":48,"saleLine":1})"));
     EXPECT_EQ(items.at(2).toMap().value(QStringLiteral("saleLine")), Value(3));
@@ -180,7 +180,7 @@ TEST_F(SalesReturns, ALineReturnedInPartsRefundsExactlyWhatItCost)
         EXPECT_EQ(model.total(), step.refund) << step.invoice;
         ASSERT_TRUE(model.save().isOk());
         const Record ret = db().getSalesReturns(kShop).first().toMap();
-        EXPECT_EQ(ret.value(QStringLiteral("totalAmount")), acc::AccountingDB::jn(step.refund));
+        EXPECT_EQ(ret.value(QStringLiteral("totalAmount")), acc::jn(step.refund));
         // Handed back in cash: the return's entry credits the till's account.
         for (const Value &v : db().getJournalEntries(kShop)) {
             const Record e = v.toMap();
@@ -237,7 +237,7 @@ TEST_F(SalesReturns, AReturnOfTodayFollowsTheDaysSaleAndAnEditToTodayToo)
     edit.setDay(js::dateISO());
     const auto patch = edit.patch();
     ASSERT_TRUE(patch.isOk());
-    EXPECT_EQ(patch.value().value(QStringLiteral("date")), Value(acc::AccountingDB::iso()));
+    EXPECT_EQ(patch.value().value(QStringLiteral("date")), Value(acc::iso()));
 }
 
 TEST_F(SalesReturns, SaveRefusesWithExactMessages)

@@ -45,14 +45,14 @@ TEST_P(ExpiryWindows, CalendarDaysAndWindow)
 {
     const WindowCase &c = GetParam();
     const Value date = QString::fromLatin1(c.expiry);
-    const auto days = AccountingDB::calendarDaysUntil(date, AccountingDB::nowMs());
+    const auto days = AccountingDB::calendarDaysUntil(date, acc::nowMs());
     ASSERT_TRUE(days);
     EXPECT_EQ(*days, c.days);
     const auto window = AccountingDB::expiryBucketOf(date);
     EXPECT_EQ(window ? js::jsStr(window->value(u"key"_s)) : QString(), QString::fromLatin1(c.window));
     EXPECT_EQ(ExpiryModel::daysCell(days).text, QString::fromUtf8(c.cell));
     // The pages' own quick count agrees with the store's.
-    const models::StockDays calendar(AccountingDB::nowMs());
+    const models::StockDays calendar(acc::nowMs());
     EXPECT_EQ(calendar.until(date), days);
     const auto quick = models::StockDays::windowOf(calendar.until(date));
     EXPECT_EQ(quick ? js::jsStr(quick->value(u"key"_s)) : QString(), QString::fromLatin1(c.window));
@@ -64,9 +64,9 @@ TEST_F(ExpiryWindows, SpringForwardEveningStillCountsWholeDays)
 {
     // Late in the evening before the change, and a day later.
     clock_.setMs(localMs(2025, 3, 8, 23, 30));
-    EXPECT_EQ(AccountingDB::calendarDaysUntil(Value(u"2025-03-10"_s), AccountingDB::nowMs()), 2);
+    EXPECT_EQ(AccountingDB::calendarDaysUntil(Value(u"2025-03-10"_s), acc::nowMs()), 2);
     clock_.setMs(localMs(2025, 3, 9, 23, 30));
-    EXPECT_EQ(AccountingDB::calendarDaysUntil(Value(u"2025-03-10"_s), AccountingDB::nowMs()), 1);
+    EXPECT_EQ(AccountingDB::calendarDaysUntil(Value(u"2025-03-10"_s), acc::nowMs()), 1);
 }
 
 class ExpiryPage : public StockModelsTest

@@ -33,7 +33,7 @@ class StockStatusTable : public StockModelsTest, public ::testing::WithParamInte
 
 TEST_P(StockStatusTable, FirstMatchWins)
 {
-    EXPECT_EQ(StockListModel::statusOf(rec(GetParam().item), AccountingDB::nowMs()).key,
+    EXPECT_EQ(StockListModel::statusOf(rec(GetParam().item), acc::nowMs()).key,
               QString::fromLatin1(GetParam().key));
 }
 

@@ -244,7 +244,7 @@ TEST_F(TillModelTest, AClosedSessionsMovementsStayAsTheyWere)
     const auto pinned = till.closeStart();
     ASSERT_TRUE(pinned.isOk());
     ASSERT_TRUE(till.close(session, s("150"), QString(), s("سارة")).isOk());
-    const QByteArray closedJson = AccountingDB::syncJson(*db().findById(AccountingDB::kTill(), session));
+    const QByteArray closedJson = acc::syncJson(*db().findById(AccountingDB::kTill(), session));
 
     const auto edited = till.editMovement(session, manual, s("out"), s("30"), QString(), s("سارة"));
     ASSERT_FALSE(edited.isOk());
@@ -253,7 +253,7 @@ TEST_F(TillModelTest, AClosedSessionsMovementsStayAsTheyWere)
     // The store itself refuses too, whoever asks.
     EXPECT_FALSE(db().updateTillMovement(session, manual, rec(R"({"amount":1})")).has_value());
     EXPECT_FALSE(db().removeTillMovement(session, manual).has_value());
-    EXPECT_EQ(AccountingDB::syncJson(*db().findById(AccountingDB::kTill(), session)), closedJson);
+    EXPECT_EQ(acc::syncJson(*db().findById(AccountingDB::kTill(), session)), closedJson);
 }
 
 TEST_F(TillModelTest, SaleMovementsAreCorrectedByACounterMovementOnly)
@@ -375,12 +375,12 @@ TEST_F(TillModelTest, ACloseStopsWhenItsSessionChangedDuringTheWaits)
     // Meanwhile another computer closed it (synced here) and a new one opened.
     db().closeTillSession(first, Value(100), Value(s("هناك")));
     db().openTillSession(rec(R"({"pharmacyId":7,"openingBalance":5})"));
-    const QByteArray firstJson = AccountingDB::syncJson(*db().findById(AccountingDB::kTill(), first));
+    const QByteArray firstJson = acc::syncJson(*db().findById(AccountingDB::kTill(), first));
 
     const auto closed = till.close(first, s("70"), QString(), s("سارة"));
     ASSERT_FALSE(closed.isOk());
     EXPECT_EQ(closed.msg(), TillModel::sessionChangedMessage());
-    EXPECT_EQ(AccountingDB::syncJson(*db().findById(AccountingDB::kTill(), first)), firstJson);
+    EXPECT_EQ(acc::syncJson(*db().findById(AccountingDB::kTill(), first)), firstJson);
     EXPECT_TRUE(till.openSession().has_value()) << "the new session stays open";
     EXPECT_FALSE(till.closeStart().value().value(QStringLiteral("id")) == first);
 }

@@ -28,7 +28,7 @@ Record rateRow(const char *id, const Value &pid, const char *date, double rate)
     r.insert(QLatin1StringView("id"), QString::fromLatin1(id));
     r.insert(QLatin1StringView("pharmacyId"), pid);
     r.insert(QLatin1StringView("date"), QString::fromLatin1(date));
-    r.insert(QLatin1StringView("rate"), AccountingDB::jn(rate));
+    r.insert(QLatin1StringView("rate"), acc::jn(rate));
     r.insert(QLatin1StringView("source"), QStringLiteral("manual"));
     return r;
 }

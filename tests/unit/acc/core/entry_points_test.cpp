@@ -111,10 +111,10 @@ TEST_F(CoreStoreTest, ABatchSendsOneDeltaPerCollectionWithTheFinalRecords)
         db().accRemove(AccountingDB::kStock(), u"gone"_s);
     }
     ASSERT_EQ(persistence.deltas.size(), 2);
-    EXPECT_EQ(persistence.deltas.at(0).entity, db().accEntityOf(AccountingDB::kStock()));
+    EXPECT_EQ(persistence.deltas.at(0).entity, acc::accEntityOf(AccountingDB::kStock()));
     EXPECT_EQ(upsertTexts(persistence.deltas.at(0)), (QStringList{u"a:3"_s, u"b:5"_s}));
     EXPECT_EQ(persistence.deltas.at(0).deletes, QStringList{u"gone"_s});
-    EXPECT_EQ(persistence.deltas.at(1).entity, db().accEntityOf(AccountingDB::kSales()));
+    EXPECT_EQ(persistence.deltas.at(1).entity, acc::accEntityOf(AccountingDB::kSales()));
     EXPECT_EQ(upsertTexts(persistence.deltas.at(1)), QStringList{u"s1:10"_s});
 
     // Outside a batch every write sends its own.

@@ -31,7 +31,7 @@ using namespace Qt::StringLiterals;
 
 QString journalKey() { return AccountingDB::kJournal(); }
 QString plainKey() { return AccountingDB::kExpenses(); }
-QString entityOfKey(const QString &key) { return AccountingDB::accEntityOf(key); }
+QString entityOfKey(const QString &key) { return acc::accEntityOf(key); }
 
 // Defined on both keys (definitions outlive the store's resets).
 const QString kTwinIndex = u"packedTwin.accountsAndRef"_s;
@@ -571,8 +571,8 @@ protected:
         for (const Value &pid : {Value(7), Value(8)}) {
             const List byDate = key == journalKey()
                                     ? db().getJournalEntries(pid)
-                                    : AccountingDB::sorted(db().getExpenses(pid), [](const Value &a, const Value &b) {
-                                          return AccountingDB::compareDateDesc(a, b, u"date"_s);
+                                    : acc::sorted(db().getExpenses(pid), [](const Value &a, const Value &b) {
+                                          return acc::compareDateDesc(a, b, u"date"_s);
                                       });
             out.append({u"newest first "_s + diagOf(pid), byDate});
         }

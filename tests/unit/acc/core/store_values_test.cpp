@@ -29,9 +29,9 @@ class Jn : public ::testing::TestWithParam<JnCase>
 TEST_P(Jn, NormalisesLikeJavaScriptNumbers)
 {
     const JnCase &c = GetParam();
-    const Value v = AccountingDB::jn(c.in);
+    const Value v = acc::jn(c.in);
     EXPECT_EQ(v.isInteger(), c.integer);
-    EXPECT_EQ(AccountingDB::jsNumStr(c.in), QString::fromUtf8(c.text));
+    EXPECT_EQ(acc::jsNumStr(c.in), QString::fromUtf8(c.text));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,7 +56,7 @@ class NormPid : public ::testing::TestWithParam<PidCase>
 
 TEST_P(NormPid, NumericTextBecomesInteger)
 {
-    const Value got = AccountingDB::normPid(QString::fromUtf8(GetParam().in));
+    const Value got = acc::normPid(QString::fromUtf8(GetParam().in));
     EXPECT_EQ(got, GetParam().out);
     EXPECT_EQ(got.type(), GetParam().out.type());
 }
@@ -75,13 +75,13 @@ TEST(StoreValues, SyncJsonEqualForFiveAndFivePointZeroButKeyOrderMatters)
     const Record a = jsonRecord(R"({"id":"a","qty":5,"lines":[{"p":2}]})");
     const Record b = jsonRecord(R"({"id":"a","qty":5.0,"lines":[{"p":2.0}]})");
     const Record c = jsonRecord(R"({"qty":5,"id":"a","lines":[{"p":2}]})");
-    EXPECT_EQ(AccountingDB::syncJson(a), AccountingDB::syncJson(b));
-    EXPECT_NE(AccountingDB::syncJson(a), AccountingDB::syncJson(c));
+    EXPECT_EQ(acc::syncJson(a), acc::syncJson(b));
+    EXPECT_NE(acc::syncJson(a), acc::syncJson(c));
 }
 
 TEST(StoreValues, JsNumsTurnsNestedIntegralDoublesIntoIntegers)
 {
-    const Value v = AccountingDB::jsNums(jsonValue(R"({"a":[1.0,{"b":2.0}],"c":2.5})"));
+    const Value v = acc::jsNums(jsonValue(R"({"a":[1.0,{"b":2.0}],"c":2.5})"));
     EXPECT_TRUE(v.toMap().value("a"_L1).toArray().at(0).isInteger());
     EXPECT_TRUE(v.toMap().value("a"_L1).toArray().at(1).toMap().value("b"_L1).isInteger());
     EXPECT_TRUE(v.toMap().value("c"_L1).isDouble());
@@ -99,7 +99,7 @@ TEST(StoreValues, CloneDropsUndefinedEntriesAndNullsUndefinedElements)
     inner.insert(u"deep"_s, js::jsUndefined());
     l.append(inner);
     r.insert(u"list"_s, l);
-    const Record c = AccountingDB::clone(r).toMap();
+    const Record c = acc::clone(r).toMap();
     EXPECT_FALSE(c.contains(u"gone"_s));
     const List cl = c.value("list"_L1).toArray();
     ASSERT_EQ(cl.size(), 3);
@@ -117,8 +117,8 @@ TEST(StoreValues, RecordsOfPharmacyComparesTextWhileGettersCompareAsStored)
     Record noPid;
     noPid.insert(u"id"_s, u"s3"_s);
     list.append(noPid);
-    EXPECT_EQ(AccountingDB::recordsOfPharmacy(list, u"12"_s).size(), 2);
-    EXPECT_EQ(AccountingDB::recordsOfPharmacy(list, u"null"_s).size(), 1);
+    EXPECT_EQ(acc::recordsOfPharmacy(list, u"12"_s).size(), 2);
+    EXPECT_EQ(acc::recordsOfPharmacy(list, u"null"_s).size(), 1);
     db.accWriteAllLocal(AccountingDB::kSales(), list);
     EXPECT_EQ(idsOf(db.getSales(u"12"_s)), QStringList{u"s2"_s});
     EXPECT_EQ(idsOf(db.getSales(12)), QStringList{u"s1"_s});
@@ -129,9 +129,9 @@ TEST(StoreValues, CollectionTableHas28RowsAnd25DeltaEntities)
 {
     EXPECT_EQ(acc::collectionKeys().size(), 28);
     EXPECT_EQ(acc::accEntities().size(), 25);
-    EXPECT_EQ(AccountingDB::accEntityOf(AccountingDB::kCustomers()), u"customers"_s);
-    EXPECT_EQ(AccountingDB::accEntityOf(AccountingDB::kNeighborTx()), u"neighbor_transactions"_s);
-    EXPECT_EQ(AccountingDB::accEntityOf(u"zr_other"_s), u"zr_other"_s);
+    EXPECT_EQ(acc::accEntityOf(AccountingDB::kCustomers()), u"customers"_s);
+    EXPECT_EQ(acc::accEntityOf(AccountingDB::kNeighborTx()), u"neighbor_transactions"_s);
+    EXPECT_EQ(acc::accEntityOf(u"zr_other"_s), u"zr_other"_s);
     EXPECT_EQ(acc::collectionKeys().at(19).first, u"JOURNAL"_s);
 }
 
@@ -151,7 +151,7 @@ class InRange : public ::testing::TestWithParam<RangeCase>
 TEST_P(InRange, CountsWholeLocalDays)
 {
     const RangeCase &c = GetParam();
-    EXPECT_EQ(AccountingDB::inRange(jsonValue(c.date), jsonValue(c.range)), c.inside);
+    EXPECT_EQ(acc::inRange(jsonValue(c.date), jsonValue(c.range)), c.inside);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,8 +173,8 @@ TEST(StoreValues, SortedIsStableAndKeepsUnreadableDatesInPlace)
     const List list = jsonValue(R"([{"id":"a","date":"2025-01-01"},{"id":"b","date":"x"},
         {"id":"c","date":"2025-03-01"},{"id":"d","date":"2025-03-01"},{"id":"e","date":"2025-02-01"}])")
                           .toArray();
-    const List out = AccountingDB::sorted(list, [](const Value &a, const Value &b) {
-        return AccountingDB::compareDateDesc(a, b, u"date"_s);
+    const List out = acc::sorted(list, [](const Value &a, const Value &b) {
+        return acc::compareDateDesc(a, b, u"date"_s);
     });
     // The top-down merge sort of the books, left element winning ties: the
     // unreadable date compares equal to everything, so "b" stays behind "a".
@@ -183,9 +183,9 @@ TEST(StoreValues, SortedIsStableAndKeepsUnreadableDatesInPlace)
     const List readable = jsonValue(R"([{"id":"a","date":"2025-01-01"},{"id":"c","date":"2025-03-01"},
         {"id":"d","date":"2025-03-01"},{"id":"e","date":"2025-02-01"}])")
                               .toArray();
-    EXPECT_EQ(idsOf(AccountingDB::sorted(readable,
+    EXPECT_EQ(idsOf(acc::sorted(readable,
                                          [](const Value &a, const Value &b) {
-                                             return AccountingDB::compareDateDesc(a, b, u"date"_s);
+                                             return acc::compareDateDesc(a, b, u"date"_s);
                                          })),
               (QStringList{u"c"_s, u"d"_s, u"e"_s, u"a"_s}));
 }
@@ -196,19 +196,19 @@ TEST_F(CoreStoreTest, IdsMadeInOneMillisecondAreDistinct)
 {
     QSet<QString> seen;
     for (int i = 0; i < 50; ++i)
-        seen.insert(AccountingDB::newId(u"pf"_s));
+        seen.insert(acc::newId(u"pf"_s));
     EXPECT_EQ(seen.size(), 50);
     // The clock moving back (a time change) does not reuse a number either.
-    const QString before = AccountingDB::newId(u"sl"_s);
+    const QString before = acc::newId(u"sl"_s);
     clock.advanceMs(-60000);
-    EXPECT_NE(AccountingDB::newId(u"sl"_s), before);
+    EXPECT_NE(acc::newId(u"sl"_s), before);
 }
 
 TEST_F(CoreStoreTest, IdsFollowTheClockWhenItIsAhead)
 {
     clock.setMs(kNowMs + 10'000'000'000);
-    EXPECT_EQ(AccountingDB::newId(u"sl"_s), u"sl"_s + QString::number(kNowMs + 10'000'000'000));
-    const QString r = AccountingDB::newIdBase36(u"rr"_s);
+    EXPECT_EQ(acc::newId(u"sl"_s), u"sl"_s + QString::number(kNowMs + 10'000'000'000));
+    const QString r = acc::newIdBase36(u"rr"_s);
     EXPECT_EQ(r.size(), 2 + 13 + 4);
 }
 

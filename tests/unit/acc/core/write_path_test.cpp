@@ -192,10 +192,10 @@ TEST_F(CoreStoreTest, CachedSyncJsonFollowsTheRecordVersion)
 {
     db().accWriteAll(AccountingDB::kSales(), listOf({rec(u"s1"_s, 7, 2.0)}));
     Record stored = db().accReadAll(AccountingDB::kSales()).at(0).toMap();
-    EXPECT_EQ(db().syncJsonOf(AccountingDB::kSales(), stored), AccountingDB::syncJson(stored));
+    EXPECT_EQ(db().syncJsonOf(AccountingDB::kSales(), stored), acc::syncJson(stored));
     Record edited = stored;
     edited.insert(u"amount"_s, 3.5);
-    EXPECT_EQ(db().syncJsonOf(AccountingDB::kSales(), edited), AccountingDB::syncJson(edited));
+    EXPECT_EQ(db().syncJsonOf(AccountingDB::kSales(), edited), acc::syncJson(edited));
     List l;
     l.append(edited);
     db().accWriteAll(AccountingDB::kSales(), l);

@@ -55,7 +55,7 @@ protected:
     Record docEntry(const QString &ref, const QString &type)
     {
         Record e;
-        e.insert(QStringLiteral("date"), AccountingDB::iso());
+        e.insert(QStringLiteral("date"), acc::iso());
         e.insert(QStringLiteral("ref"), ref);
         e.insert(QStringLiteral("type"), type);
         e.insert(QStringLiteral("lines"), balancedLines());

@@ -215,7 +215,7 @@ TEST_F(Totals, BestSellersKeepFirstSeenOrderOnTies)
     const auto top = db().topSellingProducts(7, clock_.nowMs() - 7 * 24 * 3600 * 1000LL);
     QStringList names;
     for (const auto &p : top)
-        names << p.first + u'=' + js::jsStr(AccountingDB::jn(p.second));
+        names << p.first + u'=' + js::jsStr(acc::jn(p.second));
     EXPECT_EQ(names, (QStringList{QStringLiteral("B=2"), QStringLiteral("A=2"), QStringLiteral("C=2"),
                                   QStringLiteral("D=1"), QStringLiteral("E=1")}));
 }

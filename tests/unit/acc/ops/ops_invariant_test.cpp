@@ -192,8 +192,8 @@ protected:
             l.insert("unit"_L1, u"loose"_s);
             l.insert("unitsPerPack"_L1, per);
         }
-        l.insert("price"_L1, AccountingDB::jn(loose ? AccountingDB::loosePrice(it) : num(it.value("unitSalePrice"_L1))));
-        l.insert("unitCost"_L1, AccountingDB::jn(loose ? AccountingDB::looseCost(it) : num(it.value("unitCostPrice"_L1))));
+        l.insert("price"_L1, acc::jn(loose ? AccountingDB::loosePrice(it) : num(it.value("unitSalePrice"_L1))));
+        l.insert("unitCost"_L1, acc::jn(loose ? AccountingDB::looseCost(it) : num(it.value("unitCostPrice"_L1))));
         return l;
     }
 

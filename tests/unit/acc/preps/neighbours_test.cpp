@@ -107,7 +107,7 @@ TEST_P(Send, KeepsTheLinesThatFitAndPostsTheirValue)
         EXPECT_EQ(e.value(u"ref"_s), txn.value(u"id"_s));
         EXPECT_EQ(e.value(u"date"_s), txn.value(u"date"_s));
         EXPECT_EQ(text(e, "description"), u"إرسال أصناف كدَين لصيدلية مجاورة — صيدلية الشفاء"_s);
-        const QString t = AccountingDB::jsNumStr(c.total);
+        const QString t = acc::jsNumStr(c.total);
         EXPECT_EQ(linesOf(e), (QStringList{u"1025:"_s + t + u":0"_s, u"1030:0:"_s + t}));
     } else {
         EXPECT_TRUE(journal.isEmpty());
@@ -311,7 +311,7 @@ TEST_F(Settle, TransactionsNewestFirstPerNeighbourOrAll)
 TEST_F(Settle, NeighbourCardsAreAddedAndPatched)
 {
     EXPECT_TRUE(text(neighbour, "id").startsWith(u"nb"_s));
-    EXPECT_EQ(text(neighbour, "createdAt"), AccountingDB::iso());
+    EXPECT_EQ(text(neighbour, "createdAt"), acc::iso());
     db().updateNeighbor(nid, rec(R"({"phone":"0944"})"));
     db().updateNeighbor(u"nb-none"_s, rec(R"({"phone":"1"})"));
     const List cards = db().getNeighbors(7);

@@ -30,7 +30,7 @@ Record ingredient(const Value &stockId, double qtyPerBatch)
     Record r;
     r.insert(QStringLiteral("stockId"), stockId);
     r.insert(QStringLiteral("name"), QStringLiteral("مادة"));
-    r.insert(QStringLiteral("qtyPerBatch"), AccountingDB::jn(qtyPerBatch));
+    r.insert(QStringLiteral("qtyPerBatch"), acc::jn(qtyPerBatch));
     r.insert(QStringLiteral("unit"), QStringLiteral("غرام"));
     return r;
 }
@@ -228,7 +228,7 @@ TEST_F(Produce, ConsumesMaterialsAndStocksTheBatchAsOnePack)
     EXPECT_EQ(text(batch, "batchNo"), no);
     EXPECT_EQ(text(batch, "formulaForm"), QStringLiteral("كريم"));
     EXPECT_EQ(text(batch, "producedUnit"), QStringLiteral("غرام"));
-    EXPECT_EQ(text(batch, "date"), AccountingDB::iso());
+    EXPECT_EQ(text(batch, "date"), acc::iso());
     EXPECT_EQ(batch.value(QStringLiteral("multiplier")), Value(1));
     EXPECT_NEAR(num(batch, "salePrice"), 14.3612, 1e-9);
     EXPECT_EQ(text(batch, "doctorName"), QString());
@@ -391,7 +391,7 @@ TEST_P(ProduceDates, UsesTheLocalCalendar)
     EXPECT_EQ(text(product, "productionDate"), QString::fromLatin1(c.production));
     EXPECT_EQ(text(product, "expiryDate"), QString::fromLatin1(c.expiry));
     EXPECT_EQ(text(batch, "expiryDate"), QString::fromLatin1(c.expiry));
-    EXPECT_EQ(text(batch, "date"), AccountingDB::iso());
+    EXPECT_EQ(text(batch, "date"), acc::iso());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -456,7 +456,7 @@ TEST_F(Formulas, AddCompletesTheRecordAndKeepsIdsApart)
     EXPECT_NE(a.value(QStringLiteral("id")), b.value(QStringLiteral("id")));
     EXPECT_TRUE(a.value(QStringLiteral("active")).isTrue());
     EXPECT_EQ(a.value(QStringLiteral("ingredients")), Value(List()));
-    EXPECT_EQ(text(a, "createdAt"), AccountingDB::iso());
+    EXPECT_EQ(text(a, "createdAt"), acc::iso());
     EXPECT_TRUE(b.value(QStringLiteral("active")).isFalse());
     EXPECT_EQ(text(b, "createdAt"), QStringLiteral("2025-01-01"));
     const List all = db().getFormulas(7);
@@ -487,11 +487,11 @@ TEST_F(Formulas, UpdateMergesAndDeleteLeavesBatches)
 Record batchRecord(const char *formulaName, const QString &date, double totalCost)
 {
     Record b;
-    b.insert(QStringLiteral("id"), AccountingDB::newId(QStringLiteral("pb")));
+    b.insert(QStringLiteral("id"), acc::newId(QStringLiteral("pb")));
     b.insert(QStringLiteral("pharmacyId"), 7);
     b.insert(QStringLiteral("formulaName"), s(formulaName));
     b.insert(QStringLiteral("date"), date);
-    b.insert(QStringLiteral("totalCost"), AccountingDB::jn(totalCost));
+    b.insert(QStringLiteral("totalCost"), acc::jn(totalCost));
     return b;
 }
 

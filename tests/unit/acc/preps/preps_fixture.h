@@ -36,12 +36,12 @@ inline Record item(const QString &name, double qty, double unitsPerPack, double 
     Record r;
     r.insert(QStringLiteral("pharmacyId"), 7);
     r.insert(QStringLiteral("name"), name);
-    r.insert(QStringLiteral("qty"), acc::AccountingDB::jn(qty));
-    r.insert(QStringLiteral("reservedQty"), acc::AccountingDB::jn(reservedQty));
-    r.insert(QStringLiteral("looseQty"), acc::AccountingDB::jn(looseQty));
-    r.insert(QStringLiteral("unitsPerPack"), acc::AccountingDB::jn(unitsPerPack));
-    r.insert(QStringLiteral("unitCostPrice"), acc::AccountingDB::jn(unitCostPrice));
-    r.insert(QStringLiteral("unitSalePrice"), acc::AccountingDB::jn(unitCostPrice * 2));
+    r.insert(QStringLiteral("qty"), acc::jn(qty));
+    r.insert(QStringLiteral("reservedQty"), acc::jn(reservedQty));
+    r.insert(QStringLiteral("looseQty"), acc::jn(looseQty));
+    r.insert(QStringLiteral("unitsPerPack"), acc::jn(unitsPerPack));
+    r.insert(QStringLiteral("unitCostPrice"), acc::jn(unitCostPrice));
+    r.insert(QStringLiteral("unitSalePrice"), acc::jn(unitCostPrice * 2));
     return db().addStockItem(r);
 }
 

@@ -11,10 +11,10 @@ namespace {
 void seedItem(double qty, double cost, double loose = 0, double perPack = 1)
 {
     Record item = rec(R"({"id":"st1","pharmacyId":7,"name":"Panadol"})");
-    item.insert(u"qty"_s, AccountingDB::jn(qty));
-    item.insert(u"unitCostPrice"_s, AccountingDB::jn(cost));
-    item.insert(u"looseQty"_s, AccountingDB::jn(loose));
-    item.insert(u"unitsPerPack"_s, AccountingDB::jn(perPack));
+    item.insert(u"qty"_s, acc::jn(qty));
+    item.insert(u"unitCostPrice"_s, acc::jn(cost));
+    item.insert(u"looseQty"_s, acc::jn(loose));
+    item.insert(u"unitsPerPack"_s, acc::jn(perPack));
     db().accWriteAll(AccountingDB::kStock(), List{item});
 }
 
@@ -53,7 +53,7 @@ TEST_P(CountApplied, SetsQuantityLogsAndPostsTheDifference)
     const Record e = posted.first().toMap();
     EXPECT_EQ(linesOf(e), QString::fromLatin1(c.lines));
     EXPECT_EQ(e.value(u"ref"_s), Value(u"st1"_s));
-    EXPECT_EQ(e.value(u"date"_s), Value(AccountingDB::iso()));
+    EXPECT_EQ(e.value(u"date"_s), Value(acc::iso()));
     EXPECT_EQ(e.value(u"description"_s), Value(s("تسوية جرد: Panadol")));
 }
 
@@ -97,7 +97,7 @@ TEST_P(CountAgainstBook, AppliesTheDifferenceFoundToWhatIsHeldNow)
     how.loose = basis.first() == u"loose"_s;
     if (basis.size() > 1)
         how.countedAgainst = basis.last().toDouble();
-    ASSERT_TRUE(db().recordStockCount(kPid, u"st1"_s, AccountingDB::jn(c.counted), std::nullopt, how));
+    ASSERT_TRUE(db().recordStockCount(kPid, u"st1"_s, acc::jn(c.counted), std::nullopt, how));
     EXPECT_EQ(js::pf(item("st1")->value(u"qty"_s)), c.packsAfter);
     EXPECT_EQ(js::pf(item("st1")->value(u"looseQty"_s)), c.looseAfter);
     EXPECT_EQ(movements(), QStringList{s(c.move)});
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Counts, SaveCreatesThenMergesAndSortsByLastSave)
 {
     const Record a = db().saveStockCount(kPid, rec(R"({"startDate":"2026-03-15","scanned":[],"scopeItemIds":null})"));
-    const QString createdA = AccountingDB::iso();
+    const QString createdA = acc::iso();
     EXPECT_TRUE(a.value(u"id"_s).toString().startsWith(u"sc"_s));
     EXPECT_EQ(a.value(u"status"_s), Value(u"draft"_s));
     EXPECT_EQ(a.value(u"pharmacyId"_s), kPid);
@@ -230,7 +230,7 @@ TEST_F(Counts, SaveCreatesThenMergesAndSortsByLastSave)
     patch.insert(u"id"_s, a.value(u"id"_s));
     const Record a2 = db().saveStockCount(kPid, patch);
     EXPECT_EQ(a2.value(u"createdAt"_s), Value(createdA));
-    EXPECT_EQ(a2.value(u"updatedAt"_s), Value(AccountingDB::iso()));
+    EXPECT_EQ(a2.value(u"updatedAt"_s), Value(acc::iso()));
     EXPECT_EQ(a2.value(u"startDate"_s), Value(u"2026-03-15"_s));
     EXPECT_EQ(a2.value(u"status"_s), Value(u"approved"_s));
 

@@ -84,7 +84,7 @@ TEST_F(PurchaseReturns, CompletesIdAndDate)
 {
     const Record ret = db().addPurchaseReturn(returnOf(js::jsUndefined()));
     EXPECT_TRUE(ret.value(u"id"_s).toString().startsWith(u"rp"_s));
-    EXPECT_EQ(ret.value(u"date"_s), Value(AccountingDB::iso()));
+    EXPECT_EQ(ret.value(u"date"_s), Value(acc::iso()));
     EXPECT_EQ(db().getPurchaseReturns(kPid).first().toMap(), ret);
 
     Record dated = returnOf(js::jsUndefined());

@@ -187,7 +187,7 @@ TEST_F(PurchaseItems, CompletesIdDateRateAndPeg)
     const Record added = db().addPurchase(p);
     const QString id = added.value(QStringLiteral("id")).toString();
     EXPECT_TRUE(id.startsWith(u"pu"_s)) << id.toStdString();
-    EXPECT_EQ(added.value(QStringLiteral("date")), Value(AccountingDB::iso()));
+    EXPECT_EQ(added.value(QStringLiteral("date")), Value(acc::iso()));
     EXPECT_EQ(added.value(QStringLiteral("exchangeRate")), Value(12000));
     EXPECT_EQ(added.value(QStringLiteral("pegToUSD")), Value(true));
     EXPECT_EQ(db().getPurchases(kPid).first().toMap(), added);

@@ -38,8 +38,8 @@ inline Record line(const char *account, double debit, double credit)
 {
     Record l;
     l.insert(QStringLiteral("account"), QString::fromLatin1(account));
-    l.insert(QStringLiteral("debit"), acc::AccountingDB::jn(debit));
-    l.insert(QStringLiteral("credit"), acc::AccountingDB::jn(credit));
+    l.insert(QStringLiteral("debit"), acc::jn(debit));
+    l.insert(QStringLiteral("credit"), acc::jn(credit));
     return l;
 }
 
@@ -111,15 +111,15 @@ inline Record invoice(const char *id, const QString &date, double total, double 
     r.insert(QStringLiteral("pharmacyId"), kPid);
     r.insert(QString::fromLatin1(partyField), party);
     r.insert(QStringLiteral("date"), date);
-    r.insert(QStringLiteral("totalAmount"), acc::AccountingDB::jn(total));
-    r.insert(QStringLiteral("paidAmount"), acc::AccountingDB::jn(paid));
+    r.insert(QStringLiteral("totalAmount"), acc::jn(total));
+    r.insert(QStringLiteral("paidAmount"), acc::jn(paid));
     r.insert(QStringLiteral("items"), List{rec(R"({"name":"x","qty":1})")});
     return r;
 }
 inline Record pegged(Record invoice, double rate)
 {
     invoice.insert(QStringLiteral("pegToUSD"), true);
-    invoice.insert(QStringLiteral("exchangeRate"), acc::AccountingDB::jn(rate));
+    invoice.insert(QStringLiteral("exchangeRate"), acc::jn(rate));
     return invoice;
 }
 // A stored payment as the payment operations store it.
@@ -130,7 +130,7 @@ inline Record payment(const char *id, const QString &date, double amount, const 
     r.insert(QStringLiteral("id"), QString::fromLatin1(id));
     r.insert(QStringLiteral("pharmacyId"), kPid);
     r.insert(QString::fromLatin1(partyField), party);
-    r.insert(QStringLiteral("amount"), acc::AccountingDB::jn(amount));
+    r.insert(QStringLiteral("amount"), acc::jn(amount));
     r.insert(QStringLiteral("date"), date);
     return r;
 }
@@ -139,7 +139,7 @@ inline Record voucher(const char *id, const QString &date, double amount, const 
 {
     Record r = payment(id, date, 0, partyField, party);
     r.remove(QStringLiteral("amount"));
-    r.insert(QStringLiteral("amountSYP"), acc::AccountingDB::jn(amount));
+    r.insert(QStringLiteral("amountSYP"), acc::jn(amount));
     r.insert(QStringLiteral("account"), QString::fromLatin1(account));
     r.insert(QStringLiteral("voucherNo"), QString(QStringLiteral("V-") + QString::fromLatin1(id)));
     return r;

@@ -48,7 +48,7 @@ TEST_P(CustomerPaymentFx, DifferenceIsPostedWithItsSign)
 
     const QString id = stored.value(QStringLiteral("id")).toString();
     EXPECT_TRUE(id.startsWith(QStringLiteral("pay")));
-    EXPECT_EQ(stored.value(QStringLiteral("exchangeRate")), AccountingDB::jn(c.currentRate));
+    EXPECT_EQ(stored.value(QStringLiteral("exchangeRate")), acc::jn(c.currentRate));
     EXPECT_EQ(db().accReadAll(AccountingDB::kCustomerPayments()).at(0).toMap(), stored);
 
     const List paymentEntries = entriesOfType("customer_payment");
@@ -106,7 +106,7 @@ TEST_F(AccountsTest, CustomerPaymentOfNothingPostsNothing)
     p.remove(QStringLiteral("date"));
     p.insert(QStringLiteral("exchangeRate"), QStringLiteral("13000.0"));
     const Record stored = db().addCustomerPayment(p);
-    EXPECT_EQ(stored.value(QStringLiteral("date")), Value(AccountingDB::iso()));
+    EXPECT_EQ(stored.value(QStringLiteral("date")), Value(acc::iso()));
     EXPECT_EQ(stored.value(QStringLiteral("exchangeRate")), Value(13000));
     EXPECT_EQ(db().getCustomerPayments(kPid, kCust).size(), 1);
     EXPECT_TRUE(db().getJournalEntries(kPid).isEmpty());

@@ -109,7 +109,7 @@ TEST_F(CustomerRecords, UpdateChangesTheLocalCopyAndTellsTheServer)
     EXPECT_TRUE(c1.value(QStringLiteral("email")).isNull());
     EXPECT_EQ(c1.value(QStringLiteral("loyaltyPoints")), Value(30));
     EXPECT_EQ(c1.value(QStringLiteral("name")), Value(QStringLiteral("Huda")));
-    EXPECT_EQ(db().lastLocalWriteMs.value(AccountingDB::kCustomers()), AccountingDB::nowMs());
+    EXPECT_EQ(db().lastLocalWriteMs.value(AccountingDB::kCustomers()), acc::nowMs());
     ASSERT_EQ(remote_.updated.size(), 1);
     EXPECT_EQ(remote_.updated.first().first, QStringLiteral("c1"));
     EXPECT_EQ(Value(remote_.updated.first().second), json(R"({"phone":"0944","email":null,"loyalty_points":30})"));
@@ -141,7 +141,7 @@ TEST_F(CustomerRecords, DeleteRemovesLocallyAndTellsTheServer)
     db().deleteCustomer(Value(QStringLiteral("c1")));
     EXPECT_EQ(db().getCustomers(kPid).size(), 1);
     EXPECT_EQ(remote_.deleted, QStringList{QStringLiteral("c1")});
-    EXPECT_EQ(db().lastLocalWriteMs.value(AccountingDB::kCustomers()), AccountingDB::nowMs());
+    EXPECT_EQ(db().lastLocalWriteMs.value(AccountingDB::kCustomers()), acc::nowMs());
     // The customer's documents keep their customer id.
     EXPECT_EQ(db().getSales(kPid).at(0).toMap().value(QStringLiteral("customerId")), Value(QStringLiteral("c1")));
 }

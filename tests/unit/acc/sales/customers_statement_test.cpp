@@ -31,7 +31,7 @@ Record salesReturn(const char *id, const QString &date, double total, const char
     r.insert(QStringLiteral("customerId"), customer);
     r.insert(QStringLiteral("saleId"), QString::fromLatin1(saleId));
     r.insert(QStringLiteral("date"), date);
-    r.insert(QStringLiteral("totalAmount"), AccountingDB::jn(total));
+    r.insert(QStringLiteral("totalAmount"), acc::jn(total));
     r.insert(QStringLiteral("reason"), QStringLiteral("تالف"));
     return r;
 }

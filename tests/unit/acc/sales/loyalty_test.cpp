@@ -188,14 +188,14 @@ TEST_P(LoyaltyAfterReturns, AReturnTakesBackThePointsItsRefundEarned)
     for (const QString &step : QString::fromLatin1(c.steps).split(u' ', Qt::SkipEmptyParts)) {
         const double n = step.mid(1).toDouble();
         Record refund;
-        refund.insert(QStringLiteral("totalAmount"), AccountingDB::jn(n));
+        refund.insert(QStringLiteral("totalAmount"), acc::jn(n));
         if (step.startsWith(u'r')) {
             Record ret = rec(R"({"pharmacyId":7,"saleId":"sl1","customerId":"c1","items":[]})");
             last = db().addSalesReturn(with(ret, refund)).value(QStringLiteral("id"));
         } else if (step.startsWith(u'e')) {
             ASSERT_TRUE(db().updateSalesReturn(last, refund));
         } else {
-            db().redeemLoyaltyPoints(kPid, kLoyaltyCust, AccountingDB::jn(n));
+            db().redeemLoyaltyPoints(kPid, kLoyaltyCust, acc::jn(n));
         }
     }
     EXPECT_EQ(points(), Value(c.balance));

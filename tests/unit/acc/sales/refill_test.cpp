@@ -172,7 +172,7 @@ TEST_F(SalesTest, ManualReminderTakesTheGivenKeysOverTheDefaults)
     EXPECT_EQ(js::jsTime(r.value(QStringLiteral("createdAt"))), double(clock_.nowMs()));
     const auto stored = db().findById(AccountingDB::kRefill(), r.value(QStringLiteral("id")));
     ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(AccountingDB::syncJson(*stored), AccountingDB::syncJson(r));
+    EXPECT_EQ(acc::syncJson(*stored), acc::syncJson(r));
 }
 
 TEST_F(SalesTest, SentDismissedAndReactivated)
@@ -199,7 +199,7 @@ TEST_F(SalesTest, SentDismissedAndReactivated)
     EXPECT_EQ(db().getDueRefillReminders(kPid).size(), 1);
     const auto stored = db().findById(AccountingDB::kRefill(), id);
     ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(AccountingDB::syncJson(*stored), AccountingDB::syncJson(*again));
+    EXPECT_EQ(acc::syncJson(*stored), acc::syncJson(*again));
 
     const Value unknown(QStringLiteral("rr0"));
     EXPECT_FALSE(db().markRefillReminderSent(unknown).has_value());

@@ -103,7 +103,7 @@ TEST_F(SalesTest, ReturnPutsPacksAndLooseUnitsBack)
     EXPECT_EQ(ret.value(QStringLiteral("date")).toString(), QStringLiteral("2026-03-14T08:00:00.000Z"));
     const auto stored = db().findById(AccountingDB::kSalesReturns(), ret.value(QStringLiteral("id")));
     ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(AccountingDB::syncJson(*stored), AccountingDB::syncJson(ret));
+    EXPECT_EQ(acc::syncJson(*stored), acc::syncJson(ret));
     // Loose units are never folded back into packs; a quantity counts by size.
     EXPECT_EQ(stockText({QStringLiteral("st1"), QStringLiteral("st2")}), QStringLiteral("st1=4/17 st2=3/0"));
 }
@@ -154,14 +154,14 @@ TEST_P(ReturnEdit, MovesOnlyTheDifferenceOrNothingAtAll)
     if (c.refused) {
         ASSERT_TRUE(refusal.has_value());
         EXPECT_EQ(*refusal, QStringLiteral("الكمية الفردية (فرط) المتوفرة غير كافية"));
-        EXPECT_EQ(AccountingDB::syncJson(*now), AccountingDB::syncJson(stored));
+        EXPECT_EQ(acc::syncJson(*now), acc::syncJson(stored));
         EXPECT_EQ(stockText({QStringLiteral("st1")}), stockBefore);
         EXPECT_EQ(postings(), postingsBefore);
         return;
     }
     ASSERT_FALSE(refusal.has_value()) << refusal->toStdString();
     ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(AccountingDB::syncJson(*now), AccountingDB::syncJson(*got));
+    EXPECT_EQ(acc::syncJson(*now), acc::syncJson(*got));
     EXPECT_EQ(js::jsTime(got->value(QStringLiteral("updatedAt"))), double(clock_.nowMs()));
     EXPECT_EQ(stockText({QStringLiteral("st1")}), QString::fromUtf8(c.after));
     EXPECT_EQ(postings(), QStringList{QStringLiteral("sales_return|rs1|مرتجع بيع|4020:D150,1020:C150")});

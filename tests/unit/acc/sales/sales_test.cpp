@@ -181,7 +181,7 @@ TEST_F(SalesTest, CashSaleIsStoredCompletedAndTakesItsStock)
     EXPECT_EQ(got.value(QStringLiteral("pegToUSD")), Value(true));
     const auto stored = db().findById(AccountingDB::kSales(), got.value(QStringLiteral("id")));
     ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(AccountingDB::syncJson(*stored), AccountingDB::syncJson(got));
+    EXPECT_EQ(acc::syncJson(*stored), acc::syncJson(got));
     // 2 packs out, then 5 loose units from one opened pack.
     EXPECT_EQ(stockText({QStringLiteral("st1"), QStringLiteral("st2")}), QStringLiteral("st1=7/5 st2=3/0"));
     EXPECT_EQ(postings(),
@@ -215,8 +215,8 @@ TEST_P(SaleFields, CompletesRateAndPeg)
         AccountingDB::kSales(), result.value(QStringLiteral("sale")).toMap().value(QStringLiteral("id")));
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(
-        AccountingDB::syncJson(Record{{QStringLiteral("r"), stored->value(QStringLiteral("exchangeRate"))}}),
-        AccountingDB::syncJson(Record{{QStringLiteral("r"), json(c.rate)}}));
+        acc::syncJson(Record{{QStringLiteral("r"), stored->value(QStringLiteral("exchangeRate"))}}),
+        acc::syncJson(Record{{QStringLiteral("r"), json(c.rate)}}));
     EXPECT_EQ(stored->value(QStringLiteral("pegToUSD")), Value(c.peg));
 }
 
@@ -333,7 +333,7 @@ TEST_F(SalesTest, EditReplacesTheEntriesAndLeavesTheStock)
     EXPECT_EQ(got->value(QStringLiteral("customerId")).toString(), QStringLiteral("c1"));
     const auto stored = db().findById(AccountingDB::kSales(), sale.value(QStringLiteral("id")));
     ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(AccountingDB::syncJson(*stored), AccountingDB::syncJson(*got));
+    EXPECT_EQ(acc::syncJson(*stored), acc::syncJson(*got));
     EXPECT_EQ(stockText({QStringLiteral("st1")}), QStringLiteral("st1=7/0"));
     EXPECT_EQ(postings(),
               (QStringList{QStringLiteral("cogs|INV-1|تكلفة بضاعة مباعة — فاتورة #INV-1|5010:D300,1030:C300"),

@@ -29,7 +29,7 @@ void putSupplierReturn(const char *id, const QString &date, double total, const 
     r.insert(QStringLiteral("purchaseId"), QString::fromLatin1(purchaseId));
     r.insert(QStringLiteral("supplierId"), supplier);
     r.insert(QStringLiteral("date"), date);
-    r.insert(QStringLiteral("totalAmount"), AccountingDB::jn(total));
+    r.insert(QStringLiteral("totalAmount"), acc::jn(total));
     r.insert(QStringLiteral("reason"), s("تلف"));
     add(AccountingDB::kPurchaseReturns(), r);
     postReturnEntry("purchase_return", id, date, toAP ? "2010" : "1010", "1030", total, true);

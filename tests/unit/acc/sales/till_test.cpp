@@ -53,7 +53,7 @@ TEST_P(TillSession, KeepsTheDrawerBalanceAndTheCountedDifference)
     ASSERT_TRUE(closed.has_value());
     const auto stored = db().findById(AccountingDB::kTill(), id);
     ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(AccountingDB::syncJson(*stored), AccountingDB::syncJson(*closed));
+    EXPECT_EQ(acc::syncJson(*stored), acc::syncJson(*closed));
     EXPECT_EQ(stored->value(QStringLiteral("status")).toString(), QStringLiteral("closed"));
     EXPECT_EQ(js::nb(stored->value(QStringLiteral("actualBalance"))), c.actual);
     EXPECT_EQ(js::nb(stored->value(QStringLiteral("diff"))), c.diff);

@@ -90,7 +90,7 @@ TEST_P(Adjust, StoresQuantityAndLogsAppliedChange)
     EXPECT_EQ(txt(m), QStringLiteral(R"({"stockId":"a","itemName":"Panadol","type":"%1","qty":%2,"reason":"%3",)"
                                      R"("id":"%4","pharmacyId":7,"date":"%5"})")
                           .arg(QString::fromLatin1(r.movedType), QString::fromLatin1(r.movedQty),
-                               s(r.movedReason), m.value(u"id"_s).toString(), db().iso()));
+                               s(r.movedReason), m.value(u"id"_s).toString(), acc::iso()));
     // "mv", the epoch milliseconds (never below the clock's) and 0 to 999.
     const QString id = m.value(u"id"_s).toString();
     EXPECT_TRUE(QRegularExpression(u"^mv\\d{14,16}$"_s).match(id).hasMatch()) << id.toStdString();
@@ -160,7 +160,7 @@ TEST_P(Loose, OpensPacksAsNeeded)
         ASSERT_EQ(movements().size(), 1);
         const Record m = movements().first().toMap();
         EXPECT_EQ(m.value(u"type"_s), Value(u"out"_s));
-        EXPECT_EQ(m.value(u"qty"_s), AccountingDB::jn(r.units));
+        EXPECT_EQ(m.value(u"qty"_s), acc::jn(r.units));
         EXPECT_EQ(m.value(u"reason"_s), Value(s("بيع فرط (وحدات فردية)")));
     } else {
         EXPECT_EQ(res.value(u"msg"_s), Value(s(r.msg)));
@@ -247,8 +247,8 @@ TEST_F(Stock, CostChangeOnlyRecordsTheSalePriceTwice)
     db().updateStockItem(u"a"_s, rec(R"({"unitCostPrice":6,"name":"N"})"), QString());
     const Record a = item("a");
     EXPECT_EQ(txt(a.value(u"priceHistory"_s)),
-              QStringLiteral(R"([{"date":"%1","from":12.35,"to":12.35,"costFrom":5,"costTo":6}])").arg(db().iso()));
-    EXPECT_EQ(a.value(u"priceUpdatedAt"_s), Value(db().iso()));
+              QStringLiteral(R"([{"date":"%1","from":12.35,"to":12.35,"costFrom":5,"costTo":6}])").arg(acc::iso()));
+    EXPECT_EQ(a.value(u"priceUpdatedAt"_s), Value(acc::iso()));
     EXPECT_EQ(a.value(u"name"_s), Value(u"N"_s));
 }
 
@@ -265,7 +265,7 @@ TEST_F(Stock, HistoryKeepsTheFiftyNewest)
     ASSERT_EQ(h.size(), 50);
     EXPECT_EQ(h.first().toMap().value(u"n"_s), Value(1));
     EXPECT_EQ(txt(h.last()), QStringLiteral(R"({"date":"%1","from":1,"to":2,"reason":"%2"})")
-                                 .arg(db().iso(), s("تعديل كرت الصنف")));
+                                 .arg(acc::iso(), s("تعديل كرت الصنف")));
 }
 
 TEST_F(Stock, UpdateOfUnknownIdChangesNothing)

@@ -52,7 +52,7 @@ QString shownField(const FieldCase &c)
 class BooksNumbers : public SyncTest, public ::testing::WithParamInterface<FieldCase>
 {
 protected:
-    static QString entityOf(const QString &key) { return acc::AccountingDB::accEntityOf(key); }
+    static QString entityOf(const QString &key) { return acc::accEntityOf(key); }
     static QByteArray onDisk(const QString &key)
     {
         return js::toJson(db::LocalDb::instance().loadEntityOrdered(entityOf(key)));

@@ -1,0 +1,68 @@
+#pragma once
+
+// Preparations (formulas, batches, presets) and the neighbour exchange.
+
+#include "acc/store_core.h"
+
+namespace vamlor::acc {
+
+class PreparationsBook : public virtual StoreCore
+{
+public:
+    // One pharmacy's records (pharmacyId compared as stored), stored order.
+    List getNeighbors(const Value &pharmacyId) const;
+    List getFormulas(const Value &pharmacyId) const;
+    // The pharmacy's formula (recipe) with this id, none otherwise.
+    std::optional<Record> getFormula(const Value &pharmacyId, const Value &id) const;
+    // Stamps a new id, `active` (false only when given as false), `ingredients`
+    // ([] when absent) and `createdAt` (kept when truthy), stores a copy and
+    // returns the completed map. Nothing is validated here.
+    Record addFormula(Record formula);
+    // Writes the patch's keys over the first formula with this id (any
+    // pharmacy); an unknown id changes nothing.
+    void updateFormula(const Value &id, const Record &patch);
+    // Removes every formula with this id; its batches stay.
+    void deleteFormula(const Value &id);
+    // What a batch of `multiplier` times the formula costs, in plain doubles;
+    // none for a formula the pharmacy does not have. overrides may hold
+    // laborCost, overheadPct and markupPct (absent or null: the formula's).
+    // A line is sufficient only while the lines so far that draw on the same
+    // stock item fit in it together.
+    std::optional<Record> previewBatchCost(const Value &pharmacyId, const Value &formulaId, const Value &multiplier,
+                                           const Record &overrides) const;
+    // Consumes the raw materials, puts the product into stock as one pack of
+    // the whole batch and returns the stored batch. Every refusal (AccError)
+    // comes before anything is written.
+    Record produceBatch(const Value &pharmacyId, const Value &formulaId, const Record &options);
+    List getBatches(const Value &pharmacyId) const;
+    // {formulaCount, batchCountMonth, costMonth, topFormula} (local month).
+    Record preparationStats(const Value &pharmacyId) const;
+
+    // Adds the built-in basic formulas the pharmacy does not have by name,
+    // creating their missing raw materials (3 packs each, no movement):
+    // {addedFormulas, addedMaterials, skipped (names, preset order)}.
+    Record importBasicFormulaPresets(const Value &pharmacyId);
+
+    // Neighbour pharmacies: cards, and items lent to them as a debt that they
+    // settle with items or cash (journal on the neighbours' account).
+    // Stamps id and createdAt (kept when truthy); returns the completed map.
+    Record addNeighbor(Record neighbor);
+    // Writes the patch's keys over the first neighbour with this id.
+    void updateNeighbor(const Value &id, const Record &patch);
+    // Newest first (stable); all of the pharmacy's when neighborId is falsy.
+    List getNeighborTransactions(const Value &pharmacyId, const Value &neighborId) const;
+    // What the neighbour still owes: sends minus returns and cash.
+    double neighborBalance(const Value &pharmacyId, const Value &neighborId) const;
+    // Per item name sent: {name, sentQty, returnedQty, remainingQty}.
+    List neighborItemTally(const Value &pharmacyId, const Value &neighborId) const;
+    // lines: {stockId, qty, unitValue}. Lines of one item share what it has
+    // available. {ok: true, txn} or {ok: false, msg}; a refusal writes nothing.
+    Record sendToNeighbor(const Value &pharmacyId, const Value &neighborId, const List &lines);
+    // lines: {name, qty, unitValue, optional stockId}; an item that is not
+    // found by id or name is created. {ok: true, txn} or {ok: false, msg}.
+    Record returnFromNeighbor(const Value &pharmacyId, const Value &neighborId, const List &lines);
+    Record settleNeighborCash(const Value &pharmacyId, const Value &neighborId, const Value &notes,
+                              const Value &amount);
+};
+
+} // namespace vamlor::acc

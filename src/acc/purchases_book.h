@@ -1,0 +1,42 @@
+#pragma once
+
+// Purchases and purchase returns.
+
+#include "acc/store_core.h"
+
+namespace vamlor::acc {
+
+class PurchasesBook : public virtual StoreCore
+{
+public:
+    // One pharmacy's records (pharmacyId compared as stored), stored order.
+    List getPurchases(const Value &pharmacyId) const;
+    List getPurchaseReturns(const Value &pharmacyId) const;
+    // Completes id, date, exchangeRate and pegToUSD, stores the purchase,
+    // brings every line into stock (matched by name or barcode, else a new
+    // item; weighted-average pack cost) and posts it. An unbalanced posting
+    // (AccError) stores nothing.
+    Record addPurchase(Record purchase);
+    // Merges the patch (header fields) and re-posts; stock is not touched.
+    // None for an unknown id.
+    std::optional<Record> updatePurchase(const Value &id, const Record &patch);
+    // Removes the purchase, its posting and its packs from stock. Refused
+    // (AccError, purchaseHasReturnsMessage) while returns of it exist.
+    void deletePurchase(const Value &id);
+    static QString purchaseHasReturnsMessage();
+    // Dr INVENTORY / Cr CASH (paid) + AP (rest); none when the total is not above 0.
+    std::optional<Record> postPurchaseEntry(const Value &pharmacyId, const Record &purchase);
+
+    // Completes id and date, stores the return, takes its packs out of stock
+    // and posts Dr AP (its purchase still owed) or CASH / Cr INVENTORY.
+    // Refused (AccError) when a purchase it names is no longer in the books.
+    Record addPurchaseReturn(Record ret);
+    std::optional<Record> postPurchaseReturnEntry(const Value &pharmacyId, const Record &ret);
+    // The return's supplier, else its purchase's; null when neither is known.
+    Value purchaseReturnSupplierId(const Value &pharmacyId, const Record &ret) const;
+    // The part of the return that reduced the payable, read from its posted
+    // entry among `entries` (the pharmacy's journal), else from its purchase.
+    double purchaseReturnToAP(const Value &pharmacyId, const Record &ret, const List &entries) const;
+};
+
+} // namespace vamlor::acc

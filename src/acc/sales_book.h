@@ -1,0 +1,73 @@
+#pragma once
+
+// Sales, sales returns, electronic invoice states and refill reminders.
+
+#include "acc/store_core.h"
+
+namespace vamlor::acc {
+
+class SalesBook : public virtual StoreCore
+{
+public:
+    // One pharmacy's records (pharmacyId compared as stored), stored order.
+    List getSales(const Value &pharmacyId) const;
+    List getSalesReturns(const Value &pharmacyId) const;
+    // The refusal text of a sale that leaves more than half a cent unpaid
+    // without a registered customer of the pharmacy; none when it may be saved.
+    std::optional<QString> creditSaleCustomerError(const Value &pharmacyId, const Value &totalAmount,
+                                                   const Value &paidAmount, const Value &customerId) const;
+    // {ok: true, sale: the completed map} or {ok: false, message}; a refusal
+    // writes nothing. Completes id ("sl"), date, exchangeRate and pegToUSD,
+    // takes the stock, posts the sale and its cost and schedules refills.
+    Record addSale(Record sale);
+    // The stored sale with the patch put over it, its two entries posted
+    // again; none for an unknown id. Stock and lines are not touched. An
+    // entry that would not balance throws AccError and changes nothing.
+    std::optional<Record> updateSale(const Value &id, const Record &patch);
+    // Whether the books hold a sale of the pharmacy made from the point-of-sale
+    // cart that carried this token (the sale's `ticketToken`): a cart
+    // restored after a crash that is already sold must not be sold again.
+    bool isTicketSold(const Value &pharmacyId, const QString &ticketToken);
+    // Removes the sale (any pharmacy), its entries, and gives its stock back.
+    // AccError while returns refer to it, or while the customer's payments
+    // would exceed what his other sales still owe; nothing changes then.
+    void deleteSale(const Value &id);
+    // The "sale" entry (cash and receivable against sales) and the "cogs"
+    // entry of a sale, under its reference.
+    void postSaleEntry(const Value &pharmacyId, const Record &sale);
+    // Electronic invoice state kept on the sale: einvoiceStatus "pending"
+    // (waiting in the outbox), "sent" or "failed" (einvoiceError holds the
+    // server's or client's text). Sales stored without it were never tracked.
+    // An unknown sale id changes nothing.
+    void setSaleEInvoiceStatus(const Value &saleId, const QString &status, const QString &error = {});
+    // The pharmacy's sales whose electronic invoice failed, stored order.
+    List getFailedEInvoices(const Value &pharmacyId) const;
+
+    // Completes id ("rs") and date, stores the return, puts its goods back
+    // and posts it. Returns the completed map.
+    Record addSalesReturn(Record ret);
+    // The stored return with the patch put over it; stock moves by the
+    // difference per item and unit, entries are posted again. None for an
+    // unknown id. AccError, with nothing changed, when loose units it would
+    // take back out are no longer on hand.
+    std::optional<Record> updateSalesReturn(const Value &id, const Record &patch);
+    // The "sales_return" entry (to receivables while the sale still owes,
+    // else cash) and the "cogs_reversal" entry, under the return's id.
+    void postSalesReturnEntry(const Value &pharmacyId, const Record &ret);
+    // Refill reminders ("rr"), stored order.
+    List getRefillReminders(const Value &pharmacyId) const;
+    // One reminder per line with a treatment duration, two days before the
+    // treatment ends, for a registered customer with a phone; else none.
+    void createRefillRemindersForSale(const Value &pharmacyId, const Record &sale);
+    // Defaults (id, "pending", "whatsapp", createdAt) under the given keys.
+    Record addRefillReminder(const Record &reminder);
+    // Pending reminders due by today's local midnight, earliest first.
+    List getDueRefillReminders(const Value &pharmacyId) const;
+    // The changed reminder; none for an unknown id.
+    std::optional<Record> markRefillReminderSent(const Value &id);
+    std::optional<Record> dismissRefillReminder(const Value &id);
+    std::optional<Record> reactivateRefillReminder(const Value &id);
+    void deleteRefillReminder(const Value &id);
+};
+
+} // namespace vamlor::acc

@@ -1,0 +1,65 @@
+#pragma once
+
+// How the store keeps one collection in memory: its records in stored order,
+// the lookup by id and the secondary lookups. Only the store's own files use
+// these types.
+
+#include "core/js/value.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QLatin1StringView>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+
+namespace vamlor::acc::store {
+
+using Record = js::Record;
+using List = js::List;
+// The texts a record is found under in a secondary lookup.
+using IndexKeys = std::function<QStringList(const Record &)>;
+
+struct Slot
+{
+    Record record;     // the stored version (none in a packed collection)
+    qint64 seq = 0;    // rises with the position in the list (gaps allowed)
+    QByteArray packed; // a packed collection's stored version; shares its data with the row
+};
+// A secondary index: text -> ids of the records found under it.
+struct SecondaryIndex
+{
+    QHash<QString, QSet<QString>> ids;
+};
+struct Collection
+{
+    // A packed collection keeps `rows` (each record encoded) where
+    // another keeps `list` and `firsts`; its slots find their row by
+    // the row's data, which they share.
+    bool packed = false;
+    QList<QByteArray> rows;
+    List list;
+    QHash<QString, Slot> byId; // first record of each id text
+    // The first entry of list[i], which the list keeps alive: a record
+    // handed back unchanged still shares its data (js::sharesData), a
+    // changed one has data of its own.
+    QList<Record::ConstIterator> firsts;
+    bool hasUnindexed = false; // a record without id or a repeated id
+    qint64 frontSeq = 0;       // seq of the first record
+    qint64 backSeq = -1;       // seq of the last record
+    // Built on the first lookup, then kept up to date by every write.
+    mutable QHash<QString, SecondaryIndex> indexes;
+    // The syncJson of stored records, by id, once asked (few are).
+    mutable QHash<QString, QByteArray> texts;
+};
+// How a secondary index is made: the keys of a record, and the fields they read.
+struct IndexDef
+{
+    IndexKeys keysOf;
+    QList<QLatin1StringView> reads; // empty: the whole record
+};
+
+} // namespace vamlor::acc::store
+

@@ -1,0 +1,296 @@
+#pragma once
+
+// The core of the books: the collections and their lookups, the one way to
+// write (an Operation: one transaction, committed before it returns), the
+// start-up load and the change notice. The areas (sales, stock, ...) build on
+// it, each in its own header; AccountingDB (acc/accounting_db.h) joins them.
+
+#include "acc/acc_collections.h"
+#include "acc/acc_error.h"
+#include "acc/acc_persistence.h"
+#include "acc/books_change.h"
+#include "acc/collection_keys.h"
+#include "acc/store_collection.h"
+#include "acc/store_values.h"
+#include "core/js/packed_record.h"
+#include "core/js/value.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace vamlor::acc {
+
+class AccountingDB;
+
+class StoreCore : public CollectionKeys
+{
+public:
+    using Value = js::Value;
+    using Record = js::Record;
+    using List = js::List;
+
+    // Copies (copy on write) of every record under the storage key, in stored
+    // order; empty for a key never written and for the map keys. A packed
+    // collection (the journal) is decoded whole for this: walk it with
+    // accForEach and count it with accCount instead.
+    List accReadAll(const QString &key) const;
+    // Each record under the key in stored order, decoded one at a time for a
+    // packed collection; only those of the pharmacy when one is given.
+    void accForEach(const QString &key, const std::function<void(const Record &)> &visit) const;
+    void accForEach(const QString &key, const Value &pharmacyId,
+                    const std::function<void(const Record &)> &visit) const;
+    // Each record for which `wanted` holds, given the values of `fields`
+    // (top-level; undefined when absent). A packed collection reads those
+    // fields without decoding the record and decodes only the records wanted.
+    void accForEachWhere(const QString &key, const QList<QLatin1StringView> &fields,
+                         const std::function<bool(const QList<Value> &)> &wanted,
+                         const std::function<void(const Record &)> &visit) const;
+    // The values of `fields` of each record (the same fields as above),
+    // for walks that need no more of a record than these.
+    void accForEachFields(const QString &key, const QList<QLatin1StringView> &fields,
+                          const std::function<void(const QList<Value> &)> &visit) const;
+    // How many records the key holds, without reading them.
+    qsizetype accCount(const QString &key) const;
+    // The records under a key as they are now, for a walk of their fields
+    // in steps of the event loop: later writes do not move it, and taking it
+    // copies nothing.
+    class FieldsSnapshot
+    {
+    public:
+        qsizetype size() const { return packed_ ? rows_.size() : list_.size(); }
+        QList<Value> fieldsAt(qsizetype i) const;
+
+    private:
+        friend class StoreCore;
+        bool packed_ = false;
+        QList<QByteArray> rows_;
+        List list_;
+        QList<QLatin1StringView> fields_;
+    };
+    FieldsSnapshot accFieldsSnapshot(const QString &key, const QList<QLatin1StringView> &fields) const;
+    // Replaces the whole collection, stamps it, stores it locally and hands it
+    // to the delta upload. Records must be maps (std::invalid_argument before
+    // anything is stored). A capped collection longer than its cap keeps its
+    // first cap records; the cut ones are reported as trimmed, never deleted.
+    void accWriteAll(const QString &key, const List &records);
+    // The same without time stamp and delta: data that came from the server,
+    // customers, the purge.
+    void accWriteAllLocal(const QString &key, const List &records);
+    // The same as reading the collection, putting the record in front and
+    // writing it back (accWriteAll, caps included), at a cost that does not
+    // grow with the collection. Prefer it for adding one record.
+    void accPrepend(const QString &key, const Record &record);
+    // Start-up: records read from the local database are held and indexed
+    // without being written back (no persistence, no stamp, no delta).
+    void accLoadLocal(const QString &key, const List &records);
+    // The same for a packed collection, from records packed as they were read.
+    void accLoadPacked(const QString &key, QList<js::PackedRecord> records);
+    // The same as reading the collection, putting the record in the place of
+    // the first stored record with the same id and writing it back, at a cost
+    // that does not grow with the collection. A record whose id the
+    // collection does not hold changes nothing (false).
+    bool accReplace(const QString &key, const Record &record);
+    // The same as writing the collection without every record of this id (as
+    // stored); false when it held none.
+    bool accRemove(const QString &key, const Value &id);
+    // While one lives, accPrepend, accReplace and accRemove write as
+    // accWriteAllLocal does (server data: no time stamp, no upload, no cap).
+    class ServerWrites
+    {
+    public:
+        explicit ServerWrites(StoreCore &db) : db_(db) { ++db_.localWriteDepth_; }
+        ~ServerWrites() { --db_.localWriteDepth_; }
+        ServerWrites(const ServerWrites &) = delete;
+        ServerWrites &operator=(const ServerWrites &) = delete;
+
+    private:
+        StoreCore &db_;
+    };
+
+    // One store operation: its writes (collections, maps, upload marks) are
+    // one transaction, committed before the outermost operation returns. A
+    // failed commit or an exception puts the books back as they were (a failed
+    // commit then throws AccError). A lone write is an operation; they nest.
+    class Operation
+    {
+    public:
+        explicit Operation(StoreCore &db);
+        // Commits; may throw AccError, so it is not noexcept.
+        ~Operation() noexcept(false);
+        Operation(const Operation &) = delete;
+        Operation &operator=(const Operation &) = delete;
+
+    private:
+        StoreCore &db_;
+        int exceptionsAtStart_;
+    };
+    static QString saveFailedMessage();
+    // Every write refuses (AccError with this message, before anything
+    // changes) a record whose money or quantity field is not a finite number
+    // within the books' limit (js::kBooksLimit): the fields and the reading
+    // are those ServerRecordCheck applies to the server's replies.
+    static QString badNumberMessage(const QString &field);
+
+    // Secondary lookups kept with a collection, so that a search at the
+    // counter does not walk the books. `keysOf` gives the texts a record is
+    // found under (its barcodes, its name as compared). Defining an index
+    // again under the same name keeps the first definition.
+    using IndexKeys = store::IndexKeys;
+    // `reads`, when given, names every top-level field keysOf reads: a packed
+    // collection then builds the index from those fields alone.
+    void accDefineIndex(const QString &key, const QString &index, IndexKeys keysOf,
+                        QList<QLatin1StringView> reads = {});
+    // The records of key found under the text, in stored order.
+    List accLookup(const QString &key, const QString &index, const QString &text) const;
+    // The same, only the records for which `wanted` holds (see accForEachWhere).
+    List accLookupWhere(const QString &key, const QString &index, const QString &text,
+                        const QList<QLatin1StringView> &fields,
+                        const std::function<bool(const QList<Value> &)> &wanted) const;
+    // How many records accLookup would give, without copying them: a search
+    // over several keys starts from its rarest one.
+    qsizetype accLookupCount(const QString &key, const QString &index, const QString &text) const;
+    // A secondary index made away from the interface thread: accIndexBuild
+    // takes the records in a short step (none when there is nothing to
+    // build), build() runs on any thread, accAdoptIndex keeps the index only
+    // when the collection did not change and the index was not built meanwhile.
+    class IndexBuild;
+    std::shared_ptr<IndexBuild> accIndexBuild(const QString &key, const QString &index) const;
+    bool accAdoptIndex(const IndexBuild &build);
+
+    // syncJson of a record of the collection, computed once per record version.
+    QByteArray syncJsonOf(const QString &key, const Record &record);
+
+    // Records of key whose pharmacyId equals the id as stored (int != text).
+    List recordsOf(const QString &key, const Value &pharmacyId) const;
+    // The first stored record of key with this id (as stored), none otherwise.
+    // O(1): collections keep an index by id text.
+    std::optional<Record> findById(const QString &key, const Value &id) const;
+
+    // Bindings and session (set by bootstrap and session binding).
+    AccPersistence *persistence = nullptr; // not owned
+    Value pharmacyId;                      // normPid of the session pharmacy, null when none
+    bool remoteEnabled = false;
+    std::optional<QString> tokenTag;
+    // storage key -> epoch ms of the last local write of that collection or map.
+    QHash<QString, qint64> lastLocalWriteMs;
+
+    void resetForTests(); // tests: forget every collection, map, binding and cache
+
+    // settingsByPharmacy (SETTINGS) and counters (COUNTERS): read through
+    // readMap, change through writeMap so the local copy follows.
+    Record readMap(const QString &key) const;
+    void writeMap(const QString &key, const Record &map);
+    Record settingsByPharmacy;
+    Record counters;
+
+    // Rises with every write of the books (a put-back and a load included).
+    quint64 booksGeneration() const { return booksGeneration_; }
+
+protected:
+    StoreCore() = default;
+    // The whole store, for an area's call into another area.
+    AccountingDB &self() { return *self_; }
+    const AccountingDB &self() const { return *self_; }
+    AccountingDB *self_ = nullptr; // set by AccountingDB
+
+    using Slot = store::Slot;
+    using SecondaryIndex = store::SecondaryIndex;
+    using Collection = store::Collection;
+    using IndexDef = store::IndexDef;
+    void indexRecord(const QString &key, Collection &c, const QString &id, const Record &record, bool add) const;
+    static SecondaryIndex *indexOf(const Collection &c, const QString &index, const IndexDef &def);
+    // The index of the records by id, as indexOf builds it.
+    static SecondaryIndex indexRecords(const QHash<QString, Slot> &byId, bool packed, const IndexDef &def);
+    // Index of the slot's record in c.list (c.rows), -1 when it is not there.
+    static qsizetype positionOf(const Collection &c, const Slot &slot);
+    // The stored record of a slot, decoded in a packed collection.
+    static Record recordOf(const Collection &c, const Slot &slot);
+    // The record at a place of the stored order.
+    static Record recordAt(const Collection &c, qsizetype i);
+    static qsizetype sizeOf(const Collection &c);
+    // A packed collection turned into maps for a whole-list write, and back.
+    static void unpackCollection(Collection &c);
+    static void packCollection(Collection &c);
+    CollectionChange storePlainList(const QString &key, const List &records, bool localOnly);
+    // The whole-list way of accReplace and accRemove, for unusual shapes.
+    bool replaceByWalk(const QString &key, const Record &record);
+    bool removeByWalk(const QString &key, const Value &id);
+    CollectionChange storeList(const QString &key, const List &records, bool localOnly);
+    static Record cleanRecord(const Value &value); // clone of a map, throws for a non-map
+    static void refuseBadNumbers(const QString &key, const Record &record);
+    Collection *collectionFor(const QString &key);
+    const Collection *collectionFor(const QString &key) const;
+    QHash<QString, Collection> collections_;
+    // Loaded lists still to get room at the front (made once start-up let go
+    // of them): the first add at the front would otherwise move the list.
+    QSet<QString> roomWanted_;
+    void makeFrontRoom();
+    void wantFrontRoom(const QString &key, bool loaded);
+    // Files a loaded record under its id (none without an id or with a
+    // repeated one); newestIdMs rises to the time in its id.
+    static void fileLoaded(Collection &c, const std::optional<QString> &id, Slot slot, qint64 &newestIdMs);
+    // A collection holding the records as loaded (no write, no check).
+    static Collection loadedCollection(const List &records, qint64 &newestIdMs);
+    static Collection loadedPackedCollection(QList<js::PackedRecord> records, qint64 &newestIdMs);
+    // Ids made from now on stay past the times of loaded ids.
+    static void raiseIdFloor(qint64 idMs);
+    // Writes of each collection so far (loads included): a download made
+    // ready meanwhile is used only when its collection did not move.
+    QHash<QString, quint64> keyWrites_;
+    // storage key -> index name -> keys of a record (kept across resets).
+    QHash<QString, std::map<QString, IndexDef>> indexDefs_;
+
+    // The open operation: its depth, whether its transaction was begun, what
+    // to put back when it fails.
+    int opDepth_ = 0;
+    bool opBegun_ = false;
+    bool opUpload_ = false;
+    bool opWriteFailed_ = false;           // a write failed: the operation can only roll back
+    quint64 booksGeneration_ = 0;
+    int localWriteDepth_ = 0;              // ServerWrites alive
+    // accWriteAll, or accWriteAllLocal while ServerWrites live.
+    void writeWhole(const QString &key, const List &records);
+    QSet<QString> opKeys_;                 // list collections written
+    BooksChange opChange_;                 // what the operation changed, told once it is committed
+    std::optional<Record> opSettings_;     // the maps before their first write
+    std::optional<Record> opCounters_;
+    void beginWrite(const QString &key);
+    // Runs a write of the persistence; a failure becomes AccError
+    // (saveFailedMessage), which rolls the operation back as it leaves it.
+    void persist(const std::function<void()> &write);
+    void endOperation(bool failed);
+    void rollbackOperation();
+    // The steps every list write ends with: stamp, persistence, marks.
+    void finishWrite(const CollectionChange &change);
+    void finishWrite(const CollectionChange &change, QSet<QString> changed, QSet<QString> removed);
+    // Marks the singleton ("settings" or "counters") for upload when it
+    // differs from what the server acknowledged.
+    void syncSingletonToServer(const QString &entity, const Record &map);
+};
+
+class StoreCore::IndexBuild
+{
+public:
+    // Builds the index from the records taken; safe on any thread.
+    void build();
+
+private:
+    friend class StoreCore;
+    QString key_;
+    QString index_;
+    bool packed_ = false;
+    QHash<QString, Slot> byId_; // shares the store's records while they are unchanged
+    IndexDef def_;
+    SecondaryIndex built_;
+    bool done_ = false;
+};
+
+} // namespace vamlor::acc

@@ -1,0 +1,234 @@
+#pragma once
+
+// The books and the server: the upload marks and passes, the change pull,
+// the full download and the records it set aside, the start-up load.
+
+#include "acc/store_core.h"
+#include "acc/acc_remote.h"
+#include "acc/downloaded_records.h"
+#include "core/api/request_group.h"
+
+#include <QCoro/QCoroTask>
+
+namespace vamlor::acc {
+
+class StoreSync : public virtual StoreCore
+{
+    friend class StoreCore; // the operation keeps and puts back what it holds
+
+public:
+    using SyncUpsert = AccPersistence::SyncUpsert;
+
+    AccRemote *remote = nullptr; // server calls; not owned
+    // Hooks of the bootstrap; each is skipped while unset.
+    std::function<void(const QString &message)> onSyncRejected; // a change was refused or could not be queued
+    std::function<void()> onResyncNeeded;                        // a fresh full download is wanted
+    std::function<void()> onRemoteApplied;                       // remote data reached the store
+    // After every committed operation that changed the books, with what it
+    // changed; never for an operation that was rolled back.
+    std::function<void(const BooksChange &)> onCommitted;
+    std::function<void(const QString &pharmacyId, const QString &code)> onDeviceCode;
+    std::function<std::optional<Record>(const QString &pharmacyId)> profileOf;
+    std::optional<QString> deviceId;
+    QHash<QString, QString> deviceCodes; // pharmacy id text -> this device's document code
+    // While a staff session is active, password hashes never stay in the
+    // store: they are stripped from every record that comes from the server.
+    bool hideSecrets = false;
+
+    // The change-pull cursor.
+    struct PullCursor
+    {
+        qint64 cursor = 0;
+        qint64 obtainedAtMs = 0; // end of the full download that created it
+        QString pharmacyId;      // as text
+        QString tokenTag;        // "" when none
+    };
+    std::optional<PullCursor> pullCursor;
+    // The cursor when it belongs to the bound pharmacy and token.
+    std::optional<PullCursor> validCursor() const;
+
+    // Upload marks: the records (and the settings and counters of the bound
+    // pharmacy) whose current form the server has not acknowledged. What a
+    // pass uploads is computed from them; deletes come only from records an
+    // operation removed.
+    std::optional<UploadMark> uploadMarkOf(const QString &key, const QString &id) const;
+    // Whether the bound pharmacy's records of the key carry changes the
+    // server has not acknowledged.
+    bool hasUnsyncedChanges(const QString &key) const;
+    // Start-up: the marks stored with the books, then the batches the outbox
+    // still holds for the bound pharmacy are connected to them again.
+    void loadUploadMarks();
+    void reconnectQueuedUploads();
+    // Asks for an upload pass (from the event loop with the local
+    // persistence); uploadNow runs one at once.
+    void requestUpload();
+    void uploadNow();
+    // Marks the upload passes have looked at since start-up: what passes
+    // cost, counted rather than timed (tests and benchmarks).
+    qint64 uploadMarksVisited() const { return marksVisited_; }
+
+    // Change pull and full download. Each answers false when it stayed out.
+    QCoro::Task<bool> pullChanges();
+    int applyRemoteChanges(const Value &pharmacyId, const Record &changes);
+    QCoro::Task<bool> hydrateFromServer();
+    QCoro::Task<> ensureDeviceCode();
+    // A server customer as a local customer record (14 keys, fixed order).
+    static Record mapServerCustomer(const Record &server);
+    // The record without what a device in a staff session must not keep
+    // (password hashes; the settings also tell that a till password exists).
+    static Record withoutSecrets(const QString &key, const Record &record);
+
+    // A server restored from an older copy, or reset, lacks records this
+    // computer holds. A full download never drops them: the bound pharmacy's
+    // records the server lacks and that wait for no upload are moved aside
+    // (kept with the books, in the operation that takes the server's list)
+    // and the user is told how many and of what (onSetAside). When that
+    // would be more than kHeldDropShare of the pharmacy's records of a
+    // collection, the collection stays as it is until the user answers
+    // (onDropsHeld): acceptHeldDrops sets them aside with the next download,
+    // keepHeldDrops keeps them and sends them to the server again.
+    static constexpr double kHeldDropShare = 0.05;
+    struct HeldDrop
+    {
+        QString key;
+        QStringList ids; // the records the server lacks
+        int held = 0;    // the pharmacy's records of the collection here
+    };
+    QList<HeldDrop> heldDrops() const;
+    void acceptHeldDrops();
+    void keepHeldDrops();
+    struct SetAsideGroup
+    {
+        QString key;
+        int count = 0;
+        qint64 lastAtMs = 0; // when the latest of them was set aside
+    };
+    // The bound pharmacy's set-aside records, by collection in table order.
+    QList<SetAsideGroup> setAsideGroups();
+    // Puts the collection's set-aside records back into the books as local
+    // changes, so they go to the server again; answers how many came back.
+    // One whose id the books hold again stays set aside.
+    int putBackSetAside(const QString &key);
+    // A collection's name for the user ("فواتير المبيعات"), and a number of
+    // its records ("12 من فواتير المبيعات").
+    static QString collectionLabel(const QString &key);
+    static QString recordsOfText(const QString &key, qsizetype count);
+    std::function<void(const QString &message)> onSetAside; // a download set records aside
+    std::function<void()> onDropsHeld;                      // a download waits for the user's answer
+
+    // Start-up contents, the pharmacy purge and the staff secret hiding.
+    // Packed collections may come packed (packedLists) or as maps (lists).
+    void loadAll(const Record &counters, const QList<std::pair<QString, List>> &lists, const Record &settings,
+                 QList<std::pair<QString, QList<js::PackedRecord>>> packedLists = {});
+    // Stored records with a pharmacy id kept as numeric text get the number.
+    static List withNormalisedPids(List list);
+    static QList<js::PackedRecord> withNormalisedPids(QList<js::PackedRecord> list);
+    void purgeLocalPharmacyData(const Value &pharmacyId);
+    void hideStaffSecrets(const Value &pharmacyId);
+    // Tests: forget upload marks, cursor, hooks and bindings of this section.
+    void resetSyncForTests();
+
+protected:
+    struct MarkState
+    {
+        UploadMark mark;
+        QString queuedItem; // outbox item that carries the current form, "" when none
+    };
+    // storage key (or the settings / counters key) -> record id text -> mark
+    QHash<QString, QHash<QString, MarkState>> marks_;
+    qint64 markSeq_ = 0;
+    qint64 marksVisited_ = 0;
+    // The singletons' text as the server last acknowledged it, per entity.
+    struct SingletonBaseline
+    {
+        QString pid;
+        QByteArray json;
+    };
+    QHash<QString, SingletonBaseline> singletonBaselines_;
+    MarkState *markFor(const QString &key, const QString &id);
+    void putMark(const QString &key, const QString &id, const MarkState &state);
+    void clearMark(const QString &key, const QString &id);
+    void markChanges(const CollectionChange &change);
+    void markSingleton(const QString &entity, const QByteArray &json);
+    void uploadKey(const QString &key, const QString &entity, const std::optional<QSet<QString>> &liveItems);
+    void uploadSingleton(const QString &entity, const std::optional<QSet<QString>> &liveItems);
+    Record singletonRecord(const QString &entity) const;
+    void acknowledge(const QString &key, const Value &pid, const AccPersistence::QueuedBatch &batch,
+                     const QList<Record> &merged);
+    void refuse(const QString &key, const AccPersistence::QueuedBatch &batch, const QString &message, int status);
+    AccPersistence::DeltaDone doneFor(const QString &key);
+    AccPersistence::DeltaRejected rejectedFor(const QString &key);
+    void reportUnsent(const QString &key, const QString &message, bool resync);
+    // Server records are checked before they reach the books: a refusal is
+    // an Arabic line naming the record and what is wrong with it.
+    std::optional<QString> checkIncoming(const QString &key, const QString &pid, const Record &record) const;
+    std::optional<QString> checkCounters(const Record &counters) const;
+    static QString refusalText(const QString &key, const QString &id, const QString &reason);
+    void reportRefusals(const QStringList &refusals);
+    // The open operation, continued.
+    QHash<QString, QHash<QString, std::optional<MarkState>>> opMarks_; // marks before their first change
+    QHash<QString, SingletonBaseline> opSingletons_;
+
+    Record stripSecrets(const QString &key, const Record &record) const;
+    Record stripSettingsSecrets(const Record &settings) const;
+    static Record settingsWithoutSecrets(const Record &settings);
+    // The bound pharmacy's record of the key with this id text, none otherwise.
+    std::optional<Record> ownRecordById(const QString &key, const QString &idText) const;
+    // Steps of the full download; each fails on its own and keeps its local
+    // data. A step answers what went wrong, none when it arrived whole or
+    // was left out on purpose (a collection held for the user's answer too).
+    using DownloadGroup = std::shared_ptr<api::RequestGroup>;
+    QCoro::Task<std::optional<QString>> downloadEntity(QString key, QString entity, bool queued, Value pid,
+                                                       DownloadGroup group);
+    QCoro::Task<std::optional<QString>> downloadSettings(Value pid, DownloadGroup group);
+    QCoro::Task<std::optional<QString>> downloadCounters(Value pid, DownloadGroup group);
+    QCoro::Task<std::optional<QString>> downloadCustomers(Value pid, DownloadGroup group);
+    // A singleton's record of the download (the first), none when the
+    // server has none; throws what the fetch threw.
+    QCoro::Task<std::optional<Record>> downloadSingleton(QString entity, DownloadGroup group);
+    // A downloaded collection made ready off the interface thread: merged
+    // with the unsent local work, made into the collection it leaves, and
+    // compared with the local one.
+    struct PreparedDownload
+    {
+        Collection collection;
+        CollectionChange change; // what differs from the local collection
+        QSet<QString> changed;   // the change's ids, for the notice
+        QSet<QString> removed;
+        StagedRows rows;         // what the local database writes
+        qint64 newestIdMs = 0;
+        bool unchanged = false; // the same records in the same order
+        // The pharmacy's records the download lacks and that wait for no
+        // upload: left out of the collection, to be set aside with it.
+        List missing;
+        qsizetype own = 0; // the pharmacy's records of the collection here
+    };
+    // setsAside: records the download lacks may be set aside (otherwise
+    // they stay in the collection).
+    static std::shared_ptr<PreparedDownload> prepareDownload(const QString &pid, const Collection &local,
+                                                             const QHash<QString, MarkState> &marks,
+                                                             const std::map<QString, IndexDef> &indexDefs,
+                                                             DownloadedRecords &fetched, bool setsAside);
+    // Makes the download the collection: off the interface thread, then its
+    // rows written ahead, then one short operation. Answers what went wrong.
+    QCoro::Task<std::optional<QString>> putInPlace(QString key, Value pid, std::shared_ptr<DownloadedRecords> fetched);
+    // The collection replaced, what the download lacks set aside, in one operation.
+    void swapIn(const QString &key, PreparedDownload &prepared, std::optional<qint64> stage);
+    // The download of the key lacks these records of the pharmacy (own: its
+    // records of the key here): false when the collection must wait for the
+    // user's answer; otherwise they are noted to be set aside.
+    bool mayDrop(const QString &key, const List &missing, qsizetype own);
+    // Tells the user what a download set aside, and asks when it held a collection.
+    void tellSetAside(const QList<std::pair<QString, qsizetype>> &setAside, bool ask);
+    QHash<QString, HeldDrop> heldDrops_;
+    QSet<QString> dropsAccepted_;
+    QList<std::pair<QString, qsizetype>> downloadSetAside_; // this download's, for the message
+    // Full downloads that failed are tried again by the pull after a pause
+    // that grows with each failure in a row.
+    qint64 downloadRetryAtMs_ = 0;
+    qint64 downloadRetryDelayMs_ = 0;
+    void noteDownload(bool whole, const QStringList &failures, bool stopped);
+
+};
+
+} // namespace vamlor::acc
