@@ -138,4 +138,7 @@ protected:
     QString nextNumber(const Value &pharmacyId, const QString &kind, const QString &prefix, bool invoicePrefix);
 };
 
+// The store, seen through this face.
+AdminBook &adminBook();
+
 } // namespace vamlor::acc

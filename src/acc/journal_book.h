@@ -81,4 +81,7 @@ protected:
     QList<Value> journalIdsByRef(const Value &pharmacyId, const Value &ref, const QStringList &types);
 };
 
+// The store, seen through this face.
+JournalBook &journalBook();
+
 } // namespace vamlor::acc

@@ -99,4 +99,7 @@ public:
     Record addSupplierPayment(Record payment);
 };
 
+// The store, seen through this face.
+PartiesBook &partiesBook();
+
 } // namespace vamlor::acc

@@ -65,4 +65,7 @@ public:
                               const Value &amount);
 };
 
+// The store, seen through this face.
+PreparationsBook &preparationsBook();
+
 } // namespace vamlor::acc

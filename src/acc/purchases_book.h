@@ -39,4 +39,7 @@ public:
     double purchaseReturnToAP(const Value &pharmacyId, const Record &ret, const List &entries) const;
 };
 
+// The store, seen through this face.
+PurchasesBook &purchasesBook();
+
 } // namespace vamlor::acc

@@ -70,4 +70,7 @@ public:
     void deleteRefillReminder(const Value &id);
 };
 
+// The store, seen through this face.
+SalesBook &salesBook();
+
 } // namespace vamlor::acc

@@ -143,4 +143,7 @@ protected:
     mutable std::optional<ActivityCache> activityCache_;
 };
 
+// The store, seen through this face.
+StockBook &stockBook();
+
 } // namespace vamlor::acc

@@ -117,7 +117,7 @@ const QString kNameLink = u"search.nameKey"_s;
 bool defineIndexes()
 {
     AccountingDB &db = AccountingDB::instance();
-    const QString key = AccountingDB::kStock();
+    const QString key = CollectionKeys::kStock();
     db.accDefineIndex(key, kGrams, &gramsOf);
     db.accDefineIndex(key, kScanCodes, &scanCodesOf);
     db.accDefineIndex(key, kBarcodeLink, &trimmedBarcodes);
@@ -170,7 +170,7 @@ bool stockMatchesQuery(const js::Record &item, const QString &query)
     return matchesLowered(item, js::jsTrim(query).toLower());
 }
 
-StockSearch::StockSearch(const AccountingDB &db) : db_(db)
+StockSearch::StockSearch(const StoreCore &db) : db_(db)
 {
     static const bool defined = defineIndexes();
     (void)defined;
@@ -182,7 +182,7 @@ js::List StockSearch::firstMatches(const js::Value &pharmacyId, const QString &q
     if (limit <= 0)
         return out;
     const QString q = js::jsTrim(query).toLower();
-    const QString key = AccountingDB::kStock();
+    const QString key = CollectionKeys::kStock();
     auto take = [&](const js::Value &v) {
         const js::Record item = v.toMap();
         if (samePharmacy(item, pharmacyId) && matchesLowered(item, q))
@@ -224,13 +224,13 @@ js::List StockSearch::firstMatches(const js::Value &pharmacyId, const QString &q
     return out;
 }
 
-QCoro::Task<> StockSearch::warm(AccountingDB &db)
+QCoro::Task<> StockSearch::warm(StoreCore &db)
 {
     const StockSearch defined(db); // the indexes are known to the store
     (void)defined;
     QList<std::shared_ptr<AccountingDB::IndexBuild>> builds;
     for (const QString &index : {kGrams, kScanCodes})
-        if (auto build = db.accIndexBuild(AccountingDB::kStock(), index))
+        if (auto build = db.accIndexBuild(CollectionKeys::kStock(), index))
             builds.append(std::move(build));
     if (builds.isEmpty())
         co_return;
@@ -243,12 +243,12 @@ QCoro::Task<> StockSearch::warm(AccountingDB &db)
         db.accAdoptIndex(*build);
 }
 
-bool StockSearch::isWarm(const AccountingDB &db)
+bool StockSearch::isWarm(const StoreCore &db)
 {
     const StockSearch defined(db);
     (void)defined;
     for (const QString &index : {kGrams, kScanCodes})
-        if (db.accIndexBuild(AccountingDB::kStock(), index))
+        if (db.accIndexBuild(CollectionKeys::kStock(), index))
             return false;
     return true;
 }
@@ -257,12 +257,12 @@ std::optional<js::Record> StockSearch::byCode(const js::Value &pharmacyId, const
 {
     if (code.isEmpty())
         return std::nullopt;
-    return firstOfPharmacy(db_.accLookup(AccountingDB::kStock(), kScanCodes, code), pharmacyId);
+    return firstOfPharmacy(db_.accLookup(CollectionKeys::kStock(), kScanCodes, code), pharmacyId);
 }
 
 bool StockSearch::stocksMaterial(const js::Value &pharmacyId, const js::Record &material) const
 {
-    const QString key = AccountingDB::kStock();
+    const QString key = CollectionKeys::kStock();
     const js::Value id = material.value("id"_L1);
     if (!id.isNull() && !id.isUndefined() && firstOfPharmacy(db_.accLookup(key, kMaterialLink, js::jsStr(id)), pharmacyId))
         return true;
@@ -277,7 +277,7 @@ bool StockSearch::stocksMaterial(const js::Value &pharmacyId, const js::Record &
 
 std::optional<js::Record> StockSearch::itemForMaterial(const js::Value &pharmacyId, const js::Record &material) const
 {
-    const QString key = AccountingDB::kStock();
+    const QString key = CollectionKeys::kStock();
     const js::Value id = material.value("id"_L1);
     if (!id.isNull() && !id.isUndefined())
         if (auto hit = firstOfPharmacy(db_.accLookup(key, kMaterialLink, js::jsStr(id)), pharmacyId))

@@ -11,7 +11,7 @@
 
 namespace vamlor::acc {
 
-class AccountingDB;
+class StoreCore;
 
 // The one matching rule of every stock search (counter, invoice lines, stock
 // pages): the query, trimmed and lower-cased, is contained in the item's
@@ -27,7 +27,7 @@ bool stockMatchesQuery(const js::Record &item, const QString &query);
 class StockSearch
 {
 public:
-    explicit StockSearch(const AccountingDB &db);
+    explicit StockSearch(const StoreCore &db);
 
     // The first `limit` of the pharmacy's stock items (pharmacyId compared as
     // stored), in stored order, that match the query by stockMatchesQuery.
@@ -53,12 +53,12 @@ public:
     // records are taken in a short step and the indexes made on the thread
     // pool, then handed to the store; one the store built meanwhile, or one
     // whose stock changed meanwhile, is left to its first use.
-    static QCoro::Task<> warm(AccountingDB &db);
+    static QCoro::Task<> warm(StoreCore &db);
     // Whether those indexes are built (nothing is left for a first key).
-    static bool isWarm(const AccountingDB &db);
+    static bool isWarm(const StoreCore &db);
 
 private:
-    const AccountingDB &db_;
+    const StoreCore &db_;
 };
 
 } // namespace vamlor::acc

@@ -293,4 +293,7 @@ private:
     bool done_ = false;
 };
 
+// The store, as the core every area shares.
+StoreCore &storeCore();
+
 } // namespace vamlor::acc

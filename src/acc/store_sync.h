@@ -231,4 +231,7 @@ protected:
 
 };
 
+// The store, seen through this face.
+StoreSync &storeSync();
+
 } // namespace vamlor::acc

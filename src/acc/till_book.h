@@ -32,4 +32,7 @@ public:
     static double tillExpectedBalance(const Record &session);
 };
 
+// The store, seen through this face.
+TillBook &tillBook();
+
 } // namespace vamlor::acc

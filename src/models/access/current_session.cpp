@@ -1,6 +1,6 @@
 #include "models/access/current_session.h"
 
-#include "acc/accounting_db.h"
+#include "acc/store_core.h"
 #include "core/auth/pharmacy_auth.h"
 #include "models/access/staff_access_store.h"
 #include "models/providers/pharmacy_session_provider.h"

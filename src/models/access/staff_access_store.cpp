@@ -1,6 +1,7 @@
 #include "models/access/staff_access_store.h"
 
-#include "acc/accounting_db.h"
+#include "acc/admin_book.h"
+#include "acc/store_sync.h"
 #include "core/settings/local_prefs.h"
 
 namespace vamlor::models {
@@ -47,12 +48,12 @@ QCoro::Task<> StaffAccessStore::save(QString pharmacyId, std::optional<ActiveSta
 
 js::List StaffAccessStore::usersOf(const QString &pharmacyId)
 {
-    return acc::AccountingDB::instance().getUsers(acc::normPid(pharmacyId));
+    return acc::adminBook().getUsers(acc::normPid(pharmacyId));
 }
 
 bool StaffAccessStore::secretsHidden()
 {
-    return acc::AccountingDB::instance().hideSecrets;
+    return acc::storeSync().hideSecrets;
 }
 
 } // namespace vamlor::models

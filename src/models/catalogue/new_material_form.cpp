@@ -1,6 +1,6 @@
 #include "models/catalogue/new_material_form.h"
 
-#include "acc/accounting_db.h"
+#include "acc/store_core.h"
 #include "core/catalogue/picture_address.h"
 #include "core/js/js_values.h"
 

@@ -7,8 +7,6 @@
 
 namespace vamlor::models {
 
-using acc::AccountingDB;
-
 CustomerFigures &CustomerFigures::instance()
 {
     static CustomerFigures *figures = new CustomerFigures;
@@ -23,7 +21,7 @@ CustomerFigures::CustomerFigures()
 
 std::shared_ptr<const CustomerBooks> CustomerFigures::books(const js::Value &pharmacyId)
 {
-    const AccountingDB &db = AccountingDB::instance();
+    const acc::AccountingDB &db = acc::AccountingDB::instance();
     const QString key = acc::pidText(pharmacyId);
     if (const auto reading = reading_.find(key); reading != reading_.end()) {
         Reading r = *reading;
@@ -43,7 +41,7 @@ std::shared_ptr<const CustomerBooks> CustomerFigures::books(const js::Value &pha
 
 std::shared_ptr<const CustomerBooks> CustomerFigures::keptBooks(const js::Value &pharmacyId)
 {
-    const AccountingDB &db = AccountingDB::instance();
+    const acc::AccountingDB &db = acc::AccountingDB::instance();
     const QString key = acc::pidText(pharmacyId);
     if (const auto it = kept_.constFind(key); it != kept_.cend()) {
         if ((*it)->readAt == (*it)->signature(db))
@@ -77,7 +75,7 @@ bool CustomerFigures::readStep()
             read = true;
         } else {
             // A change that cannot be followed: read again.
-            const AccountingDB &db = AccountingDB::instance();
+            const acc::AccountingDB &db = acc::AccountingDB::instance();
             reading_.insert(key, Reading{r.pharmacyId,
                                          std::make_shared<CustomerBooks>(db, r.pharmacyId, CustomerBooks::InSteps{}),
                                          {}});
@@ -132,7 +130,7 @@ void CustomerFigures::ownersIdleStep()
 
 bool CustomerFigures::follow(std::shared_ptr<CustomerBooks> &books, const acc::BooksChange &change)
 {
-    const AccountingDB &db = AccountingDB::instance();
+    const acc::AccountingDB &db = acc::AccountingDB::instance();
     // Pages may still hold the figures they showed: changes go to a copy.
     auto next = std::make_shared<CustomerBooks>(*books);
     const std::optional<QSet<QString>> affected = next->affectedBy(db, change);

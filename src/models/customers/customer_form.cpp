@@ -1,7 +1,7 @@
 #include "models/customers/customer_form.h"
 
 #include "acc/acc_bootstrap.h"
-#include "acc/accounting_db.h"
+#include "acc/parties_book.h"
 #include "acc/views/customer_view.h"
 #include "core/api/api_exception.h"
 #include "core/format/money.h"
@@ -10,7 +10,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using acc::CustomerView;
 
 namespace {
@@ -25,7 +24,7 @@ QString fieldText(const js::Record &r, QLatin1StringView key)
 
 std::optional<js::Record> CustomerForm::findCustomer(const js::Value &pharmacyId, const js::Value &id)
 {
-    for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId))
+    for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId))
         if (js::sameId(CustomerView(v.toMap()).idValue(), id))
             return v.toMap();
     return std::nullopt;
@@ -131,7 +130,7 @@ QCoro::Task<CustomerForm::SaveResult> CustomerForm::save()
             QCoro::Task<> syncing = beforeSave();
             co_await syncing;
         }
-        AccountingDB &db = AccountingDB::instance();
+        acc::PartiesBook &db = acc::partiesBook();
         if (!isEdit()) {
             QCoro::Task<js::Record> adding = db.addCustomer(rec);
             const js::Record stored = co_await adding;
@@ -169,12 +168,12 @@ std::optional<QString> CustomerForm::deleteRefusal(double debt)
 
 double CustomerForm::debtOf(const js::Value &pharmacyId, const js::Value &id)
 {
-    return AccountingDB::instance().customerDebt(pharmacyId, id);
+    return acc::partiesBook().customerDebt(pharmacyId, id);
 }
 
 acc::OpResult<> CustomerForm::deleteCustomer(const js::Value &id)
 {
-    return acc::refusingOnError([&id] { AccountingDB::instance().deleteCustomer(id); });
+    return acc::refusingOnError([&id] { acc::partiesBook().deleteCustomer(id); });
 }
 
 QString CustomerForm::deleteQuestion()

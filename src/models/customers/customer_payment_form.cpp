@@ -1,6 +1,6 @@
 #include "models/customers/customer_payment_form.h"
 
-#include "acc/accounting_db.h"
+#include "acc/parties_book.h"
 #include "acc/views/customer_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -9,7 +9,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 
 QStringList CustomerPaymentForm::methods()
 {
@@ -45,7 +44,7 @@ acc::OpResult<js::Record> CustomerPaymentForm::pay(const js::Value &pharmacyId, 
     const acc::OpResult<js::Record> r = record(pharmacyId, customerId, amountText, method, note, day);
     if (!r)
         return r;
-    return acc::refusingOnError([&] { return AccountingDB::instance().addCustomerPayment(r.value()); });
+    return acc::refusingOnError([&] { return acc::partiesBook().addCustomerPayment(r.value()); });
 }
 
 QString CustomerPaymentForm::paidMessage()

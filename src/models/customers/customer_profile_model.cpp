@@ -1,6 +1,6 @@
 #include "models/customers/customer_profile_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/parties_book.h"
 #include "acc/views/customer_view.h"
 #include "acc/views/sale_view.h"
 #include "core/format/money.h"
@@ -13,7 +13,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using acc::CustomerView;
 
 CustomerProfileModel::CustomerProfileModel(js::Value pharmacyId, QString idText)
@@ -34,7 +33,7 @@ void CustomerProfileModel::reload()
     customer_ = CustomerForm::findCustomer(pharmacyId_, js::Value(idText_));
     if (!customer_)
         return;
-    AccountingDB &db = AccountingDB::instance();
+    acc::PartiesBook &db = acc::partiesBook();
     const js::Value cid = customerId();
     for (const js::Value &v : db.getCustomerSales(pharmacyId_, cid)) {
         const acc::SaleView s(v.toMap());
@@ -72,7 +71,7 @@ QString CustomerProfileModel::balanceText() const
 QList<QPair<QString, QString>> CustomerProfileModel::selectOptions() const
 {
     QList<QPair<QString, QString>> out{{QString(), u"اختر عميلاً..."_s}};
-    for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_)) {
+    for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId_)) {
         const CustomerView c(v.toMap());
         QString label = c.name();
         const QString phone = c.givenPhone();
@@ -108,7 +107,7 @@ js::List CustomerProfileModel::statement(const QString &query) const
 {
     if (!customer_)
         return {};
-    const js::List rows = AccountingDB::instance().customerStatement(pharmacyId_, customerId());
+    const js::List rows = acc::partiesBook().customerStatement(pharmacyId_, customerId());
     const QString q = query.toLower();
     if (q.isEmpty())
         return rows;

@@ -39,10 +39,10 @@ struct Source
 
 const QList<Source> &sources()
 {
-    static const QList<Source> list{{AccountingDB::kSales(), "customerId"_L1},
-                                    {AccountingDB::kSalesReturns(), "customerId"_L1},
-                                    {AccountingDB::kCustomerPayments(), "customerId"_L1},
-                                    {AccountingDB::kReceiptVouchers(), "customerId"_L1}};
+    static const QList<Source> list{{acc::CollectionKeys::kSales(), "customerId"_L1},
+                                    {acc::CollectionKeys::kSalesReturns(), "customerId"_L1},
+                                    {acc::CollectionKeys::kCustomerPayments(), "customerId"_L1},
+                                    {acc::CollectionKeys::kReceiptVouchers(), "customerId"_L1}};
     return list;
 }
 
@@ -121,7 +121,7 @@ QList<qsizetype> CustomerBooks::signature(const acc::AccountingDB &db) const
     QList<qsizetype> out;
     for (const Source &source : sources())
         out.append(db.accCount(source.key));
-    out.append(db.accCount(AccountingDB::kJournal()));
+    out.append(db.accCount(acc::CollectionKeys::kJournal()));
     return out;
 }
 
@@ -160,14 +160,14 @@ std::optional<QSet<QString>> CustomerBooks::affectedBy(const acc::AccountingDB &
     }
     // Postings change with their documents; postings alone (a pull of the
     // journal) cannot be followed to a customer.
-    if (change.touches(AccountingDB::kJournal()) && !documents)
+    if (change.touches(acc::CollectionKeys::kJournal()) && !documents)
         return std::nullopt;
     return affected;
 }
 
 bool CustomerBooks::concerns(const acc::BooksChange &change)
 {
-    bool relevant = change.touches(AccountingDB::kJournal());
+    bool relevant = change.touches(acc::CollectionKeys::kJournal());
     for (const Source &source : sources())
         relevant = relevant || change.touches(source.key);
     return relevant;

@@ -1,6 +1,6 @@
 #include "models/customers/customers_list_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/parties_book.h"
 #include "acc/views/customer_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
@@ -13,7 +13,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using acc::CustomerView;
 
 namespace {
@@ -45,7 +44,7 @@ QList<QPair<QString, QString>> CustomersListModel::filterOptions()
 
 CustomersListModel::View CustomersListModel::view()
 {
-    const AccountingDB &db = AccountingDB::instance();
+    const acc::PartiesBook &db = acc::partiesBook();
     if (!books_)
         books_ = CustomerFigures::instance().keptBooks(pharmacyId_);
     if (!books_) {
@@ -105,14 +104,14 @@ bool CustomerDebtsModel::figuresKept() const
 
 QList<StatTile> CustomerDebtsModel::tiles() const
 {
-    const AccountingDB &db = AccountingDB::instance();
+    const acc::PartiesBook &db = acc::partiesBook();
     const js::List customers = db.getCustomers(pharmacyId_);
     return CustomerRows::stats(CustomerFigures::instance().books(pharmacyId_)->rowsOf(customers), customers.size());
 }
 
 js::List CustomerDebtsModel::debtors(const QString &query) const
 {
-    const AccountingDB &db = AccountingDB::instance();
+    const acc::PartiesBook &db = acc::partiesBook();
     js::List out;
     for (const CustomerRow &r :
          CustomerRows::debtors(CustomerFigures::instance().books(pharmacyId_)->rowsOf(db.getCustomers(pharmacyId_)),

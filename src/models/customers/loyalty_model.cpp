@@ -1,6 +1,7 @@
 #include "models/customers/loyalty_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/admin_book.h"
+#include "acc/parties_book.h"
 #include "acc/views/activity_view.h"
 #include "acc/views/customer_view.h"
 #include "core/js/js_values.h"
@@ -13,7 +14,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using acc::CustomerView;
 
 namespace {
@@ -28,7 +28,7 @@ QString textOrFallback(const js::Value &v, const QString &fallback)
 
 LoyaltyModel::LoyaltyModel(js::Value pharmacyId) : pharmacyId_(std::move(pharmacyId))
 {
-    const js::Record s = AccountingDB::instance().getSettings(pharmacyId_);
+    const js::Record s = acc::adminBook().getSettings(pharmacyId_);
     enabled = s.value("loyaltyEnabled"_L1) == js::Value(false) ? u"0"_s : u"1"_s;
     rate = textOrFallback(s.value("loyaltyPointsPerRiyal"_L1), u"0.01"_s);
     redeemValue = textOrFallback(s.value("loyaltyRedemptionValue"_L1), u"0.1"_s);
@@ -46,7 +46,7 @@ acc::OpResult<QString> LoyaltyModel::saveSettings()
     patch.insert("loyaltyEnabled"_L1, enabled == u"1");
     patch.insert("loyaltyPointsPerRiyal"_L1, acc::jn(*perPound));
     patch.insert("loyaltyRedemptionValue"_L1, acc::jn(*value));
-    AccountingDB::instance().saveSettings(pharmacyId_, patch);
+    acc::adminBook().saveSettings(pharmacyId_, patch);
     return acc::OpResult<QString>::ok(u"تم حفظ إعدادات برنامج الولاء"_s);
 }
 
@@ -57,7 +57,7 @@ qint64 LoyaltyModel::pointsOf(const js::Record &customer)
 
 double LoyaltyModel::unitValue() const
 {
-    const double v = js::parseFloatJs(AccountingDB::instance().getSettings(pharmacyId_).value("loyaltyRedemptionValue"_L1));
+    const double v = js::parseFloatJs(acc::adminBook().getSettings(pharmacyId_).value("loyaltyRedemptionValue"_L1));
     return std::isnan(v) ? 0 : v;
 }
 
@@ -65,7 +65,7 @@ QList<StatTile> LoyaltyModel::tiles() const
 {
     qint64 holders = 0;
     qint64 sum = 0;
-    for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_)) {
+    for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId_)) {
         const qint64 p = pointsOf(v.toMap());
         if (p > 0) {
             ++holders;
@@ -83,7 +83,7 @@ js::List LoyaltyModel::balances(const QString &query) const
 {
     const QString q = query.toLower();
     QList<js::Record> kept;
-    for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_)) {
+    for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId_)) {
         const js::Record c = v.toMap();
         if (pointsOf(c) > 0 && CustomerRows::matchesNameOrPhone(c, q, false))
             kept.append(c);
@@ -100,7 +100,7 @@ js::List LoyaltyModel::log(const QString &query) const
 {
     const QString q = query.toLower();
     js::List out;
-    for (const js::Value &v : AccountingDB::instance().getActivityLog(pharmacyId_)) {
+    for (const js::Value &v : acc::adminBook().getActivityLog(pharmacyId_)) {
         const acc::ActivityView e(v.toMap());
         if (!e.action().contains(u"نقاط ولاء"_s))
             continue;
@@ -113,7 +113,7 @@ js::List LoyaltyModel::log(const QString &query) const
 
 acc::OpResult<LoyaltyModel::Redeem> LoyaltyModel::openRedeem(const js::Value &customerId) const
 {
-    for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_)) {
+    for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId_)) {
         const js::Record c = v.toMap();
         if (!js::sameId(CustomerView(c).idValue(), customerId))
             continue;
@@ -150,7 +150,7 @@ acc::OpResult<QString> LoyaltyModel::redeem(const Redeem &r, const QString &entr
     if (!points)
         return acc::OpResult<QString>::refused(NumberReader::notANumberMessage());
     acc::OpResult<QString> result = acc::refusingOnError([&]() -> QString {
-        const js::Record done = AccountingDB::instance().redeemLoyaltyPoints(pharmacyId_, CustomerView(r.customer).idValue(),
+        const js::Record done = acc::partiesBook().redeemLoyaltyPoints(pharmacyId_, CustomerView(r.customer).idValue(),
                                                                              acc::jn(*points));
         return u"تم استبدال "_s + js::jsStr(done.value("points"_L1)) + u" نقطة بقيمة "_s
             + js::toFixed(2, js::nb(done.value("value"_L1))) + u" ل.س — طبّقها كخصم يدوي في الفاتورة"_s;

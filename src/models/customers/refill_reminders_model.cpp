@@ -1,6 +1,9 @@
 #include "models/customers/refill_reminders_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/admin_book.h"
+#include "acc/parties_book.h"
+#include "acc/sales_book.h"
+#include "acc/store_core.h"
 #include "acc/views/customer_view.h"
 #include "acc/views/reminder_view.h"
 #include "acc/views/stock_item_view.h"
@@ -15,7 +18,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using acc::CustomerView;
 using acc::ReminderView;
 
@@ -23,7 +25,7 @@ RefillRemindersModel::RefillRemindersModel(js::Value pharmacyId) : pharmacyId_(s
 
 QList<StatTile> RefillRemindersModel::tiles() const
 {
-    const AccountingDB &db = AccountingDB::instance();
+    const acc::SalesBook &db = acc::salesBook();
     const js::List all = db.getRefillReminders(pharmacyId_);
     qsizetype sent = 0;
     qsizetype dismissed = 0;
@@ -59,7 +61,7 @@ js::List RefillRemindersModel::reminders(const Filters &f) const
     const QString q = f.query.toLower();
 
     js::List kept;
-    for (const js::Value &v : AccountingDB::instance().getRefillReminders(pharmacyId_)) {
+    for (const js::Value &v : acc::salesBook().getRefillReminders(pharmacyId_)) {
         const ReminderView r(v.toMap());
         if (!f.status.isEmpty() && f.status != u"all" && !r.hasStatus(f.status))
             continue;
@@ -109,7 +111,7 @@ QList<QPair<QString, QString>> RefillRemindersModel::dateFieldOptions()
 QList<QPair<QString, QString>> RefillRemindersModel::customerOptions() const
 {
     QList<QPair<QString, QString>> out{{QString(), u"كل العملاء"_s}};
-    for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_)) {
+    for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId_)) {
         const CustomerView c(v.toMap());
         out.append({c.id(), c.name()});
     }
@@ -133,7 +135,7 @@ QString RefillRemindersModel::itemDetails(const js::Record &reminder) const
     const ReminderView r(reminder);
     QStringList parts{r.manufacturer(), r.strength(), r.form()};
     if (r.hasStockId()) {
-        if (const std::optional<js::Record> found = AccountingDB::instance().findById(AccountingDB::kStock(), r.stockId())) {
+        if (const std::optional<js::Record> found = acc::storeCore().findById(acc::CollectionKeys::kStock(), r.stockId())) {
             const acc::StockItemView item(*found);
             if (item.raw(acc::StockItemView::kPharmacyId) == pharmacyId_)
                 parts = {item.manufacturer(), item.strength(), item.form()};
@@ -165,7 +167,7 @@ std::optional<QUrl> RefillRemindersModel::chatUrl(const js::Record &reminder) co
     // The message is taken from the one composition of the reminder text and
     // put back as a single encoded query component.
     const QUrl composed(files::whatsappReminderLink(
-        reminder, AccountingDB::instance().getSettings(r.pharmacyId())));
+        reminder, acc::adminBook().getSettings(r.pharmacyId())));
     const QString message = QUrlQuery(composed).queryItemValue(u"text"_s, QUrl::FullyDecoded);
     QUrl url;
     url.setScheme(u"https"_s);
@@ -182,8 +184,8 @@ QString RefillRemindersModel::notOpenedMessage()
 
 acc::OpResult<> RefillRemindersModel::send(const js::Value &id, const std::function<bool(const QUrl &)> &open) const
 {
-    AccountingDB &db = AccountingDB::instance();
-    const std::optional<js::Record> reminder = db.findById(AccountingDB::kRefill(), id);
+    acc::SalesBook &db = acc::salesBook();
+    const std::optional<js::Record> reminder = db.findById(acc::CollectionKeys::kRefill(), id);
     if (!reminder)
         return acc::OpResult<>::refused(QString());
     const std::optional<QUrl> url = chatUrl(*reminder);
@@ -194,17 +196,17 @@ acc::OpResult<> RefillRemindersModel::send(const js::Value &id, const std::funct
 
 void RefillRemindersModel::dismiss(const js::Value &id) const
 {
-    AccountingDB::instance().dismissRefillReminder(id);
+    acc::salesBook().dismissRefillReminder(id);
 }
 
 void RefillRemindersModel::reactivate(const js::Value &id) const
 {
-    AccountingDB::instance().reactivateRefillReminder(id);
+    acc::salesBook().reactivateRefillReminder(id);
 }
 
 void RefillRemindersModel::remove(const js::Value &id) const
 {
-    AccountingDB::instance().deleteRefillReminder(id);
+    acc::salesBook().deleteRefillReminder(id);
 }
 
 QString RefillRemindersModel::deleteQuestion()
@@ -222,7 +224,7 @@ QString RefillRemindersModel::infoText()
 
 acc::OpResult<> RefillRemindersModel::canAddManual() const
 {
-    if (AccountingDB::instance().getCustomers(pharmacyId_).isEmpty())
+    if (acc::partiesBook().getCustomers(pharmacyId_).isEmpty())
         return acc::OpResult<>::refused(u"أضف عميلاً أولاً من قائمة العملاء"_s);
     return acc::OpResult<>::ok();
 }
@@ -230,7 +232,7 @@ acc::OpResult<> RefillRemindersModel::canAddManual() const
 QList<QPair<QString, QString>> RefillRemindersModel::manualCustomerOptions() const
 {
     QList<QPair<QString, QString>> out{{QString(), u"— اختر عميلاً —"_s}};
-    for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_)) {
+    for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId_)) {
         const CustomerView c(v.toMap());
         QString label = c.name();
         if (c.hasPhone())
@@ -247,7 +249,7 @@ acc::OpResult<js::Record> RefillRemindersModel::addManual(const QString &custome
     if (customerId.isEmpty() || name.isEmpty() || day.isEmpty())
         return acc::OpResult<js::Record>::refused(u"عبّئ كل الحقول"_s);
     std::optional<CustomerView> customer;
-    for (const js::Value &v : AccountingDB::instance().getCustomers(pharmacyId_))
+    for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId_))
         if (CustomerView c(v.toMap()); js::sameId(c.idValue(), js::Value(customerId))) {
             customer = c;
             break;
@@ -276,7 +278,7 @@ acc::OpResult<js::Record> RefillRemindersModel::addManual(const QString &custome
     r.insert(ReminderView::kEndDate, js::Value(nullptr));
     const std::optional<QDateTime> midnight = js::jsDate(js::Value(day + u"T00:00:00"_s));
     r.insert(ReminderView::kReminderDate, midnight ? js::toIsoJs(*midnight) : acc::iso());
-    return acc::refusingOnError([&] { return AccountingDB::instance().addRefillReminder(r); });
+    return acc::refusingOnError([&] { return acc::salesBook().addRefillReminder(r); });
 }
 
 } // namespace vamlor::models

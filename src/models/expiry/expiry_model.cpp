@@ -1,6 +1,7 @@
 #include "models/expiry/expiry_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/admin_book.h"
+#include "acc/stock_book.h"
 #include "acc/stock_search.h"
 #include "acc/views/stock_item_view.h"
 #include "core/format/csv_writer.h"
@@ -17,7 +18,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using acc::StockItemView;
 
 namespace {
@@ -54,7 +54,7 @@ QString daysText(const std::optional<qint64> &days)
 QList<ExpiryWindow> ExpiryModel::windows()
 {
     QList<ExpiryWindow> out;
-    for (const js::Value &b : AccountingDB::expiryBuckets()) {
+    for (const js::Value &b : acc::StockBook::expiryBuckets()) {
         const js::Record r = b.toMap();
         out.append({js::escStr(r.value("key"_L1)),
                     js::escStr(r.value("emoji"_L1)) + u" "_s + js::escStr(r.value("short"_L1)),
@@ -86,7 +86,7 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
     const std::optional<qint64> fromDays = boundDays(from);
     const std::optional<qint64> toDays = boundDays(to);
     QList<Row> rows;
-    for (const js::Value &v : AccountingDB::instance().getStock(pid_)) {
+    for (const js::Value &v : acc::stockBook().getStock(pid_)) {
         const js::Record item = v.toMap();
         const StockItemView stock(item);
         if (!stock.hasExpiry())
@@ -109,7 +109,7 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
             continue;
         if (inStockOnly && !(stock.qty() > 0 || stock.looseQty() > 0))
             continue;
-        rows.append({item, days, AccountingDB::expiryRiskValue(item), window});
+        rows.append({item, days, acc::StockBook::expiryRiskValue(item), window});
     }
     js::List order;
     for (qsizetype i = 0; i < rows.size(); ++i)
@@ -191,11 +191,11 @@ QList<ExpiryModel::Tile> ExpiryModel::tiles() const
 {
     const StockDays calendar(acc::nowMs());
     QList<QPair<js::Record, std::optional<qint64>>> dated;
-    for (const js::Value &v : AccountingDB::instance().getStock(pid_))
+    for (const js::Value &v : acc::stockBook().getStock(pid_))
         if (const StockItemView item(v.toMap()); item.hasExpiry())
             dated.append({item.record(), calendar.until(item.raw(StockItemView::kExpiryDate))});
     QList<Tile> out;
-    for (const js::Value &bv : AccountingDB::expiryBuckets()) {
+    for (const js::Value &bv : acc::StockBook::expiryBuckets()) {
         const js::Record b = bv.toMap();
         qint64 n = 0;
         for (const auto &[item, days] : dated) {
@@ -208,7 +208,7 @@ QList<ExpiryModel::Tile> ExpiryModel::tiles() const
     double risk = 0;
     for (const auto &[item, days] : dated) {
         if (days && *days <= 180)
-            risk += AccountingDB::expiryRiskValue(item);
+            risk += acc::StockBook::expiryRiskValue(item);
     }
     out.append({u"💰"_s, js::fmt(js::Value(risk)), u"قيمة معرّضة للخطر (ل.س)"_s, 0xFF26A69Au});
     return out;
@@ -375,7 +375,7 @@ QString ExpiryModel::printFooter() const
 
 QStringList ExpiryModel::categories() const
 {
-    return acc::AccountingDB::instance().getCategories(pid_);
+    return acc::adminBook().getCategories(pid_);
 }
 
 } // namespace vamlor::models

@@ -1,6 +1,6 @@
 #include "models/expiry/write_off_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/stock_book.h"
 #include "acc/views/stock_item_view.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
@@ -13,7 +13,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using acc::StockItemView;
 
 const QStringList &WriteOffModel::reasons()
@@ -86,7 +85,7 @@ acc::OpResult<QString> WriteOffModel::writeOff(const js::Value &pharmacyId, cons
     if (!qty || !loose)
         return Result::refused(NumberReader::notANumberMessage());
     const auto done = acc::refusingOnError([&] {
-        return AccountingDB::instance().writeOffStock(pharmacyId, StockItemView(item).raw(StockItemView::kId), acc::jn(*qty),
+        return acc::stockBook().writeOffStock(pharmacyId, StockItemView(item).raw(StockItemView::kId), acc::jn(*qty),
                                                       reason, acc::jn(*loose));
     });
     if (!done)
@@ -138,7 +137,7 @@ QPair<QString, bool> WriteOffModel::bulkWriteOff(const js::Value &pharmacyId, co
         const StockItemView item(v.toMap());
         auto held = [](double v) { return std::isfinite(v) ? v : 0.0; };
         const auto done = acc::refusingOnError([&] {
-            return AccountingDB::instance().writeOffStock(pharmacyId, item.raw(StockItemView::kId),
+            return acc::stockBook().writeOffStock(pharmacyId, item.raw(StockItemView::kId),
                                                           acc::jn(held(item.qty())), reason,
                                                           acc::jn(held(item.looseQty())));
         });
@@ -163,7 +162,7 @@ acc::OpResult<QString> WriteOffModel::saveExpiry(const js::Value &pharmacyId, co
     return acc::refusingOnError([&] {
         js::Record patch;
         patch.insert(StockItemView::kExpiryDate, date);
-        AccountingDB::instance().updateStockItem(id, patch);
+        acc::stockBook().updateStockItem(id, patch);
         return u"تم تحديث تاريخ الانتهاء"_s;
     });
 }

@@ -1,6 +1,6 @@
 #include "models/kit/line_autocomplete_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/store_core.h"
 #include "acc/material_link.h"
 #include "acc/op_result.h"
 #include "acc/stock_search.h"
@@ -15,7 +15,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using acc::StockItemView;
 using acc::StockSearch;
 
@@ -99,7 +98,7 @@ void LineAutocompleteModel::input(const QString &text)
         setBox(false);
         return;
     }
-    stockHits_ = StockSearch(AccountingDB::instance()).firstMatches(pharmacyId_, trimmed, kStockHits);
+    stockHits_ = StockSearch(acc::storeCore()).firstMatches(pharmacyId_, trimmed, kStockHits);
     catalogueHits_ = {};
     boxWanted_ = !stockHits_.isEmpty();
     emit changed();
@@ -119,7 +118,7 @@ QCoro::Task<> LineAutocompleteModel::lookUpCatalogue(QString text, int seq)
     if (!self || requestSeq_ != seq)
         co_return;
     js::List kept;
-    const StockSearch stock(AccountingDB::instance());
+    const StockSearch stock(acc::storeCore());
     for (const js::Value &v : resultsOf(reply))
         if (!stock.stocksMaterial(pharmacyId_, v.toMap()))
             kept.append(v);
@@ -207,7 +206,7 @@ QCoro::Task<> LineAutocompleteModel::submit(QString text)
     const QString code = js::jsTrim(text);
     if (code.isEmpty())
         co_return;
-    if (auto item = StockSearch(AccountingDB::instance()).byCode(pharmacyId_, code)) {
+    if (auto item = StockSearch(acc::storeCore()).byCode(pharmacyId_, code)) {
         pickStock(*item);
         co_return;
     }

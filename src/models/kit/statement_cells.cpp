@@ -1,6 +1,6 @@
 #include "models/kit/statement_cells.h"
 
-#include "acc/accounting_db.h"
+#include "acc/journal_book.h"
 #include "core/js/bidi_text.h"
 #include "core/js/js_values.h"
 
@@ -13,7 +13,7 @@ QString StatementCells::refAndNote(const js::Record &row)
     // its internal id as reference: shown as the other pages show such a
     // document, "#" and the id's last four characters.
     if (!ref.isEmpty() && ref == js::jsStr(row.value(QLatin1StringView("id"))))
-        ref = QStringLiteral("#") + acc::AccountingDB::last4(ref);
+        ref = QStringLiteral("#") + acc::JournalBook::last4(ref);
     return js::isolate(ref) + QStringLiteral(" — ") +
            js::isolate(js::jsStr(row.value(QLatin1StringView("note"))));
 }

@@ -1,6 +1,6 @@
 #include "models/kit/stock_search_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/store_core.h"
 #include "acc/stock_search.h"
 #include "core/js/js_values.h"
 
@@ -32,7 +32,7 @@ void StockSearchModel::input(const QString &text)
         setList(false);
         return;
     }
-    suggestions_ = acc::StockSearch(acc::AccountingDB::instance()).firstMatches(pharmacyId_, q, maxItems_);
+    suggestions_ = acc::StockSearch(acc::storeCore()).firstMatches(pharmacyId_, q, maxItems_);
     listWanted_ = !suggestions_.isEmpty();
     emit changed();
 }

@@ -1,6 +1,6 @@
 #include "models/pos/item_alternatives.h"
 
-#include "acc/accounting_db.h"
+#include "acc/stock_book.h"
 #include "acc/views/stock_item_view.h"
 #include "acc/material_link.h"
 #include "core/format/money.h"
@@ -12,7 +12,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using js::List;
 using js::Record;
 using js::Value;
@@ -200,7 +199,7 @@ QCoro::Task<> ItemAlternatives::loadAlternatives(Record item)
         const Record reply = co_await fetching;
         if (!self || altSeq_ != g)
             co_return;
-        const List stock = AccountingDB::instance().getStock(pharmacyId_);
+        const List stock = acc::stockBook().getStock(pharmacyId_);
         View view;
         const auto group = [&view, &stock](const QString &title, const Value &list) {
             if (!list.isArray() || list.toArray().isEmpty())
@@ -241,7 +240,7 @@ void ItemAlternatives::categoryFallback(quint64 generation, const Record &item, 
     const Value category = shown.raw(StockItemView::kCategory);
     if (js::present(category)) {
         int count = 0;
-        for (const Value &v : AccountingDB::instance().getStock(pharmacyId_)) {
+        for (const Value &v : acc::stockBook().getStock(pharmacyId_)) {
             const StockItemView r(v.toMap());
             if (js::sameId(r.idValue(), shown.idValue()) ||
                 r.raw(StockItemView::kCategory) != category || !(r.qty() > 0))

@@ -1,6 +1,7 @@
 #include "models/pos/item_manual_link.h"
 
-#include "acc/accounting_db.h"
+#include "acc/stock_book.h"
+#include "acc/store_core.h"
 #include "acc/views/stock_item_view.h"
 #include "acc/op_result.h"
 #include "core/async/detach.h"
@@ -89,9 +90,9 @@ QCoro::Task<> ItemManualLink::search(QString q, quint64 seq)
 acc::OpResult<std::optional<QString>> ItemManualLink::link(const Result &result)
 {
     using Outcome = acc::OpResult<std::optional<QString>>;
-    acc::AccountingDB &db = acc::AccountingDB::instance();
+    acc::StockBook &db = acc::stockBook();
     const Value id = acc::StockItemView(item_).idValue();
-    if (!db.findById(acc::AccountingDB::kStock(), id))
+    if (!db.findById(acc::CollectionKeys::kStock(), id))
         return Outcome::ok(std::nullopt);
     Record patch;
     patch.insert(acc::StockItemView::kMaterialId, result.id);

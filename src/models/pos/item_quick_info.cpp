@@ -1,6 +1,6 @@
 #include "models/pos/item_quick_info.h"
 
-#include "acc/accounting_db.h"
+#include "acc/stock_book.h"
 #include "acc/views/price_change_view.h"
 #include "acc/views/stock_item_view.h"
 #include "core/format/money.h"
@@ -12,7 +12,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using js::Record;
 using js::Value;
 
@@ -22,7 +21,7 @@ using acc::StockItemView;
 
 std::optional<Record> stockItem(const Value &pharmacyId, const Value &stockId)
 {
-    for (const Value &v : AccountingDB::instance().getStock(pharmacyId))
+    for (const Value &v : acc::stockBook().getStock(pharmacyId))
         if (js::sameId(StockItemView(v.toMap()).idValue(), stockId))
             return v.toMap();
     return std::nullopt;
@@ -67,7 +66,7 @@ std::optional<QString> ItemQuickInfo::toggleNeedsReorder(const Value &pharmacyId
     const bool flag = !view.needsReorder();
     Record patch;
     patch.insert(StockItemView::kNeedsReorder, flag);
-    AccountingDB::instance().updateStockItem(view.idValue(), patch);
+    acc::stockBook().updateStockItem(view.idValue(), patch);
     return flag ? u"أُضيف الصنف إلى قائمة أصناف يجب طلبها"_s : u"أُزيل الصنف من قائمة أصناف يجب طلبها"_s;
 }
 

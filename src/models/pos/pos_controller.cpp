@@ -1,7 +1,12 @@
 #include "models/pos/pos_controller.h"
 
 #include "acc/acc_error.h"
-#include "acc/accounting_db.h"
+#include "acc/admin_book.h"
+#include "acc/parties_book.h"
+#include "acc/sales_book.h"
+#include "acc/stock_book.h"
+#include "acc/store_core.h"
+#include "acc/till_book.h"
 #include "acc/stock_search.h"
 #include "acc/einvoice.h"
 #include "acc/views/customer_view.h"
@@ -27,7 +32,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using acc::CartLineView;
 using acc::CustomerView;
 using acc::PosTicketView;
@@ -39,11 +43,6 @@ using js::Record;
 using js::Value;
 
 namespace {
-
-AccountingDB &db()
-{
-    return AccountingDB::instance();
-}
 
 // The saved form of the open tickets in the preferences.
 constexpr QLatin1StringView kSavedTickets{"tickets"};
@@ -112,7 +111,7 @@ PosController::Backend PosController::defaultBackend()
                                                                   std::move(token));
     };
     b.pharmacyToken = [] { return api::MaterialsApi::instance().pharmacyToken(); };
-    b.reserveNumber = [](Value pid) { return AccountingDB::instance().reserveNumber(std::move(pid), u"sale"_s); };
+    b.reserveNumber = [](Value pid) { return acc::adminBook().reserveNumber(std::move(pid), u"sale"_s); };
     b.userName = [](QString pid) { return CurrentSession::currentUserName(std::move(pid)); };
     b.reportEInvoice = [](Record sale) { async::detach(acc::EInvoice::record(std::move(sale))); };
     return b;
@@ -206,7 +205,7 @@ void PosController::forgetSoldCarts()
             t.insert(PosTicketView::kTicketToken, newTicketToken());
             continue;
         }
-        if (!view.cart().isEmpty() && db().isTicketSold(pharmacyId_, token))
+        if (!view.cart().isEmpty() && acc::salesBook().isTicketSold(pharmacyId_, token))
             clearSoldTicket(t);
     }
 }
@@ -418,16 +417,16 @@ std::optional<Record> PosController::stockItem(const Value &stockId) const
 {
     if (absent(stockId))
         return std::nullopt;
-    std::optional<Record> item = db().findById(AccountingDB::kStock(), stockId);
+    std::optional<Record> item = acc::storeCore().findById(acc::CollectionKeys::kStock(), stockId);
     if (!item) {
         // An id kept as text in the ticket finds a numeric stock id too.
         const QString text = js::jsStr(stockId);
         bool ok = false;
         const qint64 n = text.toLongLong(&ok);
         if (ok && stockId.isString())
-            item = db().findById(AccountingDB::kStock(), Value(n));
+            item = acc::storeCore().findById(acc::CollectionKeys::kStock(), Value(n));
         else if (!stockId.isString())
-            item = db().findById(AccountingDB::kStock(), Value(text));
+            item = acc::storeCore().findById(acc::CollectionKeys::kStock(), Value(text));
     }
     if (item && acc::pidText(StockItemView(*item).pharmacyIdValue()) !=
                     acc::pidText(pharmacyId_))
@@ -495,7 +494,7 @@ std::optional<QString> PosController::addToCart(const Value &stockId, const QStr
         return line;
     };
     if (loose) {
-        const double units = AccountingDB::looseAvailableUnits(item);
+        const double units = acc::StockBook::looseAvailableUnits(item);
         if (at >= 0) {
             Record line = c.at(at).toMap();
             const double q = CartLineView(line).qty();
@@ -508,8 +507,8 @@ std::optional<QString> PosController::addToCart(const Value &stockId, const QStr
                 return u"لا توجد كمية فرط متوفرة من هذا الصنف"_s;
             Record line = baseLine(stock.name() + u" (فرط)"_s);
             line.insert(CartLineView::kStock, acc::jn(units));
-            line.insert(CartLineView::kUnitPrice, AccountingDB::loosePrice(item));
-            line.insert(CartLineView::kUnitCost, AccountingDB::looseCost(item));
+            line.insert(CartLineView::kUnitPrice, acc::StockBook::loosePrice(item));
+            line.insert(CartLineView::kUnitCost, acc::StockBook::looseCost(item));
             line.insert(CartLineView::kUnit, CartLineView::looseUnit());
             line.insert(CartLineView::kVatPct, 15);
             line.insert(CartLineView::kDiscount, 0);
@@ -522,7 +521,7 @@ std::optional<QString> PosController::addToCart(const Value &stockId, const QStr
             const double q = CartLineView(line).qty() + 1;
             line.insert(CartLineView::kQty, acc::jn(q));
             c[at] = line;
-            if (q > AccountingDB::availableQty(item)) {
+            if (q > acc::StockBook::availableQty(item)) {
                 setCart(activeTicket_, c);
                 selectedLine_ = at;
                 updateCart();
@@ -820,7 +819,7 @@ std::optional<QString> PosController::saveDosageTemplate(int index)
     patch.insert(StockItemView::kDosageInstructions, view.dosageText());
     patch.insert(StockItemView::kDosageWarning, view.dosageWarning());
     try {
-        db().updateStockItem(StockItemView(*item).idValue(), patch);
+        acc::stockBook().updateStockItem(StockItemView(*item).idValue(), patch);
     } catch (const acc::AccError &e) {
         return e.message;
     }
@@ -838,7 +837,7 @@ std::optional<CustomerView> PosController::matchedCustomer(const QString &custom
 {
     if (customerId.isEmpty())
         return std::nullopt;
-    for (const Value &v : db().getCustomers(pharmacyId_)) {
+    for (const Value &v : acc::partiesBook().getCustomers(pharmacyId_)) {
         const CustomerView c(v.toMap());
         if (js::sameId(c.idValue(), Value(customerId)))
             return c;
@@ -945,7 +944,7 @@ std::optional<QString> PosController::creditCustomerError() const
 {
     if (ticketText(PosTicketView::kPayMethod, u"cash"_s) != u"credit")
         return std::nullopt;
-    return db().creditSaleCustomerError(pharmacyId_, 1, 0, Value(ticketText(PosTicketView::kCustomerId)));
+    return acc::salesBook().creditSaleCustomerError(pharmacyId_, 1, 0, Value(ticketText(PosTicketView::kCustomerId)));
 }
 
 QString PosController::outOfStockConfirmText(const QList<Record> &lines)
@@ -1074,14 +1073,14 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
     try {
         // The sale, its till movement and the customer's points are one
         // durable write: a crash leaves all of them or none.
-        AccountingDB::Operation op(db());
+        acc::StoreCore::Operation op(acc::storeCore());
         Record input;
         input.insert(SaleView::kPharmacyId, pharmacyId_);
         input.insert(SaleView::kCustomerId, customer ? customer->idValue()
                                                      : (customerId.isEmpty() ? Value(nullptr) : Value(customerId)));
         input.insert(SaleView::kCustomerName,
                      customer ? customer->raw(CustomerView::kName) : Value(u"عميل نقدي"_s));
-        input.insert(SaleView::kInvoiceNo, db().nextInvoiceNumber(pharmacyId_));
+        input.insert(SaleView::kInvoiceNo, acc::adminBook().nextInvoiceNumber(pharmacyId_));
         input.insert(SaleView::kUserName, userName);
         input.insert(SaleView::kItems, items);
         input.insert(SaleView::kTotalAmount, total);
@@ -1098,14 +1097,14 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
             input.insert(SaleView::kPrescriptionType, ticketText(PosTicketView::kRxType, u"عادية"_s));
             input.insert(SaleView::kPrescriptionNumber, js::jsTrim(ticketText(PosTicketView::kRxNumber)));
         }
-        const Record result = db().addSale(input);
+        const Record result = acc::salesBook().addSale(input);
         if (!result.value("ok"_L1).isTrue()) {
             refusal = js::escStr(result.value("message"_L1));
         } else {
             sale = result.value("sale"_L1).toMap();
             const SaleView stored(*sale);
             if (payMethod == u"cash") {
-                if (const auto session = db().currentTillSession(pharmacyId_)) {
+                if (const auto session = acc::tillBook().currentTillSession(pharmacyId_)) {
                     using acc::TillMovementView;
                     Record movement;
                     movement.insert(TillMovementView::kType, TillMovementView::inType());
@@ -1115,11 +1114,11 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
                     // or delete it (a counter-movement corrects it).
                     movement.insert(TillMovementView::kSource, u"sale"_s);
                     movement.insert(TillMovementView::kSaleId, stored.idValue());
-                    db().addTillMovement(acc::TillSessionView(*session).idValue(), movement);
+                    acc::tillBook().addTillMovement(acc::TillSessionView(*session).idValue(), movement);
                 }
             }
             if (customer)
-                points = db().earnLoyaltyPoints(pharmacyId_, customer->idValue(), total, stored.idValue());
+                points = acc::partiesBook().earnLoyaltyPoints(pharmacyId_, customer->idValue(), total, stored.idValue());
         }
     } catch (const acc::AccError &e) {
         return {false, e.message};
@@ -1139,7 +1138,7 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
         anyDays = anyDays || SaleLineView(v.toMap()).durationDays() > 0;
     if (anyDays && customer) {
         const Value saleId = SaleView(*sale).idValue();
-        for (const Value &r : db().getRefillReminders(pharmacyId_))
+        for (const Value &r : acc::salesBook().getRefillReminders(pharmacyId_))
             if (js::sameId(r.toMap().value("saleId"_L1), saleId))
                 ++reminders;
     }
@@ -1161,12 +1160,12 @@ void PosController::resetTicketAfterSale()
 
 js::List PosController::customers() const
 {
-    return db().getCustomers(pharmacyId_);
+    return acc::partiesBook().getCustomers(pharmacyId_);
 }
 
 QCoro::Task<> PosController::warmLookups()
 {
-    return acc::StockSearch::warm(AccountingDB::instance());
+    return acc::StockSearch::warm(acc::storeCore());
 }
 
 } // namespace vamlor::models

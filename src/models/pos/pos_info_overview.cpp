@@ -1,6 +1,6 @@
 #include "models/pos/pos_info_overview.h"
 
-#include "acc/accounting_db.h"
+#include "acc/store_core.h"
 #include "acc/views/pos_ticket_view.h"
 #include "acc/views/price_change_view.h"
 #include "acc/views/stock_item_view.h"
@@ -12,7 +12,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using js::Record;
 using js::Value;
 
@@ -42,7 +41,7 @@ std::optional<Record> PosInfoOverview::selectedItem(const PosController &pos)
     const std::optional<Record> line = pos.selectedCartLine();
     if (!line)
         return std::nullopt;
-    const auto item = AccountingDB::instance().findById(AccountingDB::kStock(), CartLineView(*line).stockIdValue());
+    const auto item = acc::storeCore().findById(acc::CollectionKeys::kStock(), CartLineView(*line).stockIdValue());
     return item.value_or(Record());
 }
 

@@ -1,6 +1,7 @@
 #include "models/pos/pos_search_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/stock_book.h"
+#include "acc/store_core.h"
 #include "acc/views/sale_view.h"
 #include "acc/views/stock_item_view.h"
 #include "acc/material_link.h"
@@ -14,7 +15,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using js::List;
 using js::Record;
 using js::Value;
@@ -54,7 +54,7 @@ void PosSearchModel::input(const QString &text)
         setOverlay(false);
         return;
     }
-    localHits_ = acc::StockSearch(AccountingDB::instance()).firstMatches(pharmacyId_, q, kLocalLimit);
+    localHits_ = acc::StockSearch(acc::storeCore()).firstMatches(pharmacyId_, q, kLocalLimit);
     catalogueHits_ = List();
     overlayVisible_ = true;
     Q_EMIT changed();
@@ -80,7 +80,7 @@ QCoro::Task<> PosSearchModel::askCatalogue(int seq, QString q, QString typed)
         co_return;
     // Materials the pharmacy already stocks (linked, a shared barcode or
     // the same name) are found among the local hits, not offered again.
-    const acc::StockSearch search(AccountingDB::instance());
+    const acc::StockSearch search(acc::storeCore());
     List kept;
     for (const Value &v : results.toArray()) {
         if (!v.isMap())
@@ -100,7 +100,7 @@ PosSearchModel::Pick PosSearchModel::pickFirst() const
     const QString code = js::jsTrim(text_);
     if (code.isEmpty())
         return pick;
-    AccountingDB &db = AccountingDB::instance();
+    acc::StockBook &db = acc::stockBook();
     if (const auto loose = db.findStockByLooseBarcode(pharmacyId_, code)) {
         pick.kind = Pick::Kind::Stock;
         pick.id = acc::StockItemView(*loose).idValue();

@@ -1,6 +1,6 @@
 #include "models/pos/receipt_content.h"
 
-#include "acc/accounting_db.h"
+#include "acc/admin_book.h"
 #include "acc/views/pos_ticket_view.h"
 #include "core/auth/pharmacy_auth.h"
 #include "core/js/js_dates.h"
@@ -11,7 +11,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using js::Record;
 using js::Value;
 
@@ -76,7 +75,7 @@ ReceiptContent ReceiptContent::fromSale(const Record &sale, const QString &title
 
 js::Value ReceiptContent::settingsName(const js::Value &pharmacyId)
 {
-    return acc::AccountingDB::instance().getSettings(pharmacyId).value("name"_L1);
+    return acc::adminBook().getSettings(pharmacyId).value("name"_L1);
 }
 
 QString ReceiptContent::pharmacyNameFor(const js::Value &pharmacyId)

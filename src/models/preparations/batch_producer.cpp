@@ -1,7 +1,8 @@
 #include "models/preparations/batch_producer.h"
 
 #include "acc/acc_error.h"
-#include "acc/accounting_db.h"
+#include "acc/admin_book.h"
+#include "acc/preparations_book.h"
 #include "acc/views/batch_view.h"
 #include "acc/views/formula_view.h"
 #include "core/format/money.h"
@@ -16,8 +17,6 @@
 #include <cmath>
 
 namespace vamlor::models {
-
-using acc::AccountingDB;
 using acc::BatchView;
 using acc::FormulaView;
 
@@ -35,7 +34,7 @@ js::List BatchProducer::choosableFormulas()
 {
     js::List out;
     bool found = false;
-    for (const js::Value &v : AccountingDB::instance().getFormulas(pid_)) {
+    for (const js::Value &v : acc::preparationsBook().getFormulas(pid_)) {
         const FormulaView f(v.toMap());
         if (f.isRetired())
             continue;
@@ -60,7 +59,7 @@ std::optional<js::Record> BatchProducer::formula() const
 {
     if (formulaId.isEmpty())
         return std::nullopt;
-    return AccountingDB::instance().getFormula(pid_, formulaId);
+    return acc::preparationsBook().getFormula(pid_, formulaId);
 }
 
 QString BatchProducer::proposedExpiry(const js::Record &formula, qint64 nowMs)
@@ -76,7 +75,7 @@ std::optional<js::Record> BatchProducer::preview()
     const auto f = formula();
     if (!f)
         return std::nullopt;
-    auto p = AccountingDB::instance().previewBatchCost(pid_, formulaId, js::Value(mult()), js::Record());
+    auto p = acc::preparationsBook().previewBatchCost(pid_, formulaId, js::Value(mult()), js::Record());
     if (p && expiryDate.isEmpty())
         expiryDate = proposedExpiry(*f, platform::Clock::instance().nowMs());
     return p;
@@ -172,14 +171,14 @@ QCoro::Task<std::optional<js::Record>> BatchProducer::produce()
     emit changed();
     const js::Value pid = pid_;
     {
-        auto reserve = AccountingDB::instance().reserveNumber(pid, QStringLiteral("prepbatch"));
+        auto reserve = acc::adminBook().reserveNumber(pid, QStringLiteral("prepbatch"));
         co_await std::move(reserve);
     }
     if (!self)
         co_return std::nullopt;
     std::optional<js::Record> batch;
     try {
-        batch = AccountingDB::instance().produceBatch(pid_, formulaId, produceOptions());
+        batch = acc::preparationsBook().produceBatch(pid_, formulaId, produceOptions());
     } catch (const acc::AccError &e) {
         const QString msg = e.message;
         emit toast(msg.isEmpty() ? QStringLiteral("تعذّر تحضير الدفعة") : msg, ToastKind::error);

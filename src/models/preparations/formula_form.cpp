@@ -1,6 +1,6 @@
 #include "models/preparations/formula_form.h"
 
-#include "acc/accounting_db.h"
+#include "acc/preparations_book.h"
 #include "acc/views/formula_view.h"
 #include "acc/views/stock_item_view.h"
 #include "core/js/js_values.h"
@@ -101,7 +101,6 @@ void FormulaForm::pickRow(int index, const js::Record &stockItem)
 
 FormulaForm::SaveResult FormulaForm::save(const js::Value &pharmacyId) const
 {
-    using acc::AccountingDB;
     SaveResult out;
     const QString trimmedName = name.trimmed();
     if (trimmedName.isEmpty()) {
@@ -178,7 +177,7 @@ FormulaForm::SaveResult FormulaForm::save(const js::Value &pharmacyId) const
 acc::OpResult<> FormulaForm::write(const js::Record &record) const
 {
     return acc::refusingOnError([this, &record] {
-        acc::AccountingDB &db = acc::AccountingDB::instance();
+        acc::PreparationsBook &db = acc::preparationsBook();
         if (isNew())
             db.addFormula(record);
         else

@@ -1,6 +1,7 @@
 #include "models/purchases/purchase_invoice_form.h"
 
-#include "acc/accounting_db.h"
+#include "acc/parties_book.h"
+#include "acc/purchases_book.h"
 #include "acc/views/purchase_view.h"
 #include "acc/views/supplier_view.h"
 #include "acc/op_result.h"
@@ -25,7 +26,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using Field = InvoiceLine::Field;
 
 namespace {
@@ -197,7 +197,7 @@ std::optional<js::Record> PurchaseInvoiceForm::chosenSupplier() const
 {
     if (supplierId_.isEmpty())
         return std::nullopt;
-    for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_)) {
+    for (const js::Value &v : acc::partiesBook().getSuppliers(pid_)) {
         const acc::SupplierView s(v.toMap());
         if (s.id() == supplierId_)
             return s.record();
@@ -396,7 +396,7 @@ PurchaseInvoiceForm::Outcome PurchaseInvoiceForm::save()
     const std::optional<js::Record> record = buildRecord(&refusal);
     if (!record)
         return refusal;
-    const acc::OpResult<> stored = acc::refusingOnError([&] { AccountingDB::instance().addPurchase(*record); });
+    const acc::OpResult<> stored = acc::refusingOnError([&] { acc::purchasesBook().addPurchase(*record); });
     if (!stored)
         return {false, stored.msg()};
 

@@ -1,7 +1,9 @@
 #include "models/purchases/purchase_return_form.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/accounting_db.h"
+#include "acc/purchases_book.h"
+#include "acc/stock_book.h"
+#include "acc/store_core.h"
 #include "acc/views/purchase_view.h"
 #include "acc/views/stock_item_view.h"
 #include "core/js/js_dates.h"
@@ -20,7 +22,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using acc::PurchaseLineView;
 using acc::PurchaseView;
 
@@ -51,7 +52,7 @@ PurchaseReturnForm::PurchaseReturnForm(js::Value pharmacyId)
     LineIndex *index = lineIndex_.get();
     QObject::connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, &index->guard,
                      [index](const acc::BooksChange &change) {
-                         if (change.touches(AccountingDB::kPurchases()) || change.touches(AccountingDB::kStock()))
+                         if (change.touches(acc::CollectionKeys::kPurchases()) || change.touches(acc::CollectionKeys::kStock()))
                              index->dirty = true;
                      });
 }
@@ -59,9 +60,9 @@ PurchaseReturnForm::PurchaseReturnForm(js::Value pharmacyId)
 const PurchaseReturnForm::LineIndex &PurchaseReturnForm::lineIndex() const
 {
     LineIndex &index = *lineIndex_;
-    AccountingDB &db = AccountingDB::instance();
-    const js::List all = db.accReadAll(AccountingDB::kPurchases());
-    const qsizetype stockCount = db.accReadAll(AccountingDB::kStock()).size();
+    acc::PurchasesBook &db = acc::purchasesBook();
+    const js::List all = db.accReadAll(acc::CollectionKeys::kPurchases());
+    const qsizetype stockCount = db.accReadAll(acc::CollectionKeys::kStock()).size();
     auto idAt = [&all](qsizetype i) { return all.isEmpty() ? QString() : PurchaseView(all.at(i).toMap()).id(); };
     // Change notices mark the index stale; without them (books written
     // outside an operation) the shape of the collections still tells.
@@ -118,7 +119,7 @@ js::Value PurchaseReturnForm::stockIdOf(const js::Record &line) const
     if (l.hasStockId())
         return l.stockIdValue();
     const std::optional<js::Record> found =
-        AccountingDB::instance().findStockByNameOrBarcode(pid_, l.name(), l.barcode());
+        acc::stockBook().findStockByNameOrBarcode(pid_, l.name(), l.barcode());
     return found ? acc::StockItemView(*found).idValue() : js::Value();
 }
 
@@ -142,7 +143,7 @@ void PurchaseReturnForm::indexReturns() const
     returnedByLine_.clear();
     returnedByStock_.clear();
     returnedByName_.clear();
-    for (const js::Value &v : AccountingDB::instance().getPurchaseReturns(pid_)) {
+    for (const js::Value &v : acc::purchasesBook().getPurchaseReturns(pid_)) {
         const acc::PurchaseReturnView ret(v.toMap());
         for (const js::Value &iv : ret.items()) {
             const acc::PurchaseReturnItemView item(iv.toMap());
@@ -237,7 +238,7 @@ double PurchaseReturnForm::remainingOf(const LineEntry &entry, const js::Record 
 
 js::List PurchaseReturnForm::supplierPurchases() const
 {
-    const js::List all = AccountingDB::instance().getPurchases(pid_);
+    const js::List all = acc::purchasesBook().getPurchases(pid_);
     if (supplierId.isEmpty())
         return all;
     js::List out;
@@ -594,7 +595,7 @@ PurchaseReturnForm::Outcome PurchaseReturnForm::save()
     if (!record)
         return refusal;
     const acc::OpResult<> stored =
-        acc::refusingOnError([&] { AccountingDB::instance().addPurchaseReturn(*record); });
+        acc::refusingOnError([&] { acc::purchasesBook().addPurchaseReturn(*record); });
     if (!stored)
         return {false, stored.msg()};
     returnsIndexed_ = false;
@@ -604,7 +605,7 @@ PurchaseReturnForm::Outcome PurchaseReturnForm::save()
 
 ListPage PurchaseReturnForm::fetchLog(const js::Record &params) const
 {
-    const js::List all = AccountingDB::instance().getPurchaseReturns(pid_);
+    const js::List all = acc::purchasesBook().getPurchaseReturns(pid_);
     const QString q = js::escStr(params.value("q"_L1)).toLower();
     const qsizetype n = all.size();
     js::List kept;

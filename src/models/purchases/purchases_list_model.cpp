@@ -1,6 +1,9 @@
 #include "models/purchases/purchases_list_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/admin_book.h"
+#include "acc/parties_book.h"
+#include "acc/purchases_book.h"
+#include "acc/store_core.h"
 #include "acc/views/purchase_view.h"
 #include "acc/views/supplier_view.h"
 #include "core/format/money.h"
@@ -17,7 +20,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 
 QString PurchasesListModel::vanishedMessage()
 {
@@ -27,7 +29,7 @@ QString PurchasesListModel::vanishedMessage()
 QStringList PurchasesListModel::supplierNames() const
 {
     QStringList out;
-    for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_))
+    for (const js::Value &v : acc::partiesBook().getSuppliers(pid_))
         out.append(acc::SupplierView(v.toMap()).name());
     return out;
 }
@@ -36,7 +38,7 @@ ListPage PurchasesListModel::fetch(const js::Record &params) const
 {
     const QString q = js::escStr(params.value("q"_L1)).toLower();
     js::List kept;
-    for (const js::Value &v : AccountingDB::instance().getPurchases(pid_)) {
+    for (const js::Value &v : acc::purchasesBook().getPurchases(pid_)) {
         const acc::PurchaseView p(v.toMap());
         if (!q.isEmpty() && !p.givenInvoiceNo().toLower().contains(q) &&
             !p.givenSupplierName().toLower().contains(q))
@@ -80,7 +82,7 @@ std::optional<js::Record> PurchasesListModel::find(const js::Value &id) const
 
 std::optional<js::Record> PurchasesListModel::findIn(const js::Value &pid, const js::Value &id)
 {
-    for (const js::Value &v : AccountingDB::instance().getPurchases(pid)) {
+    for (const js::Value &v : acc::purchasesBook().getPurchases(pid)) {
         const acc::PurchaseView p(v.toMap());
         if (p.idValue() == id)
             return p.record();
@@ -91,7 +93,7 @@ std::optional<js::Record> PurchasesListModel::findIn(const js::Value &pid, const
 QString PurchasesListModel::moneyUsd(const js::Record &purchase) const
 {
     const acc::PurchaseView p(purchase);
-    const double r = p.exchangeRate().value_or(AccountingDB::instance().getCurrentRate(pid_));
+    const double r = p.exchangeRate().value_or(acc::adminBook().getCurrentRate(pid_));
     if (!std::isfinite(r) || r <= 0)
         return {};
     return u"≈ $"_s + js::toFixed(2, p.totalAmount() / r);
@@ -167,16 +169,15 @@ QCoro::Task<acc::OpResult<>> PurchasesListModel::saveEdit(StaffAccessSnapshot ac
     patch.insert(PurchaseView::kPaidAmount, acc::jn(paid));
     patch.insert(PurchaseView::kPaymentStatus, total <= paid ? u"مدفوع"_s : u"آجل"_s);
     co_return acc::refusingOnError([&] {
-        AccountingDB &db = AccountingDB::instance();
-        AccountingDB::Operation op(db);
-        if (!db.updatePurchase(id, patch))
+        acc::StoreCore::Operation op(acc::storeCore());
+        if (!acc::purchasesBook().updatePurchase(id, patch))
             throw acc::AccError(vanishedMessage());
         js::Record details;
         details.insert("purchaseId"_L1, id);
         details.insert("invoiceNo"_L1, shortNo(*before));
         details.insert("before"_L1, acc::cloneRecord(*before));
         details.insert("changes"_L1, patch);
-        db.logActivity(pid, who, u"تعديل فاتورة شراء #"_s + shortNo(*before), details);
+        acc::adminBook().logActivity(pid, who, u"تعديل فاتورة شراء #"_s + shortNo(*before), details);
     });
 }
 
@@ -190,13 +191,12 @@ QCoro::Task<acc::OpResult<>> PurchasesListModel::remove(StaffAccessSnapshot acce
     if (!before)
         co_return acc::OpResult<>::refused(vanishedMessage());
     co_return acc::refusingOnError([&] {
-        AccountingDB &db = AccountingDB::instance();
-        AccountingDB::Operation op(db);
-        db.deletePurchase(id);
+        acc::StoreCore::Operation op(acc::storeCore());
+        acc::purchasesBook().deletePurchase(id);
         js::Record details;
         details.insert("purchaseId"_L1, id);
         details.insert("purchase"_L1, acc::cloneRecord(*before));
-        db.logActivity(pid, who, u"حذف فاتورة شراء #"_s + shortNo(*before), details);
+        acc::adminBook().logActivity(pid, who, u"حذف فاتورة شراء #"_s + shortNo(*before), details);
     });
 }
 

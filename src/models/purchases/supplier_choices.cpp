@@ -1,6 +1,6 @@
 #include "models/purchases/supplier_choices.h"
 
-#include "acc/accounting_db.h"
+#include "acc/parties_book.h"
 #include "acc/views/supplier_view.h"
 #include "core/js/js_values.h"
 
@@ -9,7 +9,7 @@ namespace vamlor::models {
 QList<SupplierChoice> supplierChoices(const js::Value &pharmacyId)
 {
     QList<SupplierChoice> out;
-    for (const js::Value &v : acc::AccountingDB::instance().getSuppliers(pharmacyId)) {
+    for (const js::Value &v : acc::partiesBook().getSuppliers(pharmacyId)) {
         const acc::SupplierView s(v.toMap());
         out.append({s.id(), s.name()});
     }

@@ -1,6 +1,7 @@
 #include "models/returns/return_edit_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/sales_book.h"
+#include "acc/store_core.h"
 #include "acc/views/return_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -20,11 +21,11 @@ namespace vamlor::models {
 ReturnEditModel::ReturnEditModel(js::Value pharmacyId, js::Record ret)
     : pid_(std::move(pharmacyId)), ret_(std::move(ret))
 {
-    acc::AccountingDB &store = acc::AccountingDB::instance();
+    acc::StoreCore &store = acc::storeCore();
     const acc::ReturnView stored(ret_);
     const js::Value saleId = stored.saleIdValue();
     if (js::present(saleId)) {
-        const auto sale = store.findById(acc::AccountingDB::kSales(), saleId);
+        const auto sale = store.findById(acc::CollectionKeys::kSales(), saleId);
         if (sale && acc::SaleView(*sale).pharmacyIdValue() == pid_)
             sale_ = sale;
     }
@@ -185,7 +186,7 @@ QCoro::Task<ReturnEditModel::SaveResult> ReturnEditModel::save() const
     if (!co_await SalesAccess::mayEditDelete(pid))
         co_return SaveResult{Outcome::refused, SalesAccess::deniedMessage()};
     const acc::OpResult<std::optional<js::Record>> updated =
-        acc::refusingOnError([&] { return acc::AccountingDB::instance().updateSalesReturn(id, body); });
+        acc::refusingOnError([&] { return acc::salesBook().updateSalesReturn(id, body); });
     if (!updated)
         co_return SaveResult{Outcome::refused, updated.msg()};
     if (!updated.value())

@@ -1,6 +1,6 @@
 #include "models/returns/returnable_qty.h"
 
-#include "acc/accounting_db.h"
+#include "acc/store_core.h"
 #include "acc/views/return_view.h"
 #include "core/js/js_values.h"
 #include "core/js/number_text.h"
@@ -28,8 +28,8 @@ const QString &bySaleIndex()
 
 js::List ReturnableQty::returnsOfSale(const js::Value &pharmacyId, const js::Value &saleId)
 {
-    acc::AccountingDB &store = acc::AccountingDB::instance();
-    store.accDefineIndex(acc::AccountingDB::kSalesReturns(), bySaleIndex(), [](const js::Record &r) {
+    acc::StoreCore &store = acc::storeCore();
+    store.accDefineIndex(acc::CollectionKeys::kSalesReturns(), bySaleIndex(), [](const js::Record &r) {
         const QString saleId = ReturnView(r).saleId();
         return saleId.isEmpty() ? QStringList() : QStringList{saleId};
     });
@@ -37,7 +37,7 @@ js::List ReturnableQty::returnsOfSale(const js::Value &pharmacyId, const js::Val
         return {};
     js::List out;
     for (const js::Value &v :
-         store.accLookup(acc::AccountingDB::kSalesReturns(), bySaleIndex(), js::jsStr(saleId))) {
+         store.accLookup(acc::CollectionKeys::kSalesReturns(), bySaleIndex(), js::jsStr(saleId))) {
         const ReturnView r(v.toMap());
         if (r.pharmacyIdValue() == pharmacyId && js::sameId(r.saleIdValue(), saleId))
             out.append(v);

@@ -1,6 +1,8 @@
 #include "models/returns/sales_returns_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/parties_book.h"
+#include "acc/sales_book.h"
+#include "acc/store_core.h"
 #include "acc/views/customer_view.h"
 #include "acc/views/return_view.h"
 #include "acc/views/sale_view.h"
@@ -32,7 +34,7 @@ namespace {
 QHash<QString, js::List> returnsBySale(const js::Value &pid)
 {
     QHash<QString, js::List> out;
-    for (const js::Value &v : acc::AccountingDB::instance().getSalesReturns(pid)) {
+    for (const js::Value &v : acc::salesBook().getSalesReturns(pid)) {
         const QString saleId = ReturnView(v.toMap()).saleId();
         if (!saleId.isEmpty())
             out[saleId].append(v);
@@ -55,7 +57,7 @@ QList<QPair<QString, QString>> SalesReturnsModel::customerOptions() const
 {
     QList<QPair<QString, QString>> out{{QString(), u"كل العملاء"_s},
                                        {cashFilter(), u"عميل نقدي (بدون عميل)"_s}};
-    for (const js::Value &v : acc::AccountingDB::instance().getCustomers(pid_)) {
+    for (const js::Value &v : acc::partiesBook().getCustomers(pid_)) {
         const acc::CustomerView c(v.toMap());
         out.append({c.id(), c.name()});
     }
@@ -89,7 +91,7 @@ js::List SalesReturnsModel::filteredSales() const
     const bool limited = days >= 1;
     const double since = double(platform::Clock::instance().nowMs()) - double(days) * 86400000.0;
     js::List out;
-    for (const js::Value &v : acc::AccountingDB::instance().getSales(pid_)) {
+    for (const js::Value &v : acc::salesBook().getSales(pid_)) {
         const SaleView sale(v.toMap());
         if (limited) {
             const double t = js::jsTime(sale.date());
@@ -250,7 +252,7 @@ bool SalesReturnsModel::lookupSale(const QString &typed)
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return true;
-    for (const js::Value &v : acc::AccountingDB::instance().getSales(pid_)) {
+    for (const js::Value &v : acc::salesBook().getSales(pid_)) {
         const SaleView sale(v.toMap());
         if (sale.invoiceNo() == text || sale.id() == text) {
             applySale(sale.record());
@@ -358,7 +360,7 @@ QString SalesReturnsModel::itemDetails(int row) const
     const SaleLineView line(lines.at(row).toMap());
     if (!line.hasStockId())
         return {};
-    const auto item = acc::AccountingDB::instance().findById(acc::AccountingDB::kStock(), line.stockIdValue());
+    const auto item = acc::storeCore().findById(acc::CollectionKeys::kStock(), line.stockIdValue());
     const acc::StockItemView stock(item.value_or(js::Record()));
     if (!item || stock.pharmacyIdValue() != pid_)
         return {};
@@ -432,7 +434,7 @@ acc::OpResult<QString> SalesReturnsModel::save()
     if (!built)
         return Result::refused(built.msg());
     const acc::OpResult<js::Record> added =
-        acc::refusingOnError([&] { return acc::AccountingDB::instance().addSalesReturn(built.value()); });
+        acc::refusingOnError([&] { return acc::salesBook().addSalesReturn(built.value()); });
     if (!added)
         return Result::refused(added.msg());
     clearForm();
@@ -450,7 +452,7 @@ void SalesReturnsModel::clearForm()
 
 ListPage SalesReturnsModel::fetchLog(const js::Record &params) const
 {
-    const js::List records = acc::AccountingDB::instance().getSalesReturns(pid_);
+    const js::List records = acc::salesBook().getSalesReturns(pid_);
     const js::Value qv = params.value("q"_L1);
     const QString q = (qv.isString() ? qv.toString() : QString()).toLower();
     const qsizetype n = records.size();

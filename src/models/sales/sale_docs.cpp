@@ -1,6 +1,6 @@
 #include "models/sales/sale_docs.h"
 
-#include "acc/accounting_db.h"
+#include "acc/store_core.h"
 #include "acc/views/payment_view.h"
 #include "acc/views/return_view.h"
 #include "acc/views/sale_view.h"
@@ -133,7 +133,7 @@ namespace {
 
 std::optional<js::Record> findOfPharmacy(const QString &key, const js::Value &pharmacyId, const js::Value &id)
 {
-    std::optional<js::Record> found = acc::AccountingDB::instance().findById(key, id);
+    std::optional<js::Record> found = acc::storeCore().findById(key, id);
     // Sales, returns and payments keep the pharmacy under one key.
     if (found && SaleView(*found).pharmacyIdValue() != pharmacyId)
         return std::nullopt;
@@ -144,18 +144,18 @@ std::optional<js::Record> findOfPharmacy(const QString &key, const js::Value &ph
 
 std::optional<js::Record> SaleDocs::findSale(const js::Value &pharmacyId, const js::Value &id)
 {
-    return findOfPharmacy(acc::AccountingDB::kSales(), pharmacyId, id);
+    return findOfPharmacy(acc::CollectionKeys::kSales(), pharmacyId, id);
 }
 
 std::optional<js::Record> SaleDocs::findReturn(const js::Value &pharmacyId, const js::Value &id)
 {
-    return findOfPharmacy(acc::AccountingDB::kSalesReturns(), pharmacyId, id);
+    return findOfPharmacy(acc::CollectionKeys::kSalesReturns(), pharmacyId, id);
 }
 
 std::optional<js::Record> SaleDocs::findPayment(const js::Value &pharmacyId, const js::Value &id,
                                                 const js::Value &customerId)
 {
-    std::optional<js::Record> found = findOfPharmacy(acc::AccountingDB::kCustomerPayments(), pharmacyId, id);
+    std::optional<js::Record> found = findOfPharmacy(acc::CollectionKeys::kCustomerPayments(), pharmacyId, id);
     // A customer's documents carry his id as text or as a number.
     if (found && !js::sameId(PaymentView(*found).customerIdValue(), customerId))
         return std::nullopt;

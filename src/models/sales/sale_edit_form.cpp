@@ -1,6 +1,6 @@
 #include "models/sales/sale_edit_form.h"
 
-#include "acc/accounting_db.h"
+#include "acc/sales_book.h"
 #include "acc/views/return_view.h"
 #include "acc/views/sale_view.h"
 #include "core/format/money.h"
@@ -98,7 +98,7 @@ acc::OpResult<js::Record> SaleEditForm::patchOf(const Input &input) const
     refunded = js::roundMoney(refunded);
     if (*total < refunded)
         return Result::refused(belowRefundsMessage(refunded));
-    acc::AccountingDB &store = acc::AccountingDB::instance();
+    acc::SalesBook &store = acc::salesBook();
     // Money left owed needs a registered customer, as at the counter.
     if (const auto refusal = store.creditSaleCustomerError(pid_, js::Value(*total), js::Value(*paid),
                                                            acc::SaleView(sale_).customerIdValue()))
@@ -126,7 +126,7 @@ QCoro::Task<acc::OpResult<js::Record>> SaleEditForm::save(Input input) const
     if (!co_await SalesAccess::mayEditDelete(pid))
         co_return Result::refused(SalesAccess::deniedMessage());
     const acc::OpResult<std::optional<js::Record>> updated =
-        acc::refusingOnError([&] { return acc::AccountingDB::instance().updateSale(id, patch.value()); });
+        acc::refusingOnError([&] { return acc::salesBook().updateSale(id, patch.value()); });
     if (!updated)
         co_return Result::refused(updated.msg());
     if (!updated.value())

@@ -1,6 +1,9 @@
 #include "models/sales/sale_invoice_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/admin_book.h"
+#include "acc/parties_book.h"
+#include "acc/sales_book.h"
+#include "acc/store_core.h"
 #include "acc/einvoice.h"
 #include "acc/views/customer_view.h"
 #include "acc/views/sale_view.h"
@@ -36,7 +39,7 @@ QString quoted(const QString &name)
 
 SaleInvoiceModel::SaleInvoiceModel(js::Value pharmacyId, QObject *parent)
     : QObject(parent), pid_(std::move(pharmacyId)),
-      customers_(acc::AccountingDB::instance().getCustomers(pid_)), day_(js::dateISO()),
+      customers_(acc::partiesBook().getCustomers(pid_)), day_(js::dateISO()),
       method_(SaleDocs::cash())
 {
     lines_.append(new InvoiceLine(this));
@@ -152,7 +155,7 @@ QString SaleInvoiceModel::negativePriceMessage(const QString &name)
 acc::OpResult<js::Record> SaleInvoiceModel::buildSale(const QString &userName, const QString &invoiceNo) const
 {
     using Result = acc::OpResult<js::Record>;
-    acc::AccountingDB &store = acc::AccountingDB::instance();
+    acc::SalesBook &store = acc::salesBook();
     js::List items;
     double total = 0;
     for (const InvoiceLine *line : lines_) {
@@ -175,7 +178,7 @@ acc::OpResult<js::Record> SaleInvoiceModel::buildSale(const QString &userName, c
         const acc::SaleLineView picked(line->data());
         std::optional<js::Record> item;
         if (picked.hasStockId()) {
-            item = store.findById(acc::AccountingDB::kStock(), picked.stockIdValue());
+            item = store.findById(acc::CollectionKeys::kStock(), picked.stockIdValue());
             if (item && acc::StockItemView(*item).pharmacyIdValue() != pid_)
                 item.reset();
         }
@@ -252,17 +255,17 @@ QCoro::Task<acc::OpResult<QString>> SaleInvoiceModel::save()
     // The number the server hands out is kept by the store, which gives it
     // out through nextInvoiceNumber; an unreachable server falls back to the
     // local counter.
-    co_await acc::AccountingDB::instance().reserveNumber(pid, u"sale"_s);
+    co_await acc::adminBook().reserveNumber(pid, u"sale"_s);
     if (!self)
         co_return Result::refused(QString());
     saving_ = false;
 
     const acc::OpResult<js::Record> built =
-        buildSale(userName, acc::AccountingDB::instance().nextInvoiceNumber(pid_));
+        buildSale(userName, acc::adminBook().nextInvoiceNumber(pid_));
     if (!built)
         co_return Result::refused(built.msg());
     const acc::OpResult<js::Record> added =
-        acc::refusingOnError([&] { return acc::AccountingDB::instance().addSale(built.value()); });
+        acc::refusingOnError([&] { return acc::salesBook().addSale(built.value()); });
     if (!added)
         co_return Result::refused(added.msg());
     const js::Record result = added.value();

@@ -1,6 +1,7 @@
 #include "models/sales/sales_access.h"
 
-#include "acc/accounting_db.h"
+#include "acc/admin_book.h"
+#include "acc/store_sync.h"
 #include "core/js/js_values.h"
 #include "models/access/staff_access_snapshot.h"
 #include "models/access/staff_access_store.h"
@@ -23,12 +24,11 @@ QCoro::Task<bool> SalesAccess::mayEditDelete(js::Value pharmacyId)
         co_return testCheck()(pharmacyId);
     const QString pid = js::jsStr(pharmacyId);
     const StaffAccessStore::Stored stored = co_await StaffAccessStore::instance().loadStored(pid);
-    acc::AccountingDB &store = acc::AccountingDB::instance();
-    const js::List users = store.getUsers(acc::normPid(pharmacyId));
+    const js::List users = acc::adminBook().getUsers(acc::normPid(pharmacyId));
     StaffAccessSnapshot snapshot;
     if (stored.kind == StaffAccessStore::Stored::Kind::staff)
         snapshot = StaffAccessSnapshot(stored.staff, users);
-    else if (stored.kind == StaffAccessStore::Stored::Kind::unreadable || store.hideSecrets)
+    else if (stored.kind == StaffAccessStore::Stored::Kind::unreadable || acc::storeSync().hideSecrets)
         snapshot = StaffAccessSnapshot::locked(users);
     if (snapshot.isLocked())
         co_return false;

@@ -1,6 +1,6 @@
 #include "models/sales/sales_list_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/sales_book.h"
 #include "acc/views/sale_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
@@ -90,7 +90,7 @@ js::List SalesListModel::filtered(const QString &search) const
     const bool byMethod = !method_.isEmpty() && method_ != allMethods();
 
     js::List out;
-    for (const js::Value &v : acc::AccountingDB::instance().getSales(pid_)) {
+    for (const js::Value &v : acc::salesBook().getSales(pid_)) {
         const js::Record sale = v.toMap();
         const acc::SaleView view(sale);
         if (!q.isEmpty()) {
@@ -145,7 +145,7 @@ QCoro::Task<acc::OpResult<>> SalesListModel::deleteSale(js::Value saleId) const
 {
     if (!co_await SalesAccess::mayEditDelete(pid_))
         co_return acc::OpResult<>::refused(SalesAccess::deniedMessage());
-    acc::OpResult<> result = acc::refusingOnError([&] { acc::AccountingDB::instance().deleteSale(saleId); });
+    acc::OpResult<> result = acc::refusingOnError([&] { acc::salesBook().deleteSale(saleId); });
     if (!result && result.msg().isEmpty())
         co_return acc::OpResult<>::refused(u"تعذّر حذف الفاتورة"_s);
     co_return result;

@@ -1,6 +1,6 @@
 #include "models/shell/set_aside_books.h"
 
-#include "acc/accounting_db.h"
+#include "acc/store_sync.h"
 #include "acc/op_result.h"
 
 #include <QDateTime>
@@ -8,21 +8,19 @@
 
 namespace vamlor::models {
 
-using acc::AccountingDB;
-
 SetAsideBooks::SetAsideBooks(QObject *parent) : QObject(parent) {}
 
 std::optional<QString> SetAsideBooks::question()
 {
-    const QList<AccountingDB::HeldDrop> held = AccountingDB::instance().heldDrops();
+    const QList<acc::StoreSync::HeldDrop> held = acc::storeSync().heldDrops();
     if (held.isEmpty())
         return std::nullopt;
     QStringList parts;
-    for (const AccountingDB::HeldDrop &h : held)
+    for (const acc::StoreSync::HeldDrop &h : held)
         parts.append(QStringLiteral("%1 من أصل %2 من %3")
                          .arg(h.ids.size())
                          .arg(h.held)
-                         .arg(AccountingDB::collectionLabel(h.key)));
+                         .arg(acc::StoreSync::collectionLabel(h.key)));
     return QStringLiteral("لا يحمل الخادم سجلات يحفظها هذا الحاسوب: ") + parts.join(QStringLiteral("، ")) +
            QStringLiteral(". ربما استُعيد الخادم من نسخة قديمة أو أُعيد ضبطه.\n"
                           "«موافق»: تُنقل هذه السجلات جانبًا (ولا تُحذف) وتُعتمد نسخة الخادم.\n"
@@ -31,7 +29,7 @@ std::optional<QString> SetAsideBooks::question()
 
 void SetAsideBooks::answer(bool takeServerCopy)
 {
-    AccountingDB &store = AccountingDB::instance();
+    acc::StoreSync &store = acc::storeSync();
     if (takeServerCopy)
         store.acceptHeldDrops();
     else
@@ -56,26 +54,26 @@ QString SetAsideBooks::putBackLabel()
 QList<SetAsideBooks::Row> SetAsideBooks::rows()
 {
     QList<Row> out;
-    for (const AccountingDB::SetAsideGroup &g : AccountingDB::instance().setAsideGroups()) {
+    for (const acc::StoreSync::SetAsideGroup &g : acc::storeSync().setAsideGroups()) {
         const QString when =
             QDateTime::fromMSecsSinceEpoch(g.lastAtMs).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-        out.append(Row{g.key, AccountingDB::recordsOfText(g.key, g.count) + QStringLiteral(" — نُقلت ") + when});
+        out.append(Row{g.key, acc::StoreSync::recordsOfText(g.key, g.count) + QStringLiteral(" — نُقلت ") + when});
     }
     return out;
 }
 
 QString SetAsideBooks::putBack(const QString &key)
 {
-    AccountingDB &store = AccountingDB::instance();
+    acc::StoreSync &store = acc::storeSync();
     int before = 0;
-    for (const AccountingDB::SetAsideGroup &g : store.setAsideGroups())
+    for (const acc::StoreSync::SetAsideGroup &g : store.setAsideGroups())
         if (g.key == key)
             before = g.count;
     const acc::OpResult<int> back = acc::refusingOnError([&] { return store.putBackSetAside(key); });
     if (!back.isOk())
         return back.msg();
     QString text = QStringLiteral("أُعيد %1 إلى الدفاتر وسيُرسل إلى الخادم.")
-                       .arg(AccountingDB::recordsOfText(key, back.value()));
+                       .arg(acc::StoreSync::recordsOfText(key, back.value()));
     if (const int left = before - back.value(); left > 0)
         text += QStringLiteral(" وبقي %1 جانبًا لأن الدفاتر تحمل سجلات بالمعرّفات نفسها.").arg(left);
     return text;

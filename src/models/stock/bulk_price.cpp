@@ -1,6 +1,7 @@
 #include "models/stock/bulk_price.h"
 
-#include "acc/accounting_db.h"
+#include "acc/stock_book.h"
+#include "acc/store_core.h"
 #include "acc/views/stock_item_view.h"
 #include "core/js/js_values.h"
 #include "models/kit/number_reader.h"
@@ -10,7 +11,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using Result = acc::OpResult<QString>;
 
 const QList<QPair<QString, QString>> &BulkPrice::modes()
@@ -91,8 +91,8 @@ Result BulkPrice::apply(const js::List &items, const QString &mode, const QStrin
     // Every price is checked before the first is stored, and the whole
     // change is one durable operation: all prices or none.
     return acc::refusingOnError([&]() -> QString {
-        AccountingDB &db = AccountingDB::instance();
-        AccountingDB::Operation op(db);
+        acc::StockBook &db = acc::stockBook();
+        acc::StoreCore::Operation op(db);
         for (const Update &u : updates)
             db.updateStockItem(u.id, u.patch, reason());
         if (skipped == 0)

@@ -1,6 +1,6 @@
 #include "models/stock/item_ledger_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/stock_book.h"
 #include "acc/stock_search.h"
 #include "acc/views/item_ledger_view.h"
 #include "core/format/money.h"
@@ -10,7 +10,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using acc::StockItemView;
 
 ItemLedgerModel::ItemLedgerModel(js::Value pharmacyId, std::optional<QString> item)
@@ -22,7 +21,7 @@ void ItemLedgerModel::search()
 {
     chosen_.reset();
     const QString q = js::jsTrim(fieldText).toLower();
-    AccountingDB &db = AccountingDB::instance();
+    acc::StockBook &db = acc::stockBook();
     active_ = db.activeStockIds(pid_);
     js::List first;
     js::List rest;
@@ -46,7 +45,7 @@ bool ItemLedgerModel::isActive(const js::Record &item) const
 
 acc::OpResult<> ItemLedgerModel::show()
 {
-    AccountingDB &db = AccountingDB::instance();
+    acc::StockBook &db = acc::stockBook();
     if (!chosen_) {
         const QString text = js::jsTrim(fieldText).toLower();
         if (text.isEmpty())

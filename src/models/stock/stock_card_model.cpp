@@ -1,6 +1,7 @@
 #include "models/stock/stock_card_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/stock_book.h"
+#include "acc/store_core.h"
 #include "acc/material_link.h"
 #include "acc/views/stock_item_view.h"
 #include "core/api/category_tree.h"
@@ -15,7 +16,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using acc::StockItemView;
 
 namespace {
@@ -52,7 +52,7 @@ StockCardModel::StockCardModel(js::Value pharmacyId, std::optional<js::Value> id
 {
     if (id_) {
         bool found = false;
-        for (const js::Value &v : AccountingDB::instance().getStock(pid_)) {
+        for (const js::Value &v : acc::stockBook().getStock(pid_)) {
             if (StockItemView(v.toMap()).idValue() == *id_) {
                 stored_ = v.toMap();
                 found = true;
@@ -198,7 +198,7 @@ acc::OpResult<QString> StockCardModel::write(js::Record record, const QString &n
                                              const QString &updatedToast)
 {
     using Result = acc::OpResult<QString>;
-    AccountingDB &db = AccountingDB::instance();
+    acc::StockBook &db = acc::stockBook();
     const js::Value except = id_ ? *id_ : js::Value(nullptr);
     using V = StockItemView;
     const V item(record);
@@ -214,7 +214,7 @@ acc::OpResult<QString> StockCardModel::write(js::Record record, const QString &n
             return addedToast;
         });
     }
-    if (!db.findById(AccountingDB::kStock(), *id_))
+    if (!db.findById(acc::CollectionKeys::kStock(), *id_))
         return Result::refused(u"هذا الصنف لم يعد موجودًا في المخزون"_s);
     return acc::refusingOnError([&] {
         db.updateStockItem(*id_, record, note);
@@ -347,7 +347,7 @@ std::optional<js::List> StockCardModel::takeDrugResults(const js::List &results,
 std::optional<js::Record> StockCardModel::otherItemLinkedTo(const js::Record &material) const
 {
     const QString materialId = js::jsStr(material.value("id"_L1));
-    for (const js::Value &v : AccountingDB::instance().getStock(pid_)) {
+    for (const js::Value &v : acc::stockBook().getStock(pid_)) {
         const StockItemView item(v.toMap());
         if (id_ && item.idValue() == *id_)
             continue;
@@ -508,7 +508,7 @@ std::optional<QString> StockCardModel::requestRefusal() const
 QStringList StockCardModel::distinctValues(QLatin1StringView key) const
 {
     if (!stockForLists_)
-        stockForLists_ = AccountingDB::instance().getStock(pid_);
+        stockForLists_ = acc::stockBook().getStock(pid_);
     QStringList out;
     for (const js::Value &v : *stockForLists_) {
         const QString value = givenText(StockItemView(v.toMap()).raw(key));

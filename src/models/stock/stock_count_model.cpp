@@ -1,6 +1,7 @@
 #include "models/stock/stock_count_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/stock_book.h"
+#include "acc/store_core.h"
 #include "acc/material_link.h"
 #include "acc/views/count_view.h"
 #include "acc/views/stock_item_view.h"
@@ -20,7 +21,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using acc::CountLineView;
 using acc::CountView;
 using acc::StockItemView;
@@ -108,7 +108,7 @@ void StockCountModel::startNew()
 
 bool StockCountModel::load(const js::Value &id)
 {
-    const std::optional<js::Record> stored = AccountingDB::instance().getStockCount(pid_, id);
+    const std::optional<js::Record> stored = acc::stockBook().getStockCount(pid_, id);
     if (!stored)
         return false;
     ++generation_;
@@ -184,7 +184,7 @@ StockCountModel::Scan StockCountModel::addScan(const QString &barcodeText, const
         return out;
     }
     const double qty = *typed < 1 ? 1 : *typed;
-    AccountingDB &db = AccountingDB::instance();
+    acc::StockBook &db = acc::stockBook();
     std::optional<js::Record> item = db.findStockByNameOrBarcode(pid_, QString(), barcode);
     if (!item && (item = db.findStockByLooseBarcode(pid_, barcode)))
         loose = true;
@@ -305,7 +305,7 @@ acc::OpResult<js::Record> StockCountModel::persist(const QString &status)
         record.insert(key, session.raw(key));
     record.insert(CountView::kStatus, status);
     return acc::refusingOnError([&] {
-        const js::Record saved = AccountingDB::instance().saveStockCount(pid_, record);
+        const js::Record saved = acc::stockBook().saveStockCount(pid_, record);
         session_.insert(CountView::kId, CountView(saved).idValue());
         session_.insert(CountView::kStatus, CountView(saved).raw(CountView::kStatus));
         return saved;
@@ -324,7 +324,7 @@ acc::OpResult<QString> StockCountModel::saveDraft()
 
 void StockCountModel::deleteCount(const js::Value &id)
 {
-    AccountingDB::instance().deleteStockCount(id);
+    acc::stockBook().deleteStockCount(id);
     if (CountView(session_).idValue() == id)
         startNew();
 }
@@ -342,7 +342,7 @@ void StockCountModel::buildReport()
 {
     rows_.clear();
     unscanned_ = js::List();
-    const js::List stock = AccountingDB::instance().getStock(pid_);
+    const js::List stock = acc::stockBook().getStock(pid_);
     QHash<QString, js::Record> byId;
     for (const js::Value &v : stock)
         byId.insert(js::jsStr(StockItemView(v.toMap()).idValue()), v.toMap());
@@ -528,7 +528,7 @@ void StockCountModel::refreshBooks()
     for (ReportRow &row : rows_) {
         if (!row.item)
             continue;
-        if (const std::optional<js::Record> now = AccountingDB::instance().findById(AccountingDB::kStock(), row.stockId)) {
+        if (const std::optional<js::Record> now = acc::storeCore().findById(acc::CollectionKeys::kStock(), row.stockId)) {
             row.item = *now;
             row.book = bookOf(*now, row.loose);
         }
@@ -572,8 +572,8 @@ acc::OpResult<QPair<QString, bool>> StockCountModel::approve()
     syncReportEdits();
     QSet<QString> adjusted; // items, whether their packs or loose units differ
     const auto done = acc::refusingOnError([&] {
-        AccountingDB &db = AccountingDB::instance();
-        AccountingDB::Operation op(db);
+        acc::StockBook &db = acc::stockBook();
+        acc::StoreCore::Operation op(db);
         for (const Applied &a : applied) {
             if (a.counted != a.book) {
                 db.recordStockCount(pid_, a.stockId, acc::jn(a.counted), std::nullopt,
@@ -602,7 +602,7 @@ acc::OpResult<QPair<QString, bool>> StockCountModel::approve()
 
 js::List StockCountModel::savedCounts() const
 {
-    return acc::AccountingDB::instance().getStockCounts(pid_);
+    return acc::stockBook().getStockCounts(pid_);
 }
 
 } // namespace vamlor::models

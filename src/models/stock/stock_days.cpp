@@ -1,6 +1,6 @@
 #include "models/stock/stock_days.h"
 
-#include "acc/accounting_db.h"
+#include "acc/stock_book.h"
 #include "core/js/js_values.h"
 
 #include <QDateTime>
@@ -45,14 +45,14 @@ std::optional<qint64> StockDays::until(const js::Value &value) const
             }
         }
     }
-    return acc::AccountingDB::calendarDaysUntil(value, nowMs_);
+    return acc::StockBook::calendarDaysUntil(value, nowMs_);
 }
 
 std::optional<js::Record> StockDays::windowOf(const std::optional<qint64> &days)
 {
     if (!days)
         return std::nullopt;
-    for (const js::Value &v : acc::AccountingDB::expiryBuckets()) {
+    for (const js::Value &v : acc::StockBook::expiryBuckets()) {
         const js::Record b = v.toMap();
         const js::Value from = b.value(QLatin1StringView("from"));
         const js::Value to = b.value(QLatin1StringView("to"));

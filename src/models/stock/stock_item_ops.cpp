@@ -1,6 +1,7 @@
 #include "models/stock/stock_item_ops.h"
 
-#include "acc/accounting_db.h"
+#include "acc/stock_book.h"
+#include "acc/store_core.h"
 #include "acc/views/stock_item_view.h"
 #include "core/js/js_values.h"
 #include "models/kit/number_reader.h"
@@ -8,15 +9,14 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using acc::StockItemView;
 
 std::optional<js::Record> StockItemOps::findItem(const js::Value &pharmacyId, const js::Value &id)
 {
-    const std::optional<js::Record> found = AccountingDB::instance().findById(AccountingDB::kStock(), id);
+    const std::optional<js::Record> found = acc::storeCore().findById(acc::CollectionKeys::kStock(), id);
     if (found && StockItemView(*found).pharmacyIdValue() == pharmacyId)
         return found;
-    for (const js::Value &v : AccountingDB::instance().getStock(pharmacyId))
+    for (const js::Value &v : acc::stockBook().getStock(pharmacyId))
         if (StockItemView(v.toMap()).idValue() == id)
             return v.toMap();
     return std::nullopt;
@@ -41,7 +41,7 @@ QString StockItemOps::shelfNote(const js::Record &item)
 QStringList StockItemOps::shelfSuggestions(const js::Value &pharmacyId)
 {
     QStringList out;
-    for (const js::Value &v : AccountingDB::instance().getStock(pharmacyId)) {
+    for (const js::Value &v : acc::stockBook().getStock(pharmacyId)) {
         const QString shelf = StockItemView(v.toMap()).givenShelfLocation();
         if (!shelf.isEmpty() && !out.contains(shelf))
             out.append(shelf);
@@ -64,7 +64,7 @@ acc::OpResult<QString> StockItemOps::saveShelf(const js::Value &pharmacyId, cons
     patch.insert(StockItemView::kReorderLevel, acc::jn(*min));
     patch.insert(StockItemView::kMaxLevel, acc::jn(*max));
     return acc::refusingOnError([&] {
-        AccountingDB::instance().updateStockItem(id, patch);
+        acc::stockBook().updateStockItem(id, patch);
         return u"تم حفظ موقع الرف والحدود"_s;
     });
 }
@@ -93,7 +93,7 @@ acc::OpResult<QString> StockItemOps::deleteItem(const js::Value &pharmacyId, con
     if (!allowed)
         return acc::OpResult<QString>::refusalOf(allowed);
     return acc::refusingOnError([&] {
-        AccountingDB::instance().deleteStockItem(id);
+        acc::stockBook().deleteStockItem(id);
         return u"تم الحذف"_s;
     });
 }

@@ -1,6 +1,7 @@
 #include "models/stock/stock_list_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/admin_book.h"
+#include "acc/stock_book.h"
 #include "acc/stock_search.h"
 #include "acc/views/stock_item_view.h"
 #include "core/format/csv_writer.h"
@@ -20,7 +21,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using acc::StockItemView;
 
 namespace {
@@ -279,7 +279,7 @@ int StockListModel::compare(const js::Record &a, const js::Record &b, const QStr
 
 ListPage StockListModel::fetchPage(const js::Record &params)
 {
-    AccountingDB &db = AccountingDB::instance();
+    acc::StockBook &db = acc::stockBook();
     const StockDays calendar(acc::nowMs());
     auto param = [&params](const char *key) {
         const js::Value v = params.value(QLatin1StringView(key));
@@ -305,7 +305,7 @@ ListPage StockListModel::fetchPage(const js::Record &params)
     // (through its lookups, in store order) and asks only about the items
     // that pass the other filters.
     Result result{generation, day, q, cat, status, sortKey_, sortDir_, {}, {}, 0};
-    std::optional<AccountingDB::StockActivity> whole;
+    std::optional<acc::StockBook::StockActivity> whole;
     std::optional<QSet<QString>> activeSet;
     if (q.isEmpty()) {
         whole = db.stockActivity(pid_);
@@ -366,10 +366,10 @@ ListPage StockListModel::pageOfLast(const js::Record &params)
 
 StockListModel::Figures StockListModel::figures() const
 {
-    AccountingDB &db = AccountingDB::instance();
+    acc::StockBook &db = acc::stockBook();
     // The activity of each stored record by place, as the list's load reads
     // it (kept by the store until the books change).
-    const AccountingDB::StockActivity activity = db.stockActivity(pid_);
+    const acc::StockBook::StockActivity activity = db.stockActivity(pid_);
     QSet<QString> low;
     for (const js::Value &v : db.lowStockItems(pid_))
         low.insert(idOf(v.toMap()));
@@ -394,7 +394,7 @@ StockListModel::Figures StockListModel::figures() const
 
 QStringList StockListModel::categories() const
 {
-    return AccountingDB::instance().getCategories(pid_);
+    return acc::adminBook().getCategories(pid_);
 }
 
 void StockListModel::onLoaded(const ListPage &page)
@@ -426,7 +426,7 @@ js::List StockListModel::selectedOrAll() const
     if (selected_.isEmpty())
         return rows_;
     js::List out;
-    for (const js::Value &v : AccountingDB::instance().getStock(pid_))
+    for (const js::Value &v : acc::stockBook().getStock(pid_))
         if (selected_.contains(idOf(v.toMap())))
             out.append(v);
     return out;
@@ -474,7 +474,7 @@ QString StockListModel::csvFileName(qint64 nowMs)
 
 QString StockListModel::exportText() const
 {
-    return csvText(AccountingDB::instance().getStock(pid_));
+    return csvText(acc::stockBook().getStock(pid_));
 }
 
 QFuture<QByteArray> StockListModel::fileBytesOffThread(std::function<QString()> text)
@@ -492,7 +492,7 @@ QFuture<QByteArray> StockListModel::fileBytesOffThread(std::function<QString()> 
 QFuture<QByteArray> StockListModel::exportBytesOffThread() const
 {
     // The copy is the stock of this moment; the worker reads only it.
-    const js::List records = AccountingDB::instance().getStock(pid_);
+    const js::List records = acc::stockBook().getStock(pid_);
     return fileBytesOffThread([records] { return csvText(records); });
 }
 

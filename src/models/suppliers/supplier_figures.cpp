@@ -32,7 +32,7 @@ bool nullish(const js::Value &v)
 // only through its purchase).
 QStringList accountSources()
 {
-    return {AccountingDB::kPurchaseReturns(), AccountingDB::kSupplierPayments(), AccountingDB::kPaymentVouchers()};
+    return {acc::CollectionKeys::kPurchaseReturns(), acc::CollectionKeys::kSupplierPayments(), acc::CollectionKeys::kPaymentVouchers()};
 }
 
 // The first instant of a local month.
@@ -81,7 +81,7 @@ struct SupplierBooks::Reading
 {
     enum class Phase { Purchases, Owners, Ledger, Figures };
     Phase phase = Phase::Purchases;
-    AccountingDB::FieldsSnapshot purchases;
+    acc::StoreCore::FieldsSnapshot purchases;
     qsizetype next = 0;
     std::unique_ptr<PartyLedger> ledger;
     QList<QString> suppliers;
@@ -96,7 +96,7 @@ SupplierBooks::SupplierBooks(const AccountingDB &db, const js::Value &pharmacyId
 SupplierBooks::SupplierBooks(const AccountingDB &db, const js::Value &pharmacyId, InSteps)
     : pharmacyId_(pharmacyId), reading_(std::make_unique<Reading>())
 {
-    reading_->purchases = db.accFieldsSnapshot(AccountingDB::kPurchases(), purchaseFields());
+    reading_->purchases = db.accFieldsSnapshot(acc::CollectionKeys::kPurchases(), purchaseFields());
     // Grown once: growing it slice by slice makes a few slices long.
     purchases_.reserve(reading_->purchases.size());
     // The books as they were when the reading began: a change never
@@ -166,7 +166,7 @@ void SupplierBooks::readOwners(const AccountingDB &db)
     // Returns are filed under the supplier they count for, their own or
     // their purchase's.
     js::List returns;
-    for (const js::Value &v : db.accReadAll(AccountingDB::kPurchaseReturns())) {
+    for (const js::Value &v : db.accReadAll(acc::CollectionKeys::kPurchaseReturns())) {
         js::Record r = v.toMap();
         const acc::PurchaseReturnView ret(r);
         if (ret.pharmacyIdValue() != pharmacyId_)
@@ -179,9 +179,9 @@ void SupplierBooks::readOwners(const AccountingDB &db)
     owners_ = std::make_shared<DocumentOwners>(
         pharmacyId_, acc::SupplierPaymentView::kSupplierId,
         QList<std::pair<QString, js::List>>{
-            {AccountingDB::kPurchaseReturns(), returns},
-            {AccountingDB::kSupplierPayments(), db.accReadAll(AccountingDB::kSupplierPayments())},
-            {AccountingDB::kPaymentVouchers(), db.accReadAll(AccountingDB::kPaymentVouchers())}});
+            {acc::CollectionKeys::kPurchaseReturns(), returns},
+            {acc::CollectionKeys::kSupplierPayments(), db.accReadAll(acc::CollectionKeys::kSupplierPayments())},
+            {acc::CollectionKeys::kPaymentVouchers(), db.accReadAll(acc::CollectionKeys::kPaymentVouchers())}});
 }
 
 void SupplierBooks::addPurchase(const QString &id, const Purchase &p)
@@ -256,8 +256,8 @@ int SupplierBooks::purchasesIn(int year, int month) const
 
 bool SupplierBooks::concerns(const acc::BooksChange &change)
 {
-    bool relevant = change.touches(AccountingDB::kPurchases()) || change.touches(AccountingDB::kSuppliers()) ||
-                    change.touches(AccountingDB::kJournal());
+    bool relevant = change.touches(acc::CollectionKeys::kPurchases()) || change.touches(acc::CollectionKeys::kSuppliers()) ||
+                    change.touches(acc::CollectionKeys::kJournal());
     for (const QString &key : accountSources())
         relevant = relevant || change.touches(key);
     return relevant;
@@ -265,8 +265,8 @@ bool SupplierBooks::concerns(const acc::BooksChange &change)
 
 QList<qsizetype> SupplierBooks::signature(const AccountingDB &db) const
 {
-    QList<qsizetype> out{db.accCount(AccountingDB::kPurchases()), db.accCount(AccountingDB::kSuppliers()),
-                         db.accCount(AccountingDB::kJournal())};
+    QList<qsizetype> out{db.accCount(acc::CollectionKeys::kPurchases()), db.accCount(acc::CollectionKeys::kSuppliers()),
+                         db.accCount(acc::CollectionKeys::kJournal())};
     for (const QString &key : accountSources())
         out.append(db.accCount(key));
     return out;
@@ -277,7 +277,7 @@ bool SupplierBooks::follow(const AccountingDB &db, const acc::BooksChange &chang
     QSet<QString> affected;
     bool documents = false;
 
-    if (const auto ids = change.collections.constFind(AccountingDB::kPurchases()); ids != change.collections.cend()) {
+    if (const auto ids = change.collections.constFind(acc::CollectionKeys::kPurchases()); ids != change.collections.cend()) {
         documents = true;
         for (const QSet<QString> *set : {&ids->removed, &ids->changed}) {
             for (const QString &id : *set) {
@@ -290,7 +290,7 @@ bool SupplierBooks::follow(const AccountingDB &db, const acc::BooksChange &chang
             }
         }
         for (const QString &id : ids->changed) {
-            const std::optional<js::Record> r = db.findById(AccountingDB::kPurchases(), js::Value(id));
+            const std::optional<js::Record> r = db.findById(acc::CollectionKeys::kPurchases(), js::Value(id));
             if (!r)
                 continue;
             const acc::PurchaseView purchase(*r);
@@ -310,7 +310,7 @@ bool SupplierBooks::follow(const AccountingDB &db, const acc::BooksChange &chang
         if (ids == change.collections.cend())
             continue;
         documents = true;
-        const bool returns = key == AccountingDB::kPurchaseReturns();
+        const bool returns = key == acc::CollectionKeys::kPurchaseReturns();
         for (const QString &id : ids->removed) {
             if (const std::optional<QString> owner = owners_->ownerOf(key, id))
                 affected.insert(*owner);
@@ -341,13 +341,13 @@ bool SupplierBooks::follow(const AccountingDB &db, const acc::BooksChange &chang
         }
     }
 
-    if (const auto ids = change.collections.constFind(AccountingDB::kSuppliers()); ids != change.collections.cend()) {
+    if (const auto ids = change.collections.constFind(acc::CollectionKeys::kSuppliers()); ids != change.collections.cend()) {
         affected += ids->changed;
         affected += ids->removed;
     }
     // Postings change with their documents; postings alone (a pull of the
     // journal) cannot be followed to a supplier.
-    if (change.touches(AccountingDB::kJournal()) && !documents)
+    if (change.touches(acc::CollectionKeys::kJournal()) && !documents)
         return false;
     refresh(db, affected, nullptr);
     readAt = signature(db);
@@ -370,7 +370,7 @@ SupplierFigures::SupplierFigures()
 
 std::shared_ptr<const SupplierBooks> SupplierFigures::books(const js::Value &pharmacyId)
 {
-    const AccountingDB &db = AccountingDB::instance();
+    const acc::AccountingDB &db = acc::AccountingDB::instance();
     const QString key = acc::pidText(pharmacyId);
     if (const auto reading = reading_.find(key); reading != reading_.end()) {
         Reading r = *reading;
@@ -386,7 +386,7 @@ std::shared_ptr<const SupplierBooks> SupplierFigures::books(const js::Value &pha
 
 std::shared_ptr<const SupplierBooks> SupplierFigures::keptBooks(const js::Value &pharmacyId)
 {
-    const AccountingDB &db = AccountingDB::instance();
+    const acc::AccountingDB &db = acc::AccountingDB::instance();
     const QString key = acc::pidText(pharmacyId);
     if (const auto it = kept_.constFind(key); it != kept_.cend()) {
         if ((*it)->readAt == (*it)->signature(db))
@@ -403,7 +403,7 @@ std::shared_ptr<const SupplierBooks> SupplierFigures::keptBooks(const js::Value 
 
 bool SupplierFigures::readStep()
 {
-    const AccountingDB &db = AccountingDB::instance();
+    const acc::AccountingDB &db = acc::AccountingDB::instance();
     const QDeadlineTimer deadline(kStepMs, Qt::PreciseTimer);
     bool read = false;
     for (auto it = reading_.begin(); it != reading_.end();) {
@@ -438,7 +438,7 @@ void SupplierFigures::readingIdleStep()
 
 bool SupplierFigures::keep(const QString &key, Reading reading)
 {
-    const AccountingDB &db = AccountingDB::instance();
+    const acc::AccountingDB &db = acc::AccountingDB::instance();
     for (const acc::BooksChange &change : std::as_const(reading.missed)) {
         if (!reading.books->follow(db, change))
             return false;
@@ -453,7 +453,7 @@ void SupplierFigures::onBooksChanged(const acc::BooksChange &change)
         return;
     for (Reading &reading : reading_)
         reading.missed.append(change);
-    const AccountingDB &db = AccountingDB::instance();
+    const acc::AccountingDB &db = acc::AccountingDB::instance();
     for (auto it = kept_.begin(); it != kept_.end();) {
         // Followed in place: pages hold the figures only while they build.
         if (!(*it)->follow(db, change))

@@ -1,6 +1,9 @@
 #include "models/suppliers/supplier_profile_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/admin_book.h"
+#include "acc/parties_book.h"
+#include "acc/purchases_book.h"
+#include "acc/store_core.h"
 #include "acc/views/purchase_view.h"
 #include "acc/views/statement_line_view.h"
 #include "acc/views/supplier_view.h"
@@ -18,7 +21,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 
 SupplierProfileModel::SupplierProfileModel(js::Value pharmacyId, QString supplierId)
     : pid_(std::move(pharmacyId)), id_(std::move(supplierId))
@@ -34,7 +36,7 @@ std::optional<js::Record> SupplierProfileModel::supplier() const
 {
     if (id_.isEmpty())
         return std::nullopt;
-    for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_)) {
+    for (const js::Value &v : acc::partiesBook().getSuppliers(pid_)) {
         const acc::SupplierView s(v.toMap());
         if (s.id() == id_)
             return s.record();
@@ -49,10 +51,9 @@ SupplierProfileModel::Figures SupplierProfileModel::figures() const
     if (!s)
         return f;
     f.known = true;
-    AccountingDB &db = AccountingDB::instance();
     const js::Value sid = acc::SupplierView(*s).idValue();
     bool first = true;
-    for (const js::Value &v : db.getPurchases(pid_)) {
+    for (const js::Value &v : acc::purchasesBook().getPurchases(pid_)) {
         const acc::PurchaseView p(v.toMap());
         if (p.supplierIdValue() != sid)
             continue;
@@ -62,7 +63,7 @@ SupplierProfileModel::Figures SupplierProfileModel::figures() const
         ++f.purchases;
         f.total += p.totalAmount();
     }
-    f.balance = db.supplierBalance(pid_, sid);
+    f.balance = acc::partiesBook().supplierBalance(pid_, sid);
     f.owed = f.balance > 0 ? f.balance : 0;
     f.inOurFavour = f.balance < -0.005;
     return f;
@@ -91,7 +92,7 @@ QString SupplierProfileModel::owedTileText(const Figures &f)
 QList<std::pair<QString, QString>> SupplierProfileModel::selectOptions() const
 {
     QList<std::pair<QString, QString>> out{{QString(), u"اختر مورّدًا..."_s}};
-    for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_)) {
+    for (const js::Value &v : acc::partiesBook().getSuppliers(pid_)) {
         const acc::SupplierView s(v.toMap());
         QString label = s.name();
         const QString phone = s.givenPhone();
@@ -113,7 +114,7 @@ QString SupplierProfileModel::longestLabel(const QList<std::pair<QString, QStrin
 
 ListPage SupplierProfileModel::fetchStatement(const js::Record &params) const
 {
-    const js::List rows = AccountingDB::instance().supplierStatement(pid_, js::Value(id_));
+    const js::List rows = acc::partiesBook().supplierStatement(pid_, js::Value(id_));
     const QString q = js::escStr(params.value("q"_L1)).toLower();
     if (q.isEmpty())
         return ListPage::local(rows, params);
@@ -143,7 +144,7 @@ SupplierProfileModel::PayCheck SupplierProfileModel::checkPayment() const
         return c;
     }
     c.amount = amount;
-    const double owed = AccountingDB::instance().supplierOwedAmount(pid_, js::Value(id_));
+    const double owed = acc::partiesBook().supplierOwedAmount(pid_, js::Value(id_));
     if (amount > owed + 0.005)
         c.confirm = u"المبلغ ("_s + format::money(js::Value(amount)) + u") أكبر من المستحق للمورّد ("_s +
                     format::money(js::Value(owed)) + u").\nسيُسجَّل الفرق ("_s +
@@ -180,14 +181,13 @@ QCoro::Task<acc::OpResult<>> SupplierProfileModel::pay(StaffAccessSnapshot acces
     payment.insert(SupplierPaymentView::kNote, noteText);
     payment.insert(SupplierPaymentView::kDate, moment);
     co_return acc::refusingOnError([&] {
-        AccountingDB &db = AccountingDB::instance();
-        AccountingDB::Operation op(db);
-        const js::Record stored = db.addSupplierPayment(payment);
+        acc::StoreCore::Operation op(acc::storeCore());
+        const js::Record stored = acc::partiesBook().addSupplierPayment(payment);
         js::Record details;
         details.insert("paymentId"_L1, acc::SupplierPaymentView(stored).idValue());
         details.insert("supplierId"_L1, sid);
         details.insert("amount"_L1, acc::jn(amount));
-        db.logActivity(pid, who, u"تسجيل دفعة لمورّد"_s, details);
+        acc::adminBook().logActivity(pid, who, u"تسجيل دفعة لمورّد"_s, details);
     });
 }
 

@@ -1,6 +1,6 @@
 #include "models/suppliers/suppliers_model.h"
 
-#include "acc/accounting_db.h"
+#include "acc/parties_book.h"
 #include "acc/views/supplier_view.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
@@ -11,7 +11,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 
 QString SuppliersModel::vanishedMessage()
 {
@@ -35,7 +34,7 @@ QList<SuppliersModel::Row> SuppliersModel::rows(const QString &search) const
     const std::shared_ptr<const SupplierBooks> books = SupplierFigures::instance().books(pid_);
     const QString q = search.toLower();
     QList<Row> out;
-    for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_)) {
+    for (const js::Value &v : acc::partiesBook().getSuppliers(pid_)) {
         const acc::SupplierView s(v.toMap());
         if (!q.isEmpty() && !s.givenName().toLower().contains(q))
             continue;
@@ -67,7 +66,7 @@ SuppliersModel::Tiles SuppliersModel::tiles(const QList<Row> &rows) const
 
 bool SuppliersModel::exists(const js::Value &id) const
 {
-    for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_))
+    for (const js::Value &v : acc::partiesBook().getSuppliers(pid_))
         if (acc::SupplierView(v.toMap()).idValue() == id)
             return true;
     return false;
@@ -75,7 +74,7 @@ bool SuppliersModel::exists(const js::Value &id) const
 
 SuppliersModel::Form SuppliersModel::formOf(const js::Value &id) const
 {
-    for (const js::Value &v : AccountingDB::instance().getSuppliers(pid_)) {
+    for (const js::Value &v : acc::partiesBook().getSuppliers(pid_)) {
         const acc::SupplierView s(v.toMap());
         if (s.idValue() != id)
             continue;
@@ -97,7 +96,7 @@ acc::OpResult<> SuppliersModel::save(const std::optional<js::Value> &id, const F
         return acc::OpResult<>::refused(vanishedMessage());
     const js::Value pid = pid_;
     return acc::refusingOnError([&] {
-        AccountingDB &db = AccountingDB::instance();
+        acc::PartiesBook &db = acc::partiesBook();
         if (!id) {
             js::Record added = fields;
             added.insert("pharmacyId"_L1, pid);
@@ -110,7 +109,7 @@ acc::OpResult<> SuppliersModel::save(const std::optional<js::Value> &id, const F
 
 acc::OpResult<> SuppliersModel::checkDelete(const js::Value &id) const
 {
-    const double owed = AccountingDB::instance().supplierOwedAmount(pid_, id);
+    const double owed = acc::partiesBook().supplierOwedAmount(pid_, id);
     if (owed > 0)
         return acc::OpResult<>::refused(u"لا يمكن حذف هذا المورّد — له رصيد آجل مستحق ("_s +
                                         format::money(js::Value(owed)) + u"). سدّد الرصيد أولاً."_s);
@@ -124,7 +123,7 @@ acc::OpResult<> SuppliersModel::remove(const js::Value &id) const
         return allowed;
     if (!exists(id))
         return acc::OpResult<>::refused(vanishedMessage());
-    return acc::refusingOnError([&] { AccountingDB::instance().deleteSupplier(id); });
+    return acc::refusingOnError([&] { acc::partiesBook().deleteSupplier(id); });
 }
 
 } // namespace vamlor::models

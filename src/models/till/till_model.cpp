@@ -2,7 +2,9 @@
 
 #include "core/js/number_text.h"
 
-#include "acc/accounting_db.h"
+#include "acc/admin_book.h"
+#include "acc/store_core.h"
+#include "acc/till_book.h"
 #include "acc/views/till_views.h"
 #include "acc/views/user_view.h"
 #include "core/format/money.h"
@@ -18,7 +20,6 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
-using acc::AccountingDB;
 using acc::OpResult;
 using acc::TillMovementView;
 using acc::TillSessionView;
@@ -52,7 +53,7 @@ OpResult<Record> manualMovement(const Record &session, const Value &movementId)
             found = v.toMap();
     if (!found)
         return OpResult<Record>::refused(QString());
-    if (AccountingDB::isSaleTillMovement(*found))
+    if (acc::TillBook::isSaleTillMovement(*found))
         return OpResult<Record>::refused(TillModel::saleMovementMessage());
     return OpResult<Record>::ok(*found);
 }
@@ -71,14 +72,9 @@ Record movementBrief(const Record &m)
 
 TillModel::TillModel(Value pharmacyId) : pharmacyId_(std::move(pharmacyId)) {}
 
-AccountingDB &TillModel::db() const
-{
-    return AccountingDB::instance();
-}
-
 void TillModel::log(const QString &userName, const QString &action, const Record &details)
 {
-    db().logActivity(pharmacyId_, userName, action, details);
+    acc::adminBook().logActivity(pharmacyId_, userName, action, details);
 }
 
 OpResult<Record> TillModel::writeLogged(const std::function<std::optional<Record>()> &write,
@@ -86,7 +82,7 @@ OpResult<Record> TillModel::writeLogged(const std::function<std::optional<Record
                                         const QString &whenNone)
 {
     auto result = acc::refusingOnError([&]() -> std::optional<Record> {
-        AccountingDB::Operation op(db());
+        acc::StoreCore::Operation op(acc::storeCore());
         std::optional<Record> written = write();
         if (written)
             logWritten(*written);
@@ -165,7 +161,7 @@ QString TillModel::dayMonthTime(const Value &iso)
 
 std::optional<Record> TillModel::openSession() const
 {
-    return db().currentTillSession(pharmacyId_);
+    return acc::tillBook().currentTillSession(pharmacyId_);
 }
 
 TillModel::Stats TillModel::stats() const
@@ -225,7 +221,7 @@ QList<TillModel::MovementRow> TillModel::movementRows() const
         row.amount = (row.in ? u"+"_s : u"-"_s) + js::toFixed(2, mv.amount()) + u' ' + symbol;
         running = cents(running + signedAmount(m));
         row.balance = js::toFixed(2, running) + u' ' + symbol;
-        row.fromSale = AccountingDB::isSaleTillMovement(m);
+        row.fromSale = acc::TillBook::isSaleTillMovement(m);
         row.movement = m;
         rows.append(row);
     }
@@ -235,7 +231,7 @@ QList<TillModel::MovementRow> TillModel::movementRows() const
 List TillModel::cashiers() const
 {
     List out;
-    for (const Value &v : db().getUsers(pharmacyId_)) {
+    for (const Value &v : acc::adminBook().getUsers(pharmacyId_)) {
         if (!acc::UserView(v.toMap()).isStopped())
             out.append(v);
     }
@@ -263,7 +259,7 @@ QString TillModel::cashierValue(const QString &picked, const QString &activeStaf
 ListPage TillModel::closedLog(const Record &params) const
 {
     List closed;
-    for (const Value &v : db().getTillSessions(pharmacyId_))
+    for (const Value &v : acc::tillBook().getTillSessions(pharmacyId_))
         if (TillSessionView(v.toMap()).isClosed())
             closed.append(v);
     closed = acc::sorted(closed, [](const Value &a, const Value &b) {
@@ -284,7 +280,7 @@ ListPage TillModel::closedLog(const Record &params) const
 
 bool TillModel::hasPassword() const
 {
-    return db().hasTillPassword(pharmacyId_);
+    return acc::adminBook().hasTillPassword(pharmacyId_);
 }
 
 // ---- actions ----------------------------------------------------------------
@@ -325,7 +321,7 @@ OpResult<Record> TillModel::open(const QString &cashierId, const QString &openin
 
     // The store opens nothing while another session is open (one opened
     // meanwhile, here or on another computer): that is no success.
-    return writeLogged([&] { return db().openTillSession(session); },
+    return writeLogged([&] { return acc::tillBook().openTillSession(session); },
                        [&](const Record &opened) {
                            Record details;
                            const TillSessionView view(opened);
@@ -356,7 +352,7 @@ OpResult<Record> TillModel::addMovement(const QString &kind, const QString &amou
     movement.insert(TillMovementView::kSource, u"manual"_s);
     movement.insert(TillMovementView::kUserName, userName);
     const Value sessionId = TillSessionView(*session).idValue();
-    return writeLogged([&] { return db().addTillMovement(sessionId, movement); },
+    return writeLogged([&] { return acc::tillBook().addTillMovement(sessionId, movement); },
                        [&](const Record &added) {
                            Record details;
                            details.insert("sessionId"_L1, sessionId);
@@ -372,7 +368,7 @@ OpResult<Record> TillModel::editMovement(const Value &sessionId, const Value &mo
 {
     const auto open = openSession();
     if (!open || !js::sameId(TillSessionView(*open).idValue(), sessionId)) {
-        const auto stored = db().findById(AccountingDB::kTill(), sessionId);
+        const auto stored = acc::storeCore().findById(acc::CollectionKeys::kTill(), sessionId);
         return OpResult<Record>::refused(stored ? closedSessionMessage() : QString());
     }
     const OpResult<Record> before = manualMovement(*open, movementId);
@@ -389,7 +385,7 @@ OpResult<Record> TillModel::editMovement(const Value &sessionId, const Value &mo
     patch.insert(TillMovementView::kType, kindOf(kind));
     patch.insert(TillMovementView::kAmount, moneyValue(amount));
     patch.insert(TillMovementView::kReason, js::jsTrim(note));
-    return writeLogged([&] { return db().updateTillMovement(sessionId, movementId, patch); },
+    return writeLogged([&] { return acc::tillBook().updateTillMovement(sessionId, movementId, patch); },
                        [&](const Record &changed) {
                            Record details;
                            details.insert("sessionId"_L1, sessionId);
@@ -410,7 +406,7 @@ OpResult<Record> TillModel::deleteMovement(const Value &movementId, const QStrin
     if (!before.isOk())
         return before;
     const Value sessionId = TillSessionView(*open).idValue();
-    return writeLogged([&] { return db().removeTillMovement(sessionId, movementId); },
+    return writeLogged([&] { return acc::tillBook().removeTillMovement(sessionId, movementId); },
                        [&](const Record &removed) {
                            Record details;
                            details.insert("sessionId"_L1, sessionId);
@@ -458,11 +454,11 @@ OpResult<TillModel::CloseOutcome> TillModel::close(const Value &pinnedSessionId,
     if (!counted)
         return OpResult<CloseOutcome>::refused(NumberReader::notANumberMessage());
     CloseOutcome out;
-    out.expected = cents(AccountingDB::tillExpectedBalance(*session));
+    out.expected = cents(acc::TillBook::tillExpectedBalance(*session));
     out.actual = *counted;
     auto result = acc::refusingOnError([&]() -> std::optional<Record> {
-        AccountingDB::Operation op(db());
-        auto closed = db().closeTillSession(pinnedSessionId, moneyValue(out.actual), Value(js::jsTrim(notes)));
+        acc::StoreCore::Operation op(acc::storeCore());
+        auto closed = acc::tillBook().closeTillSession(pinnedSessionId, moneyValue(out.actual), Value(js::jsTrim(notes)));
         if (closed) {
             Record details;
             details.insert("sessionId"_L1, pinnedSessionId);
@@ -491,14 +487,14 @@ OpResult<TillModel::CloseOutcome> TillModel::close(const Value &pinnedSessionId,
 QCoro::Task<bool> TillModel::verifyPassword(AskPassword ask, ReportError error) const
 {
     const Value pid = pharmacyId_;
-    if (!AccountingDB::instance().hasTillPassword(pid))
+    if (!acc::adminBook().hasTillPassword(pid))
         co_return true;
     const std::optional<QString> typed = co_await ask();
     if (!typed)
         co_return false;
     bool ok = false;
     try {
-        ok = co_await AccountingDB::instance().verifyTillPasswordAsync(pid, *typed);
+        ok = co_await acc::adminBook().verifyTillPasswordAsync(pid, *typed);
     } catch (const acc::AccError &e) {
         error(e.message);
         co_return false;

@@ -11,10 +11,6 @@
 #include <functional>
 #include <optional>
 
-namespace vamlor::acc {
-class AccountingDB;
-}
-
 namespace vamlor::models {
 
 // The cashier's drawer of one pharmacy: opening a session, recording cash in
@@ -144,7 +140,6 @@ public:
     static QString wrongPasswordMessage();
 
 private:
-    acc::AccountingDB &db() const;
     void log(const QString &userName, const QString &action, const js::Record &details);
     // The store write and its activity-log entry as one operation; a write
     // that gives nothing is refused with whenNone ("" refuses silently).
