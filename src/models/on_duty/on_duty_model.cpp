@@ -1,9 +1,8 @@
 #include "models/on_duty/on_duty_model.h"
 
-#include "core/api/api_exception.h"
+#include "acc/op_result.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
-#include "core/async/off_thread.h"
 #include "core/files/whatsapp.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
@@ -12,6 +11,7 @@
 
 #include <QPointer>
 #include <QSet>
+
 #include <QUrl>
 
 namespace vamlor::models {
@@ -25,23 +25,12 @@ namespace {
 
 const QString kCityKey = u"od_city"_s;
 
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const api::ApiException &e) {
-        return e.message();
-    } catch (const api::QueuedException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString();
-    }
-}
+// A list value read without detaching it (a non-const walk would copy the
+// shared reply).
+const js::List arrayOf(const Value &value) { return value.toArray(); }
 
-// A freshly read roster and the chosen areas it still offers; made off the
-// interface thread.
+
+// A freshly read roster and the chosen areas it still offers.
 struct ReadRoster
 {
     OnDutyView view;
@@ -85,7 +74,7 @@ QString OnDutyModel::chooseCity(const QList<Record> &cities, const QString &save
         for (const Record &c : cities) {
             QList<Value> names{c.value(u"name"_s)};
             if (c.value(u"aliases"_s).isArray()) {
-                for (const Value &a : c.value(u"aliases"_s).toArray())
+                for (const Value &a : arrayOf(c.value(u"aliases"_s)))
                     names << a;
             }
             for (const Value &n : names) {
@@ -103,7 +92,7 @@ QStringList OnDutyModel::parseSavedAreas(const std::optional<QString> &stored)
     QStringList out;
     if (!parsed.ok() || !parsed.value.isArray())
         return out;
-    for (const Value &v : parsed.value.toArray())
+    for (const Value &v : arrayOf(parsed.value))
         out << js::jsStr(v);
     return out;
 }
@@ -161,15 +150,12 @@ QCoro::Task<> OnDutyModel::load()
     if (!self || mine != loads_ || slug != slug_)
         co_return;
     if (!reply) {
-        error_ = u"تعذّر تحميل المناوبات: "_s + failureText(failure);
+        error_ = u"تعذّر تحميل المناوبات: "_s + acc::refusalMessageOf(failure);
         Q_EMIT changed();
         co_return;
     }
-    const QStringList chosen = chosen_;
-    ReadRoster read = co_await async::offThread([r = *reply, chosen] { return readRoster(r, chosen); });
-    if (!self || mine != loads_ || slug != slug_)
-        co_return;
-    view_ = std::move(read.view);
+    const ReadRoster read = readRoster(*reply, chosen_);
+    view_ = read.view;
     error_.reset();
     chosen_ = read.chosen;
     Q_EMIT changed();
@@ -177,8 +163,6 @@ QCoro::Task<> OnDutyModel::load()
 
 QCoro::Task<> OnDutyModel::setCity(QString slug)
 {
-    if (slug == slug_)
-        co_return;
     QPointer<OnDutyModel> self = this;
     co_await settings::LocalPrefs::instance().write(kCityKey, slug);
     if (!self)

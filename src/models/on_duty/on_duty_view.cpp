@@ -17,6 +17,11 @@ namespace {
 
 QString textOf(const Value &value) { return js::escStr(value); }
 
+// A list value read without detaching it (a non-const walk would copy the
+// shared reply).
+const js::List arrayOf(const Value &value) { return value.toArray(); }
+
+
 QString field(const Record &map, const QString &key) { return textOf(map.value(key)); }
 
 // A whole number written in ASCII digits (a sign allowed), or 0.
@@ -133,7 +138,7 @@ QList<Record> OnDutyView::list(const Value &value)
     QList<Record> out;
     if (!value.isArray())
         return out;
-    for (const Value &item : value.toArray()) {
+    for (const Value &item : arrayOf(value)) {
         if (item.isMap())
             out.append(item.toMap());
     }
@@ -172,7 +177,7 @@ QStringList OnDutyView::images() const
     const std::optional<Record> r = roster();
     if (!r || !r->value(u"images"_s).isArray())
         return out;
-    for (const Value &v : r->value(u"images"_s).toArray()) {
+    for (const Value &v : arrayOf(r->value(u"images"_s))) {
         const QString t = textOf(v);
         if (!t.isEmpty())
             out << t;
@@ -203,7 +208,7 @@ QList<OdGroup> OnDutyView::groups() const
     const Value groups = r->value(u"groups"_s);
     if (!groups.isArray())
         return out;
-    for (const Value &g : groups.toArray()) {
+    for (const Value &g : arrayOf(groups)) {
         if (!g.isMap())
             continue;
         const Record map = g.toMap();
@@ -217,7 +222,7 @@ QStringList OnDutyView::areas() const
     QStringList texts;
     const std::optional<Record> r = roster();
     if (r && r->value(u"areas"_s).isArray()) {
-        for (const Value &v : r->value(u"areas"_s).toArray())
+        for (const Value &v : arrayOf(r->value(u"areas"_s)))
             texts << textOf(v);
     } else {
         for (const OdGroup &g : groups()) {
