@@ -3,6 +3,7 @@
 #include "acc/op_result.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
+#include "core/async/off_thread.h"
 #include "core/files/whatsapp.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
@@ -11,7 +12,6 @@
 
 #include <QPointer>
 #include <QSet>
-
 #include <QUrl>
 
 namespace vamlor::models {
@@ -30,7 +30,8 @@ const QString kCityKey = u"od_city"_s;
 const js::List arrayOf(const Value &value) { return value.toArray(); }
 
 
-// A freshly read roster and the chosen areas it still offers.
+// A freshly read roster and the chosen areas it still offers; made off the
+// interface thread.
 struct ReadRoster
 {
     OnDutyView view;
@@ -154,7 +155,13 @@ QCoro::Task<> OnDutyModel::load()
         Q_EMIT changed();
         co_return;
     }
-    const ReadRoster read = readRoster(*reply, chosen_);
+    // The work and its future are named: a temporary in a co_await
+    // expression is destroyed twice by the compiler we build with.
+    auto work = [r = *reply, chosen = chosen_] { return readRoster(r, chosen); };
+    QFuture<ReadRoster> reading = async::offThread(std::move(work));
+    const ReadRoster read = co_await reading;
+    if (!self || mine != loads_ || slug != slug_)
+        co_return;
     view_ = read.view;
     error_.reset();
     chosen_ = read.chosen;

@@ -3,7 +3,9 @@
 
 #include "core/js/json.h"
 #include "models/on_duty/on_duty_view.h"
+#include "support/settle.h"
 #include "ui/screens/on_duty/on_duty_print.h"
+#include "widgets/print/recording_print_sink.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -134,4 +136,15 @@ TEST(OnDutyStory, PicturesOfTwelveEntriesEachCarryTheCode)
         EXPECT_NEAR(pdf.doc.pagePointSize(0).width(), 1080, 0.5);
         EXPECT_NEAR(pdf.doc.pagePointSize(0).height(), 1920, 0.5);
     }
+}
+
+TEST(OnDutyPoster, GoesToThePrintSinkUnderItsTitle)
+{
+    test::RecordingPrintSink sink;
+    test::ScopedPrintSink installed(&sink);
+    ASSERT_TRUE(test::settle(printOnDutyPoster(OnDutyPoster{ar("المزة"), ar("دمشق"), QString(), kUrl})).ok());
+    ASSERT_EQ(sink.jobs.size(), 1);
+    EXPECT_EQ(sink.jobs[0].title, ar("ملصق الصيدليات المناوبة"));
+    ASSERT_TRUE(sink.jobs[0].pages);
+    EXPECT_EQ(sink.jobs[0].pages->pageCount(), 1);
 }

@@ -2,7 +2,9 @@
 
 #include "core/js/js_values.h"
 #include "models/on_duty/on_duty_story.h"
-#include "ui/print/print_document.h"
+#include "ui/print/print_context.h"
+#include "ui/print/print_job.h"
+#include "ui/print/print_sink.h"
 #include "ui/print/print_fonts.h"
 #include "ui/print/print_layout.h"
 #include "ui/print/qr_image.h"
@@ -57,10 +59,11 @@ PrintText line(const QString &text, double size, bool bold, QRgb color = 0xFF000
 QImage posterQrBox(const QString &url)
 {
     constexpr double qr = PageFormat::mm(110);
-    constexpr double pad = 12, border = 3.5, scale = 4;
+    constexpr double pad = 12, border = 3.5, scale = 1;
     const double side = qr + 2 * (pad + border);
-    QImage image(int(side * scale), int(side * scale), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+    // Opaque, on the page's white: the page is white around it anyway.
+    QImage image(int(side * scale), int(side * scale), QImage::Format_RGB32);
+    image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(scale, scale);
@@ -76,7 +79,15 @@ double blocksHeight(const PageFormat &format, const PrintTheme &theme, const QLi
 {
     PageFormat roll = format;
     roll.height = 0;
-    const PrintLayout layout(roll, theme, blocks);
+    // Measured with a picture's room in its place: only the heights count.
+    QList<PrintBlock> measured;
+    for (const PrintBlock &b : blocks) {
+        if (const auto *image = std::get_if<PrintImage>(&b))
+            measured << PrintSpace{image->height + image->marginTop + image->marginBottom};
+        else
+            measured << b;
+    }
+    const PrintLayout layout(roll, theme, measured);
     return layout.pageSize().height() - format.marginTop - format.marginBottom;
 }
 
@@ -261,8 +272,11 @@ QByteArray onDutyPosterPdf(const OnDutyPoster &poster)
 
 QCoro::Task<> printOnDutyPoster(OnDutyPoster poster)
 {
-    co_await printDocument(kOnDutyPosterTitle, posterFormat(),
-                           [poster](const PrintContext &context) { return posterBlocks(poster, context); });
+    const PrintTheme theme = PrintFonts::theme();
+    const PageFormat format = posterFormat();
+    auto pages = std::make_shared<const PrintLayout>(format, theme, posterBlocks(poster, PrintContext{format, theme}));
+    PrintJob job{kOnDutyPosterTitle, pages->toPdf(kOnDutyPosterTitle), pages};
+    co_await PrintSink::instance().print(std::move(job));
 }
 
 QList<QImage> onDutyStoryImages(const OnDutyStory &story)

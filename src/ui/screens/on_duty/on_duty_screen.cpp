@@ -4,7 +4,6 @@
 #include "core/async/off_thread.h"
 #include "core/files/downloads.h"
 #include "core/js/js_values.h"
-#include "core/js/json.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_dialogs.h"
@@ -418,18 +417,17 @@ QCoro::Task<> OnDutyScreen::makeStory()
     QPointer<OnDutyScreen> self = this;
     model_.setBusy(true);
     try {
-        // The worker gets records of its own: replies shared with the
-        // interface thread are not read from two threads at once.
-        const auto own = [](const Record &r) { return js::parseJson(js::toJson(r)).value.toMap(); };
-        QList<Record> entries;
-        for (const Record &e : model_.storyEntries())
-            entries << own(e);
-        OnDutyStory story{entries, model_.storyTitle(), model_.url(), models::OnDutyView(own(model_.view()->reply()))};
-        const QList<QByteArray> pngs =
-            co_await async::offThread([story = std::move(story)] { return onDutyStoryPngs(story); });
+        const OnDutyStory story{model_.storyEntries(), model_.storyTitle(), model_.url(), *model_.view()};
+        // Drawn on the pool; the work and its future are named (see the
+        // model's load).
+        auto work = [story] { return onDutyStoryPngs(story); };
+        QFuture<QList<QByteArray>> drawing = async::offThread(std::move(work));
+        const QList<QByteArray> pngs = co_await drawing;
         QString last;
-        for (qsizetype i = 0; i < pngs.size(); ++i)
-            last = co_await files::saveDownload(OnDutyModel::storyFileName(int(i) + 1), pngs[i]);
+        for (qsizetype i = 0; i < pngs.size(); ++i) {
+            auto saving = files::saveDownload(OnDutyModel::storyFileName(int(i) + 1), pngs[i]);
+            last = co_await saving;
+        }
         if (self) {
             kvToast(this, OnDutyModel::storySavedText(int(pngs.size())), ToastKind::ok);
             if (!UrlLauncher::instance().openUrl(QUrl::fromLocalFile(QFileInfo(last).absolutePath())))
@@ -482,13 +480,16 @@ QCoro::Task<> OnDutyScreen::printPoster()
         v->addLayout(row);
         return box;
     };
-    const std::optional<bool> accepted =
-        co_await kvModal<bool>(this, body, u"🖨 ملصق الباب — رمز QR لصفحة المناوبة"_s, QColor::fromRgba(kGreen), 420);
+    // Tasks are named before they are awaited (see the model's load).
+    auto dialog = kvModal<bool>(this, body, u"🖨 ملصق الباب — رمز QR لصفحة المناوبة"_s, QColor::fromRgba(kGreen), 420);
+    const std::optional<bool> accepted = co_await dialog;
     if (!self || !accepted.value_or(false))
         co_return;
     try {
         const QString url = model_.url(area->isEmpty() ? QStringList() : QStringList{*area});
-        co_await printOnDutyPoster(OnDutyPoster{*area, model_.view()->cityName(), name->trimmed(), url});
+        OnDutyPoster poster{*area, model_.view()->cityName(), name->trimmed(), url};
+        auto printing = printOnDutyPoster(std::move(poster));
+        co_await printing;
     } catch (const std::exception &e) {
         if (self)
             kvToast(this, u"تعذّرت الطباعة: "_s + QString::fromUtf8(e.what()), ToastKind::error);
