@@ -55,11 +55,11 @@ PrintText line(const QString &text, double size, bool bold, QRgb color = 0xFF000
 }
 
 // The QR code, 11 cm, in a box with 12 of white around it, a 3.5 green
-// border and rounded corners; drawn at 10 pixels a point.
+// border and rounded corners; drawn at 4 pixels a point.
 QImage posterQrBox(const QString &url)
 {
     constexpr double qr = PageFormat::mm(110);
-    constexpr double pad = 12, border = 3.5, scale = 1;
+    constexpr double pad = 12, border = 3.5, scale = 4;
     const double side = qr + 2 * (pad + border);
     // Opaque, on the page's white: the page is white around it anyway.
     QImage image(int(side * scale), int(side * scale), QImage::Format_RGB32);
@@ -143,7 +143,8 @@ void text(QPainter &p, const QRectF &box, const QString &value, const QFont &f, 
     p.setFont(f);
     p.setPen(QColor::fromRgba(color));
     const QFontMetricsF m(f);
-    QTextOption option(align);
+    // Right means right: in right-to-left text Qt would mirror it otherwise.
+    QTextOption option(align | Qt::AlignAbsolute);
     option.setTextDirection(leftToRight ? Qt::LeftToRight : Qt::RightToLeft);
     option.setWrapMode(QTextOption::NoWrap);
     p.drawText(box, m.elidedText(value, Qt::ElideRight, box.width()), option);
