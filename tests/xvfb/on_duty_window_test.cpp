@@ -102,6 +102,7 @@ TEST_F(OnDutyWindow, SearchesChoosesAnAreaAndACityMakesAStoryAndAPoster)
     const QString story = QDir(downloads_.path()).filePath(u"on-duty-1.png"_s);
     ASSERT_TRUE(test::spinUntil([&] { return QFile::exists(story) && !page->model()->busy(); }, test::kWalkLimitMs));
     EXPECT_EQ(QImage(story).size(), QSize(1080, 1920));
+    QFile::remove(test::screenshotFolder() + u"/on_duty_story.png"_s);
     QFile::copy(story, test::screenshotFolder() + u"/on_duty_story.png"_s);
     EXPECT_TRUE(test::toastTexts(window).contains(u"حُفظت الصورة في مجلد التنزيلات — انشرها كحالة من واتساب"_s));
 
