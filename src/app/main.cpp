@@ -19,6 +19,7 @@
 #include "ui/screens/till/till_routes.h"
 #include "ui/screens/expiry/expiry_routes.h"
 #include "ui/screens/market/market_routes.h"
+#include "ui/screens/on_duty/on_duty_routes.h"
 #include "ui/screens/stock/stock_routes.h"
 #include "ui/screens/warehouse/warehouse_routes.h"
 
@@ -75,6 +76,7 @@ void connectParts()
     vamlor::ui::registerExpiryRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerWarehouseRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerMarketRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerOnDutyRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 

@@ -511,7 +511,7 @@ void CloudSim::serve(const httplib::Request &req, httplib::Response &res)
 CloudSim::Reply CloudSim::handle(Call &call)
 {
     if (!call.underApi)
-        return notFound();
+        return publicOnDutyPage(call).value_or(notFound());
     if (call.method != "GET")
         ++stateVersion_;
 
@@ -561,6 +561,8 @@ CloudSim::Reply CloudSim::route(Call &call)
     if (auto r = routeCatalogue(call))
         return *r;
     if (auto r = routeMarket(call))
+        return *r;
+    if (auto r = routeOnDuty(call))
         return *r;
     if (auto r = routeMisc(call))
         return *r;

@@ -126,6 +126,11 @@ public:
     void setMonographPack(const js::Value &version, const js::List &monographs);
     // Serves these bytes as the pack instead (a damaged or foreign pack).
     void setMonographPackBytes(const QByteArray &bytes);
+    // The on-duty roster answer of a city (phase, roster, next; the city is
+    // added when answering) and the city list.
+    void setOnDutyReply(const QString &slug, const js::Record &answer);
+    js::Record onDutyReply(const QString &slug) const;
+    void setOnDutyCities(const QList<js::Record> &cities);
 
     // The demo pharmacy of the cloud_sim program: owner "demo" / "demo1234",
     // staff, stock items, customers and settings. Answers its id.
@@ -312,6 +317,11 @@ private:
 
     // The pharmacy market (cloud_sim_market.cpp).
     std::optional<Reply> routeMarket(Call &call);
+
+    // On-duty pharmacies and their public page (cloud_sim_on_duty.cpp).
+    std::optional<Reply> routeOnDuty(Call &call);
+    std::optional<Reply> publicOnDutyPage(const Call &call);
+    void seedOnDuty();
 
     // Everything else (cloud_sim_misc.cpp).
     std::optional<Reply> routeMisc(Call &call);

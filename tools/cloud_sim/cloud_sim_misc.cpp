@@ -1,5 +1,5 @@
-// Releases, the exchange rate, electronic invoices, notices and the on-duty
-// rosters: small endpoints with little state.
+// Releases, the exchange rate, electronic invoices and notices: small
+// endpoints with little state.
 
 #include "cloud_sim.h"
 
@@ -146,28 +146,6 @@ std::optional<CloudSim::Reply> CloudSim::routeMisc(Call &call)
         Record answer;
         answer.insert(QStringLiteral("ok"), true);
         return json(200, answer);
-    }
-    if (!seg.isEmpty() && seg[0] == u"on-duty" && seg.size() == 2) {
-        if (!get)
-            return wrongMethod;
-        if (seg[1] == u"cities") {
-            List results;
-            for (const Record &c : state_.onDutyCities)
-                results.append(c);
-            Record answer;
-            answer.insert(QStringLiteral("results"), results);
-            return json(200, answer);
-        }
-        for (const Record &c : state_.onDutyCities) {
-            if (fields::text(c, QStringLiteral("slug")) != seg[1])
-                continue;
-            Record answer;
-            answer.insert(QStringLiteral("phase"), QStringLiteral("none"));
-            answer.insert(QStringLiteral("city"), c);
-            answer.insert(QStringLiteral("roster"), nullptr);
-            return json(200, answer);
-        }
-        return message(404, QStringLiteral("المدينة غير موجودة."));
     }
     return std::nullopt;
 }

@@ -146,6 +146,7 @@ void CloudSim::seedCatalogue()
     aleppo.insert(QStringLiteral("name"), u8("حلب"));
     aleppo.insert(QStringLiteral("aliases"), List());
     state_.onDutyCities = {damascus, aleppo};
+    seedOnDuty();
 }
 
 QString CloudSim::seedDemo()

@@ -118,6 +118,7 @@ struct SimState {
     js::Value loginPopup;
     js::Record contact;
     QList<js::Record> onDutyCities;
+    QHash<QString, js::Record> onDutyReplies; // slug -> phase, roster, next
     WarehouseSim warehouse;
     SimMarket market;
 };

@@ -280,6 +280,10 @@ js::Record stateToJson(const SimState &s)
         out.insert(QStringLiteral("loginPopup"), s.loginPopup);
     out.insert(QStringLiteral("contact"), s.contact);
     out.insert(QStringLiteral("onDutyCities"), listOf(s.onDutyCities));
+    Record onDuty;
+    for (auto it = s.onDutyReplies.cbegin(); it != s.onDutyReplies.cend(); ++it)
+        onDuty.insert(it.key(), it.value());
+    out.insert(QStringLiteral("onDutyReplies"), onDuty);
     out.insert(QStringLiteral("market"), marketToJson(s.market));
     return out;
 }
@@ -343,6 +347,9 @@ std::optional<SimState> stateFromJson(const js::Value &value)
     s.loginPopup = r.value(QStringLiteral("loginPopup"));
     s.contact = r.value(QStringLiteral("contact")).toMap();
     s.onDutyCities = records(r, "onDutyCities");
+    const Record onDuty = r.value(QStringLiteral("onDutyReplies")).toMap();
+    for (auto it = onDuty.cbegin(); it != onDuty.cend(); ++it)
+        s.onDutyReplies.insert(it.key().toString(), it.value().toMap());
     s.market = marketFromJson(r.value(QStringLiteral("market")).toMap());
     return s;
 }

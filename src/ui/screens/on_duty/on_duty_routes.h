@@ -1,0 +1,9 @@
+#pragma once
+
+namespace vamlor::ui {
+
+class Router;
+
+void registerOnDutyRoutes(Router &router);
+
+} // namespace vamlor::ui
