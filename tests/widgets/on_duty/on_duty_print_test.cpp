@@ -3,6 +3,7 @@
 
 #include "core/js/json.h"
 #include "models/on_duty/on_duty_view.h"
+#include "support/qr_reader.h"
 #include "support/settle.h"
 #include "ui/screens/on_duty/on_duty_print.h"
 #include "widgets/print/recording_print_sink.h"
@@ -13,40 +14,14 @@
 
 #include <gtest/gtest.h>
 
-#include <zbar.h>
-
-using namespace zbar;
-
 using namespace vamlor;
 using namespace vamlor::ui;
 using js::Record;
+using test::qrTexts;
 
 namespace {
 
 QString ar(const char *text) { return QString::fromUtf8(text); }
-
-// Every QR code ZBar finds in the picture.
-QStringList qrTexts(const QImage &picture)
-{
-    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    QByteArray raw;
-    for (int y = 0; y < grey.height(); ++y)
-        raw.append(reinterpret_cast<const char *>(grey.constScanLine(y)), grey.width());
-    zbar_image_scanner_t *scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_t *image = zbar_image_create();
-    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(image, unsigned(grey.width()), unsigned(grey.height()));
-    zbar_image_set_data(image, raw.constData(), unsigned(raw.size()), nullptr);
-    zbar_scan_image(scanner, image);
-    QStringList out;
-    for (const zbar_symbol_t *sym = zbar_image_first_symbol(image); sym; sym = zbar_symbol_next(sym))
-        out << QString::fromUtf8(zbar_symbol_get_data(sym));
-    zbar_image_destroy(image);
-    zbar_image_scanner_destroy(scanner);
-    return out;
-}
 
 struct Pdf
 {
