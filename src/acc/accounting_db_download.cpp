@@ -368,6 +368,7 @@ void StoreSync::swapIn(const QString &key, PreparedDownload &prepared, std::opti
                     all.append(js::unpackRecord(row));
             accWriteAllLocal(key, all);
         }
+        opChange_.collections[key].replaced = true; // pages read a downloaded collection whole
     }
     if (!missing.isEmpty())
         downloadSetAside_.append({key, missing.size()});

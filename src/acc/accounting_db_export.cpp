@@ -255,6 +255,7 @@ AccountingDB::ImportResult AdminBook::importBackup(const Value &pharmacyId, cons
             }
         }
         accWriteAll(key, list);
+        opChange_.collections[key].replaced = true; // pages read an imported collection whole
     }
     if (result.skippedCustomers > 0)
         result.notice = u"لم يُستورد %1 من العملاء: بيانات العملاء تُحفظ على الخادم ولا تُستورد من ملف"_s

@@ -406,7 +406,11 @@ QCoro::Task<std::optional<QString>> StoreSync::downloadCustomers(Value pid, Down
     }
     for (const Value &v : std::as_const(downloaded))
         list.append(v);
-    accWriteAllLocal(kCustomers(), list);
+    {
+        Operation op(*this);
+        accWriteAllLocal(kCustomers(), list);
+        opChange_.collections[kCustomers()].replaced = true; // pages read the downloaded customers whole
+    }
     co_return std::nullopt;
 }
 

@@ -14,6 +14,10 @@ struct BooksChange
     {
         QSet<QString> changed; // new or changed records
         QSet<QString> removed; // records the collection no longer holds
+        // The collection was replaced wholesale (a full download, an import,
+        // a purge): the ids above may be many, and what a page read before
+        // is no guide. Pages read it again whole.
+        bool replaced = false;
     };
     QHash<QString, Ids> collections; // storage key -> ids
     bool settings = false;           // the settings map was written
@@ -24,6 +28,13 @@ struct BooksChange
 
     bool isEmpty() const { return collections.isEmpty() && !settings && !counters; }
     bool touches(const QString &key) const { return collections.contains(key); }
+    bool replaces(const QString &key) const
+    {
+        const auto it = collections.constFind(key);
+        return it != collections.cend() && it->replaced;
+    }
+    // The ids of one collection the change names (none when untouched).
+    Ids idsOf(const QString &key) const { return collections.value(key); }
 };
 
 } // namespace vamlor::acc

@@ -134,6 +134,8 @@ std::optional<QSet<QString>> CustomerBooks::affectedBy(const acc::AccountingDB &
         const auto ids = change.collections.constFind(source.key);
         if (ids == change.collections.cend())
             continue;
+        if (ids->replaced)
+            return std::nullopt; // read again whole
         documents = true;
         for (const QString &id : ids->removed) {
             if (const std::optional<QString> owner = owners_->ownerOf(source.key, id)) {
@@ -160,7 +162,7 @@ std::optional<QSet<QString>> CustomerBooks::affectedBy(const acc::AccountingDB &
     }
     // Postings change with their documents; postings alone (a pull of the
     // journal) cannot be followed to a customer.
-    if (change.touches(acc::CollectionKeys::kJournal()) && !documents)
+    if ((change.touches(acc::CollectionKeys::kJournal()) && !documents) || change.replaces(acc::CollectionKeys::kJournal()))
         return std::nullopt;
     return affected;
 }
@@ -171,6 +173,12 @@ bool CustomerBooks::concerns(const acc::BooksChange &change)
     for (const Source &source : sources())
         relevant = relevant || change.touches(source.key);
     return relevant;
+}
+
+bool CustomerRows::concerns(const acc::BooksChange &change)
+{
+    return CustomerBooks::concerns(change) || change.touches(acc::CollectionKeys::kCustomers()) ||
+           change.touches(acc::CollectionKeys::kActivity()) || change.settings;
 }
 
 void CustomerBooks::refresh(const acc::AccountingDB &db, const QSet<QString> &customers)

@@ -119,6 +119,10 @@ public:
     // Whether the customer's name or phone contains the lower-cased query
     // (the debtors and loyalty searches).
     static bool matchesNameOrPhone(const js::Record &customer, const QString &lowerQuery, bool lowerPhone);
+    // Whether a committed change wrote what the customer pages show: the
+    // customers, the documents and postings their figures are read from,
+    // the activity log or the settings.
+    static bool concerns(const acc::BooksChange &change);
     // "/app/customer-profile?id=<id>", the id query-encoded.
     static QString profileLocation(const js::Value &customerId);
 };

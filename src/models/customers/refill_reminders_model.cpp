@@ -95,6 +95,14 @@ js::List RefillRemindersModel::reminders(const Filters &f) const
     });
 }
 
+ListBooksRows RefillRemindersModel::booksRows()
+{
+    ListBooksRows rows;
+    rows.rowsKey = acc::CollectionKeys::kRefill();
+    rows.alsoReads = {acc::CollectionKeys::kCustomers()};
+    return rows;
+}
+
 QList<QPair<QString, QString>> RefillRemindersModel::statusOptions()
 {
     return {{u"all"_s, u"الكل"_s}, {u"pending"_s, u"معلّق"_s}, {u"sent"_s, u"مُرسَل"_s}, {u"dismissed"_s, u"متجاهَل"_s}};

@@ -3,6 +3,7 @@
 #include "acc/op_result.h"
 #include "core/js/value.h"
 #include "models/customers/stat_tile.h"
+#include "models/kit/list_books_rows.h"
 
 #include <QList>
 #include <QPair>
@@ -34,6 +35,10 @@ public:
 
     QList<StatTile> tiles() const;
     js::List reminders(const Filters &f) const;
+    // What the page reads of the books: the reminders, and the customers
+    // the filter offers. The list loads its page again (silently) on any
+    // change of them; the tiles and the filter follow the same changes.
+    static ListBooksRows booksRows();
 
     static QList<QPair<QString, QString>> statusOptions();
     static QList<QPair<QString, QString>> dateFieldOptions();

@@ -1,10 +1,13 @@
 #include "models/kit/kv_list_toolbar_controller.h"
 
+#include "acc/acc_notifiers.h"
 #include "core/api/api_exception.h"
 #include "models/kit/pager_texts.h"
 
 #include <QDebug>
+#include <QMap>
 #include <QPointer>
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -84,6 +87,82 @@ void KvListToolbarController::setDefaultPerPage(int perPage)
 {
     if (!attached_)
         perPage_ = perPage;
+}
+
+void KvListToolbarController::followBooks(ListBooksRows rows)
+{
+    booksRows_ = std::move(rows);
+    if (booksConnection_)
+        return;
+    booksConnection_ = connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
+                               [this](const acc::BooksChange &change) {
+                                   if (!change.fromServer)
+                                       applyBooksChange(change);
+                               });
+}
+
+KvListToolbarController::BooksApplied KvListToolbarController::applyBooksChange(const acc::BooksChange &change)
+{
+    if (!attached_ || !booksRows_.concerns(change))
+        return BooksApplied::nothing;
+    const ListBooksRows &rows = booksRows_;
+    const auto reload = [this] {
+        refreshSilently();
+        return BooksApplied::reload;
+    };
+    // Rows in place only over a page that is shown and current.
+    if (loadPending_ || failed_ || message_ || !rows.idOf || !rows.itemOf || rows.replaced(change))
+        return reload();
+    for (const QString &key : rows.alsoReads)
+        if (change.touches(key))
+            return reload();
+
+    const acc::BooksChange::Ids ids = change.idsOf(rows.rowsKey);
+    QHash<QString, qsizetype> rowOfId;
+    for (qsizetype i = 0; i < items_.size(); ++i)
+        rowOfId.insert(rows.idOf(items_.at(i)), i);
+    // A record off this page may be new, or move rows between pages: only
+    // a load of the page places it.
+    QMap<qsizetype, js::Value> replaced;
+    QList<qsizetype> gone;
+    const Record params = loaderParams();
+    for (const QString &id : ids.changed) {
+        const auto row = rowOfId.constFind(id);
+        if (row == rowOfId.cend())
+            return reload();
+        if (ids.removed.contains(id))
+            continue;
+        std::optional<js::Value> item = rows.itemOf(items_.at(*row), params);
+        if (!item)
+            return reload(); // the filters leave it out now, or it moved
+        replaced.insert(*row, std::move(*item));
+    }
+    for (const QString &id : ids.removed) {
+        const auto row = rowOfId.constFind(id);
+        if (row == rowOfId.cend())
+            return reload();
+        gone.append(*row);
+    }
+    // A row gone from an inner page is taken by one of the next; an emptied
+    // page gives way to the one before.
+    if (!gone.isEmpty() && (page_ < lastPage_ || (gone.size() >= items_.size() && page_ > 1)))
+        return reload();
+
+    for (auto it = replaced.cbegin(); it != replaced.cend(); ++it) {
+        items_[it.key()] = it.value();
+        emit rowsChanged(it.key(), it.key());
+    }
+    std::sort(gone.begin(), gone.end(), std::greater<>());
+    for (const qsizetype row : std::as_const(gone)) {
+        items_.removeAt(row);
+        emit rowsRemoved(row, row);
+    }
+    if (total_ >= 0)
+        total_ = std::max<qint64>(0, total_ - gone.size());
+    if (items_.isEmpty())
+        message_ = emptyText_;
+    emit changed();
+    return BooksApplied::rows;
 }
 
 void KvListToolbarController::start()
@@ -256,6 +335,7 @@ QCoro::Task<> KvListToolbarController::load(bool silent)
 
     std::optional<ListPage> reply;
     QString error;
+    loadPending_ = true;
     try {
         if (!loader)
             throw std::logic_error("no loader");
@@ -264,13 +344,18 @@ QCoro::Task<> KvListToolbarController::load(bool silent)
         error = errorText(std::current_exception());
     }
 
-    if (!self || !attached_ || seq != requestSeq_)
+    if (!self)
+        co_return;
+    if (seq == requestSeq_)
+        loadPending_ = false;
+    if (!attached_ || seq != requestSeq_)
         co_return;
     if (!reply) {
         showError(error);
         co_return;
     }
 
+    lastLoadSilent_ = silent;
     items_ = reply->items;
     total_ = reply->total;
     lastPage_ = reply->lastPage;

@@ -2,6 +2,7 @@
 
 #include "core/js/value.h"
 #include "models/kit/kv_list_filter.h"
+#include "models/kit/list_books_rows.h"
 #include "models/kit/list_page.h"
 
 #include <QCoro/QCoroTask>
@@ -69,6 +70,20 @@ public:
         refreshConnection_ = connect(sender, signal, this, [this] { refreshSilently(); });
     }
 
+    // Follows the store's change notices made on this computer row by row,
+    // as the list's model declares its rows (see ListBooksRows). Notices of
+    // the server's changes are left to the remote revision the list follows
+    // (followRefresh). Replaces what was followed before.
+    void followBooks(ListBooksRows rows);
+    // What one notice did to the list.
+    enum class BooksApplied
+    {
+        nothing, // it wrote nothing the list shows
+        rows,    // the rows it names were refreshed or removed in place
+        reload,  // the current page loads again, silently
+    };
+    BooksApplied applyBooksChange(const acc::BooksChange &change);
+
     // When the list is first shown: filter values from each filter's initial
     // value, then the first load.
     void start();
@@ -80,6 +95,9 @@ public:
     // Loads the current page with the current search, size and filters,
     // showing the loading text. Completes when the load does.
     QCoro::Task<> reload();
+    // Loads the current page again without the loading text: the rows stay
+    // on screen until the reply (after a change of what they show).
+    void refreshSilently();
     // Clears the search text and every filter (unless keepSearch) and loads
     // page 1.
     void reset(bool keepSearch = false);
@@ -118,6 +136,9 @@ public:
     bool showsPager() const { return total_ >= 0; }
     QString summaryText() const;
     bool isSearchPending() const { return debounce_.isActive(); }
+    // Whether the last load applied was a silent refresh of the page shown
+    // (a change of the books) rather than a load the user asked for.
+    bool lastLoadSilent() const { return lastLoadSilent_; }
 
     // The loader parameters for the current state.
     js::Record loaderParams() const;
@@ -128,10 +149,15 @@ signals:
     // The controller changed the search text itself (reset); the view puts
     // it into its search field.
     void searchTextChanged(const QString &text);
+    // Items first..last were replaced in place after a change notice;
+    // changed() follows.
+    void rowsChanged(qsizetype first, qsizetype last);
+    // Items first..last left the page after a change notice (the total
+    // counts them no more); changed() follows.
+    void rowsRemoved(qsizetype first, qsizetype last);
 
 private:
     void restartDebounce();
-    void refreshSilently();
     void startLoad(bool silent);
     QCoro::Task<> guardedLoad(bool silent);
     QCoro::Task<> load(bool silent);
@@ -147,6 +173,10 @@ private:
 
     QTimer debounce_;
     QMetaObject::Connection refreshConnection_;
+    QMetaObject::Connection booksConnection_;
+    ListBooksRows booksRows_;
+    bool loadPending_ = false;
+    bool lastLoadSilent_ = false;
     bool attached_ = false;
 
     QString searchText_;

@@ -34,23 +34,51 @@ QStringList PurchasesListModel::supplierNames() const
     return out;
 }
 
+bool PurchasesListModel::shows(const js::Record &purchase, const QString &q) const
+{
+    const acc::PurchaseView p(purchase);
+    if (!q.isEmpty() && !p.givenInvoiceNo().toLower().contains(q) && !p.givenSupplierName().toLower().contains(q))
+        return false;
+    if (!supplierFilter.isEmpty() && p.supplierName() != supplierFilter)
+        return false;
+    return (fromDate.isEmpty() && toDate.isEmpty()) ||
+           js::dateInRange(p.date(), js::Value(fromDate), js::Value(toDate));
+}
+
+namespace {
+
+// The register's search among the loader params, lower-cased.
+QString searchOf(const js::Record &params)
+{
+    return js::escStr(params.value("q"_L1)).toLower();
+}
+
+} // namespace
+
 ListPage PurchasesListModel::fetch(const js::Record &params) const
 {
-    const QString q = js::escStr(params.value("q"_L1)).toLower();
+    const QString q = searchOf(params);
     js::List kept;
     for (const js::Value &v : acc::purchasesBook().getPurchases(pid_)) {
-        const acc::PurchaseView p(v.toMap());
-        if (!q.isEmpty() && !p.givenInvoiceNo().toLower().contains(q) &&
-            !p.givenSupplierName().toLower().contains(q))
-            continue;
-        if (!supplierFilter.isEmpty() && p.supplierName() != supplierFilter)
-            continue;
-        if ((!fromDate.isEmpty() || !toDate.isEmpty()) &&
-            !js::dateInRange(p.date(), js::Value(fromDate), js::Value(toDate)))
-            continue;
-        kept.append(p.record());
+        if (shows(v.toMap(), q))
+            kept.append(v);
     }
     return ListPage::local(kept, params);
+}
+
+ListBooksRows PurchasesListModel::booksRows() const
+{
+    ListBooksRows rows;
+    rows.rowsKey = acc::CollectionKeys::kPurchases();
+    rows.idOf = [](const js::Value &item) { return acc::PurchaseView(item.toMap()).id(); };
+    rows.itemOf = [this](const js::Value &shown, const js::Record &params) -> std::optional<js::Value> {
+        const std::optional<js::Record> purchase =
+            acc::storeCore().findById(acc::CollectionKeys::kPurchases(), acc::PurchaseView(shown.toMap()).idValue());
+        if (!purchase || !shows(*purchase, searchOf(params)))
+            return std::nullopt;
+        return js::Value(*purchase);
+    };
+    return rows;
 }
 
 QString PurchasesListModel::shortNo(const js::Record &purchase)

@@ -3,6 +3,7 @@
 #include "acc/op_result.h"
 #include "core/js/value.h"
 #include "models/access/staff_access_snapshot.h"
+#include "models/kit/list_books_rows.h"
 #include "models/kit/list_page.h"
 
 #include <QCoro/QCoroTask>
@@ -34,6 +35,10 @@ public:
     QStringList supplierNames() const;
     // One page of the register for the list's parameters (q, page, per_page).
     ListPage fetch(const js::Record &params) const;
+    // The register as it follows the store's change notices: purchases,
+    // each read again by its id under the filters as they are then (the
+    // model outlives the list that follows them).
+    ListBooksRows booksRows() const;
 
     // Cell texts.
     static QString shortNo(const js::Record &purchase);
@@ -71,6 +76,9 @@ public:
     static QString vanishedMessage();
 
 private:
+    // Whether the search (lower-cased) and the filters show the purchase.
+    bool shows(const js::Record &purchase, const QString &q) const;
+
     js::Value pid_;
 };
 

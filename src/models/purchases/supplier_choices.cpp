@@ -16,4 +16,9 @@ QList<SupplierChoice> supplierChoices(const js::Value &pharmacyId)
     return out;
 }
 
+bool supplierChoicesChangedBy(const acc::BooksChange &change)
+{
+    return change.touches(acc::CollectionKeys::kSuppliers());
+}
+
 } // namespace vamlor::models

@@ -5,6 +5,10 @@
 #include <QList>
 #include <QString>
 
+namespace vamlor::acc {
+struct BooksChange;
+}
+
 namespace vamlor::models {
 
 // A supplier as the purchase pages offer it in their selects.
@@ -16,5 +20,8 @@ struct SupplierChoice
 
 // The pharmacy's suppliers in stored order.
 QList<SupplierChoice> supplierChoices(const js::Value &pharmacyId);
+// Whether a committed change may have changed them (a supplier written or
+// removed): the selects read them again.
+bool supplierChoicesChangedBy(const acc::BooksChange &change);
 
 } // namespace vamlor::models

@@ -450,34 +450,79 @@ void SalesReturnsModel::clearForm()
     resetRows(u"أدخل رقم فاتورة البيع لعرض أصنافها"_s);
 }
 
+namespace {
+
+// The log's search: customer name and invoice number, lower-cased.
+QString logSearchOf(const js::Record &params)
+{
+    const js::Value qv = params.value("q"_L1);
+    return (qv.isString() ? qv.toString() : QString()).toLower();
+}
+
+bool logShows(const js::Record &ret, const QString &q)
+{
+    if (q.isEmpty())
+        return true;
+    const ReturnView view(ret);
+    return view.customerName().toLower().contains(q) || view.invoiceNo().toLower().contains(q);
+}
+
+// The return a log item shows, and its number in the log.
+js::Record logRecordOf(const js::Value &item)
+{
+    return item.toMap().value("record"_L1).toMap();
+}
+
+js::Value logNumberOf(const js::Value &item)
+{
+    return item.toMap().value("no"_L1);
+}
+
+js::Record logItem(const js::Value &no, const js::Record &ret)
+{
+    js::Record item;
+    item.insert("no"_L1, no);
+    item.insert("record"_L1, ret);
+    return item;
+}
+
+} // namespace
+
 ListPage SalesReturnsModel::fetchLog(const js::Record &params) const
 {
     const js::List records = acc::salesBook().getSalesReturns(pid_);
-    const js::Value qv = params.value("q"_L1);
-    const QString q = (qv.isString() ? qv.toString() : QString()).toLower();
+    const QString q = logSearchOf(params);
     const qsizetype n = records.size();
     js::List rows;
     for (qsizetype i = 0; i < n; ++i) {
         const js::Record r = records.at(i).toMap();
-        if (!q.isEmpty()) {
-            const ReturnView view(r);
-            if (!view.customerName().toLower().contains(q) && !view.invoiceNo().toLower().contains(q))
-                continue;
-        }
-        js::Record item;
-        item.insert("no"_L1, qint64(n - i));
-        item.insert("record"_L1, r);
-        rows.append(item);
+        if (logShows(r, q))
+            rows.append(logItem(qint64(n - i), r));
     }
     return ListPage::local(rows, params);
 }
 
+ListBooksRows SalesReturnsModel::logBooksRows() const
+{
+    ListBooksRows rows;
+    rows.rowsKey = acc::CollectionKeys::kSalesReturns();
+    rows.idOf = [](const js::Value &item) { return ReturnView(logRecordOf(item)).id(); };
+    rows.itemOf = [](const js::Value &shown, const js::Record &params) -> std::optional<js::Value> {
+        const std::optional<js::Record> ret = acc::storeCore().findById(
+            acc::CollectionKeys::kSalesReturns(), ReturnView(logRecordOf(shown)).idValue());
+        if (!ret || !logShows(*ret, logSearchOf(params)))
+            return std::nullopt;
+        // A changed return keeps its place, and so its number.
+        return js::Value(logItem(logNumberOf(shown), *ret));
+    };
+    return rows;
+}
+
 SalesReturnsModel::LogRow SalesReturnsModel::logRowOf(const js::Value &item)
 {
-    const js::Record wrap = item.toMap();
-    const ReturnView r(wrap.value("record"_L1).toMap());
+    const ReturnView r(logRecordOf(item));
     LogRow row;
-    row.number = js::jsStr(wrap.value("no"_L1));
+    row.number = js::jsStr(logNumberOf(item));
     row.date = js::shortDate(r.date());
     row.customer = js::orDash(js::Value(r.customerName()));
     row.invoice = r.invoiceNo().isEmpty() ? u"—"_s : u"#"_s + r.invoiceNo();

@@ -2,6 +2,7 @@
 
 #include "acc/op_result.h"
 #include "core/js/value.h"
+#include "models/kit/list_books_rows.h"
 #include "models/kit/list_page.h"
 #include "models/returns/sale_refunds.h"
 
@@ -130,6 +131,9 @@ public:
     // Items {no, record}: the newest return bears the highest number whatever
     // the search; the search matches customer name and invoice number.
     ListPage fetchLog(const js::Record &params) const;
+    // The log as it follows the store's change notices: returns, each read
+    // again by its id (the model outlives the log that follows them).
+    ListBooksRows logBooksRows() const;
     struct LogRow
     {
         QString number;

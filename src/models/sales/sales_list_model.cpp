@@ -80,40 +80,79 @@ void SalesListModel::showAll()
     method_ = allMethods();
 }
 
-js::List SalesListModel::filtered(const QString &search) const
-{
-    const QString q = search.toLower();
-    // The local days' bounds, once: a bound that is no plain date is none.
-    const std::optional<qint64> start = from_.isEmpty() ? std::nullopt : js::localDayStartMs(from_);
-    const std::optional<qint64> end = to_.isEmpty() ? std::nullopt : js::localNextDayStartMs(to_);
-    const bool byDate = start || end;
-    const bool byMethod = !method_.isEmpty() && method_ != allMethods();
+namespace {
 
-    js::List out;
-    for (const js::Value &v : acc::salesBook().getSales(pid_)) {
-        const js::Record sale = v.toMap();
+// The list's search text among the loader params.
+QString searchOf(const js::Record &params)
+{
+    const js::Value q = params.value("q"_L1);
+    return q.isString() ? q.toString() : QString();
+}
+
+} // namespace
+
+class SalesListModel::Filter
+{
+public:
+    Filter(const SalesListModel &m, const QString &search)
+        : q_(search.toLower()),
+          // The local days' bounds, once: a bound that is no plain date is none.
+          start_(m.from_.isEmpty() ? std::nullopt : js::localDayStartMs(m.from_)),
+          end_(m.to_.isEmpty() ? std::nullopt : js::localNextDayStartMs(m.to_)),
+          method_(!m.method_.isEmpty() && m.method_ != allMethods() ? m.method_ : QString())
+    {
+    }
+
+    bool shows(const js::Record &sale) const
+    {
         const acc::SaleView view(sale);
-        if (!q.isEmpty()) {
-            if (!view.invoiceNo().toLower().contains(q) && !view.customerName().toLower().contains(q))
-                continue;
-        }
-        if (byDate) {
+        if (!q_.isEmpty() && !view.invoiceNo().toLower().contains(q_) && !view.customerName().toLower().contains(q_))
+            return false;
+        if (start_ || end_) {
             // A date that does not read stays under every range.
             const double t = instantOf(view.date());
-            if (!std::isnan(t) && ((start && t < double(*start)) || (end && t >= double(*end))))
-                continue;
+            if (!std::isnan(t) && ((start_ && t < double(*start_)) || (end_ && t >= double(*end_))))
+                return false;
         }
-        if (byMethod && SaleDocs::methodOf(sale) != method_)
-            continue;
-        out.append(v);
+        return method_.isEmpty() || SaleDocs::methodOf(sale) == method_;
+    }
+
+private:
+    QString q_;
+    std::optional<qint64> start_;
+    std::optional<qint64> end_;
+    QString method_;
+};
+
+js::List SalesListModel::filtered(const QString &search) const
+{
+    const Filter filter(*this, search);
+    js::List out;
+    for (const js::Value &v : acc::salesBook().getSales(pid_)) {
+        if (filter.shows(v.toMap()))
+            out.append(v);
     }
     return out;
 }
 
+ListBooksRows SalesListModel::booksRows() const
+{
+    ListBooksRows rows;
+    rows.rowsKey = acc::CollectionKeys::kSales();
+    rows.idOf = [](const js::Value &item) { return acc::SaleView(item.toMap()).id(); };
+    rows.itemOf = [this](const js::Value &shown, const js::Record &params) -> std::optional<js::Value> {
+        const std::optional<js::Record> sale =
+            acc::storeCore().findById(acc::CollectionKeys::kSales(), acc::SaleView(shown.toMap()).idValue());
+        if (!sale || !Filter(*this, searchOf(params)).shows(*sale))
+            return std::nullopt;
+        return js::Value(*sale);
+    };
+    return rows;
+}
+
 ListPage SalesListModel::fetchPage(const js::Record &params) const
 {
-    const js::Value q = params.value("q"_L1);
-    return ListPage::local(filtered(q.isString() ? q.toString() : QString()), params);
+    return ListPage::local(filtered(searchOf(params)), params);
 }
 
 QStringList SalesListModel::columnLabels()

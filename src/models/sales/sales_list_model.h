@@ -2,6 +2,7 @@
 
 #include "acc/op_result.h"
 #include "core/js/value.h"
+#include "models/kit/list_books_rows.h"
 #include "models/kit/list_page.h"
 
 #include <QCoro/QCoroTask>
@@ -40,6 +41,10 @@ public:
     ListPage fetchPage(const js::Record &params) const;
     // The whole filtered list, for the loader and the benchmarks.
     js::List filtered(const QString &search) const;
+    // The rows as the list follows the store's change notices: sales, each
+    // read again by its id under the filters as they are then (the model
+    // outlives the list that follows them).
+    ListBooksRows booksRows() const;
 
     // The cells of one row, in column order (the action column excluded).
     struct Row
@@ -68,6 +73,9 @@ public:
     static QString deleteQuestion() { return QStringLiteral("حذف هذه الفاتورة؟"); }
 
 private:
+    // Whether the filters and the search show the sale.
+    class Filter;
+
     js::Value pid_;
     QString from_;
     QString to_;

@@ -397,11 +397,31 @@ QStringList StockListModel::categories() const
     return acc::adminBook().getCategories(pid_);
 }
 
-void StockListModel::onLoaded(const ListPage &page)
+ListBooksRows StockListModel::booksRows()
+{
+    ListBooksRows rows;
+    rows.rowsKey = acc::CollectionKeys::kStock();
+    rows.alsoReads = {acc::CollectionKeys::kSales(), acc::CollectionKeys::kPurchases(), acc::CollectionKeys::kSalesReturns(),
+                      acc::CollectionKeys::kPurchaseReturns(), acc::CollectionKeys::kMovements()};
+    return rows;
+}
+
+void StockListModel::onLoaded(const ListPage &page, bool refresh)
 {
     rows_ = page.items;
-    selected_.clear();
-    allSelected_ = false;
+    if (!refresh) {
+        selected_.clear();
+        allSelected_ = false;
+        return;
+    }
+    QSet<QString> kept;
+    for (const js::Value &v : std::as_const(rows_)) {
+        const QString id = idOf(v.toMap());
+        if (selected_.contains(id))
+            kept.insert(id);
+    }
+    allSelected_ = allSelected_ && kept.size() == rows_.size();
+    selected_ = std::move(kept);
 }
 
 void StockListModel::setAllSelected(bool on)

@@ -2,6 +2,7 @@
 
 #include "acc/op_result.h"
 #include "core/js/value.h"
+#include "models/kit/list_books_rows.h"
 #include "models/kit/list_page.h"
 #include "models/stock/stock_days.h"
 
@@ -84,8 +85,16 @@ public:
     Figures figures() const;
     QStringList categories() const;
 
-    // Selection: every load keeps the page's rows and clears it.
-    void onLoaded(const ListPage &page);
+    // What the list follows of the books: the items, and the documents
+    // their quantities and activity are read from. The result's count and
+    // value cover every kept item, so any change of them loads the page
+    // again (silently; the selection stays, see onLoaded).
+    static ListBooksRows booksRows();
+
+    // Selection: every load keeps the page's rows and clears it, except a
+    // refresh of the page shown after a change of the books, which keeps
+    // the selected items still on it.
+    void onLoaded(const ListPage &page, bool refresh = false);
     const js::List &rows() const { return rows_; }
     void setAllSelected(bool on);
     void setRowSelected(const QString &id, bool on);

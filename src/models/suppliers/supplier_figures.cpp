@@ -274,6 +274,10 @@ QList<qsizetype> SupplierBooks::signature(const AccountingDB &db) const
 
 bool SupplierBooks::follow(const AccountingDB &db, const acc::BooksChange &change)
 {
+    // A collection replaced wholesale is read again whole.
+    for (const acc::BooksChange::Ids &ids : change.collections)
+        if (ids.replaced)
+            return false;
     QSet<QString> affected;
     bool documents = false;
 

@@ -14,6 +14,7 @@
 #include "models/customers/amount_text.h"
 #include "models/purchases/purchasing_access.h"
 #include "models/kit/number_reader.h"
+#include "models/suppliers/supplier_figures.h"
 #include "models/purchases/purchasing_access.h"
 
 #include <cmath>
@@ -67,6 +68,11 @@ SupplierProfileModel::Figures SupplierProfileModel::figures() const
     f.owed = f.balance > 0 ? f.balance : 0;
     f.inOurFavour = f.balance < -0.005;
     return f;
+}
+
+bool SupplierProfileModel::concerns(const acc::BooksChange &change)
+{
+    return SupplierBooks::concerns(change);
 }
 
 QString SupplierProfileModel::owedText(const Figures &f, bool *green)

@@ -11,6 +11,10 @@
 
 #include <optional>
 
+namespace vamlor::acc {
+struct BooksChange;
+}
+
 namespace vamlor::models {
 
 // One supplier's card without widgets: identity, figures, the supplier
@@ -37,6 +41,9 @@ public:
         js::Value lastPurchaseDate;
     };
     Figures figures() const;
+    // Whether a committed change wrote what the card shows: the suppliers,
+    // or the documents and postings the figures are read from.
+    static bool concerns(const acc::BooksChange &change);
     // "المستحق للمورّد:" text and whether it is green (in our favour).
     static QString owedText(const Figures &f, bool *green);
     static QString owedTileText(const Figures &f);

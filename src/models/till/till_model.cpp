@@ -256,6 +256,15 @@ QString TillModel::cashierValue(const QString &picked, const QString &activeStaf
     return users.isEmpty() ? QString() : acc::UserView(users.first().toMap()).id();
 }
 
+namespace {
+
+QString logSearchOf(const Record &params)
+{
+    return js::jsStr(params.value("q"_L1).isUndefined() ? Value(QString()) : params.value("q"_L1)).toLower();
+}
+
+} // namespace
+
 ListPage TillModel::closedLog(const Record &params) const
 {
     List closed;
@@ -265,8 +274,7 @@ ListPage TillModel::closedLog(const Record &params) const
     closed = acc::sorted(closed, [](const Value &a, const Value &b) {
         return acc::compareDateDesc(a, b, TillSessionView::kCloseTime);
     });
-    const QString q = js::jsStr(params.value("q"_L1).isUndefined() ? Value(QString()) : params.value("q"_L1))
-                          .toLower();
+    const QString q = logSearchOf(params);
     if (!q.isEmpty()) {
         List kept;
         for (const Value &v : closed) {
@@ -276,6 +284,33 @@ ListPage TillModel::closedLog(const Record &params) const
         closed = kept;
     }
     return ListPage::local(closed, params);
+}
+
+ListBooksRows TillModel::closedLogRows() const
+{
+    ListBooksRows rows;
+    rows.rowsKey = acc::CollectionKeys::kTill();
+    rows.idOf = [](const Value &item) { return js::jsStr(TillSessionView(item.toMap()).idValue()); };
+    rows.itemOf = [](const Value &shown, const Record &params) -> std::optional<Value> {
+        const TillSessionView was(shown.toMap());
+        const std::optional<Record> now = acc::storeCore().findById(acc::CollectionKeys::kTill(), was.idValue());
+        if (!now)
+            return std::nullopt;
+        const TillSessionView session(*now);
+        // The log is ordered by the close: a session closed at another time
+        // takes another place.
+        const QString q = logSearchOf(params);
+        if (!session.isClosed() || session.closeTime() != was.closeTime() ||
+            (!q.isEmpty() && !session.cashierName().toLower().contains(q)))
+            return std::nullopt;
+        return Value(*now);
+    };
+    return rows;
+}
+
+bool TillModel::concerns(const acc::BooksChange &change)
+{
+    return change.touches(acc::CollectionKeys::kTill()) || change.touches(acc::CollectionKeys::kUsers());
 }
 
 bool TillModel::hasPassword() const

@@ -2,6 +2,7 @@
 
 #include "acc/op_result.h"
 #include "core/js/value.h"
+#include "models/kit/list_books_rows.h"
 #include "models/kit/list_page.h"
 
 #include <QCoro/QCoroTask>
@@ -10,6 +11,10 @@
 
 #include <functional>
 #include <optional>
+
+namespace vamlor::acc {
+struct BooksChange;
+}
 
 namespace vamlor::models {
 
@@ -79,6 +84,12 @@ public:
     // Closed sessions, newest close first (stable), searched by cashier name
     // (params "q", any part, ignoring case), paged in memory.
     ListPage closedLog(const js::Record &params) const;
+    // The log as it follows the store's change notices: closed sessions,
+    // each read again by its id.
+    ListBooksRows closedLogRows() const;
+    // Whether a committed change wrote what the page shows besides the log:
+    // the sessions with their movements, or the users it offers as cashiers.
+    static bool concerns(const acc::BooksChange &change);
     // Whether a till password guards opening, closing and corrections.
     bool hasPassword() const;
 

@@ -229,6 +229,29 @@ TEST_F(CustomersTest, KeptFiguresFollowTheBooks)
     expectFresh("unannounced");
 }
 
+// A collection replaced wholesale (an import) is read again whole; a change
+// naming the same sale without it is followed in the kept figures.
+TEST_F(CustomersTest, KeptFiguresReadAReplacedCollectionAgain)
+{
+    rowsBooks();
+    const Value pid = kPid;
+    (void)models::CustomerFigures::instance().books(pid);
+    models::CustomerFigures::instance().completeOwners();
+    const QString saleId = QStringLiteral("s1");
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced);
+        const auto before = models::CustomerFigures::instance().books(pid);
+        acc::BooksChange change;
+        change.collections.insert(AccountingDB::kSales(), {{saleId}, {}, replaced});
+        acc::AccNotifiers::instance().tellBooksChanged(change);
+        const auto after = models::CustomerFigures::instance().books(pid);
+        // Followed: a copy with the customer read again; read again: new figures
+        // whose reading saw no notice.
+        EXPECT_NE(after.get(), before.get());
+        EXPECT_EQ(after->ownersComplete(), !replaced);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -194,6 +194,18 @@ TEST_F(KeptSupplierFigures, PostingsAloneAreReadAgain)
     expectSameAsARereading("after the journal alone");
 }
 
+// A collection replaced wholesale (an import) is read again whole, not
+// followed record by record.
+TEST_F(KeptSupplierFigures, ReplacedCollectionIsReadAgain)
+{
+    const auto kept = models::SupplierFigures::instance().books(kPid);
+    acc::BooksChange change;
+    change.collections.insert(AccountingDB::kPurchases(), {{u"p1"_s}, {}, true});
+    acc::AccNotifiers::instance().tellBooksChanged(change);
+    EXPECT_NE(models::SupplierFigures::instance().books(kPid).get(), kept.get());
+    expectSameAsARereading("after the replaced purchases");
+}
+
 // The first opening reads the figures in steps of the event loop; a change
 // committed after the reading began is followed once they are read.
 TEST_F(KeptSupplierFigures, ReadInStepsFollowWhatWasCommittedMeanwhile)

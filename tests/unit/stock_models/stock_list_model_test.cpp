@@ -140,6 +140,24 @@ TEST_F(StockListLoad, WorkingSetIsThePageUnlessSomethingIsSelected)
     EXPECT_FALSE(model.allSelected());
 }
 
+TEST_F(StockListLoad, RefreshAfterAChangeOfTheBooksKeepsTheSelectionStillShown)
+{
+    StockListModel model(7);
+    Record p = params("", "", "");
+    p.insert(u"per_page"_s, 2);
+    model.onLoaded(model.fetchPage(p));
+    model.setRowSelected(u"a"_s, true);
+    model.setRowSelected(u"b"_s, true);
+    model.onLoaded(model.fetchPage(p), true);
+    EXPECT_EQ(model.selected(), (QSet<QString>{u"a"_s, u"b"_s}));
+    // a leaves the books: d moves up, unselected.
+    db().accRemove(AccountingDB::kStock(), u"a"_s);
+    model.onLoaded(model.fetchPage(p), true);
+    EXPECT_EQ(idsOf(model.rows()), u"b,d"_s);
+    EXPECT_EQ(model.selected(), QSet<QString>{u"b"_s});
+    EXPECT_EQ(model.countScope().value(), uR"(["b"])"_s);
+}
+
 TEST_F(StockListLoad, EmptyPageHasNothingToCount)
 {
     StockListModel model(7);

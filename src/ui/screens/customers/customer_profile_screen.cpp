@@ -20,7 +20,6 @@
 #include "ui/kit/kv_table_wrap.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/router/router.h"
-#include "ui/screens/customers/customers_routes.h"
 #include "ui/screens/customers/customers_widgets.h"
 #include "ui/screens/sales/sale_dialogs.h"
 #include "ui/screens/sales/sales_page_access.h"
@@ -211,7 +210,7 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {
-                if (customerBooksTouched(change))
+                if (models::CustomerRows::concerns(change))
                     render();
             });
     render();
@@ -227,7 +226,8 @@ void CustomerProfileScreen::render()
     registered_->setValue(model_.registeredOn());
     balance_->setValue(model_.balanceText());
     tiles_->setFigures(model_.tiles());
-    async::detach(controller_.reload());
+    // The statement keeps its rows, search, page and scroll.
+    controller_.refreshSilently();
 }
 
 void CustomerProfileScreen::recordPayment()

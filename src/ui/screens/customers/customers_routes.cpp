@@ -1,7 +1,5 @@
 #include "ui/screens/customers/customers_routes.h"
 
-#include "acc/collection_keys.h"
-#include "acc/books_change.h"
 #include "models/access/current_session.h"
 #include "models/customers/customer_figures.h"
 #include "models/router/route_match.h"
@@ -15,16 +13,6 @@
 namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
-
-bool customerBooksTouched(const acc::BooksChange &change)
-{
-    for (const QString &key : {acc::CollectionKeys::kCustomers(), acc::CollectionKeys::kSales(), acc::CollectionKeys::kSalesReturns(),
-                               acc::CollectionKeys::kCustomerPayments(), acc::CollectionKeys::kReceiptVouchers(),
-                               acc::CollectionKeys::kJournal(), acc::CollectionKeys::kActivity()})
-        if (change.touches(key))
-            return true;
-    return change.settings;
-}
 
 void registerCustomersRoutes(Router &router)
 {

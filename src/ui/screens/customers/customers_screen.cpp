@@ -14,7 +14,7 @@
 #include "ui/kit/kv_table_wrap.h"
 #include "ui/router/router.h"
 #include "ui/screens/customers/customer_dialog.h"
-#include "ui/screens/customers/customers_routes.h"
+#include "models/customers/customer_rows.h"
 #include "ui/screens/customers/customers_widgets.h"
 #include "ui/screens/customers/stat_tiles_view.h"
 #include "ui/theme/ui_scale.h"
@@ -131,7 +131,7 @@ CustomersScreen::CustomersScreen(js::Value pharmacyId, const QString &requestedF
     // postings and the customers themselves.
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {
-                if (customerBooksTouched(change))
+                if (models::CustomerRows::concerns(change))
                     reload();
             });
     // The first opening shows its loading state until the figures are read.

@@ -1,7 +1,6 @@
 #include "ui/screens/customers/refill_reminders_screen.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/collection_keys.h"
 #include "acc/views/reminder_view.h"
 #include "core/async/detach.h"
 #include "core/js/js_dates.h"
@@ -154,6 +153,7 @@ RefillRemindersScreen::RefillRemindersScreen(js::Value pharmacyId, QWidget *pare
         return ListPage::local(model_.reminders(f), params);
     });
     controller_.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
+    controller_.followBooks(RefillRemindersModel::booksRows());
 
     list_ = new KvListToolbar(&controller_);
     list_->setToolbar(bar);
@@ -229,7 +229,7 @@ RefillRemindersScreen::RefillRemindersScreen(js::Value pharmacyId, QWidget *pare
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {
-                if (change.touches(acc::CollectionKeys::kRefill()) || change.touches(acc::CollectionKeys::kCustomers())) {
+                if (RefillRemindersModel::booksRows().concerns(change)) {
                     tiles_->setFigures(model_.tiles());
                     showFilters();
                 }

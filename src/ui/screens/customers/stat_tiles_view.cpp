@@ -2,7 +2,7 @@
 
 #include "acc/acc_notifiers.h"
 #include "ui/kit/kv_stat.h"
-#include "ui/screens/customers/customers_routes.h"
+#include "models/customers/customer_rows.h"
 
 namespace vamlor::ui {
 
@@ -34,7 +34,7 @@ void StatTilesView::followBooks(std::function<QList<models::StatTile>()> figures
 {
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this, figures](const acc::BooksChange &change) {
-                if (customerBooksTouched(change))
+                if (models::CustomerRows::concerns(change))
                     setFigures(figures());
             });
     setFigures(figures());

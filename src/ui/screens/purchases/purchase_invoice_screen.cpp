@@ -1,7 +1,6 @@
 #include "ui/screens/purchases/purchase_invoice_screen.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/collection_keys.h"
 #include "models/purchases/supplier_choices.h"
 #include "core/async/detach.h"
 #include "core/format/money.h"
@@ -234,7 +233,7 @@ PurchaseInvoiceScreen::PurchaseInvoiceScreen(js::Value pharmacyId, QWidget *pare
     });
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {
-                if (change.touches(acc::CollectionKeys::kSuppliers()))
+                if (models::supplierChoicesChangedBy(change))
                     refreshSuppliers();
             });
 

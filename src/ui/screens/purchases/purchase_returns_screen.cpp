@@ -1,7 +1,6 @@
 #include "ui/screens/purchases/purchase_returns_screen.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/collection_keys.h"
 #include "core/js/record_numbers.h"
 #include "models/purchases/supplier_choices.h"
 #include "core/async/detach.h"
@@ -173,7 +172,7 @@ PurchaseReturnsScreen::PurchaseReturnsScreen(js::Value pharmacyId, const QString
 
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {
-                if (change.touches(acc::CollectionKeys::kSuppliers()))
+                if (models::supplierChoicesChangedBy(change))
                     refreshSuppliers();
             });
 

@@ -1,7 +1,7 @@
 #include "ui/screens/purchases/purchases_screen.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/collection_keys.h"
+#include "models/purchases/supplier_choices.h"
 #include "acc/views/purchase_view.h"
 #include "core/async/detach.h"
 #include "core/format/money.h"
@@ -78,6 +78,8 @@ PurchasesScreen::PurchasesScreen(js::Value pharmacyId, QWidget *parent)
     controller_->setPageSource([this](const js::Record &params) { return model_.fetch(params); });
     controller_->setEmptyText(u"لا توجد فواتير"_s);
     controller_->followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
+    // Local changes of the register (another page saved a purchase) show too.
+    controller_->followBooks(model_.booksRows());
 
     list_ = new KvListToolbar(controller_);
     list_->setColumns({{u"رقم"_s, 1, true, false, 80},
@@ -97,13 +99,10 @@ PurchasesScreen::PurchasesScreen(js::Value pharmacyId, QWidget *parent)
     auto *section = new KvSection(list_, u"سجل فواتير الشراء"_s);
     KvWorkspace::fill(this, section);
 
-    // Local changes of the register (another page saved a purchase) show too.
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {
-                if (change.touches(acc::CollectionKeys::kSuppliers()))
+                if (models::supplierChoicesChangedBy(change))
                     refreshSuppliers();
-                if (!change.fromServer && change.touches(acc::CollectionKeys::kPurchases()))
-                    render();
             });
     refreshSuppliers();
 }

@@ -1,6 +1,5 @@
 #include "ui/screens/sales/returns_screen.h"
 
-#include "acc/collection_keys.h"
 #include "core/js/number_text.h"
 #include "acc/views/sale_view.h"
 #include "core/async/detach.h"
@@ -23,7 +22,7 @@
 #include "ui/kit/kv_toast.h"
 #include "ui/kit/kv_workspace.h"
 #include "ui/kit/staff_scope_watcher.h"
-#include "ui/screens/sales/books_change_relay.h"
+#include "acc/acc_notifiers.h"
 #include "ui/screens/sales/return_edit_dialog.h"
 #include "ui/screens/sales/return_qty_input.h"
 #include "ui/screens/sales/sales_page_access.h"
@@ -252,8 +251,8 @@ QWidget *ReturnsScreen::buildLog()
     logController_->setPageSource([self](const js::Record &params) {
         return self ? self->model().fetchLog(params) : models::ListPage{};
     });
-    logController_->followRefresh(new BooksChangeRelay({acc::CollectionKeys::kSalesReturns()}, this),
-                                  &BooksChangeRelay::changed);
+    logController_->followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
+    logController_->followBooks(model_.logBooksRows());
     log_ = new KvListToolbar(logController_);
     QList<models::KvColumn> columns;
     const QStringList labels = SalesReturnsModel::logColumns();

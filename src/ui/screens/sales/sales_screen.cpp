@@ -2,7 +2,6 @@
 
 #include "acc/views/sale_view.h"
 
-#include "acc/collection_keys.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
 #include "models/access/current_session.h"
@@ -17,7 +16,7 @@
 #include "ui/kit/kv_workspace.h"
 #include "ui/kit/staff_scope_watcher.h"
 #include "ui/router/router.h"
-#include "ui/screens/sales/books_change_relay.h"
+#include "acc/acc_notifiers.h"
 #include "ui/screens/sales/sale_dialogs.h"
 #include "ui/screens/sales/sales_page_access.h"
 #include "ui/theme/ui_scale.h"
@@ -85,9 +84,10 @@ SalesScreen::SalesScreen(QWidget *parent) : QWidget(parent), model_(models::Curr
     controller_->setPageSource([self](const js::Record &params) {
         return self ? self->model().fetchPage(params) : models::ListPage{};
     });
-    // A sale recorded, edited or deleted anywhere reloads the page silently.
-    controller_->followRefresh(new BooksChangeRelay({acc::CollectionKeys::kSales()}, this),
-                               &BooksChangeRelay::changed);
+    // A sale edited here or by a device task shows in its row; one recorded
+    // or deleted, or the server's changes, reload the page silently.
+    controller_->followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
+    controller_->followBooks(model_.booksRows());
 
     list_ = new KvListToolbar(controller_);
     QList<models::KvColumn> columns;

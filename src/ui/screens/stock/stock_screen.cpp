@@ -1,7 +1,6 @@
 #include "ui/screens/stock/stock_screen.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/collection_keys.h"
 #include "core/platform/clock.h"
 #include "acc/material_link.h"
 #include "acc/views/stock_item_view.h"
@@ -108,20 +107,9 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
     controller_.setErrorPrefix(u"خطأ: "_s);
     controller_.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
     // A sale or a purchase made elsewhere while the list is open changes
-    // quantities and activity: the current page loads again, keeping the
-    // search, filters, sort and page.
-    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
-            [this](const acc::BooksChange &change) {
-                if (change.fromServer)
-                    return; // the remote revision reloads those
-                for (const QString &key : {acc::CollectionKeys::kStock(), acc::CollectionKeys::kSales(),
-                                           acc::CollectionKeys::kPurchases(), acc::CollectionKeys::kSalesReturns(),
-                                           acc::CollectionKeys::kPurchaseReturns(), acc::CollectionKeys::kMovements()})
-                    if (change.touches(key)) {
-                        render();
-                        return;
-                    }
-            });
+    // quantities and activity: the current page loads again silently,
+    // keeping the search, filters, sort, page, scroll and selection.
+    controller_.followBooks(models::StockListModel::booksRows());
 
     auto *listBox = new QWidget;
     auto *lv = new QVBoxLayout(listBox);
@@ -392,9 +380,9 @@ void StockScreen::refreshHeaders()
 
 void StockScreen::onLoaded(const ListPage &page)
 {
-    model_.onLoaded(page);
+    model_.onLoaded(page, controller_.lastLoadSilent());
     if (auto *all = list_->grid()->findChild<KvCheckbox *>(u"selectAll"_s))
-        all->setValue(false);
+        all->setValue(model_.allSelected());
     refreshFigures();
     total_->setItems({{u"عدد النتائج:"_s, QString::number(model_.resultCount()) + u" صنف"_s},
                       {u"قيمة المخزون:"_s, format::money(js::Value(model_.resultValue()))}});

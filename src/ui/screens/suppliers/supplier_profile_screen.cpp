@@ -179,7 +179,11 @@ SupplierProfileScreen::SupplierProfileScreen(js::Value pharmacyId, const QString
                             new KvSection(payRow, u"💵 تسجيل دفعة سداد للمورّد"_s),
                             new KvSection(statementBody, u"📒 كشف الحساب الجاري"_s)});
 
-    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this, [this] { render(); });
+    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
+            [this](const acc::BooksChange &change) {
+                if (SupplierProfileModel::concerns(change))
+                    render();
+            });
     render();
 }
 

@@ -3,7 +3,6 @@
 #include "acc/views/till_views.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/collection_keys.h"
 #include "core/js/number_text.h"
 #include "core/js/record_numbers.h"
 #include "acc/views/user_view.h"
@@ -242,6 +241,7 @@ QWidget *TillScreen::buildLog()
     log_->setErrorPrefix(u"خطأ: "_s);
     log_->setDefaultPerPage(20);
     log_->followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
+    log_->followBooks(model_.closedLogRows());
 
     auto *list = new KvListToolbar(log_);
     logSearch_ = new KvInput;
@@ -359,13 +359,11 @@ void TillScreen::render()
                               actions, extra});
     }
     grid_->setRows(rows);
-    if (log_ && log_->isAttached())
-        async::detach(log_->reload());
 }
 
 void TillScreen::onBooksChanged(const acc::BooksChange &change)
 {
-    if (change.touches(acc::CollectionKeys::kTill()) || change.touches(acc::CollectionKeys::kUsers()))
+    if (TillModel::concerns(change))
         render();
 }
 

@@ -65,6 +65,20 @@ TEST_F(ExportImport, ReimportOfOwnExportChangesNoRecord)
     }
 }
 
+TEST_F(ExportImport, NoticeSaysTheImportedCollectionsWereReplaced)
+{
+    QList<acc::BooksChange> told;
+    db().onCommitted = [&told](const acc::BooksChange &c) { told.append(c); };
+    db().importBackup(7, jsonRecord(R"({"pharmacyId":7,"SALES":[{"id":"s9","pharmacyId":7,"amount":3}]})"));
+    db().accPrepend(AccountingDB::kSales(), rec(u"s10"_s, 7, 4));
+    db().onCommitted = nullptr;
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told.at(0).replaces(AccountingDB::kSales()));
+    EXPECT_TRUE(told.at(0).idsOf(AccountingDB::kSales()).changed.contains(u"s9"_s));
+    // An ordinary write names its ids and replaces nothing.
+    EXPECT_FALSE(told.at(1).replaces(AccountingDB::kSales()));
+}
+
 struct RefusalCase
 {
     const char *name;

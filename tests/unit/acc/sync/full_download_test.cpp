@@ -201,10 +201,15 @@ TEST_P(DownloadRows, AreTheStoresRecordsInOrder)
         body += (i ? "," : "") + c.server.at(i);
     answers[kSalesPath] = FakeReply::json(200, body + "]}");
     int changes = 0;
+    bool replaced = true;
     QObject counter;
     QObject::connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, &counter,
-                     [&changes](const acc::BooksChange &change) {
-                         changes += change.collections.contains(kSalesKey) ? 1 : 0;
+                     [&changes, &replaced](const acc::BooksChange &change) {
+                         if (!change.touches(kSalesKey))
+                             return;
+                         ++changes;
+                         // Pages read a downloaded collection whole.
+                         replaced = replaced && change.replaces(kSalesKey);
                      });
 
     EXPECT_TRUE(download());
@@ -217,6 +222,7 @@ TEST_P(DownloadRows, AreTheStoresRecordsInOrder)
     const js::List held = store().accReadAll(kSalesKey);
     EXPECT_EQ(idsOf(held), c.after);
     EXPECT_EQ(changes, c.local == c.server ? 0 : 1);
+    EXPECT_TRUE(replaced);
     const js::List stored = db::LocalDb::instance().loadEntityOrdered(QStringLiteral("sales"));
     EXPECT_EQ(stored, held);
 }
