@@ -4,6 +4,7 @@
 #include "core/js/json.h"
 #include "core/security/device_identity.h"
 #include "core/settings/local_prefs.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 
 namespace vamlor::test {
@@ -26,7 +27,7 @@ void ApiTestBase::SetUp()
     api::ApiClient::pharmacyIdForToken = nullptr;
     api::ApiClient::tokenBaseUrl = nullptr;
 
-    client_ = std::make_unique<api::ApiClient>();
+    client_ = std::make_unique<api::ApiClient>(api::ApiClient::instance().wiring());
     client_->setTransport(&http_);
     api::ApiClient::Timeouts limits;
     limits.connectMs = 1000;
@@ -43,7 +44,7 @@ void ApiTestBase::SetUp()
     engine_->setTiming(timing);
     sync::SyncEngine::setInstance(engine_.get());
 
-    db::LocalDb::instance().db();
+    sync::Outbox::current().open();
 }
 
 void ApiTestBase::TearDown()
@@ -93,7 +94,7 @@ QString ApiTestBase::queueItem(const QString &path, const std::optional<QString>
 QStringList ApiTestBase::outbox()
 {
     QStringList out;
-    for (const js::Record &item : db::LocalDb::instance().outboxQueue())
+    for (const js::Record &item : sync::Outbox::current().queue())
         out << item.value(QLatin1StringView("method")).toString() + QLatin1Char(' ') +
                    item.value(QLatin1StringView("path")).toString();
     return out;
@@ -102,14 +103,14 @@ QStringList ApiTestBase::outbox()
 QStringList ApiTestBase::outboxIds()
 {
     QStringList out;
-    for (const js::Record &item : db::LocalDb::instance().outboxQueue())
+    for (const js::Record &item : sync::Outbox::current().queue())
         out << item.value(QLatin1StringView("id")).toString();
     return out;
 }
 
 js::Record ApiTestBase::outboxItem(const QString &id)
 {
-    for (const js::Record &item : db::LocalDb::instance().outboxQueue()) {
+    for (const js::Record &item : sync::Outbox::current().queue()) {
         if (item.value(QLatin1StringView("id")).toString() == id)
             return item;
     }

@@ -6,6 +6,7 @@
 #include "core/db/local_db.h"
 #include "core/security/device_identity.h"
 #include "core/settings/local_prefs.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 #include "support/settle.h"
 #include "support/temp_data_folder.h"
@@ -32,14 +33,14 @@ protected:
         amal_ = others[0];
         qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
         resetStorage();
-        client_ = std::make_unique<api::ApiClient>();
+        client_ = std::make_unique<api::ApiClient>(api::ApiClient::instance().wiring());
         api::ApiClient::Timeouts limits;
         limits.connectMs = 2000;
         limits.receiveMs = 2000;
         limits.queueWaitMs = 500;
         client_->setTimeouts(limits);
         api::ApiClient::setInstance(client_.get());
-        db::LocalDb::instance().db(); // opens the outbox
+        sync::Outbox::current().open();
         token_ = sim_.issueToken(demo_);
         api::MaterialsApi::pharmacyTokenSource = [this] { return token_; };
     }

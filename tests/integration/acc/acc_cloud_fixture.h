@@ -17,6 +17,7 @@
 #include "core/security/device_identity.h"
 #include "core/security/secret_hash.h"
 #include "core/settings/local_prefs.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 #include "core/sync/session_sync.h"
 #include "core/sync/sync_engine.h"
@@ -45,7 +46,7 @@ protected:
         qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
         security::setSecretHashIterationsForTests(1000);
         resetStorage();
-        client_ = std::make_unique<api::ApiClient>();
+        client_ = std::make_unique<api::ApiClient>(api::ApiClient::instance().wiring());
         api::ApiClient::Timeouts limits;
         limits.connectMs = 2000;
         limits.receiveMs = 2000;
@@ -58,7 +59,7 @@ protected:
         timing.sendTimeoutMs = 1500;
         engine_->setTiming(timing);
         sync::SyncEngine::setInstance(engine_.get());
-        db::LocalDb::instance().db();
+        sync::Outbox::current().open();
         auth_ = std::make_unique<auth::PharmacyAuth>();
         auth::PharmacyAuth::setInstance(auth_.get());
         store().resetForTests();

@@ -10,6 +10,7 @@
 #include "core/security/device_identity.h"
 #include "core/security/secret_hash.h"
 #include "core/settings/local_prefs.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 #include "core/sync/sync_engine.h"
 #include "support/fake_connectivity.h"
@@ -80,7 +81,7 @@ protected:
     // folder stays.
     void startProgram()
     {
-        client_ = std::make_unique<api::ApiClient>();
+        client_ = std::make_unique<api::ApiClient>(api::ApiClient::instance().wiring());
         api::ApiClient::Timeouts limits;
         limits.connectMs = 2000;
         limits.receiveMs = 2000;
@@ -93,7 +94,7 @@ protected:
         timing.sendTimeoutMs = 1500;
         engine_->setTiming(timing);
         sync::SyncEngine::setInstance(engine_.get());
-        db::LocalDb::instance().db();
+        sync::Outbox::current().open();
         auth_ = std::make_unique<auth::PharmacyAuth>();
         auth::PharmacyAuth::setInstance(auth_.get());
     }

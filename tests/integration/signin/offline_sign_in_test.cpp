@@ -9,6 +9,7 @@
 #include "core/security/device_identity.h"
 #include "core/security/secret_hash.h"
 #include "core/settings/local_prefs.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 #include "core/sync/session_sync.h"
 #include "core/sync/sync_engine.h"
@@ -43,7 +44,7 @@ protected:
         sync::SessionSync::syncSession = nullptr;
         sync::SessionSync::pullChanges = nullptr;
         sync::SessionSync::hydrateFromServer = nullptr;
-        client_ = std::make_unique<api::ApiClient>();
+        client_ = std::make_unique<api::ApiClient>(api::ApiClient::instance().wiring());
         api::ApiClient::Timeouts limits;
         limits.connectMs = 2000;
         limits.receiveMs = 2000;
@@ -53,7 +54,7 @@ protected:
         engine_ = std::make_unique<sync::SyncEngine>();
         engine_->setConnectivity(&connectivity_);
         sync::SyncEngine::setInstance(engine_.get());
-        db::LocalDb::instance().db();
+        sync::Outbox::current().open();
         auth_ = std::make_unique<auth::PharmacyAuth>();
         auth::PharmacyAuth::setInstance(auth_.get());
         PharmacyLoginFormModel::setUsername(QString());

@@ -13,6 +13,7 @@
 #include "core/js/json.h"
 #include "core/security/device_identity.h"
 #include "core/settings/local_prefs.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 #include "models/warehouse/wh_account.h"
 #include "models/warehouse/wh_cart_model.h"
@@ -53,13 +54,13 @@ protected:
         ASSERT_GT(sim_.start(0), 0);
         qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
         resetStorage();
-        client_ = std::make_unique<api::ApiClient>();
+        client_ = std::make_unique<api::ApiClient>(api::ApiClient::instance().wiring());
         api::ApiClient::Timeouts limits;
         limits.connectMs = 2000;
         limits.receiveMs = 2000;
         client_->setTimeouts(limits);
         api::ApiClient::setInstance(client_.get());
-        db::LocalDb::instance().db();
+        sync::Outbox::current().open();
         sim_.seedDemo();
         pharmacy_ = sim_.addPharmacy(QStringLiteral("wh-owner"), QStringLiteral("secret123"));
         token_ = sim_.issueToken(pharmacy_);
@@ -125,7 +126,7 @@ TEST_F(WarehouseNetwork, OfflineCheckoutKeepsTheCartAndQueuesNothing)
     EXPECT_FALSE(got.value->isOk());
     EXPECT_TRUE(got.value->msg().startsWith(QStringLiteral("خطأ: "))) << got.value->msg().toStdString();
     EXPECT_EQ(model.cart().size(), 2);
-    EXPECT_TRUE(db::LocalDb::instance().outboxQueue().isEmpty());
+    EXPECT_TRUE(sync::Outbox::current().queue().isEmpty());
 
     // The return and the payment forms behave alike.
     models::WhWrites writes(token_);
@@ -135,7 +136,7 @@ TEST_F(WarehouseNetwork, OfflineCheckoutKeepsTheCartAndQueuesNothing)
     const auto cancel = settle(writes.cancelOrder(QStringLiteral("1")));
     ASSERT_TRUE(cancel.ok());
     EXPECT_FALSE(cancel.value->isOk());
-    EXPECT_TRUE(db::LocalDb::instance().outboxQueue().isEmpty());
+    EXPECT_TRUE(sync::Outbox::current().queue().isEmpty());
 
     sim_.setOffline(false);
     EXPECT_EQ(orders().size(), before);
@@ -265,7 +266,7 @@ TEST_F(WarehouseNetwork, AnAttendanceScanIsNeverQueued)
     const auto scan = settle(api::WarehouseStaffApi::instance().scan(CloudSim::warehouseGateCode(QDate::currentDate()), staff, QStringLiteral("k1")));
     EXPECT_TRUE(scan.apiError().has_value());
     EXPECT_FALSE(scan.queued().has_value());
-    EXPECT_TRUE(db::LocalDb::instance().outboxQueue().isEmpty());
+    EXPECT_TRUE(sync::Outbox::current().queue().isEmpty());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "core/platform/clock.h"
 #include "core/security/device_identity.h"
 #include "core/settings/local_prefs.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 #include "models/warehouse/delivery_cutoff.h"
 #include "support/settle.h"
@@ -53,9 +54,9 @@ protected:
         ASSERT_GT(sim_.start(0), 0);
         qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
         resetStorage();
-        client_ = std::make_unique<api::ApiClient>();
+        client_ = std::make_unique<api::ApiClient>(api::ApiClient::instance().wiring());
         api::ApiClient::setInstance(client_.get());
-        db::LocalDb::instance().db();
+        sync::Outbox::current().open();
         sim_.seedDemo();
         pharmacy_ = sim_.addPharmacy(QStringLiteral("wh-page"), QStringLiteral("secret123"));
         token_ = sim_.issueToken(pharmacy_);
