@@ -2,18 +2,13 @@
 // cloud stand-in on loopback: queued writes survive a restart and reach the
 // server once, in order, whatever the server or the connection does.
 
-#include "cloud_sim.h"
 #include "core/api/api_client.h"
-#include "core/db/local_db.h"
 #include "core/js/json.h"
-#include "core/security/device_identity.h"
-#include "core/settings/local_prefs.h"
 #include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 #include "core/sync/sync_engine.h"
-#include "support/fake_connectivity.h"
+#include "support/cloud_program_fixture.h"
 #include "support/settle.h"
-#include "support/temp_data_folder.h"
 
 #include <QDir>
 
@@ -49,75 +44,20 @@ QStringList names(const js::List &customers)
     return out;
 }
 
-class CloudSync : public ::testing::Test
+class CloudSync : public CloudProgramFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_GT(sim_.start(0), 0);
-        qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
-        resetStorage();
-        startProgram();
+        CloudProgramFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        Start start;
+        start.limits.queueWaitMs = 3000;
+        start.sendTimeoutMs = kSendTimeoutMs;
+        startProgram(start);
         pharmacy_ = sim_.addPharmacy(QStringLiteral("owner"), QStringLiteral("secret123"));
         token_ = sim_.issueToken(pharmacy_);
-    }
-
-    void TearDown() override
-    {
-        sim_.releaseHangs();
-        stopProgram();
-        resetStorage();
-        sim_.stop();
-        qunsetenv("VAMLOR_API_BASE_URL");
-    }
-
-    // The program's network objects, as at a start; the data folder stays.
-    void startProgram()
-    {
-        client_ = std::make_unique<api::ApiClient>(api::ApiClient::instance().wiring());
-        api::ApiClient::Timeouts limits;
-        limits.connectMs = 2000;
-        limits.receiveMs = 2000;
-        limits.queueWaitMs = 3000;
-        client_->setTimeouts(limits);
-        api::ApiClient::setInstance(client_.get());
-        engine_ = std::make_unique<sync::SyncEngine>();
-        engine_->setConnectivity(&connectivity_);
-        sync::SyncEngine::Timing timing;
-        timing.sendTimeoutMs = kSendTimeoutMs;
-        engine_->setTiming(timing);
-        sync::SyncEngine::setInstance(engine_.get());
-        sync::Outbox::current().open();
-    }
-
-    void stopProgram()
-    {
-        if (engine_) {
-            ASSERT_TRUE(spinUntil([this] { return !engine_->isDraining(); }));
-            engine_->stop();
-        }
-        sync::SyncEngine::setInstance(nullptr);
-        api::ApiClient::setInstance(nullptr);
-        api::ApiClient::tokenBaseUrl = nullptr;
-        settle(settings::LocalPrefs::instance().flush());
-        engine_.reset();
-        client_.reset();
-    }
-
-    // As after the process ended: every singleton forgets what it held.
-    static void resetStorage()
-    {
-        db::LocalDb::resetForTests();
-        sync::OutboxStore::resetForTests();
-        settings::LocalPrefs::resetForTests();
-        security::DeviceIdentity::resetForTests();
-    }
-
-    void restartProgram()
-    {
-        stopProgram();
-        resetStorage();
-        startProgram();
     }
 
     static QStringList outboxPaths()
@@ -137,11 +77,6 @@ protected:
     }
     js::List customers() const { return sim_.customers(pharmacy_); }
 
-    TempDataFolder folder_;
-    CloudSim sim_;
-    FakeConnectivity connectivity_;
-    std::unique_ptr<api::ApiClient> client_;
-    std::unique_ptr<sync::SyncEngine> engine_;
     QString pharmacy_;
     QString token_;
 };
