@@ -326,6 +326,7 @@ QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString 
     // Read before the first wait: a request may outlive its client (tests
     // make one per case), and a download can still be waiting then.
     const qint64 clientCap = d_->replyLimits.maxBytes;
+    WriteQueue *const writes = d_->wiring.writes;
 
     // A session token is good only at the address it was issued for; after a
     // change of address it must not reach the new server, not even queued.
@@ -347,7 +348,6 @@ QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString 
 
     // A write waits behind its session's older queued writes, so that the
     // server sees them in the order they were made.
-    WriteQueue *const writes = d_->wiring.writes;
     if (method != kGet && queue && writes && !token.isEmpty() && writes->hasWaiting(token)) {
         const bool drained = co_await writes->drain(limits.queueWaitMs, token);
         if (!drained) {

@@ -14,7 +14,7 @@
 
 namespace vamlor::services {
 
-Services::Services() : writes_(std::make_unique<sync::EngineWriteQueue>()) {}
+Services::Services() = default;
 
 std::unique_ptr<Services> Services::forProgram()
 {
@@ -110,7 +110,7 @@ api::ApiClient::Wiring Services::apiWiring()
 {
     api::ApiClient::Wiring wiring;
     wiring.baseUrl = [] { return settings::AppSettings::instance().apiBaseUrl(); };
-    wiring.writes = writes_.get();
+    wiring.writes = &sync::EngineWriteQueue::shared();
     return wiring;
 }
 

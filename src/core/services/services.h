@@ -25,7 +25,6 @@ namespace vamlor::settings {
 class LocalPrefs;
 }
 namespace vamlor::sync {
-class EngineWriteQueue;
 class OutboxStore;
 class SyncEngine;
 } // namespace vamlor::sync
@@ -95,7 +94,6 @@ private:
     // one another while it lived are cleared with it.
     static void forgetHooks();
 
-    std::unique_ptr<sync::EngineWriteQueue> writes_;
     // Fresh registries own their services; the program's are the process's.
     std::unique_ptr<db::LocalDb> localDb_;
     std::unique_ptr<sync::OutboxStore> outboxStore_;

@@ -5,6 +5,12 @@
 
 namespace vamlor::sync {
 
+EngineWriteQueue &EngineWriteQueue::shared()
+{
+    static EngineWriteQueue queue;
+    return queue;
+}
+
 bool EngineWriteQueue::hasWaiting(const QString &token)
 {
     return Outbox::current().isOpen() && SyncEngine::hasSendableFor(token);
