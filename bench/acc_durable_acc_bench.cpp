@@ -38,6 +38,7 @@
 // print the heap in use and its full /proc status.
 
 #include "bench_books.h"
+#include "core/services/services.h"
 
 #include "acc/acc_bootstrap.h"
 #include "acc/acc_collections.h"
@@ -299,6 +300,7 @@ BENCHMARK(BM_Startup)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisec
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const auto services = vamlor::services::Services::forProgram();
     if (argc == 3 && std::strcmp(argv[1], "--startup-child") == 0)
         return startupChild(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);

@@ -19,6 +19,7 @@
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
 #include "core/platform/data_folder.h"
+#include "core/sync/outbox.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -81,9 +82,9 @@ public:
         js::Record body;
         body.insert("upserts"_L1, ups);
         body.insert("deletes"_L1, dels);
-        const QString id = db::LocalDb::instance().enqueueOutbox(u"PATCH"_s, u"/pharmacy-data/"_s + entity, body,
-                                                                 u"token"_s, u"مزامنة "_s + entity, u"7"_s,
-                                                                 u"https://example.invalid/api"_s);
+        const QString id =
+            sync::Outbox::current().enqueue(u"PATCH"_s, u"/pharmacy-data/"_s + entity, body, u"token"_s,
+                                            u"مزامنة "_s + entity, u"7"_s, u"https://example.invalid/api"_s);
         return queuedAsOne(id, upserts, deletes);
     }
     bool hasInFlight() const override { return false; }

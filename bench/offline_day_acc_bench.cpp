@@ -26,6 +26,7 @@
 #include "core/platform/connectivity.h"
 #include "core/security/device_identity.h"
 #include "core/settings/local_prefs.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 #include "core/sync/sync_engine.h"
 
@@ -68,7 +69,7 @@ double openStore()
     sync::OutboxStore::resetForTests();
     QElapsedTimer t;
     t.start();
-    db::LocalDb::instance().db();
+    sync::Outbox::current().open();
     QCoro::waitFor(acc::AccBootstrap::load());
     QCoro::waitFor(acc::AccBootstrap::syncSession());
     QCoreApplication::processEvents();
@@ -103,7 +104,7 @@ void BM_OfflineDay(benchmark::State &state)
         sync::OutboxStore::resetForTests();
         settings::LocalPrefs::resetForTests();
         security::DeviceIdentity::resetForTests();
-        api::ApiClient client;
+        api::ApiClient client{api::ApiClient::instance().wiring()};
         api::ApiClient::setInstance(&client);
         AlwaysOnline online;
         sync::SyncEngine engine;
@@ -112,7 +113,7 @@ void BM_OfflineDay(benchmark::State &state)
         auth::PharmacyAuth auth;
         auth::PharmacyAuth::setInstance(&auth);
         sim.addPharmacy(QStringLiteral("bench"), QStringLiteral("secret123"));
-        db::LocalDb::instance().db();
+        sync::Outbox::current().open();
         QCoro::waitFor(acc::AccBootstrap::load());
         QCoro::waitFor(auth.login(QStringLiteral("bench"), QStringLiteral("secret123")));
         QCoro::waitFor(acc::AccBootstrap::syncSession());

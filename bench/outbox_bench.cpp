@@ -11,6 +11,7 @@
 #include "core/db/local_db.h"
 #include "core/js/json.h"
 #include "core/platform/data_folder.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 
 #include <QCoreApplication>
@@ -87,30 +88,30 @@ private:
 void BM_OutboxAddSmall(benchmark::State &state)
 {
     Folder folder;
-    db::LocalDb::instance().db();
+    sync::Outbox::current().open();
     js::Record body;
     body.insert(QLatin1StringView("name"), QStringLiteral("صيدلية النور"));
     body.insert(QLatin1StringView("phone"), QStringLiteral("0933000000"));
     for (auto _ : state)
-        db::LocalDb::instance().enqueueOutbox(QStringLiteral("POST"), QStringLiteral("/customers"), body,
-                                              QStringLiteral("session-token-0123456789"), std::nullopt,
-                                              QStringLiteral("7"), QStringLiteral("https://api.example/api"));
+        sync::Outbox::current().enqueue(QStringLiteral("POST"), QStringLiteral("/customers"), body,
+                                        QStringLiteral("session-token-0123456789"), std::nullopt,
+                                        QStringLiteral("7"), QStringLiteral("https://api.example/api"));
 }
 BENCHMARK(BM_OutboxAddSmall)->Unit(benchmark::kMicrosecond);
 
 void BM_OutboxAddDelta400(benchmark::State &state)
 {
     Folder folder;
-    db::LocalDb::instance().db();
+    sync::Outbox::current().open();
     js::Record body;
     body.insert(QLatin1StringView("upserts"), makeSales(400));
     body.insert(QLatin1StringView("deletes"), js::List());
     const qint64 bytes = js::toJson(body).size();
     for (auto _ : state)
-        db::LocalDb::instance().enqueueOutbox(QStringLiteral("PATCH"), QStringLiteral("/pharmacy-data/sales"),
-                                              body, QStringLiteral("session-token-0123456789"),
-                                              QStringLiteral("مزامنة sales"), QStringLiteral("7"),
-                                              QStringLiteral("https://api.example/api"));
+        sync::Outbox::current().enqueue(QStringLiteral("PATCH"), QStringLiteral("/pharmacy-data/sales"), body,
+                                        QStringLiteral("session-token-0123456789"),
+                                        QStringLiteral("مزامنة sales"), QStringLiteral("7"),
+                                        QStringLiteral("https://api.example/api"));
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_OutboxAddDelta400)->Unit(benchmark::kMicrosecond);

@@ -19,6 +19,7 @@
 // bench-cache/ beside this program).
 
 #include "bench_books.h"
+#include "core/services/services.h"
 
 #include "acc/acc_bootstrap.h"
 #include "acc/acc_collections.h"
@@ -176,6 +177,7 @@ BENCHMARK(BM_SaveVsAddSale)->Arg(0)->Arg(1)->UseManualTime()->Iterations(60)->Un
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const auto services = vamlor::services::Services::forProgram();
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();

@@ -10,6 +10,7 @@
 
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
+#include "core/services/services.h"
 #include "core/settings/local_prefs.h"
 #include "models/purchases/purchase_invoice_form.h"
 #include "models/purchases/purchase_return_form.h"
@@ -282,6 +283,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto services = vamlor::services::Services::forProgram();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 // the 80 mm roll, fonts embedded), for a small and a 30-line cart; and the
 // same 30 lines with the layout only, to tell the layout from the PDF writer.
 
+#include "core/services/services.h"
 #include "models/pos/receipt_content.h"
 #include "ui/print/page_format.h"
 #include "ui/print/print_fonts.h"
@@ -63,6 +64,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto services = vamlor::services::Services::forProgram();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

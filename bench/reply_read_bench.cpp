@@ -11,11 +11,12 @@
 //
 // Linux only (the figures come from /proc/self).
 
+#include "bench_memory.h"
 #include "core/api/api_client.h"
 #include "core/api/pharmacy_data_api.h"
 #include "core/js/json.h"
 #include "core/platform/data_folder.h"
-#include "bench_memory.h"
+#include "core/services/services.h"
 #include "loopback_server.h"
 
 #include <QCoreApplication>
@@ -180,6 +181,7 @@ BENCHMARK(BM_ReadReplyThroughTheClient)->Unit(benchmark::kMillisecond)->Iteratio
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const auto services = vamlor::services::Services::forProgram();
     benchmark::Initialize(&argc, argv);
     reply(); // built before any figure is taken
     benchmark::RunSpecifiedBenchmarks();

@@ -25,9 +25,10 @@
 #include "acc/accounting_db.h"
 #include "acc/stock_search.h"
 #include "core/format/csv_writer.h"
+#include "core/platform/clock.h"
+#include "core/services/services.h"
 #include "models/expiry/expiry_model.h"
 #include "models/stock/stock_list_model.h"
-#include "core/platform/clock.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -268,6 +269,7 @@ BENCHMARK(StatusAll)->Apply(sizes);
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const auto services = vamlor::services::Services::forProgram();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

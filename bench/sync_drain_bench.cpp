@@ -14,6 +14,8 @@
 #include "core/db/local_db.h"
 #include "core/platform/connectivity.h"
 #include "core/platform/data_folder.h"
+#include "core/services/services.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 #include "core/sync/sync_engine.h"
 
@@ -68,7 +70,7 @@ public:
         sim_.start(0);
         qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
         platform::DataFolder::setOverride(dir_.path());
-        db::LocalDb::instance().db();
+        sync::Outbox::current().open();
         engine_.setConnectivity(&online_);
         sync::SyncEngine::setInstance(&engine_);
         pharmacy_ = sim_.addPharmacy(QStringLiteral("bench"), QStringLiteral("secret123"));
@@ -82,8 +84,8 @@ public:
             js::Record body;
             body.insert(QStringLiteral("name"), QStringLiteral("زبون رقم %1").arg(i));
             body.insert(QStringLiteral("phone"), QStringLiteral("0944%1").arg(i, 6, 10, QLatin1Char('0')));
-            db::LocalDb::instance().enqueueOutbox(QStringLiteral("POST"), QStringLiteral("/customers"), body, token_,
-                                                  QStringLiteral("إضافة زبون"), pharmacy_, baseUrl);
+            sync::Outbox::current().enqueue(QStringLiteral("POST"), QStringLiteral("/customers"), body,
+                                            token_, QStringLiteral("إضافة زبون"), pharmacy_, baseUrl);
         }
     }
 
@@ -110,7 +112,7 @@ void BM_DrainQueuedWrites(benchmark::State &state)
         state.ResumeTiming();
         waitFor(g_bench->engine().trySync());
         state.PauseTiming();
-        if (db::LocalDb::instance().outboxCount() != 0)
+        if (sync::Outbox::current().count() != 0)
             state.SkipWithError("the outbox was not emptied");
         state.ResumeTiming();
     }
@@ -123,6 +125,7 @@ BENCHMARK(BM_DrainQueuedWrites)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchm
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const auto services = vamlor::services::Services::forProgram();
     DrainBench bench;
     g_bench = &bench;
     benchmark::Initialize(&argc, argv);

@@ -214,7 +214,7 @@ struct Program
         platform::DataFolder::setOverride(dir.path());
         resetStorage();
         qputenv("VAMLOR_API_BASE_URL", cloud.server.baseUrl());
-        client = std::make_unique<api::ApiClient>();
+        client = std::make_unique<api::ApiClient>(api::ApiClient::instance().wiring());
         api::ApiClient::setInstance(client.get());
         models::WhCutoffDismissal::resetForTests();
         models::WhCutoffDismissal::dismiss(); // the floating box stays out of the measures

@@ -14,6 +14,7 @@
 #include "core/db/local_db.h"
 #include "core/security/device_identity.h"
 #include "core/settings/local_prefs.h"
+#include "core/sync/outbox.h"
 #include "core/sync/session_sync.h"
 #include "core/sync/sync_engine.h"
 #include "core/update/app_updater.h"
@@ -224,7 +225,7 @@ QCoro::Task<> AccBootstrap::logout()
         if (parked)
             co_return; // kept for the next offline sign-in
     }
-    if (flushed && !db::LocalDb::instance().outboxHasToken(*token)) {
+    if (flushed && !sync::Outbox::current().hasToken(*token)) {
         if (const auto purge = auth::PharmacyAuth::purgeLocalPharmacy)
             co_await purge(p->id);
         co_await a.revoke(*token);

@@ -4,12 +4,13 @@
 #include "core/api/api_client.h"
 #include "core/async/detach.h"
 #include "core/async/off_thread.h"
-#include "core/db/pending_writes.h"
 #include "core/auth/pharmacy_auth.h"
 #include "core/db/local_db.h"
+#include "core/db/pending_writes.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 #include "core/platform/clock.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 #include "core/sync/sync_engine.h"
 
@@ -378,16 +379,14 @@ AccPersistence::SendResult LocalAccPersistence::sendDelta(const QString &entity,
     const QString description = QStringLiteral("مزامنة ") + entity;
     const QString method = QStringLiteral("PATCH");
     sync::SyncEngine &engine = sync::SyncEngine::instance();
-    sync::OutboxStore &outbox = sync::OutboxStore::instance();
+    sync::Outbox outbox = sync::Outbox::current();
 
     try {
-        if (!outbox.isOpen())
-            db::LocalDb::instance().db(); // opens the outbox beside the database
         for (QueuedBatch batch : cutIntoBatches(upserts, deletes)) {
             if (batch.upserts.isEmpty() && batch.deletes.isEmpty())
                 continue;
-            batch.itemId = outbox.add(method, path, bodyOf(batch), token, description, pharmacyId,
-                                      api::ApiClient::instance().baseUrl());
+            batch.itemId = outbox.enqueue(method, path, bodyOf(batch), token, description, pharmacyId,
+                                          api::ApiClient::instance().baseUrl());
             engine.setCallbacks(batch.itemId, doneOf(batch, onDone), rejectedOf(batch, onRejected));
             result.queued.append(batch);
         }
@@ -408,13 +407,13 @@ void LocalAccPersistence::reconnect(const QueuedBatch &batch, DeltaDone onDone, 
 std::optional<QList<std::pair<QString, AccPersistence::QueuedBatch>>>
 LocalAccPersistence::queuedBatches(const QString &pharmacyId) const
 {
-    const sync::OutboxStore &outbox = sync::OutboxStore::instance();
+    sync::Outbox outbox = sync::Outbox::current();
     if (!outbox.isOpen())
         return std::nullopt;
     const QString &answering = sync::SyncEngine::instance().answeringItem();
     QList<std::pair<QString, QueuedBatch>> out;
     QSet<QString> present;
-    for (const js::Record &item : outbox.all()) {
+    for (const js::Record &item : outbox.queue()) {
         const QString id = js::jsStr(item.value(QLatin1StringView("id")));
         present.insert(id);
         if (id == answering)
@@ -438,11 +437,11 @@ LocalAccPersistence::queuedBatches(const QString &pharmacyId) const
 
 std::optional<QSet<QString>> LocalAccPersistence::queuedItemIds() const
 {
-    const sync::OutboxStore &outbox = sync::OutboxStore::instance();
+    sync::Outbox outbox = sync::Outbox::current();
     if (!outbox.isOpen())
         return std::nullopt;
     QSet<QString> ids;
-    for (const js::Record &item : outbox.all())
+    for (const js::Record &item : outbox.queue())
         ids.insert(js::jsStr(item.value(QLatin1StringView("id"))));
     ids.remove(sync::SyncEngine::instance().answeringItem()); // the server has it
     return ids;
@@ -450,13 +449,13 @@ std::optional<QSet<QString>> LocalAccPersistence::queuedItemIds() const
 
 std::optional<QSet<QString>> LocalAccPersistence::queuedDeltaEntities(const QString &pharmacyId) const
 {
-    const sync::OutboxStore &outbox = sync::OutboxStore::instance();
+    sync::Outbox outbox = sync::Outbox::current();
     if (!outbox.isOpen())
         return std::nullopt;
     const QString &answering = sync::SyncEngine::instance().answeringItem();
     const QString baseUrl = api::ApiClient::instance().baseUrl();
     QSet<QString> entities;
-    for (const js::Record &item : outbox.all()) {
+    for (const js::Record &item : outbox.queue()) {
         const QString path = js::jsStr(item.value(QLatin1StringView("path")));
         // Items kept for another server address are never sent from here:
         // they must not hold back what goes to this one.
@@ -477,7 +476,7 @@ bool LocalAccPersistence::hasInFlight() const
 bool LocalAccPersistence::hasQueuedWrites() const
 {
     try {
-        return db::LocalDb::instance().outboxCount() > 0;
+        return sync::Outbox::current().count() > 0;
     } catch (const std::exception &e) {
         qCWarning(lcAccSync).noquote() << "could not count the outbox:" << e.what();
         return false;
@@ -487,7 +486,7 @@ bool LocalAccPersistence::hasQueuedWrites() const
 QSet<QString> LocalAccPersistence::queuedEntities(const QString &pharmacyId) const
 {
     try {
-        return db::LocalDb::instance().outboxEntities(pharmacyId);
+        return sync::Outbox::current().entities(pharmacyId);
     } catch (const std::exception &e) {
         qCWarning(lcAccSync).noquote() << "could not read the outbox:" << e.what();
         return {};

@@ -1,27 +1,28 @@
 #include "acc/acc_bootstrap.h"
 #include "core/async/detach.h"
 #include "core/catalogue/monograph_pack.h"
+#include "core/services/services.h"
 #include "ui/app/console_log.h"
 #include "ui/app/startup.h"
 #include "ui/app/vamlor_app.h"
 #include "ui/app/vamlor_application.h"
 #include "ui/fonts/text_symbol_font_loader.h"
 #include "ui/router/router.h"
-#include "ui/shell/acc_shell.h"
-#include "ui/screens/pos/pos_routes.h"
 #include "ui/screens/auth/auth_routes.h"
-#include "ui/screens/customers/customers_routes.h"
-#include "ui/screens/purchases/purchasing_routes.h"
 #include "ui/screens/catalogue/catalogue_routes.h"
-#include "ui/screens/preparations/preparations_routes.h"
-#include "ui/screens/sales/sales_routes.h"
-#include "ui/screens/startup/startup_routes.h"
-#include "ui/screens/till/till_routes.h"
+#include "ui/screens/customers/customers_routes.h"
 #include "ui/screens/expiry/expiry_routes.h"
 #include "ui/screens/market/market_routes.h"
 #include "ui/screens/on_duty/on_duty_routes.h"
+#include "ui/screens/pos/pos_routes.h"
+#include "ui/screens/preparations/preparations_routes.h"
+#include "ui/screens/purchases/purchasing_routes.h"
+#include "ui/screens/sales/sales_routes.h"
+#include "ui/screens/startup/startup_routes.h"
 #include "ui/screens/stock/stock_routes.h"
+#include "ui/screens/till/till_routes.h"
 #include "ui/screens/warehouse/warehouse_routes.h"
+#include "ui/shell/acc_shell.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -107,6 +108,8 @@ int main(int argc, char **argv)
     vamlor::ui::VamlorApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vamlor"));
     QApplication::setApplicationVersion(QString::fromLatin1(vamlor::ui::Startup::kVersion));
+    // The program's services, built here and living until the event loop ends.
+    const auto services = vamlor::services::Services::forProgram();
 
     connectParts();
     if (QCoreApplication::arguments().contains(QStringLiteral("--smoke-test")))

@@ -24,7 +24,9 @@
 #include "core/platform/clock.h"
 #include "core/platform/data_folder.h"
 #include "core/security/secret_hash.h"
+#include "core/services/services.h"
 #include "core/settings/local_prefs.h"
+#include "core/sync/outbox.h"
 #include "core/sync/session_sync.h"
 #include "core/sync/sync_engine.h"
 #include "support/crash_child.h"
@@ -325,7 +327,7 @@ QCoro::Task<int> run(Options o)
     test::FakeConnectivity connectivity;
     const bool remote = o.mode != u"offline";
     try {
-        db::LocalDb::instance().db();
+        sync::Outbox::current().open();
         co_await acc::AccBootstrap::load();
         AccountingDB &store = AccountingDB::instance();
         if (remote) {
@@ -356,7 +358,7 @@ QCoro::Task<int> run(Options o)
                 for (const auto &[key, entity] : acc::accEntities())
                     if (store.hasUnsyncedChanges(key))
                         waiting << entity;
-                for (const js::Record &item : db::LocalDb::instance().outboxQueue())
+                for (const js::Record &item : sync::Outbox::current().queue())
                     waiting << u"outbox:"_s + js::jsStr(item.value("path"_L1)) + u":"_s +
                                    js::jsStr(item.value("auth_failed"_L1)) + u":"_s + js::jsStr(item.value("base_url"_L1));
                 sent = sent && waiting.isEmpty();
@@ -394,6 +396,7 @@ QCoro::Task<int> run(Options o)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const auto services = vamlor::services::Services::forProgram();
     QCommandLineParser parser;
     const QCommandLineOption data(u"data"_s, u"data folder"_s, u"dir"_s);
     const QCommandLineOption mode(u"mode"_s, u"offline, online or sync"_s, u"mode"_s, u"offline"_s);

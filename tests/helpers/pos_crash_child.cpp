@@ -25,6 +25,8 @@
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
 #include "core/platform/data_folder.h"
+#include "core/services/services.h"
+#include "core/sync/outbox.h"
 #include "models/pos/pos_controller.h"
 #include "support/crash_child.h"
 #include "support/offline_pos_backend.h"
@@ -74,7 +76,7 @@ void stopAtCommit()
 QCoro::Task<int> run(int sales, quint32 seed, bool stop)
 {
     try {
-        db::LocalDb::instance().db();
+        sync::Outbox::current().open();
         co_await acc::AccBootstrap::load();
         AccountingDB &store = AccountingDB::instance();
         const Value pid = acc::normPid(crash::offlinePharmacyId());
@@ -136,6 +138,7 @@ QCoro::Task<int> run(int sales, quint32 seed, bool stop)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const auto services = vamlor::services::Services::forProgram();
     QCommandLineParser parser;
     const QCommandLineOption data(u"data"_s, u"data folder"_s, u"dir"_s);
     const QCommandLineOption salesOption(u"sales"_s, u"sales at most"_s, u"n"_s, u"100000"_s);

@@ -1,63 +1,29 @@
 #include "api_test_base.h"
 
-#include "core/db/local_db.h"
 #include "core/js/json.h"
-#include "core/security/device_identity.h"
-#include "core/settings/local_prefs.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 
 namespace vamlor::test {
-namespace {
-
-void resetStorage()
-{
-    db::LocalDb::resetForTests();
-    sync::OutboxStore::resetForTests();
-    settings::LocalPrefs::resetForTests();
-    security::DeviceIdentity::resetForTests();
-}
-
-} // namespace
 
 void ApiTestBase::SetUp()
 {
     qputenv("VAMLOR_API_BASE_URL", kBaseUrl);
-    resetStorage();
-    api::ApiClient::pharmacyIdForToken = nullptr;
-    api::ApiClient::tokenBaseUrl = nullptr;
-
-    client_ = std::make_unique<api::ApiClient>();
-    client_->setTransport(&http_);
-    api::ApiClient::Timeouts limits;
-    limits.connectMs = 1000;
-    limits.receiveMs = 1000;
-    limits.queueWaitMs = 1000;
-    limits.bytesReceiveMs = 1000;
-    client_->setTimeouts(limits);
-    api::ApiClient::setInstance(client_.get());
-
-    engine_ = std::make_unique<sync::SyncEngine>();
-    engine_->setConnectivity(&connectivity_);
-    sync::SyncEngine::Timing timing;
-    timing.sendTimeoutMs = kSendTimeoutMs;
-    engine_->setTiming(timing);
-    sync::SyncEngine::setInstance(engine_.get());
-
-    db::LocalDb::instance().db();
+    Start start;
+    start.limits.connectMs = 1000;
+    start.limits.receiveMs = 1000;
+    start.limits.queueWaitMs = 1000;
+    start.limits.bytesReceiveMs = 1000;
+    start.sendTimeoutMs = kSendTimeoutMs;
+    start.http = &http_;
+    startProgram(start);
 }
 
 void ApiTestBase::TearDown()
 {
-    waitIdle();
-    engine_->stop();
-    sync::SyncEngine::setInstance(nullptr);
-    api::ApiClient::setInstance(nullptr);
-    api::ApiClient::pharmacyIdForToken = nullptr;
-    api::ApiClient::tokenBaseUrl = nullptr;
-    settle(settings::LocalPrefs::instance().flush());
-    engine_.reset();
-    client_.reset();
-    resetStorage();
+    if (engine_)
+        waitIdle();
+    ProgramFixture::TearDown();
     qunsetenv("VAMLOR_API_BASE_URL");
 }
 
@@ -93,7 +59,7 @@ QString ApiTestBase::queueItem(const QString &path, const std::optional<QString>
 QStringList ApiTestBase::outbox()
 {
     QStringList out;
-    for (const js::Record &item : db::LocalDb::instance().outboxQueue())
+    for (const js::Record &item : sync::Outbox::current().queue())
         out << item.value(QLatin1StringView("method")).toString() + QLatin1Char(' ') +
                    item.value(QLatin1StringView("path")).toString();
     return out;
@@ -102,14 +68,14 @@ QStringList ApiTestBase::outbox()
 QStringList ApiTestBase::outboxIds()
 {
     QStringList out;
-    for (const js::Record &item : db::LocalDb::instance().outboxQueue())
+    for (const js::Record &item : sync::Outbox::current().queue())
         out << item.value(QLatin1StringView("id")).toString();
     return out;
 }
 
 js::Record ApiTestBase::outboxItem(const QString &id)
 {
-    for (const js::Record &item : db::LocalDb::instance().outboxQueue()) {
+    for (const js::Record &item : sync::Outbox::current().queue()) {
         if (item.value(QLatin1StringView("id")).toString() == id)
             return item;
     }

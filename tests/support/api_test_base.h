@@ -3,27 +3,24 @@
 #include "core/api/api_client.h"
 #include "core/js/value.h"
 #include "core/sync/sync_engine.h"
-#include "support/fake_connectivity.h"
 #include "support/fake_http_transport.h"
+#include "support/program_fixture.h"
 #include "support/settle.h"
-#include "support/temp_data_folder.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 
 namespace vamlor::test {
 
-// The network services over a fake network: a fresh data folder (database,
-// outbox, preferences), an ApiClient on a FakeHttpTransport at kBaseUrl, and
-// a SyncEngine with fake connectivity, all installed as the process
-// instances. Time limits are short; the periodic timer is off unless a test
-// starts the engine.
-class ApiTestBase : public ::testing::Test
+// The network services over a fake network: the program started over a fresh
+// data folder (database, outbox, preferences) with its API client on a
+// FakeHttpTransport at kBaseUrl and fake connectivity. Time limits are short;
+// the periodic timer is off unless a test starts the engine.
+class ApiTestBase : public ProgramFixture
 {
 public:
     static constexpr const char *kBaseUrl = "https://api.test/api";
@@ -50,11 +47,7 @@ protected:
     // Waits for the drain that runs now, if any.
     void waitIdle();
 
-    TempDataFolder folder_;
     FakeHttpTransport http_;
-    FakeConnectivity connectivity_;
-    std::unique_ptr<api::ApiClient> client_;
-    std::unique_ptr<sync::SyncEngine> engine_;
 };
 
 } // namespace vamlor::test

@@ -1,14 +1,9 @@
 #pragma once
 
-#include "cloud_sim.h"
 #include "core/api/api_client.h"
 #include "core/api/materials_api.h"
-#include "core/db/local_db.h"
-#include "core/security/device_identity.h"
-#include "core/settings/local_prefs.h"
-#include "core/sync/outbox_store.h"
+#include "support/cloud_program_fixture.h"
 #include "support/settle.h"
-#include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +15,21 @@ namespace vamlor::test {
 // demo pharmacy signed in (its token is the pharmacy token), two more
 // pharmacies with their offers, a fresh data folder with an open outbox.
 // Needs vamlor_cloud_sim.
-class MarketCloudFixture : public ::testing::Test
+class MarketCloudFixture : public CloudProgramFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_GT(sim_.start(0), 0);
+        CloudProgramFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         demo_ = sim_.seedDemo();
         const QStringList others = sim_.seedMarket();
         ASSERT_EQ(others.size(), 2);
         amal_ = others[0];
-        qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
-        resetStorage();
-        client_ = std::make_unique<api::ApiClient>();
-        api::ApiClient::Timeouts limits;
-        limits.connectMs = 2000;
-        limits.receiveMs = 2000;
-        limits.queueWaitMs = 500;
-        client_->setTimeouts(limits);
-        api::ApiClient::setInstance(client_.get());
-        db::LocalDb::instance().db(); // opens the outbox
+        Start start;
+        start.limits.queueWaitMs = 500;
+        startProgram(start);
         token_ = sim_.issueToken(demo_);
         api::MaterialsApi::pharmacyTokenSource = [this] { return token_; };
     }
@@ -47,25 +37,9 @@ protected:
     void TearDown() override
     {
         api::MaterialsApi::pharmacyTokenSource = nullptr;
-        api::ApiClient::setInstance(nullptr);
-        settle(settings::LocalPrefs::instance().flush());
-        client_.reset();
-        resetStorage();
-        sim_.stop();
-        qunsetenv("VAMLOR_API_BASE_URL");
+        CloudProgramFixture::TearDown();
     }
 
-    static void resetStorage()
-    {
-        db::LocalDb::resetForTests();
-        sync::OutboxStore::resetForTests();
-        settings::LocalPrefs::resetForTests();
-        security::DeviceIdentity::resetForTests();
-    }
-
-    TempDataFolder folder_;
-    cloudsim::CloudSim sim_;
-    std::unique_ptr<api::ApiClient> client_;
     QString demo_, amal_, token_;
 };
 

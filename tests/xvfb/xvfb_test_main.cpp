@@ -1,3 +1,4 @@
+#include "core/services/services.h"
 #include "ui/app/vamlor_application.h"
 
 #include <gtest/gtest.h>
@@ -17,5 +18,6 @@ int main(int argc, char **argv)
         app = std::make_unique<vamlor::ui::VamlorApplication>(argc, argv);
         QApplication::setApplicationName(QStringLiteral("vamlor"));
     }
+    const auto services = vamlor::services::Services::forProgram();
     return RUN_ALL_TESTS();
 }

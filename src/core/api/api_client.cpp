@@ -6,9 +6,6 @@
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 #include "core/security/device_identity.h"
-#include "core/settings/app_settings.h"
-#include "core/sync/outbox_store.h"
-#include "core/sync/sync_engine.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -30,12 +27,7 @@ const QString kSessionExpired = QStringLiteral("انتهت صلاحية الجل
 const QString kGet = QStringLiteral("GET");
 
 ApiClient *g_override = nullptr;
-
-std::unique_ptr<ApiClient> &defaultClient()
-{
-    static std::unique_ptr<ApiClient> client;
-    return client;
-}
+ApiClient *g_program = nullptr;
 
 // Form encoding of one query name or value: UTF-8, letters, digits and
 // "-._~" as they are, a space as "+", every other byte as %XX.
@@ -141,6 +133,7 @@ struct ApiClient::Client {
 };
 
 struct ApiClient::Impl {
+    Wiring wiring;
     HttpTransport *injected = nullptr;
     std::optional<Client> client;
     Timeouts timeouts;
@@ -151,18 +144,9 @@ ApiClient &ApiClient::instance()
 {
     if (g_override)
         return *g_override;
-    auto &client = defaultClient();
-    if (!client) {
-        client = std::make_unique<ApiClient>();
-        // The network manager must go while Qt is still there, not among the
-        // static destructors after main.
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
-                if (defaultClient())
-                    defaultClient()->resetClient();
-            });
-    }
-    return *client;
+    if (!g_program)
+        qFatal("ApiClient::instance(): no client; build the program's services first (services::Services)");
+    return *g_program;
 }
 
 void ApiClient::setInstance(ApiClient *client)
@@ -170,7 +154,20 @@ void ApiClient::setInstance(ApiClient *client)
     g_override = client;
 }
 
-ApiClient::ApiClient() : d_(std::make_unique<Impl>()) {}
+void ApiClient::setProgramInstance(ApiClient *client)
+{
+    g_program = client;
+}
+
+const ApiClient::Wiring &ApiClient::wiring() const
+{
+    return d_->wiring;
+}
+
+ApiClient::ApiClient(Wiring wiring) : d_(std::make_unique<Impl>())
+{
+    d_->wiring = std::move(wiring);
+}
 
 ApiClient::~ApiClient() = default;
 
@@ -215,7 +212,8 @@ ApiClient::Client ApiClient::client()
 {
     if (!d_->client) {
         Client built;
-        built.baseUrl = settings::AppSettings::instance().apiBaseUrl();
+        if (d_->wiring.baseUrl)
+            built.baseUrl = d_->wiring.baseUrl();
         if (d_->injected)
             built.transport = std::shared_ptr<HttpTransport>(d_->injected, [](HttpTransport *) {});
         else
@@ -328,6 +326,7 @@ QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString 
     // Read before the first wait: a request may outlive its client (tests
     // make one per case), and a download can still be waiting then.
     const qint64 clientCap = d_->replyLimits.maxBytes;
+    WriteQueue *const writes = d_->wiring.writes;
 
     // A session token is good only at the address it was issued for; after a
     // change of address it must not reach the new server, not even queued.
@@ -349,12 +348,10 @@ QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString 
 
     // A write waits behind its session's older queued writes, so that the
     // server sees them in the order they were made.
-    if (method != kGet && queue && !token.isEmpty() && sync::OutboxStore::instance().isOpen() &&
-        sync::SyncEngine::hasSendableFor(token)) {
-        const bool drained = co_await sync::SyncEngine::instance().drain(limits.queueWaitMs, token);
+    if (method != kGet && queue && writes && !token.isEmpty() && writes->hasWaiting(token)) {
+        const bool drained = co_await writes->drain(limits.queueWaitMs, token);
         if (!drained) {
-            sync::SyncEngine::instance().enqueue(method, path, body, token, noneIfEmpty(description),
-                                                 pharmacyIdOf(token));
+            writes->enqueue(method, path, body, token, noneIfEmpty(description), pharmacyIdOf(token));
             throw QueuedException(kQueuedBehind);
         }
     }
@@ -434,10 +431,10 @@ QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString 
             }
             co_return *cached;
         }
-        if (!queue)
+        if (!queue || !writes)
             throw ApiException(kNoConnection, std::nullopt, js::jsUndefined(), true);
-        sync::SyncEngine::instance().enqueue(method, path, body, noneIfEmpty(token), noneIfEmpty(description),
-                                             pharmacyIdOf(token));
+        writes->enqueue(method, path, body, noneIfEmpty(token), noneIfEmpty(description),
+                        pharmacyIdOf(token));
         throw QueuedException(kQueuedOffline);
     }
 

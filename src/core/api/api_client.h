@@ -2,6 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/http_transport.h"
+#include "core/api/write_queue.h"
 #include "core/js/value.h"
 
 #include <QByteArray>
@@ -31,12 +32,31 @@ namespace vamlor::api {
 class ApiClient
 {
 public:
-    static ApiClient &instance();
-    // Tests replace the process instance; nullptr restores the default. Not owned.
-    static void setInstance(ApiClient *client);
+    // What the client is handed by whoever builds it (the service registry).
+    struct Wiring {
+        // The server address requests go to; read when the HTTP client is
+        // built and again after resetClient(). Unset: "".
+        std::function<QString()> baseUrl;
+        // Where writes wait behind older ones and are kept when no answer
+        // came. Null: nothing waits or is kept, and a write without an
+        // answer fails as offline. Not owned.
+        WriteQueue *writes = nullptr;
+    };
 
-    ApiClient();
+    // The process's client: the one installed by setInstance, else the
+    // program's (there is no other: the service registry builds it).
+    static ApiClient &instance();
+    // Installs a client over the program's (tests). Not owned; nullptr goes
+    // back to the program's.
+    static void setInstance(ApiClient *client);
+    // The program's client, installed by the service registry. Not owned.
+    static void setProgramInstance(ApiClient *client);
+
+    explicit ApiClient(Wiring wiring);
     virtual ~ApiClient();
+
+    // What this client was handed, to build another like it.
+    const Wiring &wiring() const;
 
     // Stamps the pharmacy id on queued requests; set by the accounting binding.
     // While unset, queued requests carry no pharmacy id.

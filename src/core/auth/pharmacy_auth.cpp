@@ -7,12 +7,12 @@
 #include "core/auth/session_outage.h"
 #include "core/auth/session_token_store.h"
 #include "core/auth/token_address_book.h"
-#include "core/db/local_db.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 #include "core/security/device_identity.h"
 #include "core/security/secret_hash.h"
 #include "core/settings/local_prefs.h"
+#include "core/sync/outbox.h"
 #include "core/sync/sync_engine.h"
 
 #include <QCoro/QCoroFuture>
@@ -390,9 +390,9 @@ QCoro::Task<> PharmacyAuth::afterOwnerLogin(QString pharmacyId, std::optional<QS
 
     const bool samePharmacy = previousPharmacyId && *previousPharmacyId == pharmacyId;
     const bool hadToken = previousToken && !previousToken->isEmpty();
-    db::LocalDb &db = db::LocalDb::instance();
-    db.retagOutbox(newToken, samePharmacy && hadToken ? previousToken : std::nullopt, pharmacyId,
-                   api::ApiClient::instance().baseUrl());
+    sync::Outbox outbox = sync::Outbox::current();
+    outbox.retag(newToken, samePharmacy && hadToken ? previousToken : std::nullopt, pharmacyId,
+                 api::ApiClient::instance().baseUrl());
     async::detach(syncIgnoringErrors(sync::SyncEngine::instance().trySync()));
 
     if (!hadToken || *previousToken == newToken)
@@ -400,8 +400,7 @@ QCoro::Task<> PharmacyAuth::afterOwnerLogin(QString pharmacyId, std::optional<QS
     if (!samePharmacy) {
         // Another pharmacy's session: its writes still waiting must go out
         // under its own token, so neither its data nor its token is touched.
-        if (!previousPharmacyId || db.outboxHasToken(*previousToken) ||
-            db.outboxHasPharmacy(*previousPharmacyId))
+        if (!previousPharmacyId || outbox.hasToken(*previousToken) || outbox.hasPharmacy(*previousPharmacyId))
             co_return;
         if (const auto purge = purgeLocalPharmacy) {
             try {
@@ -480,7 +479,7 @@ QCoro::Task<PharmacyAuth::StaffSessionResult> PharmacyAuth::startStaffSession(js
     // Owner writes still queued would be re-tagged to the staff token by a
     // later sign-in or refused under the owner's revoked token; the switch
     // waits until they are out.
-    if (db::LocalDb::instance().outboxHasToken(*ownerToken))
+    if (sync::Outbox::current().hasToken(*ownerToken))
         co_return StaffSessionResult{kWritesPending, false, std::nullopt};
 
     js::Record body;

@@ -7,12 +7,9 @@
 #include "core/db/pending_writes.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
-#include "core/platform/atomic_file.h"
 #include "core/platform/clock.h"
 #include "core/platform/data_folder.h"
 #include "core/platform/set_aside_file.h"
-#include "core/settings/local_prefs.h"
-#include "core/sync/outbox_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,7 +40,6 @@ Q_LOGGING_CATEGORY(lcDb, "vamlor.db")
 using js::List;
 using js::Record;
 using js::Value;
-using sync::OutboxStore;
 
 LocalDb *g_override = nullptr;
 
@@ -54,12 +50,10 @@ std::unique_ptr<LocalDb> &defaultDb()
 }
 
 const QString kFileName = QStringLiteral("vamlor_local.db");
-const QString kOutboxFolder = QStringLiteral("outbox");
 // Beside the database: which database holds this computer's books and whether
 // it held any. It lives outside the file so that it survives the file being
 // emptied, deleted or replaced.
 const QString kBooksMarker = QStringLiteral("vamlor_local.books");
-const QString kPharmacyData = QStringLiteral("/pharmacy-data/");
 
 // Schema steps. Step N brings a database from version N-1 to N and runs in its
 // own transaction together with the version bump. Step 1 is the first schema
@@ -650,9 +644,6 @@ sqlite3 *LocalDb::db()
     } catch (const DbError &error) {
         throw BooksUnavailable(BooksUnavailable::Kind::CannotOpen, error.what(), path, error.code());
     }
-    OutboxStore::instance().open(folder.filePath(kOutboxFolder));
-    migrateOutboxToFiles(opened.get());
-
     const BooksMarker now = inspect(opened.get());
     if (!marker || *marker != now)
         marker_.write(markerPath, now);
@@ -689,6 +680,7 @@ void LocalDb::close()
     partRows_.clear();
     partRowsFound_ = false;
     applying_.reset();
+    legacyOutboxGone_ = false;
     db_.reset();
 }
 
@@ -757,87 +749,37 @@ void LocalDb::onUpgrade(sqlite3 *db, int oldVersion, int newVersion)
     runSteps(db, oldVersion, newVersion);
 }
 
-void LocalDb::migrateOutboxToFiles(sqlite3 *db)
+std::vector<LocalDb::LegacyOutboxRow> LocalDb::legacyOutboxRows()
 {
-    struct Row
-    {
-        qint64 rowid;
-        std::optional<QString> id;
-        QString method;
-        QString path;
-        int bodyType;
-        QByteArray body;
-        std::optional<QString> token;
-        std::optional<QString> description;
-        qint64 queuedAt;
-        std::optional<QString> pharmacyId;
-        bool authFailed;
-    };
-    std::vector<Row> rows;
-    {
-        OneShot select(db, "SELECT rowid, id, method, path, body, token, description, queued_at, pharmacy_id,"
-                           " auth_failed FROM sync_outbox ORDER BY queued_at ASC, rowid ASC");
-        Query q = select.query();
-        while (q.next())
-            rows.push_back({q.integer(0), q.optionalText(1), q.text(2), q.text(3), q.type(4), q.bytes(4),
-                            q.optionalText(5), q.optionalText(6), q.integer(7), q.optionalText(8),
-                            q.integer(9) == 1});
+    std::vector<LegacyOutboxRow> rows;
+    if (legacyOutboxGone_)
+        return rows;
+    OneShot select(db(), "SELECT rowid, id, method, path, body, token, description, queued_at, pharmacy_id,"
+                         " auth_failed FROM sync_outbox ORDER BY queued_at ASC, rowid ASC");
+    Query q = select.query();
+    while (q.next()) {
+        LegacyOutboxRow row;
+        row.rowid = q.integer(0);
+        row.id = q.optionalText(1);
+        row.method = q.text(2);
+        row.path = q.text(3);
+        if (q.type(4) == SQLITE_TEXT)
+            row.body = q.bytes(4);
+        row.token = q.optionalText(5);
+        row.description = q.optionalText(6);
+        row.queuedAt = q.integer(7);
+        row.pharmacyId = q.optionalText(8);
+        row.authFailed = q.integer(9) == 1;
+        rows.push_back(std::move(row));
     }
-    if (rows.empty())
-        return;
+    legacyOutboxGone_ = rows.empty();
+    return rows;
+}
 
-    OutboxStore &outbox = OutboxStore::instance();
-    if (!outbox.isOpen())
-        throw std::logic_error("OutboxStore is not open");
-    // By rowid: it names the row even when an old row has no id.
-    OneShot remove(db, "DELETE FROM sync_outbox WHERE rowid = ?1");
-    for (const Row &row : rows) {
-        Value body = Value(nullptr);
-        if (row.bodyType == SQLITE_TEXT) {
-            const js::JsonParseResult parsed = js::parseJson(row.body);
-            if (!parsed.ok()) {
-                // Keep the whole row where a person can find it, then go on: a
-                // row that can never be read must not keep the database shut.
-                Record aside;
-                aside.insert(QLatin1StringView("id"), row.id ? Value(*row.id) : Value(nullptr));
-                aside.insert(QLatin1StringView("method"), row.method);
-                aside.insert(QLatin1StringView("path"), row.path);
-                aside.insert(QLatin1StringView("body"), QString::fromUtf8(row.body));
-                Value token = Value(nullptr);
-                if (row.token) {
-                    const auto sealed = settings::LocalPrefs::protectedValue(*row.token);
-                    if (!sealed)
-                        throw DbError("local database: a session token could not be protected");
-                    token = *sealed;
-                }
-                aside.insert(QLatin1StringView("token"), token);
-                aside.insert(QLatin1StringView("description"),
-                             row.description ? Value(*row.description) : Value(nullptr));
-                aside.insert(QLatin1StringView("queued_at"), row.queuedAt);
-                aside.insert(QLatin1StringView("pharmacy_id"),
-                             row.pharmacyId ? Value(*row.pharmacyId) : Value(nullptr));
-                aside.insert(QLatin1StringView("auth_failed"), row.authFailed ? 1 : 0);
-                const QString name = QStringLiteral("legacy-%1-%2.bad")
-                                         .arg(platform::Clock::instance().nowMs())
-                                         .arg(row.rowid);
-                const QString file = QDir(outbox.directory()).filePath(name);
-                if (!platform::AtomicFile::write(file, js::toJson(aside, js::JsonFormat::Indented)))
-                    throw DbError("local database: cannot set aside an old outbox row in " +
-                                  name.toStdString());
-                qCWarning(lcDb).noquote()
-                    << QStringLiteral("local database: an old outbox row has a body that is"
-                                      " not JSON (%1); set aside as %2")
-                           .arg(parsed.error, name);
-                remove.query().bind(1, row.rowid).run();
-                continue;
-            }
-            if (parsed.value.isMap())
-                body = parsed.value;
-        }
-        outbox.add(row.method, row.path, body, row.token, row.description, row.pharmacyId, {},
-                   row.authFailed);
-        remove.query().bind(1, row.rowid).run();
-    }
+void LocalDb::removeLegacyOutboxRow(qint64 rowid)
+{
+    OneShot remove(db(), "DELETE FROM sync_outbox WHERE rowid = ?1");
+    remove.query().bind(1, rowid).run();
 }
 
 sqlite3_stmt *LocalDb::statement(const char *sql)
@@ -2157,123 +2099,6 @@ QFuture<QList<LocalDb::UploadMark>> LocalDb::loadUploadMarksAside()
         OneShot load(aside, kMarkLoad);
         return readUploadMarks(load.query(), kept);
     });
-}
-
-QString LocalDb::enqueueOutbox(const QString &method, const QString &path, const Value &body,
-                               const std::optional<QString> &token, const std::optional<QString> &description,
-                               const std::optional<QString> &pharmacyId, const QString &baseUrl)
-{
-    if (!OutboxStore::instance().isOpen())
-        db();
-    return OutboxStore::instance().add(method, path, body, token, description, pharmacyId, baseUrl, false);
-}
-
-QList<Record> LocalDb::outboxQueue() const
-{
-    return OutboxStore::instance().all();
-}
-
-int LocalDb::outboxCount() const
-{
-    return int(OutboxStore::instance().count());
-}
-
-bool LocalDb::outboxNeedsLogin() const
-{
-    const QList<Record> items = OutboxStore::instance().all();
-    return std::any_of(items.cbegin(), items.cend(), &OutboxStore::isAuthFailed);
-}
-
-namespace {
-
-bool textEquals(const Record &item, QLatin1StringView key, const QString &text)
-{
-    const Value v = item.value(key);
-    return v.isString() && v.toString() == text;
-}
-
-} // namespace
-
-void LocalDb::markOutboxAuthFailed(const QString &id)
-{
-    OutboxStore::instance().update(
-        [&](const Record &item) { return textEquals(item, QLatin1StringView("id"), id); },
-        [](const Record &) {
-            Record patch;
-            patch.insert(QLatin1StringView("auth_failed"), 1);
-            return patch;
-        });
-}
-
-void LocalDb::removeFromOutbox(const QString &id)
-{
-    OutboxStore::instance().remove(id);
-}
-
-bool LocalDb::outboxHasToken(const QString &token) const
-{
-    const QList<Record> items = OutboxStore::instance().all();
-    return std::any_of(items.cbegin(), items.cend(), [&](const Record &item) {
-        return textEquals(item, QLatin1StringView("token"), token);
-    });
-}
-
-bool LocalDb::outboxHasPharmacy(const QString &pharmacyId) const
-{
-    const QList<Record> items = OutboxStore::instance().all();
-    return std::any_of(items.cbegin(), items.cend(), [&](const Record &item) {
-        return textEquals(item, QLatin1StringView("pharmacy_id"), pharmacyId);
-    });
-}
-
-int LocalDb::retagOutbox(const QString &newToken, const std::optional<QString> &oldToken,
-                         const QString &pharmacyId, const QString &baseUrl)
-{
-    OutboxStore &outbox = OutboxStore::instance();
-    const auto forThisServer = [&](const Record &item) {
-        return baseUrl.isEmpty() || OutboxStore::queuedFor(item, baseUrl);
-    };
-    int changed = outbox.update(
-        [&](const Record &item) {
-            return forThisServer(item) && textEquals(item, QLatin1StringView("pharmacy_id"), pharmacyId) &&
-                   !textEquals(item, QLatin1StringView("token"), newToken);
-        },
-        [&](const Record &) {
-            Record patch;
-            patch.insert(QLatin1StringView("token"), newToken);
-            patch.insert(QLatin1StringView("auth_failed"), 0);
-            return patch;
-        });
-    if (oldToken && !oldToken->isEmpty() && *oldToken != newToken) {
-        changed += outbox.update(
-            [&](const Record &item) {
-                return forThisServer(item) && textEquals(item, QLatin1StringView("token"), *oldToken);
-            },
-            [&](const Record &) {
-                Record patch;
-                patch.insert(QLatin1StringView("token"), newToken);
-                patch.insert(QLatin1StringView("auth_failed"), 0);
-                patch.insert(QLatin1StringView("pharmacy_id"), pharmacyId);
-                return patch;
-            });
-    }
-    return changed;
-}
-
-QSet<QString> LocalDb::outboxEntities(const QString &pharmacyId) const
-{
-    QSet<QString> entities;
-    const QList<Record> items = OutboxStore::instance().all();
-    for (const Record &item : items) {
-        if (!textEquals(item, QLatin1StringView("pharmacy_id"), pharmacyId))
-            continue;
-        const Value path = item.value(QLatin1StringView("path"));
-        if (!path.isString() || !path.toString().startsWith(kPharmacyData))
-            continue;
-        const QString rest = path.toString().mid(kPharmacyData.size());
-        entities.insert(rest.section(QLatin1Char('?'), 0, 0));
-    }
-    return entities;
 }
 
 } // namespace vamlor::db

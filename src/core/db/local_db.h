@@ -25,15 +25,13 @@ namespace vamlor::db {
 
 // The program's SQLite file "vamlor_local.db" in the data folder: the local
 // copy of every accounting collection (one row per record, in list order) and
-// a cache of server answers and of the settings and counters maps. Opening it
-// also opens the outbox folder beside it and moves the rows of the old SQLite
-// outbox table into outbox files. The outbox calls here are a thin layer over
-// sync::OutboxStore::instance(), so callers see one local-storage service.
+// a cache of server answers and of the settings and counters maps. It also
+// still holds the outbox table of older programs; the outbox itself is a
+// folder of files beside it (sync::Outbox), which moves those rows out.
 //
 // Runs on the UI thread. Every call is one short synchronous SQLite step (a
 // small write or one transaction), so coroutines call it directly. Failures
-// throw DbError; outbox failures are those of OutboxStore. Every value is
-// bound as a parameter of a prepared statement.
+// throw DbError. Every value is bound as a parameter of a prepared statement.
 class LocalDb
 {
 public:
@@ -72,9 +70,8 @@ public:
     // data folder as it is then.
     static void resetForTests();
 
-    // The open database; opens the file, the outbox and migrates the old
-    // outbox table on first use. A failed open throws and is tried again by
-    // the next call.
+    // The open database; opens the file on first use. A failed open throws
+    // and is tried again by the next call.
     //
     // Opening keeps the books marker beside the file ("vamlor_local.books":
     // the database's own identity and whether it held books). When the marker
@@ -107,11 +104,28 @@ public:
     // Opens (creating when missing) an SQLite file and brings its schema up to
     // kSchemaVersion, one numbered step per transaction.
     static Connection openAt(const QString &path);
-    // Moves the rows of the old SQLite outbox table into outbox files, oldest
-    // first, deleting each row once its file is written. A row whose body is
-    // not valid JSON is set aside whole as a ".bad" file in the outbox folder
-    // (token protected), so one damaged row cannot keep the database shut.
-    static void migrateOutboxToFiles(sqlite3 *db);
+    // A row of the outbox table older programs kept in this file. body: its
+    // text when the column holds text, none otherwise.
+    struct LegacyOutboxRow
+    {
+        qint64 rowid = 0;
+        std::optional<QString> id;
+        QString method;
+        QString path;
+        std::optional<QByteArray> body;
+        std::optional<QString> token;
+        std::optional<QString> description;
+        qint64 queuedAt = 0;
+        std::optional<QString> pharmacyId;
+        bool authFailed = false;
+    };
+    // The rows left in the old outbox table, oldest queued first (ties in
+    // insertion order). Opens the database. Once a read finds none, the
+    // table is not read again until the next open.
+    std::vector<LegacyOutboxRow> legacyOutboxRows();
+    // Deletes one row of the old outbox table (by rowid: it names the row
+    // even when an old row has no id).
+    void removeLegacyOutboxRow(qint64 rowid);
 
     // Cache of JSON values by key.
     void cacheGet(const QString &key, const js::Value &value);
@@ -231,29 +245,6 @@ public:
     // The row key of a record: its `id` as text, none when it has no id.
     static std::optional<QString> recordIdOf(const js::Record &record);
 
-    // Outbox. enqueueOutbox opens the database first when the outbox is not
-    // open yet; the others work on the items in memory.
-    QString enqueueOutbox(const QString &method, const QString &path, const js::Value &body,
-                          const std::optional<QString> &token, const std::optional<QString> &description,
-                          const std::optional<QString> &pharmacyId, const QString &baseUrl = {});
-    QList<js::Record> outboxQueue() const;
-    int outboxCount() const;
-    bool outboxNeedsLogin() const;
-    void markOutboxAuthFailed(const QString &id);
-    void removeFromOutbox(const QString &id);
-    bool outboxHasToken(const QString &token) const;
-    bool outboxHasPharmacy(const QString &pharmacyId) const;
-    // Moves the pharmacy's items, and when oldToken is set and differs from
-    // newToken every item of oldToken, to newToken and clears their
-    // auth-failed mark (items of oldToken also take the pharmacy id). Returns
-    // the number of items rewritten. When baseUrl is given, only items queued
-    // for that server address are touched: a token never moves to writes that
-    // wait for another server.
-    int retagOutbox(const QString &newToken, const std::optional<QString> &oldToken,
-                    const QString &pharmacyId, const QString &baseUrl = {});
-    // Entities with queued "/pharmacy-data/<entity>" writes of the pharmacy.
-    QSet<QString> outboxEntities(const QString &pharmacyId) const;
-
 private:
     // Journal mode, durability and the schema steps of an opened file.
     static void prepare(sqlite3 *db);
@@ -281,6 +272,7 @@ private:
     QList<SetAsideRow> setAside_;
     QHash<QString, std::pair<qint64, qint64>> bounds_;
     bool inOperation_ = false;
+    bool legacyOutboxGone_ = false; // the old outbox table was found empty
     void checkOperation();
 
     // An operation's writes wait in opWrites_ and are kept at its commit as

@@ -2,9 +2,9 @@
 
 #include "core/api/api_client.h"
 #include "core/async/detach.h"
-#include "core/db/local_db.h"
 #include "core/js/json.h"
 #include "core/platform/connectivity.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 
 #include <QCoreApplication>
@@ -223,12 +223,12 @@ QCoro::Task<> SyncEngine::drainLoop()
 
 QCoro::Task<bool> SyncEngine::drainOnce()
 {
-    db::LocalDb &db = db::LocalDb::instance();
+    Outbox outbox = Outbox::current();
     api::ApiClient &client = api::ApiClient::instance();
     const QString baseUrl = client.baseUrl();
     QSet<QString> blocked;
 
-    const QList<js::Record> queue = db.outboxQueue();
+    const QList<js::Record> queue = outbox.queue();
     for (const js::Record &item : queue) {
         const std::optional<QString> token = tokenOf(item);
         const QString key = blockKey(token);
@@ -256,7 +256,7 @@ QCoro::Task<bool> SyncEngine::drainOnce()
                 qCWarning(lcSync) << "sync: dropped a queued request whose body cannot be read:" << id;
                 const api::ApiException unreadable(kUnreadableBody, std::nullopt, js::jsUndefined(), false);
                 tellAnswer(id, [&](const Callbacks &c) { reject(c.onRejected, unreadable); });
-                db.removeFromOutbox(id);
+                outbox.remove(id);
                 tellSettled(item, unreadable.message());
                 continue;
             }
@@ -298,7 +298,7 @@ QCoro::Task<bool> SyncEngine::drainOnce()
                                                 << async::describe(std::current_exception());
                 }
             });
-            db.removeFromOutbox(id);
+            outbox.remove(id);
             tellSettled(item, std::nullopt);
             continue;
         }
@@ -307,7 +307,7 @@ QCoro::Task<bool> SyncEngine::drainOnce()
 
         switch (classify(failure->statusCode().value_or(0))) {
         case Outcome::Refused:
-            db.markOutboxAuthFailed(id);
+            outbox.markAuthFailed(id);
             blocked.insert(key);
             break;
         case Outcome::Later:
@@ -315,7 +315,7 @@ QCoro::Task<bool> SyncEngine::drainOnce()
             break;
         case Outcome::Rejected: {
             tellAnswer(id, [&failure](const Callbacks &c) { reject(c.onRejected, *failure); });
-            db.removeFromOutbox(id);
+            outbox.remove(id);
             tellSettled(item, failure->message());
             break;
         }
@@ -338,8 +338,8 @@ QString SyncEngine::enqueue(const QString &method, const QString &path, const js
                             const std::optional<QString> &token, const std::optional<QString> &description,
                             const std::optional<QString> &pharmacyId, OnDone onDone, OnRejected onRejected)
 {
-    const QString id = db::LocalDb::instance().enqueueOutbox(method, path, body, token, description, pharmacyId,
-                                                             api::ApiClient::instance().baseUrl());
+    const QString id = Outbox::current().enqueue(method, path, body, token, description, pharmacyId,
+                                                 api::ApiClient::instance().baseUrl());
     if (onDone)
         callbacks_.insert(id, Callbacks{std::move(onDone), std::move(onRejected)});
     syncInBackground();
@@ -354,7 +354,7 @@ void SyncEngine::setCallbacks(const QString &itemId, OnDone onDone, OnRejected o
 bool SyncEngine::hasSendableFor(const QString &token)
 {
     const QString baseUrl = api::ApiClient::instance().baseUrl();
-    const QList<js::Record> items = db::LocalDb::instance().outboxQueue();
+    const QList<js::Record> items = Outbox::current().queue();
     return std::any_of(items.cbegin(), items.cend(), [&](const js::Record &item) {
         const std::optional<QString> t = tokenOf(item);
         return t && *t == token && !OutboxStore::isAuthFailed(item) && OutboxStore::queuedFor(item, baseUrl);
@@ -363,9 +363,7 @@ bool SyncEngine::hasSendableFor(const QString &token)
 
 QCoro::Task<bool> SyncEngine::drain(int timeoutMs, std::optional<QString> token)
 {
-    const auto pending = [&token] {
-        return token ? hasSendableFor(*token) : db::LocalDb::instance().outboxCount() > 0;
-    };
+    const auto pending = [&token] { return token ? hasSendableFor(*token) : Outbox::current().count() > 0; };
     if (!pending())
         co_return true;
     // The drain's own failure is not the caller's business here: the caller
@@ -392,9 +390,9 @@ void SyncEngine::emitStatus()
         return;
     try {
         SyncStatus status;
-        db::LocalDb &db = db::LocalDb::instance();
-        status.pendingCount = db.outboxCount();
-        status.needsLogin = db.outboxNeedsLogin();
+        Outbox outbox = Outbox::current();
+        status.pendingCount = outbox.count();
+        status.needsLogin = outbox.needsLogin();
         status.online = online();
         status.serverUnreachable = serverUnreachable_ && status.pendingCount > 0;
         lastStatus_ = status;

@@ -3,8 +3,8 @@
 #include "acc/acc_bootstrap.h"
 #include "acc/exchange_rate_service.h"
 #include "core/async/detach.h"
-#include "core/db/local_db.h"
 #include "core/js/record_numbers.h"
+#include "core/sync/outbox.h"
 #include "models/providers/pharmacy_session_provider.h"
 #include "models/providers/sync_status_provider.h"
 #include "models/shell/open_tabs.h"
@@ -26,7 +26,7 @@ QCoro::Task<> ShellSession::refreshRate(QString pharmacyId)
 int ShellSession::pendingUploads()
 {
     try {
-        return db::LocalDb::instance().outboxCount();
+        return sync::Outbox::current().count();
     } catch (...) {
         if (const auto status = syncStatusProvider().value())
             return status->pendingCount;

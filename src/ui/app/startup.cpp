@@ -6,6 +6,7 @@
 #include "core/backup/backup_engine.h"
 #include "core/db/local_db.h"
 #include "core/platform/stack_trace.h"
+#include "core/sync/outbox.h"
 #include "core/sync/sync_engine.h"
 #include "core/update/app_updater.h"
 #include "ui/app/console_log.h"
@@ -70,7 +71,7 @@ QCoro::Task<> Startup::openLocalStore()
     booksProblem().reset();
     bool opening = true;
     try {
-        db::LocalDb::instance().db();
+        sync::Outbox::current().open();
         opening = false;
         if (const auto load = hooks().accBootstrapLoad)
             co_await load();

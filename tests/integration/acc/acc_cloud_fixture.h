@@ -7,22 +7,14 @@
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
 #include "acc/local_acc_persistence.h"
-#include "cloud_sim.h"
-#include "core/api/api_client.h"
 #include "core/auth/pharmacy_auth.h"
-#include "core/auth/token_address_book.h"
-#include "core/db/local_db.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
-#include "core/security/device_identity.h"
-#include "core/security/secret_hash.h"
-#include "core/settings/local_prefs.h"
 #include "core/sync/outbox_store.h"
 #include "core/sync/session_sync.h"
 #include "core/sync/sync_engine.h"
-#include "support/fake_connectivity.h"
+#include "support/cloud_program_fixture.h"
 #include "support/settle.h"
-#include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,31 +28,17 @@ using cloudsim::FaultRule;
 const QString kUser = QStringLiteral("noor");
 const QString kPassword = QStringLiteral("secret123");
 
-class AccSyncOnCloud : public ::testing::Test
+class AccSyncOnCloud : public CloudProgramFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_GT(sim_.start(0), 0);
-        qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
-        security::setSecretHashIterationsForTests(1000);
-        resetStorage();
-        client_ = std::make_unique<api::ApiClient>();
-        api::ApiClient::Timeouts limits;
-        limits.connectMs = 2000;
-        limits.receiveMs = 2000;
-        limits.queueWaitMs = 2000;
-        client_->setTimeouts(limits);
-        api::ApiClient::setInstance(client_.get());
-        engine_ = std::make_unique<sync::SyncEngine>();
-        engine_->setConnectivity(&connectivity_);
-        sync::SyncEngine::Timing timing;
-        timing.sendTimeoutMs = 1500;
-        engine_->setTiming(timing);
-        sync::SyncEngine::setInstance(engine_.get());
-        db::LocalDb::instance().db();
-        auth_ = std::make_unique<auth::PharmacyAuth>();
-        auth::PharmacyAuth::setInstance(auth_.get());
+        CloudProgramFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        Start start;
+        start.auth = true;
+        startProgram(start);
         store().resetForTests();
         store().resetSyncForTests();
         acc::AccNotifiers::instance().resetForTests();
@@ -79,45 +57,16 @@ protected:
     void TearDown() override
     {
         sim_.releaseHangs();
-        waitIdle();
-        // EXPECT, not ASSERT: the process-wide instances below must be unset
-        // even when the wait fails, or they would outlive the objects.
+        if (engine_)
+            waitIdle();
+        // EXPECT, not ASSERT: the program must stop even when a wait fails.
         EXPECT_TRUE(spinUntil([] { return !sync::SessionSync::instance().isHydrating(); }));
-        EXPECT_TRUE(spinUntil([] { return auth::PharmacyAuth::backgroundTasks() == 0; }));
         // The local write chain is a static: a step still pending here would
         // otherwise be destroyed after the application, with its timer.
         EXPECT_TRUE(spinUntil([] { return !acc::AccBootstrap::persistence().uploadPending(); }));
-        engine_->stop();
-        auth::PharmacyAuth::setInstance(nullptr);
-        auth::PharmacyAuth::beforeStaffSession = nullptr;
-        auth::PharmacyAuth::onStaffSession = nullptr;
-        auth::PharmacyAuth::purgeLocalPharmacy = nullptr;
-        sync::SessionSync::syncSession = nullptr;
-        sync::SessionSync::pullChanges = nullptr;
-        sync::SessionSync::hydrateFromServer = nullptr;
-        sync::SyncEngine::setInstance(nullptr);
-        api::ApiClient::setInstance(nullptr);
-        api::ApiClient::pharmacyIdForToken = nullptr;
-        api::ApiClient::tokenBaseUrl = nullptr;
-        auth::TokenAddressBook::clearForTests();
-        settle(settings::LocalPrefs::instance().flush());
         store().resetForTests();
         store().resetSyncForTests();
-        auth_.reset();
-        engine_.reset();
-        client_.reset();
-        resetStorage();
-        sim_.stop();
-        security::setSecretHashIterationsForTests(0);
-        qunsetenv("VAMLOR_API_BASE_URL");
-    }
-
-    static void resetStorage()
-    {
-        db::LocalDb::resetForTests();
-        sync::OutboxStore::resetForTests();
-        settings::LocalPrefs::resetForTests();
-        security::DeviceIdentity::resetForTests();
+        CloudProgramFixture::TearDown();
     }
 
     void waitIdle()
@@ -154,12 +103,6 @@ protected:
         return -1;
     }
 
-    TempDataFolder folder_;
-    CloudSim sim_;
-    FakeConnectivity connectivity_;
-    std::unique_ptr<api::ApiClient> client_;
-    std::unique_ptr<sync::SyncEngine> engine_;
-    std::unique_ptr<auth::PharmacyAuth> auth_;
     QString pharmacy_;
 };
 

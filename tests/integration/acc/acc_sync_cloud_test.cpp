@@ -7,6 +7,7 @@
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 #include "core/settings/local_prefs.h"
+#include "core/sync/outbox.h"
 #include "core/sync/session_sync.h"
 
 using namespace vamlor;
@@ -97,7 +98,7 @@ TEST_F(AccSyncOnCloud, LogoutWithQueuedWritesKeepsDataAndToken)
                                                               QStringLiteral(R"({"id":"u1","name":"سارة"})")))
                     .ok());
     ASSERT_TRUE(settle(acc::AccBootstrap::logout(), 30000).ok());
-    EXPECT_TRUE(db::LocalDb::instance().outboxHasToken(token));
+    EXPECT_TRUE(sync::Outbox::current().hasToken(token));
     EXPECT_EQ(totalOf(QStringLiteral("sl1")), 10);
     sim_.setOffline(false);
     EXPECT_TRUE(sim_.isTokenValid(token));

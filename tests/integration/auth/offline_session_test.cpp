@@ -2,19 +2,11 @@
 // cloud stand-in: once the owner has signed in on line, the books stay open
 // when the cloud cannot be reached or answers only that it is in trouble.
 
-#include "cloud_sim.h"
 #include "core/api/api_client.h"
 #include "core/auth/pharmacy_auth.h"
-#include "core/auth/token_address_book.h"
-#include "core/db/local_db.h"
-#include "core/security/device_identity.h"
-#include "core/security/secret_hash.h"
-#include "core/settings/local_prefs.h"
-#include "core/sync/outbox_store.h"
 #include "core/sync/sync_engine.h"
-#include "support/fake_connectivity.h"
+#include "support/cloud_program_fixture.h"
 #include "support/settle.h"
-#include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -50,86 +42,21 @@ struct Outage
     std::function<void(CloudSim &)> begin;
 };
 
-class AuthOnCloud : public ::testing::Test
+class AuthOnCloud : public CloudProgramFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_GT(sim_.start(0), 0);
-        qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
-        security::setSecretHashIterationsForTests(1000);
-        resetStorage();
-        startProgram();
+        CloudProgramFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        Start start;
+        start.auth = true;
+        startProgram(start);
         js::Record profile;
         profile.insert(QStringLiteral("name"), QStringLiteral("صيدلية النور"));
         profile.insert(QStringLiteral("city"), QStringLiteral("حلب"));
         pharmacy_ = sim_.addPharmacy(kUser, kPassword, profile);
-    }
-
-    void TearDown() override
-    {
-        sim_.releaseHangs();
-        stopProgram();
-        resetStorage();
-        sim_.stop();
-        security::setSecretHashIterationsForTests(0);
-        qunsetenv("VAMLOR_API_BASE_URL");
-    }
-
-    // The program's session and network objects, as at a start; the data
-    // folder stays.
-    void startProgram()
-    {
-        client_ = std::make_unique<api::ApiClient>();
-        api::ApiClient::Timeouts limits;
-        limits.connectMs = 2000;
-        limits.receiveMs = 2000;
-        limits.queueWaitMs = 2000;
-        client_->setTimeouts(limits);
-        api::ApiClient::setInstance(client_.get());
-        engine_ = std::make_unique<sync::SyncEngine>();
-        engine_->setConnectivity(&connectivity_);
-        sync::SyncEngine::Timing timing;
-        timing.sendTimeoutMs = 1500;
-        engine_->setTiming(timing);
-        sync::SyncEngine::setInstance(engine_.get());
-        db::LocalDb::instance().db();
-        auth_ = std::make_unique<auth::PharmacyAuth>();
-        auth::PharmacyAuth::setInstance(auth_.get());
-    }
-
-    void stopProgram()
-    {
-        ASSERT_TRUE(spinUntil([] { return auth::PharmacyAuth::backgroundTasks() == 0; }));
-        if (engine_) {
-            ASSERT_TRUE(spinUntil([this] { return !engine_->isDraining(); }));
-            engine_->stop();
-        }
-        auth::PharmacyAuth::setInstance(nullptr);
-        auth::PharmacyAuth::purgeLocalPharmacy = nullptr;
-        sync::SyncEngine::setInstance(nullptr);
-        api::ApiClient::setInstance(nullptr);
-        api::ApiClient::tokenBaseUrl = nullptr;
-        auth::TokenAddressBook::clearForTests();
-        settle(settings::LocalPrefs::instance().flush());
-        auth_.reset();
-        engine_.reset();
-        client_.reset();
-    }
-
-    static void resetStorage()
-    {
-        db::LocalDb::resetForTests();
-        sync::OutboxStore::resetForTests();
-        settings::LocalPrefs::resetForTests();
-        security::DeviceIdentity::resetForTests();
-    }
-
-    void restartProgram()
-    {
-        stopProgram();
-        resetStorage();
-        startProgram();
     }
 
     auth::Pharmacy signInOnline()
@@ -140,12 +67,6 @@ protected:
         return signedIn.value.value_or(auth::Pharmacy{});
     }
 
-    TempDataFolder folder_;
-    CloudSim sim_;
-    FakeConnectivity connectivity_;
-    std::unique_ptr<api::ApiClient> client_;
-    std::unique_ptr<sync::SyncEngine> engine_;
-    std::unique_ptr<auth::PharmacyAuth> auth_;
     QString pharmacy_;
 };
 

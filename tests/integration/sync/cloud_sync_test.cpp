@@ -2,17 +2,13 @@
 // cloud stand-in on loopback: queued writes survive a restart and reach the
 // server once, in order, whatever the server or the connection does.
 
-#include "cloud_sim.h"
 #include "core/api/api_client.h"
-#include "core/db/local_db.h"
 #include "core/js/json.h"
-#include "core/security/device_identity.h"
-#include "core/settings/local_prefs.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 #include "core/sync/sync_engine.h"
-#include "support/fake_connectivity.h"
+#include "support/cloud_program_fixture.h"
 #include "support/settle.h"
-#include "support/temp_data_folder.h"
 
 #include <QDir>
 
@@ -48,81 +44,26 @@ QStringList names(const js::List &customers)
     return out;
 }
 
-class CloudSync : public ::testing::Test
+class CloudSync : public CloudProgramFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_GT(sim_.start(0), 0);
-        qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
-        resetStorage();
-        startProgram();
+        CloudProgramFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        Start start;
+        start.limits.queueWaitMs = 3000;
+        start.sendTimeoutMs = kSendTimeoutMs;
+        startProgram(start);
         pharmacy_ = sim_.addPharmacy(QStringLiteral("owner"), QStringLiteral("secret123"));
         token_ = sim_.issueToken(pharmacy_);
-    }
-
-    void TearDown() override
-    {
-        sim_.releaseHangs();
-        stopProgram();
-        resetStorage();
-        sim_.stop();
-        qunsetenv("VAMLOR_API_BASE_URL");
-    }
-
-    // The program's network objects, as at a start; the data folder stays.
-    void startProgram()
-    {
-        client_ = std::make_unique<api::ApiClient>();
-        api::ApiClient::Timeouts limits;
-        limits.connectMs = 2000;
-        limits.receiveMs = 2000;
-        limits.queueWaitMs = 3000;
-        client_->setTimeouts(limits);
-        api::ApiClient::setInstance(client_.get());
-        engine_ = std::make_unique<sync::SyncEngine>();
-        engine_->setConnectivity(&connectivity_);
-        sync::SyncEngine::Timing timing;
-        timing.sendTimeoutMs = kSendTimeoutMs;
-        engine_->setTiming(timing);
-        sync::SyncEngine::setInstance(engine_.get());
-        db::LocalDb::instance().db();
-    }
-
-    void stopProgram()
-    {
-        if (engine_) {
-            ASSERT_TRUE(spinUntil([this] { return !engine_->isDraining(); }));
-            engine_->stop();
-        }
-        sync::SyncEngine::setInstance(nullptr);
-        api::ApiClient::setInstance(nullptr);
-        api::ApiClient::tokenBaseUrl = nullptr;
-        settle(settings::LocalPrefs::instance().flush());
-        engine_.reset();
-        client_.reset();
-    }
-
-    // As after the process ended: every singleton forgets what it held.
-    static void resetStorage()
-    {
-        db::LocalDb::resetForTests();
-        sync::OutboxStore::resetForTests();
-        settings::LocalPrefs::resetForTests();
-        security::DeviceIdentity::resetForTests();
-    }
-
-    void restartProgram()
-    {
-        stopProgram();
-        resetStorage();
-        startProgram();
     }
 
     static QStringList outboxPaths()
     {
         QStringList out;
-        for (const js::Record &item : db::LocalDb::instance().outboxQueue())
+        for (const js::Record &item : sync::Outbox::current().queue())
             out << item.value(QLatin1StringView("path")).toString();
         return out;
     }
@@ -136,11 +77,6 @@ protected:
     }
     js::List customers() const { return sim_.customers(pharmacy_); }
 
-    TempDataFolder folder_;
-    CloudSim sim_;
-    FakeConnectivity connectivity_;
-    std::unique_ptr<api::ApiClient> client_;
-    std::unique_ptr<sync::SyncEngine> engine_;
     QString pharmacy_;
     QString token_;
 };
@@ -176,9 +112,9 @@ TEST_F(CloudSync, AnswersComeBackInQueueOrder)
     QStringList heard;
     for (int i = 1; i <= 5; ++i) {
         const QString name = QStringLiteral("زبون %1").arg(i);
-        const QString id = db::LocalDb::instance().enqueueOutbox(QStringLiteral("POST"), QStringLiteral("/customers"),
-                                                                 customer(name), token_, std::nullopt, pharmacy_,
-                                                                 client_->baseUrl());
+        const QString id = sync::Outbox::current().enqueue(
+            QStringLiteral("POST"), QStringLiteral("/customers"), customer(name), token_, std::nullopt,
+            pharmacy_, client_->baseUrl());
         engine_->setCallbacks(id, [&heard](const js::Value &answer) {
             heard << answer.toMap().value(QStringLiteral("customer")).toMap().value(QStringLiteral("name")).toString();
         });
@@ -194,7 +130,7 @@ TEST_F(CloudSync, EveryQueuedSendCarriesItsItemIdAsIdempotencyKey)
 {
     const QString first = queue(QStringLiteral("/customers"), customer(QStringLiteral("a")), token_);
     const QString second = queue(QStringLiteral("/customers"), customer(QStringLiteral("b")), token_);
-    ASSERT_TRUE(spinUntil([] { return db::LocalDb::instance().outboxCount() == 0; }));
+    ASSERT_TRUE(spinUntil([] { return sync::Outbox::current().count() == 0; }));
     const QList<LoggedRequest> log = sim_.requestsTo("POST", QStringLiteral("/customers"));
     ASSERT_EQ(log.size(), 2);
     EXPECT_EQ(log.at(0).header("Idempotency-Key"), first.toUtf8());
@@ -224,18 +160,18 @@ TEST_F(CloudSync, RefusedSessionMarksItsItemsAndHoldsThemWhileOthersGo)
 {
     const QString stale = sim_.issueToken(pharmacy_);
     sim_.revokeToken(stale);
-    db::LocalDb &db = db::LocalDb::instance();
-    db.enqueueOutbox(QStringLiteral("POST"), QStringLiteral("/customers"), customer(QStringLiteral("a")), stale,
-                     std::nullopt, pharmacy_, client_->baseUrl());
-    db.enqueueOutbox(QStringLiteral("POST"), QStringLiteral("/customers"), customer(QStringLiteral("b")), stale,
-                     std::nullopt, pharmacy_, client_->baseUrl());
-    db.enqueueOutbox(QStringLiteral("POST"), QStringLiteral("/customers"), customer(QStringLiteral("c")), token_,
-                     std::nullopt, pharmacy_, client_->baseUrl());
+    sync::Outbox outbox = sync::Outbox::current();
+    outbox.enqueue(QStringLiteral("POST"), QStringLiteral("/customers"), customer(QStringLiteral("a")), stale,
+                   std::nullopt, pharmacy_, client_->baseUrl());
+    outbox.enqueue(QStringLiteral("POST"), QStringLiteral("/customers"), customer(QStringLiteral("b")), stale,
+                   std::nullopt, pharmacy_, client_->baseUrl());
+    outbox.enqueue(QStringLiteral("POST"), QStringLiteral("/customers"), customer(QStringLiteral("c")),
+                   token_, std::nullopt, pharmacy_, client_->baseUrl());
 
     ASSERT_TRUE(settle(engine_->trySync()).ok());
     EXPECT_EQ(names(customers()), QStringList{QStringLiteral("c")});
     EXPECT_EQ(sim_.requestCount("POST", QStringLiteral("/customers")), 2);
-    const QList<js::Record> left = db.outboxQueue();
+    const QList<js::Record> left = outbox.queue();
     ASSERT_EQ(left.size(), 2);
     EXPECT_TRUE(sync::OutboxStore::isAuthFailed(left.at(0)));
     EXPECT_FALSE(sync::OutboxStore::isAuthFailed(left.at(1)));
@@ -244,7 +180,7 @@ TEST_F(CloudSync, RefusedSessionMarksItsItemsAndHoldsThemWhileOthersGo)
     // Later passes leave the session alone until a sign-in moves its items.
     ASSERT_TRUE(settle(engine_->trySync()).ok());
     EXPECT_EQ(sim_.requestCount("POST", QStringLiteral("/customers")), 2);
-    db.retagOutbox(token_, stale, pharmacy_);
+    outbox.retag(token_, stale, pharmacy_);
     ASSERT_TRUE(settle(engine_->trySync()).ok());
     EXPECT_EQ(names(customers()), (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_FALSE(engine_->lastStatus()->needsLogin);
@@ -304,9 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CloudSync, QueuedWritesAndTokensStayWithTheServerTheyWereMadeFor)
 {
-    db::LocalDb::instance().enqueueOutbox(QStringLiteral("POST"), QStringLiteral("/customers"),
-                                          customer(QStringLiteral("old")), token_, std::nullopt, pharmacy_,
-                                          QStringLiteral("https://old.example/api"));
+    sync::Outbox::current().enqueue(QStringLiteral("POST"), QStringLiteral("/customers"),
+                                    customer(QStringLiteral("old")), token_, std::nullopt, pharmacy_,
+                                    QStringLiteral("https://old.example/api"));
     queue(QStringLiteral("/customers"), customer(QStringLiteral("here")), token_);
     ASSERT_TRUE(spinUntil([this] { return !engine_->isDraining() && outboxPaths().size() == 1; }));
     EXPECT_EQ(names(customers()), QStringList{QStringLiteral("here")});

@@ -4,22 +4,19 @@
 // was lost is applied once when sent again; and one order goes the whole way
 // from the pharmacy's cart through the staff side to its invoice.
 
-#include "cloud_sim.h"
 #include "core/api/api_client.h"
 #include "core/api/materials_api.h"
 #include "core/api/warehouse_staff_api.h"
-#include "core/db/local_db.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
-#include "core/security/device_identity.h"
 #include "core/settings/local_prefs.h"
-#include "core/sync/outbox_store.h"
+#include "core/sync/outbox.h"
 #include "models/warehouse/wh_account.h"
 #include "models/warehouse/wh_cart_model.h"
 #include "models/warehouse/wh_writes.h"
 #include "models/warehouse_staff/staff_portal_rules.h"
+#include "support/cloud_program_fixture.h"
 #include "support/settle.h"
-#include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -45,42 +42,20 @@ const char *kAspirin = R"({"id":503,"name":"أسبرين 100 ملغ","unit":"ع�
 const char *kWarfarin = R"({"id":504,"name":"وارفارين 5 ملغ","unit":"علبة","material_id":1004,"qty_available":40,
                             "effective_unit_price":7000})";
 
-class WarehouseNetwork : public ::testing::Test
+class WarehouseNetwork : public CloudProgramFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_GT(sim_.start(0), 0);
-        qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
-        resetStorage();
-        client_ = std::make_unique<api::ApiClient>();
-        api::ApiClient::Timeouts limits;
-        limits.connectMs = 2000;
-        limits.receiveMs = 2000;
-        client_->setTimeouts(limits);
-        api::ApiClient::setInstance(client_.get());
-        db::LocalDb::instance().db();
+        CloudProgramFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        Start start;
+        start.limits.queueWaitMs = api::ApiClient::Timeouts().queueWaitMs;
+        startProgram(start);
         sim_.seedDemo();
         pharmacy_ = sim_.addPharmacy(QStringLiteral("wh-owner"), QStringLiteral("secret123"));
         token_ = sim_.issueToken(pharmacy_);
-    }
-
-    void TearDown() override
-    {
-        api::ApiClient::setInstance(nullptr);
-        settle(settings::LocalPrefs::instance().flush());
-        client_.reset();
-        resetStorage();
-        sim_.stop();
-        qunsetenv("VAMLOR_API_BASE_URL");
-    }
-
-    static void resetStorage()
-    {
-        db::LocalDb::resetForTests();
-        sync::OutboxStore::resetForTests();
-        settings::LocalPrefs::resetForTests();
-        security::DeviceIdentity::resetForTests();
     }
 
     // The pharmacy's orders on the server, newest first.
@@ -105,9 +80,6 @@ protected:
         return api::WarehouseStaffApi::instance().act(path, body, token, {});
     }
 
-    TempDataFolder folder_;
-    CloudSim sim_;
-    std::unique_ptr<api::ApiClient> client_;
     QString pharmacy_;
     QString token_;
 };
@@ -125,7 +97,7 @@ TEST_F(WarehouseNetwork, OfflineCheckoutKeepsTheCartAndQueuesNothing)
     EXPECT_FALSE(got.value->isOk());
     EXPECT_TRUE(got.value->msg().startsWith(QStringLiteral("خطأ: "))) << got.value->msg().toStdString();
     EXPECT_EQ(model.cart().size(), 2);
-    EXPECT_TRUE(db::LocalDb::instance().outboxQueue().isEmpty());
+    EXPECT_TRUE(sync::Outbox::current().queue().isEmpty());
 
     // The return and the payment forms behave alike.
     models::WhWrites writes(token_);
@@ -135,7 +107,7 @@ TEST_F(WarehouseNetwork, OfflineCheckoutKeepsTheCartAndQueuesNothing)
     const auto cancel = settle(writes.cancelOrder(QStringLiteral("1")));
     ASSERT_TRUE(cancel.ok());
     EXPECT_FALSE(cancel.value->isOk());
-    EXPECT_TRUE(db::LocalDb::instance().outboxQueue().isEmpty());
+    EXPECT_TRUE(sync::Outbox::current().queue().isEmpty());
 
     sim_.setOffline(false);
     EXPECT_EQ(orders().size(), before);
@@ -265,7 +237,7 @@ TEST_F(WarehouseNetwork, AnAttendanceScanIsNeverQueued)
     const auto scan = settle(api::WarehouseStaffApi::instance().scan(CloudSim::warehouseGateCode(QDate::currentDate()), staff, QStringLiteral("k1")));
     EXPECT_TRUE(scan.apiError().has_value());
     EXPECT_FALSE(scan.queued().has_value());
-    EXPECT_TRUE(db::LocalDb::instance().outboxQueue().isEmpty());
+    EXPECT_TRUE(sync::Outbox::current().queue().isEmpty());
 }
 
 } // namespace

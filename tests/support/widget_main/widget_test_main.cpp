@@ -1,3 +1,4 @@
+#include "core/services/services.h"
 #include "ui/theme/app_fonts.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto services = vamlor::services::Services::forProgram();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     vamlor::ui::registerAppFonts();
     ::testing::InitGoogleTest(&argc, argv);

@@ -7,6 +7,7 @@
 #include "core/db/local_db.h"
 #include "core/js/json.h"
 #include "core/security/device_identity.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 #include "support/api_test_base.h"
 
@@ -266,7 +267,7 @@ TEST_F(ApiClientTest, OfflineWriteIsQueuedWithEverythingItNeeds)
     ASSERT_TRUE(got.queued());
     EXPECT_EQ(got.queued()->message(), kQueuedOffline);
 
-    const QList<js::Record> items = db::LocalDb::instance().outboxQueue();
+    const QList<js::Record> items = sync::Outbox::current().queue();
     ASSERT_EQ(items.size(), 1);
     const js::Record item = items.at(0);
     EXPECT_EQ(item.value(QLatin1StringView("method")).toString(), QStringLiteral("POST"));
@@ -285,7 +286,7 @@ TEST_F(ApiClientTest, OfflineAnonymousWriteIsQueuedWithoutToken)
     });
     const auto got = settle(client().post(QStringLiteral("/material-requests"), json(R"({"a":1})")));
     ASSERT_TRUE(got.queued());
-    const QList<js::Record> items = db::LocalDb::instance().outboxQueue();
+    const QList<js::Record> items = sync::Outbox::current().queue();
     ASSERT_EQ(items.size(), 1);
     EXPECT_TRUE(items.at(0).value(QLatin1StringView("token")).isNull());
     EXPECT_TRUE(items.at(0).value(QLatin1StringView("description")).isNull());

@@ -53,10 +53,10 @@ TEST_P(LegacyOutbox, MovesEveryReadableRowAndSetsAsideTheRest)
     for (const QString &row : c.rows)
         execSql(dbPath(), QStringLiteral("INSERT INTO sync_outbox VALUES ") + row);
 
-    ASSERT_NO_THROW(localDb().db());
+    ASSERT_NO_THROW(outbox().open());
 
     QStringList items;
-    for (const js::Record &item : localDb().outboxQueue())
+    for (const js::Record &item : outbox().queue())
         items << describe(item);
     EXPECT_EQ(items, c.items);
     EXPECT_EQ(queryColumn(localDb().db(), QStringLiteral("SELECT count(*) FROM sync_outbox")),
@@ -82,10 +82,10 @@ TEST_P(LegacyOutbox, MovesEveryReadableRowAndSetsAsideTheRest)
     EXPECT_EQ(rawBodies, c.setAside);
 
     // A second start moves nothing again and loads nothing set aside.
-    const qsizetype count = localDb().outboxCount();
+    const qsizetype count = outbox().count();
     resetServices();
     localDb().db();
-    EXPECT_EQ(localDb().outboxCount(), count);
+    EXPECT_EQ(outbox().count(), count);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,7 @@
 #include "core/db/local_db.h"
 #include "core/js/json.h"
 #include "core/platform/clock.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 #include "support/temp_data_folder.h"
 
@@ -35,6 +36,7 @@ protected:
     }
 
     static db::LocalDb &localDb() { return db::LocalDb::instance(); }
+    static sync::Outbox outbox() { return sync::Outbox::current(); }
     QString dbPath() const { return folder_.filePath(QStringLiteral("vamlor_local.db")); }
     QString outboxPath() const { return folder_.filePath(QStringLiteral("outbox")); }
 

@@ -79,6 +79,7 @@ TEST_P(OpenAndMigrate, EndsAtTheCurrentSchemaWithEveryRowReadable)
     }
 
     sqlite3 *handle = localDb().db();
+    outbox().open(); // beside the database; it takes the old table's rows
 
     EXPECT_EQ(queryColumn(handle, QStringLiteral("PRAGMA user_version")),
               QStringList{QString::number(db::LocalDb::kSchemaVersion)});
@@ -109,7 +110,7 @@ TEST_P(OpenAndMigrate, EndsAtTheCurrentSchemaWithEveryRowReadable)
 
     if (!c.seeded) {
         EXPECT_TRUE(localDb().loadEntityOrdered(QStringLiteral("sales")).isEmpty());
-        EXPECT_EQ(localDb().outboxCount(), 0);
+        EXPECT_EQ(outbox().count(), 0);
         return;
     }
     EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("sales"))),
@@ -124,7 +125,7 @@ TEST_P(OpenAndMigrate, EndsAtTheCurrentSchemaWithEveryRowReadable)
     }
 
     // The old outbox rows, oldest first and equal times in insertion order.
-    const QList<js::Record> items = localDb().outboxQueue();
+    const QList<js::Record> items = outbox().queue();
     ASSERT_EQ(items.size(), 3);
     QStringList summary;
     for (const js::Record &item : items)
@@ -156,13 +157,13 @@ using LocalDbOpen = LocalDbTest;
 TEST_F(LocalDbOpen, ReopeningRunsNoStepTwiceAndKeepsTheRows)
 {
     localDb().replaceEntity(QStringLiteral("sales"), jsonList(R"([{"id":"a"},{"id":"b"}])"));
-    localDb().enqueueOutbox(QStringLiteral("POST"), QStringLiteral("/x"), js::Value(nullptr), std::nullopt,
-                            std::nullopt, std::nullopt);
+    outbox().enqueue(QStringLiteral("POST"), QStringLiteral("/x"), js::Value(nullptr), std::nullopt,
+                     std::nullopt, std::nullopt);
     resetServices();
 
     EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("sales"))),
               QStringLiteral(R"([{"id":"a"},{"id":"b"}])"));
-    EXPECT_EQ(localDb().outboxCount(), 1);
+    EXPECT_EQ(outbox().count(), 1);
 }
 
 TEST_F(LocalDbOpen, AFailedOpenThrowsAndTheNextCallTriesAgain)
@@ -181,12 +182,12 @@ TEST_F(LocalDbOpen, QueueingOpensTheDatabaseAndTheOutboxFirst)
 {
     ASSERT_FALSE(localDb().isOpen());
     const QString id =
-        localDb().enqueueOutbox(QStringLiteral("POST"), QStringLiteral("/customers"), json(R"({"name":"x"})"),
-                                QStringLiteral("t"), std::nullopt, QStringLiteral("7"));
+        outbox().enqueue(QStringLiteral("POST"), QStringLiteral("/customers"), json(R"({"name":"x"})"),
+                         QStringLiteral("t"), std::nullopt, QStringLiteral("7"));
     EXPECT_TRUE(localDb().isOpen());
     EXPECT_TRUE(QFileInfo::exists(dbPath()));
-    ASSERT_EQ(localDb().outboxCount(), 1);
-    EXPECT_EQ(localDb().outboxQueue().at(0).value(QLatin1StringView("id")).toString(), id);
+    ASSERT_EQ(outbox().count(), 1);
+    EXPECT_EQ(outbox().queue().at(0).value(QLatin1StringView("id")).toString(), id);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The outbox calls of the local database: re-tagging after a sign-in, the
+// The outbox over the local database: re-tagging after a sign-in, the
 // entities with queued deltas, and the small questions the sync engine and
 // the sessions ask.
 
@@ -38,7 +38,7 @@ void queueAll()
 QStringList state()
 {
     QStringList out;
-    for (const js::Record &item : db::LocalDb::instance().outboxQueue()) {
+    for (const js::Record &item : sync::Outbox::current().queue()) {
         const js::Value token = item.value(QLatin1StringView("token"));
         const js::Value pid = item.value(QLatin1StringView("pharmacy_id"));
         out << (token.isString() ? token.toString() : QStringLiteral("-")) + QLatin1Char('/') +
@@ -67,10 +67,10 @@ class RetagOutbox : public LocalDbTest, public ::testing::WithParamInterface<Ret
 TEST_P(RetagOutbox, MovesThePharmacysItemsAndTheOldSessionsItemsToTheNewToken)
 {
     const RetagCase &c = GetParam();
-    localDb().db();
+    outbox().open();
     queueAll();
 
-    EXPECT_EQ(localDb().retagOutbox(c.newToken, c.oldToken, c.pharmacyId), c.rewritten);
+    EXPECT_EQ(outbox().retag(c.newToken, c.oldToken, c.pharmacyId), c.rewritten);
     EXPECT_EQ(state(), c.after);
     // The files say the same after a restart.
     resetServices();
@@ -110,25 +110,25 @@ using OutboxFacade = LocalDbTest;
 
 TEST_F(OutboxFacade, AnswersWhatTheEngineAndTheSessionsAsk)
 {
-    localDb().db();
+    outbox().open();
     queueAll();
 
-    EXPECT_EQ(localDb().outboxCount(), 5);
-    EXPECT_TRUE(localDb().outboxNeedsLogin());
-    EXPECT_TRUE(localDb().outboxHasToken(QStringLiteral("T1"))); // auth-failed items count here
-    EXPECT_FALSE(localDb().outboxHasToken(QStringLiteral("T")));
-    EXPECT_TRUE(localDb().outboxHasPharmacy(QStringLiteral("Q")));
-    EXPECT_FALSE(localDb().outboxHasPharmacy(QStringLiteral("R")));
-    EXPECT_EQ(localDb().outboxEntities(QStringLiteral("P")), QSet<QString>({"sales", "customers"}));
-    EXPECT_EQ(localDb().outboxEntities(QStringLiteral("Q")), QSet<QString>({"stock"}));
-    EXPECT_TRUE(localDb().outboxEntities(QStringLiteral("R")).isEmpty());
+    EXPECT_EQ(outbox().count(), 5);
+    EXPECT_TRUE(outbox().needsLogin());
+    EXPECT_TRUE(outbox().hasToken(QStringLiteral("T1"))); // auth-failed items count here
+    EXPECT_FALSE(outbox().hasToken(QStringLiteral("T")));
+    EXPECT_TRUE(outbox().hasPharmacy(QStringLiteral("Q")));
+    EXPECT_FALSE(outbox().hasPharmacy(QStringLiteral("R")));
+    EXPECT_EQ(outbox().entities(QStringLiteral("P")), QSet<QString>({"sales", "customers"}));
+    EXPECT_EQ(outbox().entities(QStringLiteral("Q")), QSet<QString>({"stock"}));
+    EXPECT_TRUE(outbox().entities(QStringLiteral("R")).isEmpty());
 
-    const QList<js::Record> items = localDb().outboxQueue();
-    localDb().removeFromOutbox(items.at(0).value(QLatin1StringView("id")).toString());
-    localDb().removeFromOutbox(items.at(4).value(QLatin1StringView("id")).toString());
-    EXPECT_FALSE(localDb().outboxNeedsLogin());
-    localDb().markOutboxAuthFailed(items.at(2).value(QLatin1StringView("id")).toString());
-    EXPECT_TRUE(localDb().outboxNeedsLogin());
+    const QList<js::Record> items = outbox().queue();
+    outbox().remove(items.at(0).value(QLatin1StringView("id")).toString());
+    outbox().remove(items.at(4).value(QLatin1StringView("id")).toString());
+    EXPECT_FALSE(outbox().needsLogin());
+    outbox().markAuthFailed(items.at(2).value(QLatin1StringView("id")).toString());
+    EXPECT_TRUE(outbox().needsLogin());
     EXPECT_EQ(state(), QStringList({"T0/-/0", "T2/Q/1", "-/P/0"}));
 
     resetServices();
@@ -142,16 +142,16 @@ namespace {
 
 TEST_F(OutboxFacade, RetagLeavesWritesQueuedForAnotherServerAlone)
 {
-    localDb().db();
-    auto &outbox = sync::OutboxStore::instance();
+    outbox().open();
+    auto &store = sync::OutboxStore::instance();
     const QString here = QStringLiteral("https://here.example/api");
     const QString there = QStringLiteral("https://there.example/api");
-    outbox.add(QStringLiteral("PATCH"), QStringLiteral("/pharmacy-data/sales"), js::Value(nullptr),
-               QStringLiteral("T0"), std::nullopt, QStringLiteral("P"), here);
-    outbox.add(QStringLiteral("PATCH"), QStringLiteral("/pharmacy-data/sales"), js::Value(nullptr),
-               QStringLiteral("T0"), std::nullopt, QStringLiteral("P"), there);
+    store.add(QStringLiteral("PATCH"), QStringLiteral("/pharmacy-data/sales"), js::Value(nullptr),
+              QStringLiteral("T0"), std::nullopt, QStringLiteral("P"), here);
+    store.add(QStringLiteral("PATCH"), QStringLiteral("/pharmacy-data/sales"), js::Value(nullptr),
+              QStringLiteral("T0"), std::nullopt, QStringLiteral("P"), there);
 
-    EXPECT_EQ(localDb().retagOutbox(QStringLiteral("T9"), QStringLiteral("T0"), QStringLiteral("P"), here), 1);
+    EXPECT_EQ(outbox().retag(QStringLiteral("T9"), QStringLiteral("T0"), QStringLiteral("P"), here), 1);
     EXPECT_EQ(state(), QStringList({"T9/P/0", "T0/P/0"}));
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/api/materials_api.h"
 #include "core/db/local_db.h"
+#include "core/sync/outbox.h"
 #include "endpoint_fixture.h"
 
 using namespace vamlor;
@@ -389,7 +390,7 @@ TEST_P(MaterialsApiQueued, OfflineWriteWaitsInTheOutboxWithItsDescription)
     });
     const auto got = settle(GetParam().call(api_));
     ASSERT_TRUE(got.queued());
-    const QList<js::Record> items = db::LocalDb::instance().outboxQueue();
+    const QList<js::Record> items = sync::Outbox::current().queue();
     ASSERT_EQ(items.size(), 1);
     const js::Record item = items.at(0);
     EXPECT_EQ(item.value(QLatin1StringView("path")).toString(), QString::fromUtf8(GetParam().path));

@@ -4,6 +4,7 @@
 
 #include "core/db/local_db.h"
 #include "core/js/json.h"
+#include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 #include "support/api_test_base.h"
 
@@ -213,7 +214,7 @@ TEST_F(SyncEngineTest, RefusedItemsAreSkippedUntilASignInClearsThem)
     EXPECT_EQ(outbox().size(), 2);
     EXPECT_TRUE(engine().lastStatus()->needsLogin);
 
-    db::LocalDb::instance().retagOutbox(QStringLiteral("token-new"), T1, QStringLiteral("P1"));
+    sync::Outbox::current().retag(QStringLiteral("token-new"), T1, QStringLiteral("P1"));
     ASSERT_TRUE(settle(engine().trySync()).ok());
     EXPECT_EQ(http_.sent().mid(1), (QStringList{QStringLiteral("POST /a"), QStringLiteral("POST /b")}));
     EXPECT_EQ(FakeHttpTransport::header(http_.requests().at(1), "Authorization"), QByteArray("Bearer token-new"));

@@ -3,17 +3,13 @@
 // the late-night toggle, overlapping loads, the links it opens and the
 // bulletin pictures.
 
-#include "cloud_sim.h"
+#include "support/cloud_program_fixture.h"
 #include "core/api/api_client.h"
 #include "core/async/detach.h"
-#include "core/db/local_db.h"
 #include "core/files/downloads.h"
 #include "core/js/json.h"
-#include "core/security/device_identity.h"
 #include "core/settings/local_prefs.h"
-#include "core/sync/outbox_store.h"
 #include "support/settle.h"
-#include "support/temp_data_folder.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_input.h"
@@ -60,17 +56,13 @@ public:
     QList<QUrl> opened;
 };
 
-class OnDutyPage : public ::testing::Test
+class OnDutyPage : public test::CloudProgramFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_GT(sim_.start(0), 0);
-        qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
-        resetStorage();
-        client_ = std::make_unique<api::ApiClient>();
-        api::ApiClient::setInstance(client_.get());
-        db::LocalDb::instance().db();
+        CloudProgramFixture::SetUp();
+        startProgram({});
         UrlLauncher::setInstance(&launcher_);
         files::setDownloadFolderOverride(downloads_.path());
     }
@@ -80,20 +72,7 @@ protected:
         screen_.reset();
         files::setDownloadFolderOverride(QString());
         UrlLauncher::setInstance(nullptr);
-        api::ApiClient::setInstance(nullptr);
-        settle(settings::LocalPrefs::instance().flush());
-        client_.reset();
-        resetStorage();
-        sim_.stop();
-        qunsetenv("VAMLOR_API_BASE_URL");
-    }
-
-    static void resetStorage()
-    {
-        db::LocalDb::resetForTests();
-        sync::OutboxStore::resetForTests();
-        settings::LocalPrefs::resetForTests();
-        security::DeviceIdentity::resetForTests();
+        CloudProgramFixture::TearDown();
     }
 
     // The page for a pharmacy of that city, loaded.
@@ -136,10 +115,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    test::TempDataFolder folder_;
     QTemporaryDir downloads_;
-    CloudSim sim_;
-    std::unique_ptr<api::ApiClient> client_;
     RecordingLauncher launcher_;
     std::unique_ptr<OnDutyScreen> screen_;
 };

@@ -6,18 +6,14 @@
 // does not send; a refresh that brings the same orders leaves the portal's
 // list as it is; the portal's dialogs leave it whole to be closed.
 
-#include "cloud_sim.h"
 #include "core/api/api_client.h"
 #include "core/auth/warehouse_staff_auth.h"
-#include "core/db/local_db.h"
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
-#include "core/security/device_identity.h"
 #include "core/settings/local_prefs.h"
-#include "core/sync/outbox_store.h"
 #include "models/warehouse/delivery_cutoff.h"
+#include "support/cloud_program_fixture.h"
 #include "support/settle.h"
-#include "support/temp_data_folder.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_input.h"
@@ -45,17 +41,17 @@ using vamlor::test::spinUntil;
 
 namespace {
 
-class WarehousePages : public ::testing::Test
+class WarehousePages : public test::CloudProgramFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_GT(sim_.start(0), 0);
-        qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
-        resetStorage();
-        client_ = std::make_unique<api::ApiClient>();
-        api::ApiClient::setInstance(client_.get());
-        db::LocalDb::instance().db();
+        CloudProgramFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        Start start;
+        start.limits = api::ApiClient::Timeouts();
+        startProgram(start);
         sim_.seedDemo();
         pharmacy_ = sim_.addPharmacy(QStringLiteral("wh-page"), QStringLiteral("secret123"));
         token_ = sim_.issueToken(pharmacy_);
@@ -64,22 +60,9 @@ protected:
 
     void TearDown() override
     {
-        api::ApiClient::setInstance(nullptr);
-        settle(settings::LocalPrefs::instance().flush());
-        client_.reset();
-        resetStorage();
+        CloudProgramFixture::TearDown();
         auth::WarehouseStaffAuth::resetForTests();
-        sim_.stop();
-        qunsetenv("VAMLOR_API_BASE_URL");
         models::WhCutoffDismissal::resetForTests();
-    }
-
-    static void resetStorage()
-    {
-        db::LocalDb::resetForTests();
-        sync::OutboxStore::resetForTests();
-        settings::LocalPrefs::resetForTests();
-        security::DeviceIdentity::resetForTests();
     }
 
     std::unique_ptr<WarehouseScreen> openPage()
@@ -91,9 +74,6 @@ protected:
         return page;
     }
 
-    test::TempDataFolder folder_;
-    CloudSim sim_;
-    std::unique_ptr<api::ApiClient> client_;
     QString pharmacy_;
     QString token_;
 };

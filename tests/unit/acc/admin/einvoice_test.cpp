@@ -5,6 +5,7 @@
 #include "acc/einvoice.h"
 #include "core/db/local_db.h"
 #include "core/js/json.h"
+#include "core/sync/outbox.h"
 #include "support/api_test_base.h"
 
 #include <QDateTime>
@@ -164,7 +165,7 @@ TEST_F(EInvoiceSubmit, WithoutTokenNothingIsSent)
     const auto got = settle(EInvoice::submit(sale_, QString()));
     EXPECT_TRUE(got.ok());
     EXPECT_TRUE(http_.sent().isEmpty());
-    EXPECT_TRUE(db::LocalDb::instance().outboxQueue().isEmpty());
+    EXPECT_TRUE(sync::Outbox::current().queue().isEmpty());
 }
 
 TEST_F(EInvoiceSubmit, WithoutReferenceNothingIsSent)
@@ -182,7 +183,7 @@ TEST_F(EInvoiceSubmit, OfflineTheInvoiceWaitsInTheOutboxAndTheSaleSeesNoError)
     });
     const auto got = settle(EInvoice::submit(sale_, QStringLiteral("tok-1")));
     EXPECT_TRUE(got.ok()) << "the queued notice must not reach the sale";
-    const QList<js::Record> items = db::LocalDb::instance().outboxQueue();
+    const QList<js::Record> items = sync::Outbox::current().queue();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items.at(0).value(QLatin1StringView("path")).toString(), QStringLiteral("/pharmacy/einvoice"));
     EXPECT_EQ(items.at(0).value(QLatin1StringView("description")).toString(),
@@ -195,7 +196,7 @@ TEST_F(EInvoiceSubmit, ARefusalIsSwallowedAndNotQueued)
     const auto got = settle(EInvoice::submit(sale_, QStringLiteral("tok-1")));
     EXPECT_TRUE(got.ok());
     EXPECT_EQ(http_.count("POST", QStringLiteral("/pharmacy/einvoice")), 1);
-    EXPECT_TRUE(db::LocalDb::instance().outboxQueue().isEmpty());
+    EXPECT_TRUE(sync::Outbox::current().queue().isEmpty());
 }
 
 TEST_F(EInvoiceSubmit, RecordWithoutSignedInPharmacySendsNothing)

@@ -99,7 +99,7 @@ protected:
         return db().getSettings(kTillPid).value(QLatin1StringView("tillPasswordHash")).toString();
     }
 
-    api::ApiClient client_;
+    api::ApiClient client_{api::ApiClient::instance().wiring()};
     FakeRemote remote_;
 };
 
@@ -255,7 +255,7 @@ TEST_F(TillPassword, PasswordIsNeverSentOverPlainHttp)
     // Should an http address reach the client all the same, the check refuses it.
     ASSERT_FALSE(acc::AccountingDB::tillPasswordChannelSecure(QStringLiteral("http://api.example.com/api")));
     remote_.asked.clear();
-    api::ApiClient plain;
+    api::ApiClient plain{api::ApiClient::instance().wiring()};
     api::ApiClient::setInstance(&plain);
     qputenv("VAMLOR_API_BASE_URL", "http://127.0.0.1:18080/api");
     plain.resetClient();

@@ -5,6 +5,7 @@
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
 #include "core/settings/local_prefs.h"
+#include "core/sync/outbox.h"
 #include "core/update/app_updater.h"
 #include "unit/update/update_fakes.h"
 
@@ -70,7 +71,7 @@ public:
     QCoro::Task<bool> launchElevated(QString, QStringList) override
     {
         ++calls;
-        outboxAtLaunch = db::LocalDb::instance().outboxCount();
+        outboxAtLaunch = sync::Outbox::current().count();
         localWritesAtLaunch = acc::AccBootstrap::persistence().hasInFlight();
         co_return true;
     }
@@ -159,7 +160,7 @@ TEST_P(Logout, NeverLosesWhatTheTokenStillHasToSend)
     const js::Value parkedToken = offline.value(QLatin1StringView("token"));
     EXPECT_EQ(parkedToken.isString() && !parkedToken.toString().isEmpty(), c.parked);
     EXPECT_EQ(http_.count("POST", QStringLiteral("/pharmacy/logout")), c.purgedAndRevoked ? 1 : 0);
-    EXPECT_EQ(db::LocalDb::instance().outboxHasToken(token), c.writeQueued);
+    EXPECT_EQ(sync::Outbox::current().hasToken(token), c.writeQueued);
 
     const QStringList expectedSales = c.purgedAndRevoked ? QStringList{QStringLiteral("o1")}
                                                          : QStringList{QStringLiteral("sl1"), QStringLiteral("o1")};
