@@ -96,7 +96,8 @@ OnDutyScreen::OnDutyScreen(std::optional<auth::Pharmacy> pharmacy, bool start, Q
     const auto [workspace, body, v] = kvPageBody(this);
     auto *inner = new QWidget;
     column_ = new QVBoxLayout(inner);
-    column_->setContentsMargins(0, 0, 0, 0);
+    // Room for the first glyph of a line set against the frame (the title's moon, a letter's overhang).
+    column_->setContentsMargins(px(6), 0, px(6), 0);
     column_->setSpacing(px(8));
     auto *section = new KvSection(inner, u"🌙 الصيدليات المناوبة"_s, body);
     auto *refresh = new KvButton(u"🔄 تحديث"_s, [this] { async::detach(model_.load()); }, section);
