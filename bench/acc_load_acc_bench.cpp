@@ -12,6 +12,7 @@
 #include "acc/accounting_db.h"
 #include "core/db/local_db.h"
 #include "core/platform/data_folder.h"
+#include "fresh_books.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -41,6 +42,7 @@ js::List makeRecords(const char *prefix, int count, int fields)
 
 void BM_Load(benchmark::State &state)
 {
+    bench::freshBooks();
     const int divisor = int(state.range(0));
     QTemporaryDir dir;
     platform::DataFolder::setOverride(dir.path());
@@ -53,7 +55,7 @@ void BM_Load(benchmark::State &state)
         QCoro::waitFor(acc::AccBootstrap::load());
         benchmark::DoNotOptimize(acc::AccountingDB::instance().accReadAll(acc::AccountingDB::kSales()).size());
     }
-    acc::AccountingDB::instance().resetForTests();
+    bench::endBooks();
     db::LocalDb::resetForTests();
 }
 
@@ -80,9 +82,10 @@ void BM_FillStore(benchmark::State &state)
     const QList<std::pair<QString, js::List>> lists{
         {acc::AccountingDB::kSales(), makeRecords("sl", 100'000 / divisor, 8)},
         {acc::AccountingDB::kJournal(), makeRecords("je", 200'000 / divisor, 4)}};
+    acc::AccountingDB &store = bench::freshBooks();
     for (auto _ : state)
-        acc::AccountingDB::instance().loadAll({}, lists, {});
-    acc::AccountingDB::instance().resetForTests();
+        store.loadAll({}, lists, {});
+    bench::endBooks();
 }
 
 BENCHMARK(BM_ReadRows)->Arg(100)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -20,6 +20,7 @@
 #include "core/js/js_values.h"
 #include "core/platform/data_folder.h"
 #include "core/sync/outbox.h"
+#include "fresh_books.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -155,9 +156,7 @@ struct Books
     {
         platform::DataFolder::setOverride(dir.path());
         db::LocalDb::resetForTests();
-        AccountingDB &store = AccountingDB::instance();
-        store.resetForTests();
-        store.resetSyncForTests();
+        AccountingDB &store = bench::freshBooks();
 
         js::List stockItems;
         for (int i = 0; i < stock; ++i) {
@@ -204,8 +203,7 @@ struct Books
     }
     ~Books()
     {
-        AccountingDB::instance().resetForTests();
-        AccountingDB::instance().resetSyncForTests();
+        bench::endBooks();
         db::LocalDb::resetForTests();
     }
     QTemporaryDir dir;

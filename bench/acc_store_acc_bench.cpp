@@ -13,6 +13,7 @@
 #include "acc/acc_persistence.h"
 #include "acc/accounting_db.h"
 #include "core/js/json.h"
+#include "fresh_books.h"
 
 #include <QCoreApplication>
 
@@ -82,8 +83,7 @@ struct Store
 {
     explicit Store(int size, bool delta)
     {
-        AccountingDB &db = AccountingDB::instance();
-        db.resetForTests();
+        AccountingDB &db = bench::freshBooks();
         db.persistence = &persistence;
         db.pharmacyId = delta ? js::Value(7) : js::Value();
         db.remoteEnabled = delta;
@@ -91,7 +91,7 @@ struct Store
         // The first write takes the baseline; the runs measure later writes.
         db.accWriteAll(AccountingDB::kSales(), db.accReadAll(AccountingDB::kSales()));
     }
-    ~Store() { AccountingDB::instance().resetForTests(); }
+    ~Store() { bench::endBooks(); }
     NullPersistence persistence;
 };
 

@@ -14,6 +14,7 @@
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
 #include "core/platform/data_folder.h"
+#include "fresh_books.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -137,9 +138,7 @@ inline QString booksFolder(int sales, int stock)
 
     platform::DataFolder::setOverride(folder);
     db::LocalDb::resetForTests();
-    AccountingDB &store = AccountingDB::instance();
-    store.resetForTests();
-    store.resetSyncForTests();
+    AccountingDB &store = bench::freshBooks();
     NoPersistence none;
     store.persistence = &none;
     store.pharmacyId = kPid;
@@ -170,9 +169,7 @@ inline QString booksFolder(int sales, int stock)
     }
     db.cacheGet(AccountingDB::kSettings(), store.settingsByPharmacy);
     db.cacheGet(AccountingDB::kCounters(), store.counters);
-    store.persistence = nullptr;
-    store.resetForTests();
-    store.resetSyncForTests();
+    bench::endBooks();
     db::LocalDb::resetForTests();
     QFile f(done);
     if (!f.open(QIODevice::WriteOnly))
@@ -196,10 +193,7 @@ inline void startStore(const QString &folder)
 {
     platform::DataFolder::setOverride(folder);
     db::LocalDb::resetForTests();
-    AccountingDB &store = AccountingDB::instance();
-    store.persistence = nullptr;
-    store.resetForTests();
-    store.resetSyncForTests();
+    AccountingDB &store = bench::freshBooks();
     QCoro::waitFor(acc::AccBootstrap::load());
     store.pharmacyId = kPid;
     // The event loop turns once after start-up, as in the program before
@@ -210,9 +204,7 @@ inline void startStore(const QString &folder)
 inline void stopStore()
 {
     QCoreApplication::processEvents();
-    AccountingDB &store = AccountingDB::instance();
-    store.resetForTests();
-    store.resetSyncForTests();
+    bench::endBooks();
     db::LocalDb::resetForTests();
 }
 

@@ -28,6 +28,7 @@
 #include "models/customers/customer_figures.h"
 #include "models/customers/customer_profile_model.h"
 #include "models/customers/customers_list_model.h"
+#include "fresh_books.h"
 
 #include <QCoreApplication>
 
@@ -93,8 +94,7 @@ struct CustomerBooksFixture
 {
     CustomerBooksFixture(int sales, int customers)
     {
-        AccountingDB &store = AccountingDB::instance();
-        store.resetForTests();
+        AccountingDB &store = bench::freshBooks();
         js::List customerList, salesList, payments;
         // Packed as each entry is made, as the program loads them: the maps
         // of the whole journal never exist at once.
@@ -143,8 +143,7 @@ struct CustomerBooksFixture
     ~CustomerBooksFixture()
     {
         models::CustomerFigures::instance().forget();
-        AccountingDB::instance().onCommitted = nullptr;
-        AccountingDB::instance().resetForTests();
+        bench::endBooks();
     }
 };
 

@@ -41,6 +41,7 @@
 #include "core/security/device_identity.h"
 #include "core/settings/local_prefs.h"
 #include "core/sync/outbox_store.h"
+#include "fresh_books.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -148,9 +149,7 @@ std::unique_ptr<QTemporaryDir> newFolder()
 
 void stopStore()
 {
-    AccountingDB &store = AccountingDB::instance();
-    store.resetForTests();
-    store.resetSyncForTests();
+    bench::freshBooks();
     QCoreApplication::processEvents();
     resetStorage();
 }

@@ -29,6 +29,7 @@
 #include "core/sync/outbox.h"
 #include "core/sync/outbox_store.h"
 #include "core/sync/sync_engine.h"
+#include "fresh_books.h"
 
 #include <QElapsedTimer>
 
@@ -63,8 +64,7 @@ void settleEvents()
 // Start-up as the program does it, in milliseconds.
 double openStore()
 {
-    store().resetForTests();
-    store().resetSyncForTests();
+    bench::freshBooks();
     db::LocalDb::resetForTests();
     sync::OutboxStore::resetForTests();
     QElapsedTimer t;
@@ -169,8 +169,7 @@ void BM_OfflineDay(benchmark::State &state)
         std::tie(state.counters["open_clean_first_ms"], state.counters["open_clean_ms"]) = openings();
         state.counters["open_ratio"] = state.counters["open_backlog_ms"] / state.counters["open_clean_ms"];
 
-        store().resetForTests();
-        store().resetSyncForTests();
+        bench::endBooks();
         auth::PharmacyAuth::setInstance(nullptr);
         sync::SyncEngine::setInstance(nullptr);
         api::ApiClient::setInstance(nullptr);

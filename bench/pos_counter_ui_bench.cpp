@@ -39,6 +39,7 @@
 
 // The point of sale the tests use, which asks no server.
 #include "../tests/support/offline_pos_backend.h"
+#include "fresh_books.h"
 #include <QApplication>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -77,8 +78,7 @@ QString barcodeOf(int i)
 // Stock only, in memory, as the store benchmark makes its items.
 void fillStock()
 {
-    AccountingDB &store = AccountingDB::instance();
-    store.resetForTests();
+    AccountingDB &store = bench::freshBooks();
     js::List list;
     for (int i = 0; i < kItems; ++i) {
         js::Record item = stockItem(i);

@@ -36,6 +36,7 @@
 
 // The point of sale the tests use, which asks no server.
 #include "../tests/support/offline_pos_backend.h"
+#include "fresh_books.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -69,8 +70,7 @@ QCoro::Task<bool> yes()
 // Stock only, in memory (no persistence): what the searches and the cart read.
 void memoryStock(int count)
 {
-    AccountingDB &store = AccountingDB::instance();
-    store.resetForTests();
+    AccountingDB &store = bench::freshBooks();
     js::List list;
     for (int i = 0; i < count; ++i) {
         js::Record item = stockItem(i);

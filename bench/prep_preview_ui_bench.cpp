@@ -6,6 +6,7 @@
 
 #include "acc/accounting_db.h"
 #include "models/preparations/batch_producer.h"
+#include "fresh_books.h"
 
 #include <QCoreApplication>
 
@@ -56,7 +57,7 @@ QString makeFormula(int stockCount)
 
 void BM_PreviewTwentyIngredients(benchmark::State &state)
 {
-    AccountingDB::instance().resetForTests();
+    bench::freshBooks();
     const QString id = makeFormula(int(state.range(0)));
     models::BatchProducer producer(QStringLiteral("p1"));
     producer.chooseFormula(id);

@@ -12,6 +12,7 @@
 #include "core/js/js_values.h"
 #include "models/returns/returnable_qty.h"
 #include "models/sales/sales_list_model.h"
+#include "fresh_books.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -46,8 +47,7 @@ js::Record line(int i, bool withPosition)
 // goes against the busy sale (half of them without line positions).
 void loadBooks(int sales)
 {
-    AccountingDB &db = AccountingDB::instance();
-    db.resetForTests();
+    AccountingDB &db = bench::freshBooks();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     js::List list;
     js::List busyLines;

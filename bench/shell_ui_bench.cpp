@@ -18,6 +18,7 @@
 #include "ui/router/router.h"
 #include "ui/shell/acc_shell.h"
 #include "ui/theme/app_fonts.h"
+#include "fresh_books.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -154,8 +155,7 @@ js::Record sale(int i, int paid)
 void BM_PullWhileShown(benchmark::State &state)
 {
     const int changed = int(state.range(0));
-    AccountingDB &db = AccountingDB::instance();
-    db.resetForTests();
+    AccountingDB &db = bench::freshBooks();
     NullPersistence persistence;
     db.persistence = &persistence;
     db.pharmacyId = js::Value(7);
@@ -215,7 +215,7 @@ void BM_PullWhileShown(benchmark::State &state)
     }
     state.counters["gap_ms"] = worstGapMs;
     state.counters["apply_ms"] = applyMs;
-    db.resetForTests();
+    bench::endBooks();
 }
 BENCHMARK(BM_PullWhileShown)->Arg(1000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

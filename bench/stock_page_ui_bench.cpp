@@ -29,6 +29,7 @@
 #include "core/services/services.h"
 #include "models/expiry/expiry_model.h"
 #include "models/stock/stock_list_model.h"
+#include "fresh_books.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -49,8 +50,7 @@ void fillBooks(int items, int lines)
     if (loadedItems == items)
         return;
     loadedItems = items;
-    AccountingDB &db = AccountingDB::instance();
-    db.resetForTests();
+    AccountingDB &db = bench::freshBooks();
     static const char *const bases[] = {"باراسيتامول", "أموكسيسيلين", "إيبوبروفين", "كريم مرطب", "شراب السعال",
                                         "Panadol",     "Brufen",      "فيتامين سي"};
     std::mt19937 rng(5);

@@ -28,6 +28,7 @@
 #include "core/js/packed_record.h"
 #include "models/suppliers/supplier_figures.h"
 #include "models/suppliers/suppliers_model.h"
+#include "fresh_books.h"
 
 #include <QElapsedTimer>
 
@@ -76,8 +77,7 @@ struct SupplierBooksFixture
 {
     explicit SupplierBooksFixture(int purchases)
     {
-        AccountingDB &store = AccountingDB::instance();
-        store.resetForTests();
+        AccountingDB &store = bench::freshBooks();
         const QString ap = AccountingDB::acc("AP"_L1);
         const QString cash = AccountingDB::acc("CASH"_L1);
         const QString inventory = AccountingDB::acc("INVENTORY"_L1);
@@ -160,8 +160,7 @@ struct SupplierBooksFixture
     ~SupplierBooksFixture()
     {
         models::SupplierFigures::instance().forget();
-        AccountingDB::instance().onCommitted = nullptr;
-        AccountingDB::instance().resetForTests();
+        bench::endBooks();
     }
 };
 

@@ -1,16 +1,31 @@
 #include "acc/accounting_db.h"
+#include "acc/store_indexes.h"
+
+#include <utility>
 
 namespace vamlor::acc {
 
+namespace {
+AccountingDB *installedStore = nullptr;
+}
+
 AccountingDB &AccountingDB::instance()
 {
-    static AccountingDB store;
-    return store;
+    if (installedStore)
+        return *installedStore;
+    static AccountingDB program;
+    return program;
+}
+
+AccountingDB *AccountingDB::setInstance(AccountingDB *store)
+{
+    return std::exchange(installedStore, store);
 }
 
 AccountingDB::AccountingDB()
 {
     self_ = this;
+    defineBooksIndexes(*this);
 }
 
 StoreCore &storeCore()

@@ -29,10 +29,15 @@ class AccountingDB final : public StoreSync,
                            public PreparationsBook
 {
 public:
+    // The process's books: the ones a FreshBooks installed while it lives,
+    // else the program's.
     static AccountingDB &instance();
 
 private:
+    friend class FreshBooks;
     AccountingDB();
+    // Returns the books installed before (null: the program's).
+    static AccountingDB *setInstance(AccountingDB *store);
 };
 
 } // namespace vamlor::acc

@@ -1021,7 +1021,7 @@ void StoreCore::wantFrontRoom(const QString &key, bool loaded)
     if (!loaded || !QCoreApplication::instance())
         return;
     if (roomWanted_.isEmpty())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { makeFrontRoom(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(roomContext_.get(), [this] { makeFrontRoom(); }, Qt::QueuedConnection);
     roomWanted_.insert(key);
 }
 
@@ -1427,24 +1427,6 @@ CollectionChange StoreCore::storePlainList(const QString &key, const List &recor
     *old = std::move(next);
     change.list = out;
     return change;
-}
-
-void StoreCore::resetForTests()
-{
-    ++booksGeneration_;
-    self().activityCache_.reset();
-    collections_.clear();
-    roomWanted_.clear();
-    self().marks_.clear();
-    self().markSeq_ = 0;
-    self().singletonBaselines_.clear();
-    settingsByPharmacy = Record();
-    counters = Record();
-    lastLocalWriteMs.clear();
-    persistence = nullptr;
-    pharmacyId = Value();
-    remoteEnabled = false;
-    tokenTag.reset();
 }
 
 } // namespace vamlor::acc

@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/store_indexes.h"
 #include "acc/record_helpers.h"
 
 #include "acc/stock_keys.h"
@@ -294,21 +295,21 @@ const QStringList &documentKeys()
     return keys;
 }
 
-bool defineActivityIndexes()
+} // namespace
+
+void defineStockActivityIndexes(StoreCore &db)
 {
-    AccountingDB &db = AccountingDB::instance();
     for (const QString &key : documentKeys())
         db.accDefineIndex(key, activityIndex(), &lineActivityKeys);
     db.accDefineIndex(AccountingDB::kMovements(), activityIndex(), &movementActivityKeys);
-    return true;
 }
+
+namespace {
 
 // The activity rule for one item, with the pharmacy's lookup prefix already
 // at hand: a whole stock asks it once per item, and most items hold stock.
 bool stockItemActive(const AccountingDB &db, const QString &pid, const js::Record &item)
 {
-    static const bool defined = defineActivityIndexes();
-    (void)defined;
     auto named = [&](const QString &key, bool withMovements) {
         for (const QString &collection : documentKeys())
             if (db.accLookupCount(collection, activityIndex(), key) > 0)
@@ -336,8 +337,6 @@ bool StockBook::isStockActive(const Value &pharmacyId, const Record &item) const
 std::optional<AccountingDB::List> StockBook::documentsNamingStock(const QString &key, const Value &pharmacyId,
                                                                     const Record &item) const
 {
-    static const bool defined = defineActivityIndexes();
-    (void)defined;
     if (!documentKeys().contains(key))
         return std::nullopt;
     const QString pid = activityPid(pharmacyId);

@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/store_indexes.h"
 
 #include "acc/chart_of_accounts.h"
 #include "acc/journal_lines.h"
@@ -91,13 +92,14 @@ const QString &journalRefIndex()
 
 } // namespace
 
+void defineJournalIndexes(StoreCore &db)
+{
+    db.accDefineIndex(AccountingDB::kJournal(), journalRefIndex(), records::fieldTextKeys(u"ref"_s), {"ref"_L1});
+}
+
 QList<AccountingDB::Value> JournalBook::journalIdsByRef(const Value &pharmacyId, const Value &ref,
                                                          const QStringList &types)
 {
-    // Definitions outlive the store's resets: once per process is enough.
-    static const bool defined =
-        (accDefineIndex(kJournal(), journalRefIndex(), records::fieldTextKeys(u"ref"_s), {"ref"_L1}), true);
-    (void)defined;
     QList<Value> ids;
     if (ref.isUndefined() || ref.isNull())
         return ids;

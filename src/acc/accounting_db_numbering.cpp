@@ -164,9 +164,4 @@ QCoro::Task<std::optional<qint64>> AdminBook::reserveNumber(Value pharmacyId, QS
     co_return value;
 }
 
-void AdminBook::clearReservedNumbersForTests()
-{
-    reservedNumbers_.clear();
-}
-
 } // namespace vamlor::acc

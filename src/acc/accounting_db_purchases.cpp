@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/store_indexes.h"
 #include "acc/record_helpers.h"
 
 #include "core/js/js_values.h"
@@ -156,6 +157,11 @@ void receiveLine(AccountingDB &db, const js::Value &pid, const QString &ref, con
 
 } // namespace
 
+void definePurchaseIndexes(StoreCore &db)
+{
+    db.accDefineIndex(AccountingDB::kPurchaseReturns(), returnsByPurchaseIndex(), purchaseIdsOfReturn);
+}
+
 QString PurchasesBook::purchaseHasReturnsMessage()
 {
     return u"لا يمكن حذف فاتورة الشراء: سُجّلت عليها مرتجعات للمورّد، وحذفها يُخرج البضاعة المرتجعة من المخزون مرة ثانية."_s;
@@ -233,9 +239,6 @@ void PurchasesBook::deletePurchase(const Value &id)
     // The returned packs already left stock with the return; taking the
     // purchase's packs out as well would count them twice, and the return's
     // posting would be left pointing at nothing.
-    static const bool defined =
-        (accDefineIndex(kPurchaseReturns(), returnsByPurchaseIndex(), purchaseIdsOfReturn), true);
-    (void)defined;
     for (const Value &v : accLookup(kPurchaseReturns(), returnsByPurchaseIndex(), js::jsStr(id)))
         if (v.toMap().value("pharmacyId"_L1) == pid)
             throw AccError(purchaseHasReturnsMessage());

@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/store_indexes.h"
 #include "acc/record_helpers.h"
 
 #include "acc/stock_keys.h"
@@ -80,26 +81,18 @@ QStringList nameKeyOf(const js::Record &item)
     return {stock::nameKey(js::escStr(item.value("name"_L1)))};
 }
 
-bool defineStockIndexes()
+} // namespace
+
+void defineStockIndexes(StoreCore &db)
 {
-    AccountingDB &db = AccountingDB::instance();
     const QString key = AccountingDB::kStock();
     db.accDefineIndex(key, barcodeIndex(), &exactBarcodesOf);
     db.accDefineIndex(key, trimmedBarcodeIndex(), &trimmedBarcodesOf);
     db.accDefineIndex(key, looseBarcodeIndex(), &looseBarcodeKeyOf);
     db.accDefineIndex(key, nameIndex(), &nameKeyOf);
-    return true;
 }
 
-// The lookups are defined on first use. Definitions outlive the store's
-// resets, so once per process is enough, and a lookup at the counter pays
-// nothing for them.
-const AccountingDB &withStockIndexes(const AccountingDB &db)
-{
-    static const bool defined = defineStockIndexes();
-    (void)defined;
-    return db;
-}
+namespace {
 
 bool samePharmacy(const js::Record &item, const js::Value &pharmacyId)
 {
@@ -333,7 +326,7 @@ std::optional<AccountingDB::Record> StockBook::findStockByNameOrBarcode(const Va
                                                                           const QString &name,
                                                                           const QString &barcode) const
 {
-    const AccountingDB &db = withStockIndexes(self());
+    const AccountingDB &db = self();
     auto firstOf = [&](const QString &index, const QString &text) -> std::optional<Record> {
         for (const Value &v : db.accLookup(kStock(), index, text))
             if (samePharmacy(v.toMap(), pharmacyId))
@@ -357,7 +350,7 @@ std::optional<AccountingDB::Record> StockBook::findStockByLooseBarcode(const Val
     const QString key = stock::nameKey(code);
     if (key.isEmpty())
         return std::nullopt;
-    for (const Value &v : withStockIndexes(self()).accLookup(kStock(), looseBarcodeIndex(), key)) {
+    for (const Value &v : self().accLookup(kStock(), looseBarcodeIndex(), key)) {
         const Record item = v.toMap();
         if (samePharmacy(item, pharmacyId) && unitsPerPack(item) > 1)
             return item;
@@ -384,7 +377,7 @@ std::optional<AccountingDB::Record> StockBook::stockBarcodeConflict(const Value 
     if (wanted.isEmpty())
         return std::nullopt;
 
-    const AccountingDB &db = withStockIndexes(self());
+    const AccountingDB &db = self();
     QList<Record> candidates;
     for (const QString &code : wanted) {
         for (const Value &v : db.accLookup(kStock(), trimmedBarcodeIndex(), code)) {

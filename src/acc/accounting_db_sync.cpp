@@ -678,30 +678,3 @@ void StoreSync::hideStaffSecrets(const Value &pid)
 }
 
 } // namespace vamlor::acc
-
-namespace vamlor::acc {
-
-void StoreSync::resetSyncForTests()
-{
-    marks_.clear();
-    singletonBaselines_.clear();
-    pullCursor.reset();
-    remote = nullptr;
-    onSyncRejected = nullptr;
-    onResyncNeeded = nullptr;
-    onRemoteApplied = nullptr;
-    onCommitted = nullptr;
-    onDeviceCode = nullptr;
-    profileOf = nullptr;
-    onSetAside = nullptr;
-    onDropsHeld = nullptr;
-    heldDrops_.clear();
-    dropsAccepted_.clear();
-    deviceId.reset();
-    deviceCodes.clear();
-    hideSecrets = false;
-    downloadRetryAtMs_ = 0;
-    downloadRetryDelayMs_ = 0;
-}
-
-} // namespace vamlor::acc

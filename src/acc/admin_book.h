@@ -61,8 +61,6 @@ public:
     // This computer's code for the pharmacy; a local "R" code is made, kept
     // and reported through onDeviceCode on first use.
     QString deviceCode(const Value &pharmacyId);
-    // Tests: forget the reservations (they otherwise live as long as the process).
-    void clearReservedNumbersForTests();
     // Users of one pharmacy, stored order; a legacy plain `password` of its
     // users is first replaced by a hash (the collection is written once).
     List getUsers(const Value &pharmacyId);

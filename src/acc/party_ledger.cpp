@@ -1,6 +1,7 @@
 #include "acc/party_ledger.h"
 
 #include "acc/record_helpers.h"
+#include "acc/store_indexes.h"
 
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -161,21 +162,6 @@ const QString &journalRefIndexName()
     return name;
 }
 
-void definePartyIndexes()
-{
-    // Definitions outlive the store's resets: once per process is enough.
-    static const bool defined = [] {
-        AccountingDB &db = AccountingDB::instance();
-        for (const QString &key :
-             {AccountingDB::kSales(), AccountingDB::kSalesReturns(), AccountingDB::kCustomerPayments()})
-            db.accDefineIndex(key, customerIndex(), records::fieldTextKeys(u"customerId"_s));
-        db.accDefineIndex(AccountingDB::kJournal(), journalRefIndexName(), records::fieldTextKeys(u"ref"_s),
-                          {"ref"_L1});
-        return true;
-    }();
-    (void)defined;
-}
-
 struct Labels
 {
     QString document, documentCredit, documentPaid, returned, refund, payment, fx, voucher;
@@ -261,7 +247,6 @@ QHash<QString, List> entriesByRef(const AccountingDB &db, const SideInfo &info, 
     auto keep = [&out](const Record &e) { out[js::jsStr(e.value("ref"_L1))].append(e); };
     const qsizetype journalSize = db.accCount(AccountingDB::kJournal());
     if (lookups || (info.customers && refs.size() * 8 < journalSize)) {
-        definePartyIndexes();
         for (const QString &ref : refs)
             for (const Value &v :
                  db.accLookupWhere(AccountingDB::kJournal(), journalRefIndexName(), ref, fields, wanted))
@@ -439,6 +424,12 @@ bool filedAsItsText(const Value &party, const QString &text)
 
 } // namespace
 
+void definePartyIndexes(StoreCore &db)
+{
+    for (const QString &key : {AccountingDB::kSales(), AccountingDB::kSalesReturns(), AccountingDB::kCustomerPayments()})
+        db.accDefineIndex(key, customerIndex(), records::fieldTextKeys(u"customerId"_s));
+}
+
 PartyLedger::List PartyLedger::voucherPayments(const AccountingDB &db, Side side, const Value &pharmacyId,
                                                const Value &partyId)
 {
@@ -465,7 +456,6 @@ PartyLedger::List PartyLedger::customerSales(const AccountingDB &db, const Value
     List out;
     if (nullish(customerId))
         return out;
-    definePartyIndexes();
     for (const Value &v : db.accLookup(AccountingDB::kSales(), customerIndex(), js::jsStr(customerId))) {
         const Record r = v.toMap();
         if (r.value("pharmacyId"_L1) == pharmacyId && js::sameId(r.value("customerId"_L1), customerId))
@@ -664,8 +654,6 @@ PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmac
     // otherwise each collection is walked once and only the pharmacy's
     // records of the wanted parties are kept.
     const bool indexed = info.customers && only.has_value();
-    if (indexed)
-        definePartyIndexes();
     auto collect = [&](const QString &key, List Bucket::*slot) {
         if (indexed) {
             List &own = buckets_[*only].*slot;

@@ -1,4 +1,5 @@
 #include "acc/stock_search.h"
+#include "acc/store_indexes.h"
 
 #include "acc/accounting_db.h"
 #include "acc/material_link.h"
@@ -113,10 +114,10 @@ const QString kBarcodeExact = u"search.barcodeExact"_s;
 const QString kMaterialLink = u"search.materialId"_s;
 const QString kNameLink = u"search.nameKey"_s;
 
-// Definitions outlive the store's resets: once per process.
-bool defineIndexes()
+} // namespace
+
+void defineStockSearchIndexes(StoreCore &db)
 {
-    AccountingDB &db = AccountingDB::instance();
     const QString key = CollectionKeys::kStock();
     db.accDefineIndex(key, kGrams, &gramsOf);
     db.accDefineIndex(key, kScanCodes, &scanCodesOf);
@@ -124,8 +125,9 @@ bool defineIndexes()
     db.accDefineIndex(key, kBarcodeExact, &exactBarcodesOf);
     db.accDefineIndex(key, kMaterialLink, &materialLinkOf);
     db.accDefineIndex(key, kNameLink, &nameLinkOf);
-    return true;
 }
+
+namespace {
 
 bool samePharmacy(const js::Record &item, const js::Value &pharmacyId)
 {
@@ -170,11 +172,7 @@ bool stockMatchesQuery(const js::Record &item, const QString &query)
     return matchesLowered(item, js::jsTrim(query).toLower());
 }
 
-StockSearch::StockSearch(const StoreCore &db) : db_(db)
-{
-    static const bool defined = defineIndexes();
-    (void)defined;
-}
+StockSearch::StockSearch(const StoreCore &db) : db_(db) {}
 
 js::List StockSearch::firstMatches(const js::Value &pharmacyId, const QString &query, int limit) const
 {

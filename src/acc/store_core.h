@@ -15,7 +15,7 @@
 #include "core/js/packed_record.h"
 #include "core/js/value.h"
 
-#include <QByteArray>
+#include <QObject>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -182,8 +182,6 @@ public:
     // storage key -> epoch ms of the last local write of that collection or map.
     QHash<QString, qint64> lastLocalWriteMs;
 
-    void resetForTests(); // tests: forget every collection, map, binding and cache
-
     // settingsByPharmacy (SETTINGS) and counters (COUNTERS): read through
     // readMap, change through writeMap so the local copy follows.
     Record readMap(const QString &key) const;
@@ -230,8 +228,10 @@ protected:
     const Collection *collectionFor(const QString &key) const;
     QHash<QString, Collection> collections_;
     // Loaded lists still to get room at the front (made once start-up let go
-    // of them): the first add at the front would otherwise move the list.
+    // of them: the first add would move the list), by a call queued on a
+    // context that ends with the store.
     QSet<QString> roomWanted_;
+    std::unique_ptr<QObject> roomContext_ = std::make_unique<QObject>();
     void makeFrontRoom();
     void wantFrontRoom(const QString &key, bool loaded);
     // Files a loaded record under its id (none without an id or with a

@@ -125,8 +125,6 @@ public:
     static QList<js::PackedRecord> withNormalisedPids(QList<js::PackedRecord> list);
     void purgeLocalPharmacyData(const Value &pharmacyId);
     void hideStaffSecrets(const Value &pharmacyId);
-    // Tests: forget upload marks, cursor, hooks and bindings of this section.
-    void resetSyncForTests();
 
 protected:
     struct MarkState

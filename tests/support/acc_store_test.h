@@ -6,6 +6,7 @@
 // the store library.
 
 #include "acc/accounting_db.h"
+#include "acc/fresh_books.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 #include "core/platform/clock.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 namespace vamlor::test::accstore {
@@ -91,25 +93,21 @@ protected:
     }
     void TearDown() override
     {
-        clean();
+        books_.reset();
         platform::Clock::setInstance(nullptr);
         platform::RandomSource::setInstance(nullptr);
     }
-    // Also forgets what a test bound to the store: reserved numbers, device
-    // codes, the remote and the device id.
-    static void clean()
+    // Books of their own from here on: nothing a test bound to the last ones
+    // (reserved numbers, device codes, the remote, the device id) is left.
+    void clean()
     {
-        acc::AccountingDB &store = acc::AccountingDB::instance();
-        store.resetForTests();
-        store.clearReservedNumbersForTests();
-        store.deviceCodes.clear();
-        store.remote = nullptr;
-        store.onDeviceCode = nullptr;
-        store.deviceId.reset();
+        books_.reset();
+        books_ = std::make_unique<acc::FreshBooks>();
     }
 
     platform::FixedClock clock_;
     ScriptedRandom random_;
+    std::unique_ptr<acc::FreshBooks> books_;
 };
 
 } // namespace vamlor::test::accstore

@@ -3,6 +3,7 @@
 // The accounting store signed in to the cloud stand-in over the real network
 // stack, with its own data folder, client, sync engine and session.
 
+#include "acc/fresh_books.h"
 #include "acc/acc_bootstrap.h"
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
@@ -16,6 +17,7 @@
 #include "support/cloud_program_fixture.h"
 #include "support/settle.h"
 
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -39,10 +41,7 @@ protected:
         Start start;
         start.auth = true;
         startProgram(start);
-        store().resetForTests();
-        store().resetSyncForTests();
-        acc::AccNotifiers::instance().resetForTests();
-        acc::AccBootstrap::resetForTests();
+        books_.emplace();
         pharmacy_ = sim_.addPharmacy(kUser, kPassword, {});
         ASSERT_TRUE(settle(acc::AccBootstrap::load()).ok());
         ASSERT_TRUE(settle(auth_->login(kUser, kPassword)).ok());
@@ -64,9 +63,8 @@ protected:
         // The local write chain is a static: a step still pending here would
         // otherwise be destroyed after the application, with its timer.
         EXPECT_TRUE(spinUntil([] { return !acc::AccBootstrap::persistence().uploadPending(); }));
-        store().resetForTests();
-        store().resetSyncForTests();
         CloudProgramFixture::TearDown();
+        books_.reset();
     }
 
     void waitIdle()
@@ -77,6 +75,7 @@ protected:
     }
 
     static acc::AccountingDB &store() { return acc::AccountingDB::instance(); }
+    std::optional<acc::FreshBooks> books_;
 
     js::Record sale(const QString &id, double total) const
     {

@@ -14,6 +14,7 @@
 // (kills per mode, default 6) and VAMLOR_CRASH_SEED. Each mode prints one
 // "CRASH SUMMARY" line.
 
+#include "acc/fresh_books.h"
 #include "acc/acc_bootstrap.h"
 #include "acc/acc_collections.h"
 #include "acc/accounting_db.h"
@@ -34,6 +35,7 @@
 #include "support/crash_storage.h"
 #include "support/settle.h"
 
+#include <optional>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
@@ -89,17 +91,16 @@ struct OpenedBooks
     OpenedBooks()
     {
         resetStorage();
-        store().resetForTests();
-        store().resetSyncForTests();
+        books.emplace();
         const test::Settled<void> loaded = test::settle(acc::AccBootstrap::load());
         ok = loaded.ok();
     }
     ~OpenedBooks()
     {
-        store().resetForTests();
-        store().resetSyncForTests();
+        books.reset();
         resetStorage();
     }
+    std::optional<acc::FreshBooks> books;
     bool ok = false;
 };
 

@@ -6,6 +6,7 @@
 // size limit (PRAGMA max_page_count), which fills the file deterministically
 // everywhere.
 
+#include "acc/fresh_books.h"
 #include "acc/acc_bootstrap.h"
 #include "acc/acc_error.h"
 #include "acc/accounting_db.h"
@@ -20,6 +21,7 @@
 #include "support/crash_storage.h"
 #include "support/settle.h"
 
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -92,18 +94,17 @@ protected:
     void openBooks()
     {
         resetStorage();
-        store().resetForTests();
-        store().resetSyncForTests();
+        books_.emplace();
         ASSERT_TRUE(test::settle(acc::AccBootstrap::load()).ok());
         store().pharmacyId = pid_;
         store().remoteEnabled = false;
     }
     void closeBooks()
     {
-        store().resetForTests();
-        store().resetSyncForTests();
+        books_.reset();
         resetStorage();
     }
+    std::optional<acc::FreshBooks> books_;
 
     // The database fills up: the tmpfs is filled with a ballast file but for
     // a little room; the database's page limit is set just above its size.

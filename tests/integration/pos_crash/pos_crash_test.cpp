@@ -8,6 +8,7 @@
 
 #include "acc/acc_bootstrap.h"
 #include "acc/accounting_db.h"
+#include "acc/fresh_books.h"
 #include "core/js/js_values.h"
 #include "core/platform/data_folder.h"
 #include "models/pos/pos_controller.h"
@@ -23,6 +24,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +53,7 @@ protected:
     void TearDown() override
     {
         resetStorage();
-        store().resetForTests();
+        books_.reset();
         qunsetenv("VAMLOR_API_BASE_URL");
         platform::DataFolder::setOverride(QString());
     }
@@ -75,7 +78,7 @@ protected:
     QStringList checkBooks()
     {
         resetStorage();
-        store().resetForTests();
+        books_.emplace();
         const test::Settled<void> loaded = test::settle(acc::AccBootstrap::load());
         if (!loaded.ok())
             return {u"the books did not load"_s};
@@ -148,6 +151,7 @@ protected:
 
     QTemporaryDir dir_;
     Value pid_;
+    std::optional<acc::FreshBooks> books_;
     QHash<QString, QString> confirmed_; // sale id -> invoice number
     QStringList committed_;             // sales the child stopped at once committed
     QStringList problems_;
@@ -172,8 +176,8 @@ TEST_F(PosCrash, EverySaleConfirmedBeforeAKillIsInTheBooksWhole)
         takeLines(child);
         const QStringList problems = checkBooks();
         EXPECT_TRUE(problems.isEmpty()) << "after kill " << round << ":\n" << problems.join(u'\n').toStdString();
+        books_.reset();
         resetStorage();
-        store().resetForTests();
     }
     EXPECT_TRUE(problems_.isEmpty()) << problems_.join(u'\n').toStdString();
     EXPECT_GT(kills, 0);
@@ -209,8 +213,8 @@ TEST_F(PosCrash, AKillBetweenTheSalesCommitAndTheTicketResetDoesNotBringTheCartB
         EXPECT_TRUE(problems.isEmpty()) << "after kill " << round << ":\n" << problems.join(u'\n').toStdString();
         EXPECT_TRUE(store().findById(AccountingDB::kSales(), Value(committed_.last())))
             << "the committed sale is in the books";
+        books_.reset();
         resetStorage();
-        store().resetForTests();
     }
     EXPECT_TRUE(problems_.isEmpty()) << problems_.join(u'\n').toStdString();
 }

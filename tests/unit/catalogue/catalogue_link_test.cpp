@@ -1,3 +1,4 @@
+#include "acc/fresh_books.h"
 #include "acc/accounting_db.h"
 #include "acc/material_link.h"
 #include "core/js/js_values.h"
@@ -5,6 +6,7 @@
 #include "support/acc_store_test.h"
 #include "support/api_test_base.h"
 
+#include <optional>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -172,19 +174,20 @@ protected:
         ApiTestBase::SetUp();
         platform::Clock::setInstance(&clock_);
         platform::RandomSource::setInstance(&random_);
-        store().resetForTests();
+        books_.emplace();
         acc::clearMaterialImageCache();
     }
     void TearDown() override
     {
         acc::clearMaterialImageCache();
-        store().resetForTests();
+        books_.reset();
         platform::Clock::setInstance(nullptr);
         platform::RandomSource::setInstance(nullptr);
         ApiTestBase::TearDown();
     }
 
     static AccountingDB &store() { return AccountingDB::instance(); }
+    std::optional<acc::FreshBooks> books_;
     static void putStock(std::initializer_list<const char *> items)
     {
         List l;

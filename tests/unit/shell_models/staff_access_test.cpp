@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/fresh_books.h"
 #include "acc/op_result.h"
 #include "models/access/active_staff.h"
 #include "models/access/staff_access_snapshot.h"
@@ -246,8 +247,8 @@ TEST_F(StaffSwitchTest, RefusalsShowTheServersMessageOrTheDefault)
 
 TEST(StoreChangeNotice, TellsWhatEachCommittedOperationWrote)
 {
-    acc::AccountingDB &db = acc::AccountingDB::instance();
-    db.resetForTests();
+    acc::FreshBooks books;
+    acc::AccountingDB &db = books.store();
     QList<acc::BooksChange> told;
     db.onCommitted = [&told](const acc::BooksChange &c) { told.append(c); };
     const QString key = acc::AccountingDB::kCustomers();
@@ -277,8 +278,6 @@ TEST(StoreChangeNotice, TellsWhatEachCommittedOperationWrote)
     } catch (const acc::AccError &) {
     }
     EXPECT_EQ(told.size(), 3);
-    db.onCommitted = nullptr;
-    db.resetForTests();
 }
 
 TEST(OpResultTest, RefusalsCarryTheUsersMessage)

@@ -6,6 +6,7 @@
 #include "ui/screens/pos/receipt_print.h"
 
 #include "acc/accounting_db.h"
+#include "acc/fresh_books.h"
 #include "core/js/json.h"
 #include "core/platform/clock.h"
 #include "support/settle.h"
@@ -194,8 +195,8 @@ TEST(DosageLabelPdf, FitsOneA6Sheet)
 
 TEST(ReceiptPdf, AStoredSaleIsPrintedAgain)
 {
-    acc::AccountingDB &db = acc::AccountingDB::instance();
-    db.resetForTests();
+    acc::FreshBooks books;
+    acc::AccountingDB &db = books.store();
     const js::Record sale = js::parseJson(QByteArrayView(R"({"id":"sl1","pharmacyId":7,"date":"2026-03-15T08:00:00.000Z",
         "totalAmount":40,"items":[{"name":"Panadol","qty":4,"unitPrice":10,"lineTotal":40}]})")).value.toMap();
     db.accWriteAllLocal(acc::AccountingDB::kSales(), js::List{sale});
@@ -210,7 +211,6 @@ TEST(ReceiptPdf, AStoredSaleIsPrintedAgain)
     EXPECT_TRUE(pdf.text.contains(QStringLiteral("Panadol")));
     EXPECT_TRUE(pdf.text.contains(QStringLiteral("4×10.00")));
     EXPECT_TRUE(pdf.text.contains(QStringLiteral("40.00")));
-    db.resetForTests();
 }
 
 } // namespace

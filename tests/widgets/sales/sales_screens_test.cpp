@@ -2,6 +2,7 @@
 // through its button; the manual invoice keeps its first line; the sales list
 // shows the rows of its loader.
 
+#include "acc/fresh_books.h"
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
@@ -17,6 +18,7 @@
 #include "ui/screens/sales/sale_invoice_screen.h"
 #include "ui/screens/sales/sales_screen.h"
 
+#include <optional>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -32,7 +34,7 @@ class SalesScreens : public ::testing::Test
 protected:
     void SetUp() override
     {
-        AccountingDB::instance().resetForTests();
+        books_.emplace();
         pid_ = models::CurrentSession::currentAccPid();
         models::SalesAccess::setCheckForTests([](const js::Value &) { return true; });
         seed(AccountingDB::kStock(), R"([{"id":"st1","name":"Panadol","qty":10}])");
@@ -48,8 +50,9 @@ protected:
     void TearDown() override
     {
         models::SalesAccess::setCheckForTests({});
-        AccountingDB::instance().resetForTests();
+        books_.reset();
     }
+    std::optional<acc::FreshBooks> books_;
 
     static js::Value parse(const char *text) { return js::parseJson(QByteArrayView(text)).value; }
     void seed(const QString &key, const char *records)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "acc/fresh_books.h"
 #include "acc/acc_persistence.h"
 #include "acc/accounting_db.h"
 #include "core/js/json.h"
 #include "core/platform/clock.h"
 #include "core/security/secret_hash.h"
 
+#include <optional>
 #include <QList>
 
 #include <gtest/gtest.h>
@@ -63,19 +65,19 @@ protected:
     {
         platform::Clock::setInstance(&clock_);
         security::setSecretHashIterationsForTests(1000);
-        db().resetForTests();
-        db().remote = nullptr;
+        books_.emplace();
         db().persistence = &persistence_;
     }
     void TearDown() override
     {
-        db().resetForTests();
-        db().remote = nullptr;
+        books_.reset();
         security::setSecretHashIterationsForTests(0);
         platform::Clock::setInstance(nullptr);
     }
 
     static acc::AccountingDB &db() { return acc::AccountingDB::instance(); }
+
+    std::optional<acc::FreshBooks> books_;
 
     platform::FixedClock clock_{kNowMs};
     RecordingPersistence persistence_;

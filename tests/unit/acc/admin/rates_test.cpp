@@ -1,6 +1,7 @@
 // Exchange rates: the rate in force at a date, the history (a row only when
 // the rate changes), conversions, and the live refresh over a fake network.
 
+#include "acc/fresh_books.h"
 #include "admin_fixture.h"
 
 #include "acc/exchange_rate_service.h"
@@ -8,6 +9,7 @@
 #include "core/js/js_values.h"
 #include "support/api_test_base.h"
 
+#include <optional>
 #include <cmath>
 #include <limits>
 
@@ -236,14 +238,15 @@ protected:
     {
         ApiTestBase::SetUp();
         platform::Clock::setInstance(&clock_);
-        AccountingDB::instance().resetForTests();
+        books_.emplace();
     }
     void TearDown() override
     {
-        AccountingDB::instance().resetForTests();
+        books_.reset();
         platform::Clock::setInstance(nullptr);
         ApiTestBase::TearDown();
     }
+    std::optional<acc::FreshBooks> books_;
     static AccountingDB &db() { return AccountingDB::instance(); }
     void answer(int status, const QByteArray &body)
     {

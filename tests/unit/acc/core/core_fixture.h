@@ -1,11 +1,13 @@
 #pragma once
 
+#include "acc/fresh_books.h"
 #include "acc/acc_persistence.h"
 #include "acc/accounting_db.h"
 #include "core/js/json.h"
 #include "core/platform/clock.h"
 #include "core/security/secret_hash.h"
 
+#include <optional>
 #include <QList>
 
 #include <gtest/gtest.h>
@@ -86,16 +88,22 @@ protected:
     {
         platform::Clock::setInstance(&clock);
         security::setSecretHashIterationsForTests(10);
-        db().resetForTests();
-        db().persistence = &persistence;
+        freshBooks();
     }
     void TearDown() override
     {
-        db().resetForTests();
+        books_.reset();
         platform::Clock::setInstance(nullptr);
         security::setSecretHashIterationsForTests(0);
     }
     static acc::AccountingDB &db() { return acc::AccountingDB::instance(); }
+    // Books of their own, bound to the recording persistence.
+    void freshBooks()
+    {
+        books_.emplace();
+        db().persistence = &persistence;
+    }
+    std::optional<acc::FreshBooks> books_;
 
     platform::FixedClock clock{kNowMs};
     RecordingPersistence persistence;

@@ -162,11 +162,10 @@ TEST_F(CoreStoreTest, LookupFindsRecordsInStoredOrderAcrossWrites)
 // a walk of the collection answers.
 TEST_F(CoreStoreTest, LookupAgreesWithAWalkOverRandomWrites)
 {
-    defineCodeIndex();
     const QStringList codes{u"p"_s, u"q"_s, u"r"_s, u"s"_s};
     for (const unsigned seed : {1u, 2u, 3u}) {
-        db().resetForTests();
-        db().persistence = &persistence;
+        freshBooks();
+        defineCodeIndex();
         std::mt19937 rng(seed);
         auto pick = [&](qsizetype n) { return qsizetype(rng() % quint32(n)); };
         int next = 0;

@@ -183,8 +183,7 @@ TEST_F(PostedImport, TheBooksOwnExportFillsAnEmptyComputer)
 {
     const Record file = exported();
     const QByteArray before = books();
-    db().resetForTests();
-    db().persistence = &persistence;
+    freshBooks();
     db().importBackup(7, file);
     EXPECT_EQ(books(), before);
 }

@@ -1,8 +1,10 @@
+#include "acc/fresh_books.h"
 #include "core_fixture.h"
 
 #include "acc/acc_collections.h"
 #include "core/js/js_values.h"
 
+#include <optional>
 #include <cmath>
 #include <limits>
 
@@ -109,8 +111,8 @@ TEST(StoreValues, CloneDropsUndefinedEntriesAndNullsUndefinedElements)
 
 TEST(StoreValues, RecordsOfPharmacyComparesTextWhileGettersCompareAsStored)
 {
-    AccountingDB &db = AccountingDB::instance();
-    db.resetForTests();
+    acc::FreshBooks books;
+    AccountingDB &db = books.store();
     List list;
     list.append(rec(u"s1"_s, 12));
     list.append(rec(u"s2"_s, u"12"_s));
@@ -122,7 +124,6 @@ TEST(StoreValues, RecordsOfPharmacyComparesTextWhileGettersCompareAsStored)
     db.accWriteAllLocal(AccountingDB::kSales(), list);
     EXPECT_EQ(idsOf(db.getSales(u"12"_s)), QStringList{u"s2"_s});
     EXPECT_EQ(idsOf(db.getSales(12)), QStringList{u"s1"_s});
-    db.resetForTests();
 }
 
 TEST(StoreValues, CollectionTableHas28RowsAnd25DeltaEntities)

@@ -461,8 +461,7 @@ protected:
     std::pair<List, acc::CollectionChange> add(bool fast)
     {
         const PrependCase &c = GetParam();
-        db().resetForTests();
-        db().persistence = &persistence;
+        freshBooks();
         persistence.lists.clear();
         List l;
         for (int i = 0; i < c.stored; ++i)

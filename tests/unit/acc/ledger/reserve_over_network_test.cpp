@@ -1,9 +1,11 @@
+#include "acc/fresh_books.h"
 #include "ledger_fixture.h"
 
 #include "acc/http_acc_remote.h"
 #include "core/auth/pharmacy_auth.h"
 #include "support/api_test_base.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -38,15 +40,8 @@ protected:
         clean();
         ApiTestBase::TearDown();
     }
-    static void clean()
-    {
-        AccountingDB &s = AccountingDB::instance();
-        s.resetForTests();
-        s.clearReservedNumbersForTests();
-        s.deviceCodes.clear();
-        s.remote = nullptr;
-        s.onDeviceCode = nullptr;
-    }
+    void clean() { books_.reset(); }
+    std::optional<acc::FreshBooks> books_{std::in_place};
     acc::HttpAccRemote remote_;
 };
 

@@ -1,10 +1,13 @@
 // The electronic invoice's outcome kept on the sale, so that a refused
 // invoice is listed instead of lost.
 
+#include "acc/fresh_books.h"
 #include "acc/accounting_db.h"
 #include "acc/einvoice.h"
 #include "core/js/json.h"
 #include "support/api_test_base.h"
+
+#include <optional>
 
 using namespace vamlor;
 using namespace vamlor::test;
@@ -40,7 +43,7 @@ protected:
     void SetUp() override
     {
         ApiTestBase::SetUp();
-        db().resetForTests();
+        books_.emplace();
         db().accWriteAll(AccountingDB::kSales(),
                          js::List{rec(R"({"id":"sl1","pharmacyId":7,"invoiceNo":"INV-1","totalAmount":100,
                                           "date":"2026-03-07T10:00:00.000Z","items":[]})"),
@@ -48,9 +51,10 @@ protected:
     }
     void TearDown() override
     {
-        db().resetForTests();
+        books_.reset();
         ApiTestBase::TearDown();
     }
+    std::optional<acc::FreshBooks> books_;
     static js::Record stored(const char *id)
     {
         return *db().findById(AccountingDB::kSales(), js::Value(QString::fromLatin1(id)));

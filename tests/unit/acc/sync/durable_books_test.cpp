@@ -36,8 +36,7 @@ protected:
     // the database and bound again.
     void restart()
     {
-        store().resetForTests();
-        store().resetSyncForTests();
+        books_.emplace();
         ASSERT_TRUE(settle(acc::AccBootstrap::load()).ok());
         ASSERT_TRUE(settle(acc::AccBootstrap::syncSession()).ok());
     }

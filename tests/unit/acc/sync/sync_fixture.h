@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acc/fresh_books.h"
 #include "acc/acc_bootstrap.h"
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
@@ -12,6 +13,7 @@
 #include "core/sync/session_sync.h"
 #include "support/settle.h"
 
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,10 +53,7 @@ protected:
         auth::TokenAddressBook::clearForTests();
         auth_ = std::make_unique<auth::PharmacyAuth>();
         auth::PharmacyAuth::setInstance(auth_.get());
-        store().resetForTests();
-        store().resetSyncForTests();
-        acc::AccNotifiers::instance().resetForTests();
-        acc::AccBootstrap::resetForTests();
+        books_.emplace();
         // Answers nobody scripted: an acknowledged delta with no merged records.
         http_.setHandler([](const api::HttpRequest &, const QString &) { return FakeReply::json(200, "{}"); });
         ASSERT_TRUE(settle(acc::AccBootstrap::load()).ok());
@@ -66,17 +65,10 @@ protected:
         waitIdle();
         auth::PharmacyAuth::setInstance(nullptr);
         auth_.reset();
-        auth::PharmacyAuth::beforeStaffSession = nullptr;
-        auth::PharmacyAuth::onStaffSession = nullptr;
-        auth::PharmacyAuth::purgeLocalPharmacy = nullptr;
-        sync::SessionSync::syncSession = nullptr;
-        sync::SessionSync::pullChanges = nullptr;
-        sync::SessionSync::hydrateFromServer = nullptr;
-        store().resetForTests();
-        store().resetSyncForTests();
-        auth::TokenAddressBook::clearForTests();
         security::setSecretHashIterationsForTests(0);
+        // Ending the program's registry forgets the hooks the books set.
         ApiTestBase::TearDown();
+        books_.reset();
         platform::Clock::setInstance(nullptr);
     }
 
@@ -93,6 +85,7 @@ protected:
     }
 
     static acc::AccountingDB &store() { return acc::AccountingDB::instance(); }
+    std::optional<acc::FreshBooks> books_;
 
     // Bodies of the delta requests sent to the entity, in order.
     QList<js::Record> deltasTo(const QString &entity) const

@@ -1,0 +1,15 @@
+#include "acc/store_indexes.h"
+
+namespace vamlor::acc {
+
+void defineBooksIndexes(StoreCore &store)
+{
+    defineStockIndexes(store);
+    defineStockActivityIndexes(store);
+    defineStockSearchIndexes(store);
+    defineJournalIndexes(store);
+    definePurchaseIndexes(store);
+    definePartyIndexes(store);
+}
+
+} // namespace vamlor::acc
