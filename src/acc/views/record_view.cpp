@@ -27,6 +27,12 @@ QString RecordView::text(QLatin1StringView key) const
     return nothing(v) ? QString() : js::jsStr(v);
 }
 
+QString RecordView::textOr(QLatin1StringView key, const QString &fallback) const
+{
+    const js::Value v = record_.value(key);
+    return nothing(v) ? fallback : js::jsStr(v);
+}
+
 double RecordView::number(QLatin1StringView key) const
 {
     const js::Value v = record_.value(key);

@@ -49,6 +49,8 @@ protected:
     QStringList texts(QLatin1StringView key) const;
     // The value when it is a map, else an empty record.
     js::Record map(QLatin1StringView key) const;
+    // jsStr of the value; the fallback when absent or null.
+    QString textOr(QLatin1StringView key, const QString &fallback) const;
     // jsStr of a value js::present counts as given; "" for absent, null,
     // false, 0, NaN and the empty text (how pages show an optional field).
     QString given(QLatin1StringView key) const;

@@ -51,6 +51,8 @@ public:
     QString form() const { return given(kForm); }
     js::Value stockId() const { return raw(kStockId); }
     bool hasStockId() const { return flag(kStockId); }
+    // The sale that scheduled the reminder, as stored, for comparing ids.
+    js::Value saleIdValue() const { return raw(kSaleId); }
     js::Value saleDate() const { return raw(kSaleDate); }
     js::Value endDate() const { return raw(kEndDate); }
     js::Value reminderDate() const { return raw(kReminderDate); }

@@ -29,7 +29,6 @@ public:
     static constexpr QLatin1StringView kInvoiceNo{"invoiceNo"};
     static constexpr QLatin1StringView kCustomerId{"customerId"};
     static constexpr QLatin1StringView kCustomerName{"customerName"};
-    static constexpr QLatin1StringView kItems{"items"};
     static constexpr QLatin1StringView kTotalAmount{"totalAmount"};
     static constexpr QLatin1StringView kReason{"reason"};
     static constexpr QLatin1StringView kDate{"date"};
@@ -41,6 +40,8 @@ public:
     js::Value idValue() const { return raw(kId); }
     js::Value pharmacyIdValue() const { return raw(kPharmacyId); }
     js::Value saleIdValue() const { return raw(kSaleId); }
+    // Whether the return names the sale it undoes (a truthy id).
+    bool hasSale() const { return flag(kSaleId); }
     // The sale's id as text when given, else "".
     QString saleId() const { return given(kSaleId); }
     // The sale's invoice number as text when given (0 and "" are none).
@@ -52,7 +53,6 @@ public:
     // Edited after it was made: the time of the last change is given.
     bool isEdited() const { return flag(kUpdatedAt); }
     js::Value updatedAt() const { return raw(kUpdatedAt); }
-    js::List items() const { return list(kItems); }
 };
 
 } // namespace vamlor::acc

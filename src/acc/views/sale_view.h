@@ -10,7 +10,12 @@ namespace vamlor::acc {
 class DocumentView : public RecordView
 {
 public:
+    static constexpr QLatin1StringView kItems{"items"};
+
     explicit DocumentView(js::Record record) : RecordView(std::move(record)) {}
+
+    // The lines; none when "items" is no list.
+    js::List items() const { return list(kItems); }
 
 protected:
     // JavaScript Number() of the value when one is stored and it is finite;
@@ -79,7 +84,6 @@ public:
     static constexpr QLatin1StringView kCustomerId{"customerId"};
     static constexpr QLatin1StringView kCustomerName{"customerName"};
     static constexpr QLatin1StringView kUserName{"userName"};
-    static constexpr QLatin1StringView kItems{"items"};
     static constexpr QLatin1StringView kTotalAmount{"totalAmount"};
     static constexpr QLatin1StringView kTaxTotal{"taxTotal"};
     static constexpr QLatin1StringView kPaidAmount{"paidAmount"};
@@ -119,8 +123,6 @@ public:
     double paidAmount() const { return number(kPaidAmount); }
     // The paid amount as text when given (0 and "" are none), else "".
     QString paidAmountText() const { return given(kPaidAmount); }
-    // The lines; none when "items" is no list.
-    js::List items() const { return list(kItems); }
 };
 
 } // namespace vamlor::acc

@@ -17,6 +17,10 @@ public:
     static constexpr QLatin1StringView kDebit{"debit"};
     static constexpr QLatin1StringView kCredit{"credit"};
     static constexpr QLatin1StringView kBalance{"balance"};
+    // The document behind the row: its collection's kind ("sale",
+    // "salesReturn", "customerPayment", ...) and its id.
+    static constexpr QLatin1StringView kKind{"kind"};
+    static constexpr QLatin1StringView kId{"id"};
 
     explicit StatementLineView(js::Record record) : RecordView(std::move(record)) {}
 
@@ -30,6 +34,10 @@ public:
     double debit() const { return money(kDebit); }
     double credit() const { return money(kCredit); }
     double balance() const { return money(kBalance); }
+    QString kind() const { return text(kKind); }
+    // The document's id as given, for opening it.
+    js::Value idValue() const { return raw(kId); }
+    QString id() const { return text(kId); }
 };
 
 } // namespace vamlor::acc

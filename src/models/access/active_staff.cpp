@@ -1,5 +1,6 @@
 #include "models/access/active_staff.h"
 
+#include "acc/views/staff_member_view.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 
@@ -12,19 +13,17 @@ std::optional<ActiveStaff> ActiveStaff::fromJsonString(const QString &text)
     const js::JsonParseResult parsed = js::parseJson(text.toUtf8());
     if (!parsed.ok() || !parsed.value.isMap())
         return std::nullopt;
-    const js::Record map = parsed.value.toMap();
-    const js::Value id = map.value(QLatin1StringView("id"));
-    if (id.isUndefined() || id.isNull())
+    const acc::StaffMemberView member(parsed.value.toMap());
+    if (!member.hasId())
         return std::nullopt;
-    const js::Value name = map.value(QLatin1StringView("name"));
-    return ActiveStaff{js::jsStr(id), name.isUndefined() || name.isNull() ? QString() : js::jsStr(name)};
+    return ActiveStaff{member.idText(), member.name()};
 }
 
 QString ActiveStaff::toJsonString() const
 {
     js::Record map;
-    map.insert(QLatin1StringView("id"), id);
-    map.insert(QLatin1StringView("name"), name);
+    map.insert(acc::StaffMemberView::kId, id);
+    map.insert(acc::StaffMemberView::kName, name);
     return QString::fromUtf8(js::toJson(map));
 }
 

@@ -1,6 +1,7 @@
 #include "models/access/staff_switch.h"
 
 #include "acc/acc_bootstrap.h"
+#include "acc/views/staff_member_view.h"
 #include "core/auth/pharmacy_auth.h"
 #include "core/js/js_values.h"
 #include "models/access/staff_access_store.h"
@@ -145,9 +146,8 @@ QCoro::Task<> StaffSwitch::attempt(QString password)
             } else {
                 ok = true;
                 if (reply.staff) {
-                    const js::Value name = reply.staff->value(QLatin1StringView("name"));
-                    member = ActiveStaff{js::jsStr(reply.staff->value(QLatin1StringView("id"))),
-                                         name.isUndefined() || name.isNull() ? chosen->name : js::jsStr(name)};
+                    const acc::StaffMemberView staff(*reply.staff);
+                    member = ActiveStaff{staff.idText(), staff.name(chosen->name)};
                 }
             }
         }

@@ -1,18 +1,14 @@
 #include "models/catalogue/alternatives_view.h"
 
 #include "acc/material_link.h"
+#include "acc/views/catalogue_material_view.h"
+#include "acc/views/material_replies_view.h"
 #include "core/js/js_values.h"
 #include "models/catalogue/catalogue_material.h"
 
 namespace vamlor::models {
 
 namespace {
-
-js::List listOf(const js::Record &reply, const char *key)
-{
-    const js::Value v = reply.value(QLatin1StringView(key));
-    return v.isArray() ? v.toArray() : js::List();
-}
 
 void addGroup(QList<AlternativeEntry> &out, const QString &title, const js::List &items)
 {
@@ -24,16 +20,14 @@ void addGroup(QList<AlternativeEntry> &out, const QString &title, const js::List
     heading.topMargin = out.isEmpty() ? 0 : 10;
     out.append(heading);
     for (const js::Value &v : items) {
-        const js::Record m = v.toMap();
+        const acc::CatalogueMaterialView m(v.toMap());
         AlternativeEntry row;
         row.kind = AlternativeEntry::Kind::row;
-        row.name = js::escStr(m.value(QStringLiteral("name")));
-        if (js::present(m.value(QStringLiteral("strength"))))
-            row.strength = js::escStr(m.value(QStringLiteral("strength")));
-        if (js::present(m.value(QStringLiteral("manufacturer"))))
-            row.manufacturer = js::escStr(m.value(QStringLiteral("manufacturer")));
-        row.barcodes = acc::materialBarcodes(m);
-        row.price = CatalogueMaterial::moneyText(m.value(QStringLiteral("default_sale_price")));
+        row.name = m.name();
+        row.strength = m.givenStrength();
+        row.manufacturer = m.givenManufacturer();
+        row.barcodes = acc::materialBarcodes(m.record());
+        row.price = CatalogueMaterial::moneyText(m.salePrice().value_or(js::Value()));
         out.append(row);
     }
 }
@@ -51,14 +45,14 @@ AlternativeEntry note(const QString &text)
 QList<AlternativeEntry> AlternativesView::build(const js::Record &reply)
 {
     QList<AlternativeEntry> out;
-    const js::Value matchType = reply.value(QStringLiteral("match_type"));
-    if (matchType.isString() && matchType.toString() == u"atc") {
-        addGroup(out, QStringLiteral("نفس التركيبة الكاملة"), listOf(reply, "exact"));
-        addGroup(out, QStringLiteral("تشترك بمادة فعالة"), listOf(reply, "partial"));
+    const acc::AlternativesReplyView answer(reply);
+    if (answer.byAtc()) {
+        addGroup(out, QStringLiteral("نفس التركيبة الكاملة"), answer.exact());
+        addGroup(out, QStringLiteral("تشترك بمادة فعالة"), answer.partial());
         if (out.isEmpty())
             out.append(note(QStringLiteral("لا توجد بدائل مسجَّلة حاليًا")));
     } else {
-        addGroup(out, QStringLiteral("من نفس القسم"), listOf(reply, "same_category"));
+        addGroup(out, QStringLiteral("من نفس القسم"), answer.sameCategory());
         if (out.isEmpty())
             out.append(note(QStringLiteral("لا توجد بدائل")));
     }

@@ -1,5 +1,6 @@
 #include "models/catalogue/atc_search.h"
 
+#include "acc/views/search_reply_view.h"
 #include "core/async/detach.h"
 
 #include <QPointer>
@@ -10,15 +11,7 @@ namespace {
 
 std::optional<js::List> resultMaps(const js::Record &reply)
 {
-    js::List out;
-    const js::Value v = reply.value(QLatin1StringView("results"));
-    if (v.isArray()) {
-        for (const js::Value &r : v.toArray()) {
-            if (r.isMap())
-                out.append(r);
-        }
-    }
-    return out;
+    return acc::SearchReplyView(reply).recordResults();
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "models/catalogue/catalogue_browser.h"
 
+#include "acc/views/catalogue_material_view.h"
+#include "acc/views/category_tree_view.h"
+#include "acc/views/search_reply_view.h"
 #include "core/api/api_exception.h"
 #include "core/api/category_tree.h"
 #include "core/async/detach.h"
@@ -134,11 +137,11 @@ bool CatalogueBrowser::showsAddMaterial() const
 CatalogueBrowser::Request CatalogueBrowser::requestFor(const js::Record &params) const
 {
     Request r;
-    const js::Value perPage = params.value(QStringLiteral("per_page"));
-    const js::Value page = params.value(QStringLiteral("page"));
+    const js::Value perPage = params.value(ListPage::kPerPage);
+    const js::Value page = params.value(ListPage::kPage);
     r.perPage = perPage.isUndefined() || perPage.isNull() ? 20 : int(js::nb(perPage));
     r.search.page = page.isUndefined() || page.isNull() ? 1 : int(js::nb(page));
-    const js::Value q = params.value(QStringLiteral("q"));
+    const js::Value q = params.value(ListPage::kQuery);
     r.q = q.isUndefined() || q.isNull() ? QString() : js::jsStr(q);
     if (substance_)
         r.search.atcCode = substance_->code;
@@ -182,20 +185,14 @@ QCoro::Task<> CatalogueBrowser::loadMedInfo(std::optional<js::Record> ingredient
         emit changed();
         co_return;
     }
-    QString name;
-    for (const char *key : {"ingredient_name_ar", "ingredient_name_en", "atc_code"}) {
-        const js::Value v = ingredient->value(QLatin1StringView(key));
-        if (js::present(v)) {
-            name = js::jsStr(v);
-            break;
-        }
-    }
+    const acc::ActiveIngredientView substance(*ingredient);
+    const QString name = substance.shownName();
     monograph_.reset();
     medicalError_ = false;
     medicalStatus_ = QStringLiteral("جارٍ تحميل نشرة \"") + name + QStringLiteral("\"…");
     emit changed();
 
-    const QString code = js::jsStr(ingredient->value(QStringLiteral("atc_code"))).trimmed();
+    const QString code = js::jsStr(substance.atcCodeValue()).trimmed();
     QPointer<CatalogueBrowser> self(this);
     js::Record found;
     std::exception_ptr failure;
@@ -253,7 +250,7 @@ QCoro::Task<> CatalogueBrowser::loadAlternatives(js::Record material)
     js::Record reply;
     std::exception_ptr failure;
     try {
-        auto task = backend_.getAlternatives(js::jsStr(material.value(QStringLiteral("id"))));
+        auto task = backend_.getAlternatives(js::jsStr(acc::CatalogueMaterialView(material).idValue()));
         reply = co_await std::move(task);
     } catch (...) {
         failure = std::current_exception();
@@ -307,10 +304,8 @@ QCoro::Task<> CatalogueBrowser::loadTree()
         emit toast(QStringLiteral("تعذّر تحميل شجرة المواد"), ToastKind::error);
         co_return;
     }
-    const js::Value drug = data.value(QStringLiteral("drug"));
-    const js::Value nonDrug = data.value(QStringLiteral("nonDrug"));
-    tree_.setTrees(drug.isArray() ? drug.toArray() : js::List(), nonDrug.isArray() ? nonDrug.toArray() : js::List(),
-                   data.value(QStringLiteral("nonDrugRootId")));
+    const acc::CategoryTreeView tree(data);
+    tree_.setTrees(tree.drug(), tree.nonDrug(), tree.nonDrugRootId());
     treeError_.reset();
     emit treeChanged();
 }
@@ -353,8 +348,8 @@ void CatalogueBrowser::clearTreeSearch()
 void CatalogueBrowser::pickTreeResult(const js::Record &result)
 {
     treeSearch_.reset();
-    selectSubstance(js::jsStr(js::jget(result, QStringLiteral("code"))),
-                    js::jsStr(js::jget(result, QStringLiteral("name"))));
+    const acc::AtcCodeHitView hit(result);
+    selectSubstance(hit.code(), hit.name());
 }
 
 QCoro::Task<> CatalogueBrowser::addCategory()

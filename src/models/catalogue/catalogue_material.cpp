@@ -1,59 +1,54 @@
 #include "models/catalogue/catalogue_material.h"
 
 #include "acc/material_link.h"
+#include "acc/views/catalogue_material_view.h"
 #include "core/catalogue/picture_address.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
 
 namespace vamlor::models {
 
-using js::jget;
+using acc::ActiveIngredientView;
+using acc::CatalogueMaterialView;
 using js::jsStr;
 
 namespace {
-
-js::List ingredientsOf(const js::Record &material)
-{
-    const js::Value list = material.value(QStringLiteral("active_ingredients"));
-    return list.isArray() ? list.toArray() : js::List();
-}
 
 bool absentOrNull(const js::Value &v)
 {
     return v.isUndefined() || v.isNull();
 }
 
+QString orDash(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("—") : text;
+}
+
 } // namespace
 
 bool CatalogueMaterial::isDrug(const js::Record &material)
 {
-    const js::Value type = material.value(QStringLiteral("type"));
-    return type.isString() && type.toString() == u"drug";
+    return CatalogueMaterialView(material).isDrug();
 }
 
 QString CatalogueMaterial::ingredientNames(const js::Record &material)
 {
     QStringList names;
-    for (const js::Value &v : ingredientsOf(material)) {
-        const js::Record ing = v.toMap();
-        for (const char *key : {"ingredient_name_ar", "ingredient_name_en", "atc_code"}) {
-            const js::Value value = ing.value(QLatin1StringView(key));
-            if (js::present(value)) {
-                names << jsStr(value);
-                break;
-            }
-        }
+    for (const js::Value &v : CatalogueMaterialView(material).ingredients()) {
+        const QString name = ActiveIngredientView(v.toMap()).shownName();
+        if (!name.isEmpty())
+            names << name;
     }
     return names.join(QStringLiteral(" + "));
 }
 
 std::optional<js::Record> CatalogueMaterial::primaryIngredient(const js::Record &material)
 {
-    const js::List list = ingredientsOf(material);
+    const js::List list = CatalogueMaterialView(material).ingredients();
     if (list.isEmpty())
         return std::nullopt;
     for (const js::Value &v : list) {
-        if (js::present(v.toMap().value(QStringLiteral("is_primary"))))
+        if (ActiveIngredientView(v.toMap()).isPrimary())
             return v.toMap();
     }
     return list.first().toMap();
@@ -61,7 +56,7 @@ std::optional<js::Record> CatalogueMaterial::primaryIngredient(const js::Record 
 
 int CatalogueMaterial::ingredientCount(const js::Record &material)
 {
-    return int(ingredientsOf(material).size());
+    return int(CatalogueMaterialView(material).ingredients().size());
 }
 
 QString CatalogueMaterial::textOrDash(const js::Value &value)
@@ -81,17 +76,16 @@ QString CatalogueMaterial::moneyText(const js::Value &value)
 
 QString CatalogueMaterial::nameText(const js::Record &material)
 {
-    return jsStr(jget(material, QStringLiteral("name")));
+    return jsStr(CatalogueMaterialView(material).raw(CatalogueMaterialView::kName));
 }
 
 QString CatalogueMaterial::secondLine(const js::Record &material)
 {
+    const CatalogueMaterialView m(material);
     QStringList parts;
-    for (const char *key : {"name_en", "generic_name"}) {
-        const js::Value v = material.value(QLatin1StringView(key));
-        if (js::present(v))
-            parts << jsStr(v);
-    }
+    for (const QString &part : {m.givenNameEn(), m.givenGenericName()})
+        if (!part.isEmpty())
+            parts << part;
     return parts.join(u'\n');
 }
 
@@ -102,50 +96,46 @@ QString CatalogueMaterial::typeBadgeText(const js::Record &material)
 
 QStringList CatalogueMaterial::rowTexts(const js::Record &material)
 {
-    const QString ingredients = ingredientNames(material);
-    const js::Value barcode = material.value(QStringLiteral("barcode"));
+    const CatalogueMaterialView m(material);
+    const QString barcode = m.givenBarcode();
     return {nameText(material),
-            js::present(barcode) ? jsStr(barcode).trimmed() : QStringLiteral("—"),
-            textOrDash(material.value(QStringLiteral("manufacturer"))),
-            textOrDash(material.value(QStringLiteral("strength"))),
-            textOrDash(material.value(QStringLiteral("form"))),
-            ingredients.isEmpty() ? QStringLiteral("—") : ingredients,
-            priceText(material.value(QStringLiteral("default_cost_price"))),
-            priceText(material.value(QStringLiteral("default_sale_price"))),
+            barcode.isEmpty() ? QStringLiteral("—") : barcode.trimmed(),
+            orDash(m.givenManufacturer()),
+            orDash(m.givenStrength()),
+            orDash(m.givenForm()),
+            orDash(ingredientNames(material)),
+            priceText(m.costPrice().value_or(js::Value())),
+            priceText(m.salePrice().value_or(js::Value())),
             typeBadgeText(material)};
 }
 
 QList<CatalogueMaterial::Field> CatalogueMaterial::overviewFields(const js::Record &material)
 {
+    const CatalogueMaterialView m(material);
     QList<Field> out;
-    const js::Value nameEn = material.value(QStringLiteral("name_en"));
-    if (js::present(nameEn))
-        out.append({QStringLiteral("الاسم الإنجليزي"), jsStr(nameEn)});
-    const js::Value units = material.value(QStringLiteral("units_per_pack"));
-    out.append(
-        {QStringLiteral("عدد الوحدات بالعبوة"), js::present(units) ? jsStr(units) : QStringLiteral("1")});
-    const js::Value composition = material.value(QStringLiteral("composition"));
-    if (js::present(composition))
-        out.append({QStringLiteral("التركيب"), jsStr(composition)});
-    out.append({QStringLiteral("الشركة المصنّعة"), textOrDash(material.value(QStringLiteral("manufacturer")))});
-    out.append({QStringLiteral("التركيز"), textOrDash(material.value(QStringLiteral("strength")))});
-    out.append({QStringLiteral("الشكل الصيدلاني"), textOrDash(material.value(QStringLiteral("form")))});
+    if (const QString nameEn = m.givenNameEn(); !nameEn.isEmpty())
+        out.append({QStringLiteral("الاسم الإنجليزي"), nameEn});
+    const QString units = m.givenUnitsPerPack();
+    out.append({QStringLiteral("عدد الوحدات بالعبوة"), units.isEmpty() ? QStringLiteral("1") : units});
+    if (const QString composition = m.givenComposition(); !composition.isEmpty())
+        out.append({QStringLiteral("التركيب"), composition});
+    out.append({QStringLiteral("الشركة المصنّعة"), orDash(m.givenManufacturer())});
+    out.append({QStringLiteral("التركيز"), orDash(m.givenStrength())});
+    out.append({QStringLiteral("الشكل الصيدلاني"), orDash(m.givenForm())});
     out.append({QStringLiteral("النوع"), typeBadgeText(material)});
     out.append({QStringLiteral("المادة الفعّالة"), textOrDash(ingredientNames(material))});
     const auto primary = primaryIngredient(material);
-    out.append({QStringLiteral("كود ATC"),
-                textOrDash(primary ? primary->value(QStringLiteral("atc_code")) : js::Value())});
+    out.append({QStringLiteral("كود ATC"), orDash(primary ? ActiveIngredientView(*primary).givenAtcCode() : QString())});
     return out;
 }
 
 QString CatalogueMaterial::subtitle(const js::Record &material)
 {
+    const CatalogueMaterialView m(material);
     QStringList parts;
-    for (const char *key : {"generic_name", "manufacturer"}) {
-        const js::Value v = material.value(QLatin1StringView(key));
-        if (js::present(v))
-            parts << jsStr(v);
-    }
+    for (const QString &part : {m.givenGenericName(), m.givenManufacturer()})
+        if (!part.isEmpty())
+            parts << part;
     const QString joined = parts.join(QStringLiteral(" — "));
     return joined.isEmpty() ? typeBadgeText(material) : joined;
 }
@@ -160,10 +150,9 @@ QString CatalogueMaterial::compositionNote(const js::Record &material)
 
 QString CatalogueMaterial::pictureAddress(const js::Record &material)
 {
-    const js::Value url = material.value(QStringLiteral("image_url"));
-    if (!js::present(url))
+    const QString text = CatalogueMaterialView(material).givenImageUrl().trimmed();
+    if (text.isEmpty())
         return {};
-    const QString text = jsStr(url).trimmed();
     return catalogue::PictureAddress::isAllowed(text) ? text : QString();
 }
 

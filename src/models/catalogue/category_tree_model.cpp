@@ -1,5 +1,7 @@
 #include "models/catalogue/category_tree_model.h"
 
+#include "acc/views/category_tree_view.h"
+#include "acc/views/search_reply_view.h"
 #include "core/js/js_values.h"
 
 #include <QRegularExpression>
@@ -11,12 +13,6 @@ namespace {
 bool isAsciiAlnum(QChar c)
 {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
-}
-
-js::List childrenOf(const js::Record &node)
-{
-    const js::Value v = node.value(QStringLiteral("children"));
-    return v.isArray() ? v.toArray() : js::List();
 }
 
 } // namespace
@@ -81,12 +77,9 @@ bool CategoryTreeModel::isLoading(const QString &code) const
 QList<CategoryTreeModel::Substance> CategoryTreeModel::substancesOf(const js::Record &reply)
 {
     QList<Substance> out;
-    const js::Value results = reply.value(QStringLiteral("results"));
-    if (!results.isArray())
-        return out;
-    for (const js::Value &v : results.toArray()) {
-        const js::Record item = v.toMap();
-        out.append({js::jsStr(js::jget(item, QStringLiteral("code"))), js::jsStr(js::jget(item, QStringLiteral("name")))});
+    for (const js::Value &v : acc::SearchReplyView(reply).results()) {
+        const acc::AtcCodeHitView hit(v.toMap());
+        out.append({hit.code(), hit.name()});
     }
     return out;
 }
@@ -121,17 +114,15 @@ void CategoryTreeModel::addNodes(QList<Row> &out, const js::List &nodes, const Q
 {
     const bool drug = type == u"drug";
     for (const js::Value &v : nodes) {
-        const js::Record node = v.toMap();
-        const js::List children = childrenOf(node);
+        const acc::CategoryNodeView node(v.toMap());
+        const js::List children = node.children();
         const bool hasChildren = !children.isEmpty();
-        const QString name = js::jsStr(node.value(QStringLiteral("name")).isUndefined()
-                                           ? js::Value(QString())
-                                           : node.value(QStringLiteral("name")));
+        const QString name = node.name();
         const std::optional<QString> code = codeOf(name);
         Row row;
         row.kind = Row::Kind::category;
         row.type = type;
-        row.id = js::jsStr(node.value(QStringLiteral("id")));
+        row.id = node.id();
         row.label = name;
         row.code = code.value_or(QString());
         row.depth = depth;

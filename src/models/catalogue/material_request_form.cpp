@@ -1,5 +1,8 @@
 #include "models/catalogue/material_request_form.h"
 
+#include "acc/views/catalogue_material_view.h"
+#include "acc/views/material_request_view.h"
+#include "acc/views/search_reply_view.h"
 #include "core/js/js_values.h"
 
 namespace vamlor::models {
@@ -16,18 +19,15 @@ js::Value textOrNull(const QString &text)
 
 bool MaterialRequestForm::addSubstance(const js::Record &result)
 {
-    const QString code = js::jsStr(js::jget(result, QStringLiteral("code"))).trimmed().toUpper();
+    const acc::AtcCodeHitView hit(result);
+    const QString code = hit.code().trimmed().toUpper();
     if (code.isEmpty())
         return false;
     for (const js::Value &v : ingredients_) {
-        if (v.toMap().value(QStringLiteral("atc_code")).toString() == code)
+        if (acc::AtcIngredientView(v.toMap()).atcCodeValue().toString() == code)
             return false;
     }
-    js::Record ing;
-    ing.insert(QStringLiteral("atc_code"), code);
-    ing.insert(QStringLiteral("name_ar"), nullptr);
-    ing.insert(QStringLiteral("name_en"), js::jsStr(js::jget(result, QStringLiteral("name"))));
-    ingredients_.append(ing);
+    ingredients_.append(acc::AtcIngredientView::make(code, js::Value(nullptr), hit.name()));
     return true;
 }
 
@@ -39,16 +39,14 @@ void MaterialRequestForm::removeAt(int index)
 
 QString MaterialRequestForm::chipText(const js::Record &ingredient)
 {
-    const js::Value ar = ingredient.value(QStringLiteral("name_ar"));
-    const QString name =
-        js::present(ar) ? js::jsStr(ar) : js::jsStr(js::jget(ingredient, QStringLiteral("name_en")));
-    return name + QStringLiteral(" (") + js::jsStr(js::jget(ingredient, QStringLiteral("atc_code"))) + u')';
+    const acc::AtcIngredientView in(ingredient);
+    return in.shownName() + QStringLiteral(" (") + in.atcCode() + u')';
 }
 
 QString MaterialRequestForm::suggestionText(const js::Record &result)
 {
-    return js::jsStr(js::jget(result, QStringLiteral("name"))) + QStringLiteral(" (")
-           + js::jsStr(js::jget(result, QStringLiteral("code"))) + u')';
+    const acc::AtcCodeHitView hit(result);
+    return hit.name() + QStringLiteral(" (") + hit.code() + u')';
 }
 
 std::optional<QString> MaterialRequestForm::refusal() const
@@ -92,18 +90,7 @@ MaterialRequestForm::Badge MaterialRequestForm::statusBadge(const js::Value &sta
 
 js::List MaterialRequestForm::requestsOf(const js::Record &reply)
 {
-    for (const char *key : {"requests", "results"}) {
-        const js::Value v = reply.value(QLatin1StringView(key));
-        if (v.isArray()) {
-            js::List out;
-            for (const js::Value &r : v.toArray()) {
-                if (r.isMap())
-                    out.append(r);
-            }
-            return out;
-        }
-    }
-    return {};
+    return acc::MaterialRequestView::requestsOf(reply);
 }
 
 } // namespace vamlor::models

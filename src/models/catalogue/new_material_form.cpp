@@ -1,6 +1,7 @@
 #include "models/catalogue/new_material_form.h"
 
 #include "acc/store_core.h"
+#include "acc/views/material_replies_view.h"
 #include "core/catalogue/picture_address.h"
 #include "core/js/js_values.h"
 
@@ -67,14 +68,13 @@ std::optional<NewMaterialForm::Conflict> NewMaterialForm::conflictOf(const QStri
 {
     if (!errorBody.isMap())
         return std::nullopt;
-    const js::Record body = errorBody.toMap();
-    if (!js::present(body.value(QStringLiteral("barcode_conflict"))))
+    const acc::BarcodeConflictView body(errorBody.toMap());
+    if (!body.isBarcodeConflict())
         return std::nullopt;
     Conflict c;
     c.question = message + QStringLiteral("\n\nفتح الصنف الموجود في أصناف صيدليتك؟");
-    const js::Value material = body.value(QStringLiteral("conflicting_material"));
-    if (material.isMap())
-        c.material = material.toMap();
+    if (const std::optional<js::Record> material = body.conflictingMaterial())
+        c.material = *material;
     return c;
 }
 

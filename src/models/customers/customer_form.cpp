@@ -3,6 +3,7 @@
 #include "acc/acc_bootstrap.h"
 #include "acc/parties_book.h"
 #include "acc/views/customer_view.h"
+#include "acc/views/search_reply_view.h"
 #include "core/api/api_exception.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
@@ -11,16 +12,6 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::CustomerView;
-
-namespace {
-
-QString fieldText(const js::Record &r, QLatin1StringView key)
-{
-    const js::Value v = r.value(key);
-    return v.isUndefined() || v.isNull() ? QString() : js::jsStr(v);
-}
-
-} // namespace
 
 std::optional<js::Record> CustomerForm::findCustomer(const js::Value &pharmacyId, const js::Value &id)
 {
@@ -83,11 +74,11 @@ bool CustomerForm::applyAnswer(int seq, const js::Record &answer)
     if (seq != seq_)
         return false;
     QList<AtcResult> list;
-    for (const js::Value &v : answer.value("results"_L1).toArray()) {
+    for (const js::Value &v : acc::SearchReplyView(answer).results()) {
         if (list.size() == 8)
             break;
-        const js::Record r = v.toMap();
-        list.append({fieldText(r, "code"_L1), fieldText(r, "name"_L1)});
+        const acc::AtcCodeHitView hit(v.toMap());
+        list.append({hit.code(), hit.name()});
     }
     results_ = list;
     return true;

@@ -3,6 +3,7 @@
 #include "acc/parties_book.h"
 #include "acc/views/customer_view.h"
 #include "acc/views/sale_view.h"
+#include "acc/views/statement_line_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -113,11 +114,9 @@ js::List CustomerProfileModel::statement(const QString &query) const
         return rows;
     js::List out;
     for (const js::Value &v : rows) {
-        const js::Record r = v.toMap();
-        const js::Value ref = r.value("ref"_L1);
-        const QString refText = givenText(ref);
-        if (givenText(r.value("type"_L1)).toLower().contains(q) || givenText(r.value("note"_L1)).toLower().contains(q)
-            || refText.toLower().contains(q))
+        const acc::StatementLineView r(v.toMap());
+        if (r.givenType().toLower().contains(q) || r.givenNote().toLower().contains(q)
+            || r.givenRef().toLower().contains(q))
             out.append(v);
     }
     return out;
@@ -125,7 +124,7 @@ js::List CustomerProfileModel::statement(const QString &query) const
 
 bool CustomerProfileModel::hasDetails(const js::Record &row)
 {
-    const QString kind = js::jsStr(row.value("kind"_L1));
+    const QString kind = acc::StatementLineView(row).kind();
     return kind == u"sale" || kind == u"salesReturn" || kind == u"customerPayment";
 }
 

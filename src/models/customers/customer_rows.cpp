@@ -5,6 +5,7 @@
 #include "acc/party_ledger.h"
 #include "acc/views/customer_view.h"
 #include "acc/views/sale_view.h"
+#include "acc/views/owned_document_view.h"
 #include "core/js/js_values.h"
 #include "models/customers/document_owners.h"
 
@@ -149,7 +150,7 @@ std::optional<QSet<QString>> CustomerBooks::affectedBy(const acc::AccountingDB &
                 affected.insert(*owner);
             const std::optional<js::Record> r = db.findById(source.key, js::Value(id));
             const js::Value party = r ? r->value(source.field) : js::Value();
-            if (!r || r->value("pharmacyId"_L1) != pharmacyId_ || nullishId(party)) {
+            if (!r || acc::OwnedDocumentView(*r).pharmacyIdValue() != pharmacyId_ || nullishId(party)) {
                 owners_->remove(source.key, id);
                 continue;
             }

@@ -1,5 +1,6 @@
 #include "models/customers/document_owners.h"
 
+#include "acc/views/owned_document_view.h"
 #include "core/js/js_values.h"
 
 #include <algorithm>
@@ -26,13 +27,13 @@ bool DocumentOwners::completeUntil(const QDeadlineTimer &deadline)
             table.byHash.reserve(records.size());
         const qsizetype end = std::min(records.size(), nextRecord_ + kSlice);
         for (qsizetype i = nextRecord_; i < end; ++i) {
-            const js::Record r = records.at(i).toMap();
-            if (r.value("pharmacyId"_L1) != pharmacyId_)
+            const acc::OwnedDocumentView r(records.at(i).toMap());
+            if (r.pharmacyIdValue() != pharmacyId_)
                 continue;
-            const js::Value owner = r.value(field_);
+            const js::Value owner = r.owner(field_);
             if (owner.isNull() || owner.isUndefined())
                 continue;
-            set(key, js::jsStr(r.value("id"_L1)), js::jsStr(owner));
+            set(key, r.idText(), js::jsStr(owner));
         }
         nextRecord_ = end;
         if (nextRecord_ == records.size()) {

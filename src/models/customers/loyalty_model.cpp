@@ -3,6 +3,7 @@
 #include "acc/admin_book.h"
 #include "acc/parties_book.h"
 #include "acc/views/activity_view.h"
+#include "acc/views/settings_view.h"
 #include "acc/views/customer_view.h"
 #include "core/js/js_values.h"
 #include "models/kit/number_reader.h"
@@ -16,22 +17,12 @@ namespace vamlor::models {
 using namespace Qt::StringLiterals;
 using acc::CustomerView;
 
-namespace {
-
-QString textOrFallback(const js::Value &v, const QString &fallback)
-{
-    return v.isUndefined() || v.isNull() ? fallback : js::jsStr(v);
-}
-
-
-} // namespace
-
 LoyaltyModel::LoyaltyModel(js::Value pharmacyId) : pharmacyId_(std::move(pharmacyId))
 {
-    const js::Record s = acc::adminBook().getSettings(pharmacyId_);
-    enabled = s.value("loyaltyEnabled"_L1) == js::Value(false) ? u"0"_s : u"1"_s;
-    rate = textOrFallback(s.value("loyaltyPointsPerRiyal"_L1), u"0.01"_s);
-    redeemValue = textOrFallback(s.value("loyaltyRedemptionValue"_L1), u"0.1"_s);
+    const acc::SettingsView s(acc::adminBook().getSettings(pharmacyId_));
+    enabled = s.loyaltyEnabled() ? u"1"_s : u"0"_s;
+    rate = s.pointsPerRiyalText(u"0.01"_s);
+    redeemValue = s.redemptionValueText(u"0.1"_s);
 }
 
 acc::OpResult<QString> LoyaltyModel::saveSettings()
@@ -43,9 +34,9 @@ acc::OpResult<QString> LoyaltyModel::saveSettings()
     if (!perPound || !value)
         return acc::OpResult<QString>::refused(NumberReader::notANumberMessage());
     js::Record patch;
-    patch.insert("loyaltyEnabled"_L1, enabled == u"1");
-    patch.insert("loyaltyPointsPerRiyal"_L1, acc::jn(*perPound));
-    patch.insert("loyaltyRedemptionValue"_L1, acc::jn(*value));
+    patch.insert(acc::SettingsView::kLoyaltyEnabled, enabled == u"1");
+    patch.insert(acc::SettingsView::kLoyaltyPointsPerRiyal, acc::jn(*perPound));
+    patch.insert(acc::SettingsView::kLoyaltyRedemptionValue, acc::jn(*value));
     acc::adminBook().saveSettings(pharmacyId_, patch);
     return acc::OpResult<QString>::ok(u"تم حفظ إعدادات برنامج الولاء"_s);
 }
@@ -57,8 +48,7 @@ qint64 LoyaltyModel::pointsOf(const js::Record &customer)
 
 double LoyaltyModel::unitValue() const
 {
-    const double v = js::parseFloatJs(acc::adminBook().getSettings(pharmacyId_).value("loyaltyRedemptionValue"_L1));
-    return std::isnan(v) ? 0 : v;
+    return acc::SettingsView(acc::adminBook().getSettings(pharmacyId_)).redemptionValue();
 }
 
 QList<StatTile> LoyaltyModel::tiles() const
@@ -150,10 +140,10 @@ acc::OpResult<QString> LoyaltyModel::redeem(const Redeem &r, const QString &entr
     if (!points)
         return acc::OpResult<QString>::refused(NumberReader::notANumberMessage());
     acc::OpResult<QString> result = acc::refusingOnError([&]() -> QString {
-        const js::Record done = acc::partiesBook().redeemLoyaltyPoints(pharmacyId_, CustomerView(r.customer).idValue(),
-                                                                             acc::jn(*points));
-        return u"تم استبدال "_s + js::jsStr(done.value("points"_L1)) + u" نقطة بقيمة "_s
-            + js::toFixed(2, js::nb(done.value("value"_L1))) + u" ل.س — طبّقها كخصم يدوي في الفاتورة"_s;
+        const acc::LoyaltyRedemptionView done(acc::partiesBook().redeemLoyaltyPoints(
+            pharmacyId_, CustomerView(r.customer).idValue(), acc::jn(*points)));
+        return u"تم استبدال "_s + js::jsStr(done.points()) + u" نقطة بقيمة "_s
+            + js::toFixed(2, js::nb(done.value())) + u" ل.س — طبّقها كخصم يدوي في الفاتورة"_s;
     });
     if (!result && result.msg().isEmpty())
         return acc::OpResult<QString>::refused(u"تعذّر الاستبدال"_s);

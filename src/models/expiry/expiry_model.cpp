@@ -3,6 +3,7 @@
 #include "acc/admin_book.h"
 #include "acc/stock_book.h"
 #include "acc/stock_search.h"
+#include "acc/views/expiry_bucket_view.h"
 #include "acc/views/stock_item_view.h"
 #include "core/format/csv_writer.h"
 #include "core/format/money.h"
@@ -55,10 +56,8 @@ QList<ExpiryWindow> ExpiryModel::windows()
 {
     QList<ExpiryWindow> out;
     for (const js::Value &b : acc::StockBook::expiryBuckets()) {
-        const js::Record r = b.toMap();
-        out.append({js::escStr(r.value("key"_L1)),
-                    js::escStr(r.value("emoji"_L1)) + u" "_s + js::escStr(r.value("short"_L1)),
-                    js::escStr(r.value("cls"_L1))});
+        const acc::ExpiryBucketView r(b.toMap());
+        out.append({r.key(), r.emoji() + u" "_s + r.shortLabel(), r.cls()});
     }
     return out;
 }
@@ -101,7 +100,7 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
                 continue;
         }
         const std::optional<js::Record> window = StockDays::windowOf(days);
-        if (bucket != u"all" && !(window && window->value("key"_L1) == js::Value(bucket)))
+        if (bucket != u"all" && !(window && acc::ExpiryBucketView(*window).keyValue() == js::Value(bucket)))
             continue;
         if (!category.isEmpty() && !(stock.raw(StockItemView::kCategory) == js::Value(category)))
             continue;
@@ -196,14 +195,13 @@ QList<ExpiryModel::Tile> ExpiryModel::tiles() const
             dated.append({item.record(), calendar.until(item.raw(StockItemView::kExpiryDate))});
     QList<Tile> out;
     for (const js::Value &bv : acc::StockBook::expiryBuckets()) {
-        const js::Record b = bv.toMap();
+        const acc::ExpiryBucketView b(bv.toMap());
         qint64 n = 0;
         for (const auto &[item, days] : dated) {
             const auto w = StockDays::windowOf(days);
-            n += w && w->value("key"_L1) == b.value("key"_L1) ? 1 : 0;
+            n += w && acc::ExpiryBucketView(*w).keyValue() == b.keyValue() ? 1 : 0;
         }
-        out.append({js::escStr(b.value("emoji"_L1)), QString::number(n), js::escStr(b.value("label"_L1)),
-                    icoColor(js::escStr(b.value("ico"_L1)))});
+        out.append({b.emoji(), QString::number(n), b.label(), icoColor(b.ico())});
     }
     double risk = 0;
     for (const auto &[item, days] : dated) {
@@ -235,7 +233,8 @@ QPair<QString, QString> ExpiryModel::badgeOf(const Row &row)
 {
     if (!row.window)
         return {u"سليم"_s, u"gray"_s};
-    return {js::escStr(row.window->value("short"_L1)), js::escStr(row.window->value("cls"_L1))};
+    const acc::ExpiryBucketView window(*row.window);
+    return {window.shortLabel(), window.cls()};
 }
 
 void ExpiryModel::setRowSelected(const QString &id, bool on)
@@ -329,7 +328,7 @@ acc::OpResult<QString> ExpiryModel::csvText() const
             csv::textField(item.expiryDate()),
             r.days ? QString::number(*r.days) : QString(),
             csv::numberField(js::fmt(js::Value(r.value))),
-            csv::textField(r.window ? js::escStr(r.window->value("short"_L1)) : QString()),
+            csv::textField(r.window ? acc::ExpiryBucketView(*r.window).shortLabel() : QString()),
         }));
     }
     return acc::OpResult<QString>::ok(lines.join(u'\n'));

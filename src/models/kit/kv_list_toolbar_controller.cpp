@@ -277,9 +277,9 @@ QString KvListToolbarController::summaryText() const
 Record KvListToolbarController::loaderParams() const
 {
     Record params;
-    params.insert(QStringLiteral("q"), searchText_.trimmed());
-    params.insert(QStringLiteral("page"), page_);
-    params.insert(QStringLiteral("per_page"), perPage_);
+    params.insert(ListPage::kQuery, searchText_.trimmed());
+    params.insert(ListPage::kPage, page_);
+    params.insert(ListPage::kPerPage, perPage_);
     // Written after the fixed keys, so a filter named "page" replaces it.
     for (auto it = filterValues_.cbegin(); it != filterValues_.cend(); ++it)
         params.insert(it.key(), it.value());

@@ -4,17 +4,20 @@
 #include "acc/material_link.h"
 #include "acc/op_result.h"
 #include "acc/stock_search.h"
+#include "acc/views/catalogue_material_view.h"
+#include "acc/views/invoice_line_data_view.h"
+#include "acc/views/search_reply_view.h"
 #include "acc/views/stock_item_view.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
-#include "models/kit/given_text.h"
 #include "models/kit/invoice_line.h"
 
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
+using acc::CatalogueMaterialView;
 using acc::StockItemView;
 using acc::StockSearch;
 
@@ -22,16 +25,6 @@ namespace {
 
 // A name or count as shown and written into the line: absent and null give
 // an empty text rather than the words "undefined" and "null".
-QString shown(const js::Value &v)
-{
-    return js::escStr(v);
-}
-
-bool hasValue(const js::Value &v)
-{
-    return !v.isNull() && !v.isUndefined();
-}
-
 QCoro::Task<js::Record> searchCatalogue(QString q, int perPage)
 {
     co_return co_await api::MaterialsApi::instance().searchMaterials(std::move(q), perPage);
@@ -39,13 +32,7 @@ QCoro::Task<js::Record> searchCatalogue(QString q, int perPage)
 
 js::List resultsOf(const js::Record &reply)
 {
-    js::List out;
-    const js::Value results = reply.value("results"_L1);
-    if (results.isArray())
-        for (const js::Value &v : results.toArray())
-            if (v.isMap())
-                out.append(v);
-    return out;
+    return acc::SearchReplyView(reply).recordResults();
 }
 
 } // namespace
@@ -146,15 +133,16 @@ void LineAutocompleteModel::pickStock(const js::Record &item)
     if (!line_)
         return;
     const StockItemView stock(item);
+    using D = acc::InvoiceLineDataView;
     js::Record data = line_->data();
-    data.insert("stockId"_L1, stock.raw(StockItemView::kId));
-    data.remove("materialType"_L1);
-    data.remove("refSalePrice"_L1);
-    data.remove("materialId"_L1);
-    data.insert("barcode"_L1, stock.givenBarcode());
-    data.insert("manufacturer"_L1, stock.givenManufacturer());
-    data.insert("strength"_L1, stock.givenStrength());
-    data.insert("form"_L1, stock.givenForm());
+    data.insert(D::kStockId, stock.raw(StockItemView::kId));
+    data.remove(D::kMaterialType);
+    data.remove(D::kRefSalePrice);
+    data.remove(D::kMaterialId);
+    data.insert(D::kBarcode, stock.givenBarcode());
+    data.insert(D::kManufacturer, stock.givenManufacturer());
+    data.insert(D::kStrength, stock.givenStrength());
+    data.insert(D::kForm, stock.givenForm());
     line_->setData(data);
     line_->setText(InvoiceLine::Field::Name, stock.name());
     line_->setText(InvoiceLine::Field::Price,
@@ -179,25 +167,26 @@ void LineAutocompleteModel::pickCatalogue(const js::Record &material)
             return;
         }
         if (r.created)
-            emit notice(u"أُضيف \""_s + shown(material.value("name"_L1))
+            emit notice(u"أُضيف \""_s + CatalogueMaterialView(material).name()
                         + u"\" من شجرة المواد إلى مخزون الصيدلية بكمية 0"_s);
         pickStock(r.item);
         return;
     }
-    line_->setText(InvoiceLine::Field::Name, shown(material.value("name"_L1)));
+    const CatalogueMaterialView m(material);
+    line_->setText(InvoiceLine::Field::Name, m.name());
+    using D = acc::InvoiceLineDataView;
     js::Record data = line_->data();
-    data.remove("stockId"_L1);
-    data.insert("materialId"_L1, material.value("id"_L1));
-    data.insert("barcode"_L1, givenText(material.value("barcode"_L1)));
-    data.insert("materialType"_L1, givenText(material.value("type"_L1)));
-    const js::Value ref = material.value("default_sale_price"_L1);
-    data.insert("refSalePrice"_L1, hasValue(ref) ? ref : js::Value(u""_s));
-    for (const auto key : {"manufacturer"_L1, "strength"_L1, "form"_L1})
-        data.insert(key, givenText(material.value(key)));
+    data.remove(D::kStockId);
+    data.insert(D::kMaterialId, m.idValue());
+    data.insert(D::kBarcode, m.givenBarcode());
+    data.insert(D::kMaterialType, m.givenType());
+    data.insert(D::kRefSalePrice, m.salePrice().value_or(js::Value(u""_s)));
+    data.insert(D::kManufacturer, m.givenManufacturer());
+    data.insert(D::kStrength, m.givenStrength());
+    data.insert(D::kForm, m.givenForm());
     line_->setData(data);
-    const js::Value cost = material.value("default_cost_price"_L1);
-    if (hasValue(cost))
-        line_->setText(InvoiceLine::Field::Price, js::fmt(cost));
+    if (const std::optional<js::Value> cost = m.costPrice())
+        line_->setText(InvoiceLine::Field::Price, js::fmt(*cost));
     picked();
 }
 
@@ -288,20 +277,18 @@ LineAutocompleteModel::RowText LineAutocompleteModel::stockRow(const js::Record 
 LineAutocompleteModel::RowText LineAutocompleteModel::catalogueRow(const js::Record &material) const
 {
     RowText row;
-    row.title = shown(material.value("name"_L1));
-    const bool drug = material.value("type"_L1) == js::Value(u"drug"_s);
+    const CatalogueMaterialView m(material);
+    row.title = m.name();
+    const bool drug = m.isDrug();
     row.tag = u" ("_s + (drug ? u"دواء"_s : u"غير دواء"_s) + u" — فهرس مشترك)"_s;
     row.tagColor = drug ? 0xFF1565C0u : 0xFF2E7D32u;
-    const js::Value barcode = material.value("barcode"_L1);
-    const QString code = js::present(barcode) ? js::jsStr(barcode) : u"—"_s;
-    auto price = [&](QLatin1StringView key) {
-        const js::Value v = material.value(key);
-        return hasValue(v) ? format::money(v) : u"—"_s;
-    };
+    const QString barcode = m.givenBarcode();
+    const QString code = barcode.isEmpty() ? u"—"_s : barcode;
+    auto price = [](const std::optional<js::Value> &v) { return v ? format::money(*v) : u"—"_s; };
     if (mode_ == Mode::Purchase)
-        row.subtitle = u"باركود: "_s + code + u" · سعر شراء مرجعي: "_s + price("default_cost_price"_L1);
+        row.subtitle = u"باركود: "_s + code + u" · سعر شراء مرجعي: "_s + price(m.costPrice());
     else
-        row.subtitle = u"باركود: "_s + code + u" · سعر بيع مرجعي: "_s + price("default_sale_price"_L1)
+        row.subtitle = u"باركود: "_s + code + u" · سعر بيع مرجعي: "_s + price(m.salePrice())
                        + u" · غير موجود في المخزون"_s;
     row.specs = specs(material);
     return row;

@@ -1,5 +1,6 @@
 #include "models/kit/list_page.h"
 
+#include "acc/views/search_reply_view.h"
 #include "core/js/js_values.h"
 
 #include <algorithm>
@@ -63,13 +64,11 @@ ListPage ListPage::fromJson(const Record &reply, const QString &listKey, const I
         }
     }
     const qint64 count = out.items.size();
-    const Value meta = js::jget(reply, QStringLiteral("meta"));
-    if (meta.isMap()) {
-        const Record m = meta.toMap();
-        out.total = wholeNumber(js::jget(m, QStringLiteral("total"))).value_or(count);
-        out.page = wholeNumber(js::jget(m, QStringLiteral("page"))).value_or(1);
-        out.perPage = wholeNumber(js::jget(m, QStringLiteral("per_page"))).value_or(askedPerPage);
-        out.lastPage = wholeNumber(js::jget(m, QStringLiteral("last_page"))).value_or(1);
+    if (const std::optional<acc::PageMetaView> m = acc::PageMetaView::of(reply)) {
+        out.total = wholeNumber(m->total()).value_or(count);
+        out.page = wholeNumber(m->page()).value_or(1);
+        out.perPage = wholeNumber(m->perPage()).value_or(askedPerPage);
+        out.lastPage = wholeNumber(m->lastPage()).value_or(1);
     } else {
         out.total = count;
         out.page = 1;
@@ -87,9 +86,9 @@ ListPage ListPage::local(const List &all, const Record &params)
 ListPage ListPage::local(qint64 n, const std::function<js::Value(qint64)> &at, const Record &params)
 {
     ListPage out;
-    const qint64 perPage = std::max<qint64>(1, wholeNumber(js::jget(params, QStringLiteral("per_page"))).value_or(20));
+    const qint64 perPage = std::max<qint64>(1, wholeNumber(js::jget(params, kPerPage)).value_or(20));
     const qint64 lastPage = std::max<qint64>(1, n / perPage + (n % perPage != 0 ? 1 : 0));
-    const qint64 page = std::clamp<qint64>(wholeNumber(js::jget(params, QStringLiteral("page"))).value_or(1), 1,
+    const qint64 page = std::clamp<qint64>(wholeNumber(js::jget(params, kPage)).value_or(1), 1,
                                            lastPage);
     // page <= lastPage keeps (page - 1) * perPage below n, so the product
     // cannot overflow however large the asked page size.

@@ -2,6 +2,7 @@
 
 #include "core/js/value.h"
 
+#include <QLatin1StringView>
 #include <QString>
 #include <functional>
 
@@ -10,6 +11,12 @@ namespace vamlor::models {
 // One page of a paged list, as a loader returns it.
 struct ListPage
 {
+    // The loader parameters a list toolbar hands a loader: the search text,
+    // the page (from 1) and the page size.
+    static constexpr QLatin1StringView kQuery{"q"};
+    static constexpr QLatin1StringView kPage{"page"};
+    static constexpr QLatin1StringView kPerPage{"per_page"};
+
     // The items of this page, in display order.
     js::List items;
     // Number of items over all pages; below 0 the pager shows no summary.

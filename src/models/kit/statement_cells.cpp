@@ -1,6 +1,7 @@
 #include "models/kit/statement_cells.h"
 
 #include "acc/journal_book.h"
+#include "acc/views/statement_line_view.h"
 #include "core/js/bidi_text.h"
 #include "core/js/js_values.h"
 
@@ -8,14 +9,14 @@ namespace vamlor::models {
 
 QString StatementCells::refAndNote(const js::Record &row)
 {
-    QString ref = js::jsStr(row.value(QLatin1StringView("ref")));
+    const acc::StatementLineView line(row);
+    QString ref = js::jsStr(line.raw(acc::StatementLineView::kRef));
     // A document without a number of its own (a payment, a return) carries
     // its internal id as reference: shown as the other pages show such a
     // document, "#" and the id's last four characters.
-    if (!ref.isEmpty() && ref == js::jsStr(row.value(QLatin1StringView("id"))))
+    if (!ref.isEmpty() && ref == js::jsStr(line.idValue()))
         ref = QStringLiteral("#") + acc::JournalBook::last4(ref);
-    return js::isolate(ref) + QStringLiteral(" — ") +
-           js::isolate(js::jsStr(row.value(QLatin1StringView("note"))));
+    return js::isolate(ref) + QStringLiteral(" — ") + js::isolate(js::jsStr(line.raw(acc::StatementLineView::kNote)));
 }
 
 } // namespace vamlor::models

@@ -1,6 +1,8 @@
 #include "models/pos/item_alternatives.h"
 
 #include "acc/stock_book.h"
+#include "acc/views/catalogue_material_view.h"
+#include "acc/views/material_replies_view.h"
 #include "acc/views/stock_item_view.h"
 #include "acc/material_link.h"
 #include "core/format/money.h"
@@ -16,6 +18,7 @@ using js::List;
 using js::Record;
 using js::Value;
 
+using acc::CatalogueMaterialView;
 using acc::StockItemView;
 
 namespace {
@@ -42,7 +45,7 @@ ItemAlternatives::ItemAlternatives(Value pharmacyId, ItemCatalogueSource *source
 
 std::optional<Record> ItemAlternatives::findLocalMatch(const Record &material, const List &stock)
 {
-    const Value id = material.value("id"_L1);
+    const Value id = CatalogueMaterialView(material).idValue();
     if (js::present(id)) {
         for (const Value &v : stock) {
             const Value linked = StockItemView(v.toMap()).materialIdValue();
@@ -57,7 +60,7 @@ std::optional<Record> ItemAlternatives::findLocalMatch(const Record &material, c
                 if (barcodes.contains(b))
                     return v.toMap();
     }
-    const QString n = acc::normalizeMaterialName(material.value("name"_L1));
+    const QString n = acc::normalizeMaterialName(CatalogueMaterialView(material).raw(CatalogueMaterialView::kName));
     if (n.isEmpty())
         return std::nullopt;
     for (const Value &v : stock)
@@ -92,15 +95,14 @@ ItemAlternatives::Row ItemAlternatives::rowFor(const Record &material, const Lis
     const std::optional<Record> local = findLocalMatch(material, stock);
     const StockItemView item(local.value_or(Record()));
     const bool inStock = local && item.qty() > 0;
-    row.name = js::escStr(material.value("name"_L1));
+    const CatalogueMaterialView m(material);
+    row.name = m.name();
     if (inStock)
         row.stockQty = u" ("_s + acc::jsNumStr(item.qty()) + u')';
     QStringList parts;
-    for (const char *key : {"manufacturer", "strength"}) {
-        const Value v = material.value(QLatin1StringView(key));
-        if (js::present(v))
-            parts.append(js::jsStr(v));
-    }
+    for (const QString &part : {m.givenManufacturer(), m.givenStrength()})
+        if (!part.isEmpty())
+            parts.append(part);
     const QString joined = parts.join(u" — "_s);
     if (!joined.isEmpty())
         row.details = u" ("_s + joined + u')';
@@ -156,15 +158,17 @@ QCoro::Task<> ItemAlternatives::loadIdentity(Record item)
         const Record reply = co_await fetching;
         if (!self || identitySeq_ != g)
             co_return;
-        const Value material = reply.value("material"_L1);
-        if (!material.isMap())
+        const std::optional<Record> material = acc::MaterialReplyView(reply).material();
+        if (!material)
             throw std::runtime_error("no material in the reply");
-        const Record m = material.toMap();
-        linkStatus_ = u"🔗 مرتبط بشجرة المواد: "_s + js::escStr(m.value("name"_L1));
-        activeIngredient_ = js::present(m.value("active_ingredient"_L1))
-                                ? js::jsStr(m.value("active_ingredient"_L1))
-                                : u"—"_s;
-        atcCode_ = js::present(m.value("atc_code"_L1)) ? js::jsStr(m.value("atc_code"_L1)) : u"—"_s;
+        const CatalogueMaterialView m(*material);
+        linkStatus_ = u"🔗 مرتبط بشجرة المواد: "_s + m.name();
+        activeIngredient_ = m.givenActiveIngredient();
+        if (activeIngredient_.isEmpty())
+            activeIngredient_ = u"—"_s;
+        atcCode_ = m.givenAtcCode();
+        if (atcCode_.isEmpty())
+            atcCode_ = u"—"_s;
         Q_EMIT changed();
     } catch (...) {
         if (!self || identitySeq_ != g)
@@ -201,23 +205,24 @@ QCoro::Task<> ItemAlternatives::loadAlternatives(Record item)
             co_return;
         const List stock = acc::stockBook().getStock(pharmacyId_);
         View view;
-        const auto group = [&view, &stock](const QString &title, const Value &list) {
-            if (!list.isArray() || list.toArray().isEmpty())
+        const auto group = [&view, &stock](const QString &title, const List &list) {
+            if (list.isEmpty())
                 return;
             Group gr;
             gr.title = title;
-            for (const Value &m : list.toArray())
+            for (const Value &m : list)
                 gr.rows.append(rowFor(m.toMap(), stock));
             view.groups.append(gr);
         };
-        if (reply.value("match_type"_L1) == Value(u"atc"_s)) {
-            group(u"نفس التركيبة الكاملة (نفس أكواد ATC)"_s, reply.value("exact"_L1));
-            group(u"تشترك بمادة فعالة (ATC) مشتركة"_s, reply.value("partial"_L1));
+        const acc::AlternativesReplyView answer(reply);
+        if (answer.byAtc()) {
+            group(u"نفس التركيبة الكاملة (نفس أكواد ATC)"_s, answer.exact());
+            group(u"تشترك بمادة فعالة (ATC) مشتركة"_s, answer.partial());
             if (view.groups.isEmpty())
                 view.notes.append(u"لا توجد أدوية أخرى بنفس المادة الفعالة (ATC) في شجرة المواد حاليًا"_s);
         } else {
             group(u"أصناف أخرى بنفس القسم (لا توجد مادة فعالة مسجَّلة لهذا الصنف بعد)"_s,
-                  reply.value("same_category"_L1));
+                  answer.sameCategory());
             if (view.groups.isEmpty())
                 view.notes.append(u"لا توجد بدائل مسجَّلة لهذا الصنف في شجرة المواد"_s);
         }

@@ -2,6 +2,8 @@
 
 #include "acc/stock_book.h"
 #include "acc/store_core.h"
+#include "acc/views/catalogue_material_view.h"
+#include "acc/views/search_reply_view.h"
 #include "acc/views/stock_item_view.h"
 #include "acc/op_result.h"
 #include "core/async/detach.h"
@@ -74,12 +76,11 @@ QCoro::Task<> ItemManualLink::search(QString q, quint64 seq)
         co_return;
     Shown shown;
     shown.visible = true;
-    const Value results = reply.value("results"_L1);
-    for (const Value &v : results.isArray() ? results.toArray() : js::List()) {
-        const Record m = v.toMap();
-        const Value strength = m.value("strength"_L1);
-        shown.results.append(Result{m.value("id"_L1), js::jsStr(m.value("name"_L1).isString() ? m.value("name"_L1) : Value(QString())),
-                                    !strength.isUndefined() && js::truthy(strength) ? js::jsStr(strength) : QString()});
+    for (const Value &v : acc::SearchReplyView(reply).results()) {
+        const acc::CatalogueMaterialView m(v.toMap());
+        // A name that is not text (a number, a list) is shown as none.
+        const Value name = m.raw(acc::CatalogueMaterialView::kName);
+        shown.results.append(Result{m.idValue(), name.isString() ? name.toString() : QString(), m.givenStrength()});
     }
     if (shown.results.isEmpty())
         shown.message = u"لا توجد نتائج"_s;

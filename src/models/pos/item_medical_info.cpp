@@ -1,5 +1,8 @@
 #include "models/pos/item_medical_info.h"
 
+#include "acc/views/catalogue_material_view.h"
+#include "acc/views/material_replies_view.h"
+#include "acc/views/search_reply_view.h"
 #include "acc/views/stock_item_view.h"
 #include "acc/material_link.h"
 #include "acc/op_result.h"
@@ -58,10 +61,9 @@ QCoro::Task<> ItemMedicalInfo::load(Record item)
             const Record reply = co_await searching;
             if (stale())
                 co_return;
-            const Value results = reply.value("results"_L1);
-            for (const Value &m : results.isArray() ? results.toArray() : List()) {
+            for (const Value &m : acc::SearchReplyView(reply).results()) {
                 if (acc::materialHasBarcode(m.toMap(), barcode)) {
-                    id = m.toMap().value("id"_L1);
+                    id = acc::CatalogueMaterialView(m.toMap()).idValue();
                     break;
                 }
             }
@@ -80,23 +82,24 @@ QCoro::Task<> ItemMedicalInfo::load(Record item)
         const Record reply = co_await fetching;
         if (stale())
             co_return;
-        const Record material = reply.value("material"_L1).isMap() ? reply.value("material"_L1).toMap() : Record();
-        const Value ingredients = material.value("active_ingredients"_L1);
-        if (!ingredients.isArray() || ingredients.toArray().isEmpty()) {
+        const Record material = acc::MaterialReplyView(reply).material().value_or(Record());
+        const List ingredients = acc::CatalogueMaterialView(material).ingredients();
+        if (ingredients.isEmpty()) {
             finish(u"لا توجد مادة فعالة مسجَّلة لهذا الصنف في شجرة المواد"_s);
             co_return;
         }
-        Record substance = ingredients.toArray().first().toMap();
-        for (const Value &v : ingredients.toArray()) {
-            const Value primary = v.toMap().value("is_primary"_L1);
+        // The monograph is of the ingredient marked primary (true or 1), else
+        // of the first.
+        acc::ActiveIngredientView substance(ingredients.first().toMap());
+        for (const Value &v : ingredients) {
+            const Value primary = acc::ActiveIngredientView(v.toMap()).raw(acc::ActiveIngredientView::kIsPrimary);
             if (primary == Value(true) || primary == Value(1)) {
-                substance = v.toMap();
+                substance = acc::ActiveIngredientView(v.toMap());
                 break;
             }
         }
         QString name;
-        for (const char *key : {"ingredient_name_ar", "ingredient_name_en", "atc_code"}) {
-            const Value v = substance.value(QLatin1StringView(key));
+        for (const Value &v : {substance.nameArValue(), substance.nameEnValue(), substance.atcCodeValue()}) {
             if (!none(v)) {
                 name = js::jsStr(v);
                 break;
@@ -104,7 +107,7 @@ QCoro::Task<> ItemMedicalInfo::load(Record item)
         }
         message_ = u"جارٍ تحميل نشرة \""_s + name + u"\"…"_s;
         Q_EMIT changed();
-        const Value code = substance.value("atc_code"_L1);
+        const Value code = substance.atcCodeValue();
         QCoro::Task<Record> reading = source->substanceMonograph(none(code) ? QString() : js::jsStr(code), name);
         const Record monograph = co_await reading;
         if (stale())

@@ -10,6 +10,8 @@
 #include "acc/stock_search.h"
 #include "acc/einvoice.h"
 #include "acc/views/customer_view.h"
+#include "acc/views/reminder_view.h"
+#include "acc/views/safety_answer_view.h"
 #include "acc/views/pos_ticket_view.h"
 #include "acc/views/stock_item_view.h"
 #include "acc/views/till_views.h"
@@ -875,13 +877,6 @@ QCoro::Task<> PosController::checkCartSafety()
 
     QList<SafetyAlert> result;
     QString notChecked;
-    auto names = [](const Value &side) {
-        QStringList out;
-        if (side.isArray())
-            for (const Value &m : side.toArray())
-                out << js::escStr(m.isMap() ? m.toMap().value("name"_L1) : Value());
-        return out.join(u'/');
-    };
     if (ids.size() >= 2) {
         api::SafetyCheckResult r = co_await backend_.checkInteractions(ids);
         if (!self || safetySeq_ != seq)
@@ -889,18 +884,11 @@ QCoro::Task<> PosController::checkCartSafety()
         if (!r.checked()) {
             notChecked = r.message;
         } else {
-            const Value list = r.answer.value("interactions"_L1);
-            if (list.isArray()) {
-                for (const Value &iv : list.toArray()) {
-                    const Record i = iv.isMap() ? iv.toMap() : Record();
-                    const QString text = u"⚕ تداخل دوائي ("_s + js::escStr(i.value("severity_ar"_L1)) + u"): "_s +
-                                         names(i.value("materials_a"_L1)) + u" مع "_s +
-                                         names(i.value("materials_b"_L1)) + u" — "_s +
-                                         js::escStr(i.value("description_ar"_L1));
-                    const Value sev = i.value("severity"_L1);
-                    const bool major = sev.isString() && sev.toString() == u"major";
-                    result.append({major ? u"error"_s : u"warn"_s, text});
-                }
+            for (const Record &record : acc::SafetyAnswerView(r.answer).interactions()) {
+                const acc::InteractionView i(record);
+                const QString text = u"⚕ تداخل دوائي ("_s + i.severityAr() + u"): "_s + i.namesA() + u" مع "_s +
+                                     i.namesB() + u" — "_s + i.descriptionAr();
+                result.append({i.isMajor() ? u"error"_s : u"warn"_s, text});
             }
         }
     }
@@ -913,20 +901,12 @@ QCoro::Task<> PosController::checkCartSafety()
                 co_return;
             if (!r.checked()) {
                 notChecked = r.message;
-            } else if (r.answer.value("has_alert"_L1).isTrue()) {
-                const Value list = r.answer.value("alerts"_L1);
-                if (list.isArray()) {
-                    for (const Value &av : list.toArray()) {
-                        const Record a = av.isMap() ? av.toMap() : Record();
-                        QStringList ingredients;
-                        const Value m = a.value("matched_ingredients"_L1);
-                        if (m.isArray())
-                            for (const Value &x : m.toArray())
-                                ingredients << js::escStr(x);
-                        result.append({u"error"_s, u"🚫 تحسّس مسجَّل للعميل \""_s + customer->name() +
-                                                       u"\" من \""_s + js::escStr(a.value("material_name"_L1)) +
-                                                       u"\" ("_s + ingredients.join(u"، "_s) + u")"_s});
-                    }
+            } else if (const acc::SafetyAnswerView answer(r.answer); answer.hasAlert()) {
+                for (const Record &record : answer.alerts()) {
+                    const acc::AllergyAlertView a(record);
+                    result.append({u"error"_s, u"🚫 تحسّس مسجَّل للعميل \""_s + customer->name() + u"\" من \""_s
+                                                   + a.materialName() + u"\" ("_s
+                                                   + a.matchedIngredients().join(u"، "_s) + u")"_s});
                 }
             }
         }
@@ -1139,7 +1119,7 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
     if (anyDays && customer) {
         const Value saleId = SaleView(*sale).idValue();
         for (const Value &r : acc::salesBook().getRefillReminders(pharmacyId_))
-            if (js::sameId(r.toMap().value("saleId"_L1), saleId))
+            if (js::sameId(acc::ReminderView(r.toMap()).saleIdValue(), saleId))
                 ++reminders;
     }
     QString message = u"تم حفظ الفاتورة #"_s + n;

@@ -2,7 +2,9 @@
 
 #include "acc/stock_book.h"
 #include "acc/store_core.h"
+#include "acc/views/catalogue_material_view.h"
 #include "acc/views/sale_view.h"
+#include "acc/views/search_reply_view.h"
 #include "acc/views/stock_item_view.h"
 #include "acc/material_link.h"
 #include "acc/stock_search.h"
@@ -75,7 +77,8 @@ QCoro::Task<> PosSearchModel::askCatalogue(int seq, QString q, QString typed)
     }
     if (!self || seq_ != seq || js::jsTrim(text_).toLower() != q)
         co_return;
-    const Value results = reply.value("results"_L1);
+    // A reply without a list of results changes nothing shown.
+    const Value results = acc::SearchReplyView(reply).raw(acc::SearchReplyView::kResults);
     if (!results.isArray())
         co_return;
     // Materials the pharmacy already stocks (linked, a shared barcode or
@@ -141,7 +144,7 @@ PosSearchModel::Pick PosSearchModel::pickFirst() const
     }
     if (!catalogueHits_.isEmpty()) {
         pick.kind = Pick::Kind::Catalogue;
-        pick.id = catalogueHits_.at(0).toMap().value("id"_L1);
+        pick.id = acc::CatalogueMaterialView(catalogueHits_.at(0).toMap()).idValue();
         return pick;
     }
     return pick;

@@ -2,6 +2,7 @@
 
 #include "acc/admin_book.h"
 #include "acc/views/pos_ticket_view.h"
+#include "acc/views/settings_view.h"
 #include "core/auth/pharmacy_auth.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -75,7 +76,7 @@ ReceiptContent ReceiptContent::fromSale(const Record &sale, const QString &title
 
 js::Value ReceiptContent::settingsName(const js::Value &pharmacyId)
 {
-    return acc::adminBook().getSettings(pharmacyId).value("name"_L1);
+    return acc::SettingsView(acc::adminBook().getSettings(pharmacyId)).nameValue();
 }
 
 QString ReceiptContent::pharmacyNameFor(const js::Value &pharmacyId)

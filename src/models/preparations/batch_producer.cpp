@@ -3,6 +3,7 @@
 #include "acc/acc_error.h"
 #include "acc/admin_book.h"
 #include "acc/preparations_book.h"
+#include "acc/views/batch_preview_view.h"
 #include "acc/views/batch_view.h"
 #include "acc/views/formula_view.h"
 #include "core/format/money.h"
@@ -84,7 +85,7 @@ std::optional<js::Record> BatchProducer::preview()
 double BatchProducer::priceInUse(const js::Record &preview) const
 {
     const double typed = NumberReader::leading(salePriceText).value_or(0);
-    return typed > 0 ? typed : js::nb(preview.value(QStringLiteral("suggestedPackPrice")));
+    return typed > 0 ? typed : acc::BatchPreviewView(preview).suggestedPackPrice();
 }
 
 QString BatchProducer::sellPriceOption() const
@@ -102,27 +103,28 @@ std::optional<QString> BatchProducer::inputRefusal() const
 
 QList<BatchProducer::CostRow> BatchProducer::costRows(const js::Record &formula, const js::Record &preview) const
 {
-    auto m = [&](const char *key) { return format::money(preview.value(QLatin1StringView(key))); };
+    const acc::BatchPreviewView p(preview);
     return {
-        {QStringLiteral("تكلفة المواد الأولية:"), m("ingredientsCost")},
-        {QStringLiteral("تكلفة العمل:"), m("laborCost")},
-        {QStringLiteral("تكاليف إضافية:"), m("overheadCost")},
-        {QStringLiteral("إجمالي التكلفة (") + js::fmt(preview.value(QStringLiteral("producedQty"))) + u' '
-             + FormulaView(formula).yieldUnit() + QStringLiteral("):"),
-         m("totalCost")},
-        {QStringLiteral("تكلفة الوحدة الواحدة:"), m("unitCost")},
+        {QStringLiteral("تكلفة المواد الأولية:"), format::money(p.ingredientsCost())},
+        {QStringLiteral("تكلفة العمل:"), format::money(p.laborCost())},
+        {QStringLiteral("تكاليف إضافية:"), format::money(p.overheadCost())},
+        {QStringLiteral("إجمالي التكلفة (") + js::fmt(p.producedQty()) + u' ' + FormulaView(formula).yieldUnit()
+             + QStringLiteral("):"),
+         format::money(p.totalCost())},
+        {QStringLiteral("تكلفة الوحدة الواحدة:"), format::money(p.unitCost())},
         {QStringLiteral("سعر البيع المقترح للدفعة كاملة:"), format::money(js::Value(priceInUse(preview)))},
     };
 }
 
 QStringList BatchProducer::previewLineCells(const js::Record &line)
 {
-    const QString unit = js::escStr(line.value(QStringLiteral("unit")));
-    return {js::escStr(line.value(QStringLiteral("name"))),
-            js::fmt(line.value(QStringLiteral("needed"))) + u' ' + unit,
-            js::fmt(line.value(QStringLiteral("available"))) + u' ' + unit,
-            line.value(QStringLiteral("sufficient")).isTrue() ? QStringLiteral("✔ كافٍ") : QStringLiteral("⚠ غير كافٍ"),
-            format::money(line.value(QStringLiteral("lineCost")))};
+    const acc::BatchPreviewLineView l(line);
+    const QString unit = l.unit();
+    return {l.name(),
+            js::fmt(l.needed()) + u' ' + unit,
+            js::fmt(l.available()) + u' ' + unit,
+            l.sufficient() ? QStringLiteral("✔ كافٍ") : QStringLiteral("⚠ غير كافٍ"),
+            format::money(l.lineCost())};
 }
 
 QString BatchProducer::formulaOptionLabel(const js::Record &formula)
@@ -149,7 +151,7 @@ js::Record BatchProducer::produceOptions() const
 
 bool BatchProducer::canProduce(const std::optional<js::Record> &preview) const
 {
-    return !producing_ && preview && preview->value(QStringLiteral("allSufficient")).isTrue();
+    return !producing_ && preview && acc::BatchPreviewView(*preview).allSufficient();
 }
 
 QCoro::Task<std::optional<js::Record>> BatchProducer::produce()

@@ -1,5 +1,6 @@
 #include "models/preparations/formula_library.h"
 
+#include "acc/views/formula_stats_view.h"
 #include "acc/views/formula_view.h"
 #include "core/js/js_values.h"
 
@@ -35,21 +36,20 @@ QStringList FormulaLibrary::cells(const js::Record &formula)
 
 QList<FormulaLibrary::Stat> FormulaLibrary::stats(const js::Record &s)
 {
-    const js::Value top = s.value(QStringLiteral("topFormula"));
-    return {{js::jsStr(s.value(QStringLiteral("formulaCount"))), QStringLiteral("🧪"),
-             QStringLiteral("تركيبات نشطة")},
-            {js::jsStr(s.value(QStringLiteral("batchCountMonth"))), QStringLiteral("📦"),
-             QStringLiteral("دفعات هذا الشهر")},
-            {js::fmt(s.value(QStringLiteral("costMonth"))), QStringLiteral("💰"),
-             QStringLiteral("تكلفة التحضير هذا الشهر")},
-            {js::present(top) ? js::jsStr(top) : QStringLiteral("—"), QStringLiteral("⭐"),
+    const acc::FormulaStatsView stats(s);
+    const QString top = stats.topFormula();
+    return {{js::jsStr(stats.formulaCount()), QStringLiteral("🧪"), QStringLiteral("تركيبات نشطة")},
+            {js::jsStr(stats.batchCountMonth()), QStringLiteral("📦"), QStringLiteral("دفعات هذا الشهر")},
+            {js::fmt(stats.costMonth()), QStringLiteral("💰"), QStringLiteral("تكلفة التحضير هذا الشهر")},
+            {top.isEmpty() ? QStringLiteral("—") : top, QStringLiteral("⭐"),
              QStringLiteral("الأكثر تحضيرًا")}};
 }
 
 QString FormulaLibrary::importText(const js::Record &result)
 {
-    const js::Value added = result.value(QStringLiteral("addedFormulas"));
-    const js::Value materials = result.value(QStringLiteral("addedMaterials"));
+    const acc::FormulaImportView imported(result);
+    const js::Value added = imported.addedFormulas();
+    const js::Value materials = imported.addedMaterials();
     if (!(js::nb(added) > 0))
         return QStringLiteral("كل التركيبات الجاهزة الأساسية موجودة أصلاً في مكتبتك");
     QString text = QStringLiteral("تمت إضافة ") + js::jsStr(added) + QStringLiteral(" تركيبة جاهزة");

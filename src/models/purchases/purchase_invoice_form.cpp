@@ -2,6 +2,8 @@
 
 #include "acc/parties_book.h"
 #include "acc/purchases_book.h"
+#include "acc/views/invoice_line_data_view.h"
+#include "acc/views/purchase_draft_view.h"
 #include "acc/views/purchase_view.h"
 #include "acc/views/supplier_view.h"
 #include "acc/op_result.h"
@@ -312,11 +314,11 @@ QString PurchaseInvoiceForm::invoiceMoment(const QString &isoDay)
 
 double PurchaseInvoiceForm::unitSaleOf(const js::Record &data, double cost)
 {
-    if (invoiceDataOrEmpty(data, "materialType"_L1) == "drug"_L1 &&
-        !invoiceDataOrEmpty(data, "refSalePrice"_L1).isEmpty()) {
-        const double ref = js::numberJs(data.value("refSalePrice"_L1));
-        if (std::isfinite(ref))
-            return ref;
+    const acc::InvoiceLineDataView picked(data);
+    if (picked.isDrug()) {
+        const std::optional<double> ref = picked.refSalePrice();
+        if (ref && std::isfinite(*ref))
+            return *ref;
     }
     return cost * 1.3;
 }
@@ -440,21 +442,23 @@ QString invoiceDraftJsonOf(const InvoiceDraftSnapshot &snap)
     for (qsizetype i = 0; i < snap.texts.size(); ++i) {
         const auto &t = snap.texts[i];
         js::Record l;
-        l.insert("name"_L1, t[0]);
-        l.insert("qty"_L1, t[1]);
-        l.insert("gift"_L1, t[2]);
-        l.insert("cost"_L1, t[3]);
-        l.insert("expiry"_L1, t[4]);
-        l.insert("batch"_L1, t[5]);
-        l.insert("data"_L1, snap.data[i]);
+        using L = acc::PurchaseDraftLineView;
+        l.insert(L::kName, t[0]);
+        l.insert(L::kQty, t[1]);
+        l.insert(L::kGift, t[2]);
+        l.insert(L::kCost, t[3]);
+        l.insert(L::kExpiry, t[4]);
+        l.insert(L::kBatch, t[5]);
+        l.insert(L::kData, snap.data[i]);
         lines.append(l);
     }
     js::Record d;
-    d.insert("supplierId"_L1, snap.supplierId);
-    d.insert("invoiceNo"_L1, snap.invoiceNo);
-    d.insert("date"_L1, snap.date);
-    d.insert("method"_L1, snap.method);
-    d.insert("lines"_L1, lines);
+    using D = acc::PurchaseDraftView;
+    d.insert(D::kSupplierId, snap.supplierId);
+    d.insert(D::kInvoiceNo, snap.invoiceNo);
+    d.insert(D::kDate, snap.date);
+    d.insert(D::kMethod, snap.method);
+    d.insert(D::kLines, lines);
     return QString::fromUtf8(js::toJson(d));
 }
 
@@ -544,53 +548,49 @@ int PurchaseInvoiceForm::restoreDraftText(const std::optional<QString> &text)
     const js::JsonParseResult parsed = js::parseJson(text->toUtf8());
     if (!parsed.ok() || !parsed.value.isMap())
         return 0;
-    const js::Record d = parsed.value.toMap();
-    const js::Value rawLines = d.value("lines"_L1);
+    const acc::PurchaseDraftView d(parsed.value.toMap());
+    const js::Value rawLines = d.linesValue();
     if (!rawLines.isUndefined() && !rawLines.isNull() && !rawLines.isArray())
         return 0;
     const js::List stored = rawLines.toArray();
     for (const js::Value &v : stored) {
         if (!v.isMap())
             return 0;
-        const js::Value data = v.toMap().value("data"_L1);
+        const js::Value data = acc::PurchaseDraftLineView(v.toMap()).dataValue();
         if (!data.isUndefined() && !data.isNull() && !data.isMap())
             return 0;
     }
     if (stored.isEmpty())
         return 0;
 
-    auto textOr = [](const js::Record &r, QLatin1StringView key, const QString &fallback) {
-        const js::Value v = r.value(key);
-        return v.isUndefined() || v.isNull() ? fallback : js::jsStr(v);
-    };
     QSignalBlocker quiet(this);
     for (const js::Value &v : stored) {
-        const js::Record r = v.toMap();
+        const acc::PurchaseDraftLineView r(v.toMap());
         InvoiceLine::Init init;
         init.typed = true;
-        init.qty = textOr(r, "qty"_L1, u"1"_s);
-        init.gift = textOr(r, "gift"_L1, u"0"_s);
-        init.price = textOr(r, "cost"_L1, u"0.00"_s);
+        init.qty = r.qty();
+        init.gift = r.gift();
+        init.price = r.cost();
         auto *line = new InvoiceLine(init, this);
-        line->setText(Field::Name, textOr(r, "name"_L1, {}));
-        line->setText(Field::Expiry, textOr(r, "expiry"_L1, {}));
-        line->setText(Field::Batch, textOr(r, "batch"_L1, {}));
+        line->setText(Field::Name, r.name());
+        line->setText(Field::Expiry, r.expiry());
+        line->setText(Field::Batch, r.batch());
         js::Record data;
-        const js::Record storedData = r.value("data"_L1).toMap();
+        const js::Record storedData = r.data();
         for (auto it = storedData.cbegin(); it != storedData.cend(); ++it)
             data.insert(js::jsStr(it.key()), it.value());
         line->setData(data);
         watchLine(line);
         lines_.append(line);
     }
-    const QString supplier = textOr(d, "supplierId"_L1, {});
+    const QString supplier = d.supplierId();
     const QString before = supplierId_;
     supplierId_ = supplier;
     if (!chosenSupplier())
         supplierId_ = before;
-    invoiceNo_ = textOr(d, "invoiceNo"_L1, {});
-    date_ = textOr(d, "date"_L1, {});
-    const QString method = textOr(d, "method"_L1, {});
+    invoiceNo_ = d.invoiceNo();
+    date_ = d.date();
+    const QString method = d.method();
     if (methods().contains(method))
         method_ = method;
     quiet.unblock();

@@ -606,7 +606,7 @@ PurchaseReturnForm::Outcome PurchaseReturnForm::save()
 ListPage PurchaseReturnForm::fetchLog(const js::Record &params) const
 {
     const js::List all = acc::purchasesBook().getPurchaseReturns(pid_);
-    const QString q = js::escStr(params.value("q"_L1)).toLower();
+    const QString q = js::escStr(params.value(ListPage::kQuery)).toLower();
     const qsizetype n = all.size();
     js::List kept;
     for (qsizetype i = 0; i < n; ++i) {

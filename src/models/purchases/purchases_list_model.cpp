@@ -50,7 +50,7 @@ namespace {
 // The register's search among the loader params, lower-cased.
 QString searchOf(const js::Record &params)
 {
-    return js::escStr(params.value("q"_L1)).toLower();
+    return js::escStr(params.value(ListPage::kQuery)).toLower();
 }
 
 } // namespace

@@ -30,6 +30,15 @@ using acc::SaleView;
 
 namespace {
 
+// The keys of the small maps this model sorts by (a row's place in its list,
+// whether it matched the barcode exactly, its date) and of a log item (the
+// return and its number in the log): the model's own, never stored.
+constexpr QLatin1StringView kPlace{"i"};
+constexpr QLatin1StringView kExact{"exact"};
+constexpr QLatin1StringView kDate{"date"};
+constexpr QLatin1StringView kLogRecord{"record"};
+constexpr QLatin1StringView kLogNumber{"no"};
+
 // Returns of the pharmacy grouped by their sale id, store order kept.
 QHash<QString, js::List> returnsBySale(const js::Value &pid)
 {
@@ -160,23 +169,23 @@ QList<SalesReturnsModel::Group> SalesReturnsModel::search(const QString &typed) 
     js::List order;
     for (qsizetype i = 0; i < groups.size(); ++i) {
         js::Record r;
-        r.insert("i"_L1, i);
-        r.insert("exact"_L1, groups.at(i).barcode == text);
-        r.insert("date"_L1, groups.at(i).lastDate);
+        r.insert(kPlace, i);
+        r.insert(kExact, groups.at(i).barcode == text);
+        r.insert(kDate, groups.at(i).lastDate);
         order.append(r);
     }
     const js::List sorted = acc::sorted(order, [](const js::Value &a, const js::Value &b) {
-        const bool ea = a.toMap().value("exact"_L1).toBool();
-        const bool eb = b.toMap().value("exact"_L1).toBool();
+        const bool ea = a.toMap().value(kExact).toBool();
+        const bool eb = b.toMap().value(kExact).toBool();
         if (ea != eb)
             return ea ? -1 : 1;
-        return acc::compareDateDesc(a, b, u"date"_s);
+        return acc::compareDateDesc(a, b, QString(kDate));
     });
     QList<Group> out;
     for (const js::Value &v : sorted) {
         if (out.size() == 10)
             break;
-        out.append(groups.at(v.toMap().value("i"_L1).toInteger()));
+        out.append(groups.at(v.toMap().value(kPlace).toInteger()));
     }
     return out;
 }
@@ -210,19 +219,19 @@ QList<SalesReturnsModel::Candidate> SalesReturnsModel::candidatesFor(const QStri
             if (!(left->at(i) > 0))
                 continue;
             js::Record r;
-            r.insert("i"_L1, list.size());
-            r.insert("date"_L1, view.date());
+            r.insert(kPlace, list.size());
+            r.insert(kDate, view.date());
             found.append(r);
             list.append(Candidate{sale, int(i), left->at(i)});
         }
     }
     const js::List sorted = acc::sorted(found, [](const js::Value &a, const js::Value &b) {
-        return acc::compareDateDesc(a, b, u"date"_s);
+        return acc::compareDateDesc(a, b, QString(kDate));
     });
     QList<Candidate> out;
     out.reserve(list.size());
     for (const js::Value &v : sorted)
-        out.append(list.at(v.toMap().value("i"_L1).toInteger()));
+        out.append(list.at(v.toMap().value(kPlace).toInteger()));
     return out;
 }
 
@@ -455,7 +464,7 @@ namespace {
 // The log's search: customer name and invoice number, lower-cased.
 QString logSearchOf(const js::Record &params)
 {
-    const js::Value qv = params.value("q"_L1);
+    const js::Value qv = params.value(ListPage::kQuery);
     return (qv.isString() ? qv.toString() : QString()).toLower();
 }
 
@@ -470,19 +479,19 @@ bool logShows(const js::Record &ret, const QString &q)
 // The return a log item shows, and its number in the log.
 js::Record logRecordOf(const js::Value &item)
 {
-    return item.toMap().value("record"_L1).toMap();
+    return item.toMap().value(kLogRecord).toMap();
 }
 
 js::Value logNumberOf(const js::Value &item)
 {
-    return item.toMap().value("no"_L1);
+    return item.toMap().value(kLogNumber);
 }
 
 js::Record logItem(const js::Value &no, const js::Record &ret)
 {
     js::Record item;
-    item.insert("no"_L1, no);
-    item.insert("record"_L1, ret);
+    item.insert(kLogNumber, no);
+    item.insert(kLogRecord, ret);
     return item;
 }
 

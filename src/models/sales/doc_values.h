@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acc/views/sale_view.h"
 #include "core/js/js_values.h"
 #include "models/kit/given_text.h"
 
@@ -17,9 +18,7 @@ inline bool given(const js::Value &value)
 // none.
 inline js::List documentItems(const js::Record &document)
 {
-    using namespace Qt::StringLiterals;
-    const js::Value items = document.value("items"_L1);
-    return items.isArray() ? items.toArray() : js::List();
+    return acc::DocumentView(document).items();
 }
 
 } // namespace vamlor::models

@@ -85,7 +85,7 @@ namespace {
 // The list's search text among the loader params.
 QString searchOf(const js::Record &params)
 {
-    const js::Value q = params.value("q"_L1);
+    const js::Value q = params.value(ListPage::kQuery);
     return q.isString() ? q.toString() : QString();
 }
 

@@ -1,16 +1,9 @@
 #include "models/shell/announcement.h"
 
+#include "acc/views/announcement_view.h"
 #include "core/js/js_values.h"
 
 namespace vamlor::models {
-namespace {
-
-bool isActive(const js::Value &v)
-{
-    return (v.isBool() && v.toBool()) || (v.isInteger() && v.toInteger() == 1) || (v.isDouble() && v.toDouble() == 1);
-}
-
-} // namespace
 
 quint32 Announcement::severityColor(const QString &severity)
 {
@@ -61,33 +54,26 @@ std::optional<quint32> Announcement::parseColor(const js::Value &value)
 
 std::optional<Announcement> Announcement::fromReply(const js::Value &reply, bool onLoginScreen)
 {
-    if (!reply.isMap())
-        return std::nullopt;
-    const js::Value a = reply.toMap().value(QLatin1StringView("announcement"));
-    if (!a.isMap())
-        return std::nullopt;
-    const js::Record m = a.toMap();
-    if (!isActive(m.value(QLatin1StringView("is_active"))))
+    const std::optional<acc::AnnouncementView> m = acc::AnnouncementView::announcementOf(reply);
+    if (!m || !m->isActive())
         return std::nullopt;
     Announcement out;
-    out.id = js::jsStr(m.value(QLatin1StringView("id")));
-    if (m.value(QLatin1StringView("id")).isUndefined())
-        out.id = QStringLiteral("null");
-    const js::Value message = m.value(QLatin1StringView("message"));
+    out.id = m->idText();
+    const js::Value message = m->message();
     out.message = message.isString() ? message.toString() : QString();
-    const js::Value severity = m.value(QLatin1StringView("severity"));
+    const js::Value severity = m->severity();
     out.severity = severity.isString() && (severity.toString() == u"warning" || severity.toString() == u"critical")
                        ? severity.toString()
                        : QStringLiteral("info");
-    out.background = parseColor(m.value(QLatin1StringView("bg_color"))).value_or(severityColor(out.severity));
-    out.textColor = parseColor(m.value(QLatin1StringView("text_color"))).value_or(0xFFFFFFFFu);
-    const js::Value size = m.value(QLatin1StringView("font_size"));
+    out.background = parseColor(m->bgColor()).value_or(severityColor(out.severity));
+    out.textColor = parseColor(m->textColor()).value_or(0xFFFFFFFFu);
+    const js::Value size = m->fontSize();
     const double defaultSize = onLoginScreen ? 13.6 : 13.1;
     out.fontSize = size.isInteger() || size.isDouble() ? size.toDouble() : defaultSize;
     if (!(out.fontSize > 0 && out.fontSize < 200))
         out.fontSize = defaultSize;
-    out.bold = m.value(QLatin1StringView("font_bold")) != js::Value(false);
-    const js::Value family = m.value(QLatin1StringView("font_family"));
+    out.bold = m->bold();
+    const js::Value family = m->fontFamily();
     if (family.isString() && !family.toString().trimmed().isEmpty())
         out.fontFamily = family.toString();
     return out;
@@ -95,16 +81,11 @@ std::optional<Announcement> Announcement::fromReply(const js::Value &reply, bool
 
 std::optional<LoginPopup> LoginPopup::fromReply(const js::Value &reply)
 {
-    if (!reply.isMap())
+    const std::optional<acc::AnnouncementView> m = acc::AnnouncementView::popupOf(reply);
+    if (!m || !m->isActive())
         return std::nullopt;
-    const js::Value p = reply.toMap().value(QLatin1StringView("popup"));
-    if (!p.isMap())
-        return std::nullopt;
-    const js::Record m = p.toMap();
-    if (!isActive(m.value(QLatin1StringView("is_active"))))
-        return std::nullopt;
-    const js::Value url = m.value(QLatin1StringView("image_url"));
-    return LoginPopup{js::jsStr(m.value(QLatin1StringView("id"))), url.isString() ? url.toString() : QString()};
+    const js::Value url = m->imageUrl();
+    return LoginPopup{js::jsStr(m->raw(acc::AnnouncementView::kId)), url.isString() ? url.toString() : QString()};
 }
 
 QString LoginPopup::seenKey(const QString &pharmacyId)

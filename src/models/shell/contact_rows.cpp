@@ -1,5 +1,6 @@
 #include "models/shell/contact_rows.h"
 
+#include "acc/views/support_contact_view.h"
 #include "core/js/js_values.h"
 
 #include <QRegularExpression>
@@ -8,8 +9,7 @@ namespace vamlor::models {
 
 js::Record ContactRows::contactOf(const js::Value &reply)
 {
-    const js::Value c = reply.isMap() ? reply.toMap().value(QLatin1StringView("contact")) : js::Value();
-    return c.isMap() ? c.toMap() : js::Record();
+    return acc::SupportContactView::of(reply);
 }
 
 QString ContactRows::digits(const QString &text)
@@ -78,22 +78,19 @@ QString ContactRows::shownWebsite(const QString &website)
 
 QList<ContactRow> ContactRows::rows(const js::Record &contact)
 {
-    const auto text = [&contact](const char *key) {
-        const js::Value v = contact.value(QLatin1StringView(key));
-        return v.isUndefined() || v.isNull() ? QString() : js::jsStr(v).trimmed();
-    };
+    const acc::SupportContactView card(contact);
     QList<ContactRow> out;
-    if (const QString v = text("phone"); !v.isEmpty())
+    if (const QString v = card.phone(); !v.isEmpty())
         out.append({QStringLiteral("📞 الهاتف"), v, phoneLink(v)});
-    if (const QString v = text("whatsapp"); !v.isEmpty())
+    if (const QString v = card.whatsApp(); !v.isEmpty())
         out.append({QStringLiteral("💬 واتساب"), v, whatsAppLink(v)});
-    if (const QString v = text("email"); !v.isEmpty())
+    if (const QString v = card.email(); !v.isEmpty())
         out.append({QStringLiteral("✉️ البريد"), v, mailLink(v)});
-    if (const QString v = text("website"); !v.isEmpty())
+    if (const QString v = card.website(); !v.isEmpty())
         out.append({QStringLiteral("🌐 الموقع"), shownWebsite(v), webLink(v)});
-    if (const QString v = text("address"); !v.isEmpty())
+    if (const QString v = card.address(); !v.isEmpty())
         out.append({QStringLiteral("📍 العنوان"), v, std::nullopt});
-    if (const QString v = text("hours"); !v.isEmpty())
+    if (const QString v = card.hours(); !v.isEmpty())
         out.append({QStringLiteral("🕘 أوقات الدعم"), v, std::nullopt});
     return out;
 }

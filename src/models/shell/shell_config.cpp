@@ -210,7 +210,9 @@ std::optional<QList<ToolbarItem>> ShellConfig::rawToolbar(const QString &tabKey)
 
 QList<ToolbarItem> ShellConfig::toolbarItems(const QString &tabKey, const HiddenPageTest &isHidden)
 {
-    const QList<ToolbarItem> source = rawToolbar(tabKey).value_or(toolbars().value(QStringLiteral("home")));
+    // A tab without a toolbar of its own shows the home tab's.
+    static const QString homeTab = QStringLiteral("home");
+    const QList<ToolbarItem> source = rawToolbar(tabKey).value_or(toolbars().value(homeTab));
     QList<ToolbarItem> out;
     for (const ToolbarItem &item : source) {
         if (item.separator) {

@@ -1,5 +1,7 @@
 #include "models/stock/issue_report.h"
 
+#include "acc/views/catalogue_material_view.h"
+#include "acc/views/stock_item_view.h"
 #include "core/js/js_values.h"
 #include "models/kit/given_text.h"
 
@@ -8,6 +10,19 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The report's own summary of what the catalogue shows (infoOf...): the
+// descriptive texts under the names the stock item and the material share,
+// and the reference sale price.
+constexpr QLatin1StringView kBarcode{"barcode"};
+constexpr QLatin1StringView kManufacturer{"manufacturer"};
+constexpr QLatin1StringView kStrength{"strength"};
+constexpr QLatin1StringView kForm{"form"};
+constexpr QLatin1StringView kPrice{"price"};
+
+} // namespace
 
 const QStringList &IssueReport::kinds()
 {
@@ -33,16 +48,16 @@ QStringList IssueReport::currentDataLines(const js::Record &info)
         const js::Value v = info.value(key);
         return givenText(v);
     };
-    if (!truthyText("barcode"_L1).isEmpty())
-        lines.append(u"الباركود: "_s + truthyText("barcode"_L1));
-    if (!truthyText("manufacturer"_L1).isEmpty())
-        lines.append(u"الشركة: "_s + truthyText("manufacturer"_L1));
+    if (!truthyText(kBarcode).isEmpty())
+        lines.append(u"الباركود: "_s + truthyText(kBarcode));
+    if (!truthyText(kManufacturer).isEmpty())
+        lines.append(u"الشركة: "_s + truthyText(kManufacturer));
     QStringList sf;
-    for (const auto key : {"strength"_L1, "form"_L1})
+    for (const auto key : {kStrength, kForm})
         if (!truthyText(key).isEmpty())
             sf.append(truthyText(key));
     lines.append(sf.join(u" · "_s));
-    const js::Value price = info.value("price"_L1);
+    const js::Value price = info.value(kPrice);
     if (!price.isUndefined() && !price.isNull() && !(price.isString() && price.toString().isEmpty()))
         lines.append(u"السعر: "_s + js::fmt(price));
     lines.removeAll(QString());
@@ -54,9 +69,9 @@ namespace {
 js::Record infoWithPrice(const js::Record &record, QLatin1StringView priceKey)
 {
     js::Record info;
-    for (const auto key : {"barcode"_L1, "manufacturer"_L1, "strength"_L1, "form"_L1})
+    for (const auto key : {kBarcode, kManufacturer, kStrength, kForm})
         info.insert(key, record.value(key));
-    info.insert("price"_L1, record.value(priceKey));
+    info.insert(kPrice, record.value(priceKey));
     return info;
 }
 
@@ -64,12 +79,12 @@ js::Record infoWithPrice(const js::Record &record, QLatin1StringView priceKey)
 
 js::Record IssueReport::infoOfItem(const js::Record &item)
 {
-    return infoWithPrice(item, "unitSalePrice"_L1);
+    return infoWithPrice(item, acc::StockItemView::kUnitSalePrice);
 }
 
 js::Record IssueReport::infoOfMaterial(const js::Record &material)
 {
-    return infoWithPrice(material, "default_sale_price"_L1);
+    return infoWithPrice(material, acc::CatalogueMaterialView::kDefaultSalePrice);
 }
 
 std::optional<QString> IssueReport::refusal() const

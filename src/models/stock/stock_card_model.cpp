@@ -3,6 +3,8 @@
 #include "acc/stock_book.h"
 #include "acc/store_core.h"
 #include "acc/material_link.h"
+#include "acc/views/catalogue_material_view.h"
+#include "acc/views/category_tree_view.h"
 #include "acc/views/stock_item_view.h"
 #include "core/api/category_tree.h"
 #include "core/js/js_values.h"
@@ -16,6 +18,7 @@
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
+using acc::CatalogueMaterialView;
 using acc::StockItemView;
 
 namespace {
@@ -224,32 +227,31 @@ acc::OpResult<QString> StockCardModel::write(js::Record record, const QString &n
 
 bool StockCardModel::linkMaterial(const js::Record &material)
 {
-    if (material.value("type"_L1) == js::Value(u"drug"_s)) {
+    const CatalogueMaterialView m(material);
+    if (m.isDrug()) {
         drugMode = true;
         found = material;
         if (drugQuery.isEmpty()) {
-            const js::Value barcode = material.value("barcode"_L1);
-            drugQuery = js::present(barcode) ? js::jsStr(barcode) : js::escStr(material.value("name"_L1));
+            const QString barcode = m.givenBarcode();
+            drugQuery = barcode.isEmpty() ? m.name() : barcode;
         }
         return false;
     }
-    linkedId = material.value("id"_L1);
-    const js::Value type = material.value("type"_L1);
-    linkedType = js::present(type) ? type : js::Value(nullptr);
-    auto fill = [&](const QString &field, QLatin1StringView key, bool always) {
-        if (!trimmed(fields.value(field)).isEmpty())
+    linkedId = m.idValue();
+    const QString type = m.givenType();
+    linkedType = type.isEmpty() ? js::Value(nullptr) : m.typeValue();
+    using V = StockItemView;
+    auto fill = [&](QLatin1StringView field, const QString &value, bool always) {
+        if (!trimmed(fields.value(QString(field))).isEmpty())
             return;
-        const js::Value v = material.value(key);
-        if (always)
-            fields.insert(field, js::escStr(v));
-        else if (js::present(v))
-            fields.insert(field, js::jsStr(v));
+        if (always || !value.isEmpty())
+            fields.insert(QString(field), value);
     };
-    fill(u"name"_s, "name"_L1, true);
-    fill(u"manufacturer"_s, "manufacturer"_L1, false);
-    fill(u"strength"_s, "strength"_L1, false);
-    fill(u"form"_s, "form"_L1, false);
-    fill(u"imageUrl"_s, "image_url"_L1, false);
+    fill(V::kName, m.name(), true);
+    fill(V::kManufacturer, m.givenManufacturer(), false);
+    fill(V::kStrength, m.givenStrength(), false);
+    fill(V::kForm, m.givenForm(), false);
+    fill(V::kImageUrl, m.givenImageUrl(), false);
     return true;
 }
 
@@ -270,7 +272,7 @@ std::optional<js::Record> StockCardModel::barcodeHit(const js::List &results, co
         const js::Record m = v.toMap();
         if (!acc::materialHasBarcode(m, js::Value(barcode)))
             continue;
-        if (m.value("id"_L1) == linkedId)
+        if (CatalogueMaterialView(m).idValue() == linkedId)
             return std::nullopt;
         return m;
     }
@@ -285,7 +287,7 @@ std::optional<QString> StockCardModel::applyBarcodeAnswer(int number, const js::
     const std::optional<js::Record> hit = barcodeHit(results, barcode);
     if (!hit)
         return std::nullopt;
-    const QString name = js::escStr(hit->value("name"_L1));
+    const QString name = CatalogueMaterialView(*hit).name();
     if (linkMaterial(*hit))
         return u"تم ربط هذا الصنف تلقائيًا بشجرة المواد: "_s + name;
     return u"هذا الباركود لدواء موجود في شجرة المواد: "_s + name;
@@ -323,8 +325,8 @@ void StockCardModel::setDrugMode(bool on)
         if (trimmed(request.value(twin)).isEmpty() && !value.isEmpty())
             request.insert(twin, value);
     }
-    const QString barcode = trimmed(fields.value(u"barcode"_s));
-    const QString query = barcode.isEmpty() ? trimmed(fields.value(u"name"_s)) : barcode;
+    const QString barcode = trimmed(fields.value(QString(StockItemView::kBarcode)));
+    const QString query = barcode.isEmpty() ? trimmed(fields.value(QString(StockItemView::kName))) : barcode;
     if (!query.isEmpty() && drugQuery.isEmpty())
         drugQuery = query;
 }
@@ -333,7 +335,7 @@ std::optional<js::List> StockCardModel::takeDrugResults(const js::List &results,
 {
     js::List drugs;
     for (const js::Value &v : results)
-        if (v.toMap().value("type"_L1) == js::Value(u"drug"_s))
+        if (CatalogueMaterialView(v.toMap()).isDrug())
             drugs.append(v);
     for (const js::Value &v : drugs) {
         if (acc::materialHasBarcode(v.toMap(), js::Value(query))) {
@@ -346,7 +348,7 @@ std::optional<js::List> StockCardModel::takeDrugResults(const js::List &results,
 
 std::optional<js::Record> StockCardModel::otherItemLinkedTo(const js::Record &material) const
 {
-    const QString materialId = js::jsStr(material.value("id"_L1));
+    const QString materialId = js::jsStr(CatalogueMaterialView(material).idValue());
     for (const js::Value &v : acc::stockBook().getStock(pid_)) {
         const StockItemView item(v.toMap());
         if (id_ && item.idValue() == *id_)
@@ -357,20 +359,17 @@ std::optional<js::Record> StockCardModel::otherItemLinkedTo(const js::Record &ma
     return std::nullopt;
 }
 
-js::Record StockCardModel::foundRecord(const js::Record &m) const
+js::Record StockCardModel::foundRecord(const js::Record &material) const
 {
     auto number = [](const js::Value &v) {
         const double n = js::numberJs(v);
         // A catalogue price that is no number is stored as 0.
         return std::isfinite(n) ? n : 0.0;
     };
-    auto textIf = [&m](QLatin1StringView key) {
-        const js::Value v = m.value(key);
-        return js::present(v) ? js::jsStr(v) : QString();
-    };
-    const QString barcode = textIf("barcode"_L1);
+    const CatalogueMaterialView m(material);
+    const QString barcode = m.givenBarcode();
     js::List barcodes;
-    for (const QString &b : acc::materialBarcodes(m))
+    for (const QString &b : acc::materialBarcodes(material))
         if (b != barcode)
             barcodes.append(b);
     auto fieldNumber = [this, &number](const QString &key) {
@@ -379,46 +378,35 @@ js::Record StockCardModel::foundRecord(const js::Record &m) const
     using V = StockItemView;
     const V stored(stored_);
     js::Record r;
-    r.insert(V::kName, js::jsStr(m.value("name"_L1)));
+    r.insert(V::kName, js::jsStr(m.raw(CatalogueMaterialView::kName)));
     r.insert(V::kBarcode, barcode);
     r.insert(V::kBarcodes, barcodes);
     const QString unit = stored.givenUnit();
     r.insert(V::kUnit, unit.isEmpty() ? u"علبة"_s : unit);
     r.insert(V::kCategory, stored.givenCategory());
-    r.insert(V::kManufacturer, textIf("manufacturer"_L1));
-    r.insert(V::kStrength, textIf("strength"_L1));
-    r.insert(V::kForm, textIf("form"_L1));
+    r.insert(V::kManufacturer, m.givenManufacturer());
+    r.insert(V::kStrength, m.givenStrength());
+    r.insert(V::kForm, m.givenForm());
     r.insert(V::kShelfLocation, trimmed(fields.value(QString(V::kShelfLocation))));
     r.insert(V::kReorderLevel, fieldNumber(QString(V::kReorderLevel)));
     r.insert(V::kMaxLevel, fieldNumber(QString(V::kMaxLevel)));
-    const js::Value cost = m.value("default_cost_price"_L1);
-    r.insert(V::kUnitCostPrice, !cost.isUndefined() && !cost.isNull() ? acc::jn(number(cost))
-                                                                        : fieldNumber(QString(V::kUnitCostPrice)));
-    const js::Value sale = m.value("default_sale_price"_L1);
-    r.insert(V::kUnitSalePrice,
-             !sale.isUndefined() && !sale.isNull() ? acc::jn(number(sale)) : js::Value(0));
-    const double per = js::numberJs(m.value("units_per_pack"_L1));
-    r.insert(V::kUnitsPerPack, std::isfinite(per) && per >= 1 ? acc::jn(per) : js::Value(1));
+    const std::optional<js::Value> cost = m.costPrice();
+    r.insert(V::kUnitCostPrice, cost ? acc::jn(number(*cost)) : fieldNumber(QString(V::kUnitCostPrice)));
+    const std::optional<js::Value> sale = m.salePrice();
+    r.insert(V::kUnitSalePrice, sale ? acc::jn(number(*sale)) : js::Value(0));
+    r.insert(V::kUnitsPerPack, acc::jn(m.unitsPerPack()));
     r.insert(V::kLoosePriceOverride, 0);
     r.insert(V::kLooseBarcode, u""_s);
     r.insert(V::kPrescriptionOnly, false);
-    r.insert(V::kImageUrl, textIf("image_url"_L1));
-    r.insert(V::kMaterialId, m.value("id"_L1));
-    const js::Value type = m.value("type"_L1);
-    r.insert(V::kMaterialType, js::present(type) ? type : js::Value(u"drug"_s));
-    const QString active = textIf("active_ingredient"_L1);
-    r.insert(V::kActiveIngredient, !active.isEmpty() ? active : textIf("generic_name"_L1));
+    r.insert(V::kImageUrl, m.givenImageUrl());
+    r.insert(V::kMaterialId, m.idValue());
+    r.insert(V::kMaterialType, m.givenType().isEmpty() ? js::Value(u"drug"_s) : m.typeValue());
+    const QString active = m.givenActiveIngredient();
+    r.insert(V::kActiveIngredient, !active.isEmpty() ? active : m.givenGenericName());
     js::List atc;
-    const js::Value list = m.value("active_ingredients"_L1);
-    if (list.isArray()) {
-        for (const js::Value &e : list.toArray()) {
-            const js::Record in = e.toMap();
-            js::Record out;
-            out.insert("atc_code"_L1, in.value("atc_code"_L1));
-            out.insert("name_ar"_L1, in.value("ingredient_name_ar"_L1));
-            out.insert("name_en"_L1, in.value("ingredient_name_en"_L1));
-            atc.append(out);
-        }
+    for (const js::Value &e : m.ingredients()) {
+        const acc::ActiveIngredientView in(e.toMap());
+        atc.append(acc::AtcIngredientView::make(in.atcCodeValue(), in.nameArValue(), in.nameEnValue()));
     }
     r.insert(V::kAtcIngredients, atc);
     return acc::cloneRecord(r);
@@ -441,13 +429,9 @@ bool StockCardModel::addIngredient(const QString &code, const QString &name)
     if (c.isEmpty())
         return false;
     for (const js::Value &v : ingredients)
-        if (v.toMap().value("atc_code"_L1) == js::Value(c))
+        if (acc::AtcIngredientView(v.toMap()).atcCodeValue() == js::Value(c))
             return false;
-    js::Record in;
-    in.insert("atc_code"_L1, c);
-    in.insert("name_ar"_L1, js::Value(nullptr));
-    in.insert("name_en"_L1, name);
-    ingredients.append(in);
+    ingredients.append(acc::AtcIngredientView::make(c, js::Value(nullptr), name));
     return true;
 }
 
@@ -459,17 +443,17 @@ void StockCardModel::removeIngredient(qsizetype index)
 
 QString StockCardModel::chipText(const js::Record &in)
 {
-    const js::Value ar = in.value("name_ar"_L1);
-    const QString name = js::present(ar) ? js::jsStr(ar) : js::escStr(in.value("name_en"_L1));
-    return name + u" ("_s + js::escStr(in.value("atc_code"_L1)) + u")"_s;
+    const acc::AtcIngredientView ingredient(in);
+    return ingredient.shownName() + u" ("_s + ingredient.atcCode() + u")"_s;
 }
 
 QStringList StockCardModel::categoryNames(const js::Record &treeData)
 {
     QStringList out;
-    for (const char *key : {"drug", "nonDrug"}) {
-        for (const js::Value &v : api::CategoryTree::flatten(treeData.value(QLatin1StringView(key)))) {
-            const QString name = js::escStr(v.toMap().value("name"_L1));
+    const acc::CategoryTreeView tree(treeData);
+    for (const js::Value &nodes : {tree.raw(acc::CategoryTreeView::kDrug), tree.raw(acc::CategoryTreeView::kNonDrug)}) {
+        for (const js::Value &v : api::CategoryTree::flatten(nodes)) {
+            const QString name = acc::CategoryNodeView(v.toMap()).name();
             if (!out.contains(name))
                 out.append(name);
         }
@@ -489,18 +473,18 @@ bool StockCardModel::isPictureAddress(const QString &text)
 js::Record StockCardModel::requestBody() const
 {
     js::Record body;
-    body.insert("name"_L1, trimmed(request.value(u"name"_s)));
+    body.insert(CatalogueMaterialView::kName, trimmed(request.value(QString(CatalogueMaterialView::kName))));
     for (const QString &key : requestKeys().mid(1))
         body.insert(key, textOrNull(request.value(key)));
-    body.insert("active_ingredients"_L1, ingredients);
+    body.insert(CatalogueMaterialView::kActiveIngredients, ingredients);
     return body;
 }
 
 std::optional<QString> StockCardModel::requestRefusal() const
 {
-    if (trimmed(request.value(u"name"_s)).isEmpty())
+    if (trimmed(request.value(QString(CatalogueMaterialView::kName))).isEmpty())
         return u"أدخل الاسم التجاري للدواء"_s;
-    if (!isPictureAddress(trimmed(request.value(u"image_url"_s))))
+    if (!isPictureAddress(trimmed(request.value(QString(CatalogueMaterialView::kImageUrl)))))
         return u"رابط الصورة غير صالح — يجب أن يبدأ بـ https://"_s;
     return std::nullopt;
 }

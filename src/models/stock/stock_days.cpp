@@ -1,6 +1,7 @@
 #include "models/stock/stock_days.h"
 
 #include "acc/stock_book.h"
+#include "acc/views/expiry_bucket_view.h"
 #include "core/js/js_values.h"
 
 #include <QDateTime>
@@ -54,8 +55,8 @@ std::optional<js::Record> StockDays::windowOf(const std::optional<qint64> &days)
         return std::nullopt;
     for (const js::Value &v : acc::StockBook::expiryBuckets()) {
         const js::Record b = v.toMap();
-        const js::Value from = b.value(QLatin1StringView("from"));
-        const js::Value to = b.value(QLatin1StringView("to"));
+        const js::Value from = acc::ExpiryBucketView(b).from();
+        const js::Value to = acc::ExpiryBucketView(b).to();
         const bool above = from.isNull() || from.isUndefined() || *days >= js::nb(from);
         const bool below = to.isNull() || to.isUndefined() || *days <= js::nb(to);
         if (above && below)

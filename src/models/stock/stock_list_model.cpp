@@ -281,13 +281,10 @@ ListPage StockListModel::fetchPage(const js::Record &params)
 {
     acc::StockBook &db = acc::stockBook();
     const StockDays calendar(acc::nowMs());
-    auto param = [&params](const char *key) {
-        const js::Value v = params.value(QLatin1StringView(key));
-        return givenText(v);
-    };
-    const QString q = param("q");
-    const QString cat = param("cat");
-    const QString status = param("status");
+    auto param = [&params](QLatin1StringView key) { return givenText(params.value(key)); };
+    const QString q = param(ListPage::kQuery);
+    const QString cat = param(kCategoryFilter);
+    const QString status = param(kStatusFilter);
     const qint64 day = QDateTime::fromMSecsSinceEpoch(acc::nowMs()).date().toJulianDay();
     if (last_ && last_->generation == db.booksGeneration() && last_->day == day && last_->q == q && last_->cat == cat
         && last_->status == status && last_->sortKey == sortKey_ && last_->sortDir == sortDir_)

@@ -36,6 +36,10 @@ struct StockStatus
 class StockListModel
 {
 public:
+    // The stock list's two toolbar filters, by the names fetchPage reads.
+    static constexpr QLatin1StringView kCategoryFilter{"cat"};
+    static constexpr QLatin1StringView kStatusFilter{"status"};
+
     explicit StockListModel(js::Value pharmacyId);
 
     const js::Value &pharmacyId() const { return pid_; }

@@ -121,7 +121,7 @@ QString SupplierProfileModel::longestLabel(const QList<std::pair<QString, QStrin
 ListPage SupplierProfileModel::fetchStatement(const js::Record &params) const
 {
     const js::List rows = acc::partiesBook().supplierStatement(pid_, js::Value(id_));
-    const QString q = js::escStr(params.value("q"_L1)).toLower();
+    const QString q = js::escStr(params.value(ListPage::kQuery)).toLower();
     if (q.isEmpty())
         return ListPage::local(rows, params);
     js::List kept;

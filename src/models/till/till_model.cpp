@@ -260,7 +260,7 @@ namespace {
 
 QString logSearchOf(const Record &params)
 {
-    return js::jsStr(params.value("q"_L1).isUndefined() ? Value(QString()) : params.value("q"_L1)).toLower();
+    return js::jsStr(params.value(ListPage::kQuery).isUndefined() ? Value(QString()) : params.value(ListPage::kQuery)).toLower();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/kit/stock_search_field.h"
 
+#include "acc/views/stock_item_view.h"
 #include "core/js/js_values.h"
 #include "models/kit/stock_search_model.h"
 #include "ui/kit/anchored_overlay.h"
@@ -28,7 +29,7 @@ StockSearchField::StockSearchField(js::Value pharmacyId, QWidget *parent) : QWid
     layout->addWidget(anchor_);
     setFocusProxy(input_);
     labelBuilder_ = [](const js::Record &item) {
-        return QList<KvTextSpan>{{js::escStr(item.value(QStringLiteral("name"))), std::nullopt, true}};
+        return QList<KvTextSpan>{{acc::StockItemView(item).name(), std::nullopt, true}};
     };
     connect(input_, &QLineEdit::textEdited, model_, &models::StockSearchModel::input);
     connect(model_, &models::StockSearchModel::changed, this, &StockSearchField::rebuild);

@@ -104,7 +104,9 @@ ShellSvgIcon::~ShellSvgIcon() = default;
 
 QString ShellSvgIcon::svgFor(const QString &iconKey)
 {
-    return icons().value(iconKey, icons().value(QStringLiteral("note")));
+    // An unknown key draws the note icon.
+    static const QString fallbackKey = QStringLiteral("note");
+    return icons().value(iconKey, icons().value(fallbackKey));
 }
 
 QStringList ShellSvgIcon::iconKeys()
@@ -147,8 +149,8 @@ QList<ShellSvgIcon::SvgText> ShellSvgIcon::textsOf(const QString &svgText)
         t.x = numberOr(attrs, QStringLiteral("x"), 0);
         t.y = numberOr(attrs, QStringLiteral("y"), 0);
         t.fontSize = numberOr(attrs, QStringLiteral("font-size"), 16);
-        t.color = colorOf(attrs.contains(QStringLiteral("fill")) ? std::optional<QString>(attrs.value(QStringLiteral("fill")))
-                                                                 : std::nullopt);
+        const auto fill = attrs.constFind(QStringLiteral("fill"));
+        t.color = colorOf(fill != attrs.cend() ? std::optional<QString>(*fill) : std::nullopt);
         const QString weight = attrs.value(QStringLiteral("font-weight"));
         t.bold = weight == u"700" || weight == u"bold";
         out.append(t);

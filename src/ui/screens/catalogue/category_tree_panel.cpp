@@ -1,5 +1,6 @@
 #include "ui/screens/catalogue/category_tree_panel.h"
 
+#include "acc/views/search_reply_view.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
 #include "models/catalogue/catalogue_browser.h"
@@ -355,9 +356,10 @@ void CategoryTreePanel::rebuildSuggestions()
     QPointer<KvInput> field = search_;
     for (const js::Value &v : *results) {
         const js::Record item = v.toMap();
+        const acc::AtcCodeHitView hit(item);
         auto *row = new KvSuggestItem(QList<KvTextSpan>{
-            {js::jsStr(js::jget(item, QStringLiteral("name"))) + u' ', std::nullopt, false},
-            {u'(' + js::jsStr(js::jget(item, QStringLiteral("code"))) + u')', QColor(0xFF888888), false, 10}});
+            {hit.name() + u' ', std::nullopt, false},
+            {u'(' + hit.code() + u')', QColor(0xFF888888), false, 10}});
         row->setFontSize(12);
         row->setOnTap([m, field, item] {
             if (field)

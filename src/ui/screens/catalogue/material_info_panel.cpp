@@ -1,6 +1,7 @@
 #include "ui/screens/catalogue/material_info_panel.h"
 
 #include "acc/material_link.h"
+#include "acc/views/catalogue_material_view.h"
 #include "core/catalogue/drug_monographs.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
@@ -250,15 +251,16 @@ void MaterialInfoPanel::refreshOverview()
     subtitle_->setText(CatalogueMaterial::subtitle(*m));
 
     auto *prices = new QHBoxLayout;
-    const auto priceBox = [&](const QString &label, const char *key, const QString &color) {
+    const acc::CatalogueMaterialView material(*m);
+    const auto priceBox = [&](const QString &label, const std::optional<js::Value> &price, const QString &color) {
         auto *v = new QVBoxLayout;
         v->addWidget(new KvPlainLabel(label, QStringLiteral("color:#888888;")));
-        v->addWidget(new KvPlainLabel(CatalogueMaterial::moneyText(m->value(QLatin1StringView(key))),
+        v->addWidget(new KvPlainLabel(CatalogueMaterial::moneyText(price.value_or(js::Value())),
                                       QStringLiteral("font-weight:bold;color:%1;").arg(color)));
         prices->addLayout(v);
     };
-    priceBox(QStringLiteral("سعر العموم"), "default_sale_price", QStringLiteral("#2E7D32"));
-    priceBox(QStringLiteral("سعر النت"), "default_cost_price", QStringLiteral("#222222"));
+    priceBox(QStringLiteral("سعر العموم"), material.salePrice(), QStringLiteral("#2E7D32"));
+    priceBox(QStringLiteral("سعر النت"), material.costPrice(), QStringLiteral("#222222"));
     fieldsLayout_->addLayout(prices);
 
     const auto fields = CatalogueMaterial::overviewFields(*m);
@@ -285,10 +287,10 @@ void MaterialInfoPanel::refreshOverview()
     const QString note = CatalogueMaterial::compositionNote(*m);
     if (!note.isEmpty())
         fieldsLayout_->addWidget(new KvPlainLabel(note, QStringLiteral("color:#888888;")));
-    const js::Value description = m->value(QStringLiteral("description"));
-    if (js::present(description))
-        fieldsLayout_->addWidget(new KvPlainLabel(
-            js::jsStr(description), QStringLiteral("color:#777777;border-top:1px solid #EEEEEE;")));
+    const QString description = acc::CatalogueMaterialView(*m).givenDescription();
+    if (!description.isEmpty())
+        fieldsLayout_->addWidget(
+            new KvPlainLabel(description, QStringLiteral("color:#777777;border-top:1px solid #EEEEEE;")));
 }
 
 void MaterialInfoPanel::refreshMedical()

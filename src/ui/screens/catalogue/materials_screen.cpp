@@ -1,6 +1,8 @@
 #include "ui/screens/catalogue/materials_screen.h"
 
 #include "acc/material_link.h"
+#include "acc/views/catalogue_material_view.h"
+#include "acc/views/material_request_view.h"
 #include "acc/views/stock_item_view.h"
 #include "core/api/api_exception.h"
 #include "core/api/materials_api.h"
@@ -201,7 +203,7 @@ QWidget *MaterialsScreen::buildListSection()
     listView_->setRowBuilder([self](const js::Value &item) {
         const js::Record m = item.toMap();
         const QStringList texts = CatalogueMaterial::rowTexts(m);
-        const QString id = js::jsStr(m.value(QStringLiteral("id")));
+        const QString id = js::jsStr(acc::CatalogueMaterialView(m).idValue());
         KvGridRow row;
         row << KvGridCell::widget(QStringLiteral("name:") + id, [self, m](QWidget *parent) {
             auto *w = new QWidget(parent);
@@ -420,15 +422,15 @@ void MaterialsScreen::refreshRequest()
     if (const auto &mine = model_->myRequests()) {
         int n = 0;
         for (const js::Value &v : *mine) {
-            const js::Record req = v.toMap();
-            const auto badge = models::MaterialRequestForm::statusBadge(req.value(QStringLiteral("status")));
+            const acc::MaterialRequestView req(v.toMap());
+            const auto badge = models::MaterialRequestForm::statusBadge(req.status());
             const KvBadgeKind kind = badge.kind == u"orange"  ? KvBadgeKind::orange
                                      : badge.kind == u"green" ? KvBadgeKind::green
                                      : badge.kind == u"red"   ? KvBadgeKind::red
                                                               : KvBadgeKind::gray;
             KvGridRow row;
-            row << KvGridCell(js::jsStr(js::jget(req, QStringLiteral("name"))));
-            row << KvGridCell(js::shortDate(req.value(QStringLiteral("created_at"))));
+            row << KvGridCell(req.name());
+            row << KvGridCell(js::shortDate(req.createdAt()));
             const QString text = badge.text;
             row << KvGridCell::widget(QStringLiteral("badge:") + QString::number(n++) + text,
                                       [text, kind](QWidget *parent) { return KvBadge::of(text, kind, parent); });
@@ -485,7 +487,7 @@ QCoro::Task<> MaterialsScreen::showAlternativesModal(QString id, QString name)
 
 QCoro::Task<> MaterialsScreen::reportIssue(js::Record material)
 {
-    co_await reportMaterialIssueFlow(this, material.value(QStringLiteral("id")), CatalogueMaterial::nameText(material),
+    co_await reportMaterialIssueFlow(this, acc::CatalogueMaterialView(material).idValue(), CatalogueMaterial::nameText(material),
                                      models::IssueReport::infoOfMaterial(material));
 }
 

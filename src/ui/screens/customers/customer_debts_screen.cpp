@@ -61,7 +61,7 @@ CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
     controller_.setPageSource([this, model](const js::Record &params) {
         const bool kept = model->figuresKept();
         controller_.setEmptyText(kept ? CustomerDebtsModel::emptyText() : models::CustomersListModel::loadingText());
-        return ListPage::local(kept ? model->debtors(js::jsStr(params.value("q"_L1))) : js::List(), params);
+        return ListPage::local(kept ? model->debtors(js::jsStr(params.value(ListPage::kQuery))) : js::List(), params);
     });
     controller_.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
 

@@ -1,6 +1,7 @@
 #include "ui/screens/customers/customer_profile_screen.h"
 
 #include "acc/acc_notifiers.h"
+#include "acc/views/statement_line_view.h"
 #include "core/async/detach.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
@@ -48,8 +49,9 @@ namespace {
 void openStatementDocument(QWidget *context, const js::Value &pid, const js::Record &row, const js::Value &customerId,
                            std::function<void()> onChanged)
 {
-    const QString kind = js::jsStr(row.value("kind"_L1));
-    const js::Value id = row.value("id"_L1);
+    const acc::StatementLineView line(row);
+    const QString kind = line.kind();
+    const js::Value id = line.idValue();
     if (kind == u"sale")
         async::detach(viewSale(context, pid, id, salesEditDeleteShown(), std::move(onChanged)));
     else if (kind == u"salesReturn")
@@ -170,21 +172,22 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     const js::Value pid = pid_;
     list_->setRowBuilder([self, pid](const js::Value &item) {
         const js::Record r = item.toMap();
+        const acc::StatementLineView line(r);
         KvGridRow row;
-        row.append(KvGridCell(js::shortDate(r.value("date"_L1))));
-        const QString type = js::jsStr(r.value("type"_L1));
-        const KvBadgeKind kind = js::nb(r.value("debit"_L1)) > 0 ? KvBadgeKind::blue : KvBadgeKind::green;
+        row.append(KvGridCell(js::shortDate(line.date())));
+        const QString type = line.type();
+        const KvBadgeKind kind = line.debit() > 0 ? KvBadgeKind::blue : KvBadgeKind::green;
         row.append(KvGridCell::widget(u"type:"_s + type + QString::number(int(kind)),
                                       [type, kind](QWidget *parent) -> QWidget * {
                                           KvBadge *b = KvBadge::of(type, kind, parent);
                                           return b;
                                       }));
         row.append(KvGridCell(models::StatementCells::refAndNote(r)));
-        row.append(KvGridCell(format::money(r.value("debit"_L1))));
-        row.append(KvGridCell(format::money(r.value("credit"_L1))));
-        row.append(KvGridCell(format::money(r.value("balance"_L1))));
+        row.append(KvGridCell(format::money(js::Value(line.debit()))));
+        row.append(KvGridCell(format::money(js::Value(line.credit()))));
+        row.append(KvGridCell(format::money(js::Value(line.balance()))));
         if (CustomerProfileModel::hasDetails(r)) {
-            row.append(KvGridCell::widget(u"details:"_s + js::jsStr(r.value("id"_L1)),
+            row.append(KvGridCell::widget(u"details:"_s + line.id(),
                                           [self, pid, r](QWidget *parent) -> QWidget * {
                                               auto *b = new KvButton(u"عرض التفاصيل"_s, parent);
                                               b->setColor(KvBtnColor::ghost);

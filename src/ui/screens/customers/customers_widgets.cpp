@@ -42,7 +42,7 @@ KvListToolbar *searchedList(models::KvListToolbarController &controller, const Q
 {
     controller.setEmptyText(emptyText);
     controller.setPageSource([rows = std::move(rows)](const js::Record &params) {
-        return models::ListPage::local(rows(js::jsStr(params.value(QLatin1StringView("q")))), params);
+        return models::ListPage::local(rows(js::jsStr(params.value(models::ListPage::kQuery))), params);
     });
     controller.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
     auto *search = new KvInput;

@@ -142,14 +142,18 @@ RefillRemindersScreen::RefillRemindersScreen(js::Value pharmacyId, QWidget *pare
     });
 
     controller_.setEmptyText(u"لا توجد تذكيرات مطابقة"_s);
-    controller_.setFilters({{u"status"_s, u"الكل"_s, {}, u"all"_s}, {u"custId"_s, u"كل العملاء"_s, {}, QString()}});
+    // The toolbar's two filters, by the names the loader reads them back.
+    static constexpr QLatin1StringView kStatusFilter{"status"};
+    static constexpr QLatin1StringView kCustomerFilter{"custId"};
+    controller_.setFilters({{QString(kStatusFilter), u"الكل"_s, {}, u"all"_s},
+                            {QString(kCustomerFilter), u"كل العملاء"_s, {}, QString()}});
     controller_.setPageSource([this](const js::Record &params) {
         RefillRemindersModel::Filters f = filters_;
-        const js::Value status = params.value("status"_L1);
+        const js::Value status = params.value(kStatusFilter);
         f.status = status.isUndefined() ? u"all"_s : js::jsStr(status);
-        const js::Value cust = params.value("custId"_L1);
+        const js::Value cust = params.value(kCustomerFilter);
         f.customerId = cust.isUndefined() ? QString() : js::jsStr(cust);
-        f.query = js::jsStr(params.value("q"_L1));
+        f.query = js::jsStr(params.value(ListPage::kQuery));
         return ListPage::local(model_.reminders(f), params);
     });
     controller_.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);

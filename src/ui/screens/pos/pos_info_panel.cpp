@@ -154,7 +154,7 @@ void PosInfoPanel::refresh()
         return;
     const std::optional<js::Record> line = pos_->selectedCartLine();
     const std::optional<QString> stockId =
-        line ? std::optional<QString>(js::escStr(line->value("stockId"_L1))) : std::nullopt;
+        line ? std::optional<QString>(js::escStr(acc::CartLineView(*line).stockIdValue())) : std::nullopt;
     const bool itemChanged = stockId != shownStockId_;
     shownStockId_ = stockId;
     showPicture();

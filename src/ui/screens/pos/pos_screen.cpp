@@ -1,5 +1,6 @@
 #include "ui/screens/pos/pos_screen.h"
 
+#include "acc/views/catalogue_material_view.h"
 #include "acc/views/customer_view.h"
 #include "acc/views/pos_ticket_view.h"
 #include "acc/views/stock_item_view.h"
@@ -682,7 +683,7 @@ QCoro::Task<> PosScreen::addFromTree(Value materialId)
                                         acc::SaleLineView::packUnit()));
         if (ensured.created)
             kvToast(this,
-                    u"أُضيف \""_s + js::escStr(material.value("name"_L1)) +
+                    u"أُضيف \""_s + acc::CatalogueMaterialView(material).name() +
                         u"\" من شجرة المواد إلى مخزون الصيدلية بكمية 0 — يمكن تصحيح الكمية الفعلية لاحقًا من شاشة المخزون"_s,
                     ToastKind::ok);
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "ui/screens/pos/pos_search_field.h"
 
+#include "acc/views/catalogue_material_view.h"
 #include "acc/views/sale_view.h"
 #include "acc/views/stock_item_view.h"
 
@@ -24,22 +25,14 @@ using js::Value;
 
 namespace {
 
-QString given(const Record &r, const char *key)
-{
-    const Value v = r.value(QLatin1String(key));
-    return js::truthy(v) && !v.isUndefined() ? js::jsStr(v) : QString();
-}
-
 // The manufacturer, strength and form given for a catalogue material (the
 // server's answer, not a stored record).
-QString detailsOf(const Record &r)
+QString detailsOf(const acc::CatalogueMaterialView &m)
 {
     QStringList parts;
-    for (const char *k : {"manufacturer", "strength", "form"}) {
-        const QString t = given(r, k);
+    for (const QString &t : {m.givenManufacturer(), m.givenStrength(), m.givenForm()})
         if (!t.isEmpty())
             parts << t;
-    }
     return parts.join(u" · "_s);
 }
 
@@ -135,12 +128,12 @@ void PosSearchField::rebuildRows()
         rows->addWidget(row);
     }
     for (const Value &v : model_.catalogueHits()) {
-        const Record m = v.toMap();
-        const Value id = m.value("id"_L1);
+        const acc::CatalogueMaterialView material(v.toMap());
+        const Value id = material.idValue();
         auto *row = new PosHitRow([this, id] { pickCatalogue(id); });
         row->setBackground(0xFFFBFDFF);
-        row->addLine(js::escStr(m.value("name"_L1)) + u" 🌳 من شجرة المواد"_s, 12, 0xFF222222, true);
-        const QString details = detailsOf(m);
+        row->addLine(material.name() + u" 🌳 من شجرة المواد"_s, 12, 0xFF222222, true);
+        const QString details = detailsOf(material);
         if (!details.isEmpty())
             row->addLine(u"🏭 "_s + details, 11, 0xFF888888);
         row->addLine(u"⚠️ غير موجود في مخزون الصيدلية — اضغط لإضافته (الكمية: 0)"_s, 11, 0xFF1E88E5);

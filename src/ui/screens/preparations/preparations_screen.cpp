@@ -1,6 +1,7 @@
 #include "ui/screens/preparations/preparations_screen.h"
 
 #include "acc/acc_notifiers.h"
+#include "acc/views/batch_preview_view.h"
 #include "acc/views/batch_view.h"
 #include "acc/views/formula_view.h"
 #include "core/async/detach.h"
@@ -56,7 +57,7 @@ void syncText(KvInput *in, const QString &text)
 
 QCoro::Task<models::ListPage> batchPage(models::PreparationsPage page, js::Record params)
 {
-    const js::List rows = page.batchLogRows(js::jsStr(params.value(QStringLiteral("q"))));
+    const js::List rows = page.batchLogRows(js::jsStr(params.value(models::ListPage::kQuery)));
     co_return models::ListPage::local(rows, params);
 }
 
@@ -395,9 +396,9 @@ void PreparationsScreen::refreshProducer()
         return;
     }
     QList<KvGridRow> rows;
-    for (const js::Value &v : preview->value(QStringLiteral("lines")).toArray()) {
+    for (const js::Value &v : acc::BatchPreviewView(*preview).lines()) {
         const js::Record line = v.toMap();
-        const bool ok = line.value(QStringLiteral("sufficient")).isTrue();
+        const bool ok = acc::BatchPreviewLineView(line).sufficient();
         KvGridCell::TextStyle style;
         style.color = ok ? QColor(0xFF2E7D32) : QColor(0xFFC62828);
         style.bold = !ok;

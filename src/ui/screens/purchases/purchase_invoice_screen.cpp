@@ -1,6 +1,7 @@
 #include "ui/screens/purchases/purchase_invoice_screen.h"
 
 #include "acc/acc_notifiers.h"
+#include "acc/views/invoice_line_data_view.h"
 #include "models/purchases/supplier_choices.h"
 #include "core/async/detach.h"
 #include "core/format/money.h"
@@ -313,12 +314,7 @@ void PurchaseInvoiceScreen::refreshTable()
     const QList<InvoiceLine *> &lines = form_->lines();
     for (int i = 0; i < lines.size(); ++i) {
         InvoiceLine *line = lines[i];
-        QStringList details;
-        for (const char *k : {"manufacturer", "strength", "form"}) {
-            const js::Value v = line->data().value(QLatin1StringView(k));
-            if (js::truthy(v) && !v.isUndefined())
-                details.append(js::jsStr(v));
-        }
+        const QStringList details = acc::InvoiceLineDataView(line->data()).details();
         QList<KvGridCell::Run> name{{line->name(), QColor(0x22, 0x22, 0x22), true}};
         if (!details.isEmpty())
             name.append({u"\n"_s + details.join(u" · "_s), QColor(0x88, 0x88, 0x88), false});

@@ -1,5 +1,6 @@
 #include "ui/screens/sales/sale_dialogs.h"
 
+#include "acc/views/return_view.h"
 #include "core/async/detach.h"
 #include "core/js/bidi_text.h"
 #include "core/js/js_values.h"
@@ -295,8 +296,9 @@ QCoro::Task<> viewSalesReturn(QWidget *context, js::Value pharmacyId, js::Value 
     if (!ret || !ctx)
         co_return;
     const std::optional<QPair<QString, QString>> reason = fieldLine(*ret, "reason"_L1, u"السبب"_s);
-    const js::Value saleId = ret->value("saleId"_L1);
-    const bool hasSale = !saleId.isUndefined() && js::truthy(saleId);
+    const acc::ReturnView returned(*ret);
+    const js::Value saleId = returned.saleIdValue();
+    const bool hasSale = returned.hasSale();
     QList<DocButton> buttons{{u"إغلاق"_s, KvBtnColor::ghost}};
     if (hasSale)
         buttons.append({u"عرض فاتورة البيع الأصلية"_s, KvBtnColor::blue});

@@ -1,13 +1,14 @@
 #include "ui/screens/stock/stock_card_form.h"
 
 #include "acc/material_link.h"
+#include "acc/views/catalogue_material_view.h"
+#include "acc/views/search_reply_view.h"
 #include "acc/views/stock_item_view.h"
 #include "core/api/api_exception.h"
 #include "core/api/category_tree.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
-#include "models/kit/given_text.h"
 #include "ui/kit/drug_image.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_check_label.h"
@@ -42,8 +43,7 @@ QLabel *cardLabel(const QString &text, QWidget *parent, double size = 12, QColor
 
 js::List resultsOf(const js::Record &answer)
 {
-    const js::Value r = answer.value("results"_L1);
-    return r.isArray() ? r.toArray() : js::List();
+    return acc::SearchReplyView(answer).results();
 }
 
 QCoro::Task<> searchCatalogue(QPointer<StockCardForm> form, int kind, int number, QString text, int perPage)
@@ -106,7 +106,7 @@ QCoro::Task<> sendRequest(QPointer<StockCardForm> form, QPointer<KvDialogOverlay
                 if (acc::materialHasBarcode(v.toMap(), js::Value(barcode))) {
                     form->model().found = v.toMap();
                     form->applyDrugResults(-1, barcode, {});
-                    kvToast(form, u"هذا الباركود موجود أصلًا في شجرة المواد: "_s + js::escStr(v.toMap().value("name"_L1)),
+                    kvToast(form, u"هذا الباركود موجود أصلًا في شجرة المواد: "_s + acc::CatalogueMaterialView(v.toMap()).name(),
                             ToastKind::error);
                     co_return;
                 }
@@ -155,11 +155,12 @@ QCoro::Task<> loadCategories(QPointer<KvDatalistInput> field)
 
 QString materialRowText(const js::Record &m)
 {
-    QString t = (m.value("type"_L1) == js::Value(u"drug"_s) ? u"💊 "_s : QString()) + js::escStr(m.value("name"_L1));
-    if (js::present(m.value("manufacturer"_L1)))
-        t += u" — "_s + js::jsStr(m.value("manufacturer"_L1));
-    if (js::present(m.value("strength"_L1)))
-        t += u" ("_s + js::jsStr(m.value("strength"_L1)) + u")"_s;
+    const acc::CatalogueMaterialView material(m);
+    QString t = (material.isDrug() ? u"💊 "_s : QString()) + material.name();
+    if (const QString manufacturer = material.givenManufacturer(); !manufacturer.isEmpty())
+        t += u" — "_s + manufacturer;
+    if (const QString strength = material.givenStrength(); !strength.isEmpty())
+        t += u" ("_s + strength + u")"_s;
     return t;
 }
 
@@ -264,8 +265,9 @@ StockCardForm::StockCardForm(std::unique_ptr<StockCardModel> model, KvDialogOver
     refreshMode();
     refreshLink();
     // A stored barcode is checked against the catalogue at once.
-    if (!js::jsTrim(fields_.value(u"barcode"_s)->text()).isEmpty()) {
-        const QString barcode = js::jsTrim(fields_.value(u"barcode"_s)->text());
+    const QString storedBarcode = js::jsTrim(fields_.value(QString(acc::StockItemView::kBarcode))->text());
+    if (!storedBarcode.isEmpty()) {
+        const QString barcode = storedBarcode;
         async::detach(searchCatalogue(QPointer<StockCardForm>(this), int(Kind::Barcode),
                                       model_->beginSearch(Kind::Barcode), barcode, 5));
     }
@@ -356,15 +358,15 @@ QWidget *StockCardForm::buildItemPane()
     connect(barcode, &KvInput::editingFinished, this, [this] { startBarcodeCheck(false); });
     auto *unit = new KvDatalistInput;
     unit->setOptions(model_->distinctValues(acc::StockItemView::kUnit));
-    unit->input()->setText(model_->fields.value(u"unit"_s));
+    unit->input()->setText(model_->fields.value(QString(acc::StockItemView::kUnit)));
     fields_.insert(u"unit"_s, unit->input());
     auto *category = new KvDatalistInput;
-    category->input()->setText(model_->fields.value(u"category"_s));
+    category->input()->setText(model_->fields.value(QString(acc::StockItemView::kCategory)));
     fields_.insert(u"category"_s, category->input());
     async::detach(loadCategories(QPointer<KvDatalistInput>(category)));
     auto *mfr = new KvDatalistInput;
     mfr->setOptions(model_->distinctValues(acc::StockItemView::kManufacturer));
-    mfr->input()->setText(model_->fields.value(u"manufacturer"_s));
+    mfr->input()->setText(model_->fields.value(QString(acc::StockItemView::kManufacturer)));
     fields_.insert(u"manufacturer"_s, mfr->input());
 
     // The catalogue link: a search while unlinked, a green box while linked.
@@ -422,7 +424,7 @@ QWidget *StockCardForm::buildItemPane()
                           true}});
     auto *shelf = new KvDatalistInput;
     shelf->setOptions(model_->distinctValues(acc::StockItemView::kShelfLocation));
-    shelf->input()->setText(model_->fields.value(u"shelfLocation"_s));
+    shelf->input()->setText(model_->fields.value(QString(acc::StockItemView::kShelfLocation)));
     fields_.insert(u"shelfLocation"_s, shelf->input());
     rx_ = new KvCheckLabel(u"يُباع بوصفة طبية حصرًا"_s);
     rx_->setValue(model_->rxOnly);
@@ -634,22 +636,23 @@ void StockCardForm::refreshFound()
     if (!model_->found)
         return;
     const js::Record m = *model_->found;
+    const acc::CatalogueMaterialView material(m);
     auto *box = new QWidget(foundCard_);
     box->setStyleSheet(u"background:#E8F5E9;"_s);
     auto *h = new QHBoxLayout(box);
     auto *picture = new DrugImage(box);
     picture->setBoxSize(QSizeF(56, 56));
-    picture->setImageUrl(models::givenText(m.value("image_url"_L1)));
+    picture->setImageUrl(material.givenImageUrl());
     h->addWidget(picture);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(cardLabel(u"✅ "_s + js::escStr(m.value("name"_L1)), box, 13, QColor(0x1B, 0x5E, 0x20), true));
+    texts->addWidget(cardLabel(u"✅ "_s + material.name(), box, 13, QColor(0x1B, 0x5E, 0x20), true));
     QStringList parts;
-    if (js::present(m.value("manufacturer"_L1)))
-        parts << js::jsStr(m.value("manufacturer"_L1));
+    if (const QString manufacturer = material.givenManufacturer(); !manufacturer.isEmpty())
+        parts << manufacturer;
     QStringList sf;
-    for (const auto key : {"strength"_L1, "form"_L1})
-        if (js::present(m.value(key)))
-            sf << js::jsStr(m.value(key));
+    for (const QString &text : {material.givenStrength(), material.givenForm()})
+        if (!text.isEmpty())
+            sf << text;
     if (!sf.isEmpty())
         parts << sf.join(u" · "_s);
     const QStringList codes = acc::materialBarcodes(m).mid(0, 2);
@@ -657,9 +660,8 @@ void StockCardForm::refreshFound()
         parts << codes.join(u"، "_s);
     if (!parts.isEmpty())
         texts->addWidget(cardLabel(parts.join(u" — "_s), box, 11.5, QColor(0x55, 0x55, 0x55)));
-    const js::Value price = m.value("default_sale_price"_L1);
-    if (!price.isUndefined() && !price.isNull())
-        texts->addWidget(cardLabel(u"سعر العموم: "_s + js::fmt(price), box, 12));
+    if (const std::optional<js::Value> price = material.salePrice())
+        texts->addWidget(cardLabel(u"سعر العموم: "_s + js::fmt(*price), box, 12));
     h->addLayout(texts, 1);
     auto *side = new QVBoxLayout;
     if (const auto other = model_->otherItemLinkedTo(m)) {
@@ -714,7 +716,7 @@ void StockCardForm::applyLinkResults(int number, const js::List &results)
             refreshLink();
             refreshMode();
             if (linked)
-                kvToast(this, u"تم ربط هذا الصنف بشجرة المواد: "_s + js::escStr(m.value("name"_L1)), ToastKind::ok);
+                kvToast(this, u"تم ربط هذا الصنف بشجرة المواد: "_s + acc::CatalogueMaterialView(m).name(), ToastKind::ok);
         });
         rows << row;
     }
@@ -758,9 +760,9 @@ void StockCardForm::applyAtcResults(int number, const js::List &results)
         return;
     QList<QWidget *> rows;
     for (const js::Value &v : results) {
-        const js::Record s = v.toMap();
-        const QString code = js::escStr(s.value("code"_L1));
-        const QString name = js::escStr(s.value("name"_L1));
+        const acc::AtcCodeHitView hit(v.toMap());
+        const QString code = hit.code();
+        const QString name = hit.name();
         auto *row = new KvSuggestItem(name + u" ("_s + code + u")"_s);
         row->setOnTap([this, code, name] {
             collect();
@@ -788,7 +790,7 @@ void StockCardForm::applyBarcodeCheck(int number, const QString &barcode, const 
 void StockCardForm::startBarcodeCheck(bool forSave)
 {
     collect();
-    const QString barcode = js::jsTrim(model_->fields.value(u"barcode"_s));
+    const QString barcode = js::jsTrim(model_->fields.value(QString(acc::StockItemView::kBarcode)));
     if (barcode.isEmpty()) {
         if (forSave)
             submit();
@@ -826,7 +828,7 @@ void StockCardForm::submit()
                 form->sending_ = false;
                 form->refreshMode();
             }
-        }(QPointer<StockCardForm>(this), dialog_, model_->requestBody(), js::jsTrim(model_->request.value(u"barcode"_s))));
+        }(QPointer<StockCardForm>(this), dialog_, model_->requestBody(), js::jsTrim(model_->request.value(QString(acc::CatalogueMaterialView::kBarcode)))));
         return;
     }
     saving_ = false;

@@ -3,6 +3,7 @@
 #include "core/js/record_numbers.h"
 #include "acc/material_link.h"
 #include "acc/views/count_view.h"
+#include "acc/views/search_reply_view.h"
 #include "acc/views/stock_item_view.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
@@ -50,9 +51,7 @@ QCoro::Task<> linkFromCatalogue(QPointer<StockCountScreen> page, int generation,
     std::optional<js::Record> material;
     try {
         const js::Record answer = co_await api::MaterialsApi::instance().searchMaterials(barcode, 5);
-        const js::Value results = answer.value("results"_L1);
-        if (results.isArray())
-            for (const js::Value &v : results.toArray())
+        for (const js::Value &v : acc::SearchReplyView(answer).results())
                 if (acc::materialHasBarcode(v.toMap(), js::Value(barcode))) {
                     material = v.toMap();
                     break;

@@ -115,7 +115,8 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
     auto *lv = new QVBoxLayout(listBox);
     lv->setContentsMargins(0, 0, 0, 0);
     list_ = new KvListToolbar(&controller_, listBox);
-    list_->setFilters({{u"cat"_s, u"الكل"_s, {}, cat_}, {u"status"_s, u"الكل"_s, {}, statusValue_}});
+    list_->setFilters({{QString(models::StockListModel::kCategoryFilter), u"الكل"_s, {}, cat_},
+                       {QString(models::StockListModel::kStatusFilter), u"الكل"_s, {}, statusValue_}});
     list_->setToolbar(buildToolbar());
     list_->setSearchController(search_);
     list_->setPerPageOptions({10, 20, 50, 100});
@@ -286,7 +287,7 @@ QWidget *StockScreen::buildToolbar()
     connect(category_, &KvNativeSelect::pickedText, this, [this](const QString &value) {
         cat_ = value;
         category_->setValue(cat_);
-        controller_.setFilter(u"cat"_s, cat_);
+        controller_.setFilter(QString(models::StockListModel::kCategoryFilter), cat_);
     });
     h->addWidget(category_);
     status_ = new KvNativeSelect(bar);
@@ -297,7 +298,7 @@ QWidget *StockScreen::buildToolbar()
         // The select shows what the page holds: the pick, once taken.
         statusValue_ = value;
         status_->setValue(statusValue_);
-        controller_.setFilter(u"status"_s, statusValue_);
+        controller_.setFilter(QString(models::StockListModel::kStatusFilter), statusValue_);
     });
     h->addWidget(status_);
     auto button = [&](const QString &label, KvBtnColor color, std::function<void()> action) {
