@@ -684,6 +684,7 @@ namespace vamlor::acc {
 void StoreSync::resetSyncForTests()
 {
     marks_.clear();
+    marksAhead_.reset();
     singletonBaselines_.clear();
     pullCursor.reset();
     remote = nullptr;
