@@ -135,8 +135,8 @@ QCoro::Task<> AccBootstrap::load()
     store.remote = remoteInstance().get();
 
     db::LocalDb &db = db::LocalDb::instance();
-    // A day's unsent changes leave a mark each: read beside the books.
-    persistence().readMarksAhead();
+    // A day's unsent changes leave a mark each: read and filed beside the books.
+    store.readUploadMarksAhead();
     QList<std::pair<QString, js::List>> lists;
     QList<std::pair<QString, QList<js::PackedRecord>>> packedLists;
     for (const CollectionDef &def : collectionTable()) {

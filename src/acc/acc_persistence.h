@@ -3,6 +3,7 @@
 #include "core/js/value.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -119,6 +120,9 @@ public:
     virtual void markWritten(const UploadMark & /*mark*/, qint64 /*replacedMade*/) {}
     virtual void markCleared(const UploadMark &) {}
     virtual QList<UploadMark> storedMarks() { return {}; }
+    // The same, read off the interface thread while it goes on (start-up
+    // reads them beside the books); the future throws what the read threw.
+    virtual QFuture<QList<UploadMark>> storedMarksAside() { return QtFuture::makeReadyFuture(storedMarks()); }
     // Runs an upload pass: at once by default; the local persistence runs it
     // from the event loop, so a burst of operations shares one pass and an
     // operation never waits for the outbox.

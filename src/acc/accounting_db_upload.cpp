@@ -13,6 +13,7 @@
 #include "acc/server_record_check.h"
 #include "acc/sync_keys.h"
 
+#include "core/async/off_thread.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 
@@ -86,6 +87,9 @@ const QueuedVersion *pendingVersion(const QList<QueuedVersion> &queued, const st
 } // namespace
 
 // ---- operations ------------------------------------------------------------------------
+
+// A change naming this many records or more is freed off the interface thread.
+constexpr qsizetype kIdsFreedAside = 10000;
 
 QString StoreCore::saveFailedMessage()
 {
@@ -165,7 +169,7 @@ void StoreCore::endOperation(bool failed)
     opCounters_.reset();
     self().opMarks_.clear();
     self().opSingletons_.clear();
-    const BooksChange change = std::exchange(opChange_, BooksChange());
+    BooksChange change = std::exchange(opChange_, BooksChange());
     if (std::exchange(opUpload_, false))
         self().requestUpload();
     if (self().onCommitted && !change.isEmpty()) {
@@ -174,6 +178,15 @@ void StoreCore::endOperation(bool failed)
         } catch (const std::exception &e) {
             qWarning().noquote() << "a listener of committed changes failed:" << e.what();
         }
+    }
+    // The ids of a collection replaced by a download take a while to free:
+    // not on the interface thread.
+    qsizetype named = 0;
+    for (const BooksChange::Ids &ids : std::as_const(change.collections))
+        named += ids.changed.size() + ids.removed.size();
+    if (named >= kIdsFreedAside) {
+        auto release = [c = std::move(change)]() mutable { c = BooksChange(); };
+        async::offThread(std::move(release));
     }
 }
 
@@ -406,16 +419,58 @@ AccountingDB::Record StoreSync::singletonRecord(const QString &entity) const
     return withDefaultId(mine);
 }
 
+StoreSync::FiledMarks StoreSync::markTableOf(const QList<UploadMark> &marks)
+{
+    const FiledMarks filed = std::make_shared<std::pair<MarkTable, qint64>>(MarkTable(), 0);
+    std::pair<MarkTable, qint64> &out = *filed;
+    // Each key's table sized once: growing it step by step would copy it
+    // into new memory at each step. The marks of a key come in runs (a day
+    // offline writes a sale's collections in turn): the key's table is
+    // looked up once per run.
+    QHash<QString, qsizetype> counts;
+    for (const UploadMark &m : marks)
+        ++counts[m.key];
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        out.first[it.key()].reserve(it.value());
+    QHash<QString, MarkState> *table = nullptr;
+    const QString *tableKey = nullptr;
+    for (const UploadMark &m : marks) {
+        if (!tableKey || *tableKey != m.key) {
+            table = &out.first[m.key];
+            tableKey = &m.key;
+        }
+        table->insert(m.id, MarkState{m, {}});
+        out.second = std::max(out.second, m.made);
+    }
+    return filed;
+}
+
+void StoreSync::readUploadMarksAhead()
+{
+    marksAhead_.reset();
+    if (!persistence)
+        return;
+    // Filed on the thread that read them.
+    marksAhead_ = persistence->storedMarksAside().then(&StoreSync::markTableOf);
+}
+
 void StoreSync::loadUploadMarks()
 {
     marks_.clear();
     markSeq_ = 0;
+    std::optional<QFuture<FiledMarks>> ahead = std::exchange(marksAhead_, std::nullopt);
     if (!persistence)
         return;
-    for (const UploadMark &m : persistence->storedMarks()) {
-        marks_[m.key].insert(m.id, MarkState{m, {}});
-        markSeq_ = std::max(markSeq_, m.made);
+    FiledMarks read;
+    try {
+        read = ahead ? ahead->result() : markTableOf(persistence->storedMarks());
+    } catch (const std::exception &e) {
+        // Read aside and failed there: the interface thread reads them.
+        qWarning().noquote() << "upload marks could not be read aside:" << e.what();
+        read = markTableOf(persistence->storedMarks());
     }
+    marks_ = std::move(read->first);
+    markSeq_ = read->second;
 }
 
 // ---- upload passes -----------------------------------------------------------------------

@@ -193,6 +193,13 @@ QCoro::Task<std::optional<qint64>> LocalAccPersistence::stageRows(StagedRows row
         db.dropStage(stage);
         throw;
     }
+    // The operation that commits the stage waits for the disk: the rows of
+    // a large stage reach the disk first, off the interface thread (a small
+    // one costs that commit little).
+    if (rows.count > kStagePartRecords) {
+        QFuture<void> flushing = db.flushLogAside();
+        co_await flushing;
+    }
     co_return stage;
 }
 
@@ -265,32 +272,28 @@ void LocalAccPersistence::markCleared(const UploadMark &mark)
     db::LocalDb::instance().removeUploadMark(mark.made);
 }
 
-void LocalAccPersistence::readMarksAhead()
-{
-    marksAhead_ = db::LocalDb::instance().loadUploadMarksAside();
-}
+namespace {
 
-QList<UploadMark> LocalAccPersistence::storedMarks()
+QList<UploadMark> storeMarksOf(const QList<db::LocalDb::UploadMark> &rows)
 {
-    QList<db::LocalDb::UploadMark> rows;
-    if (marksAhead_) {
-        QFuture<QList<db::LocalDb::UploadMark>> ahead = *std::exchange(marksAhead_, std::nullopt);
-        try {
-            rows = ahead.result();
-        } catch (const std::exception &e) {
-            // The connection of the interface thread reads them instead.
-            qCWarning(lcAccSync).noquote() << "upload marks could not be read aside:" << e.what();
-            rows = db::LocalDb::instance().loadUploadMarks();
-        }
-    } else {
-        rows = db::LocalDb::instance().loadUploadMarks();
-    }
     QList<UploadMark> out;
     out.reserve(rows.size());
-    for (const db::LocalDb::UploadMark &row : std::as_const(rows))
+    for (const db::LocalDb::UploadMark &row : rows)
         out.append(UploadMark{row.entity, row.recordId, row.pharmacyId.value_or(QString()), row.base, row.deleted,
                               row.held, row.made});
     return out;
+}
+
+} // namespace
+
+QList<UploadMark> LocalAccPersistence::storedMarks()
+{
+    return storeMarksOf(db::LocalDb::instance().loadUploadMarks());
+}
+
+QFuture<QList<UploadMark>> LocalAccPersistence::storedMarksAside()
+{
+    return db::LocalDb::instance().loadUploadMarksAside().then(&storeMarksOf);
 }
 
 void LocalAccPersistence::setAside(const QString &key, const js::List &records, qint64 atMs)

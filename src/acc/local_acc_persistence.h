@@ -48,9 +48,7 @@ public:
     void markWritten(const UploadMark &mark, qint64 replacedMade) override;
     void markCleared(const UploadMark &mark) override;
     QList<UploadMark> storedMarks() override;
-    // Starts reading the marks off the interface thread, for the next
-    // storedMarks(): start-up reads them beside the books.
-    void readMarksAhead();
+    QFuture<QList<UploadMark>> storedMarksAside() override;
     void requestUpload(std::function<void()> pass) override;
     bool keepsSetAside() const override { return true; }
     void setAside(const QString &key, const js::List &records, qint64 atMs) override;
@@ -78,7 +76,6 @@ private:
     void runPass();
 
     std::function<void()> pass_;
-    std::optional<QFuture<QList<db::LocalDb::UploadMark>>> marksAhead_;
     // The batches of the outbox items read so far, by item id (none for an
     // item that is no delta); entries of items gone are dropped.
     mutable QHash<QString, std::optional<QueuedBatch>> parsedBatches_;

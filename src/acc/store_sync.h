@@ -57,6 +57,10 @@ public:
     bool hasUnsyncedChanges(const QString &key) const;
     // Start-up: the marks stored with the books, then the batches the outbox
     // still holds for the bound pharmacy are connected to them again.
+    // readUploadMarksAhead() starts reading and filing them off the
+    // interface thread, beside the books; loadUploadMarks() takes what it
+    // read (a day offline leaves tens of thousands).
+    void readUploadMarksAhead();
     void loadUploadMarks();
     void reconnectQueuedUploads();
     // Asks for an upload pass (from the event loop with the local
@@ -133,8 +137,14 @@ protected:
         QString queuedItem; // outbox item that carries the current form, "" when none
     };
     // storage key (or the settings / counters key) -> record id text -> mark
-    QHash<QString, QHash<QString, MarkState>> marks_;
+    using MarkTable = QHash<QString, QHash<QString, MarkState>>;
+    MarkTable marks_;
     qint64 markSeq_ = 0;
+    // Stored marks filed as marks_ holds them, with the last number: any
+    // thread. Shared, so that the table moves out of the future that made it.
+    using FiledMarks = std::shared_ptr<std::pair<MarkTable, qint64>>;
+    static FiledMarks markTableOf(const QList<UploadMark> &marks);
+    std::optional<QFuture<FiledMarks>> marksAhead_;
     qint64 marksVisited_ = 0;
     // The singletons' text as the server last acknowledged it, per entity.
     struct SingletonBaseline

@@ -7,12 +7,14 @@
 #include "core/db/pending_writes.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
+#include "core/platform/atomic_file.h"
 #include "core/platform/clock.h"
 #include "core/platform/data_folder.h"
 #include "core/platform/set_aside_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -194,6 +196,7 @@ constexpr char kMarkDelete[] = "DELETE FROM upload_marks WHERE made = ?1";
 constexpr char kMarkLoad[] =
     "SELECT entity, record_id, pharmacy_id, base, deleted, held, made FROM upload_marks ORDER BY made ASC";
 constexpr char kMarkDeletePharmacy[] = "DELETE FROM upload_marks WHERE pharmacy_id = ?1";
+constexpr char kMarkCount[] = "SELECT count(*) FROM upload_marks";
 constexpr char kLastMark[] = "SELECT max(made) FROM upload_marks";
 constexpr char kUpsertRecord[] =
     "INSERT INTO local_records (entity, record_id, pharmacy_id, data, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)"
@@ -1856,6 +1859,21 @@ void LocalDb::commitStage(qint64 stage)
     bounds_.insert(entity, bounds);
 }
 
+QFuture<void> LocalDb::flushLogAside()
+{
+    const char *file = db_ ? sqlite3_db_filename(db_.get(), "main") : nullptr;
+    if (!file || !*file)
+        return QtFuture::makeReadyFuture();
+    const QString log = QString::fromUtf8(file) + QStringLiteral("-wal");
+    return async::offThread([log] {
+        // Another handle of the same file: the system writes out the
+        // file's pages, whichever handle wrote them.
+        QFile f(log);
+        if (f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+            platform::AtomicFile::syncFile(f.handle());
+    });
+}
+
 void LocalDb::applyStageNow(qint64 stage)
 {
     for (const qint64 seq : partsByStage_.value(stage)) {
@@ -2036,9 +2054,17 @@ namespace {
 // The marks in `made` order, with the kept writes not applied yet laid over
 // them. A day offline leaves tens of thousands, read at every start: the
 // entity and pharmacy texts they repeat are shared rather than made per row.
-QList<LocalDb::UploadMark> readUploadMarks(Query q, const std::optional<std::vector<PendingWrite>> &kept)
+QList<LocalDb::UploadMark> readUploadMarks(sqlite3 *db, Query q, const std::optional<std::vector<PendingWrite>> &kept)
 {
     QList<LocalDb::UploadMark> out;
+    {
+        // Sized once: growing a list of that many marks copies it over and
+        // over into memory the process must first be given.
+        OneShot count(db, kMarkCount);
+        Query c = count.query();
+        if (c.next())
+            out.reserve(qsizetype(c.integer(0)));
+    }
     Query::Repeated entity, pharmacy;
     while (q.next()) {
         LocalDb::UploadMark &m = out.emplace_back();
@@ -2079,7 +2105,7 @@ QList<LocalDb::UploadMark> readUploadMarks(Query q, const std::optional<std::vec
 QList<LocalDb::UploadMark> LocalDb::loadUploadMarks()
 {
     const std::optional<std::vector<PendingWrite>> kept = settleForRead();
-    return readUploadMarks(Query(db(), statement(kMarkLoad)), kept);
+    return readUploadMarks(db(), Query(db(), statement(kMarkLoad)), kept);
 }
 
 QFuture<QList<LocalDb::UploadMark>> LocalDb::loadUploadMarksAside()
@@ -2090,14 +2116,14 @@ QFuture<QList<LocalDb::UploadMark>> LocalDb::loadUploadMarksAside()
     const std::optional<std::vector<PendingWrite>> kept = settleForRead();
     const char *file = sqlite3_db_filename(db(), "main");
     if (!file || !*file)
-        return QtFuture::makeReadyFuture(readUploadMarks(Query(db(), statement(kMarkLoad)), kept));
+        return QtFuture::makeReadyFuture(readUploadMarks(db(), Query(db(), statement(kMarkLoad)), kept));
     return async::offThread([path = std::string(file), kept]() -> QList<UploadMark> {
         sqlite3 *aside = nullptr;
         const auto closeAside = qScopeGuard([&aside] { sqlite3_close_v2(aside); });
         if (sqlite3_open_v2(path.c_str(), &aside, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             fail(aside, "open");
         OneShot load(aside, kMarkLoad);
-        return readUploadMarks(load.query(), kept);
+        return readUploadMarks(aside, load.query(), kept);
     });
 }
 

@@ -210,6 +210,12 @@ public:
     void stagePart(qint64 stage, std::vector<PendingWrite> writes);
     void commitStage(qint64 stage);
     void dropStage(qint64 stage);
+    // Puts what the log holds so far on the disk, off the interface thread.
+    // The parts go in with commits that do not wait for the disk; the
+    // commit of their stage does, and would then wait for all of them on
+    // the interface thread. After this it waits for little more than
+    // itself. A failure only leaves that wait to the commit.
+    QFuture<void> flushLogAside();
     // Applies kept writes until none is left (true) or the deadline passes;
     // the event loop does this in slices of a few milliseconds.
     bool settleWithin(const QDeadlineTimer &deadline) { return applyPendingUntil(deadline); }

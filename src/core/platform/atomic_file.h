@@ -15,10 +15,10 @@ public:
     // (a stale "<path>.tmp" may remain and is overwritten by the next write).
     // Creates the parent folder when it is missing.
     static bool write(const QString &path, const QByteArray &bytes);
+    // Flushes an open file (QFile::handle()) to the disk; false when it could not.
+    static bool syncFile(int fd);
 
 private:
-    // Flushes the open file to the disk.
-    static bool syncFile(int fd);
     // Renames source over target, replacing it, and makes the rename durable.
     static bool replace(const QString &source, const QString &target);
 };

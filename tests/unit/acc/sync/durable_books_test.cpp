@@ -299,6 +299,50 @@ TEST_F(DurableBooks, AChangedThenDeletedRecordKeepsOneMarkAcrossARestart)
     EXPECT_EQ(db::LocalDb::instance().loadUploadMarks().size(), 1);
 }
 
+// Start-up reads and files the marks off the interface thread: marks of
+// several collections, made in turns, changed and deleted, come back each
+// under its collection as they were, and new ones are numbered after them.
+TEST_F(DurableBooks, MarksOfSeveralCollectionsComeBackWholeAfterARestart)
+{
+    // The server takes nothing for now.
+    http_.setHandler([](const api::HttpRequest &r, const QString &) {
+        return r.method == "PATCH" ? FakeReply::json(503) : FakeReply::json(200, "{}");
+    });
+    const QString kPurchasesKey = acc::AccountingDB::kPurchases();
+    store().accWriteAllLocal(kSalesKey, js::List{sale(QStringLiteral("s0"), 7, 1)}); // from the server
+    for (int i = 1; i <= 3; ++i) {
+        store().accPrepend(kSalesKey, sale(QStringLiteral("s%1").arg(i), 7, i));
+        store().accPrepend(kPurchasesKey, sale(QStringLiteral("p%1").arg(i), 7, i));
+    }
+    store().accReplace(kSalesKey, sale(QStringLiteral("s0"), 7, 9));
+    store().accRemove(kPurchasesKey, QStringLiteral("p2"));
+    const auto marksOf = [](const QString &key, const QStringList &ids) {
+        QStringList out;
+        for (const QString &id : ids) {
+            const auto m = store().uploadMarkOf(key, id);
+            out.append(m ? QStringLiteral("%1:%2:%3:%4").arg(id).arg(m->made).arg(m->deleted).arg(m->base.has_value())
+                         : id + QStringLiteral(":none"));
+        }
+        return out;
+    };
+    const QStringList saleIds{QStringLiteral("s0"), QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
+    const QStringList purchaseIds{QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3")};
+    const QStringList sales = marksOf(kSalesKey, saleIds);
+    const QStringList purchases = marksOf(kPurchasesKey, purchaseIds);
+    qint64 last = 0;
+    for (const QString &key : {kSalesKey, kPurchasesKey})
+        for (const QString &id : saleIds + purchaseIds)
+            if (const auto m = store().uploadMarkOf(key, id))
+                last = std::max(last, m->made);
+    waitIdle();
+    restart();
+    EXPECT_EQ(marksOf(kSalesKey, saleIds), sales);
+    EXPECT_EQ(marksOf(kPurchasesKey, purchaseIds), purchases);
+    EXPECT_FALSE(store().uploadMarkOf(kSalesKey, QStringLiteral("p1")).has_value());
+    store().accPrepend(kSalesKey, sale(QStringLiteral("s4"), 7, 4));
+    EXPECT_GT(store().uploadMarkOf(kSalesKey, QStringLiteral("s4"))->made, last);
+}
+
 TEST_F(DurableBooks, DeletesGoOutOnlyForRecordsAnOperationRemoved)
 {
     js::List two{sale(QStringLiteral("sl1"), 7, 1), sale(QStringLiteral("sl2"), 7, 2)};
