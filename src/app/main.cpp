@@ -21,6 +21,7 @@
 #include "ui/screens/startup/startup_routes.h"
 #include "ui/screens/stock/stock_routes.h"
 #include "ui/screens/till/till_routes.h"
+#include "ui/screens/users/users_routes.h"
 #include "ui/screens/warehouse/warehouse_routes.h"
 #include "ui/shell/acc_shell.h"
 
@@ -78,6 +79,7 @@ void connectParts()
     vamlor::ui::registerWarehouseRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerMarketRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerOnDutyRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerUsersRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 

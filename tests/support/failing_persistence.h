@@ -10,10 +10,13 @@ namespace vamlor::test {
 // A disk that takes nothing: every operation of the store fails to begin its
 // write, as a full or vanished disk makes it, and the store reports it with
 // its "could not be saved" message. Installed for the life of the object.
+// `operationsTaken` operations still begin before the disk is full (what
+// they write is kept in memory only): the one after them fails.
 class FullDisk final : public acc::AccPersistence
 {
 public:
-    FullDisk() : previous_(acc::AccountingDB::instance().persistence)
+    explicit FullDisk(int operationsTaken = 0)
+        : previous_(acc::AccountingDB::instance().persistence), taken_(operationsTaken)
     {
         acc::AccountingDB::instance().persistence = this;
     }
@@ -21,7 +24,14 @@ public:
     FullDisk(const FullDisk &) = delete;
     FullDisk &operator=(const FullDisk &) = delete;
 
-    void beginOperation() override { throw std::runtime_error("no space left on device"); }
+    void beginOperation() override
+    {
+        if (taken_ > 0) {
+            --taken_;
+            return;
+        }
+        throw std::runtime_error("no space left on device");
+    }
     void listWritten(const acc::CollectionChange &) override {}
     void mapWritten(const QString &, const js::Record &) override {}
     void requestUpload(std::function<void()>) override {}
@@ -38,6 +48,7 @@ public:
 
 private:
     acc::AccPersistence *previous_;
+    int taken_;
 };
 
 } // namespace vamlor::test

@@ -10,6 +10,7 @@ class ActivityView : public RecordView
 {
 public:
     static constexpr QLatin1StringView kAt{"at"};
+    static constexpr QLatin1StringView kUserName{"userName"};
     static constexpr QLatin1StringView kAction{"action"};
     static constexpr QLatin1StringView kDetails{"details"};
 
@@ -17,6 +18,8 @@ public:
 
     // The time as stored, for the date and time texts.
     js::Value at() const { return raw(kAt); }
+    // Who did it when given, else "".
+    QString userName() const { return given(kUserName); }
     // The action when given, else "".
     QString action() const { return given(kAction); }
     // The details when given, else "".

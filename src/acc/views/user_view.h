@@ -12,12 +12,18 @@ class UserView : public RecordView
 public:
     static constexpr QLatin1StringView kId{"id"};
     static constexpr QLatin1StringView kName{"name"};
+    static constexpr QLatin1StringView kUsername{"username"};
+    static constexpr QLatin1StringView kPharmacyId{"pharmacyId"};
+    // Given only in an add or an edit; the store keeps a hash, never the text.
+    static constexpr QLatin1StringView kPassword{"password"};
+    static constexpr QLatin1StringView kLastLogin{"lastLogin"};
     static constexpr QLatin1StringView kRole{"role"};
     static constexpr QLatin1StringView kStatus{"status"};
     static constexpr QLatin1StringView kHiddenPages{"hiddenPages"};
     static constexpr QLatin1StringView kHiddenSections{"hiddenSections"};
     // The status text of a stopped member; any other value is active.
     static QString stoppedStatus() { return QStringLiteral("متوقّف"); }
+    static QString activeStatus() { return QStringLiteral("نشط"); }
 
     explicit UserView(js::Record record) : RecordView(std::move(record)) {}
 
@@ -25,8 +31,12 @@ public:
     QString id() const;
     // The name as text, "" when absent or null.
     QString name() const;
+    // The login name as text, "" when absent or null.
+    QString username() const { return text(kUsername); }
     // The role as stored, "" when absent or null.
     QString role() const;
+    // The last login as stored (for the date text), the absent marker when none.
+    js::Value lastLogin() const { return raw(kLastLogin); }
     bool isStopped() const;
     // Each element as text; a missing value or one that is no list is empty.
     QStringList hiddenPages() const;
