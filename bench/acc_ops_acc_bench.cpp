@@ -226,8 +226,8 @@ void BM_AddSale(benchmark::State &state)
     (void)store.addSale(sale({}, books.stockCount, 0, js::Value(nullptr), 7511));
     int n = 1;
     for (auto _ : state) {
-        const js::Record result = store.addSale(sale({}, books.stockCount, ++n, js::Value(nullptr), 7511));
-        if (!result.value("ok"_L1).toBool())
+        const acc::OpResult<js::Record> result = store.addSale(sale({}, books.stockCount, ++n, js::Value(nullptr), 7511));
+        if (!result.isOk())
             state.SkipWithError("the sale was refused");
     }
 }
@@ -243,11 +243,11 @@ void BM_CustomerSale(benchmark::State &state)
     for (auto _ : state) {
         const js::Value customer(2 + n % 97);
         AccountingDB::Operation op(store);
-        const js::Record result = store.addSale(sale({}, books.stockCount, ++n, customer, 7511));
-        if (!result.value("ok"_L1).toBool())
+        const acc::OpResult<js::Record> result = store.addSale(sale({}, books.stockCount, ++n, customer, 7511));
+        if (!result.isOk())
             state.SkipWithError("the sale was refused");
         QElapsedTimer probe; probe.start();
-        store.earnLoyaltyPoints(kPid, customer, 7511, result.value("sale"_L1).toMap().value("id"_L1));
+        store.earnLoyaltyPoints(kPid, customer, 7511, result.value().value("id"_L1));
         earnNs += probe.nsecsElapsed();
     }
     state.counters["earn_us"] = double(earnNs) / 1e3 / double(state.iterations());

@@ -151,11 +151,11 @@ inline QString booksFolder(int sales, int stock)
     QStringList stockIds;
     for (int i = 0; i < stock; ++i) {
         clock.advanceMs(1000);
-        stockIds.append(js::jsStr(store.addStockItem(stockItem(i)).value("id"_L1)));
+        stockIds.append(js::jsStr(store.addStockItem(stockItem(i))->value("id"_L1)));
     }
     for (int n = 0; n < sales; ++n) {
         clock.advanceMs(300'000);
-        if (!store.addSale(saleOf(stockIds, n)).value("ok"_L1).toBool())
+        if (!store.addSale(saleOf(stockIds, n)).isOk())
             qFatal("a sale was refused while making the books");
     }
     platform::Clock::setInstance(nullptr);
@@ -231,10 +231,10 @@ inline double timedSale(const QStringList &stockIds, qint64 n)
 {
     const double c0 = threadCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
-    const js::Record r = AccountingDB::instance().addSale(saleOf(stockIds, n));
+    const acc::OpResult<js::Record> r = AccountingDB::instance().addSale(saleOf(stockIds, n));
     const auto t1 = std::chrono::steady_clock::now();
     g_saleCpu = threadCpuSeconds() - c0;
-    if (!r.value("ok"_L1).toBool())
+    if (!r.isOk())
         qFatal("the sale was refused");
     return std::chrono::duration<double>(t1 - t0).count();
 }

@@ -242,7 +242,7 @@ void BM_CustomersAfterSale(benchmark::State &state)
         js::Record s = saleOf(0, js::Value(QString::number(2 + n++ % 50)), 1200, 200);
         s.remove("id"_L1);
         s.remove("items"_L1);
-        if (!store.addSale(s).value("ok"_L1).toBool())
+        if (!store.addSale(s).isOk())
             state.SkipWithError("the sale was refused");
         model.invalidate();
         benchmark::DoNotOptimize(model.view());

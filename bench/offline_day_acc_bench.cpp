@@ -124,7 +124,7 @@ void BM_OfflineDay(benchmark::State &state)
         for (int i = 0; i < 200; ++i) {
             js::Record item = bench::stockItem(i);
             item.insert(QStringLiteral("pharmacyId"), store().pharmacyId);
-            stockIds.append(js::jsStr(store().addStockItem(item).value(QStringLiteral("id"))));
+            stockIds.append(js::jsStr(store().addStockItem(item)->value(QStringLiteral("id"))));
         }
         QCoro::waitFor(persistence().flush());
         settleEvents();
@@ -136,7 +136,7 @@ void BM_OfflineDay(benchmark::State &state)
             sale.insert(QStringLiteral("pharmacyId"), store().pharmacyId);
             QElapsedTimer t;
             t.start();
-            if (!store().addSale(sale).value(QStringLiteral("ok")).toBool())
+            if (!store().addSale(sale).isOk())
                 state.SkipWithError("a sale was refused");
             settleEvents();
             ms.push_back(double(t.nsecsElapsed()) / 1e6);

@@ -152,9 +152,9 @@ void BM_SaveVsAddSale(benchmark::State &state)
             QCoreApplication::processEvents();
             prefs.waitForWrites();
             const auto a0 = std::chrono::steady_clock::now();
-            const js::Record r = AccountingDB::instance().addSale(saleOf(stockIds, n++));
+            const acc::OpResult<js::Record> r = AccountingDB::instance().addSale(saleOf(stockIds, n++));
             adds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a0).count());
-            if (!r.value("ok"_L1).toBool())
+            if (!r.isOk())
                 qFatal("the sale was refused");
             QCoreApplication::processEvents();
             state.ResumeTiming();

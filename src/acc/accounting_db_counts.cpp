@@ -123,13 +123,14 @@ std::optional<AccountingDB::Record> StockBook::recordStockCount(const Value &pha
     return result;
 }
 
-AccountingDB::Record StockBook::writeOffStock(const Value &pharmacyId, const Value &stockId, const Value &qty,
-                                                 const QString &reason, const Value &looseUnits)
+OpResult<AccountingDB::Record> StockBook::writeOffStock(const Value &pharmacyId, const Value &stockId,
+                                                        const Value &qty, const QString &reason,
+                                                        const Value &looseUnits)
 {
     Operation op(self());
     const std::optional<Record> found = pharmacyRecord(self(), kStock(), pharmacyId, stockId);
     if (!found)
-        return failResult(u"الصنف غير موجود"_s);
+        return OpResult<Record>::refused(u"الصنف غير موجود"_s);
     const Record &item = *found;
     // Packs and loose units are each taken from what is held of them: an
     // item that holds loose units only can be written off as well.
@@ -141,7 +142,7 @@ AccountingDB::Record StockBook::writeOffStock(const Value &pharmacyId, const Val
     const double q = taken(qty, packs);
     const double u = taken(looseUnits, loose);
     if (!(q > 0) && !(u > 0))
-        return failResult(u"الكمية المطلوب إتلافها غير متاحة في المخزون"_s);
+        return OpResult<Record>::refused(u"الكمية المطلوب إتلافها غير متاحة في المخزون"_s);
     const QString why = reason.isEmpty() ? u"إتلاف صنف منتهي الصلاحية"_s : reason;
     const double amount = round2(q * js::pf(item.value("unitCostPrice"_L1)) + u * looseCost(item));
     std::optional<Record> entry;
@@ -165,11 +166,10 @@ AccountingDB::Record StockBook::writeOffStock(const Value &pharmacyId, const Val
         self().postJournalEntry(pharmacyId, *entry);
 
     Record result;
-    result.insert("ok"_L1, true);
     result.insert("qty"_L1, jn(q));
     result.insert("looseQty"_L1, jn(u));
     result.insert("amount"_L1, jn(amount));
-    return result;
+    return OpResult<Record>::ok(result);
 }
 
 } // namespace vamlor::acc

@@ -54,10 +54,10 @@ const QLatin1StringView kServerKeys[] = {"name"_L1,           "phone"_L1,       
 
 } // namespace
 
-QCoro::Task<AccountingDB::Record> PartiesBook::addCustomer(Record customer)
+QCoro::Task<OpResult<AccountingDB::Record>> PartiesBook::addCustomer(Record customer)
 {
     if (!self().remote || !remoteEnabled)
-        throw AccError(u"يلزم تسجيل الدخول لإضافة عميل"_s);
+        co_return OpResult<Record>::refused(u"يلزم تسجيل الدخول لإضافة عميل"_s);
 
     Record body;
     body.insert("name"_L1, customer.value("name"_L1));
@@ -91,7 +91,7 @@ QCoro::Task<AccountingDB::Record> PartiesBook::addCustomer(Record customer)
         list.append(v);
     }
     accWriteAllLocal(kCustomers(), list);
-    co_return mapped;
+    co_return OpResult<Record>::ok(mapped);
 }
 
 void PartiesBook::updateCustomer(const Value &id, const Record &patch)

@@ -83,7 +83,7 @@ QString AdminBook::exportFileName(const Value &pharmacyId)
     return files::safeFileName(u"صيدلية-"_s + pidText(pharmacyId) + u'-' + js::dateISO() + u".json"_s);
 }
 
-AccountingDB::ImportResult AdminBook::importBackup(const Value &pharmacyId, const Record &data)
+OpResult<AccountingDB::ImportResult> AdminBook::importBackup(const Value &pharmacyId, const Record &data)
 {
     Operation op(self());
     const QString p = pidText(pharmacyId);
@@ -91,9 +91,9 @@ AccountingDB::ImportResult AdminBook::importBackup(const Value &pharmacyId, cons
     // A file that names no pharmacy could be anyone's books; taking it would
     // stamp every record in it as ours.
     if (filePid.isUndefined() || filePid.isNull())
-        throw AccError(u"هذا الملف لا يذكر الصيدلية التي صدر منها — لا يمكن استيراده"_s);
+        return OpResult<ImportResult>::refused(u"هذا الملف لا يذكر الصيدلية التي صدر منها — لا يمكن استيراده"_s);
     if (js::jsStr(filePid) != p)
-        throw AccError(u"هذا الملف يخص صيدلية أخرى — لا يمكن استيراده في هذا الحساب"_s);
+        return OpResult<ImportResult>::refused(u"هذا الملف يخص صيدلية أخرى — لا يمكن استيراده في هذا الحساب"_s);
 
     // Everything is checked before anything is written: a file refused for
     // its last collection must not leave its first ones imported.
@@ -128,7 +128,7 @@ AccountingDB::ImportResult AdminBook::importBackup(const Value &pharmacyId, cons
                 // else (a text, an infinity) as 0: it would start again and
                 // hand out invoice numbers that already exist.
                 if (!isWholeNumber(it.value()))
-                    throw AccError(importRefusal(u"قيمة العدّاد «%1» ليست رقمًا صحيحًا صالحًا"_s
+                    return OpResult<ImportResult>::refused(importRefusal(u"قيمة العدّاد «%1» ليست رقمًا صحيحًا صالحًا"_s
                                                      .arg(it.key().toString())));
             }
             steps.append({key, cloneRecord(given), {}, name});
@@ -149,10 +149,10 @@ AccountingDB::ImportResult AdminBook::importBackup(const Value &pharmacyId, cons
             if (!recPid.isUndefined() && !recPid.isNull() && js::jsStr(recPid) != p)
                 continue;
             if (const auto field = ServerRecordCheck::nonNumericField(key, r))
-                throw AccError(importRefusal(u"في «%1» السجل %2: قيمة الحقل «%3» ليست رقمًا صالحًا"_s
+                return OpResult<ImportResult>::refused(importRefusal(u"في «%1» السجل %2: قيمة الحقل «%3» ليست رقمًا صالحًا"_s
                                                  .arg(name, js::jsStr(id), *field)));
             if (key == kJournal() && !JournalLines::balanced(JournalLines::kept(r.value("lines"_L1))))
-                throw AccError(importRefusal(
+                return OpResult<ImportResult>::refused(importRefusal(
                     u"القيد %1 في «%2» غير متوازن (مجموع المدين لا يساوي مجموع الدائن)"_s.arg(js::jsStr(id), name)));
             Record copy = cloneRecord(r);
             copy.insert(u"pharmacyId"_s, pharmacyId);
@@ -216,7 +216,7 @@ AccountingDB::ImportResult AdminBook::importBackup(const Value &pharmacyId, cons
             const std::optional<Record> before =
                 found != stored.cend() ? std::optional<Record>(*found) : std::nullopt;
             if (const auto why = PostedDocuments::refusalOf(step.key, before, r, *posted))
-                throw AccError(importRefusal(u"في «%1» السجل %2: %3"_s.arg(step.name, id, *why)));
+                return OpResult<ImportResult>::refused(importRefusal(u"في «%1» السجل %2: %3"_s.arg(step.name, id, *why)));
         }
     }
 
@@ -260,7 +260,7 @@ AccountingDB::ImportResult AdminBook::importBackup(const Value &pharmacyId, cons
     if (result.skippedCustomers > 0)
         result.notice = u"لم يُستورد %1 من العملاء: بيانات العملاء تُحفظ على الخادم ولا تُستورد من ملف"_s
                             .arg(result.skippedCustomers);
-    return result;
+    return OpResult<ImportResult>::ok(result);
 }
 
 } // namespace vamlor::acc

@@ -49,12 +49,17 @@ QString JournalBook::unbalancedPostingMessage()
     return u"تعذّر حفظ العملية: القيد المحاسبي غير متوازن (مجموع المدين لا يساوي مجموع الدائن)."_s;
 }
 
+bool JournalBook::journalLinesBalance(const Value &lines)
+{
+    return JournalLines::balanced(JournalLines::kept(lines));
+}
+
 void JournalBook::checkJournalLines(const Value &lines)
 {
     // An unbalanced entry would silently corrupt the trial balance, and the
     // document it belongs to would stay stored without its posting; refusing
     // the whole operation before anything is written keeps both consistent.
-    if (!JournalLines::balanced(JournalLines::kept(lines)))
+    if (!journalLinesBalance(lines))
         throw AccError(unbalancedPostingMessage());
 }
 

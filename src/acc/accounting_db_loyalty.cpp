@@ -155,17 +155,17 @@ void PartiesBook::followReturnPoints(Record &ret)
         ret.insert(kTaken, taken);
 }
 
-AccountingDB::Record PartiesBook::redeemLoyaltyPoints(const Value &pharmacyId, const Value &customerId,
-                                                       const Value &points)
+OpResult<AccountingDB::Record> PartiesBook::redeemLoyaltyPoints(const Value &pharmacyId, const Value &customerId,
+                                                                 const Value &points)
 {
     Operation op(self());
     const qint64 n = pointsOf(points);
     const std::optional<Record> customer = customerOf(self(), pharmacyId, customerId);
     if (!customer)
-        throw AccError(u"العميل غير موجود"_s);
+        return OpResult<Record>::refused(u"العميل غير موجود"_s);
     const qint64 balance = pointsOf(customer->value("loyaltyPoints"_L1));
     if (!(n > 0 && n <= balance))
-        throw AccError(u"رصيد النقاط غير كافٍ (المتاح: "_s + QString::number(balance) + u")"_s);
+        return OpResult<Record>::refused(u"رصيد النقاط غير كافٍ (المتاح: "_s + QString::number(balance) + u")"_s);
 
     const double value = double(n) * js::pf(self().getSettings(pharmacyId).value("loyaltyRedemptionValue"_L1));
     Record patch;
@@ -177,7 +177,7 @@ AccountingDB::Record PartiesBook::redeemLoyaltyPoints(const Value &pharmacyId, c
     Record out;
     out.insert("points"_L1, n);
     out.insert("value"_L1, jn(value));
-    return out;
+    return OpResult<Record>::ok(out);
 }
 
 } // namespace vamlor::acc

@@ -97,14 +97,6 @@ void postNeighborEntry(AccountingDB &db, const js::Value &pharmacyId, const js::
                         journalEntry(tx.value("date"_L1), tx.value("id"_L1), type, description, lines));
 }
 
-js::Record okWith(const js::Record &tx)
-{
-    js::Record r;
-    r.insert("ok"_L1, true);
-    r.insert("txn"_L1, tx);
-    return r;
-}
-
 } // namespace
 
 AccountingDB::Record PreparationsBook::addNeighbor(Record neighbor)
@@ -186,7 +178,7 @@ AccountingDB::List PreparationsBook::neighborItemTally(const Value &pharmacyId, 
     return rows;
 }
 
-AccountingDB::Record PreparationsBook::sendToNeighbor(const Value &pharmacyId, const Value &neighborId,
+OpResult<AccountingDB::Record> PreparationsBook::sendToNeighbor(const Value &pharmacyId, const Value &neighborId,
                                                   const List &lines)
 {
     Operation op(self());
@@ -217,7 +209,7 @@ AccountingDB::Record PreparationsBook::sendToNeighbor(const Value &pharmacyId, c
         total += q * value;
     }
     if (kept.isEmpty())
-        return failResult(u"لم يُحدَّد أي صنف صالح للإرسال (تحقّق من الكمية المتاحة)"_s);
+        return OpResult<Record>::refused(u"لم يُحدَّد أي صنف صالح للإرسال (تحقّق من الكمية المتاحة)"_s);
     const List entry = entryLines("NEIGHBOR"_L1, "INVENTORY"_L1, total);
     if (total > 0)
         AccountingDB::checkJournalLines(entry);
@@ -229,10 +221,10 @@ AccountingDB::Record PreparationsBook::sendToNeighbor(const Value &pharmacyId, c
     const Record tx = pushNeighborTx(self(), transaction(pharmacyId, neighborId, u"send"_s, kept, total, QString()));
     if (total > 0)
         postNeighborEntry(self(), pharmacyId, tx, u"neighbor_send"_s, u"إرسال أصناف كدَين لصيدلية مجاورة"_s, entry);
-    return okWith(tx);
+    return OpResult<Record>::ok(tx);
 }
 
-AccountingDB::Record PreparationsBook::returnFromNeighbor(const Value &pharmacyId, const Value &neighborId,
+OpResult<AccountingDB::Record> PreparationsBook::returnFromNeighbor(const Value &pharmacyId, const Value &neighborId,
                                                       const List &lines)
 {
     Operation op(self());
@@ -283,7 +275,7 @@ AccountingDB::Record PreparationsBook::returnFromNeighbor(const Value &pharmacyI
         steps.append(step);
     }
     if (steps.isEmpty())
-        return failResult(u"لم يُحدَّد أي صنف صالح للإرجاع"_s);
+        return OpResult<Record>::refused(u"لم يُحدَّد أي صنف صالح للإرجاع"_s);
     const List entry = entryLines("INVENTORY"_L1, "NEIGHBOR"_L1, total);
     if (total > 0)
         AccountingDB::checkJournalLines(entry);
@@ -316,7 +308,7 @@ AccountingDB::Record PreparationsBook::returnFromNeighbor(const Value &pharmacyI
             item.insert("productionDate"_L1, QString());
             item.insert("reorderLevel"_L1, 5);
             item.insert("reservedQty"_L1, 0);
-            item = self().addStockItem(item);
+            item = valueOrRollBack(self().addStockItem(item));
             createdIds.insert(s.nameKey, item.value("id"_L1));
             Record movement;
             movement.insert("stockId"_L1, item.value("id"_L1));
@@ -333,22 +325,22 @@ AccountingDB::Record PreparationsBook::returnFromNeighbor(const Value &pharmacyI
         pushNeighborTx(self(), transaction(pharmacyId, neighborId, u"return"_s, kept, total, QString()));
     if (total > 0)
         postNeighborEntry(self(), pharmacyId, tx, u"neighbor_return"_s, u"إرجاع أصناف من صيدلية مجاورة"_s, entry);
-    return okWith(tx);
+    return OpResult<Record>::ok(tx);
 }
 
-AccountingDB::Record PreparationsBook::settleNeighborCash(const Value &pharmacyId, const Value &neighborId,
+OpResult<AccountingDB::Record> PreparationsBook::settleNeighborCash(const Value &pharmacyId, const Value &neighborId,
                                                       const Value &notes, const Value &amount)
 {
     Operation op(self());
     const double a = js::pf(amount);
     if (!(a > 0))
-        return failResult(u"أدخل مبلغًا صحيحًا"_s);
+        return OpResult<Record>::refused(u"أدخل مبلغًا صحيحًا"_s);
     const List entry = entryLines("CASH"_L1, "NEIGHBOR"_L1, a);
     AccountingDB::checkJournalLines(entry);
     const Record tx = pushNeighborTx(
         self(), transaction(pharmacyId, neighborId, u"cash"_s, List(), a, given(notes) ? notes : Value(QString())));
     postNeighborEntry(self(), pharmacyId, tx, u"neighbor_cash"_s, u"تسديد نقدي من صيدلية مجاورة"_s, entry);
-    return okWith(tx);
+    return OpResult<Record>::ok(tx);
 }
 
 } // namespace vamlor::acc

@@ -156,27 +156,27 @@ std::optional<AccountingDB::Record> PreparationsBook::previewBatchCost(const Val
     return preview;
 }
 
-AccountingDB::Record PreparationsBook::produceBatch(const Value &pharmacyId, const Value &formulaId,
-                                                const Record &options)
+OpResult<AccountingDB::Record> PreparationsBook::produceBatch(const Value &pharmacyId, const Value &formulaId,
+                                                          const Record &options)
 {
     Operation op(self());
     const auto formula = getFormula(pharmacyId, formulaId);
     if (!formula)
-        throw AccError(u"التركيبة غير موجودة"_s);
+        return OpResult<Record>::refused(u"التركيبة غير موجودة"_s);
     const auto preview = previewBatchCost(pharmacyId, formulaId, options.value("multiplier"_L1), options);
     if (!preview)
-        throw AccError(u"تعذّر حساب التركيبة"_s);
+        return OpResult<Record>::refused(u"تعذّر حساب التركيبة"_s);
     if (!preview->value("allSufficient"_L1).isTrue())
-        throw AccError(u"المواد الأولية غير كافية لتحضير هذه الدفعة"_s);
+        return OpResult<Record>::refused(u"المواد الأولية غير كافية لتحضير هذه الدفعة"_s);
     const double producedQty = js::pf(preview->value("producedQty"_L1));
     if (!(producedQty > 0))
-        throw AccError(u"كمية الناتج يجب أن تكون أكبر من صفر"_s);
+        return OpResult<Record>::refused(u"كمية الناتج يجب أن تكون أكبر من صفر"_s);
     // A price that reads as no number (a sign or an exponent letter alone)
     // is no price: the suggested one is taken, as for an empty text. An
     // infinite one cannot be stored as a number and is refused.
     const double typedPrice = js::parseFloatJs(options.value("sellPrice"_L1));
     if (std::isinf(typedPrice))
-        throw AccError(u"سعر بيع الدفعة ليس رقمًا صالحًا"_s);
+        return OpResult<Record>::refused(u"سعر بيع الدفعة ليس رقمًا صالحًا"_s);
 
     const QString formulaName = js::jsStr(formula->value("name"_L1));
     const List lines = preview->value("lines"_L1).toArray();
@@ -198,9 +198,7 @@ AccountingDB::Record PreparationsBook::produceBatch(const Value &pharmacyId, con
         }
         const double units = std::min(needed, left.value(idText));
         left[idText] -= units;
-        const Record r = self().deductLooseUnits(pharmacyId, stockId, reason, jn(units));
-        if (!r.value("ok"_L1).isTrue())
-            throw AccError(js::jsStr(r.value("msg"_L1)));
+        valueOrRollBack(self().deductLooseUnits(pharmacyId, stockId, reason, jn(units)));
     }
 
     const QString batchNo = self().nextPrepBatchNumber(pharmacyId);
@@ -238,7 +236,7 @@ AccountingDB::Record PreparationsBook::produceBatch(const Value &pharmacyId, con
     product.insert("reorderLevel"_L1, 0);
     product.insert("batchNo"_L1, batchNo);
     product.insert("reservedQty"_L1, 0);
-    product = self().addStockItem(product);
+    product = valueOrRollBack(self().addStockItem(product));
 
     Record movement;
     movement.insert("stockId"_L1, product.value("id"_L1));
@@ -282,7 +280,7 @@ AccountingDB::Record PreparationsBook::produceBatch(const Value &pharmacyId, con
     batch.insert("stockItemId"_L1, product.value("id"_L1));
     batch.insert("notes"_L1, orText(options.value("notes"_L1)));
     accPrepend(kBatches(), batch);
-    return batch;
+    return OpResult<Record>::ok(batch);
 }
 
 AccountingDB::List PreparationsBook::getBatches(const Value &pharmacyId) const

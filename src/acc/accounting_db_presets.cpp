@@ -96,7 +96,7 @@ public:
             item.insert("expiryDate"_L1, QString());
             item.insert("reorderLevel"_L1, 0);
             item.insert("reservedQty"_L1, 0);
-            found.item = db_.addStockItem(item);
+            found.item = valueOrRollBack(db_.addStockItem(item));
             found.created = true;
             byName_.insert(key, found.item);
         }

@@ -53,36 +53,38 @@ std::optional<js::Record> returnEntry(const AccountingDB &db, const js::Value &p
 // A purchase the return names (its own or a line's) that is no longer in the
 // books: deleting it already took its goods out of stock, so a return against
 // it would take them out a second time and book its refund as cash.
-void refuseDeletedPurchases(const AccountingDB &db, const js::Value &pid, const js::Record &ret)
+std::optional<QString> deletedPurchaseRefusal(const AccountingDB &db, const js::Value &pid, const js::Record &ret)
 {
-    auto check = [&](const js::Value &purchaseId, const js::Value &invoiceNo) {
+    auto check = [&](const js::Value &purchaseId, const js::Value &invoiceNo) -> std::optional<QString> {
         if (!given(purchaseId) || pharmacyPurchase(db, pid, purchaseId))
-            return;
+            return std::nullopt;
         const QString label = given(invoiceNo) ? js::jsStr(invoiceNo) : AccountingDB::last4(js::jsStr(purchaseId));
-        throw AccError(u"فاتورة الشراء #"_s + label + u" حُذفت — لا يمكن تسجيل مرتجع عليها"_s);
+        return u"فاتورة الشراء #"_s + label + u" حُذفت — لا يمكن تسجيل مرتجع عليها"_s;
     };
     const js::Value items = ret.value("items"_L1);
     if (items.isArray())
         for (const js::Value &v : items.toArray())
             if (v.isMap())
-                check(v.toMap().value("purchaseId"_L1), v.toMap().value("invoiceNo"_L1));
-    check(ret.value("purchaseId"_L1), js::Value());
+                if (auto refusal = check(v.toMap().value("purchaseId"_L1), v.toMap().value("invoiceNo"_L1)))
+                    return refusal;
+    return check(ret.value("purchaseId"_L1), js::Value());
 }
 
 } // namespace
 
-AccountingDB::Record PurchasesBook::addPurchaseReturn(Record ret)
+OpResult<AccountingDB::Record> PurchasesBook::addPurchaseReturn(Record ret)
 {
     Operation op(self());
     const Value pid = ret.value("pharmacyId"_L1);
-    refuseDeletedPurchases(self(), pid, ret);
+    if (const auto refusal = deletedPurchaseRefusal(self(), pid, ret))
+        return OpResult<Record>::refused(*refusal);
     ret.insert("id"_L1, newId(u"rp"_s));
     if (!given(ret.value("date"_L1)))
         ret.insert("date"_L1, iso());
 
     const std::optional<Record> entry = returnEntry(self(), pid, ret);
-    if (entry)
-        AccountingDB::checkJournalLines(entry->value("lines"_L1));
+    if (entry && !AccountingDB::journalLinesBalance(entry->value("lines"_L1)))
+        return OpResult<Record>::refused(AccountingDB::unbalancedPostingMessage());
 
     accPrepend(kPurchaseReturns(), cloneRecord(ret));
     const Value items = ret.value("items"_L1);
@@ -100,7 +102,7 @@ AccountingDB::Record PurchasesBook::addPurchaseReturn(Record ret)
     }
     if (entry)
         self().postJournalEntry(pid, *entry);
-    return ret;
+    return OpResult<Record>::ok(ret);
 }
 
 std::optional<AccountingDB::Record> PurchasesBook::postPurchaseReturnEntry(const Value &pharmacyId, const Record &ret)

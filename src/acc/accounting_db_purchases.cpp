@@ -60,12 +60,13 @@ std::optional<js::Record> purchaseEntry(const js::Record &purchase)
                         QString(u"فاتورة شراء #"_s + AccountingDB::short4(purchase)), lines);
 }
 
-// Refuses (AccError) a posting that would not balance, before anything of
-// the document is stored.
-void checkEntry(const std::optional<js::Record> &entry)
+// The refusal of a posting that would not balance (a paid amount beyond the
+// total), checked before anything of the document is stored.
+std::optional<QString> entryRefusal(const std::optional<js::Record> &entry)
 {
-    if (entry)
-        AccountingDB::checkJournalLines(entry->value("lines"_L1));
+    if (entry && !AccountingDB::journalLinesBalance(entry->value("lines"_L1)))
+        return AccountingDB::unbalancedPostingMessage();
+    return std::nullopt;
 }
 
 // A line's name and barcode as the stock match reads them; an absent value
@@ -120,7 +121,7 @@ void receiveLine(AccountingDB &db, const js::Value &pid, const QString &ref, con
         item.insert("reorderLevel"_L1, 5);
         item.insert("batchNo"_L1, orText(l.value("batchNo"_L1)));
         item.insert("reservedQty"_L1, 0);
-        const js::Record created = db.addStockItem(item);
+        const js::Record created = acc::valueOrRollBack(db.addStockItem(item));
         db.logMovement(pid, movement(created, u"in"_s, received,
                                      u"صنف جديد — فاتورة شراء رقم "_s + ref + giftNote(gift)));
         return;
@@ -167,7 +168,7 @@ QString PurchasesBook::purchaseHasReturnsMessage()
     return u"لا يمكن حذف فاتورة الشراء: سُجّلت عليها مرتجعات للمورّد، وحذفها يُخرج البضاعة المرتجعة من المخزون مرة ثانية."_s;
 }
 
-AccountingDB::Record PurchasesBook::addPurchase(Record purchase)
+OpResult<AccountingDB::Record> PurchasesBook::addPurchase(Record purchase)
 {
     Operation op(self());
     const Value pid = purchase.value("pharmacyId"_L1);
@@ -182,7 +183,8 @@ AccountingDB::Record PurchasesBook::addPurchase(Record purchase)
     purchase.insert("pegToUSD"_L1, !(peg.isBool() && !peg.toBool()));
 
     const std::optional<Record> entry = purchaseEntry(purchase);
-    checkEntry(entry);
+    if (const auto refusal = entryRefusal(entry))
+        return OpResult<Record>::refused(*refusal);
 
     accPrepend(kPurchases(), cloneRecord(purchase));
     const QString ref = AccountingDB::refOf(purchase);
@@ -193,7 +195,7 @@ AccountingDB::Record PurchasesBook::addPurchase(Record purchase)
                 receiveLine(self(), pid, ref, l.toMap());
     if (entry)
         self().postJournalEntry(pid, *entry);
-    return purchase;
+    return OpResult<Record>::ok(purchase);
 }
 
 std::optional<AccountingDB::Record> PurchasesBook::postPurchaseEntry(const Value &pharmacyId, const Record &purchase)
@@ -205,12 +207,17 @@ std::optional<AccountingDB::Record> PurchasesBook::postPurchaseEntry(const Value
     return self().postJournalEntry(pharmacyId, *entry);
 }
 
-std::optional<AccountingDB::Record> PurchasesBook::updatePurchase(const Value &id, const Record &patch)
+QString PurchasesBook::purchaseGoneMessage()
+{
+    return u"لم تعد فاتورة الشراء موجودة — ربما حُذفت من جهاز آخر"_s;
+}
+
+OpResult<AccountingDB::Record> PurchasesBook::updatePurchase(const Value &id, const Record &patch)
 {
     Operation op(self());
     const std::optional<Record> old = findById(kPurchases(), id);
     if (!old)
-        return std::nullopt;
+        return OpResult<Record>::refused(purchaseGoneMessage());
     const QString oldRef = AccountingDB::refOf(*old);
     Record next = *old;
     for (auto it = patch.cbegin(); it != patch.cend(); ++it)
@@ -218,21 +225,22 @@ std::optional<AccountingDB::Record> PurchasesBook::updatePurchase(const Value &i
     next = cloneRecord(next);
 
     const std::optional<Record> entry = purchaseEntry(next);
-    checkEntry(entry);
+    if (const auto refusal = entryRefusal(entry))
+        return OpResult<Record>::refused(*refusal);
     accReplace(kPurchases(), next);
     QList<Record> entries;
     if (entry)
         entries.append(*entry);
     self().replaceJournalByRef(next.value("pharmacyId"_L1), oldRef, {purchaseType()}, entries);
-    return next;
+    return OpResult<Record>::ok(next);
 }
 
-void PurchasesBook::deletePurchase(const Value &id)
+OpResult<> PurchasesBook::deletePurchase(const Value &id)
 {
     Operation op(self());
     const std::optional<Record> found = findById(kPurchases(), id);
     if (!found)
-        return;
+        return OpResult<>::ok();
     const Record &purchase = *found;
     const Value pid = purchase.value("pharmacyId"_L1);
 
@@ -241,7 +249,7 @@ void PurchasesBook::deletePurchase(const Value &id)
     // posting would be left pointing at nothing.
     for (const Value &v : accLookup(kPurchaseReturns(), returnsByPurchaseIndex(), js::jsStr(id)))
         if (v.toMap().value("pharmacyId"_L1) == pid)
-            throw AccError(purchaseHasReturnsMessage());
+            return OpResult<>::refused(purchaseHasReturnsMessage());
 
     accRemove(kPurchases(), id);
     self().reverseJournalByRef(pid, AccountingDB::refOf(purchase), purchaseType());
@@ -249,7 +257,7 @@ void PurchasesBook::deletePurchase(const Value &id)
     const QString reason = u"حذف فاتورة شراء #"_s + AccountingDB::short4(purchase);
     const Value items = purchase.value("items"_L1);
     if (!items.isArray())
-        return;
+        return OpResult<>::ok();
     for (const Value &v : items.toArray()) {
         if (!v.isMap())
             continue;
@@ -262,6 +270,7 @@ void PurchasesBook::deletePurchase(const Value &id)
         if (item)
             self().adjustQty(item->value("id"_L1), -received, reason);
     }
+    return OpResult<>::ok();
 }
 
 } // namespace vamlor::acc

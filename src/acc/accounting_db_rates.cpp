@@ -67,13 +67,18 @@ double AdminBook::getRateAt(const Value &pharmacyId, const Value &date)
     return pf(jget(chosen.toMap(), L("rate")));
 }
 
-std::optional<AccountingDB::Record> AdminBook::recordExchangeRate(const Value &pharmacyId,
-                                                                     const QString &source, const Value &rate)
+QString AdminBook::badRateMessage()
+{
+    return QStringLiteral("سعر الصرف يجب أن يكون رقمًا أكبر من صفر");
+}
+
+OpResult<AccountingDB::Record> AdminBook::recordExchangeRate(const Value &pharmacyId, const QString &source,
+                                                            const Value &rate)
 {
     Operation op(self());
     const double r = pf(rate);
     if (!std::isfinite(r) || r <= 0)
-        return std::nullopt;
+        return OpResult<Record>::refused(badRateMessage());
     const QString src = source.isEmpty() ? QStringLiteral("manual") : source;
 
     // A periodic refresh that brings the same rate again adds no row: rows
@@ -86,7 +91,7 @@ std::optional<AccountingDB::Record> AdminBook::recordExchangeRate(const Value &p
         patch.insert(L("rateUpdatedAt"), iso());
         patch.insert(L("rateSource"), src);
         saveSettings(pharmacyId, patch);
-        return mine.first().toMap();
+        return OpResult<Record>::ok(mine.first().toMap());
     }
 
     Record record;
@@ -107,7 +112,7 @@ std::optional<AccountingDB::Record> AdminBook::recordExchangeRate(const Value &p
     patch.insert(L("rateUpdatedAt"), record.value(L("date")));
     patch.insert(L("rateSource"), src);
     saveSettings(pharmacyId, patch);
-    return record;
+    return OpResult<Record>::ok(record);
 }
 
 double AdminBook::toSYP(const Value &usdAmount, const Value &rate)

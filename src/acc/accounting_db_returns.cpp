@@ -209,12 +209,17 @@ void SalesBook::postSalesReturnEntry(const Value &pharmacyId, const Record &ret)
         self().postJournalEntry(pharmacyId, entry);
 }
 
-std::optional<AccountingDB::Record> SalesBook::updateSalesReturn(const Value &id, const Record &patch)
+QString SalesBook::returnGoneMessage()
+{
+    return u"لم يعد هذا المرتجع موجودًا — حُدِّث السجل"_s;
+}
+
+OpResult<AccountingDB::Record> SalesBook::updateSalesReturn(const Value &id, const Record &patch)
 {
     Operation op(self());
     const std::optional<Record> stored = findById(kSalesReturns(), id);
     if (!stored)
-        return std::nullopt;
+        return OpResult<Record>::refused(returnGoneMessage());
     Record merged = *stored;
     const Record patchCopy = cloneRecord(patch);
     for (auto it = patchCopy.cbegin(); it != patchCopy.cend(); ++it)
@@ -228,12 +233,13 @@ std::optional<AccountingDB::Record> SalesBook::updateSalesReturn(const Value &id
     // return and the shelf disagreeing; the edit is refused before anything
     // is written.
     if (!looseReductionsFit(self(), changes))
-        throw AccError(shortageMessage());
+        return OpResult<Record>::refused(shortageMessage());
 
     const Value pid = merged.value("pharmacyId"_L1);
     const QList<Record> entries = returnEntries(self(), pid, merged);
     for (const Record &entry : entries)
-        AccountingDB::checkJournalLines(entry.value("lines"_L1));
+        if (!AccountingDB::journalLinesBalance(entry.value("lines"_L1)))
+            return OpResult<Record>::refused(AccountingDB::unbalancedPostingMessage());
 
     self().followReturnPoints(merged);
     accReplace(kSalesReturns(), merged);
@@ -252,7 +258,7 @@ std::optional<AccountingDB::Record> SalesBook::updateSalesReturn(const Value &id
     removeEntries(self(), stored->value("pharmacyId"_L1), stored->value("id"_L1), returnEntryTypes());
     for (const Record &entry : entries)
         self().postJournalEntry(pid, entry);
-    return merged;
+    return OpResult<Record>::ok(merged);
 }
 
 } // namespace vamlor::acc

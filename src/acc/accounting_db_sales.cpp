@@ -17,14 +17,6 @@ namespace {
 
 using namespace records;
 
-js::Record refusal(const QString &message)
-{
-    js::Record r;
-    r.insert("ok"_L1, false);
-    r.insert("message"_L1, message);
-    return r;
-}
-
 const QStringList &saleEntryTypes()
 {
     static const QStringList types{u"sale"_s, u"cogs"_s};
@@ -181,17 +173,17 @@ std::optional<QString> SalesBook::creditSaleCustomerError(const Value &pharmacyI
     return u"البيع الآجل يتطلب اختيار عميل مسجَّل — لا يمكن تسجيل دين على \"عميل نقدي\". اختر العميل أولاً"_s;
 }
 
-AccountingDB::Record SalesBook::addSale(Record sale)
+OpResult<AccountingDB::Record> SalesBook::addSale(Record sale)
 {
     Operation op(self());
     const Value pid = sale.value("pharmacyId"_L1);
     if (const auto message = creditSaleCustomerError(
             pid, sale.value("totalAmount"_L1), sale.value("paidAmount"_L1), sale.value("customerId"_L1)))
-        return refusal(*message);
+        return OpResult<Record>::refused(*message);
 
     QSet<QString> mayGoNegative;
     if (const auto message = stockRefusal(self(), sale, mayGoNegative))
-        return refusal(*message);
+        return OpResult<Record>::refused(*message);
 
     // A random tail keeps two devices that record a sale in the same
     // millisecond from writing one document over the other.
@@ -207,13 +199,9 @@ AccountingDB::Record SalesBook::addSale(Record sale)
     // Only a paid amount below zero can unbalance the sale entry; the sale is
     // refused then rather than kept without its posting.
     const QList<Record> entries = saleEntries(self(), pid, sale);
-    for (const Record &entry : entries) {
-        try {
-            AccountingDB::checkJournalLines(entry.value("lines"_L1));
-        } catch (const AccError &e) {
-            return refusal(e.message);
-        }
-    }
+    for (const Record &entry : entries)
+        if (!AccountingDB::journalLinesBalance(entry.value("lines"_L1)))
+            return OpResult<Record>::refused(AccountingDB::unbalancedPostingMessage());
 
     accPrepend(kSales(), cloneRecord(sale));
 
@@ -231,11 +219,7 @@ AccountingDB::Record SalesBook::addSale(Record sale)
         self().postJournalEntry(pid, entry);
 
     createRefillRemindersForSale(pid, sale);
-
-    Record result;
-    result.insert("ok"_L1, true);
-    result.insert("sale"_L1, sale);
-    return result;
+    return OpResult<Record>::ok(sale);
 }
 
 void SalesBook::postSaleEntry(const Value &pharmacyId, const Record &sale)
@@ -245,12 +229,17 @@ void SalesBook::postSaleEntry(const Value &pharmacyId, const Record &sale)
         self().postJournalEntry(pharmacyId, entry);
 }
 
-std::optional<AccountingDB::Record> SalesBook::updateSale(const Value &id, const Record &patch)
+QString SalesBook::saleGoneMessage()
+{
+    return u"لم تعد هذه الفاتورة موجودة — ربما حُذفت من جهاز آخر"_s;
+}
+
+OpResult<AccountingDB::Record> SalesBook::updateSale(const Value &id, const Record &patch)
 {
     Operation op(self());
     const std::optional<Record> stored = findById(kSales(), id);
     if (!stored)
-        return std::nullopt;
+        return OpResult<Record>::refused(saleGoneMessage());
     Record merged = *stored;
     for (auto it = patch.cbegin(); it != patch.cend(); ++it)
         merged.insert(it.key(), it.value());
@@ -262,13 +251,14 @@ std::optional<AccountingDB::Record> SalesBook::updateSale(const Value &id, const
     const Value pid = merged.value("pharmacyId"_L1);
     const QList<Record> entries = saleEntries(self(), pid, merged);
     for (const Record &entry : entries)
-        AccountingDB::checkJournalLines(entry.value("lines"_L1));
+        if (!AccountingDB::journalLinesBalance(entry.value("lines"_L1)))
+            return OpResult<Record>::refused(AccountingDB::unbalancedPostingMessage());
 
     accReplace(kSales(), merged);
     removeEntries(self(), oldPid, Value(AccountingDB::refOf(*stored)), saleEntryTypes());
     for (const Record &entry : entries)
         self().postJournalEntry(pid, entry);
-    return merged;
+    return OpResult<Record>::ok(merged);
 }
 
 bool SalesBook::isTicketSold(const Value &pharmacyId, const QString &ticketToken)
@@ -287,7 +277,7 @@ bool SalesBook::isTicketSold(const Value &pharmacyId, const QString &ticketToken
     return !sold.isEmpty();
 }
 
-void SalesBook::deleteSale(const Value &id)
+OpResult<> SalesBook::deleteSale(const Value &id)
 {
     Operation op(self());
     const std::optional<Record> found = findById(kSales(), id);
@@ -310,21 +300,21 @@ void SalesBook::deleteSale(const Value &id)
                     cover += owed;
             }
             if (payments > cover + 0.01)
-                throw AccError(
+                return OpResult<>::refused(
                     u"لا يمكن حذف هذه الفاتورة — يوجد دفعات تحصيل مسجَّلة على هذا العميل قد تفقد مرجعيتها بعد الحذف. صفّر المبلغ المدفوع لهذه الفاتورة (تعديل الفاتورة) بدلاً من حذفها إن أمكن."_s);
         }
         // A return has already put its goods back and booked its refund;
         // deleting the sale would restock them a second time.
         for (const Value &v : accLookup(kSalesReturns(), returnsBySaleIndex(), js::jsStr(id))) {
             if (js::sameId(v.toMap().value("saleId"_L1), id))
-                throw AccError(
+                return OpResult<>::refused(
                     u"لا يمكن حذف هذه الفاتورة — توجد مرتجعات مسجَّلة عليها، وحذفها يعيد البضاعة المرتجعة إلى المخزون مرة ثانية."_s);
         }
     }
 
     accRemove(kSales(), id);
     if (!found)
-        return;
+        return OpResult<>::ok();
 
     const Record &sale = *found;
     const Value pid = sale.value("pharmacyId"_L1);
@@ -341,6 +331,7 @@ void SalesBook::deleteSale(const Value &id)
         else
             self().adjustQty(stockId, qty, reason);
     }
+    return OpResult<>::ok();
 }
 
 void SalesBook::setSaleEInvoiceStatus(const Value &saleId, const QString &status, const QString &error)

@@ -173,7 +173,7 @@ QString StockBook::nameRequiredMessage()
     return u"لا يمكن حفظ صنف بلا اسم"_s;
 }
 
-AccountingDB::Record StockBook::addStockItem(Record item)
+OpResult<AccountingDB::Record> StockBook::addStockItem(Record item)
 {
     Operation op(self());
     // An item is found, sold, counted and printed by its name: a nameless
@@ -181,10 +181,10 @@ AccountingDB::Record StockBook::addStockItem(Record item)
     // anywhere.
     const Value name = item.value("name"_L1);
     if (!given(name) || js::jsTrim(js::jsStr(name)).isEmpty())
-        throw AccError(nameRequiredMessage());
+        return OpResult<Record>::refused(nameRequiredMessage());
     item.insert("id"_L1, newIdRand3(u"st"_s));
     accPrepend(kStock(), item);
-    return item;
+    return OpResult<Record>::ok(item);
 }
 
 void StockBook::updateStockItem(const Value &id, const Record &patch, const QString &reason)
@@ -269,13 +269,13 @@ void StockBook::adjustQty(const Value &stockId, double delta, const QString &rea
                 movement(item, in ? u"in"_s : u"out"_s, std::fabs(applied), why));
 }
 
-AccountingDB::Record StockBook::deductLooseUnits(const Value &pharmacyId, const Value &stockId,
-                                                    const QString &reason, const Value &units)
+OpResult<> StockBook::deductLooseUnits(const Value &pharmacyId, const Value &stockId, const QString &reason,
+                                       const Value &units)
 {
     Operation op(self());
     const std::optional<Record> found = findById(kStock(), stockId);
     if (!found)
-        return failResult(notFoundMessage());
+        return OpResult<>::refused(notFoundMessage());
     Record item = *found;
     double loose = js::pf(item.value("looseQty"_L1));
     double packs = js::pf(item.value("qty"_L1));
@@ -287,28 +287,28 @@ AccountingDB::Record StockBook::deductLooseUnits(const Value &pharmacyId, const 
         loose += per;
     }
     if (loose < need)
-        return failResult(u"الكمية الفردية (فرط) المتوفرة غير كافية"_s);
+        return OpResult<>::refused(u"الكمية الفردية (فرط) المتوفرة غير كافية"_s);
     item.insert("qty"_L1, jn(packs));
     item.insert("looseQty"_L1, jn(loose - need));
     accReplace(kStock(), item);
     logMovement(pharmacyId,
                 looseMovement(item, u"out"_s, need, !reason.isEmpty() ? reason : u"بيع فرط (وحدات فردية)"_s));
-    return okResult();
+    return OpResult<>::ok();
 }
 
-AccountingDB::Record StockBook::restockLooseUnits(const Value &pharmacyId, const Value &stockId,
-                                                     const QString &reason, const Value &qty)
+OpResult<> StockBook::restockLooseUnits(const Value &pharmacyId, const Value &stockId, const QString &reason,
+                                        const Value &qty)
 {
     Operation op(self());
     const std::optional<Record> found = findById(kStock(), stockId);
     if (!found)
-        return failResult(notFoundMessage());
+        return OpResult<>::refused(notFoundMessage());
     Record item = *found;
     const double units = js::pf(qty);
     item.insert("looseQty"_L1, jn(js::pf(item.value("looseQty"_L1)) + units));
     accReplace(kStock(), item);
     logMovement(pharmacyId, looseMovement(item, u"in"_s, units, !reason.isEmpty() ? reason : u"مرتجع بيع فرط"_s));
-    return okResult();
+    return OpResult<>::ok();
 }
 
 void StockBook::logMovement(const Value &pharmacyId, Record movement)

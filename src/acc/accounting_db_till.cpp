@@ -54,19 +54,37 @@ struct OwnMovement
     qsizetype at = -1;
 };
 
-std::optional<OwnMovement> ownMovement(const AccountingDB &db, const js::Value &sessionId, const js::Value &movementId)
+// The refusal says nothing for a session or movement that is gone (the page
+// shows it gone).
+OpResult<OwnMovement> ownMovement(const AccountingDB &db, const js::Value &sessionId, const js::Value &movementId)
 {
     std::optional<js::Record> session = db.findById(AccountingDB::kTill(), sessionId);
-    if (!session || !isOpen(*session))
-        return std::nullopt;
+    if (!session)
+        return OpResult<OwnMovement>::refused(QString());
+    if (!isOpen(*session))
+        return OpResult<OwnMovement>::refused(TillBook::closedSessionMessage());
     js::List movements = session->value("movements"_L1).toArray();
     const qsizetype at = movementIndex(movements, movementId);
-    if (at < 0 || AccountingDB::isSaleTillMovement(movements.at(at).toMap()))
-        return std::nullopt;
-    return OwnMovement{*session, movements, at};
+    if (at < 0)
+        return OpResult<OwnMovement>::refused(QString());
+    if (AccountingDB::isSaleTillMovement(movements.at(at).toMap()))
+        return OpResult<OwnMovement>::refused(TillBook::saleMovementMessage());
+    return OpResult<OwnMovement>::ok(OwnMovement{*session, movements, at});
 }
 
 } // namespace
+
+QString TillBook::alreadyOpenMessage() { return u"يوجد جلسة مفتوحة بالفعل"_s; }
+QString TillBook::openFirstMessage() { return u"افتح جلسة أولاً"_s; }
+QString TillBook::saleMovementMessage()
+{
+    return u"حركات فواتير البيع لا تُعدَّل ولا تُحذف — صحِّحها بحركة معاكسة"_s;
+}
+QString TillBook::closedSessionMessage() { return u"لا تُعدَّل حركات جلسة مغلقة"_s; }
+QString TillBook::sessionChangedMessage()
+{
+    return u"تغيّرت جلسة الكاشير أثناء الإغلاق (أُغلقت أو فُتحت غيرها) — لم يُغلَق شيء، راجع الجلسة ثم أعد المحاولة"_s;
+}
 
 std::optional<AccountingDB::Record> TillBook::currentTillSession(const Value &pharmacyId) const
 {
@@ -77,11 +95,11 @@ std::optional<AccountingDB::Record> TillBook::currentTillSession(const Value &ph
     return std::nullopt;
 }
 
-std::optional<AccountingDB::Record> TillBook::openTillSession(Record session)
+OpResult<AccountingDB::Record> TillBook::openTillSession(Record session)
 {
     Operation op(self());
     if (currentTillSession(session.value("pharmacyId"_L1)))
-        return std::nullopt;
+        return OpResult<Record>::refused(alreadyOpenMessage());
     session.insert("id"_L1, newId(u"till"_s));
     session.insert("status"_L1, u"open"_s);
     session.insert("movements"_L1, List());
@@ -89,15 +107,15 @@ std::optional<AccountingDB::Record> TillBook::openTillSession(Record session)
         session.insert("openingBalance"_L1, jn(cents(session.value("openingBalance"_L1))));
     session.insert("currentBalance"_L1, jn(cents(session.value("openingBalance"_L1))));
     accPrepend(kTill(), cloneRecord(session));
-    return session;
+    return OpResult<Record>::ok(session);
 }
 
-std::optional<AccountingDB::Record> TillBook::addTillMovement(const Value &sessionId, Record movement)
+OpResult<AccountingDB::Record> TillBook::addTillMovement(const Value &sessionId, Record movement)
 {
     Operation op(self());
     std::optional<Record> session = findById(kTill(), sessionId);
     if (!session)
-        return std::nullopt;
+        return OpResult<Record>::refused(openFirstMessage());
     movement.insert("id"_L1, newIdRand3(u"mv"_s));
     if (movement.contains("amount"_L1))
         movement.insert("amount"_L1, jn(cents(movement.value("amount"_L1))));
@@ -114,16 +132,16 @@ std::optional<AccountingDB::Record> TillBook::addTillMovement(const Value &sessi
 
     session->insert("currentBalance"_L1, jn(round2(js::pf(session->value("currentBalance"_L1)) + signedOf(movement))));
     accReplace(kTill(), *session);
-    return movement;
+    return OpResult<Record>::ok(movement);
 }
 
-std::optional<AccountingDB::Record>
-TillBook::closeTillSession(const Value &sessionId, const Value &actualBalance, const Value &notes)
+OpResult<AccountingDB::Record> TillBook::closeTillSession(const Value &sessionId, const Value &actualBalance,
+                                                         const Value &notes)
 {
     Operation op(self());
     std::optional<Record> session = findById(kTill(), sessionId);
     if (!session)
-        return std::nullopt;
+        return OpResult<Record>::refused(sessionChangedMessage());
     session->insert("status"_L1, u"closed"_s);
     session->insert("actualBalance"_L1, jn(cents(actualBalance)));
     session->insert("diff"_L1, jn(round2(js::nb(session->value("actualBalance"_L1)) -
@@ -131,16 +149,17 @@ TillBook::closeTillSession(const Value &sessionId, const Value &actualBalance, c
     session->insert("closeNotes"_L1, given(notes) ? notes : Value(QString()));
     session->insert("closeTime"_L1, iso());
     accReplace(kTill(), *session);
-    return session;
+    return OpResult<Record>::ok(*session);
 }
 
-std::optional<AccountingDB::Record> TillBook::updateTillMovement(const Value &sessionId, const Value &movementId,
-                                                                    const Record &patch)
+OpResult<AccountingDB::Record> TillBook::updateTillMovement(const Value &sessionId, const Value &movementId,
+                                                           const Record &patch)
 {
     Operation op(self());
-    std::optional<OwnMovement> own = ownMovement(self(), sessionId, movementId);
-    if (!own)
-        return std::nullopt;
+    OpResult<OwnMovement> found = ownMovement(self(), sessionId, movementId);
+    if (!found)
+        return OpResult<Record>::refusalOf(found);
+    OwnMovement *own = &found.value();
     Record &session = own->session;
     Record movement = own->movements.at(own->at).toMap();
     const double before = signedOf(movement);
@@ -156,22 +175,23 @@ std::optional<AccountingDB::Record> TillBook::updateTillMovement(const Value &se
     session.insert("currentBalance"_L1,
                    jn(round2(js::pf(session.value("currentBalance"_L1)) - before + signedOf(movement))));
     accReplace(kTill(), session);
-    return movement;
+    return OpResult<Record>::ok(movement);
 }
 
-std::optional<AccountingDB::Record> TillBook::removeTillMovement(const Value &sessionId, const Value &movementId)
+OpResult<AccountingDB::Record> TillBook::removeTillMovement(const Value &sessionId, const Value &movementId)
 {
     Operation op(self());
-    std::optional<OwnMovement> own = ownMovement(self(), sessionId, movementId);
-    if (!own)
-        return std::nullopt;
+    OpResult<OwnMovement> found = ownMovement(self(), sessionId, movementId);
+    if (!found)
+        return OpResult<Record>::refusalOf(found);
+    OwnMovement *own = &found.value();
     Record &session = own->session;
     const Record movement = own->movements.at(own->at).toMap();
     own->movements.removeAt(own->at);
     session.insert("movements"_L1, own->movements);
     session.insert("currentBalance"_L1, jn(round2(js::pf(session.value("currentBalance"_L1)) - signedOf(movement))));
     accReplace(kTill(), session);
-    return movement;
+    return OpResult<Record>::ok(movement);
 }
 
 bool TillBook::isSaleTillMovement(const Record &movement)

@@ -270,7 +270,7 @@ bool AdminBook::tillPasswordChannelSecure(const QString &baseUrl)
            settings::AppSettings::isLoopback(baseUrl);
 }
 
-QCoro::Task<bool> AdminBook::verifyTillPasswordAsync(Value pharmacyId, QString password)
+QCoro::Task<OpResult<bool>> AdminBook::verifyTillPasswordAsync(Value pharmacyId, QString password)
 {
     const Record settings = getSettings(pharmacyId);
     const bool heldBack =
@@ -278,24 +278,24 @@ QCoro::Task<bool> AdminBook::verifyTillPasswordAsync(Value pharmacyId, QString p
     if (!heldBack) {
         const Value hash = jget(settings, L("tillPasswordHash"));
         if (!given(hash))
-            co_return true;
+            co_return OpResult<bool>::ok(true);
         const QString stored = jsStr(hash);
         QFuture<bool> verifying = security::verifySecretOffThread(password, stored);
         if (!co_await verifying)
-            co_return false;
+            co_return OpResult<bool>::ok(false);
         if (security::secretNeedsUpgrade(stored)) {
             QFuture<QString> hashing = security::hashSecretOffThread(password);
             const QString upgraded = co_await hashing;
             upgradeTillPasswordHash(pharmacyId, stored, upgraded);
         }
-        co_return true;
+        co_return OpResult<bool>::ok(true);
     }
 
     AccRemote *server = self().remote;
     if (!server)
-        throw AccError(tillCheckFailedText());
+        co_return OpResult<bool>::refused(tillCheckFailedText());
     if (!tillPasswordChannelSecure(api::ApiClient::instance().baseUrl()))
-        throw AccError(tillChannelInsecureText());
+        co_return OpResult<bool>::refused(tillChannelInsecureText());
     bool ok = false;
     bool failed = false;
     try {
@@ -307,8 +307,8 @@ QCoro::Task<bool> AdminBook::verifyTillPasswordAsync(Value pharmacyId, QString p
         failed = true;
     }
     if (failed)
-        throw AccError(tillCheckFailedText());
-    co_return ok;
+        co_return OpResult<bool>::refused(tillCheckFailedText());
+    co_return OpResult<bool>::ok(ok);
 }
 
 // --- branches, categories, activity log ---------------------------------------------------

@@ -22,15 +22,16 @@ public:
     void syncSettingsToServer(const Value &pharmacyId, const Record &settings);
     void syncCountersToServer(const Value &pharmacyId, const Record &counters);
     Record exportBackup(const Value &pharmacyId) const;
-    // Throws AccError for another pharmacy's file and for a file that names
-    // no pharmacy. Customers in the file are not imported (they live on the
+    // Refused, with nothing written, for another pharmacy's file, a file that
+    // names no pharmacy and a file whose records fail the checks (numbers,
+    // balanced entries, posted documents). Customers in the file are not imported (they live on the
     // server's customer calls); the result says how many were left out.
     struct ImportResult
     {
         int skippedCustomers = 0;
         QString notice; // Arabic, empty when nothing was left out
     };
-    ImportResult importBackup(const Value &pharmacyId, const Record &data);
+    OpResult<ImportResult> importBackup(const Value &pharmacyId, const Record &data);
     // "صيدلية-<pid>-<yyyy-MM-dd>.json" with the pid reduced to a safe base name.
     static QString exportFileName(const Value &pharmacyId);
     // Document numbers: prefix-year-[device code-]number, the number padded
@@ -88,9 +89,9 @@ public:
     bool verifyTillPassword(const Value &pharmacyId, const QString &password);
     // The local check on a pool thread. When this computer holds no hash (a
     // staff session), the server checks the password; that is done only over
-    // a secure channel. Throws AccError when the server is needed and cannot
-    // be asked.
-    QCoro::Task<bool> verifyTillPasswordAsync(Value pharmacyId, QString password);
+    // a secure channel. Whether the password matches; refused when the
+    // server is needed and cannot be asked.
+    QCoro::Task<OpResult<bool>> verifyTillPasswordAsync(Value pharmacyId, QString password);
     // Whether the password may travel to this base URL: https, or loopback
     // http while the address comes from VAMLOR_API_BASE_URL (tests, demo).
     static bool tillPasswordChannelSecure(const QString &baseUrl);
@@ -115,9 +116,10 @@ public:
     double getRateAt(const Value &pharmacyId, const Value &date);
     // Makes the rate current. A history row is added only when the rate
     // differs from the pharmacy's latest recorded one; otherwise the settings
-    // are stamped and the latest row is returned. None (and no change) for a
-    // rate that is not a finite number above 0.
-    std::optional<Record> recordExchangeRate(const Value &pharmacyId, const QString &source, const Value &rate);
+    // are stamped and the latest row is returned. Refused (badRateMessage,
+    // nothing changed) for a rate that is not a finite number above 0.
+    OpResult<Record> recordExchangeRate(const Value &pharmacyId, const QString &source, const Value &rate);
+    static QString badRateMessage();
     static double toSYP(const Value &usdAmount, const Value &rate);
     static double toUSD(const Value &sypAmount, const Value &rate);
     static constexpr int kRatesCap = 5000;

@@ -18,9 +18,14 @@ public:
     static QString acc(QLatin1StringView key);
     // Chart name of a code, the code itself when the chart lacks it.
     static QString accountName(const QString &code);
-    // Throws AccError (unbalancedPostingMessage) unless the lines that carry
-    // an amount have debits equal to credits within a cent. Operations call it
-    // on the lines they will post before they store anything.
+    // Whether the lines that carry an amount have debits equal to credits
+    // within a cent. An operation whose entry a user's input can unbalance
+    // refuses (unbalancedPostingMessage) when they do not.
+    static bool journalLinesBalance(const Value &lines);
+    // The same as a guard on entries the program builds itself, where an
+    // unbalanced one is a fault: throws AccError (unbalancedPostingMessage).
+    // Operations call it on the lines they will post before they store
+    // anything.
     static void checkJournalLines(const Value &lines);
     static QString unbalancedPostingMessage();
     // Posts {date, ref, type, description, lines} for the pharmacy and returns

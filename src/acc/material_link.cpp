@@ -385,7 +385,7 @@ Record materialOfReply(const Record &reply)
     return material.toMap();
 }
 
-EnsuredStock ensureStockFromMaterial(const Value &pharmacyId, const Record &material)
+OpResult<EnsuredStock> ensureStockFromMaterial(const Value &pharmacyId, const Record &material)
 {
     AccountingDB &db = AccountingDB::instance();
     const QStringList catalogue = materialBarcodes(material);
@@ -395,13 +395,13 @@ EnsuredStock ensureStockFromMaterial(const Value &pharmacyId, const Record &mate
     for (const Value &v : items) {
         const Value linked = v.toMap().value("materialId"_L1);
         if (!isNothing(linked) && sameValue(linked, materialId))
-            return {false, v.toMap()};
+            return OpResult<EnsuredStock>::ok({false, v.toMap()});
     }
     if (!catalogue.isEmpty()) {
         for (const Value &v : items) {
             for (const QString &b : itemBarcodes(v.toMap())) {
                 if (catalogue.contains(b))
-                    return {false, v.toMap()};
+                    return OpResult<EnsuredStock>::ok({false, v.toMap()});
             }
         }
     }
@@ -442,7 +442,10 @@ EnsuredStock ensureStockFromMaterial(const Value &pharmacyId, const Record &mate
     item.insert("qty"_L1, 0);
     item.insert("reservedQty"_L1, 0);
     item.insert("looseQty"_L1, 0);
-    return {true, db.addStockItem(item)};
+    const OpResult<Record> added = db.addStockItem(item);
+    if (!added)
+        return OpResult<EnsuredStock>::refusalOf(added);
+    return OpResult<EnsuredStock>::ok({true, added.value()});
 }
 
 QCoro::Task<Value> resolveMaterialIdByName(Value name)

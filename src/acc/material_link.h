@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acc/op_result.h"
 #include "core/js/value.h"
 
 #include <QString>
@@ -62,12 +63,12 @@ js::Record materialOfReply(const js::Record &reply);
 
 // The pharmacy's stock item of a catalogue material (linked to its id, else
 // carrying one of its barcodes), or a new one made from it. A material
-// without a name makes none (AccError from the store).
+// without a name makes none (refused, StockBook::nameRequiredMessage).
 struct EnsuredStock {
     bool created = false;
     js::Record item;
 };
-EnsuredStock ensureStockFromMaterial(const js::Value &pharmacyId, const js::Record &material);
+OpResult<EnsuredStock> ensureStockFromMaterial(const js::Value &pharmacyId, const js::Record &material);
 
 // The id of the catalogue material of that name (searched as the whole name,
 // then its first three, two and one words), null when none. Never fails.

@@ -25,6 +25,9 @@ public:
     explicit operator bool() const { return isOk(); }
     const T &value() const { return std::get<T>(state_); }
     T &value() { return std::get<T>(state_); }
+    // As value(): a success's value, read like an optional's.
+    const T &operator*() const { return value(); }
+    const T *operator->() const { return &value(); }
     // The refusal's message; "" for a success.
     QString msg() const { return isOk() ? QString() : std::get<Refusal>(state_).message; }
 
@@ -46,25 +49,48 @@ private:
 
 // Runs body; an exception that carries a message for the user (AccError,
 // ApiException, QueuedException) becomes a refusal with that message, any
-// other error one with its plain text. Use at the edge between an
-// operation that throws and a page.
+// other error one with its plain text. A body that itself returns an
+// OpResult<U> gives that result as it is (OpResult<U>, not nested), so a model
+// wraps a refusable operation the same way as a throwing one. Use at the edge
+// between an operation and a page: it is the one place an exception becomes a
+// message.
 QString refusalMessageOf(const std::exception_ptr &error);
 
-template<typename F>
-auto refusingOnError(F &&body) -> OpResult<std::conditional_t<std::is_void_v<decltype(body())>, std::monostate,
-                                                              decltype(body())>>
+namespace detail {
+template<typename R>
+struct RefusalResult
 {
-    using R = decltype(body());
-    using T = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
+    using type = OpResult<std::conditional_t<std::is_void_v<R>, std::monostate, R>>;
+};
+template<typename U>
+struct RefusalResult<OpResult<U>>
+{
+    using type = OpResult<U>;
+};
+template<typename R>
+struct IsOpResult : std::false_type
+{};
+template<typename U>
+struct IsOpResult<OpResult<U>> : std::true_type
+{};
+} // namespace detail
+
+template<typename F>
+auto refusingOnError(F &&body) -> typename detail::RefusalResult<std::decay_t<decltype(body())>>::type
+{
+    using R = std::decay_t<decltype(body())>;
+    using Result = typename detail::RefusalResult<R>::type;
     try {
         if constexpr (std::is_void_v<R>) {
             body();
-            return OpResult<T>::ok();
+            return Result::ok();
+        } else if constexpr (detail::IsOpResult<R>::value) {
+            return body();
         } else {
-            return OpResult<T>::ok(body());
+            return Result::ok(body());
         }
     } catch (...) {
-        return OpResult<T>::refused(refusalMessageOf(std::current_exception()));
+        return Result::refused(refusalMessageOf(std::current_exception()));
     }
 }
 

@@ -18,12 +18,13 @@ public:
     // The customer's payments; his id compared as an id (sameId: 5 and "5").
     List getCustomerPayments(const Value &pharmacyId, const Value &customerId) const;
     List getSupplierPayments(const Value &pharmacyId, const Value &supplierId) const;
-    // Customers live on the server: creation waits for its answer (AccError
-    // "يلزم تسجيل الدخول لإضافة عميل" without a session; ApiException and
-    // QueuedException reach the caller and nothing is stored). Updates and
+    // Customers live on the server: creation waits for its answer (refused,
+    // "يلزم تسجيل الدخول لإضافة عميل", without a session; the server's
+    // refusal (ApiException) and a creation left queued (QueuedException)
+    // reach the caller as exceptions, and nothing is stored). Updates and
     // deletions change the local copy at once and tell the server in the
     // background.
-    QCoro::Task<Record> addCustomer(Record customer);
+    QCoro::Task<OpResult<Record>> addCustomer(Record customer);
     void updateCustomer(const Value &id, const Record &patch);
     void deleteCustomer(const Value &id);
 
@@ -66,7 +67,8 @@ public:
     double fxDiffOnSettlement(const Value &pharmacyId, const List &documents, const Value &amount);
 
     // Loyalty points: earning never fails (0 when nothing is earned);
-    // redeeming throws AccError and only lowers the balance. Given the sale
+    // redeeming is refused for an unknown customer or points beyond the
+    // balance, and only lowers the balance. Given the sale
     // the points are earned on, the sale keeps them (loyaltyPointsEarned),
     // so that its returns can take them back.
     qint64 earnLoyaltyPoints(const Value &pharmacyId, const Value &customerId, double amount,
@@ -77,7 +79,7 @@ public:
     // updateSalesReturn before the return is stored.
     void followReturnPoints(Record &ret);
     // {points, value}.
-    Record redeemLoyaltyPoints(const Value &pharmacyId, const Value &customerId, const Value &points);
+    OpResult<Record> redeemLoyaltyPoints(const Value &pharmacyId, const Value &customerId, const Value &points);
 
     // Suppliers: rating {3, 3, 3} unless given; id "sup".
     Record addSupplier(Record supplier);

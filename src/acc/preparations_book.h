@@ -31,9 +31,9 @@ public:
     std::optional<Record> previewBatchCost(const Value &pharmacyId, const Value &formulaId, const Value &multiplier,
                                            const Record &overrides) const;
     // Consumes the raw materials, puts the product into stock as one pack of
-    // the whole batch and returns the stored batch. Every refusal (AccError)
-    // comes before anything is written.
-    Record produceBatch(const Value &pharmacyId, const Value &formulaId, const Record &options);
+    // the whole batch and returns the stored batch. Every refusal comes
+    // before anything is written.
+    OpResult<Record> produceBatch(const Value &pharmacyId, const Value &formulaId, const Record &options);
     List getBatches(const Value &pharmacyId) const;
     // {formulaCount, batchCountMonth, costMonth, topFormula} (local month).
     Record preparationStats(const Value &pharmacyId) const;
@@ -55,14 +55,16 @@ public:
     double neighborBalance(const Value &pharmacyId, const Value &neighborId) const;
     // Per item name sent: {name, sentQty, returnedQty, remainingQty}.
     List neighborItemTally(const Value &pharmacyId, const Value &neighborId) const;
+    // Each gives the stored transaction, or is refused with nothing written
+    // (no line left to send or return, an amount not above 0).
     // lines: {stockId, qty, unitValue}. Lines of one item share what it has
-    // available. {ok: true, txn} or {ok: false, msg}; a refusal writes nothing.
-    Record sendToNeighbor(const Value &pharmacyId, const Value &neighborId, const List &lines);
+    // available.
+    OpResult<Record> sendToNeighbor(const Value &pharmacyId, const Value &neighborId, const List &lines);
     // lines: {name, qty, unitValue, optional stockId}; an item that is not
-    // found by id or name is created. {ok: true, txn} or {ok: false, msg}.
-    Record returnFromNeighbor(const Value &pharmacyId, const Value &neighborId, const List &lines);
-    Record settleNeighborCash(const Value &pharmacyId, const Value &neighborId, const Value &notes,
-                              const Value &amount);
+    // found by id or name is created.
+    OpResult<Record> returnFromNeighbor(const Value &pharmacyId, const Value &neighborId, const List &lines);
+    OpResult<Record> settleNeighborCash(const Value &pharmacyId, const Value &neighborId, const Value &notes,
+                                        const Value &amount);
 };
 
 // The store, seen through this face.

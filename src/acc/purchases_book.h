@@ -14,23 +14,27 @@ public:
     List getPurchaseReturns(const Value &pharmacyId) const;
     // Completes id, date, exchangeRate and pegToUSD, stores the purchase,
     // brings every line into stock (matched by name or barcode, else a new
-    // item; weighted-average pack cost) and posts it. An unbalanced posting
-    // (AccError) stores nothing.
-    Record addPurchase(Record purchase);
+    // item; weighted-average pack cost) and posts it; the stored purchase.
+    // Refused, with nothing stored, when its posting would not balance.
+    OpResult<Record> addPurchase(Record purchase);
     // Merges the patch (header fields) and re-posts; stock is not touched.
-    // None for an unknown id.
-    std::optional<Record> updatePurchase(const Value &id, const Record &patch);
-    // Removes the purchase, its posting and its packs from stock. Refused
-    // (AccError, purchaseHasReturnsMessage) while returns of it exist.
-    void deletePurchase(const Value &id);
+    // Refused, with nothing changed, for an unknown id (purchaseGoneMessage)
+    // and for a posting that would not balance.
+    OpResult<Record> updatePurchase(const Value &id, const Record &patch);
+    static QString purchaseGoneMessage();
+    // Removes the purchase, its posting and its packs from stock; an unknown
+    // id changes nothing. Refused (purchaseHasReturnsMessage) while returns
+    // of it exist.
+    OpResult<> deletePurchase(const Value &id);
     static QString purchaseHasReturnsMessage();
     // Dr INVENTORY / Cr CASH (paid) + AP (rest); none when the total is not above 0.
     std::optional<Record> postPurchaseEntry(const Value &pharmacyId, const Record &purchase);
 
     // Completes id and date, stores the return, takes its packs out of stock
-    // and posts Dr AP (its purchase still owed) or CASH / Cr INVENTORY.
-    // Refused (AccError) when a purchase it names is no longer in the books.
-    Record addPurchaseReturn(Record ret);
+    // and posts Dr AP (its purchase still owed) or CASH / Cr INVENTORY; the
+    // stored return. Refused, with nothing written, when a purchase it names
+    // is no longer in the books or its posting would not balance.
+    OpResult<Record> addPurchaseReturn(Record ret);
     std::optional<Record> postPurchaseReturnEntry(const Value &pharmacyId, const Record &ret);
     // The return's supplier, else its purchase's; null when neither is known.
     Value purchaseReturnSupplierId(const Value &pharmacyId, const Record &ret) const;

@@ -117,23 +117,6 @@ inline js::Record looseMovement(const js::Record &item, const QString &type, dou
     return m;
 }
 
-// {ok: true}
-inline js::Record okResult()
-{
-    js::Record r;
-    r.insert("ok"_L1, true);
-    return r;
-}
-
-// {ok: false, msg}; the sales area answers under "message" instead.
-inline js::Record failResult(const QString &msg)
-{
-    js::Record r;
-    r.insert("ok"_L1, false);
-    r.insert("msg"_L1, msg);
-    return r;
-}
-
 // The record of key with this id when it belongs to the pharmacy. Ids are
 // unique across the store, so the id index answers.
 inline std::optional<js::Record> ownRecord(const AccountingDB &db, const QString &key,

@@ -16,22 +16,25 @@ public:
     // without a registered customer of the pharmacy; none when it may be saved.
     std::optional<QString> creditSaleCustomerError(const Value &pharmacyId, const Value &totalAmount,
                                                    const Value &paidAmount, const Value &customerId) const;
-    // {ok: true, sale: the completed map} or {ok: false, message}; a refusal
-    // writes nothing. Completes id ("sl"), date, exchangeRate and pegToUSD,
-    // takes the stock, posts the sale and its cost and schedules refills.
-    Record addSale(Record sale);
+    // The completed sale; a refusal (credit without a customer, stock short,
+    // an entry that would not balance) writes nothing. Completes id ("sl"),
+    // date, exchangeRate and pegToUSD, takes the stock, posts the sale and
+    // its cost and schedules refills.
+    OpResult<Record> addSale(Record sale);
     // The stored sale with the patch put over it, its two entries posted
-    // again; none for an unknown id. Stock and lines are not touched. An
-    // entry that would not balance throws AccError and changes nothing.
-    std::optional<Record> updateSale(const Value &id, const Record &patch);
+    // again; refused (saleGoneMessage) for an unknown id and for an entry
+    // that would not balance, with nothing changed. Stock and lines are not
+    // touched.
+    OpResult<Record> updateSale(const Value &id, const Record &patch);
+    static QString saleGoneMessage();
     // Whether the books hold a sale of the pharmacy made from the point-of-sale
     // cart that carried this token (the sale's `ticketToken`): a cart
     // restored after a crash that is already sold must not be sold again.
     bool isTicketSold(const Value &pharmacyId, const QString &ticketToken);
     // Removes the sale (any pharmacy), its entries, and gives its stock back.
-    // AccError while returns refer to it, or while the customer's payments
+    // Refused while returns refer to it, or while the customer's payments
     // would exceed what his other sales still owe; nothing changes then.
-    void deleteSale(const Value &id);
+    OpResult<> deleteSale(const Value &id);
     // The "sale" entry (cash and receivable against sales) and the "cogs"
     // entry of a sale, under its reference.
     void postSaleEntry(const Value &pharmacyId, const Record &sale);
@@ -47,10 +50,12 @@ public:
     // and posts it. Returns the completed map.
     Record addSalesReturn(Record ret);
     // The stored return with the patch put over it; stock moves by the
-    // difference per item and unit, entries are posted again. None for an
-    // unknown id. AccError, with nothing changed, when loose units it would
-    // take back out are no longer on hand.
-    std::optional<Record> updateSalesReturn(const Value &id, const Record &patch);
+    // difference per item and unit, entries are posted again. Refused, with
+    // nothing changed, for an unknown id (returnGoneMessage), when loose
+    // units it would take back out are no longer on hand, or when an entry
+    // would not balance.
+    OpResult<Record> updateSalesReturn(const Value &id, const Record &patch);
+    static QString returnGoneMessage();
     // The "sales_return" entry (to receivables while the sale still owes,
     // else cash) and the "cogs_reversal" entry, under the return's id.
     void postSalesReturnEntry(const Value &pharmacyId, const Record &ret);

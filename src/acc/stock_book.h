@@ -28,15 +28,19 @@ public:
     List getStock(const Value &pharmacyId) const;
     // Item lookups by id search every pharmacy's items; lookups
     // by name and barcode only the given pharmacy's.
-    // Refused (AccError, nameRequiredMessage) for an item without a name.
-    Record addStockItem(Record item);
+    // The stored item with its new id; refused (nameRequiredMessage) for an
+    // item without a name.
+    OpResult<Record> addStockItem(Record item);
     static QString nameRequiredMessage();
     void updateStockItem(const Value &id, const Record &patch, const QString &reason = {});
     void deleteStockItem(const Value &id);
     void adjustQty(const Value &stockId, double delta, const QString &reason = {}, bool allowNegative = false);
-    // {ok: true} or {ok: false, msg}.
-    Record deductLooseUnits(const Value &pharmacyId, const Value &stockId, const QString &reason, const Value &units);
-    Record restockLooseUnits(const Value &pharmacyId, const Value &stockId, const QString &reason, const Value &qty);
+    // Refused, with nothing written, for an unknown item or (deducting) too
+    // few loose units even after opening every pack.
+    OpResult<> deductLooseUnits(const Value &pharmacyId, const Value &stockId, const QString &reason,
+                                const Value &units);
+    OpResult<> restockLooseUnits(const Value &pharmacyId, const Value &stockId, const QString &reason,
+                                 const Value &qty);
     void logMovement(const Value &pharmacyId, Record movement);
     static double availableQty(const Record &item);
     static double unitsPerPack(const Record &item);
@@ -126,9 +130,9 @@ public:
                                            const std::optional<QString> &note = std::nullopt,
                                            const CountBasis &basis = {});
     // Takes packs (clamped to the packs held) and loose units (clamped to the
-    // loose units held) out of stock at cost. {ok: true, qty, looseQty,
-    // amount} or {ok: false, msg}.
-    Record writeOffStock(const Value &pharmacyId, const Value &stockId, const Value &qty,
+    // loose units held) out of stock at cost: {qty, looseQty, amount} taken;
+    // refused for an item the pharmacy lacks or nothing to take.
+    OpResult<Record> writeOffStock(const Value &pharmacyId, const Value &stockId, const Value &qty,
                          const QString &reason = {}, const Value &looseUnits = Value(0));
 
 protected:

@@ -13,19 +13,29 @@ public:
     List getTillSessions(const Value &pharmacyId) const;
     // Till sessions: at most one open session per pharmacy; nothing posts.
     std::optional<Record> currentTillSession(const Value &pharmacyId) const;
-    // The completed session; none (nothing written) while one is open.
-    std::optional<Record> openTillSession(Record session);
-    // The completed movement ("mv"); none for an unknown session id.
-    std::optional<Record> addTillMovement(const Value &sessionId, Record movement);
-    std::optional<Record> closeTillSession(const Value &sessionId, const Value &actualBalance, const Value &notes);
+    // The completed session; refused (alreadyOpenMessage, nothing written)
+    // while one is open.
+    OpResult<Record> openTillSession(Record session);
+    // The completed movement ("mv"); refused (openFirstMessage) for an
+    // unknown session id.
+    OpResult<Record> addTillMovement(const Value &sessionId, Record movement);
+    // The closed session; refused (sessionChangedMessage) for an unknown id.
+    OpResult<Record> closeTillSession(const Value &sessionId, const Value &actualBalance, const Value &notes);
     // Amounts and balances of the till are kept rounded half up to cents.
     // A manual movement of a still open session: the patch's keys (not id or
     // time) are written over it and the balance follows; the changed
-    // movement, none (nothing written) for a closed or unknown session, an
-    // unknown movement or one made by a sale.
-    std::optional<Record> updateTillMovement(const Value &sessionId, const Value &movementId, const Record &patch);
+    // movement. Refused, with nothing written, for a closed session
+    // (closedSessionMessage), a movement made by a sale
+    // (saleMovementMessage), and with an empty message for an unknown
+    // session or movement (the page shows it gone).
+    OpResult<Record> updateTillMovement(const Value &sessionId, const Value &movementId, const Record &patch);
     // The same rules; the removed movement.
-    std::optional<Record> removeTillMovement(const Value &sessionId, const Value &movementId);
+    OpResult<Record> removeTillMovement(const Value &sessionId, const Value &movementId);
+    static QString alreadyOpenMessage();
+    static QString openFirstMessage();
+    static QString saleMovementMessage();
+    static QString closedSessionMessage();
+    static QString sessionChangedMessage();
     // A movement a sale made (source "sale", a saleId, or an older sale's
     // reason "فاتورة بيع #..."): it is corrected by a counter-movement only.
     static bool isSaleTillMovement(const Record &movement);

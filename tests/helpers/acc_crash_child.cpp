@@ -133,7 +133,7 @@ QCoro::Task<> Counter::seed()
             c.insert("name"_L1, name);
             c.insert("phone"_L1, u"09440000%1"_s.arg(n, 2, 10, QLatin1Char('0')));
             if (online_) {
-                id = (co_await db().addCustomer(c)).value("id"_L1);
+                id = (co_await db().addCustomer(c))->value("id"_L1);
             } else {
                 id = Value(u"c-%1"_s.arg(n));
                 c.insert("id"_L1, id);
@@ -181,7 +181,11 @@ bool Counter::removeSale()
     const QString no = js::jsStr(victim.value("invoiceNo"_L1));
     const QString line = u"sale %1 %2"_s.arg(js::jsStr(victim.value("id"_L1)), no.isEmpty() ? u"-"_s : no);
     say(u"REMOVING "_s + line);
-    db().deleteSale(victim.value("id"_L1));
+    const acc::OpResult<> removed = db().deleteSale(victim.value("id"_L1));
+    if (!removed) {
+        say(u"REFUSED "_s + line + u' ' + removed.msg());
+        return false;
+    }
     say(u"REMOVED "_s + line);
     return true;
 }
@@ -222,12 +226,12 @@ bool Counter::sale()
     }
     sale.insert("paidAmount"_L1, paid);
     sale.insert("paymentMethod"_L1, paid < total ? u"دين (آجل)"_s : u"نقدي"_s);
-    const Record result = db().addSale(sale);
-    if (!result.value("ok"_L1).toBool()) {
-        say(u"REFUSED sale "_s + js::jsStr(result.value("message"_L1)));
+    const acc::OpResult<js::Record> result = db().addSale(sale);
+    if (!result.isOk()) {
+        say(u"REFUSED sale "_s + result.msg());
         return false;
     }
-    const Record stored = result.value("sale"_L1).toMap();
+    const Record stored = result.value();
     confirmed(u"sale"_s, stored.value("id"_L1), stored.value("invoiceNo"_L1));
     return true;
 }
@@ -285,7 +289,7 @@ bool Counter::purchase()
     p.insert("items"_L1, lines);
     p.insert("totalAmount"_L1, total);
     p.insert("paidAmount"_L1, pick(2) == 0 ? total : std::floor(total / 2));
-    const Record stored = db().addPurchase(p);
+    const Record stored = *db().addPurchase(p);
     confirmed(u"purchase"_s, stored.value("id"_L1), stored.value("invoiceNo"_L1));
     return true;
 }

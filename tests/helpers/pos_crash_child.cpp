@@ -88,7 +88,7 @@ QCoro::Task<int> run(int sales, quint32 seed, bool stop)
             const QString name = QString::fromUtf16(o.name);
             auto found = store.findStockByNameOrBarcode(pid, name, QString::fromLatin1(o.barcode));
             if (!found)
-                found = store.addStockItem(crash::openingStockRecord(pid, o));
+                found = *store.addStockItem(crash::openingStockRecord(pid, o));
             items.append(found->value("id"_L1));
         }
         if (!store.currentTillSession(pid)) {

@@ -173,8 +173,8 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     line.insert(QStringLiteral("lineTotal"), 1500);
     line.insert(QStringLiteral("durationDays"), 3);
     sale.insert(QStringLiteral("items"), js::List{line});
-    const js::Record added = db.addSale(sale);
-    ASSERT_TRUE(added.value(QStringLiteral("ok")).toBool()) << js::jsStr(added.value(QStringLiteral("message"))).toStdString();
+    const acc::OpResult<js::Record> added = db.addSale(sale);
+    ASSERT_TRUE(added.isOk()) << added.msg().toStdString();
     db.earnLoyaltyPoints(pid, id, 5000);
 
     // 4. His profile: the statement and the debt.

@@ -116,7 +116,7 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
         item.insert(QStringLiteral("qty"), 20);
         item.insert(QStringLiteral("unitSalePrice"), price);
         item.insert(QStringLiteral("unitCostPrice"), price / 2);
-        ids << js::jsStr(db.addStockItem(item).value(QStringLiteral("id")));
+        ids << js::jsStr(db.addStockItem(item)->value(QStringLiteral("id")));
     }
     const QString panadol = ids.at(0);
     js::Record counter;
@@ -137,11 +137,11 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     counterLine.insert(QStringLiteral("lineTotal"), 80);
     counterLines.append(counterLine);
     counter.insert(QStringLiteral("items"), counterLines);
-    const js::Record counterResult = db.addSale(counter);
-    ASSERT_EQ(counterResult.value(QStringLiteral("ok")), js::Value(true))
-        << js::jsStr(counterResult.value(QStringLiteral("message"))).toStdString();
+    const acc::OpResult<js::Record> counterResult = db.addSale(counter);
+    ASSERT_TRUE(counterResult.isOk())
+        << counterResult.msg().toStdString();
     const QString counterNo =
-        js::jsStr(counterResult.value(QStringLiteral("sale")).toMap().value(QStringLiteral("invoiceNo")));
+        js::jsStr(counterResult.value().value(QStringLiteral("invoiceNo")));
 
     // 1. The manual invoice, typed into its page.
     auto *invoice = test::openPage<SaleInvoiceScreen>(QStringLiteral("/app/sale-invoice"));

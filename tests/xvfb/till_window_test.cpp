@@ -203,9 +203,9 @@ TEST_F(TillWindow, OpensASessionRecordsCashClosesBlindAndPrintsAStoredSale)
     sale.insert(QStringLiteral("totalAmount"), line.value(QStringLiteral("lineTotal")));
     sale.insert(QStringLiteral("paidAmount"), line.value(QStringLiteral("lineTotal")));
     sale.insert(QStringLiteral("paymentMethod"), QStringLiteral("نقدي"));
-    const js::Record saved = db.addSale(sale);
-    ASSERT_TRUE(saved.value(QStringLiteral("ok")).toBool()) << js::jsStr(saved.value(QStringLiteral("message"))).toStdString();
-    const js::Value saleId = saved.value(QStringLiteral("sale")).toMap().value(QStringLiteral("id"));
+    const acc::OpResult<js::Record> saved = db.addSale(sale);
+    ASSERT_TRUE(saved.isOk()) << saved.msg().toStdString();
+    const js::Value saleId = saved.value().value(QStringLiteral("id"));
 
     test::RecordingPrintSink sink;
     PrintSink::setInstance(&sink);

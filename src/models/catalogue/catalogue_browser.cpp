@@ -1,5 +1,6 @@
 #include "models/catalogue/catalogue_browser.h"
 
+#include "acc/op_result.h"
 #include "acc/views/catalogue_material_view.h"
 #include "acc/views/category_tree_view.h"
 #include "acc/views/search_reply_view.h"
@@ -15,19 +16,6 @@
 namespace vamlor::models {
 
 namespace {
-
-QString errorMessage(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const api::ApiException &e) {
-        return e.message();
-    } catch (const api::QueuedException &e) {
-        return e.message();
-    } catch (...) {
-        return async::describe(error);
-    }
-}
 
 bool isQueued(const std::exception_ptr &error)
 {
@@ -210,7 +198,7 @@ QCoro::Task<> CatalogueBrowser::loadMedInfo(std::optional<js::Record> ingredient
         co_return;
     if (failure) {
         bool notFound = false;
-        QString message = errorMessage(failure);
+        QString message = acc::refusalMessageOf(failure);
         try {
             std::rethrow_exception(failure);
         } catch (const api::ApiException &e) {
@@ -259,7 +247,7 @@ QCoro::Task<> CatalogueBrowser::loadAlternatives(js::Record material)
         co_return;
     if (failure) {
         alternatives_.failed = true;
-        alternatives_.entries = {altNote(AlternativesView::failedPrefix() + errorMessage(failure))};
+        alternatives_.entries = {altNote(AlternativesView::failedPrefix() + acc::refusalMessageOf(failure))};
     } else {
         alternatives_.entries = AlternativesView::build(reply);
     }
@@ -274,7 +262,7 @@ QCoro::Task<std::optional<js::Record>> CatalogueBrowser::alternativesFor(QString
         js::Record reply = co_await std::move(task);
         co_return reply;
     } catch (...) {
-        const QString message = errorMessage(std::current_exception());
+        const QString message = acc::refusalMessageOf(std::current_exception());
         if (self)
             emit toast(QStringLiteral("خطأ: ") + message, ToastKind::error);
     }
@@ -297,7 +285,7 @@ QCoro::Task<> CatalogueBrowser::loadTree()
     if (!self)
         co_return;
     if (failure) {
-        const QString message = errorMessage(failure);
+        const QString message = acc::refusalMessageOf(failure);
         treeError_ = QStringLiteral("تعذّر تحميل شجرة المواد — ")
                      + (message.isEmpty() ? QStringLiteral("خطأ غير معروف") : message);
         emit treeChanged();
@@ -565,7 +553,7 @@ QPair<QString, ToastKind> CatalogueBrowser::apiErrorToast(std::exception_ptr err
     } catch (const api::QueuedException &e) {
         return {e.message(), ToastKind::ok};
     } catch (...) {
-        return {QStringLiteral("خطأ: ") + errorMessage(error), ToastKind::error};
+        return {QStringLiteral("خطأ: ") + acc::refusalMessageOf(error), ToastKind::error};
     }
 }
 

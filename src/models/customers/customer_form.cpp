@@ -1,6 +1,7 @@
 #include "models/customers/customer_form.h"
 
 #include "acc/acc_bootstrap.h"
+#include "acc/op_result.h"
 #include "acc/parties_book.h"
 #include "acc/views/customer_view.h"
 #include "acc/views/search_reply_view.h"
@@ -123,9 +124,10 @@ QCoro::Task<CustomerForm::SaveResult> CustomerForm::save()
         }
         acc::PartiesBook &db = acc::partiesBook();
         if (!isEdit()) {
-            QCoro::Task<js::Record> adding = db.addCustomer(rec);
-            const js::Record stored = co_await adding;
-            result = {Outcome::Saved, u"تم الحفظ"_s, stored};
+            QCoro::Task<acc::OpResult<js::Record>> adding = db.addCustomer(rec);
+            const acc::OpResult<js::Record> stored = co_await adding;
+            result = stored ? SaveResult{Outcome::Saved, u"تم الحفظ"_s, stored.value()}
+                            : SaveResult{Outcome::Refused, stored.msg(), std::nullopt};
         } else {
             db.updateCustomer(initial_.isEmpty() ? *id_ : CustomerView(initial_).idValue(), rec);
             result = {Outcome::Saved, u"تم الحفظ"_s, findCustomer(pharmacyId_, *id_)};
@@ -136,12 +138,8 @@ QCoro::Task<CustomerForm::SaveResult> CustomerForm::save()
         // him twice.
         submitted_ = true;
         result = {Outcome::Queued, e.message(), std::nullopt};
-    } catch (const acc::AccError &e) {
-        result = {Outcome::Refused, e.message, std::nullopt};
-    } catch (const api::ApiException &e) {
-        result = {Outcome::Refused, e.message(), std::nullopt};
     } catch (...) {
-        result = {Outcome::Refused, {}, std::nullopt};
+        result = {Outcome::Refused, acc::refusalMessageOf(std::current_exception()), std::nullopt};
     }
     if (result.outcome == Outcome::Refused && result.message.isEmpty())
         result.message = u"تعذّر حفظ العميل"_s;

@@ -139,11 +139,14 @@ acc::OpResult<QString> LoyaltyModel::redeem(const Redeem &r, const QString &entr
     const std::optional<double> points = NumberReader::finite(entry);
     if (!points)
         return acc::OpResult<QString>::refused(NumberReader::notANumberMessage());
-    acc::OpResult<QString> result = acc::refusingOnError([&]() -> QString {
-        const acc::LoyaltyRedemptionView done(acc::partiesBook().redeemLoyaltyPoints(
-            pharmacyId_, CustomerView(r.customer).idValue(), acc::jn(*points)));
-        return u"تم استبدال "_s + js::jsStr(done.points()) + u" نقطة بقيمة "_s
-            + js::toFixed(2, js::nb(done.value())) + u" ل.س — طبّقها كخصم يدوي في الفاتورة"_s;
+    acc::OpResult<QString> result = acc::refusingOnError([&]() -> acc::OpResult<QString> {
+        const acc::OpResult<js::Record> redeemed =
+            acc::partiesBook().redeemLoyaltyPoints(pharmacyId_, CustomerView(r.customer).idValue(), acc::jn(*points));
+        if (!redeemed)
+            return acc::OpResult<QString>::refusalOf(redeemed);
+        const acc::LoyaltyRedemptionView done(redeemed.value());
+        return acc::OpResult<QString>::ok(u"تم استبدال "_s + js::jsStr(done.points()) + u" نقطة بقيمة "_s
+            + js::toFixed(2, js::nb(done.value())) + u" ل.س — طبّقها كخصم يدوي في الفاتورة"_s);
     });
     if (!result && result.msg().isEmpty())
         return acc::OpResult<QString>::refused(u"تعذّر الاستبدال"_s);

@@ -91,8 +91,6 @@ acc::OpResult<QString> WriteOffModel::writeOff(const js::Value &pharmacyId, cons
     if (!done)
         return Result::refusalOf(done);
     const js::Record r = done.value();
-    if (!StockValue::truthy(r.value("ok"_L1)))
-        return Result::refused(js::jsStr(r.value("msg"_L1)));
     // Packs as before; loose units named as such.
     QString taken = js::jsStr(r.value("qty"_L1));
     if (js::nb(r.value("looseQty"_L1)) > 0) {
@@ -141,7 +139,7 @@ QPair<QString, bool> WriteOffModel::bulkWriteOff(const js::Value &pharmacyId, co
                                                           acc::jn(held(item.qty())), reason,
                                                           acc::jn(held(item.looseQty())));
         });
-        if (!done || !StockValue::truthy(done.value().value("ok"_L1)))
+        if (!done)
             continue;
         ++count;
         const double amount = js::numberJs(done.value().value("amount"_L1));

@@ -1,7 +1,7 @@
 #include "models/kit/kv_list_toolbar_controller.h"
 
 #include "acc/acc_notifiers.h"
-#include "core/api/api_exception.h"
+#include "acc/op_result.h"
 #include "models/kit/pager_texts.h"
 
 #include <QDebug>
@@ -16,23 +16,6 @@ namespace vamlor::models {
 using js::Record;
 
 namespace {
-
-// The text shown after the error prefix: the ready message of our own
-// exceptions, the plain text of any other.
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const api::ApiException &e) {
-        return e.message();
-    } catch (const api::QueuedException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString();
-    }
-}
 
 // A page size chosen in the select; 20 when the text is no whole number.
 qint64 perPageFromText(const QString &text)
@@ -314,7 +297,7 @@ QCoro::Task<> KvListToolbarController::guardedLoad(bool silent)
     try {
         co_await load(silent);
     } catch (...) {
-        qWarning().noquote() << QStringLiteral("UNCAUGHT: ") + errorText(std::current_exception());
+        qWarning().noquote() << QStringLiteral("UNCAUGHT: ") + acc::refusalMessageOf(std::current_exception());
     }
 }
 
@@ -341,7 +324,7 @@ QCoro::Task<> KvListToolbarController::load(bool silent)
             throw std::logic_error("no loader");
         reply = co_await loader(params);
     } catch (...) {
-        error = errorText(std::current_exception());
+        error = acc::refusalMessageOf(std::current_exception());
     }
 
     if (!self)
@@ -374,7 +357,7 @@ QCoro::Task<> KvListToolbarController::load(bool silent)
     try {
         handler(*reply);
     } catch (...) {
-        error = errorText(std::current_exception());
+        error = acc::refusalMessageOf(std::current_exception());
         if (self && seq == requestSeq_)
             showError(error);
     }

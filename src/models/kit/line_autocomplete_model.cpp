@@ -158,14 +158,13 @@ void LineAutocompleteModel::pickCatalogue(const js::Record &material)
     if (mode_ == Mode::Sale) {
         // Making the stock item writes the books: a write that fails (a full
         // disk) leaves the line as it was and is told, never swallowed.
-        EnsuredStock r;
-        try {
-            r = ensure_(pharmacyId_, material);
-        } catch (...) {
+        const acc::OpResult<EnsuredStock> ensured = acc::refusingOnError([&] { return ensure_(pharmacyId_, material); });
+        if (!ensured) {
             setBox(false);
-            emit failed(acc::refusalMessageOf(std::current_exception()));
+            emit failed(ensured.msg());
             return;
         }
+        const EnsuredStock &r = ensured.value();
         if (r.created)
             emit notice(u"أُضيف \""_s + CatalogueMaterialView(material).name()
                         + u"\" من شجرة المواد إلى مخزون الصيدلية بكمية 0"_s);

@@ -41,7 +41,7 @@ public:
     // The pharmacy's stock item for a catalogue material, added with
     // quantity 0 when there is none.
     using EnsuredStock = acc::EnsuredStock;
-    using EnsureStock = std::function<EnsuredStock(const js::Value &pharmacyId, const js::Record &material)>;
+    using EnsureStock = std::function<acc::OpResult<EnsuredStock>(const js::Value &pharmacyId, const js::Record &material)>;
 
     // The line is the page's and must outlive the model.
     LineAutocompleteModel(js::Value pharmacyId, Mode mode, InvoiceLine *line, QObject *parent = nullptr);

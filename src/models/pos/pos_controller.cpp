@@ -1,6 +1,5 @@
 #include "models/pos/pos_controller.h"
 
-#include "acc/acc_error.h"
 #include "acc/admin_book.h"
 #include "acc/parties_book.h"
 #include "acc/sales_book.h"
@@ -820,11 +819,10 @@ std::optional<QString> PosController::saveDosageTemplate(int index)
     Record patch;
     patch.insert(StockItemView::kDosageInstructions, view.dosageText());
     patch.insert(StockItemView::kDosageWarning, view.dosageWarning());
-    try {
-        acc::stockBook().updateStockItem(StockItemView(*item).idValue(), patch);
-    } catch (const acc::AccError &e) {
-        return e.message;
-    }
+    const acc::OpResult<> saved =
+        acc::refusingOnError([&] { acc::stockBook().updateStockItem(StockItemView(*item).idValue(), patch); });
+    if (!saved)
+        return saved.msg();
     return std::nullopt;
 }
 
@@ -1006,18 +1004,18 @@ QCoro::Task<PosController::SaveOutcome> PosController::saveActiveTicket(Confirm 
         co_return SaveOutcome{SaveKind::Refused, *refusal};
     }
 
-    auto [ok, message] = saveSale(userName);
+    const acc::OpResult<QString> saved = saveSale(userName);
     saving_ = false;
-    if (!ok)
+    if (!saved)
         notify();
-    co_return SaveOutcome{ok ? SaveKind::Saved : SaveKind::Refused, message};
+    co_return saved ? SaveOutcome{SaveKind::Saved, saved.value()} : SaveOutcome{SaveKind::Refused, saved.msg()};
 }
 
-std::pair<bool, QString> PosController::saveSale(const QString &userName)
+acc::OpResult<QString> PosController::saveSale(const QString &userName)
 {
     const List c = cart();
     if (c.isEmpty())
-        return {false, emptyCartSaveMessage()};
+        return acc::OpResult<QString>::refused(emptyCartSaveMessage());
     const bool anyShort = !outOfStockLines().isEmpty();
     const QString payMethod = ticketText(PosTicketView::kPayMethod, u"cash"_s);
     const QString customerId = ticketText(PosTicketView::kCustomerId);
@@ -1047,12 +1045,10 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
     }
     const double total = cents(sum);
 
-    std::optional<Record> sale;
-    QString refusal;
     qint64 points = 0;
-    try {
-        // The sale, its till movement and the customer's points are one
-        // durable write: a crash leaves all of them or none.
+    // The sale, its till movement and the customer's points are one durable
+    // write: a crash leaves all of them or none.
+    const acc::OpResult<Record> added = acc::refusingOnError([&] {
         acc::StoreCore::Operation op(acc::storeCore());
         Record input;
         input.insert(SaleView::kPharmacyId, pharmacyId_);
@@ -1077,39 +1073,36 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
             input.insert(SaleView::kPrescriptionType, ticketText(PosTicketView::kRxType, u"عادية"_s));
             input.insert(SaleView::kPrescriptionNumber, js::jsTrim(ticketText(PosTicketView::kRxNumber)));
         }
-        const Record result = acc::salesBook().addSale(input);
-        if (!result.value("ok"_L1).isTrue()) {
-            refusal = js::escStr(result.value("message"_L1));
-        } else {
-            sale = result.value("sale"_L1).toMap();
-            const SaleView stored(*sale);
-            if (payMethod == u"cash") {
-                if (const auto session = acc::tillBook().currentTillSession(pharmacyId_)) {
-                    using acc::TillMovementView;
-                    Record movement;
-                    movement.insert(TillMovementView::kType, TillMovementView::inType());
-                    movement.insert(TillMovementView::kAmount, acc::jn(total));
-                    movement.insert(TillMovementView::kReason, QString(u"فاتورة بيع #"_s + stored.shownNumber()));
-                    // Marked as the sale's own: the till lets nobody edit
-                    // or delete it (a counter-movement corrects it).
-                    movement.insert(TillMovementView::kSource, u"sale"_s);
-                    movement.insert(TillMovementView::kSaleId, stored.idValue());
-                    acc::tillBook().addTillMovement(acc::TillSessionView(*session).idValue(), movement);
-                }
+        const acc::OpResult<Record> result = acc::salesBook().addSale(input);
+        if (!result)
+            return acc::OpResult<Record>::refused(js::escStr(Value(result.msg())));
+        const SaleView stored(result.value());
+        if (payMethod == u"cash") {
+            if (const auto session = acc::tillBook().currentTillSession(pharmacyId_)) {
+                using acc::TillMovementView;
+                Record movement;
+                movement.insert(TillMovementView::kType, TillMovementView::inType());
+                movement.insert(TillMovementView::kAmount, acc::jn(total));
+                movement.insert(TillMovementView::kReason, QString(u"فاتورة بيع #"_s + stored.shownNumber()));
+                // Marked as the sale's own: the till lets nobody edit
+                // or delete it (a counter-movement corrects it).
+                movement.insert(TillMovementView::kSource, u"sale"_s);
+                movement.insert(TillMovementView::kSaleId, stored.idValue());
+                acc::tillBook().addTillMovement(acc::TillSessionView(*session).idValue(), movement);
             }
-            if (customer)
-                points = acc::partiesBook().earnLoyaltyPoints(pharmacyId_, customer->idValue(), total, stored.idValue());
         }
-    } catch (const acc::AccError &e) {
-        return {false, e.message};
-    }
-    if (!sale)
-        return {false, refusal};
+        if (customer)
+            points = acc::partiesBook().earnLoyaltyPoints(pharmacyId_, customer->idValue(), total, stored.idValue());
+        return result;
+    });
+    if (!added)
+        return acc::OpResult<QString>::refusalOf(added);
+    const Record &sale = added.value();
 
     if (!isDemoBooks() && backend_.reportEInvoice)
-        backend_.reportEInvoice(*sale);
+        backend_.reportEInvoice(sale);
 
-    const QString n = SaleView(*sale).shownNumber();
+    const QString n = SaleView(sale).shownNumber();
     // The store schedules reminders only for lines with treatment days; the
     // reminder list is read only when there can be any.
     int reminders = 0;
@@ -1117,7 +1110,7 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
     for (const Value &v : items)
         anyDays = anyDays || SaleLineView(v.toMap()).durationDays() > 0;
     if (anyDays && customer) {
-        const Value saleId = SaleView(*sale).idValue();
+        const Value saleId = SaleView(sale).idValue();
         for (const Value &r : acc::salesBook().getRefillReminders(pharmacyId_))
             if (js::sameId(acc::ReminderView(r.toMap()).saleIdValue(), saleId))
                 ++reminders;
@@ -1128,7 +1121,7 @@ std::pair<bool, QString> PosController::saveSale(const QString &userName)
     if (reminders > 0)
         message += u" — تمت جدولة "_s + QString::number(reminders) + u" تذكير واتساب"_s;
     resetTicketAfterSale();
-    return {true, message};
+    return acc::OpResult<QString>::ok(message);
 }
 
 void PosController::resetTicketAfterSale()

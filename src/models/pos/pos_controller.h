@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acc/op_result.h"
 #include "acc/views/customer_view.h"
 #include "core/api/safety_check_result.h"
 #include "core/js/value.h"
@@ -178,8 +179,8 @@ public:
     using Confirm = std::function<QCoro::Task<bool>(QString text)>;
     QCoro::Task<SaveOutcome> saveActiveTicket(Confirm confirm);
     bool isSaving() const { return saving_; }
-    // Stores the active ticket as a sale (ok, message).
-    std::pair<bool, QString> saveSale(const QString &userName);
+    // Stores the active ticket as a sale: the saved message, or the refusal.
+    acc::OpResult<QString> saveSale(const QString &userName);
     std::optional<QString> creditCustomerError() const;
     static QString outOfStockConfirmText(const QList<js::Record> &lines);
 

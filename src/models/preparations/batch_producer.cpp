@@ -1,7 +1,7 @@
 #include "models/preparations/batch_producer.h"
 
-#include "acc/acc_error.h"
 #include "acc/admin_book.h"
+#include "acc/op_result.h"
 #include "acc/preparations_book.h"
 #include "acc/views/batch_preview_view.h"
 #include "acc/views/batch_view.h"
@@ -179,14 +179,12 @@ QCoro::Task<std::optional<js::Record>> BatchProducer::produce()
     if (!self)
         co_return std::nullopt;
     std::optional<js::Record> batch;
-    try {
-        batch = acc::preparationsBook().produceBatch(pid_, formulaId, produceOptions());
-    } catch (const acc::AccError &e) {
-        const QString msg = e.message;
-        emit toast(msg.isEmpty() ? QStringLiteral("تعذّر تحضير الدفعة") : msg, ToastKind::error);
-    } catch (...) {
-        emit toast(QStringLiteral("تعذّر تحضير الدفعة"), ToastKind::error);
-    }
+    const acc::OpResult<js::Record> made =
+        acc::refusingOnError([&] { return acc::preparationsBook().produceBatch(pid_, formulaId, produceOptions()); });
+    if (made)
+        batch = made.value();
+    else
+        emit toast(made.msg().isEmpty() ? QStringLiteral("تعذّر تحضير الدفعة") : made.msg(), ToastKind::error);
     producing_ = false;
     if (batch) {
         emit toast(QStringLiteral("تم تحضير الدفعة ") + BatchView(*batch).batchNo()

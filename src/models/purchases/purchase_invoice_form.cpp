@@ -398,7 +398,8 @@ PurchaseInvoiceForm::Outcome PurchaseInvoiceForm::save()
     const std::optional<js::Record> record = buildRecord(&refusal);
     if (!record)
         return refusal;
-    const acc::OpResult<> stored = acc::refusingOnError([&] { acc::purchasesBook().addPurchase(*record); });
+    const acc::OpResult<js::Record> stored =
+        acc::refusingOnError([&] { return acc::purchasesBook().addPurchase(*record); });
     if (!stored)
         return {false, stored.msg()};
 

@@ -594,8 +594,8 @@ PurchaseReturnForm::Outcome PurchaseReturnForm::save()
     const std::optional<js::Record> record = buildRecord(&refusal);
     if (!record)
         return refusal;
-    const acc::OpResult<> stored =
-        acc::refusingOnError([&] { acc::purchasesBook().addPurchaseReturn(*record); });
+    const acc::OpResult<js::Record> stored =
+        acc::refusingOnError([&] { return acc::purchasesBook().addPurchaseReturn(*record); });
     if (!stored)
         return {false, stored.msg()};
     returnsIndexed_ = false;

@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 
 QString PurchasesListModel::vanishedMessage()
 {
-    return u"لم تعد فاتورة الشراء موجودة — ربما حُذفت من جهاز آخر"_s;
+    return acc::PurchasesBook::purchaseGoneMessage();
 }
 
 QStringList PurchasesListModel::supplierNames() const
@@ -196,16 +196,18 @@ QCoro::Task<acc::OpResult<>> PurchasesListModel::saveEdit(StaffAccessSnapshot ac
     patch.insert(PurchaseView::kTotalAmount, acc::jn(total));
     patch.insert(PurchaseView::kPaidAmount, acc::jn(paid));
     patch.insert(PurchaseView::kPaymentStatus, total <= paid ? u"مدفوع"_s : u"آجل"_s);
-    co_return acc::refusingOnError([&] {
+    co_return acc::refusingOnError([&]() -> acc::OpResult<> {
         acc::StoreCore::Operation op(acc::storeCore());
-        if (!acc::purchasesBook().updatePurchase(id, patch))
-            throw acc::AccError(vanishedMessage());
+        const acc::OpResult<js::Record> updated = acc::purchasesBook().updatePurchase(id, patch);
+        if (!updated)
+            return acc::OpResult<>::refusalOf(updated);
         js::Record details;
         details.insert("purchaseId"_L1, id);
         details.insert("invoiceNo"_L1, shortNo(*before));
         details.insert("before"_L1, acc::cloneRecord(*before));
         details.insert("changes"_L1, patch);
         acc::adminBook().logActivity(pid, who, u"تعديل فاتورة شراء #"_s + shortNo(*before), details);
+        return acc::OpResult<>::ok();
     });
 }
 
@@ -218,13 +220,16 @@ QCoro::Task<acc::OpResult<>> PurchasesListModel::remove(StaffAccessSnapshot acce
     const std::optional<js::Record> before = findIn(pid, id);
     if (!before)
         co_return acc::OpResult<>::refused(vanishedMessage());
-    co_return acc::refusingOnError([&] {
+    co_return acc::refusingOnError([&]() -> acc::OpResult<> {
         acc::StoreCore::Operation op(acc::storeCore());
-        acc::purchasesBook().deletePurchase(id);
+        const acc::OpResult<> deleted = acc::purchasesBook().deletePurchase(id);
+        if (!deleted)
+            return deleted;
         js::Record details;
         details.insert("purchaseId"_L1, id);
         details.insert("purchase"_L1, acc::cloneRecord(*before));
         acc::adminBook().logActivity(pid, who, u"حذف فاتورة شراء #"_s + shortNo(*before), details);
+        return acc::OpResult<>::ok();
     });
 }
 

@@ -185,13 +185,19 @@ QCoro::Task<ReturnEditModel::SaveResult> ReturnEditModel::save() const
     const js::Record body = p.value();
     if (!co_await SalesAccess::mayEditDelete(pid))
         co_return SaveResult{Outcome::refused, SalesAccess::deniedMessage()};
-    const acc::OpResult<std::optional<js::Record>> updated =
+    const acc::OpResult<js::Record> updated =
         acc::refusingOnError([&] { return acc::salesBook().updateSalesReturn(id, body); });
-    if (!updated)
-        co_return SaveResult{Outcome::refused, updated.msg()};
-    if (!updated.value())
-        co_return SaveResult{Outcome::vanished, vanishedMessage()};
-    co_return SaveResult{Outcome::saved, QString()};
+    if (updated)
+        co_return SaveResult{Outcome::saved, QString()};
+    // A refusal writes nothing: the return is still there unless it vanished.
+    if (!acc::salesBook().findById(acc::CollectionKeys::kSalesReturns(), id))
+        co_return SaveResult{Outcome::vanished, updated.msg()};
+    co_return SaveResult{Outcome::refused, updated.msg()};
+}
+
+QString ReturnEditModel::vanishedMessage()
+{
+    return acc::SalesBook::returnGoneMessage();
 }
 
 } // namespace vamlor::models

@@ -67,7 +67,7 @@ public:
         QString message;
     };
     QCoro::Task<SaveResult> save() const;
-    static QString vanishedMessage() { return QStringLiteral("لم يعد هذا المرتجع موجودًا — حُدِّث السجل"); }
+    static QString vanishedMessage();
 
 private:
     QList<double> lineTotals() const;

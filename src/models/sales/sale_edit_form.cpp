@@ -125,13 +125,12 @@ QCoro::Task<acc::OpResult<js::Record>> SaleEditForm::save(Input input) const
         co_return patch;
     if (!co_await SalesAccess::mayEditDelete(pid))
         co_return Result::refused(SalesAccess::deniedMessage());
-    const acc::OpResult<std::optional<js::Record>> updated =
-        acc::refusingOnError([&] { return acc::salesBook().updateSale(id, patch.value()); });
-    if (!updated)
-        co_return Result::refused(updated.msg());
-    if (!updated.value())
-        co_return Result::refused(goneMessage());
-    co_return Result::ok(*updated.value());
+    co_return acc::refusingOnError([&] { return acc::salesBook().updateSale(id, patch.value()); });
+}
+
+QString SaleEditForm::goneMessage()
+{
+    return acc::SalesBook::saleGoneMessage();
 }
 
 } // namespace vamlor::models

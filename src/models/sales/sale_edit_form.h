@@ -50,10 +50,7 @@ public:
     QCoro::Task<acc::OpResult<js::Record>> save(Input input) const;
 
     static QString savedMessage() { return QStringLiteral("تم تحديث الفاتورة"); }
-    static QString goneMessage()
-    {
-        return QStringLiteral("لم تعد هذه الفاتورة موجودة — ربما حُذفت من جهاز آخر");
-    }
+    static QString goneMessage();
     static QString negativeTotalMessage() { return QStringLiteral("الإجمالي لا يمكن أن يكون سالبًا"); }
     // The total typed is below what the sale's returns refunded.
     static QString belowRefundsMessage(double refunded);

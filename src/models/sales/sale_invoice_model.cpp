@@ -267,11 +267,8 @@ QCoro::Task<acc::OpResult<QString>> SaleInvoiceModel::save()
     const acc::OpResult<js::Record> added =
         acc::refusingOnError([&] { return acc::salesBook().addSale(built.value()); });
     if (!added)
-        co_return Result::refused(added.msg());
-    const js::Record result = added.value();
-    if (result.value("ok"_L1) != js::Value(true))
-        co_return Result::refused(js::jsStr(result.value("message"_L1)));
-    const js::Record sale = result.value("sale"_L1).toMap();
+        co_return Result::refusalOf(added);
+    const js::Record &sale = added.value();
     async::detach(acc::EInvoice::record(acc::cloneRecord(sale)));
     clear();
     co_return Result::ok(u"تم حفظ فاتورة #"_s + SaleDocs::saleNo(sale));

@@ -184,7 +184,7 @@ QCoro::Task<acc::OpResult<>> SalesListModel::deleteSale(js::Value saleId) const
 {
     if (!co_await SalesAccess::mayEditDelete(pid_))
         co_return acc::OpResult<>::refused(SalesAccess::deniedMessage());
-    acc::OpResult<> result = acc::refusingOnError([&] { acc::salesBook().deleteSale(saleId); });
+    acc::OpResult<> result = acc::refusingOnError([&] { return acc::salesBook().deleteSale(saleId); });
     if (!result && result.msg().isEmpty())
         co_return acc::OpResult<>::refused(u"تعذّر حذف الفاتورة"_s);
     co_return result;

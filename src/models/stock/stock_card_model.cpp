@@ -212,10 +212,11 @@ acc::OpResult<QString> StockCardModel::write(js::Record record, const QString &n
         record.insert(V::kQty, 0);
         record.insert(V::kReservedQty, 0);
         record.insert(V::kLooseQty, 0);
-        return acc::refusingOnError([&] {
-            id_ = V(db.addStockItem(record)).idValue();
-            return addedToast;
-        });
+        const acc::OpResult<js::Record> added = acc::refusingOnError([&] { return db.addStockItem(record); });
+        if (!added)
+            return Result::refusalOf(added);
+        id_ = V(added.value()).idValue();
+        return Result::ok(addedToast);
     }
     if (!db.findById(acc::CollectionKeys::kStock(), *id_))
         return Result::refused(u"هذا الصنف لم يعد موجودًا في المخزون"_s);

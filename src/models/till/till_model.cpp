@@ -77,40 +77,28 @@ void TillModel::log(const QString &userName, const QString &action, const Record
     acc::adminBook().logActivity(pharmacyId_, userName, action, details);
 }
 
-OpResult<Record> TillModel::writeLogged(const std::function<std::optional<Record>()> &write,
-                                        const std::function<void(const Record &)> &logWritten,
-                                        const QString &whenNone)
+OpResult<Record> TillModel::writeLogged(const std::function<OpResult<Record>()> &write,
+                                        const std::function<void(const Record &)> &logWritten)
 {
-    auto result = acc::refusingOnError([&]() -> std::optional<Record> {
+    return acc::refusingOnError([&] {
         acc::StoreCore::Operation op(acc::storeCore());
-        std::optional<Record> written = write();
+        OpResult<Record> written = write();
         if (written)
-            logWritten(*written);
+            logWritten(written.value());
         return written;
     });
-    if (!result.isOk())
-        return OpResult<Record>::refused(result.msg());
-    if (!result.value())
-        return OpResult<Record>::refused(whenNone);
-    return OpResult<Record>::ok(*result.value());
 }
 
 // ---- texts ------------------------------------------------------------------
 
-QString TillModel::alreadyOpenMessage() { return u"يوجد جلسة مفتوحة بالفعل"_s; }
+QString TillModel::alreadyOpenMessage() { return acc::TillBook::alreadyOpenMessage(); }
 QString TillModel::noCashierMessage() { return u"لا يوجد موظف لاختياره — أضِف موظفًا من قسم الموظفون أولاً"_s; }
 QString TillModel::noOpenSessionMessage() { return u"لا توجد جلسة مفتوحة"_s; }
-QString TillModel::openFirstMessage() { return u"افتح جلسة أولاً"_s; }
+QString TillModel::openFirstMessage() { return acc::TillBook::openFirstMessage(); }
 QString TillModel::badAmountMessage() { return u"أدخل مبلغًا صحيحًا"_s; }
-QString TillModel::saleMovementMessage()
-{
-    return u"حركات فواتير البيع لا تُعدَّل ولا تُحذف — صحِّحها بحركة معاكسة"_s;
-}
-QString TillModel::closedSessionMessage() { return u"لا تُعدَّل حركات جلسة مغلقة"_s; }
-QString TillModel::sessionChangedMessage()
-{
-    return u"تغيّرت جلسة الكاشير أثناء الإغلاق (أُغلقت أو فُتحت غيرها) — لم يُغلَق شيء، راجع الجلسة ثم أعد المحاولة"_s;
-}
+QString TillModel::saleMovementMessage() { return acc::TillBook::saleMovementMessage(); }
+QString TillModel::closedSessionMessage() { return acc::TillBook::closedSessionMessage(); }
+QString TillModel::sessionChangedMessage() { return acc::TillBook::sessionChangedMessage(); }
 QString TillModel::wrongPasswordMessage() { return u"كلمة المرور غير صحيحة"_s; }
 
 // ---- rules ------------------------------------------------------------------
@@ -364,8 +352,7 @@ OpResult<Record> TillModel::open(const QString &cashierId, const QString &openin
                            details.insert("cashierName"_L1, view.raw(TillSessionView::kCashierName));
                            details.insert("openingBalance"_L1, view.raw(TillSessionView::kOpeningBalance));
                            log(userName, u"فتح جلسة كاشير"_s, details);
-                       },
-                       alreadyOpenMessage());
+                       });
 }
 
 OpResult<Record> TillModel::addMovement(const QString &kind, const QString &amountText, const QString &note,
@@ -394,8 +381,7 @@ OpResult<Record> TillModel::addMovement(const QString &kind, const QString &amou
                            details.insert("movementId"_L1, TillMovementView(added).idValue());
                            details.insert("new"_L1, movementBrief(added));
                            log(userName, u"حركة خزينة"_s, details);
-                       },
-                       openFirstMessage());
+                       });
 }
 
 OpResult<Record> TillModel::editMovement(const Value &sessionId, const Value &movementId, const QString &kind,
@@ -428,8 +414,7 @@ OpResult<Record> TillModel::editMovement(const Value &sessionId, const Value &mo
                            details.insert("old"_L1, movementBrief(before.value()));
                            details.insert("new"_L1, movementBrief(changed));
                            log(userName, u"تعديل حركة خزينة"_s, details);
-                       },
-                       QString());
+                       });
 }
 
 OpResult<Record> TillModel::deleteMovement(const Value &movementId, const QString &userName)
@@ -449,8 +434,7 @@ OpResult<Record> TillModel::deleteMovement(const Value &movementId, const QStrin
                            details.insert("old"_L1, movementBrief(removed));
                            details.insert("new"_L1, Value(nullptr));
                            log(userName, u"حذف حركة خزينة"_s, details);
-                       },
-                       QString());
+                       });
 }
 
 TillModel::MovementDraft TillModel::counterMovementDraft(const Record &movement)
@@ -491,25 +475,23 @@ OpResult<TillModel::CloseOutcome> TillModel::close(const Value &pinnedSessionId,
     CloseOutcome out;
     out.expected = cents(acc::TillBook::tillExpectedBalance(*session));
     out.actual = *counted;
-    auto result = acc::refusingOnError([&]() -> std::optional<Record> {
-        acc::StoreCore::Operation op(acc::storeCore());
-        auto closed = acc::tillBook().closeTillSession(pinnedSessionId, moneyValue(out.actual), Value(js::jsTrim(notes)));
-        if (closed) {
+    const OpResult<Record> closed = writeLogged(
+        [&] {
+            return acc::tillBook().closeTillSession(pinnedSessionId, moneyValue(out.actual),
+                                                    Value(js::jsTrim(notes)));
+        },
+        [&](const Record &session) {
             Record details;
             details.insert("sessionId"_L1, pinnedSessionId);
             details.insert("expected"_L1, moneyValue(out.expected));
-            const TillSessionView view(*closed);
+            const TillSessionView view(session);
             details.insert("actual"_L1, view.raw(TillSessionView::kActualBalance));
             details.insert("diff"_L1, view.raw(TillSessionView::kDiff));
             log(userName, u"إغلاق جلسة كاشير"_s, details);
-        }
-        return closed;
-    });
-    if (!result.isOk())
-        return OpResult<CloseOutcome>::refused(result.msg());
-    if (!result.value())
-        return OpResult<CloseOutcome>::refused(sessionChangedMessage());
-    out.session = *result.value();
+        });
+    if (!closed)
+        return OpResult<CloseOutcome>::refusalOf(closed);
+    out.session = closed.value();
     out.diff = cents(out.actual - out.expected);
     out.balanced = isBalanced(out.diff);
     if (out.balanced)
@@ -527,16 +509,14 @@ QCoro::Task<bool> TillModel::verifyPassword(AskPassword ask, ReportError error) 
     const std::optional<QString> typed = co_await ask();
     if (!typed)
         co_return false;
-    bool ok = false;
-    try {
-        ok = co_await acc::adminBook().verifyTillPasswordAsync(pid, *typed);
-    } catch (const acc::AccError &e) {
-        error(e.message);
+    const OpResult<bool> checked = co_await acc::adminBook().verifyTillPasswordAsync(pid, *typed);
+    if (!checked) {
+        error(checked.msg());
         co_return false;
     }
-    if (!ok)
+    if (!checked.value())
         error(wrongPasswordMessage());
-    co_return ok;
+    co_return checked.value();
 }
 
 } // namespace vamlor::models

@@ -152,11 +152,10 @@ public:
 
 private:
     void log(const QString &userName, const QString &action, const js::Record &details);
-    // The store write and its activity-log entry as one operation; a write
-    // that gives nothing is refused with whenNone ("" refuses silently).
-    acc::OpResult<js::Record> writeLogged(const std::function<std::optional<js::Record>()> &write,
-                                          const std::function<void(const js::Record &)> &logWritten,
-                                          const QString &whenNone);
+    // The store write and its activity-log entry as one operation; the
+    // write's refusal as it is (an empty message refuses silently).
+    acc::OpResult<js::Record> writeLogged(const std::function<acc::OpResult<js::Record>()> &write,
+                                          const std::function<void(const js::Record &)> &logWritten);
 
     js::Value pharmacyId_;
 };

@@ -31,7 +31,7 @@ protected:
             item.insert(QStringLiteral("qty"), 100000);
             item.insert(QStringLiteral("unitCostPrice"), 875.35);
             item.insert(QStringLiteral("unitSalePrice"), 1250.5);
-            ids.append(js::jsStr(store().addStockItem(item).value(QLatin1StringView("id"))));
+            ids.append(js::jsStr(store().addStockItem(item)->value(QLatin1StringView("id"))));
         }
         return ids;
     }
@@ -60,7 +60,7 @@ protected:
         sale.insert(QStringLiteral("paidAmount"), total);
         sale.insert(QStringLiteral("customerId"), js::Value(nullptr));
         sale.insert(QStringLiteral("paymentMethod"), QStringLiteral("cash"));
-        ASSERT_TRUE(store().addSale(sale).value(QLatin1StringView("ok")).isTrue());
+        ASSERT_TRUE(store().addSale(sale).isOk());
     }
 
     // Sends everything: the answers let what waited behind them go out.

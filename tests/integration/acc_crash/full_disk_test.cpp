@@ -76,7 +76,7 @@ protected:
             item.insert("qty"_L1, o.qty);
             item.insert("unitCostPrice"_L1, o.cost);
             item.insert("unitSalePrice"_L1, o.price);
-            items_.append(js::jsStr(store().addStockItem(item).value("id"_L1)));
+            items_.append(js::jsStr(store().addStockItem(item)->value("id"_L1)));
         }
     }
 
@@ -177,10 +177,10 @@ protected:
             sale.insert("paidAmount"_L1, total);
             sale.insert("paymentMethod"_L1, u"نقدي"_s);
             sale.insert("notes"_L1, QString(u"ملاحظة طويلة عن الزبون والوصفة "_s).repeated(8));
-            const Record r = store().addSale(sale);
-            if (!r.value("ok"_L1).toBool())
-                return {{}, u"refused: "_s + js::jsStr(r.value("message"_L1))};
-            return {js::jsStr(r.value("sale"_L1).toMap().value("id"_L1)), {}};
+            const acc::OpResult<js::Record> r = store().addSale(sale);
+            if (!r.isOk())
+                return {{}, u"refused: "_s + r.msg()};
+            return {js::jsStr(r.value().value("id"_L1)), {}};
         } catch (const AccError &e) {
             return {{}, e.message};
         } catch (const std::exception &e) {

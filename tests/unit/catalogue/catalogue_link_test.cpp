@@ -365,7 +365,7 @@ TEST_F(CatalogueLinkStore, EnsureStockFindsByIdOrBarcodeAndCreatesOtherwise)
     };
     for (const Row &row : rows) {
         const int before = store().getStock(QStringLiteral("p1")).size();
-        const acc::EnsuredStock got = acc::ensureStockFromMaterial(QStringLiteral("p1"), rec(row.material));
+        const acc::EnsuredStock got = *acc::ensureStockFromMaterial(QStringLiteral("p1"), rec(row.material));
         if (row.foundId) {
             EXPECT_FALSE(got.created) << row.material;
             EXPECT_EQ(got.item.value(QStringLiteral("id")).toString(), QString::fromLatin1(row.foundId));
@@ -379,7 +379,7 @@ TEST_F(CatalogueLinkStore, EnsureStockFindsByIdOrBarcodeAndCreatesOtherwise)
 
 TEST_F(CatalogueLinkStore, EnsureStockBuildsTheItemFromTheMaterial)
 {
-    const acc::EnsuredStock got = acc::ensureStockFromMaterial(
+    const acc::EnsuredStock got = *acc::ensureStockFromMaterial(
         QStringLiteral("p1"),
         rec(R"({"id":1001,"type":"drug","name":"بنادول","barcode":null,"barcodes":["B1","B2","B1"],
                "manufacturer":"GSK","strength":null,"units_per_pack":24.0,"default_cost_price":"9000",
@@ -408,7 +408,9 @@ TEST_F(CatalogueLinkStore, NoNamelessItemFromACatalogueReply)
         EXPECT_THROW(acc::materialOfReply(rec(reply)), acc::AccError) << reply;
     EXPECT_EQ(txt(acc::materialOfReply(rec(R"({"material":{"id":5,"name":"ب"}})"))), QStringLiteral(R"({"id":5,"name":"ب"})"));
     for (const char *material : {R"({"id":5})", R"({"id":6,"name":null})", R"({"id":7,"name":"  "})"}) {
-        EXPECT_THROW(acc::ensureStockFromMaterial(QStringLiteral("p1"), rec(material)), acc::AccError) << material;
+        EXPECT_EQ(acc::ensureStockFromMaterial(QStringLiteral("p1"), rec(material)).msg(),
+                  acc::AccountingDB::nameRequiredMessage())
+            << material;
         EXPECT_TRUE(store().getStock(QStringLiteral("p1")).isEmpty()) << material;
     }
 }

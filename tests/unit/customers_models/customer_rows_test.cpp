@@ -201,12 +201,12 @@ TEST_F(CustomersTest, KeptFiguresFollowTheBooks)
     expectFresh("payment");
     Record sale = rec(R"x({"pharmacyId":7,"customerId":"c3","totalAmount":250,"paidAmount":50,"items":[],
                          "paymentMethod":"دين (آجل)"})x");
-    const Record added = db().addSale(sale);
-    ASSERT_TRUE(added.value(QStringLiteral("ok")).toBool());
+    const acc::OpResult<js::Record> added = db().addSale(sale);
+    ASSERT_TRUE(added.isOk());
     EXPECT_EQ(rowsNow().at(2).salesCount, 1);
     EXPECT_DOUBLE_EQ(rowsNow().at(2).debt, 200);
     expectFresh("sale");
-    const Value saleId = added.value(QStringLiteral("sale")).toMap().value(QStringLiteral("id"));
+    const Value saleId = added.value().value(QStringLiteral("id"));
     Record ret = rec(R"({"pharmacyId":7,"customerId":"c3","totalAmount":100,"items":[]})");
     ret.insert(QStringLiteral("saleId"), saleId);
     db().addSalesReturn(ret);
@@ -215,7 +215,7 @@ TEST_F(CustomersTest, KeptFiguresFollowTheBooks)
     // The sale moves to another customer, then goes.
     Record moved;
     moved.insert(QStringLiteral("customerId"), QStringLiteral("c2"));
-    ASSERT_TRUE(db().updateSale(saleId, moved).has_value());
+    ASSERT_TRUE(db().updateSale(saleId, moved).isOk());
     expectFresh("sale moved");
     {
         AccountingDB::Operation op(db());
@@ -276,7 +276,7 @@ TEST_F(CustomersTest, KeptFiguresFollowAMovedSaleWithOrWithoutTheIdleStep)
         }
         Record moved;
         moved.insert(QStringLiteral("customerId"), QStringLiteral("c3"));
-        ASSERT_TRUE(db().updateSale(Value(QStringLiteral("s1")), moved).has_value());
+        ASSERT_TRUE(db().updateSale(Value(QStringLiteral("s1")), moved).isOk());
         const QList<CustomerRow> kept = models::CustomerFigures::instance().books(pid)->rowsOf(db().getCustomers(pid));
         // Sami keeps only his cash sale; Omar owes the moved one.
         EXPECT_EQ(kept.at(0).salesCount, 1);
@@ -362,10 +362,10 @@ TEST_F(CustomersTest, CustomerListLoadsInStepsAndFollowsChangesMeanwhile)
          [] {
              Record moved;
              moved.insert(QStringLiteral("customerId"), QStringLiteral("c3"));
-             ASSERT_TRUE(db().updateSale(Value(QStringLiteral("s1")), moved).has_value());
+             ASSERT_TRUE(db().updateSale(Value(QStringLiteral("s1")), moved).isOk());
              const Record sale = rec(R"x({"pharmacyId":7,"customerId":"c2","totalAmount":250,"paidAmount":50,
                                           "items":[],"paymentMethod":"دين (آجل)"})x");
-             ASSERT_TRUE(db().addSale(sale).value(QStringLiteral("ok")).toBool());
+             ASSERT_TRUE(db().addSale(sale).isOk());
          }},
         {"sale removed",
          [] {

@@ -132,7 +132,7 @@ protected:
     {
         Record item = jrec(json);
         item.insert(QStringLiteral("pharmacyId"), kItemPid);
-        return db().addStockItem(item);
+        return *db().addStockItem(item);
     }
 
     ScriptedCatalogue catalogue;

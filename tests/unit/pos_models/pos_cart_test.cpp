@@ -129,7 +129,7 @@ TEST_P(PosOverflow, IsRefusedAndTheCartStaysAsItWas)
     EXPECT_DOUBLE_EQ(num(line(p, 0), "qty"), 2);
     EXPECT_DOUBLE_EQ(num(line(p, 0), "discount"), 0);
     EXPECT_DOUBLE_EQ(num(line(p, 0), "_total"), 200);
-    ASSERT_TRUE(p.saveSale(u"سارة"_s).first);
+    ASSERT_TRUE(p.saveSale(u"سارة"_s).isOk());
     const Record sale = db().getSales(kPosPid).at(0).toMap();
     EXPECT_DOUBLE_EQ(num(sale, "totalAmount"), 200);
     EXPECT_DOUBLE_EQ(num(sale.value("items"_L1).toArray().at(0).toMap(), "qty"), 2);

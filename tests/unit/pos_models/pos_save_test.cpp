@@ -163,7 +163,7 @@ TEST_F(PosSave, ACashSaleGoesToTheBooksTheTillAndTheElectronicInvoiceWithItsVat)
     EXPECT_DOUBLE_EQ(js::pf(db().findById(acc::AccountingDB::kStock(), Value(u"b"_s))->value("qty"_L1)), 2);
 
     // The emptied ticket is never a sale, whoever asks.
-    EXPECT_EQ(p.saveSale(u"سارة"_s), std::make_pair(false, u"السلة فارغة!"_s));
+    EXPECT_EQ(p.saveSale(u"سارة"_s).msg(), u"السلة فارغة!"_s);
     EXPECT_EQ(sales(), 1);
 }
 
@@ -313,7 +313,7 @@ TEST_F(PosSave, ACartRestoredAfterItsSaleWasCommittedStartsEmpty)
     EXPECT_EQ(js::jsStr(sold.value("payMethod"_L1)), u"card"_s);
     EXPECT_NE(sold.value("ticketToken"_L1), sale.value("ticketToken"_L1)) << "the next cart is a new one";
     EXPECT_EQ(again.tickets().at(0).value("cart"_L1).toArray().size(), 1) << "a cart never sold is kept";
-    EXPECT_EQ(again.saveSale(u"سارة"_s), std::make_pair(false, u"السلة فارغة!"_s));
+    EXPECT_EQ(again.saveSale(u"سارة"_s).msg(), u"السلة فارغة!"_s);
     EXPECT_EQ(sales(), 1);
 }
 
@@ -330,7 +330,7 @@ TEST_F(PosModelTest, DemoSalesAreNeverMarkedForTheBoundPharmacysUpload)
         PosController p(demo, backend());
         p.init();
         p.addToCart(Value(u"d1"_s), u"pack"_s);
-        ASSERT_TRUE(p.saveSale(u"x"_s).first);
+        ASSERT_TRUE(p.saveSale(u"x"_s).isOk());
     }
     const QString demoSale = js::jsStr(db().getSales(demo).at(0).toMap().value("id"_L1));
     EXPECT_FALSE(db().uploadMarkOf(acc::AccountingDB::kSales(), demoSale));
@@ -339,7 +339,7 @@ TEST_F(PosModelTest, DemoSalesAreNeverMarkedForTheBoundPharmacysUpload)
         PosController p(kPosPid, backend());
         p.init();
         p.addToCart(Value(u"r1"_s), u"pack"_s);
-        ASSERT_TRUE(p.saveSale(u"x"_s).first);
+        ASSERT_TRUE(p.saveSale(u"x"_s).isOk());
     }
     const QString ownSale = js::jsStr(db().getSales(kPosPid).at(0).toMap().value("id"_L1));
     EXPECT_TRUE(db().uploadMarkOf(acc::AccountingDB::kSales(), ownSale));

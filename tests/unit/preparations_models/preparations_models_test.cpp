@@ -221,9 +221,9 @@ protected:
     {
         StoreTest::SetUp();
         auto &db = AccountingDB::instance();
-        a_ = db.addStockItem(rec(R"({"pharmacyId":7,"name":"أكسيد الزنك","qty":1,"unitsPerPack":10,"looseQty":0,
+        a_ = *db.addStockItem(rec(R"({"pharmacyId":7,"name":"أكسيد الزنك","qty":1,"unitsPerPack":10,"looseQty":0,
                                     "unitCostPrice":20,"unitSalePrice":30})"));
-        b_ = db.addStockItem(rec(R"({"pharmacyId":7,"name":"ماء","qty":1,"unitsPerPack":100,"looseQty":0,
+        b_ = *db.addStockItem(rec(R"({"pharmacyId":7,"name":"ماء","qty":1,"unitsPerPack":100,"looseQty":0,
                                     "unitCostPrice":50,"unitSalePrice":60})"));
         js::Record f = rec(R"({"pharmacyId":7,"name":"معجون","form":"مرهم","yieldQty":50,"yieldUnit":"غرام",
                               "shelfLifeDays":0,"laborCost":3,"overheadPct":10,"suggestedMarkupPct":50})");

@@ -164,7 +164,7 @@ TEST_F(SalesReturns, ALineReturnedInPartsRefundsExactlyWhatItCost)
     Record patch;
     patch.insert(QStringLiteral("totalAmount"), 150);
     patch.insert(QStringLiteral("paidAmount"), 150);
-    ASSERT_TRUE(db().updateSale(Value(QStringLiteral("S5")), patch).has_value());
+    ASSERT_TRUE(db().updateSale(Value(QStringLiteral("S5")), patch).isOk());
 
     struct Step
     {

@@ -288,6 +288,11 @@ TEST(OpResultTest, RefusalsCarryTheUsersMessage)
     const auto refused = acc::refusingOnError([]() -> int { throw acc::AccError(QStringLiteral("مرفوض")); });
     EXPECT_FALSE(refused);
     EXPECT_EQ(refused.msg(), QStringLiteral("مرفوض"));
+    // A body that answers with a result of its own gives it as it is, not nested.
+    const auto passed = acc::refusingOnError([] { return acc::OpResult<int>::refused(QStringLiteral("لا")); });
+    static_assert(std::is_same_v<std::decay_t<decltype(passed)>, acc::OpResult<int>>);
+    EXPECT_EQ(passed.msg(), QStringLiteral("لا"));
+    EXPECT_EQ(acc::refusingOnError([] { return acc::OpResult<int>::ok(7); }).value(), 7);
 }
 
 } // namespace

@@ -51,7 +51,7 @@ TEST_F(ItemLedgerPage, SuggestionsPutActiveItemsFirst)
 
 TEST_F(ItemLedgerPage, WriteOffShowsAsAnEvent)
 {
-    ASSERT_TRUE(js::truthy(db().writeOffStock(7, u"e"_s, 2, u"تلف في التخزين"_s).value(u"ok"_s)));
+    ASSERT_TRUE(db().writeOffStock(7, u"e"_s, 2, u"تلف في التخزين"_s));
     ItemLedgerModel m(7, u"200"_s);
     ASSERT_TRUE(m.show());
     const QList<ItemLedgerModel::Row> rows = m.rows();

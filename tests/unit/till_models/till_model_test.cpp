@@ -251,8 +251,8 @@ TEST_F(TillModelTest, AClosedSessionsMovementsStayAsTheyWere)
     EXPECT_EQ(edited.msg(), s("لا تُعدَّل حركات جلسة مغلقة"));
     EXPECT_FALSE(till.deleteMovement(manual, s("سارة")).isOk());
     // The store itself refuses too, whoever asks.
-    EXPECT_FALSE(db().updateTillMovement(session, manual, rec(R"({"amount":1})")).has_value());
-    EXPECT_FALSE(db().removeTillMovement(session, manual).has_value());
+    EXPECT_FALSE(db().updateTillMovement(session, manual, rec(R"({"amount":1})")).isOk());
+    EXPECT_FALSE(db().removeTillMovement(session, manual).isOk());
     EXPECT_EQ(acc::syncJson(*db().findById(AccountingDB::kTill(), session)), closedJson);
 }
 
@@ -268,8 +268,8 @@ TEST_F(TillModelTest, SaleMovementsAreCorrectedByACounterMovementOnly)
     const auto removed = till.deleteMovement(sale, s("سارة"));
     ASSERT_FALSE(removed.isOk());
     EXPECT_EQ(removed.msg(), edited.msg());
-    EXPECT_FALSE(db().updateTillMovement(session, sale, rec(R"({"amount":1})")).has_value());
-    EXPECT_FALSE(db().removeTillMovement(session, sale).has_value());
+    EXPECT_FALSE(db().updateTillMovement(session, sale, rec(R"({"amount":1})")).isOk());
+    EXPECT_FALSE(db().removeTillMovement(session, sale).isOk());
     // An older sale's movement, known by its reason only, is kept alike.
     const Value older =
         db().addTillMovement(session, rec(R"({"type":"in","amount":5,"reason":"فاتورة بيع #INV-0"})"))->value(

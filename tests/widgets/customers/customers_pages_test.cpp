@@ -94,7 +94,7 @@ TEST_F(CustomerPages, ASaleElsewhereUpdatesTheListAndKeepsTheSearch)
     // An edit of the sale in place (the books keep their sizes) is followed too.
     js::Record patch;
     patch.insert(QStringLiteral("totalAmount"), 900);
-    ASSERT_TRUE(db().updateSale(js::Value(QStringLiteral("s1")), patch).has_value());
+    ASSERT_TRUE(db().updateSale(js::Value(QStringLiteral("s1")), patch).isOk());
     ASSERT_TRUE(spinUntil([&] { return page.grid()->rows().first().at(6).plainText() == QStringLiteral("900.00 ل.س"); }));
     // What the user typed stays, with the caret where it was.
     EXPECT_EQ(page.searchField()->text(), QStringLiteral("0933"));

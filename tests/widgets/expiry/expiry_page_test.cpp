@@ -47,7 +47,7 @@ protected:
                  "expiryDate":"2027-03-20"})"}) {
             js::Record item = rec(text);
             item.insert(QStringLiteral("pharmacyId"), pid);
-            ids_ << db().addStockItem(item).value(QStringLiteral("id"));
+            ids_ << db().addStockItem(item)->value(QStringLiteral("id"));
         }
     }
 

@@ -36,7 +36,7 @@ protected:
         const js::Value pid = models::CurrentSession::currentAccPid();
         js::Record zinc = rec(R"({"name":"أكسيد الزنك","qty":1,"unitsPerPack":10,"looseQty":0,"unitCostPrice":20})");
         zinc.insert(QStringLiteral("pharmacyId"), pid);
-        const js::Record item = db().addStockItem(zinc);
+        const js::Record item = *db().addStockItem(zinc);
         for (const char *text : {R"({"name":"معجون الزنك","form":"مرهم","yieldQty":50,"yieldUnit":"غرام",
                                     "shelfLifeDays":90})",
                                  R"({"name":"كريم مرطب","form":"كريم","yieldQty":100,"yieldUnit":"غرام"})"}) {

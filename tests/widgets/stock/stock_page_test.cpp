@@ -47,7 +47,7 @@ protected:
                                     "unitCostPrice":1,"unitSalePrice":2})"}) {
             js::Record item = rec(text);
             item.insert(QStringLiteral("pharmacyId"), pid);
-            ids_ << db().addStockItem(item).value(QStringLiteral("id"));
+            ids_ << db().addStockItem(item)->value(QStringLiteral("id"));
         }
     }
 

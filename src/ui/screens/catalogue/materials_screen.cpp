@@ -495,13 +495,13 @@ QCoro::Task<> MaterialsScreen::editInMyItems(js::Record material)
 {
     QPointer<MaterialsScreen> self(this);
     const js::Value pid = models::CurrentSession::currentAccPid();
-    acc::EnsuredStock ensured;
-    try {
-        ensured = acc::ensureStockFromMaterial(pid, material);
-    } catch (const std::exception &e) {
-        kvToast(this, QStringLiteral("خطأ: ") + QString::fromUtf8(e.what()), ToastKind::error);
+    const acc::OpResult<acc::EnsuredStock> made =
+        acc::refusingOnError([&] { return acc::ensureStockFromMaterial(pid, material); });
+    if (!made) {
+        kvToast(this, QStringLiteral("خطأ: ") + made.msg(), ToastKind::error);
         co_return;
     }
+    const acc::EnsuredStock &ensured = made.value();
     if (ensured.created)
         kvToast(this, QStringLiteral("أُضيف الصنف إلى أصناف صيدليتك — عدّله هنا ويُحفظ لديك فقط"), ToastKind::ok);
     if (openStockCard && self) {

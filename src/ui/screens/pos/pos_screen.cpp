@@ -678,7 +678,12 @@ QCoro::Task<> PosScreen::addFromTree(Value materialId)
         if (!self)
             co_return;
         const Record material = acc::materialOfReply(reply);
-        const acc::EnsuredStock ensured = acc::ensureStockFromMaterial(pharmacyId_, material);
+        const acc::OpResult<acc::EnsuredStock> made = acc::ensureStockFromMaterial(pharmacyId_, material);
+        if (!made) {
+            kvToast(this, u"تعذّر جلب بيانات هذه المادة من شجرة المواد: "_s + made.msg(), ToastKind::error);
+            co_return;
+        }
+        const acc::EnsuredStock &ensured = made.value();
         posToast(this, pos_->addToCart(acc::StockItemView(ensured.item).idValue(),
                                         acc::SaleLineView::packUnit()));
         if (ensured.created)

@@ -124,7 +124,8 @@ class RefuseRate : public StoreTest, public ::testing::WithParamInterface<Refuse
 
 TEST_P(RefuseRate, StoresNothing)
 {
-    EXPECT_FALSE(db().recordExchangeRate(kRatesPid, QStringLiteral("manual"), GetParam().rate).has_value());
+    EXPECT_EQ(db().recordExchangeRate(kRatesPid, QStringLiteral("manual"), GetParam().rate).msg(),
+              AccountingDB::badRateMessage());
     EXPECT_TRUE(db().accReadAll(AccountingDB::kRates()).isEmpty());
     EXPECT_TRUE(db().settingsByPharmacy.isEmpty());
     EXPECT_TRUE(persistence_.lists.isEmpty());
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StoreTest, RecordedRateBecomesCurrent)
 {
     const auto row = db().recordExchangeRate(kRatesPid, QString(), Value(QStringLiteral("14500")));
-    ASSERT_TRUE(row.has_value());
+    ASSERT_TRUE(row.isOk());
     const QString id = row->value(QLatin1StringView("id")).toString();
     EXPECT_TRUE(id.startsWith(QLatin1String("fx"))) << id.toStdString();
     EXPECT_GE(id.mid(2).toLongLong(), kNowMs);
@@ -162,7 +163,7 @@ TEST_F(StoreTest, HistoryGetsARowOnlyWhenTheRateChanges)
     db().recordExchangeRate(kRatesPid, QStringLiteral("auto"), Value(13000));
     clock_.advanceMs(31 * 60 * 1000);
     const auto again = db().recordExchangeRate(kRatesPid, QStringLiteral("auto"), Value(13000.0));
-    ASSERT_TRUE(again.has_value());
+    ASSERT_TRUE(again.isOk());
     EXPECT_EQ(db().getExchangeRateHistory(kRatesPid).size(), 1);
     EXPECT_EQ(again->value(QLatin1StringView("date")).toString(), QStringLiteral("2025-03-07T10:00:00.000Z"));
     // The confirmation still counts as an update, so the refresh waits again.

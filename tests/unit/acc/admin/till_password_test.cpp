@@ -118,7 +118,7 @@ TEST_F(TillPassword, StoredHashDecidesLocally)
     EXPECT_FALSE(db().verifyTillPassword(kTillPid, QStringLiteral("4321")));
     const auto got = settle(db().verifyTillPasswordAsync(kTillPid, QStringLiteral("1234")));
     ASSERT_TRUE(got.ok());
-    EXPECT_TRUE(*got.value);
+    EXPECT_TRUE(got.value->value());
     EXPECT_TRUE(remote_.asked.isEmpty());
 }
 
@@ -165,12 +165,12 @@ TEST_P(TillLocalAsync, DerivesTheKeyOffTheCallingThread)
     const QString before = storedHash();
 
     PoolHold hold;
-    QCoro::Task<bool> check = db().verifyTillPasswordAsync(kPid, QString::fromUtf8(c.input));
+    QCoro::Task<acc::OpResult<bool>> check = db().verifyTillPasswordAsync(kPid, QString::fromUtf8(c.input));
     EXPECT_FALSE(check.isReady());
     hold.release();
     const auto got = settle(std::move(check));
     ASSERT_TRUE(got.ok());
-    EXPECT_EQ(*got.value, c.expected);
+    EXPECT_EQ(got.value->value(), c.expected);
     EXPECT_EQ(storedHash() != before, c.upgraded);
     EXPECT_TRUE(remote_.asked.isEmpty());
 }
@@ -189,7 +189,7 @@ TEST_F(TillPassword, PasswordChangedDuringTheCheckIsNotOverwrittenByTheUpgrade)
     db().saveSettings(kPid, s);
 
     PoolHold hold;
-    QCoro::Task<bool> check = db().verifyTillPasswordAsync(kPid, QStringLiteral("1234"));
+    QCoro::Task<acc::OpResult<bool>> check = db().verifyTillPasswordAsync(kPid, QStringLiteral("1234"));
     setPassword(QStringLiteral("5678"));
     hold.release();
     ASSERT_TRUE(settle(std::move(check)).ok());
@@ -225,13 +225,13 @@ TEST_P(TillServerCheck, AsksTheServerDuringAStaffSession)
     db().remote = GetParam().bound ? &remote_ : nullptr;
     const auto got = settle(db().verifyTillPasswordAsync(kTillPid, QStringLiteral("1234")));
     if (GetParam().error) {
-        const auto error = got.errorAs<acc::AccError>();
-        ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->message, QString::fromUtf8(GetParam().error));
+        ASSERT_TRUE(got.ok());
+        EXPECT_EQ(got.value->msg(), QString::fromUtf8(GetParam().error));
         return;
     }
     ASSERT_TRUE(got.ok());
-    EXPECT_EQ(*got.value, GetParam().expected);
+    ASSERT_TRUE(got.value->isOk()) << got.value->msg().toStdString();
+    EXPECT_EQ(got.value->value(), GetParam().expected);
     EXPECT_EQ(remote_.asked, QStringList{QStringLiteral("1234")});
 }
 
@@ -264,9 +264,8 @@ TEST_F(TillPassword, PasswordIsNeverSentOverPlainHttp)
     qputenv("VAMLOR_API_BASE_URL", "http://127.0.0.2:18080/api");
     const auto got = settle(db().verifyTillPasswordAsync(kTillPid, QStringLiteral("1234")));
     api::ApiClient::setInstance(&client_);
-    const auto error = got.errorAs<acc::AccError>();
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->message,
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(got.value->msg(),
               QStringLiteral("تعذّر التحقق من كلمة المرور — الاتصال بالخادم غير آمن (يلزم https)"));
     EXPECT_TRUE(remote_.asked.isEmpty());
 }
@@ -278,7 +277,7 @@ TEST_F(TillPassword, LoopbackStandInIsAskedOverHttp)
     useBaseUrl("http://127.0.0.1:18080/api");
     const auto got = settle(db().verifyTillPasswordAsync(kTillPid, QStringLiteral("1234")));
     ASSERT_TRUE(got.ok());
-    EXPECT_TRUE(*got.value);
+    EXPECT_TRUE(got.value->value());
 }
 
 struct ChannelCase

@@ -92,12 +92,7 @@ class ImportRefusal : public ExportImport, public ::testing::WithParamInterface<
 TEST_P(ImportRefusal, ChangesNothing)
 {
     const List before = db().accReadAll(AccountingDB::kSales());
-    try {
-        db().importBackup(7, jsonRecord(GetParam().file));
-        FAIL() << "import was accepted";
-    } catch (const acc::AccError &e) {
-        EXPECT_EQ(e.message, QString::fromUtf8(GetParam().message));
-    }
+    EXPECT_EQ(db().importBackup(7, jsonRecord(GetParam().file)).msg(), QString::fromUtf8(GetParam().message));
     EXPECT_EQ(db().accReadAll(AccountingDB::kSales()), before);
     EXPECT_TRUE(persistence.lists.isEmpty());
     EXPECT_TRUE(persistence.maps.isEmpty());
@@ -148,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExportImport, MergesByIdAndNeverDeletes)
 {
-    const auto result = db().importBackup(u"7"_s.toInt(), jsonRecord(R"({"pharmacyId":"7",
+    const auto result = *db().importBackup(u"7"_s.toInt(), jsonRecord(R"({"pharmacyId":"7",
         "SALES":[{"id":"s1","pharmacyId":7,"amount":11},{"id":"n1","amount":1},{"id":"f1","pharmacyId":9},
                  {"amount":3},"junk",{"id":"x1","pharmacyId":7,"amount":6}],
         "PURCHASES":{"id":"ignored"},
@@ -171,7 +166,7 @@ TEST_F(ExportImport, MergesByIdAndNeverDeletes)
 
 TEST_F(ExportImport, CustomersAreSkippedWithANotice)
 {
-    const auto result = db().importBackup(7, jsonRecord(R"({"pharmacyId":7,
+    const auto result = *db().importBackup(7, jsonRecord(R"({"pharmacyId":7,
         "CUSTOMERS":[{"id":"c1","name":"changed"},{"id":"c9","name":"new"},{"id":"c8","pharmacyId":8}]})"));
     EXPECT_EQ(result.skippedCustomers, 2);
     EXPECT_EQ(result.notice, u"لم يُستورد 2 من العملاء: بيانات العملاء تُحفظ على الخادم ولا تُستورد من ملف"_s);

@@ -22,14 +22,14 @@ protected:
     void SetUp() override
     {
         CoreStoreTest::SetUp();
-        const Record item = db().addStockItem(
+        const Record item = *db().addStockItem(
             jsonRecord(R"({"pharmacyId":7,"name":"Panadol","qty":10,"unitCostPrice":3,"unitSalePrice":5})"));
         stockId = item.value("id"_L1);
         Record sale =
             jsonRecord(R"({"pharmacyId":7,"invoiceNo":"INV-2025-0001","totalAmount":10,"paidAmount":10,
                                      "items":[{"name":"Panadol","qty":2,"unitPrice":5,"unitCost":3,"lineTotal":10}]})");
         setStock(sale);
-        saleId = db().addSale(sale).value("sale"_L1).toMap().value("id"_L1);
+        saleId = db().addSale(sale).value().value("id"_L1);
         Record ret = jsonRecord(R"({"pharmacyId":7,"totalAmount":5,
                                     "items":[{"name":"Panadol","qty":1,"unitPrice":5,"unitCost":3,"lineTotal":5}]})");
         ret.insert(u"saleId"_s, saleId);
@@ -104,14 +104,9 @@ TEST_P(CraftedImport, IsRefusedNamingTheRecordAndChangesNothing)
     const QString id =
         js::jsStr(file.value(QLatin1StringView(c.collection)).toArray().at(0).toMap().value("id"_L1));
     const QByteArray before = books();
-    try {
-        db().importBackup(7, file);
-        FAIL() << "the crafted file was imported";
-    } catch (const acc::AccError &e) {
-        EXPECT_EQ(e.message, u"تعذّر استيراد الملف — لم يُغيَّر شيء: في «%1» السجل %2: "_s.arg(
-                                 QString::fromLatin1(c.collection), id) +
-                                 QString::fromUtf8(c.refusal));
-    }
+    EXPECT_EQ(db().importBackup(7, file).msg(),
+              u"تعذّر استيراد الملف — لم يُغيَّر شيء: في «%1» السجل %2: "_s.arg(QString::fromLatin1(c.collection), id) +
+                  QString::fromUtf8(c.refusal));
     EXPECT_EQ(books(), before);
     EXPECT_TRUE(persistence.lists.isEmpty());
     EXPECT_TRUE(persistence.maps.isEmpty());

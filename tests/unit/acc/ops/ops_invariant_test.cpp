@@ -23,7 +23,6 @@
 // collection exactly as it was.
 
 using namespace vamlor;
-using acc::AccError;
 using acc::AccountingDB;
 using js::List;
 using js::Record;
@@ -134,7 +133,7 @@ protected:
             item.insert("unitCostPrice"_L1, 20 * (10 + pick(50)));
             item.insert("unitSalePrice"_L1, 20 * (70 + pick(50)));
             item.insert("reservedQty"_L1, 0);
-            const Record stored = db().addStockItem(item);
+            const Record stored = *db().addStockItem(item);
             const QString id = js::jsStr(stored.value("id"_L1));
             itemIds_.append(id);
             base_.insert(id, qty + loose / per);
@@ -149,7 +148,7 @@ protected:
             item.insert("qty"_L1, 50);
             item.insert("unitCostPrice"_L1, 100);
             item.insert("unitSalePrice"_L1, 200);
-            otherItemIds_.append(js::jsStr(db().addStockItem(item).value("id"_L1)));
+            otherItemIds_.append(js::jsStr(db().addStockItem(item)->value("id"_L1)));
         }
     }
 
@@ -240,20 +239,20 @@ protected:
             sale.insert("customerId"_L1, *customer);
 
         const auto before = snapshot();
-        const Record result = db().addSale(sale);
-        if (!result.value("ok"_L1).toBool()) {
+        const acc::OpResult<js::Record> result = db().addSale(sale);
+        if (!result.isOk()) {
             ops_ << u"sale refused (%1 lines, total %2, paid %3, customer %4): %5"_s.arg(lines.size())
                         .arg(total)
                         .arg(paid)
-                        .arg(customer ? js::jsStr(*customer) : u"-"_s, js::jsStr(result.value("message"_L1)));
+                        .arg(customer ? js::jsStr(*customer) : u"-"_s, result.msg());
             if (kind == 8 && paid < total - 0.005 &&
-                result.value("message"_L1).toString() != *db().creditSaleCustomerError(kPid, total, paid, Value()))
+                result.msg() != *db().creditSaleCustomerError(kPid, total, paid, Value()))
                 return u"credit sale without customer refused with another message"_s;
             return unchangedSince(before);
         }
         if (kind == 8 && paid < total - 0.005)
             return u"credit sale without a customer was accepted"_s;
-        const QString id = js::jsStr(result.value("sale"_L1).toMap().value("id"_L1));
+        const QString id = js::jsStr(result.value().value("id"_L1));
         saleIds_.append(id);
         ops_ << u"sale %1 (%2 lines, total %3, paid %4, customer %5)"_s.arg(id)
                     .arg(lines.size())
@@ -335,11 +334,9 @@ protected:
         patch.insert("items"_L1, lines);
         patch.insert("totalAmount"_L1, linesTotal(lines));
         const auto before = snapshot();
-        try {
-            db().updateSalesReturn(Value(id), patch);
-        } catch (const AccError &e) {
-            ops_ << u"sales return edit %1 refused: %2"_s.arg(id, e.message);
-            if (e.message != u"الكمية الفردية (فرط) المتوفرة غير كافية"_s)
+        if (const acc::OpResult<Record> edited = db().updateSalesReturn(Value(id), patch); !edited) {
+            ops_ << u"sales return edit %1 refused: %2"_s.arg(id, edited.msg());
+            if (edited.msg() != u"الكمية الفردية (فرط) المتوفرة غير كافية"_s)
                 return u"unexpected refusal text"_s;
             return unchangedSince(before);
         }
@@ -385,7 +382,7 @@ protected:
         p.insert("totalAmount"_L1, total);
         const int pay = pick(3);
         p.insert("paidAmount"_L1, pay == 0 ? total : pay == 1 ? 0 : std::floor(total / 2));
-        const Record stored = db().addPurchase(p);
+        const Record stored = *db().addPurchase(p);
         const QString id = js::jsStr(stored.value("id"_L1));
         purchaseIds_.append(id);
         // Items the purchase brought into the books start from nothing.
@@ -442,7 +439,7 @@ protected:
         ret.insert("invoiceNo"_L1, purchase.value("invoiceNo"_L1));
         ret.insert("items"_L1, lines);
         ret.insert("totalAmount"_L1, total);
-        const Record stored = db().addPurchaseReturn(ret);
+        const Record stored = *db().addPurchaseReturn(ret);
         returnsOfPurchase_[pid] += 1;
         ops_ << u"purchase return %1 of %2 (%3 lines, total %4)"_s.arg(js::jsStr(stored.value("id"_L1)), pid)
                     .arg(lines.size())
@@ -505,11 +502,12 @@ protected:
         const Record before = *item(id);
         const double q = pick(int(num(before.value("qty"_L1))) + 2);
         const auto snap = snapshot();
-        const Record r = db().writeOffStock(kPid, Value(id), Value(q), u"كسر"_s);
-        if (!r.value("ok"_L1).toBool()) {
-            ops_ << u"write-off %1 of %2 refused: %3"_s.arg(id).arg(q).arg(js::jsStr(r.value("msg"_L1)));
+        const acc::OpResult<Record> done = db().writeOffStock(kPid, Value(id), Value(q), u"كسر"_s);
+        if (!done) {
+            ops_ << u"write-off %1 of %2 refused: %3"_s.arg(id).arg(q).arg(done.msg());
             return unchangedSince(snap);
         }
+        const Record &r = *done;
         const double taken = num(r.value("qty"_L1));
         ops_ << u"write-off %1: %2 asked, %3 taken"_s.arg(id).arg(q).arg(taken);
         const Record after = *item(id);
@@ -544,7 +542,7 @@ protected:
                     .arg(num(patch.value("paidAmount"_L1)))
                     .arg(js::jsStr(patch.value("customerId"_L1)));
         if (!updated)
-            return u"updateSale of a stored sale answered none"_s;
+            return u"updateSale of a stored sale was refused: "_s + updated.msg();
         return {};
     }
 
@@ -564,7 +562,7 @@ protected:
                     .arg(num(patch.value("paidAmount"_L1)))
                     .arg(js::jsStr(patch.value("supplierId"_L1)));
         if (!updated)
-            return u"updatePurchase of a stored purchase answered none"_s;
+            return u"updatePurchase of a stored purchase was refused: "_s + updated.msg();
         return {};
     }
 
@@ -574,10 +572,8 @@ protected:
             return {};
         const QString id = saleIds_.at(pick(int(saleIds_.size())));
         const auto before = snapshot();
-        try {
-            db().deleteSale(Value(id));
-        } catch (const AccError &e) {
-            ops_ << u"sale %1 deletion refused: %2"_s.arg(id, e.message);
+        if (const acc::OpResult<> deleted = db().deleteSale(Value(id)); !deleted) {
+            ops_ << u"sale %1 deletion refused: %2"_s.arg(id, deleted.msg());
             return unchangedSince(before);
         }
         ops_ << u"sale %1 deleted"_s.arg(id);
@@ -611,11 +607,9 @@ protected:
                     return {};
         }
         const auto before = snapshot();
-        try {
-            db().deletePurchase(Value(id));
-        } catch (const AccError &e) {
-            ops_ << u"purchase %1 deletion refused: %2"_s.arg(id, e.message);
-            if (!hasReturns || e.message != AccountingDB::purchaseHasReturnsMessage())
+        if (const acc::OpResult<> deleted = db().deletePurchase(Value(id)); !deleted) {
+            ops_ << u"purchase %1 deletion refused: %2"_s.arg(id, deleted.msg());
+            if (!hasReturns || deleted.msg() != AccountingDB::purchaseHasReturnsMessage())
                 return u"unexpected purchase deletion refusal"_s;
             return unchangedSince(before);
         }
@@ -644,7 +638,7 @@ protected:
             p.insert("items"_L1, List{l});
             p.insert("totalAmount"_L1, 100 * num(l.value("qty"_L1)));
             p.insert("paidAmount"_L1, 0);
-            const Record stored = db().addPurchase(p);
+            const Record stored = *db().addPurchase(p);
             const auto found = db().findStockByNameOrBarcode(kOtherPid, it.value("name"_L1).toString(), QString());
             if (!found || found->value("id"_L1) != Value(id))
                 return u"the other pharmacy's purchase went to item %1"_s.arg(js::jsStr(found->value("id"_L1)));
@@ -657,10 +651,10 @@ protected:
             sale.insert("items"_L1, List{saleLine(it, false, 1)});
             sale.insert("totalAmount"_L1, num(it.value("unitSalePrice"_L1)));
             sale.insert("paidAmount"_L1, num(it.value("unitSalePrice"_L1)));
-            const Record r = db().addSale(sale);
-            if (!r.value("ok"_L1).toBool())
-                return u"the other pharmacy's sale was refused: "_s + js::jsStr(r.value("message"_L1));
-            ops_ << u"other pharmacy: sale %1"_s.arg(js::jsStr(r.value("sale"_L1).toMap().value("id"_L1)));
+            const acc::OpResult<js::Record> r = db().addSale(sale);
+            if (!r.isOk())
+                return u"the other pharmacy's sale was refused: "_s + r.msg();
+            ops_ << u"other pharmacy: sale %1"_s.arg(js::jsStr(r.value().value("id"_L1)));
         } else {
             Record p;
             p.insert("pharmacyId"_L1, kOtherPid);

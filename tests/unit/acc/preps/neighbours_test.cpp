@@ -73,20 +73,20 @@ TEST_P(Send, KeepsTheLinesThatFitAndPostsTheirValue)
 {
     const SendCase &c = GetParam();
     const Record x = item(u"أموكسيل"_s, 10, 1, 4, 0, 2);
-    const Record other = db().addStockItem(rec(R"({"pharmacyId":8,"name":"جار","qty":50})"));
+    const Record other = *db().addStockItem(rec(R"({"pharmacyId":8,"name":"جار","qty":50})"));
     const int movesBefore = int(movements().size());
-    const Record r = db().sendToNeighbor(7, nid, linesWith(c.lines, x.value(u"id"_s), other.value(u"id"_s)));
+    const acc::OpResult<Record> r = db().sendToNeighbor(7, nid, linesWith(c.lines, x.value(u"id"_s), other.value(u"id"_s)));
     const Record after = stockItem(x.value(u"id"_s));
     if (c.kept.isEmpty()) {
-        EXPECT_EQ(r, rec(QStringLiteral(R"({"ok":false,"msg":"%1"})").arg(s(kNoSend)).toUtf8().constData()));
+        EXPECT_EQ(r.msg(), s(kNoSend));
         EXPECT_EQ(after, x);
         EXPECT_EQ(movements().size(), movesBefore);
         EXPECT_TRUE(db().getNeighborTransactions(7, nid).isEmpty());
         EXPECT_TRUE(db().getJournalEntries(7).isEmpty());
         return;
     }
-    ASSERT_TRUE(r.value(u"ok"_s).isTrue());
-    const Record txn = r.value(u"txn"_s).toMap();
+    ASSERT_TRUE(r) << r.msg().toStdString();
+    const Record txn = *r;
     EXPECT_EQ(keptOf(txn), c.kept);
     EXPECT_DOUBLE_EQ(num(after, "qty"), c.qtyAfter);
     EXPECT_DOUBLE_EQ(num(txn, "totalValue"), c.total);
@@ -146,9 +146,9 @@ TEST_F(Return, UnknownNameCreatesAnItemThatALaterLineAddsTo)
     const int movesBefore = int(movements().size());
     const List lines = js::parseJson(QByteArrayLiteral(
         R"([{"name":"Brufen","qty":2},{"name":" brufen ","qty":"3","unitValue":"1.5"},{"name":"","qty":1},{"name":"X","qty":0}])")).value.toArray();
-    const Record r = db().returnFromNeighbor(7, nid, lines);
-    ASSERT_TRUE(r.value(u"ok"_s).isTrue());
-    const Record txn = r.value(u"txn"_s).toMap();
+    const acc::OpResult<Record> r = db().returnFromNeighbor(7, nid, lines);
+    ASSERT_TRUE(r) << r.msg().toStdString();
+    const Record txn = *r;
     const List kept = txn.value(u"items"_s).toArray();
     ASSERT_EQ(kept.size(), 2);
     EXPECT_TRUE(kept.at(0).toMap().value(u"stockId"_s).isNull());
@@ -186,9 +186,9 @@ TEST_F(Return, ExistingItemsByIdOrNameTakeTheirCostAsValue)
     const Record b = item(u"Zyrtec"_s, 1, 1, 6);
     const List lines = linesWith(R"([{"stockId":"$X","name":"أوغمنتين","qty":1},{"name":"  ZYRTEC","qty":-2}])",
                                  a.value(u"id"_s));
-    const Record r = db().returnFromNeighbor(7, nid, lines);
-    ASSERT_TRUE(r.value(u"ok"_s).isTrue());
-    const Record txn = r.value(u"txn"_s).toMap();
+    const acc::OpResult<Record> r = db().returnFromNeighbor(7, nid, lines);
+    ASSERT_TRUE(r) << r.msg().toStdString();
+    const Record txn = *r;
     EXPECT_EQ(keptOf(txn), (QStringList{u"1@10"_s, u"2@6"_s}));
     EXPECT_EQ(txn.value(u"items"_s).toArray().at(1).toMap().value(u"stockId"_s), b.value(u"id"_s));
     EXPECT_EQ(stockItem(a.value(u"id"_s)).value(u"qty"_s), Value(3));
@@ -201,9 +201,8 @@ TEST_F(Return, NoLineWithNameAndQuantityIsRefused)
 {
     const List lines =
         js::parseJson(QByteArrayLiteral(R"([{"name":"","qty":3},{"qty":1},{"name":"X","qty":"abc"}])")).value.toArray();
-    const Record r = db().returnFromNeighbor(7, nid, lines);
-    EXPECT_TRUE(r.value(u"ok"_s).isFalse());
-    EXPECT_EQ(text(r, "msg"), s(kNoReturn));
+    const acc::OpResult<Record> r = db().returnFromNeighbor(7, nid, lines);
+    EXPECT_EQ(r.msg(), s(kNoReturn));
     EXPECT_TRUE(db().getStock(7).isEmpty());
     EXPECT_TRUE(movements().isEmpty());
     EXPECT_TRUE(db().getNeighborTransactions(7, Value()).isEmpty());
@@ -223,9 +222,8 @@ class CashRefusal : public NeighbourTest, public ::testing::WithParamInterface<C
 
 TEST_P(CashRefusal, AmountMustBeAboveZero)
 {
-    const Record r = db().settleNeighborCash(7, nid, u"x"_s, GetParam().amount);
-    EXPECT_TRUE(r.value(u"ok"_s).isFalse());
-    EXPECT_EQ(text(r, "msg"), u"أدخل مبلغًا صحيحًا"_s);
+    const acc::OpResult<Record> r = db().settleNeighborCash(7, nid, u"x"_s, GetParam().amount);
+    EXPECT_EQ(r.msg(), u"أدخل مبلغًا صحيحًا"_s);
     EXPECT_TRUE(db().getNeighborTransactions(7, nid).isEmpty());
     EXPECT_TRUE(db().getJournalEntries(7).isEmpty());
 }
@@ -239,9 +237,9 @@ using Settle = NeighbourTest;
 
 TEST_F(Settle, CashIsStoredAndPostedAgainstTheNeighboursAccount)
 {
-    const Record r = db().settleNeighborCash(7, nid, Value(), u"250.5 ل.س"_s);
-    ASSERT_TRUE(r.value(u"ok"_s).isTrue());
-    const Record txn = r.value(u"txn"_s).toMap();
+    const acc::OpResult<Record> r = db().settleNeighborCash(7, nid, Value(), u"250.5 ل.س"_s);
+    ASSERT_TRUE(r) << r.msg().toStdString();
+    const Record txn = *r;
     EXPECT_EQ(txn.value(u"items"_s), Value(List()));
     EXPECT_EQ(txn.value(u"totalValue"_s), Value(250.5));
     EXPECT_EQ(text(txn, "notes"), QString());

@@ -6,7 +6,6 @@
 
 using namespace vamlor;
 using namespace vamlor::test::preps;
-using acc::AccError;
 using acc::AccountingDB;
 using namespace Qt::StringLiterals;
 
@@ -175,7 +174,7 @@ TEST_F(Produce, ConsumesMaterialsAndStocksTheBatchAsOnePack)
     const Record f = importedZincCream();
     const int movesBefore = int(movements().size());
     const List before = db().getStock(7);
-    const Record batch = db().produceBatch(
+    const Record batch = *db().produceBatch(
         7, f.value(QStringLiteral("id")),
         rec(R"({"multiplier":1,"patientName":"سامر","preparedBy":"د. علي","doctorName":"","notes":"للطفل"})"));
 
@@ -244,7 +243,7 @@ TEST_F(Produce, NeedAboveStockByLessThanTheToleranceTakesWhatIsThere)
 {
     const Record base = item(QStringLiteral("قاعدة"), 1, 10, 8);
     const Record f = formulaOf(List{ingredient(base.value(QStringLiteral("id")), 10 + 5e-10)});
-    const Record batch = db().produceBatch(7, f.value(QStringLiteral("id")), Record());
+    const Record batch = *db().produceBatch(7, f.value(QStringLiteral("id")), Record());
     const Record after = stockItem(base.value(QStringLiteral("id")));
     EXPECT_EQ(after.value(QStringLiteral("qty")), Value(0));
     EXPECT_DOUBLE_EQ(num(after, "looseQty"), 0);
@@ -271,12 +270,7 @@ TEST_P(ProduceRefusal, RefusesBeforeAnyWrite)
     const QByteArray stock = js::toJson(db().accReadAll(AccountingDB::kStock()));
     const QByteArray moves = js::toJson(movements());
     const QByteArray counters = js::toJson(db().readMap(AccountingDB::kCounters()));
-    try {
-        db().produceBatch(7, formulaId, options);
-        FAIL() << "produced";
-    } catch (const AccError &e) {
-        EXPECT_EQ(e.message, s(GetParam().message));
-    }
+    EXPECT_EQ(db().produceBatch(7, formulaId, options).msg(), s(GetParam().message));
     EXPECT_EQ(js::toJson(db().accReadAll(AccountingDB::kStock())), stock);
     EXPECT_EQ(js::toJson(movements()), moves);
     EXPECT_EQ(js::toJson(db().readMap(AccountingDB::kCounters())), counters);
@@ -323,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"item_of_another_pharmacy",
                     [](Record &) {
                         Record r = rec(R"({"pharmacyId":8,"name":"جار","qty":5,"unitsPerPack":10,"unitCostPrice":1})");
-                        r = db().addStockItem(r);
+                        r = *db().addStockItem(r);
                         return withBase(List{ingredient(r.value(QStringLiteral("id")), 1)});
                     },
                     kShort},
@@ -386,7 +380,7 @@ TEST_P(ProduceDates, UsesTheLocalCalendar)
     Record options;
     if (!c.expiryOption.isUndefined())
         options.insert(QStringLiteral("expiryDate"), c.expiryOption);
-    const Record batch = db().produceBatch(7, f.value(QStringLiteral("id")), options);
+    const Record batch = *db().produceBatch(7, f.value(QStringLiteral("id")), options);
     const Record product = stockItem(batch.value(QStringLiteral("stockItemId")));
     EXPECT_EQ(text(product, "productionDate"), QString::fromLatin1(c.production));
     EXPECT_EQ(text(product, "expiryDate"), QString::fromLatin1(c.expiry));
@@ -425,7 +419,7 @@ TEST_P(ProducePrice, SellPriceIsThePriceOfTheWholeBatch)
     Record options;
     if (!GetParam().sellPrice.isUndefined())
         options.insert(QStringLiteral("sellPrice"), GetParam().sellPrice);
-    const Record batch = db().produceBatch(7, f.value(QStringLiteral("id")), options);
+    const Record batch = *db().produceBatch(7, f.value(QStringLiteral("id")), options);
     const double expected = GetParam().expected < 0 ? 14.3612 : GetParam().expected;
     EXPECT_NEAR(num(stockItem(batch.value(QStringLiteral("stockItemId"))), "unitSalePrice"), expected, 1e-9);
     EXPECT_NEAR(num(batch, "salePrice"), expected, 1e-9);

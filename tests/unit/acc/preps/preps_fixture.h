@@ -42,7 +42,7 @@ inline Record item(const QString &name, double qty, double unitsPerPack, double 
     r.insert(QStringLiteral("unitsPerPack"), acc::jn(unitsPerPack));
     r.insert(QStringLiteral("unitCostPrice"), acc::jn(unitCostPrice));
     r.insert(QStringLiteral("unitSalePrice"), acc::jn(unitCostPrice * 2));
-    return db().addStockItem(r);
+    return *db().addStockItem(r);
 }
 
 inline Record stockItem(const Value &id)

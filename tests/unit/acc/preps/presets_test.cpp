@@ -133,7 +133,7 @@ TEST_F(Presets, FormulaNamedLikeAPresetWithOtherBlanksIsKeptAndThePresetSkipped)
 TEST_F(Presets, ExistingItemOfAMaterialIsUsedAsItIs)
 {
     const Record water = item(QString(u"  "_s + s(kWater) + u" "_s), 9, 1000, 7);
-    const Record otherPharmacy = db().addStockItem(rec(R"({"pharmacyId":8,"name":"جليسرين نقي - عبوة 500 مل","qty":1})"));
+    const Record otherPharmacy = *db().addStockItem(rec(R"({"pharmacyId":8,"name":"جليسرين نقي - عبوة 500 مل","qty":1})"));
     const Record r = db().importBasicFormulaPresets(7);
     EXPECT_EQ(r.value(u"addedMaterials"_s), Value(23));
     const Record after = stockItem(water.value(u"id"_s));

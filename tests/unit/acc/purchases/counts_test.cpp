@@ -153,12 +153,22 @@ struct WriteOffCase {
 
 class WriteOff : public PurchasesTest, public ::testing::WithParamInterface<WriteOffCase> {};
 
+// The result as the table spells it: what was taken, or {msg} of a refusal.
+Record shown(const acc::OpResult<Record> &result)
+{
+    if (result)
+        return *result;
+    Record refusal;
+    refusal.insert(u"msg"_s, result.msg());
+    return refusal;
+}
+
 TEST_P(WriteOff, TakesTheQuantityOutAndPostsItsCost)
 {
     const WriteOffCase &c = GetParam();
     seedItem(c.stock, c.cost, c.loose, 4);
-    const Record result = db().writeOffStock(kPid, QString::fromLatin1(c.stockId), json(c.requested), s(c.reason),
-                                             json(c.looseRequested));
+    const Record result = shown(db().writeOffStock(kPid, QString::fromLatin1(c.stockId), json(c.requested),
+                                                   s(c.reason), json(c.looseRequested)));
     EXPECT_EQ(result, rec(c.result));
     EXPECT_EQ(movements().join(u" | "_s), s(c.moves));
     EXPECT_EQ(js::pf(item("st1")->value(u"qty"_s)), c.stock - js::nb(result.value(u"qty"_s)));
@@ -178,32 +188,32 @@ INSTANTIATE_TEST_SUITE_P(
     Counts, WriteOff,
     ::testing::Values(
         WriteOffCase{"clamped_to_stock", 3, 0, 5, "st1", "5", "0", "تالف",
-                     R"({"ok":true,"qty":3,"looseQty":0,"amount":15})", "out 3 إتلاف — تالف",
+                     R"({"qty":3,"looseQty":0,"amount":15})", "out 3 إتلاف — تالف",
                      "5030:15/0 1030:0/15", "إتلاف: Panadol (تالف)"},
         WriteOffCase{"part_of_stock", 10, 0, 2.5, "st1", "4", "0", "كسر",
-                     R"({"ok":true,"qty":4,"looseQty":0,"amount":10})", "out 4 إتلاف — كسر", "5030:10/0 1030:0/10",
+                     R"({"qty":4,"looseQty":0,"amount":10})", "out 4 إتلاف — كسر", "5030:10/0 1030:0/10",
                      "إتلاف: Panadol (كسر)"},
         WriteOffCase{"default_reason", 10, 0, 5, "st1", "2", "0", "",
-                     R"({"ok":true,"qty":2,"looseQty":0,"amount":10})", "out 2 إتلاف — إتلاف صنف منتهي الصلاحية",
+                     R"({"qty":2,"looseQty":0,"amount":10})", "out 2 إتلاف — إتلاف صنف منتهي الصلاحية",
                      "5030:10/0 1030:0/10", "إتلاف: Panadol (إتلاف صنف منتهي الصلاحية)"},
         WriteOffCase{"without_cost_posts_nothing", 10, 0, 0, "st1", "2", "0", "تالف",
-                     R"({"ok":true,"qty":2,"looseQty":0,"amount":0})", "out 2 إتلاف — تالف", "", ""},
+                     R"({"qty":2,"looseQty":0,"amount":0})", "out 2 إتلاف — تالف", "", ""},
         // An item holding loose units only can be written off.
         WriteOffCase{"loose_units_only", 0, 6, 10, "st1", "0", "5", "تالف",
-                     R"({"ok":true,"qty":0,"looseQty":5,"amount":12.5})", "out 5 loose إتلاف — تالف",
+                     R"({"qty":0,"looseQty":5,"amount":12.5})", "out 5 loose إتلاف — تالف",
                      "5030:12.5/0 1030:0/12.5", "إتلاف: Panadol (تالف)"},
         WriteOffCase{"packs_and_loose_each_clamped", 2, 3, 10, "st1", "5", "9", "تالف",
-                     R"({"ok":true,"qty":2,"looseQty":3,"amount":27.5})",
+                     R"({"qty":2,"looseQty":3,"amount":27.5})",
                      "out 2 إتلاف — تالف | out 3 loose إتلاف — تالف", "5030:27.5/0 1030:0/27.5",
                      "إتلاف: Panadol (تالف)"},
         WriteOffCase{"loose_cost_to_the_cent", 0, 3, 10.01, "st1", "0", "1", "تالف",
-                     R"({"ok":true,"qty":0,"looseQty":1,"amount":2.5})", "out 1 loose إتلاف — تالف",
+                     R"({"qty":0,"looseQty":1,"amount":2.5})", "out 1 loose إتلاف — تالف",
                      "5030:2.5/0 1030:0/2.5", "إتلاف: Panadol (تالف)"},
         WriteOffCase{"nothing_in_stock", 0, 0, 5, "st1", "2", "2", "تالف",
-                     R"({"ok":false,"msg":"الكمية المطلوب إتلافها غير متاحة في المخزون"})", "", "", ""},
+                     R"({"msg":"الكمية المطلوب إتلافها غير متاحة في المخزون"})", "", "", ""},
         WriteOffCase{"negative_request", 10, 4, 5, "st1", "-1", "-1", "تالف",
-                     R"({"ok":false,"msg":"الكمية المطلوب إتلافها غير متاحة في المخزون"})", "", "", ""},
-        WriteOffCase{"unknown_item", 10, 0, 5, "nope", "1", "0", "تالف", R"({"ok":false,"msg":"الصنف غير موجود"})",
+                     R"({"msg":"الكمية المطلوب إتلافها غير متاحة في المخزون"})", "", "", ""},
+        WriteOffCase{"unknown_item", 10, 0, 5, "nope", "1", "0", "تالف", R"({"msg":"الصنف غير موجود"})",
                      "", "", ""}),
     vamlor::test::CaseName());
 

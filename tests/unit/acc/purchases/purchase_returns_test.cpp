@@ -15,7 +15,7 @@ Value addPurchase(double total, double paid, const char *supplierId = "sup1")
     p.insert(u"supplierId"_s, QString::fromLatin1(supplierId));
     p.insert(u"totalAmount"_s, total);
     p.insert(u"paidAmount"_s, paid);
-    return db().addPurchase(p).value(u"id"_s);
+    return db().addPurchase(p)->value(u"id"_s);
 }
 
 // A return of 3 packs at 100 of item st1.
@@ -53,7 +53,7 @@ TEST_P(ReturnBooking, DebitsPayableWhileThePurchaseIsOwedElseCash)
 {
     const BookingCase &c = GetParam();
     const Value purchaseId = c.withPurchase ? addPurchase(c.total, c.paid) : js::jsUndefined();
-    const Record ret = db().addPurchaseReturn(returnOf(purchaseId));
+    const Record ret = *db().addPurchaseReturn(returnOf(purchaseId));
 
     const List posted = entries(u"purchase_return"_s);
     ASSERT_EQ(posted.size(), 1);
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PurchaseReturns, CompletesIdAndDate)
 {
-    const Record ret = db().addPurchaseReturn(returnOf(js::jsUndefined()));
+    const Record ret = *db().addPurchaseReturn(returnOf(js::jsUndefined()));
     EXPECT_TRUE(ret.value(u"id"_s).toString().startsWith(u"rp"_s));
     EXPECT_EQ(ret.value(u"date"_s), Value(acc::iso()));
     EXPECT_EQ(db().getPurchaseReturns(kPid).first().toMap(), ret);
@@ -90,7 +90,7 @@ TEST_F(PurchaseReturns, CompletesIdAndDate)
     Record dated = returnOf(js::jsUndefined());
     dated.insert(u"date"_s, u"2026-03-01T09:00:00.000Z"_s);
     dated.remove(u"invoiceNo"_s);
-    const Record kept = db().addPurchaseReturn(dated);
+    const Record kept = *db().addPurchaseReturn(dated);
     EXPECT_EQ(kept.value(u"date"_s), Value(u"2026-03-01T09:00:00.000Z"_s));
     EXPECT_EQ(entries(u"purchase_return"_s).last().toMap().value(u"description"_s), Value(s("مرتجع مورّد")));
 }
@@ -98,7 +98,7 @@ TEST_F(PurchaseReturns, CompletesIdAndDate)
 TEST_F(PurchaseReturns, PostedEntryStillAnswersAfterThePurchaseIsGone)
 {
     const Value purchaseId = addPurchase(1000, 0);
-    const Record ret = db().addPurchaseReturn(returnOf(purchaseId));
+    const Record ret = *db().addPurchaseReturn(returnOf(purchaseId));
     db().accRemove(AccountingDB::kPurchases(), purchaseId);
     EXPECT_EQ(db().purchaseReturnToAP(kPid, ret, db().getJournalEntries(kPid)), 300);
     EXPECT_EQ(db().purchaseReturnToAP(kPid, ret, List()), 0);
@@ -119,14 +119,10 @@ TEST_F(PurchaseReturns, RefusedWhenAPurchaseItNamesWasDeleted)
             line.insert(u"invoiceNo"_s, u"INV-1"_s);
             ret.insert(u"items"_s, List{line});
         }
-        try {
-            db().addPurchaseReturn(ret);
-            ADD_FAILURE() << "saved against a deleted purchase";
-        } catch (const acc::AccError &e) {
-            EXPECT_EQ(e.message, onLine ? s("فاتورة الشراء #INV-1 حُذفت — لا يمكن تسجيل مرتجع عليها")
-                                        : s("فاتورة الشراء #") + AccountingDB::last4(js::jsStr(purchaseId)) +
-                                              s(" حُذفت — لا يمكن تسجيل مرتجع عليها"));
-        }
+        EXPECT_EQ(db().addPurchaseReturn(ret).msg(),
+                  onLine ? s("فاتورة الشراء #INV-1 حُذفت — لا يمكن تسجيل مرتجع عليها")
+                         : s("فاتورة الشراء #") + AccountingDB::last4(js::jsStr(purchaseId)) +
+                               s(" حُذفت — لا يمكن تسجيل مرتجع عليها"));
         EXPECT_TRUE(db().getPurchaseReturns(kPid).isEmpty());
         EXPECT_EQ(item("st1")->value(u"qty"_s), Value(10));
         EXPECT_TRUE(entries(u"purchase_return"_s).isEmpty());

@@ -7,7 +7,6 @@
 
 using namespace vamlor;
 using namespace vamlor::test::purchases;
-using acc::AccError;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -184,7 +183,7 @@ TEST_F(PurchaseItems, CompletesIdDateRateAndPeg)
     Record p = purchaseWith("[]", 500, 0);
     p.remove(QStringLiteral("invoiceNo"));
     p.insert(QStringLiteral("date"), QString());
-    const Record added = db().addPurchase(p);
+    const Record added = *db().addPurchase(p);
     const QString id = added.value(QStringLiteral("id")).toString();
     EXPECT_TRUE(id.startsWith(u"pu"_s)) << id.toStdString();
     EXPECT_EQ(added.value(QStringLiteral("date")), Value(acc::iso()));
@@ -202,7 +201,7 @@ TEST_F(PurchaseItems, CompletesIdDateRateAndPeg)
     Record q = purchaseWith("[]", 0, 0);
     q.insert(QStringLiteral("exchangeRate"), 9000);
     q.insert(QStringLiteral("pegToUSD"), false);
-    const Record kept = db().addPurchase(q);
+    const Record kept = *db().addPurchase(q);
     EXPECT_EQ(kept.value(QStringLiteral("exchangeRate")), Value(9000));
     EXPECT_EQ(kept.value(QStringLiteral("pegToUSD")), Value(false));
 }
@@ -221,12 +220,7 @@ TEST_P(PurchasePosting, PostsInventoryAgainstCashAndPayable)
     const PostCase &c = GetParam();
     const Record p = purchaseWith(R"([{"name":"Vit C","qty":10,"unitCost":100}])", c.total, c.paid);
     if (!c.lines) {
-        try {
-            db().addPurchase(p);
-            ADD_FAILURE() << "not refused";
-        } catch (const AccError &e) {
-            EXPECT_EQ(e.message, AccountingDB::unbalancedPostingMessage());
-        }
+        EXPECT_EQ(db().addPurchase(p).msg(), AccountingDB::unbalancedPostingMessage());
         // Nothing of the purchase may stay: no record, no stock, no movement.
         EXPECT_TRUE(db().getPurchases(kPid).isEmpty());
         EXPECT_TRUE(db().getStock(kPid).isEmpty());
@@ -261,30 +255,30 @@ TEST_F(PurchaseItems, EditReplacesTheEntryUnderTheNewNumber)
 {
     Record p = purchaseWith(R"([{"name":"Vit C","qty":10,"unitCost":100}])", 1000, 0);
     p.remove(QStringLiteral("invoiceNo"));
-    const Record added = db().addPurchase(p);
+    const Record added = *db().addPurchase(p);
     const Value id = added.value(QStringLiteral("id"));
     const QStringList stockBefore = stockSummary();
 
-    const std::optional<Record> edited =
+    const acc::OpResult<Record> edited =
         db().updatePurchase(id, rec(R"({"invoiceNo":"F-9","paidAmount":1000,"paymentStatus":"مدفوع"})"));
-    ASSERT_TRUE(edited.has_value());
+    ASSERT_TRUE(edited.isOk());
     EXPECT_EQ(edited->value(QStringLiteral("invoiceNo")), Value(s("F-9")));
-    EXPECT_EQ(db().findById(AccountingDB::kPurchases(), id), edited);
+    EXPECT_EQ(db().findById(AccountingDB::kPurchases(), id), *edited);
     const List posted = entries(u"purchase"_s);
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.first().toMap().value(QStringLiteral("ref")), Value(s("F-9")));
     EXPECT_EQ(linesOf(posted.first().toMap()), u"1030:1000/0 1010:0/1000"_s);
     EXPECT_EQ(stockSummary(), stockBefore) << "an edit does not touch stock";
 
-    EXPECT_FALSE(db().updatePurchase(Value(u"pu0"_s), rec("{}")).has_value());
+    EXPECT_EQ(db().updatePurchase(Value(u"pu0"_s), rec("{}")).msg(), AccountingDB::purchaseGoneMessage());
 }
 
 TEST_F(PurchaseItems, UnbalancedEditChangesNothing)
 {
-    const Record added = db().addPurchase(purchaseWith("[]", 1000, 0));
+    const Record added = *db().addPurchase(purchaseWith("[]", 1000, 0));
     const Value id = added.value(QStringLiteral("id"));
     const List journal = db().accReadAll(AccountingDB::kJournal());
-    EXPECT_THROW(db().updatePurchase(id, rec(R"({"paidAmount":-100})")), AccError);
+    EXPECT_EQ(db().updatePurchase(id, rec(R"({"paidAmount":-100})")).msg(), AccountingDB::unbalancedPostingMessage());
     EXPECT_EQ(db().findById(AccountingDB::kPurchases(), id), added);
     EXPECT_EQ(db().accReadAll(AccountingDB::kJournal()), journal);
 }
@@ -293,8 +287,7 @@ TEST_F(PurchaseItems, UnbalancedEditChangesNothing)
 
 TEST_F(PurchaseItems, DeleteTakesPacksOutAndRemovesTheEntry)
 {
-    const Record added =
-        db().addPurchase(purchaseWith(R"([{"name":"Vit C","qty":10,"giftQty":2,"unitCost":100}])", 1000, 0));
+    const Record added = *db().addPurchase(purchaseWith(R"([{"name":"Vit C","qty":10,"giftQty":2,"unitCost":100}])", 1000, 0));
     // Everything bought was sold since.
     Record sold = db().getStock(kPid).first().toMap();
     sold.insert(QStringLiteral("qty"), 0);
@@ -317,9 +310,8 @@ TEST_F(PurchaseItems, DeleteRefusedWhilePurchaseReturnsExist)
 {
     const QString message = s("لا يمكن حذف فاتورة الشراء: سُجّلت عليها مرتجعات للمورّد، وحذفها يُخرج "
                               "البضاعة المرتجعة من المخزون مرة ثانية.");
-    const Record first =
-        db().addPurchase(purchaseWith(R"([{"name":"Vit C","qty":10,"unitCost":100}])", 1000, 0));
-    const Record second = db().addPurchase(purchaseWith(R"([{"name":"Zinc","qty":4,"unitCost":10}])", 40, 40));
+    const Record first = *db().addPurchase(purchaseWith(R"([{"name":"Vit C","qty":10,"unitCost":100}])", 1000, 0));
+    const Record second = *db().addPurchase(purchaseWith(R"([{"name":"Zinc","qty":4,"unitCost":10}])", 40, 40));
     const Value stockId = db().getStock(kPid).last().toMap().value(QStringLiteral("id"));
 
     // The first purchase is named by the return itself, the second only by
@@ -338,14 +330,8 @@ TEST_F(PurchaseItems, DeleteRefusedWhilePurchaseReturnsExist)
     const List purchases = db().accReadAll(AccountingDB::kPurchases());
     const List stock = db().accReadAll(AccountingDB::kStock());
     const List journal = db().accReadAll(AccountingDB::kJournal());
-    for (const Record &p : {first, second}) {
-        try {
-            db().deletePurchase(p.value(QStringLiteral("id")));
-            ADD_FAILURE() << "deletion not refused";
-        } catch (const AccError &e) {
-            EXPECT_EQ(e.message, message);
-        }
-    }
+    for (const Record &p : {first, second})
+        EXPECT_EQ(db().deletePurchase(p.value(QStringLiteral("id"))).msg(), message);
     EXPECT_EQ(db().accReadAll(AccountingDB::kPurchases()), purchases);
     EXPECT_EQ(db().accReadAll(AccountingDB::kStock()), stock);
     EXPECT_EQ(db().accReadAll(AccountingDB::kJournal()), journal);

@@ -38,9 +38,8 @@ TEST_F(CustomerRecords, CreationNeedsASignedInSession)
 {
     db().remote = &remote_; // bound but not enabled
     const auto got = settle(db().addCustomer(rec(R"({"name":"Huda"})")));
-    const auto error = got.errorAs<acc::AccError>();
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->message, s("يلزم تسجيل الدخول لإضافة عميل"));
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(got.value->msg(), s("يلزم تسجيل الدخول لإضافة عميل"));
     EXPECT_TRUE(remote_.created.isEmpty());
 }
 
@@ -61,7 +60,7 @@ TEST_F(CustomerRecords, CreationSendsTheFormAndKeepsTheServersCustomer)
     // At the front; a copy the change pull brought meanwhile is not kept twice.
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored.at(0).toMap().value(QStringLiteral("id")), Value(42));
-    EXPECT_EQ(stored.at(0).toMap(), *got.value);
+    EXPECT_EQ(stored.at(0).toMap(), got.value->value());
     EXPECT_EQ(stored.at(1).toMap().value(QStringLiteral("id")), Value(QStringLiteral("c0")));
     // A creation does not hold back the pulls.
     EXPECT_FALSE(db().lastLocalWriteMs.contains(AccountingDB::kCustomers()));

@@ -31,7 +31,7 @@ TEST_F(DocumentIds, SalesAndReturnsCarryTheMillisecondAndARandomTail)
     // Two "devices" drawing different random tails in the same millisecond:
     // the store's millisecond counter is shared here, so compare the tails.
     random_.queued = {1, 2, 3, 4};
-    const Record first = db().addSale(cashSale()).value(QStringLiteral("sale")).toMap();
+    const Record first = db().addSale(cashSale()).value();
     random_.queued = {35, 34, 33, 32};
     const Record ret = db().addSalesReturn(
         rec(R"({"pharmacyId":7,"saleId":"x","totalAmount":0,"items":[{"stockId":"st1","qty":1}]})"));

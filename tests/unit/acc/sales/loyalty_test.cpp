@@ -128,17 +128,13 @@ TEST_P(LoyaltyRedeeming, LowersTheBalanceOrRefuses)
 {
     const RedeemCase &c = GetParam();
     if (c.redeemed == 0) {
-        try {
-            db().redeemLoyaltyPoints(kPid, Value(QString::fromLatin1(c.customer)), c.points);
-            ADD_FAILURE() << "no refusal";
-        } catch (const acc::AccError &e) {
-            EXPECT_EQ(e.message, s(c.message));
-        }
+        EXPECT_EQ(db().redeemLoyaltyPoints(kPid, Value(QString::fromLatin1(c.customer)), c.points).msg(),
+                  s(c.message));
         EXPECT_EQ(points(), Value(40));
         EXPECT_TRUE(log().isEmpty());
         return;
     }
-    const Record got = db().redeemLoyaltyPoints(kPid, Value(QString::fromLatin1(c.customer)), c.points);
+    const Record got = *db().redeemLoyaltyPoints(kPid, Value(QString::fromLatin1(c.customer)), c.points);
     EXPECT_EQ(got.value(QStringLiteral("points")), Value(c.redeemed));
     EXPECT_EQ(js::nb(got.value(QStringLiteral("value"))), double(c.redeemed) * 0.1);
     EXPECT_EQ(points(), Value(40 - c.redeemed));

@@ -49,8 +49,8 @@ TEST_P(RefillFromSale, OneReminderPerLineWithATreatmentLength)
     const MakeCase &c = GetParam();
     seedStock(R"([{"id":"st1","name":"Metformin","qty":100,"looseQty":0}])");
     seedCustomer(Value(QStringLiteral("c1")), kPid, QString::fromUtf8(c.phone));
-    const Record result = db().addSale(saleFor(json(c.customerId), c.lines));
-    ASSERT_EQ(result.value(QStringLiteral("ok")), Value(true));
+    const acc::OpResult<js::Record> result = db().addSale(saleFor(json(c.customerId), c.lines));
+    ASSERT_TRUE(result.isOk());
     QList<qint64> days;
     for (const Value &v : db().getRefillReminders(kPid))
         days.append(v.toMap().value(QStringLiteral("durationDays")).toInteger());
@@ -104,9 +104,7 @@ TEST_P(RefillDates, EndKeepsTheLocalClockTimeAndRemindsTwoDaysBefore)
     const QString saleDate = isoOfLocal(QString::fromLatin1(c.saleWall));
     QByteArray lines = R"([{"stockId":"st1","name":"Metformin 500","qty":1,"durationDays":)" +
                        QByteArray::number(c.days) + "}]";
-    const Record sale = db().addSale(saleFor(Value(QStringLiteral("c1")), lines.constData(), saleDate))
-                            .value(QStringLiteral("sale"))
-                            .toMap();
+    const Record sale = *db().addSale(saleFor(Value(QStringLiteral("c1")), lines.constData(), saleDate));
 
     const List all = db().getRefillReminders(kPid);
     ASSERT_EQ(all.size(), 1);

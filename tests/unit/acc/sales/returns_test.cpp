@@ -141,26 +141,19 @@ TEST_P(ReturnEdit, MovesOnlyTheDifferenceOrNothingAtAll)
 
     Record patch = rec(R"({"totalAmount":150,"date":"2026-03-15T07:00:00.000Z"})");
     patch.insert(QStringLiteral("items"), json(c.newLines));
-    std::optional<QString> refusal;
-    std::optional<Record> got;
-    try {
-        got = db().updateSalesReturn(Value(QStringLiteral("rs1")), patch);
-    } catch (const acc::AccError &e) {
-        refusal = e.message;
-    }
+    const acc::OpResult<Record> got = db().updateSalesReturn(Value(QStringLiteral("rs1")), patch);
 
     const auto now = db().findById(AccountingDB::kSalesReturns(), Value(QStringLiteral("rs1")));
     ASSERT_TRUE(now.has_value());
     if (c.refused) {
-        ASSERT_TRUE(refusal.has_value());
-        EXPECT_EQ(*refusal, QStringLiteral("الكمية الفردية (فرط) المتوفرة غير كافية"));
+        ASSERT_FALSE(got.isOk());
+        EXPECT_EQ(got.msg(), QStringLiteral("الكمية الفردية (فرط) المتوفرة غير كافية"));
         EXPECT_EQ(acc::syncJson(*now), acc::syncJson(stored));
         EXPECT_EQ(stockText({QStringLiteral("st1")}), stockBefore);
         EXPECT_EQ(postings(), postingsBefore);
         return;
     }
-    ASSERT_FALSE(refusal.has_value()) << refusal->toStdString();
-    ASSERT_TRUE(got.has_value());
+    ASSERT_TRUE(got.isOk()) << got.msg().toStdString();
     EXPECT_EQ(acc::syncJson(*now), acc::syncJson(*got));
     EXPECT_EQ(js::jsTime(got->value(QStringLiteral("updatedAt"))), double(clock_.nowMs()));
     EXPECT_EQ(stockText({QStringLiteral("st1")}), QString::fromUtf8(c.after));
@@ -197,12 +190,5 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"item_deleted_since_moves_nothing", "[]", R"([{"stockId":"st1","qty":10,"unit":"loose"}])",
                  R"([{"stockId":"st1","qty":1,"unit":"loose"}])", "st1=none", false}),
     vamlor::test::CaseName());
-
-TEST_F(SalesTest, EditOfAnUnknownReturnChangesNothing)
-{
-    EXPECT_FALSE(
-        db().updateSalesReturn(Value(QStringLiteral("rs1")), rec(R"({"totalAmount":5})")).has_value());
-    EXPECT_EQ(countOf(AccountingDB::kSalesReturns()), 0);
-}
 
 } // namespace

@@ -79,17 +79,16 @@ TEST_P(SaleStock, RefusesWhatTheStockCannotServeAndTakesTheRest)
                                        "totalAmount":100,"paidAmount":100})"),
                                rec(c.sale));
 
-    const Record result = db().addSale(sale);
+    const acc::OpResult<js::Record> result = db().addSale(sale);
 
     if (c.message) {
-        EXPECT_EQ(result.value(QStringLiteral("ok")), Value(false));
-        EXPECT_EQ(result.value(QStringLiteral("message")).toString(), QString::fromUtf8(c.message));
+        EXPECT_FALSE(result.isOk());
+        EXPECT_EQ(result.msg(), QString::fromUtf8(c.message));
         EXPECT_EQ(stockText({QStringLiteral("st1"), QStringLiteral("st2")}), before);
         EXPECT_EQ(countOf(AccountingDB::kSales()), 0);
         EXPECT_EQ(countOf(AccountingDB::kJournal()), 0);
     } else {
-        EXPECT_EQ(result.value(QStringLiteral("ok")), Value(true))
-            << result.toCborValue().toDiagnosticNotation().toStdString();
+        EXPECT_TRUE(result.isOk()) << result.msg().toStdString();
         EXPECT_EQ(countOf(AccountingDB::kSales()), 1);
     }
     EXPECT_EQ(stockText({QStringLiteral("st1"), QStringLiteral("st2")}), QString::fromUtf8(c.after));
@@ -170,10 +169,10 @@ TEST_F(SalesTest, CashSaleIsStoredCompletedAndTakesItsStock)
         {"stockId":"st1","name":"Panadol","qty":5,"unit":"loose","unitPrice":50,"unitCost":30,"lineTotal":250},
         {"stockId":"st2","name":"Brufen","qty":1,"unitPrice":50,"lineTotal":50}]})");
 
-    const Record result = db().addSale(sale);
+    const acc::OpResult<js::Record> result = db().addSale(sale);
 
-    ASSERT_EQ(result.value(QStringLiteral("ok")), Value(true));
-    const Record got = result.value(QStringLiteral("sale")).toMap();
+    ASSERT_TRUE(result.isOk());
+    const Record got = result.value();
     EXPECT_TRUE(got.value(QStringLiteral("id")).toString().startsWith(QStringLiteral("sl")));
     EXPECT_NE(got.value(QStringLiteral("id")).toString(), QStringLiteral("given"));
     EXPECT_EQ(js::jsTime(got.value(QStringLiteral("date"))), double(clock_.nowMs()));
@@ -209,10 +208,10 @@ TEST_P(SaleFields, CompletesRateAndPeg)
         setRate(c.rateSet);
     const Record sale =
         merged(rec(R"({"pharmacyId":7,"totalAmount":0,"paidAmount":0,"items":[]})"), rec(c.fields));
-    const Record result = db().addSale(sale);
-    ASSERT_EQ(result.value(QStringLiteral("ok")), Value(true));
+    const acc::OpResult<js::Record> result = db().addSale(sale);
+    ASSERT_TRUE(result.isOk());
     const auto stored = db().findById(
-        AccountingDB::kSales(), result.value(QStringLiteral("sale")).toMap().value(QStringLiteral("id")));
+        AccountingDB::kSales(), result.value().value(QStringLiteral("id")));
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(
         acc::syncJson(Record{{QStringLiteral("r"), stored->value(QStringLiteral("exchangeRate"))}}),
@@ -252,9 +251,9 @@ TEST_P(SalePostings, PostsSaleAndCostUnderTheReference)
     const Record sale = merged(rec(R"({"pharmacyId":7,"invoiceNo":"INV-9","customerId":"c1",
                                        "items":[{"stockId":"st1","qty":2,"unitCost":450}]})"),
                                rec(GetParam().fields));
-    const Record result = db().addSale(sale);
-    ASSERT_EQ(result.value(QStringLiteral("ok")), Value(true));
-    const Record got = result.value(QStringLiteral("sale")).toMap();
+    const acc::OpResult<js::Record> result = db().addSale(sale);
+    ASSERT_TRUE(result.isOk());
+    const Record got = result.value();
     QStringList expected;
     for (QString e : GetParam().expected)
         expected.append(e.replace(QStringLiteral("{ref}"), AccountingDB::refOf(got))
@@ -294,10 +293,10 @@ TEST_F(SalesTest, SaleWhoseEntryWouldNotBalanceIsRefusedAndNothingIsWritten)
 {
     seedStock(R"([{"id":"st1","name":"Panadol","qty":10,"looseQty":0}])");
     seedCustomer(Value(QStringLiteral("c1")));
-    const Record result = db().addSale(rec(R"({"pharmacyId":7,"invoiceNo":"INV-1","customerId":"c1",
+    const acc::OpResult<js::Record> result = db().addSale(rec(R"({"pharmacyId":7,"invoiceNo":"INV-1","customerId":"c1",
         "totalAmount":100,"paidAmount":-5,"items":[{"stockId":"st1","qty":1}]})"));
-    EXPECT_EQ(result.value(QStringLiteral("ok")), Value(false));
-    EXPECT_EQ(result.value(QStringLiteral("message")).toString(), AccountingDB::unbalancedPostingMessage());
+    EXPECT_FALSE(result.isOk());
+    EXPECT_EQ(result.msg(), AccountingDB::unbalancedPostingMessage());
     EXPECT_EQ(countOf(AccountingDB::kSales()), 0);
     EXPECT_EQ(stockText({QStringLiteral("st1")}), QStringLiteral("st1=10/0"));
     EXPECT_TRUE(postings().isEmpty());
@@ -306,10 +305,10 @@ TEST_F(SalesTest, SaleWhoseEntryWouldNotBalanceIsRefusedAndNothingIsWritten)
 TEST_F(SalesTest, CreditSaleForTheCashCustomerIsRefusedAndNothingIsWritten)
 {
     seedStock(R"([{"id":"st1","name":"Panadol","qty":10,"looseQty":0}])");
-    const Record result = db().addSale(rec(R"({"pharmacyId":7,"customerId":"عميل نقدي","totalAmount":100,
+    const acc::OpResult<js::Record> result = db().addSale(rec(R"({"pharmacyId":7,"customerId":"عميل نقدي","totalAmount":100,
         "paidAmount":0,"items":[{"stockId":"st1","qty":1}]})"));
-    EXPECT_EQ(result.value(QStringLiteral("ok")), Value(false));
-    EXPECT_EQ(result.value(QStringLiteral("message")).toString(), kCreditMessage);
+    EXPECT_FALSE(result.isOk());
+    EXPECT_EQ(result.msg(), kCreditMessage);
     EXPECT_EQ(countOf(AccountingDB::kSales()), 0);
     EXPECT_EQ(stockText({QStringLiteral("st1")}), QStringLiteral("st1=10/0"));
 }
@@ -321,14 +320,12 @@ TEST_F(SalesTest, EditReplacesTheEntriesAndLeavesTheStock)
     seedStock(R"([{"id":"st1","name":"Panadol","qty":10,"looseQty":0}])");
     seedCustomer(Value(QStringLiteral("c1")));
     const Record sale = db().addSale(rec(R"({"pharmacyId":7,"invoiceNo":"INV-1","customerId":"c1",
-        "totalAmount":1500,"paidAmount":0,"items":[{"stockId":"st1","qty":3,"unitCost":100}]})"))
-                            .value(QStringLiteral("sale"))
-                            .toMap();
+        "totalAmount":1500,"paidAmount":0,"items":[{"stockId":"st1","qty":3,"unitCost":100}]})")).value();
 
     const auto got = db().updateSale(sale.value(QStringLiteral("id")),
                                      rec(R"({"paidAmount":1500,"note":"سدد","paymentMethod":"نقدي"})"));
 
-    ASSERT_TRUE(got.has_value());
+    ASSERT_TRUE(got.isOk());
     EXPECT_EQ(got->value(QStringLiteral("note")).toString(), QStringLiteral("سدد"));
     EXPECT_EQ(got->value(QStringLiteral("customerId")).toString(), QStringLiteral("c1"));
     const auto stored = db().findById(AccountingDB::kSales(), sale.value(QStringLiteral("id")));
@@ -342,7 +339,8 @@ TEST_F(SalesTest, EditReplacesTheEntriesAndLeavesTheStock)
 
 TEST_F(SalesTest, EditOfAnUnknownSaleChangesNothing)
 {
-    EXPECT_FALSE(db().updateSale(Value(QStringLiteral("sl1")), rec(R"({"note":"x"})")).has_value());
+    EXPECT_EQ(db().updateSale(Value(QStringLiteral("sl1")), rec(R"({"note":"x"})")).msg(),
+              AccountingDB::saleGoneMessage());
     EXPECT_EQ(countOf(AccountingDB::kSales()), 0);
 }
 
@@ -350,16 +348,10 @@ TEST_F(SalesTest, EditThatWouldUnbalanceTheEntryIsRefused)
 {
     seedCustomer(Value(QStringLiteral("c1")));
     const Record sale = db().addSale(rec(R"({"pharmacyId":7,"invoiceNo":"INV-1","customerId":"c1",
-        "totalAmount":100,"paidAmount":100,"items":[]})"))
-                            .value(QStringLiteral("sale"))
-                            .toMap();
+        "totalAmount":100,"paidAmount":100,"items":[]})")).value();
     const QStringList before = postings();
-    try {
-        db().updateSale(sale.value(QStringLiteral("id")), rec(R"({"paidAmount":-50})"));
-        FAIL() << "no refusal";
-    } catch (const acc::AccError &e) {
-        EXPECT_EQ(e.message, AccountingDB::unbalancedPostingMessage());
-    }
+    EXPECT_EQ(db().updateSale(sale.value(QStringLiteral("id")), rec(R"({"paidAmount":-50})")).msg(),
+              AccountingDB::unbalancedPostingMessage());
     EXPECT_EQ(db().findById(AccountingDB::kSales(), sale.value(QStringLiteral("id")))
                   ->value(QStringLiteral("paidAmount")),
               Value(100));
@@ -398,7 +390,7 @@ TEST_P(SaleDeletion, GivesTheStockBackUnlessSomethingStillRefersToTheSale)
     Record toDelete = rec(R"({"pharmacyId":7,"invoiceNo":"INV-1","totalAmount":200,"paidAmount":0,
         "items":[{"stockId":"st1","qty":3,"unitCost":10},{"stockId":"st1","qty":5,"unit":"loose","unitCost":1}]})");
     toDelete.insert(QStringLiteral("customerId"), json(c.saleCustomer));
-    const Record sale = db().addSale(toDelete).value(QStringLiteral("sale")).toMap();
+    const Record sale = db().addSale(toDelete).value();
     Record other = rec(R"({"pharmacyId":7,"invoiceNo":"INV-2","totalAmount":100,"paidAmount":0,"items":[]})");
     other.insert(QStringLiteral("customerId"), json(c.otherCustomer));
     db().addSale(other);
@@ -417,23 +409,18 @@ TEST_P(SaleDeletion, GivesTheStockBackUnlessSomethingStillRefersToTheSale)
     const QString stockBefore = stockText({QStringLiteral("st1")});
     const QStringList postingsBefore = postings();
 
-    std::optional<QString> refusal;
-    try {
-        db().deleteSale(sale.value(QStringLiteral("id")));
-    } catch (const acc::AccError &e) {
-        refusal = e.message;
-    }
+    const acc::OpResult<> deleted = db().deleteSale(sale.value(QStringLiteral("id")));
 
     const bool kept = db().findById(AccountingDB::kSales(), sale.value(QStringLiteral("id"))).has_value();
     if (c.message) {
-        ASSERT_TRUE(refusal.has_value());
-        EXPECT_EQ(*refusal, QString::fromUtf8(c.message));
+        ASSERT_FALSE(deleted.isOk());
+        EXPECT_EQ(deleted.msg(), QString::fromUtf8(c.message));
         EXPECT_TRUE(kept);
         EXPECT_EQ(stockText({QStringLiteral("st1")}), stockBefore);
         EXPECT_EQ(postings(), postingsBefore);
         return;
     }
-    ASSERT_FALSE(refusal.has_value()) << refusal->toStdString();
+    ASSERT_TRUE(deleted.isOk()) << deleted.msg().toStdString();
     EXPECT_FALSE(kept);
     EXPECT_EQ(countOf(AccountingDB::kSales()), 1);
     // 10 packs - 3 - one opened for 5 loose; back: 3 packs and 5 loose units.

@@ -45,7 +45,7 @@ protected:
 // absorbing them.
 TEST_F(LedgerAdjustments, WriteOffsCountsAndAdditionsAreEvents)
 {
-    EXPECT_TRUE(js::truthy(db().writeOffStock(7, u"a"_s, 3, s("منتهي الصلاحية")).value(u"ok"_s)));
+    EXPECT_TRUE(db().writeOffStock(7, u"a"_s, 3, s("منتهي الصلاحية")));
     ASSERT_TRUE(db().recordStockCount(7, u"a"_s, 9));
     db().adjustQty(u"a"_s, 1);
     EXPECT_EQ(adjustmentRows(db().itemLedger(7, u"a"_s)),
