@@ -2,6 +2,7 @@
 
 #include "acc/stock_book.h"
 #include "acc/views/stock_item_view.h"
+#include "acc/views/write_off_view.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
 #include "models/stock/stock_value.h"
@@ -90,15 +91,15 @@ acc::OpResult<QString> WriteOffModel::writeOff(const js::Value &pharmacyId, cons
     });
     if (!done)
         return Result::refusalOf(done);
-    const js::Record r = done.value();
+    const acc::WriteOffView r(done.value());
     // Packs as before; loose units named as such.
-    QString taken = js::jsStr(r.value("qty"_L1));
-    if (js::nb(r.value("looseQty"_L1)) > 0) {
-        const QString units = js::jsStr(r.value("looseQty"_L1)) + u" وحدة فرط"_s;
-        taken = js::nb(r.value("qty"_L1)) > 0 ? taken + u" عبوة و"_s + units : units;
+    QString taken = js::jsStr(r.qtyValue());
+    if (js::nb(r.looseQtyValue()) > 0) {
+        const QString units = js::jsStr(r.looseQtyValue()) + u" وحدة فرط"_s;
+        taken = js::nb(r.qtyValue()) > 0 ? taken + u" عبوة و"_s + units : units;
     }
     return Result::ok(u"تم إتلاف "_s + taken + u" من \""_s + StockItemView(item).name() + u"\" — خسارة "_s +
-                      format::money(r.value("amount"_L1)));
+                      format::money(r.amountValue()));
 }
 
 double WriteOffModel::bulkTotal(const js::List &records)
@@ -142,7 +143,7 @@ QPair<QString, bool> WriteOffModel::bulkWriteOff(const js::Value &pharmacyId, co
         if (!done)
             continue;
         ++count;
-        const double amount = js::numberJs(done.value().value("amount"_L1));
+        const double amount = js::numberJs(acc::WriteOffView(done.value()).amountValue());
         sum += std::isnan(amount) ? 0 : amount;
     }
     if (count == 0)
