@@ -1021,7 +1021,7 @@ void StoreCore::wantFrontRoom(const QString &key, bool loaded)
     if (!loaded || !QCoreApplication::instance())
         return;
     if (roomWanted_.isEmpty())
-        QMetaObject::invokeMethod(roomContext_.get(), [this] { makeFrontRoom(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(life_.get(), [this] { makeFrontRoom(); }, Qt::QueuedConnection);
     roomWanted_.insert(key);
 }
 

@@ -18,6 +18,7 @@
 #include "core/js/json.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -477,8 +478,13 @@ void StoreSync::loadUploadMarks()
 
 void StoreSync::requestUpload()
 {
+    // The persistence outlives books of a test or a restart: a pass still
+    // queued when these books end is dropped.
     if (persistence)
-        persistence->requestUpload([this] { uploadNow(); });
+        persistence->requestUpload([this, alive = QPointer<QObject>(life_.get())] {
+            if (alive)
+                uploadNow();
+        });
 }
 
 void StoreSync::uploadNow()
@@ -684,7 +690,12 @@ void StoreSync::reportUnsent(const QString &key, const QString &message, bool re
 AccPersistence::DeltaDone StoreSync::doneFor(const QString &key)
 {
     const Value pid = pharmacyId;
-    return [this, key, pid](const AccPersistence::QueuedBatch &batch, const QList<Record> &merged) {
+    // An answer that comes after these books ended is theirs, not the next
+    // books': the marks it clears stay on the disk and go out again.
+    return [this, key, pid, alive = QPointer<QObject>(life_.get())](const AccPersistence::QueuedBatch &batch,
+                                                                     const QList<Record> &merged) {
+        if (!alive)
+            return;
         try {
             acknowledge(key, pid, batch, merged);
         } catch (const std::exception &e) {
@@ -696,7 +707,10 @@ AccPersistence::DeltaDone StoreSync::doneFor(const QString &key)
 
 AccPersistence::DeltaRejected StoreSync::rejectedFor(const QString &key)
 {
-    return [this, key](const AccPersistence::QueuedBatch &batch, const QString &message, int status) {
+    return [this, key, alive = QPointer<QObject>(life_.get())](const AccPersistence::QueuedBatch &batch,
+                                                                const QString &message, int status) {
+        if (!alive)
+            return;
         try {
             refuse(key, batch, message, status);
         } catch (const std::exception &e) {

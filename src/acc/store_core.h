@@ -228,10 +228,9 @@ protected:
     const Collection *collectionFor(const QString &key) const;
     QHash<QString, Collection> collections_;
     // Loaded lists still to get room at the front (made once start-up let go
-    // of them: the first add would move the list), by a call queued on a
-    // context that ends with the store.
+    // of them): the first add at the front would otherwise move the list.
     QSet<QString> roomWanted_;
-    std::unique_ptr<QObject> roomContext_ = std::make_unique<QObject>();
+    std::unique_ptr<QObject> life_ = std::make_unique<QObject>(); // ends calls queued for the store
     void makeFrontRoom();
     void wantFrontRoom(const QString &key, bool loaded);
     // Files a loaded record under its id (none without an id or with a
