@@ -48,7 +48,9 @@ void KvCheckLabel::setTextColor(const QColor &color)
 QSize KvCheckLabel::sizeHint() const
 {
     const QFontMetricsF fm(font());
-    const int width = px(13) + px(4) + int(std::ceil(fm.horizontalAdvance(text())));
+    // Room at the text's end too: the focus ring is drawn on the edge and
+    // would otherwise cover the last letters.
+    const int width = px(13) + px(4) + int(std::ceil(fm.horizontalAdvance(text()))) + px(6);
     const int height = std::max(px(13), int(std::ceil(fm.height())));
     return QSize(width, height);
 }
