@@ -16,6 +16,9 @@ public:
     static constexpr QLatin1StringView kPharmacyId{"pharmacyId"};
     // Given only in an add or an edit; the store keeps a hash, never the text.
     static constexpr QLatin1StringView kPassword{"password"};
+    // The stored form; a page that hashed the password off the interface
+    // thread gives this instead of the text.
+    static constexpr QLatin1StringView kPasswordHash{"passwordHash"};
     static constexpr QLatin1StringView kLastLogin{"lastLogin"};
     static constexpr QLatin1StringView kRole{"role"};
     static constexpr QLatin1StringView kStatus{"status"};

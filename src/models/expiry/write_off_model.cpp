@@ -127,8 +127,8 @@ QString WriteOffModel::bulkLine(const js::Record &item)
     return out + u" · ينتهي "_s + (stock.hasExpiry() ? stock.expiryDate() : u"—"_s);
 }
 
-QPair<QString, bool> WriteOffModel::bulkWriteOff(const js::Value &pharmacyId, const js::List &records,
-                                                 const QString &reason)
+acc::OpResult<QString> WriteOffModel::bulkWriteOff(const js::Value &pharmacyId, const js::List &records,
+                                                   const QString &reason)
 {
     int count = 0;
     double sum = 0;
@@ -147,8 +147,9 @@ QPair<QString, bool> WriteOffModel::bulkWriteOff(const js::Value &pharmacyId, co
         sum += std::isnan(amount) ? 0 : amount;
     }
     if (count == 0)
-        return {u"لم يُتلَف أي صنف"_s, false};
-    return {u"تم إتلاف "_s + QString::number(count) + u" صنف — خسارة "_s + format::money(js::Value(sum)), true};
+        return acc::OpResult<QString>::refused(u"لم يُتلَف أي صنف"_s);
+    return acc::OpResult<QString>::ok(u"تم إتلاف "_s + QString::number(count) + u" صنف — خسارة "_s +
+                                      format::money(js::Value(sum)));
 }
 
 acc::OpResult<QString> WriteOffModel::saveExpiry(const js::Value &pharmacyId, const js::Value &id,

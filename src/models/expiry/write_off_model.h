@@ -40,9 +40,9 @@ public:
     static QString bulkCountText(qsizetype n);
     static QString bulkLine(const js::Record &item);
     // Every record's whole balance, packs and loose units; one failure does
-    // not stop the others. The toast and whether it is an ok one.
-    static QPair<QString, bool> bulkWriteOff(const js::Value &pharmacyId, const js::List &records,
-                                             const QString &reason);
+    // not stop the others. The ok toast, or a refusal when none was written off.
+    static acc::OpResult<QString> bulkWriteOff(const js::Value &pharmacyId, const js::List &records,
+                                               const QString &reason);
 
     static acc::OpResult<QString> saveExpiry(const js::Value &pharmacyId, const js::Value &id, const QString &date);
 };

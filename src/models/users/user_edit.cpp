@@ -46,27 +46,47 @@ void UserEdit::setHidden(const HideChoice &choice, bool hidden)
         set.remove(choice.value);
 }
 
-OpResult<> UserEdit::save(const UsersModel &model) const
+OpResult<js::Record> UserEdit::patchOf(const UsersModel &model) const
 {
     if (const OpResult<> allowed = model.access(); !allowed)
-        return allowed;
+        return OpResult<js::Record>::refusalOf(allowed);
     const QString trimmedName = js::jsTrim(name);
     const QString trimmedUsername = js::jsTrim(username);
     if (trimmedName.isEmpty() || trimmedUsername.isEmpty())
-        return OpResult<>::refused(u"الاسم واسم المستخدم مطلوبان"_s);
+        return OpResult<js::Record>::refused(u"الاسم واسم المستخدم مطلوبان"_s);
     if (model.usernameTaken(trimmedUsername, id_))
-        return OpResult<>::refused(UsersModel::takenUsernameMessage());
+        return OpResult<js::Record>::refused(UsersModel::takenUsernameMessage());
     js::Record patch;
     patch.insert(UserView::kName, trimmedName);
     patch.insert(UserView::kUsername, trimmedUsername);
     patch.insert(UserView::kRole, role);
-    const QString password = js::jsTrim(newPassword);
-    if (!password.isEmpty())
-        patch.insert(UserView::kPassword, password);
     const HiddenLists lists = hiddenLists();
     patch.insert(UserView::kHiddenPages, js::Value(js::List::fromStringList(lists.pages)));
     patch.insert(UserView::kHiddenSections, js::Value(js::List::fromStringList(lists.sections)));
-    return model.update(id_, patch);
+    return OpResult<js::Record>::ok(patch);
+}
+
+QCoro::Task<OpResult<>> UserEdit::save(const UsersModel &model) const
+{
+    return saveTask(model, id_, patchOf(model), js::jsTrim(newPassword));
+}
+
+QCoro::Task<OpResult<>> UserEdit::saveTask(UsersModel model, js::Value id, OpResult<js::Record> patch,
+                                           QString newPassword)
+{
+    if (!patch)
+        co_return OpResult<>::refusalOf(patch);
+    js::Record record = patch.value();
+    if (!newPassword.isEmpty()) {
+        QCoro::Task<OpResult<QString>> hashing = UsersModel::hashPassword(newPassword);
+        const OpResult<QString> hash = co_await hashing;
+        if (!hash)
+            co_return OpResult<>::refusalOf(hash);
+        record.insert(UserView::kPasswordHash, hash.value());
+    }
+    // update() asks again who is at the controls and whether the member is
+    // still there: either may have changed while the password was hashed.
+    co_return model.update(id, record);
 }
 
 } // namespace vamlor::models

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 namespace vamlor::models {
@@ -42,10 +44,16 @@ public:
     HiddenLists hiddenLists() const { return HideChoices::listsOf(pages_, sections_); }
 
     // Saves name, login name, role, both hidden lists and a new password when
-    // one was typed.
-    acc::OpResult<> save(const UsersModel &model) const;
+    // one was typed (hashed on a pool thread first). The task keeps copies
+    // of what it needs, so the dialog may close meanwhile.
+    QCoro::Task<acc::OpResult<>> save(const UsersModel &model) const;
 
 private:
+    // The patch a save stores, or the refusal.
+    acc::OpResult<js::Record> patchOf(const UsersModel &model) const;
+    static QCoro::Task<acc::OpResult<>> saveTask(UsersModel model, js::Value id, acc::OpResult<js::Record> patch,
+                                                 QString newPassword);
+
     js::Value id_;
     QList<UserRole> roleOptions_;
     QString permissionLine_;

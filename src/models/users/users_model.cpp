@@ -7,7 +7,10 @@
 #include "acc/views/user_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "core/security/secret_hash.h"
 #include "models/users/user_roles.h"
+
+#include <QCoro/QCoroFuture>
 
 namespace vamlor::models {
 
@@ -110,32 +113,62 @@ QList<UsersModel::Row> UsersModel::rows() const
     return out;
 }
 
-OpResult<> UsersModel::add(const NewUser &given) const
+OpResult<UsersModel::NewUser> UsersModel::checkNew(const NewUser &given) const
 {
     if (const OpResult<> allowed = access(); !allowed)
-        return allowed;
-    const QString name = js::jsTrim(given.name);
-    const QString username = js::jsTrim(given.username);
-    const QString password = js::jsTrim(given.password);
-    if (name.isEmpty() || username.isEmpty() || password.isEmpty())
-        return OpResult<>::refused(u"املأ كل الحقول"_s);
-    if (usernameTaken(username))
-        return OpResult<>::refused(takenUsernameMessage());
-    const QString role = given.role.isEmpty() ? UserRoles::defaultKey() : given.role;
-    js::Record user;
-    user.insert(UserView::kPharmacyId, pid_);
-    user.insert(UserView::kName, name);
-    user.insert(UserView::kUsername, username);
-    user.insert(UserView::kPassword, password);
-    user.insert(UserView::kRole, role);
-    user.insert(UserView::kStatus, UserView::activeStatus());
-    user.insert(UserView::kLastLogin, js::Value(nullptr));
-    return acc::refusingOnError([&] {
+        return OpResult<NewUser>::refusalOf(allowed);
+    NewUser user{js::jsTrim(given.name), js::jsTrim(given.username), js::jsTrim(given.password),
+                 given.role.isEmpty() ? UserRoles::defaultKey() : given.role};
+    if (user.name.isEmpty() || user.username.isEmpty() || user.password.isEmpty())
+        return OpResult<NewUser>::refused(u"املأ كل الحقول"_s);
+    if (usernameTaken(user.username))
+        return OpResult<NewUser>::refused(takenUsernameMessage());
+    return OpResult<NewUser>::ok(user);
+}
+
+QCoro::Task<OpResult<QString>> UsersModel::hashPassword(QString password)
+{
+    QFuture<QString> hashing = security::hashSecretOffThread(password);
+    const QString hash = co_await hashing;
+    if (hash.isEmpty())
+        co_return OpResult<QString>::refused(u"تعذّر حفظ كلمة المرور، حاول مرة أخرى"_s);
+    co_return OpResult<QString>::ok(hash);
+}
+
+QCoro::Task<OpResult<>> UsersModel::add(NewUser user) const
+{
+    return addHashed(*this, std::move(user));
+}
+
+QCoro::Task<OpResult<>> UsersModel::addHashed(UsersModel model, NewUser given)
+{
+    const OpResult<NewUser> first = model.checkNew(given);
+    if (!first)
+        co_return OpResult<>::refusalOf(first);
+    QCoro::Task<OpResult<QString>> hashing = hashPassword(first.value().password);
+    const OpResult<QString> hash = co_await hashing;
+    if (!hash)
+        co_return OpResult<>::refusalOf(hash);
+    // The books or the person at the controls may have changed meanwhile.
+    const OpResult<NewUser> checked = model.checkNew(given);
+    if (!checked)
+        co_return OpResult<>::refusalOf(checked);
+    const NewUser &user = checked.value();
+    js::Record record;
+    record.insert(UserView::kPharmacyId, model.pid_);
+    record.insert(UserView::kName, user.name);
+    record.insert(UserView::kUsername, user.username);
+    record.insert(UserView::kPasswordHash, hash.value());
+    record.insert(UserView::kRole, user.role);
+    record.insert(UserView::kStatus, UserView::activeStatus());
+    record.insert(UserView::kLastLogin, js::Value(nullptr));
+    co_return acc::refusingOnError([&] {
         // The member and the log line are one write: both or neither.
         acc::AdminBook &book = acc::adminBook();
         acc::StoreCore::Operation op(acc::storeCore());
-        book.addUser(user);
-        book.logActivity(pid_, name, u"إضافة مستخدم جديد"_s, js::Value(u"الدور: "_s + UserRoles::label(role)));
+        book.addUser(record);
+        book.logActivity(model.pid_, user.name, u"إضافة مستخدم جديد"_s,
+                         js::Value(u"الدور: "_s + UserRoles::label(user.role)));
     });
 }
 

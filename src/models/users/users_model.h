@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <optional>
 
@@ -67,8 +69,14 @@ public:
         QString password;
         QString role;
     };
-    // Adds an active member and logs it, both in one write.
-    acc::OpResult<> add(const NewUser &user) const;
+    // Adds an active member and logs it, both in one write. The password is
+    // hashed on a pool thread first; the task keeps its own copy of the
+    // model, so the page may close meanwhile.
+    QCoro::Task<acc::OpResult<>> add(NewUser user) const;
+    // The stored form of a password, made on a pool thread: key derivation
+    // takes a good part of a second by design, and the page must keep
+    // painting. Refused when the crypto library fails.
+    static QCoro::Task<acc::OpResult<QString>> hashPassword(QString password);
     // Stops an active member, activates a stopped one.
     acc::OpResult<> toggle(const js::Value &id) const;
     acc::OpResult<> remove(const js::Value &id) const;
@@ -92,6 +100,10 @@ public:
     static bool concerns(const acc::BooksChange &change);
 
 private:
+    // The member as it will be stored (trimmed), or the refusal.
+    acc::OpResult<NewUser> checkNew(const NewUser &given) const;
+    static QCoro::Task<acc::OpResult<>> addHashed(UsersModel model, NewUser given);
+
     // The stored id of the pharmacy's user with this id, or the refusal
     // (staff at the controls, no such user).
     acc::OpResult<js::Value> target(const js::Value &id) const;

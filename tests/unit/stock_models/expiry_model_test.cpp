@@ -211,8 +211,8 @@ TEST_F(ExpiryPage, WriteOffs)
     List both;
     both.append(stockItem("x1"));
     both.append(x3); // its balance is gone by now
-    EXPECT_EQ(WriteOffModel::bulkWriteOff(7, both, u"منتهي الصلاحية"_s),
-              qMakePair(u"تم إتلاف 1 صنف — خسارة 20.00 ل.س"_s, true));
+    EXPECT_EQ(WriteOffModel::bulkWriteOff(7, both, u"منتهي الصلاحية"_s).value(), u"تم إتلاف 1 صنف — خسارة 20.00 ل.س"_s);
+    EXPECT_EQ(WriteOffModel::bulkWriteOff(7, both, u"منتهي الصلاحية"_s).msg(), u"لم يُتلَف أي صنف"_s);
     EXPECT_EQ(WriteOffModel::bulkCountText(1), u" 1 صنف"_s);
     EXPECT_EQ(WriteOffModel::bulkCountText(3), u" 3 صنفاً"_s);
     EXPECT_EQ(WriteOffModel::saveExpiry(7, Value(u"x6"_s), u""_s).msg(), u"اختر تاريخًا"_s);
@@ -237,8 +237,7 @@ TEST_F(ExpiryPage, LooseUnitsAreWrittenOff)
     List loose;
     loose.append(stockItem("x4"));
     EXPECT_DOUBLE_EQ(WriteOffModel::bulkTotal(loose), 2);
-    EXPECT_EQ(WriteOffModel::bulkWriteOff(7, loose, u"منتهي الصلاحية"_s),
-              qMakePair(u"تم إتلاف 1 صنف — خسارة 2.00 ل.س"_s, true));
+    EXPECT_EQ(WriteOffModel::bulkWriteOff(7, loose, u"منتهي الصلاحية"_s).value(), u"تم إتلاف 1 صنف — خسارة 2.00 ل.س"_s);
     EXPECT_EQ(stockItem("x4").value(u"looseQty"_s), Value(0));
 }
 

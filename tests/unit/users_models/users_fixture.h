@@ -8,6 +8,7 @@
 #include "acc/collection_keys.h"
 #include "models/users/users_model.h"
 #include "support/acc_store_test.h"
+#include "support/settle.h"
 
 namespace vamlor::test::users {
 
@@ -23,6 +24,15 @@ template <class Base = ::testing::Test> class UsersTest : public StoreTest<Base>
 {
 protected:
     UsersTest() : StoreTest<Base>(localMs(2026, 3, 20, 10), 5) {}
+
+    // An add or an edit run to its end (the password is hashed on a pool
+    // thread meanwhile).
+    static acc::OpResult<> finished(QCoro::Task<acc::OpResult<>> task)
+    {
+        Settled<acc::OpResult<>> got = settle(std::move(task));
+        EXPECT_TRUE(got.ok());
+        return got.value ? *got.value : acc::OpResult<>::refused(QStringLiteral("unfinished"));
+    }
 
     models::UsersModel model() const
     {

@@ -112,7 +112,7 @@ TEST_F(UsersModelTest, AddRefusesMissingFieldsAndTakenUsernamesAndWritesNothing)
         {"نور", " rami ", "1234", "اسم المستخدم مستخدم بالفعل"},
     };
     for (const Case &c : cases) {
-        const acc::OpResult<> r = model().add({s(c.name), s(c.username), s(c.password), QStringLiteral("cashier")});
+        const acc::OpResult<> r = finished(model().add({s(c.name), s(c.username), s(c.password), QStringLiteral("cashier")}));
         ASSERT_FALSE(r.isOk()) << c.username;
         EXPECT_EQ(r.msg(), s(c.refusal)) << c.username;
     }
@@ -125,7 +125,7 @@ TEST_F(UsersModelTest, AddStoresAnActiveMemberWithAHashAndLogsIt)
     // Usernames differ in letter case: "layla" is not "Layla". Another
     // pharmacy's "stranger" does not count.
     for (const char *username : {" layla ", "stranger"})
-        ASSERT_TRUE(model().add({s(" نور "), s(username), s(" سر123 "), QStringLiteral("accountant")}).isOk());
+        ASSERT_TRUE(finished(model().add({s(" نور "), s(username), s(" سر123 "), QStringLiteral("accountant")})).isOk());
     const List users = db().getUsers(kPid);
     ASSERT_EQ(users.size(), 5);
     const Record added = users.at(1).toMap();
@@ -152,7 +152,7 @@ TEST_F(UsersModelTest, WritesTheDiskCannotTakeAreRefusedAndChangeNothing)
     {
         test::FullDisk disk;
         const QList<std::pair<const char *, acc::OpResult<>>> results = {
-            {"add", model().add({s("نور"), s("nour"), s("1234"), QStringLiteral("cashier")})},
+            {"add", finished(model().add({s("نور"), s("nour"), s("1234"), QStringLiteral("cashier")}))},
             {"toggle", model().toggle(Value(QStringLiteral("usr2")))},
             {"delete", model().remove(Value(QStringLiteral("usr2")))},
         };
@@ -163,7 +163,7 @@ TEST_F(UsersModelTest, WritesTheDiskCannotTakeAreRefusedAndChangeNothing)
         std::optional<UserEdit> edit = UserEdit::open(model(), Value(QStringLiteral("usr2")));
         ASSERT_TRUE(edit);
         edit->name = s("ليلى أحمد");
-        EXPECT_EQ(edit->save(model()).msg(), AccountingDB::saveFailedMessage());
+        EXPECT_EQ(finished(edit->save(model())).msg(), AccountingDB::saveFailedMessage());
         // The table still reads.
         EXPECT_EQ(model().rows().size(), 3);
     }
@@ -178,7 +178,7 @@ TEST_F(UsersModelTest, TheNewMemberAndItsLogLineAreOneWrite)
     bool added = false;
     {
         test::FullDisk disk(1);
-        added = model().add({s("نور"), s("nour"), s("1234"), QStringLiteral("cashier")}).isOk();
+        added = finished(model().add({s("نور"), s("nour"), s("1234"), QStringLiteral("cashier")})).isOk();
     }
     EXPECT_EQ(storedCount(), added ? 4 : 3);
     EXPECT_EQ(logCount(), added ? 1 : 0);
@@ -220,14 +220,14 @@ TEST_F(UsersModelTest, WhileAStaffMemberIsAtTheControlsEveryActionIsRefused)
     staffAtControls_ = true;
     const List before = db().getUsers(kPid);
     EXPECT_EQ(model().access().msg(), UsersModel::ownerOnlyMessage());
-    EXPECT_EQ(model().add({s("نور"), s("nour"), s("1234"), QStringLiteral("owner")}).msg(), UsersModel::ownerOnlyMessage());
+    EXPECT_EQ(finished(model().add({s("نور"), s("nour"), s("1234"), QStringLiteral("owner")})).msg(), UsersModel::ownerOnlyMessage());
     EXPECT_EQ(model().toggle(Value(QStringLiteral("usr2"))).msg(), UsersModel::ownerOnlyMessage());
     EXPECT_EQ(model().remove(Value(QStringLiteral("usr2"))).msg(), UsersModel::ownerOnlyMessage());
     std::optional<UserEdit> edit = UserEdit::open(model(), Value(QStringLiteral("usr2")));
     ASSERT_TRUE(edit);
     edit->role = QStringLiteral("owner");
     edit->setHidden({false, {}, QStringLiteral("/app/pos")}, false);
-    EXPECT_EQ(edit->save(model()).msg(), UsersModel::ownerOnlyMessage());
+    EXPECT_EQ(finished(edit->save(model())).msg(), UsersModel::ownerOnlyMessage());
     EXPECT_EQ(db().getUsers(kPid), before);
     staffAtControls_ = false;
     EXPECT_TRUE(model().access().isOk());
@@ -243,7 +243,7 @@ TEST_F(UsersModelTest, EditKeepsARoleOutsideTheTableInsteadOfMakingTheMemberAnOw
     ASSERT_EQ(edit->roleOptions().size(), 7);
     EXPECT_EQ(edit->roleOptions().last().key, QStringLiteral("auditor"));
     edit->name = s("رامي خليل");
-    ASSERT_TRUE(edit->save(model()).isOk());
+    ASSERT_TRUE(finished(edit->save(model())).isOk());
     const Record saved = storedUser(rami);
     EXPECT_EQ(saved.value(QStringLiteral("role")), Value(QStringLiteral("auditor")));
     EXPECT_EQ(saved.value(QStringLiteral("name")), Value(s("رامي خليل")));
@@ -275,7 +275,7 @@ TEST_F(UsersModelTest, EditSaveRefusesBlankNamesAndAnotherMembersUsername)
         ASSERT_TRUE(edit);
         edit->name = s(c.name);
         edit->username = s(c.username);
-        EXPECT_EQ(edit->save(model()).msg(), s(c.refusal)) << c.username;
+        EXPECT_EQ(finished(edit->save(model())).msg(), s(c.refusal)) << c.username;
     }
     EXPECT_EQ(storedUser(Value(QStringLiteral("usr2"))).value(QStringLiteral("username")), Value(QStringLiteral("Layla")));
 }
@@ -287,12 +287,12 @@ TEST_F(UsersModelTest, EditChangesThePasswordOnlyWhenANewOneIsTyped)
         std::optional<UserEdit> edit = UserEdit::open(model(), layla);
         ASSERT_TRUE(edit);
         edit->newPassword = s(typed);
-        ASSERT_TRUE(edit->save(model()).isOk());
+        ASSERT_TRUE(finished(edit->save(model())).isOk());
         EXPECT_EQ(storedUser(layla).value(QStringLiteral("passwordHash")), Value(QStringLiteral("stored-hash")));
     }
     std::optional<UserEdit> edit = UserEdit::open(model(), layla);
     edit->newPassword = s(" جديد ");
-    ASSERT_TRUE(edit->save(model()).isOk());
+    ASSERT_TRUE(finished(edit->save(model())).isOk());
     const Record saved = storedUser(layla);
     EXPECT_FALSE(saved.contains(QStringLiteral("password")));
     EXPECT_TRUE(db().verifyUserPassword(layla, s("جديد")));
@@ -315,14 +315,14 @@ TEST_F(UsersModelTest, EditSavesBothHiddenListsInOfferOrderAndDropsPagesNoLonger
     EXPECT_FALSE(edit->isHidden(tillStats));
     edit->setHidden(market, false);
     edit->setHidden(tillStats, true);
-    ASSERT_TRUE(edit->save(model()).isOk());
+    ASSERT_TRUE(finished(edit->save(model())).isOk());
     Record saved = storedUser(wafa);
     EXPECT_EQ(saved.value(QStringLiteral("hiddenPages")), Value(List{QStringLiteral("/app/pos")}));
     EXPECT_EQ(saved.value(QStringLiteral("hiddenSections")), Value(List{QStringLiteral("till-stats")}));
 
     // Nothing ticked still writes both lists.
     edit = UserEdit::open(model(), Value(QStringLiteral("usr2")));
-    ASSERT_TRUE(edit->save(model()).isOk());
+    ASSERT_TRUE(finished(edit->save(model())).isOk());
     saved = storedUser(Value(QStringLiteral("usr2")));
     EXPECT_EQ(saved.value(QStringLiteral("hiddenPages")), Value(List()));
     EXPECT_EQ(saved.value(QStringLiteral("hiddenSections")), Value(List()));

@@ -145,11 +145,12 @@ QCoro::Task<> openBulkWriteOffModal(QWidget *context, js::Value pharmacyId, js::
         return w;
     };
     const auto result =
-        co_await kvModal<QPair<QString, bool>>(context, body, u"إتلاف جماعي"_s, kDarkRed, 560);
+        co_await kvModal<acc::OpResult<QString>>(context, body, u"إتلاف جماعي"_s, kDarkRed, 560);
     if (!result)
         co_return;
     if (page)
-        kvToast(page, result->first, result->second ? ToastKind::ok : ToastKind::error);
+        kvToast(page, result->isOk() ? result->value() : result->msg(),
+                result->isOk() ? ToastKind::ok : ToastKind::error);
     if (onDone)
         onDone();
 }

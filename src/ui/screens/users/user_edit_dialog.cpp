@@ -1,4 +1,5 @@
 #include "models/users/user_edit.h"
+#include "core/async/detach.h"
 #include "ui/kit/kv_check_label.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_dialogs.h"
@@ -119,20 +120,29 @@ QCoro::Task<> editUserDialog(QPointer<QWidget> context, models::UsersModel model
                                          13, QColor::fromRgba(kDark), true));
         column->addWidget(hideChoiceGroups(edit, w));
         QPointer<KvDialogOverlay> d(dialog);
-        auto save = [edit, model, d, context, name, username, password] {
-            if (!d)
+        // While a new password is hashed: a second Enter saves nothing.
+        auto saving = std::make_shared<bool>(false);
+        auto save = [edit, model, d, context, name, username, password, saving] {
+            if (!d || *saving)
                 return;
             edit->name = name->text();
             edit->username = username->text();
             edit->newPassword = password->text();
-            const acc::OpResult<> saved = edit->save(model);
-            if (!saved) {
-                kvToast(d.data(), saved.msg(), ToastKind::error);
-                return;
-            }
-            if (context)
-                kvToast(context, u"تم التحديث"_s, ToastKind::ok);
-            d->closeWith(true);
+            *saving = true;
+            async::detach([](QCoro::Task<acc::OpResult<>> saving_, QPointer<KvDialogOverlay> dialog,
+                             QPointer<QWidget> page, std::shared_ptr<bool> busy) -> QCoro::Task<> {
+                const acc::OpResult<> saved = co_await std::move(saving_);
+                *busy = false;
+                if (!dialog)
+                    co_return;
+                if (!saved) {
+                    kvToast(dialog.data(), saved.msg(), ToastKind::error);
+                    co_return;
+                }
+                if (page)
+                    kvToast(page.data(), u"تم التحديث"_s, ToastKind::ok);
+                dialog->closeWith(true);
+            }(edit->save(model), d, context, saving));
         };
         for (KvInput *in : {name, username, password})
             QObject::connect(in, &QLineEdit::returnPressed, in, save);

@@ -228,14 +228,26 @@ void UsersScreen::render()
 
 void UsersScreen::addUser()
 {
-    const UsersModel::NewUser user{name_->text(), username_->text(), password_->text(), chosenRole_};
-    if (!pw::toastOutcome(this, model_.add(user), u"أُضيف المستخدم"_s))
+    if (adding_)
         return;
-    name_->setValue(QString());
-    username_->setValue(QString());
-    password_->setValue(QString());
-    render();
-    async::detach(activity_->reload());
+    adding_ = true;
+    async::detach(addUserTask(this, {name_->text(), username_->text(), password_->text(), chosenRole_}));
+}
+
+QCoro::Task<> UsersScreen::addUserTask(QPointer<UsersScreen> page, models::UsersModel::NewUser user)
+{
+    QCoro::Task<acc::OpResult<>> adding = page->model_.add(std::move(user));
+    const acc::OpResult<> added = co_await adding;
+    if (!page)
+        co_return;
+    page->adding_ = false;
+    if (!pw::toastOutcome(page.data(), added, u"أُضيف المستخدم"_s))
+        co_return;
+    page->name_->setValue(QString());
+    page->username_->setValue(QString());
+    page->password_->setValue(QString());
+    page->render();
+    async::detach(page->activity_->reload());
 }
 
 void UsersScreen::onBooksChanged(const acc::BooksChange &change)

@@ -58,6 +58,7 @@ private:
     QWidget *buildTeam();
     QWidget *buildActivity();
     void addUser();
+    static QCoro::Task<> addUserTask(QPointer<UsersScreen> page, models::UsersModel::NewUser user);
     void onBooksChanged(const acc::BooksChange &change);
 
     models::UsersModel model_;
@@ -67,6 +68,8 @@ private:
     KvInput *password_ = nullptr;
     KvSelect *role_ = nullptr;
     KvButton *add_ = nullptr;
+    // While the new member's password is hashed: a second Enter adds nothing.
+    bool adding_ = false;
     KvGrid *grid_ = nullptr;
     KvInput *activitySearch_ = nullptr;
     KvListToolbar *activityList_ = nullptr;
