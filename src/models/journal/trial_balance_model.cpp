@@ -73,7 +73,9 @@ TrialBalanceModel::Print TrialBalanceModel::print(const Result &result) const
     p.title = u"ميزان المراجعة"_s;
     p.heading = u"⚖ ميزان المراجعة"_s;
     if (!applied.isEmpty())
-        p.heading += u" — كما في "_s + applied;
+        // Isolated left to right, so that the day reads as typed in the
+        // right-to-left heading.
+        p.heading += u" — كما في "_s + QChar(0x2066) + applied + QChar(0x2069);
     p.header = {u"الكود"_s, u"اسم الحساب"_s, u"مدين"_s, u"دائن"_s, u"رصيد مدين"_s, u"رصيد دائن"_s};
     for (const Row &r : result.rows)
         p.rows.append({r.code, r.name + u" ("_s + r.typeLabel + u")"_s, r.debit, r.credit, r.debitBalance,

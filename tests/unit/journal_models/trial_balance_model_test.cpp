@@ -66,7 +66,7 @@ TEST_F(TrialBalanceTest, ThePrintHoldsHeadingRowsAndTotals)
     m.picked = u"2026-03-05"_s;
     m.apply();
     p = m.print(m.compute());
-    EXPECT_EQ(p.heading, u"⚖ ميزان المراجعة — كما في 2026-03-05"_s);
+    EXPECT_EQ(p.heading, u"⚖ ميزان المراجعة — كما في \u20662026-03-05\u2069"_s);
     ASSERT_EQ(p.rows.size(), 2);
     EXPECT_EQ(p.rows.at(0).at(3), u"0.00"_s);
     EXPECT_EQ(p.rows.at(0).at(4), u"12.50"_s);

@@ -104,8 +104,7 @@ ExpensesScreen::ExpensesScreen(js::Value pharmacyId, QWidget *parent)
     auto *search = new KvInput;
     search->setObjectName(u"expenseSearch"_s);
     search->setHint(u"🔍 بحث بالبند أو البيان..."_s);
-    search->setMaximumWidth(px(280));
-    search->setMinimumWidth(px(220));
+    search->setFixedWidth(px(280));
     auto *toolbar = new QWidget;
     auto *tl = new QHBoxLayout(toolbar);
     tl->setContentsMargins(0, 0, 0, 0);

@@ -107,7 +107,7 @@ JournalScreen::JournalScreen(js::Value pharmacyId, QWidget *parent)
     list_->setSearchController(search_);
     list_->setPerPageOptions({10, 20, 50, 100});
     list_->setHeightMode(KvGrid::HeightMode::Unbounded);
-    list_->setColumns({kvColumn(u"التاريخ"_s, 110), kvColumn(u"نوع القيد"_s, 130), kvColumn(u"المرجع"_s, 110),
+    list_->setColumns({kvColumn(u"التاريخ"_s, 110), kvColumn(u"نوع القيد"_s, 130), kvColumn(u"المرجع"_s, 150),
                        kvColumn(u"البيان"_s), kvColumn(u"الحساب"_s), kvColumn(u"مدين"_s, 100, true),
                        kvColumn(u"دائن"_s, 100, true)});
     list_->setMultiRowBuilder([](const js::Value &entry) {

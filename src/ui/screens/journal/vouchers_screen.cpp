@@ -190,8 +190,7 @@ QWidget *VouchersScreen::buildList(bool receipt)
     auto *search = new KvInput;
     search->setObjectName(receipt ? u"receiptSearch"_s : u"paymentSearch"_s);
     search->setHint(u"🔍 بحث برقم السند أو الجهة أو البيان..."_s);
-    search->setMinimumWidth(px(220));
-    search->setMaximumWidth(px(280));
+    search->setFixedWidth(px(280));
     auto *toolbar = new QWidget;
     auto *tl = new QHBoxLayout(toolbar);
     tl->setContentsMargins(0, 0, 0, 0);
@@ -203,7 +202,7 @@ QWidget *VouchersScreen::buildList(bool receipt)
     list->setSearchController(search);
     list->setPerPageOptions({10, 20, 50, 100});
     list->setHeightMode(KvGrid::HeightMode::Unbounded);
-    list->setColumns({kvColumn(u"رقم السند"_s, 110), kvColumn(u"التاريخ"_s, 100), kvColumn(u"الجهة"_s),
+    list->setColumns({kvColumn(u"رقم السند"_s, 150), kvColumn(u"التاريخ"_s, 100), kvColumn(u"الجهة"_s),
                       kvColumn(u"البيان"_s), kvColumn(u"المبلغ"_s, 130, true), kvColumn(u"إجراء"_s, 70)});
     const QPointer<VouchersScreen> self(this);
     list->setRowBuilder([self, receipt](const js::Value &voucher) {
@@ -259,10 +258,15 @@ QCoro::Task<> VouchersScreen::save(bool receipt)
 {
     const QPointer<VouchersScreen> self(this);
     readForm(receipt);
+    // The button is disabled while the save runs, which takes the focus
+    // away from it; the keyboard goes on from the form's amount.
+    const bool fromButton = form(receipt).save->hasFocus();
     QCoro::Task<acc::OpResult<js::Record>> saving = model_->save(receipt);
     const acc::OpResult<js::Record> saved = co_await saving;
     if (!self)
         co_return;
+    if (fromButton && !self->form(receipt).save->hasFocus())
+        self->form(receipt).amount->setFocus(Qt::OtherFocusReason);
     if (!saved) {
         if (!saved.msg().isEmpty())
             kvToast(self, saved.msg(), ToastKind::error);
