@@ -92,8 +92,12 @@ TEST_F(JournalPages, TheTrialBalancePrintHoldsTitleRowsAndTotalsInOrder)
     const QStringList pages = pdfTexts(sink.jobs.first().pdf);
     ASSERT_EQ(pages.size(), 1);
     const QString text = pages.first();
+    // The heading's day is drawn left to right inside the right-to-left
+    // line; the reader gives the line's pieces from the right, so the day
+    // comes back as its three numbers from the right.
+    const QString day = text.contains(u"2026-03-05"_s) ? u"2026-03-05"_s : u"05-03-2026"_s;
     qsizetype at = 0;
-    for (const QString &piece : {u"ميزانالمراجعة"_s, u"2026-03-05"_s, u"الكود"_s, u"رصيددائن"_s, u"1010"_s,
+    for (const QString &piece : {u"ميزانالمراجعة"_s, day, u"الكود"_s, u"رصيددائن"_s, u"1010"_s,
                                  u"250.00"_s, u"4010"_s, u"الإجمالي"_s}) {
         const qsizetype found = text.indexOf(piece, at);
         ASSERT_GE(found, 0) << piece.toStdString() << " after " << at << " in " << text.toStdString();
