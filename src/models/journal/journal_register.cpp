@@ -1,6 +1,8 @@
 #include "models/journal/journal_register.h"
 
+#include "acc/collection_keys.h"
 #include "acc/journal_book.h"
+#include "acc/time_order.h"
 #include "acc/views/journal_entry_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -9,6 +11,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace vamlor::models {
 
@@ -93,28 +96,42 @@ js::List JournalRegister::kept(const QString &query, Totals *totals) const
         end = js::localNextDayStartMs(to);
     LowerNames names;
     Totals sums;
-    js::List out;
-    for (const js::Value &v : acc::journalBook().getJournalEntries(pharmacyId_)) {
-        const JournalEntryView e(v.toMap());
-        if (start || end) {
-            // An entry whose date cannot be read has no place in a period.
-            const double t = js::jsTime(e.date());
-            if (std::isnan(t) || (start && t < double(*start)) || (end && !(t < double(*end))))
-                continue;
-        }
-        if (!type.isEmpty() && e.type() != type)
-            continue;
+    // Filtered in stored order first and only what is kept is put in date
+    // order: the journal holds every posting of the books' life, a filter
+    // keeps a small part of it.
+    js::List keptEntries;
+    std::vector<double> times;
+    // The pharmacy, type and period are read without decoding an entry; only
+    // the entries they keep are decoded.
+    const QList<QLatin1StringView> fields{JournalEntryView::kPharmacyId, JournalEntryView::kType,
+                                          JournalEntryView::kDate};
+    const auto wanted = [&](const QList<js::Value> &f) {
+        if (f.at(0) != pharmacyId_ || (!type.isEmpty() && js::jsStr(f.at(1)) != type))
+            return false;
+        if (!start && !end)
+            return true;
+        // An entry whose date cannot be read has no place in a period.
+        const double t = js::jsTime(f.at(2));
+        return !std::isnan(t) && !(start && t < double(*start)) && !(end && !(t < double(*end)));
+    };
+    const auto visit = [&](const js::Record &r) {
+        const JournalEntryView e(r);
         if (!q.isEmpty() && !matches(e, q, names))
-            continue;
+            return;
         ++sums.count;
         for (const JournalLineView &l : e.lines()) {
             sums.debit += l.debit();
             sums.credit += l.credit();
         }
-        out.append(v);
-    }
+        keptEntries.append(r);
+        times.push_back(js::jsTime(e.date()));
+    };
+    acc::journalBook().accForEachWhere(acc::CollectionKeys::kJournal(), fields, wanted, visit);
     if (totals)
         *totals = sums;
+    js::List out;
+    for (const qsizetype i : acc::stableTimeOrder(times, true))
+        out.append(keptEntries.at(i));
     return out;
 }
 
