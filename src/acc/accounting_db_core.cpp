@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/time_order.h"
 
 #include "acc/acc_collections.h"
 #include "acc/server_record_check.h"
@@ -246,6 +247,25 @@ js::List sorted(const js::List &list, const Compare &compare)
     js::List out;
     for (const Value &v : items)
         out.append(v);
+    return out;
+}
+
+QList<qsizetype> stableTimeOrder(const std::vector<double> &times, bool descending)
+{
+    js::List order;
+    for (size_t i = 0; i < times.size(); ++i)
+        order.append(qsizetype(i));
+    order = sorted(order, [&times, descending](const Value &a, const Value &b) {
+        const double ta = times[size_t(a.toInteger())];
+        const double tb = times[size_t(b.toInteger())];
+        if (std::isnan(ta) || std::isnan(tb) || ta == tb)
+            return 0;
+        return (descending ? tb < ta : ta < tb) ? -1 : 1;
+    });
+    QList<qsizetype> out;
+    out.reserve(order.size());
+    for (const Value &i : order)
+        out.append(qsizetype(i.toInteger()));
     return out;
 }
 

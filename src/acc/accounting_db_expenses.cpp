@@ -3,6 +3,8 @@
 
 #include "core/js/js_values.h"
 
+#include <cmath>
+
 namespace vamlor::acc {
 
 using namespace Qt::StringLiterals;
@@ -10,11 +12,36 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using namespace records;
+using js::List;
+using js::Record;
+using js::Value;
 
 const QString &expenseType()
 {
     static const QString type = u"expense"_s;
     return type;
+}
+
+List expenseLines(double amount)
+{
+    List lines;
+    if (amount > 0) {
+        lines.append(journalLine(JournalBook::acc("OPEX"_L1), amount, 0));
+        lines.append(journalLine(JournalBook::acc("CASH"_L1), 0, amount));
+    }
+    return lines;
+}
+
+Record expenseEntry(const Record &expense, const List &lines)
+{
+    const Value category = expense.value("category"_L1);
+    Record entry;
+    entry.insert("date"_L1, expense.value("date"_L1));
+    entry.insert("ref"_L1, expense.value("id"_L1));
+    entry.insert("type"_L1, expenseType());
+    entry.insert("description"_L1, given(category) ? u"مصروف: "_s + js::jsStr(category) : u"مصروف تشغيلي"_s);
+    entry.insert("lines"_L1, lines);
+    return entry;
 }
 
 } // namespace
@@ -24,11 +51,7 @@ AccountingDB::Record JournalBook::addExpense(Record expense)
     Operation op(self());
     const Value pid = expense.value("pharmacyId"_L1);
     const double amount = round2(js::pf(expense.value("amount"_L1)));
-    List lines;
-    if (amount > 0) {
-        lines.append(journalLine(acc("OPEX"_L1), amount, 0));
-        lines.append(journalLine(acc("CASH"_L1), 0, amount));
-    }
+    const List lines = expenseLines(amount);
     checkJournalLines(lines);
 
     List list = accReadAll(kExpenses());
@@ -44,15 +67,47 @@ AccountingDB::Record JournalBook::addExpense(Record expense)
     if (!(amount > 0))
         return expense;
 
-    const Value category = expense.value("category"_L1);
-    Record entry;
-    entry.insert("date"_L1, expense.value("date"_L1));
-    entry.insert("ref"_L1, expense.value("id"_L1));
-    entry.insert("type"_L1, expenseType());
-    entry.insert("description"_L1, given(category) ? u"مصروف: "_s + js::jsStr(category) : u"مصروف تشغيلي"_s);
-    entry.insert("lines"_L1, lines);
-    postJournalEntry(pid, entry);
+    postJournalEntry(pid, expenseEntry(expense, lines));
     return expense;
+}
+
+OpResult<AccountingDB::Record> JournalBook::updateExpense(const Value &pharmacyId, const Value &id,
+                                                          const Record &patch)
+{
+    const double amount = js::numberJs(patch.value("amount"_L1));
+    // An infinity would pass "above 0" and could not be written as JSON.
+    if (!std::isfinite(amount) || !(round2(amount) > 0))
+        return OpResult<Record>::refused(expenseAmountMessage());
+    Operation op(self());
+    List list = accReadAll(kExpenses());
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const Record e = list.at(i).toMap();
+        if (e.value("id"_L1) == id && e.value("pharmacyId"_L1) == pharmacyId) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0)
+        return OpResult<Record>::refused(QString());
+    Record next = list.at(at).toMap();
+    for (QLatin1StringView key : {"category"_L1, "date"_L1, "note"_L1})
+        if (patch.contains(key))
+            next.insert(key, patch.value(key));
+    next.insert("amount"_L1, jn(amount));
+    const List lines = expenseLines(round2(amount));
+    checkJournalLines(lines);
+    list[at] = cloneRecord(next);
+    accWriteAll(kExpenses(), list);
+    // The posting follows the record: the books and the expenses list never
+    // tell two amounts, dates or categories for one expense.
+    replaceJournalByRef(pharmacyId, id, {expenseType()}, {expenseEntry(next, lines)});
+    return OpResult<Record>::ok(next);
+}
+
+QString JournalBook::expenseAmountMessage()
+{
+    return u"أدخل مبلغًا صحيحًا"_s;
 }
 
 void JournalBook::deleteExpense(const Value &id)

@@ -1,9 +1,11 @@
 #include "acc/accounting_db.h"
+#include "acc/time_order.h"
 #include "acc/store_indexes.h"
 
 #include "acc/chart_of_accounts.h"
 #include "acc/journal_lines.h"
 #include "acc/record_helpers.h"
+#include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 
 namespace vamlor::acc {
@@ -80,9 +82,18 @@ std::optional<AccountingDB::Record> JournalBook::postJournalEntry(const Value &p
 
 AccountingDB::List JournalBook::getJournalEntries(const Value &pharmacyId) const
 {
-    const QString date = u"date"_s;
-    return sorted(recordsOf(kJournal(), pharmacyId),
-                  [&date](const Value &a, const Value &b) { return compareDateDesc(a, b, date); });
+    // Each date is read once: the journal holds every posting of the books'
+    // life, and reading both dates at every comparison of the sort cost
+    // seconds on a busy pharmacy's journal.
+    const List entries = recordsOf(kJournal(), pharmacyId);
+    std::vector<double> times;
+    times.reserve(size_t(entries.size()));
+    for (const Value &e : entries)
+        times.push_back(js::jsTime(e.toMap().value("date"_L1)));
+    List out;
+    for (const qsizetype i : stableTimeOrder(times, true))
+        out.append(entries.at(i));
+    return out;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // The journal and chart of accounts, vouchers, expenses and the financial
 // totals over them.
 
+#include "acc/op_result.h"
 #include "acc/store_core.h"
 
 namespace vamlor::acc {
@@ -56,6 +57,13 @@ public:
     // Completes id, date and exchangeRate, stores the expense and posts it
     // (operating expense paid in cash) when its amount is above 0.
     Record addExpense(Record expense);
+    // Rewrites the pharmacy's expense with this id (category, date, amount,
+    // note from the patch; the rest kept) and posts its journal entry again
+    // from the edited record, in one operation. Refuses an amount that is not
+    // a finite number above 0 (expenseAmountMessage); an expense that is gone
+    // is refused with an empty message (nothing to say: the list shows it).
+    OpResult<Record> updateExpense(const Value &pharmacyId, const Value &id, const Record &patch);
+    static QString expenseAmountMessage();
     // Removes the expense (any pharmacy) together with its journal entry.
     void deleteExpense(const Value &id);
     // Sum of the amounts of the pharmacy's expenses dated in the range.

@@ -2,6 +2,7 @@
 
 #include "acc/record_helpers.h"
 #include "acc/store_indexes.h"
+#include "acc/time_order.h"
 
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -48,29 +49,6 @@ double jsMin(double a, double b)
 bool nullish(const Value &v)
 {
     return v.isNull() || v.isUndefined();
-}
-
-// Positions 0..n-1 earliest time first, by the store's stable merge sort:
-// equal and unreadable (NaN) times keep their order. The times are read
-// beforehand, once each (a statement sorts thousands of rows), and the sort
-// moves positions only.
-QList<qsizetype> stableTimeOrder(const std::vector<double> &times)
-{
-    List order;
-    for (size_t i = 0; i < times.size(); ++i)
-        order.append(qsizetype(i));
-    order = acc::sorted(order, [&times](const Value &a, const Value &b) {
-        const double ta = times[size_t(a.toInteger())];
-        const double tb = times[size_t(b.toInteger())];
-        if (std::isnan(ta) || std::isnan(tb) || ta == tb)
-            return 0;
-        return ta < tb ? -1 : 1;
-    });
-    QList<qsizetype> out;
-    out.reserve(order.size());
-    for (const Value &i : order)
-        out.append(qsizetype(i.toInteger()));
-    return out;
 }
 
 // Oldest first by the date field; equal and unreadable dates keep their

@@ -22,6 +22,7 @@
 #include "ui/screens/stock/stock_routes.h"
 #include "ui/screens/till/till_routes.h"
 #include "ui/screens/users/users_routes.h"
+#include "ui/screens/journal/journal_routes.h"
 #include "ui/screens/warehouse/warehouse_routes.h"
 #include "ui/shell/acc_shell.h"
 
@@ -80,6 +81,7 @@ void connectParts()
     vamlor::ui::registerMarketRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerOnDutyRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerUsersRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerJournalRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/js/value.h"
+#include "models/kit/list_page.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace vamlor::models {
+
+// The journal register of one pharmacy: every entry the books posted, kept
+// whole (no entry is left out for age or number), filtered by period, entry
+// type and text, one grid row per line. The totals cover every entry the
+// filters keep, not only the page shown. Widget-free; UI thread.
+class JournalRegister
+{
+public:
+    explicit JournalRegister(js::Value pharmacyId);
+
+    // The filters: plain local days yyyy-MM-dd ("" no bound) and an entry
+    // type key ("" all types).
+    QString from;
+    QString to;
+    QString type;
+
+    // (key, label) of the thirteen types the filter offers, in order.
+    static const QList<QPair<QString, QString>> &types();
+    // The label of a type key; the key itself when the table lacks it.
+    static QString typeLabel(const QString &key);
+
+    struct Totals
+    {
+        qint64 count = 0;
+        double debit = 0;
+        double credit = 0;
+    };
+    // One page of the kept entries (newest first) for the list's params
+    // ("q", "page", "per_page"); the totals of all kept entries come with it.
+    ListPage load(const js::Record &params, Totals *totals = nullptr) const;
+    // The kept entries, newest first.
+    js::List kept(const QString &query, Totals *totals = nullptr) const;
+
+    // The seven cells of each line of an entry: date, type and reference,
+    // description on the first line only; account name, debit, credit.
+    static QList<QStringList> entryRows(const js::Value &entry);
+
+    // The tile texts: count, total debit, total credit and the balance
+    // ("—" before the first load).
+    static QStringList tileTexts(const Totals &totals, bool loaded);
+    static bool balanced(const Totals &totals);
+    static QString balancedText();   // "متوازن ✓"
+    static QString unbalancedText(); // "غير متوازن ✗"
+    static QString emptyText();
+    static QString searchHint();
+
+private:
+    js::Value pharmacyId_;
+};
+
+} // namespace vamlor::models

@@ -1,0 +1,93 @@
+#include "models/journal/trial_balance_model.h"
+
+#include "acc/journal_book.h"
+#include "acc/views/trial_balance_view.h"
+#include "core/format/money.h"
+#include "core/js/js_values.h"
+#include "models/journal/journal_register.h"
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString balanceText(double v)
+{
+    // "—" for a balance that is none, as the grid shows an account whose
+    // debits equal its credits.
+    return v != 0 ? js::toFixed(2, v) : u"—"_s;
+}
+
+} // namespace
+
+TrialBalanceModel::TrialBalanceModel(js::Value pharmacyId) : pharmacyId_(std::move(pharmacyId)) {}
+
+QString TrialBalanceModel::typeLabel(const QString &type)
+{
+    static const QList<QPair<QString, QString>> labels{
+        {u"asset"_s, u"أصول"_s},          {u"liability"_s, u"خصوم"_s},
+        {u"equity"_s, u"حقوق ملكية"_s},   {u"revenue"_s, u"إيرادات"_s},
+        {u"contra_revenue"_s, u"مردودات إيرادات"_s}, {u"expense"_s, u"مصروفات"_s},
+    };
+    for (const auto &[key, label] : labels)
+        if (key == type)
+            return label;
+    return type;
+}
+
+TrialBalanceModel::Result TrialBalanceModel::compute() const
+{
+    const acc::TrialBalanceView tb(
+        acc::journalBook().trialBalance(pharmacyId_, applied.isEmpty() ? js::Value() : js::Value(applied)));
+    Result out;
+    for (const acc::TrialBalanceRowView &r : tb.rows()) {
+        Row row;
+        row.code = r.code();
+        row.name = r.name();
+        row.typeLabel = typeLabel(r.type());
+        row.debit = js::toFixed(2, r.debit());
+        row.credit = js::toFixed(2, r.credit());
+        row.debitBalance = balanceText(r.debitBalance());
+        row.creditBalance = balanceText(r.creditBalance());
+        row.hasDebitBalance = r.debitBalance() != 0;
+        row.hasCreditBalance = r.creditBalance() != 0;
+        out.rows.append(row);
+    }
+    out.totalDebit = tb.totalDebitBal();
+    out.totalCredit = tb.totalCreditBal();
+    out.balanced = tb.balanced();
+    return out;
+}
+
+QStringList TrialBalanceModel::tileTexts(const Result &result)
+{
+    return {QString::number(result.rows.size()), js::toFixed(2, result.totalDebit),
+            js::toFixed(2, result.totalCredit),
+            result.balanced ? JournalRegister::balancedText() : JournalRegister::unbalancedText()};
+}
+
+TrialBalanceModel::Print TrialBalanceModel::print(const Result &result) const
+{
+    Print p;
+    p.title = u"ميزان المراجعة"_s;
+    p.heading = u"⚖ ميزان المراجعة"_s;
+    if (!applied.isEmpty())
+        // Isolated left to right, so that the day reads as typed in the
+        // right-to-left heading.
+        p.heading += u" — كما في "_s + QChar(0x2066) + applied + QChar(0x2069);
+    p.header = {u"الكود"_s, u"اسم الحساب"_s, u"مدين"_s, u"دائن"_s, u"رصيد مدين"_s, u"رصيد دائن"_s};
+    for (const Row &r : result.rows)
+        p.rows.append({r.code, r.name + u" ("_s + r.typeLabel + u")"_s, r.debit, r.credit, r.debitBalance,
+                       r.creditBalance});
+    p.totalLine = u"الإجمالي: "_s + format::money(js::Value(result.totalDebit)) + u" — "_s +
+                  format::money(js::Value(result.totalCredit));
+    return p;
+}
+
+QString TrialBalanceModel::emptyText()
+{
+    return u"لا توجد أرصدة بعد"_s;
+}
+
+} // namespace vamlor::models

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/js/value.h"
+#include "models/journal/journal_register.h"
+
+#include <QList>
+#include <QWidget>
+
+namespace vamlor::models {
+class KvListToolbarController;
+}
+
+namespace vamlor::ui {
+
+class KvDateInput;
+class KvInput;
+class KvListToolbar;
+class KvSelect;
+class KvStat;
+
+// "/app/journal": every entry the books posted, one grid row per line, with
+// the totals of what the filters keep.
+class JournalScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit JournalScreen(js::Value pharmacyId, QWidget *parent = nullptr);
+
+    models::KvListToolbarController *controller() const { return controller_; }
+    KvListToolbar *list() const { return list_; }
+    KvInput *searchField() const { return search_; }
+    KvDateInput *fromField() const { return from_; }
+    KvDateInput *toField() const { return to_; }
+    KvSelect *typeSelect() const { return type_; }
+    const QList<KvStat *> &tiles() const { return tiles_; }
+
+    // "↺ الكل": every filter and the search cleared, page 1.
+    void clearFilters();
+
+private:
+    void showTotals();
+    void reloadList();
+
+    models::JournalRegister model_;
+    models::JournalRegister::Totals totals_;
+    models::JournalRegister::Totals pending_;
+    bool loaded_ = false;
+    models::KvListToolbarController *controller_;
+    KvListToolbar *list_ = nullptr;
+    KvInput *search_ = nullptr;
+    KvDateInput *from_ = nullptr;
+    KvDateInput *to_ = nullptr;
+    KvSelect *type_ = nullptr;
+    QList<KvStat *> tiles_;
+};
+
+} // namespace vamlor::ui

@@ -1,0 +1,154 @@
+// The journal register: period, type and text filters with the totals of
+// all kept entries, the grid rows of an entry, the balance tile, and a
+// journal kept whole past any cap.
+
+#include "journal_fixture.h"
+
+#include "acc/journal_book.h"
+#include "models/journal/journal_register.h"
+
+namespace {
+
+using namespace vamlor;
+using namespace vamlor::test::journal;
+using models::JournalRegister;
+using namespace Qt::StringLiterals;
+
+// Four entries, oldest first, in local time: a sale, an expense at the first
+// and a purchase at the last millisecond of 5 March, a write-off.
+void seedFour()
+{
+    post(localIso(2026, 3, 1, 9), u"sale"_s, u"INV-1"_s, u"بيع نقدي"_s, u"1010"_s, u"4010"_s, 100);
+    post(localIso(2026, 3, 5, 0, 0), u"expense"_s, u"ex1"_s, u"مصروف: إيجار"_s, u"5020"_s, u"1010"_s,
+         40.25);
+    post(localIso(2026, 3, 5, 23, 59, 59, 999), u"purchase"_s, u"P-9"_s, u"شراء آجل 1010"_s, u"1030"_s,
+         u"2010"_s, 300);
+    post(localIso(2026, 3, 6, 0, 0), u"stock_writeoff"_s, u"wo1"_s, u"إتلاف"_s, u"5040"_s, u"1030"_s, 7.5);
+}
+
+class JournalRegisterTest : public JournalTest<::testing::Test>
+{
+protected:
+    void SetUp() override
+    {
+        JournalTest::SetUp();
+        seedFour();
+    }
+};
+
+struct FilterCase
+{
+    const char *name;
+    QString from;
+    QString to;
+    QString type;
+    QString query;
+    qint64 count;
+    double debit;
+};
+
+class JournalFilters : public JournalTest<::testing::TestWithParam<FilterCase>>
+{
+protected:
+    void SetUp() override
+    {
+        JournalTest::SetUp();
+        seedFour();
+    }
+};
+
+const QString kCashName = acc::JournalBook::accountName(u"1010"_s);
+
+const FilterCase kFilterCases[] = {
+    {"everything", {}, {}, {}, {}, 4, 447.75},
+    {"one_local_day_from_its_first_to_its_last_millisecond", u"2026-03-05"_s, u"2026-03-05"_s, {}, {}, 2, 340.25},
+    {"from_only", u"2026-03-06"_s, {}, {}, {}, 1, 7.5},
+    {"to_only", {}, u"2026-03-01"_s, {}, {}, 1, 100},
+    {"type", {}, {}, u"expense"_s, {}, 1, 40.25},
+    {"a_type_outside_the_table_is_found_by_no_type_choice", {}, {}, u"sale"_s, {}, 1, 100},
+    {"the_cash_account_by_its_arabic_name", {}, {}, {}, kCashName, 2, 140.25},
+    {"a_code_only_where_the_description_or_reference_holds_it", {}, {}, {}, u"1010"_s, 1, 300},
+    {"reference_any_case", {}, {}, {}, u"inv-"_s, 1, 100},
+    {"type_and_text_together", {}, {}, u"purchase"_s, kCashName, 0, 0},
+    {"nothing_kept", u"2027-01-01"_s, {}, {}, {}, 0, 0},
+};
+
+TEST_P(JournalFilters, KeepTheEntriesAndTotalThemAll)
+{
+    const FilterCase &c = GetParam();
+    JournalRegister reg(kPid);
+    reg.from = c.from;
+    reg.to = c.to;
+    reg.type = c.type;
+    JournalRegister::Totals totals;
+    js::Record params;
+    params.insert(models::ListPage::kQuery, c.query);
+    params.insert(models::ListPage::kPage, 1);
+    params.insert(models::ListPage::kPerPage, 1);
+    const models::ListPage page = reg.load(params, &totals);
+    EXPECT_EQ(totals.count, c.count);
+    EXPECT_EQ(page.total, c.count);
+    // Every kept entry counts, not only the one page shown.
+    EXPECT_NEAR(totals.debit, c.debit, 1e-9);
+    EXPECT_NEAR(totals.credit, c.debit, 1e-9);
+    EXPECT_LE(page.items.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, JournalFilters, ::testing::ValuesIn(kFilterCases), vamlor::test::CaseName());
+
+TEST_F(JournalRegisterTest, AnEntryGivesOneRowPerLineWithItsHeadOnTheFirst)
+{
+    const js::List entries = JournalRegister(kPid).kept(QString());
+    ASSERT_EQ(entries.size(), 4);
+    // Newest first: the write-off, whose type the table does not hold.
+    const QList<QStringList> writeOff = JournalRegister::entryRows(entries.at(0));
+    ASSERT_EQ(writeOff.size(), 2);
+    EXPECT_EQ(writeOff.at(0),
+              (QStringList{u"06/03/2026"_s, u"stock_writeoff"_s, u"wo1"_s, u"إتلاف"_s,
+                           acc::JournalBook::accountName(u"5040"_s), u"7.50"_s, QString()}));
+    EXPECT_EQ(writeOff.at(1), (QStringList{QString(), QString(), QString(), QString(),
+                                           acc::JournalBook::accountName(u"1030"_s), QString(), u"7.50"_s}));
+    const QList<QStringList> expense = JournalRegister::entryRows(entries.at(2));
+    EXPECT_EQ(expense.at(0).at(1), u"مصروف"_s);
+    EXPECT_EQ(expense.at(0).at(5), u"40.25"_s);
+}
+
+TEST_F(JournalRegisterTest, AnEntryWithoutLinesGivesNoRows)
+{
+    EXPECT_TRUE(JournalRegister::entryRows(js::Value(js::Record{})).isEmpty());
+}
+
+TEST(JournalTiles, BalanceWithinACent)
+{
+    struct Case
+    {
+        double debit;
+        double credit;
+        QString state;
+    };
+    for (const Case &c : {Case{100, 100.005, JournalRegister::balancedText()},
+                          Case{100, 100.01, JournalRegister::unbalancedText()}, Case{0, 0, JournalRegister::balancedText()}}) {
+        JournalRegister::Totals t;
+        t.count = 3;
+        t.debit = c.debit;
+        t.credit = c.credit;
+        EXPECT_EQ(JournalRegister::tileTexts(t, true).at(3), c.state) << c.credit;
+    }
+    EXPECT_EQ(JournalRegister::tileTexts({}, false), (QStringList{u"0"_s, u"0.00"_s, u"0.00"_s, u"—"_s}));
+}
+
+TEST_F(JournalRegisterTest, TheJournalIsKeptWholePastFiveThousandEntries)
+{
+    {
+        AccountingDB::Operation op(db());
+        for (int i = 0; i < 5100; ++i)
+            post(localIso(2026, 2, 1 + i % 28, 10), u"sale"_s, u"S"_s + QString::number(i), u"بيع"_s,
+                 u"1010"_s, u"4010"_s, 1);
+    }
+    JournalRegister::Totals totals;
+    JournalRegister(kPid).kept(QString(), &totals);
+    EXPECT_EQ(totals.count, 5104);
+    EXPECT_NEAR(totals.debit, 5100 + 447.75, 1e-6);
+}
+
+} // namespace
