@@ -141,7 +141,10 @@ QCoro::Task<QString> DriveClient::connect()
     if (!listener.token())
         throw BackupError(kSignInFailed + listener.error());
     token_ = *listener.token();
-    co_return *token_;
+    // A copy: co_return may move from what it is given, and the token must
+    // stay held.
+    QString token = *token_;
+    co_return token;
 }
 
 QCoro::Task<DriveClient::Answer> DriveClient::send(QByteArray method, QUrl url, QString token, QByteArray contentType,
@@ -208,8 +211,10 @@ QCoro::Task<QString> DriveClient::findOrCreateFolder(QString token)
 
 QCoro::Task<QString> DriveClient::tokenFor(bool interactive)
 {
-    if (isConnected())
-        co_return *token_;
+    if (isConnected()) {
+        QString token = *token_; // a copy, as in connect()
+        co_return token;
+    }
     if (!interactive)
         co_return QString();
     auto signingIn = connect();

@@ -43,7 +43,7 @@ protected:
     // The browser comes back with a token for the state it was given.
     void agreeing(const QString &token = u"tok-1"_s)
     {
-        browser_.fragment = [token](const QUrlQuery &q) {
+        browser_.fragment = [token](const QUrlQuery &q) -> QString {
             return u"access_token="_s + token + u"&token_type=Bearer&expires_in=3599&state="_s +
                    q.queryItemValue(u"state"_s);
         };
