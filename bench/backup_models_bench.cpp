@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -32,16 +33,31 @@ using namespace vamlor;
 using models::BackupCopies;
 using Seconds = std::chrono::duration<double>;
 
+// The results are refusable and have no empty value, which waitFor needs.
+template<typename T>
+QCoro::Task<> into(QCoro::Task<T> task, std::optional<T> *out)
+{
+    out->emplace(co_await task);
+}
+
+template<typename T>
+T finish(QCoro::Task<T> task)
+{
+    std::optional<T> out;
+    QCoro::waitFor(into(std::move(task), &out));
+    return std::move(*out);
+}
+
 void BM_AutomaticPass(benchmark::State &state)
 {
     bench::BooksCopy books(state.range(0) == 1);
     QTemporaryDir folder;
-    QCoro::waitFor(BackupCopies::chooseLocalBackupFolder(folder.path()));
+    finish(BackupCopies::chooseLocalBackupFolder(folder.path()));
     double longest = 0;
     for (auto _ : state) {
         bench::UiGaps gaps;
         gaps.start();
-        const acc::OpResult<bool> done = QCoro::waitFor(BackupCopies::runLocalFolderBackup());
+        const acc::OpResult<bool> done = finish(BackupCopies::runLocalFolderBackup());
         gaps.stop();
         if (!done.isOk() || !*done)
             qFatal("the folder copy failed");
@@ -70,7 +86,7 @@ void BM_RestoreOfItsFile(benchmark::State &state)
         bench::resetPeak();
         baseKb = bench::statusKb("VmRSS:");
         const auto t0 = std::chrono::steady_clock::now();
-        const acc::OpResult<> done = QCoro::waitFor(BackupCopies().restoreFromFile(file));
+        const acc::OpResult<> done = finish(BackupCopies().restoreFromFile(file));
         restore = Seconds(std::chrono::steady_clock::now() - t0).count();
         peakKb = bench::statusKb("VmHWM:");
         if (!done.isOk())

@@ -75,9 +75,9 @@ QString BackupCopies::ownerOnlyMessage()
     return u"استعادة النسخ الاحتياطية للمالك فقط — بدّل إلى المالك من زر \"🔑 المالك / 👤 الموظف\" أولاً"_s;
 }
 
-OpResult<> BackupCopies::access() const
+OpResult<> BackupCopies::access(const StaffAtControls &staffAtControls)
 {
-    if (staffAtControls_ && staffAtControls_())
+    if (staffAtControls && staffAtControls())
         return OpResult<>::refused(ownerOnlyMessage());
     return OpResult<>::ok();
 }
@@ -262,7 +262,12 @@ QCoro::Task<> BackupCopies::autoBackupPass()
 
 QCoro::Task<OpResult<>> BackupCopies::restoreFromFile(QString path) const
 {
-    if (const OpResult<> allowed = access(); !allowed)
+    return restore(std::move(path), staffAtControls_);
+}
+
+QCoro::Task<OpResult<>> BackupCopies::restore(QString path, StaffAtControls staffAtControls)
+{
+    if (const OpResult<> allowed = access(staffAtControls); !allowed)
         co_return allowed;
     const js::Value pid = acc::storeCore().pharmacyId;
     auto work = [path, pid] { return readBackupFile(path, pid); };
@@ -274,7 +279,7 @@ QCoro::Task<OpResult<>> BackupCopies::restoreFromFile(QString path) const
     const QString userName = co_await naming;
     // The file was checked for the pharmacy signed in when it was chosen:
     // meanwhile another may have signed in, or a staff member taken over.
-    if (const OpResult<> allowed = access(); !allowed)
+    if (const OpResult<> allowed = access(staffAtControls); !allowed)
         co_return allowed;
     if (!samePharmacy(acc::storeCore().pharmacyId, pid))
         co_return OpResult<>::refused(BackupFile::invalidFilePrefix() + BackupFile::signInFirstMessage());

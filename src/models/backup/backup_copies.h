@@ -78,7 +78,10 @@ public:
     QCoro::Task<acc::OpResult<>> restoreFromFile(QString path) const;
 
 private:
-    acc::OpResult<> access() const;
+    // The restore itself: it keeps its own copy of the check, so the model
+    // may go before the restore ends.
+    static QCoro::Task<acc::OpResult<>> restore(QString path, StaffAtControls staffAtControls);
+    static acc::OpResult<> access(const StaffAtControls &staffAtControls);
     StaffAtControls staffAtControls_;
 };
 
