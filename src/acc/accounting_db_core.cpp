@@ -441,6 +441,11 @@ QList<js::Value> StoreCore::FieldsSnapshot::fieldsAt(qsizetype i) const
     return packed_ ? js::packedFields(rows_.at(i), fields_) : fieldValues(list_.at(i).toMap(), fields_);
 }
 
+AccountingDB::Record StoreCore::FieldsSnapshot::recordAt(qsizetype i) const
+{
+    return packed_ ? js::unpackRecord(rows_.at(i)) : list_.at(i).toMap();
+}
+
 qsizetype StoreCore::accCount(const QString &key) const
 {
     const Collection *c = collectionFor(key);

@@ -3,13 +3,11 @@
 #include "acc/acc_collections.h"
 #include "acc/journal_lines.h"
 #include "acc/posted_documents.h"
+#include "acc/record_helpers.h"
 #include "acc/server_record_check.h"
 #include "core/files/downloads.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
-#include "core/security/secret_hash.h"
-
-#include <cmath>
 
 namespace vamlor::acc {
 
@@ -20,31 +18,6 @@ namespace {
 QString importRefusal(const QString &what)
 {
     return u"تعذّر استيراد الملف — لم يُغيَّر شيء: "_s + what;
-}
-
-bool isWholeNumber(const js::Value &v)
-{
-    if (v.isInteger())
-        return true;
-    if (!v.isDouble())
-        return false;
-    const double d = v.toDouble();
-    return std::isfinite(d) && std::trunc(d) == d;
-}
-
-// A password in a file is stored only as its hash, as when a user is added
-// here: a plain one would sit in the books and travel to the server.
-void hashImportedPassword(js::Record &user)
-{
-    const js::Value password = user.value("password"_L1);
-    if (password.isUndefined())
-        return;
-    if (!password.isNull()) {
-        const QString text = js::jsStr(password);
-        if (!text.isEmpty())
-            user.insert(u"passwordHash"_s, security::hashSecret(text));
-    }
-    user.remove("password"_L1);
 }
 
 } // namespace
@@ -127,7 +100,7 @@ OpResult<AccountingDB::ImportResult> AdminBook::importBackup(const Value &pharma
                 // Numbering counts on from a whole number and reads anything
                 // else (a text, an infinity) as 0: it would start again and
                 // hand out invoice numbers that already exist.
-                if (!isWholeNumber(it.value()))
+                if (!records::isWholeNumber(it.value()))
                     return OpResult<ImportResult>::refused(importRefusal(u"قيمة العدّاد «%1» ليست رقمًا صحيحًا صالحًا"_s
                                                      .arg(it.key().toString())));
             }
@@ -157,7 +130,7 @@ OpResult<AccountingDB::ImportResult> AdminBook::importBackup(const Value &pharma
             Record copy = cloneRecord(r);
             copy.insert(u"pharmacyId"_s, pharmacyId);
             if (key == kUsers())
-                hashImportedPassword(copy);
+                records::hashPlainPassword(copy);
             taken.append(copy);
         }
         if (taken.isEmpty())

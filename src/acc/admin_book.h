@@ -3,6 +3,7 @@
 // Administration: settings and counters, the backup file, document numbers,
 // users, branches, categories, the activity log and the exchange rates.
 
+#include "acc/backup_file.h"
 #include "acc/store_core.h"
 
 #include <QCoro/QCoroTask>
@@ -32,6 +33,14 @@ public:
         QString notice; // Arabic, empty when nothing was left out
     };
     OpResult<ImportResult> importBackup(const Value &pharmacyId, const Record &data);
+    // Puts a backup file that BackupFile::read accepted in place of the
+    // pharmacy's books, in one operation (all of it or, when the disk fails,
+    // nothing: AccError): each collection the file holds becomes the file's
+    // rows, other pharmacies' rows kept, and rows the file lacks are removed
+    // here and on the server; the settings are merged over the current ones,
+    // counters never go down. Logged in the activity log. The preference
+    // texts of the file are the caller's to write.
+    void restoreBackup(const Value &pharmacyId, const BackupFile::Restorable &file, const QString &userName);
     // "صيدلية-<pid>-<yyyy-MM-dd>.json" with the pid reduced to a safe base name.
     static QString exportFileName(const Value &pharmacyId);
     // Document numbers: prefix-year-[device code-]number, the number padded

@@ -7,6 +7,7 @@
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
 #include "core/js/number_text.h"
+#include "core/security/secret_hash.h"
 
 #include <QStringList>
 
@@ -198,6 +199,35 @@ inline void removeEntries(AccountingDB &db, const js::Value &pharmacyId, const j
 {
     for (const QString &type : types)
         db.reverseJournalByRef(pharmacyId, ref, type);
+}
+
+// Whether the value is a whole finite number, as a counter must be: numbering
+// counts on from it and reads anything else (a text, an infinity) as 0, so it
+// would start again and hand out document numbers that already exist.
+inline bool isWholeNumber(const js::Value &v)
+{
+    if (v.isInteger())
+        return true;
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    return std::isfinite(d) && std::trunc(d) == d;
+}
+
+// A password in a file (an import, a restore) is stored only as its hash, as
+// when a user is added here: a plain one would sit in the books and travel to
+// the server. Takes a noticeable part of a second per password.
+inline void hashPlainPassword(js::Record &user)
+{
+    const js::Value password = user.value("password"_L1);
+    if (password.isUndefined())
+        return;
+    if (!password.isNull()) {
+        const QString text = js::jsStr(password);
+        if (!text.isEmpty())
+            user.insert(u"passwordHash"_s, security::hashSecret(text));
+    }
+    user.remove("password"_L1);
 }
 
 } // namespace vamlor::acc::records

@@ -67,6 +67,8 @@ public:
     public:
         qsizetype size() const { return packed_ ? rows_.size() : list_.size(); }
         QList<Value> fieldsAt(qsizetype i) const;
+        // The whole record at i, decoded when packed; safe on any thread.
+        Record recordAt(qsizetype i) const;
 
     private:
         friend class StoreCore;

@@ -1,12 +1,16 @@
 #include "acc/acc_bootstrap.h"
 #include "core/async/detach.h"
+#include "core/backup/backup_engine.h"
+#include "core/backup/drive_client.h"
 #include "core/catalogue/monograph_pack.h"
 #include "core/services/services.h"
+#include "models/backup/backup_copies.h"
 #include "ui/app/console_log.h"
 #include "ui/app/startup.h"
 #include "ui/app/vamlor_app.h"
 #include "ui/app/vamlor_application.h"
 #include "ui/fonts/text_symbol_font_loader.h"
+#include "ui/platform/url_launcher.h"
 #include "ui/router/router.h"
 #include "ui/screens/auth/auth_routes.h"
 #include "ui/screens/catalogue/catalogue_routes.h"
@@ -66,6 +70,11 @@ void connectParts()
     Startup::hooks().loadTextSymbolFont = &vamlor::ui::loadTextSymbolFont;
     Startup::hooks().accBootstrapLoad = &vamlor::acc::AccBootstrap::load;
     vamlor::acc::AccBootstrap::refreshMonographs = &refreshMonographPack;
+    // What one automatic backup does; the engine only schedules it.
+    vamlor::backup::BackupEngine::instance().setRunHook(&vamlor::models::BackupCopies::autoBackupPass);
+    // The Google sign-in opens the system browser.
+    vamlor::backup::DriveClient::instance().setUrlOpener(
+        [](const QUrl &url) { return vamlor::ui::UrlLauncher::instance().openUrl(url); });
     vamlor::ui::registerAuthRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerStartupRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerPurchasingRoutes(vamlor::ui::Router::instance());

@@ -1,5 +1,6 @@
 #include "core/files/downloads.h"
 
+#include "core/async/off_thread.h"
 #include "core/platform/atomic_file.h"
 
 #include <QDir>
@@ -49,6 +50,21 @@ QCoro::Task<QString> saveDownload(QString fileName, QByteArray bytes)
 {
     const QString path = QDir(downloadFolder()).filePath(safeFileName(fileName));
     if (!platform::AtomicFile::write(path, bytes))
+        throw std::runtime_error("could not write the file " + QDir::toNativeSeparators(path).toStdString());
+    co_return QDir::toNativeSeparators(path);
+}
+
+QCoro::Task<QString> savePrivateDownload(QString fileName, QByteArray bytes)
+{
+    const QString path = QDir(downloadFolder()).filePath(safeFileName(fileName));
+    // Named before it is awaited: g++ 12 destroys a temporary of a co_await
+    // expression twice.
+    auto work = [path, bytes = std::move(bytes)] {
+        return platform::AtomicFile::write(path, bytes, platform::AtomicFile::Access::OwnerOnly);
+    };
+    QFuture<bool> writing = async::offThread(std::move(work));
+    const bool written = co_await writing;
+    if (!written)
         throw std::runtime_error("could not write the file " + QDir::toNativeSeparators(path).toStdString());
     co_return QDir::toNativeSeparators(path);
 }

@@ -16,6 +16,11 @@ namespace vamlor::files {
 // Throws std::runtime_error when the file cannot be written.
 QCoro::Task<QString> saveDownload(QString fileName, QByteArray bytes);
 
+// The same for files that hold the pharmacy's whole books and password
+// hashes (backups, data exports): readable by the owner only, and written off
+// the interface thread, since such a file can be large.
+QCoro::Task<QString> savePrivateDownload(QString fileName, QByteArray bytes);
+
 // The folder saveDownload writes to.
 QString downloadFolder();
 // Replaces that folder for this process (tests); empty restores the default.

@@ -6,13 +6,21 @@
 
 namespace vamlor::platform {
 
-bool AtomicFile::write(const QString &path, const QByteArray &bytes)
+bool AtomicFile::write(const QString &path, const QByteArray &bytes, Access access)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString tmpPath = path + QStringLiteral(".tmp");
     QFile tmp(tmpPath);
-    if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (access == Access::OwnerOnly) {
+        // Created with the owner's rights alone, so the content is never
+        // readable by others, not even for a moment; a stale file of that
+        // name keeps its old rights through open(), hence the second step.
+        const QFileDevice::Permissions mine = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate, mine) || !tmp.setPermissions(mine))
+            return false;
+    } else if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return false;
+    }
     const bool written = tmp.write(bytes) == bytes.size() && tmp.flush() && syncFile(tmp.handle());
     tmp.close();
     return written && replace(tmpPath, path);

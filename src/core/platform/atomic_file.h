@@ -11,10 +11,13 @@ namespace vamlor::platform {
 class AtomicFile
 {
 public:
+    // Who may read the file: the platform's default, or its owner only (files
+    // that hold password hashes and whole books: backups, data exports).
+    enum class Access { Default, OwnerOnly };
     // False when any step failed; the target then still holds its old content
     // (a stale "<path>.tmp" may remain and is overwritten by the next write).
     // Creates the parent folder when it is missing.
-    static bool write(const QString &path, const QByteArray &bytes);
+    static bool write(const QString &path, const QByteArray &bytes, Access access = Access::Default);
     // Flushes an open file (QFile::handle()) to the disk; false when it could not.
     static bool syncFile(int fd);
 

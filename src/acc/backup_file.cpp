@@ -1,0 +1,299 @@
+#include "acc/backup_file.h"
+
+#include "acc/acc_collections.h"
+#include "acc/journal_lines.h"
+#include "acc/record_helpers.h"
+#include "acc/server_record_check.h"
+#include "core/js/js_values.h"
+
+namespace vamlor::acc {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QLatin1StringView kPharmacyId{"pharmacyId"};
+
+// The records of one collection that belong to the pharmacy, as compact JSON
+// text, written record by record: the whole list is never held twice.
+QByteArray rowsJson(const StoreCore::FieldsSnapshot &rows, const QString &p)
+{
+    QByteArray out("[");
+    bool first = true;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (pidText(rows.fieldsAt(i).at(0)) != p)
+            continue;
+        if (!first)
+            out += ',';
+        first = false;
+        out += js::toJson(rows.recordAt(i), js::JsonFormat::Compact);
+    }
+    out += ']';
+    return out;
+}
+
+// A JSON text put into the file as a string. The text came from our writer:
+// it holds no raw control character and no lone surrogate (both are written
+// as escapes), so quoting it needs only the quote and the backslash escaped,
+// which gives the same bytes as writing the text as a JSON string would.
+void appendQuoted(QByteArray &out, const QByteArray &json)
+{
+    out.reserve(out.size() + json.size() + json.size() / 8 + 2);
+    out += '"';
+    for (const char c : json) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+
+class FileWriter
+{
+public:
+    explicit FileWriter(js::JsonFormat format) : indented_(format == js::JsonFormat::Indented) {}
+
+    void key(const QString &name, int depth)
+    {
+        if (count_[depth]++ > 0)
+            out += ',';
+        if (indented_) {
+            out += '\n';
+            out += QByteArray(2 * (depth + 1), ' ');
+        }
+        out += js::toJson(name);
+        out += indented_ ? ": " : ":";
+    }
+    void close(int depth)
+    {
+        if (indented_ && count_[depth] > 0) {
+            out += '\n';
+            out += QByteArray(2 * depth, ' ');
+        }
+        out += '}';
+    }
+
+    QByteArray out;
+
+private:
+    bool indented_;
+    int count_[2] = {0, 0};
+};
+
+QString invalid(const QString &cause)
+{
+    return BackupFile::invalidFilePrefix() + cause;
+}
+
+QString recordName(const js::Record &r, qsizetype index)
+{
+    const js::Value id = r.value("id"_L1);
+    if (!id.isUndefined() && !id.isNull() && !js::jsStr(id).isEmpty())
+        return js::jsStr(id);
+    return u"رقم %1"_s.arg(index + 1);
+}
+
+// A "data" entry as a value: a text is decoded (what does not decode is
+// refused), anything else is taken as it is.
+OpResult<js::Value> entryValue(const js::Value &raw, const QString &key)
+{
+    if (!raw.isString())
+        return OpResult<js::Value>::ok(raw);
+    const js::JsonParseResult parsed = js::parseJson(raw.toString().toUtf8());
+    if (!parsed.ok())
+        return OpResult<js::Value>::refused(invalid(u"محتوى «%1» تالف ولا يُقرأ (%2)"_s.arg(key, parsed.error)));
+    return OpResult<js::Value>::ok(parsed.value);
+}
+
+// This pharmacy's rows of one collection, each checked as the books check
+// what a server sends: an id, numbers the books can add up, and for the
+// journal, balanced entries. Other pharmacies' rows and rows without a
+// pharmacy are left out.
+OpResult<js::List> takenRows(const QString &key, const js::Value &value, const js::Value &pharmacyId)
+{
+    if (!value.isArray())
+        return OpResult<js::List>::refused(invalid(u"محتوى «%1» ليس قائمة سجلات"_s.arg(key)));
+    const QString p = pidText(pharmacyId);
+    const js::List list = value.toArray();
+    js::List out;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const js::Value v = list.at(i);
+        if (!v.isMap())
+            return OpResult<js::List>::refused(invalid(u"في «%1» العنصر رقم %2 ليس سجلًا"_s.arg(key).arg(i + 1)));
+        js::Record r = v.toMap();
+        if (pidText(r.value(kPharmacyId)) != p)
+            continue;
+        if (const auto why = ServerRecordCheck::refusalOf(key, pharmacyId, r))
+            return OpResult<js::List>::refused(invalid(u"في «%1» السجل %2: %3"_s.arg(key, recordName(r, i), *why)));
+        if (key == CollectionKeys::kJournal() && !JournalLines::balanced(JournalLines::kept(r.value("lines"_L1))))
+            return OpResult<js::List>::refused(invalid(
+                u"القيد %1 في «%2» غير متوازن (مجموع المدين لا يساوي مجموع الدائن)"_s.arg(recordName(r, i), key)));
+        r = cloneRecord(r);
+        r.insert(QString(kPharmacyId), pharmacyId);
+        if (key == CollectionKeys::kUsers())
+            records::hashPlainPassword(r);
+        out.append(r);
+    }
+    return OpResult<js::List>::ok(out);
+}
+
+// A preference text of the file: a text as it is, any other value as its
+// JSON text; none for an absent or null entry.
+std::optional<QString> prefText(const js::Record &data, const QString &key)
+{
+    const js::Value v = data.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (v.isString())
+        return v.toString();
+    return QString::fromUtf8(js::toJson(v));
+}
+
+} // namespace
+
+BackupFile::Snapshot BackupFile::take(const StoreCore &books, std::optional<QString> posTickets,
+                                      std::optional<QString> marketCart)
+{
+    Snapshot s;
+    s.pharmacyId = books.pharmacyId.isUndefined() ? js::Value(nullptr) : books.pharmacyId;
+    s.exportedAt = iso();
+    if (!s.hasPharmacy())
+        return s;
+    const QString p = pidText(s.pharmacyId);
+    for (const CollectionDef &c : collectionTable()) {
+        const QString key(c.key);
+        if (key == CollectionKeys::kSettings()) {
+            js::Record settings;
+            const js::Value mine = books.settingsByPharmacy.value(p);
+            if (mine.isMap())
+                settings.insert(p, mine);
+            s.settingsJson = js::toJson(settings);
+        } else if (key == CollectionKeys::kCounters()) {
+            js::Record mine;
+            const QString prefix = p + u'_';
+            for (auto it = books.counters.cbegin(); it != books.counters.cend(); ++it)
+                if (it.key().isString() && it.key().toString().startsWith(prefix))
+                    mine.insert(it.key(), it.value());
+            s.countersJson = js::toJson(mine);
+        } else {
+            s.collections.append({key, books.accFieldsSnapshot(key, {kPharmacyId})});
+        }
+    }
+    s.posTickets = std::move(posTickets);
+    s.marketCart = std::move(marketCart);
+    return s;
+}
+
+QByteArray BackupFile::encode(const Snapshot &s, js::JsonFormat format)
+{
+    FileWriter w(format);
+    w.out += '{';
+    w.key(u"app"_s, 0);
+    w.out += "\"vamlor\"";
+    w.key(u"version"_s, 0);
+    w.out += '2';
+    w.key(u"pharmacyId"_s, 0);
+    w.out += js::toJson(s.pharmacyId);
+    w.key(u"exportedAt"_s, 0);
+    w.out += js::toJson(s.exportedAt);
+    w.key(u"data"_s, 0);
+    w.out += '{';
+    if (s.hasPharmacy()) {
+        const QString p = pidText(s.pharmacyId);
+        qsizetype next = 0;
+        for (const CollectionDef &c : collectionTable()) {
+            const QString key(c.key);
+            w.key(key, 1);
+            if (key == CollectionKeys::kSettings()) {
+                appendQuoted(w.out, s.settingsJson);
+            } else if (key == CollectionKeys::kCounters()) {
+                appendQuoted(w.out, s.countersJson);
+            } else {
+                const Snapshot::Rows &rows = s.collections.at(next++);
+                Q_ASSERT(rows.key == key);
+                appendQuoted(w.out, rowsJson(rows.rows, p));
+            }
+        }
+        if (s.posTickets) {
+            w.key(posTicketsKey(p), 1);
+            w.out += js::toJson(*s.posTickets);
+        }
+        if (s.marketCart) {
+            w.key(marketCartKey(p), 1);
+            w.out += js::toJson(*s.marketCart);
+        }
+    }
+    w.close(1);
+    w.close(0);
+    return w.out;
+}
+
+js::Record BackupFile::payload(const Snapshot &snapshot)
+{
+    return js::parseJson(encode(snapshot, js::JsonFormat::Compact)).value.toMap();
+}
+
+OpResult<BackupFile::Restorable> BackupFile::read(QByteArrayView bytes, const js::Value &pharmacyId)
+{
+    const js::JsonParseResult parsed = js::parseJson(bytes);
+    if (!parsed.ok())
+        return OpResult<Restorable>::refused(invalid(parsed.error));
+    return check(parsed.value, pharmacyId);
+}
+
+OpResult<BackupFile::Restorable> BackupFile::check(const js::Value &file, const js::Value &pharmacyId)
+{
+    if (!file.isMap() || !file.toMap().value("data"_L1).isMap())
+        return OpResult<Restorable>::refused(invalid(notABackupMessage()));
+    if (pharmacyId.isNull() || pharmacyId.isUndefined())
+        return OpResult<Restorable>::refused(invalid(signInFirstMessage()));
+    const QString p = pidText(pharmacyId);
+    const js::Value filePid = file.toMap().value(kPharmacyId);
+    if (!filePid.isUndefined() && !filePid.isNull() && js::jsStr(filePid) != p)
+        return OpResult<Restorable>::refused(invalid(otherPharmacyMessage()));
+
+    const js::Record data = file.toMap().value("data"_L1).toMap();
+    Restorable out;
+    for (const CollectionDef &c : collectionTable()) {
+        const QString key(c.key);
+        const js::Value raw = data.value(key);
+        if (raw.isUndefined())
+            continue; // an absent collection stays as it is
+        const OpResult<js::Value> value = entryValue(raw, key);
+        if (!value)
+            return OpResult<Restorable>::refused(value.msg());
+        if (key == CollectionKeys::kSettings()) {
+            if (!value->isMap())
+                return OpResult<Restorable>::refused(invalid(u"محتوى «%1» ليس كائن إعدادات"_s.arg(key)));
+            const js::Value mine = value->toMap().value(p);
+            if (mine.isMap())
+                out.settings = cloneRecord(mine.toMap());
+            else if (!mine.isUndefined() && !mine.isNull())
+                return OpResult<Restorable>::refused(invalid(u"إعدادات الصيدلية في «%1» ليست كائنًا"_s.arg(key)));
+            continue;
+        }
+        if (key == CollectionKeys::kCounters()) {
+            if (!value->isMap())
+                return OpResult<Restorable>::refused(invalid(u"محتوى «%1» ليس كائن عدّادات"_s.arg(key)));
+            const js::Record given = value->toMap();
+            for (auto it = given.cbegin(); it != given.cend(); ++it) {
+                if (!it.key().isString() || !it.key().toString().startsWith(p + u'_'))
+                    continue;
+                if (!records::isWholeNumber(it.value()))
+                    return OpResult<Restorable>::refused(
+                        invalid(u"قيمة العدّاد «%1» ليست رقمًا صحيحًا صالحًا"_s.arg(it.key().toString())));
+            }
+            out.counters = cloneRecord(given);
+            continue;
+        }
+        const OpResult<js::List> rows = takenRows(key, *value, pharmacyId);
+        if (!rows)
+            return OpResult<Restorable>::refused(rows.msg());
+        out.collections.append({key, *rows});
+    }
+    out.posTickets = prefText(data, posTicketsKey(p));
+    out.marketCart = prefText(data, marketCartKey(p));
+    return OpResult<Restorable>::ok(out);
+}
+
+} // namespace vamlor::acc
