@@ -13,6 +13,7 @@
 #include "ui/screens/customers/customers_routes.h"
 #include "ui/screens/expiry/expiry_routes.h"
 #include "ui/screens/market/market_routes.h"
+#include "ui/screens/neighbours/neighbours_routes.h"
 #include "ui/screens/on_duty/on_duty_routes.h"
 #include "ui/screens/pos/pos_routes.h"
 #include "ui/screens/preparations/preparations_routes.h"
@@ -80,6 +81,7 @@ void connectParts()
     vamlor::ui::registerMarketRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerOnDutyRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerUsersRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerNeighbourRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 
