@@ -154,7 +154,7 @@ TEST_F(NeighboursWindow, ANewCardSendsTakesBackAndIsPaidByKeys)
     ASSERT_TRUE(type);
     ASSERT_NO_FATAL_FAILURE(test::pickByKeys(type, u"دائن"_s));
     ASSERT_TRUE(test::spinUntil([&] { return list->filterValue(u"type"_s) == u"credit"_s && !list->items().isEmpty() &&
-                                             column(account->list()->grid(), 2).at(0) == u"—"_s; },
+                                             column(account->list()->grid(), 2).value(0) == u"—"_s; },
                                 test::kWalkLimitMs));
     shot(window, u"current_account_credits"_s);
 

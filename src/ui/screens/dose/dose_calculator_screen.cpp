@@ -65,7 +65,8 @@ DoseCalculatorScreen::DoseCalculatorScreen(QWidget *parent) : QWidget(parent)
     v->addWidget(result_);
     v->addWidget(warning_);
     auto *calc = new KvSection(body, DoseCalculator::panelTitle());
-    calc->setMaximumWidth(px(640));
+    // At most 640 wide; as wide as that, so no result label wraps.
+    calc->setFixedWidth(px(640));
 
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
