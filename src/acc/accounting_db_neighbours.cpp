@@ -1,6 +1,7 @@
 #include "acc/accounting_db.h"
 #include "acc/record_helpers.h"
 
+#include "core/js/books_limit.h"
 #include "core/js/js_values.h"
 
 #include <QHash>
@@ -109,9 +110,18 @@ AccountingDB::Record PreparationsBook::addNeighbor(Record neighbor)
     return neighbor;
 }
 
-void PreparationsBook::updateNeighbor(const Value &id, const Record &patch)
+bool PreparationsBook::updateNeighbor(const Value &pharmacyId, const Value &id, const Record &patch)
 {
-    patchById(self(), kNeighbors(), id, patch);
+    // Card ids come from the page's location: another pharmacy's card named
+    // there must not be written from this one.
+    if (!pharmacyRecord(self(), kNeighbors(), pharmacyId, id))
+        return false;
+    Record kept = patch;
+    kept.remove("id"_L1);
+    kept.remove("pharmacyId"_L1);
+    Operation op(self());
+    patchById(self(), kNeighbors(), id, kept);
+    return true;
 }
 
 AccountingDB::List PreparationsBook::getNeighborTransactions(const Value &pharmacyId, const Value &neighborId) const
@@ -178,8 +188,8 @@ AccountingDB::List PreparationsBook::neighborItemTally(const Value &pharmacyId, 
     return rows;
 }
 
-OpResult<AccountingDB::Record> PreparationsBook::sendToNeighbor(const Value &pharmacyId, const Value &neighborId,
-                                                  const List &lines)
+OpResult<PreparationsBook::NeighborSend> PreparationsBook::sendToNeighbor(const Value &pharmacyId,
+                                                                          const Value &neighborId, const List &lines)
 {
     Operation op(self());
     // Every line is judged first against the items as they stand before this
@@ -187,29 +197,34 @@ OpResult<AccountingDB::Record> PreparationsBook::sendToNeighbor(const Value &pha
     QHash<QString, std::optional<Record>> items;
     QHash<QString, double> remaining;
     List kept;
+    QList<qsizetype> skipped;
     double total = 0;
-    for (const Value &lv : lines) {
-        const Record line = lv.toMap();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Record line = lines.at(i).toMap();
         const Value stockId = line.value("stockId"_L1);
         const QString idText = js::jsStr(stockId);
         if (!items.contains(idText))
             items.insert(idText, ownRecord(self(), kStock(), pharmacyId, stockId));
         const std::optional<Record> &item = items[idText];
-        if (!item)
+        if (!item) {
+            skipped.append(i);
             continue;
+        }
         const QString itemId = js::jsStr(item->value("id"_L1));
         if (!remaining.contains(itemId))
             remaining.insert(itemId, js::pf(item->value("qty"_L1)) - js::pf(item->value("reservedQty"_L1)));
         const double q = lineQty(line);
-        if (q == 0 || q > remaining.value(itemId))
-            continue;
-        remaining[itemId] -= q;
         const double value = lineValue(line, item);
+        if (q == 0 || q > remaining.value(itemId) || !js::withinBooksLimit(value)) {
+            skipped.append(i);
+            continue;
+        }
+        remaining[itemId] -= q;
         kept.append(txLine(item->value("id"_L1), item->value("name"_L1), q, value));
         total += q * value;
     }
     if (kept.isEmpty())
-        return OpResult<Record>::refused(u"لم يُحدَّد أي صنف صالح للإرسال (تحقّق من الكمية المتاحة)"_s);
+        return OpResult<NeighborSend>::refused(u"لم يُحدَّد أي صنف صالح للإرسال (تحقّق من الكمية المتاحة)"_s);
     const List entry = entryLines("NEIGHBOR"_L1, "INVENTORY"_L1, total);
     if (total > 0)
         AccountingDB::checkJournalLines(entry);
@@ -221,7 +236,7 @@ OpResult<AccountingDB::Record> PreparationsBook::sendToNeighbor(const Value &pha
     const Record tx = pushNeighborTx(self(), transaction(pharmacyId, neighborId, u"send"_s, kept, total, QString()));
     if (total > 0)
         postNeighborEntry(self(), pharmacyId, tx, u"neighbor_send"_s, u"إرسال أصناف كدَين لصيدلية مجاورة"_s, entry);
-    return OpResult<Record>::ok(tx);
+    return OpResult<NeighborSend>::ok(NeighborSend{tx, skipped});
 }
 
 OpResult<AccountingDB::Record> PreparationsBook::returnFromNeighbor(const Value &pharmacyId, const Value &neighborId,
@@ -249,7 +264,7 @@ OpResult<AccountingDB::Record> PreparationsBook::returnFromNeighbor(const Value 
         const Record line = lv.toMap();
         const double q = lineQty(line);
         const Value name = line.value("name"_L1);
-        if (q == 0 || !given(name))
+        if (q == 0 || !js::withinBooksLimit(q) || !given(name))
             continue;
         const QString nameText = js::jsStr(name);
         const QString key = nameText.trimmed().toLower();
@@ -271,6 +286,11 @@ OpResult<AccountingDB::Record> PreparationsBook::returnFromNeighbor(const Value 
         }
         // A new item costs nothing until a purchase prices it.
         step.value = lineValue(line, item);
+        if (!js::withinBooksLimit(step.value)) {
+            if (step.action == Action::Create)
+                createdNames.remove(key);
+            continue;
+        }
         total += q * step.value;
         steps.append(step);
     }
@@ -333,7 +353,7 @@ OpResult<AccountingDB::Record> PreparationsBook::settleNeighborCash(const Value 
 {
     Operation op(self());
     const double a = js::pf(amount);
-    if (!(a > 0))
+    if (!(a > 0) || !js::withinBooksLimit(a))
         return OpResult<Record>::refused(u"أدخل مبلغًا صحيحًا"_s);
     const List entry = entryLines("CASH"_L1, "NEIGHBOR"_L1, a);
     AccountingDB::checkJournalLines(entry);

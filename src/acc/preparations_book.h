@@ -47,8 +47,10 @@ public:
     // settle with items or cash (journal on the neighbours' account).
     // Stamps id and createdAt (kept when truthy); returns the completed map.
     Record addNeighbor(Record neighbor);
-    // Writes the patch's keys over the first neighbour with this id.
-    void updateNeighbor(const Value &id, const Record &patch);
+    // Writes the patch's keys over the pharmacy's own card with this id; a
+    // card of another pharmacy, or none, is left alone (false). The patch
+    // cannot move the card: its id and pharmacyId keys are ignored.
+    bool updateNeighbor(const Value &pharmacyId, const Value &id, const Record &patch);
     // Newest first (stable); all of the pharmacy's when neighborId is falsy.
     List getNeighborTransactions(const Value &pharmacyId, const Value &neighborId) const;
     // What the neighbour still owes: sends minus returns and cash.
@@ -56,10 +58,18 @@ public:
     // Per item name sent: {name, sentQty, returnedQty, remainingQty}.
     List neighborItemTally(const Value &pharmacyId, const Value &neighborId) const;
     // Each gives the stored transaction, or is refused with nothing written
-    // (no line left to send or return, an amount not above 0).
+    // (no line left to send or return, an amount not above 0 or not finite).
     // lines: {stockId, qty, unitValue}. Lines of one item share what it has
-    // available.
-    OpResult<Record> sendToNeighbor(const Value &pharmacyId, const Value &neighborId, const List &lines);
+    // available. A line that does not fit (no such item, a quantity not above
+    // 0 or beyond what is left, a value that is no finite number) is not
+    // sent: the result names it by its place in lines, so a partial send is
+    // never taken for a whole one.
+    struct NeighborSend
+    {
+        Record txn;
+        QList<qsizetype> skipped;
+    };
+    OpResult<NeighborSend> sendToNeighbor(const Value &pharmacyId, const Value &neighborId, const List &lines);
     // lines: {name, qty, unitValue, optional stockId}; an item that is not
     // found by id or name is created.
     OpResult<Record> returnFromNeighbor(const Value &pharmacyId, const Value &neighborId, const List &lines);

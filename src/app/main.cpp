@@ -17,6 +17,7 @@
 #include "ui/screens/customers/customers_routes.h"
 #include "ui/screens/expiry/expiry_routes.h"
 #include "ui/screens/market/market_routes.h"
+#include "ui/screens/neighbours/neighbours_routes.h"
 #include "ui/screens/on_duty/on_duty_routes.h"
 #include "ui/screens/pos/pos_routes.h"
 #include "ui/screens/preparations/preparations_routes.h"
@@ -91,6 +92,7 @@ void connectParts()
     vamlor::ui::registerOnDutyRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerUsersRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerJournalRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerNeighbourRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 

@@ -204,6 +204,10 @@ std::optional<CloudSim::Reply> CloudSim::routeWarehouse(Call &call)
                                        {QStringLiteral("description")}),
                               QStringLiteral("entries"), call.query);
         answer.insert(QStringLiteral("balance"), balanceOf(wh, pid));
+        // The totals cover the whole account, whatever page or filter was asked.
+        const LedgerTotals totals = ledgerTotalsOf(wh, pid);
+        answer.insert(QStringLiteral("total_debit"), totals.debit);
+        answer.insert(QStringLiteral("total_credit"), totals.credit);
         return json(200, answer);
     }
     if (seg[1] == u"invoices") {

@@ -583,6 +583,18 @@ double balanceOf(const WarehouseSim &wh, const QString &pid)
     return balance;
 }
 
+LedgerTotals ledgerTotalsOf(const WarehouseSim &wh, const QString &pid)
+{
+    LedgerTotals totals;
+    for (const Record &e : wh.ledger) {
+        if (fields::text(e, S("pharmacy_id")) != pid)
+            continue;
+        const double amount = js::nb(e.value(S("amount")));
+        (fields::text(e, S("type")) == u"debit" ? totals.debit : totals.credit) += amount;
+    }
+    return totals;
+}
+
 void moveOrder(Record &order, const QString &status, const QString &note)
 {
     order.insert(S("status"), status);

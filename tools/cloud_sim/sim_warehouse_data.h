@@ -54,6 +54,13 @@ struct MadeRecord
 MadeRecord submitReturn(WarehouseSim &wh, const QString &pharmacyId, const js::Record &body);
 MadeRecord submitPayment(WarehouseSim &wh, const QString &pharmacyId, const js::Record &body);
 double balanceOf(const WarehouseSim &wh, const QString &pharmacyId);
+// What the account has charged (debit) and received (credit) over all time.
+struct LedgerTotals
+{
+    double debit = 0;
+    double credit = 0;
+};
+LedgerTotals ledgerTotalsOf(const WarehouseSim &wh, const QString &pharmacyId);
 
 // The staff side's moves of an order.
 void moveOrder(js::Record &order, const QString &status, const QString &note = {});

@@ -63,6 +63,7 @@ struct SendCase
     QStringList kept; // empty: refused
     double qtyAfter;
     double total;
+    QList<qsizetype> skipped = {}; // places of the lines not sent
 };
 
 class Send : public NeighbourTest, public ::testing::WithParamInterface<SendCase>
@@ -75,7 +76,7 @@ TEST_P(Send, KeepsTheLinesThatFitAndPostsTheirValue)
     const Record x = item(u"أموكسيل"_s, 10, 1, 4, 0, 2);
     const Record other = *db().addStockItem(rec(R"({"pharmacyId":8,"name":"جار","qty":50})"));
     const int movesBefore = int(movements().size());
-    const acc::OpResult<Record> r = db().sendToNeighbor(7, nid, linesWith(c.lines, x.value(u"id"_s), other.value(u"id"_s)));
+    const auto r = db().sendToNeighbor(7, nid, linesWith(c.lines, x.value(u"id"_s), other.value(u"id"_s)));
     const Record after = stockItem(x.value(u"id"_s));
     if (c.kept.isEmpty()) {
         EXPECT_EQ(r.msg(), s(kNoSend));
@@ -86,8 +87,9 @@ TEST_P(Send, KeepsTheLinesThatFitAndPostsTheirValue)
         return;
     }
     ASSERT_TRUE(r) << r.msg().toStdString();
-    const Record txn = *r;
+    const Record txn = r->txn;
     EXPECT_EQ(keptOf(txn), c.kept);
+    EXPECT_EQ(r->skipped, c.skipped);
     EXPECT_DOUBLE_EQ(num(after, "qty"), c.qtyAfter);
     EXPECT_DOUBLE_EQ(num(txn, "totalValue"), c.total);
     EXPECT_EQ(text(txn, "type"), u"send"_s);
@@ -118,17 +120,19 @@ INSTANTIATE_TEST_SUITE_P(
     Neighbours, Send,
     ::testing::Values(
         SendCase{"lines_of_one_item_share_what_is_available", R"([{"stockId":"$X","qty":5},{"stockId":"$X","qty":4}])",
-                 {u"5@4"_s}, 5, 20},
+                 {u"5@4"_s}, 5, 20, {1}},
         SendCase{"a_later_line_that_still_fits_goes",
                  R"([{"stockId":"$X","qty":5},{"stockId":"$X","qty":4},{"stockId":"$X","qty":"3"}])",
-                 {u"5@4"_s, u"3@4"_s}, 2, 32},
+                 {u"5@4"_s, u"3@4"_s}, 2, 32, {1}},
         SendCase{"negative_quantity_counts_as_positive", R"([{"stockId":"$X","qty":-3}])", {u"3@4"_s}, 7, 12},
         SendCase{"own_value_as_text", R"([{"stockId":"$X","qty":2,"unitValue":"6.5"}])", {u"2@6.5"_s}, 8, 13},
         SendCase{"empty_value_takes_the_cost", R"([{"stockId":"$X","qty":2,"unitValue":""}])", {u"2@4"_s}, 8, 8},
         SendCase{"zero_value_stores_but_posts_nothing", R"([{"stockId":"$X","qty":2,"unitValue":0}])", {u"2@0"_s}, 8,
                  0},
         SendCase{"unknown_item_skipped", R"([{"stockId":"st-none","qty":1},{"stockId":"$X","qty":1}])", {u"1@4"_s}, 9,
-                 4},
+                 4, {0}},
+        SendCase{"value_that_is_no_finite_number_skipped",
+                 R"([{"stockId":"$X","qty":1,"unitValue":"1e999"},{"stockId":"$X","qty":2}])", {u"2@4"_s}, 8, 8, {0}},
         SendCase{"refused_zero_quantity", R"([{"stockId":"$X","qty":0}])", {}, 10, 0},
         SendCase{"refused_unreadable_quantity", R"([{"stockId":"$X","qty":"abc"}])", {}, 10, 0},
         SendCase{"refused_above_available", R"([{"stockId":"$X","qty":9}])", {}, 10, 0},
@@ -230,7 +234,8 @@ TEST_P(CashRefusal, AmountMustBeAboveZero)
 
 INSTANTIATE_TEST_SUITE_P(Neighbours, CashRefusal,
                          ::testing::Values(CashCase{"zero", 0}, CashCase{"negative", -5},
-                                           CashCase{"not_a_number", u"abc"_s}, CashCase{"absent", js::jsUndefined()}),
+                                           CashCase{"not_a_number", u"abc"_s}, CashCase{"absent", js::jsUndefined()},
+                                           CashCase{"not_finite", u"1e999"_s}),
                          vamlor::test::CaseName());
 
 using Settle = NeighbourTest;
@@ -310,8 +315,10 @@ TEST_F(Settle, NeighbourCardsAreAddedAndPatched)
 {
     EXPECT_TRUE(text(neighbour, "id").startsWith(u"nb"_s));
     EXPECT_EQ(text(neighbour, "createdAt"), acc::iso());
-    db().updateNeighbor(nid, rec(R"({"phone":"0944"})"));
-    db().updateNeighbor(u"nb-none"_s, rec(R"({"phone":"1"})"));
+    EXPECT_TRUE(db().updateNeighbor(7, nid, rec(R"({"phone":"0944","pharmacyId":8,"id":"x"})")));
+    EXPECT_FALSE(db().updateNeighbor(7, u"nb-none"_s, rec(R"({"phone":"1"})")));
+    // Another pharmacy's card is not written from this one.
+    EXPECT_FALSE(db().updateNeighbor(8, nid, rec(R"({"phone":"2"})")));
     const List cards = db().getNeighbors(7);
     ASSERT_EQ(cards.size(), 1);
     EXPECT_EQ(text(cards.first().toMap(), "phone"), u"0944"_s);
