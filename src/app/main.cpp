@@ -18,6 +18,7 @@
 #include "ui/screens/preparations/preparations_routes.h"
 #include "ui/screens/purchases/purchasing_routes.h"
 #include "ui/screens/sales/sales_routes.h"
+#include "ui/screens/settings/settings_routes.h"
 #include "ui/screens/startup/startup_routes.h"
 #include "ui/screens/stock/stock_routes.h"
 #include "ui/screens/till/till_routes.h"
@@ -80,6 +81,7 @@ void connectParts()
     vamlor::ui::registerMarketRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerOnDutyRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerUsersRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerSettingsRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 

@@ -45,10 +45,10 @@ QString safeFileName(const QString &name)
     return out;
 }
 
-QCoro::Task<QString> saveDownload(QString fileName, QByteArray bytes)
+QCoro::Task<QString> saveDownload(QString fileName, QByteArray bytes, platform::AtomicFile::Readers readers)
 {
     const QString path = QDir(downloadFolder()).filePath(safeFileName(fileName));
-    if (!platform::AtomicFile::write(path, bytes))
+    if (!platform::AtomicFile::write(path, bytes, readers))
         throw std::runtime_error("could not write the file " + QDir::toNativeSeparators(path).toStdString());
     co_return QDir::toNativeSeparators(path);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/atomic_file.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,8 +15,11 @@ namespace vamlor::files {
 // platform has no Downloads folder) under the name reduced by safeFileName,
 // replacing a file of that name. The write is atomic: a crash leaves the old
 // file or the new one. Returns the full path in the platform's own form.
-// Throws std::runtime_error when the file cannot be written.
-QCoro::Task<QString> saveDownload(QString fileName, QByteArray bytes);
+// Throws std::runtime_error when the file cannot be written. With
+// OwnerOnly only the computer's user may read it (exports and backups hold
+// password hashes).
+QCoro::Task<QString> saveDownload(QString fileName, QByteArray bytes,
+                                  platform::AtomicFile::Readers readers = platform::AtomicFile::Readers::Default);
 
 // The folder saveDownload writes to.
 QString downloadFolder();

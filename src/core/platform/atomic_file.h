@@ -11,10 +11,15 @@ namespace vamlor::platform {
 class AtomicFile
 {
 public:
+    // Who may read the written file: as the folder gives, or only its owner
+    // (files that hold password hashes and the whole books).
+    enum class Readers { Default, OwnerOnly };
+
     // False when any step failed; the target then still holds its old content
     // (a stale "<path>.tmp" may remain and is overwritten by the next write).
-    // Creates the parent folder when it is missing.
-    static bool write(const QString &path, const QByteArray &bytes);
+    // Creates the parent folder when it is missing. With OwnerOnly the
+    // content is never readable by others, not even while it is written.
+    static bool write(const QString &path, const QByteArray &bytes, Readers readers = Readers::Default);
     // Flushes an open file (QFile::handle()) to the disk; false when it could not.
     static bool syncFile(int fd);
 
