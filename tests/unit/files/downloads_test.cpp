@@ -99,7 +99,7 @@ TEST_F(SaveDownload, AnOwnerOnlyFileIsNeverReadableByOthers)
     constexpr QFileDevice::Permissions kOwner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const QString target = QDir(dir_.path()).filePath(QStringLiteral("books.json"));
     // An earlier file and a stale temporary one, both readable by anyone.
-    for (const QString &path : {target, target + QStringLiteral(".tmp")}) {
+    for (const QString &path : QStringList{target, target + QStringLiteral(".tmp")}) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old");

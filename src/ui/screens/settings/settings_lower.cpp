@@ -133,7 +133,7 @@ QCoro::Task<> SettingsScreen::importData(QPointer<SettingsScreen> page)
     const bool yes = co_await std::move(asking);
     if (!yes || !page)
         co_return;
-    QCoro::Task<std::optional<QString>> picking = FilePicker::instance().openFile(page, u"اختر ملف البيانات"_s);
+    QCoro::Task<std::optional<QString>> picking = FilePicker::instance().openFile(page.data(), u"اختر ملف البيانات"_s);
     const std::optional<QString> path = co_await std::move(picking);
     if (!path || !page)
         co_return;

@@ -361,7 +361,7 @@ QCoro::Task<> SettingsScreen::fetchRate(QPointer<SettingsScreen> page)
     if (!page)
         co_return;
     page->fetching_ = false;
-    sp::toastResult(page, fetched);
+    sp::toastResult(page.data(), fetched);
     if (fetched) {
         page->rateModel_.refresh();
         page->rate_->setValue(page->rateModel_.fieldText());
