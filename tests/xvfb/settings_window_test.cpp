@@ -83,7 +83,6 @@ protected:
 
 TEST_F(SettingsWindow, EachSectionWorksByKeysAndTheDataGoesOutAndComesBack)
 {
-    sim_.setExchangeRate(js::Value(14750));
     ASSERT_NO_FATAL_FAILURE(startSignedIn({&registerSettingsRoutes}));
     VamlorApp *window = window_;
     SettingsScreen *page = test::openPage<SettingsScreen>(u"/app/settings"_s);
@@ -104,10 +103,21 @@ TEST_F(SettingsWindow, EachSectionWorksByKeysAndTheDataGoesOutAndComesBack)
     EXPECT_EQ(settings().value(u"taxRate"_s), js::Value(12.5));
     test::expectJoinedInAppFont(name->font(), u"صيدلية الياسمين"_s);
 
-    // 2. A rate typed and recorded with Enter, then the live one fetched.
+    // 2. A rate typed and recorded with Enter; the live source unavailable
+    // says so and keeps it, then the live rate fetched.
     ASSERT_NO_FATAL_FAILURE(test::typeInto(page->rateInput(), u"14500"_s));
     test::press(Qt::Key_Return);
     ASSERT_TRUE(toasted(u"تم حفظ سعر الصرف"_s));
+    sim_.setExchangeRate(js::jsUndefined());
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(page->fetchRateButton()));
+    ASSERT_TRUE(toasted(u"مصدر سعر الصرف غير متاح حاليًا."_s)) << test::toastTexts(window).join(u" | "_s).toStdString();
+    ASSERT_TRUE(test::spinUntil([page] { return page->fetchRateButton()->isEnabled(); }, test::kWalkLimitMs));
+    // The button gives the focus back once it takes clicks again.
+    EXPECT_TRUE(test::spinUntil([page] { return page->fetchRateButton()->hasFocus(); }, 3000));
+    EXPECT_EQ(page->rateInput()->text(), u"14500"_s);
+    EXPECT_EQ(settings().value(u"usdRate"_s), js::Value(14500));
+    test::shoot(window, u"settings_rate_unavailable"_s);
+    sim_.setExchangeRate(js::Value(14750));
     ASSERT_NO_FATAL_FAILURE(test::pressByKeys(page->fetchRateButton()));
     ASSERT_TRUE(toasted(u"تم تحديث سعر الصرف تلقائيًا"_s));
     ASSERT_TRUE(test::spinUntil([page] { return page->rateInput()->text() == u"14750"; }, test::kWalkLimitMs));

@@ -90,7 +90,8 @@ protected:
     }
     void open(SettingsScreen &page)
     {
-        page.resize(1300, 900);
+        if (page.height() < 900)
+            page.resize(1300, 900);
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     }
@@ -258,6 +259,19 @@ TEST_F(SettingsPage, AFailedExportSaysSoAndKeepsTheLine)
     ASSERT_TRUE(waitForToast(&page, s("تم تصدير بيانات الصيدلية")));
     EXPECT_TRUE(page.exportLabel()->text().startsWith(s("تم التصدير: ")));
     EXPECT_TRUE(QFile::exists(QDir(downloads_.path()).filePath(acc::AdminBook::exportFileName(pid_))));
+}
+
+TEST_F(SettingsPage, TheBackupSectionTakesItsPlaceBetweenTheBranchesAndTheSyncStatus)
+{
+    SettingsScreen page(pid_, ports());
+    auto *backup = new QLabel(s("💾 النسخ الاحتياطي والاستعادة"));
+    page.setBackupSection(backup);
+    page.resize(1300, 3000);
+    open(page);
+    const auto top = [&](QWidget *w) { return w->mapTo(&page, QPoint(0, 0)).y(); };
+    ASSERT_TRUE(spinUntil([&] { return backup->isVisible(); }));
+    EXPECT_LT(top(page.addBranchButton()), top(backup));
+    EXPECT_LT(top(backup), top(page.syncNowButton()));
 }
 
 } // namespace

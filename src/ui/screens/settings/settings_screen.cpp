@@ -24,6 +24,7 @@
 #include "ui/screens/settings/settings_parts.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -354,8 +355,12 @@ QCoro::Task<> SettingsScreen::fetchRate(QPointer<SettingsScreen> page)
         kvToast(page, allowed.msg(), ToastKind::error);
         co_return;
     }
+    const bool hadFocus = page->fetchRate_->hasFocus();
     page->fetching_ = true;
     page->render();
+    // The disabled button hands the focus on; it takes it back at the end
+    // unless the user has moved on meanwhile.
+    const QPointer<QWidget> movedTo = hadFocus ? QApplication::focusWidget() : nullptr;
     QCoro::Task<acc::OpResult<QString>> fetching = RateModel::fetchAndRecord(page->model_.pharmacyId());
     const acc::OpResult<QString> fetched = co_await std::move(fetching);
     if (!page)
@@ -367,6 +372,8 @@ QCoro::Task<> SettingsScreen::fetchRate(QPointer<SettingsScreen> page)
         page->rate_->setValue(page->rateModel_.fieldText());
     }
     page->render();
+    if (hadFocus && QApplication::focusWidget() == movedTo)
+        page->fetchRate_->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsScreen::addCategory()
