@@ -39,20 +39,6 @@ using models::SettingsModel;
 namespace pw = purchasing;
 namespace sp = settings_parts;
 
-namespace {
-
-// The owner's page: a staff member at the controls is refused whatever
-// opened it.
-bool staffAtControls(const QPointer<QWidget> &page)
-{
-    if (!page)
-        return true;
-    const models::StaffAccessSnapshot access = pw::accessOf(page);
-    return access.active().has_value() || access.isLocked();
-}
-
-} // namespace
-
 SettingsScreen::Timing &SettingsScreen::timing()
 {
     static Timing t;
@@ -66,9 +52,9 @@ SettingsScreen::SettingsScreen(js::Value pharmacyId, QWidget *parent)
 
 SettingsScreen::SettingsScreen(js::Value pharmacyId, models::SyncSection::Ports syncPorts, QWidget *parent)
     : QWidget(parent),
-      model_(pharmacyId, [self = QPointer<QWidget>(this)] { return staffAtControls(self); }),
-      rateModel_(pharmacyId, [self = QPointer<QWidget>(this)] { return staffAtControls(self); }),
-      sync_(pharmacyId, std::move(syncPorts), [self = QPointer<QWidget>(this)] { return staffAtControls(self); }),
+      model_(pharmacyId, [self = QPointer<QWidget>(this)] { return pw::staffAtControls(self); }),
+      rateModel_(pharmacyId, [self = QPointer<QWidget>(this)] { return pw::staffAtControls(self); }),
+      sync_(pharmacyId, std::move(syncPorts), [self = QPointer<QWidget>(this)] { return pw::staffAtControls(self); }),
       currencyState_(SettingsModel::defaultCurrency())
 {
     if (!model_.access()) {
