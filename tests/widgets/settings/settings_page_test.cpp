@@ -6,7 +6,9 @@
 // file picked, refused or merged and the page reloaded; a failed export says
 // so and keeps the line.
 
+#include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
+#include "acc/books_change.h"
 #include "acc/admin_book.h"
 #include "core/files/downloads.h"
 #include "support/acc_store_test.h"
@@ -62,9 +64,14 @@ protected:
         FilePicker::setInstance(&picker_);
         SettingsScreen::timing().reloadAfterImportMs = 10;
         SettingsScreen::timing().syncRefreshMs = 30;
+        // As the program does: every committed write tells the pages.
+        db().onCommitted = [](const acc::BooksChange &change) {
+            acc::AccNotifiers::instance().tellBooksChanged(change);
+        };
     }
     void TearDown() override
     {
+        db().onCommitted = nullptr;
         FilePicker::setInstance(nullptr);
         files::setDownloadFolderOverride(QString());
         SettingsScreen::timing() = SettingsScreen::Timing();
@@ -259,6 +266,21 @@ TEST_F(SettingsPage, AFailedExportSaysSoAndKeepsTheLine)
     ASSERT_TRUE(waitForToast(&page, s("تم تصدير بيانات الصيدلية")));
     EXPECT_TRUE(page.exportLabel()->text().startsWith(s("تم التصدير: ")));
     EXPECT_TRUE(QFile::exists(QDir(downloads_.path()).filePath(acc::AdminBook::exportFileName(pid_))));
+}
+
+TEST_F(SettingsPage, FollowsChangesMadeElsewhereAndKeepsWhatIsBeingTyped)
+{
+    SettingsScreen page(pid_, ports());
+    open(page);
+    typeText(page.generalInputs().at(0), s("اسم قيد الكتابة"));
+    // Another window of the program (or a download) writes the books.
+    db().addCategory(pid_, s("أعشاب"));
+    db().addBranch(pid_, s("فرع الميدان"), js::Value(QString()));
+    db().recordExchangeRate(pid_, QStringLiteral("auto"), js::Value(15000));
+    ASSERT_TRUE(spinUntil([&] { return page.categoryBadges().size() == 1; }));
+    EXPECT_EQ(page.branchesGrid()->rowCount(), 1);
+    EXPECT_TRUE(page.rateStatusLabel()->text().endsWith(s("(تلقائي)")));
+    EXPECT_EQ(page.generalInputs().at(0)->text(), s("اسم قيد الكتابة"));
 }
 
 TEST_F(SettingsPage, TheBackupSectionTakesItsPlaceBetweenTheBranchesAndTheSyncStatus)
