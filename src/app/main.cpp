@@ -23,6 +23,7 @@
 #include "ui/screens/preparations/preparations_routes.h"
 #include "ui/screens/purchases/purchasing_routes.h"
 #include "ui/screens/sales/sales_routes.h"
+#include "ui/screens/settings/settings_routes.h"
 #include "ui/screens/startup/startup_routes.h"
 #include "ui/screens/stock/stock_routes.h"
 #include "ui/screens/till/till_routes.h"
@@ -93,6 +94,7 @@ void connectParts()
     vamlor::ui::registerUsersRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerJournalRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerNeighbourRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerSettingsRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 

@@ -94,6 +94,23 @@ TEST_F(SaveDownload, NameFromDataCannotLeaveTheFolder)
     EXPECT_FALSE(QFile::exists(QDir(dir_.path()).filePath(QStringLiteral("../escaped.csv"))));
 }
 
+TEST_F(SaveDownload, AnOwnerOnlyFileIsNeverReadableByOthers)
+{
+    constexpr QFileDevice::Permissions kOwner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QString target = QDir(dir_.path()).filePath(QStringLiteral("books.json"));
+    // An earlier file and a stale temporary one, both readable by anyone.
+    for (const QString &path : QStringList{target, target + QStringLiteral(".tmp")}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+        f.close();
+        ASSERT_TRUE(f.setPermissions(kOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+    const QString path = QCoro::waitFor(savePrivateDownload(QStringLiteral("books.json"), "{}"));
+    EXPECT_EQ(readFile(path), "{}");
+    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), kOwner);
+}
+
 TEST_F(SaveDownload, WriteFailureReachesTheCaller)
 {
     // A folder where the file should be cannot be replaced by a file.

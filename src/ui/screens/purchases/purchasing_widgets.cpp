@@ -20,6 +20,14 @@ models::StaffAccessSnapshot accessOf(const QWidget *page)
     return {};
 }
 
+bool staffAtControls(const QPointer<QWidget> &page)
+{
+    if (!page)
+        return true;
+    const models::StaffAccessSnapshot access = accessOf(page);
+    return access.active().has_value() || access.isLocked();
+}
+
 QWidget *row(const QList<QWidget *> &widgets, bool stretchEnd, double gapUnits)
 {
     auto *holder = new QWidget;

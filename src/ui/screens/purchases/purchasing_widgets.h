@@ -20,6 +20,9 @@ namespace purchasing {
 
 // What the frame knows about who is at the controls (the owner outside a frame).
 models::StaffAccessSnapshot accessOf(const QWidget *page);
+// Whether an owner's page must refuse: a staff member is at the controls,
+// access failed closed, or the page has gone.
+bool staffAtControls(const QPointer<QWidget> &page);
 // A row of widgets (right to left with the page), with a stretch at the end
 // when asked.
 QWidget *row(const QList<QWidget *> &widgets, bool stretchEnd = false, double gapUnits = 10);

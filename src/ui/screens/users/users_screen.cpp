@@ -45,21 +45,11 @@ QList<KvOption> roleOptions(const QList<models::UserRole> &roles)
     return options;
 }
 
-// The owner's page: a staff member at the controls is refused whatever
-// opened it.
-bool staffAtControls(const QPointer<QWidget> &page)
-{
-    if (!page)
-        return true;
-    const models::StaffAccessSnapshot access = pw::accessOf(page);
-    return access.active().has_value() || access.isLocked();
-}
-
 } // namespace
 
 UsersScreen::UsersScreen(js::Value pharmacyId, QWidget *parent)
     : QWidget(parent),
-      model_(std::move(pharmacyId), [self = QPointer<QWidget>(this)] { return staffAtControls(self); }),
+      model_(std::move(pharmacyId), [self = QPointer<QWidget>(this)] { return pw::staffAtControls(self); }),
       chosenRole_(UserRoles::defaultKey())
 {
     if (!model_.access()) {

@@ -1,0 +1,136 @@
+#include "models/settings/pharmacy_data.h"
+
+#include "acc/admin_book.h"
+#include "core/async/off_thread.h"
+#include "core/files/downloads.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "core/js/json.h"
+#include "core/platform/clock.h"
+#include "models/access/current_session.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <QCoro/QCoroFuture>
+
+#include <optional>
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+using acc::OpResult;
+
+namespace {
+
+// What reading the chosen file gave: its object, or a refusal.
+struct ReadFile
+{
+    std::optional<js::Record> object;
+    QString refusal;
+};
+
+ReadFile readObject(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {std::nullopt, PharmacyData::unreadableMessage()};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {std::nullopt, PharmacyData::unreadableMessage()};
+    const js::JsonParseResult parsed = js::parseJson(bytes);
+    if (!parsed.ok() || !parsed.value.isMap())
+        return {std::nullopt, PharmacyData::invalidFileMessage()};
+    return {parsed.value.toMap(), {}};
+}
+
+} // namespace
+
+QString PharmacyData::exportedMessage()
+{
+    return u"تم تصدير بيانات الصيدلية"_s;
+}
+
+QString PharmacyData::exportedLine(qint64 epochMs)
+{
+    return u"تم التصدير: "_s + js::localeStringAr(js::Value(epochMs));
+}
+
+QCoro::Task<OpResult<QString>> PharmacyData::exportData(js::Value pharmacyId)
+{
+    const OpResult<js::Record> data =
+        acc::refusingOnError([&] { return acc::adminBook().exportBackup(pharmacyId); });
+    if (!data)
+        co_return OpResult<QString>::refusalOf(data);
+    const QString name = acc::AdminBook::exportFileName(pharmacyId);
+    // The books can be large: encoding them must not hold the counter up.
+    const js::Record record = data.value();
+    QByteArray bytes;
+    try {
+        // The work and its future are named: a temporary in a co_await
+        // expression is destroyed twice by the compiler we build with.
+        auto work = [record] { return js::toJson(js::Value(record), js::JsonFormat::Indented); };
+        QFuture<QByteArray> encoding = async::offThread(std::move(work));
+        bytes = co_await encoding;
+    } catch (...) {
+        co_return OpResult<QString>::refused(acc::refusalMessageOf(std::current_exception()));
+    }
+    try {
+        QCoro::Task<QString> saving = files::savePrivateDownload(name, bytes);
+        const QString path = co_await std::move(saving);
+        co_return OpResult<QString>::ok(path);
+    } catch (...) {
+        co_return OpResult<QString>::refused(u"تعذّر حفظ ملف التصدير: "_s +
+                                             acc::refusalMessageOf(std::current_exception()));
+    }
+}
+
+QString PharmacyData::importedMessage()
+{
+    return u"تم الاستيراد! سيُعاد تحميل الصفحة..."_s;
+}
+
+QString PharmacyData::invalidFileMessage()
+{
+    return u"ملف غير صالح"_s;
+}
+
+QString PharmacyData::unreadableMessage()
+{
+    return u"تعذّرت قراءة الملف"_s;
+}
+
+QString PharmacyData::importAction()
+{
+    return u"استيراد بيانات الصيدلية"_s;
+}
+
+QCoro::Task<OpResult<QString>> PharmacyData::importFile(js::Value pharmacyId, QString path)
+{
+    ReadFile read;
+    try {
+        auto work = [path] { return readObject(path); };
+        QFuture<ReadFile> reading = async::offThread(std::move(work));
+        read = co_await reading;
+    } catch (...) {
+        co_return OpResult<QString>::refused(unreadableMessage());
+    }
+    if (!read.object)
+        co_return OpResult<QString>::refused(read.refusal);
+    QCoro::Task<QString> asking = CurrentSession::currentUserName(js::jsStr(pharmacyId));
+    const QString userName = co_await std::move(asking);
+    const js::Record data = *read.object;
+    const QString fileName = QFileInfo(path).fileName();
+    co_return acc::refusingOnError([&]() -> OpResult<QString> {
+        // The merge and its line in the log are one write: both or neither.
+        acc::AdminBook &book = acc::adminBook();
+        acc::StoreCore::Operation op(acc::storeCore());
+        const OpResult<acc::AdminBook::ImportResult> imported = book.importBackup(pharmacyId, data);
+        if (!imported)
+            return OpResult<QString>::refusalOf(imported);
+        book.logActivity(pharmacyId, userName, importAction(), js::Value(fileName));
+        return OpResult<QString>::ok(imported->notice);
+    });
+}
+
+} // namespace vamlor::models

@@ -1,0 +1,47 @@
+#include "ui/platform/file_picker.h"
+
+#include <QFileDialog>
+#include <QUrl>
+
+#include <QCoro/QCoroSignal>
+
+namespace vamlor::ui {
+namespace {
+FilePicker *g_override = nullptr;
+
+class DialogFilePicker final : public FilePicker
+{
+public:
+    QCoro::Task<std::optional<QString>> openFile(QPointer<QWidget> context, QString title) override
+    {
+        QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr, title);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->open();
+        const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+        if (!dialog)
+            co_return std::nullopt;
+        const QList<QUrl> urls = dialog->selectedUrls();
+        dialog->deleteLater();
+        if (result != QDialog::Accepted || urls.isEmpty() || !urls.first().isLocalFile())
+            co_return std::nullopt;
+        const QString path = urls.first().toLocalFile();
+        if (path.isEmpty())
+            co_return std::nullopt;
+        co_return path;
+    }
+};
+} // namespace
+
+FilePicker &FilePicker::instance()
+{
+    static const std::unique_ptr<FilePicker> system = createSystem();
+    return g_override ? *g_override : *system;
+}
+
+void FilePicker::setInstance(FilePicker *picker) { g_override = picker; }
+
+std::unique_ptr<FilePicker> FilePicker::createSystem() { return std::make_unique<DialogFilePicker>(); }
+
+} // namespace vamlor::ui
