@@ -14,9 +14,25 @@ class DialogFilePicker final : public FilePicker
 public:
     QCoro::Task<std::optional<QString>> openFile(QPointer<QWidget> context, QString title) override
     {
+        QCoro::Task<std::optional<QString>> picking = pick(context, title, QFileDialog::ExistingFile);
+        co_return co_await std::move(picking);
+    }
+
+    QCoro::Task<std::optional<QString>> chooseFolder(QPointer<QWidget> context, QString title) override
+    {
+        QCoro::Task<std::optional<QString>> picking = pick(context, title, QFileDialog::Directory);
+        co_return co_await std::move(picking);
+    }
+
+private:
+    static QCoro::Task<std::optional<QString>> pick(QPointer<QWidget> context, QString title,
+                                                    QFileDialog::FileMode mode)
+    {
         QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr, title);
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setFileMode(mode);
+        if (mode == QFileDialog::Directory)
+            dialog->setOption(QFileDialog::ShowDirsOnly, true);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->open();
         const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
@@ -33,6 +49,11 @@ public:
     }
 };
 } // namespace
+
+QCoro::Task<std::optional<QString>> FilePicker::chooseFolder(QPointer<QWidget>, QString)
+{
+    co_return std::nullopt;
+}
 
 FilePicker &FilePicker::instance()
 {

@@ -2,6 +2,8 @@
 
 #include "models/access/current_session.h"
 #include "ui/router/router.h"
+#include "ui/screens/purchases/purchasing_widgets.h"
+#include "ui/screens/settings/settings_backup.h"
 #include "ui/screens/settings/settings_screen.h"
 
 namespace vamlor::ui {
@@ -9,7 +11,11 @@ namespace vamlor::ui {
 void registerSettingsRoutes(Router &router)
 {
     router.registerRoute(QStringLiteral("/app/settings"), [](const models::RouteMatch &) -> QWidget * {
-        return new SettingsScreen(models::CurrentSession::currentAccPid());
+        auto *page = new SettingsScreen(models::CurrentSession::currentAccPid());
+        QPointer<QWidget> owner(page);
+        page->setBackupSection(new SettingsBackupSection(
+            models::BackupCopies([owner] { return purchasing::staffAtControls(owner); })));
+        return page;
     });
 }
 
