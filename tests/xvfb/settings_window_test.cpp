@@ -7,6 +7,9 @@
 // the server is back it says it is done; last, the pharmacy's data exported
 // and imported again. Every control reached shows its focus frame, no text
 // is cut and the Arabic is drawn joined.
+// The backup section the same way: a folder chosen takes its first copy, a
+// backup downloaded, the books changed, and the download restored after the
+// warning.
 // Pictures: <build>/tests/screenshots/xvfb/settings_*.png.
 
 #include "acc/accounting_db.h"
@@ -21,6 +24,7 @@
 #include "ui/kit/kv_input.h"
 #include "ui/platform/file_picker.h"
 #include "ui/router/router.h"
+#include "ui/screens/settings/settings_backup.h"
 #include "ui/screens/settings/settings_routes.h"
 #include "ui/screens/settings/settings_screen.h"
 #include "xvfb/walk_support.h"
@@ -39,12 +43,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The file dialog answered with the exported file, as a person would pick it.
+// The file and folder dialogs answered as a person would pick.
 class PickedFile final : public FilePicker
 {
 public:
     QCoro::Task<std::optional<QString>> openFile(QPointer<QWidget>, QString) override { co_return path; }
+    QCoro::Task<std::optional<QString>> chooseFolder(QPointer<QWidget>, QString) override { co_return folder; }
     std::optional<QString> path;
+    std::optional<QString> folder;
 };
 
 class SettingsWindow : public test::WindowWalk
@@ -201,6 +207,55 @@ TEST_F(SettingsWindow, EachSectionWorksByKeysAndTheDataGoesOutAndComesBack)
     EXPECT_EQ(name->text(), u"صيدلية الياسمين الجديدة"_s);
     test::shoot(window, u"settings_imported"_s);
     check(page, "imported");
+
+    // 6. The backup section, on the same page.
+    auto *backup = page->findChild<SettingsBackupSection *>();
+    ASSERT_TRUE(backup) << "the settings page has no backup section";
+    const js::Value pid = models::CurrentSession::currentAccPid();
+    const QString folder = QDir(downloads_.path()).filePath(u"copies"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    // The folder of the automatic copies, chosen by keys, takes its first copy.
+    picker_.folder = folder;
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(backup->folderButton()));
+    ASSERT_TRUE(toasted(u"تم ربط مجلد النسخ الاحتياطي التلقائي"_s))
+        << test::toastTexts(window).join(u" | "_s).toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(backup->folderLine()->text().startsWith(u"مفعّل ✓"_s));
+    test::shoot(window, u"settings_backup_folder"_s);
+    check(backup, "folder chosen");
+
+    // A backup downloaded.
+    const QStringList before = QDir(downloads_.path()).entryList(QDir::Files);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(backup->downloadButton()));
+    ASSERT_TRUE(toasted(u"تم تنزيل النسخة الاحتياطية"_s));
+    QStringList added = QDir(downloads_.path()).entryList(QDir::Files);
+    for (const QString &name : before)
+        added.removeAll(name);
+    ASSERT_EQ(added.size(), 1);
+    const QString downloaded = QDir(downloads_.path()).filePath(added.first());
+    EXPECT_FALSE(QFileInfo(downloaded).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    EXPECT_TRUE(backup->manualLine()->text().startsWith(u"آخر تنزيل يدوي: "_s));
+
+    // The books change, then the download is restored after the warning.
+    const QStringList categories = acc::AccountingDB::instance().getCategories(pid);
+    acc::AccountingDB::instance().addCategory(pid, u"تصنيف بعد النسخة"_s);
+    ASSERT_TRUE(test::spinUntil([page] { return !page->categoryBadges().isEmpty(); }, test::kWalkLimitMs));
+    picker_.path = downloaded;
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(backup->restoreButton()));
+    question = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (question = test::topDialog(window)) != nullptr; }, test::kWalkLimitMs));
+    test::shoot(window, u"settings_restore_question"_s);
+    KvButton *restoreOk = test::buttonIn(question, u"موافق"_s);
+    ASSERT_TRUE(restoreOk);
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(restoreOk));
+    ASSERT_TRUE(toasted(u"تمت الاستعادة! سيتم إعادة التحميل..."_s))
+        << test::toastTexts(window).join(u" | "_s).toStdString();
+    EXPECT_EQ(acc::AccountingDB::instance().getCategories(pid), categories);
+    ASSERT_TRUE(test::spinUntil([&] { return page->categoryBadges().size() == categories.size(); },
+                                test::kWalkLimitMs));
+    test::shoot(window, u"settings_restored"_s);
+    check(backup, "restored");
 }
 
 } // namespace
