@@ -7,10 +7,12 @@
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_section.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/platform/file_picker.h"
 #include "ui/screens/purchases/purchasing_widgets.h"
 #include "ui/screens/settings/settings_parts.h"
+#include "ui/theme/app_theme.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QLabel>
@@ -84,7 +86,10 @@ SettingsBackupSection::SettingsBackupSection(models::BackupCopies copies, QWidge
     driveColumn->addWidget(driveLine_);
 
     column->addWidget(sp::flow({local, drive}, 12));
-    outer->addWidget(sp::section(body, u"💾 النسخ الاحتياطي والاستعادة"_s));
+    auto *section = new KvSection(body, u"💾 النسخ الاحتياطي والاستعادة"_s);
+    section->setBodyPadding(QMarginsF(8, 8, 8, 8));
+    section->setHeaderColor(QColor::fromRgba(AppTheme::kError));
+    outer->addWidget(section);
     refresh();
 }
 
