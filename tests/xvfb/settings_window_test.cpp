@@ -9,14 +9,17 @@
 // is cut and the Arabic is drawn joined.
 // The backup section the same way: a folder chosen takes its first copy, a
 // backup downloaded, the books changed, and the download restored after the
-// warning.
+// warning; Google Drive, played by a stand-in on loopback, connected with a
+// client id typed in and a copy uploaded.
 // Pictures: <build>/tests/screenshots/xvfb/settings_*.png.
 
 #include "acc/accounting_db.h"
 #include "acc/admin_book.h"
 #include "core/files/downloads.h"
 #include "models/access/current_session.h"
+#include "core/backup/drive_client.h"
 #include "ui/app/vamlor_app.h"
+#include "unit/backup_drive/drive_stand_in.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
@@ -32,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -256,6 +260,46 @@ TEST_F(SettingsWindow, EachSectionWorksByKeysAndTheDataGoesOutAndComesBack)
                                 test::kWalkLimitMs));
     test::shoot(window, u"settings_restored"_s);
     check(backup, "restored");
+
+    // Google Drive: the client id typed and saved, the account connected
+    // through the browser, and a copy uploaded.
+    test::backup::DriveStandIn google;
+    google.script = [](const test::backup::DriveRequest &r) {
+        if (r.path == u"/drive/v3/files"_s)
+            return test::backup::DriveAnswer{200, R"({"files":[{"id":"folder-1"}]})"};
+        return test::backup::DriveAnswer{200, R"({"id":"file-1"})"};
+    };
+    test::backup::FakeBrowser browser;
+    browser.fragment = [](const QUrlQuery &q) -> QString {
+        return u"access_token=walk-token&token_type=Bearer&expires_in=3599&state="_s + q.queryItemValue(u"state"_s);
+    };
+    backup::DriveClient drive;
+    backup::DriveClient::Endpoints endpoints;
+    endpoints.auth = endpoints.api = google.base();
+    drive.setEndpoints(endpoints);
+    drive.setUrlOpener([&browser](const QUrl &url) { return browser.open(url); });
+    backup::DriveClient::setInstance(&drive);
+    const auto restoreDrive = qScopeGuard([] { backup::DriveClient::setInstance(nullptr); });
+
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(backup->clientIdInput(), u"walk-client.apps"_s));
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(test::buttonIn(backup, u"حفظ المعرّف"_s)));
+    ASSERT_TRUE(toasted(u"تم حفظ المعرّف"_s));
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(test::buttonIn(backup, u"ربط الحساب"_s)));
+    ASSERT_TRUE(toasted(u"تم الربط بحساب Google Drive"_s)) << test::toastTexts(window).join(u" | "_s).toStdString();
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(QUrlQuery(browser.opened.first()).queryItemValue(u"client_id"_s), u"walk-client.apps"_s);
+    EXPECT_TRUE(backup->driveLine()->text().startsWith(u"مرتبط ✓"_s));
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(test::buttonIn(backup, u"نسخ الآن إلى Drive"_s)));
+    ASSERT_TRUE(toasted(u"تم رفع النسخة الاحتياطية إلى Google Drive"_s))
+        << test::toastTexts(window).join(u" | "_s).toStdString();
+    bool uploaded = false;
+    for (const test::backup::DriveRequest &r : google.requests)
+        uploaded = uploaded || (r.path == u"/upload/drive/v3/files"_s &&
+                                r.headers.value("authorization") == "Bearer walk-token");
+    EXPECT_TRUE(uploaded);
+    EXPECT_TRUE(backup->driveLine()->text().startsWith(u"مرتبط ✓ — آخر نسخة: "_s));
+    test::shoot(window, u"settings_drive"_s);
+    check(backup, "drive");
 }
 
 } // namespace
