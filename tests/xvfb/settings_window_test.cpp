@@ -18,6 +18,7 @@
 #include "core/files/downloads.h"
 #include "models/access/current_session.h"
 #include "core/backup/drive_client.h"
+#include "core/settings/local_prefs.h"
 #include "ui/app/vamlor_app.h"
 #include "unit/backup_drive/drive_stand_in.h"
 #include "ui/kit/kv_badge.h"
@@ -273,10 +274,10 @@ TEST_F(SettingsWindow, EachSectionWorksByKeysAndTheDataGoesOutAndComesBack)
     browser.fragment = [](const QUrlQuery &q) -> QString {
         return u"access_token=walk-token&token_type=Bearer&expires_in=3599&state="_s + q.queryItemValue(u"state"_s);
     };
+    // The Google addresses are settings: the stored ones lead to the stand-in.
+    test::settle(settings::LocalPrefs::instance().write(backup::DriveClient::authUrlPrefKey(), google.base()));
+    test::settle(settings::LocalPrefs::instance().write(backup::DriveClient::apiUrlPrefKey(), google.base()));
     backup::DriveClient drive;
-    backup::DriveClient::Endpoints endpoints;
-    endpoints.auth = endpoints.api = google.base();
-    drive.setEndpoints(endpoints);
     drive.setUrlOpener([&browser](const QUrl &url) { return browser.open(url); });
     backup::DriveClient::setInstance(&drive);
     const auto restoreDrive = qScopeGuard([] { backup::DriveClient::setInstance(nullptr); });

@@ -68,6 +68,21 @@ void DriveClient::setInstance(DriveClient *client)
     g_instance = client;
 }
 
+DriveClient::Endpoints DriveClient::endpoints() const
+{
+    if (endpoints_)
+        return *endpoints_;
+    Endpoints out;
+    settings::LocalPrefs &prefs = settings::LocalPrefs::instance();
+    const QString auth = prefs.readNow(authUrlPrefKey()).value_or(QString()).trimmed();
+    const QString api = prefs.readNow(apiUrlPrefKey()).value_or(QString()).trimmed();
+    if (!auth.isEmpty())
+        out.auth = auth;
+    if (!api.isEmpty())
+        out.api = api;
+    return out;
+}
+
 QString DriveClient::clientId() const
 {
     return settings::LocalPrefs::instance().readNow(clientIdPrefKey()).value_or(QString());
@@ -103,7 +118,7 @@ QUrl DriveClient::endpoint(const QString &base, const QString &path) const
 
 QUrl DriveClient::authorizationUrl(const QString &clientId, const QString &state) const
 {
-    QUrl url = endpoint(endpoints_.auth, u"/o/oauth2/v2/auth"_s);
+    QUrl url = endpoint(endpoints().auth, u"/o/oauth2/v2/auth"_s);
     QUrlQuery q;
     q.addQueryItem(u"client_id"_s, QString::fromLatin1(QUrl::toPercentEncoding(clientId)));
     q.addQueryItem(u"redirect_uri"_s, QString::fromLatin1(QUrl::toPercentEncoding(redirectUri())));
@@ -171,7 +186,7 @@ QCoro::Task<QString> DriveClient::findOrCreateFolder(QString token)
     const QString stored = settings::LocalPrefs::instance().readNow(folderIdPrefKey()).value_or(QString());
     if (!stored.isEmpty())
         co_return stored;
-    QUrl lookup = endpoint(endpoints_.api, u"/drive/v3/files"_s);
+    QUrl lookup = endpoint(endpoints().api, u"/drive/v3/files"_s);
     lookup.setQuery(u"q="_s + QString::fromLatin1(QUrl::toPercentEncoding(folderQuery())), QUrl::StrictMode);
     auto looking = send("GET", lookup, token, {}, {}, timing_.requestMs);
     const Answer found = co_await looking;
@@ -195,7 +210,7 @@ QCoro::Task<QString> DriveClient::findOrCreateFolder(QString token)
         js::Record folder;
         folder.insert(u"name"_s, folderName());
         folder.insert(u"mimeType"_s, folderMime());
-        auto creating = send("POST", endpoint(endpoints_.api, u"/drive/v3/files"_s), token, "application/json",
+        auto creating = send("POST", endpoint(endpoints().api, u"/drive/v3/files"_s), token, "application/json",
                              js::toJson(folder), timing_.requestMs);
         const Answer made = co_await creating;
         const js::Value created = js::parseJson(made.body).value;
@@ -227,7 +242,7 @@ QCoro::Task<int> DriveClient::uploadOnce(QString token, QString folderId, QByteA
     metadata.insert(u"name"_s, fileName);
     metadata.insert(u"parents"_s, js::List{folderId});
     const QString boundary = u"zr_backup_"_s + QString::number(platform::Clock::instance().nowMs());
-    QUrl url = endpoint(endpoints_.api, u"/upload/drive/v3/files"_s);
+    QUrl url = endpoint(endpoints().api, u"/upload/drive/v3/files"_s);
     url.setQuery(u"uploadType=multipart"_s);
     auto sending = send("POST", url, token, "multipart/related; boundary=" + boundary.toUtf8(),
                         multipartBody(boundary, js::toJson(metadata), payload), timing_.uploadMs);

@@ -21,8 +21,10 @@ namespace vamlor::backup {
 class DriveClient
 {
 public:
-    // Where Google answers. Tests point them at a stand-in on loopback; plain
-    // http is refused for any other host, so a token never travels unencrypted.
+    // Where Google answers: these defaults, or the addresses stored under
+    // authUrlPrefKey() and apiUrlPrefKey() (tests and a proxying network point
+    // them elsewhere, a stand-in on loopback among them); plain http is
+    // refused for any other host, so a token never travels unencrypted.
     struct Endpoints
     {
         QString auth = QStringLiteral("https://accounts.google.com");
@@ -43,13 +45,18 @@ public:
     // Replaces the process client (tests); nullptr restores the default.
     static void setInstance(DriveClient *client);
 
+    // Overrides the stored addresses for this client.
     void setEndpoints(const Endpoints &endpoints) { endpoints_ = endpoints; }
+    // The addresses in use now.
+    Endpoints endpoints() const;
     void setTiming(const Timing &timing) { timing_ = timing; }
     // Opens a page in the system browser; the program gives the platform's.
     void setUrlOpener(std::function<bool(const QUrl &)> opener) { openUrl_ = std::move(opener); }
 
     static QString clientIdPrefKey() { return QStringLiteral("zr_gdrive_client_id"); }
     static QString folderIdPrefKey() { return QStringLiteral("zr_gdrive_folder_id"); }
+    static QString authUrlPrefKey() { return QStringLiteral("zr_gdrive_auth_url"); }
+    static QString apiUrlPrefKey() { return QStringLiteral("zr_gdrive_api_url"); }
     static QString folderName() { return QStringLiteral("نسخ VAMLOR الاحتياطية"); }
     static QString folderMime() { return QStringLiteral("application/vnd.google-apps.folder"); }
     static QString redirectUri() { return QStringLiteral("http://localhost:47816"); }
@@ -91,7 +98,7 @@ private:
     QCoro::Task<int> uploadOnce(QString token, QString folderId, QByteArray payload, QString fileName);
     QUrl endpoint(const QString &base, const QString &path) const;
 
-    Endpoints endpoints_;
+    std::optional<Endpoints> endpoints_;
     Timing timing_;
     std::function<bool(const QUrl &)> openUrl_;
     std::optional<QString> token_;

@@ -275,3 +275,27 @@ TEST_F(Drive, AutomaticPassNeverSignsInAndSkipsWhileOneUploads)
 
 } // namespace
 } // namespace vamlor::test::backup
+
+namespace vamlor::test::backup {
+namespace {
+
+// The Google addresses are settings: stored ones are used, a blank one keeps
+// Google's own, and a stored plain-http address off this computer is refused
+// before any token could travel to it.
+TEST_F(Drive, TheGoogleAddressesAreStoredSettings)
+{
+    DriveClient fresh;
+    EXPECT_EQ(fresh.endpoints().auth, u"https://accounts.google.com"_s);
+    EXPECT_EQ(fresh.endpoints().api, u"https://www.googleapis.com"_s);
+    settle(settings::LocalPrefs::instance().write(DriveClient::authUrlPrefKey(), u" https://auth.example "_s));
+    settle(settings::LocalPrefs::instance().write(DriveClient::apiUrlPrefKey(), u"  "_s));
+    EXPECT_EQ(fresh.endpoints().auth, u"https://auth.example"_s);
+    EXPECT_EQ(fresh.endpoints().api, u"https://www.googleapis.com"_s);
+    EXPECT_EQ(fresh.authorizationUrl(u"id"_s, u"1"_s).host(), u"auth.example"_s);
+
+    settle(settings::LocalPrefs::instance().write(DriveClient::authUrlPrefKey(), u"http://auth.example"_s));
+    EXPECT_THROW(fresh.authorizationUrl(u"id"_s, u"1"_s), vamlor::backup::BackupError);
+}
+
+} // namespace
+} // namespace vamlor::test::backup
