@@ -65,6 +65,27 @@ QString pickOption(const QList<NeighbourCard::Option> &options, const QString &p
     return {};
 }
 
+// What a sent line names is the shelf item it leaves; a returned line comes
+// back by its name.
+enum class LineKey { StockItem, Name };
+
+// The staged lines in the form the store's send and return take.
+js::List storeLines(const QList<StagedLine> &staged, LineKey key)
+{
+    js::List lines;
+    for (const StagedLine &l : staged) {
+        js::Record line;
+        if (key == LineKey::StockItem)
+            line.insert(NeighbourLineView::kStockId, l.stockId);
+        else
+            line.insert(NeighbourLineView::kName, l.name);
+        line.insert(NeighbourLineView::kQty, js::jn(l.qty));
+        line.insert(NeighbourLineView::kUnitValue, js::jn(l.unitValue));
+        lines.append(line);
+    }
+    return lines;
+}
+
 } // namespace
 
 NeighbourCard::NeighbourCard(js::Value pharmacyId, QString neighbourId)
@@ -342,14 +363,7 @@ NeighbourCard::Outcome NeighbourCard::submitSend()
     const std::optional<js::Record> card = current();
     if (!card)
         return error(u"اختر صيدلية أولاً"_s);
-    js::List lines;
-    for (const StagedLine &l : sendLines_) {
-        js::Record line;
-        line.insert(NeighbourLineView::kStockId, l.stockId);
-        line.insert(NeighbourLineView::kQty, js::jn(l.qty));
-        line.insert(NeighbourLineView::kUnitValue, js::jn(l.unitValue));
-        lines.append(line);
-    }
+    const js::List lines = storeLines(sendLines_, LineKey::StockItem);
     const js::Value id = NeighbourView(*card).idValue();
     const auto sent = acc::refusingOnError([&] { return acc::preparationsBook().sendToNeighbor(pid_, id, lines); });
     if (!sent)
@@ -378,14 +392,7 @@ NeighbourCard::Outcome NeighbourCard::submitReturn()
     const std::optional<js::Record> card = current();
     if (!card)
         return error(u"اختر صيدلية أولاً"_s);
-    js::List lines;
-    for (const StagedLine &l : returnLines_) {
-        js::Record line;
-        line.insert(NeighbourLineView::kName, l.name);
-        line.insert(NeighbourLineView::kQty, js::jn(l.qty));
-        line.insert(NeighbourLineView::kUnitValue, js::jn(l.unitValue));
-        lines.append(line);
-    }
+    const js::List lines = storeLines(returnLines_, LineKey::Name);
     const js::Value id = NeighbourView(*card).idValue();
     const acc::OpResult<js::Record> back =
         acc::refusingOnError([&] { return acc::preparationsBook().returnFromNeighbor(pid_, id, lines); });
