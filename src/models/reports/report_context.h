@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/js/value.h"
+
+#include <QString>
+
+#include <optional>
+
+// The settings one computation of the reports runs with, taken on the
+// interface thread so the computation can run anywhere.
+namespace vamlor::models::reports {
+
+// The applied range: plain local days (yyyy-MM-dd), a missing bound ignored.
+struct ReportRange
+{
+    std::optional<QString> from;
+    std::optional<QString> to;
+
+    bool bounded() const { return from.has_value() && to.has_value(); }
+    // {"from", "to"} as the store's totals take it; undefined without bounds.
+    js::Value storeRange() const;
+    bool contains(const js::Value &date) const;
+    // Calendar days from `from` to `to`, both counted, at least 1; 0 when
+    // either bound is missing.
+    int days() const;
+};
+
+struct ReportContext
+{
+    js::Value pharmacyId;
+    ReportRange range;
+    // "SYP" or "USD".
+    QString currency = QStringLiteral("SYP");
+    // The current dollar rate; amounts stay in the pharmacy currency while it is not above 0.
+    double rate = 0;
+    // The pharmacy's own currency symbol.
+    QString currencySymbol = QStringLiteral("ل.س");
+    // Epoch milliseconds of "now" (from the injected clock).
+    qint64 nowMs = 0;
+
+    // In the display currency: "$" and the converted amount, or sypMoney.
+    QString money(const js::Value &value) const;
+    // fmt(value), a blank and the pharmacy's symbol.
+    QString sypMoney(const js::Value &value) const;
+    // fmt(value) and " ل.س" whatever the currency setting.
+    static QString sypFixed(const js::Value &value);
+    // One decimal and "%" when whole is above 0.005, else "0%".
+    static QString pct(double part, double whole);
+    // The local day of a date value, "NaN-NaN-NaN" when unreadable.
+    static QString dayKey(const js::Value &value);
+};
+
+} // namespace vamlor::models::reports
