@@ -25,6 +25,22 @@ struct ReportRange
     int days() const;
 };
 
+// The period's totals, read once per computation and shared by the tabs.
+struct PeriodTotals
+{
+    double sales = 0;         // S: total sales
+    double salesReturns = 0;  // R
+    double cogs = 0;          // C: cost of goods sold, net of returns
+    double grossProfit = 0;   // G
+    double expenses = 0;      // E
+    double netProfit = 0;     // N
+    int invoiceCount = 0;     // sales in range
+
+    double netSales() const { return sales - salesReturns; }
+    // N / net sales x 100 when net sales is above 0.005, else 0.
+    double netMargin() const { return netSales() > 0.005 ? netProfit / netSales() * 100 : 0; }
+};
+
 struct ReportContext
 {
     js::Value pharmacyId;
