@@ -446,6 +446,21 @@ AccountingDB::Record StoreCore::FieldsSnapshot::recordAt(qsizetype i) const
     return packed_ ? js::unpackRecord(rows_.at(i)) : list_.at(i).toMap();
 }
 
+void StoreCore::FieldsSnapshot::itemFieldsAt(qsizetype i, QLatin1StringView listKey,
+                                             const QList<QLatin1StringView> &itemKeys,
+                                             const std::function<void(const QList<Value> &)> &visit) const
+{
+    if (packed_) {
+        js::packedItemFields(rows_.at(i), listKey, itemKeys, visit);
+        return;
+    }
+    const Value items = list_.at(i).toMap().value(listKey);
+    if (!items.isArray())
+        return;
+    for (const Value &item : items.toArray())
+        visit(fieldValues(item.toMap(), itemKeys));
+}
+
 qsizetype StoreCore::accCount(const QString &key) const
 {
     const Collection *c = collectionFor(key);

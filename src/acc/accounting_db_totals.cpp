@@ -125,25 +125,25 @@ AccountingDB::Record JournalBook::trialBalance(const Value &pharmacyId, const Va
     };
     QHash<QString, Sums> sums;
     // No sorting needed: sums do not depend on the order. Only the fields
-    // summed are read of each entry.
-    accForEachFields(kJournal(), {"pharmacyId"_L1, "date"_L1, "lines"_L1}, [&](const QList<Value> &e) {
+    // summed are read of each entry, and its lines without building them.
+    const FieldsSnapshot journal = accFieldsSnapshot(kJournal(), {"pharmacyId"_L1, "date"_L1});
+    const QList<QLatin1StringView> lineFields{"account"_L1, "debit"_L1, "credit"_L1};
+    const auto addLine = [&sums](const QList<Value> &l) {
+        Sums &s = sums[js::jsStr(l.at(0))];
+        s.debit += js::pf(l.at(1));
+        s.credit += js::pf(l.at(2));
+    };
+    for (qsizetype i = 0; i < journal.size(); ++i) {
+        const QList<Value> e = journal.fieldsAt(i);
         if (e.at(0) != pharmacyId)
-            return;
+            continue;
         if (bounded) {
             const double t = js::jsTime(e.at(1));
             if (!end || std::isnan(t) || !(t < double(*end)))
-                return;
+                continue;
         }
-        const Value &lines = e.at(2);
-        if (!lines.isArray())
-            return;
-        for (const Value &line : lines.toArray()) {
-            const Record l = line.toMap();
-            Sums &s = sums[js::jsStr(l.value("account"_L1))];
-            s.debit += js::pf(l.value("debit"_L1));
-            s.credit += js::pf(l.value("credit"_L1));
-        }
-    });
+        journal.itemFieldsAt(i, "lines"_L1, lineFields, addLine);
+    }
 
     List rows;
     double totalDebitBal = 0;

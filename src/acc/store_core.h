@@ -69,6 +69,10 @@ public:
         QList<Value> fieldsAt(qsizetype i) const;
         // The whole record at i, decoded when packed; safe on any thread.
         Record recordAt(qsizetype i) const;
+        // The fields `itemKeys` of each map in the list field `listKey` of the
+        // record at i, without decoding the record; safe on any thread.
+        void itemFieldsAt(qsizetype i, QLatin1StringView listKey, const QList<QLatin1StringView> &itemKeys,
+                          const std::function<void(const QList<Value> &)> &visit) const;
 
     private:
         friend class StoreCore;

@@ -21,10 +21,24 @@ bool RecordView::has(QLatin1StringView key) const
     return !nothing(record_.value(key));
 }
 
+QString RecordView::textOf(const js::Value &v)
+{
+    return nothing(v) ? QString() : js::jsStr(v);
+}
+
+double RecordView::leadingNumberOf(const js::Value &v)
+{
+    return nothing(v) ? 0.0 : js::pf(v);
+}
+
+QString RecordView::givenOf(const js::Value &v)
+{
+    return js::present(v) ? js::jsStr(v) : QString();
+}
+
 QString RecordView::text(QLatin1StringView key) const
 {
-    const js::Value v = record_.value(key);
-    return nothing(v) ? QString() : js::jsStr(v);
+    return textOf(record_.value(key));
 }
 
 QString RecordView::textOr(QLatin1StringView key, const QString &fallback) const
@@ -41,8 +55,7 @@ double RecordView::number(QLatin1StringView key) const
 
 double RecordView::leadingNumber(QLatin1StringView key) const
 {
-    const js::Value v = record_.value(key);
-    return nothing(v) ? 0.0 : js::pf(v);
+    return leadingNumberOf(record_.value(key));
 }
 
 double RecordView::money(QLatin1StringView key) const
@@ -78,8 +91,7 @@ js::Record RecordView::map(QLatin1StringView key) const
 
 QString RecordView::given(QLatin1StringView key) const
 {
-    const js::Value v = record_.value(key);
-    return js::present(v) ? js::jsStr(v) : QString();
+    return givenOf(record_.value(key));
 }
 
 } // namespace vamlor::acc

@@ -29,6 +29,12 @@ public:
     // Whether the key holds a value other than null.
     bool has(QLatin1StringView key) const;
 
+    // The readers below, for a value read without its record (a field of
+    // packed bytes).
+    static QString textOf(const js::Value &v);
+    static double leadingNumberOf(const js::Value &v);
+    static QString givenOf(const js::Value &v);
+
 protected:
     // jsStr of the value; "" when absent or null. Ids read through this: the
     // number 5 and the text "5" both read "5".

@@ -171,10 +171,10 @@ Value valueOf(const char *from, const char *to)
 
 // The fields by walking the map's entries; none when the bytes are not a
 // well-formed map.
-std::optional<QList<Value>> walkFields(const QByteArray &bytes, const QList<QLatin1StringView> &keys)
+std::optional<QList<Value>> walkFields(const char *begin, const char *end, const QList<QLatin1StringView> &keys)
 {
     QList<Value> out(keys.size(), jsUndefined());
-    CborCursor c(bytes.constData(), bytes.constData() + bytes.size());
+    CborCursor c(begin, end);
     int major = 0;
     quint64 count = 0;
     bool indefinite = false;
@@ -201,7 +201,7 @@ std::optional<QList<Value>> walkFields(const QByteArray &bytes, const QList<QLat
                 }
             }
         } else {
-            c = CborCursor(keyStart, bytes.constData() + bytes.size());
+            c = CborCursor(keyStart, end);
             if (!c.skipItem())
                 return std::nullopt;
         }
@@ -218,7 +218,83 @@ std::optional<QList<Value>> walkFields(const QByteArray &bytes, const QList<QLat
     return out;
 }
 
+std::optional<QList<Value>> walkFields(const QByteArray &bytes, const QList<QLatin1StringView> &keys)
+{
+    return walkFields(bytes.constData(), bytes.constData() + bytes.size(), keys);
+}
+
+// The bytes of the value under a top-level key; none when absent or damaged.
+std::optional<std::pair<const char *, const char *>> fieldBytes(const QByteArray &bytes, QLatin1StringView key)
+{
+    const char *end = bytes.constData() + bytes.size();
+    CborCursor c(bytes.constData(), end);
+    int major = 0;
+    quint64 count = 0;
+    bool indefinite = false;
+    if (!c.head(major, count, indefinite) || major != 5)
+        return std::nullopt;
+    for (quint64 i = 0; indefinite ? !c.atBreak() : i < count; ++i) {
+        const char *keyStart = c.at();
+        int keyMajor = 0;
+        quint64 length = 0;
+        bool keyIndefinite = false;
+        if (!c.head(keyMajor, length, keyIndefinite))
+            return std::nullopt;
+        bool match = false;
+        if (keyMajor == 3 && !keyIndefinite) {
+            const char *text = c.at();
+            if (!c.skipBytes(length))
+                return std::nullopt;
+            match = quint64(key.size()) == length && std::memcmp(key.data(), text, size_t(length)) == 0;
+        } else {
+            c = CborCursor(keyStart, end);
+            if (!c.skipItem())
+                return std::nullopt;
+        }
+        const char *valueStart = c.at();
+        if (!c.skipItem())
+            return std::nullopt;
+        if (match)
+            return std::pair{valueStart, c.at()};
+    }
+    return std::nullopt;
+}
+
+// The items of a list value, each through `visit`; false on damage.
+bool walkItems(const char *begin, const char *end, const QList<QLatin1StringView> &itemKeys,
+               const std::function<void(const QList<Value> &)> &visit)
+{
+    CborCursor c(begin, end);
+    int major = 0;
+    quint64 count = 0;
+    bool indefinite = false;
+    if (!c.head(major, count, indefinite) || major != 4)
+        return true; // not a list: no items
+    for (quint64 i = 0; indefinite ? !c.atBreak() : i < count; ++i) {
+        const char *itemStart = c.at();
+        if (!c.skipItem())
+            return false;
+        std::optional<QList<Value>> fields = walkFields(itemStart, c.at(), itemKeys);
+        visit(fields ? *std::move(fields) : QList<Value>(itemKeys.size(), jsUndefined()));
+    }
+    return true;
+}
+
 } // namespace
+
+void packedItemFields(const QByteArray &bytes, QLatin1StringView listKey, const QList<QLatin1StringView> &itemKeys,
+                      const std::function<void(const QList<Value> &)> &visit)
+{
+    // Damaged bytes give no items, as unpackRecord gives an empty map for them.
+    const auto range = fieldBytes(bytes, listKey);
+    if (!range)
+        return;
+    QList<QList<Value>> items;
+    if (!walkItems(range->first, range->second, itemKeys, [&items](const QList<Value> &f) { items.append(f); }))
+        return;
+    for (const QList<Value> &f : std::as_const(items))
+        visit(f);
+}
 
 QList<Value> packedFields(const QByteArray &bytes, const QList<QLatin1StringView> &keys)
 {

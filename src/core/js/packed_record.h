@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vamlor::js {
@@ -25,6 +26,13 @@ Record unpackRecord(const QByteArray &bytes);
 // undefined for a field it does not hold: read without decoding the rest of
 // the record, so that a walk decodes only the records it wants.
 QList<Value> packedFields(const QByteArray &bytes, const QList<QLatin1StringView> &keys);
+
+// For each map in the list under the top-level field `listKey`, the values
+// of `itemKeys` in the order asked (undefined where absent), read without
+// building the list: a journal's lines summed over years of entries. Items
+// that are not maps give all undefined; a field that is not a list gives none.
+void packedItemFields(const QByteArray &bytes, QLatin1StringView listKey, const QList<QLatin1StringView> &itemKeys,
+                      const std::function<void(const QList<Value> &)> &visit);
 
 // A record read for a packed collection, with the two fields the store files
 // it under read while the record was at hand. Neither refers to the map it

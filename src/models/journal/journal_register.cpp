@@ -38,16 +38,6 @@ private:
     QHash<QString, QString> names_;
 };
 
-bool matches(const JournalEntryView &e, const QString &q, LowerNames &names)
-{
-    if (e.givenDescription().toLower().contains(q) || e.ref().toLower().contains(q))
-        return true;
-    for (const JournalLineView &l : e.lines())
-        if (names.of(l.account()).contains(q))
-            return true;
-    return false;
-}
-
 QString amountCell(bool written, double amount)
 {
     return written ? js::toFixed(2, amount) : QString();
@@ -85,7 +75,7 @@ QString JournalRegister::typeLabel(const QString &key)
     return key;
 }
 
-js::List JournalRegister::kept(const QString &query, Totals *totals) const
+JournalRegister::Kept JournalRegister::keep(const QString &query, Totals *totals) const
 {
     const QString q = query.toLower();
     std::optional<qint64> start;
@@ -96,48 +86,64 @@ js::List JournalRegister::kept(const QString &query, Totals *totals) const
         end = js::localNextDayStartMs(to);
     LowerNames names;
     Totals sums;
-    // Filtered in stored order first and only what is kept is put in date
-    // order: the journal holds every posting of the books' life, a filter
-    // keeps a small part of it.
-    js::List keptEntries;
+    // The journal holds every posting of the books' life: each entry is
+    // filtered and summed from the fields it needs, read off its stored bytes,
+    // and only the entries of the page shown are ever decoded whole.
+    QList<QLatin1StringView> fields{JournalEntryView::kPharmacyId, JournalEntryView::kType, JournalEntryView::kDate};
+    if (!q.isEmpty())
+        fields << JournalEntryView::kDescription << JournalEntryView::kRef;
+    const QList<QLatin1StringView> lineFields{JournalLineView::kAccount, JournalLineView::kDebit,
+                                              JournalLineView::kCredit};
+    Kept out{acc::journalBook().accFieldsSnapshot(acc::CollectionKeys::kJournal(), fields), {}};
+    std::vector<qsizetype> places;
     std::vector<double> times;
-    // The pharmacy, type and period are read without decoding an entry; only
-    // the entries they keep are decoded.
-    const QList<QLatin1StringView> fields{JournalEntryView::kPharmacyId, JournalEntryView::kType,
-                                          JournalEntryView::kDate};
-    const auto wanted = [&](const QList<js::Value> &f) {
+    for (qsizetype i = 0; i < out.journal.size(); ++i) {
+        const QList<js::Value> f = out.journal.fieldsAt(i);
         if (f.at(0) != pharmacyId_ || (!type.isEmpty() && js::jsStr(f.at(1)) != type))
-            return false;
-        if (!start && !end)
-            return true;
-        // An entry whose date cannot be read has no place in a period.
+            continue;
         const double t = js::jsTime(f.at(2));
-        return !std::isnan(t) && !(start && t < double(*start)) && !(end && !(t < double(*end)));
-    };
-    const auto visit = [&](const js::Record &r) {
-        const JournalEntryView e(r);
-        if (!q.isEmpty() && !matches(e, q, names))
-            return;
+        // An entry whose date cannot be read has no place in a period.
+        if ((start || end) && (std::isnan(t) || (start && t < double(*start)) || (end && !(t < double(*end)))))
+            continue;
+        bool hit = q.isEmpty() || JournalEntryView::givenOf(f.at(3)).toLower().contains(q) ||
+                   JournalEntryView::givenOf(f.at(4)).toLower().contains(q);
+        double debit = 0;
+        double credit = 0;
+        out.journal.itemFieldsAt(i, JournalEntryView::kLines, lineFields, [&](const QList<js::Value> &l) {
+            debit += JournalLineView::leadingNumberOf(l.at(1));
+            credit += JournalLineView::leadingNumberOf(l.at(2));
+            hit = hit || names.of(JournalLineView::textOf(l.at(0))).contains(q);
+        });
+        if (!hit)
+            continue;
         ++sums.count;
-        for (const JournalLineView &l : e.lines()) {
-            sums.debit += l.debit();
-            sums.credit += l.credit();
-        }
-        keptEntries.append(r);
-        times.push_back(js::jsTime(e.date()));
-    };
-    acc::journalBook().accForEachWhere(acc::CollectionKeys::kJournal(), fields, wanted, visit);
+        sums.debit += debit;
+        sums.credit += credit;
+        places.push_back(i);
+        times.push_back(t);
+    }
     if (totals)
         *totals = sums;
+    for (const qsizetype k : acc::stableTimeOrder(times, true))
+        out.newestFirst.push_back(places[size_t(k)]);
+    return out;
+}
+
+js::List JournalRegister::kept(const QString &query, Totals *totals) const
+{
+    const Kept k = keep(query, totals);
     js::List out;
-    for (const qsizetype i : acc::stableTimeOrder(times, true))
-        out.append(keptEntries.at(i));
+    for (const qsizetype i : k.newestFirst)
+        out.append(k.journal.recordAt(i));
     return out;
 }
 
 ListPage JournalRegister::load(const js::Record &params, Totals *totals) const
 {
-    return ListPage::local(kept(js::escStr(params.value(ListPage::kQuery)).trimmed(), totals), params);
+    const Kept k = keep(js::escStr(params.value(ListPage::kQuery)).trimmed(), totals);
+    return ListPage::local(qint64(k.newestFirst.size()),
+                           [&k](qint64 n) { return js::Value(k.journal.recordAt(k.newestFirst[size_t(n)])); },
+                           params);
 }
 
 QList<QStringList> JournalRegister::entryRows(const js::Value &entry)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acc/store_core.h"
 #include "core/js/value.h"
 #include "models/kit/list_page.h"
 
@@ -7,6 +8,8 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace vamlor::models {
 
@@ -56,6 +59,13 @@ public:
     static QString searchHint();
 
 private:
+    struct Kept
+    {
+        acc::StoreCore::FieldsSnapshot journal;
+        std::vector<qsizetype> newestFirst; // places in `journal`
+    };
+    Kept keep(const QString &query, Totals *totals) const;
+
     js::Value pharmacyId_;
 };
 

@@ -51,6 +51,15 @@ TEST_P(PackedFieldsOf, AreTheFieldsOfTheDecodedRecord)
         EXPECT_EQ(fields.at(k).type(), expected.type()) << keys.at(k).data();
         EXPECT_EQ(fields.at(k), expected) << keys.at(k).data();
     }
+    // The items of the lines, read off the bytes, are those of the decoded lines.
+    const QList<QLatin1StringView> itemKeys{"account"_L1, "debit"_L1, "a"_L1};
+    QList<QList<Value>> items;
+    packedItemFields(bytes, "lines"_L1, itemKeys, [&items](const QList<Value> &f) { items.append(f); });
+    const Value lines = record.value("lines"_L1);
+    ASSERT_EQ(items.size(), lines.isArray() ? lines.toArray().size() : 0);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        for (qsizetype k = 0; k < itemKeys.size(); ++k)
+            EXPECT_EQ(items.at(i).at(k), lines.toArray().at(i).toMap().value(itemKeys.at(k))) << i << " " << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,6 +107,14 @@ TEST(PackedFields, OtherOrDamagedBytesAreReadSafely)
         const QList<Value> fields = packedFields(whole.left(cut), {"id"_L1});
         ASSERT_EQ(fields.size(), 1);
         EXPECT_TRUE(fields.at(0).isUndefined() || fields.at(0) == Value(u"je1"_s)) << cut;
+    }
+    // Cut bytes give every line or none, never a part of the entry's lines.
+    const QByteArray twoLines = packRecord(
+        recordOf(R"({"lines":[{"account":"1010","debit":5},{"account":"4010","credit":5}],"id":"je1"})"));
+    for (qsizetype cut = 0; cut < twoLines.size(); ++cut) {
+        qsizetype n = 0;
+        packedItemFields(twoLines.left(cut), "lines"_L1, {"account"_L1}, [&n](const QList<Value> &) { ++n; });
+        EXPECT_TRUE(n == 0 || n == 2) << cut;
     }
     // A count far beyond the bytes.
     const QByteArray huge("\xbb\x7f\xff\xff\xff\xff\xff\xff\xff\x62id\x01", 13);
