@@ -1,0 +1,28 @@
+#include "models/reports/period_totals.h"
+
+#include "acc/journal_book.h"
+#include "acc/sales_book.h"
+#include "acc/views/sale_view.h"
+#include "models/reports/report_reads.h"
+
+namespace vamlor::models::reports {
+
+PeriodTotals readPeriodTotals(const acc::AccountingDB &books, const ReportContext &ctx)
+{
+    const acc::JournalBook &journal = journalOf(books);
+    const js::Value range = ctx.range.storeRange();
+    const js::Value &pid = ctx.pharmacyId;
+    PeriodTotals t;
+    t.sales = finiteOr0(journal.totalSales(pid, range));
+    t.salesReturns = finiteOr0(journal.totalSalesReturns(pid, range));
+    t.cogs = finiteOr0(journal.totalCOGS(pid, range));
+    t.grossProfit = finiteOr0(journal.grossProfit(pid, range));
+    t.expenses = finiteOr0(journal.totalExpenses(pid, range));
+    t.netProfit = finiteOr0(journal.netProfit(pid, range));
+    for (const js::Value &v : salesOf(books).getSales(pid))
+        if (ctx.range.contains(acc::SaleView(v.toMap()).date()))
+            ++t.invoiceCount;
+    return t;
+}
+
+} // namespace vamlor::models::reports
