@@ -14,6 +14,7 @@
 #include "acc/views/journal_entry_view.h"
 #include "acc/views/trial_balance_view.h"
 #include "models/journal/journal_register.h"
+#include "models/journal/plain_day.h"
 #include "models/reports/statements_tab.h"
 
 #include <QHash>
@@ -170,8 +171,10 @@ protected:
     void expenseStep(int daysBefore)
     {
         const QDate day = QDate(2026, 3, 20).addDays(-pick(daysBefore + 1));
-        // The day as the expenses page stores it: UTC midnight of the day.
-        const QString date = QDateTime(day, QTime(0, 0), Qt::UTC).toString(Qt::ISODateWithMs);
+        // The day as the expenses page stores it, or as other devices and
+        // earlier versions did (UTC midnight of the day).
+        const QString date = pick(2) == 0 ? models::PlainDay::stored(day.toString(Qt::ISODate))
+                                          : QDateTime(day, QTime(0, 0), Qt::UTC).toString(Qt::ISODateWithMs);
         const QStringList categories{u"إيجار"_s, u"رواتب"_s, u"صيانة"_s, u"أخرى"_s};
         const int what = expenses_.isEmpty() ? 0 : pick(4);
         if (what <= 1) {
@@ -230,7 +233,7 @@ protected:
 
     void act(int daysBefore)
     {
-        switch (pick(12)) {
+        switch (pick(13)) {
         case 0: case 1: case 2: case 3:
             sell();
             break;
@@ -255,6 +258,10 @@ protected:
             break;
         case 10:
             voucher();
+            break;
+        case 11:
+            // The dollar moves: payments on pegged invoices realise a difference.
+            ASSERT_TRUE(db().recordExchangeRate(kPid, u"manual"_s, 12000 + 100 * pick(21)).isOk());
             break;
         default:
             exchange();
@@ -329,6 +336,10 @@ TEST_P(StatementsInvariant, StatementsAgreeWithTheJournal)
     for (int i = 0; i < kSteps; ++i)
         moments << moment(pick(kDays + 1));
     std::sort(moments.begin(), moments.end());
+    // Other income and other expenses at least once, whatever the seed.
+    clock_.setMs(moments.first());
+    db().addReceiptVoucher(withFields(Record(), {{"pharmacyId", kPid}, {"amountSYP", 75.5}, {"account", u"4030"_s}}));
+    db().addPaymentVoucher(withFields(Record(), {{"pharmacyId", kPid}, {"amountSYP", 20.25}, {"account", u"5050"_s}}));
     for (int i = 0; i < kSteps; ++i) {
         clock_.setMs(moments.at(i));
         step_ = u"step %1"_s.arg(i);
@@ -344,6 +355,11 @@ TEST_P(StatementsInvariant, StatementsAgreeWithTheJournal)
     clock_.setMs(localMs(2026, 3, 20, 10));
 
     checkRange(std::nullopt, std::nullopt);
+    // The books used every account the income statement leaves out but the
+    // count differences (no count here), so the reconciliation meant something.
+    const JournalSums all = journalSums(std::nullopt, std::nullopt);
+    for (const char *code : {"4030", "5040", "5050"})
+        EXPECT_NE(all.of(code), 0) << code;
     checkRange(day(30), day(0));
     checkRange(day(kDays), std::nullopt);
     checkRange(std::nullopt, day(45));
@@ -354,6 +370,6 @@ TEST_P(StatementsInvariant, StatementsAgreeWithTheJournal)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, StatementsInvariant, ::testing::Values(1u, 28u, 4242u));
+INSTANTIATE_TEST_SUITE_P(Seeds, StatementsInvariant, ::testing::Range(1u, 60u));
 
 } // namespace
