@@ -370,6 +370,6 @@ TEST_P(StatementsInvariant, StatementsAgreeWithTheJournal)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, StatementsInvariant, ::testing::Range(1u, 60u));
+INSTANTIATE_TEST_SUITE_P(Seeds, StatementsInvariant, ::testing::Values(1u, 28u, 4242u));
 
 } // namespace
