@@ -16,9 +16,11 @@ PeriodTotals readPeriodTotals(const acc::AccountingDB &books, const ReportContex
     t.sales = finiteOr0(journal.totalSales(pid, range));
     t.salesReturns = finiteOr0(journal.totalSalesReturns(pid, range));
     t.cogs = finiteOr0(journal.totalCOGS(pid, range));
-    t.grossProfit = finiteOr0(journal.grossProfit(pid, range));
     t.expenses = finiteOr0(journal.totalExpenses(pid, range));
-    t.netProfit = finiteOr0(journal.netProfit(pid, range));
+    // The store's grossProfit and netProfit are these differences; taking
+    // them from the sums read above spares three more walks of the sales.
+    t.grossProfit = t.sales - t.salesReturns - t.cogs;
+    t.netProfit = t.grossProfit - t.expenses;
     for (const js::Value &v : salesOf(books).getSales(pid))
         if (ctx.range.contains(acc::SaleView(v.toMap()).date()))
             ++t.invoiceCount;

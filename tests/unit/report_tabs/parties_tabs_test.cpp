@@ -61,6 +61,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 using CustomersTab = ReportTest<>;
 
+TEST_F(CustomersTab, AnInvoiceWithoutAReadableDateCountsWithTheOldest)
+{
+    addParty(AccountingDB::kCustomers(), u"c1"_s, u"منى"_s);
+    sale(daysAgo(5), 100, 0, u"c1"_s);
+    // As another device may have stored it.
+    db().accPrepend(AccountingDB::kSales(),
+                    withFields(Record(), {{"id", u"s-x"_s}, {"pharmacyId", kPid}, {"customerId", u"c1"_s},
+                                          {"date", u"غير معروف"_s}, {"totalAmount", 300}, {"paidAmount", 0},
+                                          {"items", List()}}));
+    const double debt = db().customerDebt(kPid, u"c1"_s);
+    ASSERT_GT(debt, 0.01);
+    const ReportContext ctx = context();
+    const QStringList row = texts(buildCustomersTab(db(), ctx).tables.at(0)).at(0);
+    EXPECT_EQ(row.at(1), ctx.money(Value(debt / 4)));
+    EXPECT_EQ(row.at(4), ctx.money(Value(debt * 3 / 4)));
+}
+
 TEST_F(CustomersTab, BestCustomersKeyedByIdOrCashName)
 {
     addParty(AccountingDB::kCustomers(), u"c1"_s, u"منى"_s);

@@ -281,6 +281,9 @@ protected:
         const ReportContext ctx = context(from, to);
         const PeriodTotals p = readPeriodTotals(db(), ctx);
         const JournalSums range = journalSums(from, to);
+        // The tabs' figures are the store's own.
+        EXPECT_NEAR(p.grossProfit, db().grossProfit(kPid, ctx.range.storeRange()), 1e-6);
+        EXPECT_NEAR(p.netProfit, db().netProfit(kPid, ctx.range.storeRange()), 1e-6);
 
         // The income statement is the journal of the range, to the cent.
         EXPECT_NEAR(p.netSales(), -range.of("4010") - range.of("4020"), 0.005) << "net sales";
