@@ -20,7 +20,7 @@ constexpr Argb kRed = 0xFFD32F2F;
 QList<acc::ExpenseView> expensesInRange(const acc::AccountingDB &books, const ReportContext &ctx)
 {
     QList<acc::ExpenseView> out;
-    for (const js::Value &v : journalOf(books).getExpenses(ctx.pharmacyId)) {
+    for (const js::Value &v : journalFace(books).getExpenses(ctx.pharmacyId)) {
         acc::ExpenseView e(v.toMap());
         if (ctx.range.contains(e.date()))
             out.append(std::move(e));

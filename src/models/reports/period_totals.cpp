@@ -9,7 +9,7 @@ namespace vamlor::models::reports {
 
 PeriodTotals readPeriodTotals(const acc::AccountingDB &books, const ReportContext &ctx)
 {
-    const acc::JournalBook &journal = journalOf(books);
+    const acc::JournalBook &journal = journalFace(books);
     const js::Value range = ctx.range.storeRange();
     const js::Value &pid = ctx.pharmacyId;
     PeriodTotals t;
@@ -21,7 +21,7 @@ PeriodTotals readPeriodTotals(const acc::AccountingDB &books, const ReportContex
     // them from the sums read above spares three more walks of the sales.
     t.grossProfit = t.sales - t.salesReturns - t.cogs;
     t.netProfit = t.grossProfit - t.expenses;
-    for (const js::Value &v : salesOf(books).getSales(pid))
+    for (const js::Value &v : salesFace(books).getSales(pid))
         if (ctx.range.contains(acc::SaleView(v.toMap()).date()))
             ++t.invoiceCount;
     return t;

@@ -4,22 +4,22 @@
 
 namespace vamlor::models::reports {
 
-const acc::JournalBook &journalOf(const acc::AccountingDB &books)
+const acc::JournalBook &journalFace(const acc::AccountingDB &books)
 {
     return books;
 }
 
-const acc::PartiesBook &partiesOf(const acc::AccountingDB &books)
+const acc::PartiesBook &partiesFace(const acc::AccountingDB &books)
 {
     return books;
 }
 
-const acc::PurchasesBook &purchasesOf(const acc::AccountingDB &books)
+const acc::PurchasesBook &purchasesFace(const acc::AccountingDB &books)
 {
     return books;
 }
 
-const acc::SalesBook &salesOf(const acc::AccountingDB &books)
+const acc::SalesBook &salesFace(const acc::AccountingDB &books)
 {
     return books;
 }

@@ -176,7 +176,7 @@ bool BalanceSheet::balances() const
 BalanceSheet readBalanceSheet(const acc::AccountingDB &books, const ReportContext &ctx)
 {
     const js::Value to = ctx.range.to ? js::Value(*ctx.range.to) : js::Value();
-    const acc::TrialBalanceView tb(journalOf(books).trialBalance(ctx.pharmacyId, to));
+    const acc::TrialBalanceView tb(journalFace(books).trialBalance(ctx.pharmacyId, to));
     BalanceSheet s;
     double revenue = 0, contra = 0, expenses = 0;
     for (const acc::TrialBalanceRowView &r : tb.rows()) {
@@ -260,7 +260,7 @@ ReportTab buildStatementsTab(const acc::AccountingDB &books, const ReportContext
     // A rate that is no finite number gives no estimate rather than a wrong one.
     const double taxRate = finiteOr0(acc::SettingsView(settingsOf(books, ctx.pharmacyId)).taxRate());
     double purchases = 0;
-    for (const js::Value &v : purchasesOf(books).getPurchases(ctx.pharmacyId)) {
+    for (const js::Value &v : purchasesFace(books).getPurchases(ctx.pharmacyId)) {
         const acc::PurchaseView p(v.toMap());
         if (ctx.range.contains(p.date()))
             purchases += finiteOr0(p.totalAmount());
