@@ -1,8 +1,10 @@
 // The financial statements against the journal, over seeded random books made
-// by the store's own operations: sales whose lines carry their cost, returns,
-// purchases, payments of customers and suppliers, expenses added, edited and
-// deleted, vouchers and exchanges with a neighbour pharmacy, at moments
-// spread over four months (midnight and a hair before it included). For
+// by the store's own operations: sales whose lines carry their cost, their
+// edits, deletions and returns, purchases and returns to suppliers, payments
+// of customers and suppliers, expenses added, edited and deleted, vouchers,
+// stock counts and write-offs, a moving dollar rate and exchanges with a
+// neighbour pharmacy, at moments spread over four months (midnight and a hair
+// before it included). For
 // random ranges the income statement must equal the journal of the range to
 // the cent, the balance sheet must balance with retained earnings equal to
 // the journal's income accounts, and the trial balance must agree with the
@@ -152,6 +154,57 @@ protected:
                                                   {"totalAmount", total}, {"items", List{back}}}));
     }
 
+    // A count that finds more or fewer packs than the books, or goods
+    // written off.
+    void countOrWriteOff()
+    {
+        const ItemSeed &it = kItems[pick(std::size(kItems))];
+        const Value id = QString::fromLatin1(it.id);
+        if (pick(2) == 0) {
+            const std::optional<Record> item = db().findById(AccountingDB::kStock(), id);
+            ASSERT_TRUE(item.has_value());
+            const double held = js::pf(item->value("qty"_L1));
+            (void)db().recordStockCount(kPid, id, held + pick(7) - 3);
+        } else {
+            (void)db().writeOffStock(kPid, id, 1 + pick(2), u"تالف"_s);
+        }
+    }
+
+    // A sale's payment corrected, or the sale deleted (refused while
+    // returns refer to it).
+    void changeSale()
+    {
+        if (sales_.isEmpty())
+            return;
+        const qsizetype at = pick(sales_.size());
+        const Record sale = sales_.at(at);
+        const double total = js::pf(sale.value("totalAmount"_L1));
+        if (pick(2) == 0 && sale.value("customerId"_L1).isString()) {
+            const acc::OpResult<Record> r =
+                db().updateSale(sale.value("id"_L1), withFields(Record(), {{"paidAmount", std::round(total * 50) / 100}}));
+            if (r.isOk())
+                sales_[at] = r.value();
+        } else if (db().deleteSale(sale.value("id"_L1)).isOk()) {
+            sales_.removeAt(at);
+        }
+    }
+
+    void giveBackToSupplier()
+    {
+        const List purchases = db().getPurchases(kPid);
+        if (purchases.isEmpty())
+            return;
+        const Record p = purchases.at(pick(purchases.size())).toMap();
+        const Record line = p.value("items"_L1).toArray().first().toMap();
+        const double unitCost = js::pf(line.value("unitCost"_L1));
+        Record back = withFields(Record(), {{"stockId", line.value("stockId"_L1)}, {"name", line.value("name"_L1)},
+                                            {"qty", 1}, {"unitCost", unitCost}, {"lineTotal", unitCost}});
+        (void)db().addPurchaseReturn(withFields(Record(), {{"pharmacyId", kPid}, {"purchaseId", p.value("id"_L1)},
+                                                           {"supplierId", p.value("supplierId"_L1)},
+                                                           {"totalAmount", std::round(unitCost * 100) / 100},
+                                                           {"items", List{back}}}));
+    }
+
     void buy()
     {
         const ItemSeed &it = kItems[pick(std::size(kItems))];
@@ -233,7 +286,7 @@ protected:
 
     void act(int daysBefore)
     {
-        switch (pick(13)) {
+        switch (pick(16)) {
         case 0: case 1: case 2: case 3:
             sell();
             break;
@@ -258,6 +311,15 @@ protected:
             break;
         case 10:
             voucher();
+            break;
+        case 12:
+            countOrWriteOff();
+            break;
+        case 13:
+            changeSale();
+            break;
+        case 14:
+            giveBackToSupplier();
             break;
         case 11:
             // The dollar moves: payments on pegged invoices realise a difference.
@@ -358,11 +420,13 @@ TEST_P(StatementsInvariant, StatementsAgreeWithTheJournal)
     clock_.setMs(localMs(2026, 3, 20, 10));
 
     checkRange(std::nullopt, std::nullopt);
-    // The books used every account the income statement leaves out but the
-    // count differences (no count here), so the reconciliation meant something.
+    // The books used every account the income statement leaves out, and
+    // returns both ways, so the checks meant something.
     const JournalSums all = journalSums(std::nullopt, std::nullopt);
-    for (const char *code : {"4030", "5040", "5050"})
+    for (const char *code : {"4030", "5030", "5040", "5050"})
         EXPECT_NE(all.of(code), 0) << code;
+    EXPECT_FALSE(db().getSalesReturns(kPid).isEmpty());
+    EXPECT_FALSE(db().getPurchaseReturns(kPid).isEmpty());
     checkRange(day(30), day(0));
     checkRange(day(kDays), std::nullopt);
     checkRange(std::nullopt, day(45));
