@@ -59,7 +59,7 @@ QList<js::Record> returnEntries(const AccountingDB &db, const js::Value &pharmac
     lines.append(journalLine(credit, 0, total));
     entries.append(journalEntry(date, id, u"sales_return"_s, description, lines));
 
-    const double cost = round2(db.saleItemsCOGS(pharmacyId, ret));
+    const double cost = db.postedCOGS(pharmacyId, ret);
     if (cost > 0) {
         js::List costLines;
         costLines.append(journalLine(AccountingDB::acc("INVENTORY"_L1), cost, 0));

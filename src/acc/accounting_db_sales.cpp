@@ -76,7 +76,7 @@ QList<js::Record> saleEntries(const AccountingDB &db, const js::Value &pharmacyI
     entries.append(
         journalEntry(sale.value("date"_L1), ref, u"sale"_s, QString(u"فاتورة بيع #"_s + shortRef), lines));
 
-    const double cost = round2(db.saleItemsCOGS(pharmacyId, sale));
+    const double cost = db.postedCOGS(pharmacyId, sale);
     if (cost > 0) {
         js::List costLines;
         costLines.append(journalLine(AccountingDB::acc("COGS"_L1), cost, 0));

@@ -60,6 +60,12 @@ double JournalBook::saleItemsCOGS(const Value &pharmacyId, const Record &documen
     return sum;
 }
 
+double JournalBook::postedCOGS(const Value &pharmacyId, const Record &document) const
+{
+    const double cost = round2(saleItemsCOGS(pharmacyId, document));
+    return cost > 0 ? cost : 0;
+}
+
 double JournalBook::totalSales(const Value &pharmacyId, const Value &range) const
 {
     double sum = 0;
@@ -90,12 +96,12 @@ double JournalBook::totalCOGS(const Value &pharmacyId, const Value &range) const
     for (const Value &v : self().getSales(pharmacyId)) {
         const Record s = v.toMap();
         if (inRange(s.value("date"_L1), range))
-            sum += saleItemsCOGS(pharmacyId, s);
+            sum += postedCOGS(pharmacyId, s);
     }
     for (const Value &v : self().getSalesReturns(pharmacyId)) {
         const Record r = v.toMap();
         if (inRange(r.value("date"_L1), range))
-            sum -= saleItemsCOGS(pharmacyId, r);
+            sum -= postedCOGS(pharmacyId, r);
     }
     return sum;
 }
@@ -243,7 +249,7 @@ AccountingDB::Record JournalBook::fxAwareProfitReport(const Value &pharmacyId, c
             continue;
         const double rate = rateOf(s);
         const double total = js::pf(s.value("totalAmount"_L1));
-        const double cost = saleItemsCOGS(pharmacyId, s);
+        const double cost = postedCOGS(pharmacyId, s);
         salesSYP += total;
         cogsSYP += cost;
         if (rate > 0) {
@@ -257,7 +263,7 @@ AccountingDB::Record JournalBook::fxAwareProfitReport(const Value &pharmacyId, c
             continue;
         const double rate = rateOf(s);
         const double total = js::pf(s.value("totalAmount"_L1));
-        const double cost = saleItemsCOGS(pharmacyId, s);
+        const double cost = postedCOGS(pharmacyId, s);
         returnsSYP += total;
         cogsSYP -= cost;
         if (rate > 0) {

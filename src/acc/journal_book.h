@@ -78,6 +78,10 @@ public:
     // Cost of a sale's or a return's lines: qty times the line's unitCost,
     // else its stock item's unitCostPrice, else 0.
     double saleItemsCOGS(const Value &pharmacyId, const Record &document) const;
+    // The cost the journal posts for a sale or a return: saleItemsCOGS to
+    // the cent, 0 when that is not above 0. The period totals sum it, so the
+    // income statement's cost of goods is the journal's to the cent.
+    double postedCOGS(const Value &pharmacyId, const Record &document) const;
     double lineCost(const Value &pharmacyId, const Record &line) const;
     // {rows, totalDebitBal, totalCreditBal, balanced} over the pharmacy's
     // entries dated up to the end of the local day `to` (none or "": all).

@@ -50,6 +50,9 @@ public:
     }
     // The stored rate as text, "" when none is set (0, absent or null).
     QString usdRateText() const { return given(kUsdRate); }
+    // The value added tax rate in percent: the stored figure's leading
+    // number, 0 when none is readable.
+    double taxRate() const { return leadingNumber(kTaxRate); }
     // The time of the last rate as stored (for the date text), the absent marker when none.
     js::Value rateUpdatedAt() const { return raw(kRateUpdatedAt); }
     bool rateIsAutomatic() const { return text(kRateSource) == QLatin1StringView("auto"); }

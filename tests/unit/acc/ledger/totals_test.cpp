@@ -148,6 +148,30 @@ TEST_F(Totals, PeriodFiguresAndLineCosts)
     EXPECT_EQ(db().netProfit(7, march), 1000 - 200 - 140 - 150);
 }
 
+// Each document's cost counts as the journal posts it, to the cent: three
+// sales of one unit at 0.333 post 0.33 each, and the period's cost of goods
+// is 0.99, not 0.999, whatever number of sales adds up the difference.
+TEST_F(Totals, CostOfGoodsIsTheJournalsToTheCent)
+{
+    db().accWriteAll(AccountingDB::kStock(),
+                     List{rec(R"({"id":"st1","pharmacyId":7,"name":"A","qty":10,"unitCostPrice":0.333})")});
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(db().addSale(rec(R"({"pharmacyId":7,"totalAmount":1,"paidAmount":1,
+                                         "items":[{"stockId":"st1","name":"A","qty":1,"unitPrice":1,
+                                                   "unitCost":0.333}]})"))
+                        .isOk());
+    db().addSalesReturn(rec(R"({"pharmacyId":7,"totalAmount":1,
+                                "items":[{"stockId":"st1","name":"A","qty":1,"unitCost":0.335}]})"));
+    double posted = 0;
+    for (const Value &e : db().getJournalEntries(7))
+        for (const Value &l : e.toMap().value(QStringLiteral("lines")).toArray())
+            if (l.toMap().value(QStringLiteral("account")) == Value(QStringLiteral("5010")))
+                posted += js::pf(l.toMap().value(QStringLiteral("debit"))) - js::pf(l.toMap().value(QStringLiteral("credit")));
+    EXPECT_NEAR(posted, 0.99 - 0.34, 1e-9);
+    EXPECT_NEAR(db().totalCOGS(7), 0.99 - 0.34, 1e-9);
+    EXPECT_NEAR(js::pf(db().fxAwareProfitReport(7).value(QStringLiteral("cogsSYP"))), 0.99 - 0.34, 1e-9);
+}
+
 TEST_F(Totals, ProfitInBothCurrencies)
 {
     db().saveSettings(7, rec(R"({"usdRate":20000})"));

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "models/reports/report_blocks.h"
+#include "models/reports/report_context.h"
+
+namespace vamlor::acc {
+class AccountingDB;
+}
+
+namespace vamlor::models::reports {
+
+// "👥 العملاء": what customers owe spread over the age of their open credit
+// invoices (scaled so each row adds up to the real debt), and the best
+// customers of the range.
+ReportTab buildCustomersTab(const acc::AccountingDB &books, const ReportContext &ctx);
+// "🚚 الموردون": each supplier's business and what the pharmacy owes it, and
+// the suppliers bought from most in the range.
+ReportTab buildSuppliersTab(const acc::AccountingDB &books, const ReportContext &ctx);
+
+} // namespace vamlor::models::reports
