@@ -114,6 +114,9 @@ struct ReportSection
     QString title;
     std::optional<Argb> headerColor = std::nullopt;
     ReportBlocks children;
+    // A control the page puts at the end of the header: "grouping" is the
+    // select of the sales movement's grouping; empty for none.
+    QString control;
 };
 
 // Two equal sections side by side, aligned at their top.
