@@ -14,7 +14,7 @@
 #include "models/reports/report_tabs.h"
 #include "models/reports/statements_tab.h"
 
-#include <QPointer>
+#include <QFutureWatcher>
 
 #include <memory>
 
@@ -179,11 +179,15 @@ void ReportsModel::compute()
         books.reset();
         return d;
     });
-    work.then(this, [this, generation](QFuture<ReportData> done) {
+    // The watcher belongs to the model: a page closed meanwhile takes it
+    // along, and the result goes nowhere.
+    auto *watcher = new QFutureWatcher<ReportData>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
         if (generation != generation_)
             return; // a newer request is on its way
         try {
-            data_ = done.result();
+            data_ = watcher->future().result();
         } catch (...) {
             // A failed computation keeps the figures shown before.
         }
@@ -191,6 +195,7 @@ void ReportsModel::compute()
         emit computingChanged(false);
         emit computed();
     });
+    watcher->setFuture(work);
 }
 
 QList<ReportTable> ReportsModel::exportTables(const std::function<bool(const QString &)> &hides) const

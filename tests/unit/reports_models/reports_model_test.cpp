@@ -4,9 +4,9 @@
 #include "models/reports/report_tabs.h"
 #include "models/reports/reports_model.h"
 
-#include <QThread>
-
-#include <atomic>
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QThreadPool>
 
 namespace vamlor::test::reports {
 namespace {
@@ -94,28 +94,37 @@ TEST_F(ReportsModelTest, AlertsLeadToTheirTabs)
     EXPECT_EQ(m.printTitle(), QString::fromUtf8("تقرير العملاء والمديونية"));
 }
 
-TEST_F(ReportsModelTest, ALateResultNeverReplacesANewerOne)
+TEST_F(ReportsModelTest, AnOvertakenResultIsDropped)
 {
     addSale(QStringLiteral("a"), localIso(2026, 11, 2, 9), {}, 100);
-    // The first computation is held on its worker until the second is done.
-    std::atomic<int> taken{0};
-    std::atomic<bool> release{false};
-    ReportsModel::Sources s = sources();
-    s.takeBooks = [&] {
-        if (taken++ == 0) {
-            // Still the interface thread: the hold happens in the copy's
-            // first use below, on the worker.
-        }
-        return acc::BooksCopy::take();
-    };
-    ReportsModel m(kPid, s);
-    const quint64 first = m.generation();
-    m.choosePeriod(QStringLiteral("year"));
-    EXPECT_GT(m.generation(), first);
-    ASSERT_TRUE(waitFor([&] { return !m.computing(); }));
-    // Only the newest request's result is kept, whatever order they finished in.
-    EXPECT_EQ(m.data()->context.range.from, QStringLiteral("2026-01-01"));
-    release = true;
+    // One worker, held until both requests are queued: the first result
+    // arrives after the second request was made.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore hold;
+    pool->start([&hold] { hold.acquire(); });
+    int results = 0;
+    {
+        ReportsModel m(kPid, sources());
+        QObject::connect(&m, &ReportsModel::computed, [&] { ++results; });
+        m.choosePeriod(QStringLiteral("year"));
+        hold.release();
+        ASSERT_TRUE(waitFor([&] { return !m.computing(); }));
+        EXPECT_EQ(results, 1);
+        EXPECT_EQ(m.data()->context.range.from, QStringLiteral("2026-01-01"));
+    }
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+}
+
+TEST_F(ReportsModelTest, AResultForAClosedPageGoesNowhere)
+{
+    {
+        ReportsModel m(kPid, sources());
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(ReportsModelTest, ExportLeavesOutTablesOfHiddenSections)
