@@ -86,9 +86,9 @@ QList<PrintBlock> reportPrintBlocks(const QString &title, const QList<rep::Repor
 
 QCoro::Task<> printReport(QString title, QList<rep::ReportTable> tables)
 {
-    QList<PrintBlock> blocks = reportPrintBlocks(title, tables);
-    co_await printDocument(title, tablePrintFormat(false),
-                           [blocks](const PrintContext &) { return blocks; });
+    PageBuilder builder = [blocks = reportPrintBlocks(title, tables)](const PrintContext &) { return blocks; };
+    QCoro::Task<> job = printDocument(title, tablePrintFormat(false), std::move(builder));
+    co_await job;
 }
 
 } // namespace vamlor::ui

@@ -111,9 +111,9 @@ QWidget *ReportsScreen::buildFilters()
     });
     apply_ = new KvButton(u"تطبيق"_s, [this] { kvToast(this, model_->apply(), ToastKind::ok); });
     apply_->setColor(KvBtnColor::blue);
-    export_ = new KvButton(u"📤 تصدير Excel (CSV)"_s, [this] { async::detach(exportCsv(this)); });
+    export_ = new KvButton(u"📤 تصدير Excel (CSV)"_s, [this] { async::detach(exportCsv()); });
     export_->setColor(KvBtnColor::ghost);
-    print_ = new KvButton(u"🖨 طباعة التقرير"_s, [this] { async::detach(printTab(this)); });
+    print_ = new KvButton(u"🖨 طباعة التقرير"_s, [this] { async::detach(print()); });
     print_->setColor(KvBtnColor::ghost);
 
     auto *row = new QWidget;
@@ -204,7 +204,17 @@ void ReportsScreen::showTab()
         tab->setFocus(Qt::TabFocusReason);
 }
 
-QCoro::Task<> ReportsScreen::exportCsv(QPointer<ReportsScreen> page)
+QCoro::Task<> ReportsScreen::exportCsv()
+{
+    return exportTask(this);
+}
+
+QCoro::Task<> ReportsScreen::print()
+{
+    return printTask(this);
+}
+
+QCoro::Task<> ReportsScreen::exportTask(QPointer<ReportsScreen> page)
 {
     if (!page)
         co_return;
@@ -218,7 +228,8 @@ QCoro::Task<> ReportsScreen::exportCsv(QPointer<ReportsScreen> page)
     const QString name = page->model_->csvName();
     QString failure;
     try {
-        co_await files::saveDownload(name, bytes);
+        QCoro::Task<QString> save = files::saveDownload(name, bytes);
+        co_await save;
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -231,7 +242,7 @@ QCoro::Task<> ReportsScreen::exportCsv(QPointer<ReportsScreen> page)
     kvToast(page, u"تم التصدير"_s, ToastKind::ok);
 }
 
-QCoro::Task<> ReportsScreen::printTab(QPointer<ReportsScreen> page)
+QCoro::Task<> ReportsScreen::printTask(QPointer<ReportsScreen> page)
 {
     if (!page)
         co_return;
@@ -239,7 +250,8 @@ QCoro::Task<> ReportsScreen::printTab(QPointer<ReportsScreen> page)
         page->model_->exportTables([p = page.data()](const QString &t) { return p->hidesSection(t); });
     QString failure;
     try {
-        co_await printReport(page->model_->printTitle(), tables);
+        QCoro::Task<> job = printReport(page->model_->printTitle(), tables);
+        co_await job;
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }

@@ -29,6 +29,7 @@ public:
     ReportsScreen(js::Value pharmacyId, models::reports::ReportsModel::Sources sources, QWidget *parent = nullptr);
 
     models::reports::ReportsModel &model() { return *model_; }
+    const models::reports::ReportsModel &model() const { return *model_; }
     KvDateInput *fromInput() const { return from_; }
     KvDateInput *toInput() const { return to_; }
     KvSelect *periodSelect() const { return period_; }
@@ -41,6 +42,12 @@ public:
     QWidget *tabBody() const { return tabBody_; }
     QLabel *computingLabel() const { return computing_; }
 
+    // The two buttons' work, for awaiting: the shown tab's tables that the
+    // staff member at the controls may see, as CSV in the Downloads folder
+    // or as an A4 print.
+    QCoro::Task<> exportCsv();
+    QCoro::Task<> print();
+
 private:
     void build();
     QWidget *buildFilters();
@@ -49,8 +56,8 @@ private:
     void chooseTab(int index);
     QWidget *groupingSelect();
     bool hidesSection(const QString &title) const;
-    static QCoro::Task<> exportCsv(QPointer<ReportsScreen> page);
-    static QCoro::Task<> printTab(QPointer<ReportsScreen> page);
+    static QCoro::Task<> exportTask(QPointer<ReportsScreen> page);
+    static QCoro::Task<> printTask(QPointer<ReportsScreen> page);
 
     models::reports::ReportsModel *model_;
     KvDateInput *from_ = nullptr;
