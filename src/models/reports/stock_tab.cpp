@@ -48,7 +48,8 @@ ReportTable expiringTable(const js::List &expiring)
     ReportTable t;
     t.title = u"⏳ الأصناف قريبة/منتهية الصلاحية"_s;
     t.columns = {textColumn(u"الصنف"_s), numberColumn(u"الكمية"_s, 60), numberColumn(u"الانتهاء"_s, 90),
-                 textColumn(u"الحالة"_s, 110)};
+                 // Flexible: the longest status label ("⚠ ينتهي خلال 30 يوم (تحذير أخير)") must show whole.
+                 textColumn(u"الحالة"_s)};
     t.emptyText = u"لا يوجد أصناف قريبة من الانتهاء"_s;
     for (const js::Record &r : items) {
         const StockItemView item(r);

@@ -31,7 +31,9 @@ PrintTable printTableOf(const rep::ReportTable &t)
     PrintTable table;
     for (const models::KvColumn &c : t.columns) {
         PrintColumn column;
-        column.flex = c.width ? *c.width / 60.0 : c.flex;
+        // Fixed widths in units of 60; a flexible column takes about what a
+        // page leaves it on screen.
+        column.flex = c.width ? *c.width / 60.0 : 3.0 * c.flex;
         if (c.numeric) {
             column.align = PrintAlign::left;
             column.leftToRight = true;
