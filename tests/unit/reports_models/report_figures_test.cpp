@@ -165,3 +165,54 @@ TEST_F(DeadStockTest, EmptyPeriodShowsZerosAndTheEmptyTopFive)
 
 } // namespace
 } // namespace vamlor::test::reports
+
+namespace vamlor::test::reports {
+namespace {
+
+class PeriodFiguresTest : public ReportsTest<>
+{};
+
+TEST_F(PeriodFiguresTest, ThePreviousPeriodHasTheSameLengthAndEndsTheDayBefore)
+{
+    addSale(QStringLiteral("in"), localIso(2026, 11, 12, 9), {{QString(), QStringLiteral("أ"), 2, 10, 20}}, 20);
+    addSale(QStringLiteral("before"), localIso(2026, 11, 4, 9), {{QString(), QStringLiteral("أ"), 6, 10, 60}}, 60);
+    addSale(QStringLiteral("too-early"), localIso(2026, 11, 3, 9), {{QString(), QStringLiteral("أ"), 9, 10, 90}}, 90);
+    addReturn(QStringLiteral("ret"), localIso(2026, 11, 10, 20), {{QString(), QStringLiteral("أ"), 1, 10, 10}}, 10);
+    // 11 to 18 November: eight days; the previous period is 3 to 10 November.
+    const rep::ReportFigures f = rep::computeFigures(db(), ctx(QStringLiteral("2026-11-11"), QStringLiteral("2026-11-18")));
+    ASSERT_TRUE(f.previous);
+    EXPECT_EQ(f.previous->invoiceCount, 2);
+    EXPECT_DOUBLE_EQ(f.previous->netSales, 140);
+    ASSERT_EQ(f.previous->qtyByName.size(), 1);
+    EXPECT_DOUBLE_EQ(f.previous->qtyByName.first().second, 14);
+    // Without both bounds there is none.
+    EXPECT_FALSE(rep::computeFigures(db(), ctx(QStringLiteral("2026-11-11"), QString())).previous);
+}
+
+TEST_F(PeriodFiguresTest, AlertsComeInOrderAndLeadToTheirTabs)
+{
+    Record low = rec(R"({"id":"low","name":"Low","qty":1,"reorderLevel":5,"unitCostPrice":1})");
+    low.insert(QStringLiteral("pharmacyId"), kPid);
+    List stock{low};
+    db().accWriteAll(acc::AccountingDB::kStock(), stock);
+    addStock(QStringLiteral("gone"), QStringLiteral("Expired"), 3, 1, {}, QStringLiteral("2026-11-17"));
+    addStock(QStringLiteral("soon"), QStringLiteral("Soon"), 3, 1, {}, QStringLiteral("2026-12-20"));
+    const rep::ReportFigures f = rep::computeFigures(db(), ctx());
+    ASSERT_GE(f.alerts.size(), 4);
+    EXPECT_EQ(f.alerts.at(0).kind, rep::AlertKind::error);
+    EXPECT_EQ(f.alerts.at(0).tabKey, QStringLiteral("stock"));
+    EXPECT_TRUE(f.alerts.at(0).text.endsWith(QString::fromUtf8(" صنف وصل حد إعادة الطلب أو أقل.")));
+    EXPECT_EQ(f.alerts.at(1).text, QString::fromUtf8("☠ 1 صنف منتهي الصلاحية فعليًا ولا يزال بالمخزون."));
+    EXPECT_EQ(f.alerts.at(2).text, QString::fromUtf8("⏳ 1 صنف يقترب من انتهاء الصلاحية (خلال 90 يوم)."));
+    EXPECT_EQ(f.alerts.last().text, QString::fromUtf8("لا توجد جلسة كاشير مفتوحة حاليًا."));
+    // The stock tab: the expired item first, with a red badge.
+    const rep::ReportTab tab = rep::buildStockTab(db(), f, ctx());
+    const rep::ReportTable &expiring = tab.tables.at(1);
+    ASSERT_EQ(expiring.rows.size(), 2);
+    EXPECT_EQ(expiring.rows[0][0].text, QStringLiteral("Expired"));
+    EXPECT_EQ(expiring.rows[0][3].badgeClass(), QStringLiteral("expired"));
+    EXPECT_EQ(expiring.rows[0][3].badgeLabel(), QString::fromUtf8("منتهي الصلاحية"));
+}
+
+} // namespace
+} // namespace vamlor::test::reports
