@@ -112,11 +112,21 @@ QList<ForecastRow> stockOutForecast(const js::List &sales, const StockIndex &sto
 
 std::optional<DeadStock> deadStockOf(const js::List &allSales, const js::List &stockItems, qint64 nowMs)
 {
+    QList<double> times;
+    times.reserve(allSales.size());
+    for (const js::Value &v : allSales)
+        times.append(js::jsTime(SaleView(v.toMap()).date()));
+    return deadStockOf(allSales, times, stockItems, nowMs);
+}
+
+std::optional<DeadStock> deadStockOf(const js::List &allSales, const QList<double> &saleTimes,
+                                     const js::List &stockItems, qint64 nowMs)
+{
     std::optional<double> earliest;
     QHash<QString, double> lastSold;
-    for (const js::Value &v : allSales) {
-        const SaleView sale(v.toMap());
-        const double t = js::jsTime(sale.date());
+    for (qsizetype i = 0; i < allSales.size(); ++i) {
+        const SaleView sale(allSales.at(i).toMap());
+        const double t = saleTimes.at(i);
         if (std::isnan(t))
             continue;
         if (!earliest || t < *earliest)
@@ -165,12 +175,48 @@ std::optional<DeadStock> deadStockOf(const js::List &allSales, const js::List &s
 
 namespace {
 
-js::List inRange(const js::List &records, const ReportRange &range, js::Value (*dateOf)(const js::Record &))
+// The range's local day bounds, read once: a walk over a year of sales
+// then compares numbers instead of reading both bounds again per record.
+struct Bounds
 {
+    std::optional<qint64> start;
+    std::optional<qint64> end; // exclusive: the start of the day after `to`
+
+    static Bounds of(const ReportRange &range)
+    {
+        Bounds b;
+        if (range.from && !range.from->isEmpty())
+            b.start = js::localDayStartMs(*range.from);
+        if (range.to && !range.to->isEmpty())
+            b.end = js::localNextDayStartMs(*range.to);
+        return b;
+    }
+    // As the range filter reads a record: an unreadable date passes.
+    bool contains(double t) const
+    {
+        if (std::isnan(t))
+            return true;
+        return !(start && t < double(*start)) && !(end && t >= double(*end));
+    }
+};
+
+// The epoch milliseconds of each record's date (NaN when unreadable).
+QList<double> timesOf(const js::List &records, js::Value (*dateOf)(const js::Record &))
+{
+    QList<double> out;
+    out.reserve(records.size());
+    for (const js::Value &v : records)
+        out.append(js::jsTime(dateOf(v.toMap())));
+    return out;
+}
+
+js::List inRange(const js::List &records, const QList<double> &times, const ReportRange &range)
+{
+    const Bounds bounds = Bounds::of(range);
     js::List out;
-    for (const js::Value &v : records) {
-        if (range.contains(dateOf(v.toMap())))
-            out.append(v);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (bounds.contains(times.at(i)))
+            out.append(records.at(i));
     }
     return out;
 }
@@ -213,7 +259,8 @@ QList<ReportAlert> alertsOf(const acc::AccountingDB &books, const ReportFigures 
 }
 
 std::optional<PreviousPeriod> previousOf(const acc::AccountingDB &books, const js::List &allSales,
-                                         const js::List &allReturns, const ReportContext &ctx,
+                                         const QList<double> &saleTimes, const js::List &allReturns,
+                                         const QList<double> &returnTimes, const ReportContext &ctx,
                                          const StockIndex &stock)
 {
     const std::optional<ReportRange> range = previousRange(ctx.range);
@@ -221,14 +268,14 @@ std::optional<PreviousPeriod> previousOf(const acc::AccountingDB &books, const j
         return std::nullopt;
     PreviousPeriod p;
     Tallies qty;
-    for (const js::Value &v : inRange(allSales, *range, saleDate)) {
+    for (const js::Value &v : inRange(allSales, saleTimes, *range)) {
         ++p.invoiceCount;
         for (const js::Value &l : SaleView(v.toMap()).items()) {
             const SaleLineView line(l.toMap());
             qty.addLine(tallyName(line), line, 1, stock);
         }
     }
-    for (const js::Value &v : inRange(allReturns, *range, returnDate)) {
+    for (const js::Value &v : inRange(allReturns, returnTimes, *range)) {
         for (const js::Value &l : acc::ReturnView(v.toMap()).items()) {
             const SaleLineView line(l.toMap());
             qty.addLine(tallyName(line), line, -1, stock);
@@ -262,8 +309,10 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
     }
     const js::List allSales = acc::salesOf(books).getSales(pid);
     const js::List allReturns = acc::salesOf(books).getSalesReturns(pid);
-    f.sales = inRange(allSales, ctx.range, saleDate);
-    f.returns = inRange(allReturns, ctx.range, returnDate);
+    const QList<double> saleTimes = timesOf(allSales, saleDate);
+    const QList<double> returnTimes = timesOf(allReturns, returnDate);
+    f.sales = inRange(allSales, saleTimes, ctx.range);
+    f.returns = inRange(allReturns, returnTimes, ctx.range);
 
     // The store's own totals; gross and net profit are its sums of them.
     const acc::JournalBook &journal = acc::journalOf(books);
@@ -298,8 +347,8 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
             f.tallies.addLine(tallyName(line), line, -1, f.stock);
         }
     }
-    f.previous = previousOf(books, allSales, allReturns, ctx, f.stock);
-    f.deadStock = deadStockOf(allSales, stockItems, ctx.nowMs);
+    f.previous = previousOf(books, allSales, saleTimes, allReturns, returnTimes, ctx, f.stock);
+    f.deadStock = deadStockOf(allSales, saleTimes, stockItems, ctx.nowMs);
 
     InsightInputs in;
     in.days = ctx.range.bounded() ? ctx.range.days() : 0;

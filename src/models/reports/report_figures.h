@@ -88,6 +88,9 @@ struct ReportFigures
 QList<ForecastRow> stockOutForecast(const js::List &sales, const StockIndex &stock, const ReportRange &range);
 // Dead stock over all sales: none until the oldest sale is 60 days old.
 std::optional<DeadStock> deadStockOf(const js::List &allSales, const js::List &stockItems, qint64 nowMs);
+// The same with each sale's epoch milliseconds already read (NaN: unreadable).
+std::optional<DeadStock> deadStockOf(const js::List &allSales, const QList<double> &saleTimes,
+                                     const js::List &stockItems, qint64 nowMs);
 
 // Reads the books (any thread, a copy of them off the interface thread).
 ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx);

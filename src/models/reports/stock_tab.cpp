@@ -35,16 +35,22 @@ ReportTable lowTable(const js::List &low)
 
 ReportTable expiringTable(const js::List &expiring)
 {
+    // Each item's days read once; an item without a readable date compares
+    // equal to any other: a merge that never assumes an order between them.
+    struct Dated
+    {
+        js::Record item;
+        std::optional<qint64> days;
+    };
+    QList<Dated> dated;
+    for (const js::Value &v : expiring) {
+        const js::Record r = v.toMap();
+        dated.append({r, acc::StockBook::daysToExpiry(StockItemView(r).expiryValue())});
+    }
+    stableMergeSort(dated, [](const Dated &a, const Dated &b) { return a.days && b.days && *a.days < *b.days; });
     QList<js::Record> items;
-    for (const js::Value &v : expiring)
-        items.append(v.toMap());
-    // Items without a readable date compare equal to any other: a merge
-    // that never assumes an order between them.
-    stableMergeSort(items, [](const js::Record &a, const js::Record &b) {
-        const auto da = acc::StockBook::daysToExpiry(StockItemView(a).expiryValue());
-        const auto db = acc::StockBook::daysToExpiry(StockItemView(b).expiryValue());
-        return da && db && *da < *db;
-    });
+    for (const Dated &d : dated)
+        items.append(d.item);
     ReportTable t;
     t.title = u"⏳ الأصناف قريبة/منتهية الصلاحية"_s;
     t.columns = {textColumn(u"الصنف"_s), numberColumn(u"الكمية"_s, 60), numberColumn(u"الانتهاء"_s, 90),
