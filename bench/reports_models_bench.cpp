@@ -7,6 +7,7 @@
 //                   step the interface thread took meanwhile (gap_ms) and
 //                   how many steps were over 50 ms;
 //   ReportsCompute  the computation alone over the live books;
+//   ReportsTakeCopy the interface thread's copy of the books;
 //   ReportsCsv      the stock tab's CSV bytes.
 // Goal on the large books: ReportsApply (overview and financial statements)
 // at most 200 ms, no step of the interface thread over 50 ms.
@@ -166,6 +167,15 @@ void BM_ReportsCompute(benchmark::State &state)
         benchmark::DoNotOptimize(models::reports::computeReportTabs(AccountingDB::instance(), ctx, u"day"_s));
 }
 BENCHMARK(BM_ReportsCompute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The interface thread's share of a computation: the copy of the books.
+void BM_ReportsTakeCopy(benchmark::State &state)
+{
+    ReportBooks books(sizesOf(state));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(acc::BooksCopy::take());
+}
+BENCHMARK(BM_ReportsTakeCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ReportsCsv(benchmark::State &state)
 {

@@ -76,8 +76,6 @@ void ReportsScreen::build()
     tabs_->setSelected(model_->tab());
     connect(tabs_, &KvMiniTabs::tabClicked, this, &ReportsScreen::chooseTab);
     v->addWidget(tabs_);
-    computing_ = kvWrappedLabel(u"⏳ جارٍ حساب التقارير..."_s, nullptr, 13, QColor(0xFF777777));
-    v->addWidget(computing_);
     auto *holder = new QWidget;
     tabHolder_ = new QVBoxLayout(holder);
     tabHolder_->setContentsMargins(0, 0, 0, 0);
@@ -125,6 +123,10 @@ QWidget *ReportsScreen::buildFilters()
     h->addWidget(new KvField(u"الفترة:"_s, period_));
     h->addWidget(new KvField(u"عرض التقرير بعملة:"_s, currency_));
     h->addWidget(apply_, 0, Qt::AlignBottom);
+    // Beside the buttons, so that showing it moves nothing on the page.
+    computing_ = kvWrappedLabel(u"⏳ جارٍ حساب التقارير..."_s, nullptr, 13, QColor(0xFF777777));
+    computing_->setWordWrap(false);
+    h->addWidget(computing_, 0, Qt::AlignBottom);
     h->addStretch(1);
     h->addWidget(export_, 0, Qt::AlignBottom);
     h->addWidget(print_, 0, Qt::AlignBottom);
