@@ -7,6 +7,7 @@
 //                   step the interface thread took meanwhile (gap_ms) and
 //                   how many steps were over 50 ms;
 //   ReportsCompute  the computation alone over the live books;
+//   ReportsStoreTotals the store's four period totals once;
 //   ReportsTakeCopy the interface thread's copy of the books;
 //   ReportsCsv      the stock tab's CSV bytes.
 // Goal on the large books: ReportsApply (overview and financial statements)
@@ -167,6 +168,23 @@ void BM_ReportsCompute(benchmark::State &state)
         benchmark::DoNotOptimize(models::reports::computeReportTabs(AccountingDB::instance(), ctx, u"day"_s));
 }
 BENCHMARK(BM_ReportsCompute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The store's own period totals (sales, returns, cost of goods, expenses)
+// over a month, as the computation asks them twice (the period and the one
+// before): each walks the pharmacy's whole list.
+void BM_ReportsStoreTotals(benchmark::State &state)
+{
+    ReportBooks books(sizesOf(state));
+    const js::Value range = monthContext().range.storeRange();
+    AccountingDB &store = AccountingDB::instance();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store.totalSales(kPid, range));
+        benchmark::DoNotOptimize(store.totalSalesReturns(kPid, range));
+        benchmark::DoNotOptimize(store.totalCOGS(kPid, range));
+        benchmark::DoNotOptimize(store.totalExpenses(kPid, range));
+    }
+}
+BENCHMARK(BM_ReportsStoreTotals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The interface thread's share of a computation: the copy of the books.
 void BM_ReportsTakeCopy(benchmark::State &state)
