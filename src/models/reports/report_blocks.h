@@ -98,6 +98,13 @@ struct ReportBadge
     Argb color = 0xFF43A047;
 };
 
+// A label followed by its figure in bold; a list of them stands side by side.
+struct ReportFigure
+{
+    QString label;
+    QString value;
+};
+
 // A button that opens another page.
 struct ReportLink
 {
@@ -129,7 +136,7 @@ struct ReportColumns
 struct ReportBlock
 {
     std::variant<QList<StatTile>, QList<ReportAlert>, ReportTable, PercentBar, ReportNote, ReportBadge,
-                 QList<ReportLink>, ReportSection, ReportColumns>
+                 QList<ReportLink>, ReportSection, ReportColumns, QList<ReportFigure>>
         content;
 };
 

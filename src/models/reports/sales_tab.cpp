@@ -161,12 +161,6 @@ ReportTable bestItems(const ReportFigures &f, const ReportContext &ctx)
     return t;
 }
 
-ReportBlock summaryLine(const QString &label, const QString &value)
-{
-    ReportNote n{label + value, 0xFF222222, 15};
-    return ReportBlock{n};
-}
-
 } // namespace
 
 QString periodKey(const js::Value &date, const QString &grouping)
@@ -202,9 +196,10 @@ ReportTab buildSalesTab(const ReportFigures &f, const ReportContext &ctx, const 
     const PeriodTotals &t = f.totals;
     tab.body.push_back(sectionOf(
         u"↩ ملخص مرتجعات المبيعات"_s,
-        {summaryLine(u"عدد المرتجعات: "_s, QString::number(f.returns.size())),
-         summaryLine(u"إجمالي قيمتها: "_s, ctx.money(t.salesReturns)),
-         summaryLine(u"نسبتها من المبيعات: "_s, ReportContext::pct(t.salesReturns, t.sales))}));
+        {ReportBlock{QList<ReportFigure>{
+            {u"عدد المرتجعات: "_s, QString::number(f.returns.size())},
+            {u"إجمالي قيمتها: "_s, ctx.money(t.salesReturns)},
+            {u"نسبتها من المبيعات: "_s, ReportContext::pct(t.salesReturns, t.sales)}}}}));
 
     tab.tables = {movement, categories, best};
     return tab;

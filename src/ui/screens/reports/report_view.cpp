@@ -1,8 +1,11 @@
 #include "ui/screens/reports/report_view.h"
 
+#include "core/js/bidi_text.h"
+
 #include "ui/kit/kv_alert.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
+#include "ui/kit/kv_flow_layout.h"
 #include "ui/kit/kv_focus_ring.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_section.h"
@@ -127,6 +130,29 @@ QWidget *linksWidget(const QList<rep::ReportLink> &links)
     return row;
 }
 
+QWidget *figuresWidget(const QList<rep::ReportFigure> &figures)
+{
+    auto *row = new QWidget;
+    auto *flow = new KvFlowLayout(row);
+    flow->setItemSpacing(px(20));
+    flow->setLineSpacing(px(6));
+    for (const rep::ReportFigure &f : figures) {
+        auto *pair = new QWidget;
+        auto *h = new QHBoxLayout(pair);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
+        QLabel *label = kvWrappedLabel(f.label, nullptr, 15, QColor(0xFF222222));
+        label->setWordWrap(false);
+        // The figure in its own direction: an amount or a percentage keeps its order.
+        QLabel *value = kvWrappedLabel(js::isolate(f.value), nullptr, 15, QColor(0xFF222222), true);
+        value->setWordWrap(false);
+        h->addWidget(label);
+        h->addWidget(value);
+        flow->addWidget(pair);
+    }
+    return row;
+}
+
 QWidget *blockWidget(const rep::ReportBlock &block, const ReportViewHooks &hooks);
 
 QWidget *sectionWidget(const rep::ReportSection &s, const ReportViewHooks &hooks)
@@ -173,6 +199,8 @@ QWidget *blockWidget(const rep::ReportBlock &block, const ReportViewHooks &hooks
                 return linksWidget(b);
             else if constexpr (std::is_same_v<T, rep::ReportSection>)
                 return sectionWidget(b, hooks);
+            else if constexpr (std::is_same_v<T, QList<rep::ReportFigure>>)
+                return figuresWidget(b);
             else
                 return columnsWidget(b, hooks);
         },
