@@ -35,6 +35,7 @@ public:
 
 private:
     friend class FreshBooks;
+    friend class BooksCopy;
     AccountingDB();
     // Returns the books installed before (null: the program's).
     static AccountingDB *setInstance(AccountingDB *store);

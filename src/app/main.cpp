@@ -27,6 +27,7 @@
 #include "ui/screens/startup/startup_routes.h"
 #include "ui/screens/stock/stock_routes.h"
 #include "ui/screens/till/till_routes.h"
+#include "ui/screens/reports/reports_routes.h"
 #include "ui/screens/users/users_routes.h"
 #include "ui/screens/journal/journal_routes.h"
 #include "ui/screens/warehouse/warehouse_routes.h"
@@ -92,6 +93,7 @@ void connectParts()
     vamlor::ui::registerMarketRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerOnDutyRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerUsersRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerReportsRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerJournalRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerNeighbourRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerSettingsRoutes(vamlor::ui::Router::instance());

@@ -53,6 +53,20 @@ QString textField(QStringView value)
     return out;
 }
 
+QString figureField(QStringView value)
+{
+    QString out;
+    out.reserve(value.size() + 2);
+    out += u'"';
+    for (const QChar c : value) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    out += u'"';
+    return out;
+}
+
 QString numberField(QStringView value)
 {
     return isPlainNumber(value) ? value.toString() : textField(value);

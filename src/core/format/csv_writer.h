@@ -19,6 +19,11 @@ namespace vamlor::format::csv {
 // formula-looking text defused.
 QString textField(QStringView value);
 
+// A field the program wrote itself from figures (an amount with its currency,
+// a signed quantity): in double quotes, inner quotes doubled, and kept as
+// written: "-150.00 ل.س" must stay a figure, not become text.
+QString figureField(QStringView value);
+
 // A number field: written bare when the text is a finite decimal number
 // ("1500", "12.5", "-3", "1e3"), else quoted as text, so a stored value that
 // is no number can never reach the spreadsheet as a formula.

@@ -2,6 +2,7 @@
 
 #include "acc/journal_book.h"
 #include "acc/views/expense_view.h"
+#include "acc/books_copy.h"
 #include "models/reports/report_reads.h"
 
 #include <QHash>
@@ -20,7 +21,7 @@ constexpr Argb kRed = 0xFFD32F2F;
 QList<acc::ExpenseView> expensesInRange(const acc::AccountingDB &books, const ReportContext &ctx)
 {
     QList<acc::ExpenseView> out;
-    for (const js::Value &v : journalFace(books).getExpenses(ctx.pharmacyId)) {
+    for (const js::Value &v : acc::journalOf(books).getExpenses(ctx.pharmacyId)) {
         acc::ExpenseView e(v.toMap());
         if (ctx.range.contains(e.date()))
             out.append(std::move(e));

@@ -10,6 +10,7 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/reports/ranked_parties.h"
+#include "acc/books_copy.h"
 #include "models/reports/report_reads.h"
 
 #include <array>
@@ -51,7 +52,7 @@ int agingBucket(const js::Value &date, qint64 nowMs)
 
 QList<AgingRow> agingRows(const acc::AccountingDB &books, const ReportContext &ctx)
 {
-    const acc::PartiesBook &parties = partiesFace(books);
+    const acc::PartiesBook &parties = acc::partiesOf(books);
     QList<AgingRow> rows;
     for (const js::Value &v : parties.getCustomers(ctx.pharmacyId)) {
         const acc::CustomerView customer(v.toMap());
@@ -158,7 +159,7 @@ ReportTab buildCustomersTab(const acc::AccountingDB &books, const ReportContext 
     const QList<AgingRow> aging = agingRows(books, ctx);
     PartyTally best;
     const QString cash = u"عميل نقدي"_s;
-    for (const js::Value &v : salesFace(books).getSales(ctx.pharmacyId)) {
+    for (const js::Value &v : acc::salesOf(books).getSales(ctx.pharmacyId)) {
         const acc::SaleView sale(v.toMap());
         if (!ctx.range.contains(sale.date()))
             continue;
@@ -191,7 +192,7 @@ ReportTab buildCustomersTab(const acc::AccountingDB &books, const ReportContext 
 
 ReportTab buildSuppliersTab(const acc::AccountingDB &books, const ReportContext &ctx)
 {
-    const acc::PartiesBook &parties = partiesFace(books);
+    const acc::PartiesBook &parties = acc::partiesOf(books);
     ReportTable suppliers;
     suppliers.title = u"🚚 تقرير الموردين"_s;
     suppliers.accessKey = suppliers.title;
@@ -215,7 +216,7 @@ ReportTab buildSuppliersTab(const acc::AccountingDB &books, const ReportContext 
 
     PartyTally most;
     const QString unnamed = u"غير محدد"_s;
-    for (const js::Value &v : purchasesFace(books).getPurchases(ctx.pharmacyId)) {
+    for (const js::Value &v : acc::purchasesOf(books).getPurchases(ctx.pharmacyId)) {
         const acc::PurchaseView p(v.toMap());
         if (!ctx.range.contains(p.date()))
             continue;

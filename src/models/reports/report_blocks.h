@@ -98,6 +98,13 @@ struct ReportBadge
     Argb color = 0xFF43A047;
 };
 
+// A label followed by its figure in bold; a list of them stands side by side.
+struct ReportFigure
+{
+    QString label;
+    QString value;
+};
+
 // A button that opens another page.
 struct ReportLink
 {
@@ -114,6 +121,9 @@ struct ReportSection
     QString title;
     std::optional<Argb> headerColor = std::nullopt;
     ReportBlocks children;
+    // A control the page puts at the end of the header: "grouping" is the
+    // select of the sales movement's grouping; empty for none.
+    QString control;
 };
 
 // Two equal sections side by side, aligned at their top.
@@ -126,7 +136,7 @@ struct ReportColumns
 struct ReportBlock
 {
     std::variant<QList<StatTile>, QList<ReportAlert>, ReportTable, PercentBar, ReportNote, ReportBadge,
-                 QList<ReportLink>, ReportSection, ReportColumns>
+                 QList<ReportLink>, ReportSection, ReportColumns, QList<ReportFigure>>
         content;
 };
 

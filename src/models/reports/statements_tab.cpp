@@ -8,6 +8,7 @@
 #include "acc/views/trial_balance_view.h"
 #include "core/js/js_values.h"
 #include "models/reports/expenses_tab.h"
+#include "acc/books_copy.h"
 #include "models/reports/report_reads.h"
 
 #include <cmath>
@@ -176,7 +177,7 @@ bool BalanceSheet::balances() const
 BalanceSheet readBalanceSheet(const acc::AccountingDB &books, const ReportContext &ctx)
 {
     const js::Value to = ctx.range.to ? js::Value(*ctx.range.to) : js::Value();
-    const acc::TrialBalanceView tb(journalFace(books).trialBalance(ctx.pharmacyId, to));
+    const acc::TrialBalanceView tb(acc::journalOf(books).trialBalance(ctx.pharmacyId, to));
     BalanceSheet s;
     double revenue = 0, contra = 0, expenses = 0;
     for (const acc::TrialBalanceRowView &r : tb.rows()) {
@@ -232,7 +233,7 @@ ReportTab buildStatementsTab(const acc::AccountingDB &books, const ReportContext
                        {ReportNote{u"الخصوم وحقوق الملكية"_s, kRed, 15}}, {claims}, {badge}};
     tab.body.push_back({ReportColumns{{{incomeS}}, {{sheetS}}}});
 
-    const acc::FxProfitView fx(fxProfitOf(books, ctx.pharmacyId, ctx.range.storeRange()));
+    const acc::FxProfitView fx(acc::fxProfitOf(books, ctx.pharmacyId, ctx.range.storeRange()));
     const ReportTable dollars = fxTable(fx);
     ReportSection fxS{kFxTitle, std::nullopt, {}};
     fxS.children.push_back({ReportNote{
@@ -258,9 +259,9 @@ ReportTab buildStatementsTab(const acc::AccountingDB &books, const ReportContext
     tab.body.push_back({fxS});
 
     // A rate that is no finite number gives no estimate rather than a wrong one.
-    const double taxRate = finiteOr0(acc::SettingsView(settingsOf(books, ctx.pharmacyId)).taxRate());
+    const double taxRate = finiteOr0(acc::SettingsView(acc::settingsOf(books, ctx.pharmacyId)).taxRate());
     double purchases = 0;
-    for (const js::Value &v : purchasesFace(books).getPurchases(ctx.pharmacyId)) {
+    for (const js::Value &v : acc::purchasesOf(books).getPurchases(ctx.pharmacyId)) {
         const acc::PurchaseView p(v.toMap());
         if (ctx.range.contains(p.date()))
             purchases += finiteOr0(p.totalAmount());

@@ -1,0 +1,210 @@
+// What the reports cost as the books grow, beside the same work on small
+// books (large: 100,000 sales of three lines over a year, 20,000 stock items,
+// 200,000 journal entries; small: a hundredth of each):
+//   ReportsApply    "تطبيق" on a month to every tab's figures: the copy of
+//                   the books taken on the interface thread, the computation
+//                   on a worker, the result back; counters give the longest
+//                   step the interface thread took meanwhile (gap_ms) and
+//                   how many steps were over 50 ms;
+//   ReportsCompute  the computation alone over the live books;
+//   ReportsStoreTotals the store's four period totals once;
+//   ReportsTakeCopy the interface thread's copy of the books;
+//   ReportsCsv      the stock tab's CSV bytes.
+// Goal on the large books: ReportsApply (overview and financial statements)
+// at most 200 ms, no step of the interface thread over 50 ms.
+
+#include "bench_main.h"
+
+#include "acc/accounting_db.h"
+#include "acc/books_copy.h"
+#include "core/js/packed_record.h"
+#include "core/platform/clock.h"
+#include "models/reports/report_csv.h"
+#include "models/reports/reports_model.h"
+#include "fresh_books.h"
+#include "ui_gaps.h"
+
+#include <QEventLoop>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace vamlor;
+using acc::AccountingDB;
+using namespace Qt::StringLiterals;
+
+const js::Value kPid(7);
+// Wednesday 16 December 2026, noon UTC.
+constexpr qint64 kNowMs = 1797422400000;
+
+struct Sizes
+{
+    int sales;
+    int stock;
+    int entries;
+};
+
+Sizes sizesOf(const benchmark::State &state)
+{
+    return state.range(0) == 0 ? Sizes{1'000, 200, 2'000} : Sizes{100'000, 20'000, 200'000};
+}
+
+QString dayIso(int daysBack, int hour)
+{
+    return QDateTime::fromMSecsSinceEpoch(kNowMs - qint64(daysBack) * 86'400'000 + qint64(hour) * 3'600'000, Qt::UTC)
+        .toString(Qt::ISODateWithMs);
+}
+
+struct ReportBooks
+{
+    explicit ReportBooks(Sizes n)
+    {
+        AccountingDB &store = bench::freshBooks();
+        js::List stock;
+        for (int i = 0; i < n.stock; ++i) {
+            js::Record s;
+            s.insert("id"_L1, u"st%1"_s.arg(i));
+            s.insert("pharmacyId"_L1, kPid);
+            s.insert("name"_L1, u"دواء رقم %1"_s.arg(i));
+            s.insert("qty"_L1, i % 40);
+            s.insert("reorderLevel"_L1, 5);
+            s.insert("unitCostPrice"_L1, 100 + i % 900);
+            s.insert("category"_L1, u"فئة %1"_s.arg(i % 12));
+            s.insert("expiryDate"_L1, dayIso(-(i % 400) + 30, 0).left(10));
+            stock.append(s);
+        }
+        js::List sales;
+        for (int i = 0; i < n.sales; ++i) {
+            js::List items;
+            double total = 0;
+            for (int k = 0; k < 3; ++k) {
+                const int item = (i * 7 + k * 13) % n.stock;
+                js::Record l;
+                l.insert("stockId"_L1, u"st%1"_s.arg(item));
+                l.insert("name"_L1, u"دواء رقم %1"_s.arg(item));
+                l.insert("qty"_L1, 1 + k);
+                l.insert("unitPrice"_L1, 500);
+                l.insert("lineTotal"_L1, 500 * (1 + k));
+                l.insert("unitCost"_L1, 300);
+                items.append(l);
+                total += 500 * (1 + k);
+            }
+            js::Record s;
+            s.insert("id"_L1, u"sa%1"_s.arg(i));
+            s.insert("pharmacyId"_L1, kPid);
+            s.insert("date"_L1, dayIso(i % 365, i % 12 + 8));
+            s.insert("totalAmount"_L1, total);
+            s.insert("paymentMethod"_L1, i % 3 == 0 ? u"card"_s : u"cash"_s);
+            s.insert("items"_L1, items);
+            sales.append(s);
+        }
+        QList<js::PackedRecord> journal;
+        for (int i = 0; i < n.entries; ++i) {
+            js::Record e;
+            e.insert("id"_L1, u"je%1"_s.arg(i));
+            e.insert("pharmacyId"_L1, kPid);
+            e.insert("date"_L1, dayIso(i % 365, 9));
+            e.insert("type"_L1, u"sale"_s);
+            js::Record d{{u"account"_s, u"1010"_s}, {u"debit"_s, 1000}, {u"credit"_s, 0}};
+            js::Record c{{u"account"_s, u"4010"_s}, {u"debit"_s, 0}, {u"credit"_s, 1000}};
+            e.insert("lines"_L1, js::List{d, c});
+            journal.append(js::packedOf(e));
+        }
+        store.loadAll({}, {{AccountingDB::kStock(), stock}, {AccountingDB::kSales(), sales}}, {},
+                      {{AccountingDB::kJournal(), std::move(journal)}});
+    }
+    ~ReportBooks() { bench::endBooks(); }
+};
+
+models::reports::ReportsModel::Sources sources(platform::Clock *clock)
+{
+    models::reports::ReportsModel::Sources s;
+    s.takeBooks = [] { return acc::BooksCopy::take(); };
+    s.rate = [] { return 0.0; };
+    s.currencySymbol = [] { return u"ل.س"_s; };
+    s.clock = clock;
+    return s;
+}
+
+void BM_ReportsApply(benchmark::State &state)
+{
+    ReportBooks books(sizesOf(state));
+    platform::FixedClock clock(kNowMs);
+    models::reports::ReportsModel model(kPid, sources(&clock));
+    QEventLoop loop;
+    QObject::connect(&model, &models::reports::ReportsModel::computed, &loop, &QEventLoop::quit);
+    loop.exec(); // the opening computation
+    bench::UiGaps gaps;
+    double longest = 0;
+    int over50 = 0;
+    for (auto _ : state) {
+        gaps.start();
+        model.apply();
+        loop.exec();
+        gaps.stop();
+        longest = std::max(longest, gaps.longestMs());
+        over50 += gaps.over50();
+    }
+    state.counters["gap_ms"] = longest;
+    state.counters["over50"] = over50;
+}
+BENCHMARK(BM_ReportsApply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+models::reports::ReportContext monthContext()
+{
+    models::reports::ReportContext ctx;
+    ctx.pharmacyId = kPid;
+    ctx.range = {u"2026-12-01"_s, u"2026-12-16"_s};
+    ctx.nowMs = kNowMs;
+    return ctx;
+}
+
+void BM_ReportsCompute(benchmark::State &state)
+{
+    ReportBooks books(sizesOf(state));
+    const models::reports::ReportContext ctx = monthContext();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(models::reports::computeReportTabs(AccountingDB::instance(), ctx, u"day"_s));
+}
+BENCHMARK(BM_ReportsCompute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The store's own period totals (sales, returns, cost of goods, expenses)
+// over a month, as the computation asks them twice (the period and the one
+// before): each walks the pharmacy's whole list.
+void BM_ReportsStoreTotals(benchmark::State &state)
+{
+    ReportBooks books(sizesOf(state));
+    const js::Value range = monthContext().range.storeRange();
+    AccountingDB &store = AccountingDB::instance();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store.totalSales(kPid, range));
+        benchmark::DoNotOptimize(store.totalSalesReturns(kPid, range));
+        benchmark::DoNotOptimize(store.totalCOGS(kPid, range));
+        benchmark::DoNotOptimize(store.totalExpenses(kPid, range));
+    }
+}
+BENCHMARK(BM_ReportsStoreTotals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The interface thread's share of a computation: the copy of the books.
+void BM_ReportsTakeCopy(benchmark::State &state)
+{
+    ReportBooks books(sizesOf(state));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(acc::BooksCopy::take());
+}
+BENCHMARK(BM_ReportsTakeCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_ReportsCsv(benchmark::State &state)
+{
+    ReportBooks books(sizesOf(state));
+    const QList<models::reports::ReportTab> tabs =
+        models::reports::computeReportTabs(AccountingDB::instance(), monthContext(), u"day"_s);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(models::reports::reportCsv(tabs.at(2).tables));
+}
+BENCHMARK(BM_ReportsCsv)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+VAMLOR_BENCHMARK_MAIN();

@@ -1,0 +1,360 @@
+#include "models/reports/report_figures.h"
+
+#include "acc/books_copy.h"
+#include "models/reports/period_totals.h"
+#include "acc/journal_book.h"
+#include "acc/parties_book.h"
+#include "acc/sales_book.h"
+#include "acc/stock_book.h"
+#include "acc/till_book.h"
+#include "acc/views/return_view.h"
+#include "acc/views/sale_view.h"
+#include "acc/views/stock_item_view.h"
+#include "acc/views/supplier_view.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "models/kit/stable_merge_sort.h"
+#include "models/reports/period_presets.h"
+
+#include <cmath>
+
+namespace vamlor::models::reports {
+
+using namespace Qt::StringLiterals;
+using acc::SaleLineView;
+using acc::SaleView;
+using acc::StockItemView;
+
+double costOf(const SaleLineView &line, const StockIndex &stock)
+{
+    if (line.has(SaleLineView::kUnitCost))
+        return line.unitCost();
+    if (!line.hasStockId())
+        return 0;
+    const auto it = stock.constFind(line.stockId());
+    return it == stock.constEnd() ? 0 : StockItemView(*it).costPrice();
+}
+
+QString tallyName(const SaleLineView &line)
+{
+    const QString name = line.name();
+    return name.isEmpty() ? u"صنف غير معروف"_s : name;
+}
+
+void Tallies::addLine(const QString &name, const SaleLineView &line, int sign, const StockIndex &stock)
+{
+    auto it = at_.constFind(name);
+    qsizetype i;
+    if (it == at_.constEnd()) {
+        i = list_.size();
+        at_.insert(name, i);
+        list_.append({name});
+    } else {
+        i = *it;
+    }
+    ItemTally &t = list_[i];
+    const double q = line.qty() * sign;
+    t.qty += q;
+    double value = line.lineTotal();
+    if (value == 0)
+        value = std::fabs(q) * line.unitPrice();
+    t.revenue += value * sign;
+    t.cost += costOf(line, stock) * q;
+}
+
+QList<ItemTally> Tallies::sortedBy(double (*key)(const ItemTally &), qsizetype limit) const
+{
+    QList<ItemTally> copy = list_;
+    stableMergeSort(copy, [key](const ItemTally &a, const ItemTally &b) { return key(a) > key(b); });
+    if (copy.size() > limit)
+        copy.resize(limit);
+    return copy;
+}
+
+QList<ForecastRow> stockOutForecast(const js::List &sales, const StockIndex &stock, const ReportRange &range)
+{
+    const int days = range.bounded() ? range.days() : 30;
+    QList<QString> order;
+    QHash<QString, double> sold;
+    for (const js::Value &v : sales) {
+        for (const js::Value &l : SaleView(v.toMap()).items()) {
+            const SaleLineView line(l.toMap());
+            if (!line.hasStockId())
+                continue;
+            const QString id = line.stockId();
+            auto it = sold.find(id);
+            if (it == sold.end()) {
+                order.append(id);
+                it = sold.insert(id, 0);
+            }
+            *it += line.qty();
+        }
+    }
+    QList<ForecastRow> rows;
+    for (const QString &id : order) {
+        const auto item = stock.constFind(id);
+        if (item == stock.constEnd())
+            continue;
+        const double rate = sold.value(id) / days;
+        if (!(rate > 0))
+            continue;
+        const StockItemView view(*item);
+        const double left = view.qty() / rate;
+        if (left > 14)
+            continue;
+        const QString qty = view.givenQty();
+        rows.append({qty.isEmpty() ? u"0"_s : qty, rate, left, view.name()});
+    }
+    stableMergeSort(rows, [](const ForecastRow &a, const ForecastRow &b) { return a.daysLeft < b.daysLeft; });
+    if (rows.size() > 10)
+        rows.resize(10);
+    return rows;
+}
+
+std::optional<DeadStock> deadStockOf(const js::List &allSales, const js::List &stockItems, qint64 nowMs)
+{
+    QList<double> times;
+    times.reserve(allSales.size());
+    for (const js::Value &v : allSales)
+        times.append(js::jsTime(SaleView(v.toMap()).date()));
+    return deadStockOf(allSales, times, stockItems, nowMs);
+}
+
+std::optional<DeadStock> deadStockOf(const js::List &allSales, const QList<double> &saleTimes,
+                                     const js::List &stockItems, qint64 nowMs)
+{
+    std::optional<double> earliest;
+    QHash<QString, double> lastSold;
+    for (qsizetype i = 0; i < allSales.size(); ++i) {
+        const SaleView sale(allSales.at(i).toMap());
+        const double t = saleTimes.at(i);
+        if (std::isnan(t))
+            continue;
+        if (!earliest || t < *earliest)
+            earliest = t;
+        for (const js::Value &l : sale.items()) {
+            const SaleLineView line(l.toMap());
+            if (!line.hasStockId())
+                continue;
+            auto it = lastSold.find(line.stockId());
+            if (it == lastSold.end())
+                lastSold.insert(line.stockId(), t);
+            else if (t > *it)
+                *it = t;
+        }
+    }
+    const double cutoff = double(nowMs) - 5'184'000'000.0;
+    if (!earliest || !(*earliest < cutoff))
+        return std::nullopt;
+    struct Dead
+    {
+        QString name;
+        double value;
+    };
+    QList<Dead> dead;
+    for (const js::Value &v : stockItems) {
+        const StockItemView item(v.toMap());
+        if (!(item.qty() > 0))
+            continue;
+        const auto it = lastSold.constFind(item.id());
+        if (it != lastSold.constEnd() && !(*it < cutoff))
+            continue;
+        dead.append({item.name(), item.qty() * item.costPrice()});
+    }
+    if (dead.isEmpty())
+        return std::nullopt;
+    stableMergeSort(dead, [](const Dead &a, const Dead &b) { return a.value > b.value; });
+    DeadStock out;
+    out.count = int(dead.size());
+    for (const Dead &d : dead) {
+        if (out.names.size() < 3)
+            out.names.append(d.name);
+        out.value += d.value;
+    }
+    return out;
+}
+
+namespace {
+
+// The range's local day bounds, read once: a walk over a year of sales
+// then compares numbers instead of reading both bounds again per record.
+struct Bounds
+{
+    std::optional<qint64> start;
+    std::optional<qint64> end; // exclusive: the start of the day after `to`
+
+    static Bounds of(const ReportRange &range)
+    {
+        Bounds b;
+        if (range.from && !range.from->isEmpty())
+            b.start = js::localDayStartMs(*range.from);
+        if (range.to && !range.to->isEmpty())
+            b.end = js::localNextDayStartMs(*range.to);
+        return b;
+    }
+    // As the range filter reads a record: an unreadable date passes.
+    bool contains(double t) const
+    {
+        if (std::isnan(t))
+            return true;
+        return !(start && t < double(*start)) && !(end && t >= double(*end));
+    }
+};
+
+// The epoch milliseconds of each record's date (NaN when unreadable).
+QList<double> timesOf(const js::List &records, js::Value (*dateOf)(const js::Record &))
+{
+    QList<double> out;
+    out.reserve(records.size());
+    for (const js::Value &v : records)
+        out.append(js::jsTime(dateOf(v.toMap())));
+    return out;
+}
+
+js::List inRange(const js::List &records, const QList<double> &times, const ReportRange &range)
+{
+    const Bounds bounds = Bounds::of(range);
+    js::List out;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (bounds.contains(times.at(i)))
+            out.append(records.at(i));
+    }
+    return out;
+}
+
+js::Value saleDate(const js::Record &r)
+{
+    return SaleView(r).date();
+}
+
+js::Value returnDate(const js::Record &r)
+{
+    return acc::ReturnView(r).date();
+}
+
+QList<ReportAlert> alertsOf(const acc::AccountingDB &books, const ReportFigures &f, const js::Value &pid)
+{
+    QList<ReportAlert> out;
+    const qsizetype near = f.expiring.size() - f.expired;
+    const qsizetype overdue = acc::partiesOf(books).overdueCustomers(pid).size();
+    int owed = 0;
+    for (const js::Value &s : acc::partiesOf(books).getSuppliers(pid)) {
+        if (acc::partiesOf(books).supplierOwedAmount(pid, acc::SupplierView(s.toMap()).idValue()) > 0.01)
+            ++owed;
+    }
+    const auto n = [](qsizetype count) { return QString::number(count); };
+    if (!f.lowStock.isEmpty())
+        out.append({AlertKind::error, u"⚠ "_s + n(f.lowStock.size()) + u" صنف وصل حد إعادة الطلب أو أقل."_s, u"stock"_s});
+    if (f.expired > 0)
+        out.append({AlertKind::error, u"☠ "_s + n(f.expired) + u" صنف منتهي الصلاحية فعليًا ولا يزال بالمخزون."_s,
+                    u"stock"_s});
+    if (near > 0)
+        out.append({AlertKind::warn, u"⏳ "_s + n(near) + u" صنف يقترب من انتهاء الصلاحية (خلال 90 يوم)."_s, u"stock"_s});
+    if (overdue > 0)
+        out.append({AlertKind::warn, u"💳 "_s + n(overdue) + u" عميل عليه مديونية غير مسدَّدة."_s, u"customers"_s});
+    if (owed > 0)
+        out.append({AlertKind::info, u"🚚 مستحقات غير مسدَّدة لـ "_s + n(owed) + u" مورّد."_s, u"suppliers"_s});
+    if (!acc::tillOf(books).currentTillSession(pid))
+        out.append({AlertKind::info, u"لا توجد جلسة كاشير مفتوحة حاليًا."_s, QString()});
+    return out;
+}
+
+std::optional<PreviousPeriod> previousOf(const acc::AccountingDB &books, const js::List &allSales,
+                                         const QList<double> &saleTimes, const js::List &allReturns,
+                                         const QList<double> &returnTimes, const ReportContext &ctx,
+                                         const StockIndex &stock)
+{
+    const std::optional<ReportRange> range = previousRange(ctx.range);
+    if (!range)
+        return std::nullopt;
+    PreviousPeriod p;
+    Tallies qty;
+    for (const js::Value &v : inRange(allSales, saleTimes, *range)) {
+        ++p.invoiceCount;
+        for (const js::Value &l : SaleView(v.toMap()).items()) {
+            const SaleLineView line(l.toMap());
+            qty.addLine(tallyName(line), line, 1, stock);
+        }
+    }
+    for (const js::Value &v : inRange(allReturns, returnTimes, *range)) {
+        for (const js::Value &l : acc::ReturnView(v.toMap()).items()) {
+            const SaleLineView line(l.toMap());
+            qty.addLine(tallyName(line), line, -1, stock);
+        }
+    }
+    for (const ItemTally &t : qty.list())
+        p.qtyByName.append({t.name, t.qty});
+    const PeriodTotals t = readStoreTotals(books, ctx.pharmacyId, range->storeRange());
+    p.netSales = t.netSales();
+    p.net = t.netProfit;
+    return p;
+}
+
+} // namespace
+
+ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx)
+{
+    ReportFigures f;
+    const js::Value &pid = ctx.pharmacyId;
+    const acc::StockBook &stockBook = acc::stockOf(books);
+    const js::List stockItems = stockBook.getStock(pid);
+    for (const js::Value &v : stockItems) {
+        const js::Record item = v.toMap();
+        // A repeated id: the later item stands, as a map filled in order keeps it.
+        f.stock.insert(StockItemView(item).id(), item);
+    }
+    const js::List allSales = acc::salesOf(books).getSales(pid);
+    const js::List allReturns = acc::salesOf(books).getSalesReturns(pid);
+    const QList<double> saleTimes = timesOf(allSales, saleDate);
+    const QList<double> returnTimes = timesOf(allReturns, returnDate);
+    f.sales = inRange(allSales, saleTimes, ctx.range);
+    f.returns = inRange(allReturns, returnTimes, ctx.range);
+
+    f.totals = readStoreTotals(books, pid, ctx.range.storeRange());
+    f.totals.invoiceCount = int(f.sales.size());
+
+    f.lowStock = stockBook.lowStockItems(pid);
+    f.expiring = stockBook.expiringItems(pid, 90);
+    for (const js::Value &v : f.expiring) {
+        if (acc::StockBook::isExpired(StockItemView(v.toMap()).expiryValue()))
+            ++f.expired;
+    }
+    f.alerts = alertsOf(books, f, pid);
+
+    f.forecast = stockOutForecast(f.sales, f.stock, ctx.range);
+    for (const js::Value &v : f.sales) {
+        for (const js::Value &l : SaleView(v.toMap()).items()) {
+            const SaleLineView line(l.toMap());
+            f.tallies.addLine(tallyName(line), line, 1, f.stock);
+        }
+    }
+    for (const js::Value &v : f.returns) {
+        for (const js::Value &l : acc::ReturnView(v.toMap()).items()) {
+            const SaleLineView line(l.toMap());
+            f.tallies.addLine(tallyName(line), line, -1, f.stock);
+        }
+    }
+    f.previous = previousOf(books, allSales, saleTimes, allReturns, returnTimes, ctx, f.stock);
+    f.deadStock = deadStockOf(allSales, saleTimes, stockItems, ctx.nowMs);
+
+    InsightInputs in;
+    in.days = ctx.range.bounded() ? ctx.range.days() : 0;
+    in.invoiceCount = t.invoiceCount;
+    for (const ItemTally &i : f.tallies.list())
+        in.items.append({i.cost, i.name, i.qty, i.revenue});
+    in.formatMoney = [ctx](double v) { return ctx.money(v); };
+    in.previous = f.previous;
+    for (const js::Value &v : f.sales) {
+        if (const std::optional<QDateTime> d = js::jsDate(SaleView(v.toMap()).date()))
+            in.saleTimes.append(d->toLocalTime());
+    }
+    in.sales = t.sales;
+    in.netProfit = t.netProfit;
+    in.netSales = t.netSales();
+    in.returns = t.salesReturns;
+    in.deadStock = f.deadStock;
+    f.insights = salesInsights(in);
+    return f;
+}
+
+} // namespace vamlor::models::reports

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/js/value.h"
+#include "models/reports/report_blocks.h"
+#include "models/reports/report_context.h"
+#include "models/reports/sales_insights.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vamlor::acc {
+class AccountingDB;
+class SaleLineView;
+}
+
+// The figures one computation of the reports reads from the books first and
+// every tab shares: the records in range, the period totals, the item
+// tallies, the alerts, the stock-out forecast, the previous period, the dead
+// stock and the findings.
+namespace vamlor::models::reports {
+
+// Stock items by id text (costs and categories of sale lines).
+using StockIndex = QHash<QString, js::Record>;
+
+// The cost of one unit of a sale line: its own unitCost when one is stored
+// (even 0), else its stock item's unit cost, else 0.
+double costOf(const acc::SaleLineView &line, const StockIndex &stock);
+
+// Sums per name in the order names first occur.
+struct ItemTally
+{
+    QString name;
+    double qty = 0;
+    double revenue = 0;
+    double cost = 0;
+    double profit() const { return revenue - cost; }
+};
+
+class Tallies
+{
+public:
+    // Adds one line with sign +1 (sold) or -1 (returned).
+    void addLine(const QString &name, const acc::SaleLineView &line, int sign, const StockIndex &stock);
+    const QList<ItemTally> &list() const { return list_; }
+    // A copy sorted largest first by the key (stable), the first `limit`.
+    QList<ItemTally> sortedBy(double (*key)(const ItemTally &), qsizetype limit) const;
+
+private:
+    QList<ItemTally> list_;
+    QHash<QString, qsizetype> at_;
+};
+
+// The name an item tally files a line under.
+QString tallyName(const acc::SaleLineView &line);
+
+struct ForecastRow
+{
+    QString currentQty;
+    double rate = 0;
+    double daysLeft = 0;
+    QString name;
+};
+
+struct ReportFigures
+{
+    js::List sales;   // of the pharmacy, in range, store order
+    js::List returns; // sales returns in range
+    StockIndex stock;
+    PeriodTotals totals;
+    QList<ReportAlert> alerts;
+    QList<ForecastRow> forecast;
+    Tallies tallies;
+    std::optional<PreviousPeriod> previous;
+    std::optional<DeadStock> deadStock;
+    QList<Insight> insights;
+    // The stock lists the alerts and the stock tab share.
+    js::List lowStock;
+    js::List expiring;
+    int expired = 0;
+};
+
+// The forecast over the sales in range: sold quantities per stock id (returns
+// not subtracted) against the stock, items lasting at most 14 days, fewest
+// days first, at most ten.
+QList<ForecastRow> stockOutForecast(const js::List &sales, const StockIndex &stock, const ReportRange &range);
+// Dead stock over all sales: none until the oldest sale is 60 days old.
+std::optional<DeadStock> deadStockOf(const js::List &allSales, const js::List &stockItems, qint64 nowMs);
+// The same with each sale's epoch milliseconds already read (NaN: unreadable).
+std::optional<DeadStock> deadStockOf(const js::List &allSales, const QList<double> &saleTimes,
+                                     const js::List &stockItems, qint64 nowMs);
+
+// Reads the books (any thread, a copy of them off the interface thread).
+ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx);
+
+} // namespace vamlor::models::reports

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/js/value.h"
+#include "models/reports/report_blocks.h"
+#include "models/reports/report_context.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vamlor::acc {
+class AccountingDB;
+class BooksCopy;
+}
+namespace vamlor::platform {
+class Clock;
+}
+
+namespace vamlor::models::reports {
+
+// One computation of the reports: the settings it ran with and the seven tabs.
+struct ReportData
+{
+    ReportContext context;
+    QList<ReportTab> tabs;
+};
+
+// Every tab over one store (any thread): the shared figures first, then
+// each tab in order.
+QList<ReportTab> computeReportTabs(const acc::AccountingDB &books, const ReportContext &ctx, const QString &grouping);
+
+// The reports page without widgets: the filter inputs, the applied range,
+// the display currency, the grouping and the tab; and the computation,
+// which runs on a copy of the books off the interface thread whenever the
+// applied range, currency, grouping or tab changes. Each computation takes
+// a generation number: a result overtaken by a newer request is dropped.
+class ReportsModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Sources
+    {
+        // The books as they are now (a constant-time copy), on the interface thread.
+        std::function<acc::BooksCopy()> takeBooks;
+        // The current dollar rate of the pharmacy.
+        std::function<double()> rate;
+        std::function<QString()> currencySymbol;
+        platform::Clock *clock = nullptr; // the process clock when none
+    };
+    // Opens on the current month, the pharmacy currency, the overview, by day.
+    explicit ReportsModel(js::Value pharmacyId, QObject *parent = nullptr);
+    ReportsModel(js::Value pharmacyId, Sources sources, QObject *parent = nullptr);
+    ~ReportsModel() override;
+
+    static QString appliedToast();
+    static QString noRateMessage();
+    static QString nothingToExportMessage();
+
+    const QString &fromInput() const { return fromInput_; }
+    const QString &toInput() const { return toInput_; }
+    const QString &period() const { return period_; }
+    const QString &currency() const { return currency_; }
+    const QString &grouping() const { return grouping_; }
+    int tab() const { return tab_; }
+    const ReportRange &applied() const { return applied_; }
+
+    // Typing a date only keeps it: the reports move at "تطبيق".
+    void setFromInput(const QString &date);
+    void setToInput(const QString &date);
+    // "تطبيق": applies the inputs and computes; the toast to show.
+    QString apply();
+    // A preset fills both inputs and applies them ("" empties both).
+    void choosePeriod(const QString &period);
+    // Applies the inputs too; the error to show when dollars are chosen
+    // without a rate (the amounts then stay in the pharmacy currency).
+    std::optional<QString> chooseCurrency(const QString &currency);
+    void chooseGrouping(const QString &grouping);
+    void chooseTab(int index);
+    // An alert's tab key: false for "" and unknown keys.
+    bool followAlert(const QString &tabKey);
+
+    // Whether a computation is running; the last result stays shown meanwhile.
+    bool computing() const { return computing_; }
+    // The newest result, none before the first one arrives.
+    const std::optional<ReportData> &data() const { return data_; }
+    // The tables of the shown tab that print and CSV carry: those whose
+    // section the active staff member may see (`hides` tells by title).
+    QList<ReportTable> exportTables(const std::function<bool(const QString &)> &hides) const;
+    QString printTitle() const;
+    QString csvName() const;
+    // The generation of the newest request.
+    quint64 generation() const { return generation_; }
+
+signals:
+    void computingChanged(bool computing);
+    // A newer result replaced data().
+    void computed();
+
+private:
+    void render();
+    void compute();
+    ReportContext context() const;
+
+    js::Value pid_;
+    Sources sources_;
+    QString fromInput_;
+    QString toInput_;
+    QString period_ = QStringLiteral("month");
+    QString currency_ = QStringLiteral("SYP");
+    QString grouping_ = QStringLiteral("day");
+    int tab_ = 0;
+    ReportRange applied_;
+    bool computing_ = false;
+    quint64 generation_ = 0;
+    std::optional<ReportData> data_;
+};
+
+} // namespace vamlor::models::reports
