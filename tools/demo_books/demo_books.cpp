@@ -259,9 +259,10 @@ private:
     {
         if (!at(d, 8, 45))
             return;
-        // The rate moves now and then; it ends where the settings say.
-        if (d % 15 == 0)
-            db().recordExchangeRate(pid_, u"manual"_s, Value(d == 0 ? 13500 : 13000 + (90 + d) * 5));
+        // The rate moves now and then; from yesterday on it is the one the
+        // settings hold.
+        if ((d + 90) % 15 == 0 || d == -1)
+            db().recordExchangeRate(pid_, u"manual"_s, Value(d == -1 ? 13500 : 13000 + (90 + d) * 5));
         const auto opened = db().openTillSession(tillOpening());
         const int count = 6 + day_.pick(9);
         QList<int> minutes;
@@ -392,14 +393,15 @@ private:
     void backOffice(int d)
     {
         const QDate date = today_.addDays(d);
+        const int n = d + 90; // days since the first
         if (day_.chance(12))
             salesReturn();
-        if (d % 6 == 3)
+        if (n % 6 == 3)
             customerPayment();
-        if (d % 20 == 7)
+        if (n % 20 == 7)
             receiptVoucher();
-        if (d % 9 == 4)
-            supplierPayment(d % 2 == 0);
+        if (n % 9 == 4)
+            supplierPayment(n % 2 == 0);
         if (date.day() == 1)
             expense(0, 1500000, u"إيجار الشهر"_s);
         if (date.day() == 28)

@@ -142,12 +142,14 @@ DriveAnswer GooglePlay::upload(const DriveRequest &r)
     const qsizetype at = type.indexOf("boundary=");
     if (r.query.queryItemValue(u"uploadType"_s) != u"multipart" || !type.startsWith("multipart/related") || at < 0)
         return error(400, u"multipart upload expected"_s);
-    const QByteArray boundary = "--" + type.mid(at + 9).replace('"', "");
+    const QByteArray boundary = QByteArray("--") + type.mid(at + 9).replace('"', "");
     // metadata part, then the file part, then the closing boundary
     const qsizetype metaHead = r.body.indexOf("\r\n\r\n");
-    const qsizetype second = r.body.indexOf("\r\n" + boundary, metaHead);
+    const QByteArray between = "\r\n" + boundary;
+    const QByteArray closingLine = between + "--";
+    const qsizetype second = r.body.indexOf(between, metaHead);
     const qsizetype fileHead = second < 0 ? -1 : r.body.indexOf("\r\n\r\n", second);
-    const qsizetype closing = r.body.lastIndexOf("\r\n" + boundary + "--");
+    const qsizetype closing = r.body.lastIndexOf(closingLine);
     if (!r.body.startsWith(boundary) || metaHead < 0 || fileHead < 0 || closing < fileHead)
         return error(400, u"malformed multipart body"_s);
     const QJsonObject meta = QJsonDocument::fromJson(r.body.mid(metaHead + 4, second - metaHead - 4)).object();

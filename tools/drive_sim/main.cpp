@@ -74,7 +74,7 @@ int main(int argc, char **argv)
         err << "drive_sim: bad port " << parser.value(portOption) << '\n';
         return 2;
     }
-    vamlor::drivesim::DriveStandIn google(quint16(port));
+    vamlor::drivesim::DriveStandIn google{quint16(port)};
     if (!google.isListening()) {
         err << "drive_sim: cannot listen on 127.0.0.1:" << port << '\n';
         return 1;

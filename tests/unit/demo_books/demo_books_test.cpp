@@ -14,7 +14,11 @@
 #include "support/books_check.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -45,14 +49,50 @@ struct SeededDemo
         sales = demo::seedDemoBooks(sim, pid, demoNow());
     }
 
-    // The server's books of the pharmacy, entity by entity, as JSON texts.
+    // The server's books of the pharmacy, entity by entity, as the sorted
+    // JSON texts of their records without ids and server times: ids run
+    // ahead of the clock across the books of one process (only a new process
+    // gives the same ones), and entries of one moment are in the order of
+    // their ids. The staff user of the server's demo is not the books'.
     QHash<QString, QByteArray> served() const
     {
         QHash<QString, QByteArray> out;
+        const auto texts = [](const List &records) {
+            QList<QByteArray> lines;
+            for (const Value &r : records)
+                lines << js::toJson(withoutIds(r));
+            std::sort(lines.begin(), lines.end());
+            return lines.join('\n');
+        };
         for (const auto &[key, entity] : acc::accEntities())
-            out.insert(entity, js::toJson(Value(sim.records(pid, entity))));
-        out.insert(u"customers"_s, js::toJson(Value(sim.customers(pid))));
-        out.insert(u"counters"_s, js::toJson(Value(sim.records(pid, u"counters"_s))));
+            if (entity != u"users")
+                out.insert(entity, texts(sim.records(pid, entity)));
+        out.insert(u"customers"_s, texts(sim.customers(pid)));
+        out.insert(u"counters"_s, texts(sim.records(pid, u"counters"_s)));
+        return out;
+    }
+    static Value withoutIds(const Value &v)
+    {
+        if (v.isArray()) {
+            List out;
+            for (const Value &e : v.toArray())
+                out.append(withoutIds(e));
+            return out;
+        }
+        // A document named by its id (a return's or payment's entry).
+        static const QRegularExpression idText(u"^[a-z]+\\d{13}"_s);
+        if (v.isString() && idText.match(v.toString()).hasMatch())
+            return u"#id"_s;
+        if (!v.isMap())
+            return v;
+        Record out;
+        const Record r = v.toMap();
+        for (auto it = r.cbegin(); it != r.cend(); ++it) {
+            const QString key = it.key().toString();
+            if (key == u"id" || key.endsWith(u"Id") || key.endsWith(u"_at"))
+                continue;
+            out.insert(it.key(), withoutIds(it.value()));
+        }
         return out;
     }
 };
@@ -141,9 +181,11 @@ TEST_F(DemoBooks, AgreeWithThemselves)
     books::Known known;
     known.pharmacyId = pid_;
     QStringList names;
+    QStringList roundedItems; // loose units that are no whole hundredth of a pack
     for (const Value &v : all(AccountingDB::kStock())) {
         const Record item = v.toMap();
-        known.itemIds << js::jsStr(item.value("id"_L1));
+        const int per = int(AccountingDB::unitsPerPack(item));
+        (100 % per == 0 ? known.itemIds : roundedItems) << js::jsStr(item.value("id"_L1));
         EXPECT_GE(js::pf(item.value("qty"_L1)), 0) << js::escStr(item.value("name"_L1)).toStdString();
         EXPECT_GE(js::pf(item.value("looseQty"_L1)), 0) << js::escStr(item.value("name"_L1)).toStdString();
         names << js::jsStr(item.value("name"_L1));
@@ -155,7 +197,25 @@ TEST_F(DemoBooks, AgreeWithThemselves)
     EXPECT_EQ(books::checkBooks(db(), known), QString());
     EXPECT_EQ(names.size(), QSet<QString>(names.cbegin(), names.cend()).size()) << "one item per name";
 
-    // Every sale has its entry, and every entry's document exists.
+    // The item ledger counts each loose line to the hundredth of a pack: the
+    // stock may differ from it by half a hundredth per loose line.
+    QHash<QString, int> looseLines;
+    for (const QString &key : {AccountingDB::kSales(), AccountingDB::kSalesReturns()})
+        for (const Value &d : all(key))
+            for (const Value &l : d.toMap().value("items"_L1).toArray())
+                if (l.toMap().value("unit"_L1) == Value(u"loose"_s))
+                    looseLines[js::jsStr(l.toMap().value("stockId"_L1))] += 1;
+    for (const QString &id : roundedItems) {
+        const Record item = *db().findById(AccountingDB::kStock(), Value(id));
+        const double held = js::pf(item.value("qty"_L1)) +
+                            js::pf(item.value("looseQty"_L1)) / AccountingDB::unitsPerPack(item);
+        const Record ledger = *db().itemLedger(pid_, Value(id));
+        const double net = js::pf(ledger.value("totalIn"_L1)) - js::pf(ledger.value("totalOut"_L1));
+        EXPECT_LE(std::abs(held - net), 0.005 * looseLines.value(id) + 1e-9)
+            << js::escStr(item.value("name"_L1)).toStdString() << ": holds " << held << ", ledger " << net;
+    }
+
+    // Every sale has its entry.
     QSet<QString> refs;
     for (const Value &e : all(AccountingDB::kJournal()))
         refs.insert(js::jsStr(e.toMap().value("ref"_L1)));
@@ -180,12 +240,18 @@ TEST_F(DemoBooks, CountersAreAheadOfEveryNumberUsed)
 TEST_F(DemoBooks, AreTheSameForTheSameDayAndAreNotAddedTwice)
 {
     SeededDemo again;
-    EXPECT_EQ(again.served(), demo_->served());
+    const QHash<QString, QByteArray> first = demo_->served();
+    const auto expectSame = [&first](const QHash<QString, QByteArray> &books) {
+        ASSERT_EQ(books.keys().size(), first.keys().size());
+        for (auto it = first.cbegin(); it != first.cend(); ++it)
+            EXPECT_TRUE(books.value(it.key()) == it.value()) << it.key().toStdString();
+    };
+    expectSame(again.served());
 
     const qint64 cursor = again.sim.changeCursor();
     EXPECT_EQ(demo::seedDemoBooks(again.sim, again.pid, demoNow()), 0);
     EXPECT_EQ(again.sim.changeCursor(), cursor);
-    EXPECT_EQ(again.served(), demo_->served());
+    expectSame(again.served());
 }
 
 } // namespace
