@@ -11,6 +11,7 @@
 #include "core/platform/random_source.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTime>
 
 #include <algorithm>
@@ -112,16 +113,22 @@ public:
 
     int run()
     {
+        // The clock and random numbers of whoever called are theirs again
+        // afterwards.
+        platform::Clock *clockBefore = &platform::Clock::instance();
+        platform::RandomSource *randomBefore = &platform::RandomSource::instance();
         platform::FixedClock clock(dayMs(-90, 8, 0));
         clock_ = &clock;
         platform::Clock::setInstance(&clock);
         DayRandom random(day_.seed());
         platform::RandomSource::setInstance(&random);
+        const auto restore = qScopeGuard([&] {
+            platform::Clock::setInstance(clockBefore);
+            platform::RandomSource::setInstance(randomBefore);
+        });
         setUp();
         for (int d = -90; d <= 0; ++d)
             recordDay(d);
-        platform::Clock::setInstance(nullptr);
-        platform::RandomSource::setInstance(nullptr);
         return sales_;
     }
 
