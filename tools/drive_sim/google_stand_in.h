@@ -33,7 +33,7 @@ struct DriveAnswer
     QByteArray body = "{}";
     bool hang = false; // never answer
     QByteArray contentType = "application/json";
-    QList<QPair<QByteArray, QByteArray>> headers; // more headers (a redirect's Location)
+    QList<QPair<QByteArray, QByteArray>> headers = {}; // sent after the content headers
 };
 
 class DriveStandIn
