@@ -4,20 +4,22 @@
 // pharmacist's own books.
 
 #include "demo_books.h"
+#include "demo_seeds.h"
 
 #include "acc/accounting_db.h"
+#include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
-#include "core/platform/random_source.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QScopeGuard>
 #include <QTime>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <optional>
-#include <random>
 
 namespace vamlor::demo {
 
@@ -29,79 +31,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct ItemSeed
-{
-    const char *name;
-    const char *barcode;
-    const char *category;
-    const char *form;
-    int unitsPerPack;
-    int cost;
-    int sale;
-    int expiryDays; // from today: below 0 expired, under 60 near
-    int supplier;
-    int popularity; // relative weight at the counter
-};
-
-// Items besides those the server already holds.
-const ItemSeed kItems[] = {
-    {"سيتريزين 10 ملغ أقراص", "6210004100019", "مضادات تحسس", "أقراص", 10, 6500, 9000, 400, 0, 6},
-    {"أموكسيسيلين 250 ملغ شراب للأطفال", "6210004100026", "مضادات حيوية", "شراب", 1, 9500, 13500, 300, 1, 5},
-    {"ديكلوفيناك 50 ملغ أقراص", "6210004100033", "مسكنات", "أقراص", 20, 5200, 7500, 25, 0, 6},
-    {"لوراتادين 10 ملغ أقراص", "6210004100040", "مضادات تحسس", "أقراص", 10, 7000, 10000, -20, 2, 3},
-    {"شراب سعال للأطفال 100 مل", "6210004100057", "أدوية الجهاز التنفسي", "شراب", 1, 8000, 11500, 45, 1, 4},
-    {"أملوديبين 5 ملغ أقراص", "6210004100064", "أدوية مزمنة", "أقراص", 30, 11000, 15500, 500, 2, 4},
-    {"أتورفاستاتين 20 ملغ أقراص", "6210004100071", "أدوية مزمنة", "أقراص", 30, 18000, 25000, 420, 2, 3},
-    {"قطرة عين مرطبة 10 مل", "6210004100088", "قطرات", "قطرة", 1, 12000, 17000, -5, 0, 2},
-    {"مرهم فيوسيدين 15 غ", "6210004100095", "جلدية", "مرهم", 1, 14000, 19500, 260, 1, 3},
-    {"محلول إرواء فموي أكياس", "6210004100101", "أدوية الجهاز الهضمي", "أكياس", 10, 6000, 8500, 55, 0, 3},
-    {"ضماد لاصق (20 قطعة)", "6210004100118", "مستلزمات طبية", "ضماد", 20, 4000, 6000, 900, 1, 3},
-    {"حليب أطفال رقم 1 (400 غ)", "6210004100125", "أغذية أطفال", "بودرة", 1, 42000, 52000, 15, 2, 2},
-};
-
-const char *const kSuppliers[][2] = {
-    {"مستودع الشام للأدوية", "0112223344"},
-    {"شركة ابن حيان للتوزيع", "0113334455"},
-    {"مستودع الفيحاء الطبي", "0114445566"},
-};
-
-const char *const kExpenseCategories[] = {"إيجار", "رواتب", "فواتير (كهرباء/ماء/إنترنت)", "صيانة",
-                                          "نقل وشحن", "تسويق", "أخرى"};
-
 double cents(double v) { return std::round(v * 100) / 100; }
 
-// The choices of the demo, from its seed.
-class DayPicks
-{
-public:
-    explicit DayPicks(unsigned seed) : seed_(seed), gen_(seed) {}
-    unsigned seed() const { return seed_; }
-    int pick(int n) { return n <= 1 ? 0 : int(gen_() % unsigned(n)); }
-    bool chance(int percent) { return pick(100) < percent; }
-
-private:
-    unsigned seed_;
-    std::mt19937 gen_;
-};
-
-// The store's ids and numbers draw from here: the same seed gives the same
-// ids.
-class DayRandom final : public platform::RandomSource
-{
-public:
-    explicit DayRandom(unsigned seed) : gen_(seed ^ 0x5eedu) {}
-    QByteArray secureBytes(int count) override
-    {
-        QByteArray out(count, Qt::Uninitialized);
-        for (char &c : out)
-            c = char(gen_() & 0xff);
-        return out;
-    }
-    quint32 bounded(quint32 bound) override { return bound == 0 ? 0 : quint32(gen_() % bound); }
-
-private:
-    std::mt19937 gen_;
-};
+using namespace seeds;
 
 class Recorder
 {
@@ -225,6 +157,11 @@ private:
     }
 
     Record item(int i) { return *db().findById(AccountingDB::kStock(), items_.at(i).id); }
+    QDate clockDate() const { return QDateTime::fromMSecsSinceEpoch(clock_->nowMs()).date(); }
+    bool expiredOn(int i, const QDate &day) const
+    {
+        return items_.at(i).expiry.isValid() && items_.at(i).expiry < day;
+    }
 
     // A purchase of these items from the supplier, paid in part.
     void purchase(int supplier, const QList<int> &lines, double paidShare)
@@ -279,10 +216,10 @@ private:
         for (int m : minutes) {
             if (!at(d, m / 60, m % 60))
                 break;
-            sale();
+            skippingRefusal([this] { sale(); });
         }
         if (at(d, 21, 5))
-            backOffice(d);
+            skippingRefusal([this, d] { backOffice(d); });
         if (opened && at(d, 21, 30)) {
             const Value id = opened->value("id"_L1);
             const auto session = db().findById(AccountingDB::kTill(), id);
@@ -292,12 +229,29 @@ private:
         }
     }
 
+    // A document the store will not take is left out (its operation rolled
+    // back): the demo must start whatever day it is recorded on.
+    template<typename F>
+    static void skippingRefusal(F &&record)
+    {
+        try {
+            record();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "demo books: a document left out:" << e.what();
+        }
+    }
+
     Record tillOpening() const
     {
         Record s;
         s.insert("pharmacyId"_L1, pid_);
         s.insert("openingBalance"_L1, 100000);
-        s.insert("openedBy"_L1, u"د. سامر الأحمد"_s);
+        if (!start_.cashier.isEmpty()) {
+            s.insert("cashierId"_L1, start_.cashier.value("id"_L1));
+            s.insert("cashierName"_L1, start_.cashier.value("name"_L1));
+        }
+        s.insert("openedBy"_L1, pid_);
+        s.insert("openTime"_L1, js::toIsoJs(QDateTime::fromMSecsSinceEpoch(clock_->nowMs())));
         return s;
     }
 
@@ -328,7 +282,7 @@ private:
         const int n = 1 + day_.pick(4);
         for (int k = 0; k < n; ++k) {
             const int i = weighted_.at(day_.pick(int(weighted_.size())));
-            if (taken.contains(i))
+            if (taken.contains(i) || expiredOn(i, clockDate()))
                 continue;
             const Record it = item(i);
             const double per = AccountingDB::unitsPerPack(it);
@@ -371,9 +325,7 @@ private:
         const acc::OpResult<Record> added = db().addSale(s);
         if (!added)
             return;
-        ++sales_;
         const Value saleId = added->value("id"_L1);
-        recentSales_.append(saleId);
         if (!credit) {
             if (const auto session = db().currentTillSession(pid_)) {
                 Record movement;
@@ -387,6 +339,8 @@ private:
         }
         if (withCustomer)
             db().earnLoyaltyPoints(pid_, customer, total, saleId);
+        ++sales_;
+        recentSales_.append(saleId);
     }
 
     QString customerName(const Value &id)
@@ -430,7 +384,9 @@ private:
     {
         if (recentSales_.size() < 5)
             return;
-        const Value id = recentSales_.at(recentSales_.size() - 1 - day_.pick(5));
+        // A sale is returned once at most: a second return of its line could
+        // ask for more than it sold.
+        const Value id = recentSales_.takeAt(recentSales_.size() - 1 - day_.pick(5));
         const auto sale = db().findById(AccountingDB::kSales(), id);
         if (!sale)
             return;
@@ -520,14 +476,13 @@ private:
         }
     }
 
-    void expense(int category, double amount, const QString &description)
+    void expense(int category, double amount, const QString &note)
     {
         Record e;
         e.insert("pharmacyId"_L1, pid_);
         e.insert("category"_L1, QString::fromUtf8(kExpenseCategories[category]));
         e.insert("amount"_L1, amount);
-        e.insert("description"_L1, description.isEmpty() ? QString::fromUtf8(kExpenseCategories[category])
-                                                          : description);
+        e.insert("note"_L1, note.isEmpty() ? QString::fromUtf8(kExpenseCategories[category]) : note);
         db().addExpense(e);
     }
 
@@ -535,8 +490,9 @@ private:
     void restock()
     {
         QList<QList<int>> bySupplier(suppliers_.size());
+        // Nobody orders what expires within two months.
         for (int i = 0; i < items_.size(); ++i)
-            if (js::pf(item(i).value("qty"_L1)) < 6)
+            if (js::pf(item(i).value("qty"_L1)) < 6 && !expiredOn(i, clockDate().addDays(60)))
                 bySupplier[items_.at(i).supplier].append(i);
         for (int s = 0; s < bySupplier.size(); ++s)
             if (!bySupplier.at(s).isEmpty())

@@ -19,12 +19,13 @@ class CloudSim;
 namespace vamlor::demo {
 
 // What the books start from: the pharmacy's settings and what its server
-// already holds (stock items, taken in with nothing on the shelf, and
-// customers in the store's shape).
+// already holds (stock items, taken in with nothing on the shelf, customers
+// in the store's shape, and the cashier of the till: id and name).
 struct DemoStart
 {
     js::Value pharmacyId;
     js::Record settings;
+    js::Record cashier;
     js::List stock;
     js::List customers;
 };

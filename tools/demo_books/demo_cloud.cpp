@@ -55,6 +55,11 @@ int seedDemoBooks(cloudsim::CloudSim &sim, const QString &pharmacyId, qint64 now
         start.settings.remove("id"_L1);
     }
     start.stock = sim.records(pharmacyId, u"stock"_s);
+    for (const Value &u : sim.records(pharmacyId, u"users"_s)) {
+        start.cashier.insert("id"_L1, u.toMap().value("id"_L1));
+        start.cashier.insert("name"_L1, u.toMap().value("name"_L1));
+        break;
+    }
     for (const Value &c : sim.customers(pharmacyId))
         start.customers.append(AccountingDB::mapServerCustomer(c.toMap()));
     bool isNumber = false;
