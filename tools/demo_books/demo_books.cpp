@@ -208,7 +208,7 @@ private:
         if ((d + 90) % 15 == 0 || d == -1)
             db().recordExchangeRate(pid_, u"manual"_s, Value(d == -1 ? 13500 : 13000 + (90 + d) * 5));
         const auto opened = db().openTillSession(tillOpening());
-        const int count = 6 + day_.pick(9);
+        const int count = 8 + day_.pick(11);
         QList<int> minutes;
         for (int i = 0; i < count; ++i)
             minutes.append(9 * 60 + day_.pick(12 * 60));
@@ -361,16 +361,16 @@ private:
             customerPayment();
         if (n % 20 == 7)
             receiptVoucher();
-        if (n % 9 == 4)
+        if (n % 5 == 2)
             supplierPayment(n % 2 == 0);
         if (date.day() == 1)
-            expense(0, 1500000, u"إيجار الشهر"_s);
+            expense(0, 750000, u"إيجار الشهر"_s);
         if (date.day() == 28)
-            expense(1, 2400000, u"رواتب الموظفين"_s);
+            expense(1, 1200000, u"رواتب الموظفين"_s);
         if (date.day() == 10)
-            expense(2, 180000 + day_.pick(60) * 1000, u"كهرباء وماء وإنترنت"_s);
+            expense(2, 120000 + day_.pick(60) * 1000, u"كهرباء وماء وإنترنت"_s);
         if (day_.chance(8))
-            expense(3 + day_.pick(4), 25000 + day_.pick(75) * 1000, QString());
+            expense(3 + day_.pick(4), 15000 + day_.pick(45) * 1000, QString());
         restock();
         if (d == -45)
             neighbourSend();
@@ -447,32 +447,38 @@ private:
         db().addReceiptVoucher(v);
     }
 
+    // The supplier owed most is paid half of it.
     void supplierPayment(bool asVoucher)
     {
-        for (int s = 0; s < suppliers_.size(); ++s) {
-            const double owed = db().supplierBalance(pid_, suppliers_.at(s));
-            if (owed < 10000)
-                continue;
-            const double amount = cents(std::floor(owed / 20000) * 10000);
-            if (asVoucher) {
-                Record v;
-                v.insert("pharmacyId"_L1, pid_);
-                v.insert("amountSYP"_L1, amount);
-                v.insert("account"_L1, u"2010"_s);
-                v.insert("supplierId"_L1, suppliers_.at(s));
-                v.insert("partyName"_L1, QString::fromUtf8(kSuppliers[s][0]));
-                v.insert("method"_L1, u"نقدي"_s);
-                v.insert("note"_L1, u"دفعة على الحساب"_s);
-                db().addPaymentVoucher(v);
-            } else {
-                Record p;
-                p.insert("pharmacyId"_L1, pid_);
-                p.insert("supplierId"_L1, suppliers_.at(s));
-                p.insert("amount"_L1, amount);
-                p.insert("note"_L1, u"دفعة للمورد"_s);
-                db().addSupplierPayment(p);
+        int s = -1;
+        double owed = 0;
+        for (int i = 0; i < suppliers_.size(); ++i) {
+            const double o = db().supplierBalance(pid_, suppliers_.at(i));
+            if (o > owed) {
+                owed = o;
+                s = i;
             }
+        }
+        if (s < 0 || owed < 10000)
             return;
+        const double amount = cents(std::floor(owed / 20000) * 10000);
+        if (asVoucher) {
+            Record v;
+            v.insert("pharmacyId"_L1, pid_);
+            v.insert("amountSYP"_L1, amount);
+            v.insert("account"_L1, u"2010"_s);
+            v.insert("supplierId"_L1, suppliers_.at(s));
+            v.insert("partyName"_L1, QString::fromUtf8(kSuppliers[s][0]));
+            v.insert("method"_L1, u"نقدي"_s);
+            v.insert("note"_L1, u"دفعة على الحساب"_s);
+            db().addPaymentVoucher(v);
+        } else {
+            Record p;
+            p.insert("pharmacyId"_L1, pid_);
+            p.insert("supplierId"_L1, suppliers_.at(s));
+            p.insert("amount"_L1, amount);
+            p.insert("note"_L1, u"دفعة للمورد"_s);
+            db().addSupplierPayment(p);
         }
     }
 
@@ -507,7 +513,7 @@ private:
             Record l;
             l.insert("stockId"_L1, it.value("id"_L1));
             l.insert("qty"_L1, 2);
-            l.insert("unitValue"_L1, it.value("unitCostPrice"_L1));
+            l.insert("unitValue"_L1, cents(js::pf(it.value("unitCostPrice"_L1))));
             lines.append(l);
         }
         db().sendToNeighbor(pid_, neighbour_, lines);
@@ -520,7 +526,7 @@ private:
         l.insert("stockId"_L1, it.value("id"_L1));
         l.insert("name"_L1, it.value("name"_L1));
         l.insert("qty"_L1, 1);
-        l.insert("unitValue"_L1, it.value("unitCostPrice"_L1));
+        l.insert("unitValue"_L1, cents(js::pf(it.value("unitCostPrice"_L1))));
         db().returnFromNeighbor(pid_, neighbour_, List{Value(l)});
     }
 
