@@ -40,8 +40,9 @@ int recordDemoBooks(const DemoStart &start, const QDate &today, qint64 nowMs, un
 // stand-in, as if another device of the pharmacy had uploaded them, so that
 // the program downloads them at sign-in. Does nothing when the pharmacy
 // already has sales (a kept server), so a second start adds nothing. Runs
-// on books of its own, with a clock and random numbers of its own. Answers
-// the number of sales recorded.
+// on books of its own, with a clock and random numbers of its own: in a test,
+// call it before the program's books start (making books of its own resets
+// the process's start-up marks). Answers the number of sales recorded.
 int seedDemoBooks(cloudsim::CloudSim &sim, const QString &pharmacyId, qint64 nowMs, unsigned seed = 2026);
 
 } // namespace vamlor::demo
