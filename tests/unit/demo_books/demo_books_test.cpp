@@ -215,6 +215,17 @@ TEST_F(DemoBooks, AgreeWithThemselves)
             << js::escStr(item.value("name"_L1)).toStdString() << ": holds " << held << ", ledger " << net;
     }
 
+    // The shelf was never below empty: every step of every item's ledger,
+    // which starts from nothing, holds packs (to its rounding).
+    for (const Value &v : all(AccountingDB::kStock())) {
+        const QString id = js::jsStr(v.toMap().value("id"_L1));
+        const double slack = 0.005 * looseLines.value(id) + 1e-9;
+        const Record ledger = *db().itemLedger(pid_, Value(id));
+        EXPECT_LE(std::abs(js::pf(ledger.value("opening"_L1))), slack) << id.toStdString();
+        for (const Value &e : ledger.value("events"_L1).toArray())
+            ASSERT_GE(js::pf(e.toMap().value("balance"_L1)), -slack) << id.toStdString();
+    }
+
     // Every sale has its entry.
     QSet<QString> refs;
     for (const Value &e : all(AccountingDB::kJournal()))
