@@ -46,8 +46,11 @@ public:
     {
         server_.listen(QHostAddress::LocalHost, port);
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket *s = server_.nextPendingConnection())
+            while (QTcpSocket *s = server_.nextPendingConnection()) {
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { read(s); });
+                // A long-running stand-in would keep every connection it had.
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
         });
     }
     bool isListening() const { return server_.isListening(); }
