@@ -850,6 +850,22 @@ QString CloudSim::addCustomer(const QString &pharmacyId, const Record &given)
     return createCustomer(pharmacyId, given);
 }
 
+void CloudSim::setCustomerPoints(const QString &pharmacyId, const QString &customerId, qint64 points)
+{
+    std::lock_guard lock(mutex_);
+    SimState::Pharmacy *ph = pharmacy(pharmacyId);
+    if (!ph)
+        return;
+    for (Record &c : ph->customers) {
+        if (fields::idText(c.value(QStringLiteral("id"))) != customerId)
+            continue;
+        c.insert(QStringLiteral("loyalty_points"), points);
+        c.insert(QStringLiteral("updated_at"), nowIso());
+        recordChange(pharmacyId, QStringLiteral("customers"), customerId);
+        return;
+    }
+}
+
 QString CloudSim::createCustomer(const QString &pharmacyId, const Record &given)
 {
     SimState::Pharmacy *ph = pharmacy(pharmacyId);

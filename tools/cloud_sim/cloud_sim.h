@@ -111,6 +111,8 @@ public:
     void removeRecord(const QString &pharmacyId, const QString &entity, const QString &id);
     // A server customer (snake_case keys); answers its id.
     QString addCustomer(const QString &pharmacyId, const js::Record &fields);
+    // Sets a server customer's loyalty points (as the customer calls would).
+    void setCustomerPoints(const QString &pharmacyId, const QString &customerId, qint64 points);
     // Forgets the change feed up to now: older cursors get a reset answer.
     void forgetChanges();
 

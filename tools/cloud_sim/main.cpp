@@ -1,9 +1,12 @@
 // The cloud stand-in as a program, for the demo and for manual testing.
 
 #include "cloud_sim.h"
+#include "demo_books.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -58,6 +61,9 @@ int main(int argc, char **argv)
     const QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("Only 127.0.0.1 is accepted."),
                                         QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption demoOption(QStringLiteral("seed-demo"), QStringLiteral("Create the demo pharmacy."));
+    const QCommandLineOption booksOption(
+        QStringLiteral("demo-books"),
+        QStringLiteral("With --seed-demo: three months of the demo pharmacy's books, up to now."));
     const QCommandLineOption logOption(QStringLiteral("log"), QStringLiteral("Print every request on stderr."));
     const QCommandLineOption stateOption(
         QStringLiteral("state"),
@@ -68,6 +74,7 @@ int main(int argc, char **argv)
     parser.addOption(stateOption);
     parser.addOption(hostOption);
     parser.addOption(demoOption);
+    parser.addOption(booksOption);
     parser.addOption(logOption);
     parser.process(app);
 
@@ -100,6 +107,12 @@ int main(int argc, char **argv)
         sim.seedLargeCatalogue(3000);
         sim.seedPointOfSale();
         const QStringList marketPharmacies = sim.seedMarket();
+        if (parser.isSet(booksOption)) {
+            QElapsedTimer took;
+            took.start();
+            const int sales = vamlor::demo::seedDemoBooks(sim, id, QDateTime::currentMSecsSinceEpoch());
+            err << "cloud_sim: demo books: " << sales << " sales over 90 days (" << took.elapsed() << " ms)\n";
+        }
         err << "cloud_sim: demo pharmacy " << id << ": user \"" << CloudSim::kDemoUsername << "\", password \""
             << CloudSim::kDemoPassword << "\"\n";
         err << "cloud_sim: market pharmacies " << marketPharmacies.join(QStringLiteral(", ")) << ": users \""

@@ -1,96 +1,24 @@
 #pragma once
 
-// Google's part on loopback, plain http: the Drive files endpoint (folder
-// lookup and creation) and the multipart upload, each answering as the test
-// scripts it (a status and a body, or no answer at all), and recording every
-// request with its decoded query. The browser is a URL opener that reads the
-// authorization page's query and comes back to the program's listener the
-// way a browser does: "/" first, then the fragment as "/cb?...".
+// Google's part on loopback (the shared stand-in, scripted by each test)
+// and the browser: a URL opener that reads the authorization page's query and
+// comes back to the program's listener the way a browser does: "/" first,
+// then the fragment as "/cb?...".
 
-#include <QHash>
+#include "google_stand_in.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <functional>
-#include <memory>
 
 namespace vamlor::test::backup {
 
-struct DriveRequest
-{
-    QByteArray method;
-    QString path;
-    QUrlQuery query;
-    QHash<QByteArray, QByteArray> headers; // lower-case names
-    QByteArray body;
-};
-
-struct DriveAnswer
-{
-    int status = 200;
-    QByteArray body = "{}";
-    bool hang = false; // never answer
-};
-
-class DriveStandIn
-{
-public:
-    using Script = std::function<DriveAnswer(const DriveRequest &)>;
-
-    DriveStandIn()
-    {
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket *s = server_.nextPendingConnection())
-                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { read(s); });
-        });
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
-
-    Script script = [](const DriveRequest &) { return DriveAnswer{}; };
-    QList<DriveRequest> requests;
-
-private:
-    void read(QTcpSocket *s)
-    {
-        QByteArray data = s->property("data").toByteArray() + s->readAll();
-        s->setProperty("data", data);
-        const qsizetype end = data.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        DriveRequest r;
-        const QList<QByteArray> lines = data.left(end).split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        r.method = first.value(0);
-        const QUrl target(QString::fromUtf8(first.value(1)));
-        r.path = target.path();
-        r.query = QUrlQuery(target);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines.at(i).indexOf(':');
-            if (colon > 0)
-                r.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
-        }
-        const qsizetype length = r.headers.value("content-length").toLongLong();
-        if (data.size() - end - 4 < length)
-            return;
-        r.body = data.mid(end + 4, length);
-        s->setProperty("data", QByteArray());
-        requests.append(r);
-        const DriveAnswer a = script(r);
-        if (a.hang)
-            return;
-        s->write("HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Type: application/json\r\n"
-                 "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body);
-        s->disconnectFromHost();
-    }
-
-    QTcpServer server_;
-};
+using drivesim::DriveAnswer;
+using drivesim::DriveRequest;
+using drivesim::DriveStandIn;
 
 // The browser: what the authorization page does after the user agreed, as
 // the test scripts it: the fragment the redirect carries ("" for no

@@ -4,6 +4,7 @@
 
 #include "unit/backup_models/backup_fixture.h"
 #include "drive_stand_in.h"
+#include "google_play.h"
 
 #include "core/backup/drive_client.h"
 #include "core/backup/drive_sign_in.h"
@@ -179,6 +180,71 @@ TEST_F(Drive, UploadSendsTheFileIntoTheFoundFolder)
     EXPECT_EQ(up.body, DriveClient::multipartBody(boundary, metadata, payload));
     EXPECT_EQ(folderId(), u"f-1"_s);
     EXPECT_EQ(BackupStatus::stored().lastDriveBackupAt, acc::iso());
+}
+
+// The demo's Google (drive_sim): the consent page's first link brings the
+// program's listener a token it handed out, the second a refusal; then the
+// folder is made once and every upload is kept byte for byte. A token it did
+// not hand out, or a consent asked for an address off this computer, gets
+// nothing.
+TEST_F(Drive, DemoGoogleConnectsAndKeepsEveryUpload)
+{
+    seedBooks();
+    drivesim::GooglePlay play;
+    google_.script = [&play](const DriveRequest &r) { return play.answer(r); };
+    const auto consent = [&play](const QUrlQuery &q) {
+        DriveRequest r;
+        r.method = "GET";
+        r.path = u"/o/oauth2/v2/auth"_s;
+        r.query = q;
+        return play.answer(r);
+    };
+    // The fragment of the page's n-th link, as the browser would follow it.
+    const auto linkFragment = [](const QByteArray &page, int n) {
+        const QString html = QString::fromUtf8(page);
+        qsizetype at = -1;
+        for (int i = 0; i <= n; ++i)
+            at = html.indexOf(u"href=\""_s, at + 1);
+        const qsizetype start = at + 6;
+        const QString href = html.mid(start, html.indexOf(u'"', start) - start).replace(u"&amp;"_s, u"&"_s);
+        return QUrl(href).fragment(QUrl::FullyEncoded);
+    };
+    QUrlQuery asked;
+    browser_.fragment = [&](const QUrlQuery &q) {
+        asked = q;
+        return linkFragment(consent(q).body, 0);
+    };
+    ASSERT_TRUE(settle(BackupCopies::connectGoogleDrive()).value->isOk());
+    EXPECT_TRUE(linkFragment(consent(asked).body, 1).startsWith(u"error=access_denied&state="_s));
+
+    const QByteArray payload = acc::BackupFile::encode(BackupCopies::snapshotNow(), js::JsonFormat::Compact);
+    for (int i = 0; i < 2; ++i) {
+        const auto done = settle(BackupCopies::runGoogleDriveBackup(true));
+        ASSERT_TRUE(done.value->isOk()) << done.value->msg().toStdString();
+    }
+    ASSERT_EQ(play.files().size(), 3);
+    const drivesim::GooglePlay::File &folder = play.files().at(0);
+    EXPECT_EQ(folder.name, DriveClient::folderName());
+    EXPECT_EQ(folder.mimeType, DriveClient::folderMime());
+    for (const drivesim::GooglePlay::File &f : play.files().mid(1)) {
+        EXPECT_EQ(f.parent, folder.id);
+        EXPECT_EQ(f.name, u"backup-%1.json"_s.arg(BackupCopies::stamp()));
+        EXPECT_EQ(f.content, payload);
+    }
+
+    DriveRequest forged;
+    forged.method = "GET";
+    forged.path = u"/drive/v3/files"_s;
+    forged.headers.insert("authorization", "Bearer demo-forged");
+    EXPECT_EQ(play.answer(forged).status, 401);
+    for (const QString &redirect : {u"http://evil.example:47816"_s, u"https://localhost:47816"_s}) {
+        QUrlQuery elsewhere = asked;
+        elsewhere.removeQueryItem(u"redirect_uri"_s);
+        elsewhere.addQueryItem(u"redirect_uri"_s, redirect);
+        const DriveAnswer page = consent(elsewhere);
+        EXPECT_EQ(page.status, 400) << redirect.toStdString();
+        EXPECT_FALSE(page.body.contains("access_token")) << redirect.toStdString();
+    }
 }
 
 struct UploadCase
