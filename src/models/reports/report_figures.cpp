@@ -339,7 +339,7 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
 
     InsightInputs in;
     in.days = ctx.range.bounded() ? ctx.range.days() : 0;
-    in.invoiceCount = t.invoiceCount;
+    in.invoiceCount = f.totals.invoiceCount;
     for (const ItemTally &i : f.tallies.list())
         in.items.append({i.cost, i.name, i.qty, i.revenue});
     in.formatMoney = [ctx](double v) { return ctx.money(v); };
@@ -348,10 +348,10 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
         if (const std::optional<QDateTime> d = js::jsDate(SaleView(v.toMap()).date()))
             in.saleTimes.append(d->toLocalTime());
     }
-    in.sales = t.sales;
-    in.netProfit = t.netProfit;
-    in.netSales = t.netSales();
-    in.returns = t.salesReturns;
+    in.sales = f.totals.sales;
+    in.netProfit = f.totals.netProfit;
+    in.netSales = f.totals.netSales();
+    in.returns = f.totals.salesReturns;
     in.deadStock = f.deadStock;
     f.insights = salesInsights(in);
     return f;
