@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <limits>
 
 namespace vamlor::acc {
 
@@ -304,11 +305,11 @@ QList<std::pair<QString, double>> JournalBook::topSellingProducts(const Value &p
 {
     QList<std::pair<QString, double>> totals;
     QHash<QString, qsizetype> index;
-    for (const Value &v : self().getSales(pharmacyId)) {
+    // Sales after the moment, through the lookup by day: a week's sales, not
+    // every sale of the books.
+    const double after = double(sinceMs) + 1;
+    for (const Value &v : self().salesDatedWithin(pharmacyId, after, std::numeric_limits<double>::infinity())) {
         const Record s = v.toMap();
-        const std::optional<QDateTime> at = js::jsDate(s.value("date"_L1));
-        if (!at || !(at->toMSecsSinceEpoch() > sinceMs))
-            continue;
         for (const Value &line : itemsOf(s)) {
             const Record l = line.toMap();
             const Value nameValue = l.value("name"_L1);
