@@ -7,6 +7,7 @@
 #include "acc/sales_book.h"
 #include "acc/stock_book.h"
 #include "acc/till_book.h"
+#include "acc/views/customer_view.h"
 #include "acc/views/expense_view.h"
 #include "acc/views/sale_view.h"
 #include "acc/views/stock_item_view.h"
@@ -59,12 +60,19 @@ DashboardFigures DashboardFigures::read(const js::Value &pharmacyId, qint64 nowM
         f.latestSales.append(v.toMap());
     f.bestSellers = acc::journalBook().topSellingProducts(pharmacyId, nowMs - kWeekMs);
 
-    f.customers = int(acc::partiesBook().getCustomers(pharmacyId).size());
-
+    // Counts read from the few fields they need, without decoding records.
+    acc::partiesBook().accForEachFields(acc::CollectionKeys::kCustomers(), {acc::CustomerView::kPharmacyId},
+                                        [&](const QList<js::Value> &fields) {
+                                            if (fields.at(0) == pharmacyId)
+                                                ++f.customers;
+                                        });
     acc::StockBook &stock = acc::stockBook();
-    for (const js::Value &v : stock.getStock(pharmacyId))
-        if (holdsStock(acc::StockItemView(v.toMap())))
-            ++f.inStock;
+    using Item = acc::StockItemView;
+    stock.accForEachFields(acc::CollectionKeys::kStock(), {Item::kPharmacyId, Item::kQty, Item::kLooseQty},
+                           [&](const QList<js::Value> &fields) {
+                               if (fields.at(0) == pharmacyId && (js::nb(fields.at(1)) > 0 || js::nb(fields.at(2)) > 0))
+                                   ++f.inStock;
+                           });
     for (const js::Value &v : stock.lowStockItems(pharmacyId)) {
         const acc::StockItemView item(v.toMap());
         if (item.reorderLevel() > 0 || item.needsReorder())
