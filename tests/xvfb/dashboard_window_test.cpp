@@ -38,6 +38,14 @@ void shot(QWidget *window, const QString &name)
     test::shoot(window, u"dashboard_"_s + name);
 }
 
+QStringList columnOf(const KvGrid *grid, int c)
+{
+    QStringList out;
+    for (const KvGridRow &row : grid->rows())
+        out << (c < row.size() ? row.at(c).plainText() : QString());
+    return out;
+}
+
 bool toastSays(QWidget *window, const QString &text)
 {
     return test::spinUntil([&] { return test::toastTexts(window).contains(text); }, test::kWalkLimitMs);
@@ -112,10 +120,12 @@ TEST_F(DashboardWindow, TheFirstPageFollowsTheBooksAndItsCardsAndThePlanWorkByKe
     // 4. The forecast page: the low item in the plan, saved as CSV by keys.
     auto *forecast = test::openPage<ForecastScreen>(u"/app/forecast"_s);
     ASSERT_TRUE(forecast);
-    ASSERT_EQ(forecast->planGrid()->rowCount(), 1);
-    EXPECT_EQ(forecast->planGrid()->rows().at(0).at(1).plainText(), u"أ-3"_s);
+    // The demo books have items of their own below their minimum.
+    const int low = columnOf(forecast->planGrid(), 0).indexOf(u"أموكسيسيلين 500 ملغ كبسولات"_s);
+    ASSERT_GE(low, 0);
+    EXPECT_EQ(forecast->planGrid()->rows().at(low).at(1).plainText(), u"أ-3"_s);
     // Two sold in 30 days leave the ten on hand for 150 days: nothing to order yet.
-    EXPECT_EQ(forecast->suggestionsGrid()->rowCount(), 0);
+    EXPECT_FALSE(columnOf(forecast->suggestionsGrid(), 0).contains(u"أموكسيسيلين 500 ملغ كبسولات"_s));
     QTest::qWait(200);
     shot(window, u"forecast"_s);
     {
@@ -129,9 +139,11 @@ TEST_F(DashboardWindow, TheFirstPageFollowsTheBooksAndItsCardsAndThePlanWorkByKe
     ASSERT_FALSE(saved.isEmpty());
     QFile csv(QDir(files::downloadFolder()).filePath(saved.first()));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(csv.readAll());
-    EXPECT_TRUE(text.startsWith(QChar(0xFEFF)));
-    EXPECT_TRUE(text.endsWith(u"\"أموكسيسيلين 500 ملغ كبسولات\",\"أ-3\",10.0,15.0,40.0,30.0,2400.0"_s)) << text.toStdString();
+    const QByteArray bytes = csv.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(bytes);
+    EXPECT_TRUE(text.contains(u"\n\"أموكسيسيلين 500 ملغ كبسولات\",\"أ-3\",10.0,15.0,40.0,30.0,2400.0"_s))
+        << text.toStdString();
     shot(window, u"forecast_exported"_s);
 }
 

@@ -178,8 +178,10 @@ DashboardScreen::DashboardScreen(js::Value pharmacyId, QWidget *parent)
     columns_ = new QBoxLayout(QBoxLayout::TopToBottom, columnsHolder);
     columns_->setContentsMargins(0, 0, 0, 0);
     columns_->setSpacing(px(8));
-    columns_->addWidget(main, 1);
-    columns_->addWidget(side_, 0);
+    // Each column as tall as its panels: the shorter one leaves space under
+    // its last panel rather than stretching its tables.
+    columns_->addWidget(main, 1, Qt::AlignTop);
+    columns_->addWidget(side_, 0, Qt::AlignTop);
 
     auto *body = new QWidget;
     auto *v = new QVBoxLayout(body);
