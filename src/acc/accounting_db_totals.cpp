@@ -7,6 +7,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
 #include <cmath>
 #include <limits>
 
@@ -325,6 +328,20 @@ QList<std::pair<QString, double>> JournalBook::topSellingProducts(const Value &p
             }
         }
     }
+    QList<std::pair<QString, double>> out;
+    const bool anyNaN = std::any_of(totals.cbegin(), totals.cend(), [](const auto &t) { return std::isnan(t.second); });
+    if (!anyNaN) {
+        // Quantities that all read as numbers are a strict order: a stable
+        // sort of the positions gives what the merge sort gives, without
+        // boxing thousands of positions as values.
+        std::vector<qsizetype> order(size_t(totals.size()));
+        std::iota(order.begin(), order.end(), qsizetype(0));
+        std::stable_sort(order.begin(), order.end(),
+                         [&totals](qsizetype a, qsizetype b) { return totals.at(a).second > totals.at(b).second; });
+        for (size_t i = 0; i < order.size() && out.size() < 5; ++i)
+            out.append(totals.at(order[i]));
+        return out;
+    }
     List asList;
     for (qsizetype i = 0; i < totals.size(); ++i)
         asList.append(i);
@@ -334,7 +351,6 @@ QList<std::pair<QString, double>> JournalBook::topSellingProducts(const Value &p
             return 0;
         return d < 0 ? -1 : 1;
     });
-    QList<std::pair<QString, double>> out;
     for (const Value &i : order) {
         if (out.size() == 5)
             break;
