@@ -1,18 +1,21 @@
 // What the dashboard and the forecast page cost as the books grow, each
 // beside the same work on small books:
-//   DashboardRebuild the dashboard's figures read again (a change from
-//                    another device, the page opened): today's sales, the
-//                    latest six, the week's best sellers, customers, stock
+//   DashboardRebuild the dashboard's figures read again after a change of
+//                    the stock (the sales' figures kept): customers, stock
 //                    and its alerts, the till and the month's expenses;
+//   DashboardAfterSale the same after a change of the sales, which reads
+//                    today's sales, the latest six and the week's best
+//                    sellers again too (a sale, a pull, the page opened);
 //   ForecastPage     the forecast page's four tables built (30 days of sales,
 //                    supplier prices, reorder suggestions and plan).
 // Small books: 2,000 sales over 120 days and 1,000 stock items; large:
 // 100,000 sales and 20,000 stock items, with 5,000 customers, 2,000 expenses
 // and 5,000 purchases.
-// Goal: DashboardRebuild at most 30 ms on the large books.
+// Goal: DashboardRebuild and DashboardAfterSale at most 30 ms on the large books.
 
 #include "bench_main.h"
 
+#include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
 #include "core/js/packed_record.h"
 #include "core/platform/clock.h"
@@ -120,6 +123,19 @@ void BM_DashboardRebuild(benchmark::State &state)
     }
 }
 
+void BM_DashboardAfterSale(benchmark::State &state)
+{
+    DashboardBooks books(salesOf(state), stockOf(state));
+    models::DashboardModel model(kPid);
+    acc::BooksChange sold;
+    sold.collections.insert(AccountingDB::kSales(), {});
+    for (auto _ : state) {
+        acc::AccNotifiers::instance().tellBooksChanged(sold);
+        model.rebuild();
+        benchmark::DoNotOptimize(model.bestSellers());
+    }
+}
+
 void BM_ForecastPage(benchmark::State &state)
 {
     DashboardBooks books(salesOf(state), stockOf(state));
@@ -135,6 +151,7 @@ void BM_ForecastPage(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_DashboardRebuild)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DashboardAfterSale)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForecastPage)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMillisecond);
 
 VAMLOR_BENCHMARK_MAIN()

@@ -60,9 +60,15 @@ std::optional<qint64> StockBook::calendarDaysUntil(const Value &value, qint64 no
     const QString text = value.isNull() || value.isUndefined() ? QString() : js::jsStr(value);
 
     std::optional<qint64> target;
-    if (plainDate.match(text).hasMatch()) {
-        // A plain date is a local calendar day; the day reader rolls an
-        // out-of-range month or day over (2025-02-30 is 2 March).
+    if (const QRegularExpressionMatch m = plainDate.match(text); m.hasMatch()) {
+        // A real calendar day is that many days away, whatever the clock
+        // changes between (a day of 23 or 25 hours is still one day); this
+        // asks the time zone once instead of for both midnights.
+        const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (day.isValid())
+            return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date().daysTo(day);
+        // The day reader rolls an out-of-range month or day over
+        // (2025-02-30 is 2 March).
         target = js::localDayStartMs(text);
     } else {
         const std::optional<QDateTime> at = js::jsDate(value);

@@ -46,8 +46,18 @@ DashboardLink link(const char *text, const char *route)
 DashboardFigures DashboardFigures::read(const js::Value &pharmacyId, qint64 nowMs)
 {
     DashboardFigures f;
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime);
-    const QDate today = now.date();
+    f.readSales(pharmacyId, nowMs);
+    f.readOthers(pharmacyId, nowMs);
+    return f;
+}
+
+void DashboardFigures::readSales(const js::Value &pharmacyId, qint64 nowMs)
+{
+    DashboardFigures &f = *this;
+    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date();
+    f.todaySales = 0;
+    f.todayCount = 0;
+    f.latestSales.clear();
 
     // Today: from the local midnight to the last millisecond before the next.
     const double dayStart = double(today.startOfDay().toMSecsSinceEpoch());
@@ -59,6 +69,17 @@ DashboardFigures DashboardFigures::read(const js::Value &pharmacyId, qint64 nowM
     for (const js::Value &v : acc::salesBook().firstSales(pharmacyId, kLatestSales))
         f.latestSales.append(v.toMap());
     f.bestSellers = acc::journalBook().topSellingProducts(pharmacyId, nowMs - kWeekMs);
+}
+
+void DashboardFigures::readOthers(const js::Value &pharmacyId, qint64 nowMs)
+{
+    DashboardFigures &f = *this;
+    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date();
+    f.customers = 0;
+    f.inStock = 0;
+    f.lowStockAlerts = 0;
+    f.expiryAlerts = 0;
+    f.monthExpenses = 0;
 
     // Counts read from the few fields they need, without decoding records.
     acc::partiesBook().accForEachFields(acc::CollectionKeys::kCustomers(), {acc::CustomerView::kPharmacyId},
@@ -83,16 +104,17 @@ DashboardFigures DashboardFigures::read(const js::Value &pharmacyId, qint64 nowM
             ++f.expiryAlerts;
     f.tillOpen = acc::tillBook().currentTillSession(pharmacyId).has_value();
 
+    // This month: from its first local midnight to just before the next
+    // month's, compared as instants (a local time of each expense is slow).
+    const QDate monthStart(today.year(), today.month(), 1);
+    const double monthFrom = double(monthStart.startOfDay().toMSecsSinceEpoch());
+    const double monthTo = double(monthStart.addMonths(1).startOfDay().toMSecsSinceEpoch());
     for (const js::Value &v : acc::journalBook().getExpenses(pharmacyId)) {
         const acc::ExpenseView expense(v.toMap());
-        const std::optional<QDateTime> at = js::jsDate(expense.date());
-        if (!at)
-            continue;
-        const QDate day = at->toLocalTime().date();
-        if (day.year() == today.year() && day.month() == today.month())
+        const double t = js::jsTime(expense.date());
+        if (t >= monthFrom && t < monthTo)
             f.monthExpenses += expense.amount();
     }
-    return f;
 }
 
 // ---- model ------------------------------------------------------------------
@@ -101,8 +123,13 @@ DashboardModel::DashboardModel(js::Value pharmacyId, QObject *parent)
     : QObject(parent), pharmacyId_(std::move(pharmacyId))
 {
     auto &notifiers = acc::AccNotifiers::instance();
-    connect(&notifiers, &acc::AccNotifiers::accRemoteRevision, this, &DashboardModel::scheduleRebuild);
+    connect(&notifiers, &acc::AccNotifiers::accRemoteRevision, this, [this] {
+        salesRead_.reset();
+        scheduleRebuild();
+    });
     connect(&notifiers, &acc::AccNotifiers::booksChanged, this, [this](const acc::BooksChange &change) {
+        if (change.touches(acc::CollectionKeys::kSales()))
+            salesRead_.reset();
         if (concerns(change))
             scheduleRebuild();
     });
@@ -112,8 +139,28 @@ DashboardModel::DashboardModel(js::Value pharmacyId, QObject *parent)
 void DashboardModel::rebuild()
 {
     rebuildQueued_ = false;
-    figures_ = DashboardFigures::read(pharmacyId_, platform::Clock::instance().nowMs());
+    const qint64 now = platform::Clock::instance().nowMs();
+    if (!salesStillHold(now)) {
+        figures_.readSales(pharmacyId_, now);
+        salesRead_ = now;
+    }
+    figures_.readOthers(pharmacyId_, now);
     Q_EMIT changed();
+}
+
+bool DashboardModel::salesStillHold(qint64 nowMs) const
+{
+    // The sales' figures read before hold while no sale changed, it is still
+    // the same local day and no sale has left the week since.
+    if (!salesRead_ || nowMs < *salesRead_)
+        return false;
+    const QDate before = QDateTime::fromMSecsSinceEpoch(*salesRead_, Qt::LocalTime).date();
+    if (QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date() != before)
+        return false;
+    return nowMs == *salesRead_
+           || acc::salesBook()
+                  .salesDatedWithin(pharmacyId_, double(*salesRead_ - kWeekMs) + 1, double(nowMs - kWeekMs))
+                  .isEmpty();
 }
 
 void DashboardModel::scheduleRebuild()

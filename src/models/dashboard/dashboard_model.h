@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 namespace vamlor::models {
@@ -85,6 +86,10 @@ struct DashboardFigures
 
     // Reads the pharmacy's books at nowMs (local time for days and months).
     static DashboardFigures read(const js::Value &pharmacyId, qint64 nowMs);
+    // The figures read from the sales (today's, the latest, the week's best
+    // sellers), and all the others.
+    void readSales(const js::Value &pharmacyId, qint64 nowMs);
+    void readOthers(const js::Value &pharmacyId, qint64 nowMs);
 };
 
 // The first page after sign-in: today's and this month's figures, the
@@ -137,8 +142,11 @@ signals:
 
 private:
     void scheduleRebuild();
+    // Whether the sales' figures read at salesRead_ are still those of now.
+    bool salesStillHold(qint64 nowMs) const;
 
     js::Value pharmacyId_;
+    std::optional<qint64> salesRead_; // when the sales' figures were read; none: to be read
     DashboardFigures figures_;
     bool rebuildQueued_ = false;
 };

@@ -190,6 +190,37 @@ TEST_F(DashboardModelTest, BestSellersAreTheWeeksWithNamesCutForTheirColumn)
     EXPECT_EQ(best.at(1).quantity, u"3×"_s);
 }
 
+TEST_F(DashboardModelTest, EqualBestSellersKeepTheOrderTheyWereFirstSold)
+{
+    putSales({
+        dashSale(u"s1"_s, localIso(2026, 3, 15, 9), 1, {soldLine(u"ب"_s, 2), soldLine(u"أ"_s, 1)}),
+        dashSale(u"s2"_s, localIso(2026, 3, 14, 9), 1, {soldLine(u"أ"_s, 1), soldLine(u"ج"_s, 2)}),
+    });
+    QStringList names;
+    for (const models::DashboardBestSeller &b : DashboardModel(kDashPid).bestSellers())
+        names << b.name;
+    EXPECT_EQ(names, (QStringList{u"ب"_s, u"أ"_s, u"ج"_s}));
+}
+
+TEST_F(DashboardModelTest, KeptSalesFiguresGiveWayToASaleLeavingTheWeekOrANewDay)
+{
+    // Read once, the sales' figures are kept across changes of other books;
+    // time moving on still drops a sale that left the week, and a new day
+    // starts today's figures afresh.
+    putSales({dashSale(u"s1"_s, localIso(2026, 3, 15, 9), 5, {soldLine(u"أ"_s, 1)}),
+              dashSale(u"s2"_s, localIso(2026, 3, 8, 10, 30), 1, {soldLine(u"ب"_s, 4)})});
+    DashboardModel model(kDashPid);
+    ASSERT_EQ(model.bestSellers().size(), 2);
+    clock_.setMs(localMs(2026, 3, 15, 11));
+    model.rebuild();
+    ASSERT_EQ(model.bestSellers().size(), 1);
+    EXPECT_EQ(model.bestSellers().at(0).name, u"أ"_s);
+    EXPECT_EQ(model.figures().todayCount, 1);
+    clock_.setMs(localMs(2026, 3, 16, 8));
+    model.rebuild();
+    EXPECT_EQ(model.figures().todayCount, 0);
+}
+
 TEST_F(DashboardModelTest, SalesDatedWithinAgreesWithReadingEverySale)
 {
     // Sales in stored order across days, zones' midnights and junk dates:
