@@ -139,6 +139,7 @@ DashboardModel::DashboardModel(js::Value pharmacyId, QObject *parent)
 void DashboardModel::rebuild()
 {
     rebuildQueued_ = false;
+    stale_ = false;
     const qint64 now = platform::Clock::instance().nowMs();
     if (!salesStillHold(now)) {
         figures_.readSales(pharmacyId_, now);
@@ -163,8 +164,19 @@ bool DashboardModel::salesStillHold(qint64 nowMs) const
                   .isEmpty();
 }
 
+void DashboardModel::setShown(bool shown)
+{
+    shown_ = shown;
+    if (shown_ && stale_)
+        scheduleRebuild();
+}
+
 void DashboardModel::scheduleRebuild()
 {
+    if (!shown_) {
+        stale_ = true;
+        return;
+    }
     // A pull raises the change notice and the remote revision together:
     // the books are read once for both.
     if (rebuildQueued_)

@@ -105,6 +105,9 @@ public:
 
     // Reads the books now (the process clock).
     void rebuild();
+    // While the page is not shown (another tab is open, the counter at
+    // work), changes only mark the figures to be read again when it shows.
+    void setShown(bool shown);
     const DashboardFigures &figures() const { return figures_; }
 
     QList<DashboardTile> tiles() const;
@@ -149,6 +152,8 @@ private:
     std::optional<qint64> salesRead_; // when the sales' figures were read; none: to be read
     DashboardFigures figures_;
     bool rebuildQueued_ = false;
+    bool shown_ = true;
+    bool stale_ = false; // a change came while the page was not shown
 };
 
 } // namespace vamlor::models

@@ -119,6 +119,24 @@ TEST_F(DashboardPages, TilesAndAlertsFollowTheBooksByThemselves)
     EXPECT_EQ(page.alertsBody()->findChildren<DashLink *>().first()->route(), u"/app/till"_s);
 }
 
+TEST_F(DashboardPages, AHiddenDashboardReadsTheBooksWhenItShowsAgain)
+{
+    DashboardScreen page(kPagesPid);
+    page.resize(1200, 800);
+    page.show();
+    auto *sales = qobject_cast<KvStat *>(page.stats()->tiles().at(0).data());
+    ASSERT_TRUE(sales);
+    page.hide();
+    js::Record sale = rec(R"j({"id":"y","pharmacyId":7,"totalAmount":7})j");
+    sale.insert(u"date"_s, localIso(2026, 3, 15, 9));
+    db().accWriteAllLocal(AccountingDB::kSales(), js::List{sale});
+    acc::AccNotifiers::instance().raiseRemoteRevision();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sales->value(), u"0.00"_s) << "nobody looks at it: the counter does not wait for it";
+    page.show();
+    ASSERT_TRUE(spinUntil([&] { return sales->value() == u"7.00"_s; }, 3000));
+}
+
 TEST_F(DashboardPages, TheReorderPlanIsSavedAsCsv)
 {
     putPlanStock();

@@ -209,6 +209,19 @@ void DashboardScreen::resizeEvent(QResizeEvent *event)
     applyWidth();
 }
 
+void DashboardScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    model_.setShown(true);
+}
+
+void DashboardScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // The counter's sales do not wait for a page nobody looks at.
+    model_.setShown(false);
+}
+
 void DashboardScreen::applyWidth()
 {
     const double units = unitsFromPx(width());
