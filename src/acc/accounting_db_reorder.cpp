@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <limits>
 
 namespace vamlor::acc {
 
@@ -42,11 +43,9 @@ AccountingDB::List StockBook::reorderSuggestions(const Value &pharmacyId) const
 {
     const double since = double(addDaysLocal(nowMs(), -kWindowDays));
     QHash<QString, double> sold;
-    for (const Value &v : self().getSales(pharmacyId)) {
+    // The window's sales through the lookup by day, not every sale.
+    for (const Value &v : self().salesDatedWithin(pharmacyId, since, std::numeric_limits<double>::infinity())) {
         const Record sale = v.toMap();
-        const double t = js::jsTime(sale.value("date"_L1));
-        if (!(t >= since))
-            continue;
         for (const Value &lineValue : itemsOf(sale)) {
             const Record line = lineValue.toMap();
             const Value stockId = line.value("stockId"_L1);
