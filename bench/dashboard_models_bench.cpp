@@ -141,10 +141,7 @@ void BM_ForecastPage(benchmark::State &state)
     DashboardBooks books(salesOf(state), stockOf(state));
     const models::ForecastModel model(kPid);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(model.forecastTable(platform::Clock::instance().nowMs()));
-        benchmark::DoNotOptimize(model.priceTable());
-        benchmark::DoNotOptimize(model.suggestionsTable());
-        benchmark::DoNotOptimize(model.planTable());
+        benchmark::DoNotOptimize(model.tables(platform::Clock::instance().nowMs()));
     }
 }
 

@@ -53,15 +53,27 @@ struct Offer
 
 // ---- forecast -----------------------------------------------------------------
 
+js::List ForecastModel::windowSales(qint64 nowMs) const
+{
+    const qint64 since = std::min(nowMs - kWindowMs, acc::StockBook::reorderWindowStartMs(nowMs));
+    return acc::salesBook().salesDatedWithin(pharmacyId_, double(since), std::numeric_limits<double>::infinity());
+}
+
 QList<ForecastRow> ForecastModel::forecastRows(qint64 nowMs) const
+{
+    return forecastRowsAmong(windowSales(nowMs), nowMs);
+}
+
+QList<ForecastRow> ForecastModel::forecastRowsAmong(const js::List &sales, qint64 nowMs) const
 {
     const double since = double(nowMs - kWindowMs);
     QHash<QString, double> totals;
     QStringList order; // stock ids in the order they were first sold
-    const js::List sales =
-        acc::salesBook().salesDatedWithin(pharmacyId_, since, std::numeric_limits<double>::infinity());
     for (const js::Value &v : sales) {
-        for (const js::Value &lineValue : acc::SaleView(v.toMap()).items()) {
+        const acc::SaleView sale(v.toMap());
+        if (!(js::jsTime(sale.date()) >= since))
+            continue;
+        for (const js::Value &lineValue : sale.items()) {
             const acc::SaleLineView line(lineValue.toMap());
             if (!line.hasStockId())
                 continue;
@@ -94,12 +106,24 @@ QList<ForecastRow> ForecastModel::forecastRows(qint64 nowMs) const
     return rows;
 }
 
+ForecastTables ForecastModel::tables(qint64 nowMs) const
+{
+    const js::List sales = windowSales(nowMs);
+    return {forecastTableOf(forecastRowsAmong(sales, nowMs)), priceTable(),
+            suggestionsTableOf(acc::stockBook().reorderSuggestionsAmong(pharmacyId_, sales)), planTable()};
+}
+
 ForecastTable ForecastModel::forecastTable(qint64 nowMs) const
+{
+    return forecastTableOf(forecastRows(nowMs));
+}
+
+ForecastTable ForecastModel::forecastTableOf(const QList<ForecastRow> &rows)
 {
     ForecastTable t{{u"الصنف"_s, u"متوسط بيع يومي"_s, u"الكمية المتوقع بيعها الأسبوع القادم"_s},
                     {},
                     u"لا توجد بيانات كافية بعد"_s};
-    for (const ForecastRow &r : forecastRows(nowMs).mid(0, kForecastShown))
+    for (const ForecastRow &r : rows.mid(0, kForecastShown))
         t.rows.append({r.name, js::toFixed(2, r.avgDaily), js::jsNumberText(std::ceil(r.expectedQty))});
     return t;
 }
@@ -175,11 +199,16 @@ js::List ForecastModel::plan() const
 
 ForecastTable ForecastModel::suggestionsTable() const
 {
+    return suggestionsTableOf(suggestions());
+}
+
+ForecastTable ForecastModel::suggestionsTableOf(const js::List &suggestions)
+{
     ForecastTable t{{u"الصنف"_s, u"المتاح"_s, u"متوسط بيع يومي"_s, u"أيام متبقية"_s, u"الكمية المقترحة"_s,
                      u"التكلفة التقديرية"_s},
                     {},
                     u"لا توجد اقتراحات حاليًا"_s};
-    for (const js::Value &v : suggestions()) {
+    for (const js::Value &v : suggestions) {
         const acc::ReorderSuggestionView s(v.toMap());
         const js::Record item = s.item();
         const acc::StockItemView stock(item);

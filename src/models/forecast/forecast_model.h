@@ -37,6 +37,15 @@ struct ForecastTable
     QString emptyText;
 };
 
+// The page's four tables.
+struct ForecastTables
+{
+    ForecastTable forecast;
+    ForecastTable prices;
+    ForecastTable suggestions;
+    ForecastTable plan;
+};
+
 // The forecast and reorder planning page: next week's sales by item, the
 // supplier price comparison, the store's reorder suggestions and its min/max
 // reorder plan with its CSV. Everything is read from the books when asked;
@@ -55,6 +64,9 @@ public:
     js::List suggestions() const;
     js::List plan() const;
 
+    // The four tables, the last 30 days' sales read once for the forecast
+    // and the suggestions both.
+    ForecastTables tables(qint64 nowMs) const;
     ForecastTable forecastTable(qint64 nowMs) const;
     ForecastTable priceTable() const;
     ForecastTable suggestionsTable() const;
@@ -81,6 +93,13 @@ public:
     static QString exportedText();
 
 private:
+    // The pharmacy's sales of both 30-day windows (the forecast's 30 times
+    // 24 hours, the suggestions' 30 calendar days).
+    js::List windowSales(qint64 nowMs) const;
+    QList<ForecastRow> forecastRowsAmong(const js::List &sales, qint64 nowMs) const;
+    static ForecastTable forecastTableOf(const QList<ForecastRow> &rows);
+    static ForecastTable suggestionsTableOf(const js::List &suggestions);
+
     js::Value pharmacyId_;
 };
 

@@ -71,6 +71,28 @@ TEST_F(ForecastModelTest, NextWeekIsSevenTimesTheDailyPaceOfTheLast30Days)
     EXPECT_EQ(table.rows.at(1), (QStringList{u"بنادول"_s, u"0.23"_s, u"2"_s}));
 }
 
+TEST_F(ForecastModelTest, ThePageReadsTheWindowOnceAndShowsWhatEachTableReadsAlone)
+{
+    put(AccountingDB::kStock(), uR"j([
+      {"id":"i1","pharmacyId":7,"name":"أموكسيل","qty":2,"unitCostPrice":4},
+      {"id":"i2","pharmacyId":7,"name":"بنادول","qty":500}
+    ])j"_s);
+    // Sold at the edges of both windows: 30 times 24 hours and 30 calendar
+    // days differ by the hour of a clock change in one of the zones.
+    put(AccountingDB::kSales(), uR"j([
+      {"id":"s1","pharmacyId":7,"date":"%1","items":[{"stockId":"i1","qty":10},{"stockId":"i2","qty":3}]},
+      {"id":"s2","pharmacyId":7,"date":"%2","items":[{"stockId":"i1","qty":5}]},
+      {"id":"s3","pharmacyId":7,"date":"%3","items":[{"stockId":"i1","qty":7}]}
+    ])j"_s.arg(localIso(2026, 3, 14), localIso(2026, 2, 13, 10, 30), localIso(2026, 2, 13, 9, 30)));
+    const models::ForecastTables tables = model.tables(clock_.nowMs());
+    EXPECT_EQ(tables.forecast.rows, model.forecastTable(clock_.nowMs()).rows);
+    EXPECT_EQ(tables.suggestions.rows, model.suggestionsTable().rows);
+    ASSERT_EQ(tables.suggestions.rows.size(), 1);
+    EXPECT_EQ(tables.suggestions.rows.at(0).at(0), u"أموكسيل"_s);
+    EXPECT_EQ(tables.plan.rows, model.planTable().rows);
+    EXPECT_EQ(tables.prices.rows, model.priceTable().rows);
+}
+
 TEST_F(ForecastModelTest, EqualForecastsKeepTheOrderTheirItemsWereFirstSold)
 {
     put(AccountingDB::kStock(), uR"j([{"id":"a","pharmacyId":7,"name":"A"},{"id":"b","pharmacyId":7,"name":"B"},

@@ -75,9 +75,10 @@ ForecastScreen::ForecastScreen(js::Value pharmacyId, QWidget *parent)
     : QWidget(parent), model_(std::move(pharmacyId))
 {
     const auto [workspace, body, v] = kvPageBody(this);
+    const models::ForecastTables tables = model_.tables(platform::Clock::instance().nowMs());
 
     // Sales forecast, with its note under the table.
-    grids_.append(tableGrid(model_.forecastTable(platform::Clock::instance().nowMs()), 1,
+    grids_.append(tableGrid(tables.forecast, 1,
                             {std::nullopt, std::nullopt, bold()}));
     auto *forecast = new QWidget;
     auto *fv = new QVBoxLayout(forecast);
@@ -92,7 +93,7 @@ ForecastScreen::ForecastScreen(js::Value pharmacyId, QWidget *parent)
     v->addWidget(new KvSection(forecast, ForecastModel::forecastTitle()));
 
     // Supplier prices: the cheapest in green, the dearest in red.
-    grids_.append(tableGrid(model_.priceTable(), 2,
+    grids_.append(tableGrid(tables.prices, 2,
                             {std::nullopt, std::nullopt, colour(kGreen, true), std::nullopt, colour(kRed, false),
                              bold()},
                             true));
@@ -102,12 +103,11 @@ ForecastScreen::ForecastScreen(js::Value pharmacyId, QWidget *parent)
     grids_.at(1)->setColumns(priceColumns);
     v->addWidget(new KvSection(grids_.at(1), ForecastModel::priceTitle()));
 
-    grids_.append(tableGrid(model_.suggestionsTable(), 1, {}));
+    grids_.append(tableGrid(tables.suggestions, 1, {}));
     v->addWidget(new KvSection(grids_.at(2), ForecastModel::suggestionsTitle()));
 
     // The plan: a shelf in teal, "—" for none; the quantity to order in bold.
-    const ForecastTable plan = model_.planTable();
-    KvGrid *planGrid = tableGrid(plan, 2, {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, bold()});
+    KvGrid *planGrid = tableGrid(tables.plan, 2, {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, bold()});
     QList<KvGridRow> rows = planGrid->rows();
     for (KvGridRow &row : rows)
         if (row.at(1).plainText() != ForecastModel::noShelf())
