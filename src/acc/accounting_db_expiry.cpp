@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <QHash>
+
 #include <cmath>
 
 namespace vamlor::acc {
@@ -58,9 +60,15 @@ std::optional<qint64> StockBook::calendarDaysUntil(const Value &value, qint64 no
     const QString text = value.isNull() || value.isUndefined() ? QString() : js::jsStr(value);
 
     std::optional<qint64> target;
-    if (plainDate.match(text).hasMatch()) {
-        // A plain date is a local calendar day; the day reader rolls an
-        // out-of-range month or day over (2025-02-30 is 2 March).
+    if (const QRegularExpressionMatch m = plainDate.match(text); m.hasMatch()) {
+        // A real calendar day is that many days away, whatever the clock
+        // changes between (a day of 23 or 25 hours is still one day); this
+        // asks the time zone once instead of for both midnights.
+        const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (day.isValid())
+            return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date().daysTo(day);
+        // The day reader rolls an out-of-range month or day over
+        // (2025-02-30 is 2 March).
         target = js::localDayStartMs(text);
     } else {
         const std::optional<QDateTime> at = js::jsDate(value);
@@ -154,27 +162,45 @@ AccountingDB::List StockBook::expiringItems(const Value &pharmacyId, double days
     if (days == 0 || std::isnan(days))
         days = 90;
     List out;
-    for (const Value &v : getStock(pharmacyId)) {
-        const std::optional<qint64> left = daysToExpiry(v.toMap().value("expiryDate"_L1));
-        if (left && double(*left) <= days)
-            out.append(v);
-    }
+    // Many items share an expiry date; each date's local days are reckoned
+    // once, and only the items wanted are decoded.
+    QHash<QString, std::optional<qint64>> daysOf;
+    accForEachWhere(
+        kStock(), {"pharmacyId"_L1, "expiryDate"_L1},
+        [&](const QList<Value> &f) {
+            if (f.at(0) != pharmacyId)
+                return false;
+            const Value &expiry = f.at(1);
+            std::optional<qint64> left;
+            if (expiry.isString()) {
+                auto it = daysOf.constFind(expiry.toString());
+                if (it == daysOf.cend())
+                    it = daysOf.insert(expiry.toString(), daysToExpiry(expiry));
+                left = *it;
+            } else {
+                left = daysToExpiry(expiry);
+            }
+            return left && double(*left) <= days;
+        },
+        [&out](const Record &item) { out.append(item); });
     return out;
 }
 
 AccountingDB::List StockBook::lowStockItems(const Value &pharmacyId) const
 {
     List out;
-    for (const Value &v : getStock(pharmacyId)) {
-        const Record item = v.toMap();
-        const Value level = item.value("reorderLevel"_L1);
-        // An unreadable quantity or level makes the comparison false; such an
-        // item is low only when flagged at the counter.
-        const bool atOrBelow =
-            js::parseFloatJs(item.value("qty"_L1)) <= js::parseFloatJs(given(level) ? level : Value(0));
-        if (atOrBelow || given(item.value("needsReorder"_L1)))
-            out.append(v);
-    }
+    accForEachWhere(
+        kStock(), {"pharmacyId"_L1, "qty"_L1, "reorderLevel"_L1, "needsReorder"_L1},
+        [&pharmacyId](const QList<Value> &f) {
+            if (f.at(0) != pharmacyId)
+                return false;
+            const Value &level = f.at(2);
+            // An unreadable quantity or level makes the comparison false; such
+            // an item is low only when flagged at the counter.
+            const bool atOrBelow = js::parseFloatJs(f.at(1)) <= js::parseFloatJs(given(level) ? level : Value(0));
+            return atOrBelow || given(f.at(3));
+        },
+        [&out](const Record &item) { out.append(item); });
     return out;
 }
 

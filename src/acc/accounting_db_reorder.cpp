@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <limits>
 
 namespace vamlor::acc {
 
@@ -38,14 +39,26 @@ qint64 StockBook::addDaysLocal(qint64 timeMs, qint64 days)
     return std::isnan(ms) ? QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch() : qint64(ms);
 }
 
+qint64 StockBook::reorderWindowStartMs(qint64 nowMs)
+{
+    return addDaysLocal(nowMs, -kWindowDays);
+}
+
 AccountingDB::List StockBook::reorderSuggestions(const Value &pharmacyId) const
 {
-    const double since = double(addDaysLocal(nowMs(), -kWindowDays));
+    // The window's sales through the lookup by day, not every sale.
+    const double since = double(reorderWindowStartMs(nowMs()));
+    return reorderSuggestionsAmong(pharmacyId,
+                                   self().salesDatedWithin(pharmacyId, since, std::numeric_limits<double>::infinity()));
+}
+
+AccountingDB::List StockBook::reorderSuggestionsAmong(const Value &pharmacyId, const List &sales) const
+{
+    const double since = double(reorderWindowStartMs(nowMs()));
     QHash<QString, double> sold;
-    for (const Value &v : self().getSales(pharmacyId)) {
+    for (const Value &v : sales) {
         const Record sale = v.toMap();
-        const double t = js::jsTime(sale.value("date"_L1));
-        if (!(t >= since))
+        if (sale.value("pharmacyId"_L1) != pharmacyId || !(js::jsTime(sale.value("date"_L1)) >= since))
             continue;
         for (const Value &lineValue : itemsOf(sale)) {
             const Record line = lineValue.toMap();

@@ -7,7 +7,11 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
 #include <cmath>
+#include <limits>
 
 namespace vamlor::acc {
 
@@ -310,11 +314,11 @@ QList<std::pair<QString, double>> JournalBook::topSellingProducts(const Value &p
 {
     QList<std::pair<QString, double>> totals;
     QHash<QString, qsizetype> index;
-    for (const Value &v : self().getSales(pharmacyId)) {
+    // Sales after the moment, through the lookup by day: a week's sales, not
+    // every sale of the books.
+    const double after = double(sinceMs) + 1;
+    for (const Value &v : self().salesDatedWithin(pharmacyId, after, std::numeric_limits<double>::infinity())) {
         const Record s = v.toMap();
-        const std::optional<QDateTime> at = js::jsDate(s.value("date"_L1));
-        if (!at || !(at->toMSecsSinceEpoch() > sinceMs))
-            continue;
         for (const Value &line : itemsOf(s)) {
             const Record l = line.toMap();
             const Value nameValue = l.value("name"_L1);
@@ -330,6 +334,20 @@ QList<std::pair<QString, double>> JournalBook::topSellingProducts(const Value &p
             }
         }
     }
+    QList<std::pair<QString, double>> out;
+    const bool anyNaN = std::any_of(totals.cbegin(), totals.cend(), [](const auto &t) { return std::isnan(t.second); });
+    if (!anyNaN) {
+        // Quantities that all read as numbers are a strict order: a stable
+        // sort of the positions gives what the merge sort gives, without
+        // boxing thousands of positions as values.
+        std::vector<qsizetype> order(size_t(totals.size()));
+        std::iota(order.begin(), order.end(), qsizetype(0));
+        std::stable_sort(order.begin(), order.end(),
+                         [&totals](qsizetype a, qsizetype b) { return totals.at(a).second > totals.at(b).second; });
+        for (size_t i = 0; i < order.size() && out.size() < 5; ++i)
+            out.append(totals.at(order[i]));
+        return out;
+    }
     List asList;
     for (qsizetype i = 0; i < totals.size(); ++i)
         asList.append(i);
@@ -339,7 +357,6 @@ QList<std::pair<QString, double>> JournalBook::topSellingProducts(const Value &p
             return 0;
         return d < 0 ? -1 : 1;
     });
-    QList<std::pair<QString, double>> out;
     for (const Value &i : order) {
         if (out.size() == 5)
             break;

@@ -12,6 +12,14 @@ public:
     // One pharmacy's records (pharmacyId compared as stored), stored order.
     List getSales(const Value &pharmacyId) const;
     List getSalesReturns(const Value &pharmacyId) const;
+    // The pharmacy's sales whose date reads as an instant from fromMs to
+    // untilMs (both included), in stored order; a sale with an unreadable
+    // date is in no range. Found through a lookup by day, so a day's or a
+    // week's sales cost what they hold, not what the books hold.
+    List salesDatedWithin(const Value &pharmacyId, double fromMs, double untilMs) const;
+    // The pharmacy's first `count` sales in stored order (the newest first),
+    // read without copying the others.
+    List firstSales(const Value &pharmacyId, qsizetype count) const;
     // The refusal text of a sale that leaves more than half a cent unpaid
     // without a registered customer of the pharmacy; none when it may be saved.
     std::optional<QString> creditSaleCustomerError(const Value &pharmacyId, const Value &totalAmount,

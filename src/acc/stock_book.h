@@ -108,6 +108,12 @@ public:
     // Items that run out within 10 days at the pace of the last 30 days'
     // sales: {item, avgDaily (text), daysLeft, suggestedQty}, soonest first.
     List reorderSuggestions(const Value &pharmacyId) const;
+    // The same from sales already read: any list that holds the pharmacy's
+    // sales of the window (older ones are left out here), so that a page
+    // that reads those sales for itself does not have them read twice.
+    List reorderSuggestionsAmong(const Value &pharmacyId, const List &sales) const;
+    // Where that window begins: 30 calendar days before now.
+    static qint64 reorderWindowStartMs(qint64 nowMs);
     // Items at or below their minimum (or flagged) filled up to their
     // maximum: {item, available, min, max, orderQty, estCost}, most urgent first.
     List reorderPlan(const Value &pharmacyId) const;

@@ -10,6 +10,7 @@ void defineBooksIndexes(StoreCore &store)
     defineJournalIndexes(store);
     definePurchaseIndexes(store);
     definePartyIndexes(store);
+    defineSalesDayIndexes(store);
 }
 
 } // namespace vamlor::acc

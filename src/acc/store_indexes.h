@@ -16,5 +16,6 @@ void defineStockSearchIndexes(StoreCore &store);
 void defineJournalIndexes(StoreCore &store);
 void definePurchaseIndexes(StoreCore &store);
 void definePartyIndexes(StoreCore &store);
+void defineSalesDayIndexes(StoreCore &store);
 
 } // namespace vamlor::acc

@@ -12,6 +12,7 @@
 #include "ui/fonts/text_symbol_font_loader.h"
 #include "ui/platform/url_launcher.h"
 #include "ui/router/router.h"
+#include "ui/screens/dashboard/dashboard_routes.h"
 #include "ui/screens/auth/auth_routes.h"
 #include "ui/screens/catalogue/catalogue_routes.h"
 #include "ui/screens/customers/customers_routes.h"
@@ -97,6 +98,7 @@ void connectParts()
     vamlor::ui::registerJournalRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerNeighbourRoutes(vamlor::ui::Router::instance());
     vamlor::ui::registerSettingsRoutes(vamlor::ui::Router::instance());
+    vamlor::ui::registerDashboardRoutes(vamlor::ui::Router::instance());
     vamlor::ui::AccShell::install(vamlor::ui::Router::instance());
 }
 

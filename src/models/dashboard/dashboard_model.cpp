@@ -1,0 +1,328 @@
+#include "models/dashboard/dashboard_model.h"
+
+#include "acc/acc_notifiers.h"
+#include "acc/collection_keys.h"
+#include "acc/journal_book.h"
+#include "acc/parties_book.h"
+#include "acc/sales_book.h"
+#include "acc/stock_book.h"
+#include "acc/till_book.h"
+#include "acc/views/customer_view.h"
+#include "acc/views/expense_view.h"
+#include "acc/views/sale_view.h"
+#include "acc/views/stock_item_view.h"
+#include "core/format/money.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "core/js/record_numbers.h"
+#include "core/platform/clock.h"
+
+#include <QTimer>
+
+namespace vamlor::models {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kWeekMs = 604'800'000;
+constexpr int kLatestSales = 6;
+constexpr double kExpiryWindowDays = 30;
+
+bool holdsStock(const acc::StockItemView &item)
+{
+    return item.qty() > 0 || item.looseQty() > 0;
+}
+
+DashboardLink link(const char *text, const char *route)
+{
+    return {QString::fromUtf8(text), QString::fromUtf8(route)};
+}
+
+} // namespace
+
+// ---- figures ----------------------------------------------------------------
+
+DashboardFigures DashboardFigures::read(const js::Value &pharmacyId, qint64 nowMs)
+{
+    DashboardFigures f;
+    f.readSales(pharmacyId, nowMs);
+    f.readOthers(pharmacyId, nowMs);
+    return f;
+}
+
+void DashboardFigures::readSales(const js::Value &pharmacyId, qint64 nowMs)
+{
+    DashboardFigures &f = *this;
+    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date();
+    f.todaySales = 0;
+    f.todayCount = 0;
+    f.latestSales.clear();
+
+    // Today: from the local midnight to the last millisecond before the next.
+    const double dayStart = double(today.startOfDay().toMSecsSinceEpoch());
+    const double dayEnd = double(today.addDays(1).startOfDay().toMSecsSinceEpoch()) - 1;
+    for (const js::Value &v : acc::salesBook().salesDatedWithin(pharmacyId, dayStart, dayEnd)) {
+        f.todaySales += acc::SaleView(v.toMap()).totalAmount();
+        ++f.todayCount;
+    }
+    for (const js::Value &v : acc::salesBook().firstSales(pharmacyId, kLatestSales))
+        f.latestSales.append(v.toMap());
+    f.bestSellers = acc::journalBook().topSellingProducts(pharmacyId, nowMs - kWeekMs);
+}
+
+void DashboardFigures::readOthers(const js::Value &pharmacyId, qint64 nowMs)
+{
+    DashboardFigures &f = *this;
+    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date();
+    f.customers = 0;
+    f.inStock = 0;
+    f.lowStockAlerts = 0;
+    f.expiryAlerts = 0;
+    f.monthExpenses = 0;
+
+    // Counts read from the few fields they need, without decoding records.
+    acc::partiesBook().accForEachFields(acc::CollectionKeys::kCustomers(), {acc::CustomerView::kPharmacyId},
+                                        [&](const QList<js::Value> &fields) {
+                                            if (fields.at(0) == pharmacyId)
+                                                ++f.customers;
+                                        });
+    acc::StockBook &stock = acc::stockBook();
+    using Item = acc::StockItemView;
+    stock.accForEachFields(acc::CollectionKeys::kStock(), {Item::kPharmacyId, Item::kQty, Item::kLooseQty},
+                           [&](const QList<js::Value> &fields) {
+                               if (fields.at(0) == pharmacyId && (js::nb(fields.at(1)) > 0 || js::nb(fields.at(2)) > 0))
+                                   ++f.inStock;
+                           });
+    for (const js::Value &v : stock.lowStockItems(pharmacyId)) {
+        const acc::StockItemView item(v.toMap());
+        if (item.reorderLevel() > 0 || item.needsReorder())
+            ++f.lowStockAlerts;
+    }
+    for (const js::Value &v : stock.expiringItems(pharmacyId, kExpiryWindowDays))
+        if (holdsStock(acc::StockItemView(v.toMap())))
+            ++f.expiryAlerts;
+    f.tillOpen = acc::tillBook().currentTillSession(pharmacyId).has_value();
+
+    // This month: from its first local midnight to just before the next
+    // month's, compared as instants (a local time of each expense is slow).
+    const QDate monthStart(today.year(), today.month(), 1);
+    const double monthFrom = double(monthStart.startOfDay().toMSecsSinceEpoch());
+    const double monthTo = double(monthStart.addMonths(1).startOfDay().toMSecsSinceEpoch());
+    for (const js::Value &v : acc::journalBook().getExpenses(pharmacyId)) {
+        const acc::ExpenseView expense(v.toMap());
+        const double t = js::jsTime(expense.date());
+        if (t >= monthFrom && t < monthTo)
+            f.monthExpenses += expense.amount();
+    }
+}
+
+// ---- model ------------------------------------------------------------------
+
+DashboardModel::DashboardModel(js::Value pharmacyId, QObject *parent)
+    : QObject(parent), pharmacyId_(std::move(pharmacyId))
+{
+    auto &notifiers = acc::AccNotifiers::instance();
+    connect(&notifiers, &acc::AccNotifiers::accRemoteRevision, this, [this] {
+        salesRead_.reset();
+        scheduleRebuild();
+    });
+    connect(&notifiers, &acc::AccNotifiers::booksChanged, this, [this](const acc::BooksChange &change) {
+        if (change.touches(acc::CollectionKeys::kSales()))
+            salesRead_.reset();
+        if (concerns(change))
+            scheduleRebuild();
+    });
+    rebuild();
+}
+
+void DashboardModel::rebuild()
+{
+    rebuildQueued_ = false;
+    stale_ = false;
+    const qint64 now = platform::Clock::instance().nowMs();
+    if (!salesStillHold(now)) {
+        figures_.readSales(pharmacyId_, now);
+        salesRead_ = now;
+    }
+    figures_.readOthers(pharmacyId_, now);
+    Q_EMIT changed();
+}
+
+bool DashboardModel::salesStillHold(qint64 nowMs) const
+{
+    // The sales' figures read before hold while no sale changed, it is still
+    // the same local day and no sale has left the week since.
+    if (!salesRead_ || nowMs < *salesRead_)
+        return false;
+    const QDate before = QDateTime::fromMSecsSinceEpoch(*salesRead_, Qt::LocalTime).date();
+    if (QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date() != before)
+        return false;
+    return nowMs == *salesRead_
+           || acc::salesBook()
+                  .salesDatedWithin(pharmacyId_, double(*salesRead_ - kWeekMs) + 1, double(nowMs - kWeekMs))
+                  .isEmpty();
+}
+
+void DashboardModel::setShown(bool shown)
+{
+    shown_ = shown;
+    if (shown_ && stale_)
+        scheduleRebuild();
+}
+
+void DashboardModel::scheduleRebuild()
+{
+    if (!shown_) {
+        stale_ = true;
+        return;
+    }
+    // A pull raises the change notice and the remote revision together:
+    // the books are read once for both.
+    if (rebuildQueued_)
+        return;
+    rebuildQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (rebuildQueued_)
+            rebuild();
+    });
+}
+
+bool DashboardModel::concerns(const acc::BooksChange &change)
+{
+    using K = acc::CollectionKeys;
+    for (const QString &key : {K::kSales(), K::kStock(), K::kCustomers(), K::kExpenses(), K::kTill()})
+        if (change.touches(key))
+            return true;
+    return false;
+}
+
+QList<DashboardTile> DashboardModel::tiles() const
+{
+    const DashboardFigures &f = figures_;
+    return {
+        {u"📈"_s, u"مبيعات اليوم (ل.س)"_s, js::fmt(js::Value(f.todaySales)), 0xFF1E88E5},
+        {u"💵"_s, u"فواتير اليوم"_s, QString::number(f.todayCount), 0xFF43A047},
+        {u"👥"_s, u"إجمالي العملاء"_s, QString::number(f.customers), 0xFF26A69A},
+        {u"📦"_s, u"أصناف بالمخزون"_s, QString::number(f.inStock), 0xFFFF9800},
+        {u"⚠"_s, u"تنبيهات نشطة"_s, QString::number(f.lowStockAlerts + f.expiryAlerts), 0xFFD32F2F},
+        {u"💸"_s, u"مصروفات الشهر (ل.س)"_s, js::fmt(js::Value(f.monthExpenses)), 0xFF90A4AE},
+    };
+}
+
+QList<DashboardAlert> DashboardModel::alerts() const
+{
+    using Kind = DashboardAlert::Kind;
+    QList<DashboardAlert> out;
+    const DashboardFigures &f = figures_;
+    if (f.lowStockAlerts > 0)
+        out.append({Kind::error, QString::number(f.lowStockAlerts) + u" صنف وصل حد إعادة الطلب."_s,
+                    link("عرض", "/app/stock")});
+    if (f.expiryAlerts > 0)
+        out.append({Kind::warn, QString::number(f.expiryAlerts) + u" صنف قارب انتهاء الصلاحية (خلال 30 يومًا)."_s,
+                    link("عرض", "/app/expiry")});
+    if (f.inStock > 0 && !f.tillOpen)
+        out.append({Kind::info, u"لا توجد جلسة كاشير مفتوحة."_s, link("افتح جلسة", "/app/till")});
+    return out;
+}
+
+DashboardActivity DashboardModel::activityOf(const js::Record &record)
+{
+    const acc::SaleView sale(record);
+    const QString method = sale.paymentMethod();
+    return {u"فاتورة بيع #"_s + sale.shownNumber(),
+            format::money(js::Value(sale.totalAmount())) + u" — "_s + (method.isEmpty() ? u"نقدي"_s : method),
+            js::shortTime(sale.date())};
+}
+
+QList<DashboardActivity> DashboardModel::activity() const
+{
+    QList<DashboardActivity> out;
+    for (const js::Record &sale : figures_.latestSales)
+        out.append(activityOf(sale));
+    return out;
+}
+
+QString DashboardModel::shortName(const QString &name)
+{
+    return name.size() > 26 ? name.left(23) + u"…"_s : name;
+}
+
+QString DashboardModel::quantityText(double quantity)
+{
+    return js::jsStr(js::jn(quantity)) + u"×"_s;
+}
+
+QList<DashboardBestSeller> DashboardModel::bestSellers() const
+{
+    QList<DashboardBestSeller> out;
+    for (const auto &[name, qty] : figures_.bestSellers)
+        out.append({shortName(name), quantityText(qty)});
+    return out;
+}
+
+int DashboardModel::columnsFor(double widthUnits)
+{
+    if (widthUnits <= 1000)
+        return 2;
+    return widthUnits <= 1300 ? 3 : 4;
+}
+
+bool DashboardModel::sideBySide(double widthUnits)
+{
+    return widthUnits > 1000;
+}
+
+// ---- the cards --------------------------------------------------------------
+
+QList<LauncherCard> DashboardModel::launcherCards()
+{
+    auto card = [](const char *route, const char *emoji, const char *title, const char *subtitle, quint32 from,
+                   quint32 to) {
+        return LauncherCard{QString::fromUtf8(route), QString::fromUtf8(emoji), QString::fromUtf8(title),
+                            QString::fromUtf8(subtitle), from, to};
+    };
+    return {
+        card("/app/pos", "🧾", "نقطة البيع", "فتح شاشة البيع المباشر", 0xFF43A047, 0xFF2E7D32),
+        card("/app/purchase-invoice", "📥", "فاتورة شراء", "استلام بضاعة من مورّد", 0xFF1E88E5, 0xFF1565C0),
+        card("/app/materials", "🌳", "شجرة المواد", "فهرس الأدوية وغير الأدوية المشترك", 0xFF7E57C2, 0xFF4527A0),
+        card("/app/stock", "📦", "المخزون", "إدارة الأصناف والكميات", 0xFFFF9800, 0xFFEF6C00),
+        card("/app/market", "🛒", "سوق الصيدليات", "بيع وشراء الفائض بين الصيدليات", 0xFF43A047, 0xFF2E7D32),
+        card("/app/journal", "📒", "دفتر اليومية", "القيود المحاسبية المزدوجة", 0xFF26A69A, 0xFF00695C),
+        card("/app/till", "💰", "الخزينة", "جلسة الكاشير النقدية", 0xFF8D6E63, 0xFF4E342E),
+        card("/app/reports", "📊", "التقارير", "الأرباح والمالية", 0xFF78909C, 0xFF455A64),
+    };
+}
+
+QList<ModuleCard> DashboardModel::moduleCards()
+{
+    auto market = [](const char *text) { return link(text, "/app/market"); };
+    return {
+        {u"البيع"_s, 0xFF43A047,
+         {link("🧾 نقطة البيع", "/app/pos"), link("📄 فواتير المبيعات", "/app/sales"),
+          link("↩ مرتجعات البيع", "/app/returns")}},
+        {u"الشراء"_s, 0xFF1976D2,
+         {link("📥 فواتير المشتريات", "/app/purchases"), link("↪ مرتجع مورد", "/app/purchase-returns"),
+          link("🚚 قائمة الموردين", "/app/suppliers"), link("📋 ملف مورّد", "/app/supplier-profile")}},
+        {u"المخزون"_s, 0xFF5C6BC0,
+         {link("📦 قائمة الأصناف", "/app/stock"), link("📜 حركة الصنف", "/app/item-ledger"),
+          link("⚠ مخزون منخفض", "/app/stock"), link("🏷 قريب الانتهاء", "/app/stock")}},
+        {u"المالية"_s, 0xFF00897B,
+         {link("💰 الكاشير والخزينة", "/app/till"), link("💸 المصروفات", "/app/expenses"),
+          link("📈 التقارير المالية", "/app/reports"), link("💳 العملاء والديون", "/app/customers"),
+          link("💬 تذكيرات إعادة الشراء (واتساب)", "/app/refill-reminders"),
+          link("🧾 الحساب الجاري مع الإدارة", "/app/current-account")}},
+        {u"شجرة المواد"_s, 0xFF7E57C2,
+         {link("🌳 تصفّح الشجرة والبحث", "/app/materials"), link("➕ إضافة مادة غير دوائية", "/app/materials"),
+          link("📨 طلب إضافة دواء", "/app/materials")}},
+        {u"سوق الصيدليات"_s, 0xFF43A047,
+         {market("🛒 تصفّح السوق"), market("🏷 عروضي للبيع"), market("🧺 السلة"), market("📦 تتبّع الطلبيات"),
+          market("🔄 تبادل الأدوية (تكاس)")}},
+        {u"الإدارة"_s, 0xFF78909C,
+         {link("👤 المستخدمون", "/app/users"), link("⚙ الإعدادات", "/app/settings"),
+          link("📒 دفتر اليومية", "/app/journal"), link("⚖ ميزان المراجعة", "/app/trial-balance")}},
+        {u"أدوات مساعدة"_s, 0xFFE53935, {link("🧮 حاسبة جرعات الأطفال", "/app/dose-calculator")}},
+    };
+}
+
+} // namespace vamlor::models

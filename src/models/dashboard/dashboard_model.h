@@ -1,0 +1,159 @@
+#pragma once
+
+#include "acc/books_change.h"
+#include "core/js/value.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace vamlor::models {
+
+// A link of the dashboard: a text that goes to a route of the frame.
+struct DashboardLink
+{
+    QString text;
+    QString route;
+    bool operator==(const DashboardLink &) const = default;
+};
+
+// A launcher card of the quick actions panel.
+struct LauncherCard
+{
+    QString route;
+    QString emoji;
+    QString title;
+    QString subtitle;
+    quint32 from = 0;
+    quint32 to = 0;
+};
+
+// A card of the "all sections" panel: its links, several of which may share
+// a route.
+struct ModuleCard
+{
+    QString title;
+    quint32 colour = 0;
+    QList<DashboardLink> links;
+};
+
+struct DashboardTile
+{
+    QString emoji;
+    QString label;
+    QString value;
+    quint32 colour = 0;
+};
+
+struct DashboardAlert
+{
+    enum class Kind { error, warn, info };
+    Kind kind = Kind::info;
+    QString text;
+    DashboardLink link;
+};
+
+// One line of the latest sales.
+struct DashboardActivity
+{
+    QString title;
+    QString subtitle;
+    QString time;
+};
+
+struct DashboardBestSeller
+{
+    QString name;
+    QString quantity;
+};
+
+// The figures the dashboard shows, read from the books at one moment.
+struct DashboardFigures
+{
+    double todaySales = 0;
+    int todayCount = 0;
+    int customers = 0;
+    int inStock = 0;
+    int lowStockAlerts = 0;
+    int expiryAlerts = 0;
+    bool tillOpen = false;
+    double monthExpenses = 0;
+    QList<js::Record> latestSales;                  // at most six, newest first
+    QList<std::pair<QString, double>> bestSellers; // the week's, at most five
+
+    // Reads the pharmacy's books at nowMs (local time for days and months).
+    static DashboardFigures read(const js::Value &pharmacyId, qint64 nowMs);
+    // The figures read from the sales (today's, the latest, the week's best
+    // sellers), and all the others.
+    void readSales(const js::Value &pharmacyId, qint64 nowMs);
+    void readOthers(const js::Value &pharmacyId, qint64 nowMs);
+};
+
+// The first page after sign-in: today's and this month's figures, the
+// launcher and module cards, alerts, the latest sales and the week's best
+// sellers. It writes nothing; it reads the books again when a committed
+// change or one from another device concerns what it shows.
+class DashboardModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DashboardModel(js::Value pharmacyId, QObject *parent = nullptr);
+
+    // Reads the books now (the process clock).
+    void rebuild();
+    // While the page is not shown (another tab is open, the counter at
+    // work), changes only mark the figures to be read again when it shows.
+    void setShown(bool shown);
+    const DashboardFigures &figures() const { return figures_; }
+
+    QList<DashboardTile> tiles() const;
+    QList<DashboardAlert> alerts() const;
+    QList<DashboardActivity> activity() const;
+    QList<DashboardBestSeller> bestSellers() const;
+
+    static QList<LauncherCard> launcherCards();
+    static QList<ModuleCard> moduleCards();
+    // Grid columns at a page width in layout units: 2 up to 1000, 3 up to
+    // 1300, else 4; the side column stands beside the main one above 1000.
+    static int columnsFor(double widthUnits);
+    static bool sideBySide(double widthUnits);
+
+    static QString quickActionsTitle() { return QStringLiteral("⚡ إجراءات سريعة — انقر لبدء العمل"); }
+    static QString modulesTitle() { return QStringLiteral("📚 جميع الأقسام"); }
+    static QString alertsTitle() { return QStringLiteral("🔔 تنبيهات تحتاج إجراء"); }
+    static QString activityTitle() { return QStringLiteral("📌 نشاط أخير"); }
+    static QString bestSellersTitle() { return QStringLiteral("🏆 الأكثر مبيعًا هذا الأسبوع"); }
+    static QString noAlertsText() { return QStringLiteral("لا توجد تنبيهات حاليًا"); }
+    static QString noActivityText() { return QStringLiteral("لا يوجد نشاط بعد"); }
+    static QString noBestSellersText() { return QStringLiteral("لا توجد مبيعات هذا الأسبوع"); }
+
+    // One sale as a line of the latest sales.
+    static DashboardActivity activityOf(const js::Record &sale);
+    // A best seller's name cut for its narrow column, and its quantity.
+    static QString shortName(const QString &name);
+    static QString quantityText(double quantity);
+    // Whether a committed change touches what the page shows.
+    static bool concerns(const acc::BooksChange &change);
+
+signals:
+    // The figures were read again.
+    void changed();
+
+private:
+    void scheduleRebuild();
+    // Whether the sales' figures read at salesRead_ are still those of now.
+    bool salesStillHold(qint64 nowMs) const;
+
+    js::Value pharmacyId_;
+    std::optional<qint64> salesRead_; // when the sales' figures were read; none: to be read
+    DashboardFigures figures_;
+    bool rebuildQueued_ = false;
+    bool shown_ = true;
+    bool stale_ = false; // a change came while the page was not shown
+};
+
+} // namespace vamlor::models
