@@ -20,22 +20,4 @@ public:
     js::Value date() const { return raw(kDate); }
 };
 
-// A typed view over one reorder suggestion of the stock book: the item,
-// its daily pace and days left as the store wrote them, and the quantity.
-class ReorderSuggestionView : public RecordView
-{
-public:
-    static constexpr QLatin1StringView kItem{"item"};
-    static constexpr QLatin1StringView kAvgDaily{"avgDaily"};
-    static constexpr QLatin1StringView kDaysLeft{"daysLeft"};
-    static constexpr QLatin1StringView kSuggestedQty{"suggestedQty"};
-
-    explicit ReorderSuggestionView(js::Record record) : RecordView(std::move(record)) {}
-
-    js::Record item() const { return map(kItem); }
-    js::Value avgDaily() const { return raw(kAvgDaily); }
-    js::Value daysLeft() const { return raw(kDaysLeft); }
-    double suggestedQty() const { return number(kSuggestedQty); }
-};
-
 } // namespace vamlor::acc

@@ -37,12 +37,14 @@ bool isPlainNumber(QStringView value)
 
 } // namespace
 
-QString textField(QStringView value)
+namespace {
+
+QString quoted(QStringView value, bool guardFormula)
 {
     QString out;
     out.reserve(value.size() + 3);
     out += u'"';
-    if (startsLikeFormula(value))
+    if (guardFormula && startsLikeFormula(value))
         out += u'\'';
     for (const QChar c : value) {
         if (c == u'"')
@@ -53,18 +55,16 @@ QString textField(QStringView value)
     return out;
 }
 
+} // namespace
+
+QString textField(QStringView value)
+{
+    return quoted(value, true);
+}
+
 QString figureField(QStringView value)
 {
-    QString out;
-    out.reserve(value.size() + 2);
-    out += u'"';
-    for (const QChar c : value) {
-        if (c == u'"')
-            out += u'"';
-        out += c;
-    }
-    out += u'"';
-    return out;
+    return quoted(value, false);
 }
 
 QString numberField(QStringView value)

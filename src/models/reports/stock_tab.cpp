@@ -3,6 +3,7 @@
 #include "acc/books_copy.h"
 #include "acc/stock_book.h"
 #include "acc/views/expiry_bucket_view.h"
+#include "acc/views/reorder_view.h"
 #include "acc/views/report_views.h"
 #include "acc/views/stock_item_view.h"
 #include "core/js/js_values.h"
@@ -81,8 +82,8 @@ ReportTable reorderTable(const js::List &suggestions)
         const js::Record item = s.item();
         t.rows.append({{StockItemView(item).name()},
                        {js::fmt(acc::StockBook::availableQty(item))},
-                       {js::jsStr(s.avgDaily())},
-                       {js::jsStr(s.daysLeft())},
+                       {s.avgDailyText()},
+                       {s.daysLeftText()},
                        {js::fmt(s.suggestedQty())}});
     }
     return t;
