@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/date_range.h"
 #include "acc/time_order.h"
 
 #include "acc/acc_collections.h"
@@ -185,30 +186,40 @@ QString iso()
     return js::toIsoJs(QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC));
 }
 
-bool inRange(const js::Value &date, const js::Value &range)
+DateRange::DateRange(const js::Value &range)
 {
     if (!range.isMap())
-        return true;
+        return;
     const Value from = range.toMap().value("from"_L1);
     const Value to = range.toMap().value("to"_L1);
     const bool hasFrom = js::truthy(from) && !from.isUndefined();
     const bool hasTo = js::truthy(to) && !to.isUndefined();
     if (!hasFrom && !hasTo)
+        return;
+    all_ = false;
+    if (hasFrom)
+        if (const auto f = js::localDayStartMs(jsStr(from)))
+            start_ = double(*f);
+    if (hasTo)
+        if (const auto u = js::localNextDayStartMs(jsStr(to)))
+            end_ = double(*u);
+}
+
+bool DateRange::contains(const js::Value &date) const
+{
+    if (all_)
         return true;
     const double t = js::jsTime(date);
     if (std::isnan(t))
         return true;
     // The day `to` lasts until just before the next local midnight, so a
     // record at 23:59:59.500 of that day is inside.
-    if (hasFrom) {
-        if (const auto f = js::localDayStartMs(jsStr(from)); f && t < double(*f))
-            return false;
-    }
-    if (hasTo) {
-        if (const auto u = js::localNextDayStartMs(jsStr(to)); u && t >= double(*u))
-            return false;
-    }
-    return true;
+    return !(start_ && t < *start_) && !(end_ && t >= *end_);
+}
+
+bool inRange(const js::Value &date, const js::Value &range)
+{
+    return DateRange(range).contains(date);
 }
 
 // ---- sorting -----------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/date_range.h"
 #include "acc/record_helpers.h"
 
 #include "core/js/js_values.h"
@@ -133,10 +134,11 @@ void JournalBook::deleteExpense(const Value &id)
 
 double JournalBook::totalExpenses(const Value &pharmacyId, const Value &range) const
 {
+    const DateRange within(range);
     double sum = 0;
     for (const Value &v : getExpenses(pharmacyId)) {
         const Record e = v.toMap();
-        if (inRange(e.value("date"_L1), range))
+        if (within.contains(e.value("date"_L1)))
             sum += js::pf(e.value("amount"_L1));
     }
     return sum;

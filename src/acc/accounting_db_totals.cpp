@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/date_range.h"
 #include "acc/record_helpers.h"
 
 #include "acc/chart_of_accounts.h"
@@ -72,10 +73,11 @@ double JournalBook::postedCOGS(const Value &pharmacyId, const Record &document) 
 
 double JournalBook::totalSales(const Value &pharmacyId, const Value &range) const
 {
+    const DateRange within(range);
     double sum = 0;
     for (const Value &v : self().getSales(pharmacyId)) {
         const Record s = v.toMap();
-        if (inRange(s.value("date"_L1), range))
+        if (within.contains(s.value("date"_L1)))
             sum += js::pf(s.value("totalAmount"_L1));
     }
     return sum;
@@ -83,10 +85,11 @@ double JournalBook::totalSales(const Value &pharmacyId, const Value &range) cons
 
 double JournalBook::totalSalesReturns(const Value &pharmacyId, const Value &range) const
 {
+    const DateRange within(range);
     double sum = 0;
     for (const Value &v : self().getSalesReturns(pharmacyId)) {
         const Record r = v.toMap();
-        if (!inRange(r.value("date"_L1), range))
+        if (!within.contains(r.value("date"_L1)))
             continue;
         const Value total = r.value("totalAmount"_L1);
         sum += js::parseFloatJs(given(total) ? total : Value(0));
@@ -96,15 +99,16 @@ double JournalBook::totalSalesReturns(const Value &pharmacyId, const Value &rang
 
 double JournalBook::totalCOGS(const Value &pharmacyId, const Value &range) const
 {
+    const DateRange within(range);
     double sum = 0;
     for (const Value &v : self().getSales(pharmacyId)) {
         const Record s = v.toMap();
-        if (inRange(s.value("date"_L1), range))
+        if (within.contains(s.value("date"_L1)))
             sum += postedCOGS(pharmacyId, s);
     }
     for (const Value &v : self().getSalesReturns(pharmacyId)) {
         const Record r = v.toMap();
-        if (inRange(r.value("date"_L1), range))
+        if (within.contains(r.value("date"_L1)))
             sum -= postedCOGS(pharmacyId, r);
     }
     return sum;
@@ -245,11 +249,12 @@ AccountingDB::Record JournalBook::fxAwareProfitReport(const Value &pharmacyId, c
         return atDate != 0 ? atDate : self().getCurrentRate(pharmacyId);
     };
 
+    const DateRange within(range);
     double salesSYP = 0, salesUSD = 0, cogsSYP = 0, cogsUSD = 0;
     double returnsSYP = 0, returnsUSD = 0, expSYP = 0, expUSD = 0;
     for (const Value &v : self().getSales(pharmacyId)) {
         const Record s = v.toMap();
-        if (!inRange(s.value("date"_L1), range))
+        if (!within.contains(s.value("date"_L1)))
             continue;
         const double rate = rateOf(s);
         const double total = js::pf(s.value("totalAmount"_L1));
@@ -263,7 +268,7 @@ AccountingDB::Record JournalBook::fxAwareProfitReport(const Value &pharmacyId, c
     }
     for (const Value &v : self().getSalesReturns(pharmacyId)) {
         const Record s = v.toMap();
-        if (!inRange(s.value("date"_L1), range))
+        if (!within.contains(s.value("date"_L1)))
             continue;
         const double rate = rateOf(s);
         const double total = js::pf(s.value("totalAmount"_L1));
@@ -277,7 +282,7 @@ AccountingDB::Record JournalBook::fxAwareProfitReport(const Value &pharmacyId, c
     }
     for (const Value &v : getExpenses(pharmacyId)) {
         const Record e = v.toMap();
-        if (!inRange(e.value("date"_L1), range))
+        if (!within.contains(e.value("date"_L1)))
             continue;
         const double rate = rateOf(e);
         const double amount = js::pf(e.value("amount"_L1));
