@@ -225,6 +225,9 @@ OpResult<PreparationsBook::NeighborSend> PreparationsBook::sendToNeighbor(const 
     }
     if (kept.isEmpty())
         return OpResult<NeighborSend>::refused(u"لم يُحدَّد أي صنف صالح للإرسال (تحقّق من الكمية المتاحة)"_s);
+    // The books hold cents: what the neighbour owes is posted and kept to the
+    // cent, so a settlement in cash can clear it.
+    total = round2(total);
     const List entry = entryLines("NEIGHBOR"_L1, "INVENTORY"_L1, total);
     if (total > 0)
         AccountingDB::checkJournalLines(entry);
@@ -296,6 +299,7 @@ OpResult<AccountingDB::Record> PreparationsBook::returnFromNeighbor(const Value 
     }
     if (steps.isEmpty())
         return OpResult<Record>::refused(u"لم يُحدَّد أي صنف صالح للإرجاع"_s);
+    total = round2(total);
     const List entry = entryLines("INVENTORY"_L1, "NEIGHBOR"_L1, total);
     if (total > 0)
         AccountingDB::checkJournalLines(entry);

@@ -126,6 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {u"5@4"_s, u"3@4"_s}, 2, 32, {1}},
         SendCase{"negative_quantity_counts_as_positive", R"([{"stockId":"$X","qty":-3}])", {u"3@4"_s}, 7, 12},
         SendCase{"own_value_as_text", R"([{"stockId":"$X","qty":2,"unitValue":"6.5"}])", {u"2@6.5"_s}, 8, 13},
+        // The books hold cents: 3 x 1.333 is owed and posted as 4.00, not 3.999.
+        SendCase{"total_is_rounded_to_the_cent", R"([{"stockId":"$X","qty":3,"unitValue":1.333}])", {u"3@1.333"_s}, 7,
+                 4},
         SendCase{"empty_value_takes_the_cost", R"([{"stockId":"$X","qty":2,"unitValue":""}])", {u"2@4"_s}, 8, 8},
         SendCase{"zero_value_stores_but_posts_nothing", R"([{"stockId":"$X","qty":2,"unitValue":0}])", {u"2@0"_s}, 8,
                  0},
