@@ -38,19 +38,6 @@ void shot(QWidget *window, const QString &name)
     test::shoot(window, u"dashboard_"_s + name);
 }
 
-QStringList columnOf(const KvGrid *grid, int c)
-{
-    QStringList out;
-    for (const KvGridRow &row : grid->rows())
-        out << (c < row.size() ? row.at(c).plainText() : QString());
-    return out;
-}
-
-bool toastSays(QWidget *window, const QString &text)
-{
-    return test::spinUntil([&] { return test::toastTexts(window).contains(text); }, test::kWalkLimitMs);
-}
-
 class DashboardWindow : public test::WindowWalk
 {
 };
@@ -121,11 +108,11 @@ TEST_F(DashboardWindow, TheFirstPageFollowsTheBooksAndItsCardsAndThePlanWorkByKe
     auto *forecast = test::openPage<ForecastScreen>(u"/app/forecast"_s);
     ASSERT_TRUE(forecast);
     // The demo books have items of their own below their minimum.
-    const int low = columnOf(forecast->planGrid(), 0).indexOf(u"أموكسيسيلين 500 ملغ كبسولات"_s);
+    const int low = test::gridColumn(forecast->planGrid(), 0).indexOf(u"أموكسيسيلين 500 ملغ كبسولات"_s);
     ASSERT_GE(low, 0);
     EXPECT_EQ(forecast->planGrid()->rows().at(low).at(1).plainText(), u"أ-3"_s);
     // Two sold in 30 days leave the ten on hand for 150 days: nothing to order yet.
-    EXPECT_FALSE(columnOf(forecast->suggestionsGrid(), 0).contains(u"أموكسيسيلين 500 ملغ كبسولات"_s));
+    EXPECT_FALSE(test::gridColumn(forecast->suggestionsGrid(), 0).contains(u"أموكسيسيلين 500 ملغ كبسولات"_s));
     QTest::qWait(200);
     shot(window, u"forecast"_s);
     {
@@ -133,7 +120,7 @@ TEST_F(DashboardWindow, TheFirstPageFollowsTheBooksAndItsCardsAndThePlanWorkByKe
         test::expectTextsFit(forecast);
     }
     ASSERT_NO_FATAL_FAILURE(test::pressByKeys(forecast->exportButton()));
-    ASSERT_TRUE(toastSays(window, u"تم تصدير اقتراح الطلبية"_s)) << test::toastTexts(window).join(u'|').toStdString();
+    ASSERT_TRUE(test::toastShows(window, u"تم تصدير اقتراح الطلبية"_s)) << test::toastTexts(window).join(u'|').toStdString();
     const QStringList saved =
         QDir(files::downloadFolder()).entryList({u"reorder-plan-*.csv"_s}, QDir::Files, QDir::Time);
     ASSERT_FALSE(saved.isEmpty());

@@ -42,19 +42,6 @@ void shot(QWidget *window, const QString &name)
     test::shoot(window, u"neighbours_"_s + name);
 }
 
-QStringList column(const KvGrid *grid, int c)
-{
-    QStringList out;
-    for (const KvGridRow &row : grid->rows())
-        out << (c < row.size() ? row.at(c).plainText() : QString());
-    return out;
-}
-
-bool toastSays(QWidget *window, const QString &text)
-{
-    return test::spinUntil([&] { return test::toastTexts(window).contains(text); }, test::kWalkLimitMs);
-}
-
 class NeighboursWindow : public test::WindowWalk
 {
 };
@@ -87,7 +74,7 @@ TEST_F(NeighboursWindow, ANewCardSendsTakesBackAndIsPaidByKeys)
     ASSERT_TRUE(test::reach(page->nameInput()->input()));
     ASSERT_NO_FATAL_FAILURE(test::typeHere(u"صيدلية الرحمة"_s));
     test::press(Qt::Key_Return);
-    ASSERT_TRUE(toastSays(window, u"تم إنشاء بطاقة صيدلية جديدة"_s)) << test::toastTexts(window).join(u'|').toStdString();
+    ASSERT_TRUE(test::toastShows(window, u"تم إنشاء بطاقة صيدلية جديدة"_s)) << test::toastTexts(window).join(u'|').toStdString();
     ASSERT_TRUE(page->card().hasCard());
     ASSERT_NO_FATAL_FAILURE(test::typeInto(page->phoneInput(), u"0944555666"_s));
     test::press(Qt::Key_Return); // leaves the phone, which stores it
@@ -100,7 +87,7 @@ TEST_F(NeighboursWindow, ANewCardSendsTakesBackAndIsPaidByKeys)
     ASSERT_TRUE(test::spinUntil([page] { return page->card().sendLines().size() == 1; }, 3000));
     shot(window, u"send_staged"_s);
     ASSERT_NO_FATAL_FAILURE(test::pressByKeys(page->sendButton()));
-    ASSERT_TRUE(toastSays(window, u"تم إرسال الأصناف وتسجيلها كدَين"_s));
+    ASSERT_TRUE(test::toastShows(window, u"تم إرسال الأصناف وتسجيلها كدَين"_s));
     EXPECT_EQ(page->balanceField()->text(), u"800.00 (لنا)"_s);
     EXPECT_EQ(page->openItemsTile()->value(), u"1"_s);
 
@@ -111,16 +98,16 @@ TEST_F(NeighboursWindow, ANewCardSendsTakesBackAndIsPaidByKeys)
     ASSERT_NO_FATAL_FAILURE(test::pressByKeys(page->returnAddButton()));
     ASSERT_TRUE(test::spinUntil([page] { return page->card().returnLines().size() == 1; }, 3000));
     ASSERT_NO_FATAL_FAILURE(test::pressByKeys(page->returnButton()));
-    ASSERT_TRUE(toastSays(window, u"تم استلام الإرجاع وتحديث مخزونك"_s));
+    ASSERT_TRUE(test::toastShows(window, u"تم استلام الإرجاع وتحديث مخزونك"_s));
 
     // 4. Cash for part of the rest.
     ASSERT_NO_FATAL_FAILURE(test::typeInto(page->cashAmountInput(), u"200"_s));
     ASSERT_NO_FATAL_FAILURE(test::typeInto(page->cashNotesInput(), u"دفعة أولى"_s));
     ASSERT_NO_FATAL_FAILURE(test::pressByKeys(page->cashButton()));
-    ASSERT_TRUE(toastSays(window, u"تم تسجيل التسديد النقدي"_s));
+    ASSERT_TRUE(test::toastShows(window, u"تم تسجيل التسديد النقدي"_s));
     EXPECT_EQ(page->balanceField()->text(), u"360.00 (لنا)"_s);
-    EXPECT_EQ(column(page->statementGrid(), 4), (QStringList{u"800.00"_s, u"560.00"_s, u"360.00"_s}));
-    EXPECT_EQ(column(page->tallyGrid(), 3), (QStringList{u"7.00"_s}));
+    EXPECT_EQ(test::gridColumn(page->statementGrid(), 4), (QStringList{u"800.00"_s, u"560.00"_s, u"360.00"_s}));
+    EXPECT_EQ(test::gridColumn(page->tallyGrid(), 3), (QStringList{u"7.00"_s}));
     const js::List cards = acc::AccountingDB::instance().getNeighbors(pid);
     ASSERT_EQ(cards.size(), 1);
     EXPECT_EQ(cards.first().toMap().value(u"phone"_s), js::Value(u"0944555666"_s));
@@ -154,7 +141,7 @@ TEST_F(NeighboursWindow, ANewCardSendsTakesBackAndIsPaidByKeys)
     ASSERT_TRUE(type);
     ASSERT_NO_FATAL_FAILURE(test::pickByKeys(type, u"دائن"_s));
     ASSERT_TRUE(test::spinUntil([&] { return list->filterValue(u"type"_s) == u"credit"_s && !list->items().isEmpty() &&
-                                             column(account->list()->grid(), 2).value(0) == u"—"_s; },
+                                             test::gridColumn(account->list()->grid(), 2).value(0) == u"—"_s; },
                                 test::kWalkLimitMs));
     shot(window, u"current_account_credits"_s);
 
@@ -166,7 +153,7 @@ TEST_F(NeighboursWindow, ANewCardSendsTakesBackAndIsPaidByKeys)
     ASSERT_NO_FATAL_FAILURE(test::typeHere(u"15"_s));
     ASSERT_NO_FATAL_FAILURE(test::typeInto(dose->input(Field::dosePerKg), u"10"_s));
     ASSERT_NO_FATAL_FAILURE(test::typeInto(dose->input(Field::strength), u"125"_s));
-    EXPECT_EQ(column(dose->resultGrid(), 1), (QStringList{u"150.0 مجم/يوم"_s, u"50.0 مجم/جرعة"_s, u"2.0 مل"_s}));
+    EXPECT_EQ(test::gridColumn(dose->resultGrid(), 1), (QStringList{u"150.0 مجم/يوم"_s, u"50.0 مجم/جرعة"_s, u"2.0 مل"_s}));
     EXPECT_FALSE(dose->weightWarning()->isVisible());
     QTest::qWait(200);
     shot(window, u"dose"_s);

@@ -7,6 +7,7 @@
 #include "ui/fonts/text_symbol_font_loader.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
+#include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_suggest_item.h"
 #include "ui/kit/kv_toast.h"
@@ -118,6 +119,19 @@ QStringList toastTexts(QWidget *window)
     for (KvToast *t : window->findChildren<KvToast *>())
         texts << t->message();
     return texts;
+}
+
+bool toastShows(QWidget *window, const QString &text)
+{
+    return spinUntil([&] { return toastTexts(window).contains(text); }, kWalkLimitMs);
+}
+
+QStringList gridColumn(const KvGrid *grid, int column)
+{
+    QStringList out;
+    for (const KvGridRow &row : grid->rows())
+        out << (column < row.size() ? row.at(column).plainText() : QString());
+    return out;
 }
 
 void typeKeys(QWidget *widget, const QString &text)

@@ -28,6 +28,7 @@ class QWidget;
 
 namespace vamlor::ui {
 class KvButton;
+class KvGrid;
 class KvDialogOverlay;
 class KvSuggestItem;
 class VamlorApp;
@@ -82,6 +83,11 @@ ui::KvButton *buttonIn(QWidget *root, const QString &text);
 
 // The toast messages on the window now, oldest first.
 QStringList toastTexts(QWidget *window);
+// Whether a toast with this text shows within the walk's limit.
+bool toastShows(QWidget *window, const QString &text);
+
+// The plain texts of one column of a grid, row by row ("" where a row is short).
+QStringList gridColumn(const ui::KvGrid *grid, int column);
 
 // Types the text as key presses carrying it (the test library has no key
 // codes for Arabic letters).

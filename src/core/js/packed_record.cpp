@@ -169,30 +169,30 @@ Value valueOf(const char *from, const char *to)
     return Value::fromCbor(QByteArray::fromRawData(from, size));
 }
 
-// The fields by walking the map's entries; none when the bytes are not a
-// well-formed map.
-std::optional<QList<Value>> walkFields(const char *begin, const char *end, const QList<QLatin1StringView> &keys)
+// Walks the entries of the map in [begin, end): for each entry whose text
+// key is one of `keys`, `found(k, valueBegin, valueEnd)` is called, which
+// says whether to stop. False when the bytes are not a well-formed map.
+template<typename Found>
+bool walkEntries(const char *begin, const char *end, const QList<QLatin1StringView> &keys, Found found)
 {
-    QList<Value> out(keys.size(), jsUndefined());
     CborCursor c(begin, end);
     int major = 0;
     quint64 count = 0;
     bool indefinite = false;
     if (!c.head(major, count, indefinite) || major != 5)
-        return std::nullopt;
-    qsizetype found = 0;
+        return false;
     for (quint64 i = 0; indefinite ? !c.atBreak() : i < count; ++i) {
         const char *keyStart = c.at();
         int keyMajor = 0;
         quint64 length = 0;
         bool keyIndefinite = false;
         if (!c.head(keyMajor, length, keyIndefinite))
-            return std::nullopt;
+            return false;
         qsizetype wanted = -1;
         if (keyMajor == 3 && !keyIndefinite) {
             const char *text = c.at();
             if (!c.skipBytes(length))
-                return std::nullopt;
+                return false;
             for (qsizetype k = 0; k < keys.size(); ++k) {
                 if (quint64(keys.at(k).size()) == length &&
                     std::memcmp(keys.at(k).data(), text, size_t(length)) == 0) {
@@ -203,18 +203,32 @@ std::optional<QList<Value>> walkFields(const char *begin, const char *end, const
         } else {
             c = CborCursor(keyStart, end);
             if (!c.skipItem())
-                return std::nullopt;
+                return false;
         }
         const char *valueStart = c.at();
         if (!c.skipItem())
-            return std::nullopt;
-        // The first of repeated keys holds, as a map lookup finds it.
-        if (wanted >= 0 && out.at(wanted).isUndefined()) {
-            out[wanted] = valueOf(valueStart, c.at());
-            if (++found == keys.size())
-                break;
-        }
+            return false;
+        if (wanted >= 0 && found(wanted, valueStart, c.at()))
+            return true;
     }
+    return true;
+}
+
+// The fields by walking the map's entries; none when the bytes are not a
+// well-formed map.
+std::optional<QList<Value>> walkFields(const char *begin, const char *end, const QList<QLatin1StringView> &keys)
+{
+    QList<Value> out(keys.size(), jsUndefined());
+    qsizetype found = 0;
+    const bool ok = walkEntries(begin, end, keys, [&](qsizetype k, const char *from, const char *to) {
+        // The first of repeated keys holds, as a map lookup finds it.
+        if (!out.at(k).isUndefined())
+            return false;
+        out[k] = valueOf(from, to);
+        return ++found == keys.size();
+    });
+    if (!ok)
+        return std::nullopt;
     return out;
 }
 
@@ -226,38 +240,13 @@ std::optional<QList<Value>> walkFields(const QByteArray &bytes, const QList<QLat
 // The bytes of the value under a top-level key; none when absent or damaged.
 std::optional<std::pair<const char *, const char *>> fieldBytes(const QByteArray &bytes, QLatin1StringView key)
 {
-    const char *end = bytes.constData() + bytes.size();
-    CborCursor c(bytes.constData(), end);
-    int major = 0;
-    quint64 count = 0;
-    bool indefinite = false;
-    if (!c.head(major, count, indefinite) || major != 5)
-        return std::nullopt;
-    for (quint64 i = 0; indefinite ? !c.atBreak() : i < count; ++i) {
-        const char *keyStart = c.at();
-        int keyMajor = 0;
-        quint64 length = 0;
-        bool keyIndefinite = false;
-        if (!c.head(keyMajor, length, keyIndefinite))
-            return std::nullopt;
-        bool match = false;
-        if (keyMajor == 3 && !keyIndefinite) {
-            const char *text = c.at();
-            if (!c.skipBytes(length))
-                return std::nullopt;
-            match = quint64(key.size()) == length && std::memcmp(key.data(), text, size_t(length)) == 0;
-        } else {
-            c = CborCursor(keyStart, end);
-            if (!c.skipItem())
-                return std::nullopt;
-        }
-        const char *valueStart = c.at();
-        if (!c.skipItem())
-            return std::nullopt;
-        if (match)
-            return std::pair{valueStart, c.at()};
-    }
-    return std::nullopt;
+    std::optional<std::pair<const char *, const char *>> out;
+    const bool ok = walkEntries(bytes.constData(), bytes.constData() + bytes.size(), {key},
+                                [&out](qsizetype, const char *from, const char *to) {
+                                    out = std::pair{from, to};
+                                    return true;
+                                });
+    return ok ? out : std::nullopt;
 }
 
 // The items of a list value, each through `visit`; false on damage.
