@@ -4,6 +4,7 @@
 #include "acc/journal_lines.h"
 #include "acc/record_helpers.h"
 #include "acc/server_record_check.h"
+#include "core/async/parallel.h"
 #include "core/js/js_values.h"
 
 namespace vamlor::acc {
@@ -14,39 +15,50 @@ namespace {
 
 constexpr QLatin1StringView kPharmacyId{"pharmacyId"};
 
-// The records of one collection that belong to the pharmacy, as compact JSON
-// text, written record by record: the whole list is never held twice.
-QByteArray rowsJson(const StoreCore::FieldsSnapshot &rows, const QString &p)
-{
-    QByteArray out("[");
-    bool first = true;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (pidText(rows.fieldsAt(i).at(0)) != p)
-            continue;
-        if (!first)
-            out += ',';
-        first = false;
-        out += js::toJson(rows.recordAt(i), js::JsonFormat::Compact);
-    }
-    out += ']';
-    return out;
-}
-
 // A JSON text put into the file as a string. The text came from our writer:
 // it holds no raw control character and no lone surrogate (both are written
 // as escapes), so quoting it needs only the quote and the backslash escaped,
 // which gives the same bytes as writing the text as a JSON string would.
+void appendEscaped(QByteArray &out, QByteArrayView json)
+{
+    const char *run = json.data();
+    const char *const end = run + json.size();
+    for (const char *at = run; at != end; ++at) {
+        if (*at != '"' && *at != '\\')
+            continue;
+        out.append(run, at - run);
+        out += '\\';
+        run = at;
+    }
+    out.append(run, end - run);
+}
+
 void appendQuoted(QByteArray &out, const QByteArray &json)
 {
     out.reserve(out.size() + json.size() + json.size() / 8 + 2);
     out += '"';
-    for (const char c : json) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
+    appendEscaped(out, json);
     out += '"';
 }
+
+// The records [from, to) of a collection that belong to the pharmacy, each
+// as compact JSON text behind a comma, quoted for the file. Quoting is byte by
+// byte, so the pieces of a collection joined in order are the quoted text of
+// the whole list, which is never held twice.
+QByteArray quotedRows(const StoreCore::FieldsSnapshot &rows, const QString &p, qsizetype from, qsizetype to)
+{
+    QByteArray out;
+    for (qsizetype i = from; i < to; ++i) {
+        if (pidText(rows.fieldsAt(i).at(0)) != p)
+            continue;
+        out += ',';
+        appendEscaped(out, js::toJson(rows.recordAt(i), js::JsonFormat::Compact));
+    }
+    return out;
+}
+
+// Records per piece of a collection encoded on its own.
+constexpr qsizetype kRowsPerPiece = 4096;
 
 class FileWriter
 {
@@ -200,6 +212,28 @@ QByteArray BackupFile::encode(const Snapshot &s, js::JsonFormat format)
     w.out += '{';
     if (s.hasPharmacy()) {
         const QString p = pidText(s.pharmacyId);
+        // The collections are encoded in pieces side by side and joined in
+        // the table's order: the bytes are those of one pass.
+        struct Piece
+        {
+            qsizetype collection, from, to;
+            QByteArray text;
+        };
+        std::vector<Piece> pieces;
+        for (qsizetype c = 0; c < s.collections.size(); ++c) {
+            const qsizetype n = s.collections.at(c).rows.size();
+            for (qsizetype from = 0; from < n; from += kRowsPerPiece)
+                pieces.push_back({c, from, std::min(n, from + kRowsPerPiece), {}});
+        }
+        async::parallelFor(pieces.size(), [&](std::size_t i) {
+            Piece &piece = pieces[i];
+            piece.text = quotedRows(s.collections.at(piece.collection).rows, p, piece.from, piece.to);
+        });
+        qsizetype total = w.out.size() + 1024 + 2 * (s.settingsJson.size() + s.countersJson.size());
+        for (const Piece &piece : pieces)
+            total += piece.text.size();
+        w.out.reserve(total + 64 * s.collections.size());
+        auto piece = pieces.begin();
         qsizetype next = 0;
         for (const CollectionDef &c : collectionTable()) {
             const QString key(c.key);
@@ -209,9 +243,18 @@ QByteArray BackupFile::encode(const Snapshot &s, js::JsonFormat format)
             } else if (key == CollectionKeys::kCounters()) {
                 appendQuoted(w.out, s.countersJson);
             } else {
-                const Snapshot::Rows &rows = s.collections.at(next++);
-                Q_ASSERT(rows.key == key);
-                appendQuoted(w.out, rowsJson(rows.rows, p));
+                Q_ASSERT(s.collections.at(next).key == key);
+                w.out += "\"[";
+                bool first = true;
+                for (; piece != pieces.end() && piece->collection == next; ++piece) {
+                    if (piece->text.isEmpty())
+                        continue;
+                    w.out += QByteArrayView(piece->text).sliced(first ? 1 : 0); // the first record has no comma
+                    first = false;
+                    piece->text = QByteArray();
+                }
+                w.out += "]\"";
+                ++next;
             }
         }
         if (s.posTickets) {
@@ -253,12 +296,44 @@ OpResult<BackupFile::Restorable> BackupFile::check(const js::Value &file, const 
         return OpResult<Restorable>::refused(invalid(otherPharmacyMessage()));
 
     const js::Record data = file.toMap().value("data"_L1).toMap();
+    // The lists are decoded and checked side by side (most of a restore's
+    // time); the refusal given is still that of the first entry in the
+    // table's order, as one entry after another would find it.
+    struct ListEntry
+    {
+        QString key;
+        js::Value raw;
+        std::optional<OpResult<js::List>> rows;
+    };
+    std::vector<ListEntry> lists;
+    for (const CollectionDef &c : collectionTable()) {
+        const QString key(c.key);
+        const js::Value raw = data.value(key);
+        if (!raw.isUndefined() && key != CollectionKeys::kSettings() && key != CollectionKeys::kCounters())
+            lists.push_back({key, raw, std::nullopt});
+    }
+    async::parallelFor(lists.size(), [&](std::size_t i) {
+        ListEntry &entry = lists[i];
+        const OpResult<js::Value> value = entryValue(entry.raw, entry.key);
+        entry.rows = value ? takenRows(entry.key, *value, pharmacyId) : OpResult<js::List>::refused(value.msg());
+        entry.raw = js::Value();
+    });
+    auto listEntry = lists.begin();
+
     Restorable out;
     for (const CollectionDef &c : collectionTable()) {
         const QString key(c.key);
         const js::Value raw = data.value(key);
         if (raw.isUndefined())
             continue; // an absent collection stays as it is
+        if (key != CollectionKeys::kSettings() && key != CollectionKeys::kCounters()) {
+            Q_ASSERT(listEntry != lists.end() && listEntry->key == key);
+            OpResult<js::List> &rows = *(listEntry++)->rows;
+            if (!rows)
+                return OpResult<Restorable>::refused(rows.msg());
+            out.collections.append({key, std::move(rows.value())});
+            continue;
+        }
         const OpResult<js::Value> value = entryValue(raw, key);
         if (!value)
             return OpResult<Restorable>::refused(value.msg());
@@ -272,24 +347,17 @@ OpResult<BackupFile::Restorable> BackupFile::check(const js::Value &file, const 
                 return OpResult<Restorable>::refused(invalid(u"إعدادات الصيدلية في «%1» ليست كائنًا"_s.arg(key)));
             continue;
         }
-        if (key == CollectionKeys::kCounters()) {
-            if (!value->isMap())
-                return OpResult<Restorable>::refused(invalid(u"محتوى «%1» ليس كائن عدّادات"_s.arg(key)));
-            const js::Record given = value->toMap();
-            for (auto it = given.cbegin(); it != given.cend(); ++it) {
-                if (!it.key().isString() || !it.key().toString().startsWith(p + u'_'))
-                    continue;
-                if (!records::isWholeNumber(it.value()))
-                    return OpResult<Restorable>::refused(
-                        invalid(u"قيمة العدّاد «%1» ليست رقمًا صحيحًا صالحًا"_s.arg(it.key().toString())));
-            }
-            out.counters = cloneRecord(given);
-            continue;
+        if (!value->isMap())
+            return OpResult<Restorable>::refused(invalid(u"محتوى «%1» ليس كائن عدّادات"_s.arg(key)));
+        const js::Record given = value->toMap();
+        for (auto it = given.cbegin(); it != given.cend(); ++it) {
+            if (!it.key().isString() || !it.key().toString().startsWith(p + u'_'))
+                continue;
+            if (!records::isWholeNumber(it.value()))
+                return OpResult<Restorable>::refused(
+                    invalid(u"قيمة العدّاد «%1» ليست رقمًا صحيحًا صالحًا"_s.arg(it.key().toString())));
         }
-        const OpResult<js::List> rows = takenRows(key, *value, pharmacyId);
-        if (!rows)
-            return OpResult<Restorable>::refused(rows.msg());
-        out.collections.append({key, *rows});
+        out.counters = cloneRecord(given);
     }
     out.posTickets = prefText(data, posTicketsKey(p));
     out.marketCart = prefText(data, marketCartKey(p));
