@@ -1,6 +1,7 @@
 #include "acc/backup_file.h"
 
 #include "acc/acc_collections.h"
+#include "acc/backup_file_scan.h"
 #include "acc/journal_lines.h"
 #include "acc/record_helpers.h"
 #include "acc/server_record_check.h"
@@ -106,12 +107,13 @@ QString recordName(const js::Record &r, qsizetype index)
 }
 
 // A "data" entry as a value: a text is decoded (what does not decode is
-// refused), anything else is taken as it is.
-OpResult<js::Value> entryValue(const js::Value &raw, const QString &key)
+// refused), anything else is taken as it is. `text`: the entry's text in
+// UTF-8 when the file was read the quick way, else null.
+OpResult<js::Value> entryValue(const js::Value &raw, const QString &key, const QByteArray *text)
 {
-    if (!raw.isString())
+    if (!text && !raw.isString())
         return OpResult<js::Value>::ok(raw);
-    const js::JsonParseResult parsed = js::parseJson(raw.toString().toUtf8());
+    const js::JsonParseResult parsed = js::parseJson(text ? *text : raw.toString().toUtf8());
     if (!parsed.ok())
         return OpResult<js::Value>::refused(invalid(u"محتوى «%1» تالف ولا يُقرأ (%2)"_s.arg(key, parsed.error)));
     return OpResult<js::Value>::ok(parsed.value);
@@ -276,24 +278,22 @@ js::Record BackupFile::payload(const Snapshot &snapshot)
     return js::parseJson(encode(snapshot, js::JsonFormat::Compact)).value.toMap();
 }
 
-OpResult<BackupFile::Restorable> BackupFile::read(QByteArrayView bytes, const js::Value &pharmacyId)
-{
-    const js::JsonParseResult parsed = js::parseJson(bytes);
-    if (!parsed.ok())
-        return OpResult<Restorable>::refused(invalid(parsed.error));
-    return check(parsed.value, pharmacyId);
-}
+namespace {
 
-OpResult<BackupFile::Restorable> BackupFile::check(const js::Value &file, const js::Value &pharmacyId)
+using Restorable = BackupFile::Restorable;
+
+// The file checked as BackupFile::check does; `texts`: the entries' texts in
+// UTF-8 as the quick reading took them (none when it was read whole).
+OpResult<Restorable> checkFile(const js::Value &file, QHash<QString, QByteArray> texts, const js::Value &pharmacyId)
 {
     if (!file.isMap() || !file.toMap().value("data"_L1).isMap())
-        return OpResult<Restorable>::refused(invalid(notABackupMessage()));
+        return OpResult<Restorable>::refused(invalid(BackupFile::notABackupMessage()));
     if (pharmacyId.isNull() || pharmacyId.isUndefined())
-        return OpResult<Restorable>::refused(invalid(signInFirstMessage()));
+        return OpResult<Restorable>::refused(invalid(BackupFile::signInFirstMessage()));
     const QString p = pidText(pharmacyId);
     const js::Value filePid = file.toMap().value(kPharmacyId);
     if (!filePid.isUndefined() && !filePid.isNull() && js::jsStr(filePid) != p)
-        return OpResult<Restorable>::refused(invalid(otherPharmacyMessage()));
+        return OpResult<Restorable>::refused(invalid(BackupFile::otherPharmacyMessage()));
 
     const js::Record data = file.toMap().value("data"_L1).toMap();
     // The lists are decoded and checked side by side (most of a restore's
@@ -303,6 +303,7 @@ OpResult<BackupFile::Restorable> BackupFile::check(const js::Value &file, const 
     {
         QString key;
         js::Value raw;
+        std::optional<QByteArray> text;
         std::optional<OpResult<js::List>> rows;
     };
     std::vector<ListEntry> lists;
@@ -310,11 +311,14 @@ OpResult<BackupFile::Restorable> BackupFile::check(const js::Value &file, const 
         const QString key(c.key);
         const js::Value raw = data.value(key);
         if (!raw.isUndefined() && key != CollectionKeys::kSettings() && key != CollectionKeys::kCounters())
-            lists.push_back({key, raw, std::nullopt});
+            lists.push_back({key, raw,
+                             texts.contains(key) ? std::optional<QByteArray>(texts.take(key)) : std::nullopt,
+                             std::nullopt});
     }
     async::parallelFor(lists.size(), [&](std::size_t i) {
         ListEntry &entry = lists[i];
-        const OpResult<js::Value> value = entryValue(entry.raw, entry.key);
+        const OpResult<js::Value> value = entryValue(entry.raw, entry.key, entry.text ? &*entry.text : nullptr);
+        entry.text.reset();
         entry.rows = value ? takenRows(entry.key, *value, pharmacyId) : OpResult<js::List>::refused(value.msg());
         entry.raw = js::Value();
     });
@@ -334,7 +338,7 @@ OpResult<BackupFile::Restorable> BackupFile::check(const js::Value &file, const 
             out.collections.append({key, std::move(rows.value())});
             continue;
         }
-        const OpResult<js::Value> value = entryValue(raw, key);
+        const OpResult<js::Value> value = entryValue(raw, key, texts.contains(key) ? &texts[key] : nullptr);
         if (!value)
             return OpResult<Restorable>::refused(value.msg());
         if (key == CollectionKeys::kSettings()) {
@@ -359,9 +363,35 @@ OpResult<BackupFile::Restorable> BackupFile::check(const js::Value &file, const 
         }
         out.counters = cloneRecord(given);
     }
-    out.posTickets = prefText(data, posTicketsKey(p));
-    out.marketCart = prefText(data, marketCartKey(p));
+    out.posTickets = prefText(data, BackupFile::posTicketsKey(p));
+    out.marketCart = prefText(data, BackupFile::marketCartKey(p));
     return OpResult<Restorable>::ok(out);
+}
+
+} // namespace
+
+OpResult<BackupFile::Restorable> BackupFile::check(const js::Value &file, const js::Value &pharmacyId)
+{
+    return checkFile(file, {}, pharmacyId);
+}
+
+OpResult<BackupFile::Restorable> BackupFile::read(QByteArrayView bytes, const js::Value &pharmacyId)
+{
+    // A file as the writer lays it out is read the quick way. A refused one
+    // is read again the ordinary way, so that it is refused for the reason
+    // the whole file gives (the quick way meets some of them later).
+    QSet<QString> texts;
+    for (const CollectionDef &c : collectionTable())
+        texts.insert(QString(c.key));
+    if (std::optional<ScannedBackupFile> quick = scanBackupFile(bytes, texts)) {
+        OpResult<Restorable> checked = checkFile(quick->file, std::move(quick->texts), pharmacyId);
+        if (checked)
+            return checked;
+    }
+    const js::JsonParseResult parsed = js::parseJson(bytes);
+    if (!parsed.ok())
+        return OpResult<Restorable>::refused(invalid(parsed.error));
+    return check(parsed.value, pharmacyId);
 }
 
 } // namespace vamlor::acc
