@@ -7,6 +7,9 @@
 #include "acc/server_record_check.h"
 #include "core/async/parallel.h"
 #include "core/js/js_values.h"
+#include "core/js/json_list_pieces.h"
+
+#include <algorithm>
 
 namespace vamlor::acc {
 
@@ -122,8 +125,10 @@ OpResult<js::Value> entryValue(const js::Value &raw, const QString &key, const Q
 // This pharmacy's rows of one collection, each checked as the books check
 // what a server sends: an id, numbers the books can add up, and for the
 // journal, balanced entries. Other pharmacies' rows and rows without a
-// pharmacy are left out.
-OpResult<js::List> takenRows(const QString &key, const js::Value &value, const js::Value &pharmacyId)
+// pharmacy are left out. `first`: the place in the whole list of the first
+// element given, for the messages.
+OpResult<js::List> takenRows(const QString &key, const js::Value &value, const js::Value &pharmacyId,
+                             qsizetype first = 0)
 {
     if (!value.isArray())
         return OpResult<js::List>::refused(invalid(u"محتوى «%1» ليس قائمة سجلات"_s.arg(key)));
@@ -133,15 +138,16 @@ OpResult<js::List> takenRows(const QString &key, const js::Value &value, const j
     for (qsizetype i = 0; i < list.size(); ++i) {
         const js::Value v = list.at(i);
         if (!v.isMap())
-            return OpResult<js::List>::refused(invalid(u"في «%1» العنصر رقم %2 ليس سجلًا"_s.arg(key).arg(i + 1)));
+            return OpResult<js::List>::refused(
+                invalid(u"في «%1» العنصر رقم %2 ليس سجلًا"_s.arg(key).arg(first + i + 1)));
         js::Record r = v.toMap();
         if (pidText(r.value(kPharmacyId)) != p)
             continue;
         if (const auto why = ServerRecordCheck::refusalOf(key, pharmacyId, r))
-            return OpResult<js::List>::refused(invalid(u"في «%1» السجل %2: %3"_s.arg(key, recordName(r, i), *why)));
+            return OpResult<js::List>::refused(invalid(u"في «%1» السجل %2: %3"_s.arg(key, recordName(r, first + i), *why)));
         if (key == CollectionKeys::kJournal() && !JournalLines::balanced(JournalLines::kept(r.value("lines"_L1))))
             return OpResult<js::List>::refused(invalid(
-                u"القيد %1 في «%2» غير متوازن (مجموع المدين لا يساوي مجموع الدائن)"_s.arg(recordName(r, i), key)));
+                u"القيد %1 في «%2» غير متوازن (مجموع المدين لا يساوي مجموع الدائن)"_s.arg(recordName(r, first + i), key)));
         r = cloneRecord(r);
         r.insert(QString(kPharmacyId), pharmacyId);
         if (key == CollectionKeys::kUsers())
@@ -149,6 +155,86 @@ OpResult<js::List> takenRows(const QString &key, const js::Value &value, const j
         out.append(r);
     }
     return OpResult<js::List>::ok(out);
+}
+
+// A list entry of "data" and what checking it gave.
+struct ListEntry
+{
+    QString key;
+    js::Value raw;
+    std::optional<QByteArray> text; // its JSON text, when it is one
+    OpResult<js::List> rows = OpResult<js::List>::ok({});
+};
+
+// Records per piece of a list text read on its own.
+constexpr qsizetype kRecordsPerPiece = 2048;
+
+// Decodes and checks every entry, the texts in pieces side by side. A text
+// whose pieces do not all read is read whole again, for the reader's own
+// message of what is wrong with it.
+void checkLists(std::vector<ListEntry> &lists, const js::Value &pharmacyId)
+{
+    struct Job
+    {
+        ListEntry *entry;
+        std::optional<QByteArrayView> piece; // none: the whole entry
+        qsizetype first = 0;
+        std::optional<OpResult<js::List>> rows; // none: the piece did not read
+    };
+    std::vector<Job> jobs;
+    for (ListEntry &entry : lists) {
+        const auto pieces = entry.text ? js::jsonListPieces(*entry.text, kRecordsPerPiece) : std::nullopt;
+        if (!pieces) {
+            jobs.push_back({&entry, std::nullopt, 0, std::nullopt});
+            continue;
+        }
+        for (qsizetype i = 0; i < pieces->size(); ++i)
+            jobs.push_back({&entry, pieces->at(i), i * kRecordsPerPiece, std::nullopt});
+    }
+    const auto whole = [&pharmacyId](const ListEntry &entry) {
+        const OpResult<js::Value> value = entryValue(entry.raw, entry.key, entry.text ? &*entry.text : nullptr);
+        return value ? takenRows(entry.key, *value, pharmacyId) : OpResult<js::List>::refused(value.msg());
+    };
+    async::parallelFor(jobs.size(), [&](std::size_t i) {
+        Job &job = jobs[i];
+        if (!job.piece) {
+            job.rows = whole(*job.entry);
+            return;
+        }
+        QByteArray list;
+        list.reserve(job.piece->size() + 2);
+        list += '[';
+        list += *job.piece;
+        list += ']';
+        const js::JsonParseResult parsed = js::parseJson(list);
+        if (parsed.ok())
+            job.rows = takenRows(job.entry->key, parsed.value, pharmacyId, job.first);
+    });
+    // Jobs are in the entries' order, and a job's pieces in the list's order.
+    for (auto job = jobs.begin(); job != jobs.end();) {
+        ListEntry &entry = *job->entry;
+        auto next = job;
+        while (next != jobs.end() && next->entry == &entry)
+            ++next;
+        // A text that does not read is refused for that before any record.
+        const bool unread = std::any_of(job, next, [](const Job &j) { return !j.rows; });
+        js::List rows;
+        std::optional<QString> refusal;
+        for (auto j = job; j != next && !unread && !refusal; ++j) {
+            if (!*j->rows)
+                refusal = j->rows->msg();
+            else
+                for (const js::Value &row : j->rows->value())
+                    rows.append(row);
+            j->rows.reset();
+        }
+        entry.rows = unread ? whole(entry)
+                   : refusal ? OpResult<js::List>::refused(*refusal)
+                             : OpResult<js::List>::ok(std::move(rows));
+        entry.text.reset();
+        entry.raw = js::Value();
+        job = next;
+    }
 }
 
 // A preference text of the file: a text as it is, any other value as its
@@ -296,32 +382,24 @@ OpResult<Restorable> checkFile(const js::Value &file, QHash<QString, QByteArray>
         return OpResult<Restorable>::refused(invalid(BackupFile::otherPharmacyMessage()));
 
     const js::Record data = file.toMap().value("data"_L1).toMap();
-    // The lists are decoded and checked side by side (most of a restore's
-    // time); the refusal given is still that of the first entry in the
-    // table's order, as one entry after another would find it.
-    struct ListEntry
-    {
-        QString key;
-        js::Value raw;
-        std::optional<QByteArray> text;
-        std::optional<OpResult<js::List>> rows;
-    };
+    // The lists are decoded and checked side by side, a text in pieces of
+    // records (most of a restore's time); the refusal given is still that of
+    // the first record or entry in the table's order, as one entry after
+    // another would find it.
     std::vector<ListEntry> lists;
     for (const CollectionDef &c : collectionTable()) {
         const QString key(c.key);
         const js::Value raw = data.value(key);
-        if (!raw.isUndefined() && key != CollectionKeys::kSettings() && key != CollectionKeys::kCounters())
-            lists.push_back({key, raw,
-                             texts.contains(key) ? std::optional<QByteArray>(texts.take(key)) : std::nullopt,
-                             std::nullopt});
+        if (raw.isUndefined() || key == CollectionKeys::kSettings() || key == CollectionKeys::kCounters())
+            continue;
+        ListEntry entry{key, raw, std::nullopt};
+        if (texts.contains(key))
+            entry.text = texts.take(key);
+        else if (raw.isString())
+            entry.text = raw.toString().toUtf8();
+        lists.push_back(std::move(entry));
     }
-    async::parallelFor(lists.size(), [&](std::size_t i) {
-        ListEntry &entry = lists[i];
-        const OpResult<js::Value> value = entryValue(entry.raw, entry.key, entry.text ? &*entry.text : nullptr);
-        entry.text.reset();
-        entry.rows = value ? takenRows(entry.key, *value, pharmacyId) : OpResult<js::List>::refused(value.msg());
-        entry.raw = js::Value();
-    });
+    checkLists(lists, pharmacyId);
     auto listEntry = lists.begin();
 
     Restorable out;
@@ -332,7 +410,7 @@ OpResult<Restorable> checkFile(const js::Value &file, QHash<QString, QByteArray>
             continue; // an absent collection stays as it is
         if (key != CollectionKeys::kSettings() && key != CollectionKeys::kCounters()) {
             Q_ASSERT(listEntry != lists.end() && listEntry->key == key);
-            OpResult<js::List> &rows = *(listEntry++)->rows;
+            OpResult<js::List> &rows = (listEntry++)->rows;
             if (!rows)
                 return OpResult<Restorable>::refused(rows.msg());
             out.collections.append({key, std::move(rows.value())});

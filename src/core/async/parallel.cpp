@@ -1,5 +1,6 @@
 #include "core/async/parallel.h"
 
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -64,7 +65,10 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)> &work
         return;
     auto shared = std::make_shared<Shared>(count, work);
     QThreadPool *pool = QThreadPool::globalInstance();
-    const std::size_t helpers = std::min<std::size_t>(count - 1, std::size_t(std::max(0, pool->maxThreadCount() - 1)));
+    // One processor is left to the interface thread, whose event loop keeps
+    // turning while this runs beside it.
+    const int others = std::max(0, QThread::idealThreadCount() - 2);
+    const std::size_t helpers = std::min<std::size_t>(count - 1, std::size_t(std::min(others, pool->maxThreadCount() - 1)));
     for (std::size_t h = 0; h < helpers; ++h)
         pool->start([shared] { shared->runAll(); });
     shared->runAll();
