@@ -96,8 +96,7 @@ public:
     // file changes nothing: the message is complete ("ملف غير صالح: " and
     // the cause).
     static OpResult<Restorable> read(QByteArrayView bytes, const js::Value &pharmacyId);
-    // The same for a value already decoded. A "data" entry may also be a
-    // byte array: the entry's JSON text in UTF-8.
+    // The same for a value already decoded.
     static OpResult<Restorable> check(const js::Value &file, const js::Value &pharmacyId);
 };
 
