@@ -13,11 +13,12 @@ void AdminBook::restoreBackup(const Value &pharmacyId, const BackupFile::Restora
     const QString p = pidText(pharmacyId);
     int restored = 0;
     for (const BackupFile::Restorable::Rows &c : file.collections) {
+        // Other pharmacies' rows stay as they are; a packed collection is
+        // decoded only for them, not for the rows being replaced.
         List list;
-        accForEach(c.key, [&](const Record &r) {
-            if (pidText(r.value("pharmacyId"_L1)) != p)
-                list.append(r);
-        });
+        accForEachWhere(
+            c.key, {"pharmacyId"_L1}, [&](const QList<Value> &fields) { return pidText(fields.at(0)) != p; },
+            [&](const Record &r) { list.append(r); });
         for (const Value &v : c.rows)
             list.append(v);
         restored += int(c.rows.size());

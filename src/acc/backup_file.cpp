@@ -1,10 +1,15 @@
 #include "acc/backup_file.h"
 
 #include "acc/acc_collections.h"
+#include "acc/backup_file_scan.h"
 #include "acc/journal_lines.h"
 #include "acc/record_helpers.h"
 #include "acc/server_record_check.h"
+#include "core/async/parallel.h"
 #include "core/js/js_values.h"
+#include "core/js/json_list_pieces.h"
+
+#include <algorithm>
 
 namespace vamlor::acc {
 
@@ -14,39 +19,50 @@ namespace {
 
 constexpr QLatin1StringView kPharmacyId{"pharmacyId"};
 
-// The records of one collection that belong to the pharmacy, as compact JSON
-// text, written record by record: the whole list is never held twice.
-QByteArray rowsJson(const StoreCore::FieldsSnapshot &rows, const QString &p)
-{
-    QByteArray out("[");
-    bool first = true;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (pidText(rows.fieldsAt(i).at(0)) != p)
-            continue;
-        if (!first)
-            out += ',';
-        first = false;
-        out += js::toJson(rows.recordAt(i), js::JsonFormat::Compact);
-    }
-    out += ']';
-    return out;
-}
-
 // A JSON text put into the file as a string. The text came from our writer:
 // it holds no raw control character and no lone surrogate (both are written
 // as escapes), so quoting it needs only the quote and the backslash escaped,
 // which gives the same bytes as writing the text as a JSON string would.
+void appendEscaped(QByteArray &out, QByteArrayView json)
+{
+    const char *run = json.data();
+    const char *const end = run + json.size();
+    for (const char *at = run; at != end; ++at) {
+        if (*at != '"' && *at != '\\')
+            continue;
+        out.append(run, at - run);
+        out += '\\';
+        run = at;
+    }
+    out.append(run, end - run);
+}
+
 void appendQuoted(QByteArray &out, const QByteArray &json)
 {
     out.reserve(out.size() + json.size() + json.size() / 8 + 2);
     out += '"';
-    for (const char c : json) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
+    appendEscaped(out, json);
     out += '"';
 }
+
+// The records [from, to) of a collection that belong to the pharmacy, each
+// as compact JSON text behind a comma, quoted for the file. Quoting is byte by
+// byte, so the pieces of a collection joined in order are the quoted text of
+// the whole list, which is never held twice.
+QByteArray quotedRows(const StoreCore::FieldsSnapshot &rows, const QString &p, qsizetype from, qsizetype to)
+{
+    QByteArray out;
+    for (qsizetype i = from; i < to; ++i) {
+        if (pidText(rows.fieldsAt(i).at(0)) != p)
+            continue;
+        out += ',';
+        appendEscaped(out, js::toJson(rows.recordAt(i), js::JsonFormat::Compact));
+    }
+    return out;
+}
+
+// Records per piece of a collection encoded on its own.
+constexpr qsizetype kRowsPerPiece = 4096;
 
 class FileWriter
 {
@@ -94,12 +110,13 @@ QString recordName(const js::Record &r, qsizetype index)
 }
 
 // A "data" entry as a value: a text is decoded (what does not decode is
-// refused), anything else is taken as it is.
-OpResult<js::Value> entryValue(const js::Value &raw, const QString &key)
+// refused), anything else is taken as it is. `text`: the entry's text in
+// UTF-8 when the file was read the quick way, else null.
+OpResult<js::Value> entryValue(const js::Value &raw, const QString &key, const QByteArray *text)
 {
-    if (!raw.isString())
+    if (!text && !raw.isString())
         return OpResult<js::Value>::ok(raw);
-    const js::JsonParseResult parsed = js::parseJson(raw.toString().toUtf8());
+    const js::JsonParseResult parsed = js::parseJson(text ? *text : raw.toString().toUtf8());
     if (!parsed.ok())
         return OpResult<js::Value>::refused(invalid(u"محتوى «%1» تالف ولا يُقرأ (%2)"_s.arg(key, parsed.error)));
     return OpResult<js::Value>::ok(parsed.value);
@@ -108,8 +125,10 @@ OpResult<js::Value> entryValue(const js::Value &raw, const QString &key)
 // This pharmacy's rows of one collection, each checked as the books check
 // what a server sends: an id, numbers the books can add up, and for the
 // journal, balanced entries. Other pharmacies' rows and rows without a
-// pharmacy are left out.
-OpResult<js::List> takenRows(const QString &key, const js::Value &value, const js::Value &pharmacyId)
+// pharmacy are left out. `first`: the place in the whole list of the first
+// element given, for the messages.
+OpResult<js::List> takenRows(const QString &key, const js::Value &value, const js::Value &pharmacyId,
+                             qsizetype first = 0)
 {
     if (!value.isArray())
         return OpResult<js::List>::refused(invalid(u"محتوى «%1» ليس قائمة سجلات"_s.arg(key)));
@@ -119,15 +138,16 @@ OpResult<js::List> takenRows(const QString &key, const js::Value &value, const j
     for (qsizetype i = 0; i < list.size(); ++i) {
         const js::Value v = list.at(i);
         if (!v.isMap())
-            return OpResult<js::List>::refused(invalid(u"في «%1» العنصر رقم %2 ليس سجلًا"_s.arg(key).arg(i + 1)));
+            return OpResult<js::List>::refused(
+                invalid(u"في «%1» العنصر رقم %2 ليس سجلًا"_s.arg(key).arg(first + i + 1)));
         js::Record r = v.toMap();
         if (pidText(r.value(kPharmacyId)) != p)
             continue;
         if (const auto why = ServerRecordCheck::refusalOf(key, pharmacyId, r))
-            return OpResult<js::List>::refused(invalid(u"في «%1» السجل %2: %3"_s.arg(key, recordName(r, i), *why)));
+            return OpResult<js::List>::refused(invalid(u"في «%1» السجل %2: %3"_s.arg(key, recordName(r, first + i), *why)));
         if (key == CollectionKeys::kJournal() && !JournalLines::balanced(JournalLines::kept(r.value("lines"_L1))))
             return OpResult<js::List>::refused(invalid(
-                u"القيد %1 في «%2» غير متوازن (مجموع المدين لا يساوي مجموع الدائن)"_s.arg(recordName(r, i), key)));
+                u"القيد %1 في «%2» غير متوازن (مجموع المدين لا يساوي مجموع الدائن)"_s.arg(recordName(r, first + i), key)));
         r = cloneRecord(r);
         r.insert(QString(kPharmacyId), pharmacyId);
         if (key == CollectionKeys::kUsers())
@@ -135,6 +155,86 @@ OpResult<js::List> takenRows(const QString &key, const js::Value &value, const j
         out.append(r);
     }
     return OpResult<js::List>::ok(out);
+}
+
+// A list entry of "data" and what checking it gave.
+struct ListEntry
+{
+    QString key;
+    js::Value raw;
+    std::optional<QByteArray> text; // its JSON text, when it is one
+    OpResult<js::List> rows = OpResult<js::List>::ok({});
+};
+
+// Records per piece of a list text read on its own.
+constexpr qsizetype kRecordsPerPiece = 2048;
+
+// Decodes and checks every entry, the texts in pieces side by side. A text
+// whose pieces do not all read is read whole again, for the reader's own
+// message of what is wrong with it.
+void checkLists(std::vector<ListEntry> &lists, const js::Value &pharmacyId)
+{
+    struct Job
+    {
+        ListEntry *entry;
+        std::optional<QByteArrayView> piece; // none: the whole entry
+        qsizetype first = 0;
+        std::optional<OpResult<js::List>> rows; // none: the piece did not read
+    };
+    std::vector<Job> jobs;
+    for (ListEntry &entry : lists) {
+        const auto pieces = entry.text ? js::jsonListPieces(*entry.text, kRecordsPerPiece) : std::nullopt;
+        if (!pieces) {
+            jobs.push_back({&entry, std::nullopt, 0, std::nullopt});
+            continue;
+        }
+        for (qsizetype i = 0; i < pieces->size(); ++i)
+            jobs.push_back({&entry, pieces->at(i), i * kRecordsPerPiece, std::nullopt});
+    }
+    const auto whole = [&pharmacyId](const ListEntry &entry) {
+        const OpResult<js::Value> value = entryValue(entry.raw, entry.key, entry.text ? &*entry.text : nullptr);
+        return value ? takenRows(entry.key, *value, pharmacyId) : OpResult<js::List>::refused(value.msg());
+    };
+    async::parallelFor(jobs.size(), [&](std::size_t i) {
+        Job &job = jobs[i];
+        if (!job.piece) {
+            job.rows = whole(*job.entry);
+            return;
+        }
+        QByteArray list;
+        list.reserve(job.piece->size() + 2);
+        list += '[';
+        list += *job.piece;
+        list += ']';
+        const js::JsonParseResult parsed = js::parseJson(list);
+        if (parsed.ok())
+            job.rows = takenRows(job.entry->key, parsed.value, pharmacyId, job.first);
+    });
+    // Jobs are in the entries' order, and a job's pieces in the list's order.
+    for (auto job = jobs.begin(); job != jobs.end();) {
+        ListEntry &entry = *job->entry;
+        auto next = job;
+        while (next != jobs.end() && next->entry == &entry)
+            ++next;
+        // A text that does not read is refused for that before any record.
+        const bool unread = std::any_of(job, next, [](const Job &j) { return !j.rows; });
+        js::List rows;
+        std::optional<QString> refusal;
+        for (auto j = job; j != next && !unread && !refusal; ++j) {
+            if (!*j->rows)
+                refusal = j->rows->msg();
+            else
+                for (const js::Value &row : j->rows->value())
+                    rows.append(row);
+            j->rows.reset();
+        }
+        entry.rows = unread ? whole(entry)
+                   : refusal ? OpResult<js::List>::refused(*refusal)
+                             : OpResult<js::List>::ok(std::move(rows));
+        entry.text.reset();
+        entry.raw = js::Value();
+        job = next;
+    }
 }
 
 // A preference text of the file: a text as it is, any other value as its
@@ -200,6 +300,28 @@ QByteArray BackupFile::encode(const Snapshot &s, js::JsonFormat format)
     w.out += '{';
     if (s.hasPharmacy()) {
         const QString p = pidText(s.pharmacyId);
+        // The collections are encoded in pieces side by side and joined in
+        // the table's order: the bytes are those of one pass.
+        struct Piece
+        {
+            qsizetype collection, from, to;
+            QByteArray text;
+        };
+        std::vector<Piece> pieces;
+        for (qsizetype c = 0; c < s.collections.size(); ++c) {
+            const qsizetype n = s.collections.at(c).rows.size();
+            for (qsizetype from = 0; from < n; from += kRowsPerPiece)
+                pieces.push_back({c, from, std::min(n, from + kRowsPerPiece), {}});
+        }
+        async::parallelFor(pieces.size(), [&](std::size_t i) {
+            Piece &piece = pieces[i];
+            piece.text = quotedRows(s.collections.at(piece.collection).rows, p, piece.from, piece.to);
+        });
+        qsizetype total = w.out.size() + 1024 + 2 * (s.settingsJson.size() + s.countersJson.size());
+        for (const Piece &piece : pieces)
+            total += piece.text.size();
+        w.out.reserve(total + 64 * s.collections.size());
+        auto piece = pieces.begin();
         qsizetype next = 0;
         for (const CollectionDef &c : collectionTable()) {
             const QString key(c.key);
@@ -209,9 +331,18 @@ QByteArray BackupFile::encode(const Snapshot &s, js::JsonFormat format)
             } else if (key == CollectionKeys::kCounters()) {
                 appendQuoted(w.out, s.countersJson);
             } else {
-                const Snapshot::Rows &rows = s.collections.at(next++);
-                Q_ASSERT(rows.key == key);
-                appendQuoted(w.out, rowsJson(rows.rows, p));
+                Q_ASSERT(s.collections.at(next).key == key);
+                w.out += "\"[";
+                bool first = true;
+                for (; piece != pieces.end() && piece->collection == next; ++piece) {
+                    if (piece->text.isEmpty())
+                        continue;
+                    w.out += QByteArrayView(piece->text).sliced(first ? 1 : 0); // the first record has no comma
+                    first = false;
+                    piece->text = QByteArray();
+                }
+                w.out += "]\"";
+                ++next;
             }
         }
         if (s.posTickets) {
@@ -233,33 +364,59 @@ js::Record BackupFile::payload(const Snapshot &snapshot)
     return js::parseJson(encode(snapshot, js::JsonFormat::Compact)).value.toMap();
 }
 
-OpResult<BackupFile::Restorable> BackupFile::read(QByteArrayView bytes, const js::Value &pharmacyId)
-{
-    const js::JsonParseResult parsed = js::parseJson(bytes);
-    if (!parsed.ok())
-        return OpResult<Restorable>::refused(invalid(parsed.error));
-    return check(parsed.value, pharmacyId);
-}
+namespace {
 
-OpResult<BackupFile::Restorable> BackupFile::check(const js::Value &file, const js::Value &pharmacyId)
+using Restorable = BackupFile::Restorable;
+
+// The file checked as BackupFile::check does; `texts`: the entries' texts in
+// UTF-8 as the quick reading took them (none when it was read whole).
+OpResult<Restorable> checkFile(const js::Value &file, QHash<QString, QByteArray> texts, const js::Value &pharmacyId)
 {
     if (!file.isMap() || !file.toMap().value("data"_L1).isMap())
-        return OpResult<Restorable>::refused(invalid(notABackupMessage()));
+        return OpResult<Restorable>::refused(invalid(BackupFile::notABackupMessage()));
     if (pharmacyId.isNull() || pharmacyId.isUndefined())
-        return OpResult<Restorable>::refused(invalid(signInFirstMessage()));
+        return OpResult<Restorable>::refused(invalid(BackupFile::signInFirstMessage()));
     const QString p = pidText(pharmacyId);
     const js::Value filePid = file.toMap().value(kPharmacyId);
     if (!filePid.isUndefined() && !filePid.isNull() && js::jsStr(filePid) != p)
-        return OpResult<Restorable>::refused(invalid(otherPharmacyMessage()));
+        return OpResult<Restorable>::refused(invalid(BackupFile::otherPharmacyMessage()));
 
     const js::Record data = file.toMap().value("data"_L1).toMap();
+    // The lists are decoded and checked side by side, a text in pieces of
+    // records (most of a restore's time); the refusal given is still that of
+    // the first record or entry in the table's order, as one entry after
+    // another would find it.
+    std::vector<ListEntry> lists;
+    for (const CollectionDef &c : collectionTable()) {
+        const QString key(c.key);
+        const js::Value raw = data.value(key);
+        if (raw.isUndefined() || key == CollectionKeys::kSettings() || key == CollectionKeys::kCounters())
+            continue;
+        ListEntry entry{key, raw, std::nullopt};
+        if (texts.contains(key))
+            entry.text = texts.take(key);
+        else if (raw.isString())
+            entry.text = raw.toString().toUtf8();
+        lists.push_back(std::move(entry));
+    }
+    checkLists(lists, pharmacyId);
+    auto listEntry = lists.begin();
+
     Restorable out;
     for (const CollectionDef &c : collectionTable()) {
         const QString key(c.key);
         const js::Value raw = data.value(key);
         if (raw.isUndefined())
             continue; // an absent collection stays as it is
-        const OpResult<js::Value> value = entryValue(raw, key);
+        if (key != CollectionKeys::kSettings() && key != CollectionKeys::kCounters()) {
+            Q_ASSERT(listEntry != lists.end() && listEntry->key == key);
+            OpResult<js::List> &rows = (listEntry++)->rows;
+            if (!rows)
+                return OpResult<Restorable>::refused(rows.msg());
+            out.collections.append({key, std::move(rows.value())});
+            continue;
+        }
+        const OpResult<js::Value> value = entryValue(raw, key, texts.contains(key) ? &texts[key] : nullptr);
         if (!value)
             return OpResult<Restorable>::refused(value.msg());
         if (key == CollectionKeys::kSettings()) {
@@ -272,28 +429,47 @@ OpResult<BackupFile::Restorable> BackupFile::check(const js::Value &file, const 
                 return OpResult<Restorable>::refused(invalid(u"إعدادات الصيدلية في «%1» ليست كائنًا"_s.arg(key)));
             continue;
         }
-        if (key == CollectionKeys::kCounters()) {
-            if (!value->isMap())
-                return OpResult<Restorable>::refused(invalid(u"محتوى «%1» ليس كائن عدّادات"_s.arg(key)));
-            const js::Record given = value->toMap();
-            for (auto it = given.cbegin(); it != given.cend(); ++it) {
-                if (!it.key().isString() || !it.key().toString().startsWith(p + u'_'))
-                    continue;
-                if (!records::isWholeNumber(it.value()))
-                    return OpResult<Restorable>::refused(
-                        invalid(u"قيمة العدّاد «%1» ليست رقمًا صحيحًا صالحًا"_s.arg(it.key().toString())));
-            }
-            out.counters = cloneRecord(given);
-            continue;
+        if (!value->isMap())
+            return OpResult<Restorable>::refused(invalid(u"محتوى «%1» ليس كائن عدّادات"_s.arg(key)));
+        const js::Record given = value->toMap();
+        for (auto it = given.cbegin(); it != given.cend(); ++it) {
+            if (!it.key().isString() || !it.key().toString().startsWith(p + u'_'))
+                continue;
+            if (!records::isWholeNumber(it.value()))
+                return OpResult<Restorable>::refused(
+                    invalid(u"قيمة العدّاد «%1» ليست رقمًا صحيحًا صالحًا"_s.arg(it.key().toString())));
         }
-        const OpResult<js::List> rows = takenRows(key, *value, pharmacyId);
-        if (!rows)
-            return OpResult<Restorable>::refused(rows.msg());
-        out.collections.append({key, *rows});
+        out.counters = cloneRecord(given);
     }
-    out.posTickets = prefText(data, posTicketsKey(p));
-    out.marketCart = prefText(data, marketCartKey(p));
+    out.posTickets = prefText(data, BackupFile::posTicketsKey(p));
+    out.marketCart = prefText(data, BackupFile::marketCartKey(p));
     return OpResult<Restorable>::ok(out);
+}
+
+} // namespace
+
+OpResult<BackupFile::Restorable> BackupFile::check(const js::Value &file, const js::Value &pharmacyId)
+{
+    return checkFile(file, {}, pharmacyId);
+}
+
+OpResult<BackupFile::Restorable> BackupFile::read(QByteArrayView bytes, const js::Value &pharmacyId)
+{
+    // A file as the writer lays it out is read the quick way. A refused one
+    // is read again the ordinary way, so that it is refused for the reason
+    // the whole file gives (the quick way meets some of them later).
+    QSet<QString> texts;
+    for (const CollectionDef &c : collectionTable())
+        texts.insert(QString(c.key));
+    if (std::optional<ScannedBackupFile> quick = scanBackupFile(bytes, texts)) {
+        OpResult<Restorable> checked = checkFile(quick->file, std::move(quick->texts), pharmacyId);
+        if (checked)
+            return checked;
+    }
+    const js::JsonParseResult parsed = js::parseJson(bytes);
+    if (!parsed.ok())
+        return OpResult<Restorable>::refused(invalid(parsed.error));
+    return check(parsed.value, pharmacyId);
 }
 
 } // namespace vamlor::acc

@@ -8,6 +8,7 @@
 
 #include "acc/acc_collections.h"
 #include "acc/backup_file.h"
+#include "core/js/json.h"
 
 #include <stdexcept>
 
@@ -124,6 +125,59 @@ TEST_F(Restore, StoresAPlainPasswordOnlyAsItsHash)
     EXPECT_FALSE(user.contains("password"_L1));
     EXPECT_TRUE(security::verifySecret(u"1234"_s, user.value("passwordHash"_L1).toString()));
 }
+
+// Long lists are read in pieces side by side, and files not laid out as the
+// writer lays them out are read whole: either way a file gives the same rows,
+// and a damaged one the message a reading from its start gives.
+struct LongListCase
+{
+    const char *name;
+    qsizetype notARecordAt; // 1-based; 0: every element is a record
+    bool strayComma;        // a comma after the last element
+    bool escapedLetters;    // the file writes letters of the texts as \u escapes
+};
+
+class LongList : public Restore, public ::testing::WithParamInterface<LongListCase>
+{};
+
+TEST_P(LongList, GivesTheRowsOrTheMessageOfAReadingFromTheStart)
+{
+    constexpr qsizetype kCount = 5000;
+    QByteArray list = "[";
+    for (qsizetype i = 1; i <= kCount; ++i) {
+        if (i > 1)
+            list += ',';
+        list += i == GetParam().notARecordAt ? QByteArray("3")
+                                               : "{\"id\":\"n" + QByteArray::number(i) + "\",\"pharmacyId\":7}";
+    }
+    list += GetParam().strayComma ? ",]" : "]";
+    QByteArray quoted = js::toJson(Value(QString::fromUtf8(list)));
+    if (GetParam().escapedLetters)
+        quoted.replace("\\\"id\\\"", "\\\"\\u0069d\\\"");
+    const QByteArray file = "{\"pharmacyId\":7,\"data\":{\"zr_acc_sales\":" + quoted + "}}";
+
+    const acc::OpResult<BackupFile::Restorable> read = BackupFile::read(file, 7);
+    if (GetParam().strayComma) {
+        EXPECT_EQ(read.msg(), u"ملف غير صالح: محتوى «zr_acc_sales» تالف ولا يُقرأ (%1)"_s.arg(js::parseJson(list).error));
+    } else if (GetParam().notARecordAt > 0) {
+        EXPECT_EQ(read.msg(), u"ملف غير صالح: في «zr_acc_sales» العنصر رقم %1 ليس سجلًا"_s.arg(GetParam().notARecordAt));
+    } else {
+        ASSERT_TRUE(read.isOk()) << read.msg().toStdString();
+        ASSERT_EQ(read->collections.size(), 1);
+        const List rows = read->collections.at(0).rows;
+        ASSERT_EQ(rows.size(), kCount);
+        for (const qsizetype i : {qsizetype(0), qsizetype(2047), qsizetype(2048), kCount - 1})
+            EXPECT_EQ(rows.at(i).toMap().value("id"_L1).toString(), u"n%1"_s.arg(i + 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LongList,
+    ::testing::Values(LongListCase{"whole", 0, false, false}, LongListCase{"escaped", 0, false, true},
+                      LongListCase{"not_a_record_in_a_later_piece", 3001, false, false},
+                      LongListCase{"not_a_record_read_whole", 3001, false, true},
+                      LongListCase{"stray_comma_after_a_bad_element", 10, true, false}),
+    [](const ::testing::TestParamInfo<LongListCase> &info) { return std::string(info.param.name); });
 
 struct DamagedCase
 {
