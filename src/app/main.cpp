@@ -3,6 +3,7 @@
 #include "core/backup/backup_engine.h"
 #include "core/backup/drive_client.h"
 #include "core/catalogue/monograph_pack.h"
+#include "core/platform/local_zone.h"
 #include "core/services/services.h"
 #include "models/backup/backup_copies.h"
 #include "ui/app/console_log.h"
@@ -126,6 +127,7 @@ QCoro::Task<> startUp()
 
 int main(int argc, char **argv)
 {
+    vamlor::platform::pinLocalZone();
     vamlor::ui::VamlorApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vamlor"));
     QApplication::setApplicationVersion(QString::fromLatin1(vamlor::ui::Startup::kVersion));

@@ -4,6 +4,7 @@
 #include "core/auth/token_address_book.h"
 #include "core/db/local_db.h"
 #include "core/platform/clock.h"
+#include "core/platform/local_zone.h"
 #include "core/security/device_identity.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/local_prefs.h"
@@ -18,6 +19,9 @@ Services::Services() = default;
 
 std::unique_ptr<Services> Services::forProgram()
 {
+    // Every program-like process (the tests' and benchmarks' too) converts
+    // local times as the program does; main pins it earlier, before threads.
+    platform::pinLocalZone();
     std::unique_ptr<Services> services(new Services);
     services->install({});
     return services;
