@@ -26,6 +26,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,20 @@ QString tileValue(DashboardScreen *page, int i)
     return tile ? tile->value() : QString();
 }
 
+// The title of the first line of the latest sales shown (lines replaced by
+// a rebuild stay the page's children until deleted).
+QString latestSale(DashboardScreen *page)
+{
+    QLayout *lines = page->activityBody()->layout();
+    QLayoutItem *first = lines && lines->count() > 0 ? lines->itemAt(0) : nullptr;
+    if (!first || !first->widget())
+        return {};
+    for (QLabel *l : first->widget()->findChildren<QLabel *>())
+        if (l->text().startsWith(u"فاتورة بيع #"_s))
+            return l->text();
+    return {};
+}
+
 TEST_F(DashboardWindow, TheFirstPageFollowsTheBooksAndItsCardsAndThePlanWorkByKeys)
 {
     ASSERT_NO_FATAL_FAILURE(startOnDemoBooks({&registerDashboardRoutes}));
@@ -115,6 +131,9 @@ TEST_F(DashboardWindow, TheFirstPageFollowsTheBooksAndItsCardsAndThePlanWorkByKe
     line.insert("unitPrice"_L1, 120);
     js::Record sale;
     sale.insert("pharmacyId"_L1, pid);
+    // Numbered after the demo's invoices, as the counter numbers a sale.
+    const QString invoiceNo = db.nextInvoiceNumber(pid);
+    sale.insert("invoiceNo"_L1, invoiceNo);
     sale.insert("items"_L1, js::List{line});
     sale.insert("totalAmount"_L1, 240);
     sale.insert("paidAmount"_L1, 240);
@@ -125,6 +144,9 @@ TEST_F(DashboardWindow, TheFirstPageFollowsTheBooksAndItsCardsAndThePlanWorkByKe
     ASSERT_TRUE(test::spinUntil([&] { return tileValue(page, 0) == after.todaySales; }, test::kWalkLimitMs))
         << tileValue(page, 0).toStdString() << ", the books say " << after.todaySales.toStdString();
     ASSERT_TRUE(test::spinUntil([&] { return !page->alertsBody()->findChildren<DashLink *>().isEmpty(); }, 3000));
+    // The newest of the latest sales.
+    const QString newest = u"فاتورة بيع #"_s + invoiceNo;
+    EXPECT_TRUE(test::spinUntil([&] { return latestSale(page) == newest; }, 3000)) << latestSale(page).toStdString();
     QTest::qWait(200);
     shot(window, u"page"_s);
     {
