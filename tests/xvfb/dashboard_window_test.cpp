@@ -1,12 +1,15 @@
 // The dashboard and the forecast page in the program's real window on an X
-// server, signed in against the cloud stand-in: the dashboard is the first
-// page after sign-in and follows a sale and stock recorded meanwhile; a
+// server, signed in against the cloud stand-in to the demo pharmacy's three
+// months of books: the dashboard is the first page after sign-in, its tiles
+// show the books' figures and follow a sale and stock recorded meanwhile; a
 // launcher card and a module link are reached by Tab and pressed with Enter;
 // the forecast page shows the reorder plan and saves it as CSV by keys. Every
 // control reached shows its focus frame, no text is cut and the Arabic is
 // drawn joined. Pictures: <build>/tests/screenshots/xvfb/dashboard_*.png.
 
 #include "acc/accounting_db.h"
+#include "acc/parties_book.h"
+#include "core/js/js_values.h"
 #include "core/files/downloads.h"
 #include "models/access/current_session.h"
 #include "ui/app/vamlor_app.h"
@@ -19,10 +22,12 @@
 #include "ui/screens/dashboard/dashboard_routes.h"
 #include "ui/screens/dashboard/dashboard_screen.h"
 #include "ui/screens/forecast/forecast_screen.h"
-#include "xvfb/walk_support.h"
+#include "xvfb/demo_walk.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,20 +43,76 @@ void shot(QWidget *window, const QString &name)
     test::shoot(window, u"dashboard_"_s + name);
 }
 
-class DashboardWindow : public test::WindowWalk
+class DashboardWindow : public test::DemoBooksWalk
 {
 };
 
+// The tiles' figures as the books give them now: today's sales, the
+// pharmacy's customers and this month's expenses through the store's own
+// totals.
+struct Expected
+{
+    QString todaySales;
+    QString customers;
+    QString monthExpenses;
+    double monthExpensesAmount = 0;
+
+    static Expected now(const js::Value &pid)
+    {
+        acc::AccountingDB &db = acc::AccountingDB::instance();
+        const QDate today = QDate::currentDate();
+        Expected e;
+        e.todaySales = js::fmt(js::Value(db.totalSales(pid, test::dayRange(today, today))));
+        e.customers = QString::number(acc::partiesBook().getCustomers(pid).size());
+        e.monthExpensesAmount = db.totalExpenses(pid, test::dayRange(QDate(today.year(), today.month(), 1), today));
+        e.monthExpenses = js::fmt(js::Value(e.monthExpensesAmount));
+        return e;
+    }
+};
+
+QString tileValue(DashboardScreen *page, int i)
+{
+    auto *tile = qobject_cast<KvStat *>(page->stats()->tiles().at(i).data());
+    return tile ? tile->value() : QString();
+}
+
+// The title of the first line of the latest sales shown (lines replaced by
+// a rebuild stay the page's children until deleted).
+QString latestSale(DashboardScreen *page)
+{
+    QLayout *lines = page->activityBody()->layout();
+    QLayoutItem *first = lines && lines->count() > 0 ? lines->itemAt(0) : nullptr;
+    if (!first || !first->widget())
+        return {};
+    for (QLabel *l : first->widget()->findChildren<QLabel *>())
+        if (l->text().startsWith(u"فاتورة بيع #"_s))
+            return l->text();
+    return {};
+}
+
 TEST_F(DashboardWindow, TheFirstPageFollowsTheBooksAndItsCardsAndThePlanWorkByKeys)
 {
-    ASSERT_NO_FATAL_FAILURE(startSignedIn({&registerDashboardRoutes}));
+    ASSERT_NO_FATAL_FAILURE(startOnDemoBooks({&registerDashboardRoutes}));
     VamlorApp *window = window_;
     auto *page = test::waitForPage<DashboardScreen>(u"/app/dashboard"_s);
     ASSERT_TRUE(page) << "the dashboard is the first page after sign-in";
 
-    // 1. A low item and a sale recorded meanwhile show without any action.
+    // 1. The demo's figures, then a low item and a sale recorded meanwhile
+    // show without any action.
     acc::AccountingDB &db = acc::AccountingDB::instance();
     const js::Value pid = models::CurrentSession::currentAccPid();
+    const Expected opening = Expected::now(pid);
+    ASSERT_TRUE(test::spinUntil([&] { return tileValue(page, 2) == opening.customers; }, test::kWalkLimitMs))
+        << tileValue(page, 2).toStdString() << " customers, the books have " << opening.customers.toStdString();
+    EXPECT_EQ(tileValue(page, 0), opening.todaySales);
+    EXPECT_EQ(tileValue(page, 5), opening.monthExpenses);
+    // Three months of sales: the week has best sellers, the shelves stock.
+    EXPECT_GT(page->bestSellersGrid()->rowCount(), 0);
+    EXPECT_NE(tileValue(page, 3), u"0"_s);
+    // The rent is paid on the first of every month.
+    if (QDate::currentDate().day() > 1)
+        EXPECT_GT(opening.monthExpensesAmount, 0);
+
     js::Record item;
     item.insert("pharmacyId"_L1, pid);
     item.insert("name"_L1, u"أموكسيسيلين 500 ملغ كبسولات"_s);
@@ -70,16 +131,22 @@ TEST_F(DashboardWindow, TheFirstPageFollowsTheBooksAndItsCardsAndThePlanWorkByKe
     line.insert("unitPrice"_L1, 120);
     js::Record sale;
     sale.insert("pharmacyId"_L1, pid);
+    // Numbered after the demo's invoices, as the counter numbers a sale.
+    const QString invoiceNo = db.nextInvoiceNumber(pid);
+    sale.insert("invoiceNo"_L1, invoiceNo);
     sale.insert("items"_L1, js::List{line});
     sale.insert("totalAmount"_L1, 240);
     sale.insert("paidAmount"_L1, 240);
     sale.insert("paymentMethod"_L1, u"نقدي"_s);
     ASSERT_TRUE(db.addSale(sale));
-    auto *todaySales = qobject_cast<KvStat *>(page->stats()->tiles().at(0).data());
-    ASSERT_TRUE(todaySales);
-    ASSERT_TRUE(test::spinUntil([&] { return todaySales->value() == u"240.00"_s; }, test::kWalkLimitMs))
-        << todaySales->value().toStdString();
+    const Expected after = Expected::now(pid);
+    ASSERT_NE(after.todaySales, opening.todaySales);
+    ASSERT_TRUE(test::spinUntil([&] { return tileValue(page, 0) == after.todaySales; }, test::kWalkLimitMs))
+        << tileValue(page, 0).toStdString() << ", the books say " << after.todaySales.toStdString();
     ASSERT_TRUE(test::spinUntil([&] { return !page->alertsBody()->findChildren<DashLink *>().isEmpty(); }, 3000));
+    // The newest of the latest sales.
+    const QString newest = u"فاتورة بيع #"_s + invoiceNo;
+    EXPECT_TRUE(test::spinUntil([&] { return latestSale(page) == newest; }, 3000)) << latestSale(page).toStdString();
     QTest::qWait(200);
     shot(window, u"page"_s);
     {
@@ -107,7 +174,7 @@ TEST_F(DashboardWindow, TheFirstPageFollowsTheBooksAndItsCardsAndThePlanWorkByKe
     // 4. The forecast page: the low item in the plan, saved as CSV by keys.
     auto *forecast = test::openPage<ForecastScreen>(u"/app/forecast"_s);
     ASSERT_TRUE(forecast);
-    // The demo books have items of their own below their minimum.
+    // Among the demo's own items below their minimum.
     const int low = test::gridColumn(forecast->planGrid(), 0).indexOf(u"أموكسيسيلين 500 ملغ كبسولات"_s);
     ASSERT_GE(low, 0);
     EXPECT_EQ(forecast->planGrid()->rows().at(low).at(1).plainText(), u"أ-3"_s);

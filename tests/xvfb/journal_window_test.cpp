@@ -1,15 +1,19 @@
 // The journal pages in the program's real window on an X server, signed in
-// against the cloud stand-in, by Tab, typing and Enter from each page's
-// opening: an expense added, edited in its dialog and deleted; a receipt
-// voucher from a customer (her balance falls) and its deletion; the journal
-// filtered by type and by an account's name; the trial balance as of a day
-// picked in the calendar, printed and read back. Every page's texts fit and
-// the Arabic is drawn joined.
+// against the cloud stand-in to the demo pharmacy's three months of books, by
+// Tab, typing and Enter from each page's opening: an expense added, edited in
+// its dialog and deleted; a receipt voucher from the customer who owes most
+// (her balance falls) and its deletion; the journal filtered by type and by
+// an account's name; the trial balance as of a day picked in the calendar,
+// printed and read back. The figures expected are the books' own. Every
+// page's texts fit and the Arabic is drawn joined.
 // Pictures: <build>/tests/screenshots/xvfb/journal_*.png.
 
 #include "acc/accounting_db.h"
-#include "acc/collection_keys.h"
-#include "core/js/js_dates.h"
+#include "acc/parties_book.h"
+#include "acc/views/customer_view.h"
+#include "acc/views/journal_entry_view.h"
+#include "acc/views/trial_balance_view.h"
+#include "core/js/js_values.h"
 #include "models/access/current_session.h"
 #include "models/kit/kv_list_toolbar_controller.h"
 #include "ui/app/vamlor_app.h"
@@ -30,13 +34,16 @@
 #include "ui/screens/journal/trial_balance_screen.h"
 #include "ui/screens/journal/vouchers_screen.h"
 #include "widgets/print/recording_print_sink.h"
-#include "xvfb/walk_support.h"
+#include "xvfb/demo_walk.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QPdfDocument>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace vamlor;
 using namespace vamlor::ui;
@@ -49,20 +56,78 @@ acc::AccountingDB &db()
     return acc::AccountingDB::instance();
 }
 
-// A balanced entry dated days ago at 10:00 local.
-void post(const js::Value &pid, int daysAgo, const QString &type, const QString &description, const QString &debit,
-          const QString &credit, double amount)
+// What the journal page must show for a filter: the entries of the books
+// it keeps, and their debits.
+struct Kept
 {
-    js::Record entry;
-    entry.insert(u"date"_s, js::toIsoJs(QDateTime(QDate::currentDate().addDays(-daysAgo), QTime(10, 0))));
-    entry.insert(u"type"_s, type);
-    entry.insert(u"ref"_s, QString(u"W-"_s + QString::number(daysAgo)));
-    entry.insert(u"description"_s, description);
-    js::List lines;
-    lines.append(js::Record{{u"account"_s, debit}, {u"debit"_s, amount}, {u"credit"_s, 0}});
-    lines.append(js::Record{{u"account"_s, credit}, {u"debit"_s, 0}, {u"credit"_s, amount}});
-    entry.insert(u"lines"_s, lines);
-    db().postJournalEntry(pid, entry);
+    qint64 count = 0;
+    double debit = 0;
+};
+
+template<typename Keep>
+Kept keptEntries(const js::Value &pid, Keep keep)
+{
+    Kept out;
+    for (const js::Value &v : db().getJournalEntries(pid)) {
+        const acc::JournalEntryView entry(v.toMap());
+        if (!keep(entry))
+            continue;
+        ++out.count;
+        for (const acc::JournalLineView &line : entry.lines())
+            out.debit += line.debit();
+    }
+    return out;
+}
+
+// An account's name, a description or a reference holding the text.
+bool mentions(const acc::JournalEntryView &entry, const QString &text)
+{
+    if (entry.description().contains(text) || entry.ref().contains(text))
+        return true;
+    for (const acc::JournalLineView &line : entry.lines())
+        if (acc::JournalBook::accountName(line.account()).contains(text))
+            return true;
+    return false;
+}
+
+qsizetype trialBalanceRows(const js::Value &pid, const js::Value &to = {})
+{
+    return acc::TrialBalanceView(db().trialBalance(pid, to)).rows().size();
+}
+
+// The customer who owes most, and the option the voucher's party select
+// shows for her.
+struct Debtor
+{
+    js::Value id;
+    QString name;
+    double balance = 0;
+};
+
+Debtor topDebtor(const js::Value &pid)
+{
+    Debtor top;
+    for (const js::Value &v : acc::partiesBook().getCustomers(pid)) {
+        const acc::CustomerView c(v.toMap());
+        const double owed = db().customerBalance(pid, c.idValue());
+        if (owed > top.balance)
+            top = {c.idValue(), c.name(), owed};
+    }
+    return top;
+}
+
+QString optionStartingWith(QComboBox *select, const QString &start)
+{
+    for (int i = 0; i < select->count(); ++i)
+        if (select->itemText(i).startsWith(start))
+            return select->itemText(i);
+    return {};
+}
+
+QString monthExpenses(const js::Value &pid)
+{
+    const QDate today = QDate::currentDate();
+    return js::toFixed(2, db().totalExpenses(pid, test::dayRange(QDate(today.year(), today.month(), 1), today)));
 }
 
 int rowWith(KvGrid *grid, int column, const QString &text)
@@ -92,22 +157,17 @@ void confirmByKeys(QWidget *window)
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, 3000));
 }
 
-class JournalWindow : public test::WindowWalk
+class JournalWindow : public test::DemoBooksWalk
 {};
 
 TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
 {
-    ASSERT_NO_FATAL_FAILURE(startSignedIn({&registerJournalRoutes}));
+    ASSERT_NO_FATAL_FAILURE(startOnDemoBooks({&registerJournalRoutes}));
     VamlorApp *window = window_;
     const js::Value pid = models::CurrentSession::currentAccPid();
-    post(pid, 40, u"sale"_s, u"بيع نقدي"_s, u"1010"_s, u"4010"_s, 1200);
-    post(pid, 20, u"purchase"_s, u"شراء بضاعة"_s, u"1030"_s, u"2010"_s, 800);
-    post(pid, 3, u"supplier_payment"_s, u"دفعة لمورّد"_s, u"2010"_s, u"1010"_s, 300);
-    js::Record customer;
-    customer.insert(u"id"_s, u"c-walk"_s);
-    customer.insert(u"pharmacyId"_s, pid);
-    customer.insert(u"name"_s, u"سلمى"_s);
-    db().accPrepend(acc::CollectionKeys::kCustomers(), customer);
+    const qsizetype expensesBefore = db().getExpenses(pid).size();
+    const double expensesTotalBefore = db().totalExpenses(pid);
+    ASSERT_GT(expensesBefore, 0) << "the demo pays rent, salaries and bills";
 
     // 1. Expenses: added, edited in its dialog, deleted.
     auto *expenses = test::openPage<ExpensesScreen>(u"/app/expenses"_s);
@@ -122,7 +182,8 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     ASSERT_TRUE(test::spinUntil([&] { return rowWith(expenseGrid, 3, u"إصلاح البراد"_s) >= 0; }, test::kWalkLimitMs))
         << test::toastTexts(window).join(u" | "_s).toStdString();
     EXPECT_TRUE(test::toastTexts(window).contains(u"أُضيف المصروف"_s));
-    EXPECT_EQ(expenses->tiles().at(0)->value(), u"150.00"_s);
+    EXPECT_EQ(expenses->tiles().at(0)->value(), monthExpenses(pid));
+    EXPECT_NEAR(db().totalExpenses(pid), expensesTotalBefore + 150, 1e-6);
     test::shoot(window, u"journal_expenses_added"_s);
     {
         SCOPED_TRACE("expenses page");
@@ -146,26 +207,34 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     }
     test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, test::kWalkLimitMs));
-    ASSERT_TRUE(test::spinUntil([&] { return expenses->tiles().at(0)->value() == u"175.50"_s; }, 3000));
-    EXPECT_EQ(db().totalExpenses(pid), 175.5);
+    ASSERT_TRUE(test::spinUntil([&] { return std::abs(db().totalExpenses(pid) - expensesTotalBefore - 175.5) < 1e-6; }, 3000));
+    ASSERT_TRUE(test::spinUntil([&] { return expenses->tiles().at(0)->value() == monthExpenses(pid); }, 3000));
     KvButton *del = nullptr;
     ASSERT_TRUE(test::spinUntil(
         [&] { return (del = rowButton(expenseGrid, rowWith(expenseGrid, 3, u"إصلاح البراد"_s), 5, u"🗑"_s)); }, 3000));
     ASSERT_NO_FATAL_FAILURE(test::pressByKeys(del));
     ASSERT_NO_FATAL_FAILURE(confirmByKeys(window));
     ASSERT_TRUE(test::spinUntil([&] { return rowWith(expenseGrid, 3, u"إصلاح البراد"_s) < 0; }, test::kWalkLimitMs));
-    EXPECT_TRUE(db().getExpenses(pid).isEmpty());
+    EXPECT_EQ(db().getExpenses(pid).size(), expensesBefore);
+    EXPECT_NEAR(db().totalExpenses(pid), expensesTotalBefore, 1e-6);
 
     // 2. A receipt voucher from the customer, then its deletion.
     auto *vouchers = test::openPage<VouchersScreen>(u"/app/vouchers"_s);
     ASSERT_TRUE(vouchers);
     const VouchersScreen::Form &receipt = vouchers->form(true);
     ASSERT_TRUE(test::spinUntil([&] { return receipt.amount->hasFocus(); }, test::kWalkLimitMs));
-    const double before = db().customerBalance(pid, js::Value(u"c-walk"_s));
+    const Debtor debtor = topDebtor(pid);
+    ASSERT_GT(debtor.balance, 90) << "the demo sells on credit";
+    const double before = debtor.balance;
+    const qsizetype entriesBefore = db().getJournalEntries(pid).size();
     ASSERT_NO_FATAL_FAILURE(test::pickByKeys(receipt.account, u"تحصيل من عميل (ذمم عملاء)"_s));
     ASSERT_TRUE(test::spinUntil([&] { return receipt.partyField->isVisible(); }, 3000));
-    ASSERT_NO_FATAL_FAILURE(test::pickByKeys(receipt.party, u"سلمى — الدين: 0.00 ل.س"_s));
-    EXPECT_EQ(receipt.partyName->text(), u"سلمى"_s);
+    const QString option = optionStartingWith(receipt.party, debtor.name + u" — الدين: "_s);
+    ASSERT_FALSE(option.isEmpty()) << debtor.name.toStdString();
+    EXPECT_TRUE(option.startsWith(debtor.name + u" — الدين: "_s + js::toFixed(2, before)))
+        << option.toStdString();
+    ASSERT_NO_FATAL_FAILURE(test::pickByKeys(receipt.party, option));
+    EXPECT_EQ(receipt.partyName->text(), debtor.name);
     ASSERT_NO_FATAL_FAILURE(test::typeInto(receipt.amount, u"90"_s));
     ASSERT_NO_FATAL_FAILURE(test::typeInto(receipt.note, u"تسديد دفعة"_s));
     test::shoot(window, u"journal_voucher_typed"_s);
@@ -174,7 +243,7 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     ASSERT_TRUE(test::spinUntil([&] { return rowWith(receipts, 3, u"تسديد دفعة"_s) >= 0; }, test::kWalkLimitMs))
         << test::toastTexts(window).join(u" | "_s).toStdString();
     EXPECT_TRUE(test::toastTexts(window).contains(u"تم حفظ سند القبض"_s));
-    EXPECT_NEAR(db().customerBalance(pid, js::Value(u"c-walk"_s)), before - 90, 1e-9);
+    EXPECT_NEAR(db().customerBalance(pid, debtor.id), before - 90, 1e-9);
     test::shoot(window, u"journal_voucher_saved"_s);
     {
         SCOPED_TRACE("vouchers page");
@@ -186,17 +255,34 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     ASSERT_TRUE(journal);
     ASSERT_TRUE(test::spinUntil([&] { return journal->searchField()->hasFocus(); }, test::kWalkLimitMs));
     KvGrid *lines = journal->list()->grid();
-    ASSERT_TRUE(test::spinUntil([&] { return lines->rowCount() == 8; }, test::kWalkLimitMs));
+    const Kept all = keptEntries(pid, [](const acc::JournalEntryView &) { return true; });
+    ASSERT_TRUE(test::spinUntil([&] { return journal->tiles().at(0)->value() == QString::number(all.count); },
+                                test::kWalkLimitMs))
+        << journal->tiles().at(0)->value().toStdString() << " entries, the books have " << all.count;
+    EXPECT_GT(lines->rowCount(), 0);
     ASSERT_NO_FATAL_FAILURE(test::pickByKeys(journal->typeSelect(), u"سند قبض"_s));
-    ASSERT_TRUE(test::spinUntil([&] { return lines->rowCount() == 2; }, test::kWalkLimitMs));
-    EXPECT_EQ(journal->tiles().at(0)->value(), u"1"_s);
-    EXPECT_EQ(journal->tiles().at(1)->value(), u"90.00"_s);
+    const Kept receiptsKept =
+        keptEntries(pid, [](const acc::JournalEntryView &e) { return e.type() == u"receipt_voucher"; });
+    ASSERT_GT(receiptsKept.count, 1) << "the demo's receipts and the one just saved";
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return journal->tiles().at(0)->value() == QString::number(receiptsKept.count); }, test::kWalkLimitMs))
+        << journal->tiles().at(0)->value().toStdString();
+    EXPECT_EQ(journal->tiles().at(1)->value(), js::toFixed(2, receiptsKept.debit));
+    // Each receipt is a line of cash and one of the customers' account.
+    EXPECT_EQ(lines->rowCount() % 2, 0);
+    // The newest first: the one just saved, named after the customer.
+    const QString newest = test::gridColumn(lines, 3).value(0);
+    EXPECT_TRUE(newest.contains(debtor.name) && newest.endsWith(u"تسديد دفعة"_s)) << newest.toStdString();
     test::shoot(window, u"journal_by_type"_s);
     ASSERT_NO_FATAL_FAILURE(test::pickByKeys(journal->typeSelect(), u"كل أنواع القيود"_s));
     ASSERT_NO_FATAL_FAILURE(test::typeInto(journal->searchField(), u"الصندوق"_s));
-    // The sale, the supplier's payment and the voucher have a cash line.
-    ASSERT_TRUE(test::spinUntil([&] { return journal->tiles().at(0)->value() == u"3"_s; }, test::kWalkLimitMs))
-        << journal->tiles().at(0)->value().toStdString();
+    const Kept cash = keptEntries(pid, [](const acc::JournalEntryView &e) { return mentions(e, u"الصندوق"_s); });
+    ASSERT_GT(cash.count, 0);
+    ASSERT_LT(cash.count, all.count) << "credit sales and purchases on account have no cash line";
+    ASSERT_TRUE(test::spinUntil([&] { return journal->tiles().at(0)->value() == QString::number(cash.count); },
+                                test::kWalkLimitMs))
+        << journal->tiles().at(0)->value().toStdString() << ", the books have " << cash.count;
+    EXPECT_EQ(journal->tiles().at(1)->value(), js::toFixed(2, cash.debit));
     EXPECT_EQ(journal->tiles().at(3)->value(), u"متوازن ✓"_s);
     test::shoot(window, u"journal_by_account"_s);
     {
@@ -210,7 +296,9 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     auto *balance = test::openPage<TrialBalanceScreen>(u"/app/trial-balance"_s);
     ASSERT_TRUE(balance);
     ASSERT_TRUE(test::spinUntil([&] { return balance->dateField()->hasFocus(); }, test::kWalkLimitMs));
-    EXPECT_EQ(balance->grid()->rowCount(), 5);
+    const qsizetype accounts = trialBalanceRows(pid);
+    ASSERT_GT(accounts, 4);
+    EXPECT_EQ(balance->grid()->rowCount(), accounts);
     test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return balance->dateField()->picker() != nullptr; }, 3000));
     // Ten days away (earlier on a right-to-left calendar).
@@ -221,14 +309,13 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return balance->dateField()->value() != shownBefore; }, 3000));
     const QString day = balance->dateField()->value();
-    EXPECT_EQ(balance->grid()->rowCount(), 5); // picked, not applied
+    EXPECT_EQ(balance->grid()->rowCount(), accounts); // picked, not applied
     ASSERT_NO_FATAL_FAILURE(test::pressByKeys(test::buttonIn(balance, u"تطبيق"_s)));
-    // Today's voucher adds the customers' account; the purchase 20 days ago
-    // stock and suppliers.
-    const QDate asOf = QDate::fromString(day, Qt::ISODate);
-    const QDate today = QDate::currentDate();
-    const int expected = asOf >= today ? 5 : asOf >= today.addDays(-20) ? 4 : 2;
-    ASSERT_TRUE(test::spinUntil([&] { return balance->grid()->rowCount() == expected; }, 3000)) << day.toStdString();
+    const acc::TrialBalanceView asOf(db().trialBalance(pid, js::Value(day)));
+    ASSERT_TRUE(test::spinUntil([&] { return balance->grid()->rowCount() == asOf.rows().size(); }, 3000))
+        << day.toStdString();
+    EXPECT_EQ(balance->tiles().at(1)->value(), js::toFixed(2, asOf.totalDebitBal()));
+    EXPECT_TRUE(asOf.balanced());
     test::shoot(window, u"journal_trial_balance"_s);
     {
         SCOPED_TRACE("trial balance page");
@@ -260,8 +347,8 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     ASSERT_NO_FATAL_FAILURE(test::pressByKeys(remove));
     ASSERT_NO_FATAL_FAILURE(confirmByKeys(window));
     ASSERT_TRUE(test::spinUntil([&] { return rowWith(receipts, 3, u"تسديد دفعة"_s) < 0; }, test::kWalkLimitMs));
-    EXPECT_NEAR(db().customerBalance(pid, js::Value(u"c-walk"_s)), before, 1e-9);
-    EXPECT_EQ(db().getJournalEntries(pid).size(), 3);
+    EXPECT_NEAR(db().customerBalance(pid, debtor.id), before, 1e-9);
+    EXPECT_EQ(db().getJournalEntries(pid).size(), entriesBefore);
     test::shoot(window, u"journal_voucher_deleted"_s);
 }
 

@@ -1,12 +1,14 @@
 // The neighbour card, the current account and the dose calculator in the
 // program's real window on an X server, signed in against the cloud
-// stand-in: a new neighbour's card made by typing its name, medicines sent to
-// it, some taken back and cash received, all by Tab, typing and Enter; the
+// stand-in to the demo pharmacy's three months of books (with their own
+// neighbour): a new neighbour's card made by typing its name, medicines sent
+// to it, some taken back and cash received, all by Tab, typing and Enter; the
 // current account read from the cloud and filtered; a dose computed while
 // typing. Every control reached shows its focus frame, no text is cut and the
 // Arabic is drawn joined. Pictures: <build>/tests/screenshots/xvfb/neighbours_*.png.
 
 #include "acc/accounting_db.h"
+#include "acc/views/neighbour_views.h"
 #include "models/access/current_session.h"
 #include "models/kit/kv_list_toolbar_controller.h"
 #include "ui/app/vamlor_app.h"
@@ -24,7 +26,7 @@
 #include "ui/screens/dose/dose_calculator_screen.h"
 #include "ui/screens/neighbours/neighbours_routes.h"
 #include "ui/screens/neighbours/takas_profile_screen.h"
-#include "xvfb/walk_support.h"
+#include "xvfb/demo_walk.h"
 
 #include <QComboBox>
 #include <QTest>
@@ -42,15 +44,18 @@ void shot(QWidget *window, const QString &name)
     test::shoot(window, u"neighbours_"_s + name);
 }
 
-class NeighboursWindow : public test::WindowWalk
+class NeighboursWindow : public test::DemoBooksWalk
 {
 };
 
 TEST_F(NeighboursWindow, ANewCardSendsTakesBackAndIsPaidByKeys)
 {
-    ASSERT_NO_FATAL_FAILURE(startSignedIn({&registerNeighbourRoutes}));
+    ASSERT_NO_FATAL_FAILURE(startOnDemoBooks({&registerNeighbourRoutes}));
     VamlorApp *window = window_;
     const js::Value pid = models::CurrentSession::currentAccPid();
+    const qsizetype cardsBefore = acc::AccountingDB::instance().getNeighbors(pid).size();
+    ASSERT_GT(cardsBefore, 0) << "the demo trades with the pharmacy next door";
+    // An item of the walk's own, so the amounts below are known.
     js::Record stocked;
     stocked.insert("pharmacyId"_L1, pid);
     stocked.insert("name"_L1, u"أموكسيسيلين 500"_s);
@@ -109,8 +114,12 @@ TEST_F(NeighboursWindow, ANewCardSendsTakesBackAndIsPaidByKeys)
     EXPECT_EQ(test::gridColumn(page->statementGrid(), 4), (QStringList{u"800.00"_s, u"560.00"_s, u"360.00"_s}));
     EXPECT_EQ(test::gridColumn(page->tallyGrid(), 3), (QStringList{u"7.00"_s}));
     const js::List cards = acc::AccountingDB::instance().getNeighbors(pid);
-    ASSERT_EQ(cards.size(), 1);
-    EXPECT_EQ(cards.first().toMap().value(u"phone"_s), js::Value(u"0944555666"_s));
+    ASSERT_EQ(cards.size(), cardsBefore + 1);
+    QStringList phones;
+    for (const js::Value &card : cards)
+        if (acc::NeighbourView(card.toMap()).name() == u"صيدلية الرحمة")
+            phones << acc::NeighbourView(card.toMap()).givenPhone();
+    EXPECT_EQ(phones, QStringList{u"0944555666"_s});
     QTest::qWait(300);
     shot(window, u"card_after"_s);
     {

@@ -756,7 +756,7 @@ void WindowWalk::SetUp()
     ASSERT_TRUE(data.isValid());
     qputenv("VAMLOR_DATA_DIR", data.path().toUtf8());
     ASSERT_GT(sim_.start(0), 0);
-    sim_.seedDemo();
+    demoPharmacy_ = sim_.seedDemo();
     qputenv("VAMLOR_API_BASE_URL", sim_.baseUrl().toUtf8());
 }
 

@@ -222,6 +222,8 @@ protected:
     void startSignedIn(QList<RouteRegistration> routes);
 
     cloudsim::CloudSim sim_;
+    // The stand-in's demo pharmacy, the one signIn signs in to.
+    QString demoPharmacy_;
     ui::VamlorApp *window_ = nullptr;
 };
 

@@ -23,8 +23,9 @@ QList<KvColumn> GridColumns::effectiveColumns(const QList<KvColumn> &columns, co
             for (int r = 0; r < scanRows; ++r) {
                 if (c >= cells.cellCount(r))
                     continue;
+                // A bold total is wider than the same figure in a plain row.
                 if (const auto text = cells.cellText(r, int(c)))
-                    width = std::max(width, measure.textMin(text->text, false));
+                    width = std::max(width, measure.textMin(text->text, text->bold));
             }
         }
         column.width = width;

@@ -49,9 +49,9 @@ public:
     static constexpr int kNumericScanRows = 300;
 
     // The columns as laid out: a fixed column is widened to its bold label and,
-    // when numeric, to its plain-text cells; it never shrinks. Flexible
-    // columns pass unchanged. A row's cell at position c counts for column c,
-    // whatever spans come earlier in the row.
+    // when numeric, to its text cells (bold ones measured bold); it never
+    // shrinks. Flexible columns pass unchanged. A row's cell at position c
+    // counts for column c, whatever spans come earlier in the row.
     static QList<KvColumn> effectiveColumns(const QList<KvColumn> &columns, const CellSource &cells,
                                             const TextMeasure &measure);
 

@@ -107,6 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EffectiveCase{"numeric_grows_to_longest_number", {fixed(60, {}, true)}, {{text("9")}, {text("12345.50")}},
                       {75.0}},
+        EffectiveCase{"numeric_grows_to_bold_total",
+                      {fixed(60, {}, true)},
+                      {{text("9")}, {text("12345.50", true)}},
+                      {81.0}},
         EffectiveCase{"numeric_grows_to_bold_label", {fixed(60, QStringLiteral("needs75"), true)}, {}, {81.0}},
         EffectiveCase{"wide_column_keeps_its_width", {fixed(150, QStringLiteral("short"))}, {{text("12345.50")}},
                       {150.0}},
