@@ -370,6 +370,9 @@ void StoreSync::swapIn(const QString &key, PreparedDownload &prepared, std::opti
         }
         opChange_.collections[key].replaced = true; // pages read a downloaded collection whole
     }
+    // Committed: the user's answer for this collection is spent. A download
+    // that met it too finds the collection written since and stays out.
+    dropsAccepted_.remove(key);
     if (!missing.isEmpty())
         downloadSetAside_.append({key, missing.size()});
     // A large collection takes a while to free: not on the interface thread.
