@@ -21,6 +21,10 @@
 //                                near 1, where each request waiting out its
 //                                own limit in turn gave 3 and more).
 //
+// longest_step_running_ms is the most of one step the interface thread
+// spent on a core: on a machine busy with other work, longest_step_ms also
+// holds the time a step waited for one.
+//
 // Linux only (memory figures from /proc/self). Run a release build; the
 // books and the stand-in need several GB at 300,000 sales.
 
@@ -160,6 +164,7 @@ struct Run
     qsizetype sales = 0;
     double seconds = 0;
     double longestStepMs = 0;
+    double longestStepRunningMs = 0;
     int stepsOver50 = 0;
     double peakGrowthMB = 0;
     double heldMB = 0;
@@ -183,6 +188,7 @@ Run download()
     gaps.stop();
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
     run.longestStepMs = gaps.longestMs();
+    run.longestStepRunningMs = gaps.longestRunningMs();
     run.stepsOver50 = gaps.over50();
     run.peakGrowthMB = double(statusKb("VmHWM:") - before) / 1024.0;
     run.heldMB = double(statusKb("VmRSS:") - before) / 1024.0;
@@ -209,6 +215,7 @@ void report(benchmark::State &state, const Run &run)
     state.counters["sales"] = double(run.sales);
     state.counters["seconds"] = run.seconds;
     state.counters["longest_step_ms"] = run.longestStepMs;
+    state.counters["longest_step_running_ms"] = run.longestStepRunningMs;
     state.counters["steps_over_50ms"] = run.stepsOver50;
     state.counters["peak_growth_MB"] = run.peakGrowthMB;
     state.counters["held_MB"] = run.heldMB;

@@ -4,12 +4,16 @@
 // a timer asks to run every millisecond, and the longest wait between two of
 // its runs is the longest step any work took on that thread. With
 // VAMLOR_GAPS set, each step over 50 ms is printed with the steady-clock
-// time it ended, to be matched with what ran then.
+// time it ended, to be matched with what ran then, and how it was spent:
+// running on a core, waiting for one (a machine busy with other work), or
+// neither (blocked: the disk, a lock).
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 
 namespace vamlor::bench {
 
@@ -25,8 +29,10 @@ public:
     void start()
     {
         longestMs_ = 0;
+        longestRunningMs_ = 0;
         over50_ = 0;
         last_ = std::chrono::steady_clock::now();
+        lastSched_ = sched();
         timer_.start();
     }
     void stop()
@@ -35,6 +41,9 @@ public:
         timer_.stop();
     }
     double longestMs() const { return longestMs_; }
+    // The most time one step spent on a core: on a machine busy with other
+    // work a step also waits for one, which is not the program's doing.
+    double longestRunningMs() const { return longestRunningMs_; }
     // Steps longer than 50 ms.
     int over50() const { return over50_; }
 
@@ -45,17 +54,47 @@ private:
         const double gap = std::chrono::duration<double, std::milli>(now - last_).count();
         if (gap > longestMs_)
             longestMs_ = gap;
+        const Sched sched = UiGaps::sched();
+        longestRunningMs_ = std::max(longestRunningMs_, double(sched.runNs - lastSched_.runNs) / 1e6);
         if (gap > 50) {
             ++over50_;
-            if (qEnvironmentVariableIsSet("VAMLOR_GAPS"))
-                fprintf(stderr, "GAP %.1f ms end=%.6f\n", gap, std::chrono::duration<double>(now.time_since_epoch()).count());
+            if (gapsPrinted()) {
+                const double runMs = double(sched.runNs - lastSched_.runNs) / 1e6;
+                const double queuedMs = double(sched.queuedNs - lastSched_.queuedNs) / 1e6;
+                fprintf(stderr, "GAP %.1f ms end=%.6f running %.1f waiting for a core %.1f blocked %.1f\n", gap,
+                        std::chrono::duration<double>(now.time_since_epoch()).count(), runMs, queuedMs,
+                        gap - runMs - queuedMs);
+            }
         }
         last_ = now;
+        lastSched_ = sched;
+    }
+
+    // The interface thread's time on a core and waiting in its run queue
+    // (Linux: /proc/thread-self/schedstat); zero elsewhere.
+    struct Sched
+    {
+        long long runNs = 0;
+        long long queuedNs = 0;
+    };
+    static Sched sched()
+    {
+        Sched s;
+        std::ifstream in("/proc/thread-self/schedstat");
+        in >> s.runNs >> s.queuedNs;
+        return s;
+    }
+    static bool gapsPrinted()
+    {
+        static const bool printed = qEnvironmentVariableIsSet("VAMLOR_GAPS");
+        return printed;
     }
 
     QTimer timer_;
+    Sched lastSched_;
     std::chrono::steady_clock::time_point last_;
     double longestMs_ = 0;
+    double longestRunningMs_ = 0;
     int over50_ = 0;
 };
 

@@ -1081,19 +1081,24 @@ void StoreCore::makeFrontRoom()
     // Taking one place at the front and giving it back leaves the lists
     // with free room there, which later adds only take.
     for (const QString &key : std::exchange(roomWanted_, {})) {
-        Collection *c = collectionFor(key);
-        if (!c || sizeOf(*c) == 0)
-            continue;
-        if (c->packed) {
-            c->rows.prepend(QByteArray());
-            c->rows.removeFirst();
-            continue;
-        }
-        c->list.prepend(Value());
-        c->list.removeFirst();
-        c->firsts.prepend(c->firsts.first());
-        c->firsts.removeFirst();
+        if (Collection *c = collectionFor(key))
+            giveFrontRoom(*c);
     }
+}
+
+void StoreCore::giveFrontRoom(Collection &c)
+{
+    if (sizeOf(c) == 0)
+        return;
+    if (c.packed) {
+        c.rows.prepend(QByteArray());
+        c.rows.removeFirst();
+        return;
+    }
+    c.list.prepend(Value());
+    c.list.removeFirst();
+    c.firsts.prepend(c.firsts.first());
+    c.firsts.removeFirst();
 }
 
 void StoreCore::writeWhole(const QString &key, const List &records)

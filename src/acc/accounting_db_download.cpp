@@ -154,6 +154,10 @@ StoreSync::prepareDownload(const QString &pt, const Collection &local, const QHa
         list = List();
     }
     Collection &c = out->collection;
+    // Records are added at the front; the room for them is made here, while
+    // the lists are this collection's alone (the change and the staged rows
+    // share them below).
+    giveFrontRoom(c);
 
     // What differs from the local collection. Rows can be written record by
     // record when the records it kept keep their order and the new ones all
@@ -355,7 +359,6 @@ void StoreSync::swapIn(const QString &key, PreparedDownload &prepared, std::opti
         setAside();
         if (stage) {
             *old = std::exchange(collections_[key], std::move(prepared.collection));
-            wantFrontRoom(key, sizeOf(collections_[key]) > 0);
             raiseIdFloor(prepared.newestIdMs);
             prepared.change.staged = *stage;
             finishWrite(prepared.change, std::move(prepared.changed), std::move(prepared.removed));
@@ -370,6 +373,9 @@ void StoreSync::swapIn(const QString &key, PreparedDownload &prepared, std::opti
         }
         opChange_.collections[key].replaced = true; // pages read a downloaded collection whole
     }
+    // Committed: the user's answer for this collection is spent. A download
+    // that met it too finds the collection written since and stays out.
+    dropsAccepted_.remove(key);
     if (!missing.isEmpty())
         downloadSetAside_.append({key, missing.size()});
     // A large collection takes a while to free: not on the interface thread.

@@ -56,7 +56,18 @@ QString StoreSync::recordsOfText(const QString &key, qsizetype count)
 
 bool StoreSync::mayDrop(const QString &key, const List &missing, qsizetype own)
 {
-    if (dropsAccepted_.remove(key) || double(missing.size()) <= kHeldDropShare * double(own)) {
+    // Only what the user was asked about counts as answered. The answer is
+    // not used up here: another download may meet it before this one is in
+    // place, and this one may yet stay out; the swap that commits uses it.
+    qsizetype unanswered = missing.size();
+    if (const auto accepted = dropsAccepted_.constFind(key);
+        accepted != dropsAccepted_.cend() && accepted->pid == pidText(pharmacyId)) {
+        unanswered = 0;
+        for (const Value &v : missing)
+            if (!accepted->ids.contains(idTextOf(v.toMap())))
+                ++unanswered;
+    }
+    if (double(unanswered) <= kHeldDropShare * double(own)) {
         heldDrops_.remove(key);
         return true;
     }
@@ -102,8 +113,9 @@ void StoreSync::acceptHeldDrops()
 {
     if (heldDrops_.isEmpty())
         return;
-    for (auto it = heldDrops_.cbegin(); it != heldDrops_.cend(); ++it)
-        dropsAccepted_.insert(it.key());
+    const QString pt = pidText(pharmacyId);
+    for (const HeldDrop &drop : std::as_const(heldDrops_))
+        dropsAccepted_.insert(drop.key, DropsAccepted{pt, QSet<QString>(drop.ids.cbegin(), drop.ids.cend())});
     heldDrops_.clear();
     if (onResyncNeeded)
         onResyncNeeded();
@@ -112,6 +124,8 @@ void StoreSync::acceptHeldDrops()
 void StoreSync::keepHeldDrops()
 {
     const QHash<QString, HeldDrop> held = std::exchange(heldDrops_, {});
+    for (const HeldDrop &drop : held)
+        dropsAccepted_.remove(drop.key);
     if (held.isEmpty() || pharmacyId.isNull() || pharmacyId.isUndefined())
         return;
     const QString pt = pidText(pharmacyId);

@@ -437,7 +437,8 @@ QCoro::Task<bool> StoreSync::hydrateFromServer()
             group->stop(QStringLiteral("cursor"));
     }
 
-    downloadSetAside_.clear();
+    // What a download set aside is told by the first download to end (two
+    // may run at once): nothing is cleared here that one has not told yet.
     const qsizetype heldBefore = heldDrops_.size();
     if (!group->isStopped()) {
         const QSet<QString> queued = persistence ? persistence->queuedEntities(pt) : QSet<QString>();
@@ -638,6 +639,7 @@ void StoreSync::purgeLocalPharmacyData(const Value &pid)
     }
     singletonBaselines_.clear();
     heldDrops_.clear();
+    dropsAccepted_.clear();
     pullCursor.reset();
 }
 

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <exception>
@@ -162,6 +163,13 @@ QCoro::Task<std::optional<qint64>> LocalAccPersistence::stageRows(StagedRows row
     const qint64 stage = db.beginStage(
         entity, rows.whole, rows.newAtFront ? db::LocalDb::NewRecords::Prepend : db::LocalDb::NewRecords::Append,
         rows.count);
+    // What the rows are made from may be the last hold on a large download's
+    // records once the collection took them: it is let go of off the
+    // interface thread, where freeing them would be one long step.
+    const auto releaseRecords = qScopeGuard([&rows] {
+        auto release = [records = std::exchange(rows.records, {})]() mutable { records = nullptr; };
+        async::offThread(std::move(release));
+    });
     try {
         // The rows' text is made off the interface thread, a part at a time,
         // each part written in a short step of its own. A whole stage writes

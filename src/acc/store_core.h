@@ -239,6 +239,10 @@ protected:
     std::unique_ptr<QObject> life_ = std::make_unique<QObject>(); // ends calls queued for the store
     void makeFrontRoom();
     void wantFrontRoom(const QString &key, bool loaded);
+    // Leaves free room at the front of the collection's lists. It moves
+    // them whole (a large one for a good part of a second), so a list made
+    // off the interface thread gets it there, before anything shares it.
+    static void giveFrontRoom(Collection &c);
     // Files a loaded record under its id (none without an id or with a
     // repeated one); newestIdMs rises to the time in its id.
     static void fileLoaded(Collection &c, const std::optional<QString> &id, Slot slot, qint64 &newestIdMs);

@@ -89,8 +89,10 @@ public:
     // and the user is told how many and of what (onSetAside). When that
     // would be more than kHeldDropShare of the pharmacy's records of a
     // collection, the collection stays as it is until the user answers
-    // (onDropsHeld): acceptHeldDrops sets them aside with the next download,
-    // keepHeldDrops keeps them and sends them to the server again.
+    // (onDropsHeld): acceptHeldDrops sets them aside with the next download
+    // that lacks no more than them (one download applies the answer, however
+    // many meet it), keepHeldDrops keeps them and sends them to the server
+    // again.
     static constexpr double kHeldDropShare = 0.05;
     struct HeldDrop
     {
@@ -229,7 +231,14 @@ protected:
     // Tells the user what a download set aside, and asks when it held a collection.
     void tellSetAside(const QList<std::pair<QString, qsizetype>> &setAside, bool ask);
     QHash<QString, HeldDrop> heldDrops_;
-    QSet<QString> dropsAccepted_;
+    // The user's answer, per collection: the records it lets go, until the
+    // download that sets them aside commits.
+    struct DropsAccepted
+    {
+        QString pid;
+        QSet<QString> ids;
+    };
+    QHash<QString, DropsAccepted> dropsAccepted_;
     QList<std::pair<QString, qsizetype>> downloadSetAside_; // this download's, for the message
     // Full downloads that failed are tried again by the pull after a pause
     // that grows with each failure in a row.

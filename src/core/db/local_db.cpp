@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -218,6 +219,8 @@ constexpr char kPendingRead[] = "SELECT seq, writes FROM pending_writes ORDER BY
 // long, so that a large one (a downloaded collection) never holds the
 // interface up.
 constexpr int kApplySliceMs = 12;
+// Between two slices of kept writes, for the timers.
+constexpr int kApplyPauseMs = 1;
 constexpr char kPendingSeqs[] = "SELECT seq FROM pending_writes ORDER BY seq";
 constexpr char kPendingOne[] = "SELECT writes FROM pending_writes WHERE seq = ?1";
 constexpr char kPendingDelete[] = "DELETE FROM pending_writes WHERE seq = ?1";
@@ -1921,8 +1924,19 @@ void LocalDb::scheduleSettle()
             // One step at a time, each short: a slice of the kept writes,
             // then the event loop again.
             try {
-                if (!applyPendingUntil(QDeadlineTimer(kApplySliceMs)))
+                if (applyPendingUntil(QDeadlineTimer(kApplySliceMs)))
+                    return;
+                // The next slice follows a timer, not a posted event: while
+                // posted events keep coming, timers (the interface's own,
+                // its animations) wait for them all, so a chain of slices
+                // would hold them up until everything is applied.
+                settleScheduled_ = true;
+                QTimer::singleShot(kApplyPauseMs, QCoreApplication::instance(), [alive, this] {
+                    if (alive.expired())
+                        return;
+                    settleScheduled_ = false;
                     scheduleSettle();
+                });
             } catch (const std::exception &e) {
                 // The rows stay kept; the next read or operation applies them.
                 qCWarning(lcDb).noquote() << "local database: could not apply kept writes yet:" << e.what();
@@ -1962,20 +1976,17 @@ void LocalDb::waitForCheckpoint()
         checkpoint_.waitForFinished();
 }
 
-int LocalDb::walHook(void *self, sqlite3 *db, const char *name, int frames)
+int LocalDb::walHook(void *self, sqlite3 *, const char *, int frames)
 {
     // The log is copied into the file aside (checkpointAside), never by the
-    // commit that happens to fill it; only a log grown far beyond that while
-    // no copy goes on (one failed) is copied at once.
+    // commit that happens to fill it: while one copy goes on, the next
+    // commit over the threshold after it asks for another. A copy here, on
+    // the interface thread, of a log a large download grew would be one
+    // long step (and would take the copy's lock from the one aside).
     constexpr int kAsideFrames = 1000;
-    constexpr int kCheckpointNowFrames = 64000;
     auto *local = static_cast<LocalDb *>(self);
-    if (frames < kAsideFrames)
-        return SQLITE_OK;
-    if (!local->checkpoint_.isValid() || local->checkpoint_.isFinished())
+    if (frames >= kAsideFrames && (!local->checkpoint_.isValid() || local->checkpoint_.isFinished()))
         local->checkpointAside();
-    else if (frames >= kCheckpointNowFrames)
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
 }
 
