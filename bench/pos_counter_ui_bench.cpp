@@ -12,6 +12,13 @@
 //               the thread pool once shown; the first key comes when they
 //               are ready, "first_warm_ms" after the page was shown (the
 //               interface stays free meanwhile).
+//   FirstKeyAtOnce  a counter opened on books just loaded (no stock lookup
+//               built) and the first key of a name typed as soon as it is
+//               shown, not waiting for its lookups: "key_ms" from the key to
+//               the paint of the item box, "hits_ms" from the key to the
+//               model holding the item's hits, "longest_step_ms" the longest
+//               time the interface thread went without returning to its
+//               event loop from the page's making to the hits.
 //   TenthAdd    the same for the tenth line of a cart of nine.
 //   QuickSearchToSales  in the frame with its quick search, "كل المبيعات"
 //               typed and Enter: from Enter to the first paint of the sales
@@ -22,6 +29,7 @@
 
 #include "bench_books.h"
 #include "bench_widgets_main.h"
+#include "ui_gaps.h"
 
 #include "acc/accounting_db.h"
 #include "acc/stock_search.h"
@@ -156,7 +164,7 @@ void key(QWidget *to, int code, const QString &text = {})
 // then deleted from the event loop.
 struct Counter
 {
-    Counter()
+    explicit Counter(bool waitForLookups = true)
     {
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -165,6 +173,8 @@ struct Counter
         window.resize(1280, 800);
         window.show();
         settle();
+        if (!waitForLookups)
+            return;
         // The page builds the stock lookups away from the interface while
         // the cashier looks at it; the first key comes once they are ready.
         QElapsedTimer clock;
@@ -288,6 +298,41 @@ void BM_TenthAdd(benchmark::State &state)
     measureAdd(state, 9, 5000, nullptr);
 }
 
+void BM_FirstKeyAtOnce(benchmark::State &state)
+{
+    books();
+    PaintWatch watch;
+    double keyMs = 0, hitsMs = 0, longest = 0;
+    int item = 3;
+    for (auto _ : state) {
+        fillStock(); // books of their own: nothing built yet
+        bench::UiGaps gaps;
+        gaps.start();
+        Counter counter(false);
+        ui::PosSearchField *box = counter.page->searchField();
+        box->setFocus();
+        const QString name = stockItem(item).value("name"_L1).toString();
+        item += 101;
+        QElapsedTimer clock;
+        clock.start();
+        key(box, Qt::Key_unknown, name.left(1));
+        const double k = watch.waitForPaint(box, clock);
+        while (box->model().localHits().isEmpty() && clock.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double h = double(clock.nsecsElapsed()) / 1e6;
+        gaps.stop();
+        if (box->model().localHits().isEmpty())
+            state.SkipWithError("no hits came");
+        keyMs = std::max(keyMs, k);
+        hitsMs = std::max(hitsMs, h);
+        longest = std::max(longest, gaps.longestMs());
+        state.SetIterationTime(k / 1e3);
+    }
+    state.counters["key_ms"] = keyMs;
+    state.counters["hits_ms"] = hitsMs;
+    state.counters["longest_step_ms"] = longest;
+}
+
 void BM_QuickSearchToSales(benchmark::State &state)
 {
     books();
@@ -343,6 +388,7 @@ void BM_QuickSearchToSales(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_FirstAdd)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstKeyAtOnce)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenthAdd)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 // Last: the adds above are the first of the process.
 BENCHMARK(BM_QuickSearchToSales)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);

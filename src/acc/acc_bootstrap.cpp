@@ -6,6 +6,7 @@
 #include "acc/einvoice.h"
 #include "acc/http_acc_remote.h"
 #include "acc/local_acc_persistence.h"
+#include "acc/lookup_warmup.h"
 
 #include "core/api/api_client.h"
 #include "core/api/materials_api.h"
@@ -161,6 +162,10 @@ QCoro::Task<> AccBootstrap::load()
     for (const auto &[key, list] : std::as_const(lists))
         entities.append(acc::accEntityOf(key));
     db.primeWrites(entities);
+    // The counter's search and the customers' accounts read through lookups
+    // that take seconds to build at a year of books: built on the thread
+    // pool now, so that neither a first key nor a first page waits for them.
+    async::detach(LookupWarmup::warm(store, LookupWarmup::afterLoad()));
 }
 
 QList<db::LocalDb::SetAsideRow> &AccBootstrap::setAsideAtLoad()

@@ -408,6 +408,14 @@ void definePartyIndexes(StoreCore &db)
         db.accDefineIndex(key, customerIndex(), records::fieldTextKeys(u"customerId"_s));
 }
 
+QList<LookupName> PartyLedger::lookups()
+{
+    return {{AccountingDB::kJournal(), journalRefIndexName()},
+            {AccountingDB::kSales(), customerIndex()},
+            {AccountingDB::kSalesReturns(), customerIndex()},
+            {AccountingDB::kCustomerPayments(), customerIndex()}};
+}
+
 PartyLedger::List PartyLedger::voucherPayments(const AccountingDB &db, Side side, const Value &pharmacyId,
                                                const Value &partyId)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acc/accounting_db.h"
+#include "acc/lookup_warmup.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -63,6 +64,9 @@ public:
     // The pharmacy's sales of one customer (ids compared as text), in stored
     // order, found through the lookup by customer.
     static List customerSales(const AccountingDB &db, const Value &pharmacyId, const Value &customerId);
+    // The lookups a customer's account is read through: his documents by
+    // the text of his id, the journal's entries by reference.
+    static QList<LookupName> lookups();
 
     // Every customer's balance at once: id text -> what balance() gives for
     // that id, for each party a ledger of the whole pharmacy would list.

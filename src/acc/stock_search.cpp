@@ -224,31 +224,17 @@ js::List StockSearch::firstMatches(const js::Value &pharmacyId, const QString &q
 
 QCoro::Task<> StockSearch::warm(StoreCore &db)
 {
-    const StockSearch defined(db); // the indexes are known to the store
-    (void)defined;
-    QList<std::shared_ptr<AccountingDB::IndexBuild>> builds;
-    for (const QString &index : {kGrams, kScanCodes})
-        if (auto build = db.accIndexBuild(CollectionKeys::kStock(), index))
-            builds.append(std::move(build));
-    if (builds.isEmpty())
-        co_return;
-    QFuture<void> making = async::offThread([builds] {
-        for (const auto &build : builds)
-            build->build();
-    });
-    co_await making;
-    for (const auto &build : builds)
-        db.accAdoptIndex(*build);
+    return LookupWarmup::warm(db, lookups());
+}
+
+QList<LookupName> StockSearch::lookups()
+{
+    return {{CollectionKeys::kStock(), kGrams}, {CollectionKeys::kStock(), kScanCodes}};
 }
 
 bool StockSearch::isWarm(const StoreCore &db)
 {
-    const StockSearch defined(db);
-    (void)defined;
-    for (const QString &index : {kGrams, kScanCodes})
-        if (db.accIndexBuild(CollectionKeys::kStock(), index))
-            return false;
-    return true;
+    return LookupWarmup::isWarm(db, lookups());
 }
 
 std::optional<js::Record> StockSearch::byCode(const js::Value &pharmacyId, const QString &code) const

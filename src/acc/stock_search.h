@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acc/lookup_warmup.h"
 #include "core/js/value.h"
 
 #include <QString>
@@ -54,6 +55,8 @@ public:
     // pool, then handed to the store; one the store built meanwhile, or one
     // whose stock changed meanwhile, is left to its first use.
     static QCoro::Task<> warm(StoreCore &db);
+    // Those indexes.
+    static QList<LookupName> lookups();
     // Whether those indexes are built (nothing is left for a first key).
     static bool isWarm(const StoreCore &db);
 

@@ -170,6 +170,9 @@ public:
     class IndexBuild;
     std::shared_ptr<IndexBuild> accIndexBuild(const QString &key, const QString &index) const;
     bool accAdoptIndex(const IndexBuild &build);
+    // Lives as long as the store: work that comes back to it later (a lookup
+    // built on the thread pool) checks it first.
+    QObject *lifeGuard() const { return life_.get(); }
 
     // syncJson of a record of the collection, computed once per record version.
     QByteArray syncJsonOf(const QString &key, const Record &record);

@@ -2,6 +2,10 @@
 
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
+#include "acc/books_copy.h"
+#include "acc/lookup_warmup.h"
+#include "core/async/detach.h"
+#include "core/async/off_thread.h"
 
 #include <QTimer>
 
@@ -48,12 +52,60 @@ std::shared_ptr<const CustomerBooks> CustomerFigures::keptBooks(const js::Value 
             return *it;
         kept_.remove(key);
     }
-    if (!reading_.contains(key)) {
+    if (reading_.contains(key) || away_.contains(key))
+        return nullptr;
+    if (quickToRead(db)) {
         reading_.insert(key,
                         Reading{pharmacyId, std::make_shared<CustomerBooks>(db, pharmacyId, CustomerBooks::InSteps{}), {}});
         QTimer::singleShot(0, this, &CustomerFigures::readingIdleStep);
+    } else {
+        away_.insert(key, Reading{pharmacyId, nullptr, {}});
+        async::detach(readAway(key, pharmacyId));
     }
     return nullptr;
+}
+
+bool CustomerFigures::quickToRead(const acc::AccountingDB &db)
+{
+    return db.accCount(acc::CollectionKeys::kSales()) <= acc::LookupWarmup::kIndexedInAStep &&
+           db.accCount(acc::CollectionKeys::kJournal()) <= acc::LookupWarmup::kIndexedInAStep;
+}
+
+QCoro::Task<> CustomerFigures::readAway(QString key, js::Value pharmacyId)
+{
+    auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
+    QFuture<std::shared_ptr<CustomerBooks>> reading = async::offThread([copy, pharmacyId] {
+        auto books = std::make_shared<CustomerBooks>(copy->open(), pharmacyId);
+        // Filled here too: following the changes committed meanwhile needs it.
+        books->completeOwners();
+        return books;
+    });
+    std::shared_ptr<CustomerBooks> books;
+    try {
+        books = co_await reading;
+    } catch (...) {
+        books = nullptr;
+    }
+    const auto it = away_.find(key);
+    if (it == away_.end())
+        co_return; // forgotten meanwhile
+    Reading r = std::move(*it);
+    away_.erase(it);
+    if (!books) {
+        // Read here in steps instead.
+        const acc::AccountingDB &db = acc::AccountingDB::instance();
+        reading_.insert(key,
+                        Reading{pharmacyId, std::make_shared<CustomerBooks>(db, pharmacyId, CustomerBooks::InSteps{}), {}});
+        QTimer::singleShot(0, this, &CustomerFigures::readingIdleStep);
+        co_return;
+    }
+    r.books = std::move(books);
+    if (keep(key, std::move(r))) {
+        emit figuresRead();
+        co_return;
+    }
+    // A change that cannot be followed: read again.
+    (void)keptBooks(pharmacyId);
 }
 
 bool CustomerFigures::readStep()
@@ -147,9 +199,11 @@ bool CustomerFigures::follow(std::shared_ptr<CustomerBooks> &books, const acc::B
 
 void CustomerFigures::onBooksChanged(const acc::BooksChange &change)
 {
-    if ((kept_.isEmpty() && reading_.isEmpty()) || !CustomerBooks::concerns(change))
+    if ((kept_.isEmpty() && reading_.isEmpty() && away_.isEmpty()) || !CustomerBooks::concerns(change))
         return;
     for (Reading &reading : reading_)
+        reading.missed.append(change);
+    for (Reading &reading : away_)
         reading.missed.append(change);
     for (auto it = kept_.begin(); it != kept_.end();) {
         if (!follow(*it, change))

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <memory>
@@ -24,9 +26,11 @@ public:
     // The figures, read at once when not kept (or finished at once when
     // being read in steps).
     std::shared_ptr<const CustomerBooks> books(const js::Value &pharmacyId);
-    // The figures when kept; otherwise none, and they are read in steps of
-    // the event loop (begun by this call) until figuresRead tells they are
-    // kept. Changes committed meanwhile are followed once read.
+    // The figures when kept; otherwise none, and they are read (begun by
+    // this call) until figuresRead tells they are kept: small books in steps
+    // of the event loop, large ones on the thread pool over a copy of the
+    // books (at a year of sales the steps would add up to seconds). Changes
+    // committed meanwhile are followed once read.
     std::shared_ptr<const CustomerBooks> keptBooks(const js::Value &pharmacyId);
     // One step of the readings begun by keptBooks (about kStepMs); whether
     // any reading goes on.
@@ -36,6 +40,7 @@ public:
     {
         kept_.clear();
         reading_.clear();
+        away_.clear();
     }
     // Fills the kept figures' tables of document owners.
     void completeOwners();
@@ -66,9 +71,15 @@ private:
     bool keep(const QString &key, Reading reading);
     void ownersIdleStep();
     void readingIdleStep();
+    // Reads the figures of large books on the thread pool, then keeps them
+    // as readStep keeps what it read.
+    QCoro::Task<> readAway(QString key, js::Value pharmacyId);
+    // The books are read at once in steps of the event loop without pause.
+    static bool quickToRead(const acc::AccountingDB &db);
 
     QHash<QString, std::shared_ptr<CustomerBooks>> kept_; // pharmacy id text -> figures
     QHash<QString, Reading> reading_;                     // pharmacy id text -> figures being read
+    QHash<QString, Reading> away_;                        // the same, read on the thread pool
 };
 
 } // namespace vamlor::models

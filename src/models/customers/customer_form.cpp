@@ -16,7 +16,13 @@ using acc::CustomerView;
 
 std::optional<js::Record> CustomerForm::findCustomer(const js::Value &pharmacyId, const js::Value &id)
 {
-    for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId))
+    return findCustomer(acc::partiesBook(), pharmacyId, id);
+}
+
+std::optional<js::Record> CustomerForm::findCustomer(const acc::PartiesBook &books, const js::Value &pharmacyId,
+                                                     const js::Value &id)
+{
+    for (const js::Value &v : books.getCustomers(pharmacyId))
         if (js::sameId(CustomerView(v.toMap()).idValue(), id))
             return v.toMap();
     return std::nullopt;

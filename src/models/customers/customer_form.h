@@ -12,6 +12,10 @@
 #include <functional>
 #include <optional>
 
+namespace vamlor::acc {
+class PartiesBook;
+}
+
 namespace vamlor::models {
 
 // The customer dialog's state and rules: the fields, the allergy substances
@@ -93,6 +97,9 @@ public:
 
     // The customer of the pharmacy with this id (sameId), if any.
     static std::optional<js::Record> findCustomer(const js::Value &pharmacyId, const js::Value &id);
+    // The same in the given books (a copy read away from the interface).
+    static std::optional<js::Record> findCustomer(const acc::PartiesBook &books, const js::Value &pharmacyId,
+                                                  const js::Value &id);
 
 private:
     js::Value pharmacyId_;

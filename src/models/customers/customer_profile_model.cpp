@@ -1,9 +1,13 @@
 #include "models/customers/customer_profile_model.h"
 
+#include "acc/books_copy.h"
+#include "acc/collection_keys.h"
+#include "acc/lookup_warmup.h"
 #include "acc/parties_book.h"
 #include "acc/views/customer_view.h"
 #include "acc/views/sale_view.h"
 #include "acc/views/statement_line_view.h"
+#include "core/async/off_thread.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -16,34 +20,70 @@ namespace vamlor::models {
 using namespace Qt::StringLiterals;
 using acc::CustomerView;
 
-CustomerProfileModel::CustomerProfileModel(js::Value pharmacyId, QString idText)
+CustomerProfileModel::CustomerProfileModel(js::Value pharmacyId, QString idText, bool readNow)
     : pharmacyId_(std::move(pharmacyId)), idText_(std::move(idText))
 {
-    reload();
+    lastDate_ = js::jsUndefined();
+    if (readNow)
+        reload();
+}
+
+CustomerProfileModel::Reading CustomerProfileModel::read(const acc::PartiesBook &db, const js::Value &pharmacyId,
+                                                         const QString &idText)
+{
+    Reading r;
+    r.lastDate = js::jsUndefined();
+    if (idText.isEmpty())
+        return r;
+    r.customer = CustomerForm::findCustomer(db, pharmacyId, js::Value(idText));
+    if (!r.customer)
+        return r;
+    const js::Value cid = CustomerView(*r.customer).idValue();
+    for (const js::Value &v : db.getCustomerSales(pharmacyId, cid)) {
+        const acc::SaleView s(v.toMap());
+        if (r.salesCount == 0)
+            r.lastDate = s.date();
+        ++r.salesCount;
+        r.salesTotal += s.totalAmount();
+    }
+    r.statement = db.customerStatement(pharmacyId, cid);
+    // The debt is the statement's last balance when above 0.
+    const double balance =
+        r.statement.isEmpty() ? 0 : acc::StatementLineView(r.statement.last().toMap()).balance();
+    r.debt = balance > 0 ? balance : 0;
+    return r;
+}
+
+QCoro::Task<CustomerProfileModel::Reading> CustomerProfileModel::readAway(js::Value pharmacyId, QString idText)
+{
+    auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
+    QFuture<Reading> reading = async::offThread([copy, pharmacyId, idText] {
+        return read(acc::partiesOf(copy->open()), pharmacyId, idText);
+    });
+    co_return co_await reading;
+}
+
+bool CustomerProfileModel::quickToRead()
+{
+    const acc::PartiesBook &db = acc::partiesBook();
+    return db.accCount(acc::CollectionKeys::kSales()) <= acc::LookupWarmup::kIndexedInAStep &&
+           db.accCount(acc::CollectionKeys::kJournal()) <= acc::LookupWarmup::kIndexedInAStep;
 }
 
 void CustomerProfileModel::reload()
 {
-    customer_.reset();
-    debt_ = 0;
-    salesCount_ = 0;
-    salesTotal_ = 0;
-    lastDate_ = js::jsUndefined();
-    if (idText_.isEmpty())
-        return;
-    customer_ = CustomerForm::findCustomer(pharmacyId_, js::Value(idText_));
-    if (!customer_)
-        return;
-    acc::PartiesBook &db = acc::partiesBook();
-    const js::Value cid = customerId();
-    for (const js::Value &v : db.getCustomerSales(pharmacyId_, cid)) {
-        const acc::SaleView s(v.toMap());
-        if (salesCount_ == 0)
-            lastDate_ = s.date();
-        ++salesCount_;
-        salesTotal_ += s.totalAmount();
-    }
-    debt_ = db.customerDebt(pharmacyId_, cid);
+    keep(read(acc::partiesBook(), pharmacyId_, idText_));
+}
+
+void CustomerProfileModel::keep(Reading reading)
+{
+    customer_ = std::move(reading.customer);
+    debt_ = reading.debt;
+    salesCount_ = reading.salesCount;
+    salesTotal_ = reading.salesTotal;
+    lastDate_ = reading.lastDate;
+    statement_ = std::move(reading.statement);
+    read_ = true;
 }
 
 js::Value CustomerProfileModel::customerId() const
@@ -108,7 +148,7 @@ js::List CustomerProfileModel::statement(const QString &query) const
 {
     if (!customer_)
         return {};
-    const js::List rows = acc::partiesBook().customerStatement(pharmacyId_, customerId());
+    const js::List &rows = statement_;
     const QString q = query.toLower();
     if (q.isEmpty())
         return rows;

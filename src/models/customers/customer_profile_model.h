@@ -10,6 +10,12 @@
 
 #include <optional>
 
+#include <QCoro/QCoroTask>
+
+namespace vamlor::acc {
+class PartiesBook;
+}
+
 namespace vamlor::models {
 
 // One customer's profile: his card, four spending figures, the payment form
@@ -18,10 +24,37 @@ namespace vamlor::models {
 class CustomerProfileModel
 {
 public:
-    CustomerProfileModel(js::Value pharmacyId, QString idText);
+    // Reads at once unless told not to (a page reads away: readAway).
+    CustomerProfileModel(js::Value pharmacyId, QString idText, bool readNow = true);
+
+    // What the page shows of the books: the customer, his figures and his
+    // whole statement.
+    struct Reading
+    {
+        std::optional<js::Record> customer;
+        double debt = 0;
+        int salesCount = 0;
+        double salesTotal = 0;
+        js::Value lastDate;
+        js::List statement;
+    };
+    static Reading read(const acc::PartiesBook &books, const js::Value &pharmacyId, const QString &idText);
+    // The same on a copy of the books, away from the interface thread: at a
+    // year of sales a long statement takes longer than a step of the event
+    // loop.
+    static QCoro::Task<Reading> readAway(js::Value pharmacyId, QString idText);
 
     // Reads the customer and his figures again (after a change of the books).
     void reload();
+    // Shows a reading (readAway's, once it came back).
+    void keep(Reading reading);
+    // Whether the books are small enough to be read at once within a step of
+    // the event loop (the page then shows them as it opens).
+    static bool quickToRead();
+    // Whether a reading was kept since the model was made.
+    bool isRead() const { return read_; }
+    const QString &idText() const { return idText_; }
+    const js::Value &pharmacyId() const { return pharmacyId_; }
 
     bool hasCustomer() const { return customer_.has_value(); }
     const std::optional<js::Record> &customer() const { return customer_; }
@@ -65,6 +98,8 @@ private:
     int salesCount_ = 0;
     double salesTotal_ = 0;
     js::Value lastDate_;
+    js::List statement_;
+    bool read_ = false;
 };
 
 } // namespace vamlor::models

@@ -6,6 +6,7 @@
 #include "acc/views/sale_view.h"
 #include "acc/views/search_reply_view.h"
 #include "acc/views/stock_item_view.h"
+#include "acc/lookup_warmup.h"
 #include "acc/material_link.h"
 #include "acc/stock_search.h"
 #include "core/api/materials_api.h"
@@ -50,12 +51,31 @@ void PosSearchModel::input(const QString &text)
 {
     hideTimer_.stop();
     text_ = text;
-    const QString typed = js::jsTrim(text);
-    const QString q = typed.toLower();
-    if (q.isEmpty()) {
+    pickWanted_ = false;
+    if (js::jsTrim(text).isEmpty()) {
+        preparing_ = false;
         setOverlay(false);
         return;
     }
+    // A search now would build the lookups here, a second's pause of the
+    // counter on large books: they are built on the thread pool instead.
+    preparing_ = acc::LookupWarmup::wouldWait(acc::storeCore(), acc::StockSearch::lookups());
+    if (!preparing_) {
+        search();
+        return;
+    }
+    localHits_ = List();
+    catalogueHits_ = List();
+    overlayVisible_ = true;
+    Q_EMIT changed();
+    if (!awaitingLookups_)
+        async::detach(searchWhenReady());
+}
+
+void PosSearchModel::search()
+{
+    const QString typed = js::jsTrim(text_);
+    const QString q = typed.toLower();
     localHits_ = acc::StockSearch(acc::storeCore()).firstMatches(pharmacyId_, q, kLocalLimit);
     catalogueHits_ = List();
     overlayVisible_ = true;
@@ -63,6 +83,27 @@ void PosSearchModel::input(const QString &text)
     const int seq = ++seq_;
     if (backend_.searchMaterials)
         async::detach(askCatalogue(seq, q, typed));
+}
+
+QCoro::Task<> PosSearchModel::searchWhenReady()
+{
+    QPointer<PosSearchModel> self(this);
+    awaitingLookups_ = true;
+    QCoro::Task<> warming = acc::StockSearch::warm(acc::storeCore());
+    co_await warming;
+    if (!self)
+        co_return;
+    awaitingLookups_ = false;
+    if (!preparing_)
+        co_return;
+    // The text as typed by now. Lookups the warm gave up on (the stock kept
+    // changing) are built by this search: better a pause than no hits.
+    preparing_ = false;
+    if (js::jsTrim(text_).isEmpty())
+        co_return;
+    search();
+    if (std::exchange(pickWanted_, false))
+        Q_EMIT readyToPick();
 }
 
 QCoro::Task<> PosSearchModel::askCatalogue(int seq, QString q, QString typed)
@@ -153,6 +194,8 @@ PosSearchModel::Pick PosSearchModel::pickFirst() const
 void PosSearchModel::done()
 {
     text_.clear();
+    preparing_ = false;
+    pickWanted_ = false;
     hideTimer_.stop();
     overlayVisible_ = false;
     Q_EMIT changed();

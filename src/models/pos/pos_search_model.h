@@ -52,7 +52,16 @@ public:
     void done();
     void setFocused(bool focused);
 
-    const QString &text() const { return text_; }
+    // The stock's search lookups are still being built (right after start-up
+    // on large books): the list shows preparingText() instead of hits, and
+    // the search runs again on its own once they are ready. Nothing waits on
+    // the interface thread.
+    bool preparing() const { return preparing_; }
+    // Enter while preparing: the pick is made once the search has run
+    // (readyToPick), unless the text changes first.
+    void pickWhenReady() { pickWanted_ = preparing_; }
+
+        const QString &text() const { return text_; }
     const js::List &localHits() const { return localHits_; }
     const js::List &catalogueHits() const { return catalogueHits_; }
     bool overlayVisible() const { return overlayVisible_; }
@@ -61,12 +70,17 @@ public:
     // Row texts.
     static QString noResultsText() { return QStringLiteral("لا توجد نتائج في مخزون الصيدلية"); }
     static QString hintText() { return QStringLiteral("اكتب اسم الصنف أو امسح الباركود ثم Enter..."); }
+    static QString preparingText() { return QStringLiteral("جارٍ تجهيز البحث في المخزون..."); }
 
 Q_SIGNALS:
     void changed();
+    void readyToPick();
 
 private:
     QCoro::Task<> askCatalogue(int seq, QString q, QString typed);
+    // The local search of the text as it is, and the catalogue asked.
+    void search();
+    QCoro::Task<> searchWhenReady();
     void setOverlay(bool visible);
 
     js::Value pharmacyId_;
@@ -75,6 +89,9 @@ private:
     js::List localHits_;
     js::List catalogueHits_;
     bool overlayVisible_ = false;
+    bool preparing_ = false;
+    bool awaitingLookups_ = false; // a searchWhenReady runs
+    bool pickWanted_ = false;
     int seq_ = 0;
     QTimer hideTimer_;
 };

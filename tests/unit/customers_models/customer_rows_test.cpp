@@ -1,15 +1,18 @@
 #include "customers_fixture.h"
 
+#include "acc/lookup_warmup.h"
 #include "models/customers/customer_rows.h"
 #include "models/customers/customer_payment_form.h"
 #include "models/customers/customers_list_model.h"
 #include "models/customers/document_owners.h"
+#include "support/settle.h"
 
 using namespace vamlor;
 using namespace vamlor::test::customers;
 using models::CustomerRow;
 using models::CustomerRows;
 using models::CustomersListModel;
+using vamlor::test::spinUntil;
 
 namespace {
 
@@ -412,6 +415,51 @@ TEST_F(CustomersTest, CustomerListLoadsInStepsAndFollowsChangesMeanwhile)
         }
     }
     EXPECT_EQ(CustomersListModel::loadingText(), QStringLiteral("جارٍ التحميل..."));
+}
+
+// Large books are read on the thread pool over a copy of the books, not in
+// steps here (at a year of sales the steps add up to seconds): a sale
+// committed meanwhile is followed, and the figures are those a reading at
+// once gives, the exchange difference filed under a payment included.
+TEST_F(CustomersTest, CustomerListOnLargeBooksIsReadAwayAndFollowsChangesMeanwhile)
+{
+    rowsBooks();
+    add(AccountingDB::kCustomerPayments(), payment("p1", day(6), 100, "customerId", Value(QStringLiteral("c4"))));
+    List filler;
+    for (int i = 0; i <= int(acc::LookupWarmup::kIndexedInAStep); ++i) {
+        Record e;
+        e.insert(QStringLiteral("id"), QStringLiteral("je-f%1").arg(i));
+        e.insert(QStringLiteral("pharmacyId"), kPid);
+        e.insert(QStringLiteral("date"), day(1));
+        e.insert(QStringLiteral("ref"), QStringLiteral("f%1").arg(i));
+        e.insert(QStringLiteral("type"), QStringLiteral("sale"));
+        e.insert(QStringLiteral("lines"), List{line("1010", 1, 0), line("4010", 0, 1)});
+        filler.append(e);
+    }
+    db().accWriteAllLocal(AccountingDB::kJournal(), filler);
+    postTwoLineEntry("fx_settlement", "p1", day(6), "1020", "5040", 30);
+
+    CustomersListModel model(kPid, QString());
+    EXPECT_TRUE(model.view().loading);
+    EXPECT_FALSE(models::CustomerFigures::instance().readStep()) << "nothing is read in steps here";
+    const Record sale = rec(R"x({"pharmacyId":7,"customerId":"c2","totalAmount":250,"paidAmount":50,
+                                 "items":[],"paymentMethod":"دين (آجل)"})x");
+    ASSERT_TRUE(db().addSale(sale).isOk());
+    EXPECT_TRUE(model.view().loading);
+
+    ASSERT_TRUE(spinUntil([&] { return !model.view().loading; }));
+    const CustomersListModel::View v = model.view();
+    const QList<CustomerRow> fresh = models::CustomerBooks(db(), kPid).rowsOf(db().getCustomers(kPid));
+    ASSERT_EQ(v.shown.size(), fresh.size());
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        EXPECT_DOUBLE_EQ(v.shown.at(i).debt, fresh.at(i).debt) << i;
+        EXPECT_EQ(v.shown.at(i).salesCount, fresh.at(i).salesCount) << i;
+    }
+    // Lina's sale on account, made while the figures were read.
+    EXPECT_DOUBLE_EQ(v.shown.at(1).debt, 200);
+    // Huda: 400 and 100 left on her sales, less her payment of 100, plus the
+    // difference of 30 filed under it.
+    EXPECT_DOUBLE_EQ(v.shown.at(3).debt, 430);
 }
 
 // Every balance read in steps (each step a slice, the clock already past)

@@ -1,5 +1,7 @@
 #include "pos_fixture.h"
 
+#include "acc/lookup_warmup.h"
+#include "acc/stock_search.h"
 #include "models/pos/pos_search_model.h"
 
 namespace vamlor::test::pos {
@@ -127,6 +129,53 @@ TEST_F(PosSearch, OnlyTheLatestReplyCountsAndStockedMaterialsAreNotOffered)
     m.done();
     EXPECT_TRUE(m.text().isEmpty());
     EXPECT_FALSE(m.overlayVisible());
+}
+
+// Right after start-up on large books the stock's search lookups are still
+// being built: a key must not build them on the interface thread. The list
+// says so, then shows the hits of the text as it is by then, by itself.
+TEST_F(PosSearch, AKeyBeforeTheLookupsAreBuiltWaitsForThemAndThenSearches)
+{
+    List stock = db().accReadAll(acc::AccountingDB::kStock());
+    for (int i = 0; i <= int(acc::LookupWarmup::kIndexedInAStep); ++i) {
+        Record item;
+        item.insert("id"_L1, u"bulk%1"_s.arg(i));
+        item.insert("pharmacyId"_L1, kPosPid);
+        item.insert("name"_L1, u"صنف %1"_s.arg(i));
+        item.insert("barcode"_L1, u"99%1"_s.arg(i));
+        stock.append(item);
+    }
+    db().accWriteAllLocal(acc::AccountingDB::kStock(), stock);
+    ASSERT_FALSE(acc::StockSearch::isWarm(db()));
+
+    PosSearchModel m(kPosPid, {});
+    int told = 0;
+    QObject::connect(&m, &PosSearchModel::changed, [&told] { ++told; });
+    m.input(u"شر"_s);
+    EXPECT_TRUE(m.preparing());
+    EXPECT_TRUE(m.overlayVisible());
+    EXPECT_TRUE(m.localHits().isEmpty());
+    EXPECT_EQ(told, 1);
+    m.input(u"شريط"_s);
+    ASSERT_TRUE(spinUntil([&] { return !m.preparing(); }));
+    EXPECT_TRUE(acc::StockSearch::isWarm(db()));
+    ASSERT_EQ(m.localHits().size(), 1);
+    EXPECT_EQ(m.localHits().at(0).toMap().value("id"_L1).toString(), u"s1"_s);
+    // Once built, every key searches at once.
+    m.input(u"شراب"_s);
+    EXPECT_FALSE(m.preparing());
+    ASSERT_EQ(m.localHits().size(), 1);
+    EXPECT_EQ(m.localHits().at(0).toMap().value("id"_L1).toString(), u"c1"_s);
+}
+
+// Small books build their lookups at the first key: nothing to wait for.
+TEST_F(PosSearch, SmallBooksSearchAtTheFirstKey)
+{
+    ASSERT_FALSE(acc::StockSearch::isWarm(db()));
+    PosSearchModel m(kPosPid, {});
+    m.input(u"شراب"_s);
+    EXPECT_FALSE(m.preparing());
+    ASSERT_EQ(m.localHits().size(), 1);
 }
 
 } // namespace

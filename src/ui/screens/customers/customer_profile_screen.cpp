@@ -8,6 +8,7 @@
 #include "core/js/js_values.h"
 #include "models/customers/customer_payment_form.h"
 #include "models/customers/customer_rows.h"
+#include "models/customers/customers_list_model.h"
 #include "models/kit/statement_cells.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
@@ -71,7 +72,7 @@ KvField *readOnly(const QString &label, KvReadOnlyInput **out, bool bold = false
 } // namespace
 
 CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString &idText, QWidget *parent)
-    : QWidget(parent), pid_(std::move(pharmacyId)), model_(pid_, idText),
+    : QWidget(parent), pid_(std::move(pharmacyId)), model_(pid_, idText, false),
       method_(models::CustomerPaymentForm::methods().first())
 {
     QVBoxLayout *column = customers::pageColumn(this);
@@ -162,7 +163,7 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     // The statement.
     const CustomerProfileModel *m = &model_;
     list_ = customers::searchedList(
-        controller_, model_.hasCustomer() ? u"لا معاملات"_s : CustomerProfileModel::emptyStatementText(),
+        controller_, idText.isEmpty() ? CustomerProfileModel::emptyStatementText() : models::CustomersListModel::loadingText(),
         u"🔍 بحث بالبيان أو النوع..."_s, [m](const QString &q) { return m->statement(q); });
     list_->setColumns({KvColumn{u"التاريخ"_s, 1, true, false, 100}, KvColumn{u"النوع"_s, 1, false, false, 100},
                        KvColumn{u"البيان"_s, 1, false, false, {}}, KvColumn{u"مدين"_s, 1, true, false, 110},
@@ -221,7 +222,31 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
 
 void CustomerProfileScreen::render()
 {
+    if (!CustomerProfileModel::quickToRead()) {
+        async::detach(readAway());
+        return;
+    }
+    ++reading_;
     model_.reload();
+    showReading();
+}
+
+QCoro::Task<> CustomerProfileScreen::readAway()
+{
+    const QPointer<CustomerProfileScreen> self = this;
+    const int asked = ++reading_;
+    QCoro::Task<CustomerProfileModel::Reading> reading = CustomerProfileModel::readAway(pid_, model_.idText());
+    CustomerProfileModel::Reading read = co_await reading;
+    if (!self || asked != reading_)
+        co_return;
+    model_.keep(std::move(read));
+    showReading();
+}
+
+void CustomerProfileScreen::showReading()
+{
+    if (!model_.idText().isEmpty())
+        controller_.setEmptyText(model_.hasCustomer() ? u"لا معاملات"_s : CustomerProfileModel::emptyStatementText());
     name_->setValue(model_.name());
     phone_->setValue(model_.phone());
     email_->setValue(model_.email());

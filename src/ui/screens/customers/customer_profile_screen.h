@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 
 namespace vamlor::ui {
@@ -26,7 +28,9 @@ class CustomerProfileScreen : public QWidget
 public:
     CustomerProfileScreen(js::Value pharmacyId, const QString &idText, QWidget *parent = nullptr);
 
-    // Card and tiles from the books, then the statement's current page.
+    // Card and tiles from the books, then the statement's current page: read
+    // at once on small books, else away from the interface thread (the page
+    // shows its loading state until then).
     void render();
     void recordPayment();
 
@@ -37,7 +41,12 @@ public:
     KvReadOnlyInput *balanceField() const { return balance_; }
 
 private:
+    QCoro::Task<> readAway();
+    // Card, tiles and statement from the kept reading.
+    void showReading();
+
     js::Value pid_;
+    int reading_ = 0; // the latest reading asked: an older one is dropped
     models::CustomerProfileModel model_;
     models::KvListToolbarController controller_;
     StatTilesView *tiles_;

@@ -62,6 +62,7 @@ PosSearchField::PosSearchField(Value pharmacyId, PickStock onPickStock, PickCata
     connect(this, &QLineEdit::textEdited, this, [this](const QString &text) { model_.input(text); });
     connect(this, &QLineEdit::returnPressed, this, &PosSearchField::pickFirst);
     connect(&model_, &models::PosSearchModel::changed, this, &PosSearchField::rebuildRows);
+    connect(&model_, &models::PosSearchModel::readyToPick, this, &PosSearchField::pickFirst);
 }
 
 int PosSearchField::rowCount() const
@@ -91,7 +92,8 @@ void PosSearchField::rebuildRows()
         return;
     }
     if (model_.localHits().isEmpty() && model_.catalogueHits().isEmpty()) {
-        auto *none = new QLabel(models::PosSearchModel::noResultsText());
+        auto *none = new QLabel(model_.preparing() ? models::PosSearchModel::preparingText()
+                                                   : models::PosSearchModel::noResultsText());
         none->setTextFormat(Qt::PlainText);
         none->setFont(appFont(12));
         none->setStyleSheet(u"color:#888888;padding:%1px"_s.arg(px(10)));
@@ -159,6 +161,11 @@ void PosSearchField::pickCatalogue(const Value &id)
 
 void PosSearchField::pickFirst()
 {
+    // A scan before the search is ready is not lost: picked once it is.
+    if (model_.preparing()) {
+        model_.pickWhenReady();
+        return;
+    }
     const models::PosSearchModel::Pick pick = model_.pickFirst();
     switch (pick.kind) {
     case models::PosSearchModel::Pick::Kind::Stock:

@@ -1,0 +1,89 @@
+#include "acc/lookup_warmup.h"
+
+#include "acc/party_ledger.h"
+#include "acc/stock_search.h"
+#include "acc/store_core.h"
+#include "core/async/off_thread.h"
+#include "core/async/shared_task.h"
+
+#include <QHash>
+#include <QPointer>
+
+namespace vamlor::acc {
+
+namespace {
+
+// A rebuilt lookup is given up after this many writes overtook it: its first
+// use builds it then.
+constexpr int kAttempts = 3;
+
+// The builds under way, by store and lookup. A finished one is as good as
+// none: the next warm asks the store again.
+QHash<const StoreCore *, QHash<QString, async::SharedTask<>>> &flights()
+{
+    static QHash<const StoreCore *, QHash<QString, async::SharedTask<>>> running;
+    return running;
+}
+
+QCoro::Task<> buildOne(StoreCore *db, QPointer<QObject> alive, LookupName name)
+{
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::shared_ptr<StoreCore::IndexBuild> build = db->accIndexBuild(name.key, name.index);
+        if (!build)
+            co_return;
+        QFuture<void> making = async::offThread([build] { build->build(); });
+        co_await making;
+        if (!alive || db->accAdoptIndex(*build))
+            co_return;
+    }
+}
+
+} // namespace
+
+QCoro::Task<> LookupWarmup::warm(StoreCore &db, QList<LookupName> lookups)
+{
+    // Builds of books that ended or finished are forgotten.
+    for (auto store = flights().begin(); store != flights().end();) {
+        store->removeIf([](const auto &flight) { return flight.value().isDone(); });
+        store = store->isEmpty() ? flights().erase(store) : std::next(store);
+    }
+    QHash<QString, async::SharedTask<>> &running = flights()[&db];
+    QList<async::SharedTask<>> waits;
+    for (const LookupName &name : std::as_const(lookups)) {
+        const QString id = name.key + u'\n' + name.index;
+        auto it = running.find(id);
+        if (it == running.end()) {
+            if (!db.accIndexBuild(name.key, name.index))
+                continue;
+            it = running.insert(id, async::SharedTask<>(buildOne(&db, QPointer<QObject>(db.lifeGuard()), name)));
+        }
+        waits.append(*it);
+    }
+    for (const async::SharedTask<> &w : std::as_const(waits)) {
+        const async::SharedTask<> one = w;
+        co_await one;
+    }
+}
+
+bool LookupWarmup::isWarm(const StoreCore &db, const QList<LookupName> &lookups)
+{
+    for (const LookupName &name : lookups)
+        if (db.accIndexBuild(name.key, name.index))
+            return false;
+    return true;
+}
+
+bool LookupWarmup::wouldWait(const StoreCore &db, const QList<LookupName> &lookups)
+{
+    for (const LookupName &name : lookups)
+        if (db.accCount(name.key) > kIndexedInAStep && db.accIndexBuild(name.key, name.index))
+            return true;
+    return false;
+}
+
+QList<LookupName> LookupWarmup::afterLoad()
+{
+    return StockSearch::lookups() + PartyLedger::lookups();
+}
+
+} // namespace vamlor::acc
