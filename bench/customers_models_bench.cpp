@@ -1,8 +1,9 @@
 // What the customer pages cost as the books grow, each beside the same work
 // on small books:
 //   CustomersFirstOpen the customers page the first time: every customer's
-//                   sales figures and debt read from the books in steps of
-//                   the event loop (longestStepMs: the longest of them);
+//                   sales figures and debt read from the books, in steps of
+//                   the event loop on small books and on the thread pool on
+//                   large ones (longestStepMs: the longest turn of the loop);
 //   CustomersReadAtOnce the same reading in one go (the debtors page);
 //   CustomersOwnersIdle the idle steps after it: which customer each
 //                   document belongs to, to follow the next change;
@@ -66,7 +67,12 @@ void BM_CustomersFirstOpen(benchmark::State &state)
         model.invalidate();
         if (!timed([&] { return model.view().loading; }))
             state.SkipWithError("the first opening did not load in steps");
-        while (timed([] { return models::CustomerFigures::instance().readStep(); })) {
+        // Small books are read in steps here, large ones on the thread pool:
+        // the event loop turns until the figures are kept.
+        while (timed([&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return model.view().loading;
+        })) {
         }
         benchmark::DoNotOptimize(timed([&] { return model.view(); }));
     }

@@ -3,7 +3,6 @@
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
 #include "acc/books_copy.h"
-#include "acc/lookup_warmup.h"
 #include "core/async/detach.h"
 #include "core/async/off_thread.h"
 
@@ -54,10 +53,8 @@ std::shared_ptr<const CustomerBooks> CustomerFigures::keptBooks(const js::Value 
     }
     if (reading_.contains(key) || away_.contains(key))
         return nullptr;
-    if (quickToRead(db)) {
-        reading_.insert(key,
-                        Reading{pharmacyId, std::make_shared<CustomerBooks>(db, pharmacyId, CustomerBooks::InSteps{}), {}});
-        QTimer::singleShot(0, this, &CustomerFigures::readingIdleStep);
+    if (CustomerBooks::quickToRead(db)) {
+        readInSteps(key, pharmacyId);
     } else {
         away_.insert(key, Reading{pharmacyId, nullptr, {}});
         async::detach(readAway(key, pharmacyId));
@@ -65,10 +62,11 @@ std::shared_ptr<const CustomerBooks> CustomerFigures::keptBooks(const js::Value 
     return nullptr;
 }
 
-bool CustomerFigures::quickToRead(const acc::AccountingDB &db)
+void CustomerFigures::readInSteps(const QString &key, const js::Value &pharmacyId)
 {
-    return db.accCount(acc::CollectionKeys::kSales()) <= acc::LookupWarmup::kIndexedInAStep &&
-           db.accCount(acc::CollectionKeys::kJournal()) <= acc::LookupWarmup::kIndexedInAStep;
+    const acc::AccountingDB &db = acc::AccountingDB::instance();
+    reading_.insert(key, Reading{pharmacyId, std::make_shared<CustomerBooks>(db, pharmacyId, CustomerBooks::InSteps{}), {}});
+    QTimer::singleShot(0, this, &CustomerFigures::readingIdleStep);
 }
 
 QCoro::Task<> CustomerFigures::readAway(QString key, js::Value pharmacyId)
@@ -92,11 +90,7 @@ QCoro::Task<> CustomerFigures::readAway(QString key, js::Value pharmacyId)
     Reading r = std::move(*it);
     away_.erase(it);
     if (!books) {
-        // Read here in steps instead.
-        const acc::AccountingDB &db = acc::AccountingDB::instance();
-        reading_.insert(key,
-                        Reading{pharmacyId, std::make_shared<CustomerBooks>(db, pharmacyId, CustomerBooks::InSteps{}), {}});
-        QTimer::singleShot(0, this, &CustomerFigures::readingIdleStep);
+        readInSteps(key, pharmacyId); // here instead
         co_return;
     }
     r.books = std::move(books);

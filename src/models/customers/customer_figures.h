@@ -74,8 +74,8 @@ private:
     // Reads the figures of large books on the thread pool, then keeps them
     // as readStep keeps what it read.
     QCoro::Task<> readAway(QString key, js::Value pharmacyId);
-    // The books are read at once in steps of the event loop without pause.
-    static bool quickToRead(const acc::AccountingDB &db);
+    // Begins a reading in steps of the event loop.
+    void readInSteps(const QString &key, const js::Value &pharmacyId);
 
     QHash<QString, std::shared_ptr<CustomerBooks>> kept_; // pharmacy id text -> figures
     QHash<QString, Reading> reading_;                     // pharmacy id text -> figures being read

@@ -1,8 +1,6 @@
 #include "models/customers/customer_profile_model.h"
 
 #include "acc/books_copy.h"
-#include "acc/collection_keys.h"
-#include "acc/lookup_warmup.h"
 #include "acc/parties_book.h"
 #include "acc/views/customer_view.h"
 #include "acc/views/sale_view.h"
@@ -12,6 +10,7 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/customers/customer_form.h"
+#include "models/customers/customer_rows.h"
 #include "models/customers/customer_payment_form.h"
 #include "models/kit/given_text.h"
 
@@ -65,9 +64,7 @@ QCoro::Task<CustomerProfileModel::Reading> CustomerProfileModel::readAway(js::Va
 
 bool CustomerProfileModel::quickToRead()
 {
-    const acc::PartiesBook &db = acc::partiesBook();
-    return db.accCount(acc::CollectionKeys::kSales()) <= acc::LookupWarmup::kIndexedInAStep &&
-           db.accCount(acc::CollectionKeys::kJournal()) <= acc::LookupWarmup::kIndexedInAStep;
+    return CustomerBooks::quickToRead(acc::partiesBook());
 }
 
 void CustomerProfileModel::reload()
@@ -125,8 +122,12 @@ QList<QPair<QString, QString>> CustomerProfileModel::selectOptions() const
 
 QString CustomerProfileModel::selectedValue() const
 {
-    for (const auto &option : selectOptions())
-        if (!option.first.isEmpty() && option.first == idText_)
+    // The options carry the customers' id texts: looked up without making
+    // their labels (thousands of customers).
+    if (idText_.isEmpty())
+        return {};
+    for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId_))
+        if (CustomerView(v.toMap()).id() == idText_)
             return idText_;
     return {};
 }

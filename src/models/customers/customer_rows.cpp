@@ -2,6 +2,8 @@
 
 #include "acc/books_change.h"
 #include "acc/accounting_db.h"
+#include "acc/lookup_warmup.h"
+#include "acc/parties_book.h"
 #include "acc/party_ledger.h"
 #include "acc/views/customer_view.h"
 #include "acc/views/sale_view.h"
@@ -86,6 +88,12 @@ CustomerBooks::CustomerBooks(const acc::AccountingDB &db, const js::Value &pharm
     // The books as they were when the reading began: a change never
     // announced while it goes on is seen at the next use.
     readAt = signature(db);
+}
+
+bool CustomerBooks::quickToRead(const acc::PartiesBook &books)
+{
+    return books.accCount(acc::CollectionKeys::kSales()) <= acc::LookupWarmup::kIndexedInAStep &&
+           books.accCount(acc::CollectionKeys::kJournal()) <= acc::LookupWarmup::kIndexedInAStep;
 }
 
 bool CustomerBooks::readUntil(const QDeadlineTimer &deadline)

@@ -15,6 +15,7 @@
 
 namespace vamlor::acc {
 class AccountingDB;
+class PartiesBook;
 struct BooksChange;
 }
 
@@ -55,6 +56,10 @@ public:
     {
     };
     CustomerBooks(const acc::AccountingDB &db, const js::Value &pharmacyId, InSteps);
+    // Whether the books are small enough for the figures (or one customer's
+    // account) to be read on the interface thread without a pause felt;
+    // larger ones are read on the thread pool over a copy of the books.
+    static bool quickToRead(const acc::PartiesBook &books);
     // A copy shares the table of document owners: only the copy the kept
     // figures go on with follows changes.
     CustomerBooks(const CustomerBooks &) = default;

@@ -3,11 +3,13 @@
 // ticket changed.
 
 #include "acc/accounting_db.h"
+#include "acc/lookup_warmup.h"
 #include "core/js/js_values.h"
 #include "core/settings/local_prefs.h"
 #include "models/pos/pos_controller.h"
 #include "support/acc_store_test.h"
 #include "support/offline_pos_backend.h"
+#include "support/settle.h"
 #include "ui/kit/barcode_text.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/screens/pos/cell_input.h"
@@ -271,4 +273,39 @@ TEST_F(PosItemsPaneTest, ThePageClosesWhenItIsAWindowOfItsOwnAfterASearch)
     QApplication::processEvents();
     delete page; // the list of hits was deleted twice here
     SUCCEED();
+}
+
+// Right after start-up on large books the stock's search lookups are still
+// being built away from the interface: a code scanned then (its digits and
+// Enter at once) is neither lost nor a pause of the counter. The list says
+// it is preparing, and the item is picked once the lookups are ready.
+TEST_F(PosItemsPaneTest, AScanBeforeTheSearchIsReadyIsPickedOnceItIs)
+{
+    js::List stock = AccountingDB::instance().accReadAll(AccountingDB::kStock());
+    for (int i = 0; i <= int(acc::LookupWarmup::kIndexedInAStep); ++i) {
+        Record item;
+        item.insert("id"_L1, u"bulk%1"_s.arg(i));
+        item.insert("pharmacyId"_L1, 42);
+        item.insert("name"_L1, u"صنف رقم %1"_s.arg(i));
+        item.insert("barcode"_L1, u"7%1"_s.arg(i, 6, 10, QLatin1Char('0')));
+        stock.append(item);
+    }
+    AccountingDB::instance().accWriteAllLocal(AccountingDB::kStock(), stock);
+    QStringList picked;
+    PosSearchField box(
+        Value(42), [&picked](const Value &id, const QString &) { picked.append(js::jsStr(id)); },
+        [](const Value &) {}, models::PosSearchModel::Backend{});
+    box.resize(400, 40);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.setFocus();
+    QTest::keyClicks(&box, u"7000042"_s);
+    EXPECT_TRUE(box.model().preparing());
+    EXPECT_EQ(box.rowCount(), 1); // the preparing row
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_TRUE(picked.isEmpty());
+    ASSERT_TRUE(test::spinUntil([&] { return !picked.isEmpty(); }));
+    EXPECT_EQ(picked, QStringList{u"bulk42"_s});
+    EXPECT_TRUE(box.text().isEmpty());
+    EXPECT_FALSE(box.model().preparing());
 }
