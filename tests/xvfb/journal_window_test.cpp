@@ -188,6 +188,7 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     {
         SCOPED_TRACE("expenses page");
         test::expectTextsFit(expenses);
+        test::expectGridFiguresFit(expenses);
     }
     KvButton *edit = nullptr;
     ASSERT_TRUE(test::spinUntil(
@@ -248,6 +249,7 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     {
         SCOPED_TRACE("vouchers page");
         test::expectTextsFit(vouchers);
+        test::expectGridFiguresFit(vouchers);
     }
 
     // 3. The journal by type, then by the cash account's name.
@@ -288,6 +290,7 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     {
         SCOPED_TRACE("journal page");
         test::expectTextsFit(journal);
+        EXPECT_FALSE(test::expectGridFiguresFit(journal).isEmpty());
     }
 
     // 4. The trial balance as of ten days ago, picked in the calendar, printed.
@@ -320,6 +323,7 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     {
         SCOPED_TRACE("trial balance page");
         test::expectTextsFit(balance);
+        EXPECT_FALSE(test::expectGridFiguresFit(balance).isEmpty());
     }
     ASSERT_NO_FATAL_FAILURE(test::pressByKeys(test::buttonIn(balance, u"🖨 طباعة"_s)));
     ASSERT_TRUE(test::spinUntil([&] { return !sink.jobs.isEmpty(); }, test::kWalkLimitMs));
