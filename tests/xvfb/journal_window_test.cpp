@@ -208,7 +208,8 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     }
     test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, test::kWalkLimitMs));
-    ASSERT_TRUE(test::spinUntil([&] { return std::abs(db().totalExpenses(pid) - expensesTotalBefore - 175.5) < 1e-6; }, 3000));
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return std::abs(db().totalExpenses(pid) - expensesTotalBefore - 175.5) < 1e-6; }, 3000));
     ASSERT_TRUE(test::spinUntil([&] { return expenses->tiles().at(0)->value() == monthExpenses(pid); }, 3000));
     KvButton *del = nullptr;
     ASSERT_TRUE(test::spinUntil(
@@ -224,6 +225,12 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     ASSERT_TRUE(vouchers);
     const VouchersScreen::Form &receipt = vouchers->form(true);
     ASSERT_TRUE(test::spinUntil([&] { return receipt.amount->hasFocus(); }, test::kWalkLimitMs));
+    // The demo's registers fill the page below the forms: once they are in,
+    // the page scrolls and its fields have the width they keep.
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return !vouchers->controller(true)->items().isEmpty() && !vouchers->controller(false)->items().isEmpty(); },
+        test::kWalkLimitMs));
+    QTest::qWait(100);
     const Debtor debtor = topDebtor(pid);
     ASSERT_GT(debtor.balance, 90) << "the demo sells on credit";
     const double before = debtor.balance;
