@@ -174,6 +174,9 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     ASSERT_TRUE(expenses);
     ASSERT_TRUE(test::spinUntil([&] { return expenses->amountField()->hasFocus(); }, test::kWalkLimitMs))
         << "the expenses page opens with no field focused";
+    // As on the vouchers page: the register in first, then the keys.
+    ASSERT_TRUE(test::spinUntil([&] { return !expenses->list()->controller()->items().isEmpty(); }, test::kWalkLimitMs));
+    QTest::qWait(100);
     ASSERT_NO_FATAL_FAILURE(test::pickByKeys(expenses->categorySelect(), u"صيانة"_s));
     ASSERT_NO_FATAL_FAILURE(test::typeInto(expenses->amountField(), u"150"_s));
     ASSERT_NO_FATAL_FAILURE(test::typeInto(expenses->noteField(), u"إصلاح البراد"_s));
