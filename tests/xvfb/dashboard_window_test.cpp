@@ -152,6 +152,7 @@ TEST_F(DashboardWindow, TheFirstPageFollowsTheBooksAndItsCardsAndThePlanWorkByKe
     {
         SCOPED_TRACE("dashboard");
         test::expectTextsFit(page);
+        test::expectGridFiguresFit(page);
         test::expectFramesOnPage(page, 6);
         test::expectJoinedInAppFont(page->font(), u"إجراءات سريعة — انقر لبدء العمل"_s);
     }
@@ -185,6 +186,7 @@ TEST_F(DashboardWindow, TheFirstPageFollowsTheBooksAndItsCardsAndThePlanWorkByKe
     {
         SCOPED_TRACE("forecast");
         test::expectTextsFit(forecast);
+        EXPECT_FALSE(test::expectGridFiguresFit(forecast).isEmpty());
     }
     ASSERT_NO_FATAL_FAILURE(test::pressByKeys(forecast->exportButton()));
     ASSERT_TRUE(test::toastShows(window, u"تم تصدير اقتراح الطلبية"_s)) << test::toastTexts(window).join(u'|').toStdString();

@@ -174,6 +174,9 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     ASSERT_TRUE(expenses);
     ASSERT_TRUE(test::spinUntil([&] { return expenses->amountField()->hasFocus(); }, test::kWalkLimitMs))
         << "the expenses page opens with no field focused";
+    // As on the vouchers page: the register in first, then the keys.
+    ASSERT_TRUE(test::spinUntil([&] { return !expenses->list()->controller()->items().isEmpty(); }, test::kWalkLimitMs));
+    QTest::qWait(100);
     ASSERT_NO_FATAL_FAILURE(test::pickByKeys(expenses->categorySelect(), u"صيانة"_s));
     ASSERT_NO_FATAL_FAILURE(test::typeInto(expenses->amountField(), u"150"_s));
     ASSERT_NO_FATAL_FAILURE(test::typeInto(expenses->noteField(), u"إصلاح البراد"_s));
@@ -188,6 +191,7 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     {
         SCOPED_TRACE("expenses page");
         test::expectTextsFit(expenses);
+        test::expectGridFiguresFit(expenses);
     }
     KvButton *edit = nullptr;
     ASSERT_TRUE(test::spinUntil(
@@ -207,7 +211,8 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     }
     test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, test::kWalkLimitMs));
-    ASSERT_TRUE(test::spinUntil([&] { return std::abs(db().totalExpenses(pid) - expensesTotalBefore - 175.5) < 1e-6; }, 3000));
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return std::abs(db().totalExpenses(pid) - expensesTotalBefore - 175.5) < 1e-6; }, 3000));
     ASSERT_TRUE(test::spinUntil([&] { return expenses->tiles().at(0)->value() == monthExpenses(pid); }, 3000));
     KvButton *del = nullptr;
     ASSERT_TRUE(test::spinUntil(
@@ -223,6 +228,12 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     ASSERT_TRUE(vouchers);
     const VouchersScreen::Form &receipt = vouchers->form(true);
     ASSERT_TRUE(test::spinUntil([&] { return receipt.amount->hasFocus(); }, test::kWalkLimitMs));
+    // The demo's registers fill the page below the forms: once they are in,
+    // the page scrolls and its fields have the width they keep.
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return !vouchers->controller(true)->items().isEmpty() && !vouchers->controller(false)->items().isEmpty(); },
+        test::kWalkLimitMs));
+    QTest::qWait(100);
     const Debtor debtor = topDebtor(pid);
     ASSERT_GT(debtor.balance, 90) << "the demo sells on credit";
     const double before = debtor.balance;
@@ -248,6 +259,7 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     {
         SCOPED_TRACE("vouchers page");
         test::expectTextsFit(vouchers);
+        test::expectGridFiguresFit(vouchers);
     }
 
     // 3. The journal by type, then by the cash account's name.
@@ -288,6 +300,7 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     {
         SCOPED_TRACE("journal page");
         test::expectTextsFit(journal);
+        EXPECT_FALSE(test::expectGridFiguresFit(journal).isEmpty());
     }
 
     // 4. The trial balance as of ten days ago, picked in the calendar, printed.
@@ -320,6 +333,7 @@ TEST_F(JournalWindow, ExpensesVouchersJournalAndTrialBalanceByKeys)
     {
         SCOPED_TRACE("trial balance page");
         test::expectTextsFit(balance);
+        EXPECT_FALSE(test::expectGridFiguresFit(balance).isEmpty());
     }
     ASSERT_NO_FATAL_FAILURE(test::pressByKeys(test::buttonIn(balance, u"🖨 طباعة"_s)));
     ASSERT_TRUE(test::spinUntil([&] { return !sink.jobs.isEmpty(); }, test::kWalkLimitMs));

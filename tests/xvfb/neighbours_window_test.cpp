@@ -125,6 +125,7 @@ TEST_F(NeighboursWindow, ANewCardSendsTakesBackAndIsPaidByKeys)
     {
         SCOPED_TRACE("card after the exchange");
         test::expectTextsFit(page);
+        EXPECT_FALSE(test::expectGridFiguresFit(page).isEmpty());
         test::expectJoinedInAppFont(page->nameInput()->input()->font(), u"صيدلية الرحمة"_s);
     }
 
@@ -141,6 +142,7 @@ TEST_F(NeighboursWindow, ANewCardSendsTakesBackAndIsPaidByKeys)
     {
         SCOPED_TRACE("current account");
         test::expectTextsFit(account);
+        test::expectGridFiguresFit(account);
         test::expectFramesOnPage(account, 4);
     }
     QComboBox *type = nullptr;

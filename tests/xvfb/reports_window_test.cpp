@@ -165,6 +165,7 @@ TEST_F(ReportsWindow, OpensByKeysVisitsEveryTabInDollarsAndSavesAndPrints)
         test::shoot(window, u"reports_tab_"_s + key);
         SCOPED_TRACE(key.toStdString());
         test::expectTextsFit(page);
+        test::expectGridFiguresFit(page);
         if (i != int(rep::TabIndex::financial))
             continue;
         // The balance sheet of three months: both sides the trial
@@ -197,6 +198,7 @@ TEST_F(ReportsWindow, OpensByKeysVisitsEveryTabInDollarsAndSavesAndPrints)
     {
         SCOPED_TRACE("overview in dollars");
         test::expectTextsFit(page);
+        test::expectGridFiguresFit(page);
     }
 
     // 5. The overview's tables as CSV in the Downloads folder.

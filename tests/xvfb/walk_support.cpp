@@ -8,6 +8,7 @@
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_grid.h"
+#include "ui/kit/kv_grid_style.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_suggest_item.h"
 #include "ui/kit/kv_toast.h"
@@ -697,6 +698,42 @@ QStringList expectTextsFit(QWidget *root, const TextFitRules &rules)
     expectLabelsFit(root, checked);
     expectButtonsFit(root, rules, checked);
     expectHintsFit(root, rules, checked);
+    return checked;
+}
+
+QStringList expectGridFiguresFit(QWidget *root)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QStringList checked;
+    for (KvGrid *grid : root->findChildren<KvGrid *>()) {
+        if (!grid->isVisibleTo(root))
+            continue;
+        const KvGridStyle &style = grid->tableStyle();
+        const QList<models::KvColumn> &columns = grid->columns();
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const KvGridRow &row = grid->rows().at(r);
+            for (int c = 0; c < std::min<int>(int(row.size()), int(columns.size())); ++c) {
+                const KvGridCell &cell = row.at(c);
+                if (!columns.at(c).numeric || cell.kind() != KvGridCell::Kind::Text || cell.isColSpan() ||
+                    cell.span() > 1 || cell.plainText().isEmpty())
+                    continue;
+                const QRect box = grid->cellRect(r, c);
+                if (box.isNull())
+                    continue;
+                const KvGridCell::TextStyle &look = cell.style();
+                const QFont font = appFont(look.sizeUnits > 0 ? look.sizeUnits : style.fontSize,
+                                           look.bold ? QFont::DemiBold : QFont::Normal);
+                // Within a pixel: the grid measures in fractions and rounds
+                // its widths.
+                const int room = box.width() - 2 * px(style.cellPaddingH) - 1;
+                EXPECT_LE(QFontMetricsF(font).horizontalAdvance(cell.plainText()), room + 1)
+                    << "the figure '" << cell.plainText().toStdString() << "' (row " << r << ", column " << c
+                    << ") is cut";
+                checked << cell.plainText();
+            }
+        }
+    }
     return checked;
 }
 

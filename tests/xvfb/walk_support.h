@@ -192,6 +192,12 @@ QStringList expectTextsFit(QWidget *root, const TextFitRules &rules = {});
 // pixels at both ends.
 QRect lineEditTextBox(QLineEdit *field);
 
+// The one-line texts of the figure (numeric) columns of every grid shown
+// under root fit their cells within the paddings, in the font the grid draws
+// them in (bold ones bold): a figure too wide is cut at its sign or its
+// currency. Answers the texts it looked at.
+QStringList expectGridFiguresFit(QWidget *root);
+
 // The Arabic letters of text take their joined forms: the shaped text uses
 // other glyphs than its letters set apart, no more glyphs than letters, all
 // from the application font, none missing.
