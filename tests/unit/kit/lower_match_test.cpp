@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct MatchCase
+struct LowerMatchCase
 {
     const char *name;
     QString text;
@@ -19,11 +19,11 @@ struct MatchCase
     bool kept;
 };
 
-class LowerMatchOf : public ::testing::TestWithParam<MatchCase> {};
+class LowerMatchOf : public ::testing::TestWithParam<LowerMatchCase> {};
 
 TEST_P(LowerMatchOf, KeepsWhatTheLowerCasedTextHolds)
 {
-    const MatchCase &c = GetParam();
+    const LowerMatchCase &c = GetParam();
     ASSERT_EQ(c.text.toLower().contains(c.query), c.kept) << "the table's own expectation";
     const LowerMatch match(c.query);
     EXPECT_EQ(match.in(QByteArrayView(c.text.toUtf8())), c.kept);
@@ -33,22 +33,22 @@ TEST_P(LowerMatchOf, KeepsWhatTheLowerCasedTextHolds)
 INSTANTIATE_TEST_SUITE_P(
     Texts, LowerMatchOf,
     ::testing::Values(
-        MatchCase{"arabic_word_inside", u"قيد رقم 12"_s, u"رقم"_s, true},
-        MatchCase{"arabic_word_absent", u"قيد رقم 12"_s, u"الصندوق"_s, false},
-        MatchCase{"upper_case_reference_by_lower_case_query", u"R-12"_s, u"r-1"_s, true},
-        MatchCase{"upper_case_reference_by_its_digits", u"R-12"_s, u"-12"_s, true},
-        MatchCase{"upper_case_reference_and_an_arabic_query", u"R-12"_s, u"ص"_s, false},
-        MatchCase{"upper_case_letters_that_lower_into_the_query", u"INV-1 بيع"_s, u"inv-1 ب"_s, true},
-        MatchCase{"upper_case_letters_never_meeting_the_query", u"ABC"_s, u"abd"_s, false},
-        MatchCase{"latin_letters_beyond_ascii", u"ÄRGER"_s, u"är"_s, true},
-        MatchCase{"a_capital_that_lowers_into_two_characters", u"İSTANBUL"_s, u"i\u0307s"_s, true},
-        MatchCase{"greek_capital", u"ΣΑ"_s, u"σα"_s, true},
-        MatchCase{"a_mark_between_directions", u"A\u200FB"_s, u"a\u200fb"_s, true},
-        MatchCase{"arabic_indic_digits", u"فاتورة ٤٥"_s, u"٤٥"_s, true},
-        MatchCase{"empty_query_keeps_everything", u"بيع"_s, QString(), true},
-        MatchCase{"empty_text_holds_nothing", QString(), u"a"_s, false},
-        MatchCase{"query_longer_than_the_text", u"بيع"_s, u"بيع نقدي"_s, false},
-        MatchCase{"a_query_of_a_broken_surrogate", u"abc"_s, QString(QChar(0xd800)), false}),
+        LowerMatchCase{"arabic_word_inside", u"قيد رقم 12"_s, u"رقم"_s, true},
+        LowerMatchCase{"arabic_word_absent", u"قيد رقم 12"_s, u"الصندوق"_s, false},
+        LowerMatchCase{"upper_case_reference_by_lower_case_query", u"R-12"_s, u"r-1"_s, true},
+        LowerMatchCase{"upper_case_reference_by_its_digits", u"R-12"_s, u"-12"_s, true},
+        LowerMatchCase{"upper_case_reference_and_an_arabic_query", u"R-12"_s, u"ص"_s, false},
+        LowerMatchCase{"upper_case_letters_that_lower_into_the_query", u"INV-1 بيع"_s, u"inv-1 ب"_s, true},
+        LowerMatchCase{"upper_case_letters_never_meeting_the_query", u"ABC"_s, u"abd"_s, false},
+        LowerMatchCase{"latin_letters_beyond_ascii", u"ÄRGER"_s, u"är"_s, true},
+        LowerMatchCase{"a_capital_that_lowers_into_two_characters", u"İSTANBUL"_s, u"i\u0307s"_s, true},
+        LowerMatchCase{"greek_capital", u"ΣΑ"_s, u"σα"_s, true},
+        LowerMatchCase{"a_mark_between_directions", u"A\u200FB"_s, u"a\u200fb"_s, true},
+        LowerMatchCase{"arabic_indic_digits", u"فاتورة ٤٥"_s, u"٤٥"_s, true},
+        LowerMatchCase{"empty_query_keeps_everything", u"بيع"_s, QString(), true},
+        LowerMatchCase{"empty_text_holds_nothing", QString(), u"a"_s, false},
+        LowerMatchCase{"query_longer_than_the_text", u"بيع"_s, u"بيع نقدي"_s, false},
+        LowerMatchCase{"a_query_of_a_broken_surrogate", u"abc"_s, QString(QChar(0xd800)), false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
