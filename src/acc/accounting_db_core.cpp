@@ -7,6 +7,7 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
+#include "core/js/packed_fields.h"
 #include "core/js/number_text.h"
 #include "core/platform/clock.h"
 #include "core/platform/random_source.h"
@@ -470,6 +471,23 @@ void StoreCore::FieldsSnapshot::itemFieldsAt(qsizetype i, QLatin1StringView list
         return;
     for (const Value &item : items.toArray())
         visit(fieldValues(item.toMap(), itemKeys));
+}
+
+void StoreCore::FieldsSnapshot::readAt(qsizetype i, js::PackedFields &fields) const
+{
+    if (packed_) {
+        // A walk reads the records in order, each from its own block of the
+        // heap: the bytes of one a few places on are asked for now, so that
+        // the walk does not wait for memory at every record.
+        constexpr qsizetype kAhead = 8;
+        if (i + kAhead < rows_.size()) {
+            const QByteArray &next = rows_.at(i + kAhead);
+            for (qsizetype at = 0; at < next.size(); at += 64)
+                __builtin_prefetch(next.constData() + at);
+        }
+        fields.read(rows_.at(i));
+    } else
+        fields.hold(js::packRecord(list_.at(i).toMap()));
 }
 
 qsizetype StoreCore::accCount(const QString &key) const

@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/account_places.h"
 #include "acc/date_range.h"
 #include "acc/record_helpers.h"
 
@@ -137,33 +138,42 @@ AccountingDB::Record JournalBook::trialBalance(const Value &pharmacyId, const Va
         double debit = 0;
         double credit = 0;
     };
-    QHash<QString, Sums> sums;
-    // No sorting needed: sums do not depend on the order. Only the fields
-    // summed are read of each entry, and its lines without building them.
-    const FieldsSnapshot journal = accFieldsSnapshot(kJournal(), {"pharmacyId"_L1, "date"_L1});
-    const QList<QLatin1StringView> lineFields{"account"_L1, "debit"_L1, "credit"_L1};
-    const auto addLine = [&sums](const QList<Value> &l) {
-        Sums &s = sums[js::jsStr(l.at(0))];
-        s.debit += js::pf(l.at(1));
-        s.credit += js::pf(l.at(2));
-    };
+    // Sums do not depend on the order, so nothing is sorted. One walk over
+    // each entry's bytes gives its fields and its lines' bytes; a line's sums
+    // are kept at its account's place, found by the stored code's bytes.
+    AccountPlaces places(js::jsStr);
+    std::vector<Sums> sums;
+    const FieldsSnapshot journal = accFieldsSnapshot(kJournal(), {});
+    const QByteArray pidText = pharmacyId.isString() ? pharmacyId.toString().toUtf8() : QByteArray();
+    js::PackedFields entry({"pharmacyId"_L1, "date"_L1, "lines"_L1});
+    js::PackedItems line({"account"_L1, "debit"_L1, "credit"_L1});
     for (qsizetype i = 0; i < journal.size(); ++i) {
-        const QList<Value> e = journal.fieldsAt(i);
-        if (e.at(0) != pharmacyId)
+        journal.readAt(i, entry);
+        if (!entry.at(0).equals(pharmacyId, pidText))
             continue;
         if (bounded) {
-            const double t = js::jsTime(e.at(1));
+            const double t = entry.at(1).time();
             if (!end || std::isnan(t) || !(t < double(*end)))
                 continue;
         }
-        journal.itemFieldsAt(i, "lines"_L1, lineFields, addLine);
+        for (line.over(entry.at(2)); line.next();) {
+            const qsizetype place = places.placeOf(line.at(0));
+            if (size_t(place) == sums.size())
+                sums.emplace_back();
+            Sums &s = sums[size_t(place)];
+            s.debit += js::pf(line.at(1).value());
+            s.credit += js::pf(line.at(2).value());
+        }
     }
+    QHash<QString, Sums> byCode;
+    for (qsizetype p = 0; p < places.size(); ++p)
+        byCode.insert(places.codeAt(p), sums[size_t(p)]);
 
     List rows;
     double totalDebitBal = 0;
     double totalCreditBal = 0;
     for (const Account &a : ChartOfAccounts::rows()) {
-        const Sums s = sums.value(QString(a.code));
+        const Sums s = byCode.value(QString(a.code));
         if (s.debit == 0 && s.credit == 0)
             continue;
         const double debitBalance = s.debit - s.credit > 0 ? s.debit - s.credit : 0;

@@ -26,6 +26,10 @@
 #include <memory>
 #include <optional>
 
+namespace vamlor::js {
+class PackedFields;
+}
+
 namespace vamlor::acc {
 
 class AccountingDB;
@@ -73,6 +77,9 @@ public:
         // record at i, without decoding the record; safe on any thread.
         void itemFieldsAt(qsizetype i, QLatin1StringView listKey, const QList<QLatin1StringView> &itemKeys,
                           const std::function<void(const QList<Value> &)> &visit) const;
+        // The record at i into `fields`, its values read off its stored
+        // bytes (the snapshot must outlive them); safe on any thread.
+        void readAt(qsizetype i, js::PackedFields &fields) const;
 
     private:
         friend class StoreCore;

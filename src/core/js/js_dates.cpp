@@ -124,7 +124,10 @@ bool inInstantRange(qint64 ms)
     return ms >= -kMaxInstantMs && ms <= kMaxInstantMs;
 }
 
-QStringView jsTrimmed(QStringView s)
+// The date readers below take UTF-16 texts and, for dates read off a packed
+// record's bytes without making a QString, ASCII ones.
+template<typename View>
+View jsTrimmed(View s)
 {
     qsizetype begin = 0;
     qsizetype end = s.size();
@@ -136,7 +139,8 @@ QStringView jsTrimmed(QStringView s)
 }
 
 // Reads exactly `count` ASCII digits at pos; -1 when they are not there.
-qint64 readDigits(QStringView s, qsizetype &pos, int count)
+template<typename View>
+qint64 readDigits(View s, qsizetype &pos, int count)
 {
     if (pos + count > s.size())
         return -1;
@@ -151,7 +155,8 @@ qint64 readDigits(QStringView s, qsizetype &pos, int count)
     return n;
 }
 
-bool at(QStringView s, qsizetype pos, char16_t c)
+template<typename View>
+bool at(View s, qsizetype pos, char16_t c)
 {
     return pos < s.size() && s[pos].unicode() == c;
 }
@@ -170,9 +175,10 @@ struct ScannedText
 // sort:
 //   yyyy[-MM[-dd]]                                     midnight UTC
 //   yyyy-MM-dd(T| )HH:mm[:ss[.f{1,9}]][Z|±hh[:]mm]     local unless zoned
-std::optional<ScannedText> scanDateText(QStringView text)
+template<typename View>
+std::optional<ScannedText> scanDateText(View text)
 {
-    const QStringView s = jsTrimmed(text);
+    const View s = jsTrimmed(text);
     qsizetype pos = 0;
     const qint64 year = readDigits(s, pos, 4);
     if (year < 0)
@@ -247,7 +253,8 @@ std::optional<ScannedText> scanDateText(QStringView text)
     return ScannedText{rolledEpochDay(year, month, day), msOfDay, utc};
 }
 
-std::optional<qint64> textInstantMs(QStringView text)
+template<typename View>
+std::optional<qint64> textInstantMs(View text)
 {
     const auto scanned = scanDateText(text);
     if (!scanned)
@@ -273,7 +280,7 @@ std::optional<qint64> instantMs(const Value &value)
         return qint64(d);
     }
     case Value::String:
-        return textInstantMs(value.toString());
+        return textInstantMs(QStringView(value.toString()));
     case Value::DateTime: {
         const QDateTime dt = value.toDateTime();
         if (!dt.isValid())
@@ -299,7 +306,7 @@ std::optional<Fields> localFieldsOf(const Value &value)
 // anything that already carries a time or a zone does not read.
 std::optional<qint64> localDayBoundMs(const QString &plainDate, int dayOffset)
 {
-    const auto scanned = scanDateText(QString(plainDate + QLatin1StringView("T00:00:00")));
+    const auto scanned = scanDateText(QStringView(QString(plainDate + QLatin1StringView("T00:00:00"))));
     if (!scanned)
         return std::nullopt;
     // Midnight of the calendar day, converted on its own: days around a clock
@@ -378,6 +385,12 @@ std::optional<QDateTime> jsDate(const Value &value)
 double jsTime(const Value &value)
 {
     const auto ms = instantMs(value);
+    return ms ? double(*ms) : std::numeric_limits<double>::quiet_NaN();
+}
+
+double jsTextTime(QLatin1StringView text)
+{
+    const auto ms = textInstantMs(text);
     return ms ? double(*ms) : std::numeric_limits<double>::quiet_NaN();
 }
 

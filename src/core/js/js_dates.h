@@ -38,6 +38,9 @@ std::optional<QDateTime> jsDate(const Value &value);
 
 // Epoch milliseconds of jsDate(value), NaN when it gives none.
 double jsTime(const Value &value);
+// jsTime of a text value given as Latin-1 characters: the ASCII of a date
+// read off a record's stored bytes, read without making a QString of it.
+double jsTextTime(QLatin1StringView text);
 
 // yyyy-MM-ddTHH:mm:ss.sssZ in UTC. Years outside 0..9999 use the extended
 // form (sign and six digits). An invalid date-time gives an empty text.

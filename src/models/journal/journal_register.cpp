@@ -1,13 +1,13 @@
 #include "models/journal/journal_register.h"
 
+#include "acc/account_places.h"
 #include "acc/collection_keys.h"
 #include "acc/journal_book.h"
 #include "acc/time_order.h"
 #include "acc/views/journal_entry_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
-
-#include <QHash>
+#include "models/kit/lower_match.h"
 
 #include <cmath>
 #include <optional>
@@ -20,23 +20,6 @@ using acc::JournalEntryView;
 using acc::JournalLineView;
 
 namespace {
-
-// Account names lower-cased once per load: the chart is small, the journal
-// is not.
-class LowerNames
-{
-public:
-    const QString &of(const QString &code)
-    {
-        auto it = names_.find(code);
-        if (it == names_.end())
-            it = names_.insert(code, acc::JournalBook::accountName(code).toLower());
-        return it.value();
-    }
-
-private:
-    QHash<QString, QString> names_;
-};
 
 QString amountCell(bool written, double amount)
 {
@@ -84,36 +67,52 @@ JournalRegister::Kept JournalRegister::keep(const QString &query, Totals *totals
         start = js::localDayStartMs(from);
     if (!to.isEmpty())
         end = js::localNextDayStartMs(to);
-    LowerNames names;
+    const LowerMatch match(q);
+    // Whether an account's name holds the query, kept at the account's place:
+    // -1 not asked yet.
+    acc::AccountPlaces accounts(JournalLineView::textOf);
+    std::vector<signed char> nameHits;
+    const auto nameHit = [&](const js::PackedValue &account) {
+        const qsizetype place = accounts.placeOf(account);
+        if (size_t(place) == nameHits.size())
+            nameHits.push_back(
+                acc::JournalBook::accountName(accounts.codeAt(place)).toLower().contains(q) ? 1 : 0);
+        return nameHits[size_t(place)] == 1;
+    };
+    const auto textHit = [&match](const js::PackedValue &v) {
+        if (const std::optional<QByteArrayView> text = v.utf8())
+            return match.in(*text);
+        return match.in(JournalEntryView::givenOf(v.value()));
+    };
+    const QByteArray pidText = pharmacyId_.isString() ? pharmacyId_.toString().toUtf8() : QByteArray();
+    const QByteArray typeText = type.toUtf8();
     Totals sums;
-    // The journal holds every posting of the books' life: each entry is
-    // filtered and summed from the fields it needs, read off its stored bytes,
-    // and only the entries of the page shown are ever decoded whole.
-    QList<QLatin1StringView> fields{JournalEntryView::kPharmacyId, JournalEntryView::kType, JournalEntryView::kDate};
-    if (!q.isEmpty())
-        fields << JournalEntryView::kDescription << JournalEntryView::kRef;
-    const QList<QLatin1StringView> lineFields{JournalLineView::kAccount, JournalLineView::kDebit,
-                                              JournalLineView::kCredit};
-    Kept out{acc::journalBook().accFieldsSnapshot(acc::CollectionKeys::kJournal(), fields), {}};
+    // The journal holds every posting of the books' life: one walk over each
+    // entry's stored bytes gives the fields it is filtered and summed by, its
+    // texts are searched in their stored UTF-8, and only the entries of the
+    // page shown are ever decoded whole.
+    js::PackedFields entry({JournalEntryView::kPharmacyId, JournalEntryView::kType, JournalEntryView::kDate,
+                            JournalEntryView::kDescription, JournalEntryView::kRef, JournalEntryView::kLines});
+    js::PackedItems line({JournalLineView::kAccount, JournalLineView::kDebit, JournalLineView::kCredit});
+    Kept out{acc::journalBook().accFieldsSnapshot(acc::CollectionKeys::kJournal(), {}), {}};
     std::vector<qsizetype> places;
     std::vector<double> times;
     for (qsizetype i = 0; i < out.journal.size(); ++i) {
-        const QList<js::Value> f = out.journal.fieldsAt(i);
-        if (f.at(0) != pharmacyId_ || (!type.isEmpty() && js::jsStr(f.at(1)) != type))
+        out.journal.readAt(i, entry);
+        if (!entry.at(0).equals(pharmacyId_, pidText) || (!type.isEmpty() && !entry.at(1).readsAs(type, typeText)))
             continue;
-        const double t = js::jsTime(f.at(2));
+        const double t = entry.at(2).time();
         // An entry whose date cannot be read has no place in a period.
         if ((start || end) && (std::isnan(t) || (start && t < double(*start)) || (end && !(t < double(*end)))))
             continue;
-        bool hit = q.isEmpty() || JournalEntryView::givenOf(f.at(3)).toLower().contains(q) ||
-                   JournalEntryView::givenOf(f.at(4)).toLower().contains(q);
+        bool hit = q.isEmpty() || textHit(entry.at(3)) || textHit(entry.at(4));
         double debit = 0;
         double credit = 0;
-        out.journal.itemFieldsAt(i, JournalEntryView::kLines, lineFields, [&](const QList<js::Value> &l) {
-            debit += JournalLineView::leadingNumberOf(l.at(1));
-            credit += JournalLineView::leadingNumberOf(l.at(2));
-            hit = hit || names.of(JournalLineView::textOf(l.at(0))).contains(q);
-        });
+        for (line.over(entry.at(5)); line.next();) {
+            debit += JournalLineView::leadingNumberOf(line.at(1).value());
+            credit += JournalLineView::leadingNumberOf(line.at(2).value());
+            hit = hit || nameHit(line.at(0));
+        }
         if (!hit)
             continue;
         ++sums.count;

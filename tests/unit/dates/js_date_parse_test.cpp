@@ -2,6 +2,7 @@
 
 #include "test_zone.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -53,6 +54,15 @@ TEST_P(JsDateParse, GivesTheInstantOrNone)
     const std::optional<qint64> expected = forZone(c.damascus, c.newYork);
     const auto date = jsDate(c.input);
     const double time = jsTime(c.input);
+    // An ASCII date read straight off stored bytes reads alike.
+    if (c.input.isString()) {
+        const QString text = c.input.toString();
+        if (std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() < 0x80; })) {
+            const QByteArray ascii = text.toLatin1();
+            const double fromBytes = jsTextTime(QLatin1StringView(ascii));
+            EXPECT_TRUE(std::isnan(time) ? std::isnan(fromBytes) : fromBytes == time) << ascii.constData();
+        }
+    }
     if (!expected) {
         EXPECT_FALSE(date.has_value()) << date->toString(Qt::ISODateWithMs).toStdString();
         EXPECT_TRUE(std::isnan(time));

@@ -1,5 +1,7 @@
 #include "core/js/json.h"
+#include "core/js/packed_fields.h"
 #include "core/js/packed_record.h"
+#include "core/js/js_values.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,56 @@ TEST_P(PackedFieldsOf, AreTheFieldsOfTheDecodedRecord)
     for (qsizetype i = 0; i < items.size(); ++i)
         for (qsizetype k = 0; k < itemKeys.size(); ++k)
             EXPECT_EQ(items.at(i).at(k), lines.toArray().at(i).toMap().value(itemKeys.at(k))) << i << " " << k;
+
+    // One walk gives the same fields as bytes: decoded, as UTF-8 for a text,
+    // and the same items of the lines through one reader reused.
+    PackedFields walked(keys);
+    walked.read(bytes);
+    PackedItems reader(itemKeys);
+    for (int twice = 0; twice < 2; ++twice) {
+        for (qsizetype k = 0; k < keys.size(); ++k) {
+            const Value expected = record.value(keys.at(k));
+            const PackedValue &v = walked.at(k);
+            EXPECT_EQ(v.isAbsent(), expected.isUndefined()) << keys.at(k).data();
+            EXPECT_EQ(v.value().type(), expected.type()) << keys.at(k).data();
+            EXPECT_EQ(v.value(), expected) << keys.at(k).data();
+            EXPECT_EQ(v.utf8().has_value(), expected.isString()) << keys.at(k).data();
+            if (expected.isString())
+                EXPECT_EQ(QString::fromUtf8(*v.utf8()), expected.toString());
+            const QString text = jsStr(expected);
+            EXPECT_TRUE(v.readsAs(text, text.toUtf8())) << keys.at(k).data();
+            EXPECT_TRUE(v.equals(expected, text.toUtf8())) << keys.at(k).data();
+        }
+        qsizetype n = 0;
+        for (reader.over(walked.at(5)); reader.next(); ++n)
+            for (qsizetype k = 0; k < itemKeys.size(); ++k)
+                EXPECT_EQ(reader.at(k).value(), lines.toArray().at(n).toMap().value(itemKeys.at(k))) << n;
+        EXPECT_EQ(n, items.size());
+        // A record read again through the same fields reads alike.
+        walked.read(packRecord(recordOf(R"({"id":"other","lines":[{"debit":1}]})")));
+        walked.read(bytes);
+    }
+}
+
+// A number and a text that read alike are not the same value: a pharmacy
+// filed as 7 is not the pharmacy "7".
+TEST(PackedFields, CompareAsValuesDoAndReadAsTheirTexts)
+{
+    const QByteArray bytes = packRecord(recordOf(R"({"a":7,"b":"7","c":7.5,"d":null})"));
+    PackedFields f({"a"_L1, "b"_L1, "c"_L1, "d"_L1, "e"_L1});
+    f.read(bytes);
+    EXPECT_TRUE(f.at(0).equals(Value(7), "7"));
+    EXPECT_FALSE(f.at(0).equals(Value(u"7"_s), "7"));
+    EXPECT_TRUE(f.at(1).equals(Value(u"7"_s), "7"));
+    EXPECT_FALSE(f.at(1).equals(Value(7), "7"));
+    EXPECT_FALSE(f.at(1).equals(Value(u"77"_s), "77"));
+    for (qsizetype k : {0, 1})
+        EXPECT_TRUE(f.at(k).readsAs(u"7"_s, "7")) << k;
+    EXPECT_TRUE(f.at(2).readsAs(u"7.5"_s, "7.5"));
+    EXPECT_TRUE(f.at(3).readsAs(u"null"_s, "null"));
+    EXPECT_TRUE(f.at(4).isAbsent());
+    EXPECT_TRUE(f.at(4).readsAs(u"undefined"_s, "undefined"));
+    EXPECT_FALSE(f.at(0).utf8().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,6 +168,28 @@ TEST(PackedFields, OtherOrDamagedBytesAreReadSafely)
         packedItemFields(twoLines.left(cut), "lines"_L1, {"account"_L1}, [&n](const QList<Value> &) { ++n; });
         EXPECT_TRUE(n == 0 || n == 2) << cut;
     }
+    // Through one walk, too: a cut entry gives its fields and every line, or
+    // nothing at all.
+    PackedFields walked({"id"_L1, "lines"_L1});
+    PackedItems account({"account"_L1});
+    for (qsizetype cut = 0; cut < twoLines.size(); ++cut) {
+        walked.read(twoLines.left(cut));
+        qsizetype n = 0;
+        for (account.over(walked.at(1)); account.next();)
+            ++n;
+        EXPECT_TRUE(n == 0 || n == 2) << cut;
+        EXPECT_TRUE(walked.at(0).isAbsent() || walked.at(0).value() == Value(u"je1"_s)) << cut;
+    }
+    // Another encoder's lengths not known in advance read alike.
+    walked.read(indefinite);
+    EXPECT_EQ(walked.at(0).value(), Value(u"je9"_s));
+    qsizetype n = 0;
+    for (account.over(walked.at(1)); account.next();) {
+        EXPECT_TRUE(account.at(0).isAbsent()); // an item that is not a map
+        ++n;
+    }
+    EXPECT_EQ(n, 1);
+
     // A count far beyond the bytes.
     const QByteArray huge("\xbb\x7f\xff\xff\xff\xff\xff\xff\xff\x62id\x01", 13);
     EXPECT_TRUE(packedFields(huge, {"id"_L1}).at(0).isUndefined() || packedFields(huge, {"id"_L1}).at(0) == Value(1));
