@@ -5,6 +5,8 @@
 
 #include "core/js/js_dates.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -122,16 +124,29 @@ std::optional<QList<const store::Slot *>> SalesBook::slotsDatedWithin(const Valu
     if (std::isnan(fromMs) || std::isnan(untilMs) || fromMs > untilMs)
         return out;
     const Collection *c = collectionFor(kSales());
+    const double firstDay = std::floor(fromMs / kDayMs);
+    const double lastDay = std::floor(untilMs / kDayMs);
+    // A sale filed under a day between the first and the last lies within
+    // the range: only the times of the two end days' sales are read.
+    QStringList ends;
+    for (const double day : {firstDay, lastDay})
+        if (std::isfinite(day))
+            ends.append(QString::number(qint64(day)));
+    const QList<const Slot *> endSlots = slotsFiledUnder(*days, ends);
+    const QSet<const Slot *> atEnds(endSlots.cbegin(), endSlots.cend());
     // Only the two fields the choice reads, without decoding a packed record.
     const QList<QLatin1StringView> fields{"pharmacyId"_L1, "date"_L1};
-    for (const Slot *slot : slotsFiledUnder(*days, dayKeys(*days, std::floor(fromMs / kDayMs), std::floor(untilMs / kDayMs)))) {
+    for (const Slot *slot : slotsFiledUnder(*days, dayKeys(*days, firstDay, lastDay))) {
         const QList<Value> f = c->packed ? js::packedFields(slot->packed, fields)
                                          : QList<Value>{slot->record.value(fields.at(0)), slot->record.value(fields.at(1))};
         if (f.at(0) != pharmacyId)
             continue;
-        const double t = js::jsTime(f.at(1));
-        if (t >= fromMs && t <= untilMs)
-            out.append(slot);
+        if (atEnds.contains(slot)) {
+            const double t = js::jsTime(f.at(1));
+            if (!(t >= fromMs && t <= untilMs))
+                continue;
+        }
+        out.append(slot);
     }
     return out;
 }
