@@ -107,7 +107,11 @@ ReportsModel::ReportsModel(js::Value pharmacyId, Sources sources, QObject *paren
     compute();
 }
 
-ReportsModel::~ReportsModel() = default;
+ReportsModel::~ReportsModel()
+{
+    // A closed page wants no more tabs: the computation stops at its next one.
+    running_.cancel();
+}
 
 QString ReportsModel::appliedToast()
 {
