@@ -1,11 +1,12 @@
 // What the dashboard and the forecast page cost as the books grow, each
 // beside the same work on small books:
 //   DashboardRebuild the dashboard's figures read again after a change of
-//                    the stock (the sales' figures kept): customers, stock
-//                    and its alerts, the till and the month's expenses;
-//   DashboardAfterSale the same after a change of the sales, which reads
-//                    today's sales, the latest six and the week's best
-//                    sellers again too (a sale, a pull, the page opened);
+//                    the stock (the other figures kept): stock in hand and
+//                    its alerts;
+//   DashboardAfterSale the same after a change of the sales alone: today's
+//                    sales, the latest six and the week's best sellers (a
+//                    sale at the counter also names the stock and the till,
+//                    which DashboardRebuild reads);
 //   ForecastPage     the forecast page's four tables built (30 days of sales,
 //                    supplier prices, reorder suggestions and plan).
 // Small books: 2,000 sales over 120 days and 1,000 stock items; large:
@@ -116,7 +117,10 @@ void BM_DashboardRebuild(benchmark::State &state)
 {
     DashboardBooks books(salesOf(state), stockOf(state));
     models::DashboardModel model(kPid);
+    acc::BooksChange stocked;
+    stocked.collections.insert(AccountingDB::kStock(), {});
     for (auto _ : state) {
+        acc::AccNotifiers::instance().tellBooksChanged(stocked);
         model.rebuild();
         benchmark::DoNotOptimize(model.tiles());
         benchmark::DoNotOptimize(model.bestSellers());

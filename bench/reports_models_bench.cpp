@@ -1,17 +1,24 @@
 // What the reports cost as the books grow, beside the same work on small
 // books (large: 100,000 sales of three lines over a year, 20,000 stock items,
-// 200,000 journal entries; small: a hundredth of each):
-//   ReportsApply    "تطبيق" on a month to every tab's figures: the copy of
-//                   the books taken on the interface thread, the computation
-//                   on a worker, the result back; counters give the longest
-//                   step the interface thread took meanwhile (gap_ms) and
-//                   how many steps were over 50 ms;
-//   ReportsCompute  the computation alone over the live books;
-//   ReportsStoreTotals the store's four period totals once;
+// 200,000 journal entries; small: a hundredth of each). The lookup of the
+// sales by day is built on the live books first, as the dashboard builds it
+// at sign-in.
+//   ReportsApply    "تطبيق" on a month with the overview (tab 0) or the
+//                   financial statements (tab 6) shown, to that tab's
+//                   figures: the copy of the books taken on the interface
+//                   thread, the computation on a worker, the result back.
+//                   The other tabs follow on the worker, untimed: all_ms is
+//                   the time until every tab is in; gap_ms is the longest
+//                   step the interface thread took until then and over50 how
+//                   many steps were over 50 ms;
+//   ReportsTab      one tab built alone over the live books, with what it
+//                   reads (tabs 0 to 6);
+//   ReportsCompute  every tab over the live books;
+//   ReportsStoreTotals the store's period totals over a month, in one pass;
 //   ReportsTakeCopy the interface thread's copy of the books;
 //   ReportsCsv      the stock tab's CSV bytes.
-// Goal on the large books: ReportsApply (overview and financial statements)
-// at most 200 ms, no step of the interface thread over 50 ms.
+// Goal on the large books: ReportsApply at most 200 ms for the overview and
+// for the financial statements, no step of the interface thread over 50 ms.
 
 #include "bench_main.h"
 
@@ -24,6 +31,8 @@
 #include "ui_gaps.h"
 
 #include <QEventLoop>
+
+#include <chrono>
 
 #include <benchmark/benchmark.h>
 
@@ -54,23 +63,44 @@ void BM_ReportsApply(benchmark::State &state)
     platform::FixedClock clock(kNowMs);
     models::reports::ReportsModel model(kPid, sources(&clock));
     QEventLoop loop;
+    QObject::connect(&model, &models::reports::ReportsModel::computingChanged, &loop, [&loop](bool computing) {
+        if (!computing)
+            loop.quit();
+    });
     QObject::connect(&model, &models::reports::ReportsModel::computed, &loop, &QEventLoop::quit);
-    loop.exec(); // the opening computation
+    const auto allIn = [&] {
+        while (model.computing())
+            loop.exec();
+    };
+    allIn(); // the opening computation
+    model.chooseTab(int(state.range(1)));
+    allIn();
     bench::UiGaps gaps;
     double longest = 0;
     int over50 = 0;
+    double allMs = 0;
     for (auto _ : state) {
         gaps.start();
+        const auto started = std::chrono::steady_clock::now();
         model.apply();
-        loop.exec();
+        loop.exec(); // the shown tab's figures
+        state.PauseTiming();
+        allIn();
+        allMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         gaps.stop();
         longest = std::max(longest, gaps.longestMs());
         over50 += gaps.over50();
+        state.ResumeTiming();
     }
     state.counters["gap_ms"] = longest;
     state.counters["over50"] = over50;
+    state.counters["all_ms"] = allMs / double(state.iterations());
 }
-BENCHMARK(BM_ReportsApply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReportsApply)
+    ->ArgsProduct({{0, 1}, {0, 6}})
+    ->ArgNames({"large", "tab"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ReportsCompute(benchmark::State &state)
 {
@@ -81,20 +111,30 @@ void BM_ReportsCompute(benchmark::State &state)
 }
 BENCHMARK(BM_ReportsCompute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The store's own period totals (sales, returns, cost of goods, expenses)
-// over a month, as the computation asks them twice (the period and the one
-// before): each walks the pharmacy's whole list.
+void BM_ReportsTab(benchmark::State &state)
+{
+    ReportBooks books(sizesOf(state));
+    const models::reports::ReportContext ctx = monthContext();
+    for (auto _ : state) {
+        models::reports::ReportTabMaker maker(AccountingDB::instance(), ctx, u"day"_s);
+        benchmark::DoNotOptimize(maker.make(int(state.range(1))));
+    }
+}
+BENCHMARK(BM_ReportsTab)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6}})
+    ->ArgNames({"large", "tab"})
+    ->Unit(benchmark::kMillisecond);
+
+// The store's period totals (sales, returns, cost of goods, expenses and the
+// count of sales) over a month in one pass, as the computation asks them
+// twice (the period and the one before).
 void BM_ReportsStoreTotals(benchmark::State &state)
 {
     ReportBooks books(sizesOf(state));
     const js::Value range = monthContext().range.storeRange();
     AccountingDB &store = AccountingDB::instance();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(store.totalSales(kPid, range));
-        benchmark::DoNotOptimize(store.totalSalesReturns(kPid, range));
-        benchmark::DoNotOptimize(store.totalCOGS(kPid, range));
-        benchmark::DoNotOptimize(store.totalExpenses(kPid, range));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.periodSums(kPid, range));
 }
 BENCHMARK(BM_ReportsStoreTotals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -527,6 +527,21 @@ AccountingDB::Record StoreCore::recordAt(const Collection &c, qsizetype i)
     return c.packed ? js::unpackRecord(c.rows.at(i)) : c.list.at(i).toMap();
 }
 
+StoreCore::FieldsSnapshot StoreCore::snapshotOf(const Collection &c, const QList<const Slot *> &chosen,
+                                                const QList<QLatin1StringView> &fields)
+{
+    FieldsSnapshot s;
+    s.packed_ = c.packed;
+    s.fields_ = fields;
+    for (const Slot *slot : chosen) {
+        if (c.packed)
+            s.rows_.append(slot->packed);
+        else
+            s.list_.append(slot->record);
+    }
+    return s;
+}
+
 qsizetype StoreCore::sizeOf(const Collection &c)
 {
     return c.packed ? c.rows.size() : c.list.size();

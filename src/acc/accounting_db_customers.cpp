@@ -159,10 +159,14 @@ double PartiesBook::customerDebt(const Value &pharmacyId, const Value &customerI
 
 AccountingDB::List PartiesBook::overdueCustomers(const Value &pharmacyId) const
 {
+    List out;
+    const List customers = getCustomers(pharmacyId);
+    // Without customers there is no balance to read the books for.
+    if (customers.isEmpty())
+        return out;
     // One reading of the books for every customer.
     const PartyLedger ledger(self(), Side::Customers, pharmacyId);
-    List out;
-    for (const Value &v : getCustomers(pharmacyId))
+    for (const Value &v : customers)
         if (ledger.balance(v.toMap().value("id"_L1)) > 0)
             out.append(v);
     return out;

@@ -72,57 +72,55 @@ double JournalBook::postedCOGS(const Value &pharmacyId, const Record &document) 
     return cost > 0 ? cost : 0;
 }
 
-double JournalBook::totalSales(const Value &pharmacyId, const Value &range) const
+JournalBook::PeriodSums JournalBook::periodSums(const Value &pharmacyId, const Value &range) const
 {
     const DateRange within(range);
-    double sum = 0;
-    for (const Value &v : self().getSales(pharmacyId)) {
+    PeriodSums sums;
+    // The cost of the sales is summed apart and the returns' taken from it
+    // after, as the journal posts them.
+    for (const Value &v : self().salesInRange(pharmacyId, range)) {
         const Record s = v.toMap();
-        if (within.contains(s.value("date"_L1)))
-            sum += js::pf(s.value("totalAmount"_L1));
+        sums.sales += js::pf(s.value("totalAmount"_L1));
+        sums.cogs += postedCOGS(pharmacyId, s);
+        ++sums.saleCount;
     }
-    return sum;
-}
-
-double JournalBook::totalSalesReturns(const Value &pharmacyId, const Value &range) const
-{
-    const DateRange within(range);
-    double sum = 0;
     for (const Value &v : self().getSalesReturns(pharmacyId)) {
         const Record r = v.toMap();
         if (!within.contains(r.value("date"_L1)))
             continue;
         const Value total = r.value("totalAmount"_L1);
-        sum += js::parseFloatJs(given(total) ? total : Value(0));
+        sums.salesReturns += js::parseFloatJs(given(total) ? total : Value(0));
+        sums.cogs -= postedCOGS(pharmacyId, r);
     }
-    return sum;
+    sums.expenses = totalExpenses(pharmacyId, range);
+    return sums;
+}
+
+double JournalBook::totalSales(const Value &pharmacyId, const Value &range) const
+{
+    return periodSums(pharmacyId, range).sales;
+}
+
+double JournalBook::totalSalesReturns(const Value &pharmacyId, const Value &range) const
+{
+    return periodSums(pharmacyId, range).salesReturns;
 }
 
 double JournalBook::totalCOGS(const Value &pharmacyId, const Value &range) const
 {
-    const DateRange within(range);
-    double sum = 0;
-    for (const Value &v : self().getSales(pharmacyId)) {
-        const Record s = v.toMap();
-        if (within.contains(s.value("date"_L1)))
-            sum += postedCOGS(pharmacyId, s);
-    }
-    for (const Value &v : self().getSalesReturns(pharmacyId)) {
-        const Record r = v.toMap();
-        if (within.contains(r.value("date"_L1)))
-            sum -= postedCOGS(pharmacyId, r);
-    }
-    return sum;
+    return periodSums(pharmacyId, range).cogs;
 }
 
 double JournalBook::grossProfit(const Value &pharmacyId, const Value &range) const
 {
-    return totalSales(pharmacyId, range) - totalSalesReturns(pharmacyId, range) - totalCOGS(pharmacyId, range);
+    const PeriodSums s = periodSums(pharmacyId, range);
+    return s.sales - s.salesReturns - s.cogs;
 }
 
 double JournalBook::netProfit(const Value &pharmacyId, const Value &range) const
 {
-    return grossProfit(pharmacyId, range) - totalExpenses(pharmacyId, range);
+    const PeriodSums s = periodSums(pharmacyId, range);
+    return s.sales - s.salesReturns - s.cogs - s.expenses;
 }
 
 AccountingDB::Record JournalBook::trialBalance(const Value &pharmacyId, const Value &to) const
@@ -262,10 +260,8 @@ AccountingDB::Record JournalBook::fxAwareProfitReport(const Value &pharmacyId, c
     const DateRange within(range);
     double salesSYP = 0, salesUSD = 0, cogsSYP = 0, cogsUSD = 0;
     double returnsSYP = 0, returnsUSD = 0, expSYP = 0, expUSD = 0;
-    for (const Value &v : self().getSales(pharmacyId)) {
+    for (const Value &v : self().salesInRange(pharmacyId, range)) {
         const Record s = v.toMap();
-        if (!within.contains(s.value("date"_L1)))
-            continue;
         const double rate = rateOf(s);
         const double total = js::pf(s.value("totalAmount"_L1));
         const double cost = postedCOGS(pharmacyId, s);
@@ -330,25 +326,26 @@ QList<std::pair<QString, double>> JournalBook::topSellingProducts(const Value &p
     QList<std::pair<QString, double>> totals;
     QHash<QString, qsizetype> index;
     // Sales after the moment, through the lookup by day: a week's sales, not
-    // every sale of the books.
+    // every sale of the books; of each line only its name and quantity.
     const double after = double(sinceMs) + 1;
-    for (const Value &v : self().salesDatedWithin(pharmacyId, after, std::numeric_limits<double>::infinity())) {
-        const Record s = v.toMap();
-        for (const Value &line : itemsOf(s)) {
-            const Record l = line.toMap();
-            const Value nameValue = l.value("name"_L1);
-            const QString name = nameValue.isUndefined() ? u"null"_s : js::jsStr(nameValue);
-            const Value qtyValue = l.value("qty"_L1);
-            const double qty = js::parseFloatJs(given(qtyValue) ? qtyValue : Value(0));
-            auto it = index.constFind(name);
-            if (it == index.cend()) {
-                index.insert(name, totals.size());
-                totals.append({name, qty});
-            } else {
-                totals[*it].second += qty;
-            }
+    const FieldsSnapshot week =
+        self().salesFieldsDatedWithin(pharmacyId, after, std::numeric_limits<double>::infinity(), {});
+    const QList<QLatin1StringView> lineFields{"name"_L1, "qty"_L1};
+    const auto addLine = [&](const QList<Value> &l) {
+        const Value &nameValue = l.at(0);
+        const QString name = nameValue.isUndefined() ? u"null"_s : js::jsStr(nameValue);
+        const Value &qtyValue = l.at(1);
+        const double qty = js::parseFloatJs(given(qtyValue) ? qtyValue : Value(0));
+        auto it = index.constFind(name);
+        if (it == index.cend()) {
+            index.insert(name, totals.size());
+            totals.append({name, qty});
+        } else {
+            totals[*it].second += qty;
         }
-    }
+    };
+    for (qsizetype i = 0; i < week.size(); ++i)
+        week.itemFieldsAt(i, "items"_L1, lineFields, addLine);
     QList<std::pair<QString, double>> out;
     const bool anyNaN = std::any_of(totals.cbegin(), totals.cend(), [](const auto &t) { return std::isnan(t.second); });
     if (!anyNaN) {

@@ -16,6 +16,11 @@ public:
     // A date that cannot be read is in every range; a bound that cannot be
     // read is ignored; `to` lasts until just before the next local midnight.
     bool contains(const js::Value &date) const;
+    // Whether every date is in the range (no bound given).
+    bool all() const { return all_; }
+    // The first instant of the range and the first after it, when readable.
+    const std::optional<double> &start() const { return start_; }
+    const std::optional<double> &end() const { return end_; }
 
 private:
     bool all_ = true;

@@ -69,7 +69,18 @@ public:
     // Sum of the amounts of the pharmacy's expenses dated in the range.
     double totalExpenses(const Value &pharmacyId, const Value &range = {}) const;
     // Period figures over the pharmacy's records dated in the range
-    // ({from, to} plain local dates; absent means all time).
+    // ({from, to} plain local dates; absent means all time): all of them in
+    // one pass over the range's sales (found through the lookup by day) and
+    // returns. The single totals below are read from it.
+    struct PeriodSums
+    {
+        double sales = 0;
+        double salesReturns = 0;
+        double cogs = 0; // of the sales, less that of the returns
+        double expenses = 0;
+        qsizetype saleCount = 0;
+    };
+    PeriodSums periodSums(const Value &pharmacyId, const Value &range = {}) const;
     double totalSales(const Value &pharmacyId, const Value &range = {}) const;
     double totalSalesReturns(const Value &pharmacyId, const Value &range = {}) const;
     double totalCOGS(const Value &pharmacyId, const Value &range = {}) const;

@@ -17,6 +17,21 @@ public:
     // date is in no range. Found through a lookup by day, so a day's or a
     // week's sales cost what they hold, not what the books hold.
     List salesDatedWithin(const Value &pharmacyId, double fromMs, double untilMs) const;
+    // The same sales read by field: `fields` of each (fieldsAt) and the
+    // fields of its lines (itemFieldsAt with "items"), without decoding the
+    // rest of a packed record.
+    FieldsSnapshot salesFieldsDatedWithin(const Value &pharmacyId, double fromMs, double untilMs,
+                                          const QList<QLatin1StringView> &fields) const;
+    // The pharmacy's sales in a range of plain local days ({from, to}, read
+    // as the period totals read it: a date that cannot be read is in every
+    // range, a bound that cannot be read is ignored), in stored order.
+    // Through the lookup by day too, so a month's sales cost what the month
+    // holds.
+    List salesInRange(const Value &pharmacyId, const Value &range) const;
+    // The earliest instant a sale of the pharmacy is dated at (dates that
+    // cannot be read left out), none without such a sale; through the lookup
+    // by day, which finds it among the oldest day's sales.
+    std::optional<double> firstSaleMs(const Value &pharmacyId) const;
     // The pharmacy's first `count` sales in stored order (the newest first),
     // read without copying the others.
     List firstSales(const Value &pharmacyId, qsizetype count) const;
@@ -81,6 +96,21 @@ public:
     std::optional<Record> dismissRefillReminder(const Value &id);
     std::optional<Record> reactivateRefillReminder(const Value &id);
     void deleteRefillReminder(const Value &id);
+
+private:
+    // The lookup of the sales by UTC day; none while the sales must be
+    // walked instead (a record without an id has no place in it).
+    const SecondaryIndex *salesDays() const;
+    // The keys of the lookup's days from firstDay to lastDay (UTC day
+    // numbers, either end may be infinite).
+    static QStringList dayKeys(const SecondaryIndex &days, double firstDay, double lastDay);
+    // The sales filed under the keys, in stored order.
+    QList<const Slot *> slotsFiledUnder(const SecondaryIndex &days, const QStringList &keys) const;
+    List salesFiledUnder(const SecondaryIndex &days, const QStringList &keys) const;
+    // The slots of the pharmacy's sales dated from fromMs to untilMs, in
+    // stored order; none when the sales must be walked instead.
+    std::optional<QList<const Slot *>> slotsDatedWithin(const Value &pharmacyId, double fromMs,
+                                                        double untilMs) const;
 };
 
 // The store, seen through this face.

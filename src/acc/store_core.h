@@ -229,6 +229,9 @@ protected:
     static Record recordOf(const Collection &c, const Slot &slot);
     // The record at a place of the stored order.
     static Record recordAt(const Collection &c, qsizetype i);
+    // The records of the chosen slots, in the order given, to be read by field.
+    static FieldsSnapshot snapshotOf(const Collection &c, const QList<const Slot *> &chosen,
+                                     const QList<QLatin1StringView> &fields);
     static qsizetype sizeOf(const Collection &c);
     // A packed collection turned into maps for a whole-list write, and back.
     static void unpackCollection(Collection &c);

@@ -49,7 +49,11 @@ QString RecordView::textOr(QLatin1StringView key, const QString &fallback) const
 
 double RecordView::number(QLatin1StringView key) const
 {
-    const js::Value v = record_.value(key);
+    return numberOf(record_.value(key));
+}
+
+double RecordView::numberOf(const js::Value &v)
+{
     return nothing(v) ? 0.0 : js::nb(v);
 }
 

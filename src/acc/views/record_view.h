@@ -32,6 +32,7 @@ public:
     // The readers below, for a value read without its record (a field of
     // packed bytes).
     static QString textOf(const js::Value &v);
+    static double numberOf(const js::Value &v);
     static double leadingNumberOf(const js::Value &v);
     static QString givenOf(const js::Value &v);
 

@@ -10,6 +10,7 @@
 #include "acc/views/customer_view.h"
 #include "acc/views/expense_view.h"
 #include "acc/views/sale_view.h"
+#include "acc/views/record_view.h"
 #include "acc/views/stock_item_view.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
@@ -62,8 +63,10 @@ void DashboardFigures::readSales(const js::Value &pharmacyId, qint64 nowMs)
     // Today: from the local midnight to the last millisecond before the next.
     const double dayStart = double(today.startOfDay().toMSecsSinceEpoch());
     const double dayEnd = double(today.addDays(1).startOfDay().toMSecsSinceEpoch()) - 1;
-    for (const js::Value &v : acc::salesBook().salesDatedWithin(pharmacyId, dayStart, dayEnd)) {
-        f.todaySales += acc::SaleView(v.toMap()).totalAmount();
+    const acc::StoreCore::FieldsSnapshot day =
+        acc::salesBook().salesFieldsDatedWithin(pharmacyId, dayStart, dayEnd, {acc::SaleView::kTotalAmount});
+    for (qsizetype i = 0; i < day.size(); ++i) {
+        f.todaySales += acc::RecordView::numberOf(day.fieldsAt(i).at(0));
         ++f.todayCount;
     }
     for (const js::Value &v : acc::salesBook().firstSales(pharmacyId, kLatestSales))
@@ -73,47 +76,64 @@ void DashboardFigures::readSales(const js::Value &pharmacyId, qint64 nowMs)
 
 void DashboardFigures::readOthers(const js::Value &pharmacyId, qint64 nowMs)
 {
-    DashboardFigures &f = *this;
-    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date();
-    f.customers = 0;
-    f.inStock = 0;
-    f.lowStockAlerts = 0;
-    f.expiryAlerts = 0;
-    f.monthExpenses = 0;
+    readCustomers(pharmacyId);
+    readStock(pharmacyId);
+    readTill(pharmacyId);
+    readMonthExpenses(pharmacyId, nowMs);
+}
 
-    // Counts read from the few fields they need, without decoding records.
+void DashboardFigures::readCustomers(const js::Value &pharmacyId)
+{
+    // Counted from the one field it needs, without decoding records.
+    customers = 0;
     acc::partiesBook().accForEachFields(acc::CollectionKeys::kCustomers(), {acc::CustomerView::kPharmacyId},
                                         [&](const QList<js::Value> &fields) {
                                             if (fields.at(0) == pharmacyId)
-                                                ++f.customers;
+                                                ++customers;
                                         });
+}
+
+void DashboardFigures::readStock(const js::Value &pharmacyId)
+{
+    inStock = 0;
+    lowStockAlerts = 0;
+    expiryAlerts = 0;
     acc::StockBook &stock = acc::stockBook();
     using Item = acc::StockItemView;
     stock.accForEachFields(acc::CollectionKeys::kStock(), {Item::kPharmacyId, Item::kQty, Item::kLooseQty},
                            [&](const QList<js::Value> &fields) {
                                if (fields.at(0) == pharmacyId && (js::nb(fields.at(1)) > 0 || js::nb(fields.at(2)) > 0))
-                                   ++f.inStock;
+                                   ++inStock;
                            });
     for (const js::Value &v : stock.lowStockItems(pharmacyId)) {
         const acc::StockItemView item(v.toMap());
         if (item.reorderLevel() > 0 || item.needsReorder())
-            ++f.lowStockAlerts;
+            ++lowStockAlerts;
     }
     for (const js::Value &v : stock.expiringItems(pharmacyId, kExpiryWindowDays))
         if (holdsStock(acc::StockItemView(v.toMap())))
-            ++f.expiryAlerts;
-    f.tillOpen = acc::tillBook().currentTillSession(pharmacyId).has_value();
+            ++expiryAlerts;
+}
 
+void DashboardFigures::readTill(const js::Value &pharmacyId)
+{
+    tillOpen = acc::tillBook().currentTillSession(pharmacyId).has_value();
+}
+
+void DashboardFigures::readMonthExpenses(const js::Value &pharmacyId, qint64 nowMs)
+{
     // This month: from its first local midnight to just before the next
     // month's, compared as instants (a local time of each expense is slow).
+    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date();
     const QDate monthStart(today.year(), today.month(), 1);
     const double monthFrom = double(monthStart.startOfDay().toMSecsSinceEpoch());
     const double monthTo = double(monthStart.addMonths(1).startOfDay().toMSecsSinceEpoch());
+    monthExpenses = 0;
     for (const js::Value &v : acc::journalBook().getExpenses(pharmacyId)) {
         const acc::ExpenseView expense(v.toMap());
         const double t = js::jsTime(expense.date());
         if (t >= monthFrom && t < monthTo)
-            f.monthExpenses += expense.amount();
+            monthExpenses += expense.amount();
     }
 }
 
@@ -125,11 +145,16 @@ DashboardModel::DashboardModel(js::Value pharmacyId, QObject *parent)
     auto &notifiers = acc::AccNotifiers::instance();
     connect(&notifiers, &acc::AccNotifiers::accRemoteRevision, this, [this] {
         salesRead_.reset();
+        othersDay_.reset();
         scheduleRebuild();
     });
     connect(&notifiers, &acc::AccNotifiers::booksChanged, this, [this](const acc::BooksChange &change) {
         if (change.touches(acc::CollectionKeys::kSales()))
             salesRead_.reset();
+        using K = acc::CollectionKeys;
+        for (const QString &key : {K::kStock(), K::kCustomers(), K::kExpenses(), K::kTill()})
+            if (change.touches(key))
+                changed_.insert(key);
         if (concerns(change))
             scheduleRebuild();
     });
@@ -145,7 +170,24 @@ void DashboardModel::rebuild()
         figures_.readSales(pharmacyId_, now);
         salesRead_ = now;
     }
-    figures_.readOthers(pharmacyId_, now);
+    // A sale changes none of the other figures: each is read again only when
+    // its own collection changed, or on a new day (expiry and the month move).
+    using K = acc::CollectionKeys;
+    const QDate today = QDateTime::fromMSecsSinceEpoch(now, Qt::LocalTime).date();
+    if (othersDay_ != today) {
+        figures_.readOthers(pharmacyId_, now);
+        othersDay_ = today;
+    } else {
+        if (changed_.contains(K::kCustomers()))
+            figures_.readCustomers(pharmacyId_);
+        if (changed_.contains(K::kStock()))
+            figures_.readStock(pharmacyId_);
+        if (changed_.contains(K::kTill()))
+            figures_.readTill(pharmacyId_);
+        if (changed_.contains(K::kExpenses()))
+            figures_.readMonthExpenses(pharmacyId_, now);
+    }
+    changed_.clear();
     Q_EMIT changed();
 }
 

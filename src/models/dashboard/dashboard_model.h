@@ -4,7 +4,9 @@
 #include "core/js/value.h"
 
 #include <QList>
+#include <QDate>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -87,9 +89,13 @@ struct DashboardFigures
     // Reads the pharmacy's books at nowMs (local time for days and months).
     static DashboardFigures read(const js::Value &pharmacyId, qint64 nowMs);
     // The figures read from the sales (today's, the latest, the week's best
-    // sellers), and all the others.
+    // sellers), and all the others, each from its own collection.
     void readSales(const js::Value &pharmacyId, qint64 nowMs);
     void readOthers(const js::Value &pharmacyId, qint64 nowMs);
+    void readCustomers(const js::Value &pharmacyId);
+    void readStock(const js::Value &pharmacyId);
+    void readTill(const js::Value &pharmacyId);
+    void readMonthExpenses(const js::Value &pharmacyId, qint64 nowMs);
 };
 
 // The first page after sign-in: today's and this month's figures, the
@@ -103,7 +109,9 @@ class DashboardModel : public QObject
 public:
     explicit DashboardModel(js::Value pharmacyId, QObject *parent = nullptr);
 
-    // Reads the books now (the process clock).
+    // Reads the books again at the process clock's now: the figures of the
+    // collections a change notice named since they were read; all of them
+    // on a new local day and after a pull.
     void rebuild();
     // While the page is not shown (another tab is open, the counter at
     // work), changes only mark the figures to be read again when it shows.
@@ -150,6 +158,8 @@ private:
 
     js::Value pharmacyId_;
     std::optional<qint64> salesRead_; // when the sales' figures were read; none: to be read
+    std::optional<QDate> othersDay_;  // the local day the other figures were read on; none: to be read
+    QSet<QString> changed_;           // collections changed since their figures were read
     DashboardFigures figures_;
     bool rebuildQueued_ = false;
     bool shown_ = true;

@@ -16,7 +16,10 @@
 #include "models/kit/stable_merge_sort.h"
 #include "models/reports/period_presets.h"
 
+#include <QSet>
+
 #include <cmath>
+#include <limits>
 
 namespace vamlor::models::reports {
 
@@ -111,41 +114,21 @@ QList<ForecastRow> stockOutForecast(const js::List &sales, const StockIndex &sto
     return rows;
 }
 
-std::optional<DeadStock> deadStockOf(const js::List &allSales, const js::List &stockItems, qint64 nowMs)
-{
-    QList<double> times;
-    times.reserve(allSales.size());
-    for (const js::Value &v : allSales)
-        times.append(js::jsTime(SaleView(v.toMap()).date()));
-    return deadStockOf(allSales, times, stockItems, nowMs);
-}
-
-std::optional<DeadStock> deadStockOf(const js::List &allSales, const QList<double> &saleTimes,
+std::optional<DeadStock> deadStockOf(const js::List &recentSales, std::optional<double> firstSaleMs,
                                      const js::List &stockItems, qint64 nowMs)
 {
-    std::optional<double> earliest;
-    QHash<QString, double> lastSold;
-    for (qsizetype i = 0; i < allSales.size(); ++i) {
-        const SaleView sale(allSales.at(i).toMap());
-        const double t = saleTimes.at(i);
-        if (std::isnan(t))
-            continue;
-        if (!earliest || t < *earliest)
-            earliest = t;
-        for (const js::Value &l : sale.items()) {
+    const double cutoff = double(nowMs) - kDeadStockMs;
+    if (!firstSaleMs || !(*firstSaleMs < cutoff))
+        return std::nullopt;
+    // An item sold at or after the cutoff is alive, whatever else it sold.
+    QSet<QString> sold;
+    for (const js::Value &v : recentSales) {
+        for (const js::Value &l : SaleView(v.toMap()).items()) {
             const SaleLineView line(l.toMap());
-            if (!line.hasStockId())
-                continue;
-            auto it = lastSold.find(line.stockId());
-            if (it == lastSold.end())
-                lastSold.insert(line.stockId(), t);
-            else if (t > *it)
-                *it = t;
+            if (line.hasStockId())
+                sold.insert(line.stockId());
         }
     }
-    const double cutoff = double(nowMs) - 5'184'000'000.0;
-    if (!earliest || !(*earliest < cutoff))
-        return std::nullopt;
     struct Dead
     {
         QString name;
@@ -156,8 +139,7 @@ std::optional<DeadStock> deadStockOf(const js::List &allSales, const QList<doubl
         const StockItemView item(v.toMap());
         if (!(item.qty() > 0))
             continue;
-        const auto it = lastSold.constFind(item.id());
-        if (it != lastSold.constEnd() && !(*it < cutoff))
+        if (sold.contains(item.id()))
             continue;
         dead.append({item.name(), item.qty() * item.costPrice()});
     }
@@ -222,11 +204,6 @@ js::List inRange(const js::List &records, const QList<double> &times, const Repo
     return out;
 }
 
-js::Value saleDate(const js::Record &r)
-{
-    return SaleView(r).date();
-}
-
 js::Value returnDate(const js::Record &r)
 {
     return acc::ReturnView(r).date();
@@ -259,8 +236,7 @@ QList<ReportAlert> alertsOf(const acc::AccountingDB &books, const ReportFigures 
     return out;
 }
 
-std::optional<PreviousPeriod> previousOf(const acc::AccountingDB &books, const js::List &allSales,
-                                         const QList<double> &saleTimes, const js::List &allReturns,
+std::optional<PreviousPeriod> previousOf(const acc::AccountingDB &books, const js::List &allReturns,
                                          const QList<double> &returnTimes, const ReportContext &ctx,
                                          const StockIndex &stock)
 {
@@ -269,7 +245,8 @@ std::optional<PreviousPeriod> previousOf(const acc::AccountingDB &books, const j
         return std::nullopt;
     PreviousPeriod p;
     Tallies qty;
-    for (const js::Value &v : inRange(allSales, saleTimes, *range)) {
+    const js::Value storeRange = range->storeRange();
+    for (const js::Value &v : acc::salesOf(books).salesInRange(ctx.pharmacyId, storeRange)) {
         ++p.invoiceCount;
         for (const js::Value &l : SaleView(v.toMap()).items()) {
             const SaleLineView line(l.toMap());
@@ -284,10 +261,32 @@ std::optional<PreviousPeriod> previousOf(const acc::AccountingDB &books, const j
     }
     for (const ItemTally &t : qty.list())
         p.qtyByName.append({t.name, t.qty});
-    const PeriodTotals t = readStoreTotals(books, ctx.pharmacyId, range->storeRange());
+    const PeriodTotals t = readStoreTotals(books, ctx.pharmacyId, storeRange);
     p.netSales = t.netSales();
     p.net = t.netProfit;
     return p;
+}
+
+// How many of the items are past their expiry; items share expiry dates,
+// and each date is reckoned once.
+int expiredCount(const js::List &items)
+{
+    QHash<QString, bool> expiredOn;
+    int n = 0;
+    for (const js::Value &v : items) {
+        const js::Value expiry = StockItemView(v.toMap()).expiryValue();
+        bool expired;
+        if (expiry.isString()) {
+            auto it = expiredOn.constFind(expiry.toString());
+            if (it == expiredOn.cend())
+                it = expiredOn.insert(expiry.toString(), acc::StockBook::isExpired(expiry));
+            expired = *it;
+        } else {
+            expired = acc::StockBook::isExpired(expiry);
+        }
+        n += expired ? 1 : 0;
+    }
+    return n;
 }
 
 } // namespace
@@ -303,22 +302,21 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
         // A repeated id: the later item stands, as a map filled in order keeps it.
         f.stock.insert(StockItemView(item).id(), item);
     }
-    const js::List allSales = acc::salesOf(books).getSales(pid);
-    const js::List allReturns = acc::salesOf(books).getSalesReturns(pid);
-    const QList<double> saleTimes = timesOf(allSales, saleDate);
+    const acc::SalesBook &sales = acc::salesOf(books);
+    const js::Value range = ctx.range.storeRange();
+    // The range's sales through the lookup by day: a month of a year's books
+    // costs what the month holds.
+    f.sales = sales.salesInRange(pid, range);
+    const js::List allReturns = sales.getSalesReturns(pid);
     const QList<double> returnTimes = timesOf(allReturns, returnDate);
-    f.sales = inRange(allSales, saleTimes, ctx.range);
     f.returns = inRange(allReturns, returnTimes, ctx.range);
 
-    f.totals = readStoreTotals(books, pid, ctx.range.storeRange());
+    f.totals = readStoreTotals(books, pid, range);
     f.totals.invoiceCount = int(f.sales.size());
 
     f.lowStock = stockBook.lowStockItems(pid);
     f.expiring = stockBook.expiringItems(pid, 90);
-    for (const js::Value &v : f.expiring) {
-        if (acc::StockBook::isExpired(StockItemView(v.toMap()).expiryValue()))
-            ++f.expired;
-    }
+    f.expired = expiredCount(f.expiring);
     f.alerts = alertsOf(books, f, pid);
 
     f.forecast = stockOutForecast(f.sales, f.stock, ctx.range);
@@ -334,8 +332,10 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
             f.tallies.addLine(tallyName(line), line, -1, f.stock);
         }
     }
-    f.previous = previousOf(books, allSales, saleTimes, allReturns, returnTimes, ctx, f.stock);
-    f.deadStock = deadStockOf(allSales, saleTimes, stockItems, ctx.nowMs);
+    f.previous = previousOf(books, allReturns, returnTimes, ctx, f.stock);
+    const double cutoff = double(ctx.nowMs) - kDeadStockMs;
+    f.deadStock = deadStockOf(sales.salesDatedWithin(pid, cutoff, std::numeric_limits<double>::infinity()),
+                              sales.firstSaleMs(pid), stockItems, ctx.nowMs);
 
     InsightInputs in;
     in.days = ctx.range.bounded() ? ctx.range.days() : 0;

@@ -86,10 +86,12 @@ struct ReportFigures
 // not subtracted) against the stock, items lasting at most 14 days, fewest
 // days first, at most ten.
 QList<ForecastRow> stockOutForecast(const js::List &sales, const StockIndex &stock, const ReportRange &range);
-// Dead stock over all sales: none until the oldest sale is 60 days old.
-std::optional<DeadStock> deadStockOf(const js::List &allSales, const js::List &stockItems, qint64 nowMs);
-// The same with each sale's epoch milliseconds already read (NaN: unreadable).
-std::optional<DeadStock> deadStockOf(const js::List &allSales, const QList<double> &saleTimes,
+// How long an item may go unsold before it counts as dead stock: 60 days.
+constexpr double kDeadStockMs = 5'184'000'000.0;
+// Dead stock: the items in stock that none of `recentSales` (the sales dated
+// from 60 days before now on) carries; none until the first sale is 60 days
+// old.
+std::optional<DeadStock> deadStockOf(const js::List &recentSales, std::optional<double> firstSaleMs,
                                      const js::List &stockItems, qint64 nowMs);
 
 // Reads the books (any thread, a copy of them off the interface thread).

@@ -2,19 +2,21 @@
 
 #include "acc/admin_book.h"
 #include "acc/books_copy.h"
-#include "core/async/off_thread.h"
 #include "core/format/money.h"
 #include "core/platform/clock.h"
 #include "models/reports/expenses_tab.h"
 #include "models/reports/own_tabs.h"
 #include "models/reports/parties_tabs.h"
 #include "models/reports/period_presets.h"
+#include "models/reports/period_totals.h"
 #include "models/reports/report_csv.h"
 #include "models/reports/report_figures.h"
 #include "models/reports/report_tabs.h"
 #include "models/reports/statements_tab.h"
 
 #include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -22,16 +24,57 @@ namespace vamlor::models::reports {
 
 using namespace Qt::StringLiterals;
 
+ReportTabMaker::ReportTabMaker(const acc::AccountingDB &books, ReportContext ctx, QString grouping)
+    : books_(books), ctx_(std::move(ctx)), grouping_(std::move(grouping))
+{
+}
+
+ReportTabMaker::~ReportTabMaker() = default;
+
+const ReportFigures &ReportTabMaker::figures()
+{
+    if (!figures_)
+        figures_ = std::make_unique<ReportFigures>(computeFigures(books_, ctx_));
+    return *figures_;
+}
+
+const PeriodTotals &ReportTabMaker::totals()
+{
+    if (figures_)
+        return figures_->totals;
+    if (!totals_)
+        totals_ = readPeriodTotals(books_, ctx_);
+    return *totals_;
+}
+
+ReportTab ReportTabMaker::make(int index)
+{
+    switch (TabIndex(index)) {
+    case TabIndex::overview:
+        return buildOverviewTab(figures(), ctx_);
+    case TabIndex::sales:
+        return buildSalesTab(figures(), ctx_, grouping_);
+    case TabIndex::stock:
+        return buildStockTab(books_, figures(), ctx_);
+    case TabIndex::customers:
+        return buildCustomersTab(books_, ctx_);
+    case TabIndex::suppliers:
+        return buildSuppliersTab(books_, ctx_);
+    case TabIndex::expenses:
+        return buildExpensesTab(books_, ctx_, totals());
+    case TabIndex::financial:
+        return buildStatementsTab(books_, ctx_, totals());
+    }
+    return {};
+}
+
 QList<ReportTab> computeReportTabs(const acc::AccountingDB &books, const ReportContext &ctx, const QString &grouping)
 {
-    const ReportFigures f = computeFigures(books, ctx);
-    return {buildOverviewTab(f, ctx),
-            buildSalesTab(f, ctx, grouping),
-            buildStockTab(books, f, ctx),
-            buildCustomersTab(books, ctx),
-            buildSuppliersTab(books, ctx),
-            buildExpensesTab(books, ctx, f.totals),
-            buildStatementsTab(books, ctx, f.totals)};
+    ReportTabMaker maker(books, ctx, grouping);
+    QList<ReportTab> tabs;
+    for (int i = 0; i < kTabCount; ++i)
+        tabs.append(maker.make(i));
+    return tabs;
 }
 
 namespace {
@@ -64,7 +107,11 @@ ReportsModel::ReportsModel(js::Value pharmacyId, Sources sources, QObject *paren
     compute();
 }
 
-ReportsModel::~ReportsModel() = default;
+ReportsModel::~ReportsModel()
+{
+    // A closed page wants no more tabs: the computation stops at its next one.
+    running_.cancel();
+}
 
 QString ReportsModel::appliedToast()
 {
@@ -161,39 +208,91 @@ ReportContext ReportsModel::context() const
     return ctx;
 }
 
+namespace {
+
+struct BuiltTab
+{
+    int index = 0;
+    ReportTab tab;
+};
+
+// The shown tab first, then the others in order while no newer request
+// has stopped the computation.
+QFuture<BuiltTab> buildTabs(std::shared_ptr<acc::BooksCopy> books, const ReportContext &ctx, const QString &grouping,
+                            int shown)
+{
+    auto promise = std::make_shared<QPromise<BuiltTab>>();
+    QFuture<BuiltTab> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, books = std::move(books), ctx, grouping, shown]() mutable {
+        try {
+            ReportTabMaker maker(books->open(), ctx, grouping);
+            for (int step = 0; step < kTabCount && !promise->isCanceled(); ++step) {
+                const int index = step == 0 ? shown : (step <= shown ? step - 1 : step);
+                promise->addResult(BuiltTab{index, maker.make(index)});
+            }
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        // The store over the copy ends here, on the thread that made it.
+        books.reset();
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace
+
 void ReportsModel::compute()
 {
     const quint64 generation = ++generation_;
+    running_.cancel();
     const ReportContext ctx = context();
     // The copy is taken here, on the interface thread, in constant time; the
     // worker opens it and runs the store's own reads over it.
     auto books = std::make_shared<acc::BooksCopy>(sources_.takeBooks());
-    const QString grouping = grouping_;
     if (!computing_) {
         computing_ = true;
         emit computingChanged(true);
     }
-    QFuture<ReportData> work = async::offThread([books = std::move(books), ctx, grouping]() mutable {
-        ReportData d{ctx, computeReportTabs(books->open(), ctx, grouping)};
-        // The store over the copy ends here, on the thread that made it.
-        books.reset();
-        return d;
-    });
+    const QFuture<BuiltTab> work = buildTabs(std::move(books), ctx, grouping_, tab_);
+    running_ = work;
     // The watcher belongs to the model: a page closed meanwhile takes it
-    // along, and the result goes nowhere.
-    auto *watcher = new QFutureWatcher<ReportData>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
+    // along, and the results go nowhere.
+    auto *watcher = new QFutureWatcher<BuiltTab>(this);
+    auto shownIn = std::make_shared<bool>(false);
+    connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher, generation, ctx, shownIn](int from, int to) {
         if (generation != generation_)
             return; // a newer request is on its way
+        if (!data_)
+            data_ = ReportData{ctx, QList<ReportTab>(kTabCount)};
+        data_->context = ctx;
         try {
-            data_ = watcher->future().result();
+            for (int i = from; i < to; ++i) {
+                BuiltTab built = watcher->future().resultAt(i);
+                data_->tabs[built.index] = std::move(built.tab);
+            }
+        } catch (...) {
+            return; // the computation failed after these; its end says so
+        }
+        if (!*shownIn) {
+            *shownIn = true;
+            emit computed();
+        }
+    });
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, shownIn] {
+        watcher->deleteLater();
+        if (generation != generation_)
+            return;
+        try {
+            watcher->future().waitForFinished(); // throws what the computation threw
         } catch (...) {
             // A failed computation keeps the figures shown before.
         }
         computing_ = false;
         emit computingChanged(false);
-        emit computed();
+        if (!*shownIn)
+            emit computed();
     });
     watcher->setFuture(work);
 }

@@ -8,7 +8,10 @@
 #include <QObject>
 #include <QString>
 
+#include <QFuture>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vamlor::acc {
@@ -21,22 +24,48 @@ class Clock;
 
 namespace vamlor::models::reports {
 
-// One computation of the reports: the settings it ran with and the seven tabs.
+struct ReportFigures;
+
+// The reports as last computed: the settings of the newest computation and
+// the seven tabs (a tab it has not reached yet keeps what it showed before).
 struct ReportData
 {
     ReportContext context;
     QList<ReportTab> tabs;
 };
 
-// Every tab over one store (any thread): the shared figures first, then
-// each tab in order.
+// The tabs of one computation over one store (any thread), each built when
+// asked: the figures several tabs share are read once, by the first tab that
+// needs them, and the statements and expenses tabs read only the totals.
+class ReportTabMaker
+{
+public:
+    ReportTabMaker(const acc::AccountingDB &books, ReportContext ctx, QString grouping);
+    ~ReportTabMaker();
+    ReportTab make(int index);
+
+private:
+    const ReportFigures &figures();
+    const PeriodTotals &totals();
+
+    const acc::AccountingDB &books_;
+    ReportContext ctx_;
+    QString grouping_;
+    std::unique_ptr<ReportFigures> figures_;
+    std::optional<PeriodTotals> totals_;
+};
+
+// Every tab over one store (any thread), in order.
 QList<ReportTab> computeReportTabs(const acc::AccountingDB &books, const ReportContext &ctx, const QString &grouping);
 
 // The reports page without widgets: the filter inputs, the applied range,
 // the display currency, the grouping and the tab; and the computation,
 // which runs on a copy of the books off the interface thread whenever the
-// applied range, currency, grouping or tab changes. Each computation takes
-// a generation number: a result overtaken by a newer request is dropped.
+// applied range, currency, grouping or tab changes. It builds the shown tab
+// first and hands it over (computed()), then the other tabs, so that a
+// switch of tab or an alert shows figures at once. Each computation takes a
+// generation number: a result overtaken by a newer request is dropped, and
+// the older computation stops at its next tab.
 class ReportsModel : public QObject
 {
     Q_OBJECT
@@ -83,7 +112,8 @@ public:
     // An alert's tab key: false for "" and unknown keys.
     bool followAlert(const QString &tabKey);
 
-    // Whether a computation is running; the last result stays shown meanwhile.
+    // Whether a computation is running (until its last tab is in); the last
+    // result stays shown meanwhile.
     bool computing() const { return computing_; }
     // The newest result, none before the first one arrives.
     const std::optional<ReportData> &data() const { return data_; }
@@ -97,7 +127,8 @@ public:
 
 signals:
     void computingChanged(bool computing);
-    // A newer result replaced data().
+    // The shown tab of a newer computation is in data() (or the computation
+    // failed and the figures shown before stay).
     void computed();
 
 private:
@@ -117,6 +148,7 @@ private:
     bool computing_ = false;
     quint64 generation_ = 0;
     std::optional<ReportData> data_;
+    QFuture<void> running_; // the newest computation, stopped when overtaken
 };
 
 } // namespace vamlor::models::reports

@@ -118,6 +118,25 @@ TEST_F(ReportsModelTest, AnOvertakenResultIsDropped)
     pool->setMaxThreadCount(threads);
 }
 
+TEST_F(ReportsModelTest, TheShownTabComesFirstAndTheOthersFollow)
+{
+    addSale(QStringLiteral("a"), localIso(2026, 11, 2, 9), {}, 100);
+    ReportsModel m(kPid, sources());
+    ASSERT_TRUE(waitFor([&] { return !m.computing(); }));
+    const int statements = int(rep::TabIndex::financial);
+    bool shownFirst = false;
+    QObject::connect(&m, &ReportsModel::computed, [&] {
+        shownFirst = !m.data()->tabs.at(statements).body.empty() && m.computing();
+    });
+    m.chooseTab(statements);
+    ASSERT_TRUE(waitFor([&] { return !m.computing(); }));
+    EXPECT_TRUE(shownFirst) << "the shown tab is handed over before the others are built";
+    ASSERT_EQ(m.data()->tabs.size(), rep::kTabCount);
+    for (int i = 0; i < rep::kTabCount; ++i)
+        EXPECT_FALSE(m.data()->tabs.at(i).body.empty()) << i;
+    EXPECT_EQ(overviewNetSales(m), QString::fromUtf8("100.00 ل.س"));
+}
+
 TEST_F(ReportsModelTest, AResultForAClosedPageGoesNowhere)
 {
     {
