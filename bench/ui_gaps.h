@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 
 namespace vamlor::bench {
@@ -70,8 +71,9 @@ private:
         lastSched_ = sched;
     }
 
-    // The interface thread's time on a core and waiting in its run queue
-    // (Linux: /proc/thread-self/schedstat); zero elsewhere.
+    // The interface thread's time on a core (cheap, read at every run) and,
+    // when steps are printed, its time waiting in the run queue (Linux:
+    // /proc/thread-self/schedstat; zero elsewhere).
     struct Sched
     {
         long long runNs = 0;
@@ -80,8 +82,14 @@ private:
     static Sched sched()
     {
         Sched s;
-        std::ifstream in("/proc/thread-self/schedstat");
-        in >> s.runNs >> s.queuedNs;
+        timespec cpu{};
+        if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+            s.runNs = cpu.tv_sec * 1'000'000'000LL + cpu.tv_nsec;
+        if (gapsPrinted()) {
+            long long run = 0;
+            std::ifstream in("/proc/thread-self/schedstat");
+            in >> run >> s.queuedNs;
+        }
         return s;
     }
     static bool gapsPrinted()

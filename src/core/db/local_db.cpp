@@ -663,6 +663,8 @@ sqlite3 *LocalDb::db()
         Query q(db_.get(), statement(kPendingAny));
         hasPending_ = q.next() && q.integer(0) != 0;
     }
+    readThrough_ = hasPending_;
+    keptAtOpen_.reset();
     sqlite3_wal_hook(db_.get(), &LocalDb::walHook, this);
     return db_.get();
 }
@@ -687,6 +689,7 @@ void LocalDb::close()
     partRowsFound_ = false;
     applying_.reset();
     legacyOutboxGone_ = false;
+    endReadThrough();
     db_.reset();
 }
 
@@ -818,7 +821,7 @@ void LocalDb::cacheGet(const QString &key, const Value &value)
 
 std::optional<QByteArray> LocalDb::cachedText(const QString &key)
 {
-    if (const std::optional<std::vector<PendingWrite>> kept = settleForRead()) {
+    if (const KeptWrites kept = settleForRead()) {
         for (auto w = kept->crbegin(); w != kept->crend(); ++w)
             if (w->kind == PendingWrite::Kind::CachePut && w->entity == key)
                 return w->data.value_or(QByteArray());
@@ -1045,7 +1048,7 @@ struct ParseBatch
 template <class Row, class FromMap>
 QList<Row> LocalDb::loadRows(const QString &entity, FromMap fromMap)
 {
-    const std::optional<std::vector<PendingWrite>> kept = settleForRead();
+    const KeptWrites kept = settleForRead();
     struct LoadedRow
     {
         qint64 position;
@@ -1109,7 +1112,11 @@ QList<Row> LocalDb::loadRows(const QString &entity, FromMap fromMap)
         tableRows = loaded.size();
     }
     std::vector<char> gone(loaded.size(), 0);
-    if (kept) {
+    const auto touchesEntity = [&entity](const PendingWrite &w) {
+        return w.entity == entity && (w.kind == PendingWrite::Kind::ClearEntity ||
+                                      w.kind == PendingWrite::Kind::Upsert || w.kind == PendingWrite::Kind::Delete);
+    };
+    if (kept && std::any_of(kept->cbegin(), kept->cend(), touchesEntity)) {
         // The table as the kept writes will leave it.
         QHash<QString, size_t> at;
         {
@@ -1280,6 +1287,7 @@ void LocalDb::beginOperation()
     if (inOperation_)
         throw DbError("local database: an operation is already open");
     exec(db(), kBegin);
+    endReadThrough();
     changesAtBegin_ = sqlite3_total_changes64(db_.get());
     inOperation_ = true;
     opDeferred_ = true;
@@ -1439,6 +1447,7 @@ bool LocalDb::applyWriteStep(const PendingWrite &w)
 void LocalDb::settle()
 {
     db(); // opening learns whether rows are kept
+    endReadThrough();
     applyPending();
     // An operation that must read or write past its kept rows writes them
     // now, after the earlier ones, and goes on writing directly.
@@ -1452,23 +1461,46 @@ void LocalDb::settle()
     }
 }
 
-std::optional<std::vector<PendingWrite>> LocalDb::settleForRead()
+LocalDb::KeptWrites LocalDb::settleForRead()
 {
     if (inOperation_) {
         settle();
-        return std::nullopt;
+        return nullptr;
+    }
+    db(); // opening learns whether rows are kept
+    if (readThrough_ && hasPending_) {
+        // Re-laying rows a slice has applied meanwhile leaves the same
+        // books: the rows decoded at the first read serve until a write.
+        if (!keptAtOpen_) {
+            keptAtOpen_ = std::make_shared<const std::vector<PendingWrite>>(keptWrites(true));
+            // They reach the tables when the event loop has time for them,
+            // after a timer: posted work of the start-up goes first.
+            if (QCoreApplication *app = QCoreApplication::instance()) {
+                QTimer::singleShot(kApplyPauseMs, app, [alive = std::weak_ptr<bool>(alive_), this] {
+                    if (!alive.expired())
+                        scheduleSettle();
+                });
+            }
+        }
+        return keptAtOpen_;
     }
     try {
         settle();
-        return std::nullopt;
+        return nullptr;
     } catch (const DbError &e) {
         // Applying needs room (a full disk): the kept writes are read as
         // they are, laid over the tables, and applied when room returns.
         if (!applyFailing_)
             qCWarning(lcDb).noquote() << "local database: kept writes read without applying them:" << e.what();
         applyFailing_ = true;
-        return keptWrites();
+        return std::make_shared<const std::vector<PendingWrite>>(keptWrites());
     }
+}
+
+void LocalDb::endReadThrough()
+{
+    readThrough_ = false;
+    keptAtOpen_.reset();
 }
 
 void LocalDb::settleBefore(const std::function<bool(const PendingWrite &)> &touches)
@@ -1486,15 +1518,19 @@ void LocalDb::settleBefore(const std::function<bool(const PendingWrite &)> &touc
     }
 }
 
-std::vector<PendingWrite> LocalDb::keptWrites()
+std::vector<PendingWrite> LocalDb::keptWrites(bool setAsideDamaged)
 {
     // The kept rows in their order, a stage's parts where it is applied.
     std::vector<std::vector<PendingWrite>> rows;
     QHash<qint64, std::vector<PendingWrite>> staged;
+    std::vector<std::pair<qint64, QByteArray>> damaged;
     {
         Query q(db(), statement(kPendingRead));
         while (q.next()) {
-            std::optional<std::vector<PendingWrite>> writes = decodePendingWrites(q.blob(1));
+            const QByteArray bytes = q.blob(1);
+            std::optional<std::vector<PendingWrite>> writes = decodePendingWrites(bytes);
+            if (!writes)
+                damaged.emplace_back(q.integer(0), bytes);
             if (!writes || writes->empty())
                 continue;
             if (writes->front().kind == PendingWrite::Kind::StagePart) {
@@ -1505,6 +1541,14 @@ std::vector<PendingWrite> LocalDb::keptWrites()
                 rows.push_back(std::move(*writes));
             }
         }
+    }
+    // Read through at start-up, a damaged row is set aside at once, as
+    // applying it would, so that start-up reports it.
+    if (setAsideDamaged && !damaged.empty()) {
+        Transaction tx(db(), [this](const char *sql) { return statement(sql); });
+        for (const auto &[seq, bytes] : damaged)
+            setAsidePendingRow(seq, bytes);
+        tx.commit();
     }
     std::vector<PendingWrite> all;
     for (std::vector<PendingWrite> &row : rows) {
@@ -2065,7 +2109,7 @@ namespace {
 // The marks in `made` order, with the kept writes not applied yet laid over
 // them. A day offline leaves tens of thousands, read at every start: the
 // entity and pharmacy texts they repeat are shared rather than made per row.
-QList<LocalDb::UploadMark> readUploadMarks(sqlite3 *db, Query q, const std::optional<std::vector<PendingWrite>> &kept)
+QList<LocalDb::UploadMark> readUploadMarks(sqlite3 *db, Query q, const std::vector<PendingWrite> *kept)
 {
     QList<LocalDb::UploadMark> out;
     {
@@ -2115,26 +2159,26 @@ QList<LocalDb::UploadMark> readUploadMarks(sqlite3 *db, Query q, const std::opti
 
 QList<LocalDb::UploadMark> LocalDb::loadUploadMarks()
 {
-    const std::optional<std::vector<PendingWrite>> kept = settleForRead();
-    return readUploadMarks(db(), Query(db(), statement(kMarkLoad)), kept);
+    const KeptWrites kept = settleForRead();
+    return readUploadMarks(db(), Query(db(), statement(kMarkLoad)), kept.get());
 }
 
 QFuture<QList<LocalDb::UploadMark>> LocalDb::loadUploadMarksAside()
 {
     // Read on a connection of its own, beside the books this one reads at
-    // start-up: nothing writes meanwhile, and the kept writes are applied
-    // (or taken to lay over) first, so both see the same state.
-    const std::optional<std::vector<PendingWrite>> kept = settleForRead();
+    // start-up: the kept writes are laid over the tables (or applied first),
+    // so both see the same state, whatever a slice applies meanwhile.
+    const KeptWrites kept = settleForRead();
     const char *file = sqlite3_db_filename(db(), "main");
     if (!file || !*file)
-        return QtFuture::makeReadyFuture(readUploadMarks(db(), Query(db(), statement(kMarkLoad)), kept));
+        return QtFuture::makeReadyFuture(readUploadMarks(db(), Query(db(), statement(kMarkLoad)), kept.get()));
     return async::offThread([path = std::string(file), kept]() -> QList<UploadMark> {
         sqlite3 *aside = nullptr;
         const auto closeAside = qScopeGuard([&aside] { sqlite3_close_v2(aside); });
         if (sqlite3_open_v2(path.c_str(), &aside, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             fail(aside, "open");
         OneShot load(aside, kMarkLoad);
-        return readUploadMarks(aside, load.query(), kept);
+        return readUploadMarks(aside, load.query(), kept.get());
     });
 }
 

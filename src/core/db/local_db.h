@@ -320,10 +320,22 @@ private:
     // Notes lastOperation_ in the tables, in the transaction that removes
     // kept rows (their numbers told how far the books reach).
     void keepLastOperation();
-    // settle() for a read; when the kept writes cannot be applied now (a
-    // full disk), the read lays them over the tables instead: returned here.
-    std::optional<std::vector<PendingWrite>> settleForRead();
-    std::vector<PendingWrite> keptWrites();
+    // settle() for a read; when the kept writes are not applied first (a
+    // full disk, or start-up, below), the read lays them over the tables
+    // instead: returned here, none when they were applied.
+    using KeptWrites = std::shared_ptr<const std::vector<PendingWrite>>;
+    KeptWrites settleForRead();
+    // setAsideDamaged: a row that cannot be read is moved to damaged_rows
+    // (reported); otherwise it is only left out.
+    std::vector<PendingWrite> keptWrites(bool setAsideDamaged = false);
+    // From opening until the first write, reads lay the kept rows over the
+    // tables instead of applying them first: start-up reads the books
+    // through the rows a day's last sales left, decoded once for every
+    // read, and the rows reach the tables in slices once the books are in
+    // use (the first operation or direct write ends this).
+    bool readThrough_ = false;
+    KeptWrites keptAtOpen_;
+    void endReadThrough();
     // settle() before a write outside an operation; when the kept writes
     // cannot be applied now, the write still goes ahead if none of them
     // touches what it writes.

@@ -8,6 +8,7 @@
 
 #include "core/db/db_error.h"
 #include "core/db/pending_writes.h"
+#include "support/settle.h"
 
 #include <QCoreApplication>
 
@@ -125,11 +126,15 @@ TEST_F(PendingWrites, AConfirmedOperationIsOneKeptRowAndReadsAsApplied)
     EXPECT_EQ(tableRows(), QString());
 
     // A new process: nothing was applied, yet every read sees the operation.
+    // Start-up reads through the kept row rather than wait for applying it.
     resetServices();
     EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("sales"))), QStringLiteral(R"([{"id":"sl1","total":5}])"));
     EXPECT_EQ(localDb().readCachedMap(QStringLiteral("zr_acc_counters")), json(R"({"7_sale":1})").toMap());
-    EXPECT_EQ(keptRows(localDb().db()), QStringList{"0"});
+    EXPECT_EQ(keptRows(localDb().db()), QStringList{"1"});
+    // The event loop applies it after.
+    EXPECT_TRUE(spinUntil([this] { return keptRows(localDb().db()) == QStringList{"0"}; }));
     EXPECT_EQ(tableRows(), QStringLiteral(R"(sales:sl1:{"id":"sl1","total":5}|stock:st1:{"id":"st1","qty":9})"));
+    EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("sales"))), QStringLiteral(R"([{"id":"sl1","total":5}])"));
 }
 
 TEST_F(PendingWrites, KeptOperationsApplyInTheirOrderAroundDirectWrites)
@@ -340,9 +345,10 @@ TEST_P(StagedWrites, AreAllOrNothingWhereverTheProgramStops)
               operationKept ? QStringLiteral(R"([{"id":"s0"},{"id":"s1"}])")
               : c.stop == StopAt::Begun || c.stop == StopAt::FirstPart ? QStringLiteral("[]")
                                                                        : QStringLiteral(R"([{"id":"s0"}])"));
-    // Nothing of the stage is left behind, and the books still reach the
-    // last operation their marker names (parts count as operations).
-    EXPECT_EQ(keptRows(localDb().db()), QStringList{"0"});
+    // Nothing of the stage is left behind once the event loop applied what
+    // start-up read through, and the books still reach the last operation
+    // their marker names (parts count as operations).
+    EXPECT_TRUE(spinUntil([this] { return keptRows(localDb().db()) == QStringList{"0"}; }));
     resetServices();
     EXPECT_NO_THROW(localDb().db());
 }
@@ -377,7 +383,7 @@ TEST_F(PendingWrites, AStageStoppedAfterAnySliceEndsWholeAtTheNextStart)
         resetServices();
         EXPECT_EQ(localDb().loadEntityOrdered(sales), records(0, 200));
         EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("stock"))), QStringLiteral(R"([{"id":"s1"}])"));
-        EXPECT_EQ(keptRows(localDb().db()), QStringList{"0"});
+        EXPECT_TRUE(spinUntil([this] { return keptRows(localDb().db()) == QStringList{"0"}; }));
         resetServices();
     }
 }
