@@ -245,8 +245,9 @@ public:
     // Every mark, oldest first.
     QList<UploadMark> loadUploadMarks();
     // The same, read off the interface thread while this connection goes on
-    // reading; nothing may write until it is finished. Throws DbError from
-    // result() when the file cannot be read there.
+    // reading; no mark may be written until it is finished (kept writes that
+    // slices apply meanwhile change nothing it reads: it lays them all over
+    // what it finds). Throws DbError from result() when the file cannot be read there.
     QFuture<QList<UploadMark>> loadUploadMarksAside();
     // The row key of a record: its `id` as text, none when it has no id.
     static std::optional<QString> recordIdOf(const js::Record &record);
