@@ -207,34 +207,41 @@ AccountingDB::Record JournalBook::fxGainLossForPeriod(const Value &pharmacyId, c
 
     double gain = 0;
     double loss = 0;
-    // Only exchange-difference entries are decoded: most of the journal is sales.
+    // Exchange-difference entries are few among the sales': each entry's
+    // pharmacy and type are compared on its stored bytes, and only the
+    // chosen ones have their date and lines read.
+    const FieldsSnapshot journal = accFieldsSnapshot(kJournal(), {});
+    const QByteArray pidUtf8 = pharmacyId.isString() ? pharmacyId.toString().toUtf8() : QByteArray();
     const Value fxType(u"fx_settlement"_s);
-    const auto isFx = [&](const QList<Value> &f) { return f.at(0) == pharmacyId && f.at(1) == fxType; };
-    accForEachWhere(kJournal(), {"pharmacyId"_L1, "type"_L1}, isFx, [&](const Record &e) {
+    const QByteArray fxTypeUtf8 = QByteArrayLiteral("fx_settlement");
+    const Value fxAccount(fxCode);
+    const QByteArray fxAccountUtf8 = fxCode.toUtf8();
+    js::PackedFields entry({"pharmacyId"_L1, "type"_L1, "date"_L1, "lines"_L1});
+    js::PackedItems line({"account"_L1, "debit"_L1, "credit"_L1});
+    for (qsizetype i = 0; i < journal.size(); ++i) {
+        journal.readAt(i, entry);
+        if (!entry.at(0).equals(pharmacyId, pidUtf8) || !entry.at(1).equals(fxType, fxTypeUtf8))
+            continue;
         if (hasFrom || hasTo) {
-            const double t = js::jsTime(e.value("date"_L1));
+            const double t = entry.at(2).time();
             if (std::isnan(t))
-                return;
-            if (hasFrom && (!start || t < double(*start)))
-                return;
-            if (hasTo && (!end || !(t < double(*end))))
-                return;
-        }
-        const Value lines = e.value("lines"_L1);
-        if (!lines.isArray())
-            return;
-        for (const Value &line : lines.toArray()) {
-            const Record l = line.toMap();
-            if (l.value("account"_L1) != Value(fxCode))
                 continue;
-            const double debit = js::pf(l.value("debit"_L1));
+            if (hasFrom && (!start || t < double(*start)))
+                continue;
+            if (hasTo && (!end || !(t < double(*end))))
+                continue;
+        }
+        for (line.over(entry.at(3)); line.next();) {
+            if (!line.at(0).equals(fxAccount, fxAccountUtf8))
+                continue;
+            const double debit = js::pf(line.at(1).value());
             if (debit > 0)
                 loss += debit;
             else
-                gain += js::pf(l.value("credit"_L1));
+                gain += js::pf(line.at(2).value());
             break;
         }
-    });
+    }
     Record out;
     out.insert("gain"_L1, jn(gain));
     out.insert("loss"_L1, jn(loss));
