@@ -1495,8 +1495,11 @@ CollectionChange StoreCore::storePlainList(const QString &key, const List &recor
         for (const Fresh &f : std::as_const(fresh)) {
             auto it = next.byId.find(f.id);
             qint64 seq = 0;
+            // A record equal to the stored one is found under the same
+            // texts (lookups read only a record's fields): its lookups stand.
             if (it != next.byId.end()) {
-                indexRecord(key, next, f.id, it->record, false);
+                if (!f.same)
+                    indexRecord(key, next, f.id, it->record, false);
                 seq = it->seq;
             } else {
                 seq = nextNew++;
@@ -1504,7 +1507,8 @@ CollectionChange StoreCore::storePlainList(const QString &key, const List &recor
             if (!f.same)
                 next.texts.remove(f.id);
             next.byId.insert(f.id, Slot{f.record, seq, {}});
-            indexRecord(key, next, f.id, f.record, true);
+            if (!f.same)
+                indexRecord(key, next, f.id, f.record, true);
             if (!f.same) {
                 change.changedIds.append(f.id);
                 change.changedRecords.append(f.record);

@@ -178,7 +178,7 @@ TEST_F(CoreStoreTest, LookupAgreesWithAWalkOverRandomWrites)
         db().accWriteAll(AccountingDB::kStock(), listOf({fresh(), fresh()}));
         for (int step = 0; step < 300; ++step) {
             List list = db().accReadAll(AccountingDB::kStock());
-            switch (pick(6)) {
+            switch (pick(7)) {
             case 0:
                 db().accPrepend(AccountingDB::kStock(), fresh());
                 break;
@@ -209,6 +209,22 @@ TEST_F(CoreStoreTest, LookupAgreesWithAWalkOverRandomWrites)
                     list.append(first);
                     db().accWriteAll(AccountingDB::kStock(), list);
                 }
+                break;
+            case 5: // equal copies, as a restore or a download brings them, one changed
+                for (qsizetype k = 0; k < list.size(); ++k) {
+                    const Record stored = list.at(k).toMap();
+                    Record copy;
+                    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+                        copy.insert(it.key(), it.value());
+                    list[k] = copy;
+                }
+                if (!list.isEmpty()) {
+                    const qsizetype at = pick(list.size());
+                    Record r = list.at(at).toMap();
+                    r.insert(u"code"_s, codes.at(pick(codes.size())));
+                    list[at] = r;
+                }
+                db().accWriteAll(AccountingDB::kStock(), list);
                 break;
             default: // new records at the front, one removed at the back
                 list.prepend(fresh());
