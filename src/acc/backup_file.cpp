@@ -7,7 +7,7 @@
 #include "acc/server_record_check.h"
 #include "core/async/parallel.h"
 #include "core/js/js_values.h"
-#include "core/js/json_list_pieces.h"
+#include "core/js/json_list_chunks.h"
 
 #include <algorithm>
 
@@ -47,7 +47,7 @@ void appendQuoted(QByteArray &out, const QByteArray &json)
 
 // The records [from, to) of a collection that belong to the pharmacy, each
 // as compact JSON text behind a comma, quoted for the file. Quoting is byte by
-// byte, so the pieces of a collection joined in order are the quoted text of
+// byte, so the chunks of a collection joined in order are the quoted text of
 // the whole list, which is never held twice.
 QByteArray quotedRows(const StoreCore::FieldsSnapshot &rows, const QString &p, qsizetype from, qsizetype to)
 {
@@ -61,8 +61,8 @@ QByteArray quotedRows(const StoreCore::FieldsSnapshot &rows, const QString &p, q
     return out;
 }
 
-// Records per piece of a collection encoded on its own.
-constexpr qsizetype kRowsPerPiece = 4096;
+// Records per chunk of a collection encoded on its own.
+constexpr qsizetype kRowsPerChunk = 4096;
 
 class FileWriter
 {
@@ -166,30 +166,30 @@ struct ListEntry
     OpResult<js::List> rows = OpResult<js::List>::ok({});
 };
 
-// Records per piece of a list text read on its own.
-constexpr qsizetype kRecordsPerPiece = 2048;
+// Records per chunk of a list text read on its own.
+constexpr qsizetype kRecordsPerChunk = 2048;
 
-// Decodes and checks every entry, the texts in pieces side by side. A text
-// whose pieces do not all read is read whole again, for the reader's own
+// Decodes and checks every entry, the texts in chunks side by side. A text
+// whose chunks do not all read is read whole again, for the reader's own
 // message of what is wrong with it.
 void checkLists(std::vector<ListEntry> &lists, const js::Value &pharmacyId)
 {
     struct Job
     {
         ListEntry *entry;
-        std::optional<QByteArrayView> piece; // none: the whole entry
+        std::optional<QByteArrayView> chunk; // none: the whole entry
         qsizetype first = 0;
-        std::optional<OpResult<js::List>> rows; // none: the piece did not read
+        std::optional<OpResult<js::List>> rows; // none: the chunk did not read
     };
     std::vector<Job> jobs;
     for (ListEntry &entry : lists) {
-        const auto pieces = entry.text ? js::jsonListPieces(*entry.text, kRecordsPerPiece) : std::nullopt;
-        if (!pieces) {
+        const auto chunks = entry.text ? js::jsonListChunks(*entry.text, kRecordsPerChunk) : std::nullopt;
+        if (!chunks) {
             jobs.push_back({&entry, std::nullopt, 0, std::nullopt});
             continue;
         }
-        for (qsizetype i = 0; i < pieces->size(); ++i)
-            jobs.push_back({&entry, pieces->at(i), i * kRecordsPerPiece, std::nullopt});
+        for (qsizetype i = 0; i < chunks->size(); ++i)
+            jobs.push_back({&entry, chunks->at(i), i * kRecordsPerChunk, std::nullopt});
     }
     const auto whole = [&pharmacyId](const ListEntry &entry) {
         const OpResult<js::Value> value = entryValue(entry.raw, entry.key, entry.text ? &*entry.text : nullptr);
@@ -197,20 +197,20 @@ void checkLists(std::vector<ListEntry> &lists, const js::Value &pharmacyId)
     };
     async::parallelFor(jobs.size(), [&](std::size_t i) {
         Job &job = jobs[i];
-        if (!job.piece) {
+        if (!job.chunk) {
             job.rows = whole(*job.entry);
             return;
         }
         QByteArray list;
-        list.reserve(job.piece->size() + 2);
+        list.reserve(job.chunk->size() + 2);
         list += '[';
-        list += *job.piece;
+        list += *job.chunk;
         list += ']';
         const js::JsonParseResult parsed = js::parseJson(list);
         if (parsed.ok())
             job.rows = takenRows(job.entry->key, parsed.value, pharmacyId, job.first);
     });
-    // Jobs are in the entries' order, and a job's pieces in the list's order.
+    // Jobs are in the entries' order, and a job's chunks in the list's order.
     for (auto job = jobs.begin(); job != jobs.end();) {
         ListEntry &entry = *job->entry;
         auto next = job;
@@ -300,28 +300,28 @@ QByteArray BackupFile::encode(const Snapshot &s, js::JsonFormat format)
     w.out += '{';
     if (s.hasPharmacy()) {
         const QString p = pidText(s.pharmacyId);
-        // The collections are encoded in pieces side by side and joined in
+        // The collections are encoded in chunks side by side and joined in
         // the table's order: the bytes are those of one pass.
-        struct Piece
+        struct Chunk
         {
             qsizetype collection, from, to;
             QByteArray text;
         };
-        std::vector<Piece> pieces;
+        std::vector<Chunk> chunks;
         for (qsizetype c = 0; c < s.collections.size(); ++c) {
             const qsizetype n = s.collections.at(c).rows.size();
-            for (qsizetype from = 0; from < n; from += kRowsPerPiece)
-                pieces.push_back({c, from, std::min(n, from + kRowsPerPiece), {}});
+            for (qsizetype from = 0; from < n; from += kRowsPerChunk)
+                chunks.push_back({c, from, std::min(n, from + kRowsPerChunk), {}});
         }
-        async::parallelFor(pieces.size(), [&](std::size_t i) {
-            Piece &piece = pieces[i];
-            piece.text = quotedRows(s.collections.at(piece.collection).rows, p, piece.from, piece.to);
+        async::parallelFor(chunks.size(), [&](std::size_t i) {
+            Chunk &chunk = chunks[i];
+            chunk.text = quotedRows(s.collections.at(chunk.collection).rows, p, chunk.from, chunk.to);
         });
         qsizetype total = w.out.size() + 1024 + 2 * (s.settingsJson.size() + s.countersJson.size());
-        for (const Piece &piece : pieces)
-            total += piece.text.size();
+        for (const Chunk &chunk : chunks)
+            total += chunk.text.size();
         w.out.reserve(total + 64 * s.collections.size());
-        auto piece = pieces.begin();
+        auto chunk = chunks.begin();
         qsizetype next = 0;
         for (const CollectionDef &c : collectionTable()) {
             const QString key(c.key);
@@ -334,12 +334,12 @@ QByteArray BackupFile::encode(const Snapshot &s, js::JsonFormat format)
                 Q_ASSERT(s.collections.at(next).key == key);
                 w.out += "\"[";
                 bool first = true;
-                for (; piece != pieces.end() && piece->collection == next; ++piece) {
-                    if (piece->text.isEmpty())
+                for (; chunk != chunks.end() && chunk->collection == next; ++chunk) {
+                    if (chunk->text.isEmpty())
                         continue;
-                    w.out += QByteArrayView(piece->text).sliced(first ? 1 : 0); // the first record has no comma
+                    w.out += QByteArrayView(chunk->text).sliced(first ? 1 : 0); // the first record has no comma
                     first = false;
-                    piece->text = QByteArray();
+                    chunk->text = QByteArray();
                 }
                 w.out += "]\"";
                 ++next;
@@ -382,7 +382,7 @@ OpResult<Restorable> checkFile(const js::Value &file, QHash<QString, QByteArray>
         return OpResult<Restorable>::refused(invalid(BackupFile::otherPharmacyMessage()));
 
     const js::Record data = file.toMap().value("data"_L1).toMap();
-    // The lists are decoded and checked side by side, a text in pieces of
+    // The lists are decoded and checked side by side, a text in chunks of
     // records (most of a restore's time); the refusal given is still that of
     // the first record or entry in the table's order, as one entry after
     // another would find it.

@@ -222,13 +222,13 @@ TEST_F(ReportsWindow, OpensByKeysVisitsEveryTabInDollarsAndSavesAndPrints)
     ASSERT_NO_FATAL_FAILURE(test::readPdf(
         sink.jobs.first().pdf, QDir(test::screenshotFolder()).filePath(u"reports_overview.pdf"_s), pdf));
     // The reader gives this page's glyphs one to a line, right-to-left runs
-    // in either order: look for the pieces with the blanks taken out.
+    // in either order: look for the chunks with the blanks taken out.
     QString text = test::pdfText(pdf);
     text.remove(QRegularExpression(u"\\s"_s));
-    for (QString piece : {u"قائمةالدخل"_s, u"الكمية"_s}) {
-        QString reversed = piece;
+    for (QString chunk : {u"قائمةالدخل"_s, u"الكمية"_s}) {
+        QString reversed = chunk;
         std::reverse(reversed.begin(), reversed.end());
-        EXPECT_TRUE(text.contains(piece) || text.contains(reversed)) << piece.toStdString() << " in " << text.toStdString();
+        EXPECT_TRUE(text.contains(chunk) || text.contains(reversed)) << chunk.toStdString() << " in " << text.toStdString();
     }
     // A number within Arabic comes back with its whole and decimal parts in
     // either order around the point.

@@ -126,7 +126,7 @@ TEST_F(Restore, StoresAPlainPasswordOnlyAsItsHash)
     EXPECT_TRUE(security::verifySecret(u"1234"_s, user.value("passwordHash"_L1).toString()));
 }
 
-// Long lists are read in pieces side by side, and files not laid out as the
+// Long lists are read in chunks side by side, and files not laid out as the
 // writer lays them out are read whole: either way a file gives the same rows,
 // and a damaged one the message a reading from its start gives.
 struct LongListCase
@@ -174,7 +174,7 @@ TEST_P(LongList, GivesTheRowsOrTheMessageOfAReadingFromTheStart)
 INSTANTIATE_TEST_SUITE_P(
     Files, LongList,
     ::testing::Values(LongListCase{"whole", 0, false, false}, LongListCase{"escaped", 0, false, true},
-                      LongListCase{"not_a_record_in_a_later_piece", 3001, false, false},
+                      LongListCase{"not_a_record_in_a_later_chunk", 3001, false, false},
                       LongListCase{"not_a_record_read_whole", 3001, false, true},
                       LongListCase{"stray_comma_after_a_bad_element", 10, true, false}),
     [](const ::testing::TestParamInfo<LongListCase> &info) { return std::string(info.param.name); });

@@ -1,4 +1,4 @@
-#include "core/js/json_list_pieces.h"
+#include "core/js/json_list_chunks.h"
 
 namespace vamlor::js {
 
@@ -19,7 +19,7 @@ bool allSpace(QByteArrayView span)
 
 } // namespace
 
-std::optional<QList<QByteArrayView>> jsonListPieces(QByteArrayView text, qsizetype perPiece)
+std::optional<QList<QByteArrayView>> jsonListChunks(QByteArrayView text, qsizetype perChunk)
 {
     const char *at = text.data();
     const char *const end = at + text.size();
@@ -28,17 +28,17 @@ std::optional<QList<QByteArrayView>> jsonListPieces(QByteArrayView text, qsizety
     if (at == end || *at != '[')
         return std::nullopt;
     ++at;
-    QList<QByteArrayView> pieces;
-    const char *pieceStart = at;
-    qsizetype inPiece = 0; // elements ended in the current piece
+    QList<QByteArrayView> chunks;
+    const char *chunkStart = at;
+    qsizetype inChunk = 0; // elements ended in the current chunk
     int depth = 0;
-    // A piece of nothing but spaces is an empty element (a stray comma),
+    // A chunk of nothing but spaces is an empty element (a stray comma),
     // unless it is the whole of an empty list.
-    const auto endPiece = [&](const char *pieceEnd, bool last) {
-        const QByteArrayView piece(pieceStart, pieceEnd - pieceStart);
-        if (allSpace(piece))
-            return last && pieces.isEmpty() && inPiece == 0;
-        pieces.append(piece);
+    const auto endChunk = [&](const char *chunkEnd, bool last) {
+        const QByteArrayView chunk(chunkStart, chunkEnd - chunkStart);
+        if (allSpace(chunk))
+            return last && chunks.isEmpty() && inChunk == 0;
+        chunks.append(chunk);
         return true;
     };
     for (; at != end; ++at) {
@@ -56,16 +56,16 @@ std::optional<QList<QByteArrayView>> jsonListPieces(QByteArrayView text, qsizety
                 --depth;
                 continue;
             }
-            if (c == '}' || !endPiece(at, true))
+            if (c == '}' || !endChunk(at, true))
                 return std::nullopt;
             break;
         } else if (c == ',' && depth == 0) {
-            if (++inPiece < perPiece)
+            if (++inChunk < perChunk)
                 continue;
-            if (!endPiece(at, false))
+            if (!endChunk(at, false))
                 return std::nullopt;
-            pieceStart = at + 1;
-            inPiece = 0;
+            chunkStart = at + 1;
+            inChunk = 0;
         }
     }
     if (at == end)
@@ -73,7 +73,7 @@ std::optional<QList<QByteArrayView>> jsonListPieces(QByteArrayView text, qsizety
     for (++at; at != end; ++at)
         if (!isSpace(*at))
             return std::nullopt;
-    return pieces;
+    return chunks;
 }
 
 } // namespace vamlor::js
