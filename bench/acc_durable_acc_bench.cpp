@@ -7,9 +7,12 @@
 //                     (LocalAccPersistence on LocalDb, a real file), committed
 //                     before it returns, on books of 2,000 and 100,000 sales.
 //                     Each sale alternates with a bare commit in its folder;
-//                     counters: sale_ms and commit_ms (medians), "x_commit"
-//                     (their ratio), sale_cpu_ms (the sale's processor time:
-//                     what it adds to the disk's wait, whatever the disk).
+//                     counters: sale_ms (until addSale returns), settled_ms
+//                     (with its kept writes applied to their tables, which
+//                     the event loop does right after it) and commit_ms
+//                     (medians), "x_commit" (settled_ms against commit_ms),
+//                     sale_cpu_ms (the sale's processor time: what it adds
+//                     to the disk's wait, whatever the disk).
 //                     Goal: x_commit <= 1.5 at 2,000 sales, <= 2 at 100,000.
 //   AfterStartup      a fresh store loaded from the database (AccBootstrap::
 //                     load, then one turn of the event loop, which the
@@ -53,6 +56,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -128,6 +132,7 @@ struct BareDb
 
 void BM_Commit(benchmark::State &state)
 {
+    QDir().mkpath(cacheRoot());
     QTemporaryDir dir(QDir(cacheRoot()).filePath(u"run-XXXXXX"_s));
     BareDb bare(dir.path());
     qint64 n = 0;
@@ -162,11 +167,18 @@ void BM_DurableSale(benchmark::State &state)
         sqlite3_trace_v2(db::LocalDb::instance().db(), 0, nullptr, nullptr);
         QCoreApplication::processEvents();
     }
-    std::vector<double> sales, commits, cpus;
+    std::vector<double> sales, settled, commits, cpus;
+    db::LocalDb &db = db::LocalDb::instance();
     for (auto _ : state) {
         const double t = timedSale(stockIds, n++);
-        state.SetIterationTime(t);
+        // The sale's kept writes reach their tables from the event loop
+        // right after it: disk work the sale causes, timed with it.
+        const auto s0 = std::chrono::steady_clock::now();
+        db.settleWithin(QDeadlineTimer(QDeadlineTimer::Forever));
+        const double withApply = t + std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
+        state.SetIterationTime(withApply);
         sales.push_back(t);
+        settled.push_back(withApply);
         cpus.push_back(g_saleCpu);
         state.PauseTiming();
         // The upload pass the sale asked for runs from the event loop, as in
@@ -177,8 +189,9 @@ void BM_DurableSale(benchmark::State &state)
     }
     const double floor = median(commits);
     state.counters["sale_ms"] = median(sales) * 1e3;
+    state.counters["settled_ms"] = median(settled) * 1e3;
     state.counters["commit_ms"] = floor * 1e3;
-    state.counters["x_commit"] = floor > 0 ? median(sales) / floor : 0;
+    state.counters["x_commit"] = floor > 0 ? median(settled) / floor : 0;
     state.counters["sale_cpu_ms"] = median(cpus) * 1e3;
     stopStore();
 }
@@ -290,6 +303,40 @@ void BM_Startup(benchmark::State &state)
     state.counters["peak_after_sale_MB"] = median(salePeaks);
 }
 
+// ---- the file against its data -----------------------------------------------------------
+
+// The large books' file beside the records it holds: file_MB (its size),
+// data_MB (the records' JSON text), x_data (their ratio, goal <= 1.5),
+// page_KB, and overflow_pages (pages of records too long for their page).
+void BM_FileAgainstData(benchmark::State &state)
+{
+    QDir().mkpath(cacheRoot());
+    const QString books = booksFolder(100'000, 20'000);
+    const QString path = QDir(books).filePath(u"vamlor_local.db"_s);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        qFatal("cannot open the books");
+    const auto number = [db](const char *sql) {
+        sqlite3_stmt *stmt = nullptr;
+        double value = -1;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            value = sqlite3_column_double(stmt, 0);
+        sqlite3_finalize(stmt);
+        return value;
+    };
+    double data = 0;
+    for (auto _ : state)
+        data = number("SELECT sum(length(CAST(data AS BLOB))) FROM local_records");
+    const double file = double(QFileInfo(path).size());
+    state.counters["file_MB"] = file / 1e6;
+    state.counters["data_MB"] = data / 1e6;
+    state.counters["x_data"] = data > 0 ? file / data : 0;
+    state.counters["page_KB"] = number("PRAGMA page_size") / 1024;
+    state.counters["overflow_pages"] = number("SELECT count(*) FROM dbstat WHERE pagetype = 'overflow'");
+    sqlite3_close(db);
+}
+
+BENCHMARK(BM_FileAgainstData)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Commit)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DurableSale)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AfterStartup)->Arg(1)->Arg(2)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);

@@ -68,7 +68,19 @@ struct Migration
 {
     int version;
     std::vector<const char *> statements;
+    // Work that cannot run inside a transaction, done before the step's
+    // own; false leaves the step (and every later one) for the next open.
+    bool (*beforeStep)(sqlite3 *db) = nullptr;
 };
+
+// Pages of 16 KB. At 4 KB a row of the records table (keyed by entity and
+// id, no row number) keeps at most about 1,000 bytes in its page and puts
+// the rest in an overflow page of its own: every sale (1.2 KB and more)
+// took a page left mostly empty, and the file grew to three times its
+// data. At 16 KB a row of up to about 4 KB stays whole in its page.
+constexpr int kPageSize = 16384;
+
+bool repage(sqlite3 *db);
 
 const std::vector<Migration> &migrations()
 {
@@ -121,6 +133,8 @@ const std::vector<Migration> &migrations()
           "DROP TABLE upload_marks",
           "ALTER TABLE upload_marks_by_order RENAME TO upload_marks",
           "CREATE TABLE pending_writes (seq INTEGER PRIMARY KEY, writes BLOB NOT NULL)"}},
+        // The file rewritten in pages of kPageSize; the tables stay as they are.
+        {6, {}, &repage},
     };
     return steps;
 }
@@ -483,9 +497,44 @@ void runStep(sqlite3 *db, const Migration &step)
 
 void runSteps(sqlite3 *db, int from, int to)
 {
-    for (const Migration &step : migrations())
-        if (step.version > from && step.version <= to)
-            runStep(db, step);
+    for (const Migration &step : migrations()) {
+        if (step.version <= from || step.version > to)
+            continue;
+        if (step.beforeStep && !step.beforeStep(db))
+            return;
+        runStep(db, step);
+    }
+}
+
+int pageSize(sqlite3 *db)
+{
+    OneShot stmt(db, "PRAGMA page_size");
+    Query q = stmt.query();
+    return q.next() ? int(q.integer(0)) : 0;
+}
+
+// Rewrites the whole file in pages of kPageSize. The page size of a file in
+// WAL mode cannot change: VACUUM runs in the rollback journal's mode, where
+// a crash part-way leaves a journal that the next open rolls back, so the
+// file is the old one or the new one, whole. A failure (most likely a disk
+// without room for the copy) leaves the file as it was, in WAL mode: the
+// books open as before and the next open tries again.
+bool repage(sqlite3 *db)
+{
+    if (pageSize(db) >= kPageSize)
+        return true;
+    const QString path = QString::fromUtf8(sqlite3_db_filename(db, "main"));
+    try {
+        exec(db, "PRAGMA journal_mode = DELETE");
+        exec(db, QByteArrayLiteral("PRAGMA page_size = ").append(QByteArray::number(kPageSize)).constData());
+        exec(db, "VACUUM");
+    } catch (const DbError &error) {
+        qCWarning(lcDb).noquote() << "local database: could not rewrite" << path << "in larger pages:" << error.what();
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        return false;
+    }
+    exec(db, "PRAGMA journal_mode = WAL");
+    return true;
 }
 
 QByteArray jsonText(const Value &value)
@@ -736,6 +785,10 @@ void LocalDb::prepare(sqlite3 *db)
                                    " is newer than this program's " + std::to_string(kSchemaVersion),
                                QString::fromUtf8(sqlite3_db_filename(db, "main")));
 
+    // A new file takes its page size at its first write, which the switch
+    // to the write-ahead log is.
+    if (version == 0)
+        exec(db, QByteArrayLiteral("PRAGMA page_size = ").append(QByteArray::number(kPageSize)).constData());
     // One process writes this file. The write-ahead log makes a commit one
     // flush to the disk, and FULL keeps every commit through a power cut.
     exec(db, "PRAGMA journal_mode = WAL");
@@ -890,13 +943,12 @@ void LocalDb::replaceEntity(const QString &entity, const List &records, Repeats 
             lastIndex.insert(*ids[size_t(i)], i);
     }
 
-    sqlite3 *handle = db();
-    Transaction tx(handle, [this](const char *sql) { return statement(sql); }, inOperation_);
-    Query(handle, statement(kDeleteEntity)).bind(1, entity).run();
-    sqlite3_stmt *insert = statement(kInsertRecord);
-    qint64 first = 0;
-    qint64 last = -1;
-    bool any = false;
+    // The row keys first, then the rows in the order of their keys: a list
+    // kept newest first holds its keys (made from the time) in falling
+    // order, and rows written that way, each at the front of the table,
+    // left its pages half empty. Each row's position goes with it.
+    std::vector<std::pair<QString, qsizetype>> rows;
+    rows.reserve(size_t(count));
     QSet<QString> stored;
     for (qsizetype i = 0; i < count; ++i) {
         const std::optional<QString> &id = ids[size_t(i)];
@@ -920,6 +972,15 @@ void LocalDb::replaceEntity(const QString &entity, const List &records, Repeats 
             }
             rowKey = *id;
         }
+        rows.emplace_back(std::move(rowKey), i);
+    }
+    std::sort(rows.begin(), rows.end());
+
+    sqlite3 *handle = db();
+    Transaction tx(handle, [this](const char *sql) { return statement(sql); }, inOperation_);
+    Query(handle, statement(kDeleteEntity)).bind(1, entity).run();
+    sqlite3_stmt *insert = statement(kInsertRecord);
+    for (const auto &[rowKey, i] : rows) {
         const Record record = records.at(i).toMap();
         Query(handle, insert)
             .bind(1, entity)
@@ -928,13 +989,14 @@ void LocalDb::replaceEntity(const QString &entity, const List &records, Repeats 
             .bind(4, js::toJson(record))
             .bind(5, qint64(i))
             .run();
-        if (!any)
-            first = i;
-        last = i;
-        any = true;
     }
     tx.commit();
-    bounds_.insert(entity, {first, last});
+    // Positions are list indexes: the rows kept span the first and the last.
+    const auto [lowest, highest] = std::minmax_element(rows.cbegin(), rows.cend(), [](const auto &a, const auto &b) {
+        return a.second < b.second;
+    });
+    bounds_.insert(entity, rows.empty() ? std::pair<qint64, qint64>{0, -1}
+                                        : std::pair<qint64, qint64>{lowest->second, highest->second});
 }
 
 std::pair<qint64, qint64> &LocalDb::boundsOf(const QString &entity)

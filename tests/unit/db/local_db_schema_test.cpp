@@ -154,6 +154,84 @@ INSTANTIATE_TEST_SUITE_P(LocalDb, OpenAndMigrate,
 
 using LocalDbOpen = LocalDbTest;
 
+const QString kOverflowPages = QStringLiteral("SELECT count(*) FROM dbstat WHERE pagetype = 'overflow'");
+
+// A row as long as a sale of several lines: longer than a 4 KB page keeps
+// in itself.
+QString longRecord(int id)
+{
+    return QStringLiteral(R"({"id":%1,"items":"%2"})").arg(id).arg(QString(900, QChar(0x0628)));
+}
+
+TEST_F(LocalDbOpen, AVersion5FileIsRewrittenInLargerPagesWithEveryRowAndItsIdentity)
+{
+    // The schema version 5 left, in the 4 KB pages it was written in; the
+    // SQL is kept here, apart from the program's steps, as that version had it.
+    for (const char *sql :
+         {"PRAGMA page_size = 4096", "PRAGMA journal_mode = WAL",
+          "CREATE TABLE local_records (entity TEXT NOT NULL, record_id TEXT NOT NULL, pharmacy_id TEXT,"
+          " data TEXT NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY (entity, record_id)) WITHOUT ROWID",
+          "CREATE TABLE sync_outbox (id TEXT PRIMARY KEY, method TEXT NOT NULL, path TEXT NOT NULL, body TEXT,"
+          " token TEXT, description TEXT, queued_at INTEGER NOT NULL, pharmacy_id TEXT,"
+          " auth_failed INTEGER NOT NULL DEFAULT 0)",
+          "CREATE TABLE api_cache (cache_key TEXT PRIMARY KEY, data TEXT NOT NULL, cached_at INTEGER NOT NULL)",
+          "CREATE TABLE damaged_rows (source TEXT NOT NULL, entity TEXT NOT NULL, record_id TEXT,"
+          " position INTEGER, data TEXT, set_aside_at INTEGER NOT NULL)",
+          "CREATE TABLE local_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+          "INSERT INTO local_meta (key, value) VALUES ('db_id', 'feedfacefeedfacefeedfacefeedface')",
+          "CREATE TABLE upload_marks (made INTEGER PRIMARY KEY, entity TEXT NOT NULL, record_id TEXT NOT NULL,"
+          " pharmacy_id TEXT, base TEXT, deleted INTEGER NOT NULL DEFAULT 0, held INTEGER NOT NULL DEFAULT 0)",
+          "CREATE TABLE pending_writes (seq INTEGER PRIMARY KEY, writes BLOB NOT NULL)",
+          "INSERT INTO upload_marks VALUES (3, 'zr_acc_sales', '1', '7', NULL, 0, 0)",
+          "INSERT INTO api_cache VALUES ('zr_acc_settings', '{\"currency\":\"ل.س\"}', 5)",
+          "PRAGMA user_version = 5"})
+        execSql(dbPath(), QString::fromUtf8(sql));
+    QStringList expected;
+    for (int i = 1; i <= 40; ++i) {
+        execSql(dbPath(), QStringLiteral("INSERT INTO local_records VALUES ('sales', '%1', '7', '%2', %1)")
+                              .arg(i)
+                              .arg(longRecord(i)));
+        expected.append(longRecord(i));
+    }
+    ASSERT_EQ(queryColumn(dbPath(), QStringLiteral("PRAGMA page_size")), QStringList{"4096"});
+    ASSERT_NE(queryColumn(dbPath(), kOverflowPages), QStringList{"0"});
+
+    sqlite3 *handle = localDb().db();
+
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("PRAGMA page_size")), QStringList{"16384"});
+    EXPECT_EQ(queryColumn(handle, kOverflowPages), QStringList{"0"});
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("PRAGMA journal_mode")), QStringList{"wal"});
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("PRAGMA user_version")),
+              QStringList{QString::number(db::LocalDb::kSchemaVersion)});
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+    // The same books: the marker beside the file still names this database.
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("SELECT value FROM local_meta WHERE key = 'db_id'")),
+              QStringList{"feedfacefeedfacefeedfacefeedface"});
+    EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("sales"))),
+              QLatin1Char('[') + expected.join(QLatin1Char(',')) + QLatin1Char(']'));
+    EXPECT_EQ(localDb().loadUploadMarks().size(), 1);
+    EXPECT_EQ(localDb().readCachedGet(QStringLiteral("zr_acc_settings")), json(R"({"currency":"ل.س"})"));
+
+    // Written to, closed and opened again, the file stays as it is now.
+    localDb().upsertRecords(QStringLiteral("sales"), js::List{json(R"({"id":41})")});
+    resetServices();
+    EXPECT_EQ(localDb().loadEntityOrdered(QStringLiteral("sales")).size(), 41);
+    EXPECT_EQ(queryColumn(localDb().db(), QStringLiteral("PRAGMA page_size")), QStringList{"16384"});
+}
+
+TEST_F(LocalDbOpen, ANewFileKeepsRowsOfSeveralKilobytesInTheirPages)
+{
+    js::List rows;
+    for (int i = 1; i <= 40; ++i)
+        rows.append(json(longRecord(i).toUtf8().constData()));
+    localDb().upsertRecords(QStringLiteral("sales"), rows);
+    localDb().settleWithin(QDeadlineTimer(QDeadlineTimer::Forever));
+    sqlite3 *handle = localDb().db();
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("PRAGMA page_size")), QStringList{"16384"});
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("PRAGMA journal_mode")), QStringList{"wal"});
+    EXPECT_EQ(queryColumn(handle, kOverflowPages), QStringList{"0"});
+}
+
 TEST_F(LocalDbOpen, ReopeningRunsNoStepTwiceAndKeepsTheRows)
 {
     localDb().replaceEntity(QStringLiteral("sales"), jsonList(R"([{"id":"a"},{"id":"b"}])"));

@@ -1,0 +1,179 @@
+// How many times a sale waits for the disk, and on which thread: the store
+// signed in to the cloud stand-in on loopback sells a three-line sale, then
+// the event loop runs until its upload pass and the outbox are through and
+// the work it handed to other threads has ended. Every fsync and fdatasync
+// of the process is counted (this program puts its own in front of the C
+// library's), split by the thread that made it.
+//   /0  offline: the stand-in unreachable, the deltas stay queued
+//   /1  online: the deltas are sent and answered
+// Counters (means over the sales): sale_flushes, the interface thread's
+// flushes until addSale returns; ui_flushes, the interface thread's in all,
+// upload and answers included; aside_flushes, those of other threads;
+// sale_ms, the median time until addSale returns.
+// Goal: ui_flushes online no more than offline, and no more than sale_flushes.
+// The data folder lives under VAMLOR_BENCH_DIR, else the current folder.
+
+#include "bench_books.h"
+#include "bench_main.h"
+
+#include "acc/acc_bootstrap.h"
+#include "acc/local_acc_persistence.h"
+#include "cloud_sim.h"
+#include "core/api/api_client.h"
+#include "core/auth/pharmacy_auth.h"
+#include "core/platform/connectivity.h"
+#include "core/security/device_identity.h"
+#include "core/settings/local_prefs.h"
+#include "core/sync/outbox.h"
+#include "core/sync/outbox_store.h"
+#include "core/sync/sync_engine.h"
+#include "fresh_books.h"
+
+#include <QElapsedTimer>
+#include <QThreadPool>
+
+#include <atomic>
+#include <numeric>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int> g_uiFlushes{0};
+std::atomic<int> g_asideFlushes{0};
+pid_t g_uiThread = 0;
+
+void countFlush()
+{
+    (::gettid() == g_uiThread ? g_uiFlushes : g_asideFlushes).fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    countFlush();
+    return real(fd);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fdatasync"));
+    countFlush();
+    return real(fd);
+}
+
+namespace {
+
+using namespace vamlor;
+using acc::AccountingDB;
+
+class AlwaysOnline final : public platform::Connectivity
+{
+public:
+    QStringList current() const override { return {QStringLiteral("ethernet")}; }
+};
+
+AccountingDB &store() { return AccountingDB::instance(); }
+acc::LocalAccPersistence &persistence() { return acc::AccBootstrap::persistence(); }
+
+// The event loop after a sale: its kept writes applied, its upload pass and
+// the outbox through, and the work handed to other threads ended.
+void settleEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (int i = 0; i < 1000 && (persistence().uploadPending() || sync::SyncEngine::instance().isDraining()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThreadPool::globalInstance()->waitForDone(5000);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void BM_SaleFlushes(benchmark::State &state)
+{
+    const bool online = state.range(0) == 1;
+    g_uiThread = ::gettid();
+    QTemporaryDir dir(QDir(qEnvironmentVariable("VAMLOR_BENCH_DIR", QDir::currentPath()))
+                          .filePath(QStringLiteral("sale-flushes-XXXXXX")));
+    cloudsim::CloudSim sim;
+    sim.start(0);
+    qputenv("VAMLOR_API_BASE_URL", sim.baseUrl().toUtf8());
+    platform::DataFolder::setOverride(dir.path());
+    db::LocalDb::resetForTests();
+    sync::OutboxStore::resetForTests();
+    settings::LocalPrefs::resetForTests();
+    security::DeviceIdentity::resetForTests();
+    api::ApiClient client{api::ApiClient::instance().wiring()};
+    api::ApiClient::setInstance(&client);
+    AlwaysOnline always;
+    sync::SyncEngine engine;
+    engine.setConnectivity(&always);
+    sync::SyncEngine::setInstance(&engine);
+    auth::PharmacyAuth auth;
+    auth::PharmacyAuth::setInstance(&auth);
+    sim.addPharmacy(QStringLiteral("bench"), QStringLiteral("secret123"));
+    sync::Outbox::current().open();
+    QCoro::waitFor(acc::AccBootstrap::load());
+    QCoro::waitFor(auth.login(QStringLiteral("bench"), QStringLiteral("secret123")));
+    QCoro::waitFor(acc::AccBootstrap::syncSession());
+    QCoro::waitFor(store().pullChanges());
+    settleEvents();
+
+    QStringList stockIds;
+    for (int i = 0; i < 200; ++i) {
+        js::Record item = bench::stockItem(i);
+        item.insert(QStringLiteral("pharmacyId"), store().pharmacyId);
+        stockIds.append(js::jsStr(store().addStockItem(item)->value(QStringLiteral("id"))));
+    }
+    QCoro::waitFor(persistence().flush());
+    settleEvents();
+    sim.setOffline(!online);
+
+    const auto sell = [&](qint64 n) {
+        js::Record sale = bench::saleOf(stockIds, n);
+        sale.insert(QStringLiteral("pharmacyId"), store().pharmacyId);
+        return store().addSale(sale).isOk();
+    };
+    // The first sales take the collections' sync baselines: start-up work.
+    for (qint64 n = 0; n < 3; ++n) {
+        (void)sell(n);
+        settleEvents();
+    }
+    std::vector<double> ms;
+    double saleFlushes = 0, uiFlushes = 0, asideFlushes = 0;
+    qint64 n = 10;
+    for (auto _ : state) {
+        g_uiFlushes = 0;
+        g_asideFlushes = 0;
+        QElapsedTimer t;
+        t.start();
+        if (!sell(n++))
+            state.SkipWithError("a sale was refused");
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        saleFlushes += g_uiFlushes;
+        settleEvents();
+        uiFlushes += g_uiFlushes;
+        asideFlushes += g_asideFlushes;
+    }
+    const double count = double(state.iterations());
+    state.counters["sale_flushes"] = saleFlushes / count;
+    state.counters["ui_flushes"] = uiFlushes / count;
+    state.counters["aside_flushes"] = asideFlushes / count;
+    state.counters["sale_ms"] = bench::median(ms);
+    state.counters["queued"] = double(sync::OutboxStore::instance().count());
+
+    bench::endBooks();
+    auth::PharmacyAuth::setInstance(nullptr);
+    sync::SyncEngine::setInstance(nullptr);
+    api::ApiClient::setInstance(nullptr);
+    db::LocalDb::resetForTests();
+    sync::OutboxStore::resetForTests();
+    settings::LocalPrefs::resetForTests();
+    sim.stop();
+}
+BENCHMARK(BM_SaleFlushes)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+VAMLOR_BENCHMARK_MAIN()
