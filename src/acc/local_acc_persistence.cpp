@@ -116,8 +116,16 @@ std::optional<AccPersistence::QueuedBatch> batchOfItem(const js::Record &item)
 sync::SyncEngine::OnDone doneOf(const AccPersistence::QueuedBatch &batch, AccPersistence::DeltaDone onDone)
 {
     return [batch, onDone](const js::Value &response) {
-        if (onDone)
-            onDone(batch, mergedRecordsOf(response));
+        if (!onDone)
+            return;
+        // What the answer changes in the books is committed without waiting
+        // for the disk: the batch leaves the outbox only once the database's
+        // log is on the disk (Outbox::remove), so a crash before then sends
+        // it again under its key and the server's answer is recorded anew.
+        db::LocalDb &db = db::LocalDb::instance();
+        db.setOperationsWaitForDisk(false);
+        const auto waitAgain = qScopeGuard([&db] { db.setOperationsWaitForDisk(true); });
+        onDone(batch, mergedRecordsOf(response));
     };
 }
 
@@ -396,8 +404,10 @@ AccPersistence::SendResult LocalAccPersistence::sendDelta(const QString &entity,
         for (QueuedBatch batch : cutIntoBatches(upserts, deletes)) {
             if (batch.upserts.isEmpty() && batch.deletes.isEmpty())
                 continue;
-            batch.itemId = outbox.enqueue(method, path, bodyOf(batch), token, description, pharmacyId,
-                                          api::ApiClient::instance().baseUrl());
+            // The marks the books keep make the batch again if it is lost:
+            // its file is written off the interface thread.
+            batch.itemId = outbox.enqueueAside(method, path, bodyOf(batch), token, description, pharmacyId,
+                                               api::ApiClient::instance().baseUrl());
             engine.setCallbacks(batch.itemId, doneOf(batch, onDone), rejectedOf(batch, onRejected));
             result.queued.append(batch);
         }

@@ -1348,7 +1348,16 @@ void LocalDb::beginOperation()
 {
     if (inOperation_)
         throw DbError("local database: an operation is already open");
-    exec(db(), kBegin);
+    sqlite3 *handle = db();
+    opWaitsForDisk_ = operationsWaitForDisk_;
+    if (!opWaitsForDisk_)
+        exec(handle, "PRAGMA synchronous = NORMAL");
+    if (sqlite3_exec(handle, kBegin, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(handle);
+        const std::string detail = sqlite3_errmsg(handle);
+        waitForDiskAgain();
+        throw DbError(std::string("local database: ") + kBegin + ": " + detail, code);
+    }
     endReadThrough();
     changesAtBegin_ = sqlite3_total_changes64(db_.get());
     inOperation_ = true;
@@ -1390,6 +1399,7 @@ void LocalDb::commitOperation()
     }
     inOperation_ = false;
     opWrites_.clear();
+    waitForDiskAgain();
     if (keptPending) {
         hasPending_ = true;
         scheduleSettle();
@@ -1397,6 +1407,11 @@ void LocalDb::commitOperation()
     if (!keptPending && !wroteTables)
         return;
     lastOperation_ = number;
+    // An operation not yet on the disk is not named by the marker: a crash
+    // may take it back, and the books would then look cut short. The next
+    // operation that waits for the disk takes it there and names both.
+    if (!opWaitedForDisk_)
+        return;
     // The first books this computer keeps: from now on an emptied or missing
     // file is a loss to report, not a first start. Told before the
     // operation returns; later numbers follow off this thread.
@@ -1408,6 +1423,16 @@ void LocalDb::commitOperation()
     marker_.writeLater(markerPath_, BooksMarker{dbId_, markerHasBooks_, lastOperation_});
 }
 
+void LocalDb::waitForDiskAgain()
+{
+    opWaitedForDisk_ = opWaitsForDisk_;
+    if (opWaitsForDisk_)
+        return;
+    opWaitsForDisk_ = true;
+    if (db_)
+        sqlite3_exec(db_.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+}
+
 void LocalDb::rollbackOperation()
 {
     if (!inOperation_)
@@ -1415,6 +1440,7 @@ void LocalDb::rollbackOperation()
     inOperation_ = false;
     if (db_ && sqlite3_get_autocommit(db_.get()) == 0)
         sqlite3_exec(db_.get(), kRollback, nullptr, nullptr, nullptr);
+    waitForDiskAgain();
     // Positions handed out by the operation are gone with it, and so is
     // the applying of earlier rows it did.
     opWrites_.clear();

@@ -189,6 +189,13 @@ public:
     void commitOperation();
     void rollbackOperation();
     bool inOperation() const { return inOperation_; }
+    // While false, the operations begun commit without waiting for the
+    // disk: for writes that something already on the disk makes again after
+    // a crash (the server's answer to a queued request, recorded again when
+    // the request is sent again). A crash takes such an operation back
+    // whole, never part of it; the next commit that waits, or a flush of the
+    // log (flushLogAside), puts it on the disk.
+    void setOperationsWaitForDisk(bool wait) { operationsWaitForDisk_ = wait; }
 
     // ---- writes staged ahead of their operation ----
     // The rows of a large write (a downloaded collection) are written before
@@ -279,6 +286,11 @@ private:
     QList<SetAsideRow> setAside_;
     QHash<QString, std::pair<qint64, qint64>> bounds_;
     bool inOperation_ = false;
+    bool operationsWaitForDisk_ = true;
+    bool opWaitsForDisk_ = true;  // the open operation's commit waits for the disk
+    bool opWaitedForDisk_ = true; // the last operation's did
+    // Back to commits that wait for the disk, after an operation that did not.
+    void waitForDiskAgain();
     bool legacyOutboxGone_ = false; // the old outbox table was found empty
     void checkOperation();
 

@@ -127,6 +127,26 @@ QString Outbox::enqueue(const QString &method, const QString &path, const Value 
     return store_.add(method, path, body, token, description, pharmacyId, baseUrl, false);
 }
 
+QString Outbox::enqueueAside(const QString &method, const QString &path, const Value &body,
+                             const std::optional<QString> &token, const std::optional<QString> &description,
+                             const std::optional<QString> &pharmacyId, const QString &baseUrl)
+{
+    if (!isOpen())
+        open();
+    return store_.add(method, path, body, token, description, pharmacyId, baseUrl, false,
+                      OutboxStore::Write::Aside);
+}
+
+QFuture<bool> Outbox::written(const QString &id)
+{
+    return store_.written(id);
+}
+
+void Outbox::dropUnwritten(const QString &id)
+{
+    store_.dropUnwritten(id);
+}
+
 QList<Record> Outbox::queue()
 {
     return isOpen() ? store_.all() : QList<Record>();
@@ -158,7 +178,7 @@ void Outbox::markAuthFailed(const QString &id)
 void Outbox::remove(const QString &id)
 {
     if (isOpen())
-        store_.remove(id);
+        store_.removeAfter(id, db_.flushLogAside());
 }
 
 bool Outbox::hasToken(const QString &token)

@@ -2,6 +2,7 @@
 
 #include "core/js/value.h"
 
+#include <QFuture>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -45,12 +46,25 @@ public:
     QString enqueue(const QString &method, const QString &path, const js::Value &body,
                     const std::optional<QString> &token, const std::optional<QString> &description,
                     const std::optional<QString> &pharmacyId, const QString &baseUrl = {});
+    // The same for a request the caller makes again from its own records
+    // when it is lost (the books' upload marks): its file is written off the
+    // interface thread, and it is sent once that file is on the disk.
+    QString enqueueAside(const QString &method, const QString &path, const js::Value &body,
+                         const std::optional<QString> &token, const std::optional<QString> &description,
+                         const std::optional<QString> &pharmacyId, const QString &baseUrl = {});
+    // Whether the item's file is on the disk, once known (OutboxStore::written).
+    QFuture<bool> written(const QString &id);
+    // Takes out of the queue an item whose file could not be written.
+    void dropUnwritten(const QString &id);
     // The items in queue order; none while the queue is not open.
     QList<js::Record> queue();
     int count();
     // Whether an item waits for a sign-in (the server refused its token).
     bool needsLogin();
     void markAuthFailed(const QString &id);
+    // Takes the item out of the queue; its file goes once what the database
+    // holds so far is on the disk (the answer recorded for it, which may
+    // have been committed without waiting for the disk).
     void remove(const QString &id);
     bool hasToken(const QString &token);
     bool hasPharmacy(const QString &pharmacyId);

@@ -11,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThreadPool>
+#include <QPromise>
 
 #include <algorithm>
 #include <filesystem>
@@ -79,12 +81,45 @@ void syncFolder(const QString &folder)
 #endif
 }
 
+// Work on the files' thread; the future tells its result.
+template <typename Work>
+QFuture<std::invoke_result_t<Work>> runOn(QThreadPool *pool, Work work)
+{
+    using Result = std::invoke_result_t<Work>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    pool->start([promise, work = std::move(work)]() mutable {
+        if constexpr (std::is_void_v<Result>)
+            work();
+        else
+            promise->addResult(work());
+        promise->finish();
+    });
+    return future;
+}
+
 js::Value textOrNull(const std::optional<QString> &text)
 {
     return text ? js::Value(*text) : js::Value(nullptr);
 }
 
 } // namespace
+
+OutboxStore::OutboxStore() : files_(std::make_unique<QThreadPool>())
+{
+    files_->setMaxThreadCount(1);
+}
+
+OutboxStore::~OutboxStore()
+{
+    waitForFiles();
+}
+
+void OutboxStore::waitForFiles() const
+{
+    files_->waitForDone();
+}
 
 OutboxStore &OutboxStore::instance()
 {
@@ -108,6 +143,9 @@ QString OutboxStore::fileOf(qint64 seq) const
 
 void OutboxStore::open(const QString &folder)
 {
+    // The folder is read as the work handed off left it.
+    waitForFiles();
+    writing_.clear();
     if (!QDir().mkpath(folder))
         throw std::runtime_error("cannot create the outbox folder " + folder.toStdString());
     const QDir dir(folder);
@@ -168,7 +206,8 @@ void OutboxStore::open(const QString &folder)
 
 QString OutboxStore::add(const QString &method, const QString &path, const js::Value &body,
                          const std::optional<QString> &token, const std::optional<QString> &description,
-                         const std::optional<QString> &pharmacyId, const QString &baseUrl, bool authFailed)
+                         const std::optional<QString> &pharmacyId, const QString &baseUrl, bool authFailed,
+                         Write how)
 {
     if (!isOpen())
         throw std::logic_error("OutboxStore is not open");
@@ -203,9 +242,35 @@ QString OutboxStore::add(const QString &method, const QString &path, const js::V
     if (!baseUrl.isEmpty())
         item.insert(QLatin1StringView("base_url"), baseUrl);
 
-    write(item);
+    if (how == Write::Now) {
+        write(item);
+        items_.append(item);
+        return id;
+    }
+    // The text (and the token's protection) is made here; only the file's
+    // writing and its flushes wait for the disk, on the files' thread.
+    const QString target = fileOf(seq);
+    const QByteArray text = fileText(item);
     items_.append(item);
+    writing_.insert(id, runOn(files_.get(), [target, text] {
+        if (platform::AtomicFile::write(target, text))
+            return true;
+        QFile::remove(target + kTmp);
+        return false;
+    }));
     return id;
+}
+
+QFuture<bool> OutboxStore::written(const QString &id) const
+{
+    const auto it = writing_.constFind(id);
+    if (it != writing_.cend())
+        return *it;
+    const bool queued = std::any_of(items_.cbegin(), items_.cend(), [&](const js::Record &item) {
+        const js::Value v = item.value(QLatin1StringView("id"));
+        return v.isString() && v.toString() == id;
+    });
+    return QtFuture::makeReadyFuture(queued);
 }
 
 int OutboxStore::update(const ItemTest &test, const ItemPatch &patch)
@@ -214,6 +279,14 @@ int OutboxStore::update(const ItemTest &test, const ItemPatch &patch)
     for (qsizetype i = 0; i < items_.size(); ++i) {
         if (!test(items_.at(i)))
             continue;
+        // A file being written aside is finished first: two writes of one
+        // file would share its temporary file.
+        const QString id = items_.at(i).value(QLatin1StringView("id")).toString();
+        if (const auto w = writing_.constFind(id); w != writing_.cend()) {
+            QFuture<bool> pending = *w;
+            pending.waitForFinished();
+            writing_.remove(id);
+        }
         js::Record copy = items_.at(i);
         const js::Record entries = patch(items_.at(i));
         for (auto it = entries.cbegin(); it != entries.cend(); ++it)
@@ -235,8 +308,50 @@ void OutboxStore::remove(const QString &id)
         return;
     const qint64 seq = it->value(QLatin1StringView("seq")).toInteger();
     items_.erase(it);
+    if (writing_.remove(id) > 0) {
+        // Its file is on the files' thread: removed there, after it.
+        removeFileAfter(seq, QtFuture::makeReadyFuture());
+        return;
+    }
     if (isOpen() && QFile::remove(fileOf(seq)))
         syncFolder(directory_);
+}
+
+void OutboxStore::removeAfter(const QString &id, QFuture<void> after)
+{
+    const auto it = std::find_if(items_.begin(), items_.end(), [&](const js::Record &item) {
+        const js::Value v = item.value(QLatin1StringView("id"));
+        return v.isString() && v.toString() == id;
+    });
+    if (it == items_.end())
+        return;
+    const qint64 seq = it->value(QLatin1StringView("seq")).toInteger();
+    items_.erase(it);
+    writing_.remove(id);
+    removeFileAfter(seq, std::move(after));
+}
+
+void OutboxStore::removeFileAfter(qint64 seq, QFuture<void> after)
+{
+    if (!isOpen())
+        return;
+    // Queued behind the item's own write, if it is still being written.
+    runOn(files_.get(), [file = fileOf(seq), folder = directory_, after]() mutable {
+        after.waitForFinished();
+        if (QFile::remove(file))
+            syncFolder(folder);
+    });
+}
+
+void OutboxStore::dropUnwritten(const QString &id)
+{
+    writing_.remove(id);
+    items_.erase(std::remove_if(items_.begin(), items_.end(),
+                                [&](const js::Record &item) {
+                                    const js::Value v = item.value(QLatin1StringView("id"));
+                                    return v.isString() && v.toString() == id;
+                                }),
+                 items_.end());
 }
 
 bool OutboxStore::hasSendableFor(const QString &token) const
@@ -263,6 +378,17 @@ void OutboxStore::write(const js::Record &item) const
 {
     if (!isOpen())
         return;
+    const QString target = fileOf(item.value(QLatin1StringView("seq")).toInteger());
+    if (!platform::AtomicFile::write(target, fileText(item))) {
+        // A complete temporary file left behind would be promoted at the next
+        // open and send a write the caller was told had failed.
+        QFile::remove(target + kTmp);
+        throw std::runtime_error("outbox: cannot write " + QFileInfo(target).fileName().toStdString());
+    }
+}
+
+QByteArray OutboxStore::fileText(const js::Record &item) const
+{
     js::Record onDisk = item;
     const js::Value token = item.value(QLatin1StringView("token"));
     if (token.isString()) {
@@ -272,13 +398,7 @@ void OutboxStore::write(const js::Record &item) const
             throw std::runtime_error("outbox: the session token could not be protected");
         onDisk.insert(QLatin1StringView("token"), *sealed);
     }
-    const QString target = fileOf(item.value(QLatin1StringView("seq")).toInteger());
-    if (!platform::AtomicFile::write(target, js::toJson(onDisk))) {
-        // A complete temporary file left behind would be promoted at the next
-        // open and send a write the caller was told had failed.
-        QFile::remove(target + kTmp);
-        throw std::runtime_error("outbox: cannot write " + QFileInfo(target).fileName().toStdString());
-    }
+    return js::toJson(onDisk);
 }
 
 std::optional<js::Record> OutboxStore::parse(const QString &file)

@@ -2,11 +2,16 @@
 
 #include "core/js/value.h"
 
+#include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QThreadPool;
 
 namespace vamlor::sync {
 
@@ -15,7 +20,8 @@ namespace vamlor::sync {
 // its sequence number, and the same items are kept in memory in queue order.
 // Every file write is finished and flushed to the disk before the call
 // returns, so a queued write survives a crash or a power cut the moment
-// add() returns; a write cut short is repaired (or dropped) at the next open.
+// add() returns (but for items written aside, below); a write cut short is
+// repaired (or dropped) at the next open.
 //
 // Item keys, in this order: id ("q", the epoch microseconds and 32 hex
 // digits of 128 secure random bits, so unique whatever the clock does), seq,
@@ -30,7 +36,8 @@ namespace vamlor::sync {
 class OutboxStore
 {
 public:
-    OutboxStore() = default;
+    OutboxStore();
+    ~OutboxStore();
     OutboxStore(const OutboxStore &) = delete;
     OutboxStore &operator=(const OutboxStore &) = delete;
 
@@ -61,10 +68,22 @@ public:
     // Throws std::logic_error "OutboxStore is not open" before open(), and
     // std::runtime_error when the file cannot be written or the token cannot
     // be protected; the item is then not queued.
+    //
+    // Aside: for a request its caller can make again from what it keeps on
+    // the disk itself (the upload marks of the books). The item is queued at
+    // once and its file is written off the interface thread; written(id)
+    // tells when the file is on the disk, and nothing may send the item
+    // before. A crash before then loses the item, which its caller makes
+    // again; a failed write drops it (its caller sends the change anew).
+    enum class Write { Now, Aside };
     QString add(const QString &method, const QString &path, const js::Value &body,
                 const std::optional<QString> &token, const std::optional<QString> &description,
                 const std::optional<QString> &pharmacyId, const QString &baseUrl = {},
-                bool authFailed = false);
+                bool authFailed = false, Write how = Write::Now);
+    // Whether the item's file is on the disk, once known: true at once for
+    // an item written by add() itself, false for one whose write failed
+    // (no longer queued then) or an unknown id.
+    QFuture<bool> written(const QString &id) const;
 
     // Copies of all items in queue order.
     QList<js::Record> all() const { return items_; }
@@ -80,6 +99,16 @@ public:
 
     // Removes the first item with this id and its file; unknown ids are ignored.
     void remove(const QString &id);
+    // Removes the item from the queue now and its file off the interface
+    // thread once `after` has finished (what the item's answer wrote is on
+    // the disk): until then a crash leaves the file, and the item is sent
+    // again under its key, its answer recorded once more.
+    void removeAfter(const QString &id, QFuture<void> after);
+    // Takes out of the queue an item whose write aside failed.
+    void dropUnwritten(const QString &id);
+    // Waits until every file write and removal handed off the interface
+    // thread has ended.
+    void waitForFiles() const;
 
     // Whether an item carries exactly this token and is not marked auth-failed.
     bool hasSendableFor(const QString &token) const;
@@ -102,6 +131,14 @@ private:
     QString directory_;
     QList<js::Record> items_;
     qint64 seq_ = 0;
+    // One thread, so the file work of the items runs in the order it was
+    // asked for: an item's removal after its write.
+    std::unique_ptr<QThreadPool> files_;
+    // Items whose file is being written aside, by id.
+    QHash<QString, QFuture<bool>> writing_;
+    // The item's text as its file holds it (its token protected).
+    QByteArray fileText(const js::Record &item) const;
+    void removeFileAfter(qint64 seq, QFuture<void> after);
 };
 
 } // namespace vamlor::sync

@@ -11,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QScopeGuard>
 
+#include <QCoro/QCoroFuture>
+
 #include <chrono>
 #include <memory>
 
@@ -262,6 +264,19 @@ QCoro::Task<bool> SyncEngine::drainOnce()
             }
             if (parsed.value.isMap() || parsed.value.isArray())
                 body = parsed.value;
+        }
+
+        // An item written aside goes out once its file is on the disk: sent
+        // before and then lost to a crash, it would be made again under
+        // another key, and the server would take the change twice. One whose
+        // file could not be written leaves the queue; its maker sends the
+        // change anew.
+        QFuture<bool> onDisk = outbox.written(id);
+        if (!(co_await onDisk)) {
+            qCWarning(lcSync) << "sync: dropped a queued request whose file could not be written:" << id;
+            callbacks_.remove(id);
+            outbox.dropUnwritten(id);
+            continue;
         }
 
         std::optional<api::ApiException> failure;

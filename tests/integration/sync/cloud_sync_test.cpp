@@ -100,6 +100,9 @@ TEST_F(CloudSync, OfflineWriteSurvivesARestartAndReachesTheServerOnce)
     EXPECT_EQ(names(customers()), QStringList{QStringLiteral("ليلى")});
     EXPECT_EQ(sim_.requestCount("POST", QStringLiteral("/customers")), 1);
     EXPECT_TRUE(outboxPaths().isEmpty());
+    // The answered item's file goes off the interface thread, once the
+    // books' log is on the disk.
+    sync::OutboxStore::instance().waitForFiles();
     EXPECT_TRUE(itemFiles().isEmpty());
 
     // Nothing is left to send a second time.

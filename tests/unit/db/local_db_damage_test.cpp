@@ -6,6 +6,7 @@
 #include "local_db_fixture.h"
 #include "sqlite_fixture.h"
 
+#include "core/db/books_marker.h"
 #include "core/db/books_unavailable.h"
 
 #include <sqlite3.h>
@@ -279,6 +280,41 @@ TEST_F(LocalDbTest, BooksOfTheFirstSessionAreMissedIfTheFileIsEmptiedBeforeAnyRe
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.close();
     EXPECT_THROW(localDb().db(), db::BooksUnavailable);
+}
+
+} // namespace
+
+namespace {
+
+// An operation that does not wait for the disk may be taken back by a
+// crash: the marker must never name it, or the books would then be set
+// aside as cut short. The next operation that waits names both.
+TEST_F(LocalDbTest, AnOperationThatDoesNotWaitForTheDiskIsNotNamedByTheMarker)
+{
+    const auto operation = [this](const char *id, bool waits) {
+        localDb().setOperationsWaitForDisk(waits);
+        localDb().beginOperation();
+        localDb().upsertRecords(QStringLiteral("sales"),
+                                js::List{json(QStringLiteral(R"({"id":"%1"})").arg(QLatin1StringView(id)).toUtf8().constData())});
+        localDb().commitOperation();
+        localDb().setOperationsWaitForDisk(true);
+    };
+    operation("a", true);
+    resetServices();
+    const std::optional<db::BooksMarker> afterA = db::BooksMarkerFile::read(markerPath(folder_));
+    ASSERT_TRUE(afterA && afterA->lastOperation > 0);
+
+    operation("b", false);
+    EXPECT_EQ(queryColumn(localDb().db(), QStringLiteral("PRAGMA synchronous")), QStringList{"2"})
+        << "later operations wait for the disk again";
+    resetServices();
+    EXPECT_EQ(db::BooksMarkerFile::read(markerPath(folder_))->lastOperation, afterA->lastOperation);
+    EXPECT_EQ(localDb().loadEntityOrdered(QStringLiteral("sales")).size(), 2);
+
+    operation("c", true);
+    resetServices();
+    EXPECT_EQ(db::BooksMarkerFile::read(markerPath(folder_))->lastOperation, afterA->lastOperation + 2);
+    EXPECT_EQ(localDb().loadEntityOrdered(QStringLiteral("sales")).size(), 3);
 }
 
 } // namespace

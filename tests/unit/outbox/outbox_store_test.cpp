@@ -6,8 +6,10 @@
 #include "core/platform/random_source.h"
 #include "core/settings/local_prefs.h"
 
+#include <QPromise>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 
 #include <stdexcept>
 #include <vector>
@@ -477,3 +479,80 @@ TEST_F(OutboxTest, TheServerAddressOfAnItemIsKeptAndCompared)
 }
 
 } // namespace
+
+namespace {
+
+QString addAside(OutboxStore &store, const QString &path)
+{
+    return store.add(QStringLiteral("PATCH"), path, js::Value(js::Record()), QStringLiteral("tok"), std::nullopt,
+                     std::nullopt, {}, false, OutboxStore::Write::Aside);
+}
+
+bool writtenNow(const OutboxStore &store, const QString &id)
+{
+    QFuture<bool> written = store.written(id);
+    written.waitForFinished();
+    return written.result();
+}
+
+} // namespace
+
+TEST_F(OutboxTest, AnItemWrittenAsideIsQueuedAtOnceAndOnDiskWhenItsWriteIsTold)
+{
+    OutboxStore store;
+    store.open(folder());
+    const QString first = add(store, QStringLiteral("/a"));
+    clock_.advanceMs(1);
+    const QString aside = addAside(store, QStringLiteral("/pharmacy-data/sales"));
+
+    EXPECT_EQ(idsOf(store.all()), QStringList({first, aside}));
+    EXPECT_TRUE(writtenNow(store, first));
+    EXPECT_TRUE(writtenNow(store, aside));
+    // Once told, the file is the item's, its token protected, as for any add.
+    EXPECT_EQ(files(), QStringList({file17(clock_.nowUs() - 1000), file17(clock_.nowUs())}));
+    EXPECT_NE(readFile(file17(clock_.nowUs())).indexOf("op_id"), -1);
+    EXPECT_EQ(readFile(file17(clock_.nowUs())).indexOf("\"tok\""), -1);
+    EXPECT_EQ(idsOf(reopen()->all()), QStringList({first, aside}));
+    EXPECT_FALSE(writtenNow(store, QStringLiteral("q-unknown")));
+}
+
+TEST_F(OutboxTest, AnItemWhoseWriteAsideFailsIsToldSoAndLeavesNothingBehind)
+{
+    OutboxStore store;
+    store.open(folder());
+    const QString kept = add(store, QStringLiteral("/a"));
+    clock_.advanceMs(1);
+    // Something in the way of the temporary file: its write must fail.
+    ASSERT_TRUE(QDir().mkpath(fileIn(file17(clock_.nowUs()) + ".tmp")));
+    const QString failed = addAside(store, QStringLiteral("/pharmacy-data/sales"));
+
+    EXPECT_FALSE(writtenNow(store, failed));
+    store.dropUnwritten(failed);
+    EXPECT_EQ(idsOf(store.all()), QStringList{kept});
+    EXPECT_EQ(idsOf(reopen()->all()), QStringList{kept});
+}
+
+TEST_F(OutboxTest, ARemovalAfterAnotherWriteLeavesTheFileUntilThatWriteIsDone)
+{
+    OutboxStore store;
+    store.open(folder());
+    const QString answered = add(store, QStringLiteral("/a"));
+    clock_.advanceMs(1);
+    const QString aside = addAside(store, QStringLiteral("/b"));
+    QPromise<void> recorded;
+    recorded.start();
+
+    store.removeAfter(answered, recorded.future());
+    // Out of the queue at once; it is not sent again by this run.
+    EXPECT_EQ(idsOf(store.all()), QStringList{aside});
+    store.remove(aside); // while its write may still be under way
+    EXPECT_TRUE(store.all().isEmpty());
+    // The answer is not on the disk yet: a crash now must find the item.
+    QThread::msleep(50);
+    EXPECT_TRUE(files().contains(file17(clock_.nowUs() - 1000)));
+
+    recorded.finish();
+    store.waitForFiles();
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_TRUE(reopen()->all().isEmpty());
+}

@@ -77,7 +77,7 @@ protected:
     static js::Record bigSale(const QString &id)
     {
         js::Record r = sale(id, 7, 5);
-        r.insert(QStringLiteral("note"), QString(8000, QChar(0x0628))); // several pages of Arabic text
+        r.insert(QStringLiteral("note"), QString(40000, QChar(0x0628))); // several pages of Arabic text, whatever their size
         return r;
     }
 };
@@ -626,8 +626,11 @@ TEST_P(AnsweredTwice, AnItemStillQueuedAfterItsAnswerWasRecordedChangesNothingWh
     EXPECT_EQ(sync::OutboxStore::instance().count(), 0);
     server_.records[at].insert(QStringLiteral("total"), 30); // another device, later
 
-    // The process had ended there: its outbox still holds the item.
+    // The process had ended there: its outbox still holds the item (its
+    // file is put back once this run's removal, off the interface thread,
+    // is through).
     server_.taking = false;
+    sync::OutboxStore::instance().waitForFiles();
     {
         QFile f(itemFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -199,6 +199,8 @@ protected:
         const auto done = settle(store().hydrateFromServer());
         ASSERT_TRUE(done.ok() && *done.value);
         ASSERT_TRUE(store().validCursor());
+        // What the download left to send has gone: a pull waits for it.
+        waitIdle();
     }
 
     bool pull()
