@@ -22,6 +22,7 @@
 #include "support/settle.h"
 
 #include <optional>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -178,6 +179,10 @@ protected:
             sale.insert("paymentMethod"_L1, u"نقدي"_s);
             sale.insert("notes"_L1, QString(u"ملاحظة طويلة عن الزبون والوصفة "_s).repeated(8));
             const acc::OpResult<js::Record> r = store().addSale(sale);
+            // The event loop turns between two sales at the counter: the
+            // sale's kept writes reach their tables, and the room their row
+            // took is free again before the next sale, as in the program.
+            QCoreApplication::processEvents();
             if (!r.isOk())
                 return {{}, u"refused: "_s + r.msg()};
             return {js::jsStr(r.value().value("id"_L1)), {}};
