@@ -87,6 +87,7 @@ void settleEvents()
     for (int i = 0; i < 1000 && (persistence().uploadPending() || sync::SyncEngine::instance().isDraining()); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QThreadPool::globalInstance()->waitForDone(5000);
+    sync::OutboxStore::instance().waitForFiles();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 

@@ -2115,7 +2115,8 @@ int LocalDb::walHook(void *self, sqlite3 *, const char *, int frames)
     // commit over the threshold after it asks for another. A copy here, on
     // the interface thread, of a log a large download grew would be one
     // long step (and would take the copy's lock from the one aside).
-    constexpr int kAsideFrames = 1000;
+    // About 4 MB of log, whatever the page size.
+    constexpr int kAsideFrames = 4 * 1024 * 1024 / kPageSize;
     auto *local = static_cast<LocalDb *>(self);
     if (frames >= kAsideFrames && (!local->checkpoint_.isValid() || local->checkpoint_.isFinished()))
         local->checkpointAside();
