@@ -123,8 +123,8 @@ sync::SyncEngine::OnDone doneOf(const AccPersistence::QueuedBatch &batch, AccPer
         // log is on the disk (Outbox::remove), so a crash before then sends
         // it again under its key and the server's answer is recorded anew.
         db::LocalDb &db = db::LocalDb::instance();
-        db.setOperationsWaitForDisk(false);
-        const auto waitAgain = qScopeGuard([&db] { db.setOperationsWaitForDisk(true); });
+        db.setNextOperationWaitsForDisk(false);
+        const auto waitAgain = qScopeGuard([&db] { db.setNextOperationWaitsForDisk(true); });
         onDone(batch, mergedRecordsOf(response));
     };
 }

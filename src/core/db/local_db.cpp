@@ -1349,7 +1349,7 @@ void LocalDb::beginOperation()
     if (inOperation_)
         throw DbError("local database: an operation is already open");
     sqlite3 *handle = db();
-    opWaitsForDisk_ = operationsWaitForDisk_;
+    opWaitsForDisk_ = std::exchange(nextOperationWaitsForDisk_, true);
     if (!opWaitsForDisk_)
         exec(handle, "PRAGMA synchronous = NORMAL");
     if (sqlite3_exec(handle, kBegin, nullptr, nullptr, nullptr) != SQLITE_OK) {

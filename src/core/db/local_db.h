@@ -84,7 +84,10 @@ public:
     // it was. The marker also names the last operation committed: the same
     // database found short of it (its write-ahead log damaged or cut) is
     // moved aside with its log, untouched, and BooksUnavailable(Incomplete)
-    // names where it went.
+    // names where it went. A file an older program wrote in smaller pages
+    // is rewritten once in the current ones (seconds at 100,000 sales);
+    // when that cannot be done (no room for the copy) it opens as it is,
+    // and the next open tries again.
     sqlite3 *db();
     bool isOpen() const { return db_ != nullptr; }
 
@@ -189,13 +192,13 @@ public:
     void commitOperation();
     void rollbackOperation();
     bool inOperation() const { return inOperation_; }
-    // While false, the operations begun commit without waiting for the
-    // disk: for writes that something already on the disk makes again after
-    // a crash (the server's answer to a queued request, recorded again when
-    // the request is sent again). A crash takes such an operation back
-    // whole, never part of it; the next commit that waits, or a flush of the
-    // log (flushLogAside), puts it on the disk.
-    void setOperationsWaitForDisk(bool wait) { operationsWaitForDisk_ = wait; }
+    // False: the next operation begun (that one only) commits without
+    // waiting for the disk. For writes that something already on the disk
+    // makes again after a crash (the server's answer to a queued request,
+    // recorded again when the request is sent again). A crash takes such an
+    // operation back whole, never part of it; the next commit that waits,
+    // or a flush of the log (flushLogAside), puts it on the disk.
+    void setNextOperationWaitsForDisk(bool wait) { nextOperationWaitsForDisk_ = wait; }
 
     // ---- writes staged ahead of their operation ----
     // The rows of a large write (a downloaded collection) are written before
@@ -286,7 +289,7 @@ private:
     QList<SetAsideRow> setAside_;
     QHash<QString, std::pair<qint64, qint64>> bounds_;
     bool inOperation_ = false;
-    bool operationsWaitForDisk_ = true;
+    bool nextOperationWaitsForDisk_ = true;
     bool opWaitsForDisk_ = true;  // the open operation's commit waits for the disk
     bool opWaitedForDisk_ = true; // the last operation's did
     // Back to commits that wait for the disk, after an operation that did not.

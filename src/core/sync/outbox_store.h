@@ -31,8 +31,9 @@ namespace vamlor::sync {
 // server address the item was queued for. In memory the token is clear text;
 // on disk it is protected like the session tokens of the preferences.
 //
-// Runs on the UI thread; every call is synchronous and touches at most the
-// files of the items it changes.
+// Runs on the UI thread; every call touches at most the files of the items
+// it changes, synchronously but for the writes aside and removeAfter(),
+// whose file work runs on a thread of the store's own, in the order asked.
 class OutboxStore
 {
 public:

@@ -292,12 +292,12 @@ namespace {
 TEST_F(LocalDbTest, AnOperationThatDoesNotWaitForTheDiskIsNotNamedByTheMarker)
 {
     const auto operation = [this](const char *id, bool waits) {
-        localDb().setOperationsWaitForDisk(waits);
+        if (!waits)
+            localDb().setNextOperationWaitsForDisk(false); // that operation only
         localDb().beginOperation();
         localDb().upsertRecords(QStringLiteral("sales"),
                                 js::List{json(QStringLiteral(R"({"id":"%1"})").arg(QLatin1StringView(id)).toUtf8().constData())});
         localDb().commitOperation();
-        localDb().setOperationsWaitForDisk(true);
     };
     operation("a", true);
     resetServices();

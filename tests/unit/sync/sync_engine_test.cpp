@@ -593,3 +593,37 @@ TEST_F(SyncEngineTest, StoppedEngineNoLongerPublishes)
 }
 
 } // namespace
+
+namespace {
+
+// An item whose file is written off the interface thread goes out once that
+// file is on the disk; one whose file cannot be written never goes out (a
+// crash would lose it, and its maker would send the change again under
+// another key) and leaves the queue without an answer.
+TEST_F(SyncEngineTest, AnItemWrittenAsideGoesOutOnlyWithItsFileOnTheDisk)
+{
+    sync::OutboxStore &store = sync::OutboxStore::instance();
+    const auto aside = [&store](const QString &path) {
+        return store.add(QStringLiteral("POST"), path, js::Value(js::Record()), T1, std::nullopt, std::nullopt,
+                         QString::fromLatin1(kBaseUrl), false, sync::OutboxStore::Write::Aside);
+    };
+    const QString a = aside(QStringLiteral("/a"));
+    ASSERT_TRUE(settle(engine().trySync()).ok());
+    EXPECT_EQ(sentNames(), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(FakeHttpTransport::header(http_.requests().at(0), "Idempotency-Key"), a.toUtf8());
+
+    // A file where the folder was: the next item's file cannot be written.
+    store.waitForFiles();
+    ASSERT_TRUE(QDir(store.directory()).removeRecursively());
+    QFile blocker(store.directory());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString b = aside(QStringLiteral("/b"));
+    recordCallbacks(b, QStringLiteral("B"));
+    ASSERT_TRUE(settle(engine().trySync()).ok());
+    EXPECT_EQ(sentNames(), QStringList{QStringLiteral("A")});
+    EXPECT_TRUE(outboxIds().isEmpty());
+    EXPECT_TRUE(log_.isEmpty());
+}
+
+} // namespace
