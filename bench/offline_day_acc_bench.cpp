@@ -7,12 +7,18 @@
 //   queued           outbox items after the day
 //   open_backlog_ms  start-up (database and outbox opened, books loaded,
 //                    session bound) with the day's changes unsent, the
-//                    median of five; open_backlog_first_ms the first
+//                    median of five
 //   open_clean_ms    the same books once everything was sent (goal:
 //                    open_backlog_ms at most 1.3 times this), likewise
 //   drain_s          from the connection back to nothing left to send
 //                    (goal: 15 s at 3,000 sales)
 //   requests         delta requests the drain sent
+// The program starts in a process of its own, with a heap and a thread pool
+// nothing has used yet: each opening is timed so, in a child process (this
+// program again, running only BM_OpenOnce) over a copy of the data folder as
+// it was left, backlog and clean in turn so that a busy machine weighs on
+// both alike. Opened in the process that did the day's work, the first
+// openings pay for that work's heap and the two states cannot be compared.
 // The data folder lives under VAMLOR_BENCH_DIR, else the current folder.
 
 #include "bench_books.h"
@@ -31,11 +37,14 @@
 #include "core/sync/sync_engine.h"
 #include "fresh_books.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <algorithm>
+#include <cstdio>
 #include <numeric>
-#include <tuple>
 
 namespace {
 
@@ -76,19 +85,110 @@ double openStore()
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// Start-up five times over the same files: the first, and the median. The
-// program starts in a process of its own; here the first opening follows
-// the day's work in the same process, whose heap it pays for, so the two
-// states are compared by their medians and the first is shown beside them.
-std::pair<double, double> openings()
+const char *const kOpenFolderVar = "VAMLOR_BENCH_OPEN_FOLDER";
+
+// The data folder as the program left it: closed, then copied.
+void copyFolder(const QString &from, const QString &to)
 {
-    std::vector<double> ms;
-    for (int i = 0; i < 5; ++i)
-        ms.push_back(openStore());
-    const double first = ms.front();
-    std::nth_element(ms.begin(), ms.begin() + 2, ms.end());
-    return {first, ms[2]};
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(file, target);
+    }
 }
+
+QString snapshot(const QString &dataFolder, const QString &name)
+{
+    db::LocalDb::resetForTests();
+    sync::OutboxStore::resetForTests();
+    const QString to = dataFolder + u'-' + name;
+    copyFolder(dataFolder, to);
+    return to;
+}
+
+// One start-up in a child process over a fresh copy of the snapshot; none
+// when the child gave no time.
+std::optional<double> openInChild(const QString &snapshotFolder, int run)
+{
+    const QString copy = snapshotFolder + QStringLiteral("-run%1").arg(run);
+    QDir(copy).removeRecursively();
+    copyFolder(snapshotFolder, copy);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kOpenFolderVar), copy);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^BM_OpenOnce/")});
+    child.waitForFinished(120000);
+    QDir(copy).removeRecursively();
+    const QByteArray out = child.readAllStandardOutput();
+    for (const QByteArray &line : out.split('\n'))
+        if (line.startsWith("open_ms "))
+            return line.mid(8).toDouble();
+    std::fprintf(stderr, "a start-up in a child process gave no time:\n%s\n%s\n", out.right(2000).constData(),
+                 child.readAllStandardError().right(2000).constData());
+    return std::nullopt;
+}
+
+// Five start-ups of each state, in turn: the medians.
+std::pair<double, double> openings(const QString &backlog, const QString &clean)
+{
+    std::vector<double> b;
+    std::vector<double> c;
+    for (int i = 0; i < 5; ++i) {
+        if (const auto ms = openInChild(backlog, i))
+            b.push_back(*ms);
+        if (const auto ms = openInChild(clean, i))
+            c.push_back(*ms);
+    }
+    const auto median = [](std::vector<double> &v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element(v.begin(), v.begin() + qsizetype(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(b), median(c)};
+}
+
+// The child's part: the program's start-up over the folder it was given.
+void BM_OpenOnce(benchmark::State &state)
+{
+    for (auto _ : state) {
+        platform::DataFolder::setOverride(qEnvironmentVariable(kOpenFolderVar));
+        db::LocalDb::resetForTests();
+        sync::OutboxStore::resetForTests();
+        settings::LocalPrefs::resetForTests();
+        security::DeviceIdentity::resetForTests();
+        api::ApiClient client{api::ApiClient::instance().wiring()};
+        api::ApiClient::setInstance(&client);
+        AlwaysOnline online;
+        sync::SyncEngine engine;
+        engine.setConnectivity(&online);
+        sync::SyncEngine::setInstance(&engine);
+        auth::PharmacyAuth auth;
+        auth::PharmacyAuth::setInstance(&auth);
+        // Signed in as the day left it; without the session the upload
+        // marks would be read and nothing bound to them.
+        if (QCoro::waitFor(auth.restoreSession())) {
+            const double ms = openStore();
+            state.counters["open_ms"] = ms;
+            std::printf("open_ms %f\n", ms);
+            std::fflush(stdout);
+        } else {
+            state.SkipWithError("the session was not restored");
+        }
+        bench::endBooks();
+        auth::PharmacyAuth::setInstance(nullptr);
+        sync::SyncEngine::setInstance(nullptr);
+        api::ApiClient::setInstance(nullptr);
+    }
+}
+
+// Registered only in the child, so a run of the benchmarks does not list it.
+[[maybe_unused]] const bool openOnceRegistered = qEnvironmentVariableIsSet(kOpenFolderVar) &&
+                                benchmark::RegisterBenchmark("BM_OpenOnce", &BM_OpenOnce)->Iterations(1) != nullptr;
 
 void BM_OfflineDay(benchmark::State &state)
 {
@@ -146,7 +246,8 @@ void BM_OfflineDay(benchmark::State &state)
         state.counters["sale_last_ms"] = mean(ms.end() - std::min<int>(100, sales), ms.end());
         state.counters["queued"] = double(sync::OutboxStore::instance().count());
 
-        std::tie(state.counters["open_backlog_first_ms"], state.counters["open_backlog_ms"]) = openings();
+        const QString backlog = snapshot(dir.path(), QStringLiteral("backlog"));
+        openStore();
 
         sim.clearRequestLog();
         sim.setOffline(false);
@@ -166,7 +267,16 @@ void BM_OfflineDay(benchmark::State &state)
         if (sync::OutboxStore::instance().count() != 0 || store().hasUnsyncedChanges(AccountingDB::kSales()))
             state.SkipWithError("the day's changes were not all sent");
 
-        std::tie(state.counters["open_clean_first_ms"], state.counters["open_clean_ms"]) = openings();
+        const QString clean = snapshot(dir.path(), QStringLiteral("clean"));
+        // The children sign in again at the stand-in, as a start does.
+        const auto [backlogMs, cleanMs] = openings(backlog, clean);
+        state.counters["open_backlog_ms"] = backlogMs;
+        state.counters["open_clean_ms"] = cleanMs;
+        if (backlogMs == 0 || cleanMs == 0)
+            state.SkipWithError("a start-up in a child process gave no time");
+        QDir(backlog).removeRecursively();
+        QDir(clean).removeRecursively();
+        openStore();
         state.counters["open_ratio"] = state.counters["open_backlog_ms"] / state.counters["open_clean_ms"];
 
         bench::endBooks();

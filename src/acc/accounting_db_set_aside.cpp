@@ -11,6 +11,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <utility>
 
 namespace vamlor::acc {
 
@@ -74,13 +75,15 @@ bool StoreSync::mayDrop(const QString &key, const List &missing, qsizetype own)
     HeldDrop held{key, {}, int(own)};
     for (const Value &v : missing)
         held.ids.append(idTextOf(v.toMap()));
+    if (!heldDrops_.contains(key))
+        heldUnasked_ = true;
     heldDrops_.insert(key, held);
     qWarning().noquote() << "the download of" << key << "lacks" << missing.size() << "of" << own
                          << "records held here; the collection waits for the user's answer";
     return false;
 }
 
-void StoreSync::tellSetAside(const QList<std::pair<QString, qsizetype>> &setAside, bool ask)
+void StoreSync::tellSetAside(const QList<std::pair<QString, qsizetype>> &setAside)
 {
     if (!setAside.isEmpty()) {
         QStringList parts;
@@ -96,7 +99,7 @@ void StoreSync::tellSetAside(const QList<std::pair<QString, qsizetype>> &setAsid
         if (onSetAside)
             onSetAside(text);
     }
-    if (ask && onDropsHeld)
+    if (std::exchange(heldUnasked_, false) && !heldDrops_.isEmpty() && onDropsHeld)
         onDropsHeld();
 }
 

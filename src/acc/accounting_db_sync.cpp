@@ -437,9 +437,9 @@ QCoro::Task<bool> StoreSync::hydrateFromServer()
             group->stop(QStringLiteral("cursor"));
     }
 
-    // What a download set aside is told by the first download to end (two
-    // may run at once): nothing is cleared here that one has not told yet.
-    const qsizetype heldBefore = heldDrops_.size();
+    // What a download set aside, or held, is told by the first download to
+    // end (two may run at once): nothing is cleared here that one has not
+    // told yet.
     if (!group->isStopped()) {
         const QSet<QString> queued = persistence ? persistence->queuedEntities(pt) : QSet<QString>();
         // All entities at the same time (tasks run up to their first wait
@@ -452,7 +452,7 @@ QCoro::Task<bool> StoreSync::hydrateFromServer()
                 failures.append(*failed);
         }
     }
-    tellSetAside(std::exchange(downloadSetAside_, {}), heldDrops_.size() > heldBefore);
+    tellSetAside(std::exchange(downloadSetAside_, {}));
     for (const auto step : {&AccountingDB::downloadSettings, &AccountingDB::downloadCounters,
                             &AccountingDB::downloadCustomers}) {
         if (group->isStopped())
@@ -639,6 +639,7 @@ void StoreSync::purgeLocalPharmacyData(const Value &pid)
     }
     singletonBaselines_.clear();
     heldDrops_.clear();
+    heldUnasked_ = false;
     dropsAccepted_.clear();
     pullCursor.reset();
 }

@@ -228,9 +228,13 @@ protected:
     // records of the key here): false when the collection must wait for the
     // user's answer; otherwise they are noted to be set aside.
     bool mayDrop(const QString &key, const List &missing, qsizetype own);
-    // Tells the user what a download set aside, and asks when it held a collection.
-    void tellSetAside(const QList<std::pair<QString, qsizetype>> &setAside, bool ask);
+    // Tells the user what a download set aside, and asks when a collection
+    // was held since the last question.
+    void tellSetAside(const QList<std::pair<QString, qsizetype>> &setAside);
     QHash<QString, HeldDrop> heldDrops_;
+    // A collection was held and the user not yet asked about it: the first
+    // download to end asks, once, however many downloads held it meanwhile.
+    bool heldUnasked_ = false;
     // The user's answer, per collection: the records it lets go, until the
     // download that sets them aside commits.
     struct DropsAccepted

@@ -3,6 +3,7 @@
 #include "acc/store_core.h"
 #include "acc/views/material_replies_view.h"
 #include "core/catalogue/picture_address.h"
+#include "core/js/arabic_digits.h"
 #include "core/js/js_values.h"
 
 #include <cmath>
@@ -19,14 +20,14 @@ js::Value textOrNull(const QString &text)
 
 bool priceUnreadable(const QString &text)
 {
-    return !text.isEmpty() && !std::isfinite(js::numberJs(js::Value(text)));
+    return !text.isEmpty() && !std::isfinite(js::numberJs(js::Value(js::latinDigits(text))));
 }
 
 js::Value priceOf(const QString &text)
 {
     if (text.isEmpty())
         return js::Value(nullptr);
-    return acc::jn(js::numberJs(js::Value(text)));
+    return acc::jn(js::numberJs(js::Value(js::latinDigits(text))));
 }
 
 } // namespace

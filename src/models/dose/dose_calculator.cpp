@@ -1,5 +1,6 @@
 #include "models/dose/dose_calculator.h"
 
+#include "core/js/arabic_digits.h"
 #include "core/js/books_limit.h"
 #include "core/js/js_values.h"
 
@@ -23,14 +24,14 @@ const QList<DoseCalculator::FieldSpec> &DoseCalculator::fields()
 
 double DoseCalculator::readAmount(const QString &text)
 {
-    const double v = js::parseFloatJs(js::Value(text));
+    const double v = js::parseFloatJs(js::Value(js::latinDigits(text)));
     return js::withinBooksLimit(v) ? v : 0;
 }
 
 qint64 DoseCalculator::readCount(const QString &text)
 {
     try {
-        return js::pi(js::Value(text));
+        return js::pi(js::Value(js::latinDigits(text)));
     } catch (const std::out_of_range &) {
         return 0;
     }

@@ -4,6 +4,7 @@
 #include "acc/views/stock_item_view.h"
 #include "acc/views/write_off_view.h"
 #include "core/format/money.h"
+#include "core/js/arabic_digits.h"
 #include "core/js/js_values.h"
 #include "models/stock/stock_value.h"
 #include "models/stock/stock_item_ops.h"
@@ -63,7 +64,7 @@ QString WriteOffModel::itemParagraph(const js::Record &item)
 double WriteOffModel::lossEstimate(const QString &qtyText, const QString &looseText, const js::Record &item)
 {
     auto typed = [](const QString &text, double held) {
-        const double v = js::numberJs(js::Value(text));
+        const double v = js::numberJs(js::Value(js::latinDigits(text)));
         return std::isnan(v) || v < 0 ? 0.0 : std::min(v, std::max(0.0, held));
     };
     const StockItemView stock(item);

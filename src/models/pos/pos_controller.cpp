@@ -16,6 +16,7 @@
 #include "acc/views/till_views.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
+#include "core/js/arabic_digits.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 #include "core/js/number_text.h"
@@ -790,7 +791,7 @@ void PosController::updateCartDosage(int index, const QString &key, const QStrin
     if (key == CartLineView::kDurationDays) {
         qint64 days = 0;
         try {
-            days = js::pi(Value(text));
+            days = js::pi(Value(js::latinDigits(text)));
         } catch (const std::out_of_range &) {
             days = 0;
         }

@@ -3,6 +3,7 @@
 #include "acc/sales_book.h"
 #include "acc/store_core.h"
 #include "acc/views/return_view.h"
+#include "core/js/arabic_digits.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/number_text.h"
@@ -66,7 +67,7 @@ QString ReturnEditModel::setQty(int i, const QString &text)
     if (i < 0 || i >= qty_.size())
         return text;
     qty_[i] = text;
-    const double x = js::numberJs(js::Value(text));
+    const double x = js::numberJs(js::Value(js::latinDigits(text)));
     if (!std::isnan(x) && x != q(i))
         qty_[i] = acc::jsNumStr(q(i));
     return qty_[i];
@@ -76,7 +77,7 @@ double ReturnEditModel::q(int i) const
 {
     if (i < 0 || i >= qty_.size())
         return 0;
-    const double x = js::numberJs(js::Value(qty_[i]));
+    const double x = js::numberJs(js::Value(js::latinDigits(qty_[i])));
     if (std::isnan(x) || x < 0)
         return 0;
     return std::min(x, max_.value(i));

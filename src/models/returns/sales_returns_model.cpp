@@ -7,6 +7,7 @@
 #include "acc/views/return_view.h"
 #include "acc/views/sale_view.h"
 #include "acc/views/stock_item_view.h"
+#include "core/js/arabic_digits.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/number_text.h"
@@ -314,7 +315,7 @@ QString SalesReturnsModel::setRowQty(int row, const QString &text)
     if (row < 0 || row >= rows_.size())
         return text;
     QString shown = text;
-    const double x = js::numberJs(js::Value(text));
+    const double x = js::numberJs(js::Value(js::latinDigits(text)));
     if (!std::isnan(x) && x > rows_.at(row).returnable)
         shown = numText(rows_.at(row).returnable);
     rows_[row].qty = shown;
@@ -325,7 +326,7 @@ double SalesReturnsModel::rowQty(int row) const
 {
     if (row < 0 || row >= rows_.size())
         return 0;
-    const double x = js::numberJs(js::Value(rows_.at(row).qty));
+    const double x = js::numberJs(js::Value(js::latinDigits(rows_.at(row).qty)));
     if (std::isnan(x) || x < 0)
         return 0;
     return std::min(x, rows_.at(row).returnable);

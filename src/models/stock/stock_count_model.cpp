@@ -421,7 +421,7 @@ void StockCountModel::regroup(bool marks)
         if (!r.item)
             continue;
         sums[groupKey(r)] += countedOf(r.counted);
-        if (!std::isfinite(js::numberJs(js::Value(r.counted))))
+        if (!NumberReader::finite(r.counted))
             unreadable.insert(groupKey(r));
     }
     for (ReportRow &r : rows_) {

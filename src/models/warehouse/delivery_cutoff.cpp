@@ -1,5 +1,6 @@
 #include "models/warehouse/delivery_cutoff.h"
 
+#include "core/js/arabic_digits.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/warehouse/wh_values.h"
@@ -26,7 +27,7 @@ QString text(const js::Record &settings, L key)
 qint64 piece(const QString &text)
 {
     try {
-        return js::pi(js::Value(text));
+        return js::pi(js::Value(js::latinDigits(text)));
     } catch (const std::out_of_range &) {
         return 0;
     }

@@ -182,7 +182,8 @@ TEST(NewMaterialBody, KeepsItsKeyOrderAndSendsPricesAsNumbers)
         const char *costJson;
         const char *saleJson;
     };
-    const Case cases[] = {{"12", "12.5", "12", "12.5"}, {"", "0", "null", "0"}, {"1e2", "", "100", "null"}};
+    const Case cases[] = {{"12", "12.5", "12", "12.5"}, {"", "0", "null", "0"}, {"1e2", "", "100", "null"},
+                           {"١٢", "١٢٫٥", "12", "12.5"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cost);
         NewMaterialForm f;

@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         DoseCase{"heavy_warns", "61", "10", "3", "", {u"610.0 مجم/يوم"_s, u"203.3 مجم/جرعة"_s}, true},
         DoseCase{"leading_number_read", "15kg", "10", "3", "", kExample, false},
+        DoseCase{"arabic_indic_digits_read", "١٥", "١٠", "٣", "", kExample, false},
         DoseCase{"infinite_weight_hides", "1e999", "10", "3", "", {}, false},
         DoseCase{"infinite_strength_left_out", "15", "10", "3", "1e999", kExample, false},
         DoseCase{"count_too_long_hides", "15", "10", "99999999999999999999999", "", {}, false}),

@@ -115,8 +115,9 @@ TEST_F(SalesReturns, RowsAreCappedPerLineAndTheSaveRefundsWhatWasPaid)
     EXPECT_EQ(model.setRowQty(0, QStringLiteral("5")), QStringLiteral("3"));
     EXPECT_EQ(model.setRowQty(1, QStringLiteral("-2")), QStringLiteral("-2"));
     EXPECT_EQ(model.rowQty(1), 0);
-    model.setRowQty(1, QStringLiteral("4"));
-    model.setRowQty(3, QStringLiteral("1"));
+    // Typed with Arabic-Indic digits, whatever the field let through.
+    model.setRowQty(1, QStringLiteral("٤"));
+    model.setRowQty(3, QStringLiteral("١"));
     EXPECT_DOUBLE_EQ(model.total(), 270 + 48 + 40);
 
     const auto saved = model.save();
@@ -330,7 +331,7 @@ TEST_F(ReturnEdit, CeilingIsWhatTheOtherReturnsLeftAndInputIsCapped)
     EXPECT_EQ(edit.ceiling(0), 1);
     EXPECT_EQ(edit.setQty(0, QStringLiteral("7")), QStringLiteral("1"));
     EXPECT_EQ(edit.setQty(0, QStringLiteral("-1")), QStringLiteral("0"));
-    EXPECT_EQ(edit.setQty(2, QStringLiteral("2")), QStringLiteral("2"));
+    EXPECT_EQ(edit.setQty(2, QStringLiteral("٢")), QStringLiteral("٢"));
     edit.setDay(QStringLiteral("2026-03-01"));
     const auto patch = edit.patch();
     ASSERT_TRUE(patch.isOk());

@@ -195,6 +195,7 @@ TEST_F(ExpiryPage, WriteOffs)
 {
     const Record x3 = stockItem("x3");
     EXPECT_DOUBLE_EQ(WriteOffModel::lossEstimate(u"10"_s, {}, x3), 5);
+    EXPECT_DOUBLE_EQ(WriteOffModel::lossEstimate(u"١٠"_s, {}, x3), 5);
     EXPECT_DOUBLE_EQ(WriteOffModel::lossEstimate(u"-2"_s, {}, x3), 0);
     EXPECT_DOUBLE_EQ(WriteOffModel::lossEstimate(u"e"_s, {}, x3), 0);
     EXPECT_FALSE(WriteOffModel::hasLooseUnits(x3));

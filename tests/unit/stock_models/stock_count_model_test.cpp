@@ -84,6 +84,8 @@ TEST_F(StockCount, ReportDifferences)
     EXPECT_EQ(m.unregisteredRows(), 1);
     m.setCounted(1, u"4"_s);
     EXPECT_FALSE(m.reportRows()[1].apply);
+    m.setCounted(1, u"٤"_s);
+    EXPECT_FALSE(m.reportRows()[1].apply) << "a count in Arabic-Indic digits is no unreadable one";
     m.setCounted(1, u"7"_s);
     EXPECT_TRUE(m.reportRows()[1].apply);
     // The row's own expiry is the item's when none was scanned.

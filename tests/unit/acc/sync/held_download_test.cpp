@@ -91,41 +91,35 @@ protected:
     QObject listener_;
 };
 
-// The accepted download and one a pull started at the same moment both
-// meet the answer: one of them sets the sales aside, once, and neither
-// holds the collection again or asks the user a second time.
-TEST_F(HeldDownload, TwoDownloadsMeetingTheAnswerApplyItOnce)
-{
-    answers[kSalesPath] = FakeReply::json(200, salesBody(0, 10)).hold();
-    store().acceptHeldDrops();
-    ASSERT_TRUE(sync::SessionSync::instance().isHydrating());
-    auto other = store().hydrateFromServer();
-    ASSERT_TRUE(spinUntil([this] { return http_.heldCount() == 2; }));
-    http_.release();
-    const auto second = settle(std::move(other), 60000);
-    ASSERT_TRUE(second.ok());
-    waitForDownloads();
-
-    EXPECT_EQ(localSales(), saleIds(0, 10));
-    EXPECT_EQ(setAsideSales(), 10);
-    EXPECT_TRUE(store().heldDrops().isEmpty());
-    EXPECT_EQ(asked, 1) << "the user was asked again about sales already accepted";
-    EXPECT_EQ(told.size(), 1);
-}
-
 // The answer covers the sales it was asked about. A server that has lost
 // more since waits for a new answer; one that has some of them back sets
 // aside only what it still lacks.
 struct CoverCase
 {
     const char *name;
-    int serverFrom; // the server lists s<serverFrom> to s9
+    int serverFrom; // the server lists s<serverFrom> to s<serverTo - 1>
     int serverTo;
     bool asksAgain;
 };
 
 class AnswerCover : public HeldDownload, public ::testing::WithParamInterface<CoverCase>
 {
+protected:
+    void expectAnswered()
+    {
+        const CoverCase &c = GetParam();
+        EXPECT_TRUE(store().heldDrops().isEmpty() != c.asksAgain);
+        EXPECT_EQ(told.size(), c.asksAgain ? 0 : 1);
+        if (c.asksAgain) {
+            EXPECT_EQ(asked, 2) << "the user is asked once about what the server lost since";
+            EXPECT_EQ(localSales(), saleIds(0, kHere));
+            EXPECT_EQ(setAsideSales(), 0);
+            return;
+        }
+        EXPECT_EQ(asked, 1) << "the user was asked again about sales already accepted";
+        EXPECT_EQ(localSales(), saleIds(c.serverFrom, c.serverTo));
+        EXPECT_EQ(setAsideSales(), kHere - (c.serverTo - c.serverFrom));
+    }
 };
 
 TEST_P(AnswerCover, ReachesOnlyTheRecordsItWasGivenFor)
@@ -134,15 +128,25 @@ TEST_P(AnswerCover, ReachesOnlyTheRecordsItWasGivenFor)
     answers[kSalesPath] = FakeReply::json(200, salesBody(c.serverFrom, c.serverTo));
     store().acceptHeldDrops();
     waitForDownloads();
-    if (c.asksAgain) {
-        EXPECT_EQ(asked, 2);
-        EXPECT_EQ(localSales(), saleIds(0, kHere));
-        EXPECT_EQ(setAsideSales(), 0);
-        return;
-    }
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(localSales(), saleIds(c.serverFrom, c.serverTo));
-    EXPECT_EQ(setAsideSales(), kHere - (c.serverTo - c.serverFrom));
+    expectAnswered();
+}
+
+// The accepted download and one a pull started at the same moment both
+// meet the answer: one of them sets the sales aside, once, or both hold the
+// collection again and the user is asked once.
+TEST_P(AnswerCover, TwoDownloadsMeetingItActOnce)
+{
+    const CoverCase &c = GetParam();
+    answers[kSalesPath] = FakeReply::json(200, salesBody(c.serverFrom, c.serverTo)).hold();
+    store().acceptHeldDrops();
+    ASSERT_TRUE(sync::SessionSync::instance().isHydrating());
+    auto other = store().hydrateFromServer();
+    ASSERT_TRUE(spinUntil([this] { return http_.heldCount() == 2; }));
+    http_.release();
+    const auto second = settle(std::move(other), 60000);
+    ASSERT_TRUE(second.ok());
+    waitForDownloads();
+    expectAnswered();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sync, AnswerCover,
