@@ -10,6 +10,9 @@
 //                    median of five
 //   open_clean_ms    the same books once everything was sent (goal:
 //                    open_backlog_ms at most 1.3 times this), likewise
+//   open_*_own_ms    the same without the time the interface thread waited
+//                    for a core (a machine busy with other work), which is
+//                    not the program's doing; open_own_ratio their ratio
 //   drain_s          from the connection back to nothing left to send
 //                    (goal: 15 s at 3,000 sales)
 //   requests         delta requests the drain sent
@@ -44,6 +47,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <numeric>
 
 namespace {
@@ -70,19 +74,38 @@ void settleEvents()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// Start-up as the program does it, in milliseconds.
-double openStore()
+// The time this thread has waited in the run queue for a core, in
+// milliseconds (Linux; 0 elsewhere).
+double waitedForACoreMs()
+{
+    long long run = 0;
+    long long queued = 0;
+    std::ifstream in("/proc/thread-self/schedstat");
+    in >> run >> queued;
+    return double(queued) / 1e6;
+}
+
+struct OpenTime
+{
+    double ms = 0;
+    double ownMs = 0; // less the time spent waiting for a core
+};
+
+// Start-up as the program does it.
+OpenTime openStore()
 {
     bench::freshBooks();
     db::LocalDb::resetForTests();
     sync::OutboxStore::resetForTests();
+    const double waitedBefore = waitedForACoreMs();
     QElapsedTimer t;
     t.start();
     sync::Outbox::current().open();
     QCoro::waitFor(acc::AccBootstrap::load());
     QCoro::waitFor(acc::AccBootstrap::syncSession());
     QCoreApplication::processEvents();
-    return double(t.nsecsElapsed()) / 1e6;
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    return {ms, ms - (waitedForACoreMs() - waitedBefore)};
 }
 
 const char *const kOpenFolderVar = "VAMLOR_BENCH_OPEN_FOLDER";
@@ -111,7 +134,7 @@ QString snapshot(const QString &dataFolder, const QString &name)
 
 // One start-up in a child process over a fresh copy of the snapshot; none
 // when the child gave no time.
-std::optional<double> openInChild(const QString &snapshotFolder, int run)
+std::optional<OpenTime> openInChild(const QString &snapshotFolder, int run)
 {
     const QString copy = snapshotFolder + QStringLiteral("-run%1").arg(run);
     QDir(copy).removeRecursively();
@@ -125,31 +148,38 @@ std::optional<double> openInChild(const QString &snapshotFolder, int run)
     QDir(copy).removeRecursively();
     const QByteArray out = child.readAllStandardOutput();
     for (const QByteArray &line : out.split('\n'))
-        if (line.startsWith("open_ms "))
-            return line.mid(8).toDouble();
+        if (line.startsWith("open_ms ")) {
+            const QList<QByteArray> figures = line.mid(8).split(' ');
+            return OpenTime{figures.value(0).toDouble(), figures.value(1).toDouble()};
+        }
     std::fprintf(stderr, "a start-up in a child process gave no time:\n%s\n%s\n", out.right(2000).constData(),
                  child.readAllStandardError().right(2000).constData());
     return std::nullopt;
 }
 
-// Five start-ups of each state, in turn: the medians.
-std::pair<double, double> openings(const QString &backlog, const QString &clean)
+double median(std::vector<double> v)
 {
-    std::vector<double> b;
-    std::vector<double> c;
+    if (v.empty())
+        return 0.0;
+    std::nth_element(v.begin(), v.begin() + qsizetype(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// Five start-ups of each state, in turn: the medians of backlog and clean.
+std::pair<OpenTime, OpenTime> openings(const QString &backlog, const QString &clean)
+{
+    std::vector<double> b, bOwn, c, cOwn;
     for (int i = 0; i < 5; ++i) {
-        if (const auto ms = openInChild(backlog, i))
-            b.push_back(*ms);
-        if (const auto ms = openInChild(clean, i))
-            c.push_back(*ms);
+        if (const auto t = openInChild(backlog, i)) {
+            b.push_back(t->ms);
+            bOwn.push_back(t->ownMs);
+        }
+        if (const auto t = openInChild(clean, i)) {
+            c.push_back(t->ms);
+            cOwn.push_back(t->ownMs);
+        }
     }
-    const auto median = [](std::vector<double> &v) {
-        if (v.empty())
-            return 0.0;
-        std::nth_element(v.begin(), v.begin() + qsizetype(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    return {median(b), median(c)};
+    return {OpenTime{median(b), median(bOwn)}, OpenTime{median(c), median(cOwn)}};
 }
 
 // The child's part: the program's start-up over the folder it was given.
@@ -172,9 +202,9 @@ void BM_OpenOnce(benchmark::State &state)
         // Signed in as the day left it; without the session the upload
         // marks would be read and nothing bound to them.
         if (QCoro::waitFor(auth.restoreSession())) {
-            const double ms = openStore();
-            state.counters["open_ms"] = ms;
-            std::printf("open_ms %f\n", ms);
+            const OpenTime t = openStore();
+            state.counters["open_ms"] = t.ms;
+            std::printf("open_ms %f %f\n", t.ms, t.ownMs);
             std::fflush(stdout);
         } else {
             state.SkipWithError("the session was not restored");
@@ -269,10 +299,13 @@ void BM_OfflineDay(benchmark::State &state)
 
         const QString clean = snapshot(dir.path(), QStringLiteral("clean"));
         // The children sign in again at the stand-in, as a start does.
-        const auto [backlogMs, cleanMs] = openings(backlog, clean);
-        state.counters["open_backlog_ms"] = backlogMs;
-        state.counters["open_clean_ms"] = cleanMs;
-        if (backlogMs == 0 || cleanMs == 0)
+        const auto [backlogOpen, cleanOpen] = openings(backlog, clean);
+        state.counters["open_backlog_ms"] = backlogOpen.ms;
+        state.counters["open_clean_ms"] = cleanOpen.ms;
+        state.counters["open_backlog_own_ms"] = backlogOpen.ownMs;
+        state.counters["open_clean_own_ms"] = cleanOpen.ownMs;
+        state.counters["open_own_ratio"] = backlogOpen.ownMs / cleanOpen.ownMs;
+        if (backlogOpen.ms == 0 || cleanOpen.ms == 0)
             state.SkipWithError("a start-up in a child process gave no time");
         QDir(backlog).removeRecursively();
         QDir(clean).removeRecursively();
