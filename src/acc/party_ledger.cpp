@@ -405,7 +405,7 @@ bool filedAsItsText(const Value &party, const QString &text)
 void definePartyIndexes(StoreCore &db)
 {
     for (const QString &key : {AccountingDB::kSales(), AccountingDB::kSalesReturns(), AccountingDB::kCustomerPayments()})
-        db.accDefineIndex(key, customerIndex(), records::fieldTextKeys(u"customerId"_s));
+        db.accDefineIndex(key, customerIndex(), records::fieldTextKeys(u"customerId"_s), {"customerId"_L1});
 }
 
 QList<LookupName> PartyLedger::lookups()

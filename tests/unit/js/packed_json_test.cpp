@@ -38,8 +38,9 @@ TEST_P(PackedOfJson, GivesTheBytesOfTheParsedRecord)
 
     const std::optional<QByteArray> direct = packJsonDirect(text);
     EXPECT_EQ(direct.has_value(), GetParam().direct);
-    if (direct)
+    if (direct) {
         EXPECT_EQ(direct->toHex(' '), expected.bytes.toHex(' '));
+    }
 
     const std::optional<PackedRecord> packed = packedOfJson(text);
     ASSERT_TRUE(packed.has_value());
