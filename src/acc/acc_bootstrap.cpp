@@ -159,8 +159,9 @@ QCoro::Task<> AccBootstrap::load()
     // The first sale after start-up should wait for the disk no longer than
     // the next one does.
     QStringList entities;
-    for (const auto &[key, list] : std::as_const(lists))
-        entities.append(acc::accEntityOf(key));
+    for (const CollectionDef &def : collectionTable())
+        if (!def.isMap)
+            entities.append(acc::accEntityOf(QString(def.key)));
     db.primeWrites(entities);
     // The counter's search and the customers' accounts read through lookups
     // that take seconds to build at a year of books: built on the thread

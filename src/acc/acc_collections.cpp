@@ -9,17 +9,19 @@ using namespace Qt::StringLiterals;
 const QList<CollectionDef> &collectionTable()
 {
     // Caps cut only the local view of logs that grow with every sale; the
-    // journal stays whole because the balances are computed from it.
+    // journal stays whole because the balances are computed from it. What
+    // grows with every sale (the journal, the sales and purchases, their
+    // returns and the payments) is held packed.
     // clang-format off: a row per collection reads as a table.
     static const QList<CollectionDef> table = {
         {"STOCK"_L1, "zr_acc_stock"_L1, "stock"_L1, false, 0, false,
          {"qty"_L1, "reservedQty"_L1, "looseQty"_L1, "unitsPerPack"_L1, "unitCostPrice"_L1, "unitSalePrice"_L1,
           "loosePriceOverride"_L1, "reorderLevel"_L1, "maxLevel"_L1}},
-        {"SALES"_L1, "zr_acc_sales"_L1, "sales"_L1, false, 0, false,
+        {"SALES"_L1, "zr_acc_sales"_L1, "sales"_L1, false, 0, true,
          {"totalAmount"_L1, "paidAmount"_L1, "taxTotal"_L1, "exchangeRate"_L1, "discount"_L1, "items[].qty"_L1,
           "items[].unitPrice"_L1, "items[].price"_L1, "items[].unitCost"_L1, "items[].discount"_L1,
           "items[].lineTotal"_L1, "items[].vatAmount"_L1}},
-        {"PURCHASES"_L1, "zr_acc_purchases"_L1, "purchases"_L1, false, 0, false,
+        {"PURCHASES"_L1, "zr_acc_purchases"_L1, "purchases"_L1, false, 0, true,
          {"totalAmount"_L1, "paidAmount"_L1, "exchangeRate"_L1, "discount"_L1, "items[].qty"_L1,
           "items[].giftQty"_L1, "items[].unitCost"_L1, "items[].unitSale"_L1, "items[].lineTotal"_L1}},
         {"EXPENSES"_L1, "zr_acc_expenses"_L1, "expenses"_L1, false, 0, false,
@@ -28,12 +30,12 @@ const QList<CollectionDef> &collectionTable()
          {}},
         {"CUSTOMERS"_L1, "zr_acc_customers"_L1, {}, false, 0, false,
          {"loyaltyPoints"_L1}},
-        {"CUSTOMER_PAYMENTS"_L1, "zr_acc_customer_payments"_L1, "customer_payments"_L1, false, 0, false,
+        {"CUSTOMER_PAYMENTS"_L1, "zr_acc_customer_payments"_L1, "customer_payments"_L1, false, 0, true,
          {"amount"_L1, "exchangeRate"_L1, "amountSYP"_L1}},
-        {"SALES_RETURNS"_L1, "zr_acc_sales_returns"_L1, "sales_returns"_L1, false, 0, false,
+        {"SALES_RETURNS"_L1, "zr_acc_sales_returns"_L1, "sales_returns"_L1, false, 0, true,
          {"totalAmount"_L1, "paidAmount"_L1, "items[].qty"_L1, "items[].unitPrice"_L1, "items[].price"_L1,
           "items[].unitCost"_L1, "items[].lineTotal"_L1}},
-        {"PURCHASE_RETURNS"_L1, "zr_acc_purchase_returns"_L1, "purchase_returns"_L1, false, 0, false,
+        {"PURCHASE_RETURNS"_L1, "zr_acc_purchase_returns"_L1, "purchase_returns"_L1, false, 0, true,
          {"totalAmount"_L1, "paidAmount"_L1, "items[].qty"_L1, "items[].unitCost"_L1, "items[].lineTotal"_L1}},
         {"STOCK_MOVEMENTS"_L1, "zr_acc_stock_movements"_L1, "stock_movements"_L1, false, 2000, false,
          {"qty"_L1}},
@@ -53,7 +55,7 @@ const QList<CollectionDef> &collectionTable()
          {}},
         {"COUNTERS"_L1, "zr_acc_counters"_L1, {}, true, 0, false,
          {}},
-        {"SUPPLIER_PAYMENTS"_L1, "zr_acc_supplier_payments"_L1, "supplier_payments"_L1, false, 0, false,
+        {"SUPPLIER_PAYMENTS"_L1, "zr_acc_supplier_payments"_L1, "supplier_payments"_L1, false, 0, true,
          {"amount"_L1, "exchangeRate"_L1, "amountSYP"_L1}},
         {"JOURNAL"_L1, "zr_acc_journal"_L1, "journal"_L1, false, 0, true,
          {"lines[].debit"_L1, "lines[].credit"_L1}},

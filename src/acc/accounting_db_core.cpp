@@ -400,6 +400,13 @@ void StoreCore::accForEach(const QString &key, const std::function<void(const Re
 void StoreCore::accForEach(const QString &key, const Value &pharmacyId,
                               const std::function<void(const Record &)> &visit) const
 {
+    if (const Collection *c = collectionFor(key); c && c->packed) {
+        // Another pharmacy's records are passed over on their bytes.
+        for (const QByteArray &row : c->rows)
+            if (js::packedFields(row, {"pharmacyId"_L1}).at(0) == pharmacyId)
+                visit(js::unpackRecord(row));
+        return;
+    }
     accForEach(key, [&](const Record &r) {
         if (r.value("pharmacyId"_L1) == pharmacyId)
             visit(r);

@@ -326,7 +326,7 @@ const QStringList &documentKeys()
 void defineStockActivityIndexes(StoreCore &db)
 {
     for (const QString &key : documentKeys())
-        db.accDefineIndex(key, activityIndex(), &lineActivityKeys);
+        db.accDefineIndex(key, activityIndex(), &lineActivityKeys, {"pharmacyId"_L1, "items"_L1});
     db.accDefineIndex(AccountingDB::kMovements(), activityIndex(), &movementActivityKeys);
 }
 

@@ -101,10 +101,13 @@ void PartiesBook::followReturnPoints(Record &ret)
     if (!customer)
         return;
 
-    accDefineIndex(kSalesReturns(), returnsBySale(), [](const Record &r) {
-        const Value v = r.value("saleId"_L1);
-        return given(v) ? QStringList{js::jsStr(v)} : QStringList();
-    });
+    accDefineIndex(
+        kSalesReturns(), returnsBySale(),
+        [](const Record &r) {
+            const Value v = r.value("saleId"_L1);
+            return given(v) ? QStringList{js::jsStr(v)} : QStringList();
+        },
+        {"saleId"_L1});
     double othersRefund = 0;
     qint64 othersTaken = 0;
     for (const Value &v : accLookup(kSalesReturns(), returnsBySale(), js::jsStr(saleId))) {

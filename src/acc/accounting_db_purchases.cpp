@@ -160,7 +160,8 @@ void receiveLine(AccountingDB &db, const js::Value &pid, const QString &ref, con
 
 void definePurchaseIndexes(StoreCore &db)
 {
-    db.accDefineIndex(AccountingDB::kPurchaseReturns(), returnsByPurchaseIndex(), purchaseIdsOfReturn);
+    db.accDefineIndex(AccountingDB::kPurchaseReturns(), returnsByPurchaseIndex(), purchaseIdsOfReturn,
+                      {"purchaseId"_L1, "items"_L1});
 }
 
 QString PurchasesBook::purchaseHasReturnsMessage()

@@ -45,8 +45,8 @@ void defineSalesIndexes(AccountingDB &db)
             return given(v) ? QStringList{js::jsStr(v)} : QStringList();
         };
     };
-    db.accDefineIndex(AccountingDB::kSalesReturns(), returnsBySaleIndex(), textOf(u"saleId"_s));
-    db.accDefineIndex(AccountingDB::kSales(), salesByCustomerIndex(), textOf(u"customerId"_s));
+    db.accDefineIndex(AccountingDB::kSalesReturns(), returnsBySaleIndex(), textOf(u"saleId"_s), {"saleId"_L1});
+    db.accDefineIndex(AccountingDB::kSales(), salesByCustomerIndex(), textOf(u"customerId"_s), {"customerId"_L1});
 }
 
 const QString &salesByTicketIndex()
@@ -356,9 +356,10 @@ AccountingDB::List SalesBook::getFailedEInvoices(const Value &pharmacyId) const
 {
     List out;
     const Value failed(u"failed"_s);
-    for (const Value &v : getSales(pharmacyId))
-        if (v.toMap().value("einvoiceStatus"_L1) == failed)
-            out.append(v);
+    accForEachWhere(
+        kSales(), {"pharmacyId"_L1, "einvoiceStatus"_L1},
+        [&](const QList<Value> &f) { return f.at(0) == pharmacyId && f.at(1) == failed; },
+        [&out](const Record &sale) { out.append(sale); });
     return out;
 }
 

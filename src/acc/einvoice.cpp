@@ -245,13 +245,12 @@ void EInvoice::outboxItemSettled(const Record &item, const std::optional<QString
     std::optional<Record> sale = store.findById(AccountingDB::kSales(), Value(ref));
     if (!sale || sale->value(L("einvoiceStatus")) != pending) {
         sale.reset();
-        for (const Value &v : store.accReadAll(AccountingDB::kSales())) {
-            const Record s = v.toMap();
-            if (s.value(L("einvoiceStatus")) == pending && js::escStr(s.value(L("invoiceNo"))).trimmed() == ref) {
-                sale = s;
-                break;
-            }
-        }
+        store.accForEachWhere(
+            AccountingDB::kSales(), {L("einvoiceStatus"), L("invoiceNo")},
+            [&](const QList<Value> &f) {
+                return !sale && f.at(0) == pending && js::escStr(f.at(1)).trimmed() == ref;
+            },
+            [&sale](const Record &s) { sale = s; });
     }
     if (!sale)
         return;

@@ -405,7 +405,7 @@ bool filedAsItsText(const Value &party, const QString &text)
 void definePartyIndexes(StoreCore &db)
 {
     for (const QString &key : {AccountingDB::kSales(), AccountingDB::kSalesReturns(), AccountingDB::kCustomerPayments()})
-        db.accDefineIndex(key, customerIndex(), records::fieldTextKeys(u"customerId"_s));
+        db.accDefineIndex(key, customerIndex(), records::fieldTextKeys(u"customerId"_s), {"customerId"_L1});
 }
 
 QList<LookupName> PartyLedger::lookups()
@@ -469,7 +469,9 @@ struct PartyLedger::CustomerBalancesWalk::State
     // its order: his sales, his returns, his payments, his vouchers.
     QHash<QString, BalanceRows> parties;
     Phase phase = Phase::Sales;
-    List sales = {};
+    // The sales as the walk began, with their pharmacy and customer read
+    // off their bytes: only a sale of a customer of this pharmacy is decoded.
+    StoreCore::FieldsSnapshot sales = {};
     qsizetype next = 0;
     QHash<QString, BalanceRows>::const_iterator party = {};
     QHash<QString, double> out = {};
@@ -570,7 +572,8 @@ PartyLedger::CustomerBalancesWalk::CustomerBalancesWalk(const AccountingDB &db, 
                                                         SaleVisit eachSale)
     : d_(new State{db, pharmacyId, std::move(eachSale), {}})
 {
-    d_->sales = db.accReadAll(infoOf(Side::Customers).documentsKey);
+    const SideInfo &info = infoOf(Side::Customers);
+    d_->sales = db.accFieldsSnapshot(info.documentsKey, {"pharmacyId"_L1, info.partyField});
 }
 
 PartyLedger::CustomerBalancesWalk::~CustomerBalancesWalk() = default;
@@ -589,10 +592,13 @@ bool PartyLedger::CustomerBalancesWalk::stepUntil(const QDeadlineTimer &deadline
         switch (s.phase) {
         case State::Phase::Sales: {
             const qsizetype end = std::min(s.sales.size(), s.next + kSlice);
-            for (; s.next < end; ++s.next)
-                s.readSale(s.sales.at(s.next).toMap());
+            for (; s.next < end; ++s.next) {
+                const QList<Value> filed = s.sales.fieldsAt(s.next);
+                if (filed.at(0) == s.pharmacyId && !nullish(filed.at(1)))
+                    s.readSale(s.sales.recordAt(s.next));
+            }
             if (s.next == s.sales.size()) {
-                s.sales = List();
+                s.sales = {};
                 s.phase = State::Phase::Others;
                 if (!deadline.isForever())
                     return false; // the other collections in a step of their own

@@ -7,6 +7,7 @@
 #include "core/db/pending_writes.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
+#include "core/js/packed_json.h"
 #include "core/platform/atomic_file.h"
 #include "core/platform/clock.h"
 #include "core/platform/data_folder.h"
@@ -32,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -329,6 +331,12 @@ public:
     {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
         return QByteArray(text, sqlite3_column_bytes(stmt_, column));
+    }
+    // The column's text in place, valid until the next step.
+    QByteArrayView view(int column) const
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+        return QByteArrayView(text, sqlite3_column_bytes(stmt_, column));
     }
     QByteArray blob(int column) const
     {
@@ -1070,19 +1078,6 @@ void LocalDb::deleteRecords(const QString &entity, const QStringList &recordIds)
 
 namespace {
 
-// Parses texts[from, to) into out[from, to), freeing each text once read.
-template <class Row, class FromMap>
-void parseRange(std::vector<QByteArray> &texts, std::vector<std::optional<Row>> &out, size_t from, size_t to,
-                const FromMap &fromMap)
-{
-    for (size_t i = from; i < to; ++i) {
-        js::JsonParseResult r = js::parseJson(texts[i]);
-        if (r.ok() && r.value.isMap())
-            out[i] = fromMap(r.value.toMap());
-        texts[i] = QByteArray();
-    }
-}
-
 // Start-up reads the whole books and parsing is most of that time. The same
 // threads parse every batch: threads started per batch would each take an
 // allocator arena of their own and leave the books spread over many.
@@ -1096,19 +1091,44 @@ QThreadPool &parsePool()
     return *pool;
 }
 
-// A batch of rows read and being parsed on the pool.
+// A batch of rows read and being parsed on the pool. Their texts lie one
+// after another in one buffer: a row read costs no allocation of its own,
+// and the threads that parse free nothing the reading thread allocates.
 template <class Row>
 struct ParseBatch
 {
-    std::vector<QByteArray> texts;
+    std::string texts;
+    std::vector<size_t> ends; // where each row's text ends in `texts`
     std::vector<std::optional<Row>> rows; // none: the text is no JSON object
     std::unique_ptr<std::latch> done;
+
+    QByteArrayView textAt(size_t i) const
+    {
+        const size_t from = i == 0 ? 0 : ends[i - 1];
+        return QByteArrayView(texts.data() + from, qsizetype(ends[i] - from));
+    }
+    // Parses rows [from, to).
+    template <class Parse>
+    void parseRange(size_t from, size_t to, const Parse &parse)
+    {
+        for (size_t i = from; i < to; ++i)
+            rows[i] = parse(textAt(i));
+    }
+    // Once parsed, the texts are no longer needed: their buffer is handed
+    // on to the batch read next, whose pages are then already in place.
+    std::string takeTexts()
+    {
+        std::string out = std::move(texts);
+        out.clear();
+        ends = std::vector<size_t>();
+        return out;
+    }
 };
 
 } // namespace
 
-template <class Row, class FromMap>
-QList<Row> LocalDb::loadRows(const QString &entity, FromMap fromMap)
+template <class Row, class Parse>
+QList<Row> LocalDb::loadRows(const QString &entity, Parse parse)
 {
     const KeptWrites kept = settleForRead();
     struct LoadedRow
@@ -1136,25 +1156,29 @@ QList<Row> LocalDb::loadRows(const QString &entity, FromMap fromMap)
         // Texts are parsed as they are read, one batch while the next is
         // read: the books' text never sits in memory whole beside what it
         // becomes.
-        std::vector<QByteArray> texts;
-        texts.reserve(kBatchRows);
+        ParseBatch<Row> reading;
+        std::string spare;
         const auto parseBatch = [&] {
-            if (!batches.empty() && batches.back().done)
-                batches.back().done->wait();
-            ParseBatch<Row> &batch = batches.emplace_back();
-            batch.texts = std::exchange(texts, {});
-            batch.rows.resize(batch.texts.size());
-            texts.reserve(kBatchRows);
-            const size_t tasks = (batch.texts.size() + kRowsPerTask - 1) / kRowsPerTask;
+            if (!batches.empty()) {
+                if (batches.back().done)
+                    batches.back().done->wait();
+                spare = batches.back().takeTexts();
+            }
+            ParseBatch<Row> &batch = batches.emplace_back(std::exchange(reading, {}));
+            reading.texts = std::move(spare);
+            reading.texts.reserve(batch.texts.size());
+            reading.ends.reserve(kBatchRows);
+            const size_t count = batch.ends.size();
+            batch.rows.resize(count);
+            const size_t tasks = (count + kRowsPerTask - 1) / kRowsPerTask;
             if (tasks <= 1) {
-                parseRange(batch.texts, batch.rows, 0, batch.texts.size(), fromMap);
+                batch.parseRange(0, count, parse);
                 return;
             }
             batch.done = std::make_unique<std::latch>(std::ptrdiff_t(tasks));
             for (size_t t = 0; t < tasks; ++t) {
-                parsePool().start([&batch, &fromMap, t] {
-                    parseRange(batch.texts, batch.rows, t * kRowsPerTask,
-                               std::min(batch.texts.size(), (t + 1) * kRowsPerTask), fromMap);
+                parsePool().start([&batch, &parse, t, count] {
+                    batch.parseRange(t * kRowsPerTask, std::min(count, (t + 1) * kRowsPerTask), parse);
                     batch.done->count_down();
                 });
             }
@@ -1163,14 +1187,18 @@ QList<Row> LocalDb::loadRows(const QString &entity, FromMap fromMap)
         q.bind(1, entity);
         while (q.next()) {
             loaded.push_back(LoadedRow{q.integer(0), qint64(loaded.size())});
-            texts.push_back(q.bytes(1));
-            if (texts.size() == kBatchRows)
+            const QByteArrayView text = q.view(1);
+            reading.texts.append(text.data(), size_t(text.size()));
+            reading.ends.push_back(reading.texts.size());
+            if (reading.ends.size() == kBatchRows)
                 parseBatch();
         }
-        if (!texts.empty())
+        if (!reading.ends.empty())
             parseBatch();
         if (!batches.empty() && batches.back().done)
             batches.back().done->wait();
+        if (!batches.empty())
+            batches.back().takeTexts();
         tableRows = loaded.size();
     }
     std::vector<char> gone(loaded.size(), 0);
@@ -1202,15 +1230,13 @@ QList<Row> LocalDb::loadRows(const QString &entity, FromMap fromMap)
                     gone[*it] = 1;
                 continue;
             }
-            std::vector<QByteArray> text{w.data.value_or(QByteArray())};
-            std::vector<std::optional<Row>> one(1);
-            parseRange(text, one, 0, 1, fromMap);
+            std::optional<Row> one = parse(QByteArrayView(w.data.value_or(QByteArray())));
             if (held) {
-                parsedAt(*it) = std::move(one.front());
+                parsedAt(*it) = std::move(one);
             } else {
                 at.insert(w.recordId, loaded.size());
                 loaded.push_back(LoadedRow{w.number, -1});
-                added.push_back(std::move(one.front()));
+                added.push_back(std::move(one));
                 gone.push_back(0);
             }
         }
@@ -1260,7 +1286,12 @@ QList<Row> LocalDb::loadRows(const QString &entity, FromMap fromMap)
 
 List LocalDb::loadEntityOrdered(const QString &entity)
 {
-    const QList<Value> rows = loadRows<Value>(entity, [](const js::Record &m) { return Value(m); });
+    const QList<Value> rows = loadRows<Value>(entity, [](QByteArrayView text) -> std::optional<Value> {
+        js::JsonParseResult r = js::parseJson(text);
+        if (r.ok() && r.value.isMap())
+            return std::move(r.value);
+        return std::nullopt;
+    });
     List out;
     for (const Value &v : rows)
         out.append(v);
@@ -1269,9 +1300,9 @@ List LocalDb::loadEntityOrdered(const QString &entity)
 
 QList<js::PackedRecord> LocalDb::loadEntityPacked(const QString &entity)
 {
-    // Packed on the worker that parsed the row: the maps of a large entity
-    // never exist all at once.
-    return loadRows<js::PackedRecord>(entity, [](const js::Record &m) { return js::packedOf(m); });
+    // Packed on the worker that reads the row, straight from its text: the
+    // maps of a large entity are never built.
+    return loadRows<js::PackedRecord>(entity, [](QByteArrayView text) { return js::packedOfJson(text); });
 }
 
 void LocalDb::setAsideRecordRow(const QString &entity, const QString &recordId)

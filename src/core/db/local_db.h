@@ -279,9 +279,10 @@ private:
     // Moves one row of local_records or of api_cache (by key) to
     // damaged_rows, in one transaction, and notes it in the report.
     void setAsideRecordRow(const QString &entity, const QString &recordId);
-    // The rows of an entity in stored order, each made from its parsed map.
-    template <class Row, class FromMap>
-    QList<Row> loadRows(const QString &entity, FromMap fromMap);
+    // The rows of an entity in stored order, each made from its stored text
+    // by `parse` (none: the text is damaged and the row is set aside).
+    template <class Row, class Parse>
+    QList<Row> loadRows(const QString &entity, Parse parse);
     void setAsideCacheRow(const QString &key);
 
     Connection db_;

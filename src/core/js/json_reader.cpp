@@ -1,5 +1,7 @@
 #include "core/js/json_reader.h"
 
+#include "core/js/json_text.h"
+
 #include <QCborParserError>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 
 namespace vamlor::js {
 namespace {
+
+using namespace json_text;
 
 constexpr unsigned char kMajorUnsigned = 0x00;
 constexpr unsigned char kMajorNegative = 0x20;
@@ -28,127 +32,6 @@ constexpr unsigned char kDouble = 0xfb;
 // Objects with more keys than this find duplicates through a hash index;
 // below it a linear scan over the keys' first bytes is cheaper.
 constexpr std::size_t kLinearKeyLimit = 24;
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-inline std::uint64_t zeroBytes(std::uint64_t v) { return (v - kOnes) & ~v & kHighs; }
-
-// Marks the bytes of a word that end the plain run of a string: '"', '\\',
-// control characters and the start of a multi-byte sequence. Only the lowest
-// mark is exact, which is the only one used.
-inline std::uint64_t specialBytes(std::uint64_t w)
-{
-    const std::uint64_t quote = zeroBytes(w ^ (kOnes * '"'));
-    const std::uint64_t backslash = zeroBytes(w ^ (kOnes * '\\'));
-    const std::uint64_t control = (w - kOnes * 0x20) & ~w & kHighs;
-    return quote | backslash | control | (w & kHighs);
-}
-
-inline bool isSpecial(unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || c >= 0x80; }
-
-// First byte at or after p that is not plain printable ASCII.
-inline const char *scanPlain(const char *p, const char *end)
-{
-    while (end - p >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        const std::uint64_t mask = specialBytes(w);
-        if (mask) {
-            if constexpr (std::endian::native == std::endian::little)
-                return p + (std::countr_zero(mask) >> 3);
-            else
-                return p + (std::countl_zero(mask) >> 3);
-        }
-        p += 8;
-    }
-    while (p < end && !isSpecial(static_cast<unsigned char>(*p)))
-        ++p;
-    return p;
-}
-
-inline bool isContinuation(unsigned char c) { return (c & 0xc0) == 0x80; }
-
-// Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0.
-// Overlong forms, encoded surrogates and code points above U+10FFFF are
-// rejected, as a strict decoder must.
-std::size_t utf8SequenceLength(const char *p, const char *end)
-{
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    const std::ptrdiff_t left = end - p;
-    const unsigned char c = u[0];
-    if (c < 0xc2)
-        return 0;
-    if (c < 0xe0)
-        return left >= 2 && isContinuation(u[1]) ? 2 : 0;
-    if (c < 0xf0) {
-        if (left < 3 || !isContinuation(u[1]) || !isContinuation(u[2]))
-            return 0;
-        if (c == 0xe0 && u[1] < 0xa0)
-            return 0;
-        if (c == 0xed && u[1] > 0x9f)
-            return 0;
-        return 3;
-    }
-    if (c < 0xf5) {
-        if (left < 4 || !isContinuation(u[1]) || !isContinuation(u[2]) || !isContinuation(u[3]))
-            return 0;
-        if (c == 0xf0 && u[1] < 0x90)
-            return 0;
-        if (c == 0xf4 && u[1] > 0x8f)
-            return 0;
-        return 4;
-    }
-    return 0;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-constexpr long kHexCutShort = -2;
-
-// The four hex digits at p: their value, -1 for a character that is not a hex
-// digit, or kHexCutShort when the text ends first.
-long hex4(const char *p, const char *end)
-{
-    long v = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (p + i >= end)
-            return kHexCutShort;
-        const int h = hexValue(p[i]);
-        if (h < 0)
-            return -1;
-        v = (v << 4) | h;
-    }
-    return v;
-}
-
-void appendUtf8(std::string &out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xc0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xe0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
-}
 
 // The first eight bytes of a key, zero-padded. It is read from the text the
 // key came from, not from the buffer just written, which would stall the load.

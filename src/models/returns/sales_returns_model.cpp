@@ -16,6 +16,7 @@
 #include "models/returns/sale_refunds.h"
 #include "models/kit/number_reader.h"
 #include "models/sales/sale_docs.h"
+#include "models/sales/sales_where.h"
 
 #include <QHash>
 
@@ -100,24 +101,17 @@ js::List SalesReturnsModel::filteredSales() const
     const qint64 days = js::pi(js::Value(period_));
     const bool limited = days >= 1;
     const double since = double(platform::Clock::instance().nowMs()) - double(days) * 86400000.0;
-    js::List out;
-    for (const js::Value &v : acc::salesBook().getSales(pid_)) {
-        const SaleView sale(v.toMap());
+    return salesWhere(pid_, {SaleView::kDate, SaleView::kCustomerId}, [&](const js::Record &fields) {
+        const SaleView sale(fields);
         if (limited) {
             const double t = js::jsTime(sale.date());
             if (!std::isnan(t) && t < since)
-                continue;
+                return false;
         }
-        if (customer_ == cashFilter()) {
-            if (sale.hasCustomerId())
-                continue;
-        } else if (!customer_.isEmpty()) {
-            if (!js::sameId(sale.customerIdValue(), js::Value(customer_)))
-                continue;
-        }
-        out.append(v);
-    }
-    return out;
+        if (customer_ == cashFilter())
+            return !sale.hasCustomerId();
+        return customer_.isEmpty() || js::sameId(sale.customerIdValue(), js::Value(customer_));
+    });
 }
 
 QString SalesReturnsModel::lineKey(const js::Record &line)
@@ -262,12 +256,16 @@ bool SalesReturnsModel::lookupSale(const QString &typed)
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return true;
-    for (const js::Value &v : acc::salesBook().getSales(pid_)) {
-        const SaleView sale(v.toMap());
-        if (sale.invoiceNo() == text || sale.id() == text) {
-            applySale(sale.record());
-            return true;
-        }
+    const js::List found = salesWhere(
+        pid_, {SaleView::kInvoiceNo, SaleView::kId},
+        [&text](const js::Record &fields) {
+            const SaleView sale(fields);
+            return sale.invoiceNo() == text || sale.id() == text;
+        },
+        1);
+    if (!found.isEmpty()) {
+        applySale(found.first().toMap());
+        return true;
     }
     sale_.reset();
     customerText_ = u"—"_s;

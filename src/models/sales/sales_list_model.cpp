@@ -9,7 +9,9 @@
 #include "models/sales/sales_access.h"
 
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -124,14 +126,48 @@ private:
     QString method_;
 };
 
+namespace {
+
+// The pharmacy's sales a filter shows, in stored order. The filter sees the
+// fields it reads, taken off each sale's stored bytes (a year of sales is
+// filtered at every keystroke); a sale is decoded whole only for a row shown.
+struct ShownSales
+{
+    acc::StoreCore::FieldsSnapshot rows;
+    std::vector<qsizetype> places;
+
+    js::Value at(qint64 n) const { return js::Value(rows.recordAt(places[size_t(n)])); }
+};
+
+ShownSales shownSales(const js::Value &pid, const std::function<bool(const js::Record &)> &shows)
+{
+    static const QList<QLatin1StringView> fields{acc::SaleView::kPharmacyId, acc::SaleView::kInvoiceNo,
+                                                 acc::SaleView::kCustomerName, acc::SaleView::kDate,
+                                                 acc::SaleView::kPaymentMethod};
+    ShownSales out{acc::salesBook().accFieldsSnapshot(acc::CollectionKeys::kSales(), fields), {}};
+    for (qsizetype i = 0; i < out.rows.size(); ++i) {
+        const QList<js::Value> values = out.rows.fieldsAt(i);
+        if (values.at(0) != pid)
+            continue;
+        js::Record read;
+        for (qsizetype k = 1; k < fields.size(); ++k)
+            if (!values.at(k).isUndefined())
+                read.insert(fields.at(k), values.at(k));
+        if (shows(read))
+            out.places.push_back(i);
+    }
+    return out;
+}
+
+} // namespace
+
 js::List SalesListModel::filtered(const QString &search) const
 {
     const Filter filter(*this, search);
+    const ShownSales shown = shownSales(pid_, [&filter](const js::Record &sale) { return filter.shows(sale); });
     js::List out;
-    for (const js::Value &v : acc::salesBook().getSales(pid_)) {
-        if (filter.shows(v.toMap()))
-            out.append(v);
-    }
+    for (qsizetype n = 0; n < qsizetype(shown.places.size()); ++n)
+        out.append(shown.at(n));
     return out;
 }
 
@@ -152,7 +188,9 @@ ListBooksRows SalesListModel::booksRows() const
 
 ListPage SalesListModel::fetchPage(const js::Record &params) const
 {
-    return ListPage::local(filtered(searchOf(params)), params);
+    const Filter filter(*this, searchOf(params));
+    const ShownSales shown = shownSales(pid_, [&filter](const js::Record &sale) { return filter.shows(sale); });
+    return ListPage::local(qint64(shown.places.size()), [&shown](qint64 n) { return shown.at(n); }, params);
 }
 
 QStringList SalesListModel::columnLabels()

@@ -39,7 +39,8 @@ public:
     // The loader: params {q (trimmed search), page, per_page}. The store's
     // order (newest recorded first) is kept.
     ListPage fetchPage(const js::Record &params) const;
-    // The whole filtered list, for the loader and the benchmarks.
+    // The whole filtered list, each sale decoded (the loader decodes only
+    // the page it shows).
     js::List filtered(const QString &search) const;
     // The rows as the list follows the store's change notices: sales, each
     // read again by its id under the filters as they are then (the model

@@ -325,8 +325,9 @@ TEST_F(LocalDbTest, ALargeEntityLoadsInStoredOrderAndSetsADamagedRowAside)
 }
 
 // The large collections are loaded packed: the same records in the same
-// order, each with the id and pharmacy it is filed under, and a damaged row
-// set aside as the ordered load sets it aside.
+// order, in the bytes the store packs them to, each with the id and pharmacy
+// it is filed under, and a damaged row set aside as the ordered load sets it
+// aside.
 TEST_F(LocalDbTest, APackedLoadGivesTheRecordsOfTheOrderedLoad)
 {
     js::List records;
@@ -356,6 +357,8 @@ TEST_F(LocalDbTest, APackedLoadGivesTheRecordsOfTheOrderedLoad)
     for (qsizetype i = 0; i < packed.size(); ++i) {
         const js::Record m = js::unpackRecord(packed.at(i).bytes);
         ASSERT_EQ(m, ordered.at(i).toMap()) << "row " << i;
+        // The bytes the store packs: a record compared by its bytes is unchanged.
+        ASSERT_EQ(packed.at(i).bytes, js::packRecord(m)) << "row " << i;
         const js::Value id = m.value(QLatin1StringView("id"));
         EXPECT_EQ(packed.at(i).idText, id.isUndefined() ? std::nullopt : std::optional(js::jsStr(id))) << "row " << i;
         EXPECT_EQ(packed.at(i).pharmacyId, m.value(QLatin1StringView("pharmacyId"))) << "row " << i;

@@ -81,6 +81,25 @@ TEST_P(SalesListFilters, KeepTheSalesEveryActiveFilterAccepts)
     EXPECT_EQ(page.total, c.ids.size());
 }
 
+// A later page is cut from the filtered sales in stored order, and its rows
+// are the whole sales, not only the fields the filter read.
+TEST_F(SalesListFilters, PagesAreCutFromTheFilteredSalesAndHoldWholeSales)
+{
+    SalesListModel model(kShop);
+    model.showAll();
+    Record params;
+    params.insert(QStringLiteral("page"), 2);
+    params.insert(QStringLiteral("per_page"), 2);
+    const models::ListPage page = model.fetchPage(params);
+    EXPECT_EQ(idsOf(page.items), (QStringList{QStringLiteral("s3"), QStringLiteral("s4")}));
+    EXPECT_EQ(page.total, 6);
+    for (const Value &item : page.items)
+        EXPECT_EQ(item.toMap().value(QStringLiteral("totalAmount")), Value(100));
+    EXPECT_EQ(idsOf(model.filtered(QString())), (QStringList{QStringLiteral("s1"), QStringLiteral("s2"),
+                                                             QStringLiteral("s3"), QStringLiteral("s4"),
+                                                             QStringLiteral("s5"), QStringLiteral("s6")}));
+}
+
 const QString kAll = QStringLiteral("كل الطرق");
 
 INSTANTIATE_TEST_SUITE_P(
