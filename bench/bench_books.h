@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace vamlor::bench {
@@ -83,10 +84,15 @@ inline double threadCpuSeconds()
 inline double g_saleCpu = 0;
 
 // A walk-in sale as the counter writes it (n picks its lines).
+inline js::Record walkInSale(const QStringList &stockIds, qint64 n)
+{
+    return counterSale(stockIds, 4 * n + 2, AccountingDB::instance().nextInvoiceNumber(kPid));
+}
+
 inline double timedSale(const QStringList &stockIds, qint64 n)
 {
     AccountingDB &store = AccountingDB::instance();
-    const js::Record sale = counterSale(stockIds, 4 * n + 2, store.nextInvoiceNumber(kPid));
+    const js::Record sale = walkInSale(stockIds, n);
     const double c0 = threadCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     const acc::OpResult<js::Record> r = store.addSale(sale);
@@ -115,6 +121,32 @@ struct BooksCopy
     QTemporaryDir dir;
     QStringList stockIds;
 };
+
+// The realistic books of this many sales open as the process's store, for
+// benchmarks that measure the store and the page models on them: a copy of
+// their database is made once per process and size and opened as the
+// program opens it. `restart` starts the store again from that copy (as
+// just loaded: nothing built, nothing kept); otherwise a store already open
+// on these books is kept, with what earlier runs built and wrote.
+inline AccountingDB &openRealBooks(int sales, bool restart = false)
+{
+    static int openSales = -1;
+    static std::unique_ptr<QTemporaryDir> dir;
+    if (openSales != sales) {
+        if (openSales >= 0)
+            stopStore();
+        QDir().mkpath(cacheRoot());
+        const QString books = realBooks(sales);
+        dir = std::make_unique<QTemporaryDir>(QDir(cacheRoot()).filePath(u"run-XXXXXX"_s));
+        copyBooks(books, *dir);
+        startStore(dir->path());
+        openSales = sales;
+    } else if (restart) {
+        stopStore();
+        startStore(dir->path());
+    }
+    return AccountingDB::instance();
+}
 
 // The middle of the measured times.
 inline double median(std::vector<double> t)
