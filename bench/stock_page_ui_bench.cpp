@@ -141,7 +141,9 @@ void itemLedgerOf(benchmark::State &state, const QString &item)
 void ItemLedger(benchmark::State &state)
 {
     setUp(state);
-    itemLedgerOf(state, bench::stockIdsOfStore().at(7));
+    // The eighth item made, sold from the books' first day on.
+    const auto item = AccountingDB::instance().findStockByNameOrBarcode(kPharmacy, QString(), bench::drugBarcode(7));
+    itemLedgerOf(state, js::jsStr(item.value_or(js::Record()).value(QStringLiteral("id"))));
 }
 
 void StockCsv(benchmark::State &state)
