@@ -203,7 +203,7 @@ void BM_AfterStartup(benchmark::State &state)
 {
     const int which = int(state.range(0));
     QDir().mkpath(cacheRoot());
-    const QString books = booksFolder(100'000, 20'000);
+    const QString books = realBooks(100'000);
     std::vector<double> firsts, seconds, firstCpus, secondCpus;
     for (auto _ : state) {
         state.PauseTiming();
@@ -276,7 +276,7 @@ int startupChild(const QString &folder)
 void BM_Startup(benchmark::State &state)
 {
     QDir().mkpath(cacheRoot());
-    const QString books = booksFolder(100'000, 20'000);
+    const QString books = realBooks(100'000);
     std::vector<double> peaks, salePeaks;
     for (auto _ : state) {
         state.PauseTiming();

@@ -1,18 +1,23 @@
-// What start-up costs as the books grow: AccBootstrap::load (every collection
-// read from the local database in stored order, pharmacy ids normalised, the
-// store filled) with 100,000 sales, 20,000 stock items and 200,000 journal
-// entries ("/100" runs the same at a hundredth, so the ratio shows how the
-// cost grows). Goal at full size: under 2 s. The records carry their pharmacy
-// id as a number, as the store writes it; ids stored as text cost one record
-// copy each at load (their normalisation).
+// What start-up's load costs as the books grow, on the realistic books
+// (real_books.h) of 2,000 and 100,000 sales, read from a copy of their
+// database in this process (startup_acc_bench times the whole start-up in a
+// process of its own, with its peak memory):
+//   Load       AccBootstrap::load: every collection read from the local
+//              database in stored order, pharmacy ids normalised, the store
+//              filled;
+//   ReadRows   its first half: the sales and the journal read from the
+//              database;
+//   FillStore  its second half: the store filled with them.
+// Goal at 100,000 sales: the load under 1.5 s.
 
 #include "bench_main.h"
 
 #include "acc/acc_bootstrap.h"
+#include "acc/acc_collections.h"
 #include "acc/accounting_db.h"
+#include "bench_books.h"
 #include "core/db/local_db.h"
 #include "core/platform/data_folder.h"
-#include "fresh_books.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -21,76 +26,74 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
 using namespace vamlor;
+using acc::AccountingDB;
 
-js::List makeRecords(const char *prefix, int count, int fields)
+// A copy of the books of this many sales as the process's data folder,
+// made once per size.
+void useCopyOf(int sales)
 {
-    js::List out;
-    for (int i = 0; i < count; ++i) {
-        js::Record r;
-        r.insert(QStringLiteral("id"), QString(QString::fromLatin1(prefix) + QString::number(1741341600000LL + i)));
-        r.insert(QStringLiteral("pharmacyId"), 7);
-        r.insert(QStringLiteral("date"), QStringLiteral("2025-03-07T10:00:00.000Z"));
-        for (int f = 0; f < fields; ++f)
-            r.insert(QStringLiteral("f%1").arg(f), 12.5 + f);
-        out.append(r);
-    }
-    return out;
+    static int copied = -1;
+    static std::unique_ptr<QTemporaryDir> dir;
+    if (copied == sales)
+        return;
+    QDir().mkpath(bench::cacheRoot());
+    const QString books = bench::realBooks(sales);
+    dir = std::make_unique<QTemporaryDir>(QDir(bench::cacheRoot()).filePath(QStringLiteral("run-XXXXXX")));
+    bench::copyBooks(books, *dir);
+    platform::DataFolder::setOverride(dir->path());
+    db::LocalDb::resetForTests();
+    copied = sales;
 }
 
 void BM_Load(benchmark::State &state)
 {
-    bench::freshBooks();
-    const int divisor = int(state.range(0));
-    QTemporaryDir dir;
-    platform::DataFolder::setOverride(dir.path());
-    db::LocalDb::resetForTests();
-    db::LocalDb &db = db::LocalDb::instance();
-    db.replaceEntity(QStringLiteral("sales"), makeRecords("sl", 100'000 / divisor, 8));
-    db.replaceEntity(QStringLiteral("stock"), makeRecords("st", 20'000 / divisor, 12));
-    db.replaceEntity(QStringLiteral("journal"), makeRecords("je", 200'000 / divisor, 4));
+    useCopyOf(int(state.range(0)));
     for (auto _ : state) {
+        bench::freshBooks();
         QCoro::waitFor(acc::AccBootstrap::load());
-        benchmark::DoNotOptimize(acc::AccountingDB::instance().accReadAll(acc::AccountingDB::kSales()).size());
+        benchmark::DoNotOptimize(AccountingDB::instance().accCount(AccountingDB::kSales()));
+        state.PauseTiming();
+        // Start-up's work on the thread pool ends before the books do.
+        QCoreApplication::processEvents();
+        bench::endBooks();
+        state.ResumeTiming();
     }
-    bench::endBooks();
-    db::LocalDb::resetForTests();
 }
 
-// The two halves of the load: reading the rows, and filling the store.
 void BM_ReadRows(benchmark::State &state)
 {
-    const int divisor = int(state.range(0));
-    QTemporaryDir dir;
-    platform::DataFolder::setOverride(dir.path());
-    db::LocalDb::resetForTests();
+    useCopyOf(int(state.range(0)));
     db::LocalDb &db = db::LocalDb::instance();
-    db.replaceEntity(QStringLiteral("sales"), makeRecords("sl", 100'000 / divisor, 8));
-    db.replaceEntity(QStringLiteral("journal"), makeRecords("je", 200'000 / divisor, 4));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(db.loadEntityOrdered(QStringLiteral("sales")).size());
-        benchmark::DoNotOptimize(db.loadEntityOrdered(QStringLiteral("journal")).size());
+        benchmark::DoNotOptimize(db.loadEntityOrdered(acc::accEntityOf(AccountingDB::kSales())).size());
+        benchmark::DoNotOptimize(db.loadEntityPacked(acc::accEntityOf(AccountingDB::kJournal())).size());
     }
-    db::LocalDb::resetForTests();
 }
 
 void BM_FillStore(benchmark::State &state)
 {
-    const int divisor = int(state.range(0));
+    useCopyOf(int(state.range(0)));
+    db::LocalDb &db = db::LocalDb::instance();
     const QList<std::pair<QString, js::List>> lists{
-        {acc::AccountingDB::kSales(), makeRecords("sl", 100'000 / divisor, 8)},
-        {acc::AccountingDB::kJournal(), makeRecords("je", 200'000 / divisor, 4)}};
-    acc::AccountingDB &store = bench::freshBooks();
-    for (auto _ : state)
-        store.loadAll({}, lists, {});
-    bench::endBooks();
+        {AccountingDB::kSales(), db.loadEntityOrdered(acc::accEntityOf(AccountingDB::kSales()))}};
+    const QList<js::PackedRecord> journal = db.loadEntityPacked(acc::accEntityOf(AccountingDB::kJournal()));
+    for (auto _ : state) {
+        AccountingDB &store = bench::freshBooks();
+        store.loadAll({}, lists, {}, {{AccountingDB::kJournal(), journal}});
+        state.PauseTiming();
+        bench::endBooks();
+        state.ResumeTiming();
+    }
 }
 
-BENCHMARK(BM_ReadRows)->Arg(100)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FillStore)->Arg(100)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Load)->Arg(100)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadRows)->Arg(2'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FillStore)->Arg(2'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Load)->Arg(2'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,126 +1,42 @@
 #pragma once
 
-// Books of a pharmacy with many customers, in memory, for the customer pages'
-// benchmarks: 5,000 customers with a payment each, sales of which a third
-// are walk-in and a quarter of the rest on account, two journal entries per
-// sale. Customer 1 has the long statement.
+// The customer pages' benchmarks on the realistic books (real_books.h):
+// 5,000 customers, a quarter of the sales with a customer, half of those on
+// account and each followed by a payment; customer 1 has the long statement
+// (two rows for every 40th sale).
 
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
-#include "core/js/js_values.h"
+#include "bench_books.h"
 #include "models/customers/customer_figures.h"
-#include "fresh_books.h"
 
 namespace vamlor::bench {
 
 using acc::AccountingDB;
 using namespace Qt::StringLiterals;
 
-constexpr qint64 kCustomersPid = 7;
+constexpr qint64 kCustomersPid = kPid;
 
-inline js::Record customerSaleOf(int n, const js::Value &customer, double total, double paid)
+// A credit sale to one of the customers, as the counter writes it (k picks
+// the buyer and the lines).
+inline js::Record creditSaleOf(const QStringList &stockIds, qint64 k)
 {
-    js::Record line;
-    line.insert("stockId"_L1, u"st%1"_s.arg(n % 200));
-    line.insert("name"_L1, u"صنف رقم %1"_s.arg(n % 200));
-    line.insert("qty"_L1, 2);
-    line.insert("unitPrice"_L1, total / 2);
-    line.insert("lineTotal"_L1, total);
-    js::Record s;
-    s.insert("id"_L1, u"sl%1"_s.arg(n));
-    s.insert("pharmacyId"_L1, kCustomersPid);
-    s.insert("invoiceNo"_L1, u"INV-2026-%1"_s.arg(n, 6, 10, QLatin1Char('0')));
-    s.insert("customerId"_L1, customer);
-    s.insert("date"_L1, u"2026-03-%1T10:%2:00.000Z"_s.arg(1 + n % 28, 2, 10, QLatin1Char('0')).arg(n % 60, 2, 10, QLatin1Char('0')));
-    s.insert("totalAmount"_L1, total);
-    s.insert("paidAmount"_L1, paid);
-    s.insert("paymentMethod"_L1, paid < total ? u"دين (آجل)"_s : u"نقدي"_s);
-    s.insert("items"_L1, js::List{line});
-    return s;
+    return counterSale(stockIds, 8 * k + 1, AccountingDB::instance().nextInvoiceNumber(kPid));
 }
 
-inline js::Record entryOf(const QString &ref, const char *type, const QString &date, double amount)
-{
-    js::Record debit;
-    debit.insert("account"_L1, u"1010"_s);
-    debit.insert("debit"_L1, amount);
-    debit.insert("credit"_L1, 0);
-    js::Record credit;
-    credit.insert("account"_L1, u"4010"_s);
-    credit.insert("debit"_L1, 0);
-    credit.insert("credit"_L1, amount);
-    js::Record e;
-    e.insert("id"_L1, QString(u"je-"_s + QString::fromLatin1(type) + ref));
-    e.insert("pharmacyId"_L1, kCustomersPid);
-    e.insert("date"_L1, date);
-    e.insert("ref"_L1, ref);
-    e.insert("type"_L1, QString::fromLatin1(type));
-    e.insert("lines"_L1, js::List{debit, credit});
-    return e;
-}
-
-// Customer 1 is the one with the long statement; the others share the
-// remaining sales. Half of the sales with a customer carry his id as text,
-// as the counter writes it.
 struct CustomerBooksFixture
 {
-    // statementSales: customer 1's sales on account with a part paid (two
-    // statement rows each). warm: the store's lookups built before timing
-    // (a page opened again); without it the books are as just loaded.
-    CustomerBooksFixture(int sales, int customers, int statementSales = 1'000, bool warm = true)
+    // warm: the store's lookups built before timing (a page opened again);
+    // without it the store is started again from the books (as just loaded;
+    // start-up's work on the thread pool then builds them meanwhile).
+    explicit CustomerBooksFixture(int sales, bool warm = true)
     {
-        AccountingDB &store = freshBooks();
-        js::List customerList, salesList, payments;
-        // Packed as each entry is made, as the program loads them: the maps
-        // of the whole journal never exist at once.
-        QList<js::PackedRecord> journal;
-        for (int c = 1; c <= customers; ++c) {
-            js::Record r;
-            r.insert("id"_L1, c);
-            r.insert("pharmacyId"_L1, kCustomersPid);
-            r.insert("name"_L1, u"عميل رقم %1"_s.arg(c));
-            r.insert("phone"_L1, u"09%1"_s.arg(c, 8, 10, QLatin1Char('0')));
-            r.insert("loyaltyPoints"_L1, c % 50);
-            customerList.append(r);
-            js::Record p;
-            p.insert("id"_L1, u"pay%1"_s.arg(c));
-            p.insert("pharmacyId"_L1, kCustomersPid);
-            p.insert("customerId"_L1, c);
-            p.insert("amount"_L1, 100);
-            p.insert("date"_L1, u"2026-03-28T12:00:00.000Z"_s);
-            payments.append(p);
-            journal.append(js::packedOf(entryOf(u"pay%1"_s.arg(c), "customer_payment", u"2026-03-28T12:00:00.000Z"_s, 100)));
-        }
-        const int every = sales / statementSales;
-        for (int n = 0; n < sales; ++n) {
-            int customer = n % every == 0 ? 1 : 2 + n % (customers - 1);
-            if (customer != 1 && n % 3 == 2)
-                customer = 0; // a walk-in buyer
-            const js::Value id = customer == 0 ? js::Value(nullptr)
-                                 : n % 2 ? js::Value(QString::number(customer))
-                                         : js::Value(customer);
-            // Customer 1 buys on account with a part paid: two rows a sale.
-            const bool credit = customer == 1 || (customer != 0 && n % 4 == 0);
-            js::Record s = customerSaleOf(n, id, 1500, credit ? 500 : 1500);
-            salesList.append(s);
-            journal.append(js::packedOf(entryOf(u"sl%1"_s.arg(n), "sale", s.value("date"_L1).toString(), 1500)));
-            journal.append(js::packedOf(entryOf(u"sl%1"_s.arg(n), "cogs", s.value("date"_L1).toString(), 900)));
-        }
-        store.loadAll({}, {{AccountingDB::kCustomers(), customerList}, {AccountingDB::kSales(), salesList},
-                           {AccountingDB::kCustomerPayments(), payments}},
-                      {}, {{AccountingDB::kJournal(), std::move(journal)}});
-        // Committed changes reach the pages' kept figures as in the program.
-        store.onCommitted = [](const acc::BooksChange &c) { acc::AccNotifiers::instance().tellBooksChanged(c); };
+        AccountingDB &store = openRealBooks(sales, !warm);
         models::CustomerFigures::instance().forget();
-        // The store's lookups are built on their first use and kept.
         if (warm)
             (void)store.customerStatement(kCustomersPid, 1);
     }
-    ~CustomerBooksFixture()
-    {
-        models::CustomerFigures::instance().forget();
-        endBooks();
-    }
+    ~CustomerBooksFixture() { models::CustomerFigures::instance().forget(); }
 };
 
 } // namespace vamlor::bench

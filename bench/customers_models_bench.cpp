@@ -13,10 +13,10 @@
 //                   following it (its customer read again through the
 //                   store's lookups) and the page built again;
 //   CustomersSearch one keystroke in the page's search;
-//   Statement       the statement of a customer with 2,000 rows;
+//   Statement       the statement of customer 1 (5,000 rows on the large books);
 //   Profile         the profile of that customer: card, tiles and statement.
-// Small books: 2,000 sales and 100 customers; large: 100,000 sales and
-// 5,000 customers, two journal entries per sale, a payment per customer.
+// The realistic books (real_books.h), small: 2,000 sales; large: 100,000;
+// both with 5,000 customers.
 // Goals: CustomersList (and AfterSale) at most 100 ms on the large books;
 // Statement and Profile on the large books within 1.5x of the small ones;
 // no step of CustomersFirstOpen or CustomersOwnersIdle above 50 ms.
@@ -43,12 +43,11 @@ using bench::CustomerBooksFixture;
 constexpr qint64 kPid = bench::kCustomersPid;
 
 int salesOf(const benchmark::State &state) { return state.range(0) == 0 ? 2'000 : 100'000; }
-int customersOf(const benchmark::State &state) { return state.range(0) == 0 ? 100 : 5'000; }
 
 // The first opening: every customer's figures read from the books.
 void BM_CustomersFirstOpen(benchmark::State &state)
 {
-    CustomerBooksFixture books(salesOf(state), customersOf(state));
+    CustomerBooksFixture books(salesOf(state));
     models::CustomersListModel model(kPid, QString());
     double longest = 0;
     int steps = 0;
@@ -84,7 +83,7 @@ void BM_CustomersFirstOpen(benchmark::State &state)
 // before it was read in steps.
 void BM_CustomersReadAtOnce(benchmark::State &state)
 {
-    CustomerBooksFixture books(salesOf(state), customersOf(state));
+    CustomerBooksFixture books(salesOf(state));
     for (auto _ : state) {
         models::CustomerFigures::instance().forget();
         benchmark::DoNotOptimize(models::CustomerFigures::instance().books(kPid));
@@ -95,7 +94,7 @@ void BM_CustomersReadAtOnce(benchmark::State &state)
 // needed to follow the next change.
 void BM_CustomersOwnersIdle(benchmark::State &state)
 {
-    CustomerBooksFixture books(salesOf(state), customersOf(state));
+    CustomerBooksFixture books(salesOf(state));
     double longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -116,7 +115,7 @@ void BM_CustomersOwnersIdle(benchmark::State &state)
 // kept figures.
 void BM_CustomersList(benchmark::State &state)
 {
-    CustomerBooksFixture books(salesOf(state), customersOf(state));
+    CustomerBooksFixture books(salesOf(state));
     models::CustomersListModel model(kPid, QString());
     (void)models::CustomerFigures::instance().books(kPid); // kept, as after the first opening
     (void)model.view();
@@ -132,16 +131,15 @@ void BM_CustomersList(benchmark::State &state)
 // figures following it) and the page built again.
 void BM_CustomersAfterSale(benchmark::State &state)
 {
-    CustomerBooksFixture books(salesOf(state), customersOf(state));
+    CustomerBooksFixture books(salesOf(state));
     models::CustomersListModel model(kPid, QString());
     (void)models::CustomerFigures::instance().books(kPid); // kept, as after the first opening
     (void)model.view();
     AccountingDB &store = AccountingDB::instance();
+    const QStringList stockIds = bench::stockIdsOfStore();
     int n = 0;
     for (auto _ : state) {
-        js::Record s = bench::customerSaleOf(0, js::Value(QString::number(2 + n++ % 50)), 1200, 200);
-        s.remove("id"_L1);
-        s.remove("items"_L1);
+        const js::Record s = bench::creditSaleOf(stockIds, n++);
         if (!store.addSale(s).isOk())
             state.SkipWithError("the sale was refused");
         model.invalidate();
@@ -151,20 +149,20 @@ void BM_CustomersAfterSale(benchmark::State &state)
 
 void BM_CustomersSearch(benchmark::State &state)
 {
-    CustomerBooksFixture books(salesOf(state), customersOf(state));
+    CustomerBooksFixture books(salesOf(state));
     models::CustomersListModel model(kPid, QString());
     (void)models::CustomerFigures::instance().books(kPid); // kept, as after the first opening
     (void)model.view();
     int n = 0;
     for (auto _ : state) {
-        model.search = u"عميل رقم %1"_s.arg(1 + n++ % 9);
+        model.search = u"رقم %1"_s.arg(1 + n++ % 9);
         benchmark::DoNotOptimize(model.view());
     }
 }
 
 void BM_Statement(benchmark::State &state)
 {
-    CustomerBooksFixture books(salesOf(state), customersOf(state));
+    CustomerBooksFixture books(salesOf(state));
     AccountingDB &store = AccountingDB::instance();
     qsizetype rows = 0;
     for (auto _ : state)
@@ -174,7 +172,7 @@ void BM_Statement(benchmark::State &state)
 
 void BM_Profile(benchmark::State &state)
 {
-    CustomerBooksFixture books(salesOf(state), customersOf(state));
+    CustomerBooksFixture books(salesOf(state));
     models::CustomerProfileModel model(kPid, u"1"_s);
     qsizetype rows = 0;
     for (auto _ : state) {

@@ -262,7 +262,7 @@ void BM_OfflineDay(benchmark::State &state)
         sim.setOffline(true);
         std::vector<double> ms;
         for (int n = 0; n < sales; ++n) {
-            js::Record sale = bench::saleOf(stockIds, n);
+            js::Record sale = bench::walkInSale(stockIds, n);
             sale.insert(QStringLiteral("pharmacyId"), store().pharmacyId);
             QElapsedTimer t;
             t.start();

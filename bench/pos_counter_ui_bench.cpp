@@ -24,7 +24,8 @@
 //               typed and Enter: from Enter to the first paint of the sales
 //               list (the first of the process is "first_ms"); the frame
 //               goes back to the counter between rounds.
-// 20,000 stock items in memory, no sales; the catalogue is not asked (no
+// The realistic books of real_books.h at 100,000 sales (20,000 stock
+// items), loaded as the program loads them; the catalogue is not asked (no
 // server).
 
 #include "bench_books.h"
@@ -76,24 +77,18 @@ using namespace Qt::StringLiterals;
 using bench::stockItem;
 
 const js::Value kPharmacy(bench::kPid);
-constexpr int kItems = 20'000;
 
 QString barcodeOf(int i)
 {
     return stockItem(i).value("barcode"_L1).toString();
 }
 
-// Stock only, in memory, as the store benchmark makes its items.
+// The realistic books of a year (100,000 sales), started as the program
+// starts its store: nothing built but what start-up's work on the thread
+// pool builds from then on.
 void fillStock()
 {
-    AccountingDB &store = bench::freshBooks();
-    js::List list;
-    for (int i = 0; i < kItems; ++i) {
-        js::Record item = stockItem(i);
-        item.insert("id"_L1, u"st%1"_s.arg(i));
-        list.append(item);
-    }
-    store.accWriteAllLocal(AccountingDB::kStock(), list);
+    bench::openRealBooks(100'000, true);
 }
 
 // Notes when a widget is first painted after a moment.

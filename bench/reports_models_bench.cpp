@@ -1,9 +1,9 @@
 // What the reports cost as the books grow, beside the same work on small
-// books (large: 100,000 sales of three lines over a year, 20,000 stock items,
-// 200,000 journal entries; small: a hundredth of each). The lookup of the
+// books (the realistic books of report_books.h: 100,000 sales, large, or
+// 2,000, small, each with 20,000 stock items). The lookup of the
 // sales by day is built on the live books first, as the dashboard builds it
 // at sign-in.
-//   ReportsApply    "تطبيق" on a month with the overview (tab 0) or the
+//   ReportsApply    "تطبيق" on the last 16 days with the overview (tab 0) or the
 //                   financial statements (tab 6) shown, to that tab's
 //                   figures: the copy of the books taken on the interface
 //                   thread, the computation on a worker, the result back.
@@ -44,7 +44,7 @@ using bench::kPid;
 using bench::kNowMs;
 using bench::monthContext;
 using bench::ReportBooks;
-using bench::sizesOf;
+using bench::salesOf;
 using namespace Qt::StringLiterals;
 
 models::reports::ReportsModel::Sources sources(platform::Clock *clock)
@@ -59,7 +59,7 @@ models::reports::ReportsModel::Sources sources(platform::Clock *clock)
 
 void BM_ReportsApply(benchmark::State &state)
 {
-    ReportBooks books(sizesOf(state));
+    ReportBooks books(salesOf(state));
     platform::FixedClock clock(kNowMs);
     models::reports::ReportsModel model(kPid, sources(&clock));
     QEventLoop loop;
@@ -104,7 +104,7 @@ BENCHMARK(BM_ReportsApply)
 
 void BM_ReportsCompute(benchmark::State &state)
 {
-    ReportBooks books(sizesOf(state));
+    ReportBooks books(salesOf(state));
     const models::reports::ReportContext ctx = monthContext();
     for (auto _ : state)
         benchmark::DoNotOptimize(models::reports::computeReportTabs(AccountingDB::instance(), ctx, u"day"_s));
@@ -113,7 +113,7 @@ BENCHMARK(BM_ReportsCompute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReportsTab(benchmark::State &state)
 {
-    ReportBooks books(sizesOf(state));
+    ReportBooks books(salesOf(state));
     const models::reports::ReportContext ctx = monthContext();
     for (auto _ : state) {
         models::reports::ReportTabMaker maker(AccountingDB::instance(), ctx, u"day"_s);
@@ -130,7 +130,7 @@ BENCHMARK(BM_ReportsTab)
 // twice (the period and the one before).
 void BM_ReportsStoreTotals(benchmark::State &state)
 {
-    ReportBooks books(sizesOf(state));
+    ReportBooks books(salesOf(state));
     const js::Value range = monthContext().range.storeRange();
     AccountingDB &store = AccountingDB::instance();
     for (auto _ : state)
@@ -141,7 +141,7 @@ BENCHMARK(BM_ReportsStoreTotals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The interface thread's share of a computation: the copy of the books.
 void BM_ReportsTakeCopy(benchmark::State &state)
 {
-    ReportBooks books(sizesOf(state));
+    ReportBooks books(salesOf(state));
     for (auto _ : state)
         benchmark::DoNotOptimize(acc::BooksCopy::take());
 }
@@ -149,7 +149,7 @@ BENCHMARK(BM_ReportsTakeCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ReportsCsv(benchmark::State &state)
 {
-    ReportBooks books(sizesOf(state));
+    ReportBooks books(salesOf(state));
     const QList<models::reports::ReportTab> tabs =
         models::reports::computeReportTabs(AccountingDB::instance(), monthContext(), u"day"_s);
     for (auto _ : state)

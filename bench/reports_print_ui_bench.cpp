@@ -1,5 +1,5 @@
 // A report tab on paper at the size of the reports benchmarks' books (see
-// report_books.h): the sales tab of a month, printed through the page's own
+// report_books.h): the sales tab of its last 16 days, printed through the page's own
 // print path (layout on A4 with 2 cm margins, fonts embedded, the PDF) and
 // written to a file, as a print to a PDF printer ends. Its CSV beside it is
 // ReportsCsv in reports_models_bench. No goal: the figures are reported.
@@ -50,7 +50,7 @@ private:
 
 void BM_ReportsSalesPdf(benchmark::State &state)
 {
-    bench::ReportBooks books(bench::sizesOf(state));
+    bench::ReportBooks books(bench::salesOf(state));
     const int sales = int(rep::TabIndex::sales);
     const QList<rep::ReportTab> tabs =
         rep::computeReportTabs(acc::AccountingDB::instance(), bench::monthContext(), u"day"_s);

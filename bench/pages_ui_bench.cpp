@@ -1,0 +1,229 @@
+// What each page costs to open on the realistic books (real_books.h), model
+// and widget together, offscreen with the event loop running as in the
+// program. Every page is opened in a process of its own, started as the
+// program starts (the database opened, AccBootstrap::load, the session's
+// pharmacy set), at the end of the books' last day of trade:
+//   customers  the customers list with its tiles;
+//   debtors    the debtors page;
+//   statement  the profile of customer 1 (his statement: 5,000 rows at
+//              100,000 sales);
+//   stock      the stock list;
+//   expiry     the expiry page;
+//   sales      the sales list (the day's sales);
+//   ledger     the item ledger of one item.
+// "first": from the page's making to its first paint showing its rows;
+// "step": the longest time the interface thread went without returning to
+// its event loop meanwhile (a page loading in steps answers input between
+// them); "again": the same page opened a second time in the same process.
+// The page is opened once start-up's lookups are built (a few seconds after
+// the start), or at once with --at-once. Goals at 100,000 sales: first view
+// <= 100 ms (the statement <= 150 ms), no step above 50 ms, within 1.5x of
+// the 2,000-sale figure.
+//
+//   pages_ui_bench [--sizes 2000,100000] [--pages customers,stock,...] [--at-once]
+
+#include "acc/accounting_db.h"
+#include "acc/lookup_warmup.h"
+#include "bench_books.h"
+#include "core/services/services.h"
+#include "fresh_process.h"
+#include "models/providers/pharmacy_session_provider.h"
+#include "real_books.h"
+#include "ui/kit/kv_grid.h"
+#include "ui/screens/customers/customer_debts_screen.h"
+#include "ui/screens/customers/customer_profile_screen.h"
+#include "ui/screens/customers/customers_screen.h"
+#include "ui/screens/expiry/expiry_screen.h"
+#include "ui/screens/sales/sales_screen.h"
+#include "ui/screens/stock/item_ledger_screen.h"
+#include "ui/screens/stock/stock_screen.h"
+#include "ui/theme/app_fonts.h"
+#include "ui_gaps.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace vamlor;
+using namespace Qt::StringLiterals;
+
+const QStringList kPages{u"customers"_s, u"debtors"_s, u"statement"_s, u"stock"_s,
+                         u"expiry"_s,    u"sales"_s,   u"ledger"_s};
+
+QWidget *makePage(const QString &name)
+{
+    const js::Value pid(bench::kPid);
+    if (name == u"customers")
+        return new ui::CustomersScreen(pid, QString());
+    if (name == u"debtors")
+        return new ui::CustomerDebtsScreen(pid);
+    if (name == u"statement")
+        return new ui::CustomerProfileScreen(pid, u"1"_s);
+    if (name == u"stock")
+        return new ui::StockScreen(std::nullopt);
+    if (name == u"expiry")
+        return new ui::ExpiryScreen(std::nullopt);
+    if (name == u"sales")
+        return new ui::SalesScreen();
+    if (name == u"ledger")
+        return new ui::ItemLedgerScreen(bench::drugBarcode(7));
+    qFatal("no such page: %s", qPrintable(name));
+}
+
+// The time of the books' last day of trade, 19:00 UTC, running on from
+// there: the pages' "today" is a day of trade, and work that paces itself
+// by the clock sees time pass.
+class BooksDayClock final : public platform::Clock
+{
+public:
+    BooksDayClock()
+        : shiftMs_(QDateTime(bench::realBooksEnd(), QTime(19, 0), Qt::UTC).toMSecsSinceEpoch() -
+                   QDateTime::currentMSecsSinceEpoch())
+    {
+    }
+    qint64 nowMs() const override { return system_.nowMs() + shiftMs_; }
+    qint64 nowUs() const override { return system_.nowUs() + shiftMs_ * 1000; }
+
+private:
+    platform::SystemClock system_;
+    qint64 shiftMs_;
+};
+
+struct Opening
+{
+    double firstMs = -1;
+    double longestStepMs = 0;
+    int rows = 0;
+};
+
+int gridRows(QWidget *page)
+{
+    const auto *grid = page->findChild<ui::KvGrid *>();
+    return grid ? grid->rowCount() : 0;
+}
+
+// Opens the page, runs the event loop until it shows rows and has painted
+// them, then closes it as the frame does.
+Opening open(const QString &name)
+{
+    bench::UiGaps gaps;
+    Opening o;
+    gaps.start();
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QWidget> page(makePage(name));
+    page->resize(1400, 900);
+    page->show();
+    while (clock.elapsed() < 60'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if ((o.rows = gridRows(page.get())) > 0) {
+            // The paint that shows them.
+            page->repaint();
+            o.firstMs = double(clock.nsecsElapsed()) / 1e6;
+            break;
+        }
+    }
+    gaps.stop();
+    o.longestStepMs = gaps.longestMs();
+    page->hide();
+    page.reset();
+    QCoreApplication::processEvents();
+    return o;
+}
+
+// The child: the program's start, then the page.
+int openPage(const QString &name, const QString &folder, bool atOnce)
+{
+    const auto services = services::Services::forProgram();
+    BooksDayClock clock;
+    platform::Clock::setInstance(&clock);
+    auth::Pharmacy pharmacy;
+    pharmacy.id = QString::number(bench::kPid);
+    pharmacy.username = u"pharmacy"_s;
+    pharmacy.name = u"صيدلية الشفاء"_s;
+    models::pharmacySessionProvider().set(pharmacy);
+    bench::startStore(folder);
+    if (!atOnce) {
+        acc::AccountingDB &store = acc::AccountingDB::instance();
+        while (!acc::LookupWarmup::isWarm(store, acc::LookupWarmup::afterLoad())) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::usleep(200);
+        }
+    }
+    const Opening first = open(name);
+    const Opening again = open(name);
+    if (first.firstMs < 0 || again.firstMs < 0)
+        qFatal("the page %s showed no rows", qPrintable(name));
+    bench::printResult({QString::number(first.firstMs, 'f', 1), QString::number(first.longestStepMs, 'f', 1),
+                        QString::number(again.firstMs, 'f', 1), QString::number(again.longestStepMs, 'f', 1),
+                        QString::number(first.rows)});
+    // The store's teardown is no part of the page.
+    std::_Exit(0);
+}
+
+int table(const QStringList &args)
+{
+    QList<int> sizes{2'000, 100'000};
+    if (const QString s = bench::argAfter(args, u"--sizes"_s); !s.isEmpty()) {
+        sizes.clear();
+        for (const QString &n : s.split(u','))
+            sizes.append(n.toInt());
+    }
+    QStringList pages = kPages;
+    if (const QString p = bench::argAfter(args, u"--pages"_s); !p.isEmpty())
+        pages = p.split(u',');
+    const bool atOnce = args.contains(u"--at-once"_s);
+    QDir().mkpath(bench::cacheRoot());
+    for (int n : sizes)
+        if (!QFile::exists(QDir(bench::cacheRoot()).filePath(u"books-%1/ready"_s.arg(n))))
+            if (!bench::runChild({u"--make"_s, QString::number(n)}, 4 * 3600 * 1000))
+                return 1;
+
+    std::printf("opened %s\n", atOnce ? "as soon as the books are loaded" : "once start-up's lookups are built");
+    std::printf("%8s %-10s %10s %10s %10s %10s %6s\n", "sales", "page", "first ms", "step ms", "again ms",
+                "again step", "rows");
+    for (int n : sizes) {
+        const QString books = QDir(bench::cacheRoot()).filePath(u"books-%1"_s.arg(n));
+        for (const QString &page : pages) {
+            // A copy for each page: a page may write (a figure kept, a
+            // lookup saved), and the next starts from the books as made.
+            QTemporaryDir run(QDir(bench::cacheRoot()).filePath(u"run-XXXXXX"_s));
+            bench::copyDatabase(books, run.path());
+            QStringList childArgs{u"--page"_s, page, u"--folder"_s, run.path()};
+            if (atOnce)
+                childArgs.append(u"--at-once"_s);
+            const auto r = bench::runChild(childArgs);
+            if (!r || r->size() < 5)
+                return 1;
+            std::printf("%8d %-10s %10s %10s %10s %10s %6s\n", n, qPrintable(page), qPrintable(r->at(0)),
+                        qPrintable(r->at(1)), qPrintable(r->at(2)), qPrintable(r->at(3)), qPrintable(r->at(4)));
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    ui::registerAppFonts();
+    const QStringList args = QCoreApplication::arguments();
+    if (const QString n = bench::argAfter(args, u"--make"_s); !n.isEmpty()) {
+        const auto services = services::Services::forProgram();
+        bench::realBooks(n.toInt());
+        return 0;
+    }
+    if (const QString page = bench::argAfter(args, u"--page"_s); !page.isEmpty())
+        return openPage(page, bench::argAfter(args, u"--folder"_s), args.contains(u"--at-once"_s));
+    return table(args);
+}
