@@ -311,7 +311,7 @@ void BM_Startup(benchmark::State &state)
 void BM_FileAgainstData(benchmark::State &state)
 {
     QDir().mkpath(cacheRoot());
-    const QString books = booksFolder(100'000, 20'000);
+    const QString books = realBooks(100'000);
     const QString path = QDir(books).filePath(u"vamlor_local.db"_s);
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)

@@ -132,7 +132,7 @@ void BM_SaleFlushes(benchmark::State &state)
     sim.setOffline(!online);
 
     const auto sell = [&](qint64 n) {
-        js::Record sale = bench::saleOf(stockIds, n);
+        js::Record sale = bench::walkInSale(stockIds, n);
         sale.insert(QStringLiteral("pharmacyId"), store().pharmacyId);
         return store().addSale(sale).isOk();
     };
