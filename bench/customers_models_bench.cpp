@@ -139,7 +139,7 @@ void BM_CustomersAfterSale(benchmark::State &state)
     AccountingDB &store = AccountingDB::instance();
     int n = 0;
     for (auto _ : state) {
-        js::Record s = bench::customerSaleOf(0, js::Value(QString::number(2 + n++ % 50)), 1200, 200);
+        js::Record s = bench::customerSaleOf(js::Value(kPid), 0, js::Value(QString::number(2 + n++ % 50)), 1200, 200);
         s.remove("id"_L1);
         s.remove("items"_L1);
         if (!store.addSale(s).isOk())

@@ -17,25 +17,14 @@
 
 #include "bench_widgets_main.h"
 #include "customer_books.h"
-#include "ui_gaps.h"
+#include "page_opening.h"
 
-#include "acc/lookup_warmup.h"
-#include "core/async/detach.h"
-#include "ui/kit/kv_grid.h"
-#include "ui/kit/kv_list_toolbar.h"
 #include "ui/screens/customers/customer_debts_screen.h"
 #include "ui/screens/customers/customer_profile_screen.h"
 #include "ui/screens/customers/customers_screen.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-
-#include <QCoro/QCoroTask>
-
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -46,79 +35,16 @@ using bench::CustomerBooksFixture;
 
 const js::Value kPharmacy(bench::kCustomersPid);
 
-struct Opening
-{
-    double firstMs = -1;
-    double longestStepMs = 0;
-};
-
-using PageMaker = std::function<QWidget *()>;
-using RowsShown = std::function<int(QWidget *)>;
-
-// Opens a page, runs the event loop until it shows rows and has painted
-// them, then closes it as the frame does.
-Opening open(const PageMaker &make, const RowsShown &rows)
-{
-    bench::UiGaps gaps;
-    Opening o;
-    gaps.start();
-    QElapsedTimer clock;
-    clock.start();
-    std::unique_ptr<QWidget> page(make());
-    page->resize(1400, 900);
-    page->show();
-    while (clock.elapsed() < 20'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (rows(page.get()) > 0) {
-            // The paint that shows them.
-            page->repaint();
-            o.firstMs = double(clock.nsecsElapsed()) / 1e6;
-            break;
-        }
-    }
-    gaps.stop();
-    o.longestStepMs = gaps.longestMs();
-    page->hide();
-    page.reset();
-    QCoreApplication::processEvents();
-    return o;
-}
-
-int gridRows(QWidget *page)
-{
-    const auto *grid = page->findChild<ui::KvGrid *>();
-    return grid ? grid->rowCount() : 0;
-}
-
-void measure(benchmark::State &state, const PageMaker &make, int statementSales)
+void measure(benchmark::State &state, const bench::PageMaker &make, int statementSales)
 {
     const bool large = state.range(0) == 1;
-    Opening first, again;
-    for (auto _ : state) {
-        CustomerBooksFixture books(large ? 100'000 : 2'000, large ? 5'000 : 100, statementSales, false);
-        // Start-up builds the books' heavy lookups on the thread pool once
-        // they are loaded; the page opens at once, or once that is done.
-        QCoro::Task<> warming =
-            acc::LookupWarmup::warm(acc::AccountingDB::instance(), acc::LookupWarmup::afterLoad());
-        if (state.range(1) == 1)
-            QCoro::waitFor(std::move(warming));
-        else
-            async::detach(std::move(warming));
-        QCoreApplication::processEvents();
-        const Opening o = open(make, gridRows);
-        const Opening a = open(make, gridRows);
-        if (o.firstMs < 0 || a.firstMs < 0)
-            state.SkipWithError("the page showed no rows");
-        first.firstMs = std::max(first.firstMs, o.firstMs);
-        first.longestStepMs = std::max(first.longestStepMs, o.longestStepMs);
-        again.firstMs = std::max(again.firstMs, a.firstMs);
-        again.longestStepMs = std::max(again.longestStepMs, a.longestStepMs);
-        state.SetIterationTime(o.firstMs / 1e3);
-    }
-    state.counters["first_ms"] = first.firstMs;
-    state.counters["longest_step_ms"] = first.longestStepMs;
-    state.counters["again_ms"] = again.firstMs;
-    state.counters["again_step_ms"] = again.longestStepMs;
+    bench::measureOpenings(
+        state,
+        [&] {
+            return std::make_shared<CustomerBooksFixture>(large ? 100'000 : 2'000, large ? 5'000 : 100,
+                                                          statementSales, false);
+        },
+        make);
 }
 
 void BM_CustomersPage(benchmark::State &state)
