@@ -41,11 +41,6 @@ using models::ToastKind;
 
 namespace {
 
-QCoro::Task<ListPage> readyPage(ListPage page)
-{
-    co_return page;
-}
-
 QString idText(const js::Record &item)
 {
     return acc::StockItemView(item).id();
@@ -93,14 +88,15 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
     };
     QList<QWidget *> tileWidgets;
     for (const auto &[color, emoji, label] : tiles) {
-        auto *tile = new KvStat(color, emoji, label, u"0"_s);
+        // Figures wait for the list's first load on large books.
+        auto *tile = new KvStat(color, emoji, label, models::StockListModel::activityWouldWait() ? u"…"_s : u"0"_s);
         tiles_.append(tile);
         tileWidgets.append(tile);
     }
     stats->setTiles(tileWidgets);
     v->addWidget(stats);
 
-    controller_.setLoader([this](js::Record params) { return readyPage(model_.fetchPage(params)); });
+    controller_.setLoader([this](js::Record params) { return loadPage(std::move(params)); });
     controller_.setOnLoaded([this](const ListPage &page) { onLoaded(page); });
     controller_.setEmptyText(u"لا توجد أصناف"_s);
     controller_.setLoadingText(u"جارٍ التحميل..."_s);
@@ -264,7 +260,10 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
     v->addStretch();
     workspace->setBody(body);
 
-    refreshFigures();
+    // Until the store's activity lookups are built the figures come with the
+    // list's first load.
+    if (!models::StockListModel::activityWouldWait())
+        refreshFigures();
     refreshHeaders();
     async::detach(refreshCatalogueDrugs(QPointer<StockScreen>(this), model_.pharmacyId()));
 }
@@ -377,6 +376,18 @@ void StockScreen::refreshHeaders()
     static const QHash<QString, QString> labels{{u"الرف"_s, u"📍 الرف"_s}};
     for (auto it = headers_.cbegin(); it != headers_.cend(); ++it)
         it.value()->setText(model_.headerText(labels.value(it.key(), it.key()), it.key()));
+}
+
+QCoro::Task<ListPage> StockScreen::loadPage(js::Record params)
+{
+    if (models::StockListModel::activityWouldWait()) {
+        const QPointer<StockScreen> self = this;
+        QCoro::Task<> ready = models::StockListModel::activityReady();
+        co_await ready;
+        if (!self)
+            co_return ListPage{};
+    }
+    co_return model_.fetchPage(params);
 }
 
 void StockScreen::onLoaded(const ListPage &page)
