@@ -30,6 +30,9 @@ struct Opening
 {
     double firstMs = -1;
     double longestStepMs = 0;
+    // The most of one step spent on a core: on a machine busy with other
+    // work a step also waits for one.
+    double longestRunningMs = 0;
 };
 
 using PageMaker = std::function<QWidget *()>;
@@ -65,6 +68,7 @@ inline Opening openPage(const PageMaker &make, const RowsShown &rows = gridRows)
     }
     gaps.stop();
     o.longestStepMs = gaps.longestMs();
+    o.longestRunningMs = gaps.longestRunningMs();
     page->hide();
     page.reset();
     QCoreApplication::processEvents();
@@ -97,14 +101,18 @@ inline void measureOpenings(benchmark::State &state, const BooksMaker &makeBooks
             state.SkipWithError("the page showed no rows");
         first.firstMs = std::max(first.firstMs, o.firstMs);
         first.longestStepMs = std::max(first.longestStepMs, o.longestStepMs);
+        first.longestRunningMs = std::max(first.longestRunningMs, o.longestRunningMs);
         again.firstMs = std::max(again.firstMs, a.firstMs);
         again.longestStepMs = std::max(again.longestStepMs, a.longestStepMs);
+        again.longestRunningMs = std::max(again.longestRunningMs, a.longestRunningMs);
         state.SetIterationTime(o.firstMs / 1e3);
     }
     state.counters["first_ms"] = first.firstMs;
     state.counters["longest_step_ms"] = first.longestStepMs;
+    state.counters["step_running_ms"] = first.longestRunningMs;
     state.counters["again_ms"] = again.firstMs;
     state.counters["again_step_ms"] = again.longestStepMs;
+    state.counters["again_running_ms"] = again.longestRunningMs;
 }
 
 } // namespace vamlor::bench

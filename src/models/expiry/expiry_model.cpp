@@ -179,9 +179,12 @@ QCoro::Task<ExpiryModel::Reading> ExpiryModel::readAway() const
     ExpiryModel filters = *this;
     filters.rows_.clear();
     auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
-    QFuture<Reading> reading = async::offThread([copy, filters = std::move(filters)] {
+    // The copy is let go on the thread pool, as the customer figures' is.
+    QFuture<Reading> reading = async::offThread([copy = std::move(copy), filters = std::move(filters)]() mutable {
         const acc::StockBook &books = acc::stockOf(copy->open());
-        return Reading{filters.computeRows(books), filters.tiles(books)};
+        Reading r{filters.computeRows(books), filters.tiles(books)};
+        copy.reset();
+        return r;
     });
     co_return co_await reading;
 }
