@@ -31,6 +31,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vamlor::ui {
@@ -88,8 +89,8 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
     };
     QList<QWidget *> tileWidgets;
     for (const auto &[color, emoji, label] : tiles) {
-        // Figures wait for the list's first load on large books.
-        auto *tile = new KvStat(color, emoji, label, models::StockListModel::activityWouldWait() ? u"…"_s : u"0"_s);
+        // The figures come with the list's first load.
+        auto *tile = new KvStat(color, emoji, label, u"…"_s);
         tiles_.append(tile);
         tileWidgets.append(tile);
     }
@@ -260,10 +261,7 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
     v->addStretch();
     workspace->setBody(body);
 
-    // Until the store's activity lookups are built the figures come with the
-    // list's first load.
-    if (!models::StockListModel::activityWouldWait())
-        refreshFigures();
+    refreshCategories();
     refreshHeaders();
     async::detach(refreshCatalogueDrugs(QPointer<StockScreen>(this), model_.pharmacyId()));
 }
@@ -395,7 +393,15 @@ void StockScreen::onLoaded(const ListPage &page)
     model_.onLoaded(page, controller_.lastLoadSilent());
     if (auto *all = list_->grid()->findChild<KvCheckbox *>(u"selectAll"_s))
         all->setValue(model_.allSelected());
-    refreshFigures();
+    // The figures read the whole stock: at the next turn of the event loop,
+    // once the page's rows are shown, and once for loads close together.
+    if (!figuresQueued_) {
+        figuresQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            figuresQueued_ = false;
+            refreshFigures();
+        });
+    }
     total_->setItems({{u"عدد النتائج:"_s, QString::number(model_.resultCount()) + u" صنف"_s},
                       {u"قيمة المخزون:"_s, format::money(js::Value(model_.resultValue()))}});
 }

@@ -59,6 +59,7 @@ private:
     KvNativeSelect *category_ = nullptr;
     KvNativeSelect *status_ = nullptr;
     QList<KvStat *> tiles_;
+    bool figuresQueued_ = false;
     KvTableTotal *total_ = nullptr;
     QHash<QString, KvButton *> headers_;
     QList<KvButton *> actions_;
