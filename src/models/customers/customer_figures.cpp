@@ -72,10 +72,13 @@ void CustomerFigures::readInSteps(const QString &key, const js::Value &pharmacyI
 QCoro::Task<> CustomerFigures::readAway(QString key, js::Value pharmacyId)
 {
     auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
-    QFuture<std::shared_ptr<CustomerBooks>> reading = async::offThread([copy, pharmacyId] {
+    // The copy, with the lookups built on it, is let go on the thread pool:
+    // at a year of books that takes longer than a step of the event loop.
+    QFuture<std::shared_ptr<CustomerBooks>> reading = async::offThread([copy = std::move(copy), pharmacyId]() mutable {
         auto books = std::make_shared<CustomerBooks>(copy->open(), pharmacyId);
         // Filled here too: following the changes committed meanwhile needs it.
         books->completeOwners();
+        copy.reset();
         return books;
     });
     std::shared_ptr<CustomerBooks> books;

@@ -56,8 +56,11 @@ CustomerProfileModel::Reading CustomerProfileModel::read(const acc::PartiesBook 
 QCoro::Task<CustomerProfileModel::Reading> CustomerProfileModel::readAway(js::Value pharmacyId, QString idText)
 {
     auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
-    QFuture<Reading> reading = async::offThread([copy, pharmacyId, idText] {
-        return read(acc::partiesOf(copy->open()), pharmacyId, idText);
+    // The copy is let go on the thread pool, as the figures' is.
+    QFuture<Reading> reading = async::offThread([copy = std::move(copy), pharmacyId, idText]() mutable {
+        Reading r = read(acc::partiesOf(copy->open()), pharmacyId, idText);
+        copy.reset();
+        return r;
     });
     co_return co_await reading;
 }

@@ -1,10 +1,13 @@
 #include "models/expiry/expiry_model.h"
 
 #include "acc/admin_book.h"
+#include "acc/books_copy.h"
+#include "acc/lookup_warmup.h"
 #include "acc/stock_book.h"
 #include "acc/stock_search.h"
 #include "acc/views/expiry_bucket_view.h"
 #include "acc/views/stock_item_view.h"
+#include "core/async/off_thread.h"
 #include "core/format/csv_writer.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
@@ -69,6 +72,11 @@ ExpiryModel::ExpiryModel(js::Value pharmacyId, const std::optional<QString> &b)
 
 QList<ExpiryModel::Row> ExpiryModel::computeRows() const
 {
+    return computeRows(acc::stockBook());
+}
+
+QList<ExpiryModel::Row> ExpiryModel::computeRows(const acc::StockBook &books) const
+{
     const QString q = js::jsTrim(search).toLower();
     const StockDays calendar(acc::nowMs());
     const bool ranged = !from.isEmpty() || !to.isEmpty();
@@ -85,7 +93,7 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
     const std::optional<qint64> fromDays = boundDays(from);
     const std::optional<qint64> toDays = boundDays(to);
     QList<Row> rows;
-    for (const js::Value &v : acc::stockBook().getStock(pid_)) {
+    for (const js::Value &v : books.getStock(pid_)) {
         const js::Record item = v.toMap();
         const StockItemView stock(item);
         if (!stock.hasExpiry())
@@ -151,9 +159,34 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
 
 void ExpiryModel::render()
 {
-    rows_ = computeRows();
+    keep(computeRows());
+}
+
+void ExpiryModel::keep(QList<Row> rows)
+{
+    rows_ = std::move(rows);
     selected_.clear();
     allSelected_ = false;
+}
+
+bool ExpiryModel::quickToRead()
+{
+    return acc::stockBook().accCount(acc::CollectionKeys::kStock()) <= acc::LookupWarmup::kIndexedInAStep;
+}
+
+QCoro::Task<ExpiryModel::Reading> ExpiryModel::readAway() const
+{
+    ExpiryModel filters = *this;
+    filters.rows_.clear();
+    auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
+    // The copy is let go on the thread pool, as the customer figures' is.
+    QFuture<Reading> reading = async::offThread([copy = std::move(copy), filters = std::move(filters)]() mutable {
+        const acc::StockBook &books = acc::stockOf(copy->open());
+        Reading r{filters.computeRows(books), filters.tiles(books)};
+        copy.reset();
+        return r;
+    });
+    co_return co_await reading;
 }
 
 const QList<QPair<QString, QString>> &ExpiryModel::sortOptions()
@@ -188,11 +221,29 @@ void ExpiryModel::resetFilters()
 
 QList<ExpiryModel::Tile> ExpiryModel::tiles() const
 {
+    return tiles(acc::stockBook());
+}
+
+QList<ExpiryModel::Tile> ExpiryModel::loadingTiles()
+{
+    QList<Tile> out = ExpiryModel(js::Value(), std::nullopt).tilesOf({});
+    for (Tile &t : out)
+        t.value = u"…"_s;
+    return out;
+}
+
+QList<ExpiryModel::Tile> ExpiryModel::tiles(const acc::StockBook &books) const
+{
     const StockDays calendar(acc::nowMs());
     QList<QPair<js::Record, std::optional<qint64>>> dated;
-    for (const js::Value &v : acc::stockBook().getStock(pid_))
+    for (const js::Value &v : books.getStock(pid_))
         if (const StockItemView item(v.toMap()); item.hasExpiry())
             dated.append({item.record(), calendar.until(item.raw(StockItemView::kExpiryDate))});
+    return tilesOf(dated);
+}
+
+QList<ExpiryModel::Tile> ExpiryModel::tilesOf(const QList<QPair<js::Record, std::optional<qint64>>> &dated)
+{
     QList<Tile> out;
     for (const js::Value &bv : acc::StockBook::expiryBuckets()) {
         const acc::ExpiryBucketView b(bv.toMap());

@@ -8,7 +8,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
+
+namespace vamlor::acc {
+class StockBook;
+}
 
 namespace vamlor::models {
 
@@ -47,8 +53,10 @@ public:
         double value = 0;
         std::optional<js::Record> window;
     };
-    // The rows for the current filters, afresh from the store.
+    // The rows for the current filters, afresh from the store (or the books
+    // given).
     QList<Row> computeRows() const;
+    QList<Row> computeRows(const acc::StockBook &books) const;
     // The stock's categories, for the category filter.
     QStringList categories() const;
     // Recomputes the rows, empties the selection and clears the select-all flag.
@@ -67,6 +75,23 @@ public:
         quint32 color = 0; // 0xAARRGGBB
     };
     QList<Tile> tiles() const;
+    QList<Tile> tiles(const acc::StockBook &books) const;
+    // The tiles while the figures are read: their labels, "…" for figures.
+    static QList<Tile> loadingTiles();
+
+    // The rows and figures for the current filters, read together.
+    struct Reading
+    {
+        QList<Row> rows;
+        QList<Tile> tiles;
+    };
+    // Whether the stock is small enough to be read within a step of the event
+    // loop; larger stock is read with readAway.
+    static bool quickToRead();
+    // The reading on a copy of the books, away from the interface thread.
+    QCoro::Task<Reading> readAway() const;
+    // Shows rows read away as render shows the rows it reads.
+    void keep(QList<Row> rows);
 
     struct DaysCell
     {
@@ -102,6 +127,9 @@ public:
     QString printFooter() const;
 
 private:
+    // The tiles of the dated items with their days from today.
+    static QList<Tile> tilesOf(const QList<QPair<js::Record, std::optional<qint64>>> &dated);
+
     js::Value pid_;
     QList<Row> rows_;
     QSet<QString> selected_;

@@ -1,15 +1,65 @@
 #include "models/kit/grid_columns.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vamlor::models {
+
+namespace {
+
+// What a text needs of a column's width grows with its longest line.
+qsizetype longestLineLength(const QString &text)
+{
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    for (qsizetype end = text.indexOf(u'\n'); end >= 0; end = text.indexOf(u'\n', start)) {
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    return std::max(longest, text.size() - start);
+}
+
+} // namespace
+
+QList<GridColumns::CellText> GridColumns::sampledTexts(const CellSource &cells, int column)
+{
+    struct Candidate
+    {
+        qsizetype length = 0;
+        bool bold = false;
+        int row = 0;
+    };
+    QList<CellText> out;
+    std::vector<Candidate> rest;
+    const int rows = cells.rowCount();
+    for (int r = 0; r < rows; ++r) {
+        if (cells.cellCount(r) <= column)
+            continue;
+        std::optional<CellText> text = cells.cellText(r, column);
+        if (!text)
+            continue;
+        if (r < kHeadRows)
+            out.append(std::move(*text));
+        else
+            rest.push_back({longestLineLength(text->text), text->bold, r});
+    }
+    if (rest.size() > size_t(kLongestRows)) {
+        std::nth_element(rest.begin(), rest.begin() + kLongestRows, rest.end(),
+                         [](const Candidate &a, const Candidate &b) {
+                             return a.length != b.length ? a.length > b.length : a.bold && !b.bold;
+                         });
+        rest.resize(kLongestRows);
+    }
+    for (const Candidate &c : rest)
+        out.append(*cells.cellText(c.row, column));
+    return out;
+}
 
 QList<KvColumn> GridColumns::effectiveColumns(const QList<KvColumn> &columns, const CellSource &cells,
                                               const TextMeasure &measure)
 {
     QList<KvColumn> out;
     out.reserve(columns.size());
-    const int scanRows = std::min(kNumericScanRows, cells.rowCount());
     for (qsizetype c = 0; c < columns.size(); ++c) {
         KvColumn column = columns[c];
         if (!column.isFixed()) {
@@ -19,15 +69,10 @@ QList<KvColumn> GridColumns::effectiveColumns(const QList<KvColumn> &columns, co
         double width = *column.width;
         if (!column.label.isEmpty())
             width = std::max(width, measure.textMin(column.label, true));
-        if (column.numeric) {
-            for (int r = 0; r < scanRows; ++r) {
-                if (c >= cells.cellCount(r))
-                    continue;
-                // A bold total is wider than the same figure in a plain row.
-                if (const auto text = cells.cellText(r, int(c)))
-                    width = std::max(width, measure.textMin(text->text, text->bold));
-            }
-        }
+        // A bold total is wider than the same figure in a plain row.
+        if (column.numeric)
+            for (const CellText &text : sampledTexts(cells, int(c)))
+                width = std::max(width, measure.textMin(text.text, text.bold));
         column.width = width;
         out.append(std::move(column));
     }
@@ -39,17 +84,12 @@ QList<std::optional<double>> GridColumns::flexNaturalWidths(const QList<KvColumn
                                                             bool showHeader, double cellPaddingSum)
 {
     QList<std::optional<double>> naturals(effective.size());
-    const int rows = cells.rowCount();
     for (qsizetype i = 0; i < effective.size(); ++i) {
         if (effective[i].isFixed())
             continue;
         double content = showHeader ? measure.textWidth(effective[i].label, true) : 0.0;
-        for (int r = 0; r < rows; ++r) {
-            if (cells.cellCount(r) < i + 1)
-                continue;
-            if (const auto text = cells.cellText(r, int(i)))
-                content = std::max(content, measure.textWidth(text->text, text->bold));
-        }
+        for (const CellText &text : sampledTexts(cells, int(i)))
+            content = std::max(content, measure.textWidth(text.text, text.bold));
         naturals[i] = content + cellPaddingSum + 1;
     }
     return naturals;

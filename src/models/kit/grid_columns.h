@@ -45,18 +45,27 @@ public:
         virtual double textWidth(const QString &text, bool bold) const = 0;
     };
 
-    // Fixed numeric columns grow to fit the texts of at most this many rows.
-    static constexpr int kNumericScanRows = 300;
+    // The width rules measure a column on a sample of its text cells: those
+    // of the first kHeadRows rows (the rows in view as the grid opens, and
+    // more) and the kLongestRows longest of the rest by the length of their
+    // longest line (bold first among equals). A column of thousands of rows
+    // then costs a pass over their lengths and a few hundred measures, and
+    // its widest texts are still among those measured.
+    static constexpr int kHeadRows = 300;
+    static constexpr int kLongestRows = 24;
+    // The sampled texts of a column, the first rows' in order, then the
+    // longest of the rest.
+    static QList<CellText> sampledTexts(const CellSource &cells, int column);
 
     // The columns as laid out: a fixed column is widened to its bold label and,
-    // when numeric, to its text cells (bold ones measured bold); it never
-    // shrinks. Flexible columns pass unchanged. A row's cell at position c
-    // counts for column c, whatever spans come earlier in the row.
+    // when numeric, to its sampled text cells (bold ones measured bold); it
+    // never shrinks. Flexible columns pass unchanged. A row's cell at position
+    // c counts for column c, whatever spans come earlier in the row.
     static QList<KvColumn> effectiveColumns(const QList<KvColumn> &columns, const CellSource &cells,
                                             const TextMeasure &measure);
 
     // Auto-layout, first half: the natural width of each flexible column from
-    // its content (bold label when the header shows, every row's text cell),
+    // its content (bold label when the header shows, its sampled text cells),
     // plus both cell paddings (cellPaddingSum) and 1. None for fixed columns.
     // Independent of the offered width, so the widget computes it once per
     // change of rows, columns or style.

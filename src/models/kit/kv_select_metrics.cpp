@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace vamlor::models {
 
@@ -17,9 +18,19 @@ constexpr double kFrame = 1.6;
 
 double KvSelectMetrics::widestLabel(const QStringList &labels, const Measure &measure)
 {
+    // Thousands of labels (a select of every customer) are not all shaped:
+    // the widest is among the longest.
+    constexpr qsizetype kMeasured = 24;
+    QList<qsizetype> places(labels.size());
+    std::iota(places.begin(), places.end(), 0);
+    if (places.size() > kMeasured) {
+        std::nth_element(places.begin(), places.begin() + kMeasured, places.end(),
+                         [&labels](qsizetype a, qsizetype b) { return labels[a].size() > labels[b].size(); });
+        places.resize(kMeasured);
+    }
     double widest = 0;
-    for (const QString &label : labels)
-        widest = std::max(widest, measure(label));
+    for (const qsizetype place : places)
+        widest = std::max(widest, measure(labels[place]));
     return widest;
 }
 

@@ -1,6 +1,7 @@
 #include "models/stock/stock_list_model.h"
 
 #include "acc/admin_book.h"
+#include "acc/lookup_warmup.h"
 #include "acc/stock_book.h"
 #include "acc/stock_search.h"
 #include "acc/views/stock_item_view.h"
@@ -511,6 +512,32 @@ QFuture<QByteArray> StockListModel::exportBytesOffThread() const
     // The copy is the stock of this moment; the worker reads only it.
     const js::List records = acc::stockBook().getStock(pid_);
     return fileBytesOffThread([records] { return csvText(records); });
+}
+
+namespace {
+
+// The store's activity lookups, as the store names them: one over each kind
+// of document with lines and one over the movements.
+QList<acc::LookupName> activityLookups()
+{
+    static const QString index = u"stockActivity"_s;
+    return {{acc::CollectionKeys::kSales(), index},
+            {acc::CollectionKeys::kPurchases(), index},
+            {acc::CollectionKeys::kSalesReturns(), index},
+            {acc::CollectionKeys::kPurchaseReturns(), index},
+            {acc::CollectionKeys::kMovements(), index}};
+}
+
+} // namespace
+
+bool StockListModel::activityWouldWait()
+{
+    return acc::LookupWarmup::wouldWait(acc::stockBook(), activityLookups());
+}
+
+QCoro::Task<> StockListModel::activityReady()
+{
+    return acc::LookupWarmup::warm(acc::stockBook(), activityLookups());
 }
 
 } // namespace vamlor::models

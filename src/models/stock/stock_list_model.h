@@ -7,6 +7,7 @@
 #include "models/stock/stock_days.h"
 
 #include <QFuture>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -88,6 +89,14 @@ public:
     };
     Figures figures() const;
     QStringList categories() const;
+
+    // Which items are active is read through the store's lookups of the
+    // items each document line and movement names. At a year of sales their
+    // first building takes long: whether it would keep the interface
+    // waiting, and their building on the thread pool (done at once when
+    // built).
+    static bool activityWouldWait();
+    static QCoro::Task<> activityReady();
 
     // What the list follows of the books: the items, and the documents
     // their quantities and activity are read from. The result's count and

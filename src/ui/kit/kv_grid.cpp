@@ -211,8 +211,8 @@ public:
         return value;
     }
 
-    // Every row of a flexible column is measured on each pass; a column of
-    // repeated texts (statuses, units) is shaped once per distinct text.
+    // A flexible column's sampled rows are measured on each pass; a column
+    // of repeated texts (statuses, units) is shaped once per distinct text.
     double textWidth(const QString &text, bool bold) const override
     {
         QHash<QString, double> &seen = bold ? seenBold_ : seenNormal_;

@@ -82,6 +82,7 @@ TEST_P(EffectiveColumns, GrowFixedColumnsOnly)
     measure.widths.insert(QStringLiteral("needs75"), 58);
     measure.widths.insert(QStringLiteral("12345.50"), 58);
     measure.widths.insert(QStringLiteral("9"), 5);
+    measure.widths.insert(QStringLiteral("W"), 70);
     TableCells cells;
     cells.rows = c.rows;
 
@@ -94,11 +95,18 @@ TEST_P(EffectiveColumns, GrowFixedColumnsOnly)
     }
 }
 
-QList<QList<std::optional<CellText>>> numericRows(int count, int longAt)
+// count rows of "9"; the row longAt holds "12345.50", and the rows from
+// longerFrom on hold "12345.50" too, with a one-character "W" (measured wider
+// than all) at the last row.
+QList<QList<std::optional<CellText>>> numericRows(int count, int longAt, int longerFrom = -1)
 {
     QList<QList<std::optional<CellText>>> rows;
-    for (int i = 0; i < count; ++i)
-        rows.append({text(i == longAt ? QStringLiteral("12345.50") : QStringLiteral("9"))});
+    for (int i = 0; i < count; ++i) {
+        QString t = i == longAt || (longerFrom >= 0 && i >= longerFrom) ? QStringLiteral("12345.50") : QStringLiteral("9");
+        if (longerFrom >= 0 && i == count - 1)
+            t = QStringLiteral("W");
+        rows.append({text(t)});
+    }
     return rows;
 }
 
@@ -128,8 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
                       {{std::nullopt, text("12345.50")}},
                       {40.0, 75.0}},
         EffectiveCase{"short_rows_are_skipped", {fixed(40), fixed(60, {}, true)}, {{text("x")}}, {40.0, 60.0}},
-        EffectiveCase{"row_300_is_the_last_scanned", {fixed(60, {}, true)}, numericRows(300, 299), {75.0}},
-        EffectiveCase{"row_301_is_not_scanned", {fixed(60, {}, true)}, numericRows(301, 300), {60.0}}),
+        EffectiveCase{"first_rows_all_measured", {fixed(60, {}, true)}, numericRows(300, 299), {75.0}},
+        EffectiveCase{"longest_figure_far_down_measured", {fixed(60, {}, true)}, numericRows(5000, 4321), {75.0}},
+        // Past the first rows only the longest texts are measured: a short
+        // one among thousands is not, however wide its glyphs.
+        EffectiveCase{"short_text_far_down_not_measured",
+                      {fixed(60, {}, true)},
+                      numericRows(400, -1, 300),
+                      {75.0}},
+        EffectiveCase{"short_text_among_few_measured", {fixed(60, {}, true)}, numericRows(340, -1, 330), {87.0}}),
     vamlor::test::CaseName());
 
 // ---- auto-layout --------------------------------------------------------
@@ -204,6 +219,13 @@ TEST(GridAutoLayout, NaturalWidthsMeasureLabelsBoldAndSkipViews)
     EXPECT_DOUBLE_EQ(*labelOnly[1], 44 + 16 + 1);
     const auto noHeader = GridColumns::flexNaturalWidths(columns, cells, measure, false, 16);
     EXPECT_DOUBLE_EQ(*noHeader[1], 0 + 16 + 1);
+
+    // Thousands of rows: the longest text far down still sets the width.
+    cells.rows.clear();
+    for (int r = 0; r < 5000; ++r)
+        cells.rows.append({text("x"), text(r == 4000 ? "longest plain" : "name")});
+    const auto many = GridColumns::flexNaturalWidths(columns, cells, measure, false, 16);
+    EXPECT_DOUBLE_EQ(*many[1], 105 + 16 + 1);
 }
 
 // ---- natural width and sideways scroll ---------------------------------

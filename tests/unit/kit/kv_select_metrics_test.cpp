@@ -39,6 +39,22 @@ INSTANTIATE_TEST_SUITE_P(Kit, SelectWidth,
                                                      6 + 1.6 + 4 + 10 + 6 + 16.4}),
                          vamlor::test::CaseName());
 
+// A select of thousands of labels: the widest is found among the longest,
+// and the others are not measured.
+TEST(SelectWidthOfMany, MeasuresTheLongestLabelsOnly)
+{
+    QStringList labels;
+    for (int i = 0; i < 5000; ++i)
+        labels.append(i == 4321 ? QStringLiteral("the longest label") : QStringLiteral("label %1").arg(i));
+    int measured = 0;
+    const auto counted = [&measured](const QString &text) {
+        ++measured;
+        return double(text.size());
+    };
+    EXPECT_DOUBLE_EQ(KvSelectMetrics::widestLabel(labels, counted), 17);
+    EXPECT_LE(measured, 24);
+}
+
 TEST(NativeSelectWidth, MinimumWidthOnlyWidens)
 {
     const QStringList labels{QStringLiteral("ab")};

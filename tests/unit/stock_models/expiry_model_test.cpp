@@ -5,6 +5,8 @@
 #include "models/expiry/write_off_model.h"
 #include "models/stock/stock_days.h"
 
+#include <QCoro/QCoroTask>
+
 using namespace vamlor;
 using namespace vamlor::test::stockmodels;
 using namespace Qt::StringLiterals;
@@ -151,6 +153,36 @@ TEST_F(ExpiryPage, TilesCountEveryDatedItem)
     EXPECT_EQ(tiles[3].value, u"0"_s);
     // 2×10 + 50 + 5 + 4 loose × 2 (cost 8 per pack of 4).
     EXPECT_EQ(tiles[4].value, u"83.00"_s);
+}
+
+// A large stock is read on the thread pool over a copy of the books: the same
+// rows and figures as read at once, under the same filters; the tiles wait
+// with their labels.
+TEST_F(ExpiryPage, ReadAwayGivesWhatIsReadAtOnce)
+{
+    ExpiryModel m(7, std::nullopt);
+    m.inStockOnly = false;
+    m.sortKey = u"value"_s;
+    for (const char *bucket : {"all", "d30"}) {
+        m.bucket = QString::fromLatin1(bucket);
+        const ExpiryModel::Reading read = QCoro::waitFor(m.readAway());
+        EXPECT_EQ(rowIds(read.rows), rowIds(m.computeRows())) << bucket;
+        QStringList away, atOnce;
+        for (const auto &t : read.tiles)
+            away << t.value;
+        for (const auto &t : m.tiles())
+            atOnce << t.value;
+        EXPECT_EQ(away, atOnce) << bucket;
+    }
+    const QList<ExpiryModel::Tile> loading = ExpiryModel::loadingTiles();
+    const QList<ExpiryModel::Tile> shown = m.tiles();
+    ASSERT_EQ(loading.size(), shown.size());
+    for (qsizetype i = 0; i < loading.size(); ++i) {
+        EXPECT_EQ(loading[i].label, shown[i].label);
+        EXPECT_EQ(loading[i].value, u"…"_s);
+    }
+    m.keep(m.computeRows());
+    EXPECT_EQ(rowIds(m.rows()), rowIds(m.computeRows()));
 }
 
 TEST_F(ExpiryPage, SelectionAndBulkSets)

@@ -112,7 +112,8 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
         if (l.size() > longest.size())
             longest = l;
     const int w = std::max(px(70), int(QFontMetricsF(appFont(14)).horizontalAdvance(longest)) + px(40));
-    picker_->setFixedWidth(w);
+    // A width of its own spares the select measuring every customer's label.
+    picker_->setWidth(unitsFromPx(w));
     avatarBox->setFixedWidth(std::max(px(70), w));
     grid->addWidget(new KvField(u"اختر عميلاً:"_s, picker_), 1, 0);
     grid->addWidget(readOnly(u"العنوان:"_s, &address_), 1, 1);

@@ -8,6 +8,7 @@
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_flow_layout.h"
 #include "ui/kit/kv_grid.h"
+#include "ui/kit/kv_grid_feed.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_select.h"
@@ -23,6 +24,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace vamlor::ui {
 
@@ -114,6 +117,7 @@ CustomersScreen::CustomersScreen(js::Value pharmacyId, const QString &requestedF
                        KvColumn{u"الرصيد الآجل"_s, 1, true, false, 100}, KvColumn{u"إجراءات"_s, 1, false, false, 150}});
     grid_->setEmptyText(CustomersListModel::emptyText());
     grid_->setMinimumHeight(px(420));
+    feed_ = new KvGridFeed(grid_);
     sectionColumn->addWidget(new KvTableWrap(grid_));
     column->addWidget(new KvSection(sectionBody, u"👥 قائمة العملاء"_s));
     column->addStretch(1);
@@ -155,55 +159,57 @@ void CustomersScreen::reload()
 
 void CustomersScreen::render()
 {
-    const CustomersListModel::View view = model_.view();
+    CustomersListModel::View view = model_.view();
     loading_ = view.loading;
     grid_->setEmptyText(loading_ ? CustomersListModel::loadingText() : CustomersListModel::emptyText());
     tiles_->setFigures(view.tiles);
     remaining_->setText(view.remaining);
-    QList<KvGridRow> rows;
-    int position = 0;
+    // Thousands of customers are handed to the grid in slices.
+    const auto shown = std::make_shared<const QList<CustomerRow>>(std::move(view.shown));
+    feed_->feed(int(shown->size()), [this, shown](int i) { return rowOf(shown->at(i), i + 1); });
+}
+
+KvGridRow CustomersScreen::rowOf(const CustomerRow &r, int position)
+{
     const QPointer<CustomersScreen> self = this;
-    for (const CustomerRow &r : view.shown) {
-        const QStringList cells = CustomersListModel::cells(r, ++position);
-        KvGridRow row;
-        for (int i = 0; i < cells.size() - 1; ++i)
-            row.append(KvGridCell(cells.at(i)));
-        KvGridCell::TextStyle debtStyle;
-        if (r.debt > 0) {
-            debtStyle.color = QColor(0xFFD32F2F);
-            debtStyle.bold = true;
-        }
-        row.append(KvGridCell::text(cells.last(), debtStyle));
-        const js::Value id = acc::CustomerView(r.c).idValue();
-        const js::Value pid = pid_;
-        row.append(KvGridCell::widget(u"actions:"_s + js::jsStr(id), [self, id, pid](QWidget *parent) -> QWidget * {
-            auto *box = new QWidget(parent);
-            auto *h = new QHBoxLayout(box);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(px(4));
-            h->addWidget(smallButton(u"الملف"_s, KvBtnColor::ghost,
-                                     [id] { Router::instance().go(models::CustomerRows::profileLocation(id)); }, box));
-            auto *edit = smallButton(u"✎"_s, KvBtnColor::ghost, [self, pid, id] {
-                if (self)
-                    async::detach(editThenRender(self, pid, id));
-            }, box);
-            edit->setBackground(QColor(0xFFFF9800));
-            edit->setTooltipText(u"تعديل"_s);
-            h->addWidget(edit);
-            auto *del = smallButton(u"🗑"_s, KvBtnColor::red, [self, pid, id] {
-                if (self)
-                    async::detach(deleteCustomer(self, pid, id, [self] {
-                        if (self)
-                            self->reload();
-                    }));
-            }, box);
-            del->setTooltipText(u"حذف"_s);
-            h->addWidget(del);
-            return box;
-        }));
-        rows.append(row);
+    const QStringList cells = CustomersListModel::cells(r, position);
+    KvGridRow row;
+    for (int i = 0; i < cells.size() - 1; ++i)
+        row.append(KvGridCell(cells.at(i)));
+    KvGridCell::TextStyle debtStyle;
+    if (r.debt > 0) {
+        debtStyle.color = QColor(0xFFD32F2F);
+        debtStyle.bold = true;
     }
-    grid_->setRows(rows);
+    row.append(KvGridCell::text(cells.last(), debtStyle));
+    const js::Value id = acc::CustomerView(r.c).idValue();
+    const js::Value pid = pid_;
+    row.append(KvGridCell::widget(u"actions:"_s + js::jsStr(id), [self, id, pid](QWidget *parent) -> QWidget * {
+        auto *box = new QWidget(parent);
+        auto *h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(px(4));
+        h->addWidget(smallButton(u"الملف"_s, KvBtnColor::ghost,
+                                 [id] { Router::instance().go(models::CustomerRows::profileLocation(id)); }, box));
+        auto *edit = smallButton(u"✎"_s, KvBtnColor::ghost, [self, pid, id] {
+            if (self)
+                async::detach(editThenRender(self, pid, id));
+        }, box);
+        edit->setBackground(QColor(0xFFFF9800));
+        edit->setTooltipText(u"تعديل"_s);
+        h->addWidget(edit);
+        auto *del = smallButton(u"🗑"_s, KvBtnColor::red, [self, pid, id] {
+            if (self)
+                async::detach(deleteCustomer(self, pid, id, [self] {
+                    if (self)
+                        self->reload();
+                }));
+        }, box);
+        del->setTooltipText(u"حذف"_s);
+        h->addWidget(del);
+        return box;
+    }));
+    return row;
 }
 
 } // namespace vamlor::ui

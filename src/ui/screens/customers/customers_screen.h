@@ -2,6 +2,7 @@
 
 #include "core/js/value.h"
 #include "models/customers/customers_list_model.h"
+#include "ui/kit/kv_grid_cell.h"
 
 #include <QWidget>
 
@@ -10,6 +11,7 @@ class QLabel;
 namespace vamlor::ui {
 
 class KvGrid;
+class KvGridFeed;
 class KvInput;
 class KvSelect;
 class StatTilesView;
@@ -33,6 +35,8 @@ public:
     void addCustomer();
 
 private:
+    KvGridRow rowOf(const models::CustomerRow &r, int position);
+
     js::Value pid_;
     models::CustomersListModel model_;
     StatTilesView *tiles_;
@@ -40,6 +44,7 @@ private:
     KvSelect *filter_;
     QLabel *remaining_;
     KvGrid *grid_;
+    KvGridFeed *feed_;
     bool loading_ = false;
 };
 

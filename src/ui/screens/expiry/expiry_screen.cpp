@@ -13,6 +13,7 @@
 #include "ui/kit/kv_checkbox.h"
 #include "ui/kit/kv_date_input.h"
 #include "ui/kit/kv_grid.h"
+#include "ui/kit/kv_grid_feed.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_native_select.h"
 #include "ui/kit/kv_page_body.h"
@@ -29,6 +30,8 @@
 #include "ui/screens/stock/stock_dialogs.h"
 #include "ui/theme/ui_scale.h"
 
+#include <memory>
+
 #include <QCoro/QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,6 +44,13 @@ using namespace Qt::StringLiterals;
 using models::ExpiryModel;
 using models::ToastKind;
 
+namespace {
+
+const QString kNoRows = u"لا توجد أصناف مطابقة في هذه النافذة الزمنية"_s;
+const QString kLoading = u"جارٍ التحميل..."_s;
+
+} // namespace
+
 ExpiryScreen::ExpiryScreen(std::optional<QString> bucket, QWidget *parent)
     : QWidget(parent), model_(models::CurrentSession::currentAccPid(), bucket)
 {
@@ -48,7 +58,8 @@ ExpiryScreen::ExpiryScreen(std::optional<QString> bucket, QWidget *parent)
 
     auto *stats = new KvStats(body);
     QList<QWidget *> tileWidgets;
-    for (const ExpiryModel::Tile &t : model_.tiles()) {
+    // A large stock's figures are read away: the tiles wait for them.
+    for (const ExpiryModel::Tile &t : ExpiryModel::quickToRead() ? model_.tiles() : ExpiryModel::loadingTiles()) {
         auto *tile = new KvStat(QColor::fromRgba(t.color), t.emoji, t.label, t.value);
         tiles_ << tile;
         tileWidgets << tile;
@@ -185,6 +196,7 @@ ExpiryScreen::ExpiryScreen(std::optional<QString> bucket, QWidget *parent)
 
     grid_ = new KvGrid;
     grid_->setHeightMode(KvGrid::HeightMode::Unbounded);
+    feed_ = new KvGridFeed(grid_);
     grid_->setColumns({models::kvColumn(QString(), 30), models::kvColumn(u"الباركود"_s, 100, true),
                        models::kvColumn(u"اسم الصنف"_s, std::nullopt), models::kvColumn(u"الشركة المصنّعة"_s, 110),
                        models::kvColumn(u"التركيز"_s, 80), models::kvColumn(u"الشكل الصيدلاني"_s, 100),
@@ -192,7 +204,7 @@ ExpiryScreen::ExpiryScreen(std::optional<QString> bucket, QWidget *parent)
                        models::kvColumn(u"تاريخ الانتهاء"_s, 100, true), models::kvColumn(u"المتبقّي"_s, 110, true),
                        models::kvColumn(u"قيمة معرّضة"_s, 90, true), models::kvColumn(u"الحالة"_s, 90),
                        models::kvColumn(u"إجراءات"_s, 210)});
-    grid_->setEmptyText(u"لا توجد أصناف مطابقة في هذه النافذة الزمنية"_s);
+    grid_->setEmptyText(kNoRows);
     grid_->setEmptyColor(QColor(0x99, 0x99, 0x99));
     all_ = new KvCheckbox;
     connect(all_, &KvCheckbox::changed, this, [this](bool on) {
@@ -221,13 +233,39 @@ KvButton *ExpiryScreen::button(const QString &label) const
 
 void ExpiryScreen::render()
 {
+    refreshWindows();
+    if (!ExpiryModel::quickToRead()) {
+        async::detach(readAway());
+        return;
+    }
+    ++reading_;
     model_.render();
     all_->setValue(false);
-    const QList<ExpiryModel::Tile> tiles = model_.tiles();
+    showTiles(model_.tiles());
+    refreshRows();
+}
+
+QCoro::Task<> ExpiryScreen::readAway()
+{
+    const QPointer<ExpiryScreen> self = this;
+    const int asked = ++reading_;
+    if (grid_->rowCount() == 0)
+        grid_->setEmptyText(kLoading);
+    QCoro::Task<ExpiryModel::Reading> reading = model_.readAway();
+    ExpiryModel::Reading read = co_await reading;
+    if (!self || asked != reading_)
+        co_return;
+    grid_->setEmptyText(kNoRows);
+    model_.keep(std::move(read.rows));
+    all_->setValue(false);
+    showTiles(read.tiles);
+    refreshRows();
+}
+
+void ExpiryScreen::showTiles(const QList<ExpiryModel::Tile> &tiles)
+{
     for (int i = 0; i < tiles_.size() && i < tiles.size(); ++i)
         tiles_[i]->setValue(tiles.at(i).value);
-    refreshWindows();
-    refreshRows();
 }
 
 void ExpiryScreen::refreshWindows()
@@ -251,73 +289,76 @@ void ExpiryScreen::refreshWindows()
 
 void ExpiryScreen::refreshRows()
 {
+    // Thousands of dated items are handed to the grid in slices.
+    const auto shown = std::make_shared<const QList<ExpiryModel::Row>>(model_.rows());
     const js::Value pid = models::CurrentSession::currentAccPid();
+    feed_->feed(int(shown->size()), [this, shown, pid](int i) { return rowOf(shown->at(i), pid); });
+    total_->setItems({{u"عدد النتائج:"_s, QString::number(model_.rows().size()) + u" صنف"_s},
+                      {u"قيمة معرّضة للخطر:"_s, model_.totalsValue()}});
+}
+
+KvGridRow ExpiryScreen::rowOf(const ExpiryModel::Row &r, const js::Value &pid)
+{
     QPointer<ExpiryScreen> self(this);
     auto done = [self] {
         if (self)
             self->render();
     };
-    QList<KvGridRow> rows;
-    for (const ExpiryModel::Row &r : model_.rows()) {
-        const js::Record item = r.item;
-        const acc::StockItemView stock(item);
-        const QString id = stock.id();
-        auto orDash = [](const QString &given) { return given.isEmpty() ? u"—"_s : given; };
-        KvGridRow row;
-        const bool selected = model_.isSelected(id);
-        row << KvGridCell::widget(u"sel:"_s + id + (selected ? u"1"_s : u"0"_s), [this, id, selected](QWidget *parent) {
-            auto *box = new KvCheckbox(parent);
-            box->setValue(selected);
-            connect(box, &KvCheckbox::changed, this, [this, id](bool on) { model_.setRowSelected(id, on); });
-            return box;
+    const js::Record item = r.item;
+    const acc::StockItemView stock(item);
+    const QString id = stock.id();
+    auto orDash = [](const QString &given) { return given.isEmpty() ? u"—"_s : given; };
+    KvGridRow row;
+    const bool selected = model_.isSelected(id);
+    row << KvGridCell::widget(u"sel:"_s + id + (selected ? u"1"_s : u"0"_s), [this, id, selected](QWidget *parent) {
+        auto *box = new KvCheckbox(parent);
+        box->setValue(selected);
+        connect(box, &KvCheckbox::changed, this, [this, id](bool on) { model_.setRowSelected(id, on); });
+        return box;
+    });
+    row << orDash(stock.givenBarcode()) << stock.name() << orDash(stock.givenManufacturer())
+        << orDash(stock.givenStrength()) << orDash(stock.givenForm()) << orDash(stock.givenCategory());
+    const QString qty = stock.givenQty();
+    row << (qty.isEmpty() ? u"0"_s : qty) << stock.expiryDate();
+    const ExpiryModel::DaysCell cell = ExpiryModel::daysCell(r.days);
+    row << KvGridCell::text(cell.text, {cell.color ? QColor::fromRgba(cell.color) : QColor(), cell.weight >= 600, 0});
+    row << js::fmt(js::Value(r.value));
+    const auto [badgeText, badgeKind] = ExpiryModel::badgeOf(r);
+    row << KvGridCell::widget(u"badge:"_s + badgeText, [badgeText, badgeKind](QWidget *parent) {
+        return KvBadge::of(badgeText, KvBadge::kindNamed(badgeKind, KvBadgeKind::gray), parent);
+    });
+    const QString name = stock.name();
+    const js::Value itemId = stock.raw(acc::StockItemView::kId);
+    row << KvGridCell::widget(u"act:"_s + id, [this, pid, itemId, item, name, done](QWidget *parent) {
+        auto *w = new QWidget(parent);
+        auto *h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(px(3));
+        auto add = [&](const QString &label, KvBtnColor color, const QString &tip, std::function<void()> action) {
+            auto *b = new KvButton(label, std::move(action), w);
+            b->setColor(color);
+            b->setSmall(true);
+            b->setTooltipText(tip);
+            b->setObjectName(u"row_"_s + label);
+            b->setMinimumWidth(b->sizeHint().width());
+            h->addWidget(b);
+        };
+        add(u"🗑"_s, KvBtnColor::red, u"إتلاف الكمية المنتهية وترحيل قيد الخسارة"_s,
+            [this, pid, itemId, done] { async::detach(expWriteOff(this, pid, itemId, done)); });
+        add(u"🏷"_s, KvBtnColor::yellow, u"خصم تصفية على سعر البيع"_s, [this, item, done] {
+            js::List one;
+            one.append(item);
+            async::detach(openBulkPriceModal(this, one, done));
         });
-        row << orDash(stock.givenBarcode()) << stock.name() << orDash(stock.givenManufacturer())
-            << orDash(stock.givenStrength()) << orDash(stock.givenForm()) << orDash(stock.givenCategory());
-        const QString qty = stock.givenQty();
-        row << (qty.isEmpty() ? u"0"_s : qty) << stock.expiryDate();
-        const ExpiryModel::DaysCell cell = ExpiryModel::daysCell(r.days);
-        row << KvGridCell::text(cell.text, {cell.color ? QColor::fromRgba(cell.color) : QColor(), cell.weight >= 600, 0});
-        row << js::fmt(js::Value(r.value));
-        const auto [badgeText, badgeKind] = ExpiryModel::badgeOf(r);
-        row << KvGridCell::widget(u"badge:"_s + badgeText, [badgeText, badgeKind](QWidget *parent) {
-            return KvBadge::of(badgeText, KvBadge::kindNamed(badgeKind, KvBadgeKind::gray), parent);
-        });
-        const QString name = stock.name();
-        const js::Value itemId = stock.raw(acc::StockItemView::kId);
-        row << KvGridCell::widget(u"act:"_s + id, [this, pid, itemId, item, name, done](QWidget *parent) {
-            auto *w = new QWidget(parent);
-            auto *h = new QHBoxLayout(w);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(px(3));
-            auto add = [&](const QString &label, KvBtnColor color, const QString &tip, std::function<void()> action) {
-                auto *b = new KvButton(label, std::move(action), w);
-                b->setColor(color);
-                b->setSmall(true);
-                b->setTooltipText(tip);
-                b->setObjectName(u"row_"_s + label);
-                b->setMinimumWidth(b->sizeHint().width());
-                h->addWidget(b);
-            };
-            add(u"🗑"_s, KvBtnColor::red, u"إتلاف الكمية المنتهية وترحيل قيد الخسارة"_s,
-                [this, pid, itemId, done] { async::detach(expWriteOff(this, pid, itemId, done)); });
-            add(u"🏷"_s, KvBtnColor::yellow, u"خصم تصفية على سعر البيع"_s, [this, item, done] {
-                js::List one;
-                one.append(item);
-                async::detach(openBulkPriceModal(this, one, done));
-            });
-            add(u"↩"_s, KvBtnColor::blue, u"إرجاع للمورّد"_s, [name] { expReturnToSupplier(name); });
-            add(u"📅"_s, KvBtnColor::ghost, u"تعديل تاريخ الانتهاء"_s,
-                [this, pid, itemId, done] { async::detach(expEditExpiry(this, pid, itemId, done)); });
-            add(u"📊"_s, KvBtnColor::ghost, u"حركة الصنف"_s,
-                [item] { Router::instance().go(ExpiryModel::ledgerLocation(item)); });
-            h->addStretch();
-            return w;
-        });
-        rows << row;
-    }
-    grid_->setRows(rows);
-    total_->setItems({{u"عدد النتائج:"_s, QString::number(model_.rows().size()) + u" صنف"_s},
-                      {u"قيمة معرّضة للخطر:"_s, model_.totalsValue()}});
+        add(u"↩"_s, KvBtnColor::blue, u"إرجاع للمورّد"_s, [name] { expReturnToSupplier(name); });
+        add(u"📅"_s, KvBtnColor::ghost, u"تعديل تاريخ الانتهاء"_s,
+            [this, pid, itemId, done] { async::detach(expEditExpiry(this, pid, itemId, done)); });
+        add(u"📊"_s, KvBtnColor::ghost, u"حركة الصنف"_s,
+            [item] { Router::instance().go(ExpiryModel::ledgerLocation(item)); });
+        h->addStretch();
+        return w;
+    });
+    return row;
 }
 
 QCoro::Task<> ExpiryScreen::exportCsv()

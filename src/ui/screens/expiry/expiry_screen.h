@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/expiry/expiry_model.h"
+#include "ui/kit/kv_grid_cell.h"
 
 #include <QHash>
 #include <QWidget>
@@ -16,6 +17,7 @@ class KvCheckLabel;
 class KvCheckbox;
 class KvDateInput;
 class KvGrid;
+class KvGridFeed;
 class KvInput;
 class KvNativeSelect;
 class KvStat;
@@ -44,6 +46,11 @@ public:
 private:
     void refreshWindows();
     void refreshRows();
+    // Reads the rows and figures of a large stock on the thread pool, then
+    // shows them.
+    QCoro::Task<> readAway();
+    void showTiles(const QList<models::ExpiryModel::Tile> &tiles);
+    KvGridRow rowOf(const models::ExpiryModel::Row &r, const js::Value &pid);
 
     models::ExpiryModel model_;
     QList<KvStat *> tiles_;
@@ -56,6 +63,8 @@ private:
     KvCheckLabel *inStock_ = nullptr;
     KvCheckbox *all_ = nullptr;
     KvGrid *grid_ = nullptr;
+    KvGridFeed *feed_ = nullptr;
+    int reading_ = 0; // the last reading asked for
     KvTableTotal *total_ = nullptr;
     QList<KvButton *> buttons_;
 };

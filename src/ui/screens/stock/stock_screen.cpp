@@ -31,6 +31,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vamlor::ui {
@@ -40,11 +41,6 @@ using models::ListPage;
 using models::ToastKind;
 
 namespace {
-
-QCoro::Task<ListPage> readyPage(ListPage page)
-{
-    co_return page;
-}
 
 QString idText(const js::Record &item)
 {
@@ -93,14 +89,15 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
     };
     QList<QWidget *> tileWidgets;
     for (const auto &[color, emoji, label] : tiles) {
-        auto *tile = new KvStat(color, emoji, label, u"0"_s);
+        // The figures come with the list's first load.
+        auto *tile = new KvStat(color, emoji, label, u"…"_s);
         tiles_.append(tile);
         tileWidgets.append(tile);
     }
     stats->setTiles(tileWidgets);
     v->addWidget(stats);
 
-    controller_.setLoader([this](js::Record params) { return readyPage(model_.fetchPage(params)); });
+    controller_.setLoader([this](js::Record params) { return loadPage(std::move(params)); });
     controller_.setOnLoaded([this](const ListPage &page) { onLoaded(page); });
     controller_.setEmptyText(u"لا توجد أصناف"_s);
     controller_.setLoadingText(u"جارٍ التحميل..."_s);
@@ -264,7 +261,7 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
     v->addStretch();
     workspace->setBody(body);
 
-    refreshFigures();
+    refreshCategories();
     refreshHeaders();
     async::detach(refreshCatalogueDrugs(QPointer<StockScreen>(this), model_.pharmacyId()));
 }
@@ -379,12 +376,32 @@ void StockScreen::refreshHeaders()
         it.value()->setText(model_.headerText(labels.value(it.key(), it.key()), it.key()));
 }
 
+QCoro::Task<ListPage> StockScreen::loadPage(js::Record params)
+{
+    if (models::StockListModel::activityWouldWait()) {
+        const QPointer<StockScreen> self = this;
+        QCoro::Task<> ready = models::StockListModel::activityReady();
+        co_await ready;
+        if (!self)
+            co_return ListPage{};
+    }
+    co_return model_.fetchPage(params);
+}
+
 void StockScreen::onLoaded(const ListPage &page)
 {
     model_.onLoaded(page, controller_.lastLoadSilent());
     if (auto *all = list_->grid()->findChild<KvCheckbox *>(u"selectAll"_s))
         all->setValue(model_.allSelected());
-    refreshFigures();
+    // The figures read the whole stock: at the next turn of the event loop,
+    // once the page's rows are shown, and once for loads close together.
+    if (!figuresQueued_) {
+        figuresQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            figuresQueued_ = false;
+            refreshFigures();
+        });
+    }
     total_->setItems({{u"عدد النتائج:"_s, QString::number(model_.resultCount()) + u" صنف"_s},
                       {u"قيمة المخزون:"_s, format::money(js::Value(model_.resultValue()))}});
 }

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 namespace vamlor::ui {
@@ -45,6 +47,8 @@ private:
     void refreshHeaders();
     void refreshCategories();
     void onLoaded(const models::ListPage &page);
+    // One page of the list, once the store's activity lookups are built.
+    QCoro::Task<models::ListPage> loadPage(js::Record params);
 
     models::StockListModel model_;
     models::KvListToolbarController controller_;
@@ -55,6 +59,7 @@ private:
     KvNativeSelect *category_ = nullptr;
     KvNativeSelect *status_ = nullptr;
     QList<KvStat *> tiles_;
+    bool figuresQueued_ = false;
     KvTableTotal *total_ = nullptr;
     QHash<QString, KvButton *> headers_;
     QList<KvButton *> actions_;
