@@ -400,6 +400,15 @@ QSet<QString> StockBook::activeStockIds(const Value &pharmacyId) const
     return *keptActiveStockIds(pharmacyId);
 }
 
+QList<LookupName> StockBook::activityLookups()
+{
+    QList<LookupName> out;
+    for (const QString &key : documentKeys())
+        out.append({key, activityIndex()});
+    out.append({AccountingDB::kMovements(), activityIndex()});
+    return out;
+}
+
 AccountingDB::StockActivity StockBook::stockActivity(const Value &pharmacyId) const
 {
     const QString pid = activityPid(pharmacyId);

@@ -1,6 +1,7 @@
 #include "acc/lookup_warmup.h"
 
 #include "acc/party_ledger.h"
+#include "acc/stock_book.h"
 #include "acc/stock_search.h"
 #include "acc/store_core.h"
 #include "core/async/off_thread.h"
@@ -83,7 +84,7 @@ bool LookupWarmup::wouldWait(const StoreCore &db, const QList<LookupName> &looku
 
 QList<LookupName> LookupWarmup::afterLoad()
 {
-    return StockSearch::lookups() + PartyLedger::lookups();
+    return StockSearch::lookups() + PartyLedger::lookups() + StockBook::activityLookups();
 }
 
 } // namespace vamlor::acc

@@ -39,7 +39,8 @@ public:
     static constexpr qsizetype kIndexedInAStep = 5'000;
 
     // What start-up builds once the books are loaded: the counter's search
-    // first, then what the customer pages read through.
+    // first, then what the customer pages read through, then the stock
+    // page's activity.
     static QList<LookupName> afterLoad();
 };
 

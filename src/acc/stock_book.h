@@ -3,6 +3,7 @@
 // Stock items, their quantities and movements, the item ledger, expiry,
 // reorder, stock counts and write-offs.
 
+#include "acc/lookup_warmup.h"
 #include "acc/store_core.h"
 
 namespace vamlor::acc {
@@ -96,6 +97,8 @@ public:
         std::vector<bool> active;
     };
     StockActivity stockActivity(const Value &pharmacyId) const;
+    // The lookups stockActivity reads through, for building them ahead.
+    static QList<LookupName> activityLookups();
     // The kept answer of activeStockIds while the books have not changed
     // since, none otherwise.
     std::optional<QSet<QString>> keptActiveStockIds(const Value &pharmacyId) const;

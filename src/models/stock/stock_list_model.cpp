@@ -514,30 +514,14 @@ QFuture<QByteArray> StockListModel::exportBytesOffThread() const
     return fileBytesOffThread([records] { return csvText(records); });
 }
 
-namespace {
-
-// The store's activity lookups, as the store names them: one over each kind
-// of document with lines and one over the movements.
-QList<acc::LookupName> activityLookups()
-{
-    static const QString index = u"stockActivity"_s;
-    return {{acc::CollectionKeys::kSales(), index},
-            {acc::CollectionKeys::kPurchases(), index},
-            {acc::CollectionKeys::kSalesReturns(), index},
-            {acc::CollectionKeys::kPurchaseReturns(), index},
-            {acc::CollectionKeys::kMovements(), index}};
-}
-
-} // namespace
-
 bool StockListModel::activityWouldWait()
 {
-    return acc::LookupWarmup::wouldWait(acc::stockBook(), activityLookups());
+    return acc::LookupWarmup::wouldWait(acc::stockBook(), acc::StockBook::activityLookups());
 }
 
 QCoro::Task<> StockListModel::activityReady()
 {
-    return acc::LookupWarmup::warm(acc::stockBook(), activityLookups());
+    return acc::LookupWarmup::warm(acc::stockBook(), acc::StockBook::activityLookups());
 }
 
 } // namespace vamlor::models
