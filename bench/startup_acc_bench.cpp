@@ -145,6 +145,7 @@ int main(int argc, char **argv)
     if (const QString n = bench::argAfter(args, u"--make"_s); !n.isEmpty()) {
         const auto services = services::Services::forProgram();
         bench::realBooks(n.toInt());
+        bench::printResult({u"made"_s});
         return 0;
     }
     if (const QString folder = bench::argAfter(args, u"--start"_s); !folder.isEmpty())

@@ -77,11 +77,12 @@ CustomerBooks::CustomerBooks(const acc::AccountingDB &db, const js::Value &pharm
     : pharmacyId_(pharmacyId)
 {
     // One walk over each collection gives the sales figures and every
-    // balance; which document belongs to whom is read later, from these
-    // very lists.
-    QList<std::pair<QString, js::List>> lists;
+    // balance; which document belongs to whom is read later, from the
+    // collections as they are now, through each record's id, pharmacy and
+    // owner alone (a sale held packed is not decoded for it).
+    QList<std::pair<QString, DocumentOwners::Snapshot>> lists;
     for (const Source &source : sources())
-        lists.append({source.key, db.accReadAll(source.key)});
+        lists.append({source.key, db.accFieldsSnapshot(source.key, DocumentOwners::ownedFields(source.field))});
     owners_ = std::make_shared<DocumentOwners>(pharmacyId, "customerId"_L1, std::move(lists));
     walk_ = std::make_shared<PartyLedger::CustomerBalancesWalk>(
         db, pharmacyId, [this](const QString &party, const js::Record &sale) { addSale(byId_[party], sale); });

@@ -11,8 +11,28 @@ using namespace Qt::StringLiterals;
 
 DocumentOwners::DocumentOwners(js::Value pharmacyId, QLatin1StringView field,
                                QList<std::pair<QString, js::List>> collections)
-    : pharmacyId_(std::move(pharmacyId)), field_(field), pending_(std::move(collections))
+    : pharmacyId_(std::move(pharmacyId)), field_(field)
 {
+    for (auto &[key, records] : collections) {
+        pending_.append({key, records.size(), [records, field](qsizetype i) {
+                             const acc::OwnedDocumentView r(records.at(i).toMap());
+                             return QList<js::Value>{r.raw(acc::OwnedDocumentView::kId), r.pharmacyIdValue(),
+                                                     r.owner(field)};
+                         }});
+    }
+}
+
+DocumentOwners::DocumentOwners(js::Value pharmacyId, QLatin1StringView field,
+                               QList<std::pair<QString, Snapshot>> collections)
+    : pharmacyId_(std::move(pharmacyId)), field_(field)
+{
+    for (auto &[key, records] : collections)
+        pending_.append({key, records.size(), [records](qsizetype i) { return records.fieldsAt(i); }});
+}
+
+QList<QLatin1StringView> DocumentOwners::ownedFields(QLatin1StringView field)
+{
+    return {acc::OwnedDocumentView::kId, acc::OwnedDocumentView::kPharmacyId, field};
 }
 
 bool DocumentOwners::completeUntil(const QDeadlineTimer &deadline)
@@ -20,23 +40,24 @@ bool DocumentOwners::completeUntil(const QDeadlineTimer &deadline)
     // Records are read in slices between looks at the clock.
     constexpr qsizetype kSlice = 512;
     while (!pending_.isEmpty()) {
-        const QString key = pending_.first().first;
-        const js::List records = pending_.first().second;
+        const Pending &records = pending_.first();
+        const QString key = records.key;
         Table &table = tables_[key];
         if (nextRecord_ == 0)
-            table.byHash.reserve(records.size());
-        const qsizetype end = std::min(records.size(), nextRecord_ + kSlice);
+            table.byHash.reserve(records.size);
+        const qsizetype end = std::min(records.size, nextRecord_ + kSlice);
         for (qsizetype i = nextRecord_; i < end; ++i) {
-            const acc::OwnedDocumentView r(records.at(i).toMap());
-            if (r.pharmacyIdValue() != pharmacyId_)
+            // id, pharmacy and owner, as ownedFields names them
+            const QList<js::Value> fields = records.ownedAt(i);
+            if (fields.at(1) != pharmacyId_)
                 continue;
-            const js::Value owner = r.owner(field_);
+            const js::Value &owner = fields.at(2);
             if (owner.isNull() || owner.isUndefined())
                 continue;
-            set(key, r.idText(), js::jsStr(owner));
+            set(key, js::jsStr(fields.at(0)), js::jsStr(owner));
         }
         nextRecord_ = end;
-        if (nextRecord_ == records.size()) {
+        if (nextRecord_ == records.size) {
             // Dropped once read: a collection read twice would undo the
             // changes followed since.
             pending_.removeFirst();

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "acc/store_core.h"
 #include "core/js/value.h"
 
 #include <QDeadlineTimer>
+
+#include <functional>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -31,6 +34,12 @@ public:
     // The pharmacy's records of each collection (storage key, records in
     // stored order) whose `field` names a customer are read by complete().
     DocumentOwners(js::Value pharmacyId, QLatin1StringView field, QList<std::pair<QString, js::List>> collections);
+    // The same read as far as each record's id, pharmacy and owner go: a
+    // snapshot of those fields (ownedFields) per collection, so that no
+    // record held packed is decoded whole.
+    using Snapshot = acc::StoreCore::FieldsSnapshot;
+    DocumentOwners(js::Value pharmacyId, QLatin1StringView field, QList<std::pair<QString, Snapshot>> collections);
+    static QList<QLatin1StringView> ownedFields(QLatin1StringView field);
 
     bool isComplete() const { return pending_.isEmpty(); }
     void complete() { completeUntil(QDeadlineTimer(QDeadlineTimer::Forever)); }
@@ -58,7 +67,15 @@ private:
 
     js::Value pharmacyId_;
     QLatin1StringView field_;
-    QList<std::pair<QString, js::List>> pending_;
+    // A collection still to read: its size, and the id, pharmacy and owner
+    // of its record at an index.
+    struct Pending
+    {
+        QString key;
+        qsizetype size = 0;
+        std::function<QList<js::Value>(qsizetype)> ownedAt;
+    };
+    QList<Pending> pending_;
     qsizetype nextRecord_ = 0; // in the first pending collection
     QHash<QString, Table> tables_; // storage key -> its documents
 };
