@@ -166,7 +166,7 @@ QCoro::Task<> AccBootstrap::load()
     // The counter's search and the customers' accounts read through lookups
     // that take seconds to build at a year of books: built on the thread
     // pool now, so that neither a first key nor a first page waits for them.
-    async::detach(LookupWarmup::warm(store, LookupWarmup::afterLoad()));
+    async::detach(LookupWarmup::warmAfterLoad(store));
 }
 
 QList<db::LocalDb::SetAsideRow> &AccBootstrap::setAsideAtLoad()

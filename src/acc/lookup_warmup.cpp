@@ -82,6 +82,17 @@ bool LookupWarmup::wouldWait(const StoreCore &db, const QList<LookupName> &looku
     return false;
 }
 
+QCoro::Task<> LookupWarmup::warmAfterLoad(StoreCore &db)
+{
+    const QPointer<QObject> alive(db.lifeGuard());
+    QCoro::Task<> counter = warm(db, StockSearch::lookups());
+    co_await counter;
+    if (!alive)
+        co_return; // the books ended meanwhile
+    QCoro::Task<> rest = warm(db, afterLoad());
+    co_await rest;
+}
+
 QList<LookupName> LookupWarmup::afterLoad()
 {
     return StockSearch::lookups() + PartyLedger::lookups() + StockBook::activityLookups();

@@ -42,6 +42,10 @@ public:
     // first, then what the customer pages read through, then the stock
     // page's activity.
     static QList<LookupName> afterLoad();
+    // Builds afterLoad's lookups, the counter's search alone first: built
+    // beside the others it waits for the allocator with them, and the
+    // counter is the first page a pharmacist uses.
+    static QCoro::Task<> warmAfterLoad(StoreCore &db);
 };
 
 } // namespace vamlor::acc
