@@ -72,7 +72,8 @@ struct Migration
     std::vector<const char *> statements;
     // Work that cannot run inside a transaction, done before the step's
     // own; false leaves the step (and every later one) for the next open.
-    bool (*beforeStep)(sqlite3 *db) = nullptr;
+    // `rewriting` is told when that work is a rewrite of the whole file.
+    bool (*beforeStep)(sqlite3 *db, const std::function<void()> &rewriting) = nullptr;
 };
 
 // Pages of 16 KB. At 4 KB a row of the records table (keyed by entity and
@@ -82,7 +83,7 @@ struct Migration
 // data. At 16 KB a row of up to about 4 KB stays whole in its page.
 constexpr int kPageSize = 16384;
 
-bool repage(sqlite3 *db);
+bool repage(sqlite3 *db, const std::function<void()> &rewriting);
 
 const std::vector<Migration> &migrations()
 {
@@ -503,12 +504,12 @@ void runStep(sqlite3 *db, const Migration &step)
     tx.commit();
 }
 
-void runSteps(sqlite3 *db, int from, int to)
+void runSteps(sqlite3 *db, int from, int to, const std::function<void()> &rewriting)
 {
     for (const Migration &step : migrations()) {
         if (step.version <= from || step.version > to)
             continue;
-        if (step.beforeStep && !step.beforeStep(db))
+        if (step.beforeStep && !step.beforeStep(db, rewriting))
             return;
         runStep(db, step);
     }
@@ -527,11 +528,13 @@ int pageSize(sqlite3 *db)
 // file is the old one or the new one, whole. A failure (most likely a disk
 // without room for the copy) leaves the file as it was, in WAL mode: the
 // books open as before and the next open tries again.
-bool repage(sqlite3 *db)
+bool repage(sqlite3 *db, const std::function<void()> &rewriting)
 {
     if (pageSize(db) >= kPageSize)
         return true;
     const QString path = QString::fromUtf8(sqlite3_db_filename(db, "main"));
+    if (rewriting)
+        rewriting();
     try {
         exec(db, "PRAGMA journal_mode = DELETE");
         exec(db, QByteArrayLiteral("PRAGMA page_size = ").append(QByteArray::number(kPageSize)).constData());
@@ -637,6 +640,8 @@ LocalDb::LocalDb() = default;
 
 LocalDb::~LocalDb()
 {
+    // An open under way works on the file: it ends before the file is let go.
+    dropOpening();
     waitForCheckpoint();
     for (sqlite3_stmt *stmt : std::as_const(statements_))
         sqlite3_finalize(stmt);
@@ -657,17 +662,43 @@ void LocalDb::resetForTests()
     defaultDb() = std::make_unique<LocalDb>();
 }
 
+// What opening a file found and left, made on any thread and taken on by
+// the connection's own (adopt).
+struct LocalDb::Opened
+{
+    Connection connection;
+    std::optional<BooksMarker> marker; // the marker as it was found
+    BooksMarker now;                   // what the opened file holds
+    QString markerPath;
+};
+
 sqlite3 *LocalDb::db()
 {
     if (db_)
         return db_.get();
+    if (opening_.isValid()) {
+        // An open under way elsewhere: two would each run the schema steps.
+        finishOpening();
+        return db_.get();
+    }
+    adopt(openChecked(where(), {}));
+    return db_.get();
+}
+
+LocalDb::Where LocalDb::where()
+{
     if (sqlite3_initialize() != SQLITE_OK)
         throw DbError("local database: SQLite could not be initialised");
     const QDir folder(platform::DataFolder::path());
-    const QString path = folder.filePath(kFileName);
-    const QString markerPath = folder.filePath(kBooksMarker);
+    // Read only after the marker writes still queued are on the disk.
     marker_.waitForWrites();
-    const std::optional<BooksMarker> marker = BooksMarkerFile::read(markerPath);
+    return Where{folder.filePath(kFileName), folder.filePath(kBooksMarker)};
+}
+
+LocalDb::Opened LocalDb::openChecked(const Where &where, const std::function<void()> &rewriting)
+{
+    const QString &path = where.path;
+    const std::optional<BooksMarker> marker = BooksMarkerFile::read(where.markerPath);
     const bool hadBooks = marker && marker->hasBooks;
     const auto missing = [&](const char *what) {
         return BooksUnavailable(BooksUnavailable::Kind::Missing,
@@ -697,7 +728,7 @@ sqlite3 *LocalDb::db()
             throw keepIncompleteAside(std::move(opened), path, found.lastOperation, marker->lastOperation);
         if (hadBooks && !found.hasBooks && found.dbId != marker->dbId)
             throw missing("is empty");
-        prepare(opened.get());
+        prepare(opened.get(), rewriting);
     } catch (const BooksUnavailable &unavailable) {
         // Books set aside are named by where they went; every other refusal
         // by the path looked for.
@@ -707,15 +738,24 @@ sqlite3 *LocalDb::db()
     } catch (const DbError &error) {
         throw BooksUnavailable(BooksUnavailable::Kind::CannotOpen, error.what(), path, error.code());
     }
-    const BooksMarker now = inspect(opened.get());
-    if (!marker || *marker != now)
-        marker_.write(markerPath, now);
-    markerHasBooks_ = now.hasBooks;
-    markerPath_ = markerPath;
-    dbId_ = now.dbId;
-    lastOperation_ = now.lastOperation;
+    Opened result;
+    result.now = inspect(opened.get());
+    result.connection = std::move(opened);
+    result.marker = marker;
+    result.markerPath = where.markerPath;
+    return result;
+}
+
+void LocalDb::adopt(Opened opened)
+{
+    if (!opened.marker || *opened.marker != opened.now)
+        marker_.write(opened.markerPath, opened.now);
+    markerHasBooks_ = opened.now.hasBooks;
+    markerPath_ = opened.markerPath;
+    dbId_ = opened.now.dbId;
+    lastOperation_ = opened.now.lastOperation;
     waitForCheckpoint();
-    db_ = std::move(opened);
+    db_ = std::move(opened.connection);
     {
         Query q(db_.get(), statement(kPendingAny));
         hasPending_ = q.next() && q.integer(0) != 0;
@@ -723,7 +763,68 @@ sqlite3 *LocalDb::db()
     readThrough_ = hasPending_;
     keptAtOpen_.reset();
     sqlite3_wal_hook(db_.get(), &LocalDb::walHook, this);
-    return db_.get();
+}
+
+QFuture<void> LocalDb::openAside(std::function<void()> rewriting)
+{
+    if (db_)
+        return QtFuture::makeReadyFuture();
+    if (opening_.isValid()) {
+        if (!opening_.isFinished())
+            return QFuture<void>(opening_);
+        // One that ended: taken on, or (failed) tried again.
+        try {
+            finishOpening();
+            return QtFuture::makeReadyFuture();
+        } catch (...) {
+        }
+    }
+    // Told here, through the event loop, while the work goes on; not once
+    // this connection has been closed or replaced.
+    std::function<void()> tell;
+    if (rewriting && QCoreApplication::instance()) {
+        tell = [alive = std::weak_ptr<bool>(alive_), rewriting = std::move(rewriting)] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [alive, rewriting] {
+                    if (!alive.expired())
+                        rewriting();
+                },
+                Qt::QueuedConnection);
+        };
+    }
+    try {
+        opening_ = async::offThread([where = where(), tell = std::move(tell)] {
+            return std::make_shared<Opened>(openChecked(where, tell));
+        });
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture(std::current_exception());
+    }
+    return QFuture<void>(opening_);
+}
+
+void LocalDb::dropOpening()
+{
+    if (!opening_.isValid())
+        return;
+    // Its failure was told to whoever waited for it.
+    try {
+        opening_.waitForFinished();
+    } catch (...) {
+    }
+    opening_ = {};
+}
+
+void LocalDb::finishOpening()
+{
+    if (!opening_.isValid())
+        return;
+    QFuture<std::shared_ptr<Opened>> opening = std::exchange(opening_, {});
+    opening.waitForFinished();
+    // A failed open throws here, and the next call tries again.
+    const std::shared_ptr<Opened> opened = opening.result();
+    if (!db_)
+        adopt(std::move(*opened));
 }
 
 QString LocalDb::databasePath()
@@ -733,6 +834,7 @@ QString LocalDb::databasePath()
 
 void LocalDb::close()
 {
+    dropOpening();
     waitForCheckpoint();
     for (sqlite3_stmt *stmt : std::as_const(statements_))
         sqlite3_finalize(stmt);
@@ -777,11 +879,11 @@ QList<LocalDb::SetAsideRow> LocalDb::takeSetAsideReport()
 LocalDb::Connection LocalDb::openAt(const QString &path)
 {
     Connection db = openFile(path, true);
-    prepare(db.get());
+    prepare(db.get(), {});
     return db;
 }
 
-void LocalDb::prepare(sqlite3 *db)
+void LocalDb::prepare(sqlite3 *db, const std::function<void()> &rewriting)
 {
     // A newer program may have changed what the tables mean: this one would
     // read them wrongly and write over them. Checked before anything is
@@ -806,7 +908,7 @@ void LocalDb::prepare(sqlite3 *db)
     if (version == 0)
         onCreate(db);
     else if (version < kSchemaVersion)
-        onUpgrade(db, version, kSchemaVersion);
+        onUpgrade(db, version, kSchemaVersion, rewriting);
 }
 
 void LocalDb::onCreate(sqlite3 *db)
@@ -814,9 +916,9 @@ void LocalDb::onCreate(sqlite3 *db)
     runStep(db, currentSchema());
 }
 
-void LocalDb::onUpgrade(sqlite3 *db, int oldVersion, int newVersion)
+void LocalDb::onUpgrade(sqlite3 *db, int oldVersion, int newVersion, const std::function<void()> &rewriting)
 {
-    runSteps(db, oldVersion, newVersion);
+    runSteps(db, oldVersion, newVersion, rewriting);
 }
 
 std::vector<LocalDb::LegacyOutboxRow> LocalDb::legacyOutboxRows()

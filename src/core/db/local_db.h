@@ -87,8 +87,17 @@ public:
     // names where it went. A file an older program wrote in smaller pages
     // is rewritten once in the current ones (seconds at 100,000 sales);
     // when that cannot be done (no room for the copy) it opens as it is,
-    // and the next open tries again.
+    // and the next open tries again. While an openAside() is under way,
+    // waits for it.
     sqlite3 *db();
+    // Opens the file as db() does, the work of it (its checks, the schema
+    // steps and that one-time rewrite) on the thread pool, so that the
+    // interface goes on meanwhile; the future throws what db() would. When
+    // the file is about to be rewritten, `rewriting` is called on this
+    // thread through its event loop (for start-up to say so). Once the
+    // future is finished, the next db() takes the connection (or throws,
+    // and the call after it tries again). Does nothing when open.
+    QFuture<void> openAside(std::function<void()> rewriting);
     bool isOpen() const { return db_ != nullptr; }
 
     // Path of the database file in the data folder.
@@ -263,10 +272,29 @@ public:
     static std::optional<QString> recordIdOf(const js::Record &record);
 
 private:
-    // Journal mode, durability and the schema steps of an opened file.
-    static void prepare(sqlite3 *db);
+    // Journal mode, durability and the schema steps of an opened file;
+    // `rewriting` is called before a step rewrites the whole file.
+    static void prepare(sqlite3 *db, const std::function<void()> &rewriting);
     static void onCreate(sqlite3 *db);
-    static void onUpgrade(sqlite3 *db, int oldVersion, int newVersion);
+    static void onUpgrade(sqlite3 *db, int oldVersion, int newVersion, const std::function<void()> &rewriting);
+    // The database and its marker in the data folder in use.
+    struct Where
+    {
+        QString path;
+        QString markerPath;
+    };
+    Where where();
+    struct Opened;
+    // The checks and schema steps of opening; touches no member, so any
+    // thread may run it.
+    static Opened openChecked(const Where &where, const std::function<void()> &rewriting);
+    // Makes an opened file this connection's.
+    void adopt(Opened opened);
+    // Waits for the open under way and takes its connection (or throws).
+    void finishOpening();
+    // Waits for the open under way and forgets it, whatever it gave.
+    void dropOpening();
+    QFuture<std::shared_ptr<Opened>> opening_;
     // A prepared statement of the open database, prepared once. sql must be a
     // string constant: its address is the cache key.
     sqlite3_stmt *statement(const char *sql);

@@ -14,6 +14,7 @@
 #include "ui/app/vamlor_app.h"
 #include "ui/kit/select_all_on_focus.h"
 #include "ui/router/router.h"
+#include "ui/screens/startup/books_rewrite_notice.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/toolkit_texts.h"
@@ -21,6 +22,10 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QPointer>
+#include <QScopeGuard>
+
+#include <memory>
 
 namespace vamlor::ui {
 
@@ -70,7 +75,28 @@ QCoro::Task<> Startup::openLocalStore()
 {
     booksProblem().reset();
     bool opening = true;
+    // Shown from when an older file starts its one-time rewrite until the
+    // file is open: the program's window does not exist yet.
+    struct Notice
+    {
+        QPointer<BooksRewriteNotice> window;
+        bool over = false;
+    };
+    auto notice = std::make_shared<Notice>();
+    const auto endNotice = [notice] {
+        notice->over = true;
+        delete notice->window.data();
+    };
+    const auto closeNotice = qScopeGuard(endNotice);
     try {
+        auto rewriting = [notice] {
+            if (notice->over || notice->window)
+                return;
+            notice->window = new BooksRewriteNotice;
+            notice->window->show();
+        };
+        co_await db::LocalDb::instance().openAside(rewriting);
+        endNotice();
         sync::Outbox::current().open();
         opening = false;
         if (const auto load = hooks().accBootstrapLoad)

@@ -3,7 +3,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include "support/version5_books.h"
 
 #include <sqlite3.h>
 
@@ -69,6 +73,23 @@ QStringList column(const QString &dir, const char *query)
     sqlite3 *db = nullptr;
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(dbPath(dir)).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, query, -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+}
+
+// The same, read as a program opening the file reads it: a journal a kill
+// left beside it is rolled back first.
+QStringList columnAsOpened(const QString &dir, const char *query)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(dbPath(dir)).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
         sqlite3_prepare_v2(db, query, -1, &stmt, nullptr) == SQLITE_OK) {
         while (sqlite3_step(stmt) == SQLITE_ROW)
             out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
@@ -200,5 +221,55 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(readAll(QDir(dir).filePath(kept.first())), QByteArray("{\"zr_device_id\":\"d\x01"));
                   }}),
     vamlor::test::CaseName());
+
+// The one-time rewrite of an older file into larger pages, killed part-way
+// again and again: after every kill the file holds every row, whole, and a
+// start left alone finishes the rewrite.
+TEST(RewriteKilled, EveryRowSurvivesAKillDuringTheRewrite)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    constexpr int kSales = 20'000;
+    vamlor::test::writeVersion5Books(dbPath(data.path()), kSales);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const char *kRows = "SELECT count(*) || ' ' || sum(length(data)) FROM local_records WHERE entity = 'sales'";
+    const QStringList before = columnAsOpened(data.path(), kRows);
+    ASSERT_EQ(before.size(), 1);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VAMLOR_DATA_DIR"), data.path());
+    env.insert(QStringLiteral("VAMLOR_API_BASE_URL"), QStringLiteral("http://127.0.0.1:9/api"));
+    // The rewrite goes through a journal beside the file while it lasts.
+    const QString journal = dbPath(data.path()) + QStringLiteral("-journal");
+    int killedDuring = 0;
+    for (int round = 0; round < 3; ++round) {
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(VAMLOR_PROGRAM), {QStringLiteral("--smoke-test")});
+        ASSERT_TRUE(program.waitForStarted(30000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(journal) && program.state() == QProcess::Running && waited.elapsed() < 60000)
+            QThread::usleep(200);
+        // Later in the rewrite at each round.
+        QThread::usleep(unsigned(round) * 40'000);
+        if (QFileInfo::exists(journal) && program.state() == QProcess::Running)
+            ++killedDuring;
+        program.kill();
+        ASSERT_TRUE(program.waitForFinished(30000));
+
+        EXPECT_EQ(columnAsOpened(data.path(), "PRAGMA integrity_check"), QStringList{"ok"}) << "round " << round;
+        EXPECT_EQ(columnAsOpened(data.path(), kRows), before) << "round " << round;
+    }
+    EXPECT_GT(killedDuring, 0) << "no kill came during the rewrite";
+
+    const ProgramRun run = runProgram(data.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+    EXPECT_EQ(columnAsOpened(data.path(), "PRAGMA page_size"), QStringList{"16384"});
+    EXPECT_EQ(columnAsOpened(data.path(), kRows), before);
+    EXPECT_EQ(columnAsOpened(data.path(), "SELECT data FROM local_records WHERE entity = 'sales' AND record_id = '777'"),
+              QStringList{vamlor::test::version5SaleRow(777)});
+}
 
 } // namespace

@@ -3,10 +3,14 @@
 
 #include "local_db_fixture.h"
 #include "sqlite_fixture.h"
+#include "support/version5_books.h"
 
 #include "core/db/db_error.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QFuture>
+#include <QThread>
 
 using namespace vamlor;
 using namespace vamlor::test;
@@ -156,43 +160,13 @@ using LocalDbOpen = LocalDbTest;
 
 const QString kOverflowPages = QStringLiteral("SELECT count(*) FROM dbstat WHERE pagetype = 'overflow'");
 
-// A row as long as a sale of several lines: longer than a 4 KB page keeps
-// in itself.
-QString longRecord(int id)
-{
-    return QStringLiteral(R"({"id":%1,"items":"%2"})").arg(id).arg(QString(900, QChar(0x0628)));
-}
-
 TEST_F(LocalDbOpen, AVersion5FileIsRewrittenInLargerPagesWithEveryRowAndItsIdentity)
 {
-    // The schema version 5 left, in the 4 KB pages it was written in; the
-    // SQL is kept here, apart from the program's steps, as that version had it.
-    for (const char *sql :
-         {"PRAGMA page_size = 4096", "PRAGMA journal_mode = WAL",
-          "CREATE TABLE local_records (entity TEXT NOT NULL, record_id TEXT NOT NULL, pharmacy_id TEXT,"
-          " data TEXT NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY (entity, record_id)) WITHOUT ROWID",
-          "CREATE TABLE sync_outbox (id TEXT PRIMARY KEY, method TEXT NOT NULL, path TEXT NOT NULL, body TEXT,"
-          " token TEXT, description TEXT, queued_at INTEGER NOT NULL, pharmacy_id TEXT,"
-          " auth_failed INTEGER NOT NULL DEFAULT 0)",
-          "CREATE TABLE api_cache (cache_key TEXT PRIMARY KEY, data TEXT NOT NULL, cached_at INTEGER NOT NULL)",
-          "CREATE TABLE damaged_rows (source TEXT NOT NULL, entity TEXT NOT NULL, record_id TEXT,"
-          " position INTEGER, data TEXT, set_aside_at INTEGER NOT NULL)",
-          "CREATE TABLE local_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
-          "INSERT INTO local_meta (key, value) VALUES ('db_id', 'feedfacefeedfacefeedfacefeedface')",
-          "CREATE TABLE upload_marks (made INTEGER PRIMARY KEY, entity TEXT NOT NULL, record_id TEXT NOT NULL,"
-          " pharmacy_id TEXT, base TEXT, deleted INTEGER NOT NULL DEFAULT 0, held INTEGER NOT NULL DEFAULT 0)",
-          "CREATE TABLE pending_writes (seq INTEGER PRIMARY KEY, writes BLOB NOT NULL)",
-          "INSERT INTO upload_marks VALUES (3, 'zr_acc_sales', '1', '7', NULL, 0, 0)",
-          "INSERT INTO api_cache VALUES ('zr_acc_settings', '{\"currency\":\"ل.س\"}', 5)",
-          "PRAGMA user_version = 5"})
-        execSql(dbPath(), QString::fromUtf8(sql));
+    writeVersion5Books(dbPath(), 40);
+    ASSERT_FALSE(HasFatalFailure());
     QStringList expected;
-    for (int i = 1; i <= 40; ++i) {
-        execSql(dbPath(), QStringLiteral("INSERT INTO local_records VALUES ('sales', '%1', '7', '%2', %1)")
-                              .arg(i)
-                              .arg(longRecord(i)));
-        expected.append(longRecord(i));
-    }
+    for (int i = 1; i <= 40; ++i)
+        expected.append(version5SaleRow(i));
     ASSERT_EQ(queryColumn(dbPath(), QStringLiteral("PRAGMA page_size")), QStringList{"4096"});
     ASSERT_NE(queryColumn(dbPath(), kOverflowPages), QStringList{"0"});
 
@@ -223,7 +197,7 @@ TEST_F(LocalDbOpen, ANewFileKeepsRowsOfSeveralKilobytesInTheirPages)
 {
     js::List rows;
     for (int i = 1; i <= 40; ++i)
-        rows.append(json(longRecord(i).toUtf8().constData()));
+        rows.append(json(version5SaleRow(i).toUtf8().constData()));
     localDb().upsertRecords(QStringLiteral("sales"), rows);
     localDb().settleWithin(QDeadlineTimer(QDeadlineTimer::Forever));
     sqlite3 *handle = localDb().db();
@@ -266,6 +240,85 @@ TEST_F(LocalDbOpen, QueueingOpensTheDatabaseAndTheOutboxFirst)
     EXPECT_TRUE(QFileInfo::exists(dbPath()));
     ASSERT_EQ(outbox().count(), 1);
     EXPECT_EQ(outbox().queue().at(0).value(QLatin1StringView("id")).toString(), id);
+}
+
+} // namespace
+
+namespace {
+
+enum class Found { Nothing, Version5File, CurrentFile };
+
+struct AsideCase
+{
+    const char *name;
+    Found found;
+    bool takenByDbAtOnce; // db() called while the open is still under way
+    bool toldOfRewrite;
+};
+
+class OpenAside : public LocalDbTest, public ::testing::WithParamInterface<AsideCase>
+{
+};
+
+TEST_P(OpenAside, OpensOffThisThreadAndSaysWhenTheFileIsRewritten)
+{
+    const AsideCase &c = GetParam();
+    if (c.found == Found::Version5File) {
+        writeVersion5Books(dbPath(), 40);
+        ASSERT_FALSE(HasFatalFailure());
+    } else if (c.found == Found::CurrentFile) {
+        localDb().replaceEntity(QStringLiteral("sales"), jsonList(R"([{"id":1},{"id":2}])"));
+        resetServices();
+    }
+    const Qt::HANDLE thisThread = QThread::currentThreadId();
+    int told = 0;
+    Qt::HANDLE toldOn = nullptr;
+    QFuture<void> opening = localDb().openAside([&] {
+        ++told;
+        toldOn = QThread::currentThreadId();
+    });
+    if (!c.takenByDbAtOnce) {
+        while (!opening.isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_FALSE(localDb().isOpen()) << "taken on by the next call only";
+    }
+    sqlite3 *handle = localDb().db();
+    ASSERT_TRUE(localDb().isOpen());
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(told, c.toldOfRewrite ? 1 : 0);
+    if (told)
+        EXPECT_EQ(toldOn, thisThread) << "told on the thread that asked";
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("PRAGMA page_size")), QStringList{"16384"});
+    EXPECT_EQ(queryColumn(handle, QStringLiteral("PRAGMA user_version")),
+              QStringList{QString::number(db::LocalDb::kSchemaVersion)});
+    const qsizetype rows = c.found == Found::Version5File ? 40 : c.found == Found::CurrentFile ? 2 : 0;
+    EXPECT_EQ(localDb().loadEntityOrdered(QStringLiteral("sales")).size(), rows);
+    // Asked again once open: nothing more happens.
+    EXPECT_TRUE(localDb().openAside({}).isFinished());
+    EXPECT_EQ(localDb().db(), handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalDb, OpenAside,
+                         ::testing::Values(AsideCase{"new_file", Found::Nothing, false, false},
+                                           AsideCase{"current_file", Found::CurrentFile, false, false},
+                                           AsideCase{"version_5_file", Found::Version5File, false, true},
+                                           AsideCase{"version_5_file_taken_at_once", Found::Version5File, true,
+                                                     true}),
+                         vamlor::test::CaseName());
+
+TEST_F(LocalDbOpen, AFailedOpenAsideThrowsAndTheNextOpenTriesAgain)
+{
+    ASSERT_TRUE(QDir().mkpath(dbPath()));
+    QFuture<void> failing = localDb().openAside({});
+    EXPECT_THROW(failing.waitForFinished(), db::DbError);
+    EXPECT_FALSE(localDb().isOpen());
+
+    ASSERT_TRUE(QDir(dbPath()).removeRecursively());
+    QFuture<void> again = localDb().openAside({});
+    again.waitForFinished();
+    EXPECT_NE(localDb().db(), nullptr);
+    EXPECT_TRUE(localDb().isOpen());
 }
 
 } // namespace

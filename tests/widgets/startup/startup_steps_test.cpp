@@ -7,8 +7,14 @@
 #include "ui/app/console_log.h"
 #include "ui/app/startup.h"
 #include "ui/app/toolkit_error_handler.h"
+#include "ui/screens/startup/books_rewrite_notice.h"
 
+#include "support/version5_books.h"
+
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
+#include <QLabel>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -216,6 +222,71 @@ TEST_F(StartupSteps, BooksShortOfTheirCutLogOpenTheBooksPage)
     EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
     EXPECT_EQ(QFileInfo(kept + QStringLiteral("-wal")).size(), 32);
     EXPECT_FALSE(QFileInfo::exists(dbPath));
+    sync::OutboxStore::resetForTests();
+}
+
+// Notes the texts of the rewrite notice each time it is shown.
+class NoticeWatch : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("booksRewriteNotice")) {
+            for (const QLabel *label : watched->findChildren<QLabel *>())
+                shown.append(label->text());
+        }
+        return false;
+    }
+    QStringList shown;
+};
+
+// An older file rewritten once at its first start: the rewrite runs while
+// the event loop goes on, a window says so while it lasts, and the books
+// open whole afterwards.
+TEST_F(StartupSteps, AnOlderFileIsRewrittenWhileANoticeSaysSo)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    platform::DataFolder::setOverride(folder.path());
+    test::writeVersion5Books(QDir(folder.path()).filePath(QStringLiteral("vamlor_local.db")), 300);
+    ASSERT_FALSE(HasFatalFailure());
+    Startup::hooks().accBootstrapLoad = &countingLoad;
+    NoticeWatch watch;
+    qApp->installEventFilter(&watch);
+
+    QCoro::waitFor(Startup::openLocalStore());
+    qApp->removeEventFilter(&watch);
+
+    EXPECT_FALSE(Startup::booksProblem().has_value());
+    EXPECT_EQ(g_storeLoads, 1);
+    EXPECT_TRUE(watch.shown.contains(BooksRewriteNotice::text())) << watch.shown.join(QLatin1Char('|')).toStdString();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->objectName() == QLatin1String("booksRewriteNotice") && window->isVisible());
+    db::LocalDb &local = db::LocalDb::instance();
+    EXPECT_EQ(local.loadEntityOrdered(QStringLiteral("sales")).size(), 300);
+    sqlite3_stmt *stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(local.db(), "PRAGMA page_size", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 16384);
+    sqlite3_finalize(stmt);
+    sync::OutboxStore::resetForTests();
+}
+
+// A file already in its current form opens without the notice.
+TEST_F(StartupSteps, ACurrentFileOpensWithoutTheNotice)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    platform::DataFolder::setOverride(folder.path());
+    Startup::hooks().accBootstrapLoad = &countingLoad;
+    NoticeWatch watch;
+    qApp->installEventFilter(&watch);
+
+    QCoro::waitFor(Startup::openLocalStore());
+    qApp->removeEventFilter(&watch);
+
+    EXPECT_FALSE(Startup::booksProblem().has_value());
+    EXPECT_TRUE(watch.shown.isEmpty());
     sync::OutboxStore::resetForTests();
 }
 
