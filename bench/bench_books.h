@@ -19,6 +19,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <benchmark/benchmark.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,6 +148,17 @@ inline AccountingDB &openRealBooks(int sales, bool restart = false)
         startStore(dir->path());
     }
     return AccountingDB::instance();
+}
+
+// The first call of `work` on books just opened, timed on its own: it
+// builds what the later calls find ready (lookups, indexes), as a page's
+// first view after start-up does. Kept as the counter first_ms.
+template <class Work>
+void timeFirstCall(benchmark::State &state, Work &&work)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    state.counters["first_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // The middle of the measured times.

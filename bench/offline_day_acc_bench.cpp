@@ -24,21 +24,8 @@
 // openings pay for that work's heap and the two states cannot be compared.
 // The data folder lives under VAMLOR_BENCH_DIR, else the current folder.
 
-#include "bench_books.h"
 #include "bench_main.h"
-
-#include "acc/acc_bootstrap.h"
-#include "acc/local_acc_persistence.h"
-#include "cloud_sim.h"
-#include "core/api/api_client.h"
-#include "core/auth/pharmacy_auth.h"
-#include "core/platform/connectivity.h"
-#include "core/security/device_identity.h"
-#include "core/settings/local_prefs.h"
-#include "core/sync/outbox.h"
-#include "core/sync/outbox_store.h"
-#include "core/sync/sync_engine.h"
-#include "fresh_books.h"
+#include "signed_in_stand_in.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -55,23 +42,12 @@ namespace {
 using namespace vamlor;
 using acc::AccountingDB;
 
-class AlwaysOnline final : public platform::Connectivity
-{
-public:
-    QStringList current() const override { return {QStringLiteral("ethernet")}; }
-};
+using bench::persistence;
+using bench::store;
 
-AccountingDB &store() { return AccountingDB::instance(); }
-acc::LocalAccPersistence &persistence() { return acc::AccBootstrap::persistence(); }
-
-// What the event loop does after an action before the next one: at least
-// one turn (the kept writes of the last operation reach their tables there),
-// then until the upload pass and the outbox are through.
 void settleEvents()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    for (int i = 0; i < 1000 && (persistence().uploadPending() || sync::SyncEngine::instance().isDraining()); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench::settleUploads();
 }
 
 // The time this thread has waited in the run queue for a core, in
@@ -186,22 +162,10 @@ std::pair<OpenTime, OpenTime> openings(const QString &backlog, const QString &cl
 void BM_OpenOnce(benchmark::State &state)
 {
     for (auto _ : state) {
-        platform::DataFolder::setOverride(qEnvironmentVariable(kOpenFolderVar));
-        db::LocalDb::resetForTests();
-        sync::OutboxStore::resetForTests();
-        settings::LocalPrefs::resetForTests();
-        security::DeviceIdentity::resetForTests();
-        api::ApiClient client{api::ApiClient::instance().wiring()};
-        api::ApiClient::setInstance(&client);
-        AlwaysOnline online;
-        sync::SyncEngine engine;
-        engine.setConnectivity(&online);
-        sync::SyncEngine::setInstance(&engine);
-        auth::PharmacyAuth auth;
-        auth::PharmacyAuth::setInstance(&auth);
+        bench::ProgramServices services(qEnvironmentVariable(kOpenFolderVar));
         // Signed in as the day left it; without the session the upload
         // marks would be read and nothing bound to them.
-        if (QCoro::waitFor(auth.restoreSession())) {
+        if (QCoro::waitFor(services.auth().restoreSession())) {
             const OpenTime t = openStore();
             state.counters["open_ms"] = t.ms;
             std::printf("open_ms %f %f\n", t.ms, t.ownMs);
@@ -209,10 +173,6 @@ void BM_OpenOnce(benchmark::State &state)
         } else {
             state.SkipWithError("the session was not restored");
         }
-        bench::endBooks();
-        auth::PharmacyAuth::setInstance(nullptr);
-        sync::SyncEngine::setInstance(nullptr);
-        api::ApiClient::setInstance(nullptr);
     }
 }
 
@@ -224,46 +184,13 @@ void BM_OfflineDay(benchmark::State &state)
 {
     const int sales = int(state.range(0));
     for (auto _ : state) {
-        QTemporaryDir dir(QDir(qEnvironmentVariable("VAMLOR_BENCH_DIR", QDir::currentPath()))
-                              .filePath(QStringLiteral("offline-day-XXXXXX")));
-        cloudsim::CloudSim sim;
-        sim.start(0);
-        qputenv("VAMLOR_API_BASE_URL", sim.baseUrl().toUtf8());
-        platform::DataFolder::setOverride(dir.path());
-        db::LocalDb::resetForTests();
-        sync::OutboxStore::resetForTests();
-        settings::LocalPrefs::resetForTests();
-        security::DeviceIdentity::resetForTests();
-        api::ApiClient client{api::ApiClient::instance().wiring()};
-        api::ApiClient::setInstance(&client);
-        AlwaysOnline online;
-        sync::SyncEngine engine;
-        engine.setConnectivity(&online);
-        sync::SyncEngine::setInstance(&engine);
-        auth::PharmacyAuth auth;
-        auth::PharmacyAuth::setInstance(&auth);
-        sim.addPharmacy(QStringLiteral("bench"), QStringLiteral("secret123"));
-        sync::Outbox::current().open();
-        QCoro::waitFor(acc::AccBootstrap::load());
-        QCoro::waitFor(auth.login(QStringLiteral("bench"), QStringLiteral("secret123")));
-        QCoro::waitFor(acc::AccBootstrap::syncSession());
-        QCoro::waitFor(store().pullChanges());
-        settleEvents();
-
-        QStringList stockIds;
-        for (int i = 0; i < 200; ++i) {
-            js::Record item = bench::stockItem(i);
-            item.insert(QStringLiteral("pharmacyId"), store().pharmacyId);
-            stockIds.append(js::jsStr(store().addStockItem(item)->value(QStringLiteral("id"))));
-        }
-        QCoro::waitFor(persistence().flush());
-        settleEvents();
-
+        bench::SignedInStandIn standIn(QStringLiteral("offline-day-XXXXXX"));
+        cloudsim::CloudSim &sim = standIn.sim;
+        const QTemporaryDir &dir = standIn.dir;
         sim.setOffline(true);
         std::vector<double> ms;
         for (int n = 0; n < sales; ++n) {
-            js::Record sale = bench::walkInSale(stockIds, n);
-            sale.insert(QStringLiteral("pharmacyId"), store().pharmacyId);
+            const js::Record sale = standIn.saleOf(n);
             QElapsedTimer t;
             t.start();
             if (!store().addSale(sale).isOk())
@@ -311,15 +238,6 @@ void BM_OfflineDay(benchmark::State &state)
         QDir(clean).removeRecursively();
         openStore();
         state.counters["open_ratio"] = state.counters["open_backlog_ms"] / state.counters["open_clean_ms"];
-
-        bench::endBooks();
-        auth::PharmacyAuth::setInstance(nullptr);
-        sync::SyncEngine::setInstance(nullptr);
-        api::ApiClient::setInstance(nullptr);
-        db::LocalDb::resetForTests();
-        sync::OutboxStore::resetForTests();
-        settings::LocalPrefs::resetForTests();
-        sim.stop();
     }
 }
 BENCHMARK(BM_OfflineDay)->Arg(300)->Arg(3000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -13,21 +13,8 @@
 // Goal: ui_flushes online no more than offline, and no more than sale_flushes.
 // The data folder lives under VAMLOR_BENCH_DIR, else the current folder.
 
-#include "bench_books.h"
 #include "bench_main.h"
-
-#include "acc/acc_bootstrap.h"
-#include "acc/local_acc_persistence.h"
-#include "cloud_sim.h"
-#include "core/api/api_client.h"
-#include "core/auth/pharmacy_auth.h"
-#include "core/platform/connectivity.h"
-#include "core/security/device_identity.h"
-#include "core/settings/local_prefs.h"
-#include "core/sync/outbox.h"
-#include "core/sync/outbox_store.h"
-#include "core/sync/sync_engine.h"
-#include "fresh_books.h"
+#include "signed_in_stand_in.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -68,24 +55,13 @@ extern "C" int fdatasync(int fd)
 namespace {
 
 using namespace vamlor;
-using acc::AccountingDB;
-
-class AlwaysOnline final : public platform::Connectivity
-{
-public:
-    QStringList current() const override { return {QStringLiteral("ethernet")}; }
-};
-
-AccountingDB &store() { return AccountingDB::instance(); }
-acc::LocalAccPersistence &persistence() { return acc::AccBootstrap::persistence(); }
+using bench::SignedInStandIn;
 
 // The event loop after a sale: its kept writes applied, its upload pass and
 // the outbox through, and the work handed to other threads ended.
 void settleEvents()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    for (int i = 0; i < 1000 && (persistence().uploadPending() || sync::SyncEngine::instance().isDraining()); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench::settleUploads();
     QThreadPool::globalInstance()->waitForDone(5000);
     sync::OutboxStore::instance().waitForFiles();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -95,46 +71,12 @@ void BM_SaleFlushes(benchmark::State &state)
 {
     const bool online = state.range(0) == 1;
     g_uiThread = ::gettid();
-    QTemporaryDir dir(QDir(qEnvironmentVariable("VAMLOR_BENCH_DIR", QDir::currentPath()))
-                          .filePath(QStringLiteral("sale-flushes-XXXXXX")));
-    cloudsim::CloudSim sim;
-    sim.start(0);
-    qputenv("VAMLOR_API_BASE_URL", sim.baseUrl().toUtf8());
-    platform::DataFolder::setOverride(dir.path());
-    db::LocalDb::resetForTests();
-    sync::OutboxStore::resetForTests();
-    settings::LocalPrefs::resetForTests();
-    security::DeviceIdentity::resetForTests();
-    api::ApiClient client{api::ApiClient::instance().wiring()};
-    api::ApiClient::setInstance(&client);
-    AlwaysOnline always;
-    sync::SyncEngine engine;
-    engine.setConnectivity(&always);
-    sync::SyncEngine::setInstance(&engine);
-    auth::PharmacyAuth auth;
-    auth::PharmacyAuth::setInstance(&auth);
-    sim.addPharmacy(QStringLiteral("bench"), QStringLiteral("secret123"));
-    sync::Outbox::current().open();
-    QCoro::waitFor(acc::AccBootstrap::load());
-    QCoro::waitFor(auth.login(QStringLiteral("bench"), QStringLiteral("secret123")));
-    QCoro::waitFor(acc::AccBootstrap::syncSession());
-    QCoro::waitFor(store().pullChanges());
+    SignedInStandIn standIn(QStringLiteral("sale-flushes-XXXXXX"));
     settleEvents();
-
-    QStringList stockIds;
-    for (int i = 0; i < 200; ++i) {
-        js::Record item = bench::stockItem(i);
-        item.insert(QStringLiteral("pharmacyId"), store().pharmacyId);
-        stockIds.append(js::jsStr(store().addStockItem(item)->value(QStringLiteral("id"))));
-    }
-    QCoro::waitFor(persistence().flush());
-    settleEvents();
-    sim.setOffline(!online);
-
+    standIn.sim.setOffline(!online);
     const auto sell = [&](qint64 n) {
-        js::Record sale = bench::walkInSale(stockIds, n);
-        sale.insert(QStringLiteral("pharmacyId"), store().pharmacyId);
-        return store().addSale(sale).isOk();
+        const js::Record sale = standIn.saleOf(n);
+        return bench::store().addSale(sale).isOk();
     };
     // The first sales take the collections' sync baselines: start-up work.
     for (qint64 n = 0; n < 3; ++n) {
@@ -163,15 +105,6 @@ void BM_SaleFlushes(benchmark::State &state)
     state.counters["aside_flushes"] = asideFlushes / count;
     state.counters["sale_ms"] = bench::median(ms);
     state.counters["queued"] = double(sync::OutboxStore::instance().count());
-
-    bench::endBooks();
-    auth::PharmacyAuth::setInstance(nullptr);
-    sync::SyncEngine::setInstance(nullptr);
-    api::ApiClient::setInstance(nullptr);
-    db::LocalDb::resetForTests();
-    sync::OutboxStore::resetForTests();
-    settings::LocalPrefs::resetForTests();
-    sim.stop();
 }
 BENCHMARK(BM_SaleFlushes)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,21 +1,22 @@
-// What the sales documents' pages cost as the books grow, beside the same on
-// small books (2,000 sales) and large ones (100,000 sales, 20,000 returns):
+// What the sales documents' pages cost on the realistic books
+// (real_books.h): 2,000 sales (small) or 100,000 (large), the store just
+// opened as the program opens it:
 //   SalesListFirstPage  the first page of the sales list with a one-day
-//                       filter (the page opens on today);
+//                       filter (the page opens on today: the books' last
+//                       day of trade);
 //   ReturnableMap       what each line of a 30-line sale may still give back,
 //                       over the returns made against it (as the returns page
-//                       builds its rows).
+//                       builds its rows). The books hold no returns: the
+//                       sale and 60 returns against it are made through the
+//                       store first.
+// first_ms is the first call on the books just opened.
 
 #include "bench_main.h"
 
-#include "acc/accounting_db.h"
+#include "bench_books.h"
 #include "core/js/js_values.h"
 #include "models/returns/returnable_qty.h"
 #include "models/sales/sales_list_model.h"
-#include "fresh_books.h"
-
-#include <QCoreApplication>
-#include <QDateTime>
 
 #include <benchmark/benchmark.h>
 
@@ -23,82 +24,16 @@ namespace {
 
 using namespace vamlor;
 using acc::AccountingDB;
+using bench::kPid;
 using namespace Qt::StringLiterals;
 
-constexpr qint64 kPid = 7;
-const QString kBusySale = u"slBUSY"_s;
-
-js::Record line(int i, bool withPosition)
-{
-    js::Record l;
-    l.insert("stockId"_L1, QString(u"st"_s + QString::number(i % 12))); // repeated items
-    l.insert("name"_L1, QString(u"Item "_s + QString::number(i % 12)));
-    l.insert("qty"_L1, 5);
-    if (i % 3 == 0)
-        l.insert("unit"_L1, u"loose"_s);
-    l.insert("unitPrice"_L1, 100);
-    l.insert("lineTotal"_L1, 450);
-    if (withPosition)
-        l.insert("saleLine"_L1, i);
-    return l;
-}
-
-// Sales newest first, one every 15 minutes back from now; every 50th return
-// goes against the busy sale (half of them without line positions).
-void loadBooks(int sales)
-{
-    AccountingDB &db = bench::freshBooks();
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    js::List list;
-    js::List busyLines;
-    for (int i = 0; i < 30; ++i)
-        busyLines.append(line(i, false));
-    for (int i = 0; i < sales; ++i) {
-        js::Record s;
-        s.insert("id"_L1, i == 0 ? kBusySale : QString(u"sl"_s + QString::number(i)));
-        s.insert("pharmacyId"_L1, kPid);
-        s.insert("invoiceNo"_L1, QString(u"INV-"_s + QString::number(sales - i)));
-        s.insert("date"_L1, QDateTime::fromMSecsSinceEpoch(now - qint64(i) * 15 * 60 * 1000, Qt::UTC)
-                                .toString(Qt::ISODateWithMs));
-        s.insert("customerName"_L1, u"عميل نقدي"_s);
-        s.insert("paymentMethod"_L1, i % 4 == 0 ? u"بطاقة"_s : u"نقدي"_s);
-        s.insert("totalAmount"_L1, 450);
-        s.insert("paidAmount"_L1, 450);
-        js::List items;
-        if (i == 0)
-            items = busyLines;
-        else
-            items.append(line(i, false));
-        s.insert("items"_L1, items);
-        list.append(s);
-    }
-    db.accLoadLocal(AccountingDB::kSales(), list);
-
-    js::List returns;
-    const int count = sales / 5;
-    for (int i = 0; i < count; ++i) {
-        js::Record r;
-        r.insert("id"_L1, QString(u"rs"_s + QString::number(i)));
-        r.insert("pharmacyId"_L1, kPid);
-        const bool busy = i % 50 == 0;
-        r.insert("saleId"_L1, busy ? kBusySale : QString(u"sl"_s + QString::number(1 + i % (sales - 1))));
-        js::List items;
-        items.append(line(busy ? (i / 50) % 30 : 0, busy && i % 100 == 0));
-        js::Record first = items.first().toMap();
-        first.insert("qty"_L1, 1);
-        items[0] = first;
-        r.insert("items"_L1, items);
-        r.insert("totalAmount"_L1, 90);
-        returns.append(r);
-    }
-    db.accLoadLocal(AccountingDB::kSalesReturns(), returns);
-}
+int salesOf(const benchmark::State &state) { return state.range(0) == 0 ? 2'000 : 100'000; }
 
 void SalesListFirstPage(benchmark::State &state)
 {
-    loadBooks(int(state.range(0)));
+    bench::openRealBooks(salesOf(state), true);
     models::SalesListModel model{js::Value(kPid)};
-    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    const QString today = bench::realBooksEnd().toString(u"yyyy-MM-dd"_s);
     model.setFrom(today);
     model.setTo(today);
     js::Record params;
@@ -106,29 +41,71 @@ void SalesListFirstPage(benchmark::State &state)
     params.insert("page"_L1, 1);
     params.insert("per_page"_L1, 20);
     qint64 total = 0;
-    for (auto _ : state) {
+    const auto fetch = [&] {
         const models::ListPage page = model.fetchPage(params);
         total = page.total;
         benchmark::DoNotOptimize(page.items.size());
-    }
+    };
+    bench::timeFirstCall(state, fetch);
+    for (auto _ : state)
+        fetch();
     state.counters["today"] = double(total);
 }
-BENCHMARK(SalesListFirstPage)->Arg(2'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SalesListFirstPage)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMillisecond);
+
+// A walk-in sale of 30 lines, and returns of one pack of its lines in turn.
+js::Value busySaleWithReturns(AccountingDB &store, int returns)
+{
+    const QStringList stockIds = bench::stockIdsOfStore();
+    js::Record sale = bench::counterSale(stockIds, 2, store.nextInvoiceNumber(kPid));
+    js::List lines;
+    double total = 0;
+    for (int k = 0; k < 30; ++k) {
+        js::Record line = bench::counterSale(stockIds, 4 * k + 2, QString()).value("items"_L1).toArray().at(0).toMap();
+        line.insert("qty"_L1, 5);
+        line.insert("lineTotal"_L1, 5 * js::pf(line.value("unitPrice"_L1)));
+        total += js::pf(line.value("lineTotal"_L1));
+        lines.append(line);
+    }
+    sale.insert("items"_L1, lines);
+    sale.insert("totalAmount"_L1, total);
+    sale.insert("paidAmount"_L1, total);
+    const acc::OpResult<js::Record> sold = store.addSale(sale);
+    if (!sold.isOk())
+        qFatal("the busy sale was refused");
+    const js::Value id = sold.value().value("id"_L1);
+    for (int r = 0; r < returns; ++r) {
+        js::Record line = lines.at(r % 30).toMap();
+        line.insert("qty"_L1, 1);
+        line.insert("lineTotal"_L1, line.value("unitPrice"_L1));
+        js::Record ret;
+        ret.insert("pharmacyId"_L1, kPid);
+        ret.insert("saleId"_L1, id);
+        ret.insert("items"_L1, js::List{line});
+        ret.insert("totalAmount"_L1, line.value("unitPrice"_L1));
+        store.addSalesReturn(ret);
+    }
+    return id;
+}
 
 void ReturnableMap(benchmark::State &state)
 {
-    loadBooks(int(state.range(0)));
-    const js::Record sale = *AccountingDB::instance().findById(AccountingDB::kSales(), js::Value(kBusySale));
+    AccountingDB &store = bench::openRealBooks(salesOf(state), true);
+    const js::Value busy = busySaleWithReturns(store, 60);
+    const js::Record sale = *store.findById(AccountingDB::kSales(), busy);
     int returns = 0;
-    for (auto _ : state) {
-        const js::List mine = models::ReturnableQty::returnsOfSale(js::Value(kPid), js::Value(kBusySale));
+    const auto remaining = [&] {
+        const js::List mine = models::ReturnableQty::returnsOfSale(js::Value(kPid), busy);
         const QList<double> left = models::ReturnableQty::remaining(sale, mine);
         returns = int(mine.size());
         benchmark::DoNotOptimize(left.size());
-    }
+    };
+    bench::timeFirstCall(state, remaining);
+    for (auto _ : state)
+        remaining();
     state.counters["returns"] = returns;
 }
-BENCHMARK(ReturnableMap)->Arg(2'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReturnableMap)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
