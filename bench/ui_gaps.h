@@ -3,10 +3,10 @@
 // How long the interface thread went without returning to its event loop:
 // a timer asks to run every millisecond, and the longest wait between two of
 // its runs is the longest step any work took on that thread. With
-// VAMLOR_GAPS set, each step over 50 ms is printed with the steady-clock
-// time it ended, to be matched with what ran then, and how it was spent:
-// running on a core, waiting for one (a machine busy with other work), or
-// neither (blocked: the disk, a lock).
+// VAMLOR_GAPS set, each step over 50 ms (or over VAMLOR_GAPS milliseconds)
+// is printed with the steady-clock time it ended, to be matched with what
+// ran then, and how it was spent: running on a core, waiting for one (a
+// machine busy with other work), or neither (blocked: the disk, a lock).
 
 #include <QTimer>
 
@@ -57,15 +57,14 @@ private:
             longestMs_ = gap;
         const Sched sched = UiGaps::sched();
         longestRunningMs_ = std::max(longestRunningMs_, double(sched.runNs - lastSched_.runNs) / 1e6);
-        if (gap > 50) {
+        if (gap > 50)
             ++over50_;
-            if (gapsPrinted()) {
-                const double runMs = double(sched.runNs - lastSched_.runNs) / 1e6;
-                const double queuedMs = double(sched.queuedNs - lastSched_.queuedNs) / 1e6;
-                fprintf(stderr, "GAP %.1f ms end=%.6f running %.1f waiting for a core %.1f blocked %.1f\n", gap,
-                        std::chrono::duration<double>(now.time_since_epoch()).count(), runMs, queuedMs,
-                        gap - runMs - queuedMs);
-            }
+        if (gap > printedFromMs()) {
+            const double runMs = double(sched.runNs - lastSched_.runNs) / 1e6;
+            const double queuedMs = double(sched.queuedNs - lastSched_.queuedNs) / 1e6;
+            fprintf(stderr, "GAP %.1f ms end=%.6f running %.1f waiting for a core %.1f blocked %.1f\n", gap,
+                    std::chrono::duration<double>(now.time_since_epoch()).count(), runMs, queuedMs,
+                    gap - runMs - queuedMs);
         }
         last_ = now;
         lastSched_ = sched;
@@ -96,6 +95,17 @@ private:
     {
         static const bool printed = qEnvironmentVariableIsSet("VAMLOR_GAPS");
         return printed;
+    }
+    // VAMLOR_GAPS=<ms> prints the steps over that many milliseconds instead.
+    static double printedFromMs()
+    {
+        static const double from = [] {
+            if (!gapsPrinted())
+                return 1e300;
+            const int ms = qEnvironmentVariableIntValue("VAMLOR_GAPS");
+            return ms > 0 ? double(ms) : 50.0;
+        }();
+        return from;
     }
 
     QTimer timer_;

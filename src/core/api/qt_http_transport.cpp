@@ -9,6 +9,11 @@
 
 #include <QCoro/QCoroNetworkReply>
 
+#include <QPointer>
+#include <QThread>
+
+#include <deque>
+
 namespace vamlor::api {
 namespace {
 
@@ -29,6 +34,59 @@ bool isSuccess(const QNetworkReply *reply)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     return status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
 }
+
+// Replies to abort, one per turn of the event loop. Aborting a reply
+// finishes it there and then: its coroutine and the work after it run inside
+// the abort. A download given up ends all its requests at once (their limits
+// run out together, and one given up stops the others), and aborted in one
+// go they held the interface for one long step.
+class AbortQueue : public QObject
+{
+public:
+    // The queue of the application's thread; none on other threads.
+    static AbortQueue *here()
+    {
+        static QPointer<AbortQueue> queue;
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread())
+            return nullptr;
+        if (!queue)
+            queue = new AbortQueue(app);
+        return queue;
+    }
+
+    void push(QNetworkReply *reply)
+    {
+        pending_.emplace_back(reply);
+        if (!timer_.isActive())
+            timer_.start();
+    }
+
+private:
+    explicit AbortQueue(QObject *parent) : QObject(parent)
+    {
+        // A zero timer: each time the event loop has nothing else waiting.
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, [this] { abortNext(); });
+    }
+
+    void abortNext()
+    {
+        while (!pending_.empty()) {
+            const QPointer<QNetworkReply> reply = pending_.front();
+            pending_.pop_front();
+            if (reply && reply->isRunning()) {
+                reply->abort();
+                break;
+            }
+        }
+        if (pending_.empty())
+            timer_.stop();
+    }
+
+    std::deque<QPointer<QNetworkReply>> pending_;
+    QTimer timer_;
+};
 
 struct LaterDeleter {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
@@ -124,7 +182,10 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request)
     const auto abortFor = [&reason, raw](AbortReason why) {
         if (reason == AbortReason::None)
             reason = why;
-        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        if (AbortQueue *queue = AbortQueue::here())
+            queue->push(raw);
+        else
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
     };
     QTimer connectTimer;
     QTimer receiveTimer;
