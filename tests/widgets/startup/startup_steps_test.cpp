@@ -290,6 +290,17 @@ TEST_F(StartupSteps, ACurrentFileOpensWithoutTheNotice)
     sync::OutboxStore::resetForTests();
 }
 
+// The only window while the rewrite runs: closing it would end the program
+// part-way, so it stays.
+TEST_F(StartupSteps, TheRewriteNoticeCannotBeClosed)
+{
+    BooksRewriteNotice notice;
+    notice.show();
+    EXPECT_FALSE(notice.close());
+    EXPECT_TRUE(notice.isVisible());
+    EXPECT_EQ(notice.label()->text(), BooksRewriteNotice::text());
+}
+
 Q_LOGGING_CATEGORY(lcFakeToolkit, "qt.fake.widgets")
 
 TEST_F(StartupSteps, OnlyTheToolkitsOwnErrorsGetThePrefixedLine)

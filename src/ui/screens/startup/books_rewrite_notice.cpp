@@ -5,6 +5,7 @@
 #include "ui/screens/auth/busy_spinner.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -38,6 +39,11 @@ BooksRewriteNotice::BooksRewriteNotice(QWidget *parent) : QWidget(parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new AuthShell(column, 420));
     resize(px(640), px(440));
+}
+
+void BooksRewriteNotice::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
 }
 
 QString BooksRewriteNotice::text()

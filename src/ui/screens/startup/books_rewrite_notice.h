@@ -19,6 +19,11 @@ public:
     static QString text();
     QLabel *label() const { return label_; }
 
+protected:
+    // Stays until the rewrite ends: closed, it would be the last window and
+    // end the program part-way through.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     QLabel *label_;
 };
