@@ -12,9 +12,10 @@
 //
 // Knobs for the longer campaign (scripts/crash-campaign): VAMLOR_CRASH_KILLS
 // (kills per mode, default 6) and VAMLOR_CRASH_SEED. Each mode prints one
-// "CRASH SUMMARY" line. VAMLOR_CRASH_KEEP names a folder that receives, for
-// the first round whose checks fail, a copy of the data folder, the children's
-// lines and warnings, and the stand-in server's request log.
+// "CRASH SUMMARY" line. VAMLOR_CRASH_KEEP names a folder that receives, in a
+// folder per mode, the children's lines and warnings and, for the first round
+// whose checks fail, a copy of the data folder and the stand-in server's
+// request log.
 
 #include "acc/fresh_books.h"
 #include "acc/acc_bootstrap.h"
@@ -180,6 +181,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
+        if (const QString keep = qEnvironmentVariable("VAMLOR_CRASH_KEEP"); !keep.isEmpty()) {
+            keep_ = QDir(keep).filePath(GetParam());
+            ASSERT_TRUE(QDir().mkpath(keep_));
+        }
         platform::DataFolder::setOverride(dir_.path());
         security::setSecretHashIterationsForTests(1000);
         if (online()) {
@@ -460,7 +465,7 @@ protected:
     int unreported_ = 0;
     bool synced_ = false;
     Figures figures_;
-    const QString keep_ = qEnvironmentVariable("VAMLOR_CRASH_KEEP");
+    QString keep_; // the mode's folder under VAMLOR_CRASH_KEEP, none when unset
     bool kept_ = false;
 };
 
