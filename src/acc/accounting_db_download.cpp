@@ -269,7 +269,8 @@ StoreSync::prepareDownload(const QString &pt, const Collection &local, const QHa
 }
 
 QCoro::Task<std::optional<QString>> StoreSync::putInPlace(QString key, Value pid,
-                                                             std::shared_ptr<DownloadedRecords> fetched)
+                                                             std::shared_ptr<DownloadedRecords> fetched,
+                                                             qint64 tookSinceAsked)
 {
     const QString pt = pidText(pid);
     const QString entity = accEntityOf(key);
@@ -278,7 +279,13 @@ QCoro::Task<std::optional<QString>> StoreSync::putInPlace(QString key, Value pid
     local.packed = isPackedKey(key);
     if (const Collection *now = collectionFor(key))
         local = *now;
-    const QHash<QString, MarkState> marks = marks_.value(key);
+    QHash<QString, MarkState> marks = marks_.value(key);
+    // A record the server took after it was asked for the list has no mark
+    // left, and the list may hold it as it was before: the books' form wins,
+    // as for a mark (a record removed here stays removed).
+    for (const QString &id : tookSince(key, tookSinceAsked))
+        if (!marks.contains(id))
+            marks.insert(id, MarkState{UploadMark{key, id, pt, std::nullopt, !ownRecordById(key, id), false, 0}, {}});
     const std::map<QString, IndexDef> defs = indexDefs_.value(key);
     // Written or rebound meanwhile: the download may lack that write, so the
     // local collection stays until the next download.

@@ -78,6 +78,43 @@ AccountingDB::Record StoreSync::settingsWithoutSecrets(const Record &settings)
     return out;
 }
 
+// ---- what the server took while records were on their way ---------------------------
+
+StoreSync::FetchWindow::FetchWindow(StoreSync &store) : store_(store), since_(store.answersTaken_)
+{
+    ++store_.openFetches_;
+}
+
+StoreSync::FetchWindow::~FetchWindow()
+{
+    if (--store_.openFetches_ == 0)
+        store_.takenMeanwhile_.clear();
+}
+
+void StoreSync::noteTaken(const QString &key, const AccPersistence::QueuedBatch &batch)
+{
+    if (openFetches_ == 0)
+        return;
+    const qint64 number = ++answersTaken_;
+    QHash<QString, qint64> &taken = takenMeanwhile_[key];
+    for (const SyncUpsert &u : batch.upserts)
+        taken.insert(idTextOf(u.record), number);
+    for (const QString &id : batch.deletes)
+        taken.insert(id, number);
+}
+
+QSet<QString> StoreSync::tookSince(const QString &key, qint64 since) const
+{
+    QSet<QString> ids;
+    const auto k = takenMeanwhile_.constFind(key);
+    if (k == takenMeanwhile_.cend())
+        return ids;
+    for (auto it = k->cbegin(); it != k->cend(); ++it)
+        if (it.value() > since)
+            ids.insert(it.key());
+    return ids;
+}
+
 // ---- change pull --------------------------------------------------------------------
 
 std::optional<AccountingDB::PullCursor> StoreSync::validCursor() const
@@ -103,6 +140,7 @@ QCoro::Task<bool> StoreSync::pullChanges()
     if (persistence && (persistence->hasInFlight() || persistence->hasQueuedWrites()))
         co_return false;
     const Value pid = pharmacyId;
+    const FetchWindow window(*this);
     Record answer;
     try {
         answer = co_await remote->changes(cursor->cursor);
@@ -117,14 +155,14 @@ QCoro::Task<bool> StoreSync::pullChanges()
         pullCursor.reset();
         co_return co_await hydrateFromServer();
     }
-    applyRemoteChanges(pid, answer);
+    applyRemoteChanges(pid, answer, window.since());
     const Value next = answer.value(QLatin1StringView("cursor"));
     if (isNumber(next) && pullCursor)
         pullCursor->cursor = js::pi(next);
     co_return true;
 }
 
-int StoreSync::applyRemoteChanges(const Value &pid, const Record &changes)
+int StoreSync::applyRemoteChanges(const Value &pid, const Record &changes, std::optional<qint64> tookSinceAsked)
 {
     const QString pt = pidText(pid);
     QHash<QString, QString> keyOfEntity;
@@ -143,10 +181,14 @@ int StoreSync::applyRemoteChanges(const Value &pid, const Record &changes)
             touched.append(key);
     };
     // A local change or deletion the server has not acknowledged wins over
-    // what the server sends.
+    // what the server sends, and so does one it took after it was asked.
+    QHash<QString, QSet<QString>> taken;
+    if (tookSinceAsked)
+        for (auto it = takenMeanwhile_.cbegin(); it != takenMeanwhile_.cend(); ++it)
+            taken.insert(it.key(), tookSince(it.key(), *tookSinceAsked));
     const auto unsent = [&](const QString &key, const QString &id) {
         const MarkState *m = markFor(key, id);
-        return m && m->mark.pid == pt;
+        return (m && m->mark.pid == pt) || taken.value(key).contains(id);
     };
     const auto recentlyWritten = [this](const QString &key) {
         return nowMs() - lastLocalWriteMs.value(key, 0) < kRecentWriteMs;
@@ -290,6 +332,7 @@ QCoro::Task<std::optional<QString>> StoreSync::downloadEntity(QString key, QStri
     if (queued || nowMs() - lastLocalWriteMs.value(key, 0) < kRecentWriteMs)
         co_return std::nullopt;
     const qint64 fetchStart = nowMs();
+    const FetchWindow window(*this);
     auto fetched = std::make_shared<DownloadedRecords>(key, pid, hideSecrets, isPackedKey(key));
     try {
         co_await remote->readPharmacyDataList(entity, fetched, group);
@@ -303,7 +346,7 @@ QCoro::Task<std::optional<QString>> StoreSync::downloadEntity(QString key, QStri
     // lack that write; keep the local list.
     if (lastLocalWriteMs.value(key, 0) >= fetchStart)
         co_return std::nullopt;
-    co_return co_await putInPlace(key, pid, std::move(fetched));
+    co_return co_await putInPlace(key, pid, std::move(fetched), window.since());
 }
 
 QCoro::Task<std::optional<AccountingDB::Record>> StoreSync::downloadSingleton(QString entity,
@@ -320,6 +363,7 @@ QCoro::Task<std::optional<QString>> StoreSync::downloadSettings(Value pid, Downl
 {
     const QString pt = pidText(pid);
     const qint64 fetchStart = nowMs();
+    const FetchWindow window(*this);
     std::optional<Record> first;
     try {
         first = co_await downloadSingleton(kSettingsEntity, group);
@@ -334,7 +378,8 @@ QCoro::Task<std::optional<QString>> StoreSync::downloadSettings(Value pid, Downl
     if (!serverHasNone && nowMs() - lastWrite >= kRecentWriteMs && lastWrite < fetchStart) {
         Record all = readMap(kSettings());
         const MarkState *m = markFor(kSettings(), kDefaultId);
-        const bool unsynced = m && m->mark.pid == pt;
+        const bool unsynced =
+            (m && m->mark.pid == pt) || tookSince(kSettings(), window.since()).contains(kDefaultId);
         if (!unsynced) {
             Record stored = cloneRecord(*first);
             stored.remove(kId);

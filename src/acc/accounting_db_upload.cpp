@@ -725,6 +725,7 @@ void StoreSync::acknowledge(const QString &key, const Value &pid, const AccPersi
     const QString pt = pidText(pid);
     if (pidText(pharmacyId) != pt)
         return; // rebound meanwhile; that pharmacy's marks go out again when it is bound
+    noteTaken(key, batch);
     Operation op(self());
     // The collection's changes that waited behind this batch go out now.
     opUpload_ = true;

@@ -73,7 +73,10 @@ public:
 
     // Change pull and full download. Each answers false when it stayed out.
     QCoro::Task<bool> pullChanges();
-    int applyRemoteChanges(const Value &pharmacyId, const Record &changes);
+    // tookSince: the upload answers recorded since the changes were asked
+    // for (FetchWindow::since); none when they were asked for at no wait.
+    int applyRemoteChanges(const Value &pharmacyId, const Record &changes,
+                           std::optional<qint64> tookSince = std::nullopt);
     QCoro::Task<bool> hydrateFromServer();
     QCoro::Task<> ensureDeviceCode();
     // A server customer as a local customer record (14 keys, fixed order).
@@ -175,6 +178,31 @@ protected:
     std::optional<QString> checkCounters(const Record &counters) const;
     static QString refusalText(const QString &key, const QString &id, const QString &reason);
     void reportRefusals(const QStringList &refusals);
+    // A server answers a download or a change pull with its records as they
+    // were when it was asked. An upload it takes after that, and whose answer
+    // is recorded before the records are put in place, leaves no mark to
+    // protect what it sent: the records the server took meanwhile are
+    // noted, by the order of the answers, for as long as one such request is
+    // on its way, and the books' form of them wins over what it brings.
+    class FetchWindow
+    {
+    public:
+        explicit FetchWindow(StoreSync &store);
+        ~FetchWindow();
+        FetchWindow(const FetchWindow &) = delete;
+        FetchWindow &operator=(const FetchWindow &) = delete;
+        qint64 since() const { return since_; }
+
+    private:
+        StoreSync &store_;
+        qint64 since_;
+    };
+    // The ids of the key whose upload the server took after `since`.
+    QSet<QString> tookSince(const QString &key, qint64 since) const;
+    void noteTaken(const QString &key, const AccPersistence::QueuedBatch &batch);
+    int openFetches_ = 0;
+    qint64 answersTaken_ = 0;
+    QHash<QString, QHash<QString, qint64>> takenMeanwhile_; // key -> id -> number of the answer
     // The open operation, continued.
     QHash<QString, QHash<QString, std::optional<MarkState>>> opMarks_; // marks before their first change
     QHash<QString, SingletonBaseline> opSingletons_;
@@ -221,7 +249,9 @@ protected:
                                                              DownloadedRecords &fetched, bool setsAside);
     // Makes the download the collection: off the interface thread, then its
     // rows written ahead, then one short operation. Answers what went wrong.
-    QCoro::Task<std::optional<QString>> putInPlace(QString key, Value pid, std::shared_ptr<DownloadedRecords> fetched);
+    // tookSince: as for applyRemoteChanges, from when the records were asked for.
+    QCoro::Task<std::optional<QString>> putInPlace(QString key, Value pid, std::shared_ptr<DownloadedRecords> fetched,
+                                                   qint64 tookSince);
     // The collection replaced, what the download lacks set aside, in one operation.
     void swapIn(const QString &key, PreparedDownload &prepared, std::optional<qint64> stage);
     // The download of the key lacks these records of the pharmacy (own: its

@@ -68,7 +68,6 @@ std::uint32_t hashKey(const char *p, std::size_t n)
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The value of a decimal literal that std::from_chars found out of range:
 // infinity when its magnitude is too large, zero when it is too small.
@@ -726,59 +725,13 @@ bool JsonReader::parseEscapedString(const char *start, const char *at)
 bool JsonReader::parseNumber()
 {
     const char *start = pos_;
-    const char *p = pos_;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    if (p == end_ || !isDigit(*p))
-        return fail("invalid number", p);
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    if (*p == '0') {
-        ++p;
-        if (p < end_ && isDigit(*p))
-            return fail("invalid number: leading zero", p);
-    } else {
-        for (; p < end_ && isDigit(*p); ++p, ++digits) {
-            if (digits < 19)
-                mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-        }
-    }
-    bool integral = true;
-    if (p < end_ && *p == '.') {
-        ++p;
-        if (p == end_ || !isDigit(*p))
-            return fail("invalid number: no digits after '.'", p);
-        while (p < end_ && isDigit(*p))
-            ++p;
-        integral = false;
-    }
-    if (p < end_ && (*p == 'e' || *p == 'E')) {
-        ++p;
-        if (p < end_ && (*p == '+' || *p == '-'))
-            ++p;
-        if (p == end_ || !isDigit(*p))
-            return fail("invalid number: no digits in the exponent", p);
-        while (p < end_ && isDigit(*p))
-            ++p;
-        integral = false;
-    }
-    pos_ = p;
-    // Nineteen digits always fit in 64 bits unsigned; int64 decides the rest.
-    if (integral && digits <= 19) {
-        constexpr std::uint64_t kMaxPositive = std::numeric_limits<std::int64_t>::max();
-        if (!negative && mantissa <= kMaxPositive) {
-            putHead(kMajorUnsigned, mantissa);
-            return true;
-        }
-        if (negative && mantissa <= kMaxPositive + 1) {
-            // "-0" has no integer form of its own; it reads as the integer 0.
-            if (mantissa == 0)
-                putHead(kMajorUnsigned, 0);
-            else
-                putHead(kMajorNegative, mantissa - 1);
-            return true;
-        }
+    const json_text::NumberScan scan = json_text::scanNumber(pos_, end_);
+    if (scan.fault)
+        return fail(scan.fault, scan.end);
+    const char *p = pos_ = scan.end;
+    if (scan.isInteger) {
+        putHead(scan.negative ? kMajorNegative : kMajorUnsigned, scan.value);
+        return true;
     }
     double value = 0;
     const auto res = std::from_chars(start, p, value);

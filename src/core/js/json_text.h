@@ -132,4 +132,79 @@ inline void appendUtf8(std::string &out, std::uint32_t cp)
     }
 }
 
+// A number's text checked against JSON's grammar, with what its CBOR form
+// needs: whether it is an integer that fits in 64 bits, and which.
+struct NumberScan
+{
+    const char *end = nullptr;  // past the number; the fault's place when `fault` is set
+    const char *fault = nullptr; // why the text is no number, or none
+    // An integer of at most 19 digits within int64 ("-0" the integer 0):
+    // unsigned `value`, or negative -1 - `value`. Otherwise read as a double.
+    bool isInteger = false;
+    bool negative = false;
+    std::uint64_t value = 0;
+};
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+inline NumberScan scanNumber(const char *p, const char *end)
+{
+    NumberScan out;
+    const auto fault = [&out](const char *why, const char *at) {
+        out.fault = why;
+        out.end = at;
+        return out;
+    };
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    if (p == end || !isDigit(*p))
+        return fault("invalid number", p);
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    if (*p == '0') {
+        ++p;
+        if (p < end && isDigit(*p))
+            return fault("invalid number: leading zero", p);
+    } else {
+        for (; p < end && isDigit(*p); ++p, ++digits)
+            if (digits < 19)
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    bool integral = true;
+    if (p < end && *p == '.') {
+        ++p;
+        if (p == end || !isDigit(*p))
+            return fault("invalid number: no digits after '.'", p);
+        while (p < end && isDigit(*p))
+            ++p;
+        integral = false;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        if (p == end || !isDigit(*p))
+            return fault("invalid number: no digits in the exponent", p);
+        while (p < end && isDigit(*p))
+            ++p;
+        integral = false;
+    }
+    out.end = p;
+    // Nineteen digits always fit in 64 bits unsigned; int64 decides the rest.
+    constexpr std::uint64_t kMaxPositive = static_cast<std::uint64_t>(INT64_MAX);
+    if (integral && digits <= 19) {
+        if (!negative && mantissa <= kMaxPositive) {
+            out.isInteger = true;
+            out.value = mantissa;
+        } else if (negative && mantissa <= kMaxPositive + 1) {
+            out.isInteger = true;
+            // "-0" has no integer form of its own; it reads as the integer 0.
+            out.negative = mantissa != 0;
+            out.value = mantissa == 0 ? 0 : mantissa - 1;
+        }
+    }
+    return out;
+}
+
 } // namespace vamlor::js::json_text

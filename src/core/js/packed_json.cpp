@@ -30,7 +30,6 @@ constexpr std::size_t kOpenHead = 5;
 constexpr int kMaxDepth = 64;
 constexpr std::size_t kMaxKeys = 64;
 
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The CBOR head of a major type and its argument, in the fewest bytes.
 std::size_t headOf(unsigned char major, std::uint64_t v, char *out)
@@ -269,56 +268,13 @@ private:
     bool number()
     {
         const char *start = p_;
-        const char *p = p_;
-        const bool negative = *p == '-';
-        if (negative)
-            ++p;
-        if (p == end_ || !isDigit(*p))
+        const json_text::NumberScan scan = json_text::scanNumber(p_, end_);
+        if (scan.fault)
             return false;
-        std::uint64_t mantissa = 0;
-        int digits = 0;
-        if (*p == '0') {
-            ++p;
-            if (p < end_ && isDigit(*p))
-                return false;
-        } else {
-            for (; p < end_ && isDigit(*p); ++p, ++digits)
-                if (digits < 19)
-                    mantissa = mantissa * 10 + std::uint64_t(*p - '0');
-        }
-        bool integral = true;
-        if (p < end_ && *p == '.') {
-            ++p;
-            if (p == end_ || !isDigit(*p))
-                return false;
-            while (p < end_ && isDigit(*p))
-                ++p;
-            integral = false;
-        }
-        if (p < end_ && (*p == 'e' || *p == 'E')) {
-            ++p;
-            if (p < end_ && (*p == '+' || *p == '-'))
-                ++p;
-            if (p == end_ || !isDigit(*p))
-                return false;
-            while (p < end_ && isDigit(*p))
-                ++p;
-            integral = false;
-        }
-        p_ = p;
-        constexpr std::uint64_t kMaxPositive = std::numeric_limits<std::int64_t>::max();
-        if (integral && digits <= 19) {
-            if (!negative && mantissa <= kMaxPositive) {
-                putHead(kMajorUnsigned, mantissa);
-                return true;
-            }
-            if (negative && mantissa <= kMaxPositive + 1) {
-                if (mantissa == 0)
-                    putHead(kMajorUnsigned, 0);
-                else
-                    putHead(kMajorNegative, mantissa - 1);
-                return true;
-            }
+        const char *p = p_ = scan.end;
+        if (scan.isInteger) {
+            putHead(scan.negative ? kMajorNegative : kMajorUnsigned, scan.value);
+            return true;
         }
         double value = 0;
         const auto res = std::from_chars(start, p, value);

@@ -12,7 +12,10 @@
 //
 // Knobs for the longer campaign (scripts/crash-campaign): VAMLOR_CRASH_KILLS
 // (kills per mode, default 6) and VAMLOR_CRASH_SEED. Each mode prints one
-// "CRASH SUMMARY" line.
+// "CRASH SUMMARY" line. VAMLOR_CRASH_KEEP names a folder that receives, in a
+// folder per mode, the children's lines and warnings and, for the first round
+// whose checks fail, a copy of the data folder and the stand-in server's
+// request log.
 
 #include "acc/fresh_books.h"
 #include "acc/acc_bootstrap.h"
@@ -37,7 +40,11 @@
 
 #include <optional>
 #include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -174,6 +181,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
+        if (const QString keep = qEnvironmentVariable("VAMLOR_CRASH_KEEP"); !keep.isEmpty()) {
+            keep_ = QDir(keep).filePath(GetParam());
+            ASSERT_TRUE(QDir().mkpath(keep_));
+        }
         platform::DataFolder::setOverride(dir_.path());
         security::setSecretHashIterationsForTests(1000);
         if (online()) {
@@ -216,6 +227,10 @@ protected:
         child.setProgram(QStringLiteral(VAMLOR_ACC_CRASH_CHILD));
         child.setArguments(args);
         child.setProcessChannelMode(QProcess::SeparateChannels);
+        if (!keep_.isEmpty()) {
+            child.setStandardErrorFile(QDir(keep_).filePath(u"children.err"_s), QIODevice::Append);
+            note(u"== child "_s + args.join(u' '));
+        }
         child.start();
         ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
     }
@@ -230,6 +245,7 @@ protected:
     {
         while (child.canReadLine()) {
             const QString line = QString::fromUtf8(child.readLine()).trimmed();
+            note(line);
             const QStringList parts = line.split(u' ');
             if (parts.value(0) == u"CONFIRMED" && parts.size() == 4) {
                 if (confirmed_.contains(parts.at(2)))
@@ -390,12 +406,49 @@ protected:
         return problems;
     }
 
+    // Appends a line to the kept log of the children's lines.
+    void note(const QString &line)
+    {
+        if (keep_.isEmpty())
+            return;
+        QFile f(QDir(keep_).filePath(u"children.log"_s));
+        if (f.open(QIODevice::Append | QIODevice::Text))
+            f.write(line.toUtf8() + '\n');
+    }
+
+    // The first failing round's data folder and the server's request log.
+    void keepFailedRound(const QString &when)
+    {
+        if (keep_.isEmpty() || kept_)
+            return;
+        kept_ = true;
+        const QDir to(QDir(keep_).filePath(u"data"_s));
+        QDirIterator it(dir_.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString target = to.filePath(QDir(dir_.path()).relativeFilePath(from));
+            QDir().mkpath(QFileInfo(target).path());
+            QFile::copy(from, target);
+        }
+        QFile log(QDir(keep_).filePath(u"requests.log"_s));
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Text))
+            return;
+        log.write("failed " + when.toUtf8() + '\n');
+        for (const cloudsim::LoggedRequest &r : sim_.requests())
+            log.write(QByteArray::number(r.serial) + ' ' + r.method + ' ' + r.path.toUtf8() + '?' +
+                      r.query.toUtf8() + " status=" + QByteArray::number(r.status) +
+                      " applied=" + QByteArray::number(r.applied) + " replayed=" + QByteArray::number(r.replayed) +
+                      " faulted=" + QByteArray::number(r.faulted) + " key=" + r.header("idempotency-key") + ' ' +
+                      r.body.left(4000) + '\n');
+    }
+
     void record(const QString &when, const QStringList &problems)
     {
         if (problems.isEmpty()) {
             ++figures_.checksPassed;
             return;
         }
+        keepFailedRound(when);
         ++figures_.checksFailed;
         problems_ << when + u":\n    "_s + problems.mid(0, 20).join(u"\n    "_s);
     }
@@ -412,6 +465,8 @@ protected:
     int unreported_ = 0;
     bool synced_ = false;
     Figures figures_;
+    QString keep_; // the mode's folder under VAMLOR_CRASH_KEEP, none when unset
+    bool kept_ = false;
 };
 
 TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
@@ -454,6 +509,7 @@ TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
         sim_.clearFaults();
         sim_.setOffline(false);
         ++figures_.rounds;
+        note(u"== killed, round %1"_s.arg(round));
         unreported_ = 0;
         record(u"after kill %1"_s.arg(round), checkBooks());
         figures_.unconfirmedWhole = unreported_;

@@ -281,6 +281,58 @@ TEST_F(FullDownload, ASaleTheServerLacksIsSetAsideWithTheDownload)
     EXPECT_EQ(store().validCursor()->cursor, 42);
 }
 
+// The server answers the download with its records as they were when it
+// was asked. An upload the server takes after that, and whose answer is
+// recorded before the download is put in place, leaves no mark behind: the
+// download must not undo it. Here a sale removed here and a sale made here
+// wait behind a batch in the outbox; the batch's answer lets them go out as
+// the download starts, and the server takes them while the download's answer
+// (a list from before) is on its way.
+TEST_F(FullDownload, WhatTheServerTookWhileTheDownloadWasOnItsWayStays)
+{
+    js::List local;
+    QByteArray before = "{\"results\":[";
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray id = "s" + QByteArray::number(i);
+        local.append(js::parseJson(saleJson(id.constData(), i)).value);
+        before += (i ? "," : "") + saleJson(id.constData(), i);
+    }
+    store().accWriteAllLocal(kSalesKey, local);
+    // A changed sale goes out and waits for its answer.
+    http_.script("PATCH", kSalesPath, FakeReply::json(200, "{}").hold());
+    js::List next = store().accReadAll(kSalesKey);
+    js::Record changed = next.at(1).toMap();
+    changed.insert(QStringLiteral("total"), 100);
+    next[1] = changed;
+    store().accWriteAll(kSalesKey, next);
+    ASSERT_TRUE(spinUntil([this] { return http_.heldCount() == 1; }));
+    // Behind it: a sale removed, a sale made.
+    next.removeAt(0);
+    next.prepend(js::parseJson(saleJson("new", 7)).value);
+    store().accWriteAll(kSalesKey, next);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(deltasTo(QStringLiteral("sales")).size(), 1);
+    clock.advanceMs(60000);
+
+    // The cursor's answer and the batch's come together; the list of the
+    // download is the server's before the two go out, and comes last.
+    answers[QStringLiteral("/pharmacy-data-changes")] = FakeReply::json(200, R"({"cursor":42})").hold();
+    http_.script("GET", kSalesPath, FakeReply::json(200, before + "]}").hold());
+    QCoro::Task<bool> downloading = store().hydrateFromServer();
+    ASSERT_TRUE(spinUntil([this] { return http_.heldCount() == 2; }));
+    http_.release();
+    ASSERT_TRUE(spinUntil([this] { return http_.count("GET", kSalesPath) == 1 && deltasTo(QStringLiteral("sales")).size() == 2; }));
+    ASSERT_TRUE(spinUntil([this] { return !store().hasUnsyncedChanges(kSalesKey) && !engine().isDraining(); }));
+    http_.release();
+    EXPECT_TRUE(settle(std::move(downloading)).value.value_or(false));
+
+    const QStringList held = idsOf(store().accReadAll(kSalesKey));
+    EXPECT_FALSE(held.contains(QStringLiteral("s0"))) << "a sale removed here is back";
+    EXPECT_TRUE(held.contains(QStringLiteral("new"))) << "a sale made here is gone";
+    EXPECT_EQ(storedIds(QStringLiteral("sales")), held);
+    EXPECT_TRUE(store().setAsideGroups().isEmpty());
+}
+
 } // namespace fulldownload
 } // namespace
 } // namespace vamlor::test::accsync

@@ -125,6 +125,38 @@ TEST_F(SyncTest, AFullDownloadKeepsALocalWriteMadeWhileItWasFetching)
     EXPECT_EQ(ids(store().accReadAll(acc::AccountingDB::kSales())), QStringList{QStringLiteral("sl1")});
 }
 
+// The feed answers with the records as they were when it was asked. A sale
+// removed here and a sale edited here while it was on its way, whose
+// uploads the server took and answered before the feed's answer came, stay
+// as the books hold them: no mark is left to protect them.
+TEST_F(SyncTest, APullKeepsWhatTheServerTookWhileItWasOnItsWay)
+{
+    const QString key = acc::AccountingDB::kSales();
+    store().accWriteAll(key, {sale(QStringLiteral("sl1"), 7, 1), sale(QStringLiteral("sl2"), 7, 1)});
+    waitIdle();
+    ASSERT_FALSE(store().hasUnsyncedChanges(key));
+    store().pullCursor = acc::AccountingDB::PullCursor{7, platform::Clock::instance().nowMs(), QStringLiteral("7"),
+                                                       *store().tokenTag};
+    js::Record feed = changeOf("sales", sale(QStringLiteral("sl1"), 7, 1));
+    js::List records = feed.value(QLatin1StringView("records")).toArray();
+    records.append(changeOf("sales", sale(QStringLiteral("sl2"), 7, 1)).value(QLatin1StringView("records")).toArray());
+    feed.insert(QStringLiteral("records"), records);
+    feed.insert(QStringLiteral("cursor"), 9);
+    http_.script("GET", QStringLiteral("/pharmacy-data-changes"), FakeReply::json(200, js::toJson(feed)).hold());
+    QCoro::Task<bool> pulling = store().pullChanges();
+    ASSERT_TRUE(spinUntil([this] { return http_.heldCount() == 1; }));
+
+    store().accWriteAll(key, {sale(QStringLiteral("sl2"), 7, 5)});
+    ASSERT_TRUE(spinUntil([&] { return !store().hasUnsyncedChanges(key) && !engine().isDraining(); }));
+    http_.release();
+    EXPECT_TRUE(settle(std::move(pulling)).value.value_or(false));
+
+    const js::List held = store().accReadAll(key);
+    ASSERT_EQ(ids(held), QStringList{QStringLiteral("sl2")}) << "a sale removed here is back";
+    EXPECT_EQ(held.at(0).toMap().value(QLatin1StringView("total")).toInteger(), 5) << "an edit made here is undone";
+    EXPECT_EQ(store().pullCursor->cursor, 9);
+}
+
 TEST_F(SyncTest, DuringAStaffSessionPulledPasswordHashesAreStrippedAndNotUploaded)
 {
     store().accWriteAll(acc::AccountingDB::kUsers(), {jr(R"({"id":"usr1","pharmacyId":7,"name":"سارة"})")});
