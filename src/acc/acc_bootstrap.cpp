@@ -7,6 +7,7 @@
 #include "acc/http_acc_remote.h"
 #include "acc/local_acc_persistence.h"
 #include "acc/lookup_warmup.h"
+#include "acc/stock_search.h"
 
 #include "core/api/api_client.h"
 #include "core/api/materials_api.h"
@@ -144,10 +145,16 @@ QCoro::Task<> AccBootstrap::load()
         if (def.isMap)
             continue;
         const QString key(def.key);
-        if (def.packed)
+        if (key == AccountingDB::kStock()) {
+            // The counter's search needs the stock alone: its lookups are
+            // built on the thread pool while the rest of the books is read.
+            store.loadAhead(key, db.loadEntityOrdered(acc::accEntityOf(key)));
+            async::detach(StockSearch::warm(store));
+        } else if (def.packed) {
             packedLists.append({key, db.loadEntityPacked(acc::accEntityOf(key))});
-        else
+        } else {
             lists.append({key, db.loadEntityOrdered(acc::accEntityOf(key))});
+        }
     }
     // An unreadable map is set aside by the database and starts from
     // defaults; it is never written over in place.

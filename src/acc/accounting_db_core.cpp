@@ -845,7 +845,12 @@ bool StoreCore::removeByWalk(const QString &key, const Value &id)
 void StoreCore::accDefineIndex(const QString &key, const QString &index, IndexKeys keysOf,
                                   QList<QLatin1StringView> reads)
 {
-    indexDefs_[key].try_emplace(index, IndexDef{std::move(keysOf), std::move(reads)});
+    indexDefs_[key].try_emplace(index, IndexDef{std::move(keysOf), std::move(reads), {}});
+}
+
+void StoreCore::accDefineGramIndex(const QString &key, const QString &index, IndexKeys keysOf, GramCodes gramsOf)
+{
+    indexDefs_[key].try_emplace(index, IndexDef{std::move(keysOf), {}, std::move(gramsOf)});
 }
 
 void StoreCore::indexRecord(const QString &key, Collection &c, const QString &id, const Record &record,
@@ -860,6 +865,7 @@ void StoreCore::indexRecord(const QString &key, Collection &c, const QString &id
         const auto def = defs->find(ix.key());
         if (def == defs->end())
             continue;
+        ix->drop(id);
         for (const QString &text : def->second.keysOf(record)) {
             if (add) {
                 ix->ids[text].insert(id);
@@ -900,13 +906,11 @@ AccountingDB::List StoreCore::accLookupWhere(const QString &key, const QString &
         return out;
     }
     const auto ix = indexOf(*c, index, def->second);
-    const auto found = ix->ids.constFind(text);
-    if (found == ix->ids.cend())
-        return out;
     QList<const Slot *> hits;
-    for (const QString &id : *found)
+    ix->forEachId(text, [&](const QString &id) {
         if (auto it = c->byId.constFind(id); it != c->byId.cend())
             hits.append(&*it);
+    });
     std::sort(hits.begin(), hits.end(), [](const Slot *a, const Slot *b) { return a->seq < b->seq; });
     for (const Slot *slot : std::as_const(hits)) {
         if (!wanted) {
@@ -926,20 +930,30 @@ AccountingDB::SecondaryIndex StoreCore::indexRecords(const QHash<QString, Slot> 
 {
     SecondaryIndex ix;
     const bool fieldsOnly = packed && !def.reads.isEmpty();
-    for (auto it = byId.cbegin(); it != byId.cend(); ++it) {
+    auto keysRecord = [&](const Slot &slot) {
+        if (!fieldsOnly)
+            return packed ? js::unpackRecord(slot.packed) : slot.record;
+        // The fields the keys are made of, read without decoding the rest.
         Record r;
-        if (fieldsOnly) {
-            // The fields the keys are made of, read without decoding the rest.
-            const QList<Value> values = js::packedFields(it->packed, def.reads);
-            for (qsizetype k = 0; k < values.size(); ++k)
-                if (!values.at(k).isUndefined())
-                    r.insert(def.reads.at(k), values.at(k));
-        } else {
-            r = packed ? js::unpackRecord(it->packed) : it->record;
-        }
-        for (const QString &t : def.keysOf(r))
-            ix.ids[t].insert(it.key());
+        const QList<Value> values = js::packedFields(slot.packed, def.reads);
+        for (qsizetype k = 0; k < values.size(); ++k)
+            if (!values.at(k).isUndefined())
+                r.insert(def.reads.at(k), values.at(k));
+        return r;
+    };
+    if (def.gramsOf) {
+        std::vector<std::pair<const QString *, const Slot *>> filed;
+        filed.reserve(size_t(byId.size()));
+        for (auto it = byId.cbegin(); it != byId.cend(); ++it)
+            filed.emplace_back(&it.key(), &*it);
+        ix.grams = store::GramPostings::build(
+            qsizetype(filed.size()), [&](qsizetype n) { return *filed[size_t(n)].first; },
+            [&](qsizetype n) { return keysRecord(*filed[size_t(n)].second); }, def.gramsOf);
+        return ix;
     }
+    for (auto it = byId.cbegin(); it != byId.cend(); ++it)
+        for (const QString &t : def.keysOf(keysRecord(*it)))
+            ix.ids[t].insert(it.key());
     return ix;
 }
 
@@ -998,9 +1012,7 @@ qsizetype StoreCore::accLookupCount(const QString &key, const QString &index, co
         return 0;
     if (c->hasUnindexed)
         return accLookup(key, index, text).size();
-    const auto ix = indexOf(*c, index, def->second);
-    const auto found = ix->ids.constFind(text);
-    return found == ix->ids.cend() ? 0 : found->size();
+    return indexOf(*c, index, def->second)->countOf(text);
 }
 
 void StoreCore::accLoadLocal(const QString &key, const List &records)

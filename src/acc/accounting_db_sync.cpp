@@ -632,17 +632,27 @@ void StoreSync::loadAll(const Record &loadedCounters, const QList<std::pair<QStr
         packedByKey.insert(key, std::move(list));
     packedLists.clear();
     for (const CollectionDef &def : collectionTable()) {
-        if (def.isMap)
-            continue;
         const QString key(def.key);
+        if (def.isMap || loadedAhead_.contains(key))
+            continue;
         if (auto p = packedByKey.find(key); p != packedByKey.end())
             accLoadPacked(key, withNormalisedPids(std::exchange(*p, {})));
         else
             accLoadLocal(key, withNormalisedPids(byKey.value(key)));
     }
     persistence = keep;
+    loadedAhead_.clear();
     settingsByPharmacy = settings;
     counters = loadedCounters;
+}
+
+void StoreSync::loadAhead(const QString &key, const List &records)
+{
+    AccPersistence *const keep = persistence;
+    persistence = nullptr;
+    accLoadLocal(key, withNormalisedPids(records));
+    persistence = keep;
+    loadedAhead_.insert(key);
 }
 
 void StoreSync::purgeLocalPharmacyData(const Value &pid)

@@ -6,9 +6,8 @@
 #include "core/async/off_thread.h"
 #include "core/js/js_values.h"
 
-#include <QSet>
-
 #include <algorithm>
+#include <vector>
 
 namespace vamlor::acc {
 
@@ -44,17 +43,29 @@ QStringList searchTexts(const js::Record &item)
 // texts. A query is contained in a text only when all its pairs (its letter,
 // for a one-letter query) are there, so the rarest of them narrows the
 // candidates to a few before the rule itself is applied.
-QStringList gramsOf(const js::Record &item)
+void gramCodesOf(const js::Record &item, std::vector<quint64> &out)
 {
-    QSet<QString> grams;
     for (const QString &t : searchTexts(item)) {
         for (qsizetype i = 0; i < t.size(); ++i) {
-            grams.insert(t.mid(i, 1));
+            out.push_back(*store::gramCode(QStringView(t).sliced(i, 1)));
             if (i + 1 < t.size())
-                grams.insert(t.mid(i, 2));
+                out.push_back(*store::gramCode(QStringView(t).sliced(i, 2)));
         }
     }
-    return QStringList(grams.cbegin(), grams.cend());
+}
+
+// The same grams as texts, for the records filed one at a time.
+QStringList gramsOf(const js::Record &item)
+{
+    std::vector<quint64> codes;
+    gramCodesOf(item, codes);
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    QStringList out;
+    out.reserve(qsizetype(codes.size()));
+    for (const quint64 c : codes)
+        out.append(store::gramText(c));
+    return out;
 }
 
 QStringList trimmedBarcodes(const js::Record &item)
@@ -119,7 +130,7 @@ const QString kNameLink = u"search.nameKey"_s;
 void defineStockSearchIndexes(StoreCore &db)
 {
     const QString key = CollectionKeys::kStock();
-    db.accDefineIndex(key, kGrams, &gramsOf);
+    db.accDefineGramIndex(key, kGrams, &gramsOf, &gramCodesOf);
     db.accDefineIndex(key, kScanCodes, &scanCodesOf);
     db.accDefineIndex(key, kBarcodeLink, &trimmedBarcodes);
     db.accDefineIndex(key, kBarcodeExact, &exactBarcodesOf);

@@ -4,6 +4,7 @@
 // the lookup by id and the secondary lookups. Only the store's own files use
 // these types.
 
+#include "acc/store_grams.h"
 #include "core/js/value.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace vamlor::acc::store {
 
@@ -31,7 +33,20 @@ struct Slot
 // A secondary index: text -> ids of the records found under it.
 struct SecondaryIndex
 {
+    // The texts filed one record at a time: all of them, or in a lookup of
+    // grams those of the records written since `grams` was made.
     QHash<QString, QSet<QString>> ids;
+    // A lookup of grams as made in bulk, and the numbers there of the
+    // records written since (their grams there no longer count).
+    std::shared_ptr<const GramPostings> grams;
+    QSet<quint32> dropped;
+
+    // The ids filed under the text, in no order, and how many they are.
+    void forEachId(const QString &text, const std::function<void(const QString &)> &visit) const;
+    qsizetype countOf(const QString &text) const;
+    // A record about to be filed again or taken out: what the bulk form
+    // holds of it no longer counts.
+    void drop(const QString &id);
 };
 struct Collection
 {
@@ -59,6 +74,8 @@ struct IndexDef
 {
     IndexKeys keysOf;
     QList<QLatin1StringView> reads; // empty: the whole record
+    // A lookup of grams: the same keys as numbers, for the bulk form.
+    GramCodes gramsOf;
 };
 
 } // namespace vamlor::acc::store

@@ -161,6 +161,11 @@ public:
     // collection then builds the index from those fields alone.
     void accDefineIndex(const QString &key, const QString &index, IndexKeys keysOf,
                         QList<QLatin1StringView> reads = {});
+    // A lookup whose keys are letters and pairs of letters (store_grams.h):
+    // `gramsOf` gives the same keys as keysOf as numbers, so that the
+    // lookup is made in bulk on several threads and held compact.
+    using GramCodes = store::GramCodes;
+    void accDefineGramIndex(const QString &key, const QString &index, IndexKeys keysOf, GramCodes gramsOf);
     // The records of key found under the text, in stored order.
     List accLookup(const QString &key, const QString &index, const QString &text) const;
     // The same, only the records for which `wanted` holds (see accForEachWhere).

@@ -129,6 +129,10 @@ public:
     // Packed collections may come packed (packedLists) or as maps (lists).
     void loadAll(const Record &counters, const QList<std::pair<QString, List>> &lists, const Record &settings,
                  QList<std::pair<QString, QList<js::PackedRecord>>> packedLists = {});
+    // One collection of the start-up contents loaded before the others are
+    // read (the stock, whose lookups the counter needs first); the next
+    // loadAll leaves it as loaded here.
+    void loadAhead(const QString &key, const List &records);
     // Stored records with a pharmacy id kept as numeric text get the number.
     static List withNormalisedPids(List list);
     static QList<js::PackedRecord> withNormalisedPids(QList<js::PackedRecord> list);
@@ -136,6 +140,7 @@ public:
     void hideStaffSecrets(const Value &pharmacyId);
 
 protected:
+    QSet<QString> loadedAhead_;
     struct MarkState
     {
         UploadMark mark;
