@@ -7,6 +7,8 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 
+#include <limits>
+
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
@@ -50,21 +52,20 @@ acc::OpResult<> ItemLedgerModel::show()
         const QString text = js::jsTrim(fieldText).toLower();
         if (text.isEmpty())
             return acc::OpResult<>::refused(u"اختر صنفًا من القائمة"_s);
-        const js::List stock = db.getStock(pid_);
+        // An item named exactly so contains the text too: both are among
+        // the matches the shared search finds through its lookups, in
+        // stored order, without reading the whole stock.
+        const js::List matches = acc::StockSearch(db).firstMatches(pid_, text, std::numeric_limits<int>::max());
+        if (matches.isEmpty())
+            return acc::OpResult<>::refused(u"لم يوجد صنف"_s);
         std::optional<js::Record> found;
-        for (const js::Value &v : stock)
+        for (const js::Value &v : matches)
             if (js::jsTrim(StockItemView(v.toMap()).name()).toLower() == text) {
                 found = v.toMap();
                 break;
             }
         if (!found)
-            for (const js::Value &v : stock)
-                if (acc::stockMatchesQuery(v.toMap(), text)) {
-                    found = v.toMap();
-                    break;
-                }
-        if (!found)
-            return acc::OpResult<>::refused(u"لم يوجد صنف"_s);
+            found = matches.first().toMap();
         chosen_ = found;
         fieldText = StockItemView(*found).name();
     }
