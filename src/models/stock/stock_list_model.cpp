@@ -369,7 +369,7 @@ StockListModel::Figures StockListModel::figures() const
     return figures(acc::stockBook());
 }
 
-bool StockListModel::figuresQuickToRead()
+bool StockListModel::quickToRead()
 {
     return acc::stockBook().accCount(acc::CollectionKeys::kStock()) <= acc::LookupWarmup::kIndexedInAStep;
 }

@@ -93,10 +93,11 @@ public:
     };
     Figures figures() const;
     Figures figures(const acc::StockBook &books) const;
-    // Whether the figures are read on the interface thread without a pause
-    // felt; larger stock is read by figuresAway, on the thread pool over a
-    // copy of the books.
-    static bool figuresQuickToRead();
+    // Whether the stock is read on the interface thread without a pause
+    // felt: larger stock has its figures read by figuresAway, on the thread
+    // pool over a copy of the books, and its first page loaded in a turn of
+    // the event loop of its own.
+    static bool quickToRead();
     QCoro::Task<Figures> figuresAway() const;
     QStringList categories() const;
 

@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QCoro/QCoroSignal>
+
 namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
@@ -367,7 +369,7 @@ QCoro::Task<> figuresAway(QPointer<StockScreen> page, const models::StockListMod
 void StockScreen::refreshFigures()
 {
     const quint64 reading = ++figuresReading_;
-    if (!models::StockListModel::figuresQuickToRead()) {
+    if (!models::StockListModel::quickToRead()) {
         async::detach(figuresAway(this, &model_, reading));
         return;
     }
@@ -403,6 +405,18 @@ void StockScreen::refreshHeaders()
 
 QCoro::Task<ListPage> StockScreen::loadPage(js::Record params)
 {
+    if (!firstLoaded_ && !models::StockListModel::quickToRead()) {
+        // The page shows (saying it is loading) before its first load reads
+        // thousands of items: two shorter pauses instead of one long one.
+        firstLoaded_ = true;
+        const QPointer<StockScreen> self = this;
+        QTimer turn;
+        turn.setSingleShot(true);
+        turn.start(0);
+        co_await qCoro(&turn, &QTimer::timeout);
+        if (!self)
+            co_return ListPage{};
+    }
     if (models::StockListModel::activityWouldWait()) {
         const QPointer<StockScreen> self = this;
         QCoro::Task<> ready = models::StockListModel::activityReady();

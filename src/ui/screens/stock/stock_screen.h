@@ -64,6 +64,7 @@ private:
     QList<KvStat *> tiles_;
     bool figuresQueued_ = false;
     quint64 figuresReading_ = 0;
+    bool firstLoaded_ = false;
     KvTableTotal *total_ = nullptr;
     QHash<QString, KvButton *> headers_;
     QList<KvButton *> actions_;
