@@ -110,7 +110,8 @@ TEST_F(SalesListFilters, PagesAreCutFromTheFilteredSalesAndHoldWholeSales)
 TEST_F(SalesListFilters, ADayRangeIsReadThroughTheLookupByDay)
 {
     const double from = double(*js::localDayStartMs(QStringLiteral("2026-03-15")));
-    const auto around = acc::salesBook().salesFieldsAroundDays(from, from + 1, {acc::SaleView::kId});
+    const double until = double(*js::localNextDayStartMs(QStringLiteral("2026-03-15"))) - 1;
+    const auto around = acc::salesBook().salesFieldsAroundDays(from, until, {acc::SaleView::kId});
     ASSERT_TRUE(around.has_value());
     QStringList ids;
     for (qsizetype i = 0; i < around->size(); ++i)
