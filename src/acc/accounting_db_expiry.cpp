@@ -12,6 +12,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vamlor::acc {
@@ -365,14 +366,43 @@ std::optional<AccountingDB::List> StockBook::documentsNamingStock(const QString 
 {
     if (!documentKeys().contains(key))
         return std::nullopt;
-    const QString pid = activityPid(pharmacyId);
-    const QString nameKey = stock::nameKey(js::escStr(item.value("name"_L1)));
-    if (!nameKey.isEmpty() && accLookupCount(key, activityIndex(), pid + u"n"_s + nameKey) > 0)
+    const Collection *c = collectionFor(key);
+    if (!c)
+        return List();
+    const auto defs = indexDefs_.constFind(key);
+    if (c->hasUnindexed || defs == indexDefs_.cend())
         return std::nullopt;
+    const auto def = defs->find(activityIndex());
+    if (def == defs->cend())
+        return std::nullopt;
+    // The documents with a line naming the item's id, and those with an
+    // older line (without an id) naming its name or one of its barcodes: a
+    // year of purchases naming items by barcode is not decoded whole for
+    // one item's ledger.
+    const QString pid = activityPid(pharmacyId);
+    QStringList texts{pid + u"i"_s + js::jsStr(item.value("id"_L1))};
+    if (const QString nameKey = stock::nameKey(js::escStr(item.value("name"_L1))); !nameKey.isEmpty())
+        texts.append(pid + u"n"_s + nameKey);
     for (const QString &code : records::givenBarcodes(item))
-        if (accLookupCount(key, activityIndex(), pid + u"b"_s + code) > 0)
-            return std::nullopt;
-    return accLookup(key, activityIndex(), pid + u"i"_s + js::jsStr(item.value("id"_L1)));
+        texts.append(pid + u"b"_s + code);
+    const SecondaryIndex *ix = indexOf(*c, activityIndex(), def->second);
+    QList<const Slot *> hits;
+    QSet<const Slot *> seen;
+    for (const QString &text : std::as_const(texts)) {
+        const auto found = ix->ids.constFind(text);
+        if (found == ix->ids.cend())
+            continue;
+        for (const QString &id : *found)
+            if (auto it = c->byId.constFind(id); it != c->byId.cend() && !seen.contains(&*it)) {
+                seen.insert(&*it);
+                hits.append(&*it);
+            }
+    }
+    std::sort(hits.begin(), hits.end(), [](const Slot *a, const Slot *b) { return a->seq < b->seq; });
+    List out;
+    for (const Slot *slot : std::as_const(hits))
+        out.append(recordOf(*c, *slot));
+    return out;
 }
 
 std::optional<QSet<QString>> StockBook::keptActiveStockIds(const Value &pharmacyId) const

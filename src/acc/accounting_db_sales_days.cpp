@@ -191,6 +191,24 @@ StoreCore::FieldsSnapshot SalesBook::salesFieldsDatedWithin(const Value &pharmac
     return snapshotOf(plain, chosen, fields);
 }
 
+std::optional<StoreCore::FieldsSnapshot> SalesBook::salesFieldsAroundDays(double fromMs, double untilMs,
+                                                                          const QList<QLatin1StringView> &fields) const
+{
+    const SecondaryIndex *days = salesDays();
+    if (!days || std::isnan(fromMs) || std::isnan(untilMs))
+        return std::nullopt;
+    const double firstDay = std::floor(fromMs / kDayMs);
+    const double lastDay = std::floor(untilMs / kDayMs);
+    QStringList keys = firstDay <= lastDay ? dayKeys(*days, firstDay, lastDay) : QStringList();
+    keys.append(undatedKey());
+    return snapshotOf(*collectionFor(kSales()), slotsFiledUnder(*days, keys), fields);
+}
+
+QList<LookupName> SalesBook::dayLookups()
+{
+    return {{kSales(), salesByUtcDayIndex()}};
+}
+
 AccountingDB::List SalesBook::salesInRange(const Value &pharmacyId, const Value &range) const
 {
     const DateRange within(range);

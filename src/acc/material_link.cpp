@@ -1,6 +1,9 @@
 #include "acc/material_link.h"
 
 #include "acc/accounting_db.h"
+#include "acc/books_copy.h"
+#include "acc/stock_book.h"
+#include "core/async/off_thread.h"
 #include "core/api/materials_api.h"
 #include "core/async/shared_task.h"
 #include "core/catalogue/picture_address.h"
@@ -340,16 +343,25 @@ static bool applyCatalogue(const Value &pharmacyId, const List &linked, const QH
 
 QCoro::Task<bool> syncDrugSalePrices(Value pharmacyId)
 {
-    AccountingDB &db = AccountingDB::instance();
-    List linked;
+    // The stock page asks as it opens, on as many as 20,000 items: they are
+    // walked on the thread pool, over a copy of the books.
+    auto copy = std::make_shared<BooksCopy>(BooksCopy::take());
+    QFuture<List> walk = async::offThread([copy = std::move(copy), pharmacyId]() mutable {
+        List drugs;
+        for (const Value &v : stockOf(copy->open()).getStock(pharmacyId)) {
+            const Record item = v.toMap();
+            const Value type = item.value("materialType"_L1);
+            if (type.isString() && type.toString() == u"drug" && isTruthy(item.value("materialId"_L1)))
+                drugs.append(item);
+        }
+        copy.reset();
+        return drugs;
+    });
+    const List linked = co_await walk;
     QStringList ids;
     QSet<QString> seenIds;
-    for (const Value &v : db.getStock(pharmacyId)) {
+    for (const Value &v : linked) {
         const Record item = v.toMap();
-        const Value type = item.value("materialType"_L1);
-        if (!(type.isString() && type.toString() == u"drug") || !isTruthy(item.value("materialId"_L1)))
-            continue;
-        linked.append(item);
         const QString id = textOf(item.value("materialId"_L1));
         if (!seenIds.contains(id)) {
             seenIds.insert(id);

@@ -480,6 +480,19 @@ struct PartyLedger::CustomerBalancesWalk::State
     void readOthers();
 };
 
+namespace {
+
+// What the walk reads of a sale, off its stored bytes: a year of sales is
+// walked without decoding one (pharmacy and customer first).
+const QList<QLatin1StringView> &saleFields()
+{
+    static const QList<QLatin1StringView> fields{"pharmacyId"_L1, "customerId"_L1, "id"_L1,
+                                                 "date"_L1,       "totalAmount"_L1, "paidAmount"_L1};
+    return fields;
+}
+
+} // namespace
+
 void PartyLedger::CustomerBalancesWalk::State::readSale(const Record &d)
 {
     const SideInfo &info = infoOf(Side::Customers);
@@ -573,7 +586,7 @@ PartyLedger::CustomerBalancesWalk::CustomerBalancesWalk(const AccountingDB &db, 
     : d_(new State{db, pharmacyId, std::move(eachSale), {}})
 {
     const SideInfo &info = infoOf(Side::Customers);
-    d_->sales = db.accFieldsSnapshot(info.documentsKey, {"pharmacyId"_L1, info.partyField});
+    d_->sales = db.accFieldsSnapshot(info.documentsKey, saleFields());
 }
 
 PartyLedger::CustomerBalancesWalk::~CustomerBalancesWalk() = default;
@@ -592,10 +605,16 @@ bool PartyLedger::CustomerBalancesWalk::stepUntil(const QDeadlineTimer &deadline
         switch (s.phase) {
         case State::Phase::Sales: {
             const qsizetype end = std::min(s.sales.size(), s.next + kSlice);
+            const QList<QLatin1StringView> &fields = saleFields();
             for (; s.next < end; ++s.next) {
                 const QList<Value> filed = s.sales.fieldsAt(s.next);
-                if (filed.at(0) == s.pharmacyId && !nullish(filed.at(1)))
-                    s.readSale(s.sales.recordAt(s.next));
+                if (filed.at(0) != s.pharmacyId || nullish(filed.at(1)))
+                    continue;
+                Record sale;
+                for (qsizetype k = 0; k < fields.size(); ++k)
+                    if (!filed.at(k).isUndefined())
+                        sale.insert(fields.at(k), filed.at(k));
+                s.readSale(sale);
             }
             if (s.next == s.sales.size()) {
                 s.sales = {};

@@ -72,7 +72,9 @@ public:
     // that id, for each party a ledger of the whole pharmacy would list.
     // Each collection is walked once and no statement row is made. `eachSale`
     // sees, in stored order, every sale of the pharmacy whose customerId is
-    // neither null nor missing, with the id's text.
+    // neither null nor missing, with the id's text: its id, pharmacyId,
+    // customerId, date, totalAmount and paidAmount (read off its stored
+    // bytes, the rest of the sale never decoded).
     using SaleVisit = std::function<void(const QString &party, const Record &sale)>;
     static QHash<QString, double> customerBalances(const AccountingDB &db, const Value &pharmacyId,
                                                    const SaleVisit &eachSale = {});

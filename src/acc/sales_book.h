@@ -2,6 +2,7 @@
 
 // Sales, sales returns, electronic invoice states and refill reminders.
 
+#include "acc/lookup_warmup.h"
 #include "acc/store_core.h"
 
 namespace vamlor::acc {
@@ -22,6 +23,17 @@ public:
     // rest of a packed record.
     FieldsSnapshot salesFieldsDatedWithin(const Value &pharmacyId, double fromMs, double untilMs,
                                           const QList<QLatin1StringView> &fields) const;
+    // The sales (every pharmacy's) filed under the UTC days that hold any
+    // instant from fromMs to untilMs (either may be infinite), and those
+    // whose date cannot be read, by field as salesFieldsDatedWithin reads
+    // them, in stored order: a superset of the range's sales that a caller
+    // narrows as it likes, for what a day's sales cost. None while the
+    // lookup by day cannot be used (the sales must be walked then).
+    std::optional<FieldsSnapshot> salesFieldsAroundDays(double fromMs, double untilMs,
+                                                        const QList<QLatin1StringView> &fields) const;
+    // The lookup by day, for a page to have it built away from the
+    // interface (LookupWarmup) before its first use.
+    static QList<LookupName> dayLookups();
     // The pharmacy's sales in a range of plain local days ({from, to}, read
     // as the period totals read it: a date that cannot be read is in every
     // range, a bound that cannot be read is ignored), in stored order.

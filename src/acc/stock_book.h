@@ -103,9 +103,10 @@ public:
     // since, none otherwise.
     std::optional<QSet<QString>> keptActiveStockIds(const Value &pharmacyId) const;
     // The pharmacy's documents of a document collection (sales, purchases and
-    // their returns) with a line naming the item by its id, in stored order,
-    // through the same lookups; none when a line without an id names it by
-    // name or barcode (the caller then reads the whole collection).
+    // their returns) with a line naming the item by its id, or a line
+    // without an id naming it by name or barcode, in stored order, through
+    // the same lookups; none while those cannot be used (the caller then
+    // reads the whole collection).
     std::optional<List> documentsNamingStock(const QString &key, const Value &pharmacyId, const Record &item) const;
 
     // Items that run out within 10 days at the pace of the last 30 days'

@@ -47,6 +47,7 @@
 using namespace vamlor;
 using namespace vamlor::ui;
 using acc::AccountingDB;
+using models::CustomersListModel;
 
 namespace {
 
@@ -102,7 +103,9 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     // 1. The customers list with the demo customers.
     CustomersScreen *customers = test::openPage<CustomersScreen>(QStringLiteral("/app/customers"));
     ASSERT_TRUE(customers);
+    // The names come at once, the figures and tiles once read.
     ASSERT_TRUE(test::spinUntil([&] { return customers->grid()->rowCount() >= 3; }, test::kWalkLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return !customers->tiles()->values().isEmpty(); }, test::kWalkLimitMs));
     const qsizetype before = db.getCustomers(pid).size();
     saveCustomersScreenshot(window, QStringLiteral("customers_list"));
     {
@@ -200,7 +203,12 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     // 5. The debtors page and the payment of the whole debt.
     CustomerDebtsScreen *debts = test::openPage<CustomerDebtsScreen>(QStringLiteral("/app/customer-debts"));
     ASSERT_TRUE(debts);
-    ASSERT_TRUE(test::spinUntil([&] { return debts->list()->grid()->rowCount() >= 1; }, test::kWalkLimitMs));
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            const auto &rows = debts->list()->grid()->rows();
+            return !rows.isEmpty() && rows.first().at(4).plainText() != CustomersListModel::loadingText();
+        },
+        test::kWalkLimitMs));
     EXPECT_EQ(debts->list()->grid()->rows().first().first().plainText(), QStringLiteral("سامر الأحمد"));
     saveCustomersScreenshot(window, QStringLiteral("customer_debts"));
     expectCustomerTextsFit(window);

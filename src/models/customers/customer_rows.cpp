@@ -227,6 +227,20 @@ CustomerRow CustomerBooks::rowOf(const js::Record &customer) const
     return row;
 }
 
+QList<CustomerRow> CustomerBooks::bareRowsOf(const js::List &customers)
+{
+    QList<CustomerRow> out;
+    out.reserve(customers.size());
+    for (const js::Value &v : customers) {
+        CustomerRow row;
+        row.c = v.toMap();
+        row.lastDate = js::jsUndefined();
+        row.oldestUnpaidDate = js::jsUndefined();
+        out.append(std::move(row));
+    }
+    return out;
+}
+
 QList<CustomerRow> CustomerBooks::rowsOf(const js::List &customers) const
 {
     QList<CustomerRow> out;

@@ -72,6 +72,9 @@ public:
 
     CustomerRow rowOf(const js::Record &customer) const;
     QList<CustomerRow> rowsOf(const js::List &customers) const;
+    // The customers' rows without figures (as rowOf gives a customer
+    // without sales), while the figures are read.
+    static QList<CustomerRow> bareRowsOf(const js::List &customers);
 
     // The customers (id texts) whose figures a committed change may have
     // moved; none when the change cannot be followed document by document

@@ -22,6 +22,7 @@ constexpr QLatin1StringView kItemCustomer{"c"};
 constexpr QLatin1StringView kItemDebt{"debt"};
 constexpr QLatin1StringView kItemLastDate{"lastDate"};
 constexpr QLatin1StringView kItemOldestUnpaid{"oldestUnpaidDate"};
+constexpr QLatin1StringView kItemLoading{"loading"};
 
 QString dateOrDash(const js::Value &v)
 {
@@ -47,11 +48,6 @@ CustomersListModel::View CustomersListModel::view()
     const acc::PartiesBook &db = acc::partiesBook();
     if (!books_)
         books_ = CustomerFigures::instance().keptBooks(pharmacyId_);
-    if (!books_) {
-        View loading;
-        loading.loading = true;
-        return loading;
-    }
     const QString q = search.toLower();
     js::List customers;
     for (const js::Value &v : db.getCustomers(pharmacyId_)) {
@@ -59,8 +55,16 @@ CustomersListModel::View CustomersListModel::view()
         if (q.isEmpty() || c.name().toLower().contains(q) || c.phone().contains(q))
             customers.append(v);
     }
-    const QList<CustomerRow> rows = books_->rowsOf(customers);
     View out;
+    if (!books_) {
+        // Names and phones at once; whom a debt filter keeps waits for the
+        // figures.
+        out.loading = true;
+        if (filter == u"all")
+            out.shown = CustomerBooks::bareRowsOf(customers);
+        return out;
+    }
+    const QList<CustomerRow> rows = books_->rowsOf(customers);
     out.tiles = CustomerRows::stats(rows, customers.size());
     double remaining = 0;
     for (const CustomerRow &r : rows) {
@@ -73,9 +77,12 @@ CustomersListModel::View CustomersListModel::view()
     return out;
 }
 
-QStringList CustomersListModel::cells(const CustomerRow &row, int position)
+QStringList CustomersListModel::cells(const CustomerRow &row, int position, bool loading)
 {
     const CustomerView c(row.c);
+    if (loading)
+        return {QString::number(position), c.name(), js::orDash(c.phone()), u"…"_s, u"…"_s, u"…"_s,
+                loadingText()};
     return {QString::number(position),
             c.name(),
             js::orDash(c.phone()),
@@ -126,9 +133,32 @@ js::List CustomerDebtsModel::debtors(const QString &query) const
     return out;
 }
 
+js::List CustomerDebtsModel::loadingItems(const QString &query) const
+{
+    const QString q = query.toLower();
+    js::List out;
+    for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId_)) {
+        const js::Record c = v.toMap();
+        if (!CustomerRows::matchesNameOrPhone(c, q, true))
+            continue;
+        js::Record item;
+        item.insert(kItemCustomer, c);
+        item.insert(kItemLoading, true);
+        out.append(item);
+    }
+    return out;
+}
+
+bool CustomerDebtsModel::isLoading(const js::Record &item)
+{
+    return item.value(kItemLoading).isBool();
+}
+
 QStringList CustomerDebtsModel::cells(const js::Record &item)
 {
     const CustomerView c(customerOf(item));
+    if (isLoading(item))
+        return {c.name(), js::orDash(c.phone()), u"…"_s, u"…"_s, CustomersListModel::loadingText()};
     return {c.name(), js::orDash(c.phone()), dateOrDash(item.value(kItemLastDate)),
             dateOrDash(item.value(kItemOldestUnpaid)), format::money(item.value(kItemDebt))};
 }

@@ -33,9 +33,11 @@ public:
     // books' changes; see CustomerFigures).
     void invalidate() { books_.reset(); }
 
-    // The first opening in a process reads the figures in steps of the
-    // event loop: until CustomerFigures::figuresRead the view is loading
-    // (no rows, no tiles).
+    // The first opening in a process reads the figures away from the
+    // interface (CustomerFigures::figuresRead tells when they are kept):
+    // meanwhile the view is loading, its rows the customers the search
+    // finds without their figures (none under a debt filter, which needs
+    // them), no tiles.
     struct View
     {
         bool loading = false;
@@ -45,8 +47,9 @@ public:
     };
     View view();
 
-    // The grid's cells (without the actions column), columns in order.
-    static QStringList cells(const CustomerRow &row, int position);
+    // The grid's cells (without the actions column), columns in order; the
+    // figures' cells say they are loading while the figures are read.
+    static QStringList cells(const CustomerRow &row, int position, bool loading = false);
     static QString emptyText(); // "لا يوجد عملاء"
     static QString loadingText();
 
@@ -69,6 +72,11 @@ public:
     QList<StatTile> tiles() const;
     // Items of the list (records {c, debt, lastDate, oldestUnpaidDate}).
     js::List debtors(const QString &query) const;
+    // While the figures are read: the customers the search finds, in stored
+    // order, their figures' cells saying so, so that names and phones show
+    // at once; the list narrows to those who owe once the figures are kept.
+    js::List loadingItems(const QString &query) const;
+    static bool isLoading(const js::Record &item);
     static QStringList cells(const js::Record &item);
     // The customer record a debtors item was made of.
     static js::Record customerOf(const js::Record &item);

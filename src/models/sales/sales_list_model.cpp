@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -93,6 +94,48 @@ QString searchOf(const js::Record &params)
 
 } // namespace
 
+namespace {
+
+// The pharmacy's sales a filter shows, in stored order. The filter sees the
+// fields it reads, taken off each sale's stored bytes (a year of sales is
+// filtered at every keystroke); a sale is decoded whole only for a row shown.
+struct ShownSales
+{
+    acc::StoreCore::FieldsSnapshot rows;
+    std::vector<qsizetype> places;
+
+    js::Value at(qint64 n) const { return js::Value(rows.recordAt(places[size_t(n)])); }
+};
+
+const QList<QLatin1StringView> &filteredFields()
+{
+    static const QList<QLatin1StringView> fields{acc::SaleView::kPharmacyId, acc::SaleView::kInvoiceNo,
+                                                 acc::SaleView::kCustomerName, acc::SaleView::kDate,
+                                                 acc::SaleView::kPaymentMethod};
+    return fields;
+}
+
+ShownSales shownSales(acc::StoreCore::FieldsSnapshot rows, const js::Value &pid,
+                      const std::function<bool(const js::Record &)> &shows)
+{
+    const QList<QLatin1StringView> &fields = filteredFields();
+    ShownSales out{std::move(rows), {}};
+    for (qsizetype i = 0; i < out.rows.size(); ++i) {
+        const QList<js::Value> values = out.rows.fieldsAt(i);
+        if (values.at(0) != pid)
+            continue;
+        js::Record read;
+        for (qsizetype k = 1; k < fields.size(); ++k)
+            if (!values.at(k).isUndefined())
+                read.insert(fields.at(k), values.at(k));
+        if (shows(read))
+            out.places.push_back(i);
+    }
+    return out;
+}
+
+} // namespace
+
 class SalesListModel::Filter
 {
 public:
@@ -119,6 +162,27 @@ public:
         return method_.isEmpty() || SaleDocs::methodOf(sale) == method_;
     }
 
+    // The sales the filter may show: with a day bound, those of the days
+    // the range touches (and the undated ones, which every range shows),
+    // through the lookup by day; else, or while that lookup cannot be
+    // used, every sale. Each read by the fields the filter reads.
+    acc::StoreCore::FieldsSnapshot candidates() const
+    {
+        const acc::SalesBook &book = acc::salesBook();
+        if (start_ || end_) {
+            const double inf = std::numeric_limits<double>::infinity();
+            if (auto around = book.salesFieldsAroundDays(start_ ? double(*start_) : -inf,
+                                                         end_ ? double(*end_ - 1) : inf, filteredFields()))
+                return std::move(*around);
+        }
+        return book.accFieldsSnapshot(acc::CollectionKeys::kSales(), filteredFields());
+    }
+
+    ShownSales shown(const js::Value &pid) const
+    {
+        return shownSales(candidates(), pid, [this](const js::Record &sale) { return shows(sale); });
+    }
+
 private:
     QString q_;
     std::optional<qint64> start_;
@@ -126,45 +190,9 @@ private:
     QString method_;
 };
 
-namespace {
-
-// The pharmacy's sales a filter shows, in stored order. The filter sees the
-// fields it reads, taken off each sale's stored bytes (a year of sales is
-// filtered at every keystroke); a sale is decoded whole only for a row shown.
-struct ShownSales
-{
-    acc::StoreCore::FieldsSnapshot rows;
-    std::vector<qsizetype> places;
-
-    js::Value at(qint64 n) const { return js::Value(rows.recordAt(places[size_t(n)])); }
-};
-
-ShownSales shownSales(const js::Value &pid, const std::function<bool(const js::Record &)> &shows)
-{
-    static const QList<QLatin1StringView> fields{acc::SaleView::kPharmacyId, acc::SaleView::kInvoiceNo,
-                                                 acc::SaleView::kCustomerName, acc::SaleView::kDate,
-                                                 acc::SaleView::kPaymentMethod};
-    ShownSales out{acc::salesBook().accFieldsSnapshot(acc::CollectionKeys::kSales(), fields), {}};
-    for (qsizetype i = 0; i < out.rows.size(); ++i) {
-        const QList<js::Value> values = out.rows.fieldsAt(i);
-        if (values.at(0) != pid)
-            continue;
-        js::Record read;
-        for (qsizetype k = 1; k < fields.size(); ++k)
-            if (!values.at(k).isUndefined())
-                read.insert(fields.at(k), values.at(k));
-        if (shows(read))
-            out.places.push_back(i);
-    }
-    return out;
-}
-
-} // namespace
-
 js::List SalesListModel::filtered(const QString &search) const
 {
-    const Filter filter(*this, search);
-    const ShownSales shown = shownSales(pid_, [&filter](const js::Record &sale) { return filter.shows(sale); });
+    const ShownSales shown = Filter(*this, search).shown(pid_);
     js::List out;
     for (qsizetype n = 0; n < qsizetype(shown.places.size()); ++n)
         out.append(shown.at(n));
@@ -188,9 +216,18 @@ ListBooksRows SalesListModel::booksRows() const
 
 ListPage SalesListModel::fetchPage(const js::Record &params) const
 {
-    const Filter filter(*this, searchOf(params));
-    const ShownSales shown = shownSales(pid_, [&filter](const js::Record &sale) { return filter.shows(sale); });
+    const ShownSales shown = Filter(*this, searchOf(params)).shown(pid_);
     return ListPage::local(qint64(shown.places.size()), [&shown](qint64 n) { return shown.at(n); }, params);
+}
+
+bool SalesListModel::dayLookupWouldWait()
+{
+    return acc::LookupWarmup::wouldWait(acc::salesBook(), acc::SalesBook::dayLookups());
+}
+
+QCoro::Task<> SalesListModel::dayLookupReady()
+{
+    return acc::LookupWarmup::warm(acc::salesBook(), acc::SalesBook::dayLookups());
 }
 
 QStringList SalesListModel::columnLabels()

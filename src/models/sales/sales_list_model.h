@@ -39,6 +39,11 @@ public:
     // The loader: params {q (trimmed search), page, per_page}. The store's
     // order (newest recorded first) is kept.
     ListPage fetchPage(const js::Record &params) const;
+    // Whether a load would build the books' lookup of the sales by day
+    // first (a day's sales are found through it), holding its thread long;
+    // dayLookupReady builds it on the thread pool.
+    static bool dayLookupWouldWait();
+    static QCoro::Task<> dayLookupReady();
     // The whole filtered list, each sale decoded (the loader decodes only
     // the page it shows).
     js::List filtered(const QString &search) const;

@@ -1,11 +1,16 @@
 #include "models/stock/item_ledger_model.h"
 
+#include "acc/books_copy.h"
+#include "acc/lookup_warmup.h"
 #include "acc/stock_book.h"
 #include "acc/stock_search.h"
 #include "acc/views/item_ledger_view.h"
+#include "core/async/off_thread.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+
+#include <limits>
 
 namespace vamlor::models {
 
@@ -43,40 +48,78 @@ bool ItemLedgerModel::isActive(const js::Record &item) const
     return active_.contains(js::jsStr(StockItemView(item).idValue()));
 }
 
-acc::OpResult<> ItemLedgerModel::show()
+acc::OpResult<ItemLedgerModel::Asked> ItemLedgerModel::ask()
 {
     acc::StockBook &db = acc::stockBook();
     if (!chosen_) {
         const QString text = js::jsTrim(fieldText).toLower();
         if (text.isEmpty())
-            return acc::OpResult<>::refused(u"اختر صنفًا من القائمة"_s);
-        const js::List stock = db.getStock(pid_);
+            return acc::OpResult<Asked>::refused(u"اختر صنفًا من القائمة"_s);
+        // An item named exactly so contains the text too: both are among
+        // the matches the shared search finds through its lookups, in
+        // stored order, without reading the whole stock.
+        const js::List matches = acc::StockSearch(db).firstMatches(pid_, text, std::numeric_limits<int>::max());
+        if (matches.isEmpty())
+            return acc::OpResult<Asked>::refused(u"لم يوجد صنف"_s);
         std::optional<js::Record> found;
-        for (const js::Value &v : stock)
+        for (const js::Value &v : matches)
             if (js::jsTrim(StockItemView(v.toMap()).name()).toLower() == text) {
                 found = v.toMap();
                 break;
             }
         if (!found)
-            for (const js::Value &v : stock)
-                if (acc::stockMatchesQuery(v.toMap(), text)) {
-                    found = v.toMap();
-                    break;
-                }
-        if (!found)
-            return acc::OpResult<>::refused(u"لم يوجد صنف"_s);
+            found = matches.first().toMap();
         chosen_ = found;
         fieldText = StockItemView(*found).name();
     }
     js::Record range;
     range.insert("from"_L1, from);
     range.insert("to"_L1, to);
-    const std::optional<js::Record> ledger = db.itemLedger(pid_, StockItemView(*chosen_).idValue(), range);
+    return acc::OpResult<Asked>::ok(Asked{pid_, StockItemView(*chosen_).idValue(), range});
+}
+
+acc::OpResult<> ItemLedgerModel::take(const std::optional<js::Record> &ledger)
+{
     if (!ledger)
         return acc::OpResult<>::refused(u"لم يوجد صنف"_s);
     ledger_ = ledger;
     return acc::OpResult<>::ok();
 }
+
+acc::OpResult<> ItemLedgerModel::show()
+{
+    const acc::OpResult<Asked> asked = ask();
+    if (!asked)
+        return acc::OpResult<>::refusalOf(asked);
+    return take(ledgerHere(*asked));
+}
+
+std::optional<js::Record> ItemLedgerModel::ledgerHere(const Asked &asked)
+{
+    return acc::stockBook().itemLedger(asked.pharmacyId, asked.stockId, asked.range);
+}
+
+bool ItemLedgerModel::quickToRead()
+{
+    const acc::StockBook &books = acc::stockBook();
+    return books.accCount(acc::CollectionKeys::kSales()) <= acc::LookupWarmup::kIndexedInAStep &&
+           books.accCount(acc::CollectionKeys::kPurchases()) <= acc::LookupWarmup::kIndexedInAStep;
+}
+
+QCoro::Task<std::optional<js::Record>> ItemLedgerModel::ledgerAway(Asked asked)
+{
+    auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
+    // The copy is let go on the thread pool too, as the expiry page's is.
+    QFuture<std::optional<js::Record>> reading =
+        async::offThread([copy = std::move(copy), asked = std::move(asked)]() mutable {
+            std::optional<js::Record> ledger =
+                acc::stockOf(copy->open()).itemLedger(asked.pharmacyId, asked.stockId, asked.range);
+            copy.reset();
+            return ledger;
+        });
+    co_return co_await reading;
+}
+
 
 acc::OpResult<> ItemLedgerModel::choose(const js::Record &item)
 {

@@ -3,6 +3,7 @@
 #include "acc/op_result.h"
 #include "core/js/value.h"
 
+#include <QCoro/QCoroTask>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,24 @@ public:
     // the first partial match), then loads the ledger.
     acc::OpResult<> show();
     acc::OpResult<> choose(const js::Record &item);
+
+    // show() in two halves, for a page that reads the ledger of large books
+    // on the thread pool: the item resolved as show resolves it (or the
+    // refusal), then the ledger read for it taken in.
+    struct Asked
+    {
+        js::Value pharmacyId;
+        js::Value stockId;
+        js::Record range;
+    };
+    acc::OpResult<Asked> ask();
+    acc::OpResult<> take(const std::optional<js::Record> &ledger);
+    // Whether the books are small enough for a ledger read on the interface
+    // thread without a pause felt.
+    static bool quickToRead();
+    // The ledger read at once, or on the thread pool over a copy of the books.
+    static std::optional<js::Record> ledgerHere(const Asked &asked);
+    static QCoro::Task<std::optional<js::Record>> ledgerAway(Asked asked);
     const std::optional<js::Record> &chosen() const { return chosen_; }
     const std::optional<js::Record> &ledger() const { return ledger_; }
 

@@ -1,10 +1,12 @@
 #include "models/stock/stock_list_model.h"
 
 #include "acc/admin_book.h"
+#include "acc/books_copy.h"
 #include "acc/lookup_warmup.h"
 #include "acc/stock_book.h"
 #include "acc/stock_search.h"
 #include "acc/views/stock_item_view.h"
+#include "core/async/off_thread.h"
 #include "core/format/csv_writer.h"
 #include "core/format/natural_compare.h"
 #include "core/js/js_values.h"
@@ -364,7 +366,28 @@ ListPage StockListModel::pageOfLast(const js::Record &params)
 
 StockListModel::Figures StockListModel::figures() const
 {
-    acc::StockBook &db = acc::stockBook();
+    return figures(acc::stockBook());
+}
+
+bool StockListModel::quickToRead()
+{
+    return acc::stockBook().accCount(acc::CollectionKeys::kStock()) <= acc::LookupWarmup::kIndexedInAStep;
+}
+
+QCoro::Task<StockListModel::Figures> StockListModel::figuresAway() const
+{
+    auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
+    // The copy is let go on the thread pool too, as the expiry page's is.
+    QFuture<Figures> reading = async::offThread([copy = std::move(copy), pid = pid_]() mutable {
+        const Figures f = StockListModel(pid).figures(acc::stockOf(copy->open()));
+        copy.reset();
+        return f;
+    });
+    co_return co_await reading;
+}
+
+StockListModel::Figures StockListModel::figures(const acc::StockBook &db) const
+{
     // The activity of each stored record by place, as the list's load reads
     // it (kept by the store until the books change).
     const acc::StockBook::StockActivity activity = db.stockActivity(pid_);

@@ -18,6 +18,10 @@
 #include <optional>
 #include <vector>
 
+namespace vamlor::acc {
+class StockBook;
+}
+
 namespace vamlor::models {
 
 // What a stock item's badge says: the status key, the badge colour kind
@@ -88,6 +92,13 @@ public:
         bool operator==(const Figures &) const = default;
     };
     Figures figures() const;
+    Figures figures(const acc::StockBook &books) const;
+    // Whether the stock is read on the interface thread without a pause
+    // felt: larger stock has its figures read by figuresAway, on the thread
+    // pool over a copy of the books, and its first page loaded in a turn of
+    // the event loop of its own.
+    static bool quickToRead();
+    QCoro::Task<Figures> figuresAway() const;
     QStringList categories() const;
 
     // Which items are active is read through the store's lookups of the

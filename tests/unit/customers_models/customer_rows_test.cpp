@@ -394,7 +394,11 @@ TEST_F(CustomersTest, CustomerListLoadsInStepsAndFollowsChangesMeanwhile)
         CustomersListModel model(kPid, QString());
         const CustomersListModel::View loading = model.view();
         EXPECT_TRUE(loading.loading);
-        EXPECT_TRUE(loading.shown.isEmpty());
+        // The customers at once, their figures left to the reading.
+        ASSERT_EQ(loading.shown.size(), db().getCustomers(kPid).size());
+        for (const CustomerRow &r : loading.shown)
+            EXPECT_TRUE(r.salesCount == 0 && r.debt == 0 && r.lastDate.isUndefined());
+        EXPECT_TRUE(CustomersListModel(kPid, QStringLiteral("debt")).view().shown.isEmpty());
         EXPECT_TRUE(loading.tiles.isEmpty());
         c.change();
         EXPECT_TRUE(model.view().loading);

@@ -3,6 +3,10 @@
 
 #include "sales_models_fixture.h"
 
+#include "acc/sales_book.h"
+#include "acc/views/sale_view.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
 #include "models/sales/sale_docs.h"
 #include "models/sales/sales_list_model.h"
 #include "support/settle.h"
@@ -98,6 +102,24 @@ TEST_F(SalesListFilters, PagesAreCutFromTheFilteredSalesAndHoldWholeSales)
     EXPECT_EQ(idsOf(model.filtered(QString())), (QStringList{QStringLiteral("s1"), QStringLiteral("s2"),
                                                              QStringLiteral("s3"), QStringLiteral("s4"),
                                                              QStringLiteral("s5"), QStringLiteral("s6")}));
+}
+
+// A day range is read through the books' lookup by day (the cases above
+// then check it keeps what a walk over every sale keeps), its undated sales
+// with it.
+TEST_F(SalesListFilters, ADayRangeIsReadThroughTheLookupByDay)
+{
+    const double from = double(*js::localDayStartMs(QStringLiteral("2026-03-15")));
+    const double until = double(*js::localNextDayStartMs(QStringLiteral("2026-03-15"))) - 1;
+    const auto around = acc::salesBook().salesFieldsAroundDays(from, until, {acc::SaleView::kId});
+    ASSERT_TRUE(around.has_value());
+    QStringList ids;
+    for (qsizetype i = 0; i < around->size(); ++i)
+        ids.append(js::jsStr(around->fieldsAt(i).first()));
+    EXPECT_TRUE(ids.contains(QStringLiteral("s1")));
+    EXPECT_TRUE(ids.contains(QStringLiteral("s6")));
+    EXPECT_FALSE(ids.contains(QStringLiteral("s3")) && ids.contains(QStringLiteral("s5")))
+        << "no more than the days around the range";
 }
 
 const QString kAll = QStringLiteral("كل الطرق");

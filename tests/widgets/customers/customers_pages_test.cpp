@@ -22,6 +22,7 @@ using namespace vamlor::ui;
 using namespace vamlor::test::accstore;
 using acc::AccountingDB;
 using vamlor::test::spinUntil;
+using vamlor::models::CustomersListModel;
 
 namespace {
 
@@ -111,7 +112,9 @@ TEST_F(CustomerPages, DebtorsCallOnlyWithAPhoneNumber)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     KvGrid *grid = page.list()->grid();
-    ASSERT_TRUE(spinUntil([&] { return grid->rowCount() == 2; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return grid->rowCount() == 2 && grid->rows().at(0).at(4).plainText() != CustomersListModel::loadingText();
+    }));
     // Largest debt first.
     EXPECT_EQ(grid->rows().at(0).first().plainText(), QStringLiteral("لينا"));
     for (int row = 0; row < 2; ++row) {
@@ -125,6 +128,46 @@ TEST_F(CustomerPages, DebtorsCallOnlyWithAPhoneNumber)
     }
     ASSERT_EQ(launcher_.opened.size(), 1);
     EXPECT_EQ(launcher_.opened.first().toString(), QStringLiteral("tel:0933111222"));
+}
+
+// Both pages list the customers' names and phones at once, their figures'
+// cells saying they are loading, and fill the figures once read: the
+// debtors page then keeps only those who owe, largest debt first.
+TEST_F(CustomerPages, NamesShowAtOnceAndFiguresWhenRead)
+{
+    add(rec(R"({"id":"c3","pharmacyId":7,"name":"هدى","phone":"0944"})"));
+    creditSale("s1", js::Value(42), 300);
+    creditSale("s2", js::Value(QStringLiteral("c2")), 500);
+    // Made before the event loop has turned once: the figures are not read yet.
+    CustomersScreen list(kPagesPid, QString());
+    ASSERT_EQ(list.grid()->rowCount(), 3);
+    EXPECT_EQ(list.grid()->rows().at(0).at(1).plainText(), QStringLiteral("هدى"));
+    EXPECT_EQ(list.grid()->rows().at(0).at(6).plainText(), CustomersListModel::loadingText());
+    const models::CustomerDebtsModel model(kPagesPid);
+    ASSERT_FALSE(model.figuresKept());
+    const js::List loading = model.loadingItems(QStringLiteral("0933"));
+    ASSERT_EQ(loading.size(), 1);
+    EXPECT_EQ(models::CustomerDebtsModel::cells(loading.first().toMap()),
+              QStringList({QStringLiteral("سامي"), QStringLiteral("0933 111 222"), QStringLiteral("…"),
+                           QStringLiteral("…"), CustomersListModel::loadingText()}));
+
+    CustomerDebtsScreen debtors(kPagesPid);
+    KvGrid *owing = debtors.list()->grid();
+    for (QWidget *page : {static_cast<QWidget *>(&list), static_cast<QWidget *>(&debtors)}) {
+        page->resize(1400, 900);
+        page->show();
+    }
+    ASSERT_TRUE(spinUntil([&] {
+        return owing->rowCount() == 2 && owing->rows().at(0).at(4).plainText() != CustomersListModel::loadingText();
+    }));
+    EXPECT_EQ(owing->rows().at(0).at(0).plainText(), QStringLiteral("لينا"));
+    EXPECT_EQ(owing->rows().at(0).at(4).plainText(), QStringLiteral("500.00 ل.س"));
+    EXPECT_EQ(owing->rows().at(1).at(4).plainText(), QStringLiteral("300.00 ل.س"));
+    ASSERT_TRUE(spinUntil([&] {
+        return list.grid()->rows().at(2).at(6).plainText() == QStringLiteral("300.00 ل.س");
+    }));
+    EXPECT_EQ(list.grid()->rows().at(0).at(6).plainText(), QStringLiteral("0.00 ل.س"));
+    EXPECT_EQ(list.tiles()->values().at(2), QStringLiteral("2"));
 }
 
 } // namespace

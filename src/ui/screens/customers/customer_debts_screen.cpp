@@ -55,13 +55,15 @@ CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
     row->addWidget(smallButton(u"👥 قائمة العملاء"_s, KvBtnColor::ghost,
                                [] { Router::instance().go(u"/app/customers"_s); }, toolbar));
 
-    // The first opening in a process shows its loading state while the
-    // figures are read in steps, never a pause of the whole window.
+    // The first opening in a process shows the customers with their
+    // figures loading while those are read, never a pause of the whole
+    // window.
     const CustomerDebtsModel *model = &model_;
     controller_.setPageSource([this, model](const js::Record &params) {
         const bool kept = model->figuresKept();
         controller_.setEmptyText(kept ? CustomerDebtsModel::emptyText() : models::CustomersListModel::loadingText());
-        return ListPage::local(kept ? model->debtors(js::jsStr(params.value(ListPage::kQuery))) : js::List(), params);
+        const QString query = js::jsStr(params.value(ListPage::kQuery));
+        return ListPage::local(kept ? model->debtors(query) : model->loadingItems(query), params);
     });
     controller_.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
 
@@ -80,8 +82,10 @@ CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
         for (int i = 0; i < cells.size() - 1; ++i)
             out.append(KvGridCell(cells.at(i)));
         KvGridCell::TextStyle red;
-        red.color = QColor(0xFFD32F2F);
-        red.bold = true;
+        if (!CustomerDebtsModel::isLoading(r)) {
+            red.color = QColor(0xFFD32F2F);
+            red.bold = true;
+        }
         out.append(KvGridCell::text(cells.last(), red));
         const js::Record c = CustomerDebtsModel::customerOf(r);
         const js::Value id = acc::CustomerView(c).idValue();

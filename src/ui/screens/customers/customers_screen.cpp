@@ -166,18 +166,20 @@ void CustomersScreen::render()
     remaining_->setText(view.remaining);
     // Thousands of customers are handed to the grid in slices.
     const auto shown = std::make_shared<const QList<CustomerRow>>(std::move(view.shown));
-    feed_->feed(int(shown->size()), [this, shown](int i) { return rowOf(shown->at(i), i + 1); });
+    const bool loading = loading_;
+    feed_->feed(int(shown->size()),
+                [this, shown, loading](int i) { return rowOf(shown->at(i), i + 1, loading); });
 }
 
-KvGridRow CustomersScreen::rowOf(const CustomerRow &r, int position)
+KvGridRow CustomersScreen::rowOf(const CustomerRow &r, int position, bool loading)
 {
     const QPointer<CustomersScreen> self = this;
-    const QStringList cells = CustomersListModel::cells(r, position);
+    const QStringList cells = CustomersListModel::cells(r, position, loading);
     KvGridRow row;
     for (int i = 0; i < cells.size() - 1; ++i)
         row.append(KvGridCell(cells.at(i)));
     KvGridCell::TextStyle debtStyle;
-    if (r.debt > 0) {
+    if (r.debt > 0 && !loading) {
         debtStyle.color = QColor(0xFFD32F2F);
         debtStyle.bold = true;
     }

@@ -35,7 +35,7 @@ public:
     void addCustomer();
 
 private:
-    KvGridRow rowOf(const models::CustomerRow &r, int position);
+    KvGridRow rowOf(const models::CustomerRow &r, int position, bool loading);
 
     js::Value pid_;
     models::CustomersListModel model_;

@@ -73,6 +73,18 @@ QWidget *rowActions(SalesScreen *page, const js::Value &id, bool canEdit, QWidge
     return box;
 }
 
+// A day's sales come through the books' lookup by day: at a year of books
+// building it would hold the interface, so it is built on the thread pool
+// first, the list saying it is loading meanwhile.
+QCoro::Task<models::ListPage> loadPage(QPointer<SalesScreen> self, js::Record params)
+{
+    if (self && SalesListModel::dayLookupWouldWait()) {
+        QCoro::Task<> ready = SalesListModel::dayLookupReady();
+        co_await ready;
+    }
+    co_return self ? self->model().fetchPage(params) : models::ListPage{};
+}
+
 } // namespace
 
 SalesScreen::SalesScreen(QWidget *parent) : QWidget(parent), model_(models::CurrentSession::currentAccPid())
@@ -81,9 +93,7 @@ SalesScreen::SalesScreen(QWidget *parent) : QWidget(parent), model_(models::Curr
     controller_ = new models::KvListToolbarController(this);
     controller_->setEmptyText(u"لا توجد فواتير"_s);
     const QPointer<SalesScreen> self(this);
-    controller_->setPageSource([self](const js::Record &params) {
-        return self ? self->model().fetchPage(params) : models::ListPage{};
-    });
+    controller_->setLoader([self](js::Record params) { return loadPage(self, std::move(params)); });
     // A sale edited here or by a device task shows in its row; one recorded
     // or deleted, or the server's changes, reload the page silently.
     controller_->followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);

@@ -1,5 +1,6 @@
 #include "ui/screens/stock/item_ledger_screen.h"
 
+#include "core/async/detach.h"
 #include "core/js/js_values.h"
 #include "models/access/current_session.h"
 #include "ui/kit/kv_badge.h"
@@ -22,6 +23,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -197,6 +199,7 @@ void ItemLedgerScreen::choose(const js::Record &item)
 {
     hide_.stop();
     anchor_->clearItems();
+    ++readings_;
     const auto done = model_.choose(item);
     field_->setValue(model_.fieldText);
     if (!done)
@@ -204,12 +207,52 @@ void ItemLedgerScreen::choose(const js::Record &item)
     refresh();
 }
 
+namespace {
+
+// A large book's ledger, read on the thread pool; read here instead should
+// that fail.
+QCoro::Task<> showLedgerAway(QPointer<ItemLedgerScreen> page, models::ItemLedgerModel::Asked asked,
+                             quint64 reading)
+{
+    std::optional<std::optional<js::Record>> ledger;
+    try {
+        QCoro::Task<std::optional<js::Record>> away = models::ItemLedgerModel::ledgerAway(asked);
+        ledger = co_await away;
+    } catch (...) {
+        ledger.reset();
+    }
+    if (!page)
+        co_return;
+    if (!ledger)
+        ledger = models::ItemLedgerModel::ledgerHere(asked);
+    page->takeLedger(*ledger, reading);
+}
+
+} // namespace
+
 void ItemLedgerScreen::showLedger()
 {
     model_.fieldText = field_->text();
-    const auto done = model_.show();
+    const auto asked = model_.ask();
     field_->setValue(model_.fieldText);
     anchor_->clearItems();
+    if (!asked) {
+        kvToast(this, asked.msg(), ToastKind::error);
+        return;
+    }
+    const quint64 reading = ++readings_;
+    if (!models::ItemLedgerModel::quickToRead()) {
+        async::detach(showLedgerAway(this, asked.value(), reading));
+        return;
+    }
+    takeLedger(models::ItemLedgerModel::ledgerHere(*asked), reading);
+}
+
+void ItemLedgerScreen::takeLedger(const std::optional<js::Record> &ledger, quint64 reading)
+{
+    if (reading != readings_)
+        return; // a later choice overtook it
+    const auto done = model_.take(ledger);
     if (!done) {
         kvToast(this, done.msg(), ToastKind::error);
         return;

@@ -33,6 +33,9 @@ public:
     KvGrid *grid() const { return grid_; }
     KvButton *showButton() const { return showButton_; }
     void showLedger();
+    // Shows a ledger read for the reading of that number, unless a later
+    // choice overtook it.
+    void takeLedger(const std::optional<js::Record> &ledger, quint64 reading);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -43,6 +46,7 @@ private:
     void refresh();
 
     models::ItemLedgerModel model_;
+    quint64 readings_ = 0;
     KvInput *field_ = nullptr;
     KvSuggestAnchor *anchor_ = nullptr;
     KvDateInput *from_ = nullptr;

@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QCoro/QCoroSignal>
+
 namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
@@ -350,9 +352,34 @@ void StockScreen::render()
     async::detach(controller_.reload());
 }
 
+namespace {
+
+// The figures of large stock, read on the thread pool; a later reading
+// overtakes an earlier one still under way.
+QCoro::Task<> figuresAway(QPointer<StockScreen> page, const models::StockListModel *model, quint64 reading)
+{
+    QCoro::Task<models::StockListModel::Figures> away = model->figuresAway();
+    const models::StockListModel::Figures f = co_await away;
+    if (page)
+        page->showFigures(f, reading);
+}
+
+} // namespace
+
 void StockScreen::refreshFigures()
 {
-    const models::StockListModel::Figures f = model_.figures();
+    const quint64 reading = ++figuresReading_;
+    if (!models::StockListModel::quickToRead()) {
+        async::detach(figuresAway(this, &model_, reading));
+        return;
+    }
+    showFigures(model_.figures(), reading);
+}
+
+void StockScreen::showFigures(const models::StockListModel::Figures &f, quint64 reading)
+{
+    if (reading != figuresReading_)
+        return;
     const QStringList values{QString::number(f.total), QString::number(f.available), QString::number(f.low),
                              QString::number(f.out), js::fmt(js::Value(f.value))};
     for (int i = 0; i < tiles_.size(); ++i)
@@ -378,6 +405,18 @@ void StockScreen::refreshHeaders()
 
 QCoro::Task<ListPage> StockScreen::loadPage(js::Record params)
 {
+    if (!firstLoaded_ && !models::StockListModel::quickToRead()) {
+        // The page shows (saying it is loading) before its first load reads
+        // thousands of items: two shorter pauses instead of one long one.
+        firstLoaded_ = true;
+        const QPointer<StockScreen> self = this;
+        QTimer turn;
+        turn.setSingleShot(true);
+        turn.start(0);
+        co_await qCoro(&turn, &QTimer::timeout);
+        if (!self)
+            co_return ListPage{};
+    }
     if (models::StockListModel::activityWouldWait()) {
         const QPointer<StockScreen> self = this;
         QCoro::Task<> ready = models::StockListModel::activityReady();

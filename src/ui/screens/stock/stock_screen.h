@@ -40,6 +40,9 @@ public:
     KvButton *actionButton(const QString &label) const;
     // Reloads the current page (the completion of every dialog).
     void render();
+    // Shows figures read for the reading of that number, unless a later
+    // reading began meanwhile.
+    void showFigures(const models::StockListModel::Figures &f, quint64 reading);
 
 private:
     QWidget *buildToolbar();
@@ -60,6 +63,8 @@ private:
     KvNativeSelect *status_ = nullptr;
     QList<KvStat *> tiles_;
     bool figuresQueued_ = false;
+    quint64 figuresReading_ = 0;
+    bool firstLoaded_ = false;
     KvTableTotal *total_ = nullptr;
     QHash<QString, KvButton *> headers_;
     QList<KvButton *> actions_;

@@ -136,6 +136,23 @@ TEST_F(Ledger, LinesMatchByIdElseNameElseBarcode)
                 "شراء #P 2/0@4=7 ; شراء #P 4/0@0=11 ; بيع #S 0/1@0=10"));
 }
 
+// Documents found through the lookups by the item's id, name and barcodes
+// together keep their stored order; another pharmacy's never shows.
+TEST_F(Ledger, DocumentsNamingTheItemAnyWayKeepTheirStoredOrder)
+{
+    const QString at = localIso(2025, 3, 2, 9);
+    Record foreign = doc("p4", at, R"([{"barcode":"111","qty":50}])", "P4");
+    foreign.insert(u"pharmacyId"_s, 8);
+    db().accWriteAll(AccountingDB::kPurchases(),
+                     {doc("p1", at, R"([{"barcode":"222","qty":1}])", "P1"),
+                      doc("p5", at, R"([{"stockId":"b","qty":9}])", "P5"),
+                      doc("p2", at, R"([{"stockId":"a","qty":2},{"barcode":"111","qty":0.5}])", "P2"), foreign,
+                      doc("p3", at, R"([{"name":" panadol","qty":4}])", "P3")});
+    EXPECT_EQ(summary(db().itemLedger(7, u"a"_s)),
+              s("opening=2.5 totalIn=7.5 totalOut=0 closing=10 current=10 | "
+                "شراء #P1 1/0@0=3.5 ; شراء #P2 2/0@0=5.5 ; شراء #P2 0.5/0@0=6 ; شراء #P3 4/0@0=10"));
+}
+
 TEST_F(Ledger, SameTimeKeepsKindAndCollectionOrder)
 {
     const QString at = localIso(2025, 3, 2, 9);
