@@ -1,6 +1,7 @@
 #include "acc/lookup_warmup.h"
 
 #include "acc/party_ledger.h"
+#include "acc/sales_book.h"
 #include "acc/stock_book.h"
 #include "acc/stock_search.h"
 #include "acc/store_core.h"
@@ -95,7 +96,7 @@ QCoro::Task<> LookupWarmup::warmAfterLoad(StoreCore &db)
 
 QList<LookupName> LookupWarmup::afterLoad()
 {
-    return StockSearch::lookups() + PartyLedger::lookups() + StockBook::activityLookups();
+    return StockSearch::lookups() + PartyLedger::lookups() + StockBook::activityLookups() + SalesBook::dayLookups();
 }
 
 } // namespace vamlor::acc
