@@ -1,23 +1,24 @@
-// What a keystroke in an item search costs as the stock grows: the first 20
-// hits of the shared stock rule (the counter's list), and the line field's
-// local hits (first 10), at 200 and at 20,000 stock items of realistic shape
-// (Arabic and Latin names with strengths and forms, 13-digit barcodes, some
-// extra and loose barcodes), two pharmacies in one store. Queries: a common
-// letter, a name fragment, a fragment that matches a few items, digits of a
-// barcode, and a text that matches nothing. "IndexBuild" is the one-off cost
-// of the first search after start-up (the lookups are built lazily, then kept
-// up to date by every write).
+// What a keystroke in an item search costs on the realistic books
+// (real_books.h: 20,000 stock items with Arabic names, strengths and forms,
+// 13-digit barcodes) at 2,000 and 100,000 sales: the first 20 hits of the
+// shared stock rule (the counter's list), and the line field's local hits
+// (first 10). Queries: a common letter, a name fragment, a fragment that
+// matches a few items, digits of a barcode, and a text that matches nothing.
+// "IndexBuild" is the first search on the books just opened (the lookups are
+// built lazily, then kept up to date by every write); first_ms likewise for
+// each query.
+// Goal: a keystroke on the large books within 1.5x of the small ones.
 
 #include "bench_main.h"
 
 #include "acc/accounting_db.h"
 #include "acc/stock_search.h"
+#include "bench_books.h"
 
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
-#include <random>
 
 namespace {
 
@@ -26,50 +27,32 @@ using acc::AccountingDB;
 
 const QStringList &queries()
 {
-    static const QStringList q{QString::fromUtf8("ب"), QString::fromUtf8("سيتام"), QString::fromUtf8("كريم 5"),
-                               QStringLiteral("62911"), QString::fromUtf8("ظظظ")};
+    static const QStringList q{QString::fromUtf8("ب"), QString::fromUtf8("سيتام"), QString::fromUtf8("رقم 1999"),
+                               QStringLiteral("620000199"), QString::fromUtf8("ظظظ")};
     return q;
 }
 
-void fillStock(int count)
-{
-    static const char *const bases[] = {"باراسيتامول", "أموكسيسيلين", "إيبوبروفين", "أوميبرازول", "ميتفورمين",
-                                        "Panadol",     "Brufen",      "Augmentin",  "كريم مرطب",  "شراب السعال",
-                                        "فيتامين سي",  "Zyrtec"};
-    static const char *const forms[] = {"أقراص", "كبسولات", "شراب", "مرهم", "حقن", "tablets"};
-    std::mt19937 rng(11);
-    js::List l;
-    for (int i = 0; i < count; ++i) {
-        js::Record r;
-        r.insert(QStringLiteral("id"), QStringLiteral("st%1").arg(i));
-        r.insert(QStringLiteral("pharmacyId"), i % 10 == 0 ? QStringLiteral("p2") : QStringLiteral("p1"));
-        const QString name = QString::fromUtf8(bases[rng() % 12]) + QStringLiteral(" %1 ").arg(rng() % 1000)
-                             + QString::fromUtf8(forms[rng() % 6]);
-        r.insert(QStringLiteral("name"), name);
-        r.insert(QStringLiteral("barcode"), QString::number(6290000000000LL + qint64(rng() % 9999999999LL)));
-        if (i % 4 == 0)
-            r.insert(QStringLiteral("barcodes"), js::List{QString::number(8000000000000LL + rng() % 999999999LL)});
-        if (i % 8 == 0)
-            r.insert(QStringLiteral("looseBarcode"), QStringLiteral("L%1").arg(rng() % 100000));
-        r.insert(QStringLiteral("qty"), int(rng() % 50));
-        r.insert(QStringLiteral("unitSalePrice"), 1.25 + (rng() % 5000) / 100.0);
-        l.append(r);
-    }
-    AccountingDB::instance().accWriteAllLocal(AccountingDB::kStock(), l);
-}
+int salesOf(const benchmark::State &state) { return state.range(0) == 0 ? 2'000 : 100'000; }
 
+const js::Value kPharmacy(bench::kPid);
+
+// The first query of each size runs on the books just opened: its first_ms
+// is the first keystroke after start-up; the others' the first of their
+// query.
 void search(benchmark::State &state, int limit)
 {
-    fillStock(int(state.range(0)));
+    AccountingDB &store = bench::openRealBooks(salesOf(state), state.range(1) == 0);
     const QString q = queries().at(int(state.range(1)));
-    const acc::StockSearch s(AccountingDB::instance());
-    s.firstMatches(QStringLiteral("p1"), q, limit); // builds the lookups once
+    const acc::StockSearch s(store);
     qsizetype hits = 0;
-    for (auto _ : state) {
-        const js::List found = s.firstMatches(QStringLiteral("p1"), q, limit);
+    const auto once = [&] {
+        const js::List found = s.firstMatches(kPharmacy, q, limit);
         hits = found.size();
         benchmark::DoNotOptimize(found);
-    }
+    };
+    bench::timeFirstCall(state, once);
+    for (auto _ : state)
+        once();
     state.counters["hits"] = double(hits);
     state.SetLabel(q.toStdString());
 }
@@ -80,11 +63,11 @@ void BM_LineFieldLocalHits(benchmark::State &state) { search(state, 10); }
 // For scale: the first 20 hits by walking the pharmacy's stock with the rule.
 void BM_WalkTheBooksFirst20(benchmark::State &state)
 {
-    fillStock(int(state.range(0)));
+    AccountingDB &store = bench::openRealBooks(salesOf(state));
     const QString q = queries().at(int(state.range(1)));
     for (auto _ : state) {
         js::List out;
-        for (const js::Value &v : AccountingDB::instance().getStock(QStringLiteral("p1")))
+        for (const js::Value &v : store.getStock(kPharmacy))
             if (acc::stockMatchesQuery(v.toMap(), q) && out.size() < 20)
                 out.append(v);
         benchmark::DoNotOptimize(out);
@@ -96,23 +79,24 @@ void BM_IndexBuild(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        fillStock(int(state.range(0)));
+        AccountingDB &store = bench::openRealBooks(salesOf(state), true);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(acc::StockSearch(AccountingDB::instance()).firstMatches(QStringLiteral("p1"), QStringLiteral("zz"), 20));
+        benchmark::DoNotOptimize(acc::StockSearch(store).firstMatches(kPharmacy, QStringLiteral("zz"), 20));
     }
 }
 
+// Arg 0: the small books, 1: the large; then the query.
 void sizesAndQueries(benchmark::internal::Benchmark *b)
 {
-    for (int n : {200, 20'000})
+    for (int n : {0, 1})
         for (int q = 0; q < 5; ++q)
             b->Args({n, q});
 }
 
-BENCHMARK(BM_StockMatchesQueryFirst20)->Apply(sizesAndQueries)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LineFieldLocalHits)->Apply(sizesAndQueries)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WalkTheBooksFirst20)->Apply(sizesAndQueries)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IndexBuild)->Arg(200)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StockMatchesQueryFirst20)->Apply(sizesAndQueries)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LineFieldLocalHits)->Apply(sizesAndQueries)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WalkTheBooksFirst20)->Apply(sizesAndQueries)->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndexBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
