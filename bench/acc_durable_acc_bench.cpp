@@ -26,13 +26,11 @@
 //                     the start of the load until the store is ready, and the
 //                     process's peak memory (VmHWM) then and after its first
 //                     sale. Goal: <= 2 s and <= 600 MB.
-// The books are made once by the store's own operations (20,000 stock items
-// added, then every sale through addSale: three lines with Arabic names, its
-// stock taken and its two journal entries posted), written to a database in
-// bench-cache/ beside this program and copied for each run. Large books:
-// 100,000 sales, 20,000 items, 200,000 journal entries; small ones: 2,000
-// sales, 200 items. The database is made on the first run (about half a
-// minute) and kept; delete bench-cache/ after changing how records are written.
+// The realistic books (real_books.h): made once by the store's own
+// operations, written to a database in bench-cache/ beside this program and
+// copied for each run. Large books: 100,000 sales, 200,000 journal entries;
+// small ones: 2,000 sales; both with 20,000 stock items and 5,000 customers.
+// Delete bench-cache/ after changing how records are written.
 //
 // Run: cmake --preset release && cmake --build --preset release --target
 // acc_durable_acc_bench && build/release/bench/acc_durable_acc_bench

@@ -1,6 +1,6 @@
-// What the backup copies cost as the books grow, on the books the store
-// benchmarks use (small: 2,000 sales and 200 items; large: 100,000 sales and
-// 20,000 items, "/1"):
+// What the backup copies cost as the books grow, on the realistic books
+// (real_books.h; small: 2,000 sales; large: 100,000 sales, "/1"; 20,000
+// stock items each):
 // - BM_AutomaticPass: one automatic folder copy, from the snapshot on the
 //   interface thread to the file on disk and the folder pruned. Goals: under
 //   3 s at full size, and no step of the interface thread over 50 ms

@@ -1,6 +1,9 @@
 // One page of the catalogue list built and painted, from the reply to the
 // first paint of its rows, with every material's picture still on its way (a
 // network that never answers): 10 and 100 rows.
+//
+// Its input is its own, not the realistic books (real_books.h): the catalogue
+// comes from the server, not from the books.
 
 #include "bench_widgets_main.h"
 

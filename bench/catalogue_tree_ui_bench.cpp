@@ -2,6 +2,9 @@
 // opening, closing or selection: a drug tree of ATC shape (groups of ten at
 // each of four levels, leaves named with their code) with every category
 // open, at 50 and at 5,000 nodes. The cost should follow the node count.
+//
+// Its input is its own, not the realistic books (real_books.h): the
+// catalogue's categories come from the server, not from the books.
 
 #include "bench_main.h"
 

@@ -1,7 +1,10 @@
 #pragma once
 
-// Books of their own for the next measurement, as a start of the program
-// makes them: installed as the process's until the next call or endBooks.
+// An empty store for the next measurement, as a start of the program makes
+// it: installed as the process's until the next call or endBooks. It makes
+// no books: the realistic books are written on it (real_books.h) and
+// opened on it (bench_books.h); the benchmarks that start from empty books
+// (a download, a day of sales from the first) start from it.
 
 #include "acc/accounting_db.h"
 #include "acc/fresh_books.h"

@@ -1,6 +1,9 @@
 // Reading and writing a realistic sales collection (100,000 records, about
 // 75 MB of JSON) with our codec and, on the same bytes in the same run, with
 // QJsonDocument as the yardstick.
+//
+// Its input is its own, not the realistic books (real_books.h): it measures
+// the codec, by the bytes it reads and writes.
 
 #include "core/js/json.h"
 

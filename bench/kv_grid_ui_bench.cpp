@@ -2,6 +2,9 @@
 // in, first paint) and scrolling it by one page, at 5,000 and 50,000 rows.
 // Only the rows in view are measured and painted, so the larger list should
 // cost about as much as the smaller one.
+//
+// Its input is its own, not the realistic books (real_books.h): the grid is
+// measured by its rows, whatever holds them.
 
 #include "bench_widgets_main.h"
 

@@ -5,6 +5,9 @@
 //   CartKeystroke   one quantity keystroke in a cart of 20 and of 200 lines:
 //                   the clamp and the JSON of the whole cart that is then
 //                   written off the interface thread (goal at most 2 ms).
+//
+// Its input is its own, not the realistic books (real_books.h): the market's
+// offers and carts come from the server, not from the books.
 
 #include "bench_main.h"
 

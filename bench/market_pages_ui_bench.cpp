@@ -6,6 +6,9 @@
 //   OrderDialog  an order reply in hand to its dialog painted over a 1920 px
 //                window: 5 items and 3 events, and 100 items and 50 events
 //                (goal at most 50 ms). The dialog's close is not counted.
+//
+// Its input is its own, not the realistic books (real_books.h): the market's
+// replies come from the server, not from the books.
 
 #include "bench_widgets_main.h"
 #include "loopback_server.h"

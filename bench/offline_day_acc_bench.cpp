@@ -23,6 +23,9 @@
 // both alike. Opened in the process that did the day's work, the first
 // openings pay for that work's heap and the two states cannot be compared.
 // The data folder lives under VAMLOR_BENCH_DIR, else the current folder.
+//
+// Its books are empty at the start, not the realistic books (real_books.h):
+// what it measures is the day's queue, against the same books sent.
 
 #include "bench_main.h"
 #include "signed_in_stand_in.h"

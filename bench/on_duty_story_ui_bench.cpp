@@ -3,6 +3,9 @@
 // the interface thread). Reported, no goal: the time of one story and the
 // process's peak memory while it is made (peak_mb; over what the process held
 // before: peak_growth_mb).
+//
+// Its input is its own, not the realistic books (real_books.h): the story is
+// drawn from the on-duty list, not from the books.
 
 #include "bench_memory.h"
 #include "bench_widgets_main.h"

@@ -5,6 +5,9 @@
 //
 // The files go to a temporary folder under VAMLOR_BENCH_DIR, else under the
 // current folder (not /tmp, which may live in memory and hide the flushes).
+//
+// Its input is its own, not the realistic books (real_books.h): it measures
+// the outbox's files and rows, by their count and size.
 
 #include "bench_main.h"
 

@@ -9,6 +9,9 @@
 // Queues of 10 and 100 items of 400 sales each (4,000 and 40,000 records).
 // Goal: LaterRead far below FirstRead, and growing with the number of items,
 // not with the records they carry.
+//
+// Its input is its own, not the realistic books (real_books.h): it measures
+// the outbox's items, by their count and size.
 
 #include "bench_main.h"
 

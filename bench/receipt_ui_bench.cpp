@@ -1,6 +1,9 @@
 // The receipt as PDF, from the cart lines to the finished document (layout on
 // the 80 mm roll, fonts embedded), for a small and a 30-line cart; and the
 // same 30 lines with the layout only, to tell the layout from the PDF writer.
+//
+// Its input is its own, not the realistic books (real_books.h): a receipt
+// holds one cart, whatever the books hold.
 
 #include "core/services/services.h"
 #include "models/pos/receipt_content.h"

@@ -10,6 +10,9 @@
 // alone on the same bytes already in memory: what any reading must cost.
 //
 // Linux only (the figures come from /proc/self).
+//
+// Its input is its own, not the realistic books (real_books.h): it measures
+// the reading of a reply, by its bytes.
 
 #include "bench_memory.h"
 #include "core/api/api_client.h"

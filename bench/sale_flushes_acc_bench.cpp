@@ -12,6 +12,9 @@
 // sale_ms, the median time until addSale returns.
 // Goal: ui_flushes online no more than offline, and no more than sale_flushes.
 // The data folder lives under VAMLOR_BENCH_DIR, else the current folder.
+//
+// Its books are empty at the start, not the realistic books (real_books.h):
+// what it counts is a sale's flushes, which do not grow with the books.
 
 #include "bench_main.h"
 #include "signed_in_stand_in.h"

@@ -8,6 +8,9 @@
 // The outbox lives in a temporary folder under VAMLOR_BENCH_DIR, else under
 // the current folder (not /tmp, which may live in memory and hide the
 // flushes).
+//
+// Its input is its own, not the realistic books (real_books.h): it measures
+// the outbox's drain, by the items queued.
 
 #include "cloud_sim.h"
 #include "core/api/api_client.h"

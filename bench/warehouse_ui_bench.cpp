@@ -25,6 +25,9 @@
 //                        over 50 ms).
 //
 // Run a release build.
+//
+// Its input is its own, not the realistic books (real_books.h): the
+// warehouse's items and orders come from the server, not from the books.
 
 #include "bench_widgets_main.h"
 #include "loopback_server.h"
