@@ -1,7 +1,8 @@
 // What the point of sale costs where the cashier feels it:
 //   Keystroke        one keystroke in the item box to its local hits (the
-//                    box's model: the first 20 hits and the list state), at
-//                    200 and at 20,000 stock items. Goal: <= 2 ms.
+//                    box's model: the first 20 hits and the list state);
+//                    first_ms the first, on the books just opened (it
+//                    builds the lookups). Goal: <= 2 ms.
 //   UpdateCart30     the cart refresh of a 30-line cart (prices, dosage
 //                    texts, the tickets handed to the preferences, the
 //                    change notice). Goal: <= 1 ms.
@@ -15,8 +16,9 @@
 //                    The tickets' preference writes queued before each
 //                    measured step are let finish first, so that neither
 //                    step shares the disk with the other's leftovers.
-// The books are made as the store benchmark makes them (cached under
-// bench-cache/ beside this program).
+// All on the realistic books (real_books.h) of 2,000 (arg 0) and 100,000
+// sales (arg 1), 20,000 stock items each, cached under bench-cache/ beside
+// this program.
 
 #include "bench_books.h"
 #include "core/services/services.h"
@@ -36,7 +38,6 @@
 
 // The point of sale the tests use, which asks no server.
 #include "../tests/support/offline_pos_backend.h"
-#include "fresh_books.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -67,27 +68,16 @@ QCoro::Task<bool> yes()
     co_return true;
 }
 
-// Stock only, in memory (no persistence): what the searches and the cart read.
-void memoryStock(int count)
-{
-    AccountingDB &store = bench::freshBooks();
-    js::List list;
-    for (int i = 0; i < count; ++i) {
-        js::Record item = stockItem(i);
-        item.insert("id"_L1, u"st%1"_s.arg(i));
-        item.insert("qty"_L1, 50);
-        list.append(item);
-    }
-    store.accWriteAllLocal(AccountingDB::kStock(), list);
-}
+int salesOf(const benchmark::State &state) { return state.range(0) == 0 ? 2'000 : 100'000; }
 
 void BM_Keystroke(benchmark::State &state)
 {
-    memoryStock(int(state.range(0)));
+    bench::openRealBooks(salesOf(state), true);
     models::PosSearchModel::Backend none; // the catalogue request is not the keystroke's wait
     models::PosSearchModel model(kPid, none);
     const QStringList typed{u"ب"_s, u"باراسيتا"_s, u"رقم 19"_s, u"6200000001"_s, u"ظظظ"_s};
-    model.input(typed.at(0)); // the lookups are built once
+    // The first builds the lookups.
+    bench::timeFirstCall(state, [&] { model.input(typed.at(0)); });
     int i = 0;
     for (auto _ : state) {
         model.input(typed.at(i++ % typed.size()));
@@ -97,7 +87,8 @@ void BM_Keystroke(benchmark::State &state)
 
 void BM_UpdateCart30(benchmark::State &state)
 {
-    memoryStock(20'000);
+    bench::openRealBooks(salesOf(state));
+    const QStringList stockIds = bench::stockIdsOfStore();
     QTemporaryDir dir;
     settings::LocalPrefs prefs(dir.filePath(u"prefs.json"_s));
     settings::LocalPrefs::setInstance(&prefs);
@@ -105,11 +96,14 @@ void BM_UpdateCart30(benchmark::State &state)
         PosController pos(kPid, test::offlinePosBackend());
         pos.init();
         for (int i = 0; i < 30; ++i)
-            pos.addToCart(js::Value(u"st%1"_s.arg(i * 37)), u"pack"_s);
-        for (auto _ : state) {
+            pos.addToCart(js::Value(stockIds.at(i * 37)), u"pack"_s);
+        const auto once = [&] {
             pos.updateCart();
             QCoreApplication::processEvents(); // the started checks end at once
-        }
+        };
+        bench::timeFirstCall(state, once);
+        for (auto _ : state)
+            once();
         state.counters["lines"] = pos.cartSize();
     }
     prefs.waitForWrites();
@@ -170,8 +164,9 @@ void BM_SaveVsAddSale(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Keystroke)->Arg(200)->Arg(20'000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_UpdateCart30)->Unit(benchmark::kMicrosecond);
+// Arg 0: the small books; 1: the large ones.
+BENCHMARK(BM_Keystroke)->Arg(0)->Arg(1)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateCart30)->Arg(0)->Arg(1)->Iterations(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveVsAddSale)->Arg(0)->Arg(1)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

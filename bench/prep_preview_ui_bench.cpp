@@ -1,12 +1,15 @@
 // The batch producer's preview as it runs on every keystroke in the
-// multiplier or the price: a formula of 20 ingredients previewed against 200
-// and 20,000 stock items, with the cost box built from it.
+// multiplier or the price: a formula of 20 ingredients taken from the stock
+// of the realistic books (real_books.h: 20,000 items) at 2,000 and 100,000
+// sales, previewed with the cost box built from it. first_ms is the first
+// preview on the books just opened.
+// Goal: the large books within 1.5x of the small ones.
 
 #include "bench_main.h"
 
 #include "acc/accounting_db.h"
+#include "bench_books.h"
 #include "models/preparations/batch_producer.h"
-#include "fresh_books.h"
 
 #include <QCoreApplication>
 
@@ -17,24 +20,13 @@ using acc::AccountingDB;
 
 namespace {
 
-QString makeFormula(int stockCount)
+const js::Value kPharmacy(bench::kPid);
+
+QString makeFormula(AccountingDB &db)
 {
-    auto &db = AccountingDB::instance();
-    js::List stock;
-    for (int i = 0; i < stockCount; ++i) {
-        js::Record r;
-        r.insert(QStringLiteral("id"), QStringLiteral("st%1").arg(i));
-        r.insert(QStringLiteral("pharmacyId"), QStringLiteral("p1"));
-        r.insert(QStringLiteral("name"), QStringLiteral("مادة أولية %1").arg(i));
-        r.insert(QStringLiteral("qty"), 5);
-        r.insert(QStringLiteral("unitsPerPack"), 500);
-        r.insert(QStringLiteral("looseQty"), 0);
-        r.insert(QStringLiteral("unitCostPrice"), 100 + i % 50);
-        stock.append(r);
-    }
-    db.accWriteAllLocal(AccountingDB::kStock(), stock);
+    const QStringList stockIds = bench::stockIdsOfStore();
     js::Record f;
-    f.insert(QStringLiteral("pharmacyId"), QStringLiteral("p1"));
+    f.insert(QStringLiteral("pharmacyId"), kPharmacy);
     f.insert(QStringLiteral("name"), QStringLiteral("تركيبة من عشرين مادة"));
     f.insert(QStringLiteral("yieldQty"), 1000);
     f.insert(QStringLiteral("yieldUnit"), QStringLiteral("غرام"));
@@ -45,7 +37,7 @@ QString makeFormula(int stockCount)
     js::List ings;
     for (int i = 0; i < 20; ++i) {
         js::Record ing;
-        ing.insert(QStringLiteral("stockId"), QStringLiteral("st%1").arg((i * 7919) % stockCount));
+        ing.insert(QStringLiteral("stockId"), stockIds.at((i * 7919) % stockIds.size()));
         ing.insert(QStringLiteral("name"), QStringLiteral("مادة %1").arg(i));
         ing.insert(QStringLiteral("qtyPerBatch"), 10 + i);
         ing.insert(QStringLiteral("unit"), QStringLiteral("غرام"));
@@ -57,20 +49,26 @@ QString makeFormula(int stockCount)
 
 void BM_PreviewTwentyIngredients(benchmark::State &state)
 {
-    bench::freshBooks();
-    const QString id = makeFormula(int(state.range(0)));
-    models::BatchProducer producer(QStringLiteral("p1"));
-    producer.chooseFormula(id);
+    AccountingDB &db = bench::openRealBooks(state.range(0) == 0 ? 2'000 : 100'000, true);
+    const QString id = makeFormula(db);
+    models::BatchProducer producer(kPharmacy);
     int n = 0;
-    for (auto _ : state) {
+    const auto once = [&] {
         producer.multiplierText = QString::number(1 + (n++ % 3));
         const auto formula = producer.formula();
         const auto preview = producer.preview();
         benchmark::DoNotOptimize(producer.costRows(*formula, *preview));
-    }
+    };
+    bench::timeFirstCall(state, [&] {
+        producer.chooseFormula(id);
+        once();
+    });
+    for (auto _ : state)
+        once();
 }
 
-BENCHMARK(BM_PreviewTwentyIngredients)->Arg(200)->Arg(20'000)->Unit(benchmark::kMicrosecond);
+// Arg 0: the small books; 1: the large ones.
+BENCHMARK(BM_PreviewTwentyIngredients)->Arg(0)->Arg(1)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,14 +1,20 @@
-// What the purchasing pages cost as the books grow (20 and 200 invoice lines;
-// 200 and 20,000 purchases and stock items, two pharmacies in one store):
+// What the purchasing pages cost on the realistic books (real_books.h) of
+// 2,000 and 100,000 sales (20,000 stock items; a purchase of five lines
+// every 100 sales: 20 and 1,000 purchases), with invoices of 20 and 200
+// lines taken from that stock:
 // - the purchase invoice recalculated after one edit of a line (the form's
 //   totals, and the page's table and totals as the page redraws them);
-// - the draft of the invoice written after a change: the part on the
-//   interface thread (the JSON of the lines, handing it to the preferences)
-//   and, for scale, the whole write to disk that the preferences' writer
-//   thread does;
-// - the returns page's item search over the earlier purchase lines.
+// - the returns page's item search over the earlier purchase lines (the
+//   first of the process on the books just opened is first_ms).
+// The draft of the invoice written after a change costs the same whatever
+// the books hold (the invoice's lines alone), so it keeps an invoice of its
+// own: the part on the interface thread (the JSON of the lines, handing it
+// to the preferences) and, for scale, the whole write to disk that the
+// preferences' writer thread does.
+// Goal: the large books within 1.5x of the small ones.
 
 #include "acc/accounting_db.h"
+#include "bench_books.h"
 #include "core/js/js_values.h"
 #include "core/services/services.h"
 #include "core/settings/local_prefs.h"
@@ -23,7 +29,6 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <random>
 
 namespace {
 
@@ -33,95 +38,28 @@ using models::InvoiceLine;
 using models::PurchaseInvoiceForm;
 using models::PurchaseReturnForm;
 
-const js::Value kBenchPid(QStringLiteral("p1"));
+const js::Value kBenchPid(bench::kPid);
 
-QString benchName(int i)
-{
-    static const char *const bases[] = {"باراسيتامول", "أموكسيسيلين", "إيبوبروفين", "أوميبرازول", "ميتفورمين",
-                                        "Panadol",     "Brufen",      "Augmentin",  "كريم مرطب",  "شراب السعال"};
-    return QString::fromUtf8(bases[i % 10]) + QStringLiteral(" %1").arg(i);
-}
+int salesOf(int arg) { return arg == 0 ? 2'000 : 100'000; }
 
-QString benchBarcode(int i)
-{
-    return QString::number(6290000000000LL + i * 7919LL);
-}
-
-// n stock items and n purchases of 1 to 3 lines each, newest first, and a
-// return for every tenth purchase; a tenth of everything belongs to p2.
-void fillBooks(int n)
-{
-    std::mt19937 rng(5);
-    js::List stock;
-    for (int i = 0; i < n; ++i) {
-        js::Record r;
-        r.insert(QStringLiteral("id"), QStringLiteral("st%1").arg(i));
-        r.insert(QStringLiteral("pharmacyId"), i % 10 == 9 ? QStringLiteral("p2") : QStringLiteral("p1"));
-        r.insert(QStringLiteral("name"), benchName(i));
-        r.insert(QStringLiteral("barcode"), benchBarcode(i));
-        r.insert(QStringLiteral("qty"), 100);
-        stock.append(r);
-    }
-    js::List purchases;
-    js::List returns;
-    for (int p = 0; p < n; ++p) {
-        js::Record pu;
-        const QString id = QStringLiteral("pu%1").arg(p);
-        pu.insert(QStringLiteral("id"), id);
-        pu.insert(QStringLiteral("pharmacyId"), p % 10 == 9 ? QStringLiteral("p2") : QStringLiteral("p1"));
-        pu.insert(QStringLiteral("date"), QStringLiteral("2026-%1-%2T09:00:00.000Z")
-                                              .arg(1 + p % 12, 2, 10, QLatin1Char('0'))
-                                              .arg(1 + p % 28, 2, 10, QLatin1Char('0')));
-        pu.insert(QStringLiteral("supplierId"), QStringLiteral("sup%1").arg(p % 40));
-        pu.insert(QStringLiteral("supplierName"), QStringLiteral("مورّد %1").arg(p % 40));
-        pu.insert(QStringLiteral("invoiceNo"), QStringLiteral("INV-%1").arg(p));
-        js::List items;
-        const int lines = 1 + int(rng() % 3);
-        for (int l = 0; l < lines; ++l) {
-            const int s = int(rng() % n);
-            js::Record item;
-            // Older lines were stored without a stock id and are found by name.
-            if (p % 5 != 0)
-                item.insert(QStringLiteral("stockId"), QStringLiteral("st%1").arg(s));
-            item.insert(QStringLiteral("name"), benchName(s));
-            item.insert(QStringLiteral("barcode"), benchBarcode(s));
-            item.insert(QStringLiteral("qty"), 10 + int(rng() % 20));
-            item.insert(QStringLiteral("unitCost"), 5 + int(rng() % 200));
-            items.append(item);
-        }
-        pu.insert(QStringLiteral("items"), items);
-        purchases.append(pu);
-        if (p % 10 == 0) {
-            js::Record ret;
-            ret.insert(QStringLiteral("id"), QStringLiteral("rp%1").arg(p));
-            ret.insert(QStringLiteral("pharmacyId"), pu.value(QStringLiteral("pharmacyId")));
-            ret.insert(QStringLiteral("purchaseId"), id);
-            js::Record ri = items.first().toMap();
-            ri.insert(QStringLiteral("qty"), 2);
-            ret.insert(QStringLiteral("items"), js::List{ri});
-            returns.append(ret);
-        }
-    }
-    AccountingDB &db = AccountingDB::instance();
-    db.accWriteAllLocal(AccountingDB::kStock(), stock);
-    db.accWriteAllLocal(AccountingDB::kPurchases(), purchases);
-    db.accWriteAllLocal(AccountingDB::kPurchaseReturns(), returns);
-}
-
-void fillInvoice(PurchaseInvoiceForm &form, int lines)
+// Lines of stock items spread over the stock, as typed or scanned; without
+// books (the draft's benchmarks) the lines name no stock item.
+void fillInvoice(PurchaseInvoiceForm &form, int lines, const QStringList &stockIds = {})
 {
     for (int i = 0; i < lines; ++i) {
+        const int s = (i * 97) % bench::RealShape::kStock;
         InvoiceLine *e = form.entry();
-        e->setText(InvoiceLine::Field::Name, benchName(i));
+        e->setText(InvoiceLine::Field::Name, bench::drugName(s));
         e->setText(InvoiceLine::Field::Qty, QStringLiteral("%1").arg(1 + i % 30));
         e->setText(InvoiceLine::Field::Price, QStringLiteral("%1.25").arg(10 + i));
         e->setText(InvoiceLine::Field::Gift, QStringLiteral("%1").arg(i % 3));
         e->setText(InvoiceLine::Field::Batch, QStringLiteral("L%1").arg(i));
         js::Record data;
-        data.insert(QStringLiteral("stockId"), QStringLiteral("st%1").arg(i));
-        data.insert(QStringLiteral("barcode"), benchBarcode(i));
+        if (!stockIds.isEmpty())
+            data.insert(QStringLiteral("stockId"), stockIds.at(s));
+        data.insert(QStringLiteral("barcode"), bench::drugBarcode(s));
         data.insert(QStringLiteral("materialType"), QStringLiteral("drug"));
-        data.insert(QStringLiteral("refSalePrice"), 12.5 + i);
+        data.insert(QStringLiteral("refSalePrice"), bench::salePrice(s));
         e->setData(data);
         form.addEntry();
     }
@@ -131,9 +69,9 @@ void fillInvoice(PurchaseInvoiceForm &form, int lines)
 // The form alone: one quantity typed, the totals read again.
 void BM_InvoiceRecalcAfterOneEdit(benchmark::State &state)
 {
-    fillBooks(int(state.range(1)));
+    bench::openRealBooks(salesOf(int(state.range(1))));
     PurchaseInvoiceForm form(kBenchPid);
-    fillInvoice(form, int(state.range(0)));
+    fillInvoice(form, int(state.range(0)), bench::stockIdsOfStore());
     InvoiceLine *edited = form.lines().at(form.lines().size() / 2);
     int n = 0;
     double total = 0;
@@ -148,11 +86,11 @@ void BM_InvoiceRecalcAfterOneEdit(benchmark::State &state)
 // The page: the same edit, with the table and totals the page redraws.
 void BM_InvoicePageRecalcAfterOneEdit(benchmark::State &state)
 {
-    fillBooks(int(state.range(1)));
+    bench::openRealBooks(salesOf(int(state.range(1))));
     auto page = std::make_unique<ui::PurchaseInvoiceScreen>(kBenchPid);
     page->resize(1280, 800);
     page->show();
-    fillInvoice(*page->form(), int(state.range(0)));
+    fillInvoice(*page->form(), int(state.range(0)), bench::stockIdsOfStore());
     QCoreApplication::processEvents();
     InvoiceLine *edited = page->form()->lines().at(page->form()->lines().size() / 2);
     int n = 0;
@@ -233,19 +171,20 @@ void BM_DraftSaveToDisk(benchmark::State &state)
 
 const QStringList &returnQueries()
 {
-    static const QStringList q{QString::fromUtf8("أموكسي"), QStringLiteral("Panadol 1"), QStringLiteral("62900000"),
+    static const QStringList q{QString::fromUtf8("أموكسي"), QString::fromUtf8("رقم 19"), QStringLiteral("6200000"),
                                QString::fromUtf8("ظظظ")};
     return q;
 }
 
 // One keystroke in the returns page's item field: the groups with what is
-// left of each, over every purchase line of the pharmacy.
+// left of each, over every purchase line of the pharmacy. The first query
+// of each size runs on the books just opened.
 void BM_ReturnItemSearch(benchmark::State &state)
 {
-    fillBooks(int(state.range(0)));
+    bench::openRealBooks(salesOf(int(state.range(0))), state.range(1) == 0);
     const QString q = returnQueries().at(int(state.range(1)));
     PurchaseReturnForm form(kBenchPid);
-    form.search(q);
+    bench::timeFirstCall(state, [&] { form.search(q); });
     qsizetype groups = 0;
     for (auto _ : state) {
         form.search(q);
@@ -255,16 +194,17 @@ void BM_ReturnItemSearch(benchmark::State &state)
     state.SetLabel(q.toStdString());
 }
 
+// Arg 1 (and arg 0 of the search): 0 the small books, 1 the large ones.
 void linesAndBooks(benchmark::internal::Benchmark *b)
 {
-    for (int books : {200, 20'000})
+    for (int books : {0, 1})
         for (int lines : {20, 200})
             b->Args({lines, books});
 }
 
 void booksAndQueries(benchmark::internal::Benchmark *b)
 {
-    for (int books : {200, 20'000})
+    for (int books : {0, 1})
         for (int q = 0; q < 4; ++q)
             b->Args({books, q});
 }
@@ -274,7 +214,7 @@ BENCHMARK(BM_InvoicePageRecalcAfterOneEdit)->Apply(linesAndBooks)->Unit(benchmar
 BENCHMARK(BM_DraftSaveOnInterfaceThread)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DraftJsonOnWorker)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DraftSaveToDisk)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReturnItemSearch)->Apply(booksAndQueries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReturnItemSearch)->Apply(booksAndQueries)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

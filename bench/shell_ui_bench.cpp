@@ -5,10 +5,14 @@
 // shown alone ("PageAlone"). The difference is what the frame adds (goal:
 // at most 5 ms).
 //
-// PullWhileShown: 1,000 changed sales records from the server applied while
-// the frame is shown. The event loop is probed every millisecond; "gap_ms"
-// is the longest time it did not run (goal: no stall over 50 ms);
+// PullWhileShown: 1,000 of the sales of the realistic books (real_books.h,
+// 2,000 and 100,000 sales, just opened) changed on the server and applied
+// while the frame is shown. The event loop is probed every millisecond;
+// "gap_ms" is the longest time it did not run (goal: no stall over 50 ms),
+// "first_gap_ms" that of the first pull on the books just opened;
 // "apply_ms" is the store's synchronous apply alone, inside that gap.
+// PageSwitch keeps pages of its own: what the frame adds does not depend on
+// the books.
 
 #include "bench_widgets_main.h"
 
@@ -18,7 +22,7 @@
 #include "ui/router/router.h"
 #include "ui/shell/acc_shell.h"
 #include "ui/theme/app_fonts.h"
-#include "fresh_books.h"
+#include "bench_books.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,62 +133,49 @@ public:
     QSet<QString> queuedEntities(const QString &) const override { return {}; }
 };
 
-js::Record sale(int i, int paid)
+// Every seventh sale of the books as the server sends it back changed in
+// this round.
+js::Record changedSales(const AccountingDB &db, int count, int round)
 {
-    js::Record r;
-    r.insert(QStringLiteral("id"), QStringLiteral("sl%1").arg(i, 8, 10, QLatin1Char('0')));
-    r.insert(QStringLiteral("pharmacyId"), 7);
-    r.insert(QStringLiteral("number"), QStringLiteral("S-%1").arg(i, 6, 10, QLatin1Char('0')));
-    r.insert(QStringLiteral("date"), QStringLiteral("2024-12-14T10:00:00.000Z"));
-    r.insert(QStringLiteral("customerName"), QStringLiteral("محمد أحمد العلي"));
-    r.insert(QStringLiteral("total"), 12500.5);
-    r.insert(QStringLiteral("paid"), paid);
-    js::List items;
-    for (int line = 0; line < 3; ++line) {
-        js::Record item;
-        item.insert(QStringLiteral("stockId"), QStringLiteral("st%1").arg(line));
-        item.insert(QStringLiteral("name"), QStringLiteral("باراسيتامول 500 ملغ"));
-        item.insert(QStringLiteral("qty"), 2);
-        item.insert(QStringLiteral("price"), 2500.25);
-        items.append(item);
-    }
-    r.insert(QStringLiteral("items"), items);
-    return r;
-}
-
-void BM_PullWhileShown(benchmark::State &state)
-{
-    const int changed = int(state.range(0));
-    AccountingDB &db = bench::freshBooks();
-    NullPersistence persistence;
-    db.persistence = &persistence;
-    db.pharmacyId = js::Value(7);
     QString entity;
     for (const auto &[key, name] : acc::accEntities()) {
         if (key == AccountingDB::kSales())
             entity = name;
     }
-    js::List start;
-    for (int i = 0; i < 20000; ++i)
-        start.append(sale(i, 0));
-    db.accLoadLocal(AccountingDB::kSales(), start);
+    const auto sales = db.accFieldsSnapshot(AccountingDB::kSales(), {});
+    js::List records;
+    for (int i = 0; i < count; ++i) {
+        js::Record sale = sales.recordAt((qsizetype(i) * 7) % sales.size());
+        sale.insert(QStringLiteral("note"), QStringLiteral("تعديل %1").arg(round));
+        js::Record rec;
+        rec.insert(QStringLiteral("id"), sale.value(QStringLiteral("id")));
+        rec.insert(QStringLiteral("entity"), entity);
+        rec.insert(QStringLiteral("data"), sale);
+        records.append(rec);
+    }
+    js::Record changes;
+    changes.insert(QStringLiteral("records"), records);
+    return changes;
+}
+
+void BM_PullWhileShown(benchmark::State &state)
+{
+    AccountingDB &db = bench::openRealBooks(state.range(0) == 0 ? 2'000 : 100'000, true);
+    // The process's: the store outlives the run.
+    static NullPersistence persistence;
+    db.persistence = &persistence;
+    db.pharmacyId = js::Value(bench::kPid);
     Framed f;
 
     double worstGapMs = 0;
+    double firstGapMs = -1;
     double applyMs = 0; // the store's own apply, the longest of the rounds
     int round = 0;
     for (auto _ : state) {
         ++round;
-        js::List records;
-        for (int i = 0; i < changed; ++i) {
-            js::Record rec;
-            rec.insert(QStringLiteral("id"), QStringLiteral("sl%1").arg(i * 7, 8, 10, QLatin1Char('0')));
-            rec.insert(QStringLiteral("entity"), entity);
-            rec.insert(QStringLiteral("data"), sale(i * 7, round));
-            records.append(rec);
-        }
-        js::Record changes;
-        changes.insert(QStringLiteral("records"), records);
+        state.PauseTiming();
+        const js::Record changes = changedSales(db, 1000, round);
+        state.ResumeTiming();
 
         // The probe: a 1 ms timer that notes how long the loop was away.
         QElapsedTimer clock;
@@ -203,7 +194,7 @@ void BM_PullWhileShown(benchmark::State &state)
         QTimer::singleShot(5, [&] {
             QElapsedTimer apply;
             apply.start();
-            db.applyRemoteChanges(js::Value(7), changes);
+            db.applyRemoteChanges(js::Value(bench::kPid), changes);
             applyMs = std::max(applyMs, double(apply.nsecsElapsed()) / 1e6);
         });
         // The frame and the page take the change notices in this time.
@@ -211,13 +202,16 @@ void BM_PullWhileShown(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         probe.stop();
         worstGapMs = std::max(worstGapMs, double(gap) / 1e6);
+        if (firstGapMs < 0)
+            firstGapMs = double(gap) / 1e6;
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     }
     state.counters["gap_ms"] = worstGapMs;
+    state.counters["first_gap_ms"] = firstGapMs;
     state.counters["apply_ms"] = applyMs;
-    bench::endBooks();
 }
-BENCHMARK(BM_PullWhileShown)->Arg(1000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// Arg 0: the small books; 1: the large ones.
+BENCHMARK(BM_PullWhileShown)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
