@@ -9,10 +9,14 @@
 //                                with its local database; then the same
 //                                books loaded from disk in a new store.
 //                                Goals: peak <= 2x the loaded books, no
-//                                interface step over 50 ms.
-//   BM_DownloadFromStandIn/N     a full download of N sales (three lines
-//                                each) from the cloud stand-in, signed in
-//                                as the program signs in. Goals: whole, no
+//                                interface step over 50 ms. The records are
+//                                small on purpose: the reply's size and
+//                                count are what it measures, not a shape.
+//   BM_DownloadFromStandIn/N     a full download of N sales of the
+//                                realistic books' shape (real_books.h:
+//                                the counter's three lines of 12 fields)
+//                                from the cloud stand-in, signed in as the
+//                                program signs in. Goals: whole, no
 //                                interface step over 50 ms.
 //   BM_DrippingDownload          every collection's answer sent a byte a
 //                                second, with the whole-exchange limit cut
@@ -45,7 +49,7 @@
 #include "core/security/device_identity.h"
 #include "core/settings/local_prefs.h"
 #include "core/sync/outbox_store.h"
-#include "fresh_books.h"
+#include "real_books.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,35 +87,23 @@ std::string smallSale(long long n)
     return buf;
 }
 
-// A three-line sale as the counter makes it (Arabic names, costs, totals).
+// Sale n of the realistic books (real_books.h) as the server returns it:
+// the counter's three lines of 12 fields, its buyer, an id and a time, 350
+// a day up to the books' last day.
 js::Record fullSale(long long n)
 {
-    static const char *const drugs[] = {"باراسيتامول 500 ملغ أقراص", "أموكسيسيلين 250 ملغ شراب للأطفال",
-                                        "إيبوبروفين 400 ملغ أقراص ملبسة", "أوميبرازول 20 ملغ كبسولات"};
-    js::List items;
-    double total = 0;
-    for (int k = 0; k < 3; ++k) {
-        js::Record l;
-        l.insert(QStringLiteral("stockId"), QStringLiteral("st%1").arg((n * 7 + k * 13) % 20000));
-        l.insert(QStringLiteral("name"), QString::fromUtf8(drugs[(n + k) % 4]));
-        l.insert(QStringLiteral("qty"), 1 + k);
-        l.insert(QStringLiteral("unitPrice"), 1250.5 + double(n % 100));
-        l.insert(QStringLiteral("unitCost"), 875.35 + double(n % 100));
-        l.insert(QStringLiteral("total"), (1 + k) * (1250.5 + double(n % 100)));
-        items.append(l);
-        total += (1 + k) * (1250.5 + double(n % 100));
-    }
-    js::Record s;
+    static const QStringList stockIds = [] {
+        QStringList ids;
+        for (int i = 0; i < bench::RealShape::kStock; ++i)
+            ids.append(QStringLiteral("st%1").arg(i));
+        return ids;
+    }();
+    js::Record s = bench::counterSale(stockIds, n, QStringLiteral("INV-%1").arg(n + 1, 6, 10, QLatin1Char('0')));
+    const QDate day = bench::realBooksEnd().addDays(-int(n / bench::RealShape::kSalesPerDay));
+    const QDateTime at(day, QTime(8, 0).addSecs(int(n % bench::RealShape::kSalesPerDay) * 150), Qt::UTC);
     s.insert(QStringLiteral("id"), QStringLiteral("sl%1").arg(1734000000000LL + n));
-    s.insert(QStringLiteral("invoiceNo"), QStringLiteral("INV-2025-%1").arg(n, 6, 10, QLatin1Char('0')));
-    s.insert(QStringLiteral("date"), QStringLiteral("2025-03-01T10:00:00.000Z"));
-    s.insert(QStringLiteral("items"), items);
-    s.insert(QStringLiteral("totalAmount"), total);
-    s.insert(QStringLiteral("paidAmount"), total);
-    s.insert(QStringLiteral("customerId"), js::Value(nullptr));
-    s.insert(QStringLiteral("customerName"), QStringLiteral("زبون نقدي"));
-    s.insert(QStringLiteral("paymentMethod"), QStringLiteral("cash"));
-    s.insert(QStringLiteral("createdBy"), QStringLiteral("u_owner"));
+    s.insert(QStringLiteral("date"), at.toString(Qt::ISODateWithMs));
+    s.insert(QStringLiteral("createdAt"), at.toString(Qt::ISODateWithMs));
     return s;
 }
 

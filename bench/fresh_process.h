@@ -65,6 +65,20 @@ inline std::optional<QStringList> runChild(const QStringList &args, int timeoutM
     return std::nullopt;
 }
 
+// Runs this benchmark again with the arguments, its output and messages
+// passed on as they come; false when it failed.
+inline bool runForwarded(const QStringList &args)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "the measurement %s failed\n", qPrintable(args.join(u' ')));
+        return false;
+    }
+    return true;
+}
+
 // The child's side: its figures, on one line.
 inline void printResult(const QStringList &fields)
 {

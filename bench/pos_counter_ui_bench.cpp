@@ -24,12 +24,14 @@
 //               typed and Enter: from Enter to the first paint of the sales
 //               list (the first of the process is "first_ms"); the frame
 //               goes back to the counter between rounds.
-// The realistic books of real_books.h at 100,000 sales (20,000 stock
-// items), loaded as the program loads them; the catalogue is not asked (no
-// server).
+// The realistic books of real_books.h (20,000 stock items) at 2,000 and at
+// 100,000 sales, loaded as the program loads them, each size in a process
+// of its own (so that the first add is the process's first); --sales N
+// runs one size. The catalogue is not asked (no server).
 
 #include "bench_books.h"
 #include "bench_widgets_main.h"
+#include "fresh_process.h"
 #include "ui_gaps.h"
 
 #include "acc/accounting_db.h"
@@ -48,7 +50,6 @@
 
 // The point of sale the tests use, which asks no server.
 #include "../tests/support/offline_pos_backend.h"
-#include "fresh_books.h"
 #include <QApplication>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -83,12 +84,14 @@ QString barcodeOf(int i)
     return stockItem(i).value("barcode"_L1).toString();
 }
 
-// The realistic books of a year (100,000 sales), started as the program
-// starts its store: nothing built but what start-up's work on the thread
-// pool builds from then on.
+// The size of the books this process measures.
+int g_sales = 100'000;
+
+// The realistic books, started as the program starts its store: nothing
+// built but what start-up's work on the thread pool builds from then on.
 void fillStock()
 {
-    bench::openRealBooks(100'000, true);
+    bench::openRealBooks(g_sales, true);
 }
 
 // Notes when a widget is first painted after a moment.
@@ -388,4 +391,23 @@ BENCHMARK(BM_TenthAdd)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillise
 // Last: the adds above are the first of the process.
 BENCHMARK(BM_QuickSearchToSales)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
-VAMLOR_WIDGETS_BENCHMARK_MAIN()
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    vamlor::ui::registerAppFonts();
+    const QStringList args = QCoreApplication::arguments();
+    const QString sales = vamlor::bench::argAfter(args, QStringLiteral("--sales"));
+    if (sales.isEmpty()) {
+        for (int n : {2'000, 100'000}) {
+            std::printf("books of %d sales\n", n);
+            std::fflush(stdout);
+            if (!vamlor::bench::runForwarded(args.mid(1) + QStringList{QStringLiteral("--sales"), QString::number(n)}))
+                return 1;
+        }
+        return 0;
+    }
+    g_sales = sales.toInt();
+    return vamlor::bench::runBenchmarks(argc, argv);
+}

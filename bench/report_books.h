@@ -26,9 +26,10 @@ inline int salesOf(const benchmark::State &state)
 
 struct ReportBooks
 {
-    explicit ReportBooks(int sales)
+    // restart: the books as just opened (nothing else built or kept).
+    explicit ReportBooks(int sales, bool restart = false)
     {
-        acc::AccountingDB &store = openRealBooks(sales);
+        acc::AccountingDB &store = openRealBooks(sales, restart);
         // The lookup by day is built on its first use and kept.
         (void)store.salesDatedWithin(kPid, double(kNowMs), double(kNowMs));
     }

@@ -10,7 +10,8 @@
 //                   The other tabs follow on the worker, untimed: all_ms is
 //                   the time until every tab is in; gap_ms is the longest
 //                   step the interface thread took until then and over50 how
-//                   many steps were over 50 ms;
+//                   many steps were over 50 ms; first_ms the page's opening
+//                   computation on the books just opened;
 //   ReportsTab      one tab built alone over the live books, with what it
 //                   reads (tabs 0 to 6);
 //   ReportsCompute  every tab over the live books;
@@ -33,6 +34,7 @@
 #include <QEventLoop>
 
 #include <chrono>
+#include <optional>
 
 #include <benchmark/benchmark.h>
 
@@ -59,20 +61,24 @@ models::reports::ReportsModel::Sources sources(platform::Clock *clock)
 
 void BM_ReportsApply(benchmark::State &state)
 {
-    ReportBooks books(salesOf(state));
+    ReportBooks books(salesOf(state), true);
     platform::FixedClock clock(kNowMs);
-    models::reports::ReportsModel model(kPid, sources(&clock));
+    std::optional<models::reports::ReportsModel> made;
     QEventLoop loop;
-    QObject::connect(&model, &models::reports::ReportsModel::computingChanged, &loop, [&loop](bool computing) {
-        if (!computing)
-            loop.quit();
-    });
-    QObject::connect(&model, &models::reports::ReportsModel::computed, &loop, &QEventLoop::quit);
     const auto allIn = [&] {
-        while (model.computing())
+        while (made->computing())
             loop.exec();
     };
-    allIn(); // the opening computation
+    bench::timeFirstCall(state, [&] {
+        made.emplace(kPid, sources(&clock));
+        QObject::connect(&*made, &models::reports::ReportsModel::computingChanged, &loop, [&loop](bool computing) {
+            if (!computing)
+                loop.quit();
+        });
+        QObject::connect(&*made, &models::reports::ReportsModel::computed, &loop, &QEventLoop::quit);
+        allIn(); // the opening computation
+    });
+    models::reports::ReportsModel &model = *made;
     model.chooseTab(int(state.range(1)));
     allIn();
     bench::UiGaps gaps;
@@ -99,6 +105,7 @@ void BM_ReportsApply(benchmark::State &state)
 BENCHMARK(BM_ReportsApply)
     ->ArgsProduct({{0, 1}, {0, 6}})
     ->ArgNames({"large", "tab"})
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
