@@ -1,8 +1,9 @@
 // What the point of sale costs where the cashier feels it:
 //   Keystroke        one keystroke in the item box to its local hits (the
 //                    box's model: the first 20 hits and the list state);
-//                    first_ms the first, on the books just opened (it
-//                    builds the lookups). Goal: <= 2 ms.
+//                    first_ms the first, on the books just opened, until
+//                    its hits are in (the lookups are built on the thread
+//                    pool meanwhile). Goal: <= 2 ms.
 //   UpdateCart30     the cart refresh of a 30-line cart (prices, dosage
 //                    texts, the tickets handed to the preferences, the
 //                    change notice). Goal: <= 1 ms.
@@ -40,6 +41,7 @@
 #include "../tests/support/offline_pos_backend.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -76,8 +78,17 @@ void BM_Keystroke(benchmark::State &state)
     models::PosSearchModel::Backend none; // the catalogue request is not the keystroke's wait
     models::PosSearchModel model(kPid, none);
     const QStringList typed{u"ب"_s, u"باراسيتا"_s, u"رقم 19"_s, u"6200000001"_s, u"ظظظ"_s};
-    // The first builds the lookups.
-    bench::timeFirstCall(state, [&] { model.input(typed.at(0)); });
+    // The first, on books just opened, waits for the lookups start-up
+    // builds on the thread pool: until its hits are in.
+    bench::timeFirstCall(state, [&] {
+        model.input(typed.at(0));
+        QElapsedTimer waited;
+        waited.start();
+        while (model.localHits().isEmpty() && waited.elapsed() < 60'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    });
+    if (model.localHits().isEmpty())
+        state.SkipWithError("the first keystroke found nothing");
     int i = 0;
     for (auto _ : state) {
         model.input(typed.at(i++ % typed.size()));

@@ -28,7 +28,7 @@ using acc::AccountingDB;
 const QStringList &queries()
 {
     static const QStringList q{QString::fromUtf8("ب"), QString::fromUtf8("سيتام"), QString::fromUtf8("رقم 1999"),
-                               QStringLiteral("620000199"), QString::fromUtf8("ظظظ")};
+                               QStringLiteral("62000000199"), QString::fromUtf8("ظظظ")};
     return q;
 }
 
