@@ -164,8 +164,10 @@ void BM_PullWhileShown(benchmark::State &state)
     // The process's: the store outlives the run.
     static NullPersistence persistence;
     db.persistence = &persistence;
-    db.pharmacyId = js::Value(bench::kPid);
     Framed f;
+    // The frame binds the store to the signed-in pharmacy (none here): the
+    // books' pharmacy is bound after it, as a sign-in would.
+    db.pharmacyId = js::Value(bench::kPid);
 
     double worstGapMs = 0;
     double firstGapMs = -1;
