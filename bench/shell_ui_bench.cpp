@@ -165,9 +165,6 @@ void BM_PullWhileShown(benchmark::State &state)
     static NullPersistence persistence;
     db.persistence = &persistence;
     Framed f;
-    // The frame binds the store to the signed-in pharmacy (none here): the
-    // books' pharmacy is bound after it, as a sign-in would.
-    db.pharmacyId = js::Value(bench::kPid);
 
     double worstGapMs = 0;
     double firstGapMs = -1;
@@ -194,6 +191,11 @@ void BM_PullWhileShown(benchmark::State &state)
         });
         probe.start();
         QTimer::singleShot(5, [&] {
+            // The frame binds the store to the signed-in pharmacy (none
+            // here, and again as the session's notices come): the books'
+            // pharmacy is bound before each pull, as a signed-in session
+            // holds it.
+            db.pharmacyId = js::Value(bench::kPid);
             QElapsedTimer apply;
             apply.start();
             db.applyRemoteChanges(js::Value(bench::kPid), changes);
