@@ -130,24 +130,49 @@ struct BooksCopy
 // program opens it. `restart` starts the store again from that copy (as
 // just loaded: nothing built, nothing kept); otherwise a store already open
 // on these books is kept, with what earlier runs built and wrote.
-inline AccountingDB &openRealBooks(int sales, bool restart = false)
+inline AccountingDB &openRealBooks(int sales, bool restart = false);
+
+// The books openRealBooks holds open, and their run folder.
+struct OpenRealBooks
 {
-    static int openSales = -1;
-    static std::unique_ptr<QTemporaryDir> dir;
-    if (openSales != sales) {
-        if (openSales >= 0)
+    int sales = -1;
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+inline OpenRealBooks &openRealBooksState()
+{
+    static OpenRealBooks open;
+    return open;
+}
+
+inline AccountingDB &openRealBooks(int sales, bool restart)
+{
+    OpenRealBooks &open = openRealBooksState();
+    if (open.sales != sales) {
+        if (open.sales >= 0)
             stopStore();
         QDir().mkpath(cacheRoot());
         const QString books = realBooks(sales);
-        dir = std::make_unique<QTemporaryDir>(QDir(cacheRoot()).filePath(u"run-XXXXXX"_s));
-        copyBooks(books, *dir);
-        startStore(dir->path());
-        openSales = sales;
+        open.dir = std::make_unique<QTemporaryDir>(QDir(cacheRoot()).filePath(u"run-XXXXXX"_s));
+        copyBooks(books, *open.dir);
+        startStore(open.dir->path());
+        open.sales = sales;
     } else if (restart) {
         stopStore();
-        startStore(dir->path());
+        startStore(open.dir->path());
     }
     return AccountingDB::instance();
+}
+
+// Closes the books openRealBooks opened and removes their run folder: for a
+// program that ends without running its static destructors (std::_Exit).
+inline void closeRealBooks()
+{
+    OpenRealBooks &open = openRealBooksState();
+    if (open.sales >= 0)
+        stopStore();
+    open.dir.reset();
+    open.sales = -1;
 }
 
 // The first call of `work` on books just opened, timed on its own: it

@@ -188,5 +188,6 @@ int main(int argc, char **argv)
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
     std::fflush(stdout);
+    vamlor::bench::closeRealBooks();
     std::_Exit(0);
 }
