@@ -400,6 +400,54 @@ bool filedAsItsText(const Value &party, const QString &text)
     return !party.isDouble() || js::sameId(party, Value(text));
 }
 
+// Each of the pharmacy's sales of one customer (ids compared as text), in
+// stored order, read off its stored bytes as far as `fields` go: a record
+// holding those of them it has, and the place of the sale in the snapshot
+// for more.
+template <class Visit>
+void forEachCustomerSale(const AccountingDB &db, const Value &pharmacyId, const Value &customerId,
+                         QList<QLatin1StringView> fields, Visit visit)
+{
+    if (nullish(customerId))
+        return;
+    // Pharmacy and customer first, to keep only his.
+    fields.prepend("customerId"_L1);
+    fields.prepend("pharmacyId"_L1);
+    const StoreCore::FieldsSnapshot sales =
+        db.accLookupFields(AccountingDB::kSales(), customerIndex(), js::jsStr(customerId), fields);
+    for (qsizetype i = 0; i < sales.size(); ++i) {
+        const QList<Value> filed = sales.fieldsAt(i);
+        if (filed.at(0) != pharmacyId || !js::sameId(filed.at(1), customerId))
+            continue;
+        Record sale;
+        for (qsizetype k = 0; k < fields.size(); ++k)
+            if (!filed.at(k).isUndefined())
+                sale.insert(fields.at(k), filed.at(k));
+        visit(std::move(sale), sales, i);
+    }
+}
+
+// A customer's sales as his statement's rows read them: their lines are
+// only counted (the row shows their number), "items" holding as many empty
+// values.
+List saleRowsOf(const AccountingDB &db, const Value &pharmacyId, const Value &customerId)
+{
+    static const QList<QLatin1StringView> fields{"date"_L1,        "id"_L1,         "invoiceNo"_L1,
+                                                 "totalAmount"_L1, "paidAmount"_L1, "paymentMethod"_L1};
+    List out;
+    forEachCustomerSale(db, pharmacyId, customerId, fields,
+                        [&out](Record sale, const StoreCore::FieldsSnapshot &sales, qsizetype i) {
+                            qsizetype lines = 0;
+                            sales.itemFieldsAt(i, "items"_L1, {}, [&lines](const QList<Value> &) { ++lines; });
+                            List items;
+                            for (qsizetype n = 0; n < lines; ++n)
+                                items.append(Value());
+                            sale.insert("items"_L1, items);
+                            out.append(std::move(sale));
+                        });
+    return out;
+}
+
 } // namespace
 
 void definePartyIndexes(StoreCore &db)
@@ -433,6 +481,17 @@ PartyLedger::List PartyLedger::voucherPayments(const AccountingDB &db, Side side
         if (!text.isEmpty() && text == wanted)
             out.append(v);
     }
+    return out;
+}
+
+PartyLedger::List PartyLedger::customerSales(const AccountingDB &db, const Value &pharmacyId,
+                                             const Value &customerId, const QList<QLatin1StringView> &fields)
+{
+    List out;
+    forEachCustomerSale(db, pharmacyId, customerId, fields,
+                        [&out](Record sale, const StoreCore::FieldsSnapshot &, qsizetype) {
+                            out.append(std::move(sale));
+                        });
     return out;
 }
 
@@ -653,7 +712,7 @@ QHash<QString, double> PartyLedger::CustomerBalancesWalk::takeBalances()
 }
 
 PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmacyId,
-                         const std::optional<Value> &partyId)
+                         const std::optional<Value> &partyId, Reads reads)
     : db_(db), side_(side), pharmacyId_(pharmacyId)
 {
     const SideInfo &info = infoOf(side);
@@ -668,6 +727,10 @@ PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmac
     auto collect = [&](const QString &key, List Bucket::*slot) {
         if (indexed) {
             List &own = buckets_[*only].*slot;
+            if (reads == Reads::Rows && slot == &Bucket::documents) {
+                own = saleRowsOf(db, pharmacyId, *partyId);
+                return;
+            }
             for (const Value &v : db.accLookup(key, customerIndex(), *only)) {
                 const Record r = v.toMap();
                 if (r.value("pharmacyId"_L1) == pharmacyId && sameParty(info, r.value(info.partyField), *partyId))
