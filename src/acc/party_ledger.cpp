@@ -406,23 +406,32 @@ bool filedAsItsText(const Value &party, const QString &text)
 // for more.
 template <class Visit>
 void forEachCustomerSale(const AccountingDB &db, const Value &pharmacyId, const Value &customerId,
-                         QList<QLatin1StringView> fields, Visit visit)
+                         const QList<QLatin1StringView> &fields, Visit visit)
 {
     if (nullish(customerId))
         return;
-    // Pharmacy and customer first, to keep only his.
-    fields.prepend("customerId"_L1);
-    fields.prepend("pharmacyId"_L1);
+    // Pharmacy and customer first, to keep only his; a field is read once
+    // however often it is named.
+    QList<QLatin1StringView> read{"pharmacyId"_L1, "customerId"_L1};
+    QList<qsizetype> at;
+    for (const QLatin1StringView field : fields) {
+        qsizetype k = read.indexOf(field);
+        if (k < 0) {
+            k = read.size();
+            read.append(field);
+        }
+        at.append(k);
+    }
     const StoreCore::FieldsSnapshot sales =
-        db.accLookupFields(AccountingDB::kSales(), customerIndex(), js::jsStr(customerId), fields);
+        db.accLookupFields(AccountingDB::kSales(), customerIndex(), js::jsStr(customerId), read);
     for (qsizetype i = 0; i < sales.size(); ++i) {
         const QList<Value> filed = sales.fieldsAt(i);
         if (filed.at(0) != pharmacyId || !js::sameId(filed.at(1), customerId))
             continue;
         Record sale;
         for (qsizetype k = 0; k < fields.size(); ++k)
-            if (!filed.at(k).isUndefined())
-                sale.insert(fields.at(k), filed.at(k));
+            if (!filed.at(at.at(k)).isUndefined())
+                sale.insert(fields.at(k), filed.at(at.at(k)));
         visit(std::move(sale), sales, i);
     }
 }
@@ -432,8 +441,10 @@ void forEachCustomerSale(const AccountingDB &db, const Value &pharmacyId, const 
 // values.
 List saleRowsOf(const AccountingDB &db, const Value &pharmacyId, const Value &customerId)
 {
-    static const QList<QLatin1StringView> fields{"date"_L1,        "id"_L1,         "invoiceNo"_L1,
-                                                 "totalAmount"_L1, "paidAmount"_L1, "paymentMethod"_L1};
+    // The customer too: the rows are made of the party's records only.
+    static const QList<QLatin1StringView> fields{"customerId"_L1,  "date"_L1,       "id"_L1,
+                                                 "invoiceNo"_L1,   "totalAmount"_L1, "paidAmount"_L1,
+                                                 "paymentMethod"_L1};
     List out;
     forEachCustomerSale(db, pharmacyId, customerId, fields,
                         [&out](Record sale, const StoreCore::FieldsSnapshot &sales, qsizetype i) {
