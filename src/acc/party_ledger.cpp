@@ -400,13 +400,13 @@ bool filedAsItsText(const Value &party, const QString &text)
     return !party.isDouble() || js::sameId(party, Value(text));
 }
 
-// Each of the pharmacy's sales of one customer (ids compared as text), in
-// stored order, read off its stored bytes as far as `fields` go: a record
-// holding those of them it has, and the place of the sale in the snapshot
-// for more.
+// Each of the pharmacy's records of one customer (ids compared as text) in
+// a collection of his documents (sales, returns, payments), in stored
+// order, read off its stored bytes as far as `fields` go: a record holding
+// those of them it has, and its place in the snapshot for more.
 template <class Visit>
-void forEachCustomerSale(const AccountingDB &db, const Value &pharmacyId, const Value &customerId,
-                         const QList<QLatin1StringView> &fields, Visit visit)
+void forEachOfCustomer(const AccountingDB &db, const QString &key, const Value &pharmacyId, const Value &customerId,
+                       const QList<QLatin1StringView> &fields, Visit visit)
 {
     if (nullish(customerId))
         return;
@@ -422,17 +422,16 @@ void forEachCustomerSale(const AccountingDB &db, const Value &pharmacyId, const 
         }
         at.append(k);
     }
-    const StoreCore::FieldsSnapshot sales =
-        db.accLookupFields(AccountingDB::kSales(), customerIndex(), js::jsStr(customerId), read);
-    for (qsizetype i = 0; i < sales.size(); ++i) {
-        const QList<Value> filed = sales.fieldsAt(i);
+    const StoreCore::FieldsSnapshot records = db.accLookupFields(key, customerIndex(), js::jsStr(customerId), read);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QList<Value> filed = records.fieldsAt(i);
         if (filed.at(0) != pharmacyId || !js::sameId(filed.at(1), customerId))
             continue;
-        Record sale;
+        Record record;
         for (qsizetype k = 0; k < fields.size(); ++k)
             if (!filed.at(at.at(k)).isUndefined())
-                sale.insert(fields.at(k), filed.at(at.at(k)));
-        visit(std::move(sale), sales, i);
+                record.insert(fields.at(k), filed.at(at.at(k)));
+        visit(std::move(record), records, i);
     }
 }
 
@@ -446,8 +445,8 @@ List saleRowsOf(const AccountingDB &db, const Value &pharmacyId, const Value &cu
                                                  "invoiceNo"_L1,   "totalAmount"_L1, "paidAmount"_L1,
                                                  "paymentMethod"_L1};
     List out;
-    forEachCustomerSale(db, pharmacyId, customerId, fields,
-                        [&out](Record sale, const StoreCore::FieldsSnapshot &sales, qsizetype i) {
+    forEachOfCustomer(db, AccountingDB::kSales(), pharmacyId, customerId, fields,
+                      [&out](Record sale, const StoreCore::FieldsSnapshot &sales, qsizetype i) {
                             qsizetype lines = 0;
                             sales.itemFieldsAt(i, "items"_L1, {}, [&lines](const QList<Value> &) { ++lines; });
                             List items;
@@ -456,6 +455,18 @@ List saleRowsOf(const AccountingDB &db, const Value &pharmacyId, const Value &cu
                             sale.insert("items"_L1, items);
                             out.append(std::move(sale));
                         });
+    return out;
+}
+
+// A customer's payments as his statement's rows read them.
+List paymentRowsOf(const AccountingDB &db, const Value &pharmacyId, const Value &customerId)
+{
+    static const QList<QLatin1StringView> fields{"customerId"_L1, "date"_L1, "id"_L1, "amount"_L1, "note"_L1};
+    List out;
+    forEachOfCustomer(db, AccountingDB::kCustomerPayments(), pharmacyId, customerId, fields,
+                      [&out](Record payment, const StoreCore::FieldsSnapshot &, qsizetype) {
+                          out.append(std::move(payment));
+                      });
     return out;
 }
 
@@ -499,10 +510,8 @@ PartyLedger::List PartyLedger::customerSales(const AccountingDB &db, const Value
                                              const Value &customerId, const QList<QLatin1StringView> &fields)
 {
     List out;
-    forEachCustomerSale(db, pharmacyId, customerId, fields,
-                        [&out](Record sale, const StoreCore::FieldsSnapshot &, qsizetype) {
-                            out.append(std::move(sale));
-                        });
+    forEachOfCustomer(db, AccountingDB::kSales(), pharmacyId, customerId, fields,
+                      [&out](Record sale, const StoreCore::FieldsSnapshot &, qsizetype) { out.append(std::move(sale)); });
     return out;
 }
 
@@ -738,8 +747,9 @@ PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmac
     auto collect = [&](const QString &key, List Bucket::*slot) {
         if (indexed) {
             List &own = buckets_[*only].*slot;
-            if (reads == Reads::Rows && slot == &Bucket::documents) {
-                own = saleRowsOf(db, pharmacyId, *partyId);
+            if (reads == Reads::Rows && slot != &Bucket::returns) {
+                own = slot == &Bucket::documents ? saleRowsOf(db, pharmacyId, *partyId)
+                                                 : paymentRowsOf(db, pharmacyId, *partyId);
                 return;
             }
             for (const Value &v : db.accLookup(key, customerIndex(), *only)) {

@@ -35,10 +35,10 @@ public:
     using Record = js::Record;
     using List = js::List;
 
-    // What a ledger of one customer reads of his sales: the whole records,
-    // or only what the rows of his statement and balance need, read off
-    // their stored bytes (a sale's lines only counted). A ledger of rows
-    // gives no open invoices.
+    // What a ledger of one customer reads of his sales and payments: the
+    // whole records, or only what the rows of his statement and balance
+    // need, read off their stored bytes (a sale's lines only counted). A
+    // ledger of rows gives no open invoices.
     enum class Reads { Whole, Rows };
 
     // The records of one party (partyId) or of every party (none).
