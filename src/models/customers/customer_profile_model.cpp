@@ -39,7 +39,8 @@ CustomerProfileModel::Reading CustomerProfileModel::read(const acc::PartiesBook 
         return r;
     const js::Value cid = CustomerView(*r.customer).idValue();
     // Only what the figures read: a year's sales of a regular are thousands.
-    for (const js::Value &v : db.getCustomerSales(pharmacyId, cid, {acc::SaleView::kDate, acc::SaleView::kTotalAmount})) {
+    const QList<QLatin1StringView> figures{acc::SaleView::kDate, acc::SaleView::kTotalAmount};
+    for (const js::Value &v : db.getCustomerSales(pharmacyId, cid, figures)) {
         const acc::SaleView s(v.toMap());
         if (r.salesCount == 0)
             r.lastDate = s.date();
