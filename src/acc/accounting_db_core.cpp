@@ -905,14 +905,7 @@ AccountingDB::List StoreCore::accLookupWhere(const QString &key, const QString &
         }
         return out;
     }
-    const auto ix = indexOf(*c, index, def->second);
-    QList<const Slot *> hits;
-    ix->forEachId(text, [&](const QString &id) {
-        if (auto it = c->byId.constFind(id); it != c->byId.cend())
-            hits.append(&*it);
-    });
-    std::sort(hits.begin(), hits.end(), [](const Slot *a, const Slot *b) { return a->seq < b->seq; });
-    for (const Slot *slot : std::as_const(hits)) {
+    for (const Slot *slot : lookupHits(*c, index, def->second, text)) {
         if (!wanted) {
             out.append(recordOf(*c, *slot));
         } else if (c->packed) {
@@ -999,6 +992,42 @@ bool StoreCore::accAdoptIndex(const IndexBuild &build)
         return false;
     c->indexes.insert(build.index_, build.built_);
     return true;
+}
+
+StoreCore::FieldsSnapshot StoreCore::accLookupFields(const QString &key, const QString &index, const QString &text,
+                                                     const QList<QLatin1StringView> &fields) const
+{
+    const Collection *c = collectionFor(key);
+    const auto defs = indexDefs_.constFind(key);
+    if (!c || defs == indexDefs_.cend())
+        return {};
+    const auto def = defs->find(index);
+    if (def == defs->end())
+        return {};
+    if (c->hasUnindexed) {
+        // The long way, as accLookup takes it, over the records decoded.
+        const Collection plain;
+        QList<Slot> found;
+        for (const Value &v : accLookup(key, index, text))
+            found.append(Slot{v.toMap()});
+        QList<const Slot *> hits;
+        for (const Slot &slot : std::as_const(found))
+            hits.append(&slot);
+        return snapshotOf(plain, hits, fields);
+    }
+    return snapshotOf(*c, lookupHits(*c, index, def->second, text), fields);
+}
+
+QList<const StoreCore::Slot *> StoreCore::lookupHits(const Collection &c, const QString &index, const IndexDef &def,
+                                                     const QString &text)
+{
+    QList<const Slot *> hits;
+    indexOf(c, index, def)->forEachId(text, [&](const QString &id) {
+        if (auto it = c.byId.constFind(id); it != c.byId.cend())
+            hits.append(&*it);
+    });
+    std::sort(hits.begin(), hits.end(), [](const Slot *a, const Slot *b) { return a->seq < b->seq; });
+    return hits;
 }
 
 qsizetype StoreCore::accLookupCount(const QString &key, const QString &index, const QString &text) const

@@ -143,12 +143,14 @@ void PartiesBook::deleteCustomer(const Value &id)
 
 AccountingDB::List PartiesBook::customerStatement(const Value &pharmacyId, const Value &customerId) const
 {
-    return PartyLedger(self(), Side::Customers, pharmacyId, customerId).statement(customerId);
+    return PartyLedger(self(), Side::Customers, pharmacyId, customerId, PartyLedger::Reads::Rows)
+        .statement(customerId);
 }
 
 double PartiesBook::customerBalance(const Value &pharmacyId, const Value &customerId) const
 {
-    return PartyLedger(self(), Side::Customers, pharmacyId, customerId).balance(customerId);
+    return PartyLedger(self(), Side::Customers, pharmacyId, customerId, PartyLedger::Reads::Rows)
+        .balance(customerId);
 }
 
 double PartiesBook::customerDebt(const Value &pharmacyId, const Value &customerId) const
@@ -175,6 +177,12 @@ AccountingDB::List PartiesBook::overdueCustomers(const Value &pharmacyId) const
 AccountingDB::List PartiesBook::getCustomerSales(const Value &pharmacyId, const Value &customerId) const
 {
     return PartyLedger::customerSales(self(), pharmacyId, customerId);
+}
+
+AccountingDB::List PartiesBook::getCustomerSales(const Value &pharmacyId, const Value &customerId,
+                                                 const QList<QLatin1StringView> &fields) const
+{
+    return PartyLedger::customerSales(self(), pharmacyId, customerId, fields);
 }
 
 AccountingDB::List PartiesBook::getCustomerVoucherPayments(const Value &pharmacyId, const Value &customerId) const

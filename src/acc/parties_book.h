@@ -41,6 +41,10 @@ public:
     // The pharmacy's sales of the customer, stored order. Ids are compared
     // as text: the counter keeps a customer's id as text.
     List getCustomerSales(const Value &pharmacyId, const Value &customerId) const;
+    // The same, each sale holding only these of its fields: read off its
+    // stored bytes, the rest of it never decoded.
+    List getCustomerSales(const Value &pharmacyId, const Value &customerId,
+                          const QList<QLatin1StringView> &fields) const;
     // Receipt vouchers booked to receivables for the customer (id as text).
     List getCustomerVoucherPayments(const Value &pharmacyId, const Value &customerId) const;
     // The part of a sales return credited to receivables, read from its posted

@@ -400,6 +400,76 @@ bool filedAsItsText(const Value &party, const QString &text)
     return !party.isDouble() || js::sameId(party, Value(text));
 }
 
+// Each of the pharmacy's records of one customer (ids compared as text) in
+// a collection of his documents (sales, returns, payments), in stored
+// order, read off its stored bytes as far as `fields` go: a record holding
+// those of them it has, and its place in the snapshot for more.
+template <class Visit>
+void forEachOfCustomer(const AccountingDB &db, const QString &key, const Value &pharmacyId, const Value &customerId,
+                       const QList<QLatin1StringView> &fields, Visit visit)
+{
+    if (nullish(customerId))
+        return;
+    // Pharmacy and customer first, to keep only his; a field is read once
+    // however often it is named.
+    QList<QLatin1StringView> read{"pharmacyId"_L1, "customerId"_L1};
+    QList<qsizetype> at;
+    for (const QLatin1StringView field : fields) {
+        qsizetype k = read.indexOf(field);
+        if (k < 0) {
+            k = read.size();
+            read.append(field);
+        }
+        at.append(k);
+    }
+    const StoreCore::FieldsSnapshot records = db.accLookupFields(key, customerIndex(), js::jsStr(customerId), read);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QList<Value> filed = records.fieldsAt(i);
+        if (filed.at(0) != pharmacyId || !js::sameId(filed.at(1), customerId))
+            continue;
+        Record record;
+        for (qsizetype k = 0; k < fields.size(); ++k)
+            if (!filed.at(at.at(k)).isUndefined())
+                record.insert(fields.at(k), filed.at(at.at(k)));
+        visit(std::move(record), records, i);
+    }
+}
+
+// A customer's sales as his statement's rows read them: their lines are
+// only counted (the row shows their number), "items" holding as many empty
+// values.
+List saleRowsOf(const AccountingDB &db, const Value &pharmacyId, const Value &customerId)
+{
+    // The customer too: the rows are made of the party's records only.
+    static const QList<QLatin1StringView> fields{"customerId"_L1,  "date"_L1,       "id"_L1,
+                                                 "invoiceNo"_L1,   "totalAmount"_L1, "paidAmount"_L1,
+                                                 "paymentMethod"_L1};
+    List out;
+    forEachOfCustomer(db, AccountingDB::kSales(), pharmacyId, customerId, fields,
+                      [&out](Record sale, const StoreCore::FieldsSnapshot &sales, qsizetype i) {
+                            qsizetype lines = 0;
+                            sales.itemFieldsAt(i, "items"_L1, {}, [&lines](const QList<Value> &) { ++lines; });
+                            List items;
+                            for (qsizetype n = 0; n < lines; ++n)
+                                items.append(Value());
+                            sale.insert("items"_L1, items);
+                            out.append(std::move(sale));
+                        });
+    return out;
+}
+
+// A customer's payments as his statement's rows read them.
+List paymentRowsOf(const AccountingDB &db, const Value &pharmacyId, const Value &customerId)
+{
+    static const QList<QLatin1StringView> fields{"customerId"_L1, "date"_L1, "id"_L1, "amount"_L1, "note"_L1};
+    List out;
+    forEachOfCustomer(db, AccountingDB::kCustomerPayments(), pharmacyId, customerId, fields,
+                      [&out](Record payment, const StoreCore::FieldsSnapshot &, qsizetype) {
+                          out.append(std::move(payment));
+                      });
+    return out;
+}
+
 } // namespace
 
 void definePartyIndexes(StoreCore &db)
@@ -433,6 +503,15 @@ PartyLedger::List PartyLedger::voucherPayments(const AccountingDB &db, Side side
         if (!text.isEmpty() && text == wanted)
             out.append(v);
     }
+    return out;
+}
+
+PartyLedger::List PartyLedger::customerSales(const AccountingDB &db, const Value &pharmacyId,
+                                             const Value &customerId, const QList<QLatin1StringView> &fields)
+{
+    List out;
+    forEachOfCustomer(db, AccountingDB::kSales(), pharmacyId, customerId, fields,
+                      [&out](Record sale, const StoreCore::FieldsSnapshot &, qsizetype) { out.append(std::move(sale)); });
     return out;
 }
 
@@ -653,7 +732,7 @@ QHash<QString, double> PartyLedger::CustomerBalancesWalk::takeBalances()
 }
 
 PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmacyId,
-                         const std::optional<Value> &partyId)
+                         const std::optional<Value> &partyId, Reads reads)
     : db_(db), side_(side), pharmacyId_(pharmacyId)
 {
     const SideInfo &info = infoOf(side);
@@ -668,6 +747,11 @@ PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmac
     auto collect = [&](const QString &key, List Bucket::*slot) {
         if (indexed) {
             List &own = buckets_[*only].*slot;
+            if (reads == Reads::Rows && slot != &Bucket::returns) {
+                own = slot == &Bucket::documents ? saleRowsOf(db, pharmacyId, *partyId)
+                                                 : paymentRowsOf(db, pharmacyId, *partyId);
+                return;
+            }
             for (const Value &v : db.accLookup(key, customerIndex(), *only)) {
                 const Record r = v.toMap();
                 if (r.value("pharmacyId"_L1) == pharmacyId && sameParty(info, r.value(info.partyField), *partyId))

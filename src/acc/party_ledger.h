@@ -35,9 +35,15 @@ public:
     using Record = js::Record;
     using List = js::List;
 
+    // What a ledger of one customer reads of his sales and payments: the
+    // whole records, or only what the rows of his statement and balance
+    // need, read off their stored bytes (a sale's lines only counted). A
+    // ledger of rows gives no open invoices.
+    enum class Reads { Whole, Rows };
+
     // The records of one party (partyId) or of every party (none).
     PartyLedger(const AccountingDB &db, Side side, const Value &pharmacyId,
-                const std::optional<Value> &partyId = std::nullopt);
+                const std::optional<Value> &partyId = std::nullopt, Reads reads = Reads::Whole);
 
     // Statement rows oldest first with the running balance (see the store's
     // customerStatement / supplierStatement).
@@ -64,6 +70,10 @@ public:
     // The pharmacy's sales of one customer (ids compared as text), in stored
     // order, found through the lookup by customer.
     static List customerSales(const AccountingDB &db, const Value &pharmacyId, const Value &customerId);
+    // The same, each sale holding only these of its fields (read off its
+    // stored bytes, the rest never decoded).
+    static List customerSales(const AccountingDB &db, const Value &pharmacyId, const Value &customerId,
+                              const QList<QLatin1StringView> &fields);
     // The lookups a customer's account is read through: his documents by
     // the text of his id, the journal's entries by reference.
     static QList<LookupName> lookups();

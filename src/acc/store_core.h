@@ -175,6 +175,10 @@ public:
     // How many records accLookup would give, without copying them: a search
     // over several keys starts from its rarest one.
     qsizetype accLookupCount(const QString &key, const QString &index, const QString &text) const;
+    // The records accLookup would give, as a snapshot for a read of their
+    // fields: a packed record is never decoded whole.
+    FieldsSnapshot accLookupFields(const QString &key, const QString &index, const QString &text,
+                                   const QList<QLatin1StringView> &fields) const;
     // A secondary index made away from the interface thread: accIndexBuild
     // takes the records in a short step (none when there is nothing to
     // build), build() runs on any thread, accAdoptIndex keeps the index only
@@ -226,6 +230,9 @@ protected:
     using IndexDef = store::IndexDef;
     void indexRecord(const QString &key, Collection &c, const QString &id, const Record &record, bool add) const;
     static SecondaryIndex *indexOf(const Collection &c, const QString &index, const IndexDef &def);
+    // The records of c filed under the text in that index, in stored order.
+    static QList<const Slot *> lookupHits(const Collection &c, const QString &index, const IndexDef &def,
+                                          const QString &text);
     // The index of the records by id, as indexOf builds it.
     static SecondaryIndex indexRecords(const QHash<QString, Slot> &byId, bool packed, const IndexDef &def);
     // Index of the slot's record in c.list (c.rows), -1 when it is not there.

@@ -183,8 +183,8 @@ TEST_F(CustomersWindow, AddsACustomerFollowsHisCreditSaleAndSettlesIt)
     // 4. His profile: the statement and the debt.
     CustomerProfileScreen *profile = test::openPage<CustomerProfileScreen>(models::CustomerRows::profileLocation(id));
     ASSERT_TRUE(profile);
-    EXPECT_EQ(profile->balanceField()->text(), QStringLiteral("1000.00 ل.س"));
     ASSERT_TRUE(test::spinUntil([&] { return profile->statement()->grid()->rowCount() == 2; }, test::kWalkLimitMs));
+    EXPECT_EQ(profile->balanceField()->text(), QStringLiteral("1000.00 ل.س"));
     EXPECT_EQ(profile->tiles()->values().at(0), QStringLiteral("1"));
     saveCustomersScreenshot(window, QStringLiteral("customer_profile"));
     expectCustomerTextsFit(window);

@@ -38,7 +38,9 @@ CustomerProfileModel::Reading CustomerProfileModel::read(const acc::PartiesBook 
     if (!r.customer)
         return r;
     const js::Value cid = CustomerView(*r.customer).idValue();
-    for (const js::Value &v : db.getCustomerSales(pharmacyId, cid)) {
+    // Only what the figures read: a year's sales of a regular are thousands.
+    const QList<QLatin1StringView> figures{acc::SaleView::kDate, acc::SaleView::kTotalAmount};
+    for (const js::Value &v : db.getCustomerSales(pharmacyId, cid, figures)) {
         const acc::SaleView s(v.toMap());
         if (r.salesCount == 0)
             r.lastDate = s.date();

@@ -11,8 +11,10 @@
 #include "ui/screens/customers/customer_debts_screen.h"
 #include "ui/screens/customers/customers_screen.h"
 #include "ui/screens/customers/stat_tiles_view.h"
+#include "ui/theme/ui_scale.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,24 @@ protected:
     }
     PagesLauncher launcher_;
 };
+
+// The width a grid's cell leaves its text within the paddings, and what its
+// text takes in the font the grid draws it in.
+struct CellFit
+{
+    double room;
+    double text;
+};
+
+CellFit cellFit(const KvGrid &grid, int row, int column)
+{
+    const KvGridStyle &style = grid.tableStyle();
+    const KvGridCell &cell = grid.rows().at(row).at(column);
+    const double size = cell.style().sizeUnits > 0 ? cell.style().sizeUnits : style.fontSize;
+    const QFont font = appFont(size, cell.style().bold ? QFont::DemiBold : QFont::Normal);
+    return {double(grid.cellRect(row, column).width() - 2 * px(style.cellPaddingH)),
+            QFontMetricsF(font).horizontalAdvance(cell.plainText())};
+}
 
 TEST_F(CustomerPages, ASaleElsewhereUpdatesTheListAndKeepsTheSearch)
 {
@@ -157,6 +177,12 @@ TEST_F(CustomerPages, NamesShowAtOnceAndFiguresWhenRead)
         page->resize(1400, 900);
         page->show();
     }
+    // Laid out with the figures held back (no timer has run): the loading
+    // text is whole in the balance column of a page as wide as the window.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_EQ(list.grid()->rows().at(0).at(6).plainText(), CustomersListModel::loadingText());
+    const CellFit held = cellFit(*list.grid(), 0, 6);
+    EXPECT_LE(held.text, held.room) << "the loading text is cut in the balance column";
     ASSERT_TRUE(spinUntil([&] {
         return owing->rowCount() == 2 && owing->rows().at(0).at(4).plainText() != CustomersListModel::loadingText();
     }));

@@ -218,7 +218,13 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
                 if (models::CustomerRows::concerns(change))
                     render();
             });
-    render();
+    // The page shows first, saying its statement is loading, and reads the
+    // customer's books at the next turn of the event loop: making the card's
+    // picker of every customer and reading a long statement are two steps.
+    QTimer::singleShot(0, this, [this] {
+        if (!model_.isRead())
+            render();
+    });
 }
 
 void CustomerProfileScreen::render()

@@ -385,6 +385,33 @@ TEST_F(AccountsTest, CustomerSalesByIdText)
         EXPECT_EQ(ids, (QStringList{QStringLiteral("s2"), QStringLiteral("s1")}));
     }
     EXPECT_TRUE(db().getCustomerSales(kPid, Value(nullptr)).isEmpty());
+    // Read by field: the same sales, each holding only the fields asked for.
+    const QList<QLatin1StringView> fields{QLatin1StringView("id"), QLatin1StringView("totalAmount")};
+    const List read = db().getCustomerSales(kPid, Value(QStringLiteral("42")), fields);
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read.at(0).toMap(), rec(R"({"id":"s2","totalAmount":20})"));
+    EXPECT_EQ(read.at(1).toMap(), rec(R"({"id":"s1","totalAmount":10})"));
+    EXPECT_TRUE(db().getCustomerSales(kPid, Value(nullptr), fields).isEmpty());
+}
+
+// A sale's row tells how many lines it has, whatever they hold; a sale with
+// no list of lines has none.
+TEST_F(AccountsTest, CustomerStatementCountsASalesLines)
+{
+    Record three = sale("s1", day(1), 30, 0);
+    three.insert(QStringLiteral("items"), List{rec(R"({"name":"a","qty":1})"), rec(R"({"name":"b"})"), 7});
+    addSale(three);
+    Record none = sale("s2", day(2), 20, 0);
+    none.remove(QStringLiteral("items"));
+    addSale(none);
+    Record notAList = sale("s3", day(3), 10, 0);
+    notAList.insert(QStringLiteral("items"), QStringLiteral("x"));
+    addSale(notAList);
+    QStringList notes;
+    for (const Value &v : db().customerStatement(kPid, kStatementCust))
+        notes.append(js::jsStr(v.toMap().value(QStringLiteral("note"))));
+    EXPECT_EQ(notes, (QStringList{s("3 صنف"), s("0 صنف"), s("0 صنف")}));
+    EXPECT_EQ(db().customerBalance(kPid, kStatementCust), 60);
 }
 
 // The balance equals the statement's last running balance, with amounts in
