@@ -107,9 +107,10 @@ struct BooksReading
         db::LocalDb::PackedRead rowsRead; // its rows moved into `part`
         StoreSync::LoadedPart part;
     };
+    using Future = QFuture<std::shared_ptr<Read>>;
     QStringList keys; // still to adopt, in the table's order; cleared when dropped
-    QHash<QString, QFuture<std::shared_ptr<Read>>> reads;
-    QPointer<QObject> store; // the store's life guard
+    QHash<QString, Future> reads; // those being read
+    QPointer<QObject> store;      // the store's life guard
 };
 
 std::shared_ptr<BooksReading> &booksReading()
@@ -118,19 +119,39 @@ std::shared_ptr<BooksReading> &booksReading()
     return reading;
 }
 
-// One collection read into the store; a step that does not grow with it but
-// for rows found damaged, which the database sets aside.
+BooksReading::Future readAside(const QString &key)
+{
+    return db::LocalDb::instance()
+        .loadEntityPackedAside(acc::accEntityOf(key))
+        .then([key](db::LocalDb::PackedRead rowsRead) {
+            auto read = std::make_shared<BooksReading::Read>();
+            read->part = StoreSync::buildLoaded(key, std::move(rowsRead.rows));
+            rowsRead.rows.clear();
+            read->rowsRead = std::move(rowsRead);
+            return read;
+        });
+}
+
+// One collection into the store: as read aside, or read here when its
+// reading has not begun. A step that does not grow with it in the first
+// case but for rows found damaged, which the database sets aside.
 void adoptRead(AccountingDB &store, BooksReading &reading, const QString &key)
 {
     if (!reading.keys.contains(key) || !reading.store)
         return;
-    const QFuture<std::shared_ptr<BooksReading::Read>> future = reading.reads.take(key);
-    const std::shared_ptr<BooksReading::Read> read = future.result();
-    reading.keys.removeOne(key);
     db::LocalDb &db = db::LocalDb::instance();
-    db.keepPackedRead(acc::accEntityOf(key), std::move(read->rowsRead));
+    StoreSync::LoadedPart part;
+    if (reading.reads.contains(key)) {
+        const BooksReading::Future future = reading.reads.take(key);
+        const std::shared_ptr<BooksReading::Read> read = future.result();
+        db.keepPackedRead(acc::accEntityOf(key), std::move(read->rowsRead));
+        part = std::move(read->part);
+    } else {
+        part = StoreSync::buildLoaded(key, db.loadEntityPacked(acc::accEntityOf(key)));
+    }
+    reading.keys.removeOne(key);
     AccBootstrap::setAsideAtLoad() += db.takeSetAsideReport();
-    store.adoptLoaded(std::move(read->part));
+    store.adoptLoaded(std::move(part));
 }
 
 std::shared_ptr<BooksReading> startReading(AccountingDB &store, const QStringList &keys)
@@ -138,17 +159,6 @@ std::shared_ptr<BooksReading> startReading(AccountingDB &store, const QStringLis
     auto reading = std::make_shared<BooksReading>();
     reading->keys = keys;
     reading->store = store.lifeGuard();
-    db::LocalDb &db = db::LocalDb::instance();
-    for (const QString &key : keys) {
-        reading->reads.insert(key, db.loadEntityPackedAside(acc::accEntityOf(key))
-                                       .then([key](db::LocalDb::PackedRead rowsRead) {
-                                           auto read = std::make_shared<BooksReading::Read>();
-                                           read->part = StoreSync::buildLoaded(key, std::move(rowsRead.rows));
-                                           rowsRead.rows.clear();
-                                           read->rowsRead = std::move(rowsRead);
-                                           return read;
-                                       }));
-    }
     booksReading() = reading;
     // Whatever cannot wait for them (a read or a write that did not await
     // booksReady) takes the rest at once, as a load used to.
@@ -168,12 +178,22 @@ std::shared_ptr<QPromise<void>> &readingHeld()
     return held;
 }
 
-QCoro::Task<> readTheRest(AccountingDB &store, std::shared_ptr<BooksReading> reading)
+QCoro::Task<> readTheRest(AccountingDB &store, std::shared_ptr<BooksReading> reading, QCoro::Task<> stockSearch)
 {
+    // The counter's search is built first, with the machine to itself; the
+    // collections are then read one after the other, each in parallel
+    // inside: read side by side they fought over the disk.
+    try {
+        co_await stockSearch;
+    } catch (...) {
+        // Its lookups are then built by the first search.
+    }
     while (!reading->keys.isEmpty()) {
         const QString key = reading->keys.first();
+        if (!reading->reads.contains(key))
+            reading->reads.insert(key, readAside(key));
         // Named before it is awaited (g++ 12).
-        const QFuture<std::shared_ptr<BooksReading::Read>> future = reading->reads.value(key);
+        const BooksReading::Future future = reading->reads.value(key);
         try {
             co_await future;
             if (const std::shared_ptr<QPromise<void>> held = readingHeld()) {
@@ -270,10 +290,9 @@ QCoro::Task<> AccBootstrap::load()
     // The counter's search needs the stock alone: its lookups are built on
     // the thread pool while the rest of the books is read.
     store.loadAhead(AccountingDB::kStock(), db.loadEntityOrdered(acc::accEntityOf(AccountingDB::kStock())));
-    async::detach(StockSearch::warm(store));
-    // What grows with every sale is read off the interface thread, while
-    // this one reads the rest and then the counter is at work; the books
-    // are loading until it is in.
+    QCoro::Task<> stockSearch = StockSearch::warm(store);
+    // What grows with every sale is read off the interface thread once the
+    // counter is at work; the books are loading until it is in.
     QStringList later;
     for (const CollectionDef &def : collectionTable())
         if (def.packed)
@@ -299,7 +318,7 @@ QCoro::Task<> AccBootstrap::load()
         if (!def.isMap)
             entities.append(acc::accEntityOf(QString(def.key)));
     db.primeWrites(entities);
-    async::detach(readTheRest(store, reading));
+    async::detach(readTheRest(store, reading, std::move(stockSearch)));
 }
 
 QList<db::LocalDb::SetAsideRow> &AccBootstrap::setAsideAtLoad()
