@@ -3,10 +3,13 @@
 // its own on a copy of its database, after the page cache was emptied where
 // the machine allows it (the table says whether it was):
 //   open      the local database opened;
-//   load      AccBootstrap::load done (every collection read, the store filled);
-//   counter   the counter usable: its search's lookups built by start-up's
-//             work on the thread pool;
+//   load      AccBootstrap::load done (what the counter needs read: the stock,
+//             the customers, the settings and the small collections);
+//   counter   the counter usable: that, and its search's lookups built by
+//             start-up's work on the thread pool;
 //   key       the counter's first search then (one keystroke's work);
+//   books     every collection in (the large ones read off the interface
+//             thread meanwhile);
 //   all       every lookup start-up builds (the customers' too) ready;
 //   peak MB   the process's peak resident memory (VmHWM) when the counter is
 //             usable, and once everything is built.
@@ -80,12 +83,17 @@ int startUp(const QString &folder, const QElapsedTimer &sinceMain)
     if (hits == 0)
         qFatal("the counter's search found nothing");
 
+    spinUntil([&] { return !store.booksLoading(); });
+    const double books = ms();
     spinUntil([&] { return acc::LookupWarmup::isWarm(store, acc::LookupWarmup::afterLoad()); });
     const double all = ms();
+    if (store.booksTakenAtOnce() > 0)
+        qFatal("start-up took the books whole at once instead of reading them aside");
     bench::printResult({QString::number(store.accCount(acc::AccountingDB::kSales())),
                         QString::number(store.accCount(acc::AccountingDB::kJournal())), QString::number(open, 'f', 0),
                         QString::number(load, 'f', 0), QString::number(counter, 'f', 0),
-                        QString::number(keyMs, 'f', 1), QString::number(all, 'f', 0),
+                        QString::number(keyMs, 'f', 1), QString::number(books, 'f', 0),
+                        QString::number(all, 'f', 0),
                         QString::number(counterPeak, 'f', 0), QString::number(peakMB(), 'f', 0)});
     // The process ends here: the store's teardown is not start-up.
     std::_Exit(0);
@@ -109,20 +117,20 @@ int table(const QStringList &args)
 
     QString why;
     bool cold = false;
-    std::printf("%8s %8s %8s %7s %7s %8s %7s %7s %9s %9s\n", "sales", "entries", "db MB", "open", "load", "counter",
-                "key", "all", "peak MB", "peak all");
+    std::printf("%8s %8s %8s %7s %7s %8s %7s %7s %7s %9s %9s\n", "sales", "entries", "db MB", "open", "load",
+                "counter", "key", "books", "all", "peak MB", "peak all");
     for (int n : sizes) {
         const QString books = QDir(bench::cacheRoot()).filePath(u"books-%1"_s.arg(n));
         QTemporaryDir run(QDir(bench::cacheRoot()).filePath(u"run-XXXXXX"_s));
         bench::copyDatabase(books, run.path());
         cold = !warm && bench::dropPageCache(&why);
         const auto r = bench::runChild({u"--start"_s, run.path()});
-        if (!r || r->size() < 9)
+        if (!r || r->size() < 10)
             return 1;
-        std::printf("%8s %8s %8.0f %5s ms %5s ms %6s ms %4s ms %5s ms %9s %9s\n", qPrintable(r->at(0)),
+        std::printf("%8s %8s %8.0f %5s ms %5s ms %6s ms %4s ms %5s ms %5s ms %9s %9s\n", qPrintable(r->at(0)),
                     qPrintable(r->at(1)), bench::fileMB(QDir(books).filePath(u"vamlor_local.db"_s)),
                     qPrintable(r->at(2)), qPrintable(r->at(3)), qPrintable(r->at(4)), qPrintable(r->at(5)),
-                    qPrintable(r->at(6)), qPrintable(r->at(7)), qPrintable(r->at(8)));
+                    qPrintable(r->at(6)), qPrintable(r->at(7)), qPrintable(r->at(8)), qPrintable(r->at(9)));
         std::fflush(stdout);
     }
     if (warm)

@@ -21,7 +21,14 @@
 #include "core/sync/sync_engine.h"
 #include "core/update/app_updater.h"
 
+#include <QDebug>
+#include <QPointer>
+#include <QPromise>
+
+#include <QCoro/QCoroFuture>
+
 #include <memory>
+#include <utility>
 
 namespace vamlor::acc {
 namespace {
@@ -90,6 +97,130 @@ QString pharmacyTokenNow()
     return auth::PharmacyAuth::instance().tokenNow().value_or(QString());
 }
 
+
+// The large collections start-up reads after the rest: each read and made
+// ready on the thread pool, then adopted by the store on this thread.
+struct BooksReading
+{
+    struct Read
+    {
+        db::LocalDb::PackedRead rowsRead; // its rows moved into `part`
+        StoreSync::LoadedPart part;
+    };
+    using Future = QFuture<std::shared_ptr<Read>>;
+    QStringList keys; // still to adopt, in the table's order; cleared when dropped
+    QHash<QString, Future> reads; // those being read
+    QPointer<QObject> store;      // the store's life guard
+};
+
+std::shared_ptr<BooksReading> &booksReading()
+{
+    static std::shared_ptr<BooksReading> reading;
+    return reading;
+}
+
+BooksReading::Future readAside(const QString &key)
+{
+    return db::LocalDb::instance()
+        .loadEntityPackedAside(acc::accEntityOf(key))
+        .then([key](db::LocalDb::PackedRead rowsRead) {
+            auto read = std::make_shared<BooksReading::Read>();
+            read->part = StoreSync::buildLoaded(key, std::move(rowsRead.rows));
+            rowsRead.rows.clear();
+            read->rowsRead = std::move(rowsRead);
+            return read;
+        });
+}
+
+// One collection into the store: as read aside, or read here when its
+// reading has not begun. A step that does not grow with it in the first
+// case but for rows found damaged, which the database sets aside.
+void adoptRead(AccountingDB &store, BooksReading &reading, const QString &key)
+{
+    if (!reading.keys.contains(key) || !reading.store)
+        return;
+    db::LocalDb &db = db::LocalDb::instance();
+    StoreSync::LoadedPart part;
+    if (reading.reads.contains(key)) {
+        const BooksReading::Future future = reading.reads.take(key);
+        const std::shared_ptr<BooksReading::Read> read = future.result();
+        db.keepPackedRead(acc::accEntityOf(key), std::move(read->rowsRead));
+        part = std::move(read->part);
+    } else {
+        part = StoreSync::buildLoaded(key, db.loadEntityPacked(acc::accEntityOf(key)));
+    }
+    reading.keys.removeOne(key);
+    AccBootstrap::setAsideAtLoad() += db.takeSetAsideReport();
+    store.adoptLoaded(std::move(part));
+}
+
+std::shared_ptr<BooksReading> startReading(AccountingDB &store, const QStringList &keys)
+{
+    auto reading = std::make_shared<BooksReading>();
+    reading->keys = keys;
+    reading->store = store.lifeGuard();
+    booksReading() = reading;
+    // Whatever cannot wait for them (a read or a write that did not await
+    // booksReady) takes the rest at once, as a load used to.
+    store.beginBooksLoading(keys, [&store, weak = std::weak_ptr<BooksReading>(reading)] {
+        const std::shared_ptr<BooksReading> r = weak.lock();
+        if (!r)
+            return;
+        for (const QString &key : QStringList(r->keys))
+            adoptRead(store, *r, key);
+    });
+    return reading;
+}
+
+std::shared_ptr<QPromise<void>> &readingHeld()
+{
+    static std::shared_ptr<QPromise<void>> held;
+    return held;
+}
+
+QCoro::Task<> readTheRest(AccountingDB &store, std::shared_ptr<BooksReading> reading, QCoro::Task<> stockSearch)
+{
+    // The counter's search is built first, with the machine to itself; the
+    // collections are then read one after the other, each in parallel
+    // inside: read side by side they fought over the disk.
+    try {
+        co_await stockSearch;
+    } catch (...) {
+        // Its lookups are then built by the first search.
+    }
+    while (!reading->keys.isEmpty()) {
+        const QString key = reading->keys.first();
+        if (!reading->reads.contains(key))
+            reading->reads.insert(key, readAside(key));
+        // Named before it is awaited (g++ 12).
+        const BooksReading::Future future = reading->reads.value(key);
+        try {
+            co_await future;
+            if (const std::shared_ptr<QPromise<void>> held = readingHeld()) {
+                const QFuture<void> released = held->future();
+                co_await released;
+            }
+            if (!reading->store)
+                co_return;
+            adoptRead(store, *reading, key);
+        } catch (...) {
+            // The books stay loading: every write is refused rather than made
+            // on what was not read.
+            qWarning() << "the books could not be read whole";
+            co_return;
+        }
+    }
+    if (!reading->store || store.booksLoading())
+        co_return;
+    if (booksReading() == reading)
+        booksReading().reset();
+    // The counter's search and the customers' accounts read through lookups
+    // that take seconds to build at a year of books: built on the thread
+    // pool now, so that neither a first key nor a first page waits for them.
+    QCoro::Task<> warming = LookupWarmup::warmAfterLoad(store);
+    co_await warming;
+}
+
 } // namespace
 
 std::function<void()> AccBootstrap::refreshMonographs;
@@ -103,6 +234,17 @@ LocalAccPersistence &AccBootstrap::persistence()
 void AccBootstrap::resetForTests()
 {
     staffToken().reset();
+}
+
+void AccBootstrap::holdReadingForTests(bool held)
+{
+    if (held && !readingHeld()) {
+        readingHeld() = std::make_shared<QPromise<void>>();
+        readingHeld()->start();
+    } else if (!held && readingHeld()) {
+        readingHeld()->finish();
+        readingHeld().reset();
+    }
 }
 
 QCoro::Task<> AccBootstrap::load()
@@ -128,6 +270,8 @@ QCoro::Task<> AccBootstrap::load()
     auth::PharmacyAuth::purgeLocalPharmacy = &AccBootstrap::purgeLocalPharmacy;
     sync::SessionSync::syncSession = &AccBootstrap::syncSessionHook;
     sync::SyncEngine::itemSettled = &EInvoice::outboxItemSettled;
+    // The answer to a queued write is written into the books.
+    sync::SyncEngine::beforeDrain = [] { return AccountingDB::instance().booksReady(); };
     sync::SessionSync::pullChanges = &AccBootstrap::pullChangesHook;
     sync::SessionSync::hydrateFromServer = &AccBootstrap::hydrateHook;
 
@@ -137,30 +281,34 @@ QCoro::Task<> AccBootstrap::load()
     store.remote = remoteInstance().get();
 
     db::LocalDb &db = db::LocalDb::instance();
+    // A reading of an earlier load still under way is dropped: these books
+    // are read again whole.
+    if (const std::shared_ptr<BooksReading> old = std::exchange(booksReading(), nullptr))
+        old->keys.clear();
     // A day's unsent changes leave a mark each: read and filed beside the books.
     store.readUploadMarksAhead();
+    // The counter's search needs the stock alone: its lookups are built on
+    // the thread pool while the rest of the books is read.
+    store.loadAhead(AccountingDB::kStock(), db.loadEntityOrdered(acc::accEntityOf(AccountingDB::kStock())));
+    QCoro::Task<> stockSearch = StockSearch::warm(store);
+    // What grows with every sale is read off the interface thread once the
+    // counter is at work; the books are loading until it is in.
+    QStringList later;
+    for (const CollectionDef &def : collectionTable())
+        if (def.packed)
+            later.append(QString(def.key));
+    const std::shared_ptr<BooksReading> reading = startReading(store, later);
     QList<std::pair<QString, js::List>> lists;
-    QList<std::pair<QString, QList<js::PackedRecord>>> packedLists;
     for (const CollectionDef &def : collectionTable()) {
-        if (def.isMap)
-            continue;
         const QString key(def.key);
-        if (key == AccountingDB::kStock()) {
-            // The counter's search needs the stock alone: its lookups are
-            // built on the thread pool while the rest of the books is read.
-            store.loadAhead(key, db.loadEntityOrdered(acc::accEntityOf(key)));
-            async::detach(StockSearch::warm(store));
-        } else if (def.packed) {
-            packedLists.append({key, db.loadEntityPacked(acc::accEntityOf(key))});
-        } else {
+        if (!def.isMap && !def.packed && key != AccountingDB::kStock())
             lists.append({key, db.loadEntityOrdered(acc::accEntityOf(key))});
-        }
     }
     // An unreadable map is set aside by the database and starts from
     // defaults; it is never written over in place.
     const js::Record settings = db.readCachedMap(AccountingDB::kSettings()).value_or(js::Record());
     const js::Record counters = db.readCachedMap(AccountingDB::kCounters()).value_or(js::Record());
-    store.loadAll(counters, lists, settings, std::move(packedLists));
+    store.loadAll(counters, lists, settings);
     store.loadUploadMarks();
     setAsideAtLoad() = db.takeSetAsideReport();
     // The first sale after start-up should wait for the disk no longer than
@@ -170,10 +318,7 @@ QCoro::Task<> AccBootstrap::load()
         if (!def.isMap)
             entities.append(acc::accEntityOf(QString(def.key)));
     db.primeWrites(entities);
-    // The counter's search and the customers' accounts read through lookups
-    // that take seconds to build at a year of books: built on the thread
-    // pool now, so that neither a first key nor a first page waits for them.
-    async::detach(LookupWarmup::warmAfterLoad(store));
+    async::detach(readTheRest(store, reading, std::move(stockSearch)));
 }
 
 QList<db::LocalDb::SetAsideRow> &AccBootstrap::setAsideAtLoad()
@@ -201,6 +346,9 @@ QCoro::Task<> AccBootstrap::syncSession()
         staff = (active && !active->isEmpty()) || (staffToken() && token == staffToken());
     }
     store.hideSecrets = staff;
+    // What follows writes: it waits for the books whole.
+    QCoro::Task<> ready = store.booksReady();
+    co_await ready;
 
     const std::optional<js::Record> profile =
         store.profileOf ? store.profileOf(p ? p->id : QString()) : std::nullopt;

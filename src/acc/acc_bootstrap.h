@@ -30,9 +30,16 @@ public:
     // The one persistence of the process.
     static LocalAccPersistence &persistence();
 
-    // Start-up: wiring, hooks and the load of every collection and both maps.
-    // Database errors reach the caller; hooks set before them stay set.
+    // Start-up: wiring, hooks and the load of what the counter needs (the
+    // stock, the customers, the small collections and both maps). The large
+    // collections are read on after it returns, off the interface thread:
+    // the books are loading (AccountingDB::booksLoading) until they are in.
+    // Database errors of the first part reach the caller; hooks set before
+    // them stay set.
     static QCoro::Task<> load();
+    // While held, the large collections read are not handed to the books
+    // (tests of what happens meanwhile).
+    static void holdReadingForTests(bool held);
     // The stored rows and maps the last load could not read: they were moved
     // to the database's damaged_rows and the rest of the books loaded. The
     // interface tells the user (BooksNotice has the words) and may clear it.

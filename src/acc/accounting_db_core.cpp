@@ -358,12 +358,16 @@ QString newIdBase36(const QString &prefix)
 
 AccountingDB::Collection *StoreCore::collectionFor(const QString &key)
 {
+    if (!loadingKeys_.isEmpty() && loadingKeys_.contains(key))
+        wholeBooks();
     auto it = collections_.find(key);
     return it == collections_.end() ? nullptr : &it.value();
 }
 
 const AccountingDB::Collection *StoreCore::collectionFor(const QString &key) const
 {
+    if (!loadingKeys_.isEmpty() && loadingKeys_.contains(key))
+        wholeBooks();
     auto it = collections_.constFind(key);
     return it == collections_.cend() ? nullptr : &it.value();
 }

@@ -127,6 +127,9 @@ std::optional<AccountingDB::PullCursor> StoreSync::validCursor() const
 
 QCoro::Task<bool> StoreSync::pullChanges()
 {
+    // A sync step never works on half the books.
+    QCoro::Task<> booksWhole = booksReady();
+    co_await booksWhole;
     if (!remote || pharmacyId.isNull() || pharmacyId.isUndefined() || !remoteEnabled)
         co_return false;
     const std::optional<PullCursor> cursor = validCursor();
@@ -461,6 +464,8 @@ QCoro::Task<std::optional<QString>> StoreSync::downloadCustomers(Value pid, Down
 
 QCoro::Task<bool> StoreSync::hydrateFromServer()
 {
+    QCoro::Task<> booksWhole = booksReady();
+    co_await booksWhole;
     if (!remote || pharmacyId.isNull() || pharmacyId.isUndefined() || !remoteEnabled)
         co_return false;
     const Value pid = pharmacyId;
@@ -633,7 +638,7 @@ void StoreSync::loadAll(const Record &loadedCounters, const QList<std::pair<QStr
     packedLists.clear();
     for (const CollectionDef &def : collectionTable()) {
         const QString key(def.key);
-        if (def.isMap || loadedAhead_.contains(key))
+        if (def.isMap || loadedAhead_.contains(key) || loadingKeys_.contains(key))
             continue;
         if (auto p = packedByKey.find(key); p != packedByKey.end())
             accLoadPacked(key, withNormalisedPids(std::exchange(*p, {})));

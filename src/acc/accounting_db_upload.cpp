@@ -13,6 +13,7 @@
 #include "acc/server_record_check.h"
 #include "acc/sync_keys.h"
 
+#include "core/async/detach.h"
 #include "core/async/off_thread.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
@@ -100,6 +101,8 @@ QString StoreCore::saveFailedMessage()
 
 StoreCore::Operation::Operation(StoreCore &db) : db_(db), exceptionsAtStart_(std::uncaught_exceptions())
 {
+    // A write never sees half the books (a refusal here changes nothing).
+    db_.wholeBooks();
     ++db_.opDepth_;
 }
 
@@ -476,6 +479,15 @@ void StoreSync::loadUploadMarks()
 
 // ---- upload passes -----------------------------------------------------------------------
 
+QCoro::Task<> StoreSync::uploadWhenWhole()
+{
+    const QPointer<QObject> alive(life_.get());
+    QCoro::Task<> ready = booksReady();
+    co_await ready;
+    if (alive)
+        requestUpload();
+}
+
 void StoreSync::requestUpload()
 {
     // The persistence outlives books of a test or a restart: a pass still
@@ -489,6 +501,12 @@ void StoreSync::requestUpload()
 
 void StoreSync::uploadNow()
 {
+    if (booksLoading()) {
+        // A pass sends records of the books: it is asked for again once
+        // they are whole.
+        async::detach(uploadWhenWhole());
+        return;
+    }
     if (pharmacyId.isNull() || pharmacyId.isUndefined() || !remoteEnabled || !persistence)
         return;
     const QString pt = pidText(pharmacyId);

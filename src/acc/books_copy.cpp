@@ -24,6 +24,7 @@ BooksCopy BooksCopy::take()
 
 BooksCopy BooksCopy::take(const AccountingDB &books)
 {
+    books.wholeBooks();
     BooksCopy copy;
     copy.image_ = std::make_unique<Image>();
     copy.image_->collections = books.collections_;

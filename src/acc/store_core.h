@@ -15,7 +15,10 @@
 #include "core/js/packed_record.h"
 #include "core/js/value.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QObject>
+#include <QPromise>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -217,6 +220,25 @@ public:
     // Rises with every write of the books (a put-back and a load included).
     quint64 booksGeneration() const { return booksGeneration_; }
 
+    // Start-up hands the large collections over after the counter is
+    // usable; until then the books are loading. Nothing sees them half
+    // there: every way into a collection (collectionFor), every write (an
+    // Operation) and every copy of the books first makes them whole here,
+    // at once, from the reading under way. Code that can wait awaits
+    // booksReady() first, so that the interface goes on meanwhile.
+    bool booksLoading() const { return !loadingKeys_.isEmpty(); }
+    // Ready at once when the books are whole.
+    QCoro::Task<> booksReady() const;
+    // Takes the books whole now (see above); throws AccError, changing
+    // nothing, when the reading failed.
+    void wholeBooks() const;
+    static QString booksUnreadMessage();
+    // What a page or a sale waiting for the books says meanwhile.
+    static QString booksLoadingText();
+    // How often something took the books whole at once instead of waiting
+    // (each time the interface stood still for the rest of the reading).
+    int booksTakenAtOnce() const { return takenAtOnce_; }
+
 protected:
     StoreCore() = default;
     // The whole store, for an area's call into another area.
@@ -258,6 +280,15 @@ protected:
     Collection *collectionFor(const QString &key);
     const Collection *collectionFor(const QString &key) const;
     QHash<QString, Collection> collections_;
+    // The large collections start-up still reads, how to finish that at
+    // once, and the promise kept when they are all in.
+    QSet<QString> loadingKeys_;
+    std::function<void()> finishLoadingNow_;
+    std::shared_ptr<QPromise<void>> booksWhole_;
+    mutable bool finishingLoad_ = false;
+    mutable int takenAtOnce_ = 0;
+    // Every collection is in: the promise is kept.
+    void booksNowWhole();
     // Loaded lists still to get room at the front (made once start-up let go
     // of them): the first add at the front would otherwise move the list.
     QSet<QString> roomWanted_;

@@ -133,6 +133,20 @@ public:
     // read (the stock, whose lookups the counter needs first); the next
     // loadAll leaves it as loaded here.
     void loadAhead(const QString &key, const List &records);
+    // Start-up reads these large collections after the rest: loadAll
+    // leaves them out and the books are loading (booksLoading) until each
+    // is adopted. `finishNow` adopts those still to come at once.
+    void beginBooksLoading(const QStringList &keys, std::function<void()> finishNow);
+    // A large collection read, made ready on any thread (buildLoaded) and
+    // then adopted on the store's thread in a step that does not grow with it.
+    struct LoadedPart
+    {
+        QString key;
+        Collection collection;
+        qint64 newestIdMs = 0;
+    };
+    static LoadedPart buildLoaded(QString key, QList<js::PackedRecord> records);
+    void adoptLoaded(LoadedPart part);
     // Stored records with a pharmacy id kept as numeric text get the number.
     static List withNormalisedPids(List list);
     static QList<js::PackedRecord> withNormalisedPids(QList<js::PackedRecord> list);
@@ -141,6 +155,7 @@ public:
 
 protected:
     QSet<QString> loadedAhead_;
+    QCoro::Task<> uploadWhenWhole();
     struct MarkState
     {
         UploadMark mark;

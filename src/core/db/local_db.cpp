@@ -396,6 +396,7 @@ public:
     OneShot(const OneShot &) = delete;
     OneShot &operator=(const OneShot &) = delete;
     Query query() { return Query(db_, stmt_); }
+    sqlite3_stmt *stmt() const { return stmt_; }
 
 private:
     sqlite3 *db_;
@@ -1227,12 +1228,14 @@ struct ParseBatch
     }
 };
 
-} // namespace
 
-template <class Row, class Parse>
-QList<Row> LocalDb::loadRows(const QString &entity, Parse parse)
+// The rows of an entity in stored order with the kept writes laid over
+// them, read through `statement` of `handle`; touches no connection state
+// beyond those statements, so a connection of another thread may run it.
+template <class Row, class Parse, class Statement>
+LocalDb::RowsRead<Row> readRows(sqlite3 *handle, const Statement &statement, const QString &entity,
+                       const std::vector<PendingWrite> *kept, Parse parse)
 {
-    const KeptWrites kept = settleForRead();
     struct LoadedRow
     {
         qint64 position;
@@ -1285,7 +1288,7 @@ QList<Row> LocalDb::loadRows(const QString &entity, Parse parse)
                 });
             }
         };
-        Query q(db(), statement(kLoadEntity));
+        Query q(handle, statement(kLoadEntity));
         q.bind(1, entity);
         while (q.next()) {
             loaded.push_back(LoadedRow{q.integer(0), qint64(loaded.size())});
@@ -1312,7 +1315,7 @@ QList<Row> LocalDb::loadRows(const QString &entity, Parse parse)
         // The table as the kept writes will leave it.
         QHash<QString, size_t> at;
         {
-            Query ids(db(), statement(kLoadEntityIds));
+            Query ids(handle, statement(kLoadEntityIds));
             ids.bind(1, entity);
             for (size_t i = 0; ids.next() && i < loaded.size(); ++i)
                 at.insert(ids.text(0), i);
@@ -1351,39 +1354,51 @@ QList<Row> LocalDb::loadRows(const QString &entity, Parse parse)
             order.push_back(i);
     std::stable_sort(order.begin(), order.end(),
                      [&loaded](size_t a, size_t b) { return loaded[a].position < loaded[b].position; });
+    LocalDb::RowsRead<Row> out;
     // The first and last positions come with the rows; the first write to
     // the entity then needs no scan of its rows to find them.
-    bounds_.insert(entity, order.empty() ? std::pair<qint64, qint64>{0, -1}
-                                         : std::pair{loaded[order.front()].position, loaded[order.back()].position});
-
-    QList<Row> out;
-    out.reserve(qsizetype(order.size()));
+    if (!order.empty())
+        out.bounds = {loaded[order.front()].position, loaded[order.back()].position};
+    out.rows.reserve(qsizetype(order.size()));
     QSet<qint64> damaged;
     for (const size_t i : order) {
         if (std::optional<Row> &row = parsedAt(i))
-            out.append(std::move(*row));
+            out.rows.append(std::move(*row));
         else
             damaged.insert(loaded[i].ordinal);
     }
-    const qsizetype setAside = damaged.size();
     if (!damaged.isEmpty()) {
-        QStringList ids;
-        {
-            Query q(db(), statement(kLoadEntityIds));
-            q.bind(1, entity);
-            for (qint64 ordinal = 0; q.next(); ++ordinal)
-                if (damaged.contains(ordinal))
-                    ids.append(q.text(0));
-        }
-        for (const QString &id : std::as_const(ids))
-            setAsideRecordRow(entity, id);
+        Query q(handle, statement(kLoadEntityIds));
+        q.bind(1, entity);
+        for (qint64 ordinal = 0; q.next(); ++ordinal)
+            if (damaged.contains(ordinal))
+                out.damagedIds.append(q.text(0));
     }
-    if (setAside > 0)
+    return out;
+}
+
+} // namespace
+
+template <class Row>
+QList<Row> LocalDb::keepRead(const QString &entity, RowsRead<Row> read)
+{
+    bounds_.insert(entity, read.bounds);
+    for (const QString &id : std::as_const(read.damagedIds))
+        setAsideRecordRow(entity, id);
+    if (!read.damagedIds.isEmpty())
         qCWarning(lcDb).noquote() << QStringLiteral("local database: %1 stored record(s) of %2 are not JSON objects;"
                                                     " moved to damaged_rows, the rest loaded")
-                                         .arg(setAside)
+                                         .arg(read.damagedIds.size())
                                          .arg(entity);
-    return out;
+    return std::move(read.rows);
+}
+
+template <class Row, class Parse>
+QList<Row> LocalDb::loadRows(const QString &entity, Parse parse)
+{
+    const KeptWrites kept = settleForRead();
+    return keepRead(entity, readRows<Row>(db(), [this](const char *sql) { return statement(sql); }, entity,
+                                          kept.get(), parse));
 }
 
 List LocalDb::loadEntityOrdered(const QString &entity)
@@ -1405,6 +1420,41 @@ QList<js::PackedRecord> LocalDb::loadEntityPacked(const QString &entity)
     // Packed on the worker that reads the row, straight from its text: the
     // maps of a large entity are never built.
     return loadRows<js::PackedRecord>(entity, [](QByteArrayView text) { return js::packedOfJson(text); });
+}
+
+QFuture<LocalDb::PackedRead> LocalDb::loadEntityPackedAside(const QString &entity)
+{
+    const KeptWrites kept = settleForRead();
+    const auto parse = [](QByteArrayView text) { return js::packedOfJson(text); };
+    const char *file = sqlite3_db_filename(db(), "main");
+    if (!file || !*file)
+        return QtFuture::makeReadyFuture(readRows<js::PackedRecord>(
+            db(), [this](const char *sql) { return statement(sql); }, entity, kept.get(), parse));
+    return async::offThread([path = std::string(file), kept, entity, parse]() -> PackedRead {
+        sqlite3 *aside = nullptr;
+        const auto closeAside = qScopeGuard([&aside] { sqlite3_close_v2(aside); });
+        if (sqlite3_open_v2(path.c_str(), &aside, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            fail(aside, "open");
+        // The rows and their ids are read in one snapshot.
+        if (sqlite3_exec(aside, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(aside, "BEGIN");
+        std::map<const char *, std::unique_ptr<OneShot>> prepared;
+        const auto statement = [&](const char *sql) {
+            std::unique_ptr<OneShot> &one = prepared[sql];
+            if (!one)
+                one = std::make_unique<OneShot>(aside, sql);
+            return one->stmt();
+        };
+        PackedRead read = readRows<js::PackedRecord>(aside, statement, entity, kept.get(), parse);
+        prepared.clear();
+        sqlite3_exec(aside, "COMMIT", nullptr, nullptr, nullptr);
+        return read;
+    });
+}
+
+QList<js::PackedRecord> LocalDb::keepPackedRead(const QString &entity, PackedRead read)
+{
+    return keepRead(entity, std::move(read));
 }
 
 void LocalDb::setAsideRecordRow(const QString &entity, const QString &recordId)

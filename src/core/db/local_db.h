@@ -179,6 +179,23 @@ public:
     js::List loadEntityOrdered(const QString &entity);
     // The same, each record packed (for the large collections).
     QList<js::PackedRecord> loadEntityPacked(const QString &entity);
+    // A read of an entity's rows: the rows, the ids of those whose text is
+    // damaged and the first and last position held.
+    template <class Row>
+    struct RowsRead
+    {
+        QList<Row> rows;
+        QStringList damagedIds;
+        std::pair<qint64, qint64> bounds{0, -1};
+    };
+    using PackedRead = RowsRead<js::PackedRecord>;
+    // loadEntityPacked read on a connection of its own off the interface
+    // thread, while this one goes on (the kept writes are laid over the
+    // tables, as for the marks read aside). No write of the entity may come
+    // before the read is kept: keepPackedRead, on this thread, then sets
+    // the damaged rows aside and gives the records.
+    QFuture<PackedRead> loadEntityPackedAside(const QString &entity);
+    QList<js::PackedRecord> keepPackedRead(const QString &entity, PackedRead read);
     // Deletes the rows of every entity whose record had this pharmacyId, and
     // the pharmacy's upload marks.
     void deletePharmacyRecords(const QString &pharmacyId);
@@ -311,6 +328,8 @@ private:
     // by `parse` (none: the text is damaged and the row is set aside).
     template <class Row, class Parse>
     QList<Row> loadRows(const QString &entity, Parse parse);
+    template <class Row>
+    QList<Row> keepRead(const QString &entity, RowsRead<Row> read);
     void setAsideCacheRow(const QString &key);
 
     Connection db_;

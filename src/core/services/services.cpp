@@ -108,6 +108,7 @@ void Services::forgetHooks()
     sync::SessionSync::syncSession = nullptr;
     sync::SessionSync::pullChanges = nullptr;
     sync::SessionSync::hydrateFromServer = nullptr;
+    sync::SyncEngine::beforeDrain = nullptr;
 }
 
 api::ApiClient::Wiring Services::apiWiring()

@@ -200,6 +200,10 @@ void SyncEngine::syncInBackground()
 QCoro::Task<> SyncEngine::drainLoop()
 {
     try {
+        if (const auto wait = beforeDrain) {
+            QCoro::Task<> waiting = wait();
+            co_await waiting;
+        }
         for (;;) {
             morePass_ = false;
             bool stoppedEarly = false;

@@ -91,6 +91,9 @@ public:
     // before this process started (their callbacks are gone): none when the
     // server took it, else the refusal's message. Unset: nobody listens.
     static inline std::function<void(const js::Record &item, const std::optional<QString> &refusal)> itemSettled;
+    // Awaited before a drain sends anything (the books whole, for the
+    // answers told to itemSettled). Unset: nothing to wait for.
+    static inline std::function<QCoro::Task<>()> beforeDrain;
 
     // Waits at most timeoutMs for the outbox to be sent; true when nothing is
     // pending afterwards. With a token, pending means an item of that token

@@ -940,10 +940,28 @@ QString PosController::outOfStockConfirmText(const QList<Record> &lines)
 
 QCoro::Task<PosController::SaveOutcome> PosController::saveActiveTicket(Confirm confirm)
 {
-    if (saving_ || tickets_.isEmpty())
+    if (saving_ || waitingForBooks_ || tickets_.isEmpty())
         co_return SaveOutcome{SaveKind::Ignored, {}};
     if (cart().isEmpty())
         co_return SaveOutcome{SaveKind::Refused, emptyCartSaveMessage()};
+    // Right after start-up the older books may still be read: the sale waits
+    // for them whole (the shell says so meanwhile) rather than freezing the
+    // counter, and is then made as it stands.
+    if (acc::storeCore().booksLoading()) {
+        QPointer<PosController> waiting(this);
+        waitingForBooks_ = true;
+        notify();
+        QCoro::Task<> ready = acc::storeCore().booksReady();
+        co_await ready;
+        if (!waiting)
+            co_return SaveOutcome{SaveKind::Ignored, {}};
+        waitingForBooks_ = false;
+        notify();
+        if (tickets_.isEmpty())
+            co_return SaveOutcome{SaveKind::Ignored, {}};
+        if (cart().isEmpty())
+            co_return SaveOutcome{SaveKind::Refused, emptyCartSaveMessage()};
+    }
     if (const auto m = creditCustomerError())
         co_return SaveOutcome{SaveKind::Refused, *m};
 

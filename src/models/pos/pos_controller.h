@@ -178,7 +178,7 @@ public:
     // of exactly the ticket that passed the checks.
     using Confirm = std::function<QCoro::Task<bool>(QString text)>;
     QCoro::Task<SaveOutcome> saveActiveTicket(Confirm confirm);
-    bool isSaving() const { return saving_; }
+    bool isSaving() const { return saving_ || waitingForBooks_; }
     // Stores the active ticket as a sale: the saved message, or the refusal.
     acc::OpResult<QString> saveSale(const QString &userName);
     std::optional<QString> creditCustomerError() const;
@@ -217,6 +217,7 @@ private:
     QString safetyNotChecked_;
     int safetySeq_ = 0;
     bool saving_ = false;
+    bool waitingForBooks_ = false; // a sale asked for waits for the books
 };
 
 } // namespace vamlor::models

@@ -3,6 +3,9 @@
 #include "ui/router/placeholder_page.h"
 #include "ui/router/placeholder_shell.h"
 
+#include "core/async/detach.h"
+
+#include <QLabel>
 #include <QStackedWidget>
 
 namespace vamlor::ui {
@@ -49,6 +52,11 @@ void Router::registerRoute(const QString &path, PageFactory factory)
 void Router::setShellFactory(ShellFactory factory)
 {
     shellFactory_ = std::move(factory);
+}
+
+void Router::setPageGate(PageGate gate)
+{
+    gate_ = std::move(gate);
 }
 
 void Router::setOutlet(QStackedWidget *outlet)
@@ -136,9 +144,34 @@ void Router::show(const QString &location)
 
 QWidget *Router::buildPage(const models::RouteMatch &match)
 {
+    if (match.route.inShell && gate_.waits && gate_.ready && gate_.waits(match.route))
+        return waitingPage();
     const auto factory = factories_.constFind(match.route.path);
     QWidget *page = factory != factories_.constEnd() && *factory ? (*factory)(match) : nullptr;
     return page ? page : new PlaceholderPage(match, match.location.text());
+}
+
+QWidget *Router::waitingPage()
+{
+    auto *page = new QLabel(gate_.text);
+    page->setObjectName(QStringLiteral("pageWaiting"));
+    page->setAlignment(Qt::AlignCenter);
+    page->setWordWrap(true);
+    async::detach(buildWhenReady(QPointer<QWidget>(page)));
+    return page;
+}
+
+QCoro::Task<> Router::buildWhenReady(QPointer<QWidget> waiting)
+{
+    QPointer<Router> self(this);
+    // Named before it is awaited (g++ 12).
+    QCoro::Task<> ready = gate_.ready();
+    co_await ready;
+    // Gone when another location was opened meanwhile.
+    if (!self || !waiting || waiting != page_ || !navigator_)
+        co_return;
+    dropFramePage();
+    go(location_);
 }
 
 void Router::dropTop()

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <optional>
 
@@ -55,6 +57,17 @@ public:
     void registerRoute(const QString &path, PageFactory factory);
     // The frame around "/app/" pages; unset: a plain placeholder frame.
     void setShellFactory(ShellFactory factory);
+    // The one place where a page waits for what it needs: while `waits`
+    // holds for a frame page's route, the page is not built and one saying
+    // `text` stands in for it; when `ready` completes, the page is built if
+    // its location is still the one shown.
+    struct PageGate
+    {
+        std::function<bool(const models::RouteEntry &route)> waits;
+        std::function<QCoro::Task<>()> ready;
+        QString text;
+    };
+    void setPageGate(PageGate gate);
 
     // Where pages are shown. Not owned; a location opened before is shown
     // as soon as the outlet is set.
@@ -83,6 +96,8 @@ private:
     void render();
     void show(const QString &location);
     QWidget *buildPage(const models::RouteMatch &match);
+    QWidget *waitingPage();
+    QCoro::Task<> buildWhenReady(QPointer<QWidget> waiting);
     void dropTop();
     void dropFramePage();
 
@@ -100,6 +115,7 @@ private:
     std::optional<models::RouteMatch> match_;
     std::optional<QString> pending_;
     bool rendering_ = false;
+    PageGate gate_;
 };
 
 } // namespace vamlor::ui

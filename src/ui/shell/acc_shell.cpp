@@ -1,6 +1,7 @@
 #include "ui/shell/acc_shell.h"
 
 #include "acc/acc_notifiers.h"
+#include "acc/store_core.h"
 #include "core/async/detach.h"
 #include "core/auth/pharmacy_auth.h"
 #include "core/sync/session_sync.h"
@@ -75,11 +76,19 @@ QLabel *chipText(const QString &text, bool bold, QWidget *parent = nullptr)
     return label;
 }
 
+constexpr char kCounterPath[] = "/app/pos";
+
 } // namespace
 
 void AccShell::install(Router &router)
 {
     router.setShellFactory([&router](QWidget *navigator) -> QWidget * { return new AccShell(navigator, router); });
+    // While start-up still reads the large collections, every page but the
+    // counter waits for them here; the counter itself waits only to commit.
+    router.setPageGate({[](const models::RouteEntry &route) {
+                            return route.path != QLatin1String(kCounterPath) && acc::storeCore().booksLoading();
+                        },
+                        [] { return acc::storeCore().booksReady(); }, acc::StoreCore::booksLoadingText()});
 }
 
 AccShell::AccShell(QWidget *navigator, Router &router, QWidget *parent)
@@ -120,6 +129,10 @@ AccShell::AccShell(QWidget *navigator, Router &router, QWidget *parent)
     frame->addWidget(toolbar_);
     frame->addWidget(tabsBar_);
     frame->addWidget(pageArea_, 1);
+    booksLine_ = new QLabel(acc::StoreCore::booksLoadingText(), stack_);
+    booksLine_->setObjectName(QStringLiteral("booksLoadingLine"));
+    booksLine_->setAlignment(Qt::AlignCenter);
+    frame->addWidget(booksLine_);
     frame->addWidget(statusBar_);
     column->addWidget(stack_, 1);
 
@@ -179,6 +192,9 @@ AccShell::AccShell(QWidget *navigator, Router &router, QWidget *parent)
     refreshRate();
     rateTimer_.start();
 
+    booksLine_->setVisible(acc::storeCore().booksLoading());
+    async::detach(hideBooksLineWhenReady());
+
     qApp->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
     rebuildChips();
@@ -235,6 +251,15 @@ void AccShell::afterFirstFrame(const QString &loc, const QString &key)
         if (const std::optional<auth::Pharmacy> p = signedIn())
             async::detach(maybeShowLoginPopup(this, p->id));
     }
+}
+
+QCoro::Task<> AccShell::hideBooksLineWhenReady()
+{
+    QPointer<AccShell> self(this);
+    QCoro::Task<> ready = acc::storeCore().booksReady();
+    co_await ready;
+    if (self)
+        booksLine_->hide();
 }
 
 void AccShell::startPull()

@@ -95,6 +95,7 @@ private:
     QCoro::Task<> logout();
     QCoro::Task<> onStaffSwitched();
     QCoro::Task<> openStaffPanel();
+    QCoro::Task<> hideBooksLineWhenReady();
     void hideStaffPanel();
     void placeStaffPanel();
     QString location() const;
@@ -110,6 +111,7 @@ private:
     models::StaffAccessScope *scope_ = nullptr;
     BlockedPage *blocked_ = nullptr;
     ShellStatusBar *statusBar_ = nullptr;
+    QLabel *booksLine_ = nullptr; // says the books are loading while they are
     CommandSearch *search_ = nullptr;
     WarehouseTile *warehouse_ = nullptr;
     QWidget *stack_ = nullptr;

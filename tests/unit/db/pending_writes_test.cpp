@@ -206,6 +206,32 @@ TEST_F(PendingWrites, UploadMarksThatTookANewNumberLeaveNoOldRowWhenApplied)
     }
 }
 
+TEST_F(PendingWrites, RecordsReadAsideSeeEveryConfirmedOperationInOrder)
+{
+    const QString sales = QStringLiteral("sales");
+    localDb().replaceEntity(sales, jsonList(R"([{"id":"a","v":0},{"id":"b","v":0},{"id":"c","v":0}])"));
+    operation([&] {
+        localDb().upsertRecords(sales, jsonList(R"([{"id":"n","v":1}])"), db::LocalDb::NewRecords::Prepend);
+        localDb().deleteRecords(sales, {QStringLiteral("b")});
+        localDb().upsertRecords(sales, jsonList(R"([{"id":"a","v":2}])"));
+    });
+    resetServices();
+    // The large collections are read on a connection of their own while
+    // this one goes on: the kept rows are laid over the tables just the same.
+    const auto read = [](const QList<js::PackedRecord> &records) {
+        QStringList out;
+        for (const js::PackedRecord &r : records)
+            out << r.idText.value_or(QString()) + u'=' +
+                       QString::number(js::unpackRecord(r.bytes).value(QStringLiteral("v")).toInteger());
+        return out;
+    };
+    db::LocalDb::PackedRead aside = localDb().loadEntityPackedAside(sales).result();
+    const QStringList asideRows = read(localDb().keepPackedRead(sales, std::move(aside)));
+    const QStringList expected{QStringLiteral("n=1"), QStringLiteral("a=2"), QStringLiteral("c=0")};
+    EXPECT_EQ(asideRows, expected);
+    EXPECT_EQ(read(localDb().loadEntityPacked(sales)), expected);
+}
+
 // Applying needs room the commit did not: on a full disk the kept writes are
 // read as they are, and applied once room returns.
 TEST_F(PendingWrites, WithNoRoomToApplyReadsStillSeeEveryConfirmedOperation)
