@@ -172,6 +172,10 @@ public:
     List accLookupWhere(const QString &key, const QString &index, const QString &text,
                         const QList<QLatin1StringView> &fields,
                         const std::function<bool(const QList<Value> &)> &wanted) const;
+    // The records found under any of the texts, each once, in stored order.
+    List accLookupWhere(const QString &key, const QString &index, const QStringList &texts,
+                        const QList<QLatin1StringView> &fields,
+                        const std::function<bool(const QList<Value> &)> &wanted) const;
     // How many records accLookup would give, without copying them: a search
     // over several keys starts from its rarest one.
     qsizetype accLookupCount(const QString &key, const QString &index, const QString &text) const;
@@ -226,6 +230,10 @@ protected:
     using IndexDef = store::IndexDef;
     void indexRecord(const QString &key, Collection &c, const QString &id, const Record &record, bool add) const;
     static SecondaryIndex *indexOf(const Collection &c, const QString &index, const IndexDef &def);
+    // The slots found under any of the texts, each once, in stored order.
+    // `oneTextEach`: the lookup files a record under one text at most.
+    static QList<const Slot *> slotsUnder(const Collection &c, const SecondaryIndex &ix, const QStringList &texts,
+                                          bool oneTextEach = false);
     // The index of the records by id, as indexOf builds it.
     static SecondaryIndex indexRecords(const QHash<QString, Slot> &byId, bool packed, const IndexDef &def);
     // Index of the slot's record in c.list (c.rows), -1 when it is not there.
