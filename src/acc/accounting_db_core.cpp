@@ -867,6 +867,8 @@ void StoreCore::indexRecord(const QString &key, Collection &c, const QString &id
             continue;
         ix->drop(id);
         ix->filedSince += add ? 1 : 0;
+        if (ix->wantsRebuild())
+            wantRebuild(key);
         for (const QString &text : def->second.keysOf(record)) {
             if (add) {
                 ix->ids[text].insert(id);
@@ -1023,7 +1025,8 @@ bool StoreCore::accAdoptIndex(const IndexBuild &build)
     const Collection *c = collectionFor(build.key_);
     // Any write since the records were taken gave the collection a table of
     // its own: the index would miss it.
-    if (!build.done_ || !c || c->hasUnindexed || c->indexes.contains(build.index_) || !c->byId.isSharedWith(build.byId_))
+    if (!build.done_ || !c || c->hasUnindexed || c->indexes.contains(build.index_) != build.replaces_
+        || !c->byId.isSharedWith(build.byId_) || opDepth_ > 0)
         return false;
     c->indexes.insert(build.index_, build.built_);
     return true;

@@ -16,6 +16,7 @@
 #include "core/js/value.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -186,6 +187,13 @@ public:
     class IndexBuild;
     std::shared_ptr<IndexBuild> accIndexBuild(const QString &key, const QString &index) const;
     bool accAdoptIndex(const IndexBuild &build);
+    // A lookup held in bulk that many records were written past since it
+    // was made is made again on the thread pool at a quiet moment (no write
+    // for kQuietMs) and taken when nothing was written meanwhile: the same
+    // answers, without the writes' leftovers to look past. These are the
+    // builds due now (taken in a short step), for that moment and for tests.
+    QList<std::shared_ptr<IndexBuild>> accRebuildsDue() const;
+    static constexpr int kQuietMs = 3'000;
     // Lives as long as the store: work that comes back to it later (a lookup
     // built on the thread pool) checks it first.
     QObject *lifeGuard() const { return life_.get(); }
@@ -263,6 +271,12 @@ protected:
     // of them): the first add at the front would otherwise move the list.
     QSet<QString> roomWanted_;
     std::unique_ptr<QObject> life_ = std::make_unique<QObject>(); // ends calls queued for the store
+    // Collections with a lookup due to be made again, and the wait for a
+    // quiet moment (a child of life_).
+    mutable QSet<QString> rebuildKeys_;
+    mutable QTimer *quietTimer_ = nullptr;
+    void wantRebuild(const QString &key) const;
+    void rebuildQuietly();
     void makeFrontRoom();
     void wantFrontRoom(const QString &key, bool loaded);
     // Leaves free room at the front of the collection's lists. It moves
@@ -326,6 +340,7 @@ private:
     IndexDef def_;
     SecondaryIndex built_;
     bool done_ = false;
+    bool replaces_ = false; // made again in place of the one held
 };
 
 // The store, as the core every area shares.

@@ -123,6 +123,12 @@ void TextTable::grow()
         table_[placeOf(table_, textAt(n), [this](quint32 k) { return textAt(k); })] = n;
 }
 
+void TextTable::squeeze()
+{
+    units_.shrink_to_fit();
+    ends_.shrink_to_fit();
+}
+
 std::optional<quint32> TextTable::find(QStringView text) const
 {
     if (table_.empty())
@@ -152,24 +158,23 @@ std::shared_ptr<const TextPostings> TextPostings::build(qsizetype count,
 {
     checkFits(quint64(count), "too many records for a lookup");
     auto out = std::make_shared<TextPostings>();
-    QStringList ids;
-    ids.reserve(count);
-    for (qsizetype n = 0; n < count; ++n)
-        ids.append(idAt(n));
-    out->ids_ = std::make_unique<IdNumbers>(std::move(ids));
 
     // Each slice numbers its own texts and keeps the texts of each record
     // by those numbers; the slices' texts are then numbered once for all,
-    // and each slice writes its records' numbers to their places.
+    // and each slice writes its records' numbers to their places. Only the
+    // records filed under some text are numbered (a lookup by customer
+    // files the few sales that name one).
     struct Slice
     {
         quint32 first = 0;
         quint32 end = 0;
         TextTable texts;
         std::vector<quint32> counts;  // records under each of the slice's texts
-        std::vector<quint32> codes;   // the slice's text numbers of each record, record after record
-        std::vector<quint32> ends;    // record n's are codes[ends[n - first - 1] .. ends[n - first])
+        std::vector<quint32> filed;   // the records filed under some text
+        std::vector<quint32> codes;   // the slice's text numbers of each of them, one after the other
+        std::vector<quint32> ends;    // filed[k]'s are codes[ends[k - 1] .. ends[k])
         std::vector<quint32> next;    // where the next number of each text goes
+        quint32 firstNumber = 0;      // the number of filed[0]
     };
     const qsizetype slices = sliceCount(count, kSliceItems);
     std::vector<Slice> parts(static_cast<size_t>(slices));
@@ -177,23 +182,33 @@ std::shared_ptr<const TextPostings> TextPostings::build(qsizetype count,
         Slice &p = parts[size_t(s)];
         p.first = quint32(count * s / slices);
         p.end = quint32(count * (s + 1) / slices);
-        p.ends.reserve(p.end - p.first);
         for (quint32 n = p.first; n < p.end; ++n) {
             const size_t from = p.codes.size();
             for (const QString &text : keysAt(n))
                 p.codes.push_back(p.texts.add(text));
+            if (p.codes.size() == from)
+                continue;
             std::sort(p.codes.begin() + qsizetype(from), p.codes.end());
             p.codes.erase(std::unique(p.codes.begin() + qsizetype(from), p.codes.end()), p.codes.end());
             p.counts.resize(size_t(p.texts.size()), 0);
             for (size_t i = from; i < p.codes.size(); ++i)
                 ++p.counts[p.codes[i]];
+            p.filed.push_back(n);
             p.ends.push_back(quint32(p.codes.size()));
         }
     });
+    QStringList ids;
+    qsizetype filed = 0;
+    for (const Slice &p : parts)
+        filed += qsizetype(p.filed.size());
+    ids.reserve(filed);
     std::vector<quint64> counts;
     std::vector<std::vector<quint32>> global(parts.size()); // a slice's text number -> the lookup's
     for (size_t s = 0; s < parts.size(); ++s) {
-        const Slice &p = parts[s];
+        Slice &p = parts[s];
+        p.firstNumber = quint32(ids.size());
+        for (const quint32 n : p.filed)
+            ids.append(idAt(n));
         global[s].resize(size_t(p.texts.size()));
         for (quint32 t = 0; t < quint32(p.texts.size()); ++t) {
             const quint32 g = out->texts_.add(p.texts.textAt(t));
@@ -203,6 +218,8 @@ std::shared_ptr<const TextPostings> TextPostings::build(qsizetype count,
             global[s][t] = g;
         }
     }
+    out->ids_ = std::make_unique<IdNumbers>(std::move(ids));
+    out->texts_.squeeze();
     out->starts_.resize(counts.size() + 1);
     quint64 at = 0;
     for (size_t g = 0; g < counts.size(); ++g) {
@@ -224,11 +241,11 @@ std::shared_ptr<const TextPostings> TextPostings::build(qsizetype count,
     runSlices(slices, [&](qsizetype s) {
         Slice &p = parts[size_t(s)];
         quint32 from = 0;
-        for (quint32 n = p.first; n < p.end; ++n) {
-            const quint32 to = p.ends[n - p.first];
-            for (quint32 i = from; i < to; ++i)
-                out->items_[p.next[p.codes[i]]++] = n;
-            from = to;
+        for (size_t k = 0; k < p.filed.size(); ++k) {
+            const quint32 number = p.firstNumber + quint32(k);
+            for (quint32 i = from; i < p.ends[k]; ++i)
+                out->items_[p.next[p.codes[i]]++] = number;
+            from = p.ends[k];
         }
         p = Slice(); // its memory back before the others end
     });

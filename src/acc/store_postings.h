@@ -54,6 +54,8 @@ public:
     std::optional<quint32> find(QStringView text) const;
     QStringView textAt(quint32 n) const;
     qsizetype size() const { return qsizetype(ends_.size()); }
+    // Gives back the room kept for texts to come.
+    void squeeze();
 
 private:
     void grow();
@@ -67,8 +69,9 @@ private:
 class TextPostings
 {
 public:
-    // Files `count` records, the texts of number n being keysAt(n) (repeats
-    // allowed) and its id idAt(n); keysAt is called on several threads.
+    // Files `count` records, the texts of record n being keysAt(n) (repeats
+    // allowed) and its id idAt(n); keysAt is called on several threads. The
+    // records filed under some text are numbered in the order given.
     static std::shared_ptr<const TextPostings> build(qsizetype count, const std::function<QString(qsizetype)> &idAt,
                                                      const std::function<QStringList(qsizetype)> &keysAt);
 
