@@ -22,10 +22,10 @@ QStringList tagsOf(const Record &r)
     const Value tag = r.value("tag"_L1);
     if (tag.isUndefined() || tag.isNull())
         return {};
-    if (!tag.isList())
+    if (!tag.isArray())
         return {js::jsStr(tag)};
     QStringList out;
-    for (const Value &v : tag.toList())
+    for (const Value &v : tag.toArray())
         out.append(js::jsStr(v));
     return out;
 }
@@ -61,7 +61,7 @@ List manyRecords()
     return out;
 }
 
-QStringList idsOf(const List &records)
+QStringList idsFound(const List &records)
 {
     QStringList out;
     for (const Value &v : records)
@@ -89,13 +89,13 @@ void expectAsTheWalk(AccountingDB &db, const QString &key, const char *stage)
     const QStringList probes{u"t5"_s, u"t96"_s, u"a3"_s, u"both"_s, u"0"_s, u"2"_s, u"new"_s, u"t0"_s, u"none"_s, u""_s};
     for (const QString &text : probes) {
         const QStringList want = walked(db, key, {text}, false);
-        EXPECT_EQ(idsOf(db.accLookup(key, kIndex, text)), want) << text.toStdString();
+        EXPECT_EQ(idsFound(db.accLookup(key, kIndex, text)), want) << text.toStdString();
         EXPECT_EQ(db.accLookupCount(key, kIndex, text), want.size()) << text.toStdString();
     }
     // Several texts at once: each record once, in stored order.
     const auto even = [](const QList<Value> &f) { return qint64(f.at(0).toDouble()) % 2 == 0; };
     for (const QStringList &texts : {QStringList{u"a3"_s, u"both"_s, u"t5"_s}, QStringList{u"t5"_s, u"new"_s}})
-        EXPECT_EQ(idsOf(db.accLookupWhere(key, kIndex, texts, {"n"_L1}, even)), walked(db, key, texts, true))
+        EXPECT_EQ(idsFound(db.accLookupWhere(key, kIndex, texts, {"n"_L1}, even)), walked(db, key, texts, true))
             << texts.join(u',').toStdString();
 }
 
