@@ -17,8 +17,11 @@
 // <= 1.5 s at 100,000 sales and <= 3 s at 300,000, peak <= 500 MB and <= 1 GB,
 // growing no faster than the books.
 //
-//   startup_acc_bench [--sizes 2000,100000,300000] [--warm]
+//   startup_acc_bench [--sizes 2000,100000,300000] [--warm] [--each]
 // --warm keeps the page cache (a restart of the program, not the computer).
+// --each builds start-up's lookups one after the other on the main thread
+// instead, and prints for each its build time, the memory it keeps and the
+// peak while it is built (what each lookup costs).
 
 #include "acc/acc_bootstrap.h"
 #include "acc/accounting_db.h"
@@ -27,11 +30,13 @@
 #include "core/db/local_db.h"
 #include "core/platform/data_folder.h"
 #include "core/services/services.h"
+#include "bench_memory.h"
 #include "fresh_process.h"
 #include "real_books.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 
 #include <QCoro/QCoroTask>
@@ -59,8 +64,36 @@ double peakMB()
     return double(bench::statusKb("VmHWM:")) / 1024.0;
 }
 
+double residentMB()
+{
+    return double(bench::statusKb("VmRSS:")) / 1024.0;
+}
+
+// Each lookup start-up builds, built alone: time, memory kept, peak above
+// what was resident before it.
+void eachLookup(acc::AccountingDB &store)
+{
+    std::printf("%-22s %-22s %8s %8s %8s\n", "collection", "lookup", "ms", "kept MB", "peak MB");
+    for (const acc::LookupName &name : acc::LookupWarmup::afterLoad()) {
+        const std::shared_ptr<acc::StoreCore::IndexBuild> build = store.accIndexBuild(name.key, name.index);
+        if (!build)
+            continue;
+        bench::resetPeak();
+        const double before = residentMB();
+        QElapsedTimer t;
+        t.start();
+        build->build();
+        store.accAdoptIndex(*build);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        malloc_trim(0);
+        std::printf("%-22s %-22s %8.0f %8.1f %8.1f\n", qPrintable(name.key), qPrintable(name.index), ms,
+                    residentMB() - before, peakMB() - before);
+    }
+    std::fflush(stdout);
+}
+
 // The child: the program's start-up on the books in the folder.
-int startUp(const QString &folder, const QElapsedTimer &sinceMain)
+int startUp(const QString &folder, const QElapsedTimer &sinceMain, bool each)
 {
     const auto services = services::Services::forProgram();
     platform::DataFolder::setOverride(folder);
@@ -72,6 +105,11 @@ int startUp(const QString &folder, const QElapsedTimer &sinceMain)
     acc::AccountingDB &store = acc::AccountingDB::instance();
     store.pharmacyId = bench::kPid;
     const double load = ms();
+    if (each) {
+        // The event loop is not turned: start-up's own builds hand nothing over.
+        eachLookup(store);
+        std::_Exit(0);
+    }
 
     spinUntil([&] { return acc::StockSearch::isWarm(store); });
     const double counter = ms();
@@ -124,6 +162,14 @@ int table(const QStringList &args)
         QTemporaryDir run(QDir(bench::cacheRoot()).filePath(u"run-XXXXXX"_s));
         bench::copyDatabase(books, run.path());
         cold = !warm && bench::dropPageCache(&why);
+        if (args.contains(u"--each"_s)) {
+            std::fflush(stdout);
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {u"--start"_s, run.path(), u"--each"_s});
+            child.waitForFinished(-1);
+            continue;
+        }
         const auto r = bench::runChild({u"--start"_s, run.path()});
         if (!r || r->size() < 10)
             return 1;
@@ -157,6 +203,6 @@ int main(int argc, char **argv)
         return 0;
     }
     if (const QString folder = bench::argAfter(args, u"--start"_s); !folder.isEmpty())
-        return startUp(folder, sinceMain);
+        return startUp(folder, sinceMain, args.contains(u"--each"_s));
     return table(args);
 }

@@ -870,6 +870,9 @@ void StoreCore::indexRecord(const QString &key, Collection &c, const QString &id
         if (def == defs->end())
             continue;
         ix->drop(id);
+        ix->filedSince += add ? 1 : 0;
+        if (ix->wantsRebuild())
+            wantRebuild(key);
         for (const QString &text : def->second.keysOf(record)) {
             if (add) {
                 ix->ids[text].insert(id);
@@ -884,10 +887,40 @@ void StoreCore::indexRecord(const QString &key, Collection &c, const QString &id
 
 AccountingDB::List StoreCore::accLookup(const QString &key, const QString &index, const QString &text) const
 {
-    return accLookupWhere(key, index, text, {}, {});
+    return accLookupWhere(key, index, QStringList{text}, {}, {});
 }
 
 AccountingDB::List StoreCore::accLookupWhere(const QString &key, const QString &index, const QString &text,
+                                                const QList<QLatin1StringView> &fields,
+                                                const std::function<bool(const QList<Value> &)> &wanted) const
+{
+    return accLookupWhere(key, index, QStringList{text}, fields, wanted);
+}
+
+QList<const store::Slot *> StoreCore::slotsUnder(const Collection &c, const SecondaryIndex &ix,
+                                                 const QStringList &texts, bool oneTextEach)
+{
+    QList<const Slot *> hits;
+    QSet<const Slot *> seen;
+    for (const QString &text : texts) {
+        ix.forEachId(text, [&](const QString &id) {
+            const auto it = c.byId.constFind(id);
+            if (it == c.byId.cend())
+                return;
+            // A record found under one text is found under it once.
+            if (texts.size() > 1 && !oneTextEach) {
+                if (seen.contains(&*it))
+                    return;
+                seen.insert(&*it);
+            }
+            hits.append(&*it);
+        });
+    }
+    std::sort(hits.begin(), hits.end(), [](const Slot *a, const Slot *b) { return a->seq < b->seq; });
+    return hits;
+}
+
+AccountingDB::List StoreCore::accLookupWhere(const QString &key, const QString &index, const QStringList &texts,
                                                 const QList<QLatin1StringView> &fields,
                                                 const std::function<bool(const QList<Value> &)> &wanted) const
 {
@@ -904,12 +937,15 @@ AccountingDB::List StoreCore::accLookupWhere(const QString &key, const QString &
         // the index; such a collection is searched the long way.
         for (qsizetype i = 0; i < sizeOf(*c); ++i) {
             const Record r = recordAt(*c, i);
-            if (def->second.keysOf(r).contains(text) && (!wanted || wanted(fieldValues(r, fields))))
+            const QStringList keys = def->second.keysOf(r);
+            const bool named = std::any_of(texts.cbegin(), texts.cend(),
+                                           [&](const QString &t) { return keys.contains(t); });
+            if (named && (!wanted || wanted(fieldValues(r, fields))))
                 out.append(r);
         }
         return out;
     }
-    for (const Slot *slot : lookupHits(*c, index, def->second, text)) {
+    for (const Slot *slot : slotsUnder(*c, *indexOf(*c, index, def->second), texts)) {
         if (!wanted) {
             out.append(recordOf(*c, *slot));
         } else if (c->packed) {
@@ -938,19 +974,20 @@ AccountingDB::SecondaryIndex StoreCore::indexRecords(const QHash<QString, Slot> 
                 r.insert(def.reads.at(k), values.at(k));
         return r;
     };
+    std::vector<std::pair<const QString *, const Slot *>> filed;
+    filed.reserve(size_t(byId.size()));
+    for (auto it = byId.cbegin(); it != byId.cend(); ++it)
+        filed.emplace_back(&it.key(), &*it);
+    const auto idAt = [&](qsizetype n) { return *filed[size_t(n)].first; };
     if (def.gramsOf) {
-        std::vector<std::pair<const QString *, const Slot *>> filed;
-        filed.reserve(size_t(byId.size()));
-        for (auto it = byId.cbegin(); it != byId.cend(); ++it)
-            filed.emplace_back(&it.key(), &*it);
         ix.grams = store::GramPostings::build(
-            qsizetype(filed.size()), [&](qsizetype n) { return *filed[size_t(n)].first; },
-            [&](qsizetype n) { return keysRecord(*filed[size_t(n)].second); }, def.gramsOf);
+            qsizetype(filed.size()), idAt, [&](qsizetype n) { return keysRecord(*filed[size_t(n)].second); },
+            def.gramsOf);
         return ix;
     }
-    for (auto it = byId.cbegin(); it != byId.cend(); ++it)
-        for (const QString &t : def.keysOf(keysRecord(*it)))
-            ix.ids[t].insert(it.key());
+    ix.texts = store::TextPostings::build(qsizetype(filed.size()), idAt, [&](qsizetype n) {
+        return def.keysOf(keysRecord(*filed[size_t(n)].second));
+    });
     return ix;
 }
 
@@ -992,7 +1029,8 @@ bool StoreCore::accAdoptIndex(const IndexBuild &build)
     const Collection *c = collectionFor(build.key_);
     // Any write since the records were taken gave the collection a table of
     // its own: the index would miss it.
-    if (!build.done_ || !c || c->hasUnindexed || c->indexes.contains(build.index_) || !c->byId.isSharedWith(build.byId_))
+    if (!build.done_ || !c || c->hasUnindexed || c->indexes.contains(build.index_) != build.replaces_
+        || !c->byId.isSharedWith(build.byId_) || opDepth_ > 0)
         return false;
     c->indexes.insert(build.index_, build.built_);
     return true;
@@ -1019,19 +1057,7 @@ StoreCore::FieldsSnapshot StoreCore::accLookupFields(const QString &key, const Q
             hits.append(&slot);
         return snapshotOf(plain, hits, fields);
     }
-    return snapshotOf(*c, lookupHits(*c, index, def->second, text), fields);
-}
-
-QList<const StoreCore::Slot *> StoreCore::lookupHits(const Collection &c, const QString &index, const IndexDef &def,
-                                                     const QString &text)
-{
-    QList<const Slot *> hits;
-    indexOf(c, index, def)->forEachId(text, [&](const QString &id) {
-        if (auto it = c.byId.constFind(id); it != c.byId.cend())
-            hits.append(&*it);
-    });
-    std::sort(hits.begin(), hits.end(), [](const Slot *a, const Slot *b) { return a->seq < b->seq; });
-    return hits;
+    return snapshotOf(*c, slotsUnder(*c, *indexOf(*c, index, def->second), {text}), fields);
 }
 
 qsizetype StoreCore::accLookupCount(const QString &key, const QString &index, const QString &text) const

@@ -385,24 +385,7 @@ std::optional<AccountingDB::List> StockBook::documentsNamingStock(const QString 
         texts.append(pid + u"n"_s + nameKey);
     for (const QString &code : records::givenBarcodes(item))
         texts.append(pid + u"b"_s + code);
-    const SecondaryIndex *ix = indexOf(*c, activityIndex(), def->second);
-    QList<const Slot *> hits;
-    QSet<const Slot *> seen;
-    for (const QString &text : std::as_const(texts)) {
-        const auto found = ix->ids.constFind(text);
-        if (found == ix->ids.cend())
-            continue;
-        for (const QString &id : *found)
-            if (auto it = c->byId.constFind(id); it != c->byId.cend() && !seen.contains(&*it)) {
-                seen.insert(&*it);
-                hits.append(&*it);
-            }
-    }
-    std::sort(hits.begin(), hits.end(), [](const Slot *a, const Slot *b) { return a->seq < b->seq; });
-    List out;
-    for (const Slot *slot : std::as_const(hits))
-        out.append(recordOf(*c, *slot));
-    return out;
+    return accLookupWhere(key, activityIndex(), texts, {}, {});
 }
 
 std::optional<QSet<QString>> StockBook::keptActiveStockIds(const Value &pharmacyId) const

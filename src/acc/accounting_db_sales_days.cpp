@@ -70,39 +70,35 @@ const store::SecondaryIndex *SalesBook::salesDays() const
 QStringList SalesBook::dayKeys(const SecondaryIndex &days, double firstDay, double lastDay)
 {
     QStringList keys;
-    if (lastDay - firstDay < double(days.ids.size())) {
+    if (lastDay - firstDay < double(days.textCount())) {
         for (qint64 day = qint64(firstDay); day <= qint64(lastDay); ++day) {
             QString key = QString::number(day);
-            if (days.ids.contains(key))
+            if (days.mayHold(key))
                 keys.append(std::move(key));
         }
         return keys;
     }
     // An open range (all sales after a moment): fewer days are stored than
-    // the range holds.
-    for (auto it = days.ids.cbegin(); it != days.ids.cend(); ++it) {
+    // the range holds. A day may be stored twice (filed before and since the
+    // lookup was made): each is kept once.
+    QSet<QString> seen;
+    days.forEachText([&](QStringView text) {
         bool number = false;
-        const double day = it.key().toDouble(&number);
-        if (number && day >= firstDay && day <= lastDay)
-            keys.append(it.key());
-    }
+        const double day = text.toDouble(&number);
+        if (number && day >= firstDay && day <= lastDay) {
+            QString key = text.toString();
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                keys.append(std::move(key));
+            }
+        }
+    });
     return keys;
 }
 
 QList<const store::Slot *> SalesBook::slotsFiledUnder(const SecondaryIndex &days, const QStringList &keys) const
 {
-    const Collection *c = collectionFor(kSales());
-    QList<const Slot *> hits;
-    for (const QString &key : keys) {
-        const auto found = days.ids.constFind(key);
-        if (found == days.ids.cend())
-            continue;
-        for (const QString &id : *found)
-            if (auto it = c->byId.constFind(id); it != c->byId.cend())
-                hits.append(&*it);
-    }
-    std::sort(hits.begin(), hits.end(), [](const Slot *a, const Slot *b) { return a->seq < b->seq; });
-    return hits;
+    return slotsUnder(*collectionFor(kSales()), days, keys, true);
 }
 
 AccountingDB::List SalesBook::salesFiledUnder(const SecondaryIndex &days, const QStringList &keys) const
@@ -252,13 +248,15 @@ std::optional<double> SalesBook::firstSaleMs(const Value &pharmacyId) const
     }
     // A day's sales are all earlier than the next day's: the oldest day that
     // holds a sale of the pharmacy holds the earliest one.
+    // (A day filed both before and since the lookup was made comes twice;
+    // its second turn finds what the first did.)
     QList<std::pair<double, QString>> order;
-    for (auto it = days->ids.cbegin(); it != days->ids.cend(); ++it) {
+    days->forEachText([&](QStringView text) {
         bool number = false;
-        const double day = it.key().toDouble(&number);
+        const double day = text.toDouble(&number);
         if (number)
-            order.append({day, it.key()});
-    }
+            order.append({day, text.toString()});
+    });
     std::sort(order.begin(), order.end());
     for (const auto &[day, key] : std::as_const(order)) {
         for (const Value &v : salesFiledUnder(*days, {key})) {

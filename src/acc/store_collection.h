@@ -5,6 +5,7 @@
 // these types.
 
 #include "acc/store_grams.h"
+#include "acc/store_postings.h"
 #include "core/js/value.h"
 
 #include <QByteArray>
@@ -33,20 +34,34 @@ struct Slot
 // A secondary index: text -> ids of the records found under it.
 struct SecondaryIndex
 {
-    // The texts filed one record at a time: all of them, or in a lookup of
-    // grams those of the records written since `grams` was made.
+    // The texts filed one record at a time: those of the records written
+    // since the bulk form was made (all of them when there is none).
     QHash<QString, QSet<QString>> ids;
-    // A lookup of grams as made in bulk, and the numbers there of the
-    // records written since (their grams there no longer count).
+    // The bulk form as made (letters and pairs of letters, or whole texts),
+    // and the numbers there of the records written since (their texts there
+    // no longer count).
     std::shared_ptr<const GramPostings> grams;
+    std::shared_ptr<const TextPostings> texts;
     QSet<quint32> dropped;
+    qsizetype filedSince = 0; // records filed one at a time so far
 
-    // The ids filed under the text, in no order, and how many they are.
+    // The ids filed under the text, each once, in no order, and how many.
     void forEachId(const QString &text, const std::function<void(const QString &)> &visit) const;
     qsizetype countOf(const QString &text) const;
     // A record about to be filed again or taken out: what the bulk form
     // holds of it no longer counts.
     void drop(const QString &id);
+    // Whether some record may be filed under the text (a text of the bulk
+    // form whose records were all written since still says so), and each
+    // such text (a text may come twice); about how many there are.
+    bool mayHold(const QString &text) const;
+    void forEachText(const std::function<void(QStringView)> &visit) const;
+    qsizetype textCount() const;
+    // Records filed one at a time since the bulk form was made, or taken
+    // out of it: past a bound the bulk form is made again (a quiet moment).
+    qsizetype writtenSince() const;
+    bool wantsRebuild() const;
+    const IdNumbers *numbers() const;
 };
 struct Collection
 {

@@ -19,6 +19,7 @@
 
 #include <QObject>
 #include <QPromise>
+#include <QTimer>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -175,6 +176,10 @@ public:
     List accLookupWhere(const QString &key, const QString &index, const QString &text,
                         const QList<QLatin1StringView> &fields,
                         const std::function<bool(const QList<Value> &)> &wanted) const;
+    // The records found under any of the texts, each once, in stored order.
+    List accLookupWhere(const QString &key, const QString &index, const QStringList &texts,
+                        const QList<QLatin1StringView> &fields,
+                        const std::function<bool(const QList<Value> &)> &wanted) const;
     // How many records accLookup would give, without copying them: a search
     // over several keys starts from its rarest one.
     qsizetype accLookupCount(const QString &key, const QString &index, const QString &text) const;
@@ -189,6 +194,13 @@ public:
     class IndexBuild;
     std::shared_ptr<IndexBuild> accIndexBuild(const QString &key, const QString &index) const;
     bool accAdoptIndex(const IndexBuild &build);
+    // A lookup held in bulk that many records were written past since it
+    // was made is made again on the thread pool at a quiet moment (no write
+    // for kQuietMs) and taken when nothing was written meanwhile: the same
+    // answers, without the writes' leftovers to look past. These are the
+    // builds due now (taken in a short step), for that moment and for tests.
+    QList<std::shared_ptr<IndexBuild>> accRebuildsDue() const;
+    static constexpr int kQuietMs = 3'000;
     // Lives as long as the store: work that comes back to it later (a lookup
     // built on the thread pool) checks it first.
     QObject *lifeGuard() const { return life_.get(); }
@@ -252,9 +264,10 @@ protected:
     using IndexDef = store::IndexDef;
     void indexRecord(const QString &key, Collection &c, const QString &id, const Record &record, bool add) const;
     static SecondaryIndex *indexOf(const Collection &c, const QString &index, const IndexDef &def);
-    // The records of c filed under the text in that index, in stored order.
-    static QList<const Slot *> lookupHits(const Collection &c, const QString &index, const IndexDef &def,
-                                          const QString &text);
+    // The slots found under any of the texts, each once, in stored order.
+    // `oneTextEach`: the lookup files a record under one text at most.
+    static QList<const Slot *> slotsUnder(const Collection &c, const SecondaryIndex &ix, const QStringList &texts,
+                                          bool oneTextEach = false);
     // The index of the records by id, as indexOf builds it.
     static SecondaryIndex indexRecords(const QHash<QString, Slot> &byId, bool packed, const IndexDef &def);
     // Index of the slot's record in c.list (c.rows), -1 when it is not there.
@@ -293,6 +306,12 @@ protected:
     // of them): the first add at the front would otherwise move the list.
     QSet<QString> roomWanted_;
     std::unique_ptr<QObject> life_ = std::make_unique<QObject>(); // ends calls queued for the store
+    // Collections with a lookup due to be made again, and the wait for a
+    // quiet moment (a child of life_).
+    mutable QSet<QString> rebuildKeys_;
+    mutable QTimer *quietTimer_ = nullptr;
+    void wantRebuild(const QString &key) const;
+    void rebuildQuietly();
     void makeFrontRoom();
     void wantFrontRoom(const QString &key, bool loaded);
     // Leaves free room at the front of the collection's lists. It moves
@@ -356,6 +375,7 @@ private:
     IndexDef def_;
     SecondaryIndex built_;
     bool done_ = false;
+    bool replaces_ = false; // made again in place of the one held
 };
 
 // The store, as the core every area shares.

@@ -1,32 +1,16 @@
 #include "acc/store_grams.h"
 #include "acc/store_collection.h"
 
-#include <QThreadPool>
 
 #include <algorithm>
-#include <exception>
-#include <latch>
 #include <limits>
 #include <stdexcept>
-#include <thread>
 
 namespace vamlor::acc::store {
 
 namespace {
 
 constexpr quint64 kPairMark = quint64(1) << 32;
-
-// The same threads file every build: threads made per build would each take
-// an allocator arena of their own.
-QThreadPool &slicePool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(int(std::max(1u, std::thread::hardware_concurrency())));
-        return p;
-    }();
-    return *pool;
-}
 
 } // namespace
 
@@ -113,41 +97,18 @@ std::shared_ptr<const GramPostings> GramPostings::build(qsizetype count,
     if (quint64(count) > std::numeric_limits<quint32>::max())
         throw std::length_error("too many records for a lookup of grams");
     auto out = std::make_shared<GramPostings>();
-    out->ids_.reserve(count);
-    out->numbers_.reserve(count);
-    for (qsizetype n = 0; n < count; ++n) {
-        out->ids_.append(idAt(n));
-        out->numbers_.insert(out->ids_.constLast(), quint32(n));
-    }
-    const qsizetype threads = std::max(1, slicePool().maxThreadCount());
-    const qsizetype slices = std::clamp<qsizetype>(count / kSliceItems, 1, threads);
+    QStringList ids;
+    ids.reserve(count);
+    for (qsizetype n = 0; n < count; ++n)
+        ids.append(idAt(n));
+    out->ids_ = std::make_unique<IdNumbers>(std::move(ids));
+    const qsizetype slices = sliceCount(count, kSliceItems);
     out->slices_.resize(size_t(slices));
-    auto bounds = [&](qsizetype s) {
-        return std::pair{quint32(count * s / slices), quint32(count * (s + 1) / slices)};
-    };
-    std::vector<std::exception_ptr> failed(static_cast<size_t>(slices));
-    std::latch done(std::ptrdiff_t(slices - 1));
-    for (qsizetype s = 1; s < slices; ++s) {
-        slicePool().start([&, s] {
-            try {
-                const auto [first, end] = bounds(s);
-                out->slices_[size_t(s)] = fileSlice(first, end, recordAt, codesOf);
-            } catch (...) {
-                failed[size_t(s)] = std::current_exception();
-            }
-            done.count_down();
-        });
-    }
-    try {
-        const auto [first, end] = bounds(0);
-        out->slices_[0] = fileSlice(first, end, recordAt, codesOf);
-    } catch (...) {
-        failed[0] = std::current_exception();
-    }
-    done.wait();
-    for (const std::exception_ptr &e : failed)
-        if (e)
-            std::rethrow_exception(e);
+    runSlices(slices, [&](qsizetype s) {
+        const auto first = quint32(count * s / slices);
+        const auto end = quint32(count * (s + 1) / slices);
+        out->slices_[size_t(s)] = fileSlice(first, end, recordAt, codesOf);
+    });
     return out;
 }
 
@@ -158,12 +119,6 @@ std::pair<const quint32 *, const quint32 *> GramPostings::Slice::itemsOf(quint64
         return {nullptr, nullptr};
     const size_t i = size_t(at - codes.cbegin());
     return {items.data() + starts[i], items.data() + starts[i + 1]};
-}
-
-std::optional<quint32> GramPostings::numberOf(const QString &id) const
-{
-    const auto it = numbers_.constFind(id);
-    return it == numbers_.cend() ? std::nullopt : std::optional<quint32>(*it);
 }
 
 void GramPostings::forEach(quint64 code, const std::function<void(quint32)> &visit) const
@@ -194,42 +149,6 @@ bool GramPostings::holds(quint64 code, quint32 n) const
         return std::binary_search(from, to, n);
     }
     return false;
-}
-
-void SecondaryIndex::forEachId(const QString &text, const std::function<void(const QString &)> &visit) const
-{
-    if (const auto found = ids.constFind(text); found != ids.cend())
-        for (const QString &id : *found)
-            visit(id);
-    if (!grams)
-        return;
-    if (const std::optional<quint64> code = gramCode(text)) {
-        grams->forEach(*code, [&](quint32 n) {
-            if (!dropped.contains(n))
-                visit(grams->idAt(n));
-        });
-    }
-}
-
-qsizetype SecondaryIndex::countOf(const QString &text) const
-{
-    const auto found = ids.constFind(text);
-    qsizetype n = found == ids.cend() ? 0 : found->size();
-    if (!grams)
-        return n;
-    if (const std::optional<quint64> code = gramCode(text)) {
-        n += grams->count(*code);
-        for (const quint32 d : dropped)
-            n -= grams->holds(*code, d) ? 1 : 0;
-    }
-    return n;
-}
-
-void SecondaryIndex::drop(const QString &id)
-{
-    if (grams)
-        if (const std::optional<quint32> n = grams->numberOf(id))
-            dropped.insert(*n);
 }
 
 } // namespace vamlor::acc::store

@@ -6,6 +6,7 @@
 // ids cost over a million small allocations. Here they are flat sorted
 // arrays of numbers, made in slices on several threads.
 
+#include "acc/store_postings.h"
 #include "core/js/value.h"
 
 #include <QHash>
@@ -40,8 +41,7 @@ public:
                                                      const GramCodes &codesOf);
 
     // The number of the record with this id, none when it was not filed.
-    std::optional<quint32> numberOf(const QString &id) const;
-    const QString &idAt(quint32 n) const { return ids_.at(n); }
+    const IdNumbers &ids() const { return *ids_; }
     // The numbers of the records filed under the gram, ascending.
     void forEach(quint64 code, const std::function<void(quint32)> &visit) const;
     qsizetype count(quint64 code) const;
@@ -64,8 +64,7 @@ private:
     };
     static Slice fileSlice(quint32 first, quint32 end, const std::function<js::Record(qsizetype)> &recordAt,
                            const GramCodes &codesOf);
-    QStringList ids_;
-    QHash<QString, quint32> numbers_;
+    std::unique_ptr<IdNumbers> ids_;
     std::vector<Slice> slices_;
 };
 
