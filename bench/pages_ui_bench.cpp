@@ -9,6 +9,8 @@
 //              100,000 sales);
 //   stock      the stock list;
 //   expiry     the expiry page;
+//   suppliers  the suppliers page (its rows show the names at once, the
+//              figures once read);
 //   sales      the sales list (the day's sales);
 //   ledger     the item ledger of one item.
 // "first": from the page's making to its first paint showing its rows;
@@ -37,6 +39,7 @@
 #include "ui/screens/sales/sales_screen.h"
 #include "ui/screens/stock/item_ledger_screen.h"
 #include "ui/screens/stock/stock_screen.h"
+#include "ui/screens/suppliers/suppliers_screen.h"
 #include "ui/theme/app_fonts.h"
 #include "ui_gaps.h"
 
@@ -54,7 +57,7 @@ using namespace vamlor;
 using namespace Qt::StringLiterals;
 
 const QStringList kPages{u"customers"_s, u"debtors"_s, u"statement"_s, u"stock"_s,
-                         u"expiry"_s,    u"sales"_s,   u"ledger"_s};
+                         u"expiry"_s,    u"sales"_s,   u"ledger"_s,    u"suppliers"_s};
 
 QWidget *makePage(const QString &name)
 {
@@ -71,6 +74,8 @@ QWidget *makePage(const QString &name)
         return new ui::ExpiryScreen(std::nullopt);
     if (name == u"sales")
         return new ui::SalesScreen();
+    if (name == u"suppliers")
+        return new ui::SuppliersScreen(pid);
     if (name == u"ledger")
         return new ui::ItemLedgerScreen(bench::drugBarcode(7));
     qFatal("no such page: %s", qPrintable(name));
