@@ -147,15 +147,23 @@ ExpiryModel::Reading ExpiryModel::read(const acc::StockBook &books) const
     QList<Row> rows;
     books.accForEach(acc::CollectionKeys::kStock(), pid_, [&](const js::Record &item) {
         const StockItemView stock(item);
-        if (!stock.hasExpiry())
+        const js::Value expiry = stock.raw(StockItemView::kExpiryDate);
+        if (!js::present(expiry))
             return;
-        const std::optional<qint64> days = calendar.until(stock.raw(StockItemView::kExpiryDate));
+        const std::optional<qint64> days = calendar.until(expiry);
         const qsizetype w = windowIndexOf(days);
         if (w >= 0)
             ++counts[size_t(w)];
-        const double value = acc::StockBook::expiryRiskValue(item);
+        // Most items expire later than the tiles and the rows look: their
+        // value is never read.
+        std::optional<double> value;
+        const auto valueOf = [&] {
+            if (!value)
+                value = acc::StockBook::expiryRiskValue(item);
+            return *value;
+        };
         if (days && *days <= 180)
-            risk += value;
+            risk += valueOf();
         if (ranged) {
             // An expiry that gives no day passes, as in every date filter.
             if (days && ((fromDays && *days < *fromDays) || (toDays && *days > *toDays)))
@@ -172,7 +180,7 @@ ExpiryModel::Reading ExpiryModel::read(const acc::StockBook &books) const
             return;
         if (inStockOnly && !(stock.qty() > 0 || stock.looseQty() > 0))
             return;
-        rows.append({item, days, value, w >= 0 ? std::optional<js::Record>(table.at(w).window) : std::nullopt});
+        rows.append({item, days, valueOf(), w >= 0 ? std::optional<js::Record>(table.at(w).window) : std::nullopt});
     });
     return {sortedRows(rows), tilesOf(counts, risk)};
 }
