@@ -9,12 +9,16 @@
 //              100,000 sales);
 //   stock      the stock list;
 //   expiry     the expiry page;
+//   suppliers  the suppliers page (its rows show the names at once, the
+//              figures once read);
 //   sales      the sales list (the day's sales);
 //   ledger     the item ledger of one item.
 // "first": from the page's making to its first paint showing its rows;
 // "step": the longest time the interface thread went without returning to
 // its event loop meanwhile (a page loading in steps answers input between
-// them); "again": the same page opened a second time in the same process.
+// them); "step cpu": how much of that step was spent on a core (on a busy
+// machine a step also waits for one); "again": the same page opened a second
+// time in the same process.
 // The page is opened once start-up's lookups are built (a few seconds after
 // the start), or at once with --at-once. Goals at 100,000 sales: first view
 // <= 100 ms (the statement <= 150 ms), no step above 50 ms, within 1.5x of
@@ -37,6 +41,7 @@
 #include "ui/screens/sales/sales_screen.h"
 #include "ui/screens/stock/item_ledger_screen.h"
 #include "ui/screens/stock/stock_screen.h"
+#include "ui/screens/suppliers/suppliers_screen.h"
 #include "ui/theme/app_fonts.h"
 #include "ui_gaps.h"
 
@@ -54,7 +59,7 @@ using namespace vamlor;
 using namespace Qt::StringLiterals;
 
 const QStringList kPages{u"customers"_s, u"debtors"_s, u"statement"_s, u"stock"_s,
-                         u"expiry"_s,    u"sales"_s,   u"ledger"_s};
+                         u"expiry"_s,    u"sales"_s,   u"ledger"_s,    u"suppliers"_s};
 
 QWidget *makePage(const QString &name)
 {
@@ -71,6 +76,8 @@ QWidget *makePage(const QString &name)
         return new ui::ExpiryScreen(std::nullopt);
     if (name == u"sales")
         return new ui::SalesScreen();
+    if (name == u"suppliers")
+        return new ui::SuppliersScreen(pid);
     if (name == u"ledger")
         return new ui::ItemLedgerScreen(bench::drugBarcode(7));
     qFatal("no such page: %s", qPrintable(name));
@@ -99,6 +106,7 @@ struct Opening
 {
     double firstMs = -1;
     double longestStepMs = 0;
+    double longestRunningMs = 0; // of it on a core (a busy machine also makes steps wait)
     int rows = 0;
 };
 
@@ -131,6 +139,7 @@ Opening open(const QString &name)
     }
     gaps.stop();
     o.longestStepMs = gaps.longestMs();
+    o.longestRunningMs = gaps.longestRunningMs();
     page->hide();
     page.reset();
     QCoreApplication::processEvents();
@@ -162,7 +171,7 @@ int openPage(const QString &name, const QString &folder, bool atOnce)
         qFatal("the page %s showed no rows", qPrintable(name));
     bench::printResult({QString::number(first.firstMs, 'f', 1), QString::number(first.longestStepMs, 'f', 1),
                         QString::number(again.firstMs, 'f', 1), QString::number(again.longestStepMs, 'f', 1),
-                        QString::number(first.rows)});
+                        QString::number(first.rows), QString::number(first.longestRunningMs, 'f', 1)});
     // The store's teardown is no part of the page.
     std::_Exit(0);
 }
@@ -186,8 +195,8 @@ int table(const QStringList &args)
                 return 1;
 
     std::printf("opened %s\n", atOnce ? "as soon as the books are loaded" : "once start-up's lookups are built");
-    std::printf("%8s %-10s %10s %10s %10s %10s %6s\n", "sales", "page", "first ms", "step ms", "again ms",
-                "again step", "rows");
+    std::printf("%8s %-10s %10s %10s %10s %10s %6s %9s\n", "sales", "page", "first ms", "step ms", "again ms",
+                "again step", "rows", "step cpu");
     for (int n : sizes) {
         const QString books = QDir(bench::cacheRoot()).filePath(u"books-%1"_s.arg(n));
         for (const QString &page : pages) {
@@ -199,10 +208,11 @@ int table(const QStringList &args)
             if (atOnce)
                 childArgs.append(u"--at-once"_s);
             const auto r = bench::runChild(childArgs);
-            if (!r || r->size() < 5)
+            if (!r || r->size() < 6)
                 return 1;
-            std::printf("%8d %-10s %10s %10s %10s %10s %6s\n", n, qPrintable(page), qPrintable(r->at(0)),
-                        qPrintable(r->at(1)), qPrintable(r->at(2)), qPrintable(r->at(3)), qPrintable(r->at(4)));
+            std::printf("%8d %-10s %10s %10s %10s %10s %6s %9s\n", n, qPrintable(page), qPrintable(r->at(0)),
+                        qPrintable(r->at(1)), qPrintable(r->at(2)), qPrintable(r->at(3)), qPrintable(r->at(4)),
+                        qPrintable(r->at(5)));
             std::fflush(stdout);
         }
     }

@@ -1,11 +1,13 @@
 // What the suppliers page costs as the books grow, beside the same work on
 // small books:
 //   SuppliersFirstView the page the first time: its first build (the
-//                    figures' reading begun, the page in its loading
-//                    state), then the steps of the event loop that read
-//                    every supplier's purchases, total and account
-//                    (longest_step_ms), and the build that shows them
-//                    (until_shown_ms: from the opening to the rows);
+//                    figures' reading begun, the names shown with the
+//                    figures loading: first_ms), then the turns of the event
+//                    loop until every supplier's purchases, total and
+//                    account are read (in steps on small books, on the
+//                    thread pool on large ones; longest_step_ms), and the
+//                    build that shows them (until_figures_ms: from the
+//                    opening to the figures);
 //   SuppliersReadAtOnce the same figures read in one go and the page built;
 //   SuppliersKeystroke one keystroke in the search: the page built again
 //                    from the kept figures;
@@ -17,8 +19,8 @@
 //                    books on every build.
 // On the realistic books (real_books.h), just opened: 2,000 sales (small) or
 // 100,000 (large: 1,000 purchases from 40 suppliers, a payment for every
-// tenth, each with its posting). first_ms is the first view's until_shown_ms
-// on the books just opened.
+// tenth, each with its posting). first_ms is the first view on the books
+// just opened.
 // Goal on the large books: FirstView, its longest step, Keystroke and
 // AfterPurchase at most 50 ms.
 
@@ -31,6 +33,7 @@
 #include "models/suppliers/supplier_figures.h"
 #include "models/suppliers/suppliers_model.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
@@ -86,39 +89,40 @@ void BM_SuppliersFirstView(benchmark::State &state)
         QElapsedTimer first;
         first.start();
         // The page's first build: the figures are not kept, their reading
-        // begins and the page shows its loading state.
-        const bool kept = model.figuresKept();
-        benchmark::DoNotOptimize(kept);
+        // begins and the page shows the names with its loading state.
+        if (model.figuresKept())
+            state.SkipWithError("the figures were kept before the first view");
+        if (model.names(QString()).size() != kSuppliers)
+            state.SkipWithError("the names are not all shown");
         const double firstMs = double(first.nsecsElapsed()) / 1e6;
         state.SetIterationTime(firstMs / 1e3);
-        // The steps of the event loop that read them, then the build that
-        // shows them.
-        double whole = firstMs;
+        longestStep = std::max(longestStep, firstMs);
+        // The turns of the event loop until the figures are read (in steps
+        // on small books, on the thread pool on large ones), then the build
+        // that shows them.
         steps = 0;
-        bool more = true;
-        while (more) {
+        bool kept = false;
+        while (!kept) {
             QElapsedTimer step;
             step.start();
-            more = models::SupplierFigures::instance().readStep();
-            const double ms = double(step.nsecsElapsed()) / 1e6;
-            longestStep = std::max(longestStep, ms);
-            whole += ms;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            kept = model.figuresKept();
+            longestStep = std::max(longestStep, double(step.nsecsElapsed()) / 1e6);
             ++steps;
         }
         QElapsedTimer shown;
         shown.start();
         if (build(model, QString()) != kSuppliers)
             state.SkipWithError("the rows are not all shown");
-        const double shownMs = double(shown.nsecsElapsed()) / 1e6;
-        longestStep = std::max(longestStep, shownMs);
-        untilRead = whole + shownMs;
+        longestStep = std::max(longestStep, double(shown.nsecsElapsed()) / 1e6);
+        untilRead = double(first.nsecsElapsed()) / 1e6;
         // The first on the books just opened also builds what later views find.
         if (std::exchange(firstRun, false))
-            state.counters["first_ms"] = untilRead;
+            state.counters["first_ms"] = firstMs;
     }
     state.counters["longest_step_ms"] = longestStep;
     state.counters["steps"] = steps;
-    state.counters["until_shown_ms"] = untilRead;
+    state.counters["until_figures_ms"] = untilRead;
 }
 
 void BM_SuppliersReadAtOnce(benchmark::State &state)

@@ -53,7 +53,41 @@ QString daysText(const std::optional<qint64> &days)
     return ExpiryModel::daysCell(days).text;
 }
 
+std::optional<double> boundOf(const js::Value &bound)
+{
+    if (bound.isNull() || bound.isUndefined())
+        return std::nullopt; // that side is open
+    return js::nb(bound);
+}
+
 } // namespace
+
+const QList<ExpiryModel::WindowBounds> &ExpiryModel::windowTable()
+{
+    static const QList<WindowBounds> table = [] {
+        QList<WindowBounds> out;
+        for (const js::Value &v : acc::StockBook::expiryBuckets()) {
+            const acc::ExpiryBucketView b(v.toMap());
+            out.append({boundOf(b.from()), boundOf(b.to()), b.record(), b.keyValue()});
+        }
+        return out;
+    }();
+    return table;
+}
+
+qsizetype ExpiryModel::windowIndexOf(const std::optional<qint64> &days)
+{
+    if (!days)
+        return -1;
+    // The first window that holds the count, as StockDays::windowOf finds it.
+    const QList<WindowBounds> &table = windowTable();
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        const WindowBounds &w = table.at(i);
+        if ((!w.from || double(*days) >= *w.from) && (!w.to || double(*days) <= *w.to))
+            return i;
+    }
+    return -1;
+}
 
 QList<ExpiryWindow> ExpiryModel::windows()
 {
@@ -77,6 +111,16 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows() const
 
 QList<ExpiryModel::Row> ExpiryModel::computeRows(const acc::StockBook &books) const
 {
+    return read(books).rows;
+}
+
+ExpiryModel::Reading ExpiryModel::read() const
+{
+    return read(acc::stockBook());
+}
+
+ExpiryModel::Reading ExpiryModel::read(const acc::StockBook &books) const
+{
     const QString q = js::jsTrim(search).toLower();
     const StockDays calendar(acc::nowMs());
     const bool ranged = !from.isEmpty() || !to.isEmpty();
@@ -92,32 +136,57 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows(const acc::StockBook &books) co
     };
     const std::optional<qint64> fromDays = boundDays(from);
     const std::optional<qint64> toDays = boundDays(to);
+    const QList<WindowBounds> &table = windowTable();
+    const js::Value bucketKey(bucket);
+    const bool allWindows = bucket == u"all";
+    const js::Value categoryValue(category);
+    // One walk over the pharmacy's stock gives the rows and the tiles; the
+    // window table is asked by number, not record by record.
+    std::vector<qint64> counts(size_t(table.size()), 0);
+    double risk = 0;
     QList<Row> rows;
-    for (const js::Value &v : books.getStock(pid_)) {
-        const js::Record item = v.toMap();
+    books.accForEach(acc::CollectionKeys::kStock(), pid_, [&](const js::Record &item) {
         const StockItemView stock(item);
-        if (!stock.hasExpiry())
-            continue;
-        const std::optional<qint64> days = calendar.until(stock.raw(StockItemView::kExpiryDate));
+        const js::Value expiry = stock.raw(StockItemView::kExpiryDate);
+        if (!js::present(expiry))
+            return;
+        const std::optional<qint64> days = calendar.until(expiry);
+        const qsizetype w = windowIndexOf(days);
+        if (w >= 0)
+            ++counts[size_t(w)];
+        // Most items expire later than the tiles and the rows look: their
+        // value is never read.
+        std::optional<double> value;
+        const auto valueOf = [&] {
+            if (!value)
+                value = acc::StockBook::expiryRiskValue(item);
+            return *value;
+        };
+        if (days && *days <= 180)
+            risk += valueOf();
         if (ranged) {
             // An expiry that gives no day passes, as in every date filter.
             if (days && ((fromDays && *days < *fromDays) || (toDays && *days > *toDays)))
-                continue;
-        } else if (bucket == u"all") {
+                return;
+        } else if (allWindows) {
             if (days.value_or(1000000000) > 180)
-                continue;
+                return;
         }
-        const std::optional<js::Record> window = StockDays::windowOf(days);
-        if (bucket != u"all" && !(window && acc::ExpiryBucketView(*window).keyValue() == js::Value(bucket)))
-            continue;
-        if (!category.isEmpty() && !(stock.raw(StockItemView::kCategory) == js::Value(category)))
-            continue;
+        if (!allWindows && !(w >= 0 && table.at(w).key == bucketKey))
+            return;
+        if (!category.isEmpty() && !(stock.raw(StockItemView::kCategory) == categoryValue))
+            return;
         if (!q.isEmpty() && !acc::stockMatchesQuery(item, q))
-            continue;
+            return;
         if (inStockOnly && !(stock.qty() > 0 || stock.looseQty() > 0))
-            continue;
-        rows.append({item, days, acc::StockBook::expiryRiskValue(item), window});
-    }
+            return;
+        rows.append({item, days, valueOf(), w >= 0 ? std::optional<js::Record>(table.at(w).window) : std::nullopt});
+    });
+    return {sortedRows(rows), tilesOf(counts, risk)};
+}
+
+QList<ExpiryModel::Row> ExpiryModel::sortedRows(const QList<Row> &rows) const
+{
     js::List order;
     for (qsizetype i = 0; i < rows.size(); ++i)
         order.append(i);
@@ -152,6 +221,7 @@ QList<ExpiryModel::Row> ExpiryModel::computeRows(const acc::StockBook &books) co
     else
         compare = [&](const js::Value &a, const js::Value &b) { return cmp(daysOf(a), daysOf(b)); };
     QList<Row> out;
+    out.reserve(rows.size());
     for (const js::Value &i : acc::sorted(order, compare))
         out.append(rows.at(i.toInteger()));
     return out;
@@ -181,8 +251,7 @@ QCoro::Task<ExpiryModel::Reading> ExpiryModel::readAway() const
     auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
     // The copy is let go on the thread pool, as the customer figures' is.
     QFuture<Reading> reading = async::offThread([copy = std::move(copy), filters = std::move(filters)]() mutable {
-        const acc::StockBook &books = acc::stockOf(copy->open());
-        Reading r{filters.computeRows(books), filters.tiles(books)};
+        Reading r = filters.read(acc::stockOf(copy->open()));
         copy.reset();
         return r;
     });
@@ -226,7 +295,7 @@ QList<ExpiryModel::Tile> ExpiryModel::tiles() const
 
 QList<ExpiryModel::Tile> ExpiryModel::loadingTiles()
 {
-    QList<Tile> out = ExpiryModel(js::Value(), std::nullopt).tilesOf({});
+    QList<Tile> out = tilesOf(std::vector<qint64>(size_t(windowTable().size()), 0), 0);
     for (Tile &t : out)
         t.value = u"…"_s;
     return out;
@@ -234,30 +303,16 @@ QList<ExpiryModel::Tile> ExpiryModel::loadingTiles()
 
 QList<ExpiryModel::Tile> ExpiryModel::tiles(const acc::StockBook &books) const
 {
-    const StockDays calendar(acc::nowMs());
-    QList<QPair<js::Record, std::optional<qint64>>> dated;
-    for (const js::Value &v : books.getStock(pid_))
-        if (const StockItemView item(v.toMap()); item.hasExpiry())
-            dated.append({item.record(), calendar.until(item.raw(StockItemView::kExpiryDate))});
-    return tilesOf(dated);
+    return read(books).tiles;
 }
 
-QList<ExpiryModel::Tile> ExpiryModel::tilesOf(const QList<QPair<js::Record, std::optional<qint64>>> &dated)
+QList<ExpiryModel::Tile> ExpiryModel::tilesOf(const std::vector<qint64> &counts, double risk)
 {
     QList<Tile> out;
-    for (const js::Value &bv : acc::StockBook::expiryBuckets()) {
-        const acc::ExpiryBucketView b(bv.toMap());
-        qint64 n = 0;
-        for (const auto &[item, days] : dated) {
-            const auto w = StockDays::windowOf(days);
-            n += w && acc::ExpiryBucketView(*w).keyValue() == b.keyValue() ? 1 : 0;
-        }
-        out.append({b.emoji(), QString::number(n), b.label(), icoColor(b.ico())});
-    }
-    double risk = 0;
-    for (const auto &[item, days] : dated) {
-        if (days && *days <= 180)
-            risk += acc::StockBook::expiryRiskValue(item);
+    const QList<WindowBounds> &table = windowTable();
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        const acc::ExpiryBucketView b(table.at(i).window);
+        out.append({b.emoji(), QString::number(counts.at(size_t(i))), b.label(), icoColor(b.ico())});
     }
     out.append({u"💰"_s, js::fmt(js::Value(risk)), u"قيمة معرّضة للخطر (ل.س)"_s, 0xFF26A69Au});
     return out;

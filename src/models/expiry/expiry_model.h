@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include <optional>
+#include <vector>
 
 namespace vamlor::acc {
 class StockBook;
@@ -85,6 +86,9 @@ public:
         QList<Row> rows;
         QList<Tile> tiles;
     };
+    // The rows and the tiles from one walk over the pharmacy's stock.
+    Reading read() const;
+    Reading read(const acc::StockBook &books) const;
     // Whether the stock is small enough to be read within a step of the event
     // loop; larger stock is read with readAway.
     static bool quickToRead();
@@ -127,8 +131,23 @@ public:
     QString printFooter() const;
 
 private:
-    // The tiles of the dated items with their days from today.
-    static QList<Tile> tilesOf(const QList<QPair<js::Record, std::optional<qint64>>> &dated);
+    // An expiry window with its first and last day count (none: open).
+    struct WindowBounds
+    {
+        std::optional<double> from;
+        std::optional<double> to;
+        js::Record window;
+        js::Value key;
+    };
+    // The store's windows in their order, read once.
+    static const QList<WindowBounds> &windowTable();
+    // The position in windowTable of a day count's window; -1 for none.
+    static qsizetype windowIndexOf(const std::optional<qint64> &days);
+    // The tiles of the count of dated items in each window and the value at
+    // risk within 180 days.
+    static QList<Tile> tilesOf(const std::vector<qint64> &counts, double risk);
+    // The rows in the chosen order (a stable sort).
+    QList<Row> sortedRows(const QList<Row> &rows) const;
 
     js::Value pid_;
     QList<Row> rows_;

@@ -2,9 +2,13 @@
 
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
+#include "acc/books_copy.h"
+#include "acc/lookup_warmup.h"
 #include "acc/party_ledger.h"
 #include "acc/views/purchase_view.h"
 #include "acc/views/supplier_view.h"
+#include "core/async/detach.h"
+#include "core/async/off_thread.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/customers/document_owners.h"
@@ -159,6 +163,18 @@ bool SupplierBooks::readUntil(const AccountingDB &db, const QDeadlineTimer &dead
             break;
     }
     return isRead();
+}
+
+bool SupplierBooks::quickToRead(const AccountingDB &db)
+{
+    return db.accCount(acc::CollectionKeys::kPurchases()) <= acc::LookupWarmup::kIndexedInAStep &&
+           db.accCount(acc::CollectionKeys::kJournal()) <= acc::LookupWarmup::kIndexedInAStep;
+}
+
+void SupplierBooks::completeOwners() const
+{
+    if (owners_ && !owners_->isComplete())
+        owners_->complete();
 }
 
 void SupplierBooks::readOwners(const AccountingDB &db)
@@ -397,12 +413,62 @@ std::shared_ptr<const SupplierBooks> SupplierFigures::keptBooks(const js::Value 
             return *it;
         kept_.remove(key);
     }
-    if (!reading_.contains(key)) {
-        reading_.insert(key, Reading{pharmacyId,
-                                     std::make_shared<SupplierBooks>(db, pharmacyId, SupplierBooks::InSteps{}), {}});
-        QTimer::singleShot(0, this, &SupplierFigures::readingIdleStep);
-    }
+    if (!reading_.contains(key) && !away_.contains(key))
+        beginReading(key, pharmacyId);
     return nullptr;
+}
+
+void SupplierFigures::beginReading(const QString &key, const js::Value &pharmacyId)
+{
+    if (SupplierBooks::quickToRead(acc::AccountingDB::instance())) {
+        readInSteps(key, pharmacyId);
+        return;
+    }
+    away_.insert(key, Reading{pharmacyId, nullptr, {}});
+    async::detach(readAway(key, pharmacyId));
+}
+
+void SupplierFigures::readInSteps(const QString &key, const js::Value &pharmacyId)
+{
+    const acc::AccountingDB &db = acc::AccountingDB::instance();
+    reading_.insert(key, Reading{pharmacyId, std::make_shared<SupplierBooks>(db, pharmacyId, SupplierBooks::InSteps{}),
+                                 {}});
+    QTimer::singleShot(0, this, &SupplierFigures::readingIdleStep);
+}
+
+QCoro::Task<> SupplierFigures::readAway(QString key, js::Value pharmacyId)
+{
+    auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
+    // The copy is let go on the thread pool, as the customers' figures' is.
+    QFuture<std::shared_ptr<SupplierBooks>> reading = async::offThread([copy = std::move(copy), pharmacyId]() mutable {
+        auto books = std::make_shared<SupplierBooks>(copy->open(), pharmacyId);
+        // Filled here too: following the changes committed meanwhile needs it.
+        books->completeOwners();
+        copy.reset();
+        return books;
+    });
+    std::shared_ptr<SupplierBooks> books;
+    try {
+        books = co_await reading;
+    } catch (...) {
+        books = nullptr;
+    }
+    const auto it = away_.find(key);
+    if (it == away_.end())
+        co_return; // forgotten meanwhile
+    Reading r = std::move(*it);
+    away_.erase(it);
+    if (!books) {
+        readInSteps(key, pharmacyId); // here instead
+        co_return;
+    }
+    r.books = std::move(books);
+    if (keep(key, std::move(r))) {
+        emit changed();
+        co_return;
+    }
+    // A change that cannot be followed: read again.
+    beginReading(key, pharmacyId);
 }
 
 bool SupplierFigures::readStep()
@@ -422,9 +488,7 @@ bool SupplierFigures::readStep()
             read = true;
         } else {
             // A change that cannot be followed: read again.
-            reading_.insert(key, Reading{r.pharmacyId,
-                                         std::make_shared<SupplierBooks>(db, r.pharmacyId, SupplierBooks::InSteps{}),
-                                         {}});
+            beginReading(key, r.pharmacyId);
             break; // the iteration restarts at the next step
         }
     }
@@ -456,6 +520,8 @@ void SupplierFigures::onBooksChanged(const acc::BooksChange &change)
     if (!SupplierBooks::concerns(change))
         return;
     for (Reading &reading : reading_)
+        reading.missed.append(change);
+    for (Reading &reading : away_)
         reading.missed.append(change);
     const acc::AccountingDB &db = acc::AccountingDB::instance();
     for (auto it = kept_.begin(); it != kept_.end();) {

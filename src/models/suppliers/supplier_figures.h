@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 #include <optional>
 #include <set>
@@ -58,6 +60,12 @@ public:
     // changes committed meanwhile are to be followed after.
     bool readUntil(const acc::AccountingDB &db, const QDeadlineTimer &deadline);
     bool isRead() const { return !reading_; }
+    // Whether the books are small enough to be read in steps of the event
+    // loop; larger ones are read on the thread pool.
+    static bool quickToRead(const acc::AccountingDB &db);
+    // Fills the table of which supplier each return, payment and voucher
+    // belongs to (else filled when the first change is followed).
+    void completeOwners() const;
 
     SupplierFigure of(const js::Value &supplierId) const;
     // The pharmacy's purchases dated in that local month (all suppliers).
@@ -121,9 +129,11 @@ public:
     // The figures, read now when not kept (or finished now when being read
     // in steps).
     std::shared_ptr<const SupplierBooks> books(const js::Value &pharmacyId);
-    // The figures when kept; otherwise none, and they are read in steps of
-    // the event loop (begun by this call) until changed() tells they are
-    // kept. Changes committed meanwhile are followed once read.
+    // The figures when kept; otherwise none, and they are read (begun by
+    // this call) until changed() tells they are kept: small books in steps
+    // of the event loop, large ones on the thread pool over a copy of the
+    // books (at a year of books the journal alone is read for longer than a
+    // step). Changes committed meanwhile are followed once read.
     std::shared_ptr<const SupplierBooks> keptBooks(const js::Value &pharmacyId);
     // One step of the readings begun by keptBooks (about kStepMs); whether
     // any reading goes on.
@@ -134,6 +144,7 @@ public:
     {
         kept_.clear();
         reading_.clear();
+        away_.clear();
     }
 
 signals:
@@ -156,9 +167,17 @@ private:
     // when one cannot be followed (nothing is kept then).
     bool keep(const QString &key, Reading reading);
     void readingIdleStep();
+    // Begins a reading: in steps, or on the thread pool for large books.
+    void beginReading(const QString &key, const js::Value &pharmacyId);
+    // Begins a reading in steps of the event loop.
+    void readInSteps(const QString &key, const js::Value &pharmacyId);
+    // Reads the figures of large books on the thread pool, then keeps them
+    // as readStep keeps what it read.
+    QCoro::Task<> readAway(QString key, js::Value pharmacyId);
 
     QHash<QString, std::shared_ptr<SupplierBooks>> kept_; // pharmacy id text -> figures
     QHash<QString, Reading> reading_;                     // pharmacy id text -> figures being read
+    QHash<QString, Reading> away_;                        // the same, read on the thread pool
 };
 
 } // namespace vamlor::models

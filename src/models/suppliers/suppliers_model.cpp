@@ -27,11 +27,8 @@ QString SuppliersModel::loadingText()
     return u"جارٍ التحميل..."_s;
 }
 
-QList<SuppliersModel::Row> SuppliersModel::rows(const QString &search) const
+QList<SuppliersModel::Row> SuppliersModel::names(const QString &search) const
 {
-    // The figures are kept between builds and follow the books' changes: a
-    // keystroke reads no purchase.
-    const std::shared_ptr<const SupplierBooks> books = SupplierFigures::instance().books(pid_);
     const QString q = search.toLower();
     QList<Row> out;
     for (const js::Value &v : acc::partiesBook().getSuppliers(pid_)) {
@@ -43,11 +40,22 @@ QList<SuppliersModel::Row> SuppliersModel::rows(const QString &search) const
         r.name = s.name();
         r.contact = s.givenContactPerson();
         r.phone = s.givenPhone();
+        out.append(r);
+    }
+    return out;
+}
+
+QList<SuppliersModel::Row> SuppliersModel::rows(const QString &search) const
+{
+    // The figures are kept between builds and follow the books' changes: a
+    // keystroke reads no purchase.
+    const std::shared_ptr<const SupplierBooks> books = SupplierFigures::instance().books(pid_);
+    QList<Row> out = names(search);
+    for (Row &r : out) {
         const SupplierFigure f = books->of(r.id);
         r.purchases = f.purchases;
         r.totalPurchases = f.total;
         r.owed = f.owed;
-        out.append(r);
     }
     return out;
 }

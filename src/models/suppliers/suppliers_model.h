@@ -44,6 +44,9 @@ public:
     static QString loadingText();
     // The suppliers whose name contains the search text (letter case aside).
     QList<Row> rows(const QString &search) const;
+    // The same rows without their figures (all 0), for the page while the
+    // figures are read: no purchase is read for them.
+    QList<Row> names(const QString &search) const;
     Tiles tiles(const QList<Row> &rows) const;
 
     struct Form

@@ -4,10 +4,12 @@
 #include "models/customers/amount_text.h"
 #include "models/purchases/purchasing_access.h"
 #include "acc/acc_notifiers.h"
+#include "acc/lookup_warmup.h"
 #include "models/kit/statement_cells.h"
 #include "models/suppliers/supplier_figures.h"
 #include "models/suppliers/supplier_profile_model.h"
 #include "models/suppliers/suppliers_model.h"
+#include "support/settle.h"
 
 namespace vamlor::test::purchasing {
 namespace {
@@ -220,6 +222,29 @@ TEST_F(KeptSupplierFigures, ReadInStepsFollowWhatWasCommittedMeanwhile)
         while (models::SupplierFigures::instance().readStep())
             ASSERT_LT(++steps, 100);
         ASSERT_TRUE(m.figuresKept());
+        expectSameAsARereading(c.step);
+    }
+}
+
+// Large books are read on the thread pool over a copy of the books, not in
+// steps here: a change committed meanwhile is followed once they are read.
+TEST_F(KeptSupplierFigures, OnLargeBooksReadAwayAndFollowWhatWasCommittedMeanwhile)
+{
+    List filler;
+    for (int i = 0; i <= int(acc::LookupWarmup::kIndexedInAStep); ++i)
+        filler.append(rec(QString::fromLatin1(R"({"id":"je-f%1","pharmacyId":"ph1","date":"2026-03-01","ref":"f%1","type":"sale","lines":[]})")
+                              .arg(i)
+                              .toUtf8()
+                              .constData()));
+    db().accWriteAllLocal(AccountingDB::kJournal(), filler);
+    const SuppliersModel m(kPid);
+    for (const Change &c : changes()) {
+        SCOPED_TRACE(c.step);
+        models::SupplierFigures::instance().forget();
+        ASSERT_FALSE(m.figuresKept()); // the page shows the names, the figures loading
+        EXPECT_FALSE(models::SupplierFigures::instance().readStep()) << "nothing is read in steps here";
+        c.change();
+        ASSERT_TRUE(test::spinUntil([&] { return m.figuresKept(); }));
         expectSameAsARereading(c.step);
     }
 }

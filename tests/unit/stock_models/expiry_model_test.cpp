@@ -1,6 +1,7 @@
 #include "models/kit/number_reader.h"
 #include "stock_models_fixture.h"
 
+#include "core/format/money.h"
 #include "models/expiry/expiry_model.h"
 #include "models/expiry/write_off_model.h"
 #include "models/stock/stock_days.h"
@@ -153,6 +154,49 @@ TEST_F(ExpiryPage, TilesCountEveryDatedItem)
     EXPECT_EQ(tiles[3].value, u"0"_s);
     // 2×10 + 50 + 5 + 4 loose × 2 (cost 8 per pack of 4).
     EXPECT_EQ(tiles[4].value, u"83.00"_s);
+}
+
+// The rows and the tiles come from one walk over the stock: another
+// pharmacy's items, an empty or null expiry and an item past the tiles'
+// 180 days (its value read only for its row) each keep their rule.
+TEST_F(ExpiryPage, OneWalkKeepsTheRulesOfRowsAndTiles)
+{
+    putItems({R"({"id":"a1","pharmacyId":7,"name":"Old","qty":2,"unitCostPrice":10,"expiryDate":"2025-03-01"})",
+              R"({"id":"a2","pharmacyId":8,"name":"Elsewhere","qty":1,"unitCostPrice":100,"expiryDate":"2025-03-10"})",
+              R"({"id":"a3","pharmacyId":7,"name":"Today","qty":1,"unitCostPrice":7,"expiryDate":"2025-03-08"})",
+              R"({"id":"a4","pharmacyId":7,"name":"Blank","qty":1,"unitCostPrice":3,"expiryDate":""})",
+              R"({"id":"a5","pharmacyId":7,"name":"Null","qty":1,"unitCostPrice":3,"expiryDate":null})",
+              R"({"id":"a6","pharmacyId":7,"name":"Next year","qty":2,"unitCostPrice":4,"expiryDate":"2026-06-01"})",
+              R"({"id":"a7","pharmacyId":7,"name":"Sold out","qty":0,"unitCostPrice":9,"expiryDate":"2025-03-09"})"});
+    const struct {
+        const char *bucket;
+        const char *from;
+        const char *to;
+        bool inStockOnly;
+        const char *ids;
+        const char *total;
+    } cases[] = {
+        {"all", "", "", true, "a1,a3", "27.00"},
+        {"all", "", "", false, "a1,a3,a7", "27.00"},
+        {"d30", "", "", false, "a3,a7", "7.00"},
+        {"expired", "", "", true, "a1", "20.00"},
+        {"d180", "", "", true, "", "0.00"},
+        {"all", "2026-01-01", "2026-12-31", true, "a6", "8.00"},
+    };
+    for (const auto &c : cases) {
+        ExpiryModel m(7, QString::fromLatin1(c.bucket));
+        m.inStockOnly = c.inStockOnly;
+        if (*c.from)
+            m.setDates(QString::fromLatin1(c.from), QString::fromLatin1(c.to));
+        m.render();
+        EXPECT_EQ(rowIds(m.rows()), QString::fromLatin1(c.ids)) << c.bucket << c.from;
+        EXPECT_EQ(m.totalsValue(), format::money(Value(QString::fromLatin1(c.total).toDouble()))) << c.bucket;
+    }
+    QStringList tiles;
+    for (const ExpiryModel::Tile &t : ExpiryModel(7, std::nullopt).tiles())
+        tiles << t.value;
+    // Within 180 days: 2×10 + 7 + 0 (sold out); next year's stock is not at risk yet.
+    EXPECT_EQ(tiles.join(u','), u"1,2,0,0,27.00"_s);
 }
 
 // A large stock is read on the thread pool over a copy of the books: the same

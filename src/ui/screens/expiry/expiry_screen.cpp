@@ -58,8 +58,8 @@ ExpiryScreen::ExpiryScreen(std::optional<QString> bucket, QWidget *parent)
 
     auto *stats = new KvStats(body);
     QList<QWidget *> tileWidgets;
-    // A large stock's figures are read away: the tiles wait for them.
-    for (const ExpiryModel::Tile &t : ExpiryModel::quickToRead() ? model_.tiles() : ExpiryModel::loadingTiles()) {
+    // The tiles wait for the figures, read with the rows by render().
+    for (const ExpiryModel::Tile &t : ExpiryModel::loadingTiles()) {
         auto *tile = new KvStat(QColor::fromRgba(t.color), t.emoji, t.label, t.value);
         tiles_ << tile;
         tileWidgets << tile;
@@ -239,9 +239,10 @@ void ExpiryScreen::render()
         return;
     }
     ++reading_;
-    model_.render();
+    ExpiryModel::Reading read = model_.read();
+    model_.keep(std::move(read.rows));
     all_->setValue(false);
-    showTiles(model_.tiles());
+    showTiles(read.tiles);
     refreshRows();
 }
 

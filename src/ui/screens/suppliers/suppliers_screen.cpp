@@ -81,22 +81,23 @@ SuppliersScreen::SuppliersScreen(js::Value pharmacyId, QWidget *parent)
 
 void SuppliersScreen::render()
 {
-    // Large books are read in steps on the first opening: the page shows
-    // its loading state until they are (the figures' notice renders again).
-    if (!model_.figuresKept()) {
-        grid_->setEmptyText(SuppliersModel::loadingText());
-        grid_->setRows({});
-        for (KvStat *tile : std::as_const(tiles_))
-            tile->setValue(u"…"_s);
-        return;
+    // The figures are read on the first opening (on large books away from
+    // the interface thread): the names show at once, the figures as "…"
+    // until they are read (the figures' notice renders again).
+    const bool loading = !model_.figuresKept();
+    grid_->setEmptyText(loading ? SuppliersModel::loadingText() : u"لا يوجد موردون"_s);
+    const QList<SuppliersModel::Row> rows = loading ? model_.names(search_->text()) : model_.rows(search_->text());
+    const QString waiting = u"…"_s;
+    tiles_[0]->setValue(QString::number(rows.size()));
+    tiles_[1]->setValue(QString::number(rows.size()));
+    if (loading) {
+        tiles_[2]->setValue(waiting);
+        tiles_[3]->setValue(waiting);
+    } else {
+        const SuppliersModel::Tiles t = model_.tiles(rows);
+        tiles_[2]->setValue(js::fmt(js::Value(t.owed)));
+        tiles_[3]->setValue(QString::number(t.purchasesThisMonth));
     }
-    grid_->setEmptyText(u"لا يوجد موردون"_s);
-    const QList<SuppliersModel::Row> rows = model_.rows(search_->text());
-    const SuppliersModel::Tiles t = model_.tiles(rows);
-    tiles_[0]->setValue(QString::number(t.count));
-    tiles_[1]->setValue(QString::number(t.active));
-    tiles_[2]->setValue(js::fmt(js::Value(t.owed)));
-    tiles_[3]->setValue(QString::number(t.purchasesThisMonth));
 
     QPointer<SuppliersScreen> self(this);
     auto reload = [self] {
@@ -129,10 +130,10 @@ void SuppliersScreen::render()
             w->setParent(parent);
             return w;
         });
-        const QString owed = format::money(js::Value(r.owed));
+        const QString owed = loading ? waiting : format::money(js::Value(r.owed));
         gridRows.append({QString::number(i + 1), r.name, r.contact.isEmpty() ? u"—"_s : r.contact,
-                         r.phone.isEmpty() ? u"—"_s : r.phone, QString::number(r.purchases),
-                         format::money(js::Value(r.totalPurchases)),
+                         r.phone.isEmpty() ? u"—"_s : r.phone, loading ? waiting : QString::number(r.purchases),
+                         loading ? waiting : format::money(js::Value(r.totalPurchases)),
                          r.owed > 0 ? KvGridCell::text(owed, {QColor(0xC0392B), true, 0}) : KvGridCell(owed), badge,
                          actions});
     }
