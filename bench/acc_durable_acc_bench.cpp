@@ -14,6 +14,11 @@
 //                     sale_cpu_ms (the sale's processor time: what it adds
 //                     to the disk's wait, whatever the disk).
 //                     Goal: x_commit <= 1.5 at 2,000 sales, <= 2 at 100,000.
+//   CustomerSale      the same three lines sold walk-in and on account to
+//                     one of 5,000 customers with loyalty points, alternating
+//                     on the large books, each with its kept writes applied;
+//                     "x_walkin" (customer_ms against walkin_ms, medians).
+//                     Goal: x_walkin <= 1.5.
 //   AfterStartup      a fresh store loaded from the database (AccBootstrap::
 //                     load, then one turn of the event loop, which the
 //                     program takes before anyone can sell), then its first
@@ -196,6 +201,44 @@ void BM_DurableSale(benchmark::State &state)
     stopStore();
 }
 
+// The same three lines sold to a walk-in buyer and, on account, to one of
+// the books' 5,000 customers, who earns loyalty points for it (the sale and
+// the points in one operation, as the counter saves them); each timed until
+// its kept writes are applied. The two alternate on the large books, which
+// comes first alternating too. Counters: walkin_ms, customer_ms (medians)
+// and "x_walkin" (their ratio). Goal: <= 1.5.
+void BM_CustomerSale(benchmark::State &state)
+{
+    const BooksCopy run(true);
+    db::LocalDb &db = db::LocalDb::instance();
+    const auto settledSale = [&](qint64 n, int buyer) {
+        const double t = timedSale(run.stockIds, n, buyer);
+        const auto s0 = std::chrono::steady_clock::now();
+        db.settleWithin(QDeadlineTimer(QDeadlineTimer::Forever));
+        const double all = t + std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
+        QCoreApplication::processEvents();
+        return all;
+    };
+    qint64 n = 6'000'000;
+    (void)settledSale(n++, 0); // the first sale after start-up is not the subject
+    std::vector<double> walkIns, customers;
+    for (auto _ : state) {
+        const int buyer = 2 + int((n * 7919) % (RealShape::kCustomers - 1));
+        const bool walkInFirst = n % 2 == 0;
+        double walkIn = 0, customer = 0;
+        (walkInFirst ? walkIn : customer) = settledSale(n, walkInFirst ? 0 : buyer);
+        (walkInFirst ? customer : walkIn) = settledSale(n, walkInFirst ? buyer : 0);
+        ++n;
+        state.SetIterationTime(customer);
+        walkIns.push_back(walkIn);
+        customers.push_back(customer);
+    }
+    state.counters["walkin_ms"] = median(walkIns) * 1e3;
+    state.counters["customer_ms"] = median(customers) * 1e3;
+    state.counters["x_walkin"] = median(walkIns) > 0 ? median(customers) / median(walkIns) : 0;
+    stopStore();
+}
+
 // Arg 0: 1 times the first sale after start-up, 2 the second. Every
 // iteration loads a fresh store from the same database copy (the first sale
 // of each is rolled back by taking a new copy).
@@ -339,6 +382,7 @@ void BM_FileAgainstData(benchmark::State &state)
 BENCHMARK(BM_FileAgainstData)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Commit)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DurableSale)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomerSale)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AfterStartup)->Arg(1)->Arg(2)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Startup)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
