@@ -12,7 +12,8 @@
 //                     the event loop does right after it) and commit_ms
 //                     (medians), "x_commit" (settled_ms against commit_ms),
 //                     sale_cpu_ms (the sale's processor time: what it adds
-//                     to the disk's wait, whatever the disk).
+//                     to the disk's wait, whatever the disk), apply_ms and
+//                     apply_cpu_ms (the kept writes' applying alone).
 //                     Goal: x_commit <= 1.5 at 2,000 sales, <= 2 at 100,000.
 //   CustomerSale      the same three lines sold walk-in and on account to
 //                     one of 5,000 customers with loyalty points, alternating
@@ -172,18 +173,21 @@ void BM_DurableSale(benchmark::State &state)
         sqlite3_trace_v2(db::LocalDb::instance().db(), 0, nullptr, nullptr);
         QCoreApplication::processEvents();
     }
-    std::vector<double> sales, settled, commits, cpus;
+    std::vector<double> sales, settled, commits, cpus, applies, applyCpus;
     db::LocalDb &db = db::LocalDb::instance();
     for (auto _ : state) {
         const double t = timedSale(stockIds, n++);
         // The sale's kept writes reach their tables from the event loop
         // right after it: disk work the sale causes, timed with it.
+        const double a0 = threadCpuSeconds();
         const auto s0 = std::chrono::steady_clock::now();
         db.settleWithin(QDeadlineTimer(QDeadlineTimer::Forever));
-        const double withApply = t + std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
-        state.SetIterationTime(withApply);
+        const double apply = std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
+        applyCpus.push_back(threadCpuSeconds() - a0);
+        applies.push_back(apply);
+        state.SetIterationTime(t + apply);
         sales.push_back(t);
-        settled.push_back(withApply);
+        settled.push_back(t + apply);
         cpus.push_back(g_saleCpu);
         state.PauseTiming();
         // The upload pass the sale asked for runs from the event loop, as in
@@ -198,6 +202,8 @@ void BM_DurableSale(benchmark::State &state)
     state.counters["commit_ms"] = floor * 1e3;
     state.counters["x_commit"] = floor > 0 ? median(settled) / floor : 0;
     state.counters["sale_cpu_ms"] = median(cpus) * 1e3;
+    state.counters["apply_ms"] = median(applies) * 1e3;
+    state.counters["apply_cpu_ms"] = median(applyCpus) * 1e3;
     stopStore();
 }
 
