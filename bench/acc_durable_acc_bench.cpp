@@ -43,7 +43,7 @@
 // Run: cmake --preset release && cmake --build --preset release --target
 // acc_durable_acc_bench && build/release/bench/acc_durable_acc_bench
 // Diagnostics: VAMLOR_BENCH_TRACE=1 prints the statements of one durable sale
-// and each first/second pair; VAMLOR_BENCH_MALLOC=1 makes the start-up child
+// and of its kept writes' applying, and each first/second pair; VAMLOR_BENCH_MALLOC=1 makes the start-up child
 // print the heap in use and its full /proc status.
 
 #include "bench_books.h"
@@ -170,6 +170,8 @@ void BM_DurableSale(benchmark::State &state)
             },
             nullptr);
         (void)timedSale(stockIds, n++);
+        std::fprintf(stderr, "-- its kept writes applied:\n");
+        db::LocalDb::instance().settleWithin(QDeadlineTimer(QDeadlineTimer::Forever));
         sqlite3_trace_v2(db::LocalDb::instance().db(), 0, nullptr, nullptr);
         QCoreApplication::processEvents();
     }
