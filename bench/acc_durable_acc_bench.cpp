@@ -12,8 +12,14 @@
 //                     the event loop does right after it) and commit_ms
 //                     (medians), "x_commit" (settled_ms against commit_ms),
 //                     sale_cpu_ms (the sale's processor time: what it adds
-//                     to the disk's wait, whatever the disk).
+//                     to the disk's wait, whatever the disk), apply_ms and
+//                     apply_cpu_ms (the kept writes' applying alone).
 //                     Goal: x_commit <= 1.5 at 2,000 sales, <= 2 at 100,000.
+//   CustomerSale      the same three lines sold walk-in and on account to
+//                     one of 5,000 customers with loyalty points, alternating
+//                     on the large books, each with its kept writes applied;
+//                     "x_walkin" (customer_ms against walkin_ms, medians).
+//                     Goal: x_walkin <= 1.5.
 //   AfterStartup      a fresh store loaded from the database (AccBootstrap::
 //                     load, then one turn of the event loop, which the
 //                     program takes before anyone can sell), then its first
@@ -35,7 +41,7 @@
 // Run: cmake --preset release && cmake --build --preset release --target
 // acc_durable_acc_bench && build/release/bench/acc_durable_acc_bench
 // Diagnostics: VAMLOR_BENCH_TRACE=1 prints the statements of one durable sale
-// and each first/second pair; VAMLOR_BENCH_MALLOC=1 makes the start-up child
+// and of its kept writes' applying, and each first/second pair; VAMLOR_BENCH_MALLOC=1 makes the start-up child
 // print the heap in use and its full /proc status.
 
 #include "bench_books.h"
@@ -162,21 +168,26 @@ void BM_DurableSale(benchmark::State &state)
             },
             nullptr);
         (void)timedSale(stockIds, n++);
+        std::fprintf(stderr, "-- its kept writes applied:\n");
+        db::LocalDb::instance().settleWithin(QDeadlineTimer(QDeadlineTimer::Forever));
         sqlite3_trace_v2(db::LocalDb::instance().db(), 0, nullptr, nullptr);
         QCoreApplication::processEvents();
     }
-    std::vector<double> sales, settled, commits, cpus;
+    std::vector<double> sales, settled, commits, cpus, applies, applyCpus;
     db::LocalDb &db = db::LocalDb::instance();
     for (auto _ : state) {
         const double t = timedSale(stockIds, n++);
         // The sale's kept writes reach their tables from the event loop
         // right after it: disk work the sale causes, timed with it.
+        const double a0 = threadCpuSeconds();
         const auto s0 = std::chrono::steady_clock::now();
         db.settleWithin(QDeadlineTimer(QDeadlineTimer::Forever));
-        const double withApply = t + std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
-        state.SetIterationTime(withApply);
+        const double apply = std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
+        applyCpus.push_back(threadCpuSeconds() - a0);
+        applies.push_back(apply);
+        state.SetIterationTime(t + apply);
         sales.push_back(t);
-        settled.push_back(withApply);
+        settled.push_back(t + apply);
         cpus.push_back(g_saleCpu);
         state.PauseTiming();
         // The upload pass the sale asked for runs from the event loop, as in
@@ -191,6 +202,46 @@ void BM_DurableSale(benchmark::State &state)
     state.counters["commit_ms"] = floor * 1e3;
     state.counters["x_commit"] = floor > 0 ? median(settled) / floor : 0;
     state.counters["sale_cpu_ms"] = median(cpus) * 1e3;
+    state.counters["apply_ms"] = median(applies) * 1e3;
+    state.counters["apply_cpu_ms"] = median(applyCpus) * 1e3;
+    stopStore();
+}
+
+// The same three lines sold to a walk-in buyer and, on account, to one of
+// the books' 5,000 customers, who earns loyalty points for it (the sale and
+// the points in one operation, as the counter saves them); each timed until
+// its kept writes are applied. The two alternate on the large books, which
+// comes first alternating too. Counters: walkin_ms, customer_ms (medians)
+// and "x_walkin" (their ratio). Goal: <= 1.5.
+void BM_CustomerSale(benchmark::State &state)
+{
+    const BooksCopy run(true);
+    db::LocalDb &db = db::LocalDb::instance();
+    const auto settledSale = [&](qint64 n, int buyer) {
+        const double t = timedSale(run.stockIds, n, buyer);
+        const auto s0 = std::chrono::steady_clock::now();
+        db.settleWithin(QDeadlineTimer(QDeadlineTimer::Forever));
+        const double all = t + std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
+        QCoreApplication::processEvents();
+        return all;
+    };
+    qint64 n = 6'000'000;
+    (void)settledSale(n++, 0); // the first sale after start-up is not the subject
+    std::vector<double> walkIns, customers;
+    for (auto _ : state) {
+        const int buyer = 2 + int((n * 7919) % (RealShape::kCustomers - 1));
+        const bool walkInFirst = n % 2 == 0;
+        double walkIn = 0, customer = 0;
+        (walkInFirst ? walkIn : customer) = settledSale(n, walkInFirst ? 0 : buyer);
+        (walkInFirst ? customer : walkIn) = settledSale(n, walkInFirst ? buyer : 0);
+        ++n;
+        state.SetIterationTime(customer);
+        walkIns.push_back(walkIn);
+        customers.push_back(customer);
+    }
+    state.counters["walkin_ms"] = median(walkIns) * 1e3;
+    state.counters["customer_ms"] = median(customers) * 1e3;
+    state.counters["x_walkin"] = median(walkIns) > 0 ? median(customers) / median(walkIns) : 0;
     stopStore();
 }
 
@@ -337,6 +388,7 @@ void BM_FileAgainstData(benchmark::State &state)
 BENCHMARK(BM_FileAgainstData)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Commit)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DurableSale)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomerSale)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AfterStartup)->Arg(1)->Arg(2)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Startup)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -91,13 +91,36 @@ inline js::Record walkInSale(const QStringList &stockIds, qint64 n)
     return counterSale(stockIds, 4 * n + 2, AccountingDB::instance().nextInvoiceNumber(kPid));
 }
 
-inline double timedSale(const QStringList &stockIds, qint64 n)
+// Sale n as the counter saves it: its invoice number taken and the sale
+// added in one durable operation; sold on account to customer `buyer` of
+// the books (0: a walk-in buyer), the buyer's loyalty points earned in it too.
+// A number taken in an operation of its own would be a second commit, which
+// would also take to the disk what the last sale's kept writes left there.
+inline acc::OpResult<js::Record> sellAsCounter(const QStringList &stockIds, qint64 n, int buyer = 0)
 {
     AccountingDB &store = AccountingDB::instance();
-    const js::Record sale = walkInSale(stockIds, n);
+    acc::StoreCore::Operation op(store);
+    js::Record sale = walkInSale(stockIds, n);
+    if (buyer != 0) {
+        sale.insert("customerId"_L1, buyer);
+        sale.insert("customerName"_L1, customerOf(buyer).value("name"_L1));
+        sale.insert("paidAmount"_L1, 0.0);
+        sale.insert("paymentMethod"_L1, u"دين (آجل)"_s);
+        // A ticket of its own: the counter's token makes a second save of
+        // one ticket return the first sale.
+        sale.insert("ticketToken"_L1, QString(js::jsStr(sale.value("ticketToken"_L1)) + u"c"_s));
+    }
+    acc::OpResult<js::Record> r = store.addSale(sale);
+    if (r.isOk() && buyer != 0)
+        store.earnLoyaltyPoints(kPid, buyer, js::pf(sale.value("totalAmount"_L1)), r.value().value("id"_L1));
+    return r;
+}
+
+inline double timedSale(const QStringList &stockIds, qint64 n, int buyer = 0)
+{
     const double c0 = threadCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
-    const acc::OpResult<js::Record> r = store.addSale(sale);
+    const acc::OpResult<js::Record> r = sellAsCounter(stockIds, n, buyer);
     const auto t1 = std::chrono::steady_clock::now();
     g_saleCpu = threadCpuSeconds() - c0;
     if (!r.isOk())

@@ -134,7 +134,7 @@ void BM_SaveVsAddSale(benchmark::State &state)
         pos.init();
         qint64 n = 5'000'000;
         // The first sale after start-up is not this benchmark's subject.
-        (void)AccountingDB::instance().addSale(walkInSale(stockIds, n++));
+        (void)sellAsCounter(stockIds, n++);
         for (auto _ : state) {
             state.PauseTiming();
             for (int k = 0; k < 3; ++k)
@@ -157,7 +157,7 @@ void BM_SaveVsAddSale(benchmark::State &state)
             QCoreApplication::processEvents();
             prefs.waitForWrites();
             const auto a0 = std::chrono::steady_clock::now();
-            const acc::OpResult<js::Record> r = AccountingDB::instance().addSale(walkInSale(stockIds, n++));
+            const acc::OpResult<js::Record> r = sellAsCounter(stockIds, n++);
             adds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a0).count());
             if (!r.isOk())
                 qFatal("the sale was refused");

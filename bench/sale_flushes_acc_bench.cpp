@@ -78,6 +78,8 @@ void BM_SaleFlushes(benchmark::State &state)
     settleEvents();
     standIn.sim.setOffline(!online);
     const auto sell = [&](qint64 n) {
+        // Its number and the sale in one operation, as the counter saves it.
+        acc::StoreCore::Operation op(bench::store());
         const js::Record sale = standIn.saleOf(n);
         return bench::store().addSale(sale).isOk();
     };

@@ -378,9 +378,9 @@ void AdminBook::logActivity(const Value &pharmacyId, const QString &userName, co
     // The store cuts the log to kActivityCap itself and reports the entries
     // that fall away as trimmed: they leave this computer's view only, the
     // server keeps its copy. Cutting here would turn them into deletes.
-    List list = accReadAll(kActivity());
-    list.prepend(entry);
-    accWriteAll(kActivity(), list);
+    // Every sale to a customer logs a line: reading and writing back the
+    // whole log for it was most of what loyalty added to the sale.
+    accPrepend(kActivity(), entry);
 }
 
 AccountingDB::List AdminBook::getActivityLog(const Value &pharmacyId) const

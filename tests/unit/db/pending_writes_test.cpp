@@ -11,6 +11,8 @@
 #include "support/settle.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -135,6 +137,64 @@ TEST_F(PendingWrites, AConfirmedOperationIsOneKeptRowAndReadsAsApplied)
     EXPECT_TRUE(spinUntil([this] { return keptRows(localDb().db()) == QStringList{"0"}; }));
     EXPECT_EQ(tableRows(), QStringLiteral(R"(sales:sl1:{"id":"sl1","total":5}|stock:st1:{"id":"st1","qty":9})"));
     EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("sales"))), QStringLiteral(R"([{"id":"sl1","total":5}])"));
+}
+
+// The applying of kept writes commits without waiting for the disk: a power
+// cut may take it back, whole or torn part-way, but never the operation
+// committed before it. The disk as the cut left it (the log ending anywhere
+// after the operation's own frames) shows the operation once, and its kept
+// row applies it again; nothing is lost or written twice.
+TEST_F(PendingWrites, ACutWhileApplyingLosesOnlyTheApplyingWhichTheKeptRowRedoes)
+{
+    const auto bytesIn = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    operation([&] {
+        localDb().upsertRecords(QStringLiteral("sales"), jsonList(R"([{"id":"sl1","total":5}])"));
+        localDb().upsertRecords(QStringLiteral("stock"), jsonList(R"([{"id":"st1","qty":9}])"));
+    });
+    ASSERT_TRUE(localDb().settleWithin(QDeadlineTimer(QDeadlineTimer::Forever)));
+    operation([&] {
+        localDb().upsertRecords(QStringLiteral("sales"), jsonList(R"([{"id":"sl2","total":7}])"));
+        localDb().upsertRecords(QStringLiteral("stock"), jsonList(R"([{"id":"st1","qty":8}])"));
+    });
+    // Read from the files while the connection is open: closing it would
+    // copy the log into the database.
+    const QString wal = dbPath() + QStringLiteral("-wal");
+    const qint64 committed = QFileInfo(wal).size();
+    ASSERT_TRUE(localDb().settleWithin(QDeadlineTimer(QDeadlineTimer::Forever)));
+    const QByteArray log = bytesIn(wal);
+    const QByteArray file = bytesIn(dbPath());
+    ASSERT_GT(log.size(), committed) << "the applying wrote after the operation";
+    resetServices();
+
+    const QString rows = QStringLiteral(R"(sales:sl1:{"id":"sl1","total":5}|sales:sl2:{"id":"sl2","total":7}|)"
+                                        R"(stock:st1:{"id":"st1","qty":8})");
+    struct Cut
+    {
+        const char *name;
+        qint64 logSize;
+        bool applied;
+    };
+    for (const Cut &cut : {Cut{"before the applying", committed, false},
+                           Cut{"inside the applying", committed + (log.size() - committed) / 2, false},
+                           Cut{"after the applying", log.size(), true}}) {
+        SCOPED_TRACE(cut.name);
+        for (const auto &[path, bytes] : {std::pair{dbPath(), file}, std::pair{wal, log.left(cut.logSize)}}) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        QFile::remove(dbPath() + QStringLiteral("-shm"));
+        EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("sales"))),
+                  QStringLiteral(R"([{"id":"sl1","total":5},{"id":"sl2","total":7}])"));
+        EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("stock"))), QStringLiteral(R"([{"id":"st1","qty":8}])"));
+        EXPECT_EQ(keptRows(localDb().db()), QStringList{cut.applied ? "0" : "1"});
+        EXPECT_TRUE(spinUntil([this] { return keptRows(localDb().db()) == QStringList{"0"}; }));
+        EXPECT_EQ(tableRows(), rows);
+        resetServices();
+    }
 }
 
 TEST_F(PendingWrites, KeptOperationsApplyInTheirOrderAroundDirectWrites)
