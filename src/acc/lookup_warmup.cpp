@@ -27,15 +27,26 @@ QHash<const StoreCore *, QHash<QString, async::SharedTask<>>> &flights()
     return running;
 }
 
+// A build nobody took holds a whole lookup of a year of books: it is freed
+// on the pool, where the interface cannot be kept waiting for it.
+void freeAside(std::shared_ptr<StoreCore::IndexBuild> build)
+{
+    (void)async::offThread([build = std::move(build)]() mutable { build.reset(); });
+}
+
 QCoro::Task<> buildOne(StoreCore *db, QPointer<QObject> alive, LookupName name)
 {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const std::shared_ptr<StoreCore::IndexBuild> build = db->accIndexBuild(name.key, name.index);
+        std::shared_ptr<StoreCore::IndexBuild> build = db->accIndexBuild(name.key, name.index);
         if (!build)
             co_return;
         QFuture<void> making = async::offThread([build] { build->build(); });
         co_await making;
-        if (!alive || db->accAdoptIndex(*build))
+        const bool taken = alive && db->accAdoptIndex(*build);
+        const bool ended = !alive;
+        if (!taken)
+            freeAside(std::move(build));
+        if (taken || ended)
             co_return;
     }
 }
