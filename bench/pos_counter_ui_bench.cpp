@@ -11,14 +11,19 @@
 //               and "first_enter_ms". The page builds its stock lookups on
 //               the thread pool once shown; the first key comes when they
 //               are ready, "first_warm_ms" after the page was shown (the
-//               interface stays free meanwhile).
+//               interface stays free meanwhile). The item box searches on
+//               every key, without a pause of its own: key_ms is work (the
+//               search, and the list of hits made again and painted).
 //   FirstKeyAtOnce  a counter opened on books just loaded (no stock lookup
 //               built) and the first key of a name typed as soon as it is
 //               shown, not waiting for its lookups: "key_ms" from the key to
 //               the paint of the item box, "hits_ms" from the key to the
 //               model holding the item's hits, "longest_step_ms" the longest
 //               time the interface thread went without returning to its
-//               event loop from the page's making to the hits.
+//               event loop from the page's making to the hits. Each round
+//               opens books of its own while start-up's lookups for the
+//               previous ones may still be under way: the end of those
+//               counts too, as after a sign-out and sign-in.
 //   TenthAdd    the same for the tenth line of a cart of nine.
 //   QuickSearchToSales  in the frame with its quick search, "كل المبيعات"
 //               typed and Enter: from Enter to the first paint of the sales

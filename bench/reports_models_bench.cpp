@@ -11,7 +11,8 @@
 //                   the time until every tab is in; gap_ms is the longest
 //                   step the interface thread took until then and over50 how
 //                   many steps were over 50 ms; first_ms the page's opening
-//                   computation on the books just opened;
+//                   computation on the books just opened (which waits, off
+//                   the interface, for start-up's lookups, as the page does);
 //   ReportsTab      one tab built alone over the live books, with what it
 //                   reads (tabs 0 to 6);
 //   ReportsCompute  every tab over the live books;
@@ -25,6 +26,10 @@
 
 #include "acc/accounting_db.h"
 #include "acc/books_copy.h"
+#include "acc/lookup_warmup.h"
+#include "acc/party_ledger.h"
+#include "acc/sales_book.h"
+#include "acc/store_core.h"
 #include "core/platform/clock.h"
 #include "models/reports/report_csv.h"
 #include "models/reports/reports_model.h"
@@ -56,6 +61,10 @@ models::reports::ReportsModel::Sources sources(platform::Clock *clock)
     s.rate = [] { return 0.0; };
     s.currencySymbol = [] { return u"ل.س"_s; };
     s.clock = clock;
+    // As the program's page: its first computation waits for the lookups.
+    s.lookupsReady = [] {
+        return acc::LookupWarmup::warm(acc::storeCore(), acc::PartyLedger::lookups() + acc::SalesBook::dayLookups());
+    };
     return s;
 }
 

@@ -759,20 +759,23 @@ PartyLedger::PartyLedger(const AccountingDB &db, Side side, const Value &pharmac
             }
             return;
         }
+        // Most sales name no customer: the pharmacy and the party are read
+        // from each record's bytes, and only the records kept are decoded.
         List *own = only ? &(buckets_[*only].*slot) : nullptr;
-        for (const Value &v : db.accReadAll(key)) {
-            const Record r = v.toMap();
-            if (r.value("pharmacyId"_L1) != pharmacyId)
-                continue;
-            const Value party = r.value(info.partyField);
-            if (own) {
-                if (sameParty(info, party, *partyId))
-                    own->append(v);
-                continue;
-            }
-            if (!nullish(party))
-                (buckets_[js::jsStr(party)].*slot).append(v);
-        }
+        QString party;
+        const auto keep = [&](const QList<Value> &f) {
+            if (f.at(0) != pharmacyId)
+                return false;
+            if (own)
+                return sameParty(info, f.at(1), *partyId);
+            if (nullish(f.at(1)))
+                return false;
+            party = js::jsStr(f.at(1));
+            return true;
+        };
+        db.accForEachWhere(key, {"pharmacyId"_L1, info.partyField}, keep, [&](const Record &r) {
+            (own ? *own : buckets_[party].*slot).append(r);
+        });
     };
     collect(info.documentsKey, &Bucket::documents);
     collect(info.paymentsKey, &Bucket::payments);

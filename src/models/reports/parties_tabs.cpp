@@ -159,7 +159,9 @@ ReportTab buildCustomersTab(const acc::AccountingDB &books, const ReportContext 
     const QList<AgingRow> aging = agingRows(books, ctx);
     PartyTally best;
     const QString cash = u"عميل نقدي"_s;
-    for (const js::Value &v : acc::salesOf(books).getSales(ctx.pharmacyId)) {
+    // The period's sales through the lookup by day: a month of large books
+    // costs what the month holds, not a decoding of every sale.
+    for (const js::Value &v : acc::salesOf(books).salesInRange(ctx.pharmacyId, ctx.range.storeRange())) {
         const acc::SaleView sale(v.toMap());
         if (!ctx.range.contains(sale.date()))
             continue;

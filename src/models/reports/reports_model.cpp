@@ -2,6 +2,11 @@
 
 #include "acc/admin_book.h"
 #include "acc/books_copy.h"
+#include "acc/lookup_warmup.h"
+#include "acc/party_ledger.h"
+#include "acc/sales_book.h"
+#include "acc/store_core.h"
+#include "core/async/detach.h"
 #include "core/format/money.h"
 #include "core/platform/clock.h"
 #include "models/reports/expenses_tab.h"
@@ -15,6 +20,7 @@
 #include "models/reports/statements_tab.h"
 
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -85,6 +91,10 @@ ReportsModel::Sources programSources(const js::Value &pid)
     s.takeBooks = [] { return acc::BooksCopy::take(); };
     s.rate = [pid] { return acc::adminBook().getCurrentRate(pid); };
     s.currencySymbol = [] { return format::currentCurrencySymbol(); };
+    s.lookupsReady = [] {
+        return acc::LookupWarmup::warm(acc::storeCore(),
+                                       acc::PartyLedger::lookups() + acc::SalesBook::dayLookups());
+    };
     return s;
 }
 
@@ -243,8 +253,33 @@ QFuture<BuiltTab> buildTabs(std::shared_ptr<acc::BooksCopy> books, const ReportC
 
 } // namespace
 
+QCoro::Task<> ReportsModel::computeWhenReady()
+{
+    QPointer<ReportsModel> self(this);
+    awaitingLookups_ = true;
+    QCoro::Task<> ready = sources_.lookupsReady();
+    co_await ready;
+    if (!self)
+        co_return; // the page closed meanwhile
+    awaitingLookups_ = false;
+    lookupsWaited_ = true;
+    // With the inputs as they are by now.
+    compute();
+}
+
 void ReportsModel::compute()
 {
+    if (!lookupsWaited_ && sources_.lookupsReady) {
+        ++generation_;
+        running_.cancel();
+        if (!computing_) {
+            computing_ = true;
+            emit computingChanged(true);
+        }
+        if (!awaitingLookups_)
+            async::detach(computeWhenReady());
+        return;
+    }
     const quint64 generation = ++generation_;
     running_.cancel();
     const ReportContext ctx = context();

@@ -10,6 +10,8 @@
 
 #include <QFuture>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,6 +81,12 @@ public:
         std::function<double()> rate;
         std::function<QString()> currencySymbol;
         platform::Clock *clock = nullptr; // the process clock when none
+        // Resumes once the lookups the tabs read are built on the live books
+        // (on the thread pool, joining start-up's builds). Until then a copy
+        // would build them again on the worker and throw them away: on books
+        // just opened the page's first computation waits for this, without
+        // holding the interface. None: nothing is waited for.
+        std::function<QCoro::Task<>()> lookupsReady;
     };
     // Opens on the current month, the pharmacy currency, the overview, by day.
     explicit ReportsModel(js::Value pharmacyId, QObject *parent = nullptr);
@@ -134,6 +142,7 @@ signals:
 private:
     void render();
     void compute();
+    QCoro::Task<> computeWhenReady();
     ReportContext context() const;
 
     js::Value pid_;
@@ -146,6 +155,8 @@ private:
     int tab_ = 0;
     ReportRange applied_;
     bool computing_ = false;
+    bool lookupsWaited_ = false; // the first computation has waited for the lookups
+    bool awaitingLookups_ = false;
     quint64 generation_ = 0;
     std::optional<ReportData> data_;
     QFuture<void> running_; // the newest computation, stopped when overtaken

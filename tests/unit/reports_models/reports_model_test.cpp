@@ -5,8 +5,13 @@
 #include "models/reports/reports_model.h"
 
 #include <QCoreApplication>
+#include <QPromise>
 #include <QSemaphore>
 #include <QThreadPool>
+
+#include <QCoro/QCoroFuture>
+
+#include <memory>
 
 namespace vamlor::test::reports {
 namespace {
@@ -144,6 +149,51 @@ TEST_F(ReportsModelTest, AResultForAClosedPageGoesNowhere)
     }
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
+}
+
+// On books just opened the first computation waits for the lookups (off the
+// interface thread), then runs with the inputs as they are by then; a page
+// closed meanwhile computes nothing.
+TEST_F(ReportsModelTest, TheFirstComputationWaitsForTheLookups)
+{
+    addSale(QStringLiteral("old"), localIso(2026, 10, 30, 9), {}, 999);
+    for (const bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "closed while waiting" : "open");
+        QPromise<void> lookups;
+        lookups.start();
+        ReportsModel::Sources s = sources();
+        int takes = 0;
+        s.takeBooks = [&takes] {
+            ++takes;
+            return acc::BooksCopy::take();
+        };
+        QFuture<void> built = lookups.future();
+        s.lookupsReady = [built]() -> QCoro::Task<> { co_await built; };
+        auto m = std::make_unique<ReportsModel>(kPid, s);
+        EXPECT_TRUE(m->computing());
+        m->setFromInput(QStringLiteral("2026-10-01"));
+        m->apply();
+        m->chooseTab(int(rep::TabIndex::sales));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(takes, 0) << "no copy before the lookups are built";
+        EXPECT_FALSE(m->data());
+        if (closeFirst)
+            m.reset();
+        lookups.finish();
+        if (closeFirst) {
+            QCoreApplication::processEvents();
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(takes, 0);
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return !m->computing(); }));
+        EXPECT_EQ(takes, 1) << "one computation, with the latest inputs";
+        EXPECT_EQ(overviewNetSales(*m), QString::fromUtf8("999.00 ل.س"));
+        m->apply();
+        EXPECT_EQ(takes, 2) << "later computations wait for nothing";
+        ASSERT_TRUE(waitFor([&] { return !m->computing(); }));
+    }
 }
 
 TEST_F(ReportsModelTest, ExportLeavesOutTablesOfHiddenSections)

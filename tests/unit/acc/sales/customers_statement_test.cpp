@@ -366,6 +366,20 @@ TEST_F(AccountsTest, CounterSalesCountOnACustomerWithANumericId)
     foreign.insert(QStringLiteral("pharmacyId"), 8);
     addSale(foreign);
     EXPECT_DOUBLE_EQ(db().customerDebt(kPid, Value(42)), 250);
+    // Nor does another pharmacy's credit sale make one of ours overdue, in
+    // the pharmacy-wide reading; a walk-in sale names nobody.
+    Record other;
+    other.insert(QStringLiteral("id"), 43);
+    other.insert(QStringLiteral("pharmacyId"), kPid);
+    other.insert(QStringLiteral("name"), QStringLiteral("رنا"));
+    add(AccountingDB::kCustomers(), other);
+    Record foreignCredit = sale("s4", day(6), 700, 0, Value(43));
+    foreignCredit.insert(QStringLiteral("pharmacyId"), 8);
+    addSale(foreignCredit);
+    addSale(sale("s5", day(7), 80, 80, Value()));
+    const List stillOverdue = db().overdueCustomers(kPid);
+    ASSERT_EQ(stillOverdue.size(), 1);
+    EXPECT_EQ(stillOverdue.at(0).toMap().value(QStringLiteral("id")), Value(42));
 }
 
 // One customer's sales, found by the text of his id in either form, stored
