@@ -1,4 +1,5 @@
 #include "acc/acc_bootstrap.h"
+#include "acc/books_loading.h"
 #include "core/async/detach.h"
 #include "core/backup/backup_engine.h"
 #include "core/backup/drive_client.h"
@@ -40,6 +41,20 @@
 
 namespace {
 
+// The first page shown, reported once the books are whole.
+QCoro::Task<> reportWhenWhole(QString location)
+{
+    QCoro::Task<> ready = vamlor::acc::booksReady();
+    co_await ready;
+    QString title;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<vamlor::ui::VamlorApp *>(window) && window->isVisible())
+            title = window->windowTitle();
+    }
+    vamlor::ui::ConsoleLog::print(QStringLiteral("SMOKE TEST: ") + title + QLatin1Char(' ') + location);
+    QCoreApplication::exit(title.isEmpty() ? 1 : 0);
+}
+
 // --smoke-test: start as usual, report the first page shown and quit. Lets a
 // test run the real start-up on the offscreen platform.
 void quitAfterFirstPage()
@@ -49,16 +64,9 @@ void quitAfterFirstPage()
                                    qApp, [connection](const QString &location) {
         QObject::disconnect(*connection);
         delete connection;
-        // Let the window show the page before quitting.
-        QTimer::singleShot(0, qApp, [location] {
-            QString title;
-            for (QWidget *window : QApplication::topLevelWidgets()) {
-                if (qobject_cast<vamlor::ui::VamlorApp *>(window) && window->isVisible())
-                    title = window->windowTitle();
-            }
-            vamlor::ui::ConsoleLog::print(QStringLiteral("SMOKE TEST: ") + title + QLatin1Char(' ') + location);
-            QCoreApplication::exit(title.isEmpty() ? 1 : 0);
-        });
+        // Let the window show the page, and start-up read the rest of the
+        // books, before quitting: the smoke run covers the whole start-up.
+        QTimer::singleShot(0, qApp, [location] { vamlor::async::detach(reportWhenWhole(location)); });
     });
 }
 

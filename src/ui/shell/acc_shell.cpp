@@ -1,7 +1,7 @@
 #include "ui/shell/acc_shell.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/store_core.h"
+#include "acc/books_loading.h"
 #include "core/async/detach.h"
 #include "core/auth/pharmacy_auth.h"
 #include "core/sync/session_sync.h"
@@ -86,9 +86,9 @@ void AccShell::install(Router &router)
     // While start-up still reads the large collections, every page but the
     // counter waits for them here; the counter itself waits only to commit.
     router.setPageGate({[](const models::RouteEntry &route) {
-                            return route.path != QLatin1String(kCounterPath) && acc::storeCore().booksLoading();
+                            return route.path != QLatin1String(kCounterPath) && acc::booksLoading();
                         },
-                        [] { return acc::storeCore().booksReady(); }, acc::StoreCore::booksLoadingText()});
+                        [] { return acc::booksReady(); }, acc::booksLoadingText()});
 }
 
 AccShell::AccShell(QWidget *navigator, Router &router, QWidget *parent)
@@ -129,7 +129,7 @@ AccShell::AccShell(QWidget *navigator, Router &router, QWidget *parent)
     frame->addWidget(toolbar_);
     frame->addWidget(tabsBar_);
     frame->addWidget(pageArea_, 1);
-    booksLine_ = new QLabel(acc::StoreCore::booksLoadingText(), stack_);
+    booksLine_ = new QLabel(acc::booksLoadingText(), stack_);
     booksLine_->setObjectName(QStringLiteral("booksLoadingLine"));
     booksLine_->setAlignment(Qt::AlignCenter);
     frame->addWidget(booksLine_);
@@ -192,7 +192,7 @@ AccShell::AccShell(QWidget *navigator, Router &router, QWidget *parent)
     refreshRate();
     rateTimer_.start();
 
-    booksLine_->setVisible(acc::storeCore().booksLoading());
+    booksLine_->setVisible(acc::booksLoading());
     async::detach(hideBooksLineWhenReady());
 
     qApp->installEventFilter(this);
@@ -256,7 +256,7 @@ void AccShell::afterFirstFrame(const QString &loc, const QString &key)
 QCoro::Task<> AccShell::hideBooksLineWhenReady()
 {
     QPointer<AccShell> self(this);
-    QCoro::Task<> ready = acc::storeCore().booksReady();
+    QCoro::Task<> ready = acc::booksReady();
     co_await ready;
     if (self)
         booksLine_->hide();
