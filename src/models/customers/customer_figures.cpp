@@ -2,9 +2,9 @@
 
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
-#include "acc/books_copy.h"
 #include "core/async/detach.h"
 #include "core/async/off_thread.h"
+#include "models/kit/books_read_away.h"
 
 #include <QTimer>
 
@@ -71,22 +71,8 @@ void CustomerFigures::readInSteps(const QString &key, const js::Value &pharmacyI
 
 QCoro::Task<> CustomerFigures::readAway(QString key, js::Value pharmacyId)
 {
-    auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
-    // The copy, with the lookups built on it, is let go on the thread pool:
-    // at a year of books that takes longer than a step of the event loop.
-    QFuture<std::shared_ptr<CustomerBooks>> reading = async::offThread([copy = std::move(copy), pharmacyId]() mutable {
-        auto books = std::make_shared<CustomerBooks>(copy->open(), pharmacyId);
-        // Filled here too: following the changes committed meanwhile needs it.
-        books->completeOwners();
-        copy.reset();
-        return books;
-    });
-    std::shared_ptr<CustomerBooks> books;
-    try {
-        books = co_await reading;
-    } catch (...) {
-        books = nullptr;
-    }
+    QCoro::Task<std::shared_ptr<CustomerBooks>> reading = readBooksAway<CustomerBooks>(pharmacyId);
+    std::shared_ptr<CustomerBooks> books = co_await reading;
     const auto it = away_.find(key);
     if (it == away_.end())
         co_return; // forgotten meanwhile

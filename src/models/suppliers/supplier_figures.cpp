@@ -2,13 +2,13 @@
 
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
-#include "acc/books_copy.h"
 #include "acc/lookup_warmup.h"
 #include "acc/party_ledger.h"
 #include "acc/views/purchase_view.h"
 #include "acc/views/supplier_view.h"
 #include "core/async/detach.h"
 #include "core/async/off_thread.h"
+#include "models/kit/books_read_away.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/customers/document_owners.h"
@@ -438,21 +438,8 @@ void SupplierFigures::readInSteps(const QString &key, const js::Value &pharmacyI
 
 QCoro::Task<> SupplierFigures::readAway(QString key, js::Value pharmacyId)
 {
-    auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
-    // The copy is let go on the thread pool, as the customers' figures' is.
-    QFuture<std::shared_ptr<SupplierBooks>> reading = async::offThread([copy = std::move(copy), pharmacyId]() mutable {
-        auto books = std::make_shared<SupplierBooks>(copy->open(), pharmacyId);
-        // Filled here too: following the changes committed meanwhile needs it.
-        books->completeOwners();
-        copy.reset();
-        return books;
-    });
-    std::shared_ptr<SupplierBooks> books;
-    try {
-        books = co_await reading;
-    } catch (...) {
-        books = nullptr;
-    }
+    QCoro::Task<std::shared_ptr<SupplierBooks>> reading = readBooksAway<SupplierBooks>(pharmacyId);
+    std::shared_ptr<SupplierBooks> books = co_await reading;
     const auto it = away_.find(key);
     if (it == away_.end())
         co_return; // forgotten meanwhile
