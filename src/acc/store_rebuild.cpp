@@ -49,7 +49,12 @@ void StoreCore::rebuildQuietly()
     for (const std::shared_ptr<IndexBuild> &build : due) {
         // A build overtaken by a write is dropped: that write (and each one
         // after it) asks again while the lookup stays past its bound.
-        async::offThread([build] { build->build(); }).then(life_.get(), [this, build] { accAdoptIndex(*build); });
+        // One not taken holds a whole lookup: it is freed on the pool, where
+        // the counter cannot be kept waiting for it.
+        async::offThread([build] { build->build(); }).then(life_.get(), [this, build]() mutable {
+            if (!accAdoptIndex(*build))
+                (void)async::offThread([dropped = std::move(build)]() mutable { dropped.reset(); });
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "models/pos/pos_controller.h"
 
 #include "acc/admin_book.h"
+#include "acc/books_loading.h"
 #include "acc/parties_book.h"
 #include "acc/sales_book.h"
 #include "acc/stock_book.h"
@@ -947,11 +948,11 @@ QCoro::Task<PosController::SaveOutcome> PosController::saveActiveTicket(Confirm 
     // Right after start-up the older books may still be read: the sale waits
     // for them whole (the shell says so meanwhile) rather than freezing the
     // counter, and is then made as it stands.
-    if (acc::storeCore().booksLoading()) {
+    if (acc::booksLoading()) {
         QPointer<PosController> waiting(this);
         waitingForBooks_ = true;
         notify();
-        QCoro::Task<> ready = acc::storeCore().booksReady();
+        QCoro::Task<> ready = acc::booksReady();
         co_await ready;
         if (!waiting)
             co_return SaveOutcome{SaveKind::Ignored, {}};
