@@ -4,11 +4,16 @@
 #include "models/pos/pos_search_model.h"
 #include "ui/kit/kv_input.h"
 
+#include <QList>
+
 #include <functional>
+
+class QLabel;
 
 namespace vamlor::ui {
 
 class AnchoredOverlay;
+class PosHitRow;
 
 // The item box of the sale screen: a view of PosSearchModel. Typing lists
 // the pharmacy's own items and catalogue materials it does not stock in a
@@ -34,7 +39,10 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    void rebuildRows();
+    void showRows();
+    // The list's row at index, made the first time it is needed and made
+    // over after.
+    PosHitRow *rowAt(int index, std::function<void()> onTap);
     void pickFirst();
     void done();
     void pickStock(const js::Value &id, const QString &unit);
@@ -44,6 +52,11 @@ private:
     PickStock onPickStock_;
     PickCatalogue onPickCatalogue_;
     AnchoredOverlay *overlay_ = nullptr;
+    // The list's widgets, kept from key to key: the text for no hits, then
+    // the hit rows; shown_ of them all are on the list now.
+    QLabel *none_ = nullptr;
+    QList<PosHitRow *> rows_;
+    int shown_ = 0;
 };
 
 } // namespace vamlor::ui
