@@ -8,6 +8,7 @@
 #include "ui/screens/pos/pos_search_field.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QTest>
@@ -43,6 +44,17 @@ QCoro::Task<Record> catalogueAnswer(QString q)
     }
     reply.insert("results"_L1, results);
     co_return reply;
+}
+
+// Types text key by key as a keyboard does (QTest types ASCII only).
+void type(QWidget *to, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(to, &release);
+    }
 }
 
 // Each row on the list: its shown lines joined by " | ".
@@ -133,7 +145,7 @@ TEST_F(PosSearchFieldTest, EachQueryInTurnShowsItsOwnRowsAndEnterAddsTheFirst)
     };
     for (const Step &step : steps) {
         box->selectAll();
-        QTest::keyClicks(box, step.typed);
+        type(box, step.typed);
         QApplication::processEvents();
         EXPECT_EQ(shownRows(*box), step.rows) << step.typed.toStdString();
         EXPECT_EQ(box->rowCount(), step.rows.size());
