@@ -147,7 +147,8 @@ TEST_F(PosSearchFieldTest, EachQueryInTurnShowsItsOwnRowsAndEnterAddsTheFirst)
         box->selectAll();
         type(box, step.typed);
         QApplication::processEvents();
-        EXPECT_EQ(shownRows(*box), step.rows) << step.typed.toStdString();
+        EXPECT_EQ(shownRows(*box).join(u'\n').toStdString(), step.rows.join(u'\n').toStdString())
+            << step.typed.toStdString();
         EXPECT_EQ(box->rowCount(), step.rows.size());
         EXPECT_TRUE(box->overlay()->isShowing());
         EXPECT_TRUE(box->hasFocus());
