@@ -76,6 +76,41 @@ void PosSearchField::focusOutEvent(QFocusEvent *event)
     model_.setFocused(false);
 }
 
+void PosSearchField::showEvent(QShowEvent *event)
+{
+    KvInput::showEvent(event);
+    if (preparing_)
+        return;
+    // The first key would otherwise make and style a whole list of rows in
+    // one step; they are made here a few at a time from the event loop.
+    preparing_ = new QTimer(this);
+    preparing_->setInterval(0);
+    connect(preparing_, &QTimer::timeout, this, &PosSearchField::prepareRows);
+    preparing_->start();
+}
+
+void PosSearchField::prepareRows()
+{
+    constexpr int kRowsInAStep = 4;
+    // Keys make what they need themselves.
+    if (overlay_->isWanted() || rows_.size() >= models::PosSearchModel::kLocalLimit) {
+        preparing_->stop();
+        return;
+    }
+    overlay_->prepare();
+    for (int i = 0; i < kRowsInAStep && rows_.size() < models::PosSearchModel::kLocalLimit; ++i) {
+        // The lines of a stock row, in their sizes and colours.
+        PosHitRow *row = rowAt(int(rows_.size()), {});
+        row->addLine(u"صنف"_s, 12, 0xFF222222, true);
+        row->setChip(u"فرط"_s, {});
+        row->addLine(u"🏭"_s, 11, 0xFF888888);
+        row->addLine(u"باركود: —"_s, 11, 0xFF888888);
+        row->finish();
+        row->hide();
+        row->ensurePolished();
+    }
+}
+
 PosHitRow *PosSearchField::rowAt(int index, std::function<void()> onTap)
 {
     if (index < rows_.size()) {

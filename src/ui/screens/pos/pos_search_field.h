@@ -9,6 +9,7 @@
 #include <functional>
 
 class QLabel;
+class QTimer;
 
 namespace vamlor::ui {
 
@@ -37,12 +38,16 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void showRows();
     // The list's row at index, made the first time it is needed and made
     // over after.
     PosHitRow *rowAt(int index, std::function<void()> onTap);
+    // Makes a few of the list's rows ahead of the first key, hidden and
+    // styled, while the cashier looks at the page.
+    void prepareRows();
     void pickFirst();
     void done();
     void pickStock(const js::Value &id, const QString &unit);
@@ -57,6 +62,7 @@ private:
     QLabel *none_ = nullptr;
     QList<PosHitRow *> rows_;
     int shown_ = 0;
+    QTimer *preparing_ = nullptr;
 };
 
 } // namespace vamlor::ui
