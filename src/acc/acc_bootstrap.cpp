@@ -12,6 +12,7 @@
 #include "core/api/api_client.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
+#include "core/async/off_thread.h"
 #include "core/auth/pharmacy_auth.h"
 #include "core/db/local_db.h"
 #include "core/security/device_identity.h"
@@ -24,6 +25,7 @@
 #include <QDebug>
 #include <QPointer>
 #include <QPromise>
+#include <QScopeGuard>
 
 #include <QCoro/QCoroFuture>
 
@@ -132,6 +134,30 @@ BooksReading::Future readAside(const QString &key)
         });
 }
 
+// What a reading the books no longer take holds of a large collection (the
+// books ended, or a new load dropped it) is freed on the thread pool: at a
+// year of books that is a whole collection of records and its lookups,
+// which the counter of the books now open must not wait for. The contents
+// are moved out, so that whichever copy of a future lets go of its result
+// last (QCoro's watcher goes later, from the event loop) frees an empty
+// shell only.
+void freeReadsAside(BooksReading &reading)
+{
+    QList<std::shared_ptr<BooksReading::Read>> left;
+    for (const BooksReading::Future &future : std::as_const(reading.reads)) {
+        if (!future.isFinished())
+            continue; // its last holder is then the pool's task that reads it
+        try {
+            left.append(std::make_shared<BooksReading::Read>(std::move(*future.result())));
+        } catch (...) {
+            // A failed read holds nothing.
+        }
+    }
+    reading.reads.clear();
+    if (!left.isEmpty())
+        (void)async::offThread([left = std::move(left)]() mutable { left.clear(); });
+}
+
 // One collection into the store: as read aside, or read here when its
 // reading has not begun. A step that does not grow with it in the first
 // case but for rows found damaged, which the database sets aside.
@@ -183,6 +209,7 @@ QCoro::Task<> readTheRest(AccountingDB &store, std::shared_ptr<BooksReading> rea
     // The counter's search is built first, with the machine to itself; the
     // collections are then read one after the other, each in parallel
     // inside: read side by side they fought over the disk.
+    const auto freeLeft = qScopeGuard([reading] { freeReadsAside(*reading); });
     try {
         co_await stockSearch;
     } catch (...) {

@@ -176,6 +176,11 @@ void AnchoredOverlay::relayout()
         place();
 }
 
+void AnchoredOverlay::prepare()
+{
+    ensureBox();
+}
+
 void AnchoredOverlay::watchAncestors()
 {
     unwatchAncestors();

@@ -57,6 +57,9 @@ public:
 
     // Lays the box out again (after rows changed).
     void relayout();
+    // Makes the box, hidden, in the field's window ahead of its first use, so
+    // that rows made into it in advance are styled as they will be shown.
+    void prepare();
 
 signals:
     // A mouse press outside the field and the list while the list is wanted.

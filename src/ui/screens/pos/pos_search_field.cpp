@@ -61,13 +61,13 @@ PosSearchField::PosSearchField(Value pharmacyId, PickStock onPickStock, PickCata
     overlay_->setShadow(true);
     connect(this, &QLineEdit::textEdited, this, [this](const QString &text) { model_.input(text); });
     connect(this, &QLineEdit::returnPressed, this, &PosSearchField::pickFirst);
-    connect(&model_, &models::PosSearchModel::changed, this, &PosSearchField::rebuildRows);
+    connect(&model_, &models::PosSearchModel::changed, this, &PosSearchField::showRows);
     connect(&model_, &models::PosSearchModel::readyToPick, this, &PosSearchField::pickFirst);
 }
 
 int PosSearchField::rowCount() const
 {
-    return overlay_->rowsLayout()->count();
+    return shown_;
 }
 
 void PosSearchField::focusOutEvent(QFocusEvent *event)
@@ -76,73 +76,126 @@ void PosSearchField::focusOutEvent(QFocusEvent *event)
     model_.setFocused(false);
 }
 
-void PosSearchField::rebuildRows()
+void PosSearchField::showEvent(QShowEvent *event)
 {
-    QVBoxLayout *rows = overlay_->rowsLayout();
-    while (QLayoutItem *item = rows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // A row may be the one whose click led here: it goes later.
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    if (!model_.overlayVisible()) {
-        overlay_->setWanted(false);
+    KvInput::showEvent(event);
+    if (preparing_)
+        return;
+    // The first key would otherwise make and style a whole list of rows in
+    // one step; they are made here a few at a time from the event loop.
+    preparing_ = new QTimer(this);
+    preparing_->setInterval(0);
+    connect(preparing_, &QTimer::timeout, this, &PosSearchField::prepareRows);
+    preparing_->start();
+}
+
+void PosSearchField::prepareRows()
+{
+    constexpr int kRowsInAStep = 4;
+    // Keys make what they need themselves.
+    if (overlay_->isWanted() || rows_.size() >= models::PosSearchModel::kLocalLimit) {
+        preparing_->stop();
         return;
     }
-    if (model_.localHits().isEmpty() && model_.catalogueHits().isEmpty()) {
-        auto *none = new QLabel(model_.preparing() ? models::PosSearchModel::preparingText()
-                                                   : models::PosSearchModel::noResultsText());
-        none->setTextFormat(Qt::PlainText);
-        none->setFont(appFont(12));
-        none->setStyleSheet(u"color:#888888;padding:%1px"_s.arg(px(10)));
-        rows->addWidget(none);
+    overlay_->prepare();
+    for (int i = 0; i < kRowsInAStep && rows_.size() < models::PosSearchModel::kLocalLimit; ++i) {
+        // The lines of a stock row, in their sizes and colours.
+        PosHitRow *row = rowAt(int(rows_.size()), {});
+        row->addLine(u"صنف"_s, 12, 0xFF222222, true);
+        row->setChip(u"فرط"_s, {});
+        row->addLine(u"🏭"_s, 11, 0xFF888888);
+        row->addLine(u"باركود: —"_s, 11, 0xFF888888);
+        row->finish();
+        row->hide();
+        row->ensurePolished();
     }
-    for (const Value &v : model_.localHits()) {
-        const Record s = v.toMap();
-        const acc::StockItemView item(s);
-        const Value id = item.idValue();
-        auto *row = new PosHitRow([this, id] { pickStock(id, acc::SaleLineView::packUnit()); });
-        const double packs = item.availableQty();
-        const double upp = item.unitsPerPack();
-        const double loose = upp > 1 ? item.looseAvailableUnits() : 0;
-        row->addLine(item.name() + (packs > 0 ? QString() : u" ⚠️ غير متوفر"_s), 12,
-                     packs > 0 ? 0xFF222222 : 0xFFE53935, true);
-        if (upp > 1) {
-            std::function<void()> chip;
-            if (loose > 0)
-                chip = [this, id] { pickStock(id, acc::SaleLineView::looseUnit()); };
-            row->setChip(u"فرط ("_s + format::money(item.loosePrice()) + u"/وحدة)"_s, chip);
+}
+
+PosHitRow *PosSearchField::rowAt(int index, std::function<void()> onTap)
+{
+    if (index < rows_.size()) {
+        rows_.at(index)->reuse(std::move(onTap));
+    } else {
+        rows_.append(new PosHitRow(std::move(onTap)));
+        overlay_->rowsLayout()->addWidget(rows_.back());
+    }
+    return rows_.at(index);
+}
+
+void PosSearchField::showRows()
+{
+    if (!none_) {
+        none_ = new QLabel;
+        none_->setTextFormat(Qt::PlainText);
+        none_->setFont(appFont(12));
+        none_->setStyleSheet(u"color:#888888;padding:%1px"_s.arg(px(10)));
+        none_->hide();
+        overlay_->rowsLayout()->addWidget(none_);
+    }
+    int hits = 0;
+    const bool wanted = model_.overlayVisible();
+    const bool nothing = model_.localHits().isEmpty() && model_.catalogueHits().isEmpty();
+    if (!wanted)
+        overlay_->setWanted(false); // before its rows hide, which then costs nothing
+    if (wanted) {
+        for (const Value &v : model_.localHits()) {
+            const Record s = v.toMap();
+            const acc::StockItemView item(s);
+            const Value id = item.idValue();
+            PosHitRow *row = rowAt(hits++, [this, id] { pickStock(id, acc::SaleLineView::packUnit()); });
+            row->setBackground(0xFFFFFFFF);
+            const double packs = item.availableQty();
+            const double upp = item.unitsPerPack();
+            const double loose = upp > 1 ? item.looseAvailableUnits() : 0;
+            row->addLine(item.name() + (packs > 0 ? QString() : u" ⚠️ غير متوفر"_s), 12,
+                         packs > 0 ? 0xFF222222 : 0xFFE53935, true);
+            if (upp > 1) {
+                std::function<void()> chip;
+                if (loose > 0)
+                    chip = [this, id] { pickStock(id, acc::SaleLineView::looseUnit()); };
+                row->setChip(u"فرط ("_s + format::money(item.loosePrice()) + u"/وحدة)"_s, chip);
+            }
+            const QString details = detailsOf(item);
+            if (!details.isEmpty())
+                row->addLine(u"🏭 "_s + details, 11, 0xFF888888);
+            const QString barcode = item.givenBarcode();
+            QString third = u"باركود: "_s + (barcode.isEmpty() ? u"—"_s : barcode);
+            if (const QString shelf = item.givenShelfLocation(); !shelf.isEmpty())
+                third += u"  📍 "_s + shelf;
+            third += u"  ·  متوفر: "_s + js::jsNumberText(packs);
+            if (upp > 1)
+                third += u" عبوة ("_s + js::jsNumberText(loose) + u" فرط)"_s;
+            third += u" · "_s + format::money(item.salePriceLeading());
+            row->addLine(third, 11, 0xFF888888);
+            row->finish();
         }
-        const QString details = detailsOf(item);
-        if (!details.isEmpty())
-            row->addLine(u"🏭 "_s + details, 11, 0xFF888888);
-        const QString barcode = item.givenBarcode();
-        QString third = u"باركود: "_s + (barcode.isEmpty() ? u"—"_s : barcode);
-        if (const QString shelf = item.givenShelfLocation(); !shelf.isEmpty())
-            third += u"  📍 "_s + shelf;
-        third += u"  ·  متوفر: "_s + js::jsNumberText(packs);
-        if (upp > 1)
-            third += u" عبوة ("_s + js::jsNumberText(loose) + u" فرط)"_s;
-        third += u" · "_s + format::money(item.salePriceLeading());
-        row->addLine(third, 11, 0xFF888888);
-        rows->addWidget(row);
+        for (const Value &v : model_.catalogueHits()) {
+            const acc::CatalogueMaterialView material(v.toMap());
+            const Value id = material.idValue();
+            PosHitRow *row = rowAt(hits++, [this, id] { pickCatalogue(id); });
+            row->setBackground(0xFFFBFDFF);
+            row->addLine(material.name() + u" 🌳 من شجرة المواد"_s, 12, 0xFF222222, true);
+            const QString details = detailsOf(material);
+            if (!details.isEmpty())
+                row->addLine(u"🏭 "_s + details, 11, 0xFF888888);
+            row->addLine(u"⚠️ غير موجود في مخزون الصيدلية — اضغط لإضافته (الكمية: 0)"_s, 11, 0xFF1E88E5);
+            row->finish();
+        }
     }
-    for (const Value &v : model_.catalogueHits()) {
-        const acc::CatalogueMaterialView material(v.toMap());
-        const Value id = material.idValue();
-        auto *row = new PosHitRow([this, id] { pickCatalogue(id); });
-        row->setBackground(0xFFFBFDFF);
-        row->addLine(material.name() + u" 🌳 من شجرة المواد"_s, 12, 0xFF222222, true);
-        const QString details = detailsOf(material);
-        if (!details.isEmpty())
-            row->addLine(u"🏭 "_s + details, 11, 0xFF888888);
-        row->addLine(u"⚠️ غير موجود في مخزون الصيدلية — اضغط لإضافته (الكمية: 0)"_s, 11, 0xFF1E88E5);
-        rows->addWidget(row);
+    for (int i = 0; i < hits; ++i)
+        rows_.at(i)->show();
+    for (int i = hits; i < rows_.size(); ++i)
+        rows_.at(i)->hide();
+    if (wanted && nothing) {
+        none_->setText(model_.preparing() ? models::PosSearchModel::preparingText()
+                                          : models::PosSearchModel::noResultsText());
+        none_->show();
+    } else {
+        none_->hide();
     }
-    overlay_->setWanted(true);
-    overlay_->relayout();
+    shown_ = hits + (wanted && nothing ? 1 : 0);
+    if (wanted)
+        overlay_->setWanted(true); // laid out again when it was wanted already
 }
 
 void PosSearchField::pickStock(const Value &id, const QString &unit)
