@@ -1,8 +1,10 @@
 #include "models/purchases/purchase_return_form.h"
 
 #include "acc/acc_notifiers.h"
+#include "acc/lookup_warmup.h"
 #include "acc/purchases_book.h"
 #include "acc/stock_book.h"
+#include "acc/stock_name_lookups.h"
 #include "acc/store_core.h"
 #include "acc/views/purchase_view.h"
 #include "acc/views/stock_item_view.h"
@@ -61,13 +63,23 @@ const PurchaseReturnForm::LineIndex &PurchaseReturnForm::lineIndex() const
 {
     LineIndex &index = *lineIndex_;
     acc::PurchasesBook &db = acc::purchasesBook();
-    const js::List all = db.accReadAll(acc::CollectionKeys::kPurchases());
-    const qsizetype stockCount = db.accReadAll(acc::CollectionKeys::kStock()).size();
-    auto idAt = [&all](qsizetype i) { return all.isEmpty() ? QString() : PurchaseView(all.at(i).toMap()).id(); };
+    // Only the ids are read off the purchases' bytes: a keystroke must not
+    // decode every purchase of the years to learn that none changed.
+    const acc::StoreCore::FieldsSnapshot ids = db.accFieldsSnapshot(acc::CollectionKeys::kPurchases(), {PurchaseView::kId});
+    const qsizetype purchaseCount = ids.size();
+    const qsizetype stockCount = db.accCount(acc::CollectionKeys::kStock());
+    auto idAt = [&ids](qsizetype i) {
+        if (ids.size() == 0)
+            return QString();
+        js::Record idOnly;
+        if (const js::Value id = ids.fieldsAt(i).at(0); !id.isUndefined())
+            idOnly.insert(PurchaseView::kId, id);
+        return PurchaseView(idOnly).id();
+    };
     // Change notices mark the index stale; without them (books written
     // outside an operation) the shape of the collections still tells.
-    if (!index.dirty && index.purchaseCount == all.size() && index.stockCount == stockCount &&
-        index.firstId == idAt(0) && index.lastId == idAt(all.size() - 1))
+    if (!index.dirty && index.purchaseCount == purchaseCount && index.stockCount == stockCount &&
+        index.firstId == idAt(0) && index.lastId == idAt(purchaseCount - 1))
         return index;
     index.purchases = db.getPurchases(pid_);
     index.lines.clear();
@@ -82,10 +94,10 @@ const PurchaseReturnForm::LineIndex &PurchaseReturnForm::lineIndex() const
         }
     }
     index.times = QList<std::optional<double>>(index.purchases.size());
-    index.purchaseCount = all.size();
+    index.purchaseCount = purchaseCount;
     index.stockCount = stockCount;
     index.firstId = idAt(0);
-    index.lastId = idAt(all.size() - 1);
+    index.lastId = idAt(purchaseCount - 1);
     index.dirty = false;
     return index;
 }
@@ -257,8 +269,31 @@ bool PurchaseReturnForm::chooseSupplier(const QString &id)
     return true;
 }
 
+QCoro::Task<> PurchaseReturnForm::lookupsReady()
+{
+    return acc::LookupWarmup::warm(acc::stockBook(), acc::stockNameLookups());
+}
+
+QString PurchaseReturnForm::preparingText()
+{
+    return u"جارٍ تجهيز البحث في المخزون..."_s;
+}
+
 void PurchaseReturnForm::search(const QString &text)
 {
+    if (!js::jsTrim(text).isEmpty() && acc::LookupWarmup::wouldWait(acc::stockBook(), acc::stockNameLookups())) {
+        itemText = text;
+        picked_.reset();
+        groups_.clear();
+        preparing_ = true;
+        return;
+    }
+    searchNow(text);
+}
+
+void PurchaseReturnForm::searchNow(const QString &text)
+{
+    preparing_ = false;
     returnsIndexed_ = false;
     itemText = text;
     picked_.reset();
@@ -397,6 +432,7 @@ QString PurchaseReturnForm::optionLabel(const Option &o) const
 
 void PurchaseReturnForm::resetEntry()
 {
+    preparing_ = false;
     picked_.reset();
     groups_.clear();
     itemText.clear();

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include <QCoro/QCoroTask>
+
 namespace vamlor::models {
 
 // A return of goods to their supplier, being typed: the item search over the
@@ -92,7 +94,17 @@ public:
 
     // Searches the purchase lines for the item text (name contains, barcode
     // contains), newest first, exact barcode first; at most 10 groups.
+    // While the stock's lookups a purchase line finds its item through are
+    // not built (a long pause on a large stock) it finds nothing and says it
+    // is preparing: the page shows preparingText() and, once lookupsReady()
+    // is done, searches again with searchNow.
     void search(const QString &text);
+    bool preparing() const { return preparing_; }
+    // The same search, building what it reads through if need be.
+    void searchNow(const QString &text);
+    // Builds the lookups on the thread pool; done at once when they are built.
+    static QCoro::Task<> lookupsReady();
+    static QString preparingText();
     // Picks a group; the refusal when nothing of it can go back.
     Outcome pick(Group group); // by value: the groups are cleared when picking
     void selectOption(int index);
@@ -200,6 +212,7 @@ private:
     QList<Group> groups_;
     std::optional<Picked> picked_;
     int selected_ = 0;
+    bool preparing_ = false;
     QList<Row> rows_;
     int nextUid_ = 1;
     // Returned quantities per purchase line, and (older returns without a

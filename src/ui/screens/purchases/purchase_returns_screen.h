@@ -54,8 +54,12 @@ private:
     void refreshSuggestions();
     void refreshTable();
     void refreshTotal();
+    // Searches again for the text typed by then, once the stock's lookups
+    // the search reads through are built.
+    QCoro::Task<> searchWhenReady();
 
     models::PurchaseReturnForm form_;
+    bool awaitingLookups_ = false; // searchWhenReady is under way
     KvSelect *supplier_;
     KvSelect *reason_;
     KvDateInput *date_;
