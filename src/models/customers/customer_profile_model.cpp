@@ -175,7 +175,8 @@ js::List CustomerProfileModel::statement(const QString &query) const
 
 ListPage CustomerProfileModel::statementPage(const js::Record &params) const
 {
-    const QString query = js::jsStr(params.value(ListPage::kQuery));
+    // The typed text; none when the parameters carry no text.
+    const QString query = params.value(ListPage::kQuery).toString();
     if (!customer_ || !query.isEmpty())
         return ListPage::local(statement(query), params);
     return ListPage::local(statement_.size(), [this](qint64 i) { return js::Value(statement_.at(i)); }, params);
