@@ -203,10 +203,10 @@ QHash<QString, List> entriesByRef(const AccountingDB &db, const SideInfo &info, 
     auto keep = [&out](const Record &e) { out[js::jsStr(e.value("ref"_L1))].append(e); };
     const qsizetype journalSize = db.accCount(AccountingDB::kJournal());
     if (lookups || (info.customers && refs.size() * 8 < journalSize)) {
-        for (const QString &ref : refs)
-            for (const Value &v :
-                 db.accLookupWhere(AccountingDB::kJournal(), journalRefIndexName(), ref, fields, wanted))
-                keep(v.toMap());
+        // One lookup of every ref: a regular's year is thousands of them.
+        for (const Value &v : db.accLookupWhere(AccountingDB::kJournal(), journalRefIndexName(), QStringList(refs.cbegin(), refs.cend()),
+                                                fields, wanted))
+            keep(v.toMap());
         return out;
     }
     db.accForEachWhere(AccountingDB::kJournal(), fields, wanted, keep);
