@@ -7,9 +7,10 @@
 // - the returns page's item search over the earlier purchase lines. The
 //   first of the process runs on the books just opened, as the page meets
 //   them: the page opens once start-up has read the books whole (the
-//   router's gate) and has the stock's lookups it searches through built on
-//   the thread pool while it opens; ready_ms is that wait (the interface
-//   free meanwhile), first_ms the first search on the interface thread.
+//   router's gate) and has what its search reads (the stock's lookups, the
+//   purchase lines with their items) made on the thread pool while it
+//   opens; ready_ms is that wait (the interface free meanwhile), first_ms
+//   the first search on the interface thread.
 // The draft of the invoice written after a change costs the same whatever
 // the books hold (the invoice's lines alone), so it keeps an invoice of its
 // own: the part on the interface thread (the JSON of the lines, handing it
@@ -182,6 +183,11 @@ const QStringList &returnQueries()
     return q;
 }
 
+QCoro::Task<> prepared(async::SharedTask<> run)
+{
+    co_await run;
+}
+
 // One keystroke in the returns page's item field: the groups with what is
 // left of each, over every purchase line of the pharmacy. The first query
 // of each size runs on the books just opened.
@@ -192,7 +198,7 @@ void BM_ReturnItemSearch(benchmark::State &state)
     const auto t0 = std::chrono::steady_clock::now();
     QCoro::waitFor(store.booksReady());
     PurchaseReturnForm form(kBenchPid);
-    QCoro::waitFor(PurchaseReturnForm::lookupsReady());
+    QCoro::waitFor(prepared(form.prepare()));
     state.counters["ready_ms"] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     bench::timeFirstCall(state, [&] { form.search(q); });

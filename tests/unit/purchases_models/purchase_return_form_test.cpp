@@ -96,7 +96,8 @@ TEST_F(PurchaseReturnFormTest, OnALargeStockTheSearchWaitsForItsLookupsAndFollow
     EXPECT_TRUE(f.groups().isEmpty());
     EXPECT_EQ(f.itemText, u"بناد"_s);
     EXPECT_FALSE(PurchaseReturnForm::preparingText().isEmpty());
-    ASSERT_TRUE(settle(PurchaseReturnForm::lookupsReady()).ok());
+    // Made on the thread pool, then found by the search.
+    ASSERT_TRUE(settle(f.prepare()).ok());
     f.search(u"بناد"_s);
     EXPECT_FALSE(f.preparing());
     ASSERT_EQ(f.groups().size(), 1);

@@ -91,9 +91,9 @@ PurchaseReturnsScreen::PurchaseReturnsScreen(js::Value pharmacyId, const QString
     column->addWidget(info_);
 
     connect(item_, &QLineEdit::textEdited, this, [this](const QString &t) { searchItem(t); });
-    // The lookups the item search reads through are made on the thread pool
-    // while the page opens, before the first key needs them.
-    async::detach(PurchaseReturnForm::lookupsReady());
+    // What the item search reads is made on the thread pool while the page
+    // opens, before the first key needs it.
+    form_.prepare();
     connect(item_, &KvInput::submitted, this, [this] {
         if (!form_.groups().isEmpty())
             pickGroup(0);
@@ -282,7 +282,7 @@ void PurchaseReturnsScreen::searchItem(const QString &text)
 QCoro::Task<> PurchaseReturnsScreen::searchWhenReady()
 {
     const QPointer<PurchaseReturnsScreen> self(this);
-    QCoro::Task<> ready = PurchaseReturnForm::lookupsReady();
+    const async::SharedTask<> ready = form_.prepare();
     co_await ready;
     if (!self)
         co_return;

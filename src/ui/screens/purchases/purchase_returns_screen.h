@@ -54,8 +54,8 @@ private:
     void refreshSuggestions();
     void refreshTable();
     void refreshTotal();
-    // Searches again for the text typed by then, once the stock's lookups
-    // the search reads through are built.
+    // Searches again for the text typed by then, once what the search
+    // reads is made.
     QCoro::Task<> searchWhenReady();
 
     models::PurchaseReturnForm form_;
