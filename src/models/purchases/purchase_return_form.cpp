@@ -2,6 +2,7 @@
 
 #include "acc/acc_notifiers.h"
 #include "acc/books_copy.h"
+#include "acc/books_loading.h"
 #include "acc/lookup_warmup.h"
 #include "acc/purchases_book.h"
 #include "acc/stock_book.h"
@@ -142,6 +143,10 @@ async::SharedTask<> PurchaseReturnForm::prepare()
 QCoro::Task<> PurchaseReturnForm::makeIndex(std::shared_ptr<LineIndex> index, js::Value pharmacyId)
 {
     try {
+        // A copy taken while start-up still reads the books would take them
+        // whole at once, here.
+        QCoro::Task<> whole = acc::booksReady();
+        co_await whole;
         QCoro::Task<> lookups = lookupsReady();
         co_await lookups;
         if (!index->dirty && index->shape == shapeOf(acc::purchasesBook()))
