@@ -4,8 +4,13 @@
 // lines taken from that stock:
 // - the purchase invoice recalculated after one edit of a line (the form's
 //   totals, and the page's table and totals as the page redraws them);
-// - the returns page's item search over the earlier purchase lines (the
-//   first of the process on the books just opened is first_ms).
+// - the returns page's item search over the earlier purchase lines. The
+//   first of the process runs on the books just opened, as the page meets
+//   them: the page opens once start-up has read the books whole (the
+//   router's gate) and has what its search reads (the stock's lookups, the
+//   purchase lines with their items) made on the thread pool while it
+//   opens; ready_ms is that wait (the interface free meanwhile), first_ms
+//   the first search on the interface thread.
 // The draft of the invoice written after a change costs the same whatever
 // the books hold (the invoice's lines alone), so it keeps an invoice of its
 // own: the part on the interface thread (the JSON of the lines, handing it
@@ -23,11 +28,13 @@
 #include "ui/screens/purchases/purchase_invoice_screen.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -176,15 +183,27 @@ const QStringList &returnQueries()
     return q;
 }
 
+QCoro::Task<> prepared(async::SharedTask<> run)
+{
+    co_await run;
+}
+
 // One keystroke in the returns page's item field: the groups with what is
 // left of each, over every purchase line of the pharmacy. The first query
 // of each size runs on the books just opened.
 void BM_ReturnItemSearch(benchmark::State &state)
 {
-    bench::openRealBooks(salesOf(int(state.range(0))), state.range(1) == 0);
+    AccountingDB &store = bench::openRealBooks(salesOf(int(state.range(0))), state.range(1) == 0);
     const QString q = returnQueries().at(int(state.range(1)));
+    const auto t0 = std::chrono::steady_clock::now();
+    QCoro::waitFor(store.booksReady());
     PurchaseReturnForm form(kBenchPid);
+    QCoro::waitFor(prepared(form.prepare()));
+    state.counters["ready_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     bench::timeFirstCall(state, [&] { form.search(q); });
+    if (form.preparing())
+        state.SkipWithError("the search was still preparing");
     qsizetype groups = 0;
     for (auto _ : state) {
         form.search(q);

@@ -3,6 +3,7 @@
 #include "acc/record_helpers.h"
 
 #include "acc/stock_keys.h"
+#include "acc/stock_name_lookups.h"
 #include "acc/views/stock_item_view.h"
 #include "core/js/js_values.h"
 
@@ -90,6 +91,11 @@ void defineStockIndexes(StoreCore &db)
     db.accDefineIndex(key, trimmedBarcodeIndex(), &trimmedBarcodesOf);
     db.accDefineIndex(key, looseBarcodeIndex(), &looseBarcodeKeyOf);
     db.accDefineIndex(key, nameIndex(), &nameKeyOf);
+}
+
+QList<LookupName> stockNameLookups()
+{
+    return {{AccountingDB::kStock(), barcodeIndex()}, {AccountingDB::kStock(), nameIndex()}};
 }
 
 namespace {

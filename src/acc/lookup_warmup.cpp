@@ -3,6 +3,7 @@
 #include "acc/party_ledger.h"
 #include "acc/sales_book.h"
 #include "acc/stock_book.h"
+#include "acc/stock_name_lookups.h"
 #include "acc/stock_search.h"
 #include "acc/store_core.h"
 #include "core/async/off_thread.h"
@@ -107,7 +108,8 @@ QCoro::Task<> LookupWarmup::warmAfterLoad(StoreCore &db)
 
 QList<LookupName> LookupWarmup::afterLoad()
 {
-    return StockSearch::lookups() + PartyLedger::lookups() + StockBook::activityLookups() + SalesBook::dayLookups();
+    return StockSearch::lookups() + PartyLedger::lookups() + StockBook::activityLookups() + SalesBook::dayLookups() +
+           stockNameLookups();
 }
 
 } // namespace vamlor::acc

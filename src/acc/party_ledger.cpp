@@ -1,5 +1,7 @@
 #include "acc/party_ledger.h"
 
+#include "acc/customer_account.h"
+
 #include "acc/record_helpers.h"
 #include "acc/store_indexes.h"
 #include "acc/time_order.h"
@@ -175,30 +177,6 @@ const Labels &labelsOf(Side side)
     return side == Side::Customers ? customers : suppliers;
 }
 
-// Builds rows in the side's shape. `up` raises the balance (a debit of a
-// customer, a credit of a supplier), `down` lowers it.
-struct RowMaker
-{
-    bool customers;
-
-    Record operator()(const Value &date, const QString &type, const char *kind, const Value &id, const Value &ref,
-                      double up, double down, const Value &note) const
-    {
-        Record r;
-        r.insert("date"_L1, date);
-        r.insert("type"_L1, type);
-        if (customers) {
-            r.insert("kind"_L1, QString::fromLatin1(kind));
-            r.insert("id"_L1, id);
-        }
-        r.insert("ref"_L1, ref);
-        r.insert("debit"_L1, acc::jn(customers ? up : down));
-        r.insert("credit"_L1, acc::jn(customers ? down : up));
-        r.insert("note"_L1, note);
-        return r;
-    }
-};
-
 Value noteOr(const Value &v, const Value &fallback)
 {
     return given(v) ? v : fallback;
@@ -225,10 +203,10 @@ QHash<QString, List> entriesByRef(const AccountingDB &db, const SideInfo &info, 
     auto keep = [&out](const Record &e) { out[js::jsStr(e.value("ref"_L1))].append(e); };
     const qsizetype journalSize = db.accCount(AccountingDB::kJournal());
     if (lookups || (info.customers && refs.size() * 8 < journalSize)) {
-        for (const QString &ref : refs)
-            for (const Value &v :
-                 db.accLookupWhere(AccountingDB::kJournal(), journalRefIndexName(), ref, fields, wanted))
-                keep(v.toMap());
+        // One lookup of every ref: a regular's year is thousands of them.
+        for (const Value &v : db.accLookupWhere(AccountingDB::kJournal(), journalRefIndexName(), QStringList(refs.cbegin(), refs.cend()),
+                                                fields, wanted))
+            keep(v.toMap());
         return out;
     }
     db.accForEachWhere(AccountingDB::kJournal(), fields, wanted, keep);
@@ -900,20 +878,34 @@ std::vector<PartyLedger::Line> PartyLedger::lines(const Value &partyId) const
 
 PartyLedger::List PartyLedger::statement(const Value &partyId) const
 {
+    return statementOf(partyId).records();
+}
+
+PartyStatement PartyLedger::statementOf(const Value &partyId) const
+{
     const std::vector<Line> rows = lines(partyId);
-    const RowMaker row{infoOf(side_).customers};
-    List out;
+    std::vector<PartyStatement::Row> out;
+    out.reserve(rows.size());
     double balance = 0;
     for (const qsizetype i : dateOrder(rows)) {
         const Line &l = rows[size_t(i)];
-        const Value note =
-            l.items >= 0 ? Value(QString(QString::number(l.items) + u" صنف"_s)) : l.note;
-        Record r = row(l.date, l.type, l.kind, l.id, l.ref, l.up, l.down, note);
         balance = stepBalance(balance, l.up, l.down);
-        r.insert("balance"_L1, acc::jn(balance));
-        out.append(r);
+        out.push_back({l.date, l.type, l.kind, l.id, l.ref, l.up, l.down, l.note, l.items, balance});
     }
-    return out;
+    return PartyStatement(infoOf(side_).customers, std::move(out));
+}
+
+PartyLedger::List PartyLedger::documents(const Value &partyId) const
+{
+    const Bucket *bucket = bucketOf(partyId);
+    return bucket ? exactParty(infoOf(side_), bucket->documents, partyId) : List();
+}
+
+CustomerAccount CustomerAccount::read(const PartiesBook &books, const Value &pharmacyId, const Value &customerId)
+{
+    const AccountingDB &db = static_cast<const AccountingDB &>(books);
+    const PartyLedger ledger(db, Side::Customers, pharmacyId, customerId, PartyLedger::Reads::Rows);
+    return {ledger.documents(customerId), ledger.statementOf(customerId)};
 }
 
 double PartyLedger::balance(const Value &partyId) const

@@ -2,6 +2,7 @@
 
 #include "acc/accounting_db.h"
 #include "acc/lookup_warmup.h"
+#include "acc/party_statement.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -48,6 +49,11 @@ public:
     // Statement rows oldest first with the running balance (see the store's
     // customerStatement / supplierStatement).
     List statement(const Value &partyId) const;
+    // The same rows, their records made when asked for.
+    PartyStatement statementOf(const Value &partyId) const;
+    // The party's documents (sales or purchases) as this ledger read them,
+    // stored order: of a ledger of rows, only the fields its rows read.
+    List documents(const Value &partyId) const;
     // The last row's balance, 0 without rows.
     double balance(const Value &partyId) const;
     // The parties (ids as text) that have records in this ledger.

@@ -1,6 +1,7 @@
 #include "models/customers/customer_profile_model.h"
 
 #include "acc/books_copy.h"
+#include "acc/customer_account.h"
 #include "acc/parties_book.h"
 #include "acc/views/customer_view.h"
 #include "acc/views/sale_view.h"
@@ -38,19 +39,20 @@ CustomerProfileModel::Reading CustomerProfileModel::read(const acc::PartiesBook 
     if (!r.customer)
         return r;
     const js::Value cid = CustomerView(*r.customer).idValue();
-    // Only what the figures read: a year's sales of a regular are thousands.
-    const QList<QLatin1StringView> figures{acc::SaleView::kDate, acc::SaleView::kTotalAmount};
-    for (const js::Value &v : db.getCustomerSales(pharmacyId, cid, figures)) {
+    // One walk of his documents gives the figures and the statement: a
+    // year's sales of a regular are thousands, read off their stored bytes.
+    acc::CustomerAccount account = acc::CustomerAccount::read(db, pharmacyId, cid);
+    for (const js::Value &v : std::as_const(account.sales)) {
         const acc::SaleView s(v.toMap());
         if (r.salesCount == 0)
             r.lastDate = s.date();
         ++r.salesCount;
         r.salesTotal += s.totalAmount();
     }
-    r.statement = db.customerStatement(pharmacyId, cid);
+    r.statement = std::move(account.statement);
     // The debt is the statement's last balance when above 0.
     const double balance =
-        r.statement.isEmpty() ? 0 : acc::StatementLineView(r.statement.last().toMap()).balance();
+        r.statement.isEmpty() ? 0 : acc::StatementLineView(r.statement.at(r.statement.size() - 1)).balance();
     r.debt = balance > 0 ? balance : 0;
     return r;
 }
@@ -85,6 +87,7 @@ void CustomerProfileModel::keep(Reading reading)
     salesTotal_ = reading.salesTotal;
     lastDate_ = reading.lastDate;
     statement_ = std::move(reading.statement);
+    records_.reset();
     read_ = true;
 }
 
@@ -154,7 +157,9 @@ js::List CustomerProfileModel::statement(const QString &query) const
 {
     if (!customer_)
         return {};
-    const js::List &rows = statement_;
+    if (!records_)
+        records_ = statement_.records();
+    const js::List &rows = *records_;
     const QString q = query.toLower();
     if (q.isEmpty())
         return rows;
@@ -166,6 +171,15 @@ js::List CustomerProfileModel::statement(const QString &query) const
             out.append(v);
     }
     return out;
+}
+
+ListPage CustomerProfileModel::statementPage(const js::Record &params) const
+{
+    // The typed text; none when the parameters carry no text.
+    const QString query = params.value(ListPage::kQuery).toString();
+    if (!customer_ || !query.isEmpty())
+        return ListPage::local(statement(query), params);
+    return ListPage::local(statement_.size(), [this](qint64 i) { return js::Value(statement_.at(i)); }, params);
 }
 
 bool CustomerProfileModel::hasDetails(const js::Record &row)

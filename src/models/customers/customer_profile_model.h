@@ -1,8 +1,10 @@
 #pragma once
 
 #include "acc/op_result.h"
+#include "acc/party_statement.h"
 #include "core/js/value.h"
 #include "models/customers/stat_tile.h"
+#include "models/kit/list_page.h"
 
 #include <QList>
 #include <QPair>
@@ -36,7 +38,8 @@ public:
         int salesCount = 0;
         double salesTotal = 0;
         js::Value lastDate;
-        js::List statement;
+        // His statement, each row's record made when a page shows it.
+        acc::PartyStatement statement;
     };
     static Reading read(const acc::PartiesBook &books, const js::Value &pharmacyId, const QString &idText);
     // The same on a copy of the books, away from the interface thread: at a
@@ -79,6 +82,9 @@ public:
     // The statement rows whose type, note or reference contains the
     // lower-cased query (trimmed by the list).
     js::List statement(const QString &query) const;
+    // A page of those rows (ListPage's parameters, the query among them):
+    // without a query only the page's rows are made into records.
+    ListPage statementPage(const js::Record &params) const;
     // Rows of these kinds open their document: "sale", "salesReturn",
     // "customerPayment".
     static bool hasDetails(const js::Record &row);
@@ -98,7 +104,9 @@ private:
     int salesCount_ = 0;
     double salesTotal_ = 0;
     js::Value lastDate_;
-    js::List statement_;
+    acc::PartyStatement statement_;
+    // Every row's record, made at the first search and kept with the reading.
+    mutable std::optional<js::List> records_;
     bool read_ = false;
 };
 

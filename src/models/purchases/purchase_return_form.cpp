@@ -1,11 +1,17 @@
 #include "models/purchases/purchase_return_form.h"
 
 #include "acc/acc_notifiers.h"
+#include "acc/books_copy.h"
+#include "acc/books_loading.h"
+#include "acc/lookup_warmup.h"
 #include "acc/purchases_book.h"
 #include "acc/stock_book.h"
+#include "acc/stock_name_lookups.h"
 #include "acc/store_core.h"
 #include "acc/views/purchase_view.h"
 #include "acc/views/stock_item_view.h"
+#include "core/async/detach.h"
+#include "core/async/off_thread.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/number_text.h"
@@ -13,6 +19,8 @@
 #include "models/kit/given_text.h"
 #include "models/kit/number_reader.h"
 
+#include <QCoro/QCoroFuture>
+#include <QDebug>
 #include <QSet>
 
 #include <algorithm>
@@ -52,42 +60,113 @@ PurchaseReturnForm::PurchaseReturnForm(js::Value pharmacyId)
     LineIndex *index = lineIndex_.get();
     QObject::connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, &index->guard,
                      [index](const acc::BooksChange &change) {
-                         if (change.touches(acc::CollectionKeys::kPurchases()) || change.touches(acc::CollectionKeys::kStock()))
+                         if (change.touches(acc::CollectionKeys::kPurchases()) ||
+                             change.touches(acc::CollectionKeys::kStock())) {
                              index->dirty = true;
+                             ++index->notices;
+                         }
                      });
+}
+
+PurchaseReturnForm::BooksShape PurchaseReturnForm::shapeOf(const acc::PurchasesBook &db)
+{
+    // Only the ids are read off the purchases' bytes: a keystroke must not
+    // decode every purchase of the years to learn that none changed.
+    const acc::StoreCore::FieldsSnapshot ids = db.accFieldsSnapshot(acc::CollectionKeys::kPurchases(), {PurchaseView::kId});
+    auto idAt = [&ids](qsizetype i) {
+        if (ids.size() == 0)
+            return QString();
+        js::Record idOnly;
+        if (const js::Value id = ids.fieldsAt(i).at(0); !id.isUndefined())
+            idOnly.insert(PurchaseView::kId, id);
+        return PurchaseView(idOnly).id();
+    };
+    return {ids.size(), db.accCount(acc::CollectionKeys::kStock()), idAt(0), idAt(ids.size() - 1)};
+}
+
+PurchaseReturnForm::IndexedLines PurchaseReturnForm::readLines(const acc::PurchasesBook &db,
+                                                               const acc::StockBook *items, const js::Value &pid)
+{
+    IndexedLines out;
+    out.shape = shapeOf(db);
+    out.purchases = db.getPurchases(pid);
+    for (qsizetype p = 0; p < out.purchases.size(); ++p) {
+        const PurchaseView purchase(out.purchases.at(p).toMap());
+        const QString supplier = purchase.supplierId();
+        const js::List lines = purchase.items();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const PurchaseLineView line(lines.at(i).toMap());
+            LineEntry entry{int(p), int(i), line.record(), supplier, line.givenName().toLower(),
+                            line.givenBarcode(), std::nullopt, js::Value()};
+            if (items) {
+                // As keyOf finds it.
+                entry.stockId = stockIdIn(*items, pid, entry.line);
+                entry.key = js::truthy(entry.stockId) && !entry.stockId.isUndefined()
+                                ? js::jsStr(entry.stockId)
+                                : u"n:"_s + line.givenName();
+            }
+            out.lines.append(std::move(entry));
+        }
+    }
+    return out;
+}
+
+void PurchaseReturnForm::LineIndex::take(IndexedLines read)
+{
+    purchases = std::move(read.purchases);
+    lines = std::move(read.lines);
+    shape = read.shape;
+    times = QList<std::optional<double>>(purchases.size());
+    dirty = false;
 }
 
 const PurchaseReturnForm::LineIndex &PurchaseReturnForm::lineIndex() const
 {
     LineIndex &index = *lineIndex_;
     acc::PurchasesBook &db = acc::purchasesBook();
-    const js::List all = db.accReadAll(acc::CollectionKeys::kPurchases());
-    const qsizetype stockCount = db.accReadAll(acc::CollectionKeys::kStock()).size();
-    auto idAt = [&all](qsizetype i) { return all.isEmpty() ? QString() : PurchaseView(all.at(i).toMap()).id(); };
     // Change notices mark the index stale; without them (books written
     // outside an operation) the shape of the collections still tells.
-    if (!index.dirty && index.purchaseCount == all.size() && index.stockCount == stockCount &&
-        index.firstId == idAt(0) && index.lastId == idAt(all.size() - 1))
+    if (!index.dirty && index.shape == shapeOf(db))
         return index;
-    index.purchases = db.getPurchases(pid_);
-    index.lines.clear();
-    for (qsizetype p = 0; p < index.purchases.size(); ++p) {
-        const PurchaseView purchase(index.purchases.at(p).toMap());
-        const QString supplier = purchase.supplierId();
-        const js::List lines = purchase.items();
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const PurchaseLineView line(lines.at(i).toMap());
-            index.lines.append({int(p), int(i), line.record(), supplier, line.givenName().toLower(),
-                                line.givenBarcode(), std::nullopt, js::Value()});
-        }
-    }
-    index.times = QList<std::optional<double>>(index.purchases.size());
-    index.purchaseCount = all.size();
-    index.stockCount = stockCount;
-    index.firstId = idAt(0);
-    index.lastId = idAt(all.size() - 1);
-    index.dirty = false;
+    index.take(readLines(db, nullptr, pid_));
     return index;
+}
+
+async::SharedTask<> PurchaseReturnForm::prepare()
+{
+    LineIndex &index = *lineIndex_;
+    if (!index.making.isValid() || index.making.isDone())
+        index.making = async::SharedTask<>(makeIndex(lineIndex_, pid_));
+    return index.making;
+}
+
+QCoro::Task<> PurchaseReturnForm::makeIndex(std::shared_ptr<LineIndex> index, js::Value pharmacyId)
+{
+    try {
+        // A copy taken while start-up still reads the books would take them
+        // whole at once, here.
+        QCoro::Task<> whole = acc::booksReady();
+        co_await whole;
+        QCoro::Task<> lookups = lookupsReady();
+        co_await lookups;
+        if (!index->dirty && index->shape == shapeOf(acc::purchasesBook()))
+            co_return; // a search made it meanwhile
+        const quint64 notices = index->notices;
+        auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
+        QFuture<IndexedLines> reading = async::offThread([copy = std::move(copy), pharmacyId]() mutable {
+            const acc::AccountingDB &books = copy->open();
+            IndexedLines read = readLines(acc::purchasesOf(books), &acc::stockOf(books), pharmacyId);
+            copy.reset();
+            return read;
+        });
+        IndexedLines read = co_await reading;
+        // Kept only when the books are as the copy had them.
+        if (index->notices == notices && read.shape == shapeOf(acc::purchasesBook()))
+            index->take(std::move(read));
+    } catch (...) {
+        // The search then reads the books itself.
+        qWarning().noquote() << "UNCAUGHT: the returns' search was not prepared:" << async::describe(std::current_exception());
+    }
 }
 
 QStringList PurchaseReturnForm::reasons()
@@ -115,11 +194,15 @@ QString PurchaseReturnForm::purchaseNo(const js::Record &purchase)
 
 js::Value PurchaseReturnForm::stockIdOf(const js::Record &line) const
 {
+    return stockIdIn(acc::stockBook(), pid_, line);
+}
+
+js::Value PurchaseReturnForm::stockIdIn(const acc::StockBook &stock, const js::Value &pid, const js::Record &line)
+{
     const PurchaseLineView l(line);
     if (l.hasStockId())
         return l.stockIdValue();
-    const std::optional<js::Record> found =
-        acc::stockBook().findStockByNameOrBarcode(pid_, l.name(), l.barcode());
+    const std::optional<js::Record> found = stock.findStockByNameOrBarcode(pid, l.name(), l.barcode());
     return found ? acc::StockItemView(*found).idValue() : js::Value();
 }
 
@@ -257,8 +340,34 @@ bool PurchaseReturnForm::chooseSupplier(const QString &id)
     return true;
 }
 
+QCoro::Task<> PurchaseReturnForm::lookupsReady()
+{
+    return acc::LookupWarmup::warm(acc::stockBook(), acc::stockNameLookups());
+}
+
+QString PurchaseReturnForm::preparingText()
+{
+    return u"جارٍ تجهيز البحث في المخزون..."_s;
+}
+
 void PurchaseReturnForm::search(const QString &text)
 {
+    const LineIndex &index = *lineIndex_;
+    const bool making = index.making.isValid() && !index.making.isDone() && index.dirty;
+    if (!js::jsTrim(text).isEmpty() &&
+        (making || acc::LookupWarmup::wouldWait(acc::stockBook(), acc::stockNameLookups()))) {
+        itemText = text;
+        picked_.reset();
+        groups_.clear();
+        preparing_ = true;
+        return;
+    }
+    searchNow(text);
+}
+
+void PurchaseReturnForm::searchNow(const QString &text)
+{
+    preparing_ = false;
     returnsIndexed_ = false;
     itemText = text;
     picked_.reset();
@@ -397,6 +506,7 @@ QString PurchaseReturnForm::optionLabel(const Option &o) const
 
 void PurchaseReturnForm::resetEntry()
 {
+    preparing_ = false;
     picked_.reset();
     groups_.clear();
     itemText.clear();

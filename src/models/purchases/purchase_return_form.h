@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acc/op_result.h"
+#include "core/async/shared_task.h"
 #include "core/js/value.h"
 #include "models/kit/list_page.h"
 
@@ -12,6 +13,13 @@
 
 #include <memory>
 #include <optional>
+
+#include <QCoro/QCoroTask>
+
+namespace vamlor::acc {
+class PurchasesBook;
+class StockBook;
+} // namespace vamlor::acc
 
 namespace vamlor::models {
 
@@ -92,7 +100,23 @@ public:
 
     // Searches the purchase lines for the item text (name contains, barcode
     // contains), newest first, exact barcode first; at most 10 groups.
+    // While what it reads is being made on the thread pool (prepare) or
+    // the stock's lookups a purchase line finds its item through are not
+    // built (a long pause on a large stock), it finds nothing and says it is
+    // preparing: the page shows preparingText() and, once prepare() is done,
+    // searches again with searchNow.
     void search(const QString &text);
+    bool preparing() const { return preparing_; }
+    // The same search, building what it reads through if need be.
+    void searchNow(const QString &text);
+    // Makes on the thread pool what the search reads: the stock's lookups,
+    // then the pharmacy's purchase lines with the item of each, over a copy
+    // of the books (kept when the books did not change meanwhile). One run
+    // at a time, however many wait for it; the page starts it as it opens.
+    async::SharedTask<> prepare();
+    // The lookups alone; done at once when they are built.
+    static QCoro::Task<> lookupsReady();
+    static QString preparingText();
     // Picks a group; the refusal when nothing of it can go back.
     Outcome pick(Group group); // by value: the groups are cleared when picking
     void selectOption(int index);
@@ -169,17 +193,32 @@ public:
         mutable std::optional<QString> key;
         mutable js::Value stockId; // resolved with the key
     };
+    // What tells that the purchases or the stock changed without a notice.
+    struct BooksShape
+    {
+        qsizetype purchaseCount = -1;
+        qsizetype stockCount = -1;
+        QString firstId;
+        QString lastId;
+        bool operator==(const BooksShape &) const = default;
+    };
+    struct IndexedLines
+    {
+        js::List purchases;
+        QList<LineEntry> lines;
+        BooksShape shape;
+    };
     struct LineIndex
     {
         js::List purchases;
         mutable QList<std::optional<double>> times; // jsTime of each purchase's date, when read
         QList<LineEntry> lines;
-        qsizetype purchaseCount = -1;
-        qsizetype stockCount = -1;
-        QString firstId;
-        QString lastId;
+        BooksShape shape;
         bool dirty = true;
+        quint64 notices = 0; // of changes to the purchases or the stock
+        async::SharedTask<> making; // prepare's run
         QObject guard; // ends the change notices with the index
+        void take(IndexedLines read);
     };
 
 private:
@@ -189,6 +228,12 @@ private:
 
     js::List supplierPurchases() const;
     const LineIndex &lineIndex() const;
+    static BooksShape shapeOf(const acc::PurchasesBook &books);
+    // The pharmacy's purchase lines; with `items`, each one's item found.
+    static IndexedLines readLines(const acc::PurchasesBook &books, const acc::StockBook *items,
+                                  const js::Value &pharmacyId);
+    static js::Value stockIdIn(const acc::StockBook &stock, const js::Value &pharmacyId, const js::Record &line);
+    static QCoro::Task<> makeIndex(std::shared_ptr<LineIndex> index, js::Value pharmacyId);
     double purchaseTime(const LineIndex &index, int purchase) const;
     // The entry's item key and stock id, resolved once per index.
     const QString &keyOf(const LineEntry &entry) const;
@@ -200,6 +245,7 @@ private:
     QList<Group> groups_;
     std::optional<Picked> picked_;
     int selected_ = 0;
+    bool preparing_ = false;
     QList<Row> rows_;
     int nextUid_ = 1;
     // Returned quantities per purchase line, and (older returns without a

@@ -1,5 +1,6 @@
 #include "purchasing_fixture.h"
 
+#include "acc/lookup_warmup.h"
 #include "core/js/js_dates.h"
 #include "core/js/json.h"
 #include "models/purchases/purchase_return_form.h"
@@ -72,6 +73,56 @@ TEST_F(PurchaseReturnFormTest, SearchGroupsPurchaseLinesByItemWithWhatIsLeft)
     f.supplierId = u"sup2"_s;
     f.search(u"سيت"_s);
     EXPECT_TRUE(f.groups().isEmpty());
+}
+
+TEST_F(PurchaseReturnFormTest, OnALargeStockTheSearchWaitsForItsLookupsAndFollowsTheBooks)
+{
+    // More items than a step indexes: the lookups a line without a stock id
+    // finds its item through are not built on the interface thread.
+    List stock = db().accReadAll(AccountingDB::kStock());
+    for (int i = 0; i < int(acc::LookupWarmup::kIndexedInAStep); ++i) {
+        Record item;
+        item.insert(u"id"_s, u"x%1"_s.arg(i));
+        item.insert(u"pharmacyId"_s, kPid);
+        item.insert(u"name"_s, u"صنف %1"_s.arg(i));
+        item.insert(u"barcode"_s, u"9%1"_s.arg(i, 8, 10, QLatin1Char('0')));
+        stock.append(item);
+    }
+    db().accWriteAllLocal(AccountingDB::kStock(), stock);
+
+    PurchaseReturnForm f(kPid);
+    f.search(u"بناد"_s);
+    EXPECT_TRUE(f.preparing());
+    EXPECT_TRUE(f.groups().isEmpty());
+    EXPECT_EQ(f.itemText, u"بناد"_s);
+    EXPECT_FALSE(PurchaseReturnForm::preparingText().isEmpty());
+    // Made on the thread pool, then found by the search.
+    ASSERT_TRUE(settle(f.prepare()).ok());
+    f.search(u"بناد"_s);
+    EXPECT_FALSE(f.preparing());
+    ASSERT_EQ(f.groups().size(), 1);
+    EXPECT_EQ(f.groups().first().key, u"s1"_s);
+    EXPECT_EQ(f.groups().first().available, 10);
+
+    // A purchase written with no notice to the form is still found.
+    Record line;
+    line.insert(u"name"_s, u"بنادول"_s);
+    line.insert(u"barcode"_s, u"111"_s);
+    line.insert(u"qty"_s, 7);
+    line.insert(u"unitCost"_s, 11);
+    Record purchase;
+    purchase.insert(u"id"_s, u"puD"_s);
+    purchase.insert(u"pharmacyId"_s, kPid);
+    purchase.insert(u"date"_s, u"2026-03-14T09:00:00.000Z"_s);
+    purchase.insert(u"supplierId"_s, u"sup2"_s);
+    purchase.insert(u"items"_s, List{line});
+    List purchases = db().accReadAll(AccountingDB::kPurchases());
+    purchases.prepend(purchase);
+    db().accWriteAllLocal(AccountingDB::kPurchases(), purchases);
+    f.search(u"بناد"_s);
+    ASSERT_EQ(f.groups().size(), 1);
+    EXPECT_EQ(f.groups().first().available, 17);
+    EXPECT_EQ(f.groups().first().invoices, 4);
 }
 
 TEST_F(PurchaseReturnFormTest, OptionsNewestFirstWithLabelsAndUnitCost)

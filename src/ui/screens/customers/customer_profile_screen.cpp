@@ -165,7 +165,9 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     const CustomerProfileModel *m = &model_;
     list_ = customers::searchedList(
         controller_, idText.isEmpty() ? CustomerProfileModel::emptyStatementText() : models::CustomersListModel::loadingText(),
-        u"🔍 بحث بالبيان أو النوع..."_s, [m](const QString &q) { return m->statement(q); });
+        u"🔍 بحث بالبيان أو النوع..."_s,
+        std::function<models::ListPage(const js::Record &)>(
+            [m](const js::Record &params) { return m->statementPage(params); }));
     list_->setColumns({KvColumn{u"التاريخ"_s, 1, true, false, 100}, KvColumn{u"النوع"_s, 1, false, false, 100},
                        KvColumn{u"البيان"_s, 1, false, false, {}}, KvColumn{u"مدين"_s, 1, true, false, 110},
                        KvColumn{u"دائن"_s, 1, true, false, 110}, KvColumn{u"الرصيد"_s, 1, true, false, 110},

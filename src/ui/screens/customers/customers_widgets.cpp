@@ -40,10 +40,19 @@ QVBoxLayout *pageColumn(QWidget *page)
 KvListToolbar *searchedList(models::KvListToolbarController &controller, const QString &emptyText,
                             const QString &hint, std::function<js::List(const QString &query)> rows)
 {
+    return searchedList(controller, emptyText, hint,
+                        std::function<models::ListPage(const js::Record &)>(
+                            [rows = std::move(rows)](const js::Record &params) {
+                                return models::ListPage::local(
+                                    rows(js::jsStr(params.value(models::ListPage::kQuery))), params);
+                            }));
+}
+
+KvListToolbar *searchedList(models::KvListToolbarController &controller, const QString &emptyText,
+                            const QString &hint, std::function<models::ListPage(const js::Record &params)> pages)
+{
     controller.setEmptyText(emptyText);
-    controller.setPageSource([rows = std::move(rows)](const js::Record &params) {
-        return models::ListPage::local(rows(js::jsStr(params.value(models::ListPage::kQuery))), params);
-    });
+    controller.setPageSource(std::move(pages));
     controller.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
     auto *search = new KvInput;
     search->setHint(hint);

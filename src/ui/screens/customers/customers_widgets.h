@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/js/value.h"
+#include "models/kit/list_page.h"
 #include "ui/kit/kv_button.h"
 
 #include <QString>
@@ -35,6 +36,10 @@ QVBoxLayout *pageColumn(QWidget *page);
 // the server sends.
 KvListToolbar *searchedList(models::KvListToolbarController &controller, const QString &emptyText,
                             const QString &hint, std::function<js::List(const QString &query)> rows);
+// The same over a source of pages (ListPage's parameters, the typed text
+// among them), for a list too long to be made whole for every page.
+KvListToolbar *searchedList(models::KvListToolbarController &controller, const QString &emptyText,
+                            const QString &hint, std::function<models::ListPage(const js::Record &params)> pages);
 
 } // namespace customers
 } // namespace vamlor::ui

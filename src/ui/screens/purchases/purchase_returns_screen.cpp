@@ -91,6 +91,9 @@ PurchaseReturnsScreen::PurchaseReturnsScreen(js::Value pharmacyId, const QString
     column->addWidget(info_);
 
     connect(item_, &QLineEdit::textEdited, this, [this](const QString &t) { searchItem(t); });
+    // What the item search reads is made on the thread pool while the page
+    // opens, before the first key needs it.
+    form_.prepare();
     connect(item_, &KvInput::submitted, this, [this] {
         if (!form_.groups().isEmpty())
             pickGroup(0);
@@ -258,7 +261,9 @@ void PurchaseReturnsScreen::refreshSuggestions()
         rows.append(item);
     }
     if (rows.isEmpty())
-        rows.append(new KvSuggestItem(u"لا توجد فواتير شراء (من المورّد المحدَّد) فيها صنف مطابق قابل للإرجاع"_s));
+        rows.append(new KvSuggestItem(form_.preparing()
+                                          ? PurchaseReturnForm::preparingText()
+                                          : u"لا توجد فواتير شراء (من المورّد المحدَّد) فيها صنف مطابق قابل للإرجاع"_s));
     anchor_->setItems(rows);
 }
 
@@ -266,6 +271,27 @@ void PurchaseReturnsScreen::searchItem(const QString &text)
 {
     blur_.stop();
     form_.search(text);
+    if (form_.preparing() && !awaitingLookups_) {
+        awaitingLookups_ = true;
+        async::detach(searchWhenReady());
+    }
+    refreshEntry();
+    refreshSuggestions();
+}
+
+QCoro::Task<> PurchaseReturnsScreen::searchWhenReady()
+{
+    const QPointer<PurchaseReturnsScreen> self(this);
+    const async::SharedTask<> ready = form_.prepare();
+    co_await ready;
+    if (!self)
+        co_return;
+    awaitingLookups_ = false;
+    if (!form_.preparing())
+        co_return;
+    // The text as typed by now. Lookups the pool gave up on (the stock kept
+    // changing) are built by this search: better a pause than no answer.
+    form_.searchNow(form_.itemText);
     refreshEntry();
     refreshSuggestions();
 }

@@ -54,8 +54,12 @@ private:
     void refreshSuggestions();
     void refreshTable();
     void refreshTotal();
+    // Searches again for the text typed by then, once what the search
+    // reads is made.
+    QCoro::Task<> searchWhenReady();
 
     models::PurchaseReturnForm form_;
+    bool awaitingLookups_ = false; // searchWhenReady is under way
     KvSelect *supplier_;
     KvSelect *reason_;
     KvDateInput *date_;
