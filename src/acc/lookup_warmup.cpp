@@ -106,6 +106,9 @@ QCoro::Task<> LookupWarmup::warmAfterLoad(StoreCore &db)
     co_await rest;
 }
 
+// After the counter's search: what the customer pages read through, the stock
+// page's activity, the sales list's days, and the stock's lookups by barcode
+// and name (a purchase line finds its item through them).
 QList<LookupName> LookupWarmup::afterLoad()
 {
     return StockSearch::lookups() + PartyLedger::lookups() + StockBook::activityLookups() + SalesBook::dayLookups() +

@@ -40,8 +40,7 @@ public:
 
     // What start-up builds once the books are loaded: the counter's search
     // first, then what the customer pages read through, then the stock
-    // page's activity, then the sales list's days, then the stock's lookups
-    // by barcode and name (a purchase line finds its item through them).
+    // page's activity, then the sales list's days.
     static QList<LookupName> afterLoad();
     // Builds afterLoad's lookups, the counter's search alone first: built
     // beside the others it waits for the allocator with them, and the
