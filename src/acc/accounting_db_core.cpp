@@ -702,7 +702,10 @@ bool refiled(const std::map<QString, store::IndexDef> &defs, store::Collection &
         if (def == defs.end())
             continue;
         if (sameKeys(def->second, before, after)) {
-            rebuild = rebuild || ix->wantsRebuild();
+            // Counted as written all the same: when the bulk form is made
+            // again still follows the writes.
+            ++ix->filedSince;
+            rebuild = ix->wantsRebuild() || rebuild;
             continue;
         }
         rebuild = fileUnder(*ix, def->second, id, before, false) || rebuild;
