@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace vamlor::acc {
 
@@ -652,6 +654,68 @@ void StoreCore::finishWrite(const CollectionChange &change, QSet<QString> change
         self().markChanges(change);
 }
 
+namespace {
+
+// Files the record under one lookup (add) or takes it out of it; true when
+// the lookup asks to be made again.
+bool fileUnder(store::SecondaryIndex &ix, const store::IndexDef &def, const QString &id, const Record &record,
+               bool add)
+{
+    ix.drop(id);
+    ix.filedSince += add ? 1 : 0;
+    const bool rebuild = ix.wantsRebuild();
+    for (const QString &text : def.keysOf(record)) {
+        if (add) {
+            ix.ids[text].insert(id);
+        } else if (auto e = ix.ids.find(text); e != ix.ids.end()) {
+            e->remove(id);
+            if (e->isEmpty())
+                ix.ids.erase(e);
+        }
+    }
+    return rebuild;
+}
+
+// Whether a lookup files the record under the same keys before and after a
+// change. A lookup of grams compares its codes, which cost no text each.
+bool sameKeys(const store::IndexDef &def, const Record &before, const Record &after)
+{
+    if (def.gramsOf) {
+        std::vector<quint64> was, is;
+        def.gramsOf(before, was);
+        def.gramsOf(after, is);
+        return was == is;
+    }
+    return def.keysOf(before) == def.keysOf(after);
+}
+
+// Files a changed record again under each built lookup of its collection;
+// true when one of them asks to be made again. A lookup whose keys the change
+// leaves as they were holds the record rightly already (it finds records by
+// id): a sale changes an item's quantity, not the texts it is found by.
+bool refiled(const std::map<QString, store::IndexDef> &defs, store::Collection &c, const QString &id,
+             const Record &before, const Record &after)
+{
+    bool rebuild = false;
+    for (auto ix = c.indexes.begin(); ix != c.indexes.end(); ++ix) {
+        const auto def = defs.find(ix.key());
+        if (def == defs.end())
+            continue;
+        if (sameKeys(def->second, before, after)) {
+            // Counted as written all the same: when the bulk form is made
+            // again still follows the writes.
+            ++ix->filedSince;
+            rebuild = ix->wantsRebuild() || rebuild;
+            continue;
+        }
+        rebuild = fileUnder(*ix, def->second, id, before, false) || rebuild;
+        rebuild = fileUnder(*ix, def->second, id, after, true) || rebuild;
+    }
+    return rebuild;
+}
+
+} // namespace
+
 void StoreCore::accPrepend(const QString &key, const Record &record)
 {
     Collection *c = collectionFor(key);
@@ -737,7 +801,6 @@ bool StoreCore::accReplace(const QString &key, const Record &record)
         change.changedRecords.append(clean);
         change.previous.insert(*id, stored);
     }
-    indexRecord(key, *c, *id, stored, false);
     if (c->packed) {
         const QByteArray row = same ? it->packed : js::packRecord(clean);
         c->rows[pos] = row;
@@ -749,7 +812,9 @@ bool StoreCore::accReplace(const QString &key, const Record &record)
     }
     if (!same)
         c->texts.remove(*id);
-    indexRecord(key, *c, *id, clean, true);
+    if (const auto defs = indexDefs_.constFind(key);
+        defs != indexDefs_.cend() && refiled(*defs, *c, *id, stored, clean))
+        wantRebuild(key);
     change.list = c->list;
     finishWrite(change);
     return true;
@@ -869,19 +934,8 @@ void StoreCore::indexRecord(const QString &key, Collection &c, const QString &id
         const auto def = defs->find(ix.key());
         if (def == defs->end())
             continue;
-        ix->drop(id);
-        ix->filedSince += add ? 1 : 0;
-        if (ix->wantsRebuild())
+        if (fileUnder(*ix, def->second, id, record, add))
             wantRebuild(key);
-        for (const QString &text : def->second.keysOf(record)) {
-            if (add) {
-                ix->ids[text].insert(id);
-            } else if (auto e = ix->ids.find(text); e != ix->ids.end()) {
-                e->remove(id);
-                if (e->isEmpty())
-                    ix->ids.erase(e);
-            }
-        }
     }
 }
 

@@ -86,6 +86,14 @@ const QueuedVersion *pendingVersion(const QList<QueuedVersion> &queued, const st
     return last;
 }
 
+// Whether a mark stored for the record is the row the next form of it would
+// write: the same fields, under the same number.
+bool sameRow(const UploadMark &stored, const UploadMark &next, const QString &key, const QString &id)
+{
+    return stored.key == key && stored.id == id && stored.pid == next.pid && stored.base == next.base &&
+           stored.deleted == next.deleted && stored.held == next.held && stored.made == next.made;
+}
+
 } // namespace
 
 // ---- operations ------------------------------------------------------------------------
@@ -295,10 +303,13 @@ void StoreSync::putMark(const QString &key, const QString &id, const MarkState &
     if (!undo.contains(id))
         undo.insert(id, was ? std::optional<MarkState>(*was) : std::nullopt);
     MarkState &stored = marks_[key][id];
+    // The marks held are the rows stored: a mark written again as it is
+    // (a record changed again before its upload) has its row already.
+    const bool rowAsIs = was && sameRow(stored.mark, state.mark, key, id);
     stored = state;
     stored.mark.key = key;
     stored.mark.id = id;
-    if (persistence)
+    if (persistence && !rowAsIs)
         persist([this, &stored, replacedMade] { persistence->markWritten(stored.mark, replacedMade); });
 }
 

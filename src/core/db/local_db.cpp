@@ -236,6 +236,9 @@ constexpr char kPendingRead[] = "SELECT seq, writes FROM pending_writes ORDER BY
 // long, so that a large one (a downloaded collection) never holds the
 // interface up.
 constexpr int kApplySliceMs = 12;
+// The kept rows of this run's own operations held for their applying; an
+// applying held up (a full disk) lets later ones be read back instead.
+constexpr size_t kOwnRowsHeld = 64;
 // Between two slices of kept writes, for the timers.
 constexpr int kApplyPauseMs = 1;
 constexpr char kPendingSeqs[] = "SELECT seq FROM pending_writes ORDER BY seq";
@@ -763,6 +766,7 @@ void LocalDb::adopt(Opened opened)
     }
     readThrough_ = hasPending_;
     keptAtOpen_.reset();
+    ownRows_.clear();
     sqlite3_wal_hook(db_.get(), &LocalDb::walHook, this);
 }
 
@@ -847,6 +851,7 @@ void LocalDb::close()
     partsByStage_.clear();
     partRows_.clear();
     partRowsFound_ = false;
+    ownRows_.clear();
     applying_.reset();
     legacyOutboxGone_ = false;
     endReadThrough();
@@ -1581,6 +1586,8 @@ void LocalDb::commitOperation()
         throw DbError("local database: commit failed: " + detail, code);
     }
     inOperation_ = false;
+    if (keptPending && ownRows_.size() < kOwnRowsHeld)
+        ownRows_.insert_or_assign(number, std::move(opWrites_));
     opWrites_.clear();
     waitForDiskAgain();
     if (keptPending) {
@@ -1670,19 +1677,20 @@ void LocalDb::applyWrite(const PendingWrite &w)
     case PendingWrite::Kind::Delete:
         Query(handle, statement(kDeleteRecord)).bind(1, w.entity).bind(2, w.recordId).run();
         break;
-    case PendingWrite::Kind::PutMark:
+    case PendingWrite::Kind::PutMark: {
         if (w.replacedMade != 0 && w.replacedMade != w.number)
             Query(handle, statement(kMarkDelete)).bind(1, w.replacedMade).run();
-        Query(handle, statement(kMarkPut))
-            .bind(1, w.number)
-            .bind(2, w.entity)
-            .bind(3, w.recordId)
-            .bind(4, w.pharmacyId)
-            .bind(5, w.data ? std::optional<QString>(QString::fromUtf8(*w.data)) : std::nullopt)
-            .bind(6, qint64(w.deleted ? 1 : 0))
-            .bind(7, qint64(w.held ? 1 : 0))
-            .run();
+        // The base is JSON text as the store made it: bound as it is, not
+        // decoded and encoded again.
+        Query put(handle, statement(kMarkPut));
+        put.bind(1, w.number).bind(2, w.entity).bind(3, w.recordId).bind(4, w.pharmacyId);
+        if (w.data)
+            put.bind(5, *w.data);
+        else
+            put.bindNull(5);
+        put.bind(6, qint64(w.deleted ? 1 : 0)).bind(7, qint64(w.held ? 1 : 0)).run();
         break;
+    }
     case PendingWrite::Kind::RemoveMark:
         Query(handle, statement(kMarkDelete)).bind(1, w.number).run();
         break;
@@ -1909,7 +1917,13 @@ bool LocalDb::startNextRow()
         }
         if (!next)
             return false;
-        std::optional<std::vector<PendingWrite>> writes = pendingRow(*next);
+        std::optional<std::vector<PendingWrite>> writes;
+        if (const auto own = ownRows_.find(*next); own != ownRows_.end()) {
+            writes = std::move(own->second);
+            ownRows_.erase(own);
+        } else {
+            writes = pendingRow(*next);
+        }
         if (!writes)
             continue; // set aside
         if (!writes->empty() && writes->front().kind == PendingWrite::Kind::StagePart) {

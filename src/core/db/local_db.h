@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -438,6 +439,9 @@ private:
     QHash<qint64, std::vector<qint64>> partsByStage_;
     QSet<qint64> partRows_;
     bool partRowsFound_ = false;
+    // The kept rows this run committed, by number: applied from here, not
+    // read back and decoded (a few at a time; more are read back).
+    std::map<qint64, std::vector<PendingWrite>> ownRows_;
     // The kept row being applied, and how far.
     struct Applying
     {

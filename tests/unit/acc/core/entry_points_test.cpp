@@ -185,7 +185,12 @@ TEST_F(CoreStoreTest, LookupAgreesWithAWalkOverRandomWrites)
             case 1:
                 if (!list.isEmpty()) {
                     Record r = list.at(pick(list.size())).toMap();
-                    r.insert(u"code"_s, codes.at(pick(codes.size())));
+                    // Half of them change what the record is filed under,
+                    // the rest only what it holds, as a sale changes a quantity.
+                    if (pick(2) == 0)
+                        r.insert(u"code"_s, codes.at(pick(codes.size())));
+                    else
+                        r.insert(u"amount"_s, double(step));
                     db().accReplace(AccountingDB::kStock(), r);
                 }
                 break;

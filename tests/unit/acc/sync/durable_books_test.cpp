@@ -299,6 +299,35 @@ TEST_F(DurableBooks, AChangedThenDeletedRecordKeepsOneMarkAcrossARestart)
     EXPECT_EQ(db::LocalDb::instance().loadUploadMarks().size(), 1);
 }
 
+// A record changed again before its upload keeps the mark it has, base and
+// number, whether the mark's row is written again or not: a restart finds it
+// as the books held it, and the upload sends the last version.
+TEST_F(DurableBooks, ARecordChangedAgainBeforeItsUploadKeepsItsMarkAcrossARestart)
+{
+    http_.script("PATCH", QStringLiteral("/pharmacy-data/sales"), FakeReply::json(503));
+    store().accWriteAllLocal(kSalesKey, js::List{sale(QStringLiteral("sl1"), 7, 1)}); // from the server
+    store().accReplace(kSalesKey, sale(QStringLiteral("sl1"), 7, 2));
+    const auto first = store().uploadMarkOf(kSalesKey, QStringLiteral("sl1"));
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(first->base.has_value());
+    for (const int amount : {3, 4}) {
+        store().accReplace(kSalesKey, sale(QStringLiteral("sl1"), 7, amount));
+        const auto again = store().uploadMarkOf(kSalesKey, QStringLiteral("sl1"));
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(again->made, first->made);
+        EXPECT_EQ(again->base, first->base);
+    }
+    waitIdle();
+    restart();
+    const auto mark = store().uploadMarkOf(kSalesKey, QStringLiteral("sl1"));
+    ASSERT_TRUE(mark.has_value());
+    EXPECT_EQ(mark->made, first->made);
+    EXPECT_EQ(mark->base, first->base);
+    EXPECT_FALSE(mark->deleted);
+    EXPECT_EQ(db::LocalDb::instance().loadUploadMarks().size(), 1);
+    EXPECT_EQ(js::nb(store().findById(kSalesKey, QStringLiteral("sl1"))->value(QLatin1StringView("total"))), 4);
+}
+
 // Start-up reads and files the marks off the interface thread: marks of
 // several collections, made in turns, changed and deleted, come back each
 // under its collection as they were, and new ones are numbered after them.
