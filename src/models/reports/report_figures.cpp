@@ -3,17 +3,16 @@
 #include "acc/books_copy.h"
 #include "models/reports/period_totals.h"
 #include "acc/journal_book.h"
-#include "acc/parties_book.h"
 #include "acc/sales_book.h"
 #include "acc/stock_book.h"
 #include "acc/till_book.h"
 #include "acc/views/return_view.h"
 #include "acc/views/sale_view.h"
 #include "acc/views/stock_item_view.h"
-#include "acc/views/supplier_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/kit/stable_merge_sort.h"
+#include "models/reports/party_figures.h"
 #include "models/reports/period_presets.h"
 
 #include <QSet>
@@ -209,16 +208,13 @@ js::Value returnDate(const js::Record &r)
     return acc::ReturnView(r).date();
 }
 
-QList<ReportAlert> alertsOf(const acc::AccountingDB &books, const ReportFigures &f, const js::Value &pid)
+QList<ReportAlert> alertsOf(const acc::AccountingDB &books, const ReportFigures &f, const PartyFigures &parties,
+                           const js::Value &pid)
 {
     QList<ReportAlert> out;
     const qsizetype near = f.expiring.size() - f.expired;
-    const qsizetype overdue = acc::partiesOf(books).overdueCustomers(pid).size();
-    int owed = 0;
-    for (const js::Value &s : acc::partiesOf(books).getSuppliers(pid)) {
-        if (acc::partiesOf(books).supplierOwedAmount(pid, acc::SupplierView(s.toMap()).idValue()) > 0.01)
-            ++owed;
-    }
+    const int overdue = parties.customersOwing();
+    const int owed = parties.suppliersOwed();
     const auto n = [](qsizetype count) { return QString::number(count); };
     if (!f.lowStock.isEmpty())
         out.append({AlertKind::error, u"⚠ "_s + n(f.lowStock.size()) + u" صنف وصل حد إعادة الطلب أو أقل."_s, u"stock"_s});
@@ -293,6 +289,11 @@ int expiredCount(const js::List &items)
 
 ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx)
 {
+    return computeFigures(books, ctx, readPartyFigures(books, ctx.pharmacyId, ctx.nowMs));
+}
+
+ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx, const PartyFigures &parties)
+{
     ReportFigures f;
     const js::Value &pid = ctx.pharmacyId;
     const acc::StockBook &stockBook = acc::stockOf(books);
@@ -317,7 +318,7 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
     f.lowStock = stockBook.lowStockItems(pid);
     f.expiring = stockBook.expiringItems(pid, 90);
     f.expired = expiredCount(f.expiring);
-    f.alerts = alertsOf(books, f, pid);
+    f.alerts = alertsOf(books, f, parties, pid);
 
     f.forecast = stockOutForecast(f.sales, f.stock, ctx.range);
     for (const js::Value &v : f.sales) {

@@ -94,7 +94,11 @@ constexpr double kDeadStockMs = 5'184'000'000.0;
 std::optional<DeadStock> deadStockOf(const js::List &recentSales, std::optional<double> firstSaleMs,
                                      const js::List &stockItems, qint64 nowMs);
 
+struct PartyFigures;
+
 // Reads the books (any thread, a copy of them off the interface thread).
 ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx);
+// The same with every party's figures read already.
+ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx, const PartyFigures &parties);
 
 } // namespace vamlor::models::reports
