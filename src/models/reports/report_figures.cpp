@@ -113,21 +113,32 @@ QList<ForecastRow> stockOutForecast(const js::List &sales, const StockIndex &sto
     return rows;
 }
 
-std::optional<DeadStock> deadStockOf(const js::List &recentSales, std::optional<double> firstSaleMs,
+QSet<QString> stockSoldWithin(const acc::AccountingDB &books, const js::Value &pharmacyId, double fromMs)
+{
+    // Two months of sales: of each line only its stock id is read, off the
+    // stored bytes, instead of decoding tens of thousands of sales whole.
+    const acc::StoreCore::FieldsSnapshot sales =
+        acc::salesOf(books).salesFieldsDatedWithin(pharmacyId, fromMs, std::numeric_limits<double>::infinity(), {});
+    const QList<QLatin1StringView> lineFields{SaleLineView::kStockId};
+    QSet<QString> sold;
+    const auto addLine = [&sold](const QList<js::Value> &line) {
+        // As SaleLineView reads it: a falsy id names no item.
+        if (js::present(line.at(0)))
+            sold.insert(js::jsStr(line.at(0)));
+    };
+    for (qsizetype i = 0; i < sales.size(); ++i)
+        sales.itemFieldsAt(i, SaleView::kItems, lineFields, addLine);
+    return sold;
+}
+
+std::optional<DeadStock> deadStockOf(const QSet<QString> &soldSinceCutoff, std::optional<double> firstSaleMs,
                                      const js::List &stockItems, qint64 nowMs)
 {
     const double cutoff = double(nowMs) - kDeadStockMs;
     if (!firstSaleMs || !(*firstSaleMs < cutoff))
         return std::nullopt;
     // An item sold at or after the cutoff is alive, whatever else it sold.
-    QSet<QString> sold;
-    for (const js::Value &v : recentSales) {
-        for (const js::Value &l : SaleView(v.toMap()).items()) {
-            const SaleLineView line(l.toMap());
-            if (line.hasStockId())
-                sold.insert(line.stockId());
-        }
-    }
+    const QSet<QString> &sold = soldSinceCutoff;
     struct Dead
     {
         QString name;
@@ -335,8 +346,7 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
     }
     f.previous = previousOf(books, allReturns, returnTimes, ctx, f.stock);
     const double cutoff = double(ctx.nowMs) - kDeadStockMs;
-    f.deadStock = deadStockOf(sales.salesDatedWithin(pid, cutoff, std::numeric_limits<double>::infinity()),
-                              sales.firstSaleMs(pid), stockItems, ctx.nowMs);
+    f.deadStock = deadStockOf(stockSoldWithin(books, pid, cutoff), sales.firstSaleMs(pid), stockItems, ctx.nowMs);
 
     InsightInputs in;
     in.days = ctx.range.bounded() ? ctx.range.days() : 0;
