@@ -51,7 +51,7 @@ rep::ReportsModel::Sources sources(platform::Clock *clock)
     s.currencySymbol = [] { return u"ل.س"_s; };
     s.clock = clock;
     s.lookupsReady = [] {
-        return acc::LookupWarmup::warm(acc::storeCore(), acc::PartyLedger::lookups() + acc::SalesBook::dayLookups());
+        return acc::LookupWarmup::warm(acc::storeCore(), acc::PartyLedger::balancesLookups() + acc::SalesBook::dayLookups());
     };
     return s;
 }

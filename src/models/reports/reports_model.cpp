@@ -101,7 +101,7 @@ ReportsModel::Sources programSources(const js::Value &pid)
     s.currencySymbol = [] { return format::currentCurrencySymbol(); };
     s.lookupsReady = [] {
         return acc::LookupWarmup::warm(acc::storeCore(),
-                                       acc::PartyLedger::lookups() + acc::SalesBook::dayLookups());
+                                       acc::PartyLedger::balancesLookups() + acc::SalesBook::dayLookups());
     };
     return s;
 }
