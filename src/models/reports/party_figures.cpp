@@ -56,9 +56,10 @@ QList<CustomerAccount> customerAccounts(const acc::AccountingDB &books, const js
         CustomerAccount a;
         a.name = customer.name();
         // The ledger keeps no balance for a customer without an id.
-        const QString text = id.isNull() || id.isUndefined() ? QString() : js::jsStr(id);
-        a.balance = text.isNull() ? 0.0 : balances.value(text, 0.0);
-        if (!text.isNull()) {
+        const bool hasId = !id.isNull() && !id.isUndefined();
+        const QString text = hasId ? js::jsStr(id) : QString();
+        a.balance = hasId ? balances.value(text, 0.0) : 0.0;
+        if (hasId) {
             for (const OpenSale &s : open.value(text))
                 if (js::sameId(s.customerId, id)) {
                     a.openByAge[s.bucket] += s.open;
