@@ -63,7 +63,7 @@ models::reports::ReportsModel::Sources sources(platform::Clock *clock)
     s.clock = clock;
     // As the program's page: its first computation waits for the lookups.
     s.lookupsReady = [] {
-        return acc::LookupWarmup::warm(acc::storeCore(), acc::PartyLedger::lookups() + acc::SalesBook::dayLookups());
+        return acc::LookupWarmup::warm(acc::storeCore(), acc::PartyLedger::balancesLookups() + acc::SalesBook::dayLookups());
     };
     return s;
 }

@@ -464,6 +464,11 @@ QList<LookupName> PartyLedger::lookups()
             {AccountingDB::kCustomerPayments(), customerIndex()}};
 }
 
+QList<LookupName> PartyLedger::balancesLookups()
+{
+    return {{AccountingDB::kJournal(), journalRefIndexName()}};
+}
+
 PartyLedger::List PartyLedger::voucherPayments(const AccountingDB &db, Side side, const Value &pharmacyId,
                                                const Value &partyId)
 {

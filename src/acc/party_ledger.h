@@ -83,6 +83,9 @@ public:
     // The lookups a customer's account is read through: his documents by
     // the text of his id, the journal's entries by reference.
     static QList<LookupName> lookups();
+    // The lookups customerBalances reads through: the journal's entries by
+    // reference (a customer's own documents are not looked up).
+    static QList<LookupName> balancesLookups();
 
     // Every customer's balance at once: id text -> what balance() gives for
     // that id, for each party a ledger of the whole pharmacy would list.

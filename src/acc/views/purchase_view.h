@@ -101,6 +101,7 @@ public:
     QString shortNo() const;
     js::List items() const { return list(kItems); }
     double totalAmount() const { return money(kTotalAmount); }
+    js::Value totalAmountValue() const { return raw(kTotalAmount); }
     // The total as stored, as text (what the edit form starts from).
     QString totalAmountText() const { return text(kTotalAmount); }
     double paidAmount() const { return money(kPaidAmount); }

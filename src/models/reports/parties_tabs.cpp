@@ -1,14 +1,11 @@
 #include "models/reports/parties_tabs.h"
 
-#include "acc/parties_book.h"
 #include "acc/purchases_book.h"
 #include "acc/sales_book.h"
-#include "acc/views/customer_view.h"
 #include "acc/views/purchase_view.h"
 #include "acc/views/sale_view.h"
-#include "acc/views/supplier_view.h"
-#include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "models/reports/party_figures.h"
 #include "models/reports/ranked_parties.h"
 #include "acc/books_copy.h"
 #include "models/reports/report_reads.h"
@@ -25,7 +22,6 @@ namespace {
 constexpr Argb kRed = 0xFFD32F2F;
 constexpr Argb kOrange = 0xFFFF9800;
 constexpr int kTopParties = 10;
-constexpr double kDayMs = 86'400'000.0;
 
 struct AgingRow
 {
@@ -34,49 +30,23 @@ struct AgingRow
     double debt = 0;
 };
 
-// The bucket of an open invoice by its whole days of age. A date that cannot
-// be read gives the invoice no age: it goes with the oldest debts, where it is
-// looked at first.
-int agingBucket(const js::Value &date, qint64 nowMs)
+QList<AgingRow> agingRows(const PartyFigures &parties)
 {
-    const double t = js::jsTime(date);
-    if (std::isnan(t))
-        return 3;
-    const double age = std::floor((double(nowMs) - t) / kDayMs);
-    if (age <= 30)
-        return 0;
-    if (age <= 60)
-        return 1;
-    return age <= 90 ? 2 : 3;
-}
-
-QList<AgingRow> agingRows(const acc::AccountingDB &books, const ReportContext &ctx)
-{
-    const acc::PartiesBook &parties = acc::partiesOf(books);
     QList<AgingRow> rows;
-    for (const js::Value &v : parties.getCustomers(ctx.pharmacyId)) {
-        const acc::CustomerView customer(v.toMap());
-        const double debt = finiteOr0(parties.customerDebt(ctx.pharmacyId, customer.idValue()));
+    for (const CustomerAccount &c : parties.customers) {
+        const double debt = c.debt();
         if (!(debt > 0.01))
             continue;
         AgingRow row;
-        row.name = customer.name();
+        row.name = c.name;
         row.debt = debt;
-        double openSum = 0;
-        for (const js::Value &s : parties.getCustomerSales(ctx.pharmacyId, customer.idValue())) {
-            const acc::SaleView sale(s.toMap());
-            const double open = std::max(0.0, finiteOr0(sale.totalAmount() - sale.paidAmount()));
-            if (!(open > 0.01))
-                continue;
-            row.buckets[agingBucket(sale.date(), ctx.nowMs)] += open;
-            openSum += open;
-        }
+        row.buckets = c.openByAge;
         // The open invoices say how old the debt is, the statement how much
         // it is: payments, vouchers and returns are not tied to invoices, so
         // the spread is scaled to the real debt.
-        if (openSum > 0.01) {
+        if (c.open > 0.01) {
             for (double &b : row.buckets)
-                b *= debt / openSum;
+                b *= debt / c.open;
         } else {
             row.buckets = {0, 0, 0, debt};
         }
@@ -156,7 +126,12 @@ ReportSection section(const ReportTable &table, std::optional<Argb> headerColor 
 
 ReportTab buildCustomersTab(const acc::AccountingDB &books, const ReportContext &ctx)
 {
-    const QList<AgingRow> aging = agingRows(books, ctx);
+    return buildCustomersTab(books, ctx, readPartyFigures(books, ctx.pharmacyId, ctx.nowMs));
+}
+
+ReportTab buildCustomersTab(const acc::AccountingDB &books, const ReportContext &ctx, const PartyFigures &parties)
+{
+    const QList<AgingRow> aging = agingRows(parties);
     PartyTally best;
     const QString cash = u"عميل نقدي"_s;
     // The period's sales through the lookup by day: a month of large books
@@ -194,7 +169,11 @@ ReportTab buildCustomersTab(const acc::AccountingDB &books, const ReportContext 
 
 ReportTab buildSuppliersTab(const acc::AccountingDB &books, const ReportContext &ctx)
 {
-    const acc::PartiesBook &parties = acc::partiesOf(books);
+    return buildSuppliersTab(books, ctx, readPartyFigures(books, ctx.pharmacyId, ctx.nowMs));
+}
+
+ReportTab buildSuppliersTab(const acc::AccountingDB &books, const ReportContext &ctx, const PartyFigures &parties)
+{
     ReportTable suppliers;
     suppliers.title = u"🚚 تقرير الموردين"_s;
     suppliers.accessKey = suppliers.title;
@@ -203,14 +182,12 @@ ReportTab buildSuppliersTab(const acc::AccountingDB &books, const ReportContext 
     suppliers.emptyText = u"لا يوجد موردون بعد"_s;
     double owedSum = 0;
     int owedCount = 0;
-    for (const js::Value &v : parties.getSuppliers(ctx.pharmacyId)) {
-        const acc::SupplierView supplier(v.toMap());
-        const double owed = finiteOr0(parties.supplierOwedAmount(ctx.pharmacyId, supplier.idValue()));
-        const double total = finiteOr0(parties.supplierTotalPurchases(ctx.pharmacyId, supplier.idValue()));
+    for (const SupplierAccount &supplier : parties.suppliers) {
+        const double owed = supplier.owed();
         ReportCell owedCell = money(ctx, owed);
         if (owed > 0.005)
             owedCell = coloured(owedCell, kRed);
-        suppliers.rows.append({ReportCell{supplier.name()}, money(ctx, total), owedCell});
+        suppliers.rows.append({ReportCell{supplier.name}, money(ctx, supplier.purchases), owedCell});
         owedSum += owed;
         if (owed > 0.01)
             ++owedCount;

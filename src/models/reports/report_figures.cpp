@@ -3,17 +3,16 @@
 #include "acc/books_copy.h"
 #include "models/reports/period_totals.h"
 #include "acc/journal_book.h"
-#include "acc/parties_book.h"
 #include "acc/sales_book.h"
 #include "acc/stock_book.h"
 #include "acc/till_book.h"
 #include "acc/views/return_view.h"
 #include "acc/views/sale_view.h"
 #include "acc/views/stock_item_view.h"
-#include "acc/views/supplier_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/kit/stable_merge_sort.h"
+#include "models/reports/party_figures.h"
 #include "models/reports/period_presets.h"
 
 #include <QSet>
@@ -114,21 +113,32 @@ QList<ForecastRow> stockOutForecast(const js::List &sales, const StockIndex &sto
     return rows;
 }
 
-std::optional<DeadStock> deadStockOf(const js::List &recentSales, std::optional<double> firstSaleMs,
+QSet<QString> stockSoldWithin(const acc::AccountingDB &books, const js::Value &pharmacyId, double fromMs)
+{
+    // Two months of sales: of each line only its stock id is read, off the
+    // stored bytes, instead of decoding tens of thousands of sales whole.
+    const acc::StoreCore::FieldsSnapshot sales =
+        acc::salesOf(books).salesFieldsDatedWithin(pharmacyId, fromMs, std::numeric_limits<double>::infinity(), {});
+    const QList<QLatin1StringView> lineFields{SaleLineView::kStockId};
+    QSet<QString> sold;
+    const auto addLine = [&sold](const QList<js::Value> &line) {
+        // As SaleLineView reads it: a falsy id names no item.
+        if (js::present(line.at(0)))
+            sold.insert(js::jsStr(line.at(0)));
+    };
+    for (qsizetype i = 0; i < sales.size(); ++i)
+        sales.itemFieldsAt(i, SaleView::kItems, lineFields, addLine);
+    return sold;
+}
+
+std::optional<DeadStock> deadStockOf(const QSet<QString> &soldSinceCutoff, std::optional<double> firstSaleMs,
                                      const js::List &stockItems, qint64 nowMs)
 {
     const double cutoff = double(nowMs) - kDeadStockMs;
     if (!firstSaleMs || !(*firstSaleMs < cutoff))
         return std::nullopt;
     // An item sold at or after the cutoff is alive, whatever else it sold.
-    QSet<QString> sold;
-    for (const js::Value &v : recentSales) {
-        for (const js::Value &l : SaleView(v.toMap()).items()) {
-            const SaleLineView line(l.toMap());
-            if (line.hasStockId())
-                sold.insert(line.stockId());
-        }
-    }
+    const QSet<QString> &sold = soldSinceCutoff;
     struct Dead
     {
         QString name;
@@ -209,16 +219,13 @@ js::Value returnDate(const js::Record &r)
     return acc::ReturnView(r).date();
 }
 
-QList<ReportAlert> alertsOf(const acc::AccountingDB &books, const ReportFigures &f, const js::Value &pid)
+QList<ReportAlert> alertsOf(const acc::AccountingDB &books, const ReportFigures &f, const PartyFigures &parties,
+                           const js::Value &pid)
 {
     QList<ReportAlert> out;
     const qsizetype near = f.expiring.size() - f.expired;
-    const qsizetype overdue = acc::partiesOf(books).overdueCustomers(pid).size();
-    int owed = 0;
-    for (const js::Value &s : acc::partiesOf(books).getSuppliers(pid)) {
-        if (acc::partiesOf(books).supplierOwedAmount(pid, acc::SupplierView(s.toMap()).idValue()) > 0.01)
-            ++owed;
-    }
+    const int overdue = parties.customersOwing();
+    const int owed = parties.suppliersOwed();
     const auto n = [](qsizetype count) { return QString::number(count); };
     if (!f.lowStock.isEmpty())
         out.append({AlertKind::error, u"⚠ "_s + n(f.lowStock.size()) + u" صنف وصل حد إعادة الطلب أو أقل."_s, u"stock"_s});
@@ -293,6 +300,11 @@ int expiredCount(const js::List &items)
 
 ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx)
 {
+    return computeFigures(books, ctx, readPartyFigures(books, ctx.pharmacyId, ctx.nowMs));
+}
+
+ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx, const PartyFigures &parties)
+{
     ReportFigures f;
     const js::Value &pid = ctx.pharmacyId;
     const acc::StockBook &stockBook = acc::stockOf(books);
@@ -317,7 +329,7 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
     f.lowStock = stockBook.lowStockItems(pid);
     f.expiring = stockBook.expiringItems(pid, 90);
     f.expired = expiredCount(f.expiring);
-    f.alerts = alertsOf(books, f, pid);
+    f.alerts = alertsOf(books, f, parties, pid);
 
     f.forecast = stockOutForecast(f.sales, f.stock, ctx.range);
     for (const js::Value &v : f.sales) {
@@ -334,8 +346,7 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
     }
     f.previous = previousOf(books, allReturns, returnTimes, ctx, f.stock);
     const double cutoff = double(ctx.nowMs) - kDeadStockMs;
-    f.deadStock = deadStockOf(sales.salesDatedWithin(pid, cutoff, std::numeric_limits<double>::infinity()),
-                              sales.firstSaleMs(pid), stockItems, ctx.nowMs);
+    f.deadStock = deadStockOf(stockSoldWithin(books, pid, cutoff), sales.firstSaleMs(pid), stockItems, ctx.nowMs);
 
     InsightInputs in;
     in.days = ctx.range.bounded() ? ctx.range.days() : 0;

@@ -6,6 +6,7 @@
 #include "models/reports/sales_insights.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 
@@ -88,13 +89,19 @@ struct ReportFigures
 QList<ForecastRow> stockOutForecast(const js::List &sales, const StockIndex &stock, const ReportRange &range);
 // How long an item may go unsold before it counts as dead stock: 60 days.
 constexpr double kDeadStockMs = 5'184'000'000.0;
-// Dead stock: the items in stock that none of `recentSales` (the sales dated
-// from 60 days before now on) carries; none until the first sale is 60 days
-// old.
-std::optional<DeadStock> deadStockOf(const js::List &recentSales, std::optional<double> firstSaleMs,
+// The stock ids (as text) the pharmacy's sales dated from `fromMs` on carry.
+QSet<QString> stockSoldWithin(const acc::AccountingDB &books, const js::Value &pharmacyId, double fromMs);
+// Dead stock: the items in stock whose id is not among `soldSinceCutoff`
+// (what the sales dated from 60 days before now on carry); none until the
+// first sale is 60 days old.
+std::optional<DeadStock> deadStockOf(const QSet<QString> &soldSinceCutoff, std::optional<double> firstSaleMs,
                                      const js::List &stockItems, qint64 nowMs);
+
+struct PartyFigures;
 
 // Reads the books (any thread, a copy of them off the interface thread).
 ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx);
+// The same with every party's figures read already.
+ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx, const PartyFigures &parties);
 
 } // namespace vamlor::models::reports

@@ -11,6 +11,7 @@
 #include "core/platform/clock.h"
 #include "models/reports/expenses_tab.h"
 #include "models/reports/own_tabs.h"
+#include "models/reports/party_figures.h"
 #include "models/reports/parties_tabs.h"
 #include "models/reports/period_presets.h"
 #include "models/reports/period_totals.h"
@@ -40,8 +41,15 @@ ReportTabMaker::~ReportTabMaker() = default;
 const ReportFigures &ReportTabMaker::figures()
 {
     if (!figures_)
-        figures_ = std::make_unique<ReportFigures>(computeFigures(books_, ctx_));
+        figures_ = std::make_unique<ReportFigures>(computeFigures(books_, ctx_, parties()));
     return *figures_;
+}
+
+const PartyFigures &ReportTabMaker::parties()
+{
+    if (!parties_)
+        parties_ = std::make_unique<PartyFigures>(readPartyFigures(books_, ctx_.pharmacyId, ctx_.nowMs));
+    return *parties_;
 }
 
 const PeriodTotals &ReportTabMaker::totals()
@@ -63,9 +71,9 @@ ReportTab ReportTabMaker::make(int index)
     case TabIndex::stock:
         return buildStockTab(books_, figures(), ctx_);
     case TabIndex::customers:
-        return buildCustomersTab(books_, ctx_);
+        return buildCustomersTab(books_, ctx_, parties());
     case TabIndex::suppliers:
-        return buildSuppliersTab(books_, ctx_);
+        return buildSuppliersTab(books_, ctx_, parties());
     case TabIndex::expenses:
         return buildExpensesTab(books_, ctx_, totals());
     case TabIndex::financial:
@@ -93,7 +101,7 @@ ReportsModel::Sources programSources(const js::Value &pid)
     s.currencySymbol = [] { return format::currentCurrencySymbol(); };
     s.lookupsReady = [] {
         return acc::LookupWarmup::warm(acc::storeCore(),
-                                       acc::PartyLedger::lookups() + acc::SalesBook::dayLookups());
+                                       acc::PartyLedger::balancesLookups() + acc::SalesBook::dayLookups());
     };
     return s;
 }

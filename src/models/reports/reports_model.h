@@ -26,6 +26,7 @@ class Clock;
 
 namespace vamlor::models::reports {
 
+struct PartyFigures;
 struct ReportFigures;
 
 // The reports as last computed: the settings of the newest computation and
@@ -37,8 +38,9 @@ struct ReportData
 };
 
 // The tabs of one computation over one store (any thread), each built when
-// asked: the figures several tabs share are read once, by the first tab that
-// needs them, and the statements and expenses tabs read only the totals.
+// asked: the figures several tabs share (the period's, every party's) are
+// read once, by the first tab that needs them, and the statements and
+// expenses tabs read only the totals.
 class ReportTabMaker
 {
 public:
@@ -49,11 +51,13 @@ public:
 private:
     const ReportFigures &figures();
     const PeriodTotals &totals();
+    const PartyFigures &parties();
 
     const acc::AccountingDB &books_;
     ReportContext ctx_;
     QString grouping_;
     std::unique_ptr<ReportFigures> figures_;
+    std::unique_ptr<PartyFigures> parties_;
     std::optional<PeriodTotals> totals_;
 };
 

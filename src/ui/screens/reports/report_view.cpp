@@ -8,6 +8,7 @@
 #include "ui/kit/kv_flow_layout.h"
 #include "ui/kit/kv_focus_ring.h"
 #include "ui/kit/kv_grid.h"
+#include "ui/kit/kv_grid_feed.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_stat.h"
 #include "ui/kit/kv_stats.h"
@@ -234,13 +235,7 @@ KvGrid *reportGrid(const rep::ReportTable &t)
     grid->setEmptyText(t.emptyText);
     grid->setEmptyColor(QColor(0xFF888888));
     grid->setFlexWidth(60);
-    QList<KvGridRow> rows;
-    for (const QList<rep::ReportCell> &cells : t.rows) {
-        KvGridRow row;
-        for (const rep::ReportCell &c : cells)
-            row.append(cellOf(c, false));
-        rows.append(row);
-    }
+    const qsizetype count = t.rows.size() + (t.foot ? 1 : 0);
     QList<QColor> colors;
     bool anyColor = false;
     for (qsizetype i = 0; i < t.rows.size(); ++i) {
@@ -249,16 +244,24 @@ KvGrid *reportGrid(const rep::ReportTable &t)
         anyColor = anyColor || bg.has_value();
     }
     if (t.foot) {
-        KvGridRow row;
-        for (const rep::ReportCell &c : *t.foot)
-            row.append(cellOf(c, true));
-        rows.append(row);
         colors.append(QColor(0xFFF2F2F2));
         anyColor = true;
     }
-    grid->setRows(rows);
     if (anyColor)
         grid->setRowBackgrounds(colors);
+    // A year's expiring items make thousands of rows: the grid takes them in
+    // slices between turns of the event loop, the foot last.
+    const auto rowAt = [rows = t.rows, foot = t.foot](int i) {
+        const bool isFoot = i >= rows.size();
+        const QList<rep::ReportCell> &cells = isFoot ? *foot : rows.at(i);
+        KvGridRow row;
+        row.reserve(cells.size());
+        for (const rep::ReportCell &c : cells)
+            row.append(cellOf(c, isFoot));
+        return row;
+    };
+    auto *feed = new KvGridFeed(grid);
+    feed->feed(int(count), rowAt);
     return grid;
 }
 

@@ -30,7 +30,8 @@ struct ReportViewHooks
 QWidget *renderReportBlocks(const models::reports::ReportBlocks &blocks, const ReportViewHooks &hooks);
 
 // The grid of one report table: its columns, cells (badges as badges, spans),
-// the row colours and the grey bold foot.
+// the row colours and the grey bold foot. A long table's rows come in
+// slices over the next turns of the event loop (KvGridFeed).
 KvGrid *reportGrid(const models::reports::ReportTable &table);
 
 // An alert that leads somewhere: reached by Tab, chosen by a click, Enter or

@@ -1,0 +1,154 @@
+// The reports page itself, model and widgets, offscreen with the event loop
+// running, on the reports benchmarks' books (report_books.h):
+//   ReportsPageOpen  the page made and shown until its first tab is drawn
+//                    and every tab computed (first_ms);
+//   ReportsPageTabs  "تطبيق" on the last 16 days, then each of the seven
+//                    tabs shown in turn (each computed again), every
+//                    deferred step of the interface thread let run after
+//                    each.
+// gap_ms is the longest step the interface thread took (over50: how many
+// were over 50 ms); gap_cpu_ms how much of the longest running step was
+// spent on a core (a busy machine makes steps wait for one too).
+// Goal on the large books: no step of the interface thread over 50 ms.
+
+#include "bench_widgets_main.h"
+
+#include "acc/books_copy.h"
+#include "acc/lookup_warmup.h"
+#include "acc/party_ledger.h"
+#include "acc/sales_book.h"
+#include "acc/store_core.h"
+#include "core/platform/clock.h"
+#include "models/reports/report_tabs.h"
+#include "models/reports/reports_model.h"
+#include "report_books.h"
+#include "ui/kit/kv_button.h"
+#include "ui/kit/kv_mini_tab.h"
+#include "ui/kit/kv_mini_tabs.h"
+#include "ui/screens/reports/reports_screen.h"
+#include "ui_gaps.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace vamlor;
+namespace rep = vamlor::models::reports;
+using namespace Qt::StringLiterals;
+
+rep::ReportsModel::Sources sources(platform::Clock *clock)
+{
+    rep::ReportsModel::Sources s;
+    s.takeBooks = [] { return acc::BooksCopy::take(); };
+    s.rate = [] { return 0.0; };
+    s.currencySymbol = [] { return u"ل.س"_s; };
+    s.clock = clock;
+    s.lookupsReady = [] {
+        return acc::LookupWarmup::warm(acc::storeCore(), acc::PartyLedger::balancesLookups() + acc::SalesBook::dayLookups());
+    };
+    return s;
+}
+
+// Runs the event loop for a while: the deferred work of the last step
+// (grids filled in slices, old bodies deleted) runs meanwhile.
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void untilComputed(ui::ReportsScreen &page)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (page.model().computing() && waited.elapsed() < 120'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+struct Gaps
+{
+    double longest = 0;
+    double longestRunning = 0;
+    int over50 = 0;
+
+    void add(const bench::UiGaps &g)
+    {
+        longest = std::max(longest, g.longestMs());
+        longestRunning = std::max(longestRunning, g.longestRunningMs());
+        over50 += g.over50();
+    }
+    void report(benchmark::State &state) const
+    {
+        state.counters["gap_ms"] = longest;
+        state.counters["gap_cpu_ms"] = longestRunning;
+        state.counters["over50"] = over50;
+    }
+};
+
+void BM_ReportsPageOpen(benchmark::State &state)
+{
+    bench::ReportBooks books(bench::salesOf(state), true);
+    platform::FixedClock clock(bench::kNowMs);
+    Gaps all;
+    for (auto _ : state) {
+        bench::UiGaps gaps;
+        gaps.start();
+        const auto t0 = std::chrono::steady_clock::now();
+        auto page = std::make_unique<ui::ReportsScreen>(js::Value(bench::kPid), sources(&clock));
+        page->resize(1400, 900);
+        page->show();
+        untilComputed(*page);
+        page->repaint();
+        state.counters["first_ms"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        settle(300);
+        page.reset();
+        settle(100);
+        gaps.stop();
+        all.add(gaps);
+    }
+    all.report(state);
+}
+BENCHMARK(BM_ReportsPageOpen)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReportsPageTabs(benchmark::State &state)
+{
+    bench::ReportBooks books(bench::salesOf(state));
+    platform::FixedClock clock(bench::kNowMs);
+    ui::ReportsScreen page(js::Value(bench::kPid), sources(&clock));
+    page.resize(1400, 900);
+    page.show();
+    untilComputed(page);
+    settle(300);
+    Gaps all;
+    for (auto _ : state) {
+        bench::UiGaps gaps;
+        gaps.start();
+        page.applyButton()->click();
+        untilComputed(page);
+        for (int tab = 0; tab < rep::kTabCount; ++tab) {
+            // The tab shows the figures it has at once and is computed
+            // again (the shown tab first).
+            page.tabs()->tab(tab)->click();
+            page.repaint();
+            untilComputed(page);
+            settle(150);
+        }
+        gaps.stop();
+        all.add(gaps);
+    }
+    all.report(state);
+}
+BENCHMARK(BM_ReportsPageTabs)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+VAMLOR_WIDGETS_BENCHMARK_MAIN();

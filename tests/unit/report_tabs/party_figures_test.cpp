@@ -1,0 +1,178 @@
+// Every party's figures read in one pass are, party by party, what each
+// one's own account gives: the balance of his ledger, the open part of his
+// credit sales by age, a supplier's purchases.
+
+#include "report_fixture.h"
+
+#include "acc/views/sale_view.h"
+#include "models/reports/party_figures.h"
+#include "models/reports/report_reads.h"
+
+namespace {
+
+using namespace vamlor;
+using namespace vamlor::test::reports;
+
+using PartyFiguresTest = ReportTest<>;
+
+Value customer(const Value &id, const QString &name)
+{
+    addParty(AccountingDB::kCustomers(), id, name);
+    return id;
+}
+
+void customerPayment(const Value &id, double amount, int days)
+{
+    db().addCustomerPayment(
+        withFields(Record(), {{"pharmacyId", kPid}, {"customerId", id}, {"amount", amount}, {"date", daysAgo(days)}}));
+}
+
+void salesReturn(const Value &saleId, double total)
+{
+    Record line = rec(R"({"stockId":"st1","name":"Panadol","qty":1})");
+    line.insert("unitPrice"_L1, total);
+    db().addSalesReturn(
+        withFields(Record(), {{"pharmacyId", kPid}, {"saleId", saleId}, {"totalAmount", total}, {"items", List{line}}}));
+}
+
+void voucher(bool receipt, const Value &party, double amount)
+{
+    Record v = withFields(Record(), {{"pharmacyId", kPid}, {"amountSYP", amount}});
+    if (receipt) {
+        v.insert("account"_L1, u"1020"_s);
+        v.insert("customerId"_L1, party);
+        db().addReceiptVoucher(v);
+    } else {
+        v.insert("account"_L1, u"2010"_s);
+        v.insert("supplierId"_L1, party);
+        db().addPaymentVoucher(v);
+    }
+}
+
+// The open part of each of the customer's own sales, by age, as his
+// account lists them.
+std::array<double, 4> openByAgeOfOwnSales(const Value &id, qint64 nowMs)
+{
+    std::array<double, 4> out{};
+    for (const Value &s : db().getCustomerSales(kPid, id)) {
+        const acc::SaleView sale(s.toMap());
+        const double open = std::max(0.0, finiteOr0(sale.totalAmount() - sale.paidAmount()));
+        if (open > 0.01)
+            out[agingBucket(sale.date(), nowMs)] += open;
+    }
+    return out;
+}
+
+TEST_F(PartyFiguresTest, OnePassGivesEachPartysOwnAccount)
+{
+    // A customer with an old debt brought forward, credit sales of every
+    // age, a payment, a return of a credit sale and one of a paid sale, and
+    // a receipt voucher; one whose id is held as a number by his documents;
+    // one who pays everything; one with no documents at all.
+    const Value mona = customer(u"c1"_s, u"منى"_s);
+    sale(daysAgo(200), 1000, 0, mona, u"منى"_s);
+    const Value credit = sale(daysAgo(45), 600, 100, mona, u"منى"_s);
+    sale(daysAgo(75), 250.5, 0, mona, u"منى"_s);
+    sale(daysAgo(3), 80.25, 0, mona, u"منى"_s);
+    const Value paid = sale(daysAgo(2), 300, 300, mona, u"منى"_s);
+    customerPayment(mona, 120.75, 1);
+    salesReturn(credit, 50);
+    salesReturn(paid, 40);
+    voucher(true, mona, 33.3);
+    const Value numbered = customer(Value(42), u"سامي"_s);
+    sale(daysAgo(10), 500, 0, u"42"_s, u"سامي"_s);
+    sale(daysAgo(100), 70, 20, Value(42), u"سامي"_s);
+    const Value settled = customer(u"c3"_s, u"رنا"_s);
+    sale(daysAgo(20), 400, 0, settled);
+    customerPayment(settled, 400, 5);
+    const Value none = customer(u"c4"_s, u"هبة"_s);
+    // Another pharmacy's sale of the first customer.
+    db().accPrepend(AccountingDB::kSales(),
+                    withFields(Record(), {{"id", u"other"_s}, {"pharmacyId", 8}, {"customerId", mona},
+                                          {"date", daysAgo(1)}, {"totalAmount", 999}, {"paidAmount", 0}}));
+
+    // Suppliers: purchases on account with a payment, a return and a
+    // payment voucher; one only paid in cash; one with no documents.
+    const Value s1 =
+        db().addSupplier(withFields(Record(), {{"pharmacyId", kPid}, {"name", u"شركة الشفاء"_s}})).value("id"_L1);
+    const Value s2 =
+        db().addSupplier(withFields(Record(), {{"pharmacyId", kPid}, {"name", u"مستودع النور"_s}})).value("id"_L1);
+    const Value s3 =
+        db().addSupplier(withFields(Record(), {{"pharmacyId", kPid}, {"name", u"الفارس"_s}})).value("id"_L1);
+    purchase(daysAgo(150), 2000, 0, s1, u"شركة الشفاء"_s);
+    purchase(daysAgo(30), 700.4, 200, s1, u"شركة الشفاء"_s);
+    db().addSupplierPayment(withFields(Record(), {{"pharmacyId", kPid}, {"supplierId", s1}, {"amount", 450.2}}));
+    voucher(false, s1, 99.9);
+    purchase(daysAgo(10), 300, 300, s2, u"مستودع النور"_s);
+    purchase(daysAgo(4), 55, 55);
+    (void)s3;
+
+    const qint64 now = clock_.nowMs();
+    const PartyFigures figures = readPartyFigures(db(), kPid, now);
+
+    const List customers = db().getCustomers(kPid);
+    ASSERT_EQ(figures.customers.size(), customers.size());
+    int owing = 0;
+    for (qsizetype i = 0; i < customers.size(); ++i) {
+        const Value id = customers.at(i).toMap().value("id"_L1);
+        SCOPED_TRACE(js::jsStr(id).toStdString());
+        const CustomerAccount &a = figures.customers.at(i);
+        EXPECT_EQ(a.name, customers.at(i).toMap().value("name"_L1).toString());
+        EXPECT_EQ(a.balance, db().customerBalance(kPid, id));
+        EXPECT_EQ(a.debt(), db().customerDebt(kPid, id));
+        const std::array<double, 4> own = openByAgeOfOwnSales(id, now);
+        EXPECT_EQ(a.openByAge, own);
+        EXPECT_EQ(a.open, own[0] + own[1] + own[2] + own[3]);
+        owing += db().customerDebt(kPid, id) > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(figures.customersOwing(), owing);
+    EXPECT_EQ(owing, int(db().overdueCustomers(kPid).size()));
+
+    const List suppliers = db().getSuppliers(kPid);
+    ASSERT_EQ(figures.suppliers.size(), suppliers.size());
+    int owed = 0;
+    for (qsizetype i = 0; i < suppliers.size(); ++i) {
+        const Value id = suppliers.at(i).toMap().value("id"_L1);
+        SCOPED_TRACE(js::jsStr(id).toStdString());
+        const SupplierAccount &a = figures.suppliers.at(i);
+        EXPECT_EQ(a.balance, db().supplierBalance(kPid, id));
+        EXPECT_EQ(a.owed(), db().supplierOwedAmount(kPid, id));
+        EXPECT_EQ(a.purchases, db().supplierTotalPurchases(kPid, id));
+        owed += db().supplierOwedAmount(kPid, id) > 0.01 ? 1 : 0;
+    }
+    EXPECT_EQ(figures.suppliersOwed(), owed);
+
+    // The books above are not trivial: debts and open invoices of several
+    // ages, a customer and a supplier with nothing.
+    const auto at = [&figures](const QString &name) {
+        for (const CustomerAccount &a : figures.customers)
+            if (a.name == name)
+                return a;
+        return CustomerAccount{};
+    };
+    EXPECT_GT(at(u"منى"_s).debt(), 1000);
+    EXPECT_GT(at(u"منى"_s).openByAge[0], 0);
+    EXPECT_GT(at(u"منى"_s).openByAge[1], 0);
+    EXPECT_GT(at(u"منى"_s).openByAge[2], 0);
+    EXPECT_GT(at(u"منى"_s).openByAge[3], 0);
+    EXPECT_EQ(at(u"سامي"_s).debt(), 550);
+    EXPECT_EQ(at(u"رنا"_s).debt(), 0);
+    EXPECT_EQ(at(u"رنا"_s).open, 400); // the invoice is open, the account settled
+    EXPECT_EQ(at(u"هبة"_s).balance, 0);
+    EXPECT_EQ(at(u"هبة"_s).open, 0);
+    EXPECT_EQ(owed, 1);
+    EXPECT_EQ(figures.suppliers.size(), 3);
+    (void)none;
+}
+
+TEST_F(PartyFiguresTest, NoPartiesNoFigures)
+{
+    sale(daysAgo(1), 100, 100, u"ghost"_s);
+    const PartyFigures figures = readPartyFigures(db(), kPid, clock_.nowMs());
+    EXPECT_TRUE(figures.customers.isEmpty());
+    EXPECT_TRUE(figures.suppliers.isEmpty());
+    EXPECT_EQ(figures.customersOwing(), 0);
+    EXPECT_EQ(figures.suppliersOwed(), 0);
+}
+
+} // namespace
