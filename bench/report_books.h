@@ -5,8 +5,15 @@
 // 100,000 (large, 200,000 journal entries and more), open as the process's
 // store, reported on at the end of their last day of trade.
 
+#include "acc/books_copy.h"
+#include "acc/lookup_warmup.h"
+#include "acc/party_ledger.h"
+#include "acc/sales_book.h"
+#include "acc/store_core.h"
 #include "bench_books.h"
+#include "core/platform/clock.h"
 #include "models/reports/report_context.h"
+#include "models/reports/reports_model.h"
 
 #include <QDateTime>
 
@@ -43,6 +50,22 @@ inline models::reports::ReportContext monthContext()
     ctx.range = {realBooksEnd().addDays(-15).toString(Qt::ISODate), realBooksEnd().toString(Qt::ISODate)};
     ctx.nowMs = kNowMs;
     return ctx;
+}
+
+// What the reports page is given, as the program gives it: a copy of the
+// books, no exchange rate, and a first computation that waits for the
+// lookups start-up builds.
+inline models::reports::ReportsModel::Sources reportSources(platform::Clock *clock)
+{
+    models::reports::ReportsModel::Sources s;
+    s.takeBooks = [] { return acc::BooksCopy::take(); };
+    s.rate = [] { return 0.0; };
+    s.currencySymbol = [] { return u"ل.س"_s; };
+    s.clock = clock;
+    s.lookupsReady = [] {
+        return acc::LookupWarmup::warm(acc::storeCore(), acc::PartyLedger::balancesLookups() + acc::SalesBook::dayLookups());
+    };
+    return s;
 }
 
 } // namespace vamlor::bench

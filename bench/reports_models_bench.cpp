@@ -54,20 +54,6 @@ using bench::ReportBooks;
 using bench::salesOf;
 using namespace Qt::StringLiterals;
 
-models::reports::ReportsModel::Sources sources(platform::Clock *clock)
-{
-    models::reports::ReportsModel::Sources s;
-    s.takeBooks = [] { return acc::BooksCopy::take(); };
-    s.rate = [] { return 0.0; };
-    s.currencySymbol = [] { return u"ل.س"_s; };
-    s.clock = clock;
-    // As the program's page: its first computation waits for the lookups.
-    s.lookupsReady = [] {
-        return acc::LookupWarmup::warm(acc::storeCore(), acc::PartyLedger::balancesLookups() + acc::SalesBook::dayLookups());
-    };
-    return s;
-}
-
 void BM_ReportsApply(benchmark::State &state)
 {
     ReportBooks books(salesOf(state), true);
@@ -79,7 +65,7 @@ void BM_ReportsApply(benchmark::State &state)
             loop.exec();
     };
     bench::timeFirstCall(state, [&] {
-        made.emplace(kPid, sources(&clock));
+        made.emplace(kPid, bench::reportSources(&clock));
         QObject::connect(&*made, &models::reports::ReportsModel::computingChanged, &loop, [&loop](bool computing) {
             if (!computing)
                 loop.quit();

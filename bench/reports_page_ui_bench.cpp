@@ -43,19 +43,6 @@ using namespace vamlor;
 namespace rep = vamlor::models::reports;
 using namespace Qt::StringLiterals;
 
-rep::ReportsModel::Sources sources(platform::Clock *clock)
-{
-    rep::ReportsModel::Sources s;
-    s.takeBooks = [] { return acc::BooksCopy::take(); };
-    s.rate = [] { return 0.0; };
-    s.currencySymbol = [] { return u"ل.س"_s; };
-    s.clock = clock;
-    s.lookupsReady = [] {
-        return acc::LookupWarmup::warm(acc::storeCore(), acc::PartyLedger::balancesLookups() + acc::SalesBook::dayLookups());
-    };
-    return s;
-}
-
 // Runs the event loop for a while: the deferred work of the last step
 // (grids filled in slices, old bodies deleted) runs meanwhile.
 void settle(int ms)
@@ -102,7 +89,7 @@ void BM_ReportsPageOpen(benchmark::State &state)
         bench::UiGaps gaps;
         gaps.start();
         const auto t0 = std::chrono::steady_clock::now();
-        auto page = std::make_unique<ui::ReportsScreen>(js::Value(bench::kPid), sources(&clock));
+        auto page = std::make_unique<ui::ReportsScreen>(js::Value(bench::kPid), bench::reportSources(&clock));
         page->resize(1400, 900);
         page->show();
         untilComputed(*page);
@@ -123,7 +110,7 @@ void BM_ReportsPageTabs(benchmark::State &state)
 {
     bench::ReportBooks books(bench::salesOf(state));
     platform::FixedClock clock(bench::kNowMs);
-    ui::ReportsScreen page(js::Value(bench::kPid), sources(&clock));
+    ui::ReportsScreen page(js::Value(bench::kPid), bench::reportSources(&clock));
     page.resize(1400, 900);
     page.show();
     untilComputed(page);
