@@ -2,6 +2,7 @@
 
 #include "acc/accounting_db.h"
 #include "acc/books_copy.h"
+#include "acc/books_loading.h"
 #include "acc/stock_book.h"
 #include "core/async/off_thread.h"
 #include "core/api/materials_api.h"
@@ -344,7 +345,14 @@ static bool applyCatalogue(const Value &pharmacyId, const List &linked, const QH
 QCoro::Task<bool> syncDrugSalePrices(Value pharmacyId)
 {
     // The stock page asks as it opens, on as many as 20,000 items: they are
-    // walked on the thread pool, over a copy of the books.
+    // walked on the thread pool, over a copy of the books. The counter asks
+    // as it opens too, which can be before the older books are read: a copy
+    // then would read them all at once on the interface thread, and nothing
+    // here is urgent, so it waits for them.
+    while (booksLoading()) {
+        QCoro::Task<> ready = booksReady();
+        co_await ready;
+    }
     auto copy = std::make_shared<BooksCopy>(BooksCopy::take());
     QFuture<List> walk = async::offThread([copy = std::move(copy), pharmacyId]() mutable {
         List drugs;

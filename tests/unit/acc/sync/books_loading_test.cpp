@@ -6,6 +6,7 @@
 #include "sync_fixture.h"
 
 #include "acc/books_copy.h"
+#include "acc/material_link.h"
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
 
@@ -46,6 +47,14 @@ QCoro::Task<> pullStep(acc::AccountingDB *books)
 {
     QCoro::Task<bool> pulling = books->pullChanges();
     co_await pulling;
+}
+
+// The counter asks for the catalogue's prices as it opens, which can be while
+// the books are still read.
+QCoro::Task<> priceRefresh()
+{
+    QCoro::Task<bool> refreshing = acc::syncDrugSalePrices(js::Value(7));
+    co_await refreshing;
 }
 
 QCoro::Task<> saleOnceWhole(acc::AccountingDB *books, bool *done)
@@ -96,23 +105,26 @@ protected:
     }
 };
 
-TEST_F(BooksLoading, SyncStepsAndASaleWaitForTheBooksThenSeeThemAll)
+TEST_F(BooksLoading, SyncStepsASaleAndThePriceRefreshWaitForTheBooksThenSeeThemAll)
 {
     restartLoading();
     bool bound = false;
     bool pulled = false;
     bool sold = false;
+    bool refreshed = false;
     QCoro::Task<> binding = markDone(acc::AccBootstrap::syncSession(), &bound);
     QCoro::Task<> pulling = markDone(pullStep(&store()), &pulled);
     QCoro::Task<> selling = saleOnceWhole(&store(), &sold);
+    QCoro::Task<> refreshing = markDone(priceRefresh(), &refreshed);
     turnEvents();
     EXPECT_FALSE(bound);
     EXPECT_FALSE(pulled);
     EXPECT_FALSE(sold);
+    EXPECT_FALSE(refreshed);
     EXPECT_TRUE(store().booksLoading());
 
     acc::AccBootstrap::holdReadingForTests(false);
-    ASSERT_TRUE(spinUntil([&] { return bound && pulled && sold; }));
+    ASSERT_TRUE(spinUntil([&] { return bound && pulled && sold && refreshed; }));
     EXPECT_EQ(store().booksTakenAtOnce(), 0);
     const QStringList all{QStringLiteral("sl1"), QStringLiteral("sl2"), QStringLiteral("sl3")};
     EXPECT_EQ(idsIn(store().accReadAll(kLoadedSales)), all);
