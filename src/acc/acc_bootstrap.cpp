@@ -209,7 +209,9 @@ QCoro::Task<> readTheRest(AccountingDB &store, std::shared_ptr<BooksReading> rea
                 const QFuture<void> released = held->future();
                 co_await released;
             }
-            if (!reading->store)
+            // Books found unread meanwhile (by a read that did not wait)
+            // stay so: they are not made whole behind the pages' backs.
+            if (!reading->store || store.booksUnread())
                 co_return;
             adoptRead(store, *reading, key);
         } catch (...) {
