@@ -33,21 +33,21 @@ struct WriteCase
 {
     const char *name;
     // Starts the write; its task ends with whether it was made.
-    std::function<QCoro::Task<bool>(const QString &folder)> start;
+    std::function<QCoro::Task<bool>(QString folder)> start;
     // The collection a made write changes (notices naming it are counted).
     QString changes;
     // What the write left once made, over books holding every record.
     std::function<void(const QString &folder)> check;
 };
 
-QCoro::Task<bool> flagItem(const QString &)
+QCoro::Task<bool> flagItem(QString)
 {
     QCoro::Task<acc::OpResult<QString>> toggling = models::ItemQuickInfo::toggleNeedsReorder(kPid, kItem);
     const acc::OpResult<QString> done = co_await toggling;
     co_return done.isOk();
 }
 
-QCoro::Task<bool> copyToFolder(const QString &)
+QCoro::Task<bool> copyToFolder(QString)
 {
     QCoro::Task<acc::OpResult<bool>> copying = models::BackupCopies::runLocalFolderBackup();
     const acc::OpResult<bool> done = co_await copying;

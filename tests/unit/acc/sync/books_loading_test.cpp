@@ -210,6 +210,7 @@ TEST_P(UnreadBooks, RefuseWithTheMessageAndWriteNothing)
               acc::AccountingDB::booksUnreadMessage());
     // Nothing reached the disk: a restart reads the books as they were.
     acc::AccBootstrap::failReadingForTests(false);
+    acc::AccBootstrap::holdReadingForTests(false);
     books_.emplace();
     ASSERT_TRUE(settle(acc::AccBootstrap::load()).ok());
     ASSERT_TRUE(spinUntil([] { return !store().booksLoading(); }));
