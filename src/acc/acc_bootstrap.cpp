@@ -30,6 +30,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace vamlor::acc {
@@ -121,11 +122,19 @@ std::shared_ptr<BooksReading> &booksReading()
     return reading;
 }
 
+bool &readingFails()
+{
+    static bool fails = false;
+    return fails;
+}
+
 BooksReading::Future readAside(const QString &key)
 {
     return db::LocalDb::instance()
         .loadEntityPackedAside(acc::accEntityOf(key))
-        .then([key](db::LocalDb::PackedRead rowsRead) {
+        .then([key, fails = readingFails()](db::LocalDb::PackedRead rowsRead) {
+            if (fails)
+                throw std::runtime_error("the side reading was made to fail");
             auto read = std::make_shared<BooksReading::Read>();
             read->part = StoreSync::buildLoaded(key, std::move(rowsRead.rows));
             rowsRead.rows.clear();
@@ -227,13 +236,17 @@ QCoro::Task<> readTheRest(AccountingDB &store, std::shared_ptr<BooksReading> rea
                 const QFuture<void> released = held->future();
                 co_await released;
             }
-            if (!reading->store)
+            // Books found unread meanwhile (by a read that did not wait)
+            // stay so: they are not made whole behind the pages' backs.
+            if (!reading->store || store.booksUnread())
                 co_return;
             adoptRead(store, *reading, key);
         } catch (...) {
-            // The books stay loading: every write is refused rather than made
-            // on what was not read.
-            qWarning() << "the books could not be read whole";
+            // The books stay loading and are unread: every write is refused
+            // rather than made on what was not read, and whoever waits for
+            // them is told. A reading dropped by a newer load tells nothing.
+            if (reading->store && booksReading() == reading)
+                store.booksReadingFailed();
             co_return;
         }
     }
@@ -272,6 +285,11 @@ void AccBootstrap::holdReadingForTests(bool held)
         readingHeld()->finish();
         readingHeld().reset();
     }
+}
+
+void AccBootstrap::failReadingForTests(bool fails)
+{
+    readingFails() = fails;
 }
 
 QCoro::Task<> AccBootstrap::load()

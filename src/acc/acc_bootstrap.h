@@ -40,6 +40,9 @@ public:
     // While held, the large collections read are not handed to the books
     // (tests of what happens meanwhile).
     static void holdReadingForTests(bool held);
+    // While set, the large collections' side readings begun fail (tests of
+    // books that could not be read).
+    static void failReadingForTests(bool fails);
     // The stored rows and maps the last load could not read: they were moved
     // to the database's damaged_rows and the rest of the books loaded. The
     // interface tells the user (BooksNotice has the words) and may clear it.

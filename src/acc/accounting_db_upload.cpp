@@ -493,8 +493,13 @@ void StoreSync::loadUploadMarks()
 QCoro::Task<> StoreSync::uploadWhenWhole()
 {
     const QPointer<QObject> alive(life_.get());
-    QCoro::Task<> ready = booksReady();
-    co_await ready;
+    try {
+        QCoro::Task<> ready = booksReady();
+        co_await ready;
+    } catch (const AccError &) {
+        // Unread books send nothing: their marks wait for the next start.
+        co_return;
+    }
     if (alive)
         requestUpload();
 }

@@ -9,10 +9,20 @@ bool booksLoading()
     return storeCore().booksLoading();
 }
 
-QCoro::Task<> booksReady()
+bool booksUnread()
 {
-    QCoro::Task<> ready = storeCore().booksReady();
-    co_await ready;
+    return storeCore().booksUnread();
+}
+
+QCoro::Task<OpResult<>> booksReady()
+{
+    try {
+        QCoro::Task<> ready = storeCore().booksReady();
+        co_await ready;
+    } catch (...) {
+        co_return OpResult<>::refused(refusalMessageOf(std::current_exception()));
+    }
+    co_return OpResult<>::ok();
 }
 
 QString booksLoadingText()

@@ -244,6 +244,11 @@ public:
     // Takes the books whole now (see above); throws AccError, changing
     // nothing, when the reading failed.
     void wholeBooks() const;
+    // The reading failed (side or at once): for good, until the next load.
+    // The books stay loading, every read of what was not read and every
+    // write throws AccError(booksUnreadMessage()), and booksReady() throws
+    // it too, so that nothing waits for books that will not come.
+    bool booksUnread() const { return unread_; }
     static QString booksUnreadMessage();
     // What a page or a sale waiting for the books says meanwhile.
     static QString booksLoadingText();
@@ -296,12 +301,15 @@ protected:
     // The large collections start-up still reads, how to finish that at
     // once, and the promise kept when they are all in.
     QSet<QString> loadingKeys_;
-    std::function<void()> finishLoadingNow_;
-    std::shared_ptr<QPromise<void>> booksWhole_;
+    mutable std::function<void()> finishLoadingNow_;
+    mutable std::shared_ptr<QPromise<void>> booksWhole_;
     mutable bool finishingLoad_ = false;
+    mutable bool unread_ = false;
     mutable int takenAtOnce_ = 0;
     // Every collection is in: the promise is kept.
     void booksNowWhole();
+    // The reading failed: its waiters wake to the refusal.
+    void booksNotRead() const;
     // Loaded lists still to get room at the front (made once start-up let go
     // of them): the first add at the front would otherwise move the list.
     QSet<QString> roomWanted_;

@@ -4,6 +4,7 @@
 #include "acc/store_sync.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDebug>
 #include <QScopeGuard>
 
 #include <utility>
@@ -26,27 +27,38 @@ QCoro::Task<> StoreCore::booksReady() const
 {
     if (loadingKeys_.isEmpty())
         co_return;
-    // A copy: the store may keep a new promise meanwhile.
-    QFuture<void> whole = booksWhole_->future();
-    co_await whole;
+    if (!unread_) {
+        // A copy: the store may keep a new promise meanwhile.
+        QFuture<void> whole = booksWhole_->future();
+        co_await whole;
+    }
+    // Woken by a reading that failed.
+    if (unread_)
+        throw AccError(booksUnreadMessage());
 }
 
 void StoreCore::wholeBooks() const
 {
     if (loadingKeys_.isEmpty() || finishingLoad_)
         return;
-    finishingLoad_ = true;
-    ++takenAtOnce_;
-    const auto done = qScopeGuard([this] { finishingLoad_ = false; });
-    if (finishLoadingNow_) {
-        try {
-            finishLoadingNow_();
-        } catch (...) {
-            // Left loading: what was not read is never taken as empty.
+    // A reading that failed is not tried again here: what the disk would not
+    // give a moment ago is not read on the interface thread at every click.
+    if (!unread_) {
+        finishingLoad_ = true;
+        ++takenAtOnce_;
+        const auto done = qScopeGuard([this] { finishingLoad_ = false; });
+        if (finishLoadingNow_) {
+            try {
+                finishLoadingNow_();
+            } catch (...) {
+                // Left loading: what was not read is never taken as empty.
+            }
         }
+        if (loadingKeys_.isEmpty())
+            return;
+        booksNotRead();
     }
-    if (!loadingKeys_.isEmpty())
-        throw AccError(booksUnreadMessage());
+    throw AccError(booksUnreadMessage());
 }
 
 void StoreCore::booksNowWhole()
@@ -58,9 +70,23 @@ void StoreCore::booksNowWhole()
     }
 }
 
+void StoreCore::booksNotRead() const
+{
+    if (loadingKeys_.isEmpty() || unread_)
+        return;
+    qWarning() << "the books could not be read whole";
+    unread_ = true;
+    finishLoadingNow_ = nullptr;
+    if (booksWhole_) {
+        booksWhole_->finish();
+        booksWhole_.reset();
+    }
+}
+
 void StoreSync::beginBooksLoading(const QStringList &keys, std::function<void()> finishNow)
 {
     loadingKeys_ = QSet<QString>(keys.cbegin(), keys.cend());
+    unread_ = false;
     if (loadingKeys_.isEmpty())
         return;
     finishLoadingNow_ = std::move(finishNow);

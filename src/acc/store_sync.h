@@ -137,6 +137,8 @@ public:
     // leaves them out and the books are loading (booksLoading) until each
     // is adopted. `finishNow` adopts those still to come at once.
     void beginBooksLoading(const QStringList &keys, std::function<void()> finishNow);
+    // The side reading failed: the books are unread (booksUnread).
+    void booksReadingFailed() { booksNotRead(); }
     // A large collection read, made ready on any thread (buildLoaded) and
     // then adopted on the store's thread in a step that does not grow with it.
     struct LoadedPart

@@ -44,8 +44,13 @@ namespace {
 // The first page shown, reported once the books are whole.
 QCoro::Task<> reportWhenWhole(QString location)
 {
-    QCoro::Task<> ready = vamlor::acc::booksReady();
-    co_await ready;
+    QCoro::Task<vamlor::acc::OpResult<>> ready = vamlor::acc::booksReady();
+    const vamlor::acc::OpResult<> whole = co_await ready;
+    if (!whole) {
+        vamlor::ui::ConsoleLog::print(QStringLiteral("SMOKE TEST: ") + whole.msg());
+        QCoreApplication::exit(1);
+        co_return;
+    }
     QString title;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (qobject_cast<vamlor::ui::VamlorApp *>(window) && window->isVisible())

@@ -1,6 +1,7 @@
 #include "models/backup/backup_copies.h"
 
 #include "acc/admin_book.h"
+#include "acc/books_loading.h"
 #include "core/backup/drive_client.h"
 #include "core/async/off_thread.h"
 #include "core/files/downloads.h"
@@ -107,6 +108,15 @@ BackupFile::Snapshot BackupCopies::snapshotNow()
                             signedIn ? prefText(BackupFile::marketCartKey(p)) : std::nullopt);
 }
 
+QCoro::Task<OpResult<BackupFile::Snapshot>> BackupCopies::snapshotWhenWhole()
+{
+    QCoro::Task<OpResult<>> ready = acc::booksReady();
+    const OpResult<> whole = co_await ready;
+    if (!whole)
+        co_return OpResult<BackupFile::Snapshot>::refusalOf(whole);
+    co_return acc::refusingOnError([] { return snapshotNow(); });
+}
+
 std::optional<QString> BackupCopies::localBackupFolder()
 {
     const std::optional<QString> folder = prefText(folderPrefKey());
@@ -159,7 +169,11 @@ QCoro::Task<OpResult<bool>> BackupCopies::runLocalFolderBackup()
     const std::optional<QString> folder = localBackupFolder();
     if (!folder)
         co_return OpResult<bool>::ok(false);
-    const BackupFile::Snapshot snapshot = snapshotNow();
+    QCoro::Task<OpResult<BackupFile::Snapshot>> taking = snapshotWhenWhole();
+    const OpResult<BackupFile::Snapshot> taken = co_await taking;
+    if (!taken)
+        co_return OpResult<bool>::refusalOf(taken);
+    const BackupFile::Snapshot &snapshot = *taken;
     if (!snapshot.hasPharmacy())
         co_return OpResult<bool>::ok(false);
     const QString path = QDir(*folder).filePath(localFileName(stamp(snapshot.exportedAt)));
@@ -183,7 +197,11 @@ QCoro::Task<OpResult<bool>> BackupCopies::runLocalFolderBackup()
 
 QCoro::Task<OpResult<QString>> BackupCopies::downloadBackupNow()
 {
-    const BackupFile::Snapshot snapshot = snapshotNow();
+    QCoro::Task<OpResult<BackupFile::Snapshot>> taking = snapshotWhenWhole();
+    const OpResult<BackupFile::Snapshot> taken = co_await taking;
+    if (!taken)
+        co_return OpResult<QString>::refusalOf(taken);
+    const BackupFile::Snapshot &snapshot = *taken;
     const QString name = manualFileName(stamp(snapshot.exportedAt));
     QString path;
     try {
@@ -206,7 +224,11 @@ QCoro::Task<OpResult<bool>> BackupCopies::runGoogleDriveBackup(bool interactive)
     backup::DriveClient &drive = backup::DriveClient::instance();
     if (!interactive && !drive.isConnected())
         co_return OpResult<bool>::ok(false);
-    const BackupFile::Snapshot snapshot = snapshotNow();
+    QCoro::Task<OpResult<BackupFile::Snapshot>> taking = snapshotWhenWhole();
+    const OpResult<BackupFile::Snapshot> taken = co_await taking;
+    if (!taken)
+        co_return OpResult<bool>::refusalOf(taken);
+    const BackupFile::Snapshot &snapshot = *taken;
     // Like the folder copy: an empty file is no backup of anything.
     if (!snapshot.hasPharmacy())
         co_return OpResult<bool>::ok(false);

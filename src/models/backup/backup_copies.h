@@ -42,6 +42,10 @@ public:
 
     // The books of the signed-in pharmacy with its two preference texts.
     static acc::BackupFile::Snapshot snapshotNow();
+    // As snapshotNow, once the books are whole: right after start-up a copy
+    // waits for them rather than freezing the interface; refused when they
+    // could not be read.
+    static QCoro::Task<acc::OpResult<acc::BackupFile::Snapshot>> snapshotWhenWhole();
 
     // The chosen folder: none when never chosen, chosen empty, or gone.
     static std::optional<QString> localBackupFolder();

@@ -1,5 +1,6 @@
 #include "models/pos/item_quick_info.h"
 
+#include "acc/books_loading.h"
 #include "acc/stock_book.h"
 #include "acc/views/price_change_view.h"
 #include "acc/views/stock_item_view.h"
@@ -57,17 +58,24 @@ std::optional<ItemQuickInfo::Card> ItemQuickInfo::card(const Value &pharmacyId, 
     return c;
 }
 
-std::optional<QString> ItemQuickInfo::toggleNeedsReorder(const Value &pharmacyId, const Value &stockId)
+QCoro::Task<acc::OpResult<QString>> ItemQuickInfo::toggleNeedsReorder(Value pharmacyId, Value stockId)
 {
+    QCoro::Task<acc::OpResult<>> ready = acc::booksReady();
+    const acc::OpResult<> whole = co_await ready;
+    if (!whole)
+        co_return acc::OpResult<QString>::refusalOf(whole);
     const std::optional<Record> item = stockItem(pharmacyId, stockId);
     if (!item)
-        return std::nullopt;
+        co_return acc::OpResult<QString>::refused(QString());
     const StockItemView view(*item);
     const bool flag = !view.needsReorder();
     Record patch;
     patch.insert(StockItemView::kNeedsReorder, flag);
-    acc::stockBook().updateStockItem(view.idValue(), patch);
-    return flag ? u"أُضيف الصنف إلى قائمة أصناف يجب طلبها"_s : u"أُزيل الصنف من قائمة أصناف يجب طلبها"_s;
+    const acc::OpResult<> saved = acc::refusingOnError([&] { acc::stockBook().updateStockItem(view.idValue(), patch); });
+    if (!saved)
+        co_return acc::OpResult<QString>::refusalOf(saved);
+    co_return acc::OpResult<QString>::ok(flag ? u"أُضيف الصنف إلى قائمة أصناف يجب طلبها"_s
+                                              : u"أُزيل الصنف من قائمة أصناف يجب طلبها"_s);
 }
 
 QString ItemQuickInfo::ledgerLocation(const QString &itemName)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "acc/op_result.h"
 #include "core/js/value.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QList>
 #include <QPair>
@@ -40,8 +43,10 @@ public:
 
     // The pharmacy's item with this id; none when it is not (or no longer) there.
     static std::optional<Card> card(const js::Value &pharmacyId, const js::Value &stockId);
-    // Flips the reorder flag; the ok message, or none when the item is gone.
-    static std::optional<QString> toggleNeedsReorder(const js::Value &pharmacyId, const js::Value &stockId);
+    // Flips the reorder flag: the message to show, refused with an empty
+    // message when the item is gone. Right after start-up it waits for the
+    // books whole (the frame says so) instead of freezing.
+    static QCoro::Task<acc::OpResult<QString>> toggleNeedsReorder(js::Value pharmacyId, js::Value stockId);
     // "/app/item-ledger?item=" + the name as a query component (blanks as "+").
     static QString ledgerLocation(const QString &itemName);
 

@@ -197,8 +197,27 @@ void PosController::init()
     updateCart();
 }
 
+QCoro::Task<> PosController::forgetSoldCartsWhenWhole()
+{
+    QPointer<PosController> self(this);
+    QCoro::Task<acc::OpResult<>> ready = acc::booksReady();
+    const acc::OpResult<> whole = co_await ready;
+    // Unread books sell nothing: the carts stay as they are.
+    if (!self || !whole)
+        co_return;
+    forgetSoldCarts();
+    updateCart();
+    notify();
+}
+
 void PosController::forgetSoldCarts()
 {
+    // The sales are still read: the counter opens at once and looks when
+    // they are in (a sale waits for them too).
+    if (acc::booksLoading()) {
+        async::detach(forgetSoldCartsWhenWhole());
+        return;
+    }
     // The sale and the emptied ticket reach the disk apart: a crash between
     // the two brings back a cart whose sale is in the books.
     for (Record &t : tickets_) {
@@ -806,26 +825,35 @@ void PosController::updateCartDosage(int index, const QString &key, const QStrin
     notify();
 }
 
-std::optional<QString> PosController::saveDosageTemplate(int index)
+QCoro::Task<std::optional<QString>> PosController::saveDosageTemplate(int index)
 {
     const List c = cart();
     if (index < 0 || index >= c.size())
-        return std::nullopt;
+        co_return std::nullopt;
+    // The line as it is asked for: the cashier may go on while the books
+    // are still read, and the template saved is the one shown now.
     const Record line = c.at(index).toMap();
+    QPointer<PosController> self(this);
+    QCoro::Task<acc::OpResult<>> ready = acc::booksReady();
+    const acc::OpResult<> whole = co_await ready;
+    if (!whole)
+        co_return whole.msg();
+    if (!self)
+        co_return std::nullopt;
     // The item may have been deleted (here or on another device) since the
     // line was added: saying "saved" then would be a lie.
     const CartLineView view(line);
     const std::optional<Record> item = stockItem(view.stockIdValue());
     if (!item)
-        return templateItemGoneMessage();
+        co_return templateItemGoneMessage();
     Record patch;
     patch.insert(StockItemView::kDosageInstructions, view.dosageText());
     patch.insert(StockItemView::kDosageWarning, view.dosageWarning());
     const acc::OpResult<> saved =
         acc::refusingOnError([&] { acc::stockBook().updateStockItem(StockItemView(*item).idValue(), patch); });
     if (!saved)
-        return saved.msg();
-    return std::nullopt;
+        co_return saved.msg();
+    co_return std::nullopt;
 }
 
 // ---- safety check ----------------------------------------------------------------
@@ -952,12 +980,14 @@ QCoro::Task<PosController::SaveOutcome> PosController::saveActiveTicket(Confirm 
         QPointer<PosController> waiting(this);
         waitingForBooks_ = true;
         notify();
-        QCoro::Task<> ready = acc::booksReady();
-        co_await ready;
+        QCoro::Task<acc::OpResult<>> ready = acc::booksReady();
+        const acc::OpResult<> whole = co_await ready;
         if (!waiting)
             co_return SaveOutcome{SaveKind::Ignored, {}};
         waitingForBooks_ = false;
         notify();
+        if (!whole)
+            co_return SaveOutcome{SaveKind::Refused, whole.msg()};
         if (tickets_.isEmpty())
             co_return SaveOutcome{SaveKind::Ignored, {}};
         if (cart().isEmpty())

@@ -154,8 +154,9 @@ public:
     void appendDose(const QString &sentence);
     void updateCartDosage(int index, const QString &key, const QString &text);
     // Keeps the line's dosage texts as its item's default; refused when the
-    // item is no longer in the pharmacy's stock.
-    std::optional<QString> saveDosageTemplate(int index);
+    // item is no longer in the pharmacy's stock. Right after start-up it
+    // waits for the books whole (the frame says so) instead of freezing.
+    QCoro::Task<std::optional<QString>> saveDosageTemplate(int index);
 
     // ---- safety check ------------------------------------------------------
     const QList<SafetyAlert> &safetyAlerts() const { return safetyAlerts_; }
@@ -206,6 +207,7 @@ private:
     // Gives every ticket a cart token and empties each restored cart whose
     // sale is already in the books.
     void forgetSoldCarts();
+    QCoro::Task<> forgetSoldCartsWhenWhole();
     std::optional<QString> blockedWhileSaving() const;
 
     js::Value pharmacyId_;

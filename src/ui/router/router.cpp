@@ -165,8 +165,15 @@ QCoro::Task<> Router::buildWhenReady(QPointer<QWidget> waiting)
 {
     QPointer<Router> self(this);
     // Named before it is awaited (g++ 12).
-    QCoro::Task<> ready = gate_.ready();
-    co_await ready;
+    QCoro::Task<std::optional<QString>> ready = gate_.ready();
+    const std::optional<QString> never = co_await ready;
+    if (never) {
+        if (auto *label = qobject_cast<QLabel *>(waiting.data())) {
+            label->setObjectName(QStringLiteral("pageRefused"));
+            label->setText(*never);
+        }
+        co_return;
+    }
     // Gone when another location was opened meanwhile.
     if (!self || !waiting || waiting != page_ || !navigator_)
         co_return;

@@ -60,11 +60,13 @@ public:
     // The one place where a page waits for what it needs: while `waits`
     // holds for a frame page's route, the page is not built and one saying
     // `text` stands in for it; when `ready` completes, the page is built if
-    // its location is still the one shown.
+    // its location is still the one shown. `ready` answers a text instead
+    // when what the pages need will not come: the page then says that, and
+    // is not built.
     struct PageGate
     {
         std::function<bool(const models::RouteEntry &route)> waits;
-        std::function<QCoro::Task<>()> ready;
+        std::function<QCoro::Task<std::optional<QString>>()> ready;
         QString text;
     };
     void setPageGate(PageGate gate);

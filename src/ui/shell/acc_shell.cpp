@@ -78,6 +78,13 @@ QLabel *chipText(const QString &text, bool bold, QWidget *parent = nullptr)
 
 constexpr char kCounterPath[] = "/app/pos";
 
+QCoro::Task<std::optional<QString>> booksRefusal()
+{
+    QCoro::Task<acc::OpResult<>> ready = acc::booksReady();
+    const acc::OpResult<> whole = co_await ready;
+    co_return whole ? std::nullopt : std::optional<QString>(whole.msg());
+}
+
 } // namespace
 
 void AccShell::install(Router &router)
@@ -85,10 +92,13 @@ void AccShell::install(Router &router)
     router.setShellFactory([&router](QWidget *navigator) -> QWidget * { return new AccShell(navigator, router); });
     // While start-up still reads the large collections, every page but the
     // counter waits for them here; the counter itself waits only to commit.
+    // Books that could not be read open no page, the counter included: each
+    // says why instead.
     router.setPageGate({[](const models::RouteEntry &route) {
-                            return route.path != QLatin1String(kCounterPath) && acc::booksLoading();
+                            return (route.path != QLatin1String(kCounterPath) || acc::booksUnread()) &&
+                                   acc::booksLoading();
                         },
-                        [] { return acc::booksReady(); }, acc::booksLoadingText()});
+                        &booksRefusal, acc::booksLoadingText()});
 }
 
 AccShell::AccShell(QWidget *navigator, Router &router, QWidget *parent)
@@ -256,10 +266,18 @@ void AccShell::afterFirstFrame(const QString &loc, const QString &key)
 QCoro::Task<> AccShell::hideBooksLineWhenReady()
 {
     QPointer<AccShell> self(this);
-    QCoro::Task<> ready = acc::booksReady();
-    co_await ready;
-    if (self)
+    QCoro::Task<std::optional<QString>> ready = booksRefusal();
+    const std::optional<QString> refusal = co_await ready;
+    if (!self)
+        co_return;
+    if (!refusal) {
         booksLine_->hide();
+        co_return;
+    }
+    // Stays, on every page, the counter's too: nothing more is saved.
+    booksLine_->setText(*refusal);
+    booksLine_->setStyleSheet(QStringLiteral("color: #b91c1c; font-weight: bold;"));
+    booksLine_->show();
 }
 
 void AccShell::startPull()

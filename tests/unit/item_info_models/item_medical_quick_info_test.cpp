@@ -97,9 +97,15 @@ TEST_F(ItemInfoTest, QuickCardAndTheReorderFlag)
     EXPECT_EQ(card->facts.at(6), qMakePair(QStringLiteral("المتوفر"), QStringLiteral("7")));
     EXPECT_EQ(card->reorderLabel, QStringLiteral("✅ مُدرَج ضمن أصناف يجب طلبها — إزالة"));
 
-    EXPECT_EQ(ItemQuickInfo::toggleNeedsReorder(kItemPid, id), QStringLiteral("أُزيل الصنف من قائمة أصناف يجب طلبها"));
-    EXPECT_EQ(ItemQuickInfo::toggleNeedsReorder(kItemPid, id), QStringLiteral("أُضيف الصنف إلى قائمة أصناف يجب طلبها"));
-    EXPECT_FALSE(ItemQuickInfo::toggleNeedsReorder(kItemPid, Value(QStringLiteral("st-gone"))).has_value());
+    const auto toggled = [](const Value &stockId) {
+        const auto settled = test::settle(ItemQuickInfo::toggleNeedsReorder(kItemPid, stockId));
+        return settled.value.value_or(acc::OpResult<QString>::refused(QStringLiteral("not settled")));
+    };
+    EXPECT_EQ(toggled(id).value(), QStringLiteral("أُزيل الصنف من قائمة أصناف يجب طلبها"));
+    EXPECT_EQ(toggled(id).value(), QStringLiteral("أُضيف الصنف إلى قائمة أصناف يجب طلبها"));
+    const acc::OpResult<QString> gone = toggled(Value(QStringLiteral("st-gone")));
+    EXPECT_FALSE(gone.isOk());
+    EXPECT_EQ(gone.msg(), QString()) << "a gone item is refused silently";
     EXPECT_FALSE(ItemQuickInfo::card(Value(8), id).has_value()) << "another pharmacy's item opens nothing";
 }
 

@@ -343,11 +343,12 @@ TEST_F(PosModelTest, ADosageTemplateForAVanishedItemIsAnErrorNotASuccess)
     PosController &p = pos();
     p.addToCart(Value(u"t1"_s), u"pack"_s);
     p.updateCartDosage(0, u"dosageText"_s, u"حبة صباحًا"_s);
-    EXPECT_EQ(p.saveDosageTemplate(0), std::nullopt);
+    const auto refusal = [&p] { return settle(p.saveDosageTemplate(0)).value.value_or(u"not settled"_s); };
+    EXPECT_EQ(refusal(), std::nullopt);
     EXPECT_EQ(js::jsStr(db().findById(acc::AccountingDB::kStock(), Value(u"t1"_s))->value("dosageInstructions"_L1)),
               u"حبة صباحًا"_s);
     db().deleteStockItem(Value(u"t1"_s));
-    EXPECT_EQ(p.saveDosageTemplate(0), PosController::templateItemGoneMessage());
+    EXPECT_EQ(refusal(), PosController::templateItemGoneMessage());
 }
 
 } // namespace

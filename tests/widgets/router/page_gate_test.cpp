@@ -37,18 +37,30 @@ protected:
         router_.setPageGate({[this](const models::RouteEntry &route) {
                                  return waiting_ && route.path != QLatin1String("/app/pos");
                              },
-                             [this]() -> QCoro::Task<> {
-                                 const QFuture<void> opened = opened_->future();
-                                 co_await opened;
-                             },
-                             kWaitText});
+                             [this] { return whenOpen(opened_, &never_); }, kWaitText});
         outlet_ = std::make_unique<QStackedWidget>();
         router_.setOutlet(outlet_.get());
+    }
+
+    // The gate's wait, a named coroutine: its state lives in its parameters.
+    static QCoro::Task<std::optional<QString>> whenOpen(std::shared_ptr<QPromise<void>> opened,
+                                                        const std::optional<QString> *never)
+    {
+        const QFuture<void> open = opened->future();
+        co_await open;
+        co_return *never;
     }
 
     void open()
     {
         waiting_ = false;
+        opened_->finish();
+    }
+
+    // What the pages need will not come.
+    void fail()
+    {
+        never_ = QStringLiteral("تعذّرت قراءة الدفاتر كاملة من القرص، فلم يُحفظ شيء. أعد تشغيل البرنامج.");
         opened_->finish();
     }
 
@@ -64,6 +76,7 @@ protected:
     }
 
     bool waiting_ = true;
+    std::optional<QString> never_;
     int builds_ = 0;
     std::shared_ptr<QPromise<void>> opened_ = std::make_shared<QPromise<void>>();
     Router router_;
@@ -93,6 +106,22 @@ TEST_F(PageGateTest, TheCounterOpensAtOnceAndAPageLeftMeanwhileIsNeverBuilt)
     turnEvents();
     EXPECT_EQ(builds_, 0);
     EXPECT_EQ(router_.location(), QStringLiteral("/app/pos"));
+}
+
+TEST_F(PageGateTest, AGateThatWillNeverOpenSaysWhyAndBuildsNothing)
+{
+    router_.go(QStringLiteral("/app/customers"));
+    fail();
+    ASSERT_TRUE(test::spinUntil([&] { return shownName() == QStringLiteral("pageRefused"); }));
+    EXPECT_EQ(qobject_cast<QLabel *>(router_.currentPage())->text(), *never_);
+    // A page opened afterwards says so at once, and none is ever built.
+    router_.go(QStringLiteral("/app/pos"));
+    router_.go(QStringLiteral("/app/customers"));
+    EXPECT_EQ(shownName(), QStringLiteral("pageRefused"));
+    EXPECT_EQ(qobject_cast<QLabel *>(router_.currentPage())->text(), *never_);
+    turnEvents();
+    EXPECT_EQ(builds_, 0);
+    EXPECT_EQ(router_.location(), QStringLiteral("/app/customers"));
 }
 
 } // namespace

@@ -46,6 +46,25 @@ KvButton *wide(const QString &label, KvBtnColor color, std::function<void()> act
     return b;
 }
 
+// Right after start-up the flag waits for the books whole; the dialog may
+// be closed by then.
+QCoro::Task<> toggleReorder(QPointer<KvDialogOverlay> dlg, QPointer<QWidget> caller, js::Value pharmacyId,
+                            js::Value stockId)
+{
+    QCoro::Task<acc::OpResult<QString>> toggling = ItemQuickInfo::toggleNeedsReorder(pharmacyId, stockId);
+    const acc::OpResult<QString> done = co_await toggling;
+    if (!done) {
+        QWidget *shown = dlg ? static_cast<QWidget *>(dlg.data()) : caller.data();
+        if (shown && !done.msg().isEmpty())
+            kvToast(shown, done.msg(), ToastKind::error);
+        co_return;
+    }
+    if (!dlg)
+        co_return;
+    kvToast(dlg, *done, ToastKind::ok);
+    dlg->dismiss();
+}
+
 } // namespace
 
 PriceHistoryListView::PriceHistoryListView(const js::Record &item, bool hideCost, QWidget *parent) : QWidget(parent)
@@ -152,12 +171,8 @@ QCoro::Task<> openItemQuickInfo(QWidget *context, js::Value pharmacyId, js::Valu
                         answer == u"تنبيه: الكمية تتجاوز المتوفر في المخزون"_s ? ToastKind::info : ToastKind::error);
         }, box));
         l->addWidget(wide(card.reorderLabel, card.flagged ? KvBtnColor::yellow : KvBtnColor::ghost,
-                          [dlg, pharmacyId, stockId] {
-                              const auto message = ItemQuickInfo::toggleNeedsReorder(pharmacyId, stockId);
-                              if (!message || !dlg)
-                                  return;
-                              kvToast(dlg, *message, ToastKind::ok);
-                              dlg->dismiss();
+                          [dlg, caller, pharmacyId, stockId] {
+                              async::detach(toggleReorder(dlg, caller, pharmacyId, stockId));
                           },
                           box));
         return box;

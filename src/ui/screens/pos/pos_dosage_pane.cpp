@@ -211,11 +211,7 @@ PosDosagePane::PosDosagePane(PosController *pos, QWidget *parent) : QWidget(pare
             needLine();
             return;
         }
-        const std::optional<QString> refusal = pos_->saveDosageTemplate(*pos_->selectedLine());
-        if (refusal)
-            kvToast(this, *refusal, ToastKind::error);
-        else
-            kvToast(this, u"تم حفظ الجرعة كقالب افتراضي لهذا الصنف"_s, ToastKind::ok);
+        async::detach(keepTemplate(*pos_->selectedLine()));
     });
     keep->setColor(KvBtnColor::ghost);
     keep->setSmall(true);
@@ -252,6 +248,19 @@ QString PosDosagePane::sentence() const
 void PosDosagePane::needLine()
 {
     kvToast(this, u"اضغط على سطر صنف في الجدول أولاً"_s, ToastKind::error);
+}
+
+QCoro::Task<> PosDosagePane::keepTemplate(int line)
+{
+    QPointer<PosDosagePane> self(this);
+    QCoro::Task<std::optional<QString>> saving = pos_->saveDosageTemplate(line);
+    const std::optional<QString> refusal = co_await saving;
+    if (!self)
+        co_return;
+    if (refusal)
+        kvToast(this, *refusal, ToastKind::error);
+    else
+        kvToast(this, u"تم حفظ الجرعة كقالب افتراضي لهذا الصنف"_s, ToastKind::ok);
 }
 
 void PosDosagePane::refresh()

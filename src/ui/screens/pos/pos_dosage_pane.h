@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -33,6 +35,7 @@ public:
 
 private:
     void needLine();
+    QCoro::Task<> keepTemplate(int line);
 
     QPointer<models::PosController> pos_;
     PosStepper *amount_ = nullptr;

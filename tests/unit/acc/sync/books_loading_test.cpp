@@ -6,6 +6,7 @@
 #include "sync_fixture.h"
 
 #include "acc/books_copy.h"
+#include "acc/books_loading.h"
 #include "acc/material_link.h"
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
@@ -65,6 +66,14 @@ QCoro::Task<> saleOnceWhole(acc::AccountingDB *books, bool *done)
     *done = true;
 }
 
+// As a page waits: told, not thrown at.
+QCoro::Task<> pageWait(std::shared_ptr<test::Settled<acc::OpResult<>>> out)
+{
+    QCoro::Task<acc::OpResult<>> ready = acc::booksReady();
+    out->value = co_await ready;
+    out->finished = true;
+}
+
 class BooksLoading : public SyncTest
 {
 protected:
@@ -80,6 +89,7 @@ protected:
     void TearDown() override
     {
         acc::AccBootstrap::holdReadingForTests(false);
+        acc::AccBootstrap::failReadingForTests(false);
         SyncTest::TearDown();
     }
 
@@ -169,6 +179,66 @@ INSTANTIATE_TEST_SUITE_P(
                       [] { acc::AccountingDB::instance().writeMap(acc::AccountingDB::kCounters(), jr(R"({"7_S":4})")); }, kTwoSales},
         ImpatientCase{"read", [] { EXPECT_EQ(acc::AccountingDB::instance().accCount(kLoadedSales), 2); }, kTwoSales},
         ImpatientCase{"copy", [] { (void)acc::BooksCopy::take(acc::AccountingDB::instance()); }, kTwoSales}),
+    vamlor::test::CaseName());
+
+// The side reading fails: the books stay loading for good, and everything
+// that would see or change them is refused with the one message, changing
+// nothing on the disk; whoever waited is told rather than left waiting.
+struct UnreadCase
+{
+    const char *name;
+    std::function<void()> act;
+};
+
+class UnreadBooks : public BooksLoading, public ::testing::WithParamInterface<UnreadCase> {};
+
+TEST_P(UnreadBooks, RefuseWithTheMessageAndWriteNothing)
+{
+    acc::AccBootstrap::failReadingForTests(true);
+    restartLoading();
+    bool pulled = false;
+    QCoro::Task<> pulling = markDone(pullStep(&store()), &pulled);
+    const auto waiting = std::make_shared<test::Settled<acc::OpResult<>>>();
+    QCoro::Task<> facing = pageWait(waiting);
+    const js::Record counters = store().readMap(acc::AccountingDB::kCounters());
+    ASSERT_TRUE(spinUntil([] { return store().booksUnread(); }));
+    EXPECT_TRUE(store().booksLoading());
+    ASSERT_TRUE(spinUntil([&] { return waiting->finished; }));
+    EXPECT_FALSE(waiting->value->isOk());
+    EXPECT_EQ(waiting->value->msg(), acc::AccountingDB::booksUnreadMessage());
+    EXPECT_FALSE(pulled) << "a sync step never goes on over unread books";
+
+    const int takenBefore = store().booksTakenAtOnce();
+    try {
+        GetParam().act();
+        ADD_FAILURE() << "not refused";
+    } catch (const acc::AccError &e) {
+        EXPECT_EQ(e.message, acc::AccountingDB::booksUnreadMessage());
+    }
+    EXPECT_EQ(store().booksTakenAtOnce(), takenBefore) << "a failed reading is not tried again";
+    EXPECT_TRUE(store().booksUnread());
+    const test::Settled<void> ready = settle(store().booksReady());
+    EXPECT_EQ(ready.errorAs<acc::AccError>().value_or(acc::AccError(QString())).message,
+              acc::AccountingDB::booksUnreadMessage());
+    // Nothing reached the disk: a restart reads the books as they were.
+    acc::AccBootstrap::failReadingForTests(false);
+    acc::AccBootstrap::holdReadingForTests(false);
+    books_.emplace();
+    ASSERT_TRUE(settle(acc::AccBootstrap::load()).ok());
+    ASSERT_TRUE(spinUntil([] { return !store().booksLoading(); }));
+    EXPECT_EQ(idsIn(store().accReadAll(kLoadedSales)), kTwoSales);
+    EXPECT_EQ(storedSales(), kTwoSales);
+    EXPECT_EQ(store().readMap(acc::AccountingDB::kCounters()), counters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Books, UnreadBooks,
+    ::testing::Values(
+        UnreadCase{"write", [] { acc::AccountingDB::instance().accPrepend(kLoadedSales, sale(QStringLiteral("sl3"), 7, 4)); }},
+        UnreadCase{"settings_write",
+                   [] { acc::AccountingDB::instance().writeMap(acc::AccountingDB::kCounters(), jr(R"({"7_S":4})")); }},
+        UnreadCase{"read", [] { (void)acc::AccountingDB::instance().accCount(kLoadedSales); }},
+        UnreadCase{"copy", [] { (void)acc::BooksCopy::take(acc::AccountingDB::instance()); }}),
     vamlor::test::CaseName());
 
 TEST_F(BooksLoading, ARestartWhileTheBooksLoadLosesNothing)
