@@ -287,6 +287,8 @@ qsizetype StoreSync::applyPullStep(const PulledItems &items, qsizetype from, Pul
     }
     if (customersChanged)
         accWriteAllLocal(kCustomers(), customers);
+    if (at < items.size())
+        opChange_.pullGoesOn = true;
     return at;
 }
 

@@ -127,6 +127,8 @@ TEST_F(PullStepsTest, APullLargerThanAStepLandsWholeInOrderOneOperationPerStep)
         removed.unite(ids.removed);
     }
     EXPECT_GE(notices.size(), 6);
+    for (qsizetype i = 0; i < notices.size(); ++i)
+        EXPECT_EQ(notices.at(i).pullGoesOn, i + 1 < notices.size()) << "only the last step's notice ends the pull";
     EXPECT_EQ(changed.size(), 41);
     EXPECT_EQ(removed, QSet<QString>{QStringLiteral("old2")});
 }
