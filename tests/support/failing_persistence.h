@@ -4,6 +4,7 @@
 #include "acc/accounting_db.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace vamlor::test {
 
@@ -52,9 +53,9 @@ private:
 };
 
 // The store's own persistence, whose disk fails at one commit: the first
-// `commitsTaken` operations commit as usual, the one after them fails (and
-// is rolled back by the persistence under it), the ones after that commit
-// again. Installed for the life of the object.
+// `commitsTaken` operations that write records commit as usual, the one
+// after them fails (the persistence under it rolls it back), the
+// ones after that commit again. Installed for the life of the object.
 class CommitFailsAt final : public acc::AccPersistence
 {
 public:
@@ -69,13 +70,25 @@ public:
 
     void commitOperation() override
     {
-        if (taken_-- == 0)
+        if (std::exchange(wrote_, false) && taken_-- == 0) {
+            // As the local database does with a failed commit: the
+            // transaction is ended, nothing of it kept.
+            inner_.rollbackOperation();
             throw std::runtime_error("no space left on device");
+        }
         inner_.commitOperation();
     }
-    void listWritten(const acc::CollectionChange &c) override { inner_.listWritten(c); }
+    void listWritten(const acc::CollectionChange &c) override
+    {
+        wrote_ = true;
+        inner_.listWritten(c);
+    }
     void mapWritten(const QString &key, const js::Record &map) override { inner_.mapWritten(key, map); }
-    void beginOperation() override { inner_.beginOperation(); }
+    void beginOperation() override
+    {
+        wrote_ = false;
+        inner_.beginOperation();
+    }
     void rollbackOperation() override { inner_.rollbackOperation(); }
     std::optional<js::List> storedList(const QString &key) override { return inner_.storedList(key); }
     std::optional<js::Record> storedMap(const QString &key) override { return inner_.storedMap(key); }
@@ -124,6 +137,7 @@ public:
 private:
     acc::AccPersistence &inner_;
     int taken_;
+    bool wrote_ = false;
 };
 
 } // namespace vamlor::test
