@@ -10,7 +10,8 @@
 // while the frame is shown. The event loop is probed every millisecond;
 // "gap_ms" is the longest time it did not run (goal: no stall over 50 ms),
 // "first_gap_ms" that of the first pull on the books just opened;
-// "apply_ms" is the store's synchronous apply alone, inside that gap.
+// "apply_ms" is the store's apply from its start to its last step (read on
+// the thread pool, written in steps with the event loop running between).
 // PageSwitch keeps pages of its own: what the frame adds does not depend on
 // the books.
 
@@ -32,9 +33,12 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <QCoro/QCoroTask>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -158,6 +162,18 @@ js::Record changedSales(const AccountingDB &db, int count, int round)
     return changes;
 }
 
+// The pull's apply, timed from its start to its end.
+QCoro::Task<> applyTimed(AccountingDB &db, js::Record changes, double &applyMs, bool &done)
+{
+    QElapsedTimer apply;
+    apply.start();
+    QCoro::Task<std::optional<int>> applying =
+        db.applyRemoteChangesInSteps(js::Value(bench::kPid), std::move(changes));
+    co_await applying;
+    applyMs = std::max(applyMs, double(apply.nsecsElapsed()) / 1e6);
+    done = true;
+}
+
 void BM_PullWhileShown(benchmark::State &state)
 {
     AccountingDB &db = bench::openRealBooks(state.range(0) == 0 ? 2'000 : 100'000, true);
@@ -190,19 +206,18 @@ void BM_PullWhileShown(benchmark::State &state)
             last = now;
         });
         probe.start();
+        bool done = false;
+        std::optional<QCoro::Task<>> applying;
         QTimer::singleShot(5, [&] {
             // The frame binds the store to the signed-in pharmacy (none
             // here, and again as the session's notices come): the books'
             // pharmacy is bound before each pull, as a signed-in session
             // holds it.
             db.pharmacyId = js::Value(bench::kPid);
-            QElapsedTimer apply;
-            apply.start();
-            db.applyRemoteChanges(js::Value(bench::kPid), changes);
-            applyMs = std::max(applyMs, double(apply.nsecsElapsed()) / 1e6);
+            applying.emplace(applyTimed(db, changes, applyMs, done));
         });
         // The frame and the page take the change notices in this time.
-        while (clock.elapsed() < 300)
+        while (clock.elapsed() < 300 || !done)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         probe.stop();
         worstGapMs = std::max(worstGapMs, double(gap) / 1e6);

@@ -1,6 +1,7 @@
-// The store's server binding, download half: the change pull, the full
-// download, and the store steps of the session binding. Server records are
-// checked before they reach the books, and unsent local work always wins.
+// The store's server binding, download half: the full download and the
+// store steps of the session binding (the change pull is in
+// accounting_db_pull.cpp). Server records are checked before they reach the
+// books, and unsent local work always wins.
 
 #include "acc/acc_collections.h"
 #include "acc/accounting_db.h"
@@ -24,9 +25,6 @@ namespace {
 
 using namespace synckeys;
 
-constexpr qint64 kRecentWriteMs = 10000;
-constexpr qint64 kCursorMaxAgeMs = 600000;
-
 // The secrets a device in a staff session must not keep.
 const QLatin1StringView kSecretKeys[] = {QLatin1StringView("passwordHash"), QLatin1StringView("password"),
                                          QLatin1StringView("tillPasswordHash"),
@@ -36,11 +34,6 @@ bool isDeviceCode(const QString &code)
 {
     static const QRegularExpression re(QStringLiteral("^D\\d+$"));
     return re.match(code).hasMatch();
-}
-
-bool isNumber(const js::Value &v)
-{
-    return v.isInteger() || v.isDouble();
 }
 
 } // namespace
@@ -113,197 +106,6 @@ QSet<QString> StoreSync::tookSince(const QString &key, qint64 since) const
         if (it.value() > since)
             ids.insert(it.key());
     return ids;
-}
-
-// ---- change pull --------------------------------------------------------------------
-
-std::optional<AccountingDB::PullCursor> StoreSync::validCursor() const
-{
-    if (!pullCursor || pullCursor->pharmacyId != pidText(pharmacyId) ||
-        pullCursor->tokenTag != tokenTag.value_or(QString()))
-        return std::nullopt;
-    return pullCursor;
-}
-
-QCoro::Task<bool> StoreSync::pullChanges()
-{
-    // A sync step never works on half the books.
-    QCoro::Task<> booksWhole = booksReady();
-    co_await booksWhole;
-    if (!remote || pharmacyId.isNull() || pharmacyId.isUndefined() || !remoteEnabled)
-        co_return false;
-    const std::optional<PullCursor> cursor = validCursor();
-    if (!cursor || nowMs() - cursor->obtainedAtMs > kCursorMaxAgeMs) {
-        // A download that failed is tried again after a pause, not at once.
-        if (nowMs() < downloadRetryAtMs_)
-            co_return false;
-        co_return co_await hydrateFromServer();
-    }
-    // Local changes go out first.
-    if (persistence && (persistence->hasInFlight() || persistence->hasQueuedWrites()))
-        co_return false;
-    const Value pid = pharmacyId;
-    const FetchWindow window(*this);
-    Record answer;
-    try {
-        answer = co_await remote->changes(cursor->cursor);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "change pull failed:" << e.what();
-        co_return false;
-    }
-    // Rebound while the answer was on its way: it is not this pharmacy's.
-    if (pidText(pharmacyId) != pidText(pid))
-        co_return false;
-    if (answer.value(QLatin1StringView("reset")).isTrue()) {
-        pullCursor.reset();
-        co_return co_await hydrateFromServer();
-    }
-    applyRemoteChanges(pid, answer, window.since());
-    const Value next = answer.value(QLatin1StringView("cursor"));
-    if (isNumber(next) && pullCursor)
-        pullCursor->cursor = js::pi(next);
-    co_return true;
-}
-
-int StoreSync::applyRemoteChanges(const Value &pid, const Record &changes, std::optional<qint64> tookSinceAsked)
-{
-    const QString pt = pidText(pid);
-    QHash<QString, QString> keyOfEntity;
-    for (const auto &[key, entity] : accEntities())
-        keyOfEntity.insert(entity, key);
-
-    // One operation; each record is written on its own (found through the
-    // collection's index), so a pull costs what it brings, not the size of
-    // the books.
-    Operation op(self());
-    ServerWrites fromServer(self());
-    QStringList refusals;
-    QStringList touched;
-    const auto touch = [&touched](const QString &key) {
-        if (!touched.contains(key))
-            touched.append(key);
-    };
-    // A local change or deletion the server has not acknowledged wins over
-    // what the server sends, and so does one it took after it was asked.
-    QHash<QString, QSet<QString>> taken;
-    if (tookSinceAsked)
-        for (auto it = takenMeanwhile_.cbegin(); it != takenMeanwhile_.cend(); ++it)
-            taken.insert(it.key(), tookSince(it.key(), *tookSinceAsked));
-    const auto unsent = [&](const QString &key, const QString &id) {
-        const MarkState *m = markFor(key, id);
-        return (m && m->mark.pid == pt) || taken.value(key).contains(id);
-    };
-    const auto recentlyWritten = [this](const QString &key) {
-        return nowMs() - lastLocalWriteMs.value(key, 0) < kRecentWriteMs;
-    };
-
-    List customers;
-    bool customersRead = false;
-    const auto customersList = [&]() -> List & {
-        if (!customersRead) {
-            customers = accReadAll(kCustomers());
-            customersRead = true;
-        }
-        return customers;
-    };
-
-    for (const Value &element : changes.value(QLatin1StringView("records")).toArray()) {
-        if (!element.isMap())
-            continue;
-        const Record item = element.toMap();
-        const QString id = js::jsStr(item.value(kId));
-        const Value dataValue = item.value(QLatin1StringView("data"));
-        const Record data = dataValue.isMap() ? cloneRecord(dataValue.toMap()) : Record();
-        const QString entity = js::jsStr(item.value(QLatin1StringView("entity")));
-
-        if (entity == kSettingsEntity) {
-            if (recentlyWritten(kSettings()))
-                continue;
-            Record all = readMap(kSettings());
-            if (unsent(kSettings(), kDefaultId))
-                continue; // the local settings changed since the last synchronisation
-            Record stored = data;
-            stored.remove(kId);
-            stored = stripSettingsSecrets(stored);
-            all.insert(pt, stored);
-            writeMap(kSettings(), all);
-            singletonBaselines_.insert(kSettingsEntity, SingletonBaseline{pt, syncJson(withDefaultId(stored))});
-            touch(kSettings());
-        } else if (entity == kCountersEntity) {
-            self().mergeCountersLocally(data);
-        } else if (entity == kCustomersEntity) {
-            if (recentlyWritten(kCustomers()))
-                continue;
-            List &list = customersList();
-            const Record mapped = mapServerCustomer(data);
-            qsizetype found = -1;
-            for (qsizetype i = 0; i < list.size(); ++i) {
-                if (idTextOf(list.at(i).toMap()) == id) {
-                    found = i;
-                    break;
-                }
-            }
-            if (found >= 0)
-                list[found] = mapped;
-            else
-                list.prepend(mapped);
-            touch(kCustomers());
-        } else if (const auto k = keyOfEntity.constFind(entity); k != keyOfEntity.cend()) {
-            const QString &key = *k;
-            if (unsent(key, id))
-                continue;
-            const std::optional<Record> local = ownRecordById(key, id);
-            Record incoming = stripSecrets(key, data);
-            incoming.insert(kId, local ? local->value(kId) : data.value(kId));
-            if (const std::optional<QString> refusal = checkIncoming(key, pt, incoming)) {
-                refusals.append(*refusal);
-                continue;
-            }
-            if (local && (incoming == *local || syncJson(incoming) == syncJsonOf(key, *local)))
-                continue;
-            if (local)
-                accReplace(key, incoming);
-            else
-                accPrepend(key, incoming);
-            touch(key);
-        }
-    }
-
-    for (const Value &element : changes.value(QLatin1StringView("deletes")).toArray()) {
-        if (!element.isMap())
-            continue;
-        const Record item = element.toMap();
-        const QString id = js::jsStr(item.value(kId));
-        const QString entity = js::jsStr(item.value(QLatin1StringView("entity")));
-        if (entity == kCustomersEntity) {
-            List &list = customersList();
-            bool removed = false;
-            for (qsizetype i = list.size() - 1; i >= 0; --i) {
-                if (idTextOf(list.at(i).toMap()) == id) {
-                    list.removeAt(i);
-                    removed = true;
-                }
-            }
-            if (removed)
-                touch(kCustomers());
-        } else if (const auto k = keyOfEntity.constFind(entity); k != keyOfEntity.cend()) {
-            const QString &key = *k;
-            if (unsent(key, id))
-                continue; // a local change wins
-            const std::optional<Record> local = ownRecordById(key, id);
-            if (!local)
-                continue;
-            accRemove(key, local->value(kId));
-            touch(key);
-        }
-    }
-
-    reportRefusals(refusals);
-    if (touched.contains(kCustomers()))
-        accWriteAllLocal(kCustomers(), customers);
-    if (!touched.isEmpty() && onRemoteApplied)
-        onRemoteApplied();
-    return int(touched.size());
 }
 
 // ---- full download -------------------------------------------------------------------

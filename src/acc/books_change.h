@@ -25,6 +25,10 @@ struct BooksChange
     // Every write came from the server (a download, a pull, a merged answer)
     // rather than from an operation on this computer.
     bool fromServer = true;
+    // A step of a change pull that goes on: the remote revision is raised
+    // once the pull ends, so a page that reads everything again on it may
+    // leave this notice to that.
+    bool pullGoesOn = false;
 
     bool isEmpty() const { return collections.isEmpty() && !settings && !counters; }
     bool touches(const QString &key) const { return collections.contains(key); }

@@ -72,11 +72,26 @@ public:
     qint64 uploadMarksVisited() const { return marksVisited_; }
 
     // Change pull and full download. Each answers false when it stayed out.
+    // A pull moves its cursor only once every record it brought is on disk.
     QCoro::Task<bool> pullChanges();
+    // A pull's answer put in the books without holding the interface up:
+    // its records are read and checked on the thread pool, then written in
+    // steps, each one operation that commits whole, of at most
+    // pullStepRecords records and about kPullStepMs, with a turn of the event
+    // loop between them. Answers how many collections changed; none when it
+    // stopped before the end (the pharmacy rebound, a write failed): the
+    // steps committed stay, and a pull from the same cursor brings the rest
+    // (what already landed compares equal and is passed over).
     // tookSince: the upload answers recorded since the changes were asked
     // for (FetchWindow::since); none when they were asked for at no wait.
+    QCoro::Task<std::optional<int>> applyRemoteChangesInSteps(Value pharmacyId, Record changes,
+                                                            std::optional<qint64> tookSince = std::nullopt);
+    // The same steps at once, without returning to the event loop; a failed
+    // step throws as an operation does, after the steps before it committed.
     int applyRemoteChanges(const Value &pharmacyId, const Record &changes,
                            std::optional<qint64> tookSince = std::nullopt);
+    int pullStepRecords = 250;
+    static constexpr int kPullStepMs = 20;
     QCoro::Task<bool> hydrateFromServer();
     QCoro::Task<> ensureDeviceCode();
     // A server customer as a local customer record (14 keys, fixed order).
@@ -234,6 +249,43 @@ protected:
     static Record settingsWithoutSecrets(const Record &settings);
     // The bound pharmacy's record of the key with this id text, none otherwise.
     std::optional<Record> ownRecordById(const QString &key, const QString &idText) const;
+    // One record or removal of a change pull, read and checked off the
+    // interface thread. What depends on the books (unsent local work, the
+    // local record, the staff session) is decided when its step runs.
+    struct PulledItem
+    {
+        enum class Kind : quint8
+        {
+            settings,
+            counters,
+            customer,
+            record,
+            customerGone,
+            recordGone,
+        };
+        Kind kind = Kind::record;
+        QString key; // storage key of a record or a removal
+        QString id;
+        Record data;                    // a copy of its own, as the server sent it
+        std::optional<QString> refusal; // a record the check lets not in
+        QByteArray json;                // syncJson of a record as it came
+    };
+    using PulledItems = QList<PulledItem>;
+    // Any thread.
+    static std::shared_ptr<PulledItems> readPulled(const Record &changes, const QString &pharmacyId);
+    // What the steps of one pull gather.
+    struct PullProgress
+    {
+        QString pt;
+        std::optional<qint64> tookSince;
+        QStringList touched;
+        QStringList refusals;
+    };
+    // Writes the items from `from` on in one operation, up to the step's
+    // bounds; answers where it stopped. Throws what a failed operation throws.
+    qsizetype applyPullStep(const PulledItems &items, qsizetype from, PullProgress &progress);
+    // Tells what the steps gathered; answers how many collections changed.
+    int endPull(const PullProgress &progress);
     // Steps of the full download; each fails on its own and keeps its local
     // data. A step answers what went wrong, none when it arrived whole or
     // was left out on purpose (a collection held for the user's answer too).

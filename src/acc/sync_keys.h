@@ -15,12 +15,20 @@ inline const QLatin1StringView kPharmacyId("pharmacyId");
 inline const QString kSettingsEntity = QStringLiteral("settings");
 inline const QString kCountersEntity = QStringLiteral("counters");
 inline const QString kCustomersEntity = QStringLiteral("customers");
+// A collection written here this recently keeps its form against the
+// server's (its upload may not have gone out yet).
+inline constexpr qint64 kRecentWriteMs = 10000;
 // The id the settings and counters travel under.
 inline const QString kDefaultId = QStringLiteral("default");
 
 inline QString idTextOf(const js::Record &record)
 {
     return js::jsStr(record.value(kId));
+}
+
+inline bool isNumber(const js::Value &v)
+{
+    return v.isInteger() || v.isDouble();
 }
 
 inline bool hasId(const js::Record &record)

@@ -2,6 +2,7 @@
 
 #include "core/api/qt_http_transport.h"
 #include "core/api/transport_error.h"
+#include "core/async/off_thread.h"
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
@@ -66,6 +67,10 @@ QUrl requestUrl(const QString &baseUrl, const QString &path, const QString &quer
         text += (relative.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + query;
     return QUrl(text, QUrl::TolerantMode);
 }
+
+// An answer this large (a change pull of a busy day) is read on the thread
+// pool: reading it would hold the interface up for tens of milliseconds.
+constexpr qsizetype kReadAsideBytes = 256 * 1024;
 
 // JSON of an answer: null for an empty body, none when the text is not JSON.
 std::optional<js::Value> decodeJson(const QByteArray &bytes)
@@ -405,7 +410,15 @@ QCoro::Task<js::Value> ApiClient::request(QString method, QString path, QString 
 
     std::optional<js::Value> decoded;
     if (answered && !readerTookIt) {
-        decoded = decodeJson(response.body);
+        if (response.body.size() >= kReadAsideBytes) {
+            // Named before it is awaited: g++ 12 destroys a temporary of a
+            // co_await expression twice.
+            auto work = [body = response.body] { return decodeJson(body); };
+            QFuture<std::optional<js::Value>> reading = async::offThread(std::move(work));
+            decoded = co_await reading;
+        } else {
+            decoded = decodeJson(response.body);
+        }
         // The text is done with once it is read; a large one should not stay
         // beside its values while they travel on.
         if (decoded)

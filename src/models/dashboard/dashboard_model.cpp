@@ -149,6 +149,10 @@ DashboardModel::DashboardModel(js::Value pharmacyId, QObject *parent)
         scheduleRebuild();
     });
     connect(&notifiers, &acc::AccNotifiers::booksChanged, this, [this](const acc::BooksChange &change) {
+        // Read once when the pull ends (the remote revision), not after
+        // each of its steps.
+        if (change.pullGoesOn)
+            return;
         if (change.touches(acc::CollectionKeys::kSales()))
             salesRead_.reset();
         using K = acc::CollectionKeys;
