@@ -348,10 +348,12 @@ QCoro::Task<bool> syncDrugSalePrices(Value pharmacyId)
     // walked on the thread pool, over a copy of the books. The counter asks
     // as it opens too, which can be before the older books are read: a copy
     // then would read them all at once on the interface thread, and nothing
-    // here is urgent, so it waits for them.
+    // here is urgent, so it waits for them. Books that could not be read
+    // leave the prices as they are.
     while (booksLoading()) {
-        QCoro::Task<> ready = booksReady();
-        co_await ready;
+        QCoro::Task<OpResult<>> ready = booksReady();
+        if (!co_await ready)
+            co_return false;
     }
     auto copy = std::make_shared<BooksCopy>(BooksCopy::take());
     QFuture<List> walk = async::offThread([copy = std::move(copy), pharmacyId]() mutable {

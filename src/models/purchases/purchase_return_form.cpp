@@ -144,9 +144,11 @@ QCoro::Task<> PurchaseReturnForm::makeIndex(std::shared_ptr<LineIndex> index, js
 {
     try {
         // A copy taken while start-up still reads the books would take them
-        // whole at once, here.
-        QCoro::Task<> whole = acc::booksReady();
-        co_await whole;
+        // whole at once, here. Unread books have nothing to prepare: the
+        // search says so itself.
+        QCoro::Task<acc::OpResult<>> whole = acc::booksReady();
+        if (!co_await whole)
+            co_return;
         QCoro::Task<> lookups = lookupsReady();
         co_await lookups;
         if (!index->dirty && index->shape == shapeOf(acc::purchasesBook()))
