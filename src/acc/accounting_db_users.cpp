@@ -52,37 +52,54 @@ QString tillChannelInsecureText()
     return QStringLiteral("تعذّر التحقق من كلمة المرور — الاتصال بالخادم غير آمن (يلزم https)");
 }
 
+bool hasLegacyPasswords(const AccountingDB::List &users, const js::Value &pharmacyId)
+{
+    for (const js::Value &user : users) {
+        if (ofPharmacy(user, pharmacyId) && !jget(user.toMap(), L("password")).isNull() &&
+            !jget(user.toMap(), L("password")).isUndefined())
+            return true;
+    }
+    return false;
+}
+
+// Plain passwords come from older installations, imports and pulls. They
+// are hashed with today's method, never the old single round, and the users
+// written back by the caller, inside its operation.
+AccountingDB::List hashLegacyPasswords(AccountingDB::List list, const js::Value &pharmacyId)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!ofPharmacy(list.at(i), pharmacyId))
+            continue;
+        AccountingDB::Record user = list.at(i).toMap();
+        const js::Value password = jget(user, L("password"));
+        if (password.isNull() || password.isUndefined())
+            continue;
+        const QString text = jsStr(password);
+        if (!text.isEmpty())
+            user.insert(L("passwordHash"), security::hashSecret(text));
+        user.remove(L("password"));
+        list[i] = user;
+    }
+    return list;
+}
+
 } // namespace
 
 // --- users ---------------------------------------------------------------------------
 
 AccountingDB::List AdminBook::getUsers(const Value &pharmacyId)
 {
-    Operation op(self());
+    // The frame reads the users as it opens, while the large collections may
+    // still be read aside: a plain read must not take them all at once on the
+    // interface thread. Only the rare rewrite below is an operation.
     List list = accReadAll(kUsers());
-    bool legacy = false;
-    for (const Value &user : list) {
-        if (ofPharmacy(user, pharmacyId) && !jget(user.toMap(), L("password")).isNull() &&
-            !jget(user.toMap(), L("password")).isUndefined())
-            legacy = true;
-    }
-    if (legacy) {
-        // Plain passwords come from older installations, imports and pulls.
-        // They are hashed with today's method, never the old single round.
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (!ofPharmacy(list.at(i), pharmacyId))
-                continue;
-            Record user = list.at(i).toMap();
-            const Value password = jget(user, L("password"));
-            if (password.isNull() || password.isUndefined())
-                continue;
-            const QString text = jsStr(password);
-            if (!text.isEmpty())
-                user.insert(L("passwordHash"), security::hashSecret(text));
-            user.remove(L("password"));
-            list[i] = user;
+    if (hasLegacyPasswords(list, pharmacyId)) {
+        Operation op(self());
+        list = accReadAll(kUsers());
+        if (hasLegacyPasswords(list, pharmacyId)) {
+            list = hashLegacyPasswords(std::move(list), pharmacyId);
+            accWriteAll(kUsers(), list);
         }
-        accWriteAll(kUsers(), list);
     }
     List out;
     for (const Value &user : list) {

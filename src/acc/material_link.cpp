@@ -342,6 +342,21 @@ static bool applyCatalogue(const Value &pharmacyId, const List &linked, const QH
     return changed;
 }
 
+namespace {
+
+// Waits while the books are read; false when they could not be read.
+QCoro::Task<bool> booksReadWhole()
+{
+    while (booksLoading()) {
+        QCoro::Task<OpResult<>> ready = booksReady();
+        if (!co_await ready)
+            co_return false;
+    }
+    co_return true;
+}
+
+} // namespace
+
 QCoro::Task<bool> syncDrugSalePrices(Value pharmacyId)
 {
     // The stock page asks as it opens, on as many as 20,000 items: they are
@@ -350,11 +365,9 @@ QCoro::Task<bool> syncDrugSalePrices(Value pharmacyId)
     // then would read them all at once on the interface thread, and nothing
     // here is urgent, so it waits for them. Books that could not be read
     // leave the prices as they are.
-    while (booksLoading()) {
-        QCoro::Task<OpResult<>> ready = booksReady();
-        if (!co_await ready)
-            co_return false;
-    }
+    QCoro::Task<bool> whole = booksReadWhole();
+    if (!co_await whole)
+        co_return false;
     auto copy = std::make_shared<BooksCopy>(BooksCopy::take());
     QFuture<List> walk = async::offThread([copy = std::move(copy), pharmacyId]() mutable {
         List drugs;
@@ -396,6 +409,11 @@ QCoro::Task<bool> syncDrugSalePrices(Value pharmacyId)
         }
     }
 
+    // The books may have been read again while the server answered (a
+    // new sign-in): the prices wait for them too.
+    QCoro::Task<bool> wholeAgain = booksReadWhole();
+    if (!co_await wholeAgain)
+        co_return false;
     co_return applyCatalogue(pharmacyId, linked, materials);
 }
 
