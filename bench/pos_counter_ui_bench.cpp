@@ -20,10 +20,15 @@
 //               the paint of the item box, "hits_ms" from the key to the
 //               model holding the item's hits, "longest_step_ms" the longest
 //               time the interface thread went without returning to its
-//               event loop from the page's making to the hits. Each round
-//               opens books of its own while start-up's lookups for the
-//               previous ones may still be under way: the end of those
-//               counts too, as after a sign-out and sign-in.
+//               event loop from the page's making to the hits, and
+//               "longest_running_ms" the most of one such step spent on a
+//               core (on a busy machine a step also waits for one). Each
+//               round opens books of its own (the benchmark ends the
+//               previous ones first, outside the clock: the program opens
+//               its books once a run and keeps them across a sign-out and
+//               sign-in). The counter restores the carts the adds above
+//               left with lines, as after a restart with carts held, and
+//               asks whether each was sold once the books are in.
 //   TenthAdd    the same for the tenth line of a cart of nine.
 //   QuickSearchToSales  in the frame with its quick search, "كل المبيعات"
 //               typed and Enter: from Enter to the first paint of the sales
@@ -305,7 +310,7 @@ void BM_FirstKeyAtOnce(benchmark::State &state)
 {
     books();
     PaintWatch watch;
-    double keyMs = 0, hitsMs = 0, longest = 0;
+    double keyMs = 0, hitsMs = 0, longest = 0, longestRunning = 0;
     int item = 3;
     for (auto _ : state) {
         fillStock(); // books of their own: nothing built yet
@@ -329,11 +334,13 @@ void BM_FirstKeyAtOnce(benchmark::State &state)
         keyMs = std::max(keyMs, k);
         hitsMs = std::max(hitsMs, h);
         longest = std::max(longest, gaps.longestMs());
+        longestRunning = std::max(longestRunning, gaps.longestRunningMs());
         state.SetIterationTime(k / 1e3);
     }
     state.counters["key_ms"] = keyMs;
     state.counters["hits_ms"] = hitsMs;
     state.counters["longest_step_ms"] = longest;
+    state.counters["longest_running_ms"] = longestRunning;
 }
 
 void BM_QuickSearchToSales(benchmark::State &state)

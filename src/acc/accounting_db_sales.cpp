@@ -1,5 +1,6 @@
 #include "acc/accounting_db.h"
 #include "acc/record_helpers.h"
+#include "acc/store_indexes.h"
 
 #include "core/js/js_values.h"
 
@@ -261,17 +262,26 @@ OpResult<AccountingDB::Record> SalesBook::updateSale(const Value &id, const Reco
     return OpResult<Record>::ok(merged);
 }
 
+void defineSalesTicketIndexes(StoreCore &store)
+{
+    store.accDefineIndex(
+        AccountingDB::kSales(), salesByTicketIndex(),
+        [](const js::Record &r) {
+            const js::Value v = r.value("ticketToken"_L1);
+            return v.isString() && !v.toString().isEmpty() ? QStringList{v.toString()} : QStringList();
+        },
+        {"ticketToken"_L1});
+}
+
+QList<LookupName> SalesBook::ticketLookups()
+{
+    return {{kSales(), salesByTicketIndex()}};
+}
+
 bool SalesBook::isTicketSold(const Value &pharmacyId, const QString &ticketToken)
 {
     if (ticketToken.isEmpty())
         return false;
-    accDefineIndex(
-        kSales(), salesByTicketIndex(),
-        [](const Record &r) {
-            const Value v = r.value("ticketToken"_L1);
-            return v.isString() && !v.toString().isEmpty() ? QStringList{v.toString()} : QStringList();
-        },
-        {"ticketToken"_L1});
     const List sold = accLookupWhere(kSales(), salesByTicketIndex(), ticketToken, {"pharmacyId"_L1},
                                      [&pharmacyId](const QList<Value> &f) { return js::sameId(f.at(0), pharmacyId); });
     return !sold.isEmpty();

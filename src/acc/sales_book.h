@@ -66,6 +66,9 @@ public:
     // cart that carried this token (the sale's `ticketToken`): a cart
     // restored after a crash that is already sold must not be sold again.
     bool isTicketSold(const Value &pharmacyId, const QString &ticketToken);
+    // The lookup isTicketSold reads: at a year of sales it is built on the
+    // thread pool (LookupWarmup) before a restored cart is looked up.
+    static QList<LookupName> ticketLookups();
     // Removes the sale (any pharmacy), its entries, and gives its stock back.
     // Refused while returns refer to it, or while the customer's payments
     // would exceed what his other sales still owe; nothing changes then.

@@ -11,6 +11,7 @@ void defineBooksIndexes(StoreCore &store)
     definePurchaseIndexes(store);
     definePartyIndexes(store);
     defineSalesDayIndexes(store);
+    defineSalesTicketIndexes(store);
 }
 
 } // namespace vamlor::acc

@@ -17,5 +17,6 @@ void defineJournalIndexes(StoreCore &store);
 void definePurchaseIndexes(StoreCore &store);
 void definePartyIndexes(StoreCore &store);
 void defineSalesDayIndexes(StoreCore &store);
+void defineSalesTicketIndexes(StoreCore &store);
 
 } // namespace vamlor::acc

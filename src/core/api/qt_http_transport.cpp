@@ -1,10 +1,15 @@
 #include "core/api/qt_http_transport.h"
 
+#include "core/async/off_thread.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#if QT_CONFIG(ssl)
+#include <QSslConfiguration>
+#endif
 #include <QTimer>
 
 #include <QCoro/QCoroNetworkReply>
@@ -13,6 +18,7 @@
 #include <QThread>
 
 #include <deque>
+#include <mutex>
 
 namespace vamlor::api {
 namespace {
@@ -341,6 +347,16 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request)
     out.failure = reason == AbortReason::None ? classify(error, reason) : Failure::Timeout;
     out.errorText = reason == AbortReason::None ? raw->errorString() : reasonText(reason);
     co_return out;
+}
+
+void QtHttpTransport::loadTlsAhead()
+{
+#if QT_CONFIG(ssl)
+    // Qt's TLS set-up is guarded for use from any thread, and a plugin it
+    // loads is handed to the main thread by Qt itself.
+    static std::once_flag once;
+    std::call_once(once, [] { (void)async::offThread([] { (void)QSslConfiguration::defaultConfiguration(); }); });
+#endif
 }
 
 } // namespace vamlor::api

@@ -28,6 +28,12 @@ public:
 
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
 
+    // Qt sets up its TLS (a plugin loaded, OpenSSL initialised: tens of
+    // milliseconds) at the first request of the process, on the thread that
+    // sends it. This does it once on the thread pool instead, for a page
+    // whose first key asks the server to call while the user looks at it.
+    static void loadTlsAhead();
+
 private:
     std::unique_ptr<QNetworkAccessManager> manager_;
 };

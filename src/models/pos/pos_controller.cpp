@@ -9,6 +9,7 @@
 #include "acc/till_book.h"
 #include "acc/stock_search.h"
 #include "acc/einvoice.h"
+#include "acc/lookup_warmup.h"
 #include "acc/views/customer_view.h"
 #include "acc/views/reminder_view.h"
 #include "acc/views/safety_answer_view.h"
@@ -205,6 +206,10 @@ QCoro::Task<> PosController::forgetSoldCartsWhenWhole()
     // Unread books sell nothing: the carts stay as they are.
     if (!self || !whole)
         co_return;
+    QCoro::Task<> warming = acc::LookupWarmup::warm(acc::salesBook(), acc::SalesBook::ticketLookups());
+    co_await warming;
+    if (!self)
+        co_return;
     forgetSoldCarts();
     updateCart();
     notify();
@@ -212,9 +217,20 @@ QCoro::Task<> PosController::forgetSoldCartsWhenWhole()
 
 void PosController::forgetSoldCarts()
 {
-    // The sales are still read: the counter opens at once and looks when
-    // they are in (a sale waits for them too).
-    if (acc::booksLoading()) {
+    bool restored = false;
+    for (Record &t : tickets_) {
+        const PosTicketView view(t);
+        if (view.ticketToken().isEmpty())
+            t.insert(PosTicketView::kTicketToken, newTicketToken());
+        else
+            restored = restored || !view.cart().isEmpty();
+    }
+    if (!restored)
+        return;
+    // The sales are still read, or a year of them has no lookup by cart yet:
+    // the counter opens at once and looks when they are in and the lookup is
+    // built on the thread pool (a sale waits for the books too).
+    if (acc::booksLoading() || acc::LookupWarmup::wouldWait(acc::salesBook(), acc::SalesBook::ticketLookups())) {
         async::detach(forgetSoldCartsWhenWhole());
         return;
     }
@@ -222,12 +238,7 @@ void PosController::forgetSoldCarts()
     // the two brings back a cart whose sale is in the books.
     for (Record &t : tickets_) {
         const PosTicketView view(t);
-        const QString token = view.ticketToken();
-        if (token.isEmpty()) {
-            t.insert(PosTicketView::kTicketToken, newTicketToken());
-            continue;
-        }
-        if (!view.cart().isEmpty() && acc::salesBook().isTicketSold(pharmacyId_, token))
+        if (!view.cart().isEmpty() && acc::salesBook().isTicketSold(pharmacyId_, view.ticketToken()))
             clearSoldTicket(t);
     }
 }

@@ -10,6 +10,7 @@
 #include "acc/material_link.h"
 #include "acc/stock_search.h"
 #include "core/api/materials_api.h"
+#include "core/api/qt_http_transport.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
 
@@ -28,6 +29,7 @@ PosSearchModel::Backend PosSearchModel::defaultBackend()
     b.searchMaterials = [](QString q, int perPage) {
         return api::MaterialsApi::instance().searchMaterials(std::move(q), perPage);
     };
+    b.prepare = &api::QtHttpTransport::loadTlsAhead;
     return b;
 }
 
@@ -37,6 +39,9 @@ PosSearchModel::PosSearchModel(Value pharmacyId, Backend backend, QObject *paren
     hideTimer_.setSingleShot(true);
     hideTimer_.setInterval(kHideDelayMs);
     connect(&hideTimer_, &QTimer::timeout, this, [this] { setOverlay(false); });
+    // The counter opens with the cashier's first key close behind.
+    if (backend_.prepare)
+        backend_.prepare();
 }
 
 void PosSearchModel::setOverlay(bool visible)

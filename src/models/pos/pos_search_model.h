@@ -31,6 +31,9 @@ public:
     {
         // The catalogue search (q in the letter case typed, per page).
         std::function<QCoro::Task<js::Record>(QString q, int perPage)> searchMaterials;
+        // Sets up, away from the interface thread, what the first catalogue
+        // search would otherwise set up on it; called as the model is made.
+        std::function<void()> prepare;
     };
     static Backend defaultBackend();
 

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QWheelEvent>
 
 namespace vamlor::ui {
@@ -21,8 +22,22 @@ void KvComboBox::setOptions(const QList<KvOption> &options)
     {
         const QSignalBlocker block(this);
         clear();
-        for (const KvOption &option : options_)
-            addItem(option.label, option.value);
+        // Added in one insertion: a long list (a pharmacy's customers) added
+        // an item at a time kept the page waiting.
+        if (auto *items = qobject_cast<QStandardItemModel *>(model())) {
+            QList<QStandardItem *> rows;
+            rows.reserve(options_.size());
+            for (const KvOption &option : std::as_const(options_)) {
+                auto *row = new QStandardItem(option.label);
+                if (option.value.isValid())
+                    row->setData(option.value, Qt::UserRole);
+                rows.append(row);
+            }
+            items->invisibleRootItem()->appendRows(rows);
+        } else {
+            for (const KvOption &option : std::as_const(options_))
+                addItem(option.label, option.value);
+        }
     }
     syncShown();
     updateGeometry();

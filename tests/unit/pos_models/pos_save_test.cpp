@@ -1,6 +1,8 @@
 #include "pos_fixture.h"
 
 #include "acc/einvoice.h"
+#include "acc/lookup_warmup.h"
+#include "acc/sales_book.h"
 
 namespace vamlor::test::pos {
 namespace {
@@ -315,6 +317,46 @@ TEST_F(PosSave, ACartRestoredAfterItsSaleWasCommittedStartsEmpty)
     EXPECT_EQ(again.tickets().at(0).value("cart"_L1).toArray().size(), 1) << "a cart never sold is kept";
     EXPECT_EQ(again.saveSale(u"سارة"_s).msg(), u"السلة فارغة!"_s);
     EXPECT_EQ(sales(), 1);
+}
+
+// At a year of sales the lookup by cart takes longer to build than the
+// interface may stand still: the counter opens with the restored carts as
+// they were, has the lookup built on the thread pool, then empties the one
+// already sold and tells the page.
+TEST_F(PosSave, OnAYearOfSalesARestoredCartIsLookedUpOffTheInterfaceThread)
+{
+    PosController &p = pos();
+    p.addToCart(Value(u"b"_s), u"pack"_s);
+    p.createTicket();
+    p.addToCart(Value(u"a"_s), u"pack"_s);
+    settings::LocalPrefs &prefs = settings::LocalPrefs::instance();
+    const QString key = PosController::posTicketsKey(kPosPid);
+    const std::optional<QString> onDisk = prefs.readNow(key);
+    ASSERT_TRUE(onDisk);
+    ASSERT_EQ(save(p).kind, SaveKind::Saved);
+    List all = db().accReadAll(acc::AccountingDB::kSales());
+    for (int i = 0; i < int(acc::LookupWarmup::kIndexedInAStep); ++i) {
+        Record other;
+        other.insert("id"_L1, u"old%1"_s.arg(i));
+        other.insert("pharmacyId"_L1, kPosPid);
+        other.insert("ticketToken"_L1, u"t%1"_s.arg(i));
+        all.append(other);
+    }
+    db().accWriteAllLocal(acc::AccountingDB::kSales(), all);
+    ASSERT_FALSE(acc::LookupWarmup::isWarm(db(), acc::SalesBook::ticketLookups()));
+
+    settle(prefs.write(key, *onDisk)); // the emptied ticket never reached the disk
+    reopen();
+    PosController &again = pos();
+    int told = 0;
+    QObject::connect(&again, &PosController::changed, [&told] { ++told; });
+    EXPECT_FALSE(acc::LookupWarmup::isWarm(db(), acc::SalesBook::ticketLookups())) << "built as the counter opened";
+    EXPECT_EQ(again.tickets().at(1).value("cart"_L1).toArray().size(), 1);
+    ASSERT_TRUE(spinUntil([&] { return again.tickets().at(1).value("cart"_L1).toArray().isEmpty(); }));
+    EXPECT_TRUE(acc::LookupWarmup::isWarm(db(), acc::SalesBook::ticketLookups()));
+    EXPECT_GE(told, 1);
+    EXPECT_EQ(again.tickets().at(0).value("cart"_L1).toArray().size(), 1) << "a cart never sold is kept";
+    EXPECT_EQ(again.saveSale(u"سارة"_s).msg(), u"السلة فارغة!"_s);
 }
 
 // The demo books of a screen opened without a session stay on this

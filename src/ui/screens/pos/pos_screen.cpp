@@ -481,22 +481,18 @@ void PosScreen::refreshCustomers()
 {
     const js::List customers = pos_->customers();
     QList<KvOption> options{{QString(), u"عميل نقدي (بدون اسم)"_s}};
-    QString key;
+    options.reserve(customers.size() + 1);
     QString shown;
     const QString chosen = pos_->ticketText(acc::PosTicketView::kCustomerId);
     for (const Value &v : customers) {
         const acc::CustomerView c(v.toMap());
         const QString id = c.id();
-        const QString label = c.name() + u" — "_s + c.phone();
-        options.append({id, label});
-        key += id + u'\x1f' + label + u'\x1e';
+        options.append({id, c.name() + u" — "_s + c.phone()});
         if (id == chosen)
             shown = id;
     }
-    if (key != customersKey_) {
-        customersKey_ = key;
-        customer_->setOptions(options);
-    }
+    // Unchanged options leave the select as it is (it compares them).
+    customer_->setOptions(options);
     // An unknown id shows the cash customer; the ticket keeps its id.
     customer_->setCurrentValue(shown);
 }

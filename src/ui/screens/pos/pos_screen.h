@@ -76,7 +76,6 @@ private:
     std::unique_ptr<models::PosController> pos_;
     PosTicketStrip *strip_ = nullptr;
     KvSelect *customer_ = nullptr;
-    QString customersKey_;
     PosSearchField *search_ = nullptr;
     KvSelect *saleType_ = nullptr;
     QWidget *rxRow_ = nullptr;
