@@ -206,11 +206,15 @@ QCoro::Task<> PosController::forgetSoldCartsWhenWhole()
     // Unread books sell nothing: the carts stay as they are.
     if (!self || !whole)
         co_return;
-    QCoro::Task<> warming = acc::LookupWarmup::warm(acc::salesBook(), acc::SalesBook::ticketLookups());
-    co_await warming;
+    try {
+        QCoro::Task<> warming = acc::LookupWarmup::warm(acc::salesBook(), acc::SalesBook::ticketLookups());
+        co_await warming;
+    } catch (...) {
+        // The check below then builds the lookup itself.
+    }
     if (!self)
         co_return;
-    forgetSoldCarts();
+    clearSoldCarts();
     updateCart();
     notify();
 }
@@ -231,9 +235,14 @@ void PosController::forgetSoldCarts()
     // the counter opens at once and looks when they are in and the lookup is
     // built on the thread pool (a sale waits for the books too).
     if (acc::booksLoading() || acc::LookupWarmup::wouldWait(acc::salesBook(), acc::SalesBook::ticketLookups())) {
-        async::detach(forgetSoldCartsWhenWhole());
+        soldCartsCheck_ = async::SharedTask<>(forgetSoldCartsWhenWhole());
         return;
     }
+    clearSoldCarts();
+}
+
+void PosController::clearSoldCarts()
+{
     // The sale and the emptied ticket reach the disk apart: a crash between
     // the two brings back a cart whose sale is in the books.
     for (Record &t : tickets_) {
@@ -987,12 +996,19 @@ QCoro::Task<PosController::SaveOutcome> PosController::saveActiveTicket(Confirm 
     // Right after start-up the older books may still be read: the sale waits
     // for them whole (the shell says so meanwhile) rather than freezing the
     // counter, and is then made as it stands.
-    if (acc::booksLoading()) {
+    // A restored cart is checked against the books before it can be sold
+    // (it may be one sold just before a crash): the sale waits for that too.
+    const bool checkingCarts = soldCartsCheck_.isValid() && !soldCartsCheck_.isDone();
+    if (acc::booksLoading() || checkingCarts) {
         QPointer<PosController> waiting(this);
         waitingForBooks_ = true;
         notify();
         QCoro::Task<acc::OpResult<>> ready = acc::booksReady();
         const acc::OpResult<> whole = co_await ready;
+        if (whole && waiting && soldCartsCheck_.isValid() && !soldCartsCheck_.isDone()) {
+            const async::SharedTask<> check = soldCartsCheck_;
+            co_await check;
+        }
         if (!waiting)
             co_return SaveOutcome{SaveKind::Ignored, {}};
         waitingForBooks_ = false;

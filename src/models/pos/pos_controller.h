@@ -3,6 +3,7 @@
 #include "acc/op_result.h"
 #include "acc/views/customer_view.h"
 #include "core/api/safety_check_result.h"
+#include "core/async/shared_task.h"
 #include "core/js/value.h"
 
 #include <QCoro/QCoroTask>
@@ -208,6 +209,7 @@ private:
     // sale is already in the books.
     void forgetSoldCarts();
     QCoro::Task<> forgetSoldCartsWhenWhole();
+    void clearSoldCarts();
     std::optional<QString> blockedWhileSaving() const;
 
     js::Value pharmacyId_;
@@ -220,6 +222,10 @@ private:
     int safetySeq_ = 0;
     bool saving_ = false;
     bool waitingForBooks_ = false; // a sale asked for waits for the books
+    // The check of restored carts against the books, while it waits for them
+    // or for their lookup by cart: a sale waits for it, so that a cart
+    // already sold before a crash is not sold twice.
+    async::SharedTask<> soldCartsCheck_;
 };
 
 } // namespace vamlor::models

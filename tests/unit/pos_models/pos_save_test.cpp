@@ -359,6 +359,40 @@ TEST_F(PosSave, OnAYearOfSalesARestoredCartIsLookedUpOffTheInterfaceThread)
     EXPECT_EQ(again.saveSale(u"سارة"_s).msg(), u"السلة فارغة!"_s);
 }
 
+// The same restored cart, its sale asked for at once as the counter opens,
+// before the lookup by cart is built: the sale waits for the check, and a
+// cart already sold before the crash is not sold a second time.
+TEST_F(PosSave, OnAYearOfSalesASaleAskedAtOnceWaitsForTheRestoredCartsCheck)
+{
+    PosController &p = pos();
+    p.addToCart(Value(u"a"_s), u"pack"_s);
+    settings::LocalPrefs &prefs = settings::LocalPrefs::instance();
+    const QString key = PosController::posTicketsKey(kPosPid);
+    const std::optional<QString> onDisk = prefs.readNow(key);
+    ASSERT_TRUE(onDisk);
+    ASSERT_EQ(save(p).kind, SaveKind::Saved);
+    List all = db().accReadAll(acc::AccountingDB::kSales());
+    for (int i = 0; i < int(acc::LookupWarmup::kIndexedInAStep); ++i) {
+        Record other;
+        other.insert("id"_L1, u"old%1"_s.arg(i));
+        other.insert("pharmacyId"_L1, kPosPid);
+        other.insert("ticketToken"_L1, u"t%1"_s.arg(i));
+        all.append(other);
+    }
+    db().accWriteAllLocal(acc::AccountingDB::kSales(), all);
+    const qsizetype before = sales();
+
+    settle(prefs.write(key, *onDisk)); // the emptied ticket never reached the disk
+    reopen();
+    PosController &again = pos();
+    ASSERT_EQ(again.cart().size(), 1) << "the restored cart is shown until it is checked";
+    const PosController::SaveOutcome out = save(again);
+    EXPECT_EQ(out.kind, SaveKind::Refused);
+    EXPECT_EQ(out.message, u"السلة فارغة!"_s);
+    EXPECT_EQ(sales(), before) << "a cart sold before the crash was sold again";
+    EXPECT_TRUE(again.cart().isEmpty());
+}
+
 // The demo books of a screen opened without a session stay on this
 // computer: a sale on them is never marked for the upload of the pharmacy
 // the store is bound to, while that pharmacy's own sale is.
