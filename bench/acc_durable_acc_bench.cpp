@@ -13,7 +13,10 @@
 //                     (medians), "x_commit" (settled_ms against commit_ms),
 //                     sale_cpu_ms (the sale's processor time: what it adds
 //                     to the disk's wait, whatever the disk), apply_ms and
-//                     apply_cpu_ms (the kept writes' applying alone).
+//                     apply_cpu_ms (the kept writes' applying alone),
+//                     log_MB (the largest the write-ahead log grew: a log
+//                     that never starts over puts every write past the end
+//                     of its file).
 //                     Goal: x_commit <= 1.5 at 2,000 sales, <= 2 at 100,000.
 //   CustomerSale      the same three lines sold walk-in and on account to
 //                     one of 5,000 customers with loyalty points, alternating
@@ -175,6 +178,8 @@ void BM_DurableSale(benchmark::State &state)
     }
     std::vector<double> sales, settled, commits, cpus, applies, applyCpus;
     db::LocalDb &db = db::LocalDb::instance();
+    const QString log = QDir(dir.path()).filePath(u"vamlor_local.db-wal"_s);
+    qint64 largestLog = 0;
     for (auto _ : state) {
         const double t = timedSale(stockIds, n++);
         // The sale's kept writes reach their tables from the event loop
@@ -194,6 +199,7 @@ void BM_DurableSale(benchmark::State &state)
         // the program; it is not part of the sale's wait.
         QCoreApplication::processEvents();
         commits.push_back(bare.commitOnce(n));
+        largestLog = std::max(largestLog, QFileInfo(log).size());
         state.ResumeTiming();
     }
     const double floor = median(commits);
@@ -204,6 +210,7 @@ void BM_DurableSale(benchmark::State &state)
     state.counters["sale_cpu_ms"] = median(cpus) * 1e3;
     state.counters["apply_ms"] = median(applies) * 1e3;
     state.counters["apply_cpu_ms"] = median(applyCpus) * 1e3;
+    state.counters["log_MB"] = double(largestLog) / 1e6;
     stopStore();
 }
 

@@ -2071,7 +2071,20 @@ bool LocalDb::applyPendingUntil(const QDeadlineTimer &deadline)
         hasPending_ = false;
         applyFailing_ = false;
     }
+    if (!inOperation_)
+        flushAppliedAside();
     return through;
+}
+
+void LocalDb::flushAppliedAside()
+{
+    // The applied writes went into the log without waiting for the disk;
+    // left there, the next operation's commit would flush them with its own
+    // and the cashier would wait for both. A flush under way may have begun
+    // before them: the next applying asks again.
+    if (logFlush_.isValid() && !logFlush_.isFinished())
+        return;
+    logFlush_ = flushLogAside();
 }
 
 // ---- staged writes --------------------------------------------------------------------
@@ -2274,12 +2287,44 @@ void LocalDb::scheduleSettle()
         Qt::QueuedConnection);
 }
 
+namespace {
+
+// The log starts over from its beginning only when a write begins with all
+// of it already copied into the file, which a copy running beside steady
+// writes never sees: the next sale's frames came before the copy was
+// through. The log then grew with every write for as long as writes kept
+// coming (87 MB over a thousand sales in a row), each landing past the end
+// of the file, where the system finds room and pages for it and records the
+// new length at every flush. So once the copy is through it starts the log
+// over itself. That needs
+// the writer's lock for a moment; this connection has no busy handler, so
+// when the interface thread holds the lock it takes nothing and waits for
+// nothing (the next copy tries again), and when it takes it there is
+// nothing left to copy but what came in the last instant.
+void copyLogIntoFile(sqlite3 *aside)
+{
+    // A few passes for what came in while the last one copied.
+    for (int pass = 0; pass < 3; ++pass) {
+        int logged = 0;
+        int copied = 0;
+        if (sqlite3_wal_checkpoint_v2(aside, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) != SQLITE_OK)
+            return;
+        if (logged == copied) {
+            sqlite3_wal_checkpoint_v2(aside, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+            return;
+        }
+    }
+}
+
+} // namespace
+
 void LocalDb::checkpointAside()
 {
     // Copying the log into the file waits for the disk: it is done on a
     // connection of its own, off the interface thread, while this one goes
-    // on writing (the log allows it). Passive: it never waits for a writer
-    // and never fails one; what it cannot copy now waits for the next time.
+    // on writing (the log allows it). It never waits for a writer and never
+    // fails one (copyLogIntoFile); what it cannot copy now waits for the
+    // next time.
     if (checkpoint_.isValid() && !checkpoint_.isFinished())
         return; // the next commit over the threshold asks again
     if (!db_)
@@ -2291,7 +2336,7 @@ void LocalDb::checkpointAside()
         {
             // A connection finds the log once it has read the file.
             sqlite3_exec(aside, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
-            sqlite3_wal_checkpoint_v2(aside, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            copyLogIntoFile(aside);
         }
         sqlite3_close_v2(aside);
     });
@@ -2303,6 +2348,8 @@ void LocalDb::waitForCheckpoint()
     // connection of ours writes it.
     if (checkpoint_.isValid())
         checkpoint_.waitForFinished();
+    if (logFlush_.isValid())
+        logFlush_.waitForFinished();
 }
 
 int LocalDb::walHook(void *self, sqlite3 *, const char *, int frames)

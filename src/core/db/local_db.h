@@ -413,6 +413,8 @@ private:
     bool hasPending_ = false; // pending_writes holds rows not applied yet
     bool settleScheduled_ = false;
     QFuture<void> checkpoint_; // copying the log into the file, off the interface thread
+    QFuture<void> logFlush_;   // applied writes put on the disk, off the interface thread
+    void flushAppliedAside();
     void checkpointAside();
     void waitForCheckpoint();
     bool applyFailing_ = false; // told once until applying succeeds again
