@@ -43,6 +43,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -188,9 +189,15 @@ void BM_PullWhileShown(benchmark::State &state)
     db.persistence = &persistence;
     Framed f;
     QCoro::waitFor(db.booksReady());
+    const auto pageShown = [&f] {
+        const QList<QLabel *> labels = f.outlet.findChildren<QLabel *>();
+        return std::any_of(labels.cbegin(), labels.cend(), [](const QLabel *l) {
+            return l->isVisible() && l->text() == QStringLiteral("الحقل رقم 1");
+        });
+    };
     QElapsedTimer drawn;
     drawn.start();
-    while (drawn.elapsed() < 200)
+    while (!pageShown() || drawn.elapsed() < 200)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
     double worstGapMs = 0;
