@@ -9,9 +9,15 @@
 // 2,000 and 100,000 sales, just opened) changed on the server and applied
 // while the frame is shown. The event loop is probed every millisecond;
 // "gap_ms" is the longest time it did not run (goal: no stall over 50 ms),
-// "first_gap_ms" that of the first pull on the books just opened;
+// "first_gap_ms" that of the first pull on the books just opened. The frame
+// holds its page back until the books are read whole, then makes and draws
+// it: that is waited for before the first pull, as it is the page's cost,
+// not the pull's (it was once inside the first round's probe). The lookups
+// start-up makes on the thread pool once the books are read are still being
+// made when the first pulls land, as they are after a start-up;
 // "apply_ms" is the store's apply from its start to its last step (read on
-// the thread pool, written in steps with the event loop running between).
+// the thread pool, written in steps with the event loop running between;
+// on the large books it waits first for the lookups over the sales).
 // PageSwitch keeps pages of its own: what the frame adds does not depend on
 // the books.
 
@@ -37,6 +43,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -181,6 +188,17 @@ void BM_PullWhileShown(benchmark::State &state)
     static NullPersistence persistence;
     db.persistence = &persistence;
     Framed f;
+    QCoro::waitFor(db.booksReady());
+    const auto pageShown = [&f] {
+        const QList<QLabel *> labels = f.outlet.findChildren<QLabel *>();
+        return std::any_of(labels.cbegin(), labels.cend(), [](const QLabel *l) {
+            return l->isVisible() && l->text() == QStringLiteral("الحقل رقم 1");
+        });
+    };
+    QElapsedTimer drawn;
+    drawn.start();
+    while (!pageShown() || drawn.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
     double worstGapMs = 0;
     double firstGapMs = -1;

@@ -6,6 +6,7 @@
 
 #include "acc/acc_collections.h"
 #include "acc/accounting_db.h"
+#include "acc/lookup_warmup.h"
 #include "acc/server_record_check.h"
 #include "acc/sync_keys.h"
 
@@ -29,6 +30,10 @@ namespace {
 using namespace synckeys;
 
 constexpr qint64 kCursorMaxAgeMs = 600000;
+// How long a pull waits, in all, for work on the pool that shares the
+// collections it writes, and how often it looks again meanwhile.
+constexpr qint64 kLookupWaitMs = 10'000;
+constexpr std::chrono::milliseconds kLookupLook(10);
 
 // What takes a while to free (a pull's records) is let go of on the pool.
 template <typename T>
@@ -336,12 +341,42 @@ QCoro::Task<std::optional<int>> StoreSync::applyRemoteChangesInSteps(Value pid, 
     if (!alive)
         co_return std::nullopt;
 
+    QStringList written;
+    for (const PulledItem &item : std::as_const(*items))
+        if (!item.key.isEmpty() && !written.contains(item.key))
+            written.append(item.key);
+    // Only a large table costs much to copy.
+    const auto lookupBuildHolds = [this, &written] {
+        for (const QString &key : std::as_const(written)) {
+            const Collection *c = collectionFor(key);
+            if (c && c->byId.size() > LookupWarmup::kIndexedInAStep && !c->byId.isDetached())
+                return true;
+        }
+        return false;
+    };
+    QElapsedTimer waited;
     qsizetype at = 0;
     try {
         while (at < items->size()) {
             // Rebound meanwhile: the rest is not this pharmacy's any more.
             if (pidText(pharmacyId) != progress.pt)
                 break;
+            // Work on the pool (a lookup being built, a copy of the books)
+            // shares the collection's table of ids until it is done: a write
+            // would copy the table of a year of sales on the interface
+            // thread, and the lookup, overtaken, would be built again. The
+            // pull lets that work finish first, within a bound.
+            if (lookupBuildHolds() && (!waited.isValid() || waited.elapsed() < kLookupWaitMs)) {
+                if (!waited.isValid())
+                    waited.start();
+                QCoro::Task<> look = QCoro::sleepFor(kLookupLook);
+                co_await look;
+                if (!alive) {
+                    releaseAside(std::move(items));
+                    co_return std::nullopt;
+                }
+                continue;
+            }
             at = applyPullStep(*items, at, progress);
             if (at < items->size()) {
                 const std::chrono::milliseconds none(0);

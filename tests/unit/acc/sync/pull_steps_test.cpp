@@ -5,9 +5,13 @@
 #include "sync_fixture.h"
 
 #include "acc/local_acc_persistence.h"
+#include "acc/lookup_warmup.h"
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
 #include "support/failing_persistence.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 namespace vamlor::test::accsync {
 namespace {
@@ -168,6 +172,67 @@ TEST_F(PullStepsTest, AStepThatFailsLosesNothingAndTheNextPullFromTheSameCursorC
     EXPECT_EQ(storedSales(), expected);
     EXPECT_EQ(store().pullCursor->cursor, 9);
     EXPECT_FALSE(store().hasUnsyncedChanges(kSteppedSales));
+}
+
+// The sales found by their total, for a lookup made on the thread pool.
+QStringList steppedTotalsOf(const js::Record &r)
+{
+    return {js::jsStr(r.value(QLatin1StringView("total")))};
+}
+
+// A lookup being made on the thread pool over many sales shares their table
+// of ids until it is done: a pull that writes those sales waits for it (the
+// event loop running) instead of copying the table on the interface thread,
+// the lookup is taken as made, and the pull then lands whole.
+TEST_F(PullStepsTest, APullWaitsForALookupMadeOverTheSalesItWrites)
+{
+    waitIdle();
+    const int count = int(acc::LookupWarmup::kIndexedInAStep) + 50;
+    js::List many;
+    for (int i = 0; i < count; ++i)
+        many.append(sale(QStringLiteral("m%1").arg(i), 7, 1));
+    store().accWriteAllLocal(kSteppedSales, many);
+    const QString index = QStringLiteral("test.totals");
+    store().accDefineIndex(kSteppedSales, index, &steppedTotalsOf, {QLatin1StringView("total")});
+    std::shared_ptr<acc::AccountingDB::IndexBuild> build = store().accIndexBuild(kSteppedSales, index);
+    ASSERT_TRUE(build);
+
+    js::List records;
+    for (int i = 0; i < 10; ++i) {
+        js::Record item;
+        item.insert(QStringLiteral("id"), QStringLiteral("m%1").arg(i * 100));
+        item.insert(QStringLiteral("entity"), QStringLiteral("sales"));
+        item.insert(QStringLiteral("data"), sale(QStringLiteral("m%1").arg(i * 100), 7, 5));
+        records.append(item);
+    }
+    js::Record changes;
+    changes.insert(QStringLiteral("records"), records);
+    QCoro::Task<std::optional<int>> applying = store().applyRemoteChangesInSteps(store().pharmacyId, changes);
+
+    // The pull reads the answer on the pool and comes back; while the
+    // lookup is being made, none of its steps writes.
+    QElapsedTimer spun;
+    spun.start();
+    while (spun.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(js::pi(store().findById(kSteppedSales, QStringLiteral("m0"))->value(QLatin1StringView("total"))), 1);
+
+    build->build();
+    EXPECT_TRUE(store().accAdoptIndex(*build)) << "nothing was written while the lookup was made";
+    build.reset();
+    const auto applied = settle(std::move(applying));
+    ASSERT_TRUE(applied.ok());
+    EXPECT_EQ(applied.value->value_or(-1), 1);
+    QStringList five;
+    for (const js::Value &v : store().accLookup(kSteppedSales, index, QStringLiteral("5")))
+        five.append(js::jsStr(v.toMap().value(QLatin1StringView("id"))));
+    five.sort();
+    QStringList expected;
+    for (int i = 0; i < 10; ++i)
+        expected.append(QStringLiteral("m%1").arg(i * 100));
+    expected.sort();
+    EXPECT_EQ(five, expected) << "the lookup taken follows the pull's writes";
+    EXPECT_EQ(store().accLookup(kSteppedSales, index, QStringLiteral("1")).size(), count - 10);
 }
 
 } // namespace
