@@ -42,6 +42,19 @@ protected:
         return s.value.value_or(PosController::SaveOutcome{});
     }
     static qsizetype sales() { return db().getSales(kPosPid).size(); }
+    // Enough other sales that the lookup by cart is built on the thread pool.
+    static void addAYearOfSales()
+    {
+        List all = db().accReadAll(acc::AccountingDB::kSales());
+        for (int i = 0; i < int(acc::LookupWarmup::kIndexedInAStep); ++i) {
+            Record other;
+            other.insert("id"_L1, u"old%1"_s.arg(i));
+            other.insert("pharmacyId"_L1, kPosPid);
+            other.insert("ticketToken"_L1, u"t%1"_s.arg(i));
+            all.append(other);
+        }
+        db().accWriteAllLocal(acc::AccountingDB::kSales(), all);
+    }
 };
 
 struct RefusalCase
@@ -334,15 +347,7 @@ TEST_F(PosSave, OnAYearOfSalesARestoredCartIsLookedUpOffTheInterfaceThread)
     const std::optional<QString> onDisk = prefs.readNow(key);
     ASSERT_TRUE(onDisk);
     ASSERT_EQ(save(p).kind, SaveKind::Saved);
-    List all = db().accReadAll(acc::AccountingDB::kSales());
-    for (int i = 0; i < int(acc::LookupWarmup::kIndexedInAStep); ++i) {
-        Record other;
-        other.insert("id"_L1, u"old%1"_s.arg(i));
-        other.insert("pharmacyId"_L1, kPosPid);
-        other.insert("ticketToken"_L1, u"t%1"_s.arg(i));
-        all.append(other);
-    }
-    db().accWriteAllLocal(acc::AccountingDB::kSales(), all);
+    addAYearOfSales();
     ASSERT_FALSE(acc::LookupWarmup::isWarm(db(), acc::SalesBook::ticketLookups()));
 
     settle(prefs.write(key, *onDisk)); // the emptied ticket never reached the disk
@@ -371,15 +376,7 @@ TEST_F(PosSave, OnAYearOfSalesASaleAskedAtOnceWaitsForTheRestoredCartsCheck)
     const std::optional<QString> onDisk = prefs.readNow(key);
     ASSERT_TRUE(onDisk);
     ASSERT_EQ(save(p).kind, SaveKind::Saved);
-    List all = db().accReadAll(acc::AccountingDB::kSales());
-    for (int i = 0; i < int(acc::LookupWarmup::kIndexedInAStep); ++i) {
-        Record other;
-        other.insert("id"_L1, u"old%1"_s.arg(i));
-        other.insert("pharmacyId"_L1, kPosPid);
-        other.insert("ticketToken"_L1, u"t%1"_s.arg(i));
-        all.append(other);
-    }
-    db().accWriteAllLocal(acc::AccountingDB::kSales(), all);
+    addAYearOfSales();
     const qsizetype before = sales();
 
     settle(prefs.write(key, *onDisk)); // the emptied ticket never reached the disk
