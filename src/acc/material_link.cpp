@@ -193,6 +193,17 @@ QCoro::Task<ImageAnswer> fetchImage(Value materialId, Value barcode)
     }
 }
 
+// Waits while the books are read; false when they could not be read.
+QCoro::Task<bool> booksReadWhole()
+{
+    while (booksLoading()) {
+        QCoro::Task<OpResult<>> ready = booksReady();
+        if (!co_await ready)
+            co_return false;
+    }
+    co_return true;
+}
+
 } // namespace
 
 QString normalizeMaterialName(const Value &name)
@@ -341,21 +352,6 @@ static bool applyCatalogue(const Value &pharmacyId, const List &linked, const QH
     }
     return changed;
 }
-
-namespace {
-
-// Waits while the books are read; false when they could not be read.
-QCoro::Task<bool> booksReadWhole()
-{
-    while (booksLoading()) {
-        QCoro::Task<OpResult<>> ready = booksReady();
-        if (!co_await ready)
-            co_return false;
-    }
-    co_return true;
-}
-
-} // namespace
 
 QCoro::Task<bool> syncDrugSalePrices(Value pharmacyId)
 {

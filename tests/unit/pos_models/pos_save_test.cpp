@@ -42,6 +42,17 @@ protected:
         return s.value.value_or(PosController::SaveOutcome{});
     }
     static qsizetype sales() { return db().getSales(kPosPid).size(); }
+    // The counter's tickets as stored, and a counter opened again on such
+    // tickets: as a crash between a sale and its emptied ticket leaves them.
+    static std::optional<QString> storedTickets()
+    {
+        return settings::LocalPrefs::instance().readNow(PosController::posTicketsKey(kPosPid));
+    }
+    void reopenWithTickets(const QString &stored)
+    {
+        settle(settings::LocalPrefs::instance().write(PosController::posTicketsKey(kPosPid), stored));
+        reopen();
+    }
     // Enough other sales that the lookup by cart is built on the thread pool.
     static void addAYearOfSales()
     {
@@ -307,17 +318,14 @@ TEST_F(PosSave, ACartRestoredAfterItsSaleWasCommittedStartsEmpty)
     p.setTicketField(u"payMethod"_s, u"card"_s);
     p.setTicketText(u"notes"_s, u"ملاحظة"_s);
     p.setTicketField(u"customerId"_s, u"c1"_s);
-    settings::LocalPrefs &prefs = settings::LocalPrefs::instance();
-    const QString key = PosController::posTicketsKey(kPosPid);
-    const std::optional<QString> onDisk = prefs.readNow(key);
+    const std::optional<QString> onDisk = storedTickets();
     ASSERT_TRUE(onDisk);
     ASSERT_EQ(save(p).kind, SaveKind::Saved);
     const Record sale = db().getSales(kPosPid).at(0).toMap();
     EXPECT_EQ(sale.value("ticketToken"_L1), js::parseJson(onDisk->toUtf8()).value.toMap().value("tickets"_L1)
                                                  .toArray().at(1).toMap().value("ticketToken"_L1));
 
-    settle(prefs.write(key, *onDisk)); // the emptied ticket never reached the disk
-    reopen();
+    reopenWithTickets(*onDisk); // the emptied ticket never reached the disk
     PosController &again = pos();
     ASSERT_EQ(again.tickets().size(), 2);
     const Record sold = again.tickets().at(1);
@@ -342,16 +350,13 @@ TEST_F(PosSave, OnAYearOfSalesARestoredCartIsLookedUpOffTheInterfaceThread)
     p.addToCart(Value(u"b"_s), u"pack"_s);
     p.createTicket();
     p.addToCart(Value(u"a"_s), u"pack"_s);
-    settings::LocalPrefs &prefs = settings::LocalPrefs::instance();
-    const QString key = PosController::posTicketsKey(kPosPid);
-    const std::optional<QString> onDisk = prefs.readNow(key);
+    const std::optional<QString> onDisk = storedTickets();
     ASSERT_TRUE(onDisk);
     ASSERT_EQ(save(p).kind, SaveKind::Saved);
     addAYearOfSales();
     ASSERT_FALSE(acc::LookupWarmup::isWarm(db(), acc::SalesBook::ticketLookups()));
 
-    settle(prefs.write(key, *onDisk)); // the emptied ticket never reached the disk
-    reopen();
+    reopenWithTickets(*onDisk); // the emptied ticket never reached the disk
     PosController &again = pos();
     int told = 0;
     QObject::connect(&again, &PosController::changed, [&told] { ++told; });
@@ -371,16 +376,13 @@ TEST_F(PosSave, OnAYearOfSalesASaleAskedAtOnceWaitsForTheRestoredCartsCheck)
 {
     PosController &p = pos();
     p.addToCart(Value(u"a"_s), u"pack"_s);
-    settings::LocalPrefs &prefs = settings::LocalPrefs::instance();
-    const QString key = PosController::posTicketsKey(kPosPid);
-    const std::optional<QString> onDisk = prefs.readNow(key);
+    const std::optional<QString> onDisk = storedTickets();
     ASSERT_TRUE(onDisk);
     ASSERT_EQ(save(p).kind, SaveKind::Saved);
     addAYearOfSales();
     const qsizetype before = sales();
 
-    settle(prefs.write(key, *onDisk)); // the emptied ticket never reached the disk
-    reopen();
+    reopenWithTickets(*onDisk); // the emptied ticket never reached the disk
     PosController &again = pos();
     ASSERT_EQ(again.cart().size(), 1) << "the restored cart is shown until it is checked";
     const PosController::SaveOutcome out = save(again);
