@@ -6,6 +6,7 @@
 #include "core/js/js_values.h"
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vamlor::acc {
@@ -52,6 +53,21 @@ const QLatin1StringView kServerKeys[] = {"name"_L1,           "phone"_L1,       
                                          "chronic_conditions"_L1, "notes"_L1,     "national_id"_L1,
                                          "date_of_birth"_L1};
 
+// Whether a record of key has an id that reads as this text, whatever its
+// type: 42, 42.0 and "42" alike.
+bool holdsIdText(const StoreCore &db, const QString &key, const QString &idText)
+{
+    QList<js::Value> forms{js::Value(idText)};
+    bool whole = false;
+    if (const qint64 n = idText.toLongLong(&whole); whole)
+        forms.append(js::Value(n));
+    bool number = false;
+    if (const double d = idText.toDouble(&number); number)
+        forms.append(js::Value(d));
+    return std::any_of(forms.cbegin(), forms.cend(),
+                       [&](const js::Value &form) { return db.findById(key, form).has_value(); });
+}
+
 } // namespace
 
 QCoro::Task<OpResult<AccountingDB::Record>> PartiesBook::addCustomer(Record customer)
@@ -79,12 +95,18 @@ QCoro::Task<OpResult<AccountingDB::Record>> PartiesBook::addCustomer(Record cust
         throw api::ApiException(u"HTTP 200"_s, 200, answer, false);
     const Record mapped = AccountingDB::mapServerCustomer(server.toMap());
 
-    // Read again after the wait: a pull may have changed the collection, and
-    // may already have brought this very customer.
+    // Looked at again after the wait: a pull may have changed the collection,
+    // and may already have brought this very customer. Matched by id text, as
+    // the change pull matches customers.
+    const QString id = js::jsStr(mapped.value("id"_L1));
+    if (!holdsIdText(self(), kCustomers(), id)) {
+        // The usual case writes this one customer, whatever their number.
+        ServerWrites local(self());
+        accPrepend(kCustomers(), mapped);
+        co_return OpResult<Record>::ok(mapped);
+    }
     List list;
     list.append(mapped);
-    // Matched by id text, as the change pull matches customers.
-    const QString id = js::jsStr(mapped.value("id"_L1));
     for (const Value &v : accReadAll(kCustomers())) {
         if (js::jsStr(v.toMap().value("id"_L1)) == id)
             continue;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "acc/fresh_books.h"
-#include "acc/acc_persistence.h"
 #include "acc/accounting_db.h"
 #include "core/js/json.h"
 #include "core/platform/clock.h"
 #include "core/security/secret_hash.h"
+#include "support/recording_persistence.h"
 
 #include <optional>
 #include <QList>
@@ -16,32 +16,7 @@
 
 namespace vamlor::test::core {
 
-// Remembers what the store handed to its persistence and the deltas it sent.
-class RecordingPersistence final : public acc::AccPersistence
-{
-public:
-    void listWritten(const acc::CollectionChange &change) override { lists.append(change); }
-    void mapWritten(const QString &key, const js::Record &map) override { maps.append({key, map}); }
-    SendResult sendDelta(const QString &entity, const QList<SyncUpsert> &upserts, const QStringList &deletes, DeltaDone,
-                   DeltaRejected) override
-    {
-        deltas.append({entity, upserts, deletes});
-        return queuedAsOne(QStringLiteral("item%1").arg(deltas.size()), upserts, deletes);
-    }
-    bool hasInFlight() const override { return false; }
-    bool hasQueuedWrites() const override { return false; }
-    QSet<QString> queuedEntities(const QString &) const override { return {}; }
-
-    struct Delta
-    {
-        QString entity;
-        QList<SyncUpsert> upserts;
-        QStringList deletes;
-    };
-    QList<acc::CollectionChange> lists;
-    QList<std::pair<QString, js::Record>> maps;
-    QList<Delta> deltas;
-};
+using test::RecordingPersistence;
 
 inline js::Value jsonValue(const char *text)
 {

@@ -1,5 +1,6 @@
 #include "accounts_fixture.h"
 
+#include "support/recording_persistence.h"
 #include "support/settle.h"
 
 #include <ostream>
@@ -63,6 +64,32 @@ TEST_F(CustomerRecords, CreationSendsTheFormAndKeepsTheServersCustomer)
     EXPECT_EQ(stored.at(0).toMap(), got.value->value());
     EXPECT_EQ(stored.at(1).toMap().value(QStringLiteral("id")), Value(QStringLiteral("c0")));
     // A creation does not hold back the pulls.
+    EXPECT_FALSE(db().lastLocalWriteMs.contains(AccountingDB::kCustomers()));
+}
+
+// Creating a customer is not rare at a counter: it is put in front of the
+// others as a server write, the persistence told of that one customer and no
+// upload made of it.
+TEST_F(CustomerRecords, CreationWritesOnlyTheNewCustomer)
+{
+    signIn();
+    db().accWriteAllLocal(AccountingDB::kCustomers(), List{localCustomer("c0"), localCustomer("c1")});
+    RecordingPersistence written;
+    db().persistence = &written;
+    remote_.createAnswer = json(R"({"customer":{"id":42,"pharmacy_id":7,"name":"Huda","loyalty_points":0}})");
+    const auto got = settle(db().addCustomer(rec(R"({"name":"Huda"})")));
+    db().persistence = nullptr;
+    ASSERT_TRUE(got.ok());
+    ASSERT_EQ(written.lists.size(), 1);
+    const acc::CollectionChange &change = written.lists.first();
+    EXPECT_FALSE(change.wholeList);
+    EXPECT_TRUE(change.localOnly);
+    EXPECT_EQ(change.changedIds, QStringList{QStringLiteral("42")});
+    EXPECT_TRUE(written.deltas.isEmpty());
+    const List stored = db().accReadAll(AccountingDB::kCustomers());
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored.at(0).toMap(), got.value->value());
+    EXPECT_EQ(stored.at(1).toMap().value(QStringLiteral("id")), Value(QStringLiteral("c0")));
     EXPECT_FALSE(db().lastLocalWriteMs.contains(AccountingDB::kCustomers()));
 }
 
