@@ -10,17 +10,19 @@
 
 namespace vamlor::ui {
 
-std::optional<EmojiLead> splitLeadingEmoji(const QString &text)
+namespace {
+
+// The length of the colour emoji the text opens with, 0 when it opens with
+// none.
+qsizetype leadingPictureLength(const QString &text)
 {
-    if (text.size() < 3)
-        return std::nullopt;
-    qsizetype end = 0;
-    const char32_t first = text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate()
-                               ? QChar::surrogateToUcs4(text.at(0), text.at(1))
-                               : char32_t(text.at(0).unicode());
-    end = first > 0xFFFF ? 2 : 1;
+    if (text.isEmpty())
+        return 0;
+    const bool pair = text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate();
+    const char32_t first = pair ? QChar::surrogateToUcs4(text.at(0), text.at(1)) : char32_t(text.at(0).unicode());
+    qsizetype end = pair ? 2 : 1;
     // A variation selector asks for the picture form of a plain symbol.
-    const bool picture = text.at(end) == QChar(0xFE0F);
+    const bool picture = end < text.size() && text.at(end) == QChar(0xFE0F);
     if (picture)
         ++end;
     // Pictures live above the first plane; below it only the few symbols
@@ -33,10 +35,23 @@ std::optional<EmojiLead> splitLeadingEmoji(const QString &text)
     const bool pictureSymbol = std::find(std::begin(kPictureSymbols), std::end(kPictureSymbols), first) !=
                                std::end(kPictureSymbols);
     if (!(first >= 0x1F000 && first <= 0x1FAFF) && !pictureSymbol && !picture)
-        return std::nullopt;
-    if (end >= text.size() - 1 || text.at(end) != QLatin1Char(' '))
+        return 0;
+    return end;
+}
+
+} // namespace
+
+std::optional<EmojiLead> splitLeadingEmoji(const QString &text)
+{
+    const qsizetype end = leadingPictureLength(text);
+    if (end == 0 || end >= text.size() - 1 || text.at(end) != QLatin1Char(' '))
         return std::nullopt;
     return EmojiLead{text.left(end), text.mid(end + 1)};
+}
+
+bool isPictureEmoji(const QString &text)
+{
+    return !text.isEmpty() && leadingPictureLength(text) == text.size();
 }
 
 QPixmap emojiPicture(const QString &emoji, const QFont &font)
@@ -62,6 +77,39 @@ QPixmap emojiPicture(const QString &emoji, const QFont &font)
 int emojiGap(const QFont &font)
 {
     return QFontMetrics(font).horizontalAdvance(QLatin1Char(' '));
+}
+
+
+double leadTextWidth(const QString &text, const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    const auto lead = splitLeadingEmoji(text);
+    if (!lead)
+        return metrics.horizontalAdvance(text);
+    return emojiPicture(lead->emoji, font).deviceIndependentSize().width() + emojiGap(font) +
+           metrics.horizontalAdvance(lead->rest);
+}
+
+void drawLeadText(QPainter &painter, const QRectF &box, const QString &text, Qt::LayoutDirection direction)
+{
+    const auto lead = splitLeadingEmoji(text);
+    if (!lead) {
+        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+        return;
+    }
+    const QFont font = painter.font();
+    const QPixmap picture = emojiPicture(lead->emoji, font);
+    const QSizeF pictureSize = picture.deviceIndependentSize();
+    const int gap = emojiGap(font);
+    const double restWidth = QFontMetricsF(font).horizontalAdvance(lead->rest);
+    const double total = pictureSize.width() + gap + restWidth;
+    const double left = box.left() + (box.width() - total) / 2;
+    const bool rtl = direction == Qt::RightToLeft;
+    const double pictureX = rtl ? left + total - pictureSize.width() : left;
+    const double restX = rtl ? left : left + pictureSize.width() + gap;
+    painter.drawPixmap(QPointF(pictureX, box.top() + (box.height() - pictureSize.height()) / 2), picture);
+    painter.drawText(QRectF(restX, box.top(), restWidth + 1, box.height()), Qt::AlignCenter | Qt::TextSingleLine,
+                     lead->rest);
 }
 
 } // namespace vamlor::ui

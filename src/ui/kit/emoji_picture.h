@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace vamlor::ui {
 
 // A colour emoji is a compressed picture inside its font: every time a text
@@ -21,10 +23,20 @@ struct EmojiLead
 };
 std::optional<EmojiLead> splitLeadingEmoji(const QString &text);
 
+// Whether the text is one colour emoji and nothing else.
+bool isPictureEmoji(const QString &text);
+
 // The emoji drawn once at the font's size, shared by every widget that shows
 // it; its device pixel ratio is the application's.
 QPixmap emojiPicture(const QString &emoji, const QFont &font);
 // The gap between the picture and the rest: a space of the font.
 int emojiGap(const QFont &font);
+
+// A one-line text as drawLeadText lays it out: the width it takes in the font.
+double leadTextWidth(const QString &text, const QFont &font);
+// Draws a one-line text centred in the box in the painter's font and pen, its
+// leading emoji (if any) from the shared picture on the side the direction
+// starts at.
+void drawLeadText(QPainter &painter, const QRectF &box, const QString &text, Qt::LayoutDirection direction);
 
 } // namespace vamlor::ui

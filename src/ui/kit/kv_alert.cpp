@@ -1,5 +1,6 @@
 #include "ui/kit/kv_alert.h"
 
+#include "ui/kit/kv_emoji_label.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QLabel>
@@ -30,23 +31,24 @@ KvAlert::KvAlert(KvAlertKind kind, const QString &text, double bottomMarginUnits
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(px(10) + 1, px(6) + 1, px(10) + 1, px(6) + 1 + px(bottomMargin_));
     layout_->setSpacing(0);
-    label_ = new QLabel(text, this);
-    label_->setTextFormat(Qt::PlainText);
-    label_->setWordWrap(true);
+    // Alerts often open with an emoji: it is drawn from its shared picture
+    // rather than unpacked each time the wrapped text is measured.
+    // Its font comes before its text, which measures the emoji in it.
+    label_ = new KvEmojiLabel(QString(), this);
     label_->setFont(appFont(14));
+    label_->setLeadText(text);
     layout_->addWidget(label_);
     applyColors();
 }
 
 void KvAlert::setText(const QString &text)
 {
-    if (text != label_->text())
-        label_->setText(text);
+    label_->setLeadText(text);
 }
 
 QString KvAlert::text() const
 {
-    return label_->text();
+    return label_->leadText();
 }
 
 void KvAlert::setKind(KvAlertKind kind)

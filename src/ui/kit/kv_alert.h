@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/kv_emoji_label.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -50,7 +52,7 @@ private:
     KvAlertKind kind_;
     double bottomMargin_;
     QVBoxLayout *layout_;
-    QLabel *label_;
+    KvEmojiLabel *label_;
     QWidget *child_ = nullptr;
 };
 

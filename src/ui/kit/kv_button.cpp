@@ -7,7 +7,6 @@
 
 #include <QEnterEvent>
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -193,13 +192,7 @@ void KvButton::updateCursor()
 
 QSize KvButton::sizeHint() const
 {
-    const QFontMetricsF fm(font());
-    double textWidth = 0;
-    if (const auto lead = splitLeadingEmoji(text()))
-        textWidth = emojiPicture(lead->emoji, font()).deviceIndependentSize().width() + emojiGap(font()) +
-                    fm.horizontalAdvance(lead->rest);
-    else
-        textWidth = fm.horizontalAdvance(text());
+    const double textWidth = leadTextWidth(text(), font());
     const int width = int(std::ceil(textWidth)) + 2 * px(hPaddingUnits()) + 2;
     return QSize(width, px(heightUnits()));
 }
@@ -224,22 +217,7 @@ void KvButton::paintEvent(QPaintEvent *)
 
     p.setPen(textColor());
     p.setFont(font());
-    if (const auto lead = splitLeadingEmoji(text())) {
-        // The emoji from its shared picture at the start, the rest after it.
-        const QPixmap picture = emojiPicture(lead->emoji, font());
-        const QSizeF pictureSize = picture.deviceIndependentSize();
-        const int gap = emojiGap(font());
-        const double restWidth = QFontMetricsF(font()).horizontalAdvance(lead->rest);
-        const double total = pictureSize.width() + gap + restWidth;
-        const double left = (width() - total) / 2;
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const double pictureX = rtl ? left + total - pictureSize.width() : left;
-        const double restX = rtl ? left : left + pictureSize.width() + gap;
-        p.drawPixmap(QPointF(pictureX, (height() - pictureSize.height()) / 2), picture);
-        p.drawText(QRectF(restX, 0, restWidth + 1, height()), Qt::AlignCenter | Qt::TextSingleLine, lead->rest);
-    } else {
-        p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
-    }
+    drawLeadText(p, QRectF(rect()), text(), layoutDirection());
     if (KvFocusRing::shows(this))
         KvFocusRing::paint(p, QRectF(rect()), radius);
 }

@@ -29,7 +29,7 @@ void KvEmojiLabel::setLeadText(const QString &text)
         setText(text);
         setAccessibleName(QString());
     }
-    heightWidth_ = -1;
+    forgetHeights();
     place();
     update();
 }
@@ -42,11 +42,19 @@ void KvEmojiLabel::setPadding(const QMargins &padding)
 
 int KvEmojiLabel::heightForWidth(int width) const
 {
-    if (width != heightWidth_) {
-        heightWidth_ = width;
-        height_ = KvPlainLabel::heightForWidth(width);
+    for (const KnownHeight &known : heights_) {
+        if (known.width == width)
+            return known.height;
     }
-    return height_;
+    KnownHeight &slot = heights_.at(nextHeight_);
+    nextHeight_ = (nextHeight_ + 1) % heights_.size();
+    slot = KnownHeight{width, KvPlainLabel::heightForWidth(width)};
+    return slot.height;
+}
+
+void KvEmojiLabel::forgetHeights() const
+{
+    heights_.fill(KnownHeight{});
 }
 
 bool KvEmojiLabel::event(QEvent *event)
@@ -57,7 +65,7 @@ bool KvEmojiLabel::event(QEvent *event)
     case QEvent::ContentsRectChange:
     case QEvent::LayoutDirectionChange:
     case QEvent::Polish:
-        heightWidth_ = -1;
+        forgetHeights();
         break;
     default:
         break;

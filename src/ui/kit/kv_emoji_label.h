@@ -4,6 +4,9 @@
 
 #include <QMargins>
 
+#include <array>
+#include <cstddef>
+
 namespace vamlor::ui {
 
 // A plain-text label whose text may open with a colour emoji and a space
@@ -23,10 +26,13 @@ public:
 
     // Replaces the text, emoji included; does nothing when it is unchanged.
     void setLeadText(const QString &text);
+    // The text as given, emoji included (text() holds the rest).
+    QString leadText() const { return whole_; }
     void setPadding(const QMargins &padding);
 
-    // A wrapped label is asked its height at one width many times while a
-    // layout is built; the text is laid out once per width.
+    // A wrapped label is asked its height many times while a layout is built,
+    // at a few widths in turn (nested layouts each take their margins off);
+    // the text is laid out once per width.
     int heightForWidth(int width) const override;
 
 protected:
@@ -41,8 +47,15 @@ private:
     QString whole_;
     QString emoji_;
     QMargins padding_;
-    mutable int heightWidth_ = -1;
-    mutable int height_ = 0;
+    void forgetHeights() const;
+
+    struct KnownHeight
+    {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<KnownHeight, 4> heights_{};
+    mutable std::size_t nextHeight_ = 0;
 };
 
 } // namespace vamlor::ui

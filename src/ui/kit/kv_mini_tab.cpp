@@ -1,5 +1,6 @@
 #include "ui/kit/kv_mini_tab.h"
 
+#include "ui/kit/emoji_picture.h"
 #include "ui/kit/kv_focus_ring.h"
 #include "ui/theme/ui_scale.h"
 
@@ -35,8 +36,9 @@ void KvMiniTab::setSelected(bool selected)
 QSize KvMiniTab::sizeHint() const
 {
     // Measured in the bold face so the strip does not shift when the selection moves.
-    const QFontMetricsF fm(appFont(14, QFont::DemiBold));
-    return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 2 * px(12) + 2,
+    const QFont bold = appFont(14, QFont::DemiBold);
+    const QFontMetricsF fm(bold);
+    return QSize(int(std::ceil(leadTextWidth(text(), bold))) + 2 * px(12) + 2,
                  int(std::ceil(fm.height())) + 2 * px(3) + 1);
 }
 
@@ -59,7 +61,7 @@ void KvMiniTab::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(selected_ ? QColor(0xFF111111) : QColor(0xFF333333));
     p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    drawLeadText(p, QRectF(rect()), text(), layoutDirection());
     if (KvFocusRing::shows(this))
         KvFocusRing::paint(p, QRectF(rect()), pxF(3));
 }

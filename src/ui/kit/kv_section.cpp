@@ -1,6 +1,7 @@
 #include "ui/kit/kv_section.h"
 
 #include "models/access/staff_access_scope.h"
+#include "ui/kit/kv_emoji_label.h"
 #include "ui/kit/staff_scope_watcher.h"
 #include "ui/theme/ui_scale.h"
 
@@ -34,12 +35,14 @@ KvSection::KvSection(QWidget *body, const QString &title, QWidget *parent) : QWi
     // The bottom pixel is the title bar's line.
     headerLayout_->setContentsMargins(px(kTitlePadH), px(kTitlePadV), px(kTitlePadH), px(kTitlePadV) + 1);
     headerLayout_->setSpacing(px(6));
-    titleLabel_ = new QLabel(title, header_);
-    titleLabel_->setTextFormat(Qt::PlainText);
-    titleLabel_->setWordWrap(true);
+    // Titles open with an emoji: drawn from its shared picture, it is not
+    // unpacked each time the wrapped title is measured.
+    titleLabel_ = new KvEmojiLabel(QString(), header_);
     QFont titleFont = appFont(kTitleSize, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, pxF(0.2));
     titleLabel_->setFont(titleFont);
+    // After the font, which the emoji is measured in.
+    titleLabel_->setLeadText(title);
     QPalette pal = titleLabel_->palette();
     pal.setColor(QPalette::WindowText, QColor(0xFFFFFFFF));
     titleLabel_->setPalette(pal);
@@ -61,15 +64,15 @@ KvSection::KvSection(QWidget *body, const QString &title, QWidget *parent) : QWi
 
 void KvSection::setTitle(const QString &title)
 {
-    if (title == titleLabel_->text())
+    if (title == titleLabel_->leadText())
         return;
-    titleLabel_->setText(title);
+    titleLabel_->setLeadText(title);
     applyScope();
 }
 
 QString KvSection::title() const
 {
-    return titleLabel_->text();
+    return titleLabel_->leadText();
 }
 
 void KvSection::setHeaderColor(const QColor &color)
@@ -138,14 +141,18 @@ void KvSection::placeBody()
         }
         body_->setParent(bodyHolder_);
         bodyLayout_->addWidget(body_);
-        body_->show();
+        // A body not hidden on purpose shows with the section. Shown at once
+        // under a section not yet on screen, it would lay itself out at no
+        // width first, measuring every wrapped text in it for nothing.
+        if (bodyHolder_->isVisible() || body_->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            body_->show();
     }
 }
 
 void KvSection::applyScope()
 {
     const models::StaffAccessScope *scope = scopeWatcher_->scope();
-    const bool hidden = scope && scope->hidesSectionTitled(titleLabel_->text());
+    const bool hidden = scope && scope->hidesSectionTitled(titleLabel_->leadText());
     if (hidden == hiddenByScope_)
         return;
     hiddenByScope_ = hidden;
@@ -161,7 +168,7 @@ void KvSection::setVisible(bool visible)
         // The section may have been placed under a page only now.
         scopeWatcher_->refresh();
         const models::StaffAccessScope *scope = scopeWatcher_->scope();
-        hiddenByScope_ = scope && scope->hidesSectionTitled(titleLabel_->text());
+        hiddenByScope_ = scope && scope->hidesSectionTitled(titleLabel_->leadText());
     }
     QWidget::setVisible(wantedVisible_ && !hiddenByScope_);
 }

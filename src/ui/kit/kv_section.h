@@ -4,13 +4,13 @@
 #include <QMargins>
 #include <QWidget>
 
-class QLabel;
 class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace vamlor::ui {
 
+class KvEmojiLabel;
 class StaffScopeWatcher;
 
 // A titled white panel: a coloured title bar (with an optional trailing
@@ -62,7 +62,7 @@ private:
     QWidget *body_;
     QWidget *header_;
     QHBoxLayout *headerLayout_;
-    QLabel *titleLabel_;
+    KvEmojiLabel *titleLabel_;
     QWidget *trailing_ = nullptr;
     QWidget *bodyHolder_;
     QVBoxLayout *bodyLayout_;

@@ -1,5 +1,6 @@
 #include "ui/kit/kv_stat.h"
 
+#include "ui/kit/emoji_picture.h"
 #include "ui/kit/kv_elided_label.h"
 #include "ui/theme/ui_scale.h"
 
@@ -97,8 +98,16 @@ void KvStat::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(color_);
     p.drawRoundedRect(square, pxF(4), pxF(4));
+    const QFont font = appFont(19);
+    if (isPictureEmoji(emoji_)) {
+        const QPixmap picture = emojiPicture(emoji_, font);
+        const QSizeF size = picture.deviceIndependentSize();
+        p.drawPixmap(QPointF(square.center().x() - size.width() / 2, square.center().y() - size.height() / 2),
+                     picture);
+        return;
+    }
     p.setPen(emojiColor());
-    p.setFont(appFont(19));
+    p.setFont(font);
     p.drawText(square, Qt::AlignCenter, emoji_);
 }
 
