@@ -24,6 +24,15 @@ public:
     bool hasQueuedWrites() const override { return false; }
     QSet<QString> queuedEntities(const QString &) const override { return {}; }
 
+    // Writes of the key that were not local-only (the ones that synchronise).
+    int syncedWrites(const QString &key) const
+    {
+        int n = 0;
+        for (const auto &c : lists)
+            n += (c.key == key && !c.localOnly) ? 1 : 0;
+        return n;
+    }
+
     struct Delta
     {
         QString entity;

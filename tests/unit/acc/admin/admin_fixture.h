@@ -1,11 +1,11 @@
 #pragma once
 
 #include "acc/fresh_books.h"
-#include "acc/acc_persistence.h"
 #include "acc/accounting_db.h"
 #include "core/js/json.h"
 #include "core/platform/clock.h"
 #include "core/security/secret_hash.h"
+#include "support/recording_persistence.h"
 
 #include <optional>
 #include <QList>
@@ -13,34 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace vamlor::test {
-
-// Remembers what the store handed to its persistence.
-class RecordingPersistence final : public acc::AccPersistence
-{
-public:
-    void listWritten(const acc::CollectionChange &change) override { lists.append(change); }
-    void mapWritten(const QString &key, const js::Record &map) override { maps.append({key, map}); }
-    SendResult sendDelta(const QString &, const QList<SyncUpsert> &upserts, const QStringList &deletes,
-                         DeltaDone, DeltaRejected) override
-    {
-        return queuedAsOne(QStringLiteral("item"), upserts, deletes);
-    }
-    bool hasInFlight() const override { return false; }
-    bool hasQueuedWrites() const override { return false; }
-    QSet<QString> queuedEntities(const QString &) const override { return {}; }
-
-    // Writes of the key that were not local-only (the ones that synchronise).
-    int syncedWrites(const QString &key) const
-    {
-        int n = 0;
-        for (const auto &c : lists)
-            n += (c.key == key && !c.localOnly) ? 1 : 0;
-        return n;
-    }
-
-    QList<acc::CollectionChange> lists;
-    QList<std::pair<QString, js::Record>> maps;
-};
 
 inline js::Value jsonValue(const char *text)
 {
