@@ -55,7 +55,6 @@ AccountingDB::Record JournalBook::addExpense(Record expense)
     const List lines = expenseLines(amount);
     checkJournalLines(lines);
 
-    List list = accReadAll(kExpenses());
     expense.insert("id"_L1, newId(u"ex"_s));
     if (!given(expense.value("date"_L1)))
         expense.insert("date"_L1, iso());
@@ -63,8 +62,7 @@ AccountingDB::Record JournalBook::addExpense(Record expense)
     if (rate == 0)
         rate = self().getCurrentRate(pid);
     expense.insert("exchangeRate"_L1, jn(rate));
-    list.prepend(cloneRecord(expense));
-    accWriteAll(kExpenses(), list);
+    accPrepend(kExpenses(), cloneRecord(expense));
     if (!(amount > 0))
         return expense;
 

@@ -62,7 +62,6 @@ js::Record addVoucher(AccountingDB &db, const VoucherKind &k, js::Record voucher
     // Checked before the number is taken and anything is stored.
     AccountingDB::checkJournalLines(lines);
 
-    js::List list = db.accReadAll(k.key);
     voucher.insert("id"_L1, acc::newId(k.idPrefix));
     if (!given(voucher.value("date"_L1)))
         voucher.insert("date"_L1, acc::iso());
@@ -73,8 +72,7 @@ js::Record addVoucher(AccountingDB &db, const VoucherKind &k, js::Record voucher
         rate = db.getCurrentRate(pid);
     voucher.insert("exchangeRate"_L1, acc::jn(rate));
 
-    list.prepend(acc::cloneRecord(voucher));
-    db.accWriteAll(k.key, list);
+    db.accPrepend(k.key, acc::cloneRecord(voucher));
     if (!(amount > 0))
         return voucher;
 
