@@ -36,6 +36,7 @@ public:
 private:
     friend class FreshBooks;
     friend class BooksCopy;
+    friend class StoreCore; // the store over copies a whole-list write is made in
     AccountingDB();
     // Returns the books installed before (null: the program's).
     static AccountingDB *setInstance(AccountingDB *store);

@@ -41,6 +41,16 @@ public:
     // counters never go down. Logged in the activity log. The preference
     // texts of the file are the caller's to write.
     void restoreBackup(const Value &pharmacyId, const BackupFile::Restorable &file, const QString &userName);
+    // The same with the collections it leaves made beforehand, off the
+    // interface thread: copied (copyForRestore, interface thread), made
+    // over the copies (makeRestore, any thread; throws as the restore's
+    // writes would), then put in place here. A collection written since
+    // its copy is made again in the operation.
+    using RestoreLists = std::vector<PreparedList>;
+    RestoreLists copyForRestore(const BackupFile::Restorable &file) const;
+    static void makeRestore(RestoreLists &lists, const Value &pharmacyId);
+    void restoreBackup(const Value &pharmacyId, const BackupFile::Restorable &file, const QString &userName,
+                       RestoreLists lists);
     // "صيدلية-<pid>-<yyyy-MM-dd>.json" with the pid reduced to a safe base name.
     static QString exportFileName(const Value &pharmacyId);
     // Document numbers: prefix-year-[device code-]number, the number padded
