@@ -33,6 +33,30 @@ public:
         QString notice; // Arabic, empty when nothing was left out
     };
     OpResult<ImportResult> importBackup(const Value &pharmacyId, const Record &data);
+    // The same worked out beforehand, off the interface thread: the books
+    // copied (copyForImport, interface thread), the file checked against
+    // the copies and the collections it leaves made over them
+    // (prepareImport, any thread; a refusal as importBackup's), then put in
+    // place (importPrepared, inside the caller's operation). Books written
+    // since the copies were taken are checked and merged again there.
+    struct ImportPlan
+    {
+        struct Step
+        {
+            QString key;
+            Record map; // SETTINGS and COUNTERS
+            List taken; // list collections
+            QString name;
+        };
+        QList<Step> steps;
+        ImportResult result;
+        std::vector<PreparedList> lists; // the list steps' collections as the import leaves them
+        QHash<QString, quint64> copied;  // each copied collection's writes when copied
+    };
+    std::vector<PreparedList> copyForImport() const;
+    static OpResult<ImportPlan> prepareImport(std::vector<PreparedList> copies, const Value &pharmacyId,
+                                              const Record &data);
+    OpResult<ImportResult> importPrepared(const Value &pharmacyId, const Record &data, ImportPlan &plan);
     // Puts a backup file that BackupFile::read accepted in place of the
     // pharmacy's books, in one operation (all of it or, when the disk fails,
     // nothing: AccError): each collection the file holds becomes the file's
