@@ -36,6 +36,9 @@ public:
 private:
     friend class FreshBooks;
     friend class BooksCopy;
+    // The stores over copies that whole-list writes and imports are made in.
+    friend class StoreCore;
+    friend class AdminBook;
     AccountingDB();
     // Returns the books installed before (null: the program's).
     static AccountingDB *setInstance(AccountingDB *store);

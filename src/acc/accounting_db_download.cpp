@@ -7,6 +7,8 @@
 
 #include "acc/acc_collections.h"
 #include "acc/accounting_db.h"
+#include "acc/acc_error.h"
+#include "acc/server_record_check.h"
 #include "acc/sync_keys.h"
 
 #include "core/async/off_thread.h"
@@ -136,7 +138,15 @@ StoreSync::prepareDownload(const QString &pt, const Collection &local, const QHa
     }
     fetched.records.clear();
     fetched.packedRecords.clear();
+    prepareReplacement(*out, key, local, std::move(list), std::move(rows), indexDefs);
+    return out;
+}
 
+void StoreSync::prepareReplacement(PreparedDownload &prepared, const QString &key, const Collection &local, List list,
+                                   QList<js::PackedRecord> rows, const std::map<QString, IndexDef> &indexDefs)
+{
+    const bool packed = local.packed;
+    PreparedDownload *out = &prepared;
     // Each record's id, then the collection as start-up builds one.
     const qsizetype count = packed ? rows.size() : list.size();
     std::vector<std::optional<QString>> ids;
@@ -265,7 +275,6 @@ StoreSync::prepareDownload(const QString &pt, const Collection &local, const QHa
         if (const auto def = indexDefs.find(it.key()); def != indexDefs.end())
             indexOf(c, it.key(), def->second);
     }
-    return out;
 }
 
 QCoro::Task<std::optional<QString>> StoreSync::putInPlace(QString key, Value pid,
@@ -320,34 +329,69 @@ QCoro::Task<std::optional<QString>> StoreSync::putInPlace(QString key, Value pid
     if (!prepared->missing.isEmpty() && !mayDrop(key, prepared->missing, prepared->own))
         co_return std::nullopt;
 
+    try {
+        QCoro::Task<bool> placing = stageAndSwapIn(key, std::move(prepared), moved);
+        co_await placing;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "the download of" << entity << "could not be saved:" << e.what();
+        co_return entity;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> StoreSync::stageAndSwapIn(QString key, std::shared_ptr<PreparedDownload> prepared,
+                                              std::function<bool()> moved)
+{
     std::optional<qint64> stage;
     if (persistence) {
-        try {
-            StagedRows rows = std::exchange(prepared->rows, StagedRows());
-            stage = co_await persistence->stageRows(std::move(rows));
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "the download of" << entity << "could not be written:" << e.what();
-            co_return entity;
-        }
+        StagedRows rows = std::exchange(prepared->rows, StagedRows());
+        stage = co_await persistence->stageRows(std::move(rows));
     }
     if (moved()) {
         if (stage)
             persistence->dropStaged(*stage);
-        co_return std::nullopt;
+        co_return false;
     }
     try {
         swapIn(key, *prepared, stage);
-    } catch (const std::exception &e) {
+    } catch (...) {
         if (stage)
             persistence->dropStaged(*stage);
-        qWarning().noquote() << "the download of" << entity << "could not be saved:" << e.what();
-        co_return entity;
+        throw;
     }
     // What the change held (every record of a whole download) takes a while
     // to free: not on the interface thread either.
     auto releasePrepared = [p = std::move(prepared)]() mutable { p.reset(); };
     async::offThread(std::move(releasePrepared));
-    co_return std::nullopt;
+    co_return true;
+}
+
+std::shared_ptr<AccountingDB::PreparedDownload>
+StoreSync::prepareCustomers(const QString &pt, const Collection &local, const List &downloaded,
+                            const std::map<QString, IndexDef> &indexDefs)
+{
+    const QString key = kCustomers();
+    List list;
+    for (const Value &v : local.list)
+        if (pidText(v.toMap().value(kPharmacyId)) != pt)
+            list.append(v);
+    for (const Value &v : downloaded) {
+        // One equal to the stored customer stays the stored record; another
+        // is held to the rules of any write of the books.
+        const Record r = v.toMap();
+        const auto stored = local.byId.constFind(idTextOf(r));
+        if (stored != local.byId.cend() && stored->record == r) {
+            list.append(stored->record);
+            continue;
+        }
+        const Record clean = cleanRecord(r);
+        if (const std::optional<QString> field = ServerRecordCheck::unholdableNumberField(key, clean))
+            throw AccError(badNumberMessage(*field));
+        list.append(clean);
+    }
+    auto out = std::make_shared<PreparedDownload>();
+    prepareReplacement(*out, key, local, std::move(list), {}, indexDefs);
+    return out;
 }
 
 void StoreSync::swapIn(const QString &key, PreparedDownload &prepared, std::optional<qint64> stage)

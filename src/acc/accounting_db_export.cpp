@@ -20,6 +20,36 @@ QString importRefusal(const QString &what)
     return u"تعذّر استيراد الملف — لم يُغيَّر شيء: "_s + what;
 }
 
+// The collection an import leaves: the pharmacy's records the file has
+// replaced by the file's (an equal one stays the stored one, so a re-import
+// of our own export changes nothing), the file's new ones after the rest.
+AccountingDB::List importedList(const StoreCore &books, const QString &key, const QString &p,
+                                const AccountingDB::List &taken)
+{
+    AccountingDB::List list = books.accReadAll(key);
+    // id text -> position of this pharmacy's first record with that id.
+    QHash<QString, qsizetype> position;
+    // Walked from the end so that the first record of each id wins.
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        const AccountingDB::Record r = list.at(i).toMap();
+        const js::Value id = r.value("id"_L1);
+        if (!id.isUndefined() && !id.isNull() && pidText(r.value("pharmacyId"_L1)) == p)
+            position.insert(js::jsStr(id), i);
+    }
+    for (const js::Value &v : taken) {
+        const AccountingDB::Record r = v.toMap();
+        const QString id = js::jsStr(r.value("id"_L1));
+        if (auto it = position.constFind(id); it != position.cend()) {
+            if (syncJson(list.at(*it).toMap()) != syncJson(r))
+                list[*it] = r;
+        } else {
+            position.insert(id, list.size());
+            list.append(r);
+        }
+    }
+    return list;
+}
+
 } // namespace
 
 AccountingDB::Record AdminBook::exportBackup(const Value &pharmacyId) const
@@ -58,27 +88,43 @@ QString AdminBook::exportFileName(const Value &pharmacyId)
 
 OpResult<AccountingDB::ImportResult> AdminBook::importBackup(const Value &pharmacyId, const Record &data)
 {
-    Operation op(self());
+    OpResult<ImportPlan> plan = prepareImport(copyForImport(), pharmacyId, data);
+    if (!plan)
+        return OpResult<ImportResult>::refusalOf(plan);
+    return importPrepared(pharmacyId, data, plan.value());
+}
+
+std::vector<AdminBook::PreparedList> AdminBook::copyForImport() const
+{
+    std::vector<PreparedList> lists;
+    for (const CollectionDef &c : collectionTable())
+        if (c.key != kSettings() && c.key != kCounters())
+            lists.push_back(copyForWrite(QString(c.key)));
+    return lists;
+}
+
+OpResult<AdminBook::ImportPlan> AdminBook::prepareImport(std::vector<PreparedList> copies, const Value &pharmacyId,
+                                                         const Record &data)
+{
+    // The checks read a store of their own over the copies.
+    AccountingDB books;
+    for (const PreparedList &c : copies)
+        if (c.existed)
+            books.collections_.insert(c.key, c.collection);
     const QString p = pidText(pharmacyId);
     const Value filePid = data.value("pharmacyId"_L1);
     // A file that names no pharmacy could be anyone's books; taking it would
     // stamp every record in it as ours.
     if (filePid.isUndefined() || filePid.isNull())
-        return OpResult<ImportResult>::refused(u"هذا الملف لا يذكر الصيدلية التي صدر منها — لا يمكن استيراده"_s);
+        return OpResult<ImportPlan>::refused(u"هذا الملف لا يذكر الصيدلية التي صدر منها — لا يمكن استيراده"_s);
     if (js::jsStr(filePid) != p)
-        return OpResult<ImportResult>::refused(u"هذا الملف يخص صيدلية أخرى — لا يمكن استيراده في هذا الحساب"_s);
+        return OpResult<ImportPlan>::refused(u"هذا الملف يخص صيدلية أخرى — لا يمكن استيراده في هذا الحساب"_s);
 
     // Everything is checked before anything is written: a file refused for
     // its last collection must not leave its first ones imported.
-    struct Step
-    {
-        QString key;
-        Record map; // SETTINGS and COUNTERS
-        List taken; // list collections
-        QString name;
-    };
-    QList<Step> steps;
-    ImportResult result;
+    ImportPlan plan;
+    QList<ImportPlan::Step> &steps = plan.steps;
+    ImportResult &result = plan.result;
     for (const CollectionDef &c : collectionTable()) {
         const QString key(c.key);
         const QString name(c.name);
@@ -101,7 +147,7 @@ OpResult<AccountingDB::ImportResult> AdminBook::importBackup(const Value &pharma
                 // else (a text, an infinity) as 0: it would start again and
                 // hand out invoice numbers that already exist.
                 if (!records::isWholeNumber(it.value()))
-                    return OpResult<ImportResult>::refused(importRefusal(u"قيمة العدّاد «%1» ليست رقمًا صحيحًا صالحًا"_s
+                    return OpResult<ImportPlan>::refused(importRefusal(u"قيمة العدّاد «%1» ليست رقمًا صحيحًا صالحًا"_s
                                                      .arg(it.key().toString())));
             }
             steps.append({key, cloneRecord(given), {}, name});
@@ -122,10 +168,10 @@ OpResult<AccountingDB::ImportResult> AdminBook::importBackup(const Value &pharma
             if (!recPid.isUndefined() && !recPid.isNull() && js::jsStr(recPid) != p)
                 continue;
             if (const auto field = ServerRecordCheck::nonNumericField(key, r))
-                return OpResult<ImportResult>::refused(importRefusal(u"في «%1» السجل %2: قيمة الحقل «%3» ليست رقمًا صالحًا"_s
+                return OpResult<ImportPlan>::refused(importRefusal(u"في «%1» السجل %2: قيمة الحقل «%3» ليست رقمًا صالحًا"_s
                                                  .arg(name, js::jsStr(id), *field)));
             if (key == kJournal() && !JournalLines::balanced(JournalLines::kept(r.value("lines"_L1))))
-                return OpResult<ImportResult>::refused(importRefusal(
+                return OpResult<ImportPlan>::refused(importRefusal(
                     u"القيد %1 في «%2» غير متوازن (مجموع المدين لا يساوي مجموع الدائن)"_s.arg(js::jsStr(id), name)));
             Record copy = cloneRecord(r);
             copy.insert(u"pharmacyId"_s, pharmacyId);
@@ -148,13 +194,13 @@ OpResult<AccountingDB::ImportResult> AdminBook::importBackup(const Value &pharma
     // were recorded; the import does neither. A stored one comes back only
     // as it was posted, and a new one must agree with itself or its entry.
     std::optional<PostedDocuments::Amounts> posted;
-    for (const Step &step : std::as_const(steps)) {
+    for (const ImportPlan::Step &step : std::as_const(steps)) {
         if (!PostedDocuments::isPostedKey(step.key))
             continue;
         if (!posted) {
             // The journal as the import leaves it: the file's entries over ours.
             QHash<QString, Record> entries;
-            accForEachFields(kJournal(), {"id"_L1, "pharmacyId"_L1, "type"_L1, "ref"_L1, "lines"_L1},
+            books.accForEachFields(kJournal(), {"id"_L1, "pharmacyId"_L1, "type"_L1, "ref"_L1, "lines"_L1},
                              [&](const QList<Value> &f) {
                                  const QString id = js::jsStr(f.at(0));
                                  if (pidText(f.at(1)) != p || entries.contains(id))
@@ -165,7 +211,7 @@ OpResult<AccountingDB::ImportResult> AdminBook::importBackup(const Value &pharma
                                  entry.insert(u"lines"_s, f.at(4));
                                  entries.insert(id, entry);
                              });
-            for (const Step &journal : std::as_const(steps))
+            for (const ImportPlan::Step &journal : std::as_const(steps))
                 if (journal.key == kJournal())
                     for (const Value &v : journal.taken)
                         entries.insert(js::jsStr(v.toMap().value("id"_L1)), v.toMap());
@@ -174,7 +220,7 @@ OpResult<AccountingDB::ImportResult> AdminBook::importBackup(const Value &pharma
                 PostedDocuments::addEntry(*posted, entry);
         }
         QHash<QString, Record> stored;
-        accForEach(step.key, [&](const Record &r) {
+        books.accForEach(step.key, [&](const Record &r) {
             const Value id = r.value("id"_L1);
             if (!id.isUndefined() && !id.isNull() && pidText(r.value("pharmacyId"_L1)) == p &&
                 !stored.contains(js::jsStr(id)))
@@ -184,16 +230,40 @@ OpResult<AccountingDB::ImportResult> AdminBook::importBackup(const Value &pharma
             const Record r = v.toMap();
             const QString id = js::jsStr(r.value("id"_L1));
             const auto found = stored.constFind(id);
-            if (found != stored.cend() && syncJsonOf(step.key, *found) == syncJson(r))
+            if (found != stored.cend() && syncJson(*found) == syncJson(r))
                 continue;
             const std::optional<Record> before =
                 found != stored.cend() ? std::optional<Record>(*found) : std::nullopt;
             if (const auto why = PostedDocuments::refusalOf(step.key, before, r, *posted))
-                return OpResult<ImportResult>::refused(importRefusal(u"في «%1» السجل %2: %3"_s.arg(step.name, id, *why)));
+                return OpResult<ImportPlan>::refused(importRefusal(u"في «%1» السجل %2: %3"_s.arg(step.name, id, *why)));
         }
     }
 
-    for (const Step &step : std::as_const(steps)) {
+    // The collections the import leaves, made over the copies.
+    for (PreparedList &c : copies) {
+        for (const ImportPlan::Step &step : std::as_const(steps)) {
+            if (step.key == c.key && !step.taken.isEmpty()) {
+                c.records = importedList(books, c.key, p, step.taken);
+                plan.lists.push_back(c);
+            }
+        }
+        plan.copied.insert(c.key, c.writesBefore);
+    }
+    prepareLists(plan.lists);
+    return OpResult<ImportPlan>::ok(std::move(plan));
+}
+
+OpResult<AccountingDB::ImportResult> AdminBook::importPrepared(const Value &pharmacyId, const Record &data,
+                                                               ImportPlan &plan)
+{
+    // Written since the copies were taken: the checks read books that have
+    // changed; the import is worked out again on these.
+    for (auto it = plan.copied.cbegin(); it != plan.copied.cend(); ++it)
+        if (keyWrites_.value(it.key()) != it.value())
+            return importBackup(pharmacyId, data);
+    Operation op(self());
+    const QString p = pidText(pharmacyId);
+    for (const ImportPlan::Step &step : std::as_const(plan.steps)) {
         const QString &key = step.key;
         if (key == kSettings()) {
             saveSettings(pharmacyId, step.map);
@@ -203,37 +273,18 @@ OpResult<AccountingDB::ImportResult> AdminBook::importBackup(const Value &pharma
             restoreCounters(pharmacyId, step.map);
             continue;
         }
-        List list = accReadAll(key);
-        // id text -> position of this pharmacy's first record with that id.
-        QHash<QString, qsizetype> position;
-        // Walked from the end so that the first record of each id wins.
-        for (qsizetype i = list.size() - 1; i >= 0; --i) {
-            const Record r = list.at(i).toMap();
-            const Value id = r.value("id"_L1);
-            if (!id.isUndefined() && !id.isNull() && pidText(r.value("pharmacyId"_L1)) == p)
-                position.insert(js::jsStr(id), i);
-        }
-        for (const Value &v : step.taken) {
-            const Record r = v.toMap();
-            const QString id = js::jsStr(r.value("id"_L1));
-            if (auto it = position.constFind(id); it != position.cend()) {
-                // An equal record stays the stored one, so a re-import of our
-                // own export changes nothing.
-                const Record stored = list.at(*it).toMap();
-                if (syncJsonOf(key, stored) != syncJson(r))
-                    list[*it] = r;
-            } else {
-                position.insert(id, list.size());
-                list.append(r);
-            }
-        }
-        accWriteAll(key, list);
+        bool put = false;
+        for (PreparedList &list : plan.lists)
+            if (list.key == key && !put)
+                put = putPrepared(list);
+        if (!put)
+            accWriteAll(key, importedList(*this, key, p, step.taken));
         opChange_.collections[key].replaced = true; // pages read an imported collection whole
     }
-    if (result.skippedCustomers > 0)
-        result.notice = u"لم يُستورد %1 من العملاء: بيانات العملاء تُحفظ على الخادم ولا تُستورد من ملف"_s
-                            .arg(result.skippedCustomers);
-    return OpResult<ImportResult>::ok(result);
+    if (plan.result.skippedCustomers > 0)
+        plan.result.notice = u"لم يُستورد %1 من العملاء: بيانات العملاء تُحفظ على الخادم ولا تُستورد من ملف"_s
+                                 .arg(plan.result.skippedCustomers);
+    return OpResult<ImportResult>::ok(plan.result);
 }
 
 } // namespace vamlor::acc

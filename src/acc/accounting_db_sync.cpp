@@ -5,10 +5,12 @@
 
 #include "acc/acc_collections.h"
 #include "acc/accounting_db.h"
+#include "acc/acc_error.h"
 #include "acc/server_record_check.h"
 #include "acc/sync_keys.h"
 
 #include "core/api/api_exception.h"
+#include "core/async/off_thread.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 
@@ -247,10 +249,52 @@ QCoro::Task<std::optional<QString>> StoreSync::downloadCustomers(Value pid, Down
             group->stop(QStringLiteral("customers"));
         co_return kCustomersEntity; // all or nothing
     }
-    if (pidText(pharmacyId) != pt || lastLocalWriteMs.value(kCustomers(), 0) >= fetchStart)
+    const QString key = kCustomers();
+    // Signed out, rebound or written here meanwhile: the local list stays.
+    const auto stale = [&] { return pidText(pharmacyId) != pt || lastLocalWriteMs.value(key, 0) >= fetchStart; };
+    if (stale())
         co_return std::nullopt;
+    // The new list is made and compared with the local one off the
+    // interface thread, its rows written ahead in steps, and only what
+    // changed is put in place, in one short operation.
+    const quint64 writesBefore = keyWrites_.value(key);
+    const auto moved = [&] { return stale() || keyWrites_.value(key) != writesBefore; };
+    Collection local;
+    if (const Collection *now = collectionFor(key))
+        local = *now;
+    std::shared_ptr<PreparedDownload> prepared;
+    try {
+        auto work = [pt, local = std::move(local), downloaded, defs = indexDefs_.value(key)] {
+            return prepareCustomers(pt, local, downloaded, defs);
+        };
+        QFuture<std::shared_ptr<PreparedDownload>> making = async::offThread(std::move(work));
+        prepared = co_await making;
+    } catch (const AccError &) {
+        throw; // a number the books cannot hold, refused as by any write
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "the downloaded customers could not be put in place:" << e.what();
+        co_return kCustomersEntity;
+    }
+    if (stale() || (prepared->unchanged && !moved()))
+        co_return std::nullopt;
+    if (!moved()) {
+        bool placed = false;
+        try {
+            QCoro::Task<bool> placing = stageAndSwapIn(key, std::move(prepared), moved);
+            placed = co_await placing;
+        } catch (const AccError &) {
+            throw; // not saved, as any write of the books that fails
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "the downloaded customers could not be written:" << e.what();
+            co_return kCustomersEntity;
+        }
+        if (placed || stale())
+            co_return std::nullopt;
+    }
+    // Another write of the customers came in between (a customer added, a
+    // pulled change): the list is made again here, over it.
     List list;
-    for (const Value &v : accReadAll(kCustomers())) {
+    for (const Value &v : accReadAll(key)) {
         if (pidText(v.toMap().value(kPharmacyId)) != pt)
             list.append(v);
     }
@@ -258,8 +302,8 @@ QCoro::Task<std::optional<QString>> StoreSync::downloadCustomers(Value pid, Down
         list.append(v);
     {
         Operation op(*this);
-        accWriteAllLocal(kCustomers(), list);
-        opChange_.collections[kCustomers()].replaced = true; // pages read the downloaded customers whole
+        accWriteAllLocal(key, list);
+        opChange_.collections[key].replaced = true; // pages read the downloaded customers whole
     }
     co_return std::nullopt;
 }

@@ -33,6 +33,30 @@ public:
         QString notice; // Arabic, empty when nothing was left out
     };
     OpResult<ImportResult> importBackup(const Value &pharmacyId, const Record &data);
+    // The same worked out beforehand, off the interface thread: the books
+    // copied (copyForImport, interface thread), the file checked against
+    // the copies and the collections it leaves made over them
+    // (prepareImport, any thread; a refusal as importBackup's), then put in
+    // place (importPrepared, inside the caller's operation). Books written
+    // since the copies were taken are checked and merged again there.
+    struct ImportPlan
+    {
+        struct Step
+        {
+            QString key;
+            Record map; // SETTINGS and COUNTERS
+            List taken; // list collections
+            QString name;
+        };
+        QList<Step> steps;
+        ImportResult result;
+        std::vector<PreparedList> lists; // the list steps' collections as the import leaves them
+        QHash<QString, quint64> copied;  // each copied collection's writes when copied
+    };
+    std::vector<PreparedList> copyForImport() const;
+    static OpResult<ImportPlan> prepareImport(std::vector<PreparedList> copies, const Value &pharmacyId,
+                                              const Record &data);
+    OpResult<ImportResult> importPrepared(const Value &pharmacyId, const Record &data, ImportPlan &plan);
     // Puts a backup file that BackupFile::read accepted in place of the
     // pharmacy's books, in one operation (all of it or, when the disk fails,
     // nothing: AccError): each collection the file holds becomes the file's
@@ -41,6 +65,16 @@ public:
     // counters never go down. Logged in the activity log. The preference
     // texts of the file are the caller's to write.
     void restoreBackup(const Value &pharmacyId, const BackupFile::Restorable &file, const QString &userName);
+    // The same with the collections it leaves made beforehand, off the
+    // interface thread: copied (copyForRestore, interface thread), made
+    // over the copies (makeRestore, any thread; throws as the restore's
+    // writes would), then put in place here. A collection written since
+    // its copy is made again in the operation.
+    using RestoreLists = std::vector<PreparedList>;
+    RestoreLists copyForRestore(const BackupFile::Restorable &file) const;
+    static void makeRestore(RestoreLists &lists, const Value &pharmacyId);
+    void restoreBackup(const Value &pharmacyId, const BackupFile::Restorable &file, const QString &userName,
+                       RestoreLists lists);
     // "صيدلية-<pid>-<yyyy-MM-dd>.json" with the pid reduced to a safe base name.
     static QString exportFileName(const Value &pharmacyId);
     // Document numbers: prefix-year-[device code-]number, the number padded

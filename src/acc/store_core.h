@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 #include <optional>
 
 namespace vamlor::js {
@@ -255,6 +256,34 @@ public:
     // How often something took the books whole at once instead of waiting
     // (each time the interface stood still for the rest of the reading).
     int booksTakenAtOnce() const { return takenAtOnce_; }
+
+    // A whole-list write of accWriteAll worked out off the interface thread,
+    // for the rare writes of whole collections (a restore): the collection
+    // is copied on the interface thread (constant time), the write is made
+    // over the copy on any thread, and only the result is put in place,
+    // inside an operation, leaving the books as accWriteAll would have.
+    struct PreparedList
+    {
+        QString key;
+        List records;              // the collection to write, as for accWriteAll
+        store::Collection collection; // the copy, then what the write leaves
+        bool existed = false;      // the books held the collection when copied
+        quint64 writesBefore = 0;  // the collection's writes when copied
+        CollectionChange change;   // what the write changes
+        bool wantsRebuild = false; // a lookup asks to be made again
+    };
+    // Interface thread: the collection's copy, for prepareLists.
+    PreparedList copyForWrite(const QString &key) const;
+    // Any thread: each list's write over its copy; throws as accWriteAll does
+    // (AccError for a number the books cannot hold), before anything is in
+    // place. `records` makes each list's records from the copies (a store
+    // over them) when given; else each list's own are written.
+    static void prepareLists(std::vector<PreparedList> &lists,
+                             const std::function<List(const StoreCore &copies, const PreparedList &list)> &records = {});
+    // Interface thread, inside an operation: the prepared write in place;
+    // false, writing nothing, when the collection was written since it was
+    // copied.
+    bool putPrepared(PreparedList &prepared);
 
 protected:
     StoreCore() = default;

@@ -321,11 +321,27 @@ protected:
                                                              const QHash<QString, MarkState> &marks,
                                                              const std::map<QString, IndexDef> &indexDefs,
                                                              DownloadedRecords &fetched, bool setsAside);
+    // The collection `list` (`rows` when the key is packed) would make, and
+    // what it changes of the local one (prepared's collection, change,
+    // changed, removed, rows, newestIdMs, unchanged); on any thread.
+    static void prepareReplacement(PreparedDownload &prepared, const QString &key, const Collection &local, List list,
+                                   QList<js::PackedRecord> rows, const std::map<QString, IndexDef> &indexDefs);
+    // This pharmacy's downloaded customers after every other pharmacy's
+    // (in their order), prepared to replace the local list; throws
+    // AccError for a number the books cannot hold, as their write would.
+    static std::shared_ptr<PreparedDownload> prepareCustomers(const QString &pid, const Collection &local,
+                                                              const List &downloaded,
+                                                              const std::map<QString, IndexDef> &indexDefs);
     // Makes the download the collection: off the interface thread, then its
     // rows written ahead, then one short operation. Answers what went wrong.
     // tookSince: as for applyRemoteChanges, from when the records were asked for.
     QCoro::Task<std::optional<QString>> putInPlace(QString key, Value pid, std::shared_ptr<DownloadedRecords> fetched,
                                                    qint64 tookSince);
+    // The prepared rows written ahead, then the collection swapped in;
+    // false when `moved` says the books changed meanwhile (nothing is
+    // written then). Throws what the writing threw.
+    QCoro::Task<bool> stageAndSwapIn(QString key, std::shared_ptr<PreparedDownload> prepared,
+                                     std::function<bool()> moved);
     // The collection replaced, what the download lacks set aside, in one operation.
     void swapIn(const QString &key, PreparedDownload &prepared, std::optional<qint64> stage);
     // The download of the key lacks these records of the pharmacy (own: its

@@ -294,20 +294,36 @@ QCoro::Task<OpResult<>> BackupCopies::restore(QString path, StaffAtControls staf
     const js::Value pid = acc::storeCore().pharmacyId;
     auto work = [path, pid] { return readBackupFile(path, pid); };
     QFuture<ReadFile> reading = async::offThread(std::move(work));
-    const ReadFile read = co_await reading;
+    ReadFile read = co_await reading;
     if (!read.file)
         co_return OpResult<>::refused(read.refusal);
     auto naming = CurrentSession::currentUserName(acc::pidText(pid));
     const QString userName = co_await naming;
+    const BackupFile::Restorable &file = *read.file;
+    // The collections the restore leaves are made over a copy of the books,
+    // off the interface thread: with years of books that takes seconds.
+    QCoro::Task<OpResult<>> ready = acc::booksReady();
+    if (const OpResult<> whole = co_await ready; !whole)
+        co_return whole;
+    acc::AdminBook::RestoreLists lists = acc::adminBook().copyForRestore(file);
+    try {
+        auto work = [lists = std::move(lists), pid]() mutable {
+            acc::AdminBook::makeRestore(lists, pid);
+            return std::move(lists);
+        };
+        QFuture<acc::AdminBook::RestoreLists> making = async::offThread(std::move(work));
+        lists = co_await making;
+    } catch (...) {
+        co_return OpResult<>::refused(acc::refusalMessageOf(std::current_exception()));
+    }
     // The file was checked for the pharmacy signed in when it was chosen:
     // meanwhile another may have signed in, or a staff member taken over.
     if (const OpResult<> allowed = access(staffAtControls); !allowed)
         co_return allowed;
     if (!samePharmacy(acc::storeCore().pharmacyId, pid))
         co_return OpResult<>::refused(BackupFile::invalidFilePrefix() + BackupFile::signInFirstMessage());
-    const BackupFile::Restorable &file = *read.file;
-    const OpResult<> restored =
-        acc::refusingOnError([&] { acc::adminBook().restoreBackup(pid, file, userName); });
+    const OpResult<> restored = acc::refusingOnError(
+        [&] { acc::adminBook().restoreBackup(pid, file, userName, std::move(lists)); });
     if (!restored)
         co_return restored;
     // The open tickets and the market cart live in the preferences: they
@@ -323,6 +339,9 @@ QCoro::Task<OpResult<>> BackupCopies::restore(QString path, StaffAtControls staf
     }
     auto marking = BackupStatus::stampNow(BackupStatus::kLastRestoreAt());
     co_await marking;
+    // The file's rows take a while to free: not on the interface thread.
+    auto release = [spent = std::move(read.file)]() mutable { spent.reset(); };
+    async::offThread(std::move(release));
     co_return OpResult<>::ok();
 }
 

@@ -1,6 +1,7 @@
 #include "models/settings/pharmacy_data.h"
 
 #include "acc/admin_book.h"
+#include "acc/books_loading.h"
 #include "core/async/off_thread.h"
 #include "core/files/downloads.h"
 #include "core/js/js_dates.h"
@@ -119,18 +120,45 @@ QCoro::Task<OpResult<QString>> PharmacyData::importFile(js::Value pharmacyId, QS
         co_return OpResult<QString>::refused(read.refusal);
     QCoro::Task<QString> asking = CurrentSession::currentUserName(js::jsStr(pharmacyId));
     const QString userName = co_await std::move(asking);
-    const js::Record data = *read.object;
+    js::Record data = std::exchange(read.object, std::nullopt).value();
     const QString fileName = QFileInfo(path).fileName();
-    co_return acc::refusingOnError([&]() -> OpResult<QString> {
+    // The file is checked against a copy of the books and the collections
+    // it leaves are made off the interface thread: with years of books that
+    // takes seconds.
+    QCoro::Task<OpResult<>> ready = acc::booksReady();
+    if (const OpResult<> whole = co_await ready; !whole)
+        co_return OpResult<QString>::refusalOf(whole);
+    using Plan = OpResult<acc::AdminBook::ImportPlan>;
+    std::optional<Plan> plan;
+    try {
+        auto work = [copies = acc::adminBook().copyForImport(), pharmacyId, data]() mutable {
+            return acc::AdminBook::prepareImport(std::move(copies), pharmacyId, data);
+        };
+        QFuture<Plan> making = async::offThread(std::move(work));
+        plan.emplace(co_await making);
+    } catch (...) {
+        co_return OpResult<QString>::refused(acc::refusalMessageOf(std::current_exception()));
+    }
+    if (!*plan)
+        co_return OpResult<QString>::refusalOf(*plan);
+    const OpResult<QString> done = acc::refusingOnError([&]() -> OpResult<QString> {
         // The merge and its line in the log are one write: both or neither.
         acc::AdminBook &book = acc::adminBook();
         acc::StoreCore::Operation op(acc::storeCore());
-        const OpResult<acc::AdminBook::ImportResult> imported = book.importBackup(pharmacyId, data);
+        const OpResult<acc::AdminBook::ImportResult> imported = book.importPrepared(pharmacyId, data, plan->value());
         if (!imported)
             return OpResult<QString>::refusalOf(imported);
         book.logActivity(pharmacyId, userName, importAction(), js::Value(fileName));
         return OpResult<QString>::ok(imported->notice);
     });
+    // The file's records and what was made of them take a while to free:
+    // not on the interface thread.
+    auto release = [spent = std::move(plan), file = std::move(data)]() mutable {
+        spent.reset();
+        file = js::Record();
+    };
+    async::offThread(std::move(release));
+    co_return done;
 }
 
 } // namespace vamlor::models

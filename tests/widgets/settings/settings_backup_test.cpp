@@ -136,12 +136,17 @@ TEST_F(BackupSectionPage, ADownloadedCopyIsRestoredAfterADamagedOneIsRefused)
     ASSERT_TRUE(confirmOpenDialog(&section));
     ASSERT_TRUE(toastStarting(&section, QStringLiteral("خطأ: ملف غير صالح")));
     EXPECT_EQ(db().getCategories(pid_), (QStringList{QStringLiteral("أعشاب"), QStringLiteral("مسكنات")}));
+    // The button that said it was at work is back for the next file.
+    EXPECT_TRUE(section.restoreButton()->isEnabled());
+    EXPECT_EQ(section.restoreButton()->text(), QStringLiteral("📤 استعادة نسخة"));
 
     dialogs_.file = QDir(dir_.filePath(QStringLiteral("downloads"))).filePath(saved.first());
     QTest::mouseClick(section.restoreButton(), Qt::LeftButton);
     ASSERT_TRUE(confirmOpenDialog(&section));
     ASSERT_TRUE(waitForToast(&section, QStringLiteral("تمت الاستعادة! سيتم إعادة التحميل...")));
     EXPECT_EQ(db().getCategories(pid_), QStringList{QStringLiteral("مسكنات")});
+    EXPECT_TRUE(section.restoreButton()->isEnabled());
+    EXPECT_EQ(section.restoreButton()->text(), QStringLiteral("📤 استعادة نسخة"));
 }
 
 TEST_F(BackupSectionPage, AClientIdIsNeededBeforeItIsSaved)

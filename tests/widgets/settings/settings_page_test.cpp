@@ -236,12 +236,17 @@ TEST_F(SettingsPage, AnImportIsAskedFirstThenRefusedOrMergedAndThePageReloaded)
     ASSERT_TRUE(confirmOpenDialog(&page));
     ASSERT_TRUE(waitForToast(&page, s("ملف غير صالح")));
     EXPECT_EQ(picker_.asked, 1);
+    // The button that said it was at work is back for the next file.
+    EXPECT_TRUE(page.importButton()->isEnabled());
+    EXPECT_EQ(page.importButton()->text(), s("📥 استيراد ودمج"));
 
     picker_.answer = write(R"({"pharmacyId":7,"SETTINGS":{"7":{"name":"صيدلية مستوردة","currency":"$"}},
                                "BRANCHES":[{"id":"br1","pharmacyId":7,"name":"فرع مستورد","address":""}]})");
     QTest::mouseClick(page.importButton(), Qt::LeftButton);
     ASSERT_TRUE(confirmOpenDialog(&page));
     ASSERT_TRUE(waitForToast(&page, s("تم الاستيراد! سيُعاد تحميل الصفحة...")));
+    EXPECT_TRUE(page.importButton()->isEnabled());
+    EXPECT_EQ(page.importButton()->text(), s("📥 استيراد ودمج"));
     ASSERT_TRUE(spinUntil([&] { return page.generalInputs().at(0)->text() == s("صيدلية مستوردة"); }));
     EXPECT_EQ(page.branchesGrid()->rowCount(), 1);
     EXPECT_EQ(page.currencySelect()->currentValue().toString(), QStringLiteral("$"));

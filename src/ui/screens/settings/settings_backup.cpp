@@ -127,10 +127,17 @@ QCoro::Task<> SettingsBackupSection::restore(QPointer<SettingsBackupSection> sel
     const std::optional<QString> path = co_await std::move(picking);
     if (!path || !self)
         co_return;
+    // The file is read and checked first, which takes a while with years
+    // of books: the button says so and takes no second restore meanwhile.
+    const QString idle = self->restore_->text();
+    self->restore_->setEnabled(false);
+    self->restore_->setText(u"⏳ جارٍ الاستعادة..."_s);
     QCoro::Task<acc::OpResult<>> restoring = self->copies_.restoreFromFile(*path);
     const acc::OpResult<> restored = co_await std::move(restoring);
     if (!self)
         co_return;
+    self->restore_->setText(idle);
+    self->restore_->setEnabled(true);
     if (!restored) {
         toastFailure(self, u"خطأ: "_s, restored.msg());
         co_return;

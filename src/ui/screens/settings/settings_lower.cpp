@@ -143,10 +143,17 @@ QCoro::Task<> SettingsScreen::importData(QPointer<SettingsScreen> page)
         kvToast(page, allowed.msg(), ToastKind::error);
         co_return;
     }
+    // The file is read first, which takes a while with years of books: the
+    // button says so and takes no second import meanwhile.
+    const QString idle = page->import_->text();
+    page->import_->setEnabled(false);
+    page->import_->setText(u"⏳ جارٍ الاستيراد..."_s);
     QCoro::Task<acc::OpResult<QString>> importing = PharmacyData::importFile(page->model_.pharmacyId(), *path);
     const acc::OpResult<QString> imported = co_await std::move(importing);
     if (!page)
         co_return;
+    page->import_->setText(idle);
+    page->import_->setEnabled(true);
     if (!imported) {
         kvToast(page, imported.msg(), ToastKind::error);
         co_return;

@@ -10,6 +10,7 @@
 #include "acc/backup_file.h"
 #include "core/js/json.h"
 
+#include <functional>
 #include <stdexcept>
 
 namespace vamlor::test::core {
@@ -243,6 +244,66 @@ TEST_F(Restore, IsRefusedWhileNobodyIsSignedIn)
     EXPECT_EQ(BackupFile::read(file_, Value(nullptr)).msg(),
               u"ملف غير صالح: سجّل الدخول بحساب الصيدلية أولاً لاستعادة نسختها الاحتياطية"_s);
 }
+
+// The restore's collections are made over a copy of the books before its
+// operation; a write that comes in between is not lost under them: the
+// books end as a restore made after that write leaves them.
+struct WriteMeanwhile
+{
+    const char *name;
+    std::function<void()> write;
+    QStringList sales;     // every pharmacy's, after the restore
+    QStringList customers;
+};
+class RestoreAfterAWrite : public Restore, public ::testing::WithParamInterface<WriteMeanwhile> {};
+
+TEST_P(RestoreAfterAWrite, EndsAsARestoreMadeAfterTheWrite)
+{
+    const WriteMeanwhile &c = GetParam();
+    const acc::OpResult<BackupFile::Restorable> file = BackupFile::read(file_, 7);
+    ASSERT_TRUE(file.isOk());
+    // The restore as it runs: copied, made off the interface thread, the
+    // write, then put in place.
+    AccountingDB::RestoreLists lists = db().copyForRestore(*file);
+    AccountingDB::makeRestore(lists, 7);
+    c.write();
+    db().restoreBackup(7, *file, u"المالك"_s, std::move(lists));
+    EXPECT_EQ(idsOf(db().accReadAll(AccountingDB::kSales())), c.sales);
+    EXPECT_EQ(idsOf(db().accReadAll(AccountingDB::kCustomers())), c.customers);
+    // The restored collections but the log, which each restore adds to.
+    const auto restored = [&file] {
+        QList<QByteArray> out;
+        for (const BackupFile::Restorable::Rows &r : file->collections)
+            if (r.key != AccountingDB::kActivity())
+                out.append(js::toJson(Value(db().accReadAll(r.key))));
+        return out;
+    };
+    const QList<QByteArray> prepared = restored();
+    // The same write, then a restore made at once.
+    db().restoreBackup(7, *file, u"المالك"_s);
+    EXPECT_EQ(restored(), prepared);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restore, RestoreAfterAWrite,
+    ::testing::Values(
+        WriteMeanwhile{"none", [] {}, {u"x1"_s, u"s2"_s, u"s1"_s}, {u"c8"_s, u"c1"_s}},
+        WriteMeanwhile{"another_pharmacys_sale",
+                       [] { AccountingDB::instance().accPrepend(AccountingDB::kSales(), rec(u"x2"_s, 8, 7)); },
+                       {u"x2"_s, u"x1"_s, u"s2"_s, u"s1"_s},
+                       {u"c8"_s, u"c1"_s}},
+        WriteMeanwhile{"a_sale_of_ours",
+                       [] { AccountingDB::instance().accPrepend(AccountingDB::kSales(), rec(u"s4"_s, 7, 1)); },
+                       {u"x1"_s, u"s2"_s, u"s1"_s},
+                       {u"c8"_s, u"c1"_s}},
+        WriteMeanwhile{"a_customer_changed",
+                       [] {
+                           AccountingDB::instance().accWriteAllLocal(AccountingDB::kCustomers(),
+                                                 listOf({rec(u"c9"_s, 8), rec(u"c1"_s, 7, 3)}));
+                       },
+                       {u"x1"_s, u"s2"_s, u"s1"_s},
+                       {u"c9"_s, u"c1"_s}}),
+    vamlor::test::CaseName());
 
 // A disk that fails at the n-th write of the restore: the operation rolls
 // back whole, whichever write it was. What it holds is the books as they were

@@ -65,6 +65,36 @@ TEST_F(ExportImport, ReimportOfOwnExportChangesNoRecord)
     }
 }
 
+// The import is checked and made over copies of the books before it is put
+// in place; a write that comes in between is not lost under it: the books
+// end as an import made after that write leaves them.
+TEST_F(ExportImport, AWriteWhileTheImportIsMadeEndsAsAnImportAfterIt)
+{
+    db().accWriteAll(AccountingDB::kSales(), listOf({rec(u"s1"_s, 7, 1), rec(u"x1"_s, 8, 2)}));
+    const Record file =
+        jsonRecord(R"({"pharmacyId":7,"SALES":[{"id":"s1","pharmacyId":7,"amount":5},{"id":"s2","pharmacyId":7}]})");
+    for (const bool writeMeanwhile : {false, true}) {
+        SCOPED_TRACE(writeMeanwhile ? "a sale written meanwhile" : "nothing written meanwhile");
+        const List start = db().accReadAll(AccountingDB::kSales());
+        acc::OpResult<AccountingDB::ImportPlan> plan =
+            AccountingDB::prepareImport(db().copyForImport(), 7, file);
+        ASSERT_TRUE(plan.isOk());
+        if (writeMeanwhile)
+            db().accPrepend(AccountingDB::kSales(), rec(u"x2"_s, 8, 3));
+        ASSERT_TRUE(db().importPrepared(7, file, plan.value()).isOk());
+        const List prepared = db().accReadAll(AccountingDB::kSales());
+        // The same again at once, from the books before the import.
+        db().accWriteAll(AccountingDB::kSales(), start);
+        if (writeMeanwhile)
+            db().accPrepend(AccountingDB::kSales(), rec(u"x2"_s, 8, 3));
+        ASSERT_TRUE(db().importBackup(7, file).isOk());
+        EXPECT_EQ(prepared, db().accReadAll(AccountingDB::kSales()));
+        EXPECT_EQ(idsOf(prepared), writeMeanwhile ? (QStringList{u"x2"_s, u"s1"_s, u"x1"_s, u"s2"_s})
+                                                  : (QStringList{u"s1"_s, u"x1"_s, u"s2"_s}));
+        db().accWriteAll(AccountingDB::kSales(), listOf({rec(u"s1"_s, 7, 1), rec(u"x1"_s, 8, 2)}));
+    }
+}
+
 TEST_F(ExportImport, NoticeSaysTheImportedCollectionsWereReplaced)
 {
     QList<acc::BooksChange> told;

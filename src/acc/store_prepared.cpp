@@ -1,0 +1,66 @@
+// Whole-list writes made off the interface thread: the write runs over a
+// copy of the collection in a store of its own, and the collection it leaves
+// takes the place of the live one in one short step.
+
+#include "acc/accounting_db.h"
+
+#include "core/async/off_thread.h"
+
+#include <memory>
+#include <utility>
+
+namespace vamlor::acc {
+
+StoreCore::PreparedList StoreCore::copyForWrite(const QString &key) const
+{
+    PreparedList p;
+    p.key = key;
+    p.writesBefore = keyWrites_.value(key);
+    if (const Collection *c = collectionFor(key)) {
+        p.collection = *c;
+        p.existed = true;
+    }
+    return p;
+}
+
+void StoreCore::prepareLists(std::vector<PreparedList> &lists,
+                             const std::function<List(const StoreCore &copies, const PreparedList &list)> &records)
+{
+    // A store of its own, without persistence: its lookups are defined as
+    // the live store's are, so the write files the records as there.
+    AccountingDB copies;
+    for (PreparedList &p : lists)
+        if (p.existed)
+            copies.collections_.insert(p.key, p.collection);
+    for (PreparedList &p : lists) {
+        if (records)
+            p.records = records(copies, p);
+        p.change = copies.storeList(p.key, p.records, false);
+        p.records = List();
+        p.collection = std::move(copies.collections_[p.key]);
+        p.wantsRebuild = copies.rebuildKeys_.contains(p.key);
+    }
+}
+
+bool StoreCore::putPrepared(PreparedList &p)
+{
+    if (keyWrites_.value(p.key) != p.writesBefore)
+        return false;
+    Operation op(self());
+    beginWrite(p.key);
+    auto old = std::make_shared<Collection>(std::exchange(collections_[p.key], std::move(p.collection)));
+    finishWrite(p.change);
+    if (p.wantsRebuild)
+        wantRebuild(p.key);
+    // The collection replaced and the change (every record of a whole
+    // write) take a while to free: not on the interface thread.
+    auto spent = std::make_shared<CollectionChange>(std::exchange(p.change, CollectionChange()));
+    auto release = [old = std::move(old), spent = std::move(spent)]() mutable {
+        old.reset();
+        spent.reset();
+    };
+    async::offThread(std::move(release));
+    return true;
+}
+
+} // namespace vamlor::acc
