@@ -22,6 +22,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "bench_finish.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -33,20 +35,7 @@ using namespace vamlor;
 using models::BackupCopies;
 using Seconds = std::chrono::duration<double>;
 
-// The results are refusable and have no empty value, which waitFor needs.
-template<typename T>
-QCoro::Task<> into(QCoro::Task<T> task, std::optional<T> *out)
-{
-    out->emplace(co_await task);
-}
-
-template<typename T>
-T finish(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    QCoro::waitFor(into(std::move(task), &out));
-    return std::move(*out);
-}
+using bench::finish;
 
 void BM_AutomaticPass(benchmark::State &state)
 {

@@ -28,6 +28,8 @@
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 
+#include "bench_finish.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -41,19 +43,7 @@ using namespace Qt::StringLiterals;
 using models::BackupCopies;
 using Ms = std::chrono::duration<double, std::milli>;
 
-template<typename T>
-QCoro::Task<> into(QCoro::Task<T> task, std::optional<T> *out)
-{
-    out->emplace(co_await task);
-}
-
-template<typename T>
-T finish(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    QCoro::waitFor(into(std::move(task), &out));
-    return std::move(*out);
-}
+using bench::finish;
 
 // A customer of the books as the server hands it down.
 js::Record serverCustomer(int c, int round)
