@@ -12,6 +12,7 @@
 //   books already open: peak_growth_mb).
 
 #include "bench_books.h"
+#include "bench_finish.h"
 #include "bench_main.h"
 #include "bench_memory.h"
 #include "ui_gaps.h"
@@ -21,8 +22,6 @@
 #include "models/backup/backup_copies.h"
 
 #include <QCoro/QCoroTask>
-
-#include "bench_finish.h"
 
 #include <benchmark/benchmark.h>
 

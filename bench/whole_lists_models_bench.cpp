@@ -12,14 +12,17 @@
 // - BM_Snapshot: the snapshot a backup copy takes of the books.
 // - BM_Restore: the restore of a backup of the same books.
 // - BM_Import: the import of the data export of the same books.
-// - BM_Export: the data export.
+// - BM_Export: the data export as the settings page makes it, its file
+//   written.
 
 #include "bench_books.h"
+#include "bench_finish.h"
 #include "bench_main.h"
 #include "ui_gaps.h"
 
 #include "acc/backup_file.h"
 #include "acc/books_loading.h"
+#include "core/files/downloads.h"
 #include "core/js/json.h"
 #include "core/platform/atomic_file.h"
 #include "models/backup/backup_copies.h"
@@ -27,8 +30,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
-
-#include "bench_finish.h"
 
 #include <benchmark/benchmark.h>
 
@@ -183,9 +184,13 @@ void BM_Import(benchmark::State &state)
 void BM_Export(benchmark::State &state)
 {
     bench::BooksCopy books(state.range(0) == 1);
+    files::setDownloadFolderOverride(books.dir.path());
     measure(state, [] {
-        benchmark::DoNotOptimize(acc::AccountingDB::instance().exportBackup(bench::kPid));
+        const acc::OpResult<QString> done = finish(models::PharmacyData::exportData(bench::kPid));
+        if (!done.isOk())
+            qFatal("the export was refused: %s", qPrintable(done.msg()));
     });
+    files::setDownloadFolderOverride(QString());
     bench::stopStore();
 }
 

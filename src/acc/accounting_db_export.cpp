@@ -54,26 +54,38 @@ AccountingDB::List importedList(const StoreCore &books, const QString &key, cons
 
 AccountingDB::Record AdminBook::exportBackup(const Value &pharmacyId) const
 {
+    return exportWith(self(), exportMaps(pharmacyId), pharmacyId);
+}
+
+AccountingDB::Record AdminBook::exportMaps(const Value &pharmacyId) const
+{
     const QString p = pidText(pharmacyId);
     const QString counterPrefix = p + u'_';
+    Record settings;
+    const Value mine = settingsByPharmacy.value(p);
+    if (mine.isMap())
+        settings.insert(p, cloneRecord(mine.toMap()));
+    Record counted;
+    for (auto it = counters.cbegin(); it != counters.cend(); ++it)
+        if (it.key().isString() && it.key().toString().startsWith(counterPrefix))
+            counted.insert(it.key(), it.value());
+    Record maps;
+    maps.insert(kSettings(), settings);
+    maps.insert(kCounters(), counted);
+    return maps;
+}
+
+AccountingDB::Record AdminBook::exportWith(const AccountingDB &books, const Record &maps, const Value &pharmacyId)
+{
     Record out;
+    // In the table's order, the maps in their places: the file reads as it
+    // always has.
     for (const CollectionDef &c : collectionTable()) {
-        const QString name(c.name);
-        if (c.key == kSettings()) {
-            Record settings;
-            const Value mine = settingsByPharmacy.value(p);
-            if (mine.isMap())
-                settings.insert(p, cloneRecord(mine.toMap()));
-            out.insert(name, settings);
-        } else if (c.key == kCounters()) {
-            Record mine;
-            for (auto it = counters.cbegin(); it != counters.cend(); ++it)
-                if (it.key().isString() && it.key().toString().startsWith(counterPrefix))
-                    mine.insert(it.key(), it.value());
-            out.insert(name, mine);
-        } else {
-            out.insert(name, recordsOfPharmacy(accReadAll(QString(c.key)), pharmacyId));
-        }
+        const QString key(c.key);
+        if (key == kSettings() || key == kCounters())
+            out.insert(QString(c.name), maps.value(key));
+        else
+            out.insert(QString(c.name), recordsOfPharmacy(books.accReadAll(key), pharmacyId));
     }
     out.insert(u"exportedAt"_s, iso());
     out.insert(u"pharmacyId"_s, pharmacyId);

@@ -23,6 +23,12 @@ public:
     void syncSettingsToServer(const Value &pharmacyId, const Record &settings);
     void syncCountersToServer(const Value &pharmacyId, const Record &counters);
     Record exportBackup(const Value &pharmacyId) const;
+    // The export in two parts, for making it off the interface thread: its
+    // small maps (settings, counters) read here, then every collection of the
+    // pharmacy from books that may be a copy on any thread (BooksCopy), the
+    // same record as exportBackup.
+    Record exportMaps(const Value &pharmacyId) const;
+    static Record exportWith(const AccountingDB &books, const Record &maps, const Value &pharmacyId);
     // Refused, with nothing written, for another pharmacy's file, a file that
     // names no pharmacy and a file whose records fail the checks (numbers,
     // balanced entries, posted documents). Customers in the file are not imported (they live on the

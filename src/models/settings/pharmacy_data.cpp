@@ -1,6 +1,7 @@
 #include "models/settings/pharmacy_data.h"
 
 #include "acc/admin_book.h"
+#include "acc/books_copy.h"
 #include "acc/books_loading.h"
 #include "core/async/off_thread.h"
 #include "core/files/downloads.h"
@@ -15,7 +16,9 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace vamlor::models {
 
@@ -59,25 +62,39 @@ QString PharmacyData::exportedLine(qint64 epochMs)
 
 QCoro::Task<OpResult<QString>> PharmacyData::exportData(js::Value pharmacyId)
 {
-    const OpResult<js::Record> data =
-        acc::refusingOnError([&] { return acc::adminBook().exportBackup(pharmacyId); });
-    if (!data)
-        co_return OpResult<QString>::refusalOf(data);
+    QCoro::Task<OpResult<>> ready = acc::booksReady();
+    const OpResult<> whole = co_await ready;
+    if (!whole)
+        co_return OpResult<QString>::refusalOf(whole);
+    // The collections are read off a copy of the books and encoded on the
+    // pool: a year of books must not hold the counter up. The small maps are
+    // read here (a copy leaves the till password out).
+    OpResult<std::pair<js::Record, std::shared_ptr<acc::BooksCopy>>> taken = acc::refusingOnError([&] {
+        return std::pair{acc::adminBook().exportMaps(pharmacyId),
+                         std::make_shared<acc::BooksCopy>(acc::BooksCopy::take())};
+    });
+    if (!taken)
+        co_return OpResult<QString>::refusalOf(taken);
     const QString name = acc::AdminBook::exportFileName(pharmacyId);
-    // The books can be large: encoding them must not hold the counter up.
-    const js::Record record = data.value();
     QByteArray bytes;
     try {
         // The work and its future are named: a temporary in a co_await
         // expression is destroyed twice by the compiler we build with.
-        auto work = [record] { return js::toJson(js::Value(record), js::JsonFormat::Indented); };
+        // The copy is let go on the pool too: the store opened over it holds
+        // what its reads decoded, a year of books.
+        auto work = [maps = taken.value().first, copy = std::move(taken.value().second), pharmacyId]() mutable {
+            const js::Record record = acc::AdminBook::exportWith(copy->open(), maps, pharmacyId);
+            copy.reset();
+            return js::toJson(js::Value(record), js::JsonFormat::Indented);
+        };
         QFuture<QByteArray> encoding = async::offThread(std::move(work));
         bytes = co_await encoding;
     } catch (...) {
         co_return OpResult<QString>::refused(acc::refusalMessageOf(std::current_exception()));
     }
     try {
-        QCoro::Task<QString> saving = files::savePrivateDownload(name, bytes);
+        // Handed over, so that a year of books is let go on the pool once written.
+        QCoro::Task<QString> saving = files::savePrivateDownload(name, std::move(bytes));
         const QString path = co_await std::move(saving);
         co_return OpResult<QString>::ok(path);
     } catch (...) {

@@ -89,6 +89,21 @@ TEST_F(PharmacyDataTest, AnExportReadableByTheOwnerOnlyMergesBackWithALineInTheL
               s("تم التصدير: 20\u200f/3\u200f/2026، 2:05:09 م"));
 }
 
+// The file is made off a copy of the books on the pool: it is the books'
+// own export, byte for byte, settings (till password's hash included) and
+// counters as well.
+TEST_F(PharmacyDataTest, TheFileIsTheBooksExport)
+{
+    db().addBranch(kPid, s("فرع المزة"), Value(s("المزة")));
+    patch(R"({"name":"صيدلية الشفاء","tillPassword":"4321"})");
+    db().nextInvoiceNumber(kPid);
+    const acc::OpResult<QString> saved = finish(PharmacyData::exportData(kPid));
+    ASSERT_TRUE(saved.isOk()) << saved.msg().toStdString();
+    QFile f(saved.value());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), js::toJson(js::Value(db().exportBackup(kPid)), js::JsonFormat::Indented));
+}
+
 struct BadFile
 {
     const char *name;
