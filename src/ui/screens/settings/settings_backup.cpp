@@ -4,6 +4,7 @@
 #include "core/backup/drive_client.h"
 #include "core/js/js_values.h"
 #include "models/backup/backup_status.h"
+#include "ui/kit/kv_busy_button.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_input.h"
@@ -17,6 +18,8 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace vamlor::ui {
 
@@ -129,15 +132,12 @@ QCoro::Task<> SettingsBackupSection::restore(QPointer<SettingsBackupSection> sel
         co_return;
     // The file is read and checked first, which takes a while with years
     // of books: the button says so and takes no second restore meanwhile.
-    const QString idle = self->restore_->text();
-    self->restore_->setEnabled(false);
-    self->restore_->setText(u"⏳ جارٍ الاستعادة..."_s);
+    std::optional<KvBusyButton> busy(std::in_place, self->restore_, u"⏳ جارٍ الاستعادة..."_s);
     QCoro::Task<acc::OpResult<>> restoring = self->copies_.restoreFromFile(*path);
     const acc::OpResult<> restored = co_await std::move(restoring);
+    busy.reset();
     if (!self)
         co_return;
-    self->restore_->setText(idle);
-    self->restore_->setEnabled(true);
     if (!restored) {
         toastFailure(self, u"خطأ: "_s, restored.msg());
         co_return;

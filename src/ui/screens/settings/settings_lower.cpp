@@ -7,6 +7,7 @@
 #include "core/format/money.h"
 #include "core/platform/clock.h"
 #include "models/settings/pharmacy_data.h"
+#include "ui/kit/kv_busy_button.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_grid.h"
@@ -20,6 +21,8 @@
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace vamlor::ui {
 
@@ -108,8 +111,12 @@ QCoro::Task<> SettingsScreen::exportData(QPointer<SettingsScreen> page)
         kvToast(page, allowed.msg(), ToastKind::error);
         co_return;
     }
+    // A year of books takes seconds to write out: the button says so and
+    // takes no second export meanwhile.
+    std::optional<KvBusyButton> busy(std::in_place, page->export_, u"⏳ جارٍ التصدير..."_s);
     QCoro::Task<acc::OpResult<QString>> exporting = PharmacyData::exportData(page->model_.pharmacyId());
     const acc::OpResult<QString> saved = co_await std::move(exporting);
+    busy.reset();
     if (!page)
         co_return;
     if (!saved) {
@@ -145,15 +152,12 @@ QCoro::Task<> SettingsScreen::importData(QPointer<SettingsScreen> page)
     }
     // The file is read first, which takes a while with years of books: the
     // button says so and takes no second import meanwhile.
-    const QString idle = page->import_->text();
-    page->import_->setEnabled(false);
-    page->import_->setText(u"⏳ جارٍ الاستيراد..."_s);
+    std::optional<KvBusyButton> busy(std::in_place, page->import_, u"⏳ جارٍ الاستيراد..."_s);
     QCoro::Task<acc::OpResult<QString>> importing = PharmacyData::importFile(page->model_.pharmacyId(), *path);
     const acc::OpResult<QString> imported = co_await std::move(importing);
+    busy.reset();
     if (!page)
         co_return;
-    page->import_->setText(idle);
-    page->import_->setEnabled(true);
     if (!imported) {
         kvToast(page, imported.msg(), ToastKind::error);
         co_return;
