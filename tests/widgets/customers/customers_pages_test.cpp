@@ -7,8 +7,11 @@
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
+#include "ui/kit/kv_read_only_input.h"
 #include "ui/platform/url_launcher.h"
+#include "acc/lookup_warmup.h"
 #include "ui/screens/customers/customer_debts_screen.h"
+#include "ui/screens/customers/customer_profile_screen.h"
 #include "ui/screens/customers/customers_screen.h"
 #include "ui/screens/customers/stat_tiles_view.h"
 #include "ui/theme/ui_scale.h"
@@ -194,6 +197,34 @@ TEST_F(CustomerPages, NamesShowAtOnceAndFiguresWhenRead)
     }));
     EXPECT_EQ(list.grid()->rows().at(0).at(6).plainText(), QStringLiteral("0.00 ل.س"));
     EXPECT_EQ(list.tiles()->values().at(2), QStringLiteral("2"));
+}
+
+// On long books the profile reads its statement on the pool while the page is
+// being made; a sale written before that reading lands is not lost: the
+// older reading is dropped and the page shows the books with the sale.
+TEST_F(CustomerPages, ProfileOnLongBooksReadsWhileMadeAndKeepsASaleMeanwhile)
+{
+    creditSale("s1", js::Value(42), 300);
+    js::List filler;
+    for (int i = 0; i <= int(acc::LookupWarmup::kIndexedInAStep); ++i) {
+        js::Record e;
+        e.insert(QStringLiteral("id"), QStringLiteral("je-f%1").arg(i));
+        e.insert(QStringLiteral("pharmacyId"), 9);
+        e.insert(QStringLiteral("date"), localIso(2026, 3, 1, 9));
+        e.insert(QStringLiteral("ref"), QStringLiteral("f%1").arg(i));
+        e.insert(QStringLiteral("type"), QStringLiteral("sale"));
+        e.insert(QStringLiteral("lines"), js::List());
+        filler.append(e);
+    }
+    db().accWriteAllLocal(AccountingDB::kJournal(), filler);
+    ASSERT_FALSE(models::CustomerProfileModel::quickToRead());
+
+    CustomerProfileScreen page(kPagesPid, QStringLiteral("42"));
+    EXPECT_FALSE(page.model().isRead()) << "long books are not read on the interface thread";
+    creditSale("s2", js::Value(42), 200);
+    ASSERT_TRUE(spinUntil([&] { return page.model().isRead(); }));
+    EXPECT_EQ(page.balanceField()->text(), QStringLiteral("500.00 ل.س"));
+    EXPECT_EQ(page.model().statement(QString()).size(), 2);
 }
 
 } // namespace

@@ -75,6 +75,9 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     : QWidget(parent), pid_(std::move(pharmacyId)), model_(pid_, idText, false),
       method_(models::CustomerPaymentForm::methods().first())
 {
+    // Long books: the statement is read on the pool while the page is built.
+    if (!CustomerProfileModel::quickToRead())
+        async::detach(readAway());
     QVBoxLayout *column = customers::pageColumn(this);
     QWidget *body = column->parentWidget();
 
@@ -220,11 +223,12 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
                 if (models::CustomerRows::concerns(change))
                     render();
             });
-    // The page shows first, saying its statement is loading, and reads the
-    // customer's books at the next turn of the event loop: making the card's
-    // picker of every customer and reading a long statement are two steps.
+    // Small books: the page shows first, saying its statement is loading, and
+    // reads the customer's books at the next turn of the event loop: making
+    // the card's picker of every customer and reading the statement are two
+    // steps.
     QTimer::singleShot(0, this, [this] {
-        if (!model_.isRead())
+        if (!model_.isRead() && reading_ == 0)
             render();
     });
 }
