@@ -10,8 +10,11 @@
 //   download finds every customer in the books' own shape, so all differ;
 //   the second (later_*) finds the first one's, one in ten changed again.
 // - BM_Snapshot: the snapshot a backup copy takes of the books.
-// - BM_Restore: the restore of a backup of the same books.
-// - BM_Import: the import of the data export of the same books.
+// - BM_Restore: the restore of a backup of the same books; "/1/1": of a
+//   backup taken before 1,000 more sales, so that the restore takes those
+//   sales, their entries and their stock moves back out (rows_changed).
+// - BM_Import: the import of the data export of the same books; "/1/1": an
+//   export whose 1,000 most recent sales each have a changed note.
 // - BM_Export: the data export as the settings page makes it, its file
 //   written.
 
@@ -20,6 +23,7 @@
 #include "bench_main.h"
 #include "ui_gaps.h"
 
+#include "acc/acc_collections.h"
 #include "acc/backup_file.h"
 #include "acc/books_loading.h"
 #include "core/files/downloads.h"
@@ -153,31 +157,108 @@ void BM_Snapshot(benchmark::State &state)
     bench::stopStore();
 }
 
+constexpr int kChangedSales = 1'000;
+
+// The number of rows the books' sales, journal and stock differ in from now.
+struct RowsChanged
+{
+    QHash<QString, QHash<QString, QByteArray>> before;
+    RowsChanged()
+    {
+        for (const QString &key : keys())
+            before.insert(key, rowsOf(key));
+    }
+    static QStringList keys()
+    {
+        using acc::AccountingDB;
+        return {AccountingDB::kSales(), AccountingDB::kJournal(), AccountingDB::kStock()};
+    }
+    static QHash<QString, QByteArray> rowsOf(const QString &key)
+    {
+        QHash<QString, QByteArray> rows;
+        for (const js::Value &v : acc::AccountingDB::instance().accReadAll(key))
+            rows.insert(js::jsStr(v.toMap().value("id"_L1)), js::toJson(v));
+        return rows;
+    }
+    double count() const
+    {
+        qsizetype n = 0;
+        for (const QString &key : keys()) {
+            const QHash<QString, QByteArray> now = rowsOf(key);
+            const QHash<QString, QByteArray> &was = before.value(key);
+            for (auto it = now.cbegin(); it != now.cend(); ++it)
+                n += was.value(it.key()) != it.value();
+            for (auto it = was.cbegin(); it != was.cend(); ++it)
+                n += !now.contains(it.key());
+        }
+        return double(n);
+    }
+};
+
 void BM_Restore(benchmark::State &state)
 {
     bench::BooksCopy books(state.range(0) == 1);
     const QString file = books.dir.filePath(u"restore-me.json"_s);
     if (!platform::AtomicFile::write(file, acc::BackupFile::encode(BackupCopies::snapshotNow(), js::JsonFormat::Compact)))
         qFatal("cannot write the backup file");
+    const bool changed = state.range(1) == 1;
+    if (changed)
+        for (int n = 0; n < kChangedSales; ++n)
+            if (!bench::sellAsCounter(books.stockIds, 900'000 + n).isOk())
+                qFatal("a sale was refused");
+    std::optional<RowsChanged> rows;
+    if (changed)
+        rows.emplace();
     measure(state, [&] {
         if (!finish(BackupCopies().restoreFromFile(file)).isOk())
             qFatal("the restore was refused");
     });
+    if (rows)
+        state.counters["rows_changed"] = rows->count();
     bench::stopStore();
+}
+
+// The books' export; with `changed`, its newest sales each with a new note.
+js::Record exportToImport(bool changed)
+{
+    js::Record data = acc::AccountingDB::instance().exportBackup(bench::kPid);
+    if (!changed)
+        return data;
+    QString salesName;
+    for (const acc::CollectionDef &c : acc::collectionTable())
+        if (QString(c.key) == acc::AccountingDB::kSales())
+            salesName = QString(c.name);
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        if (it.key().toString() != salesName)
+            continue;
+        js::List sales = it.value().toArray();
+        for (qsizetype i = 0; i < std::min<qsizetype>(kChangedSales, sales.size()); ++i) {
+            js::Record s = sales.at(i).toMap();
+            s.insert("notes"_L1, u"مراجعة %1"_s.arg(i));
+            sales[i] = s;
+        }
+        it.value() = sales;
+    }
+    return data;
 }
 
 void BM_Import(benchmark::State &state)
 {
     bench::BooksCopy books(state.range(0) == 1);
     const QString file = books.dir.filePath(u"import-me.json"_s);
-    const js::Record data = acc::AccountingDB::instance().exportBackup(bench::kPid);
+    const js::Record data = exportToImport(state.range(1) == 1);
     if (!platform::AtomicFile::write(file, js::toJson(js::Value(data), js::JsonFormat::Compact)))
         qFatal("cannot write the export file");
+    std::optional<RowsChanged> rows;
+    if (state.range(1) == 1)
+        rows.emplace();
     measure(state, [&] {
         const acc::OpResult<QString> done = finish(models::PharmacyData::importFile(bench::kPid, file));
         if (!done.isOk())
             qFatal("the import was refused: %s", qPrintable(done.msg()));
     });
+    if (rows)
+        state.counters["rows_changed"] = rows->count();
     bench::stopStore();
 }
 
@@ -196,8 +277,8 @@ void BM_Export(benchmark::State &state)
 
 BENCHMARK(BM_CustomersDownload)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Snapshot)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Restore)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Import)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Restore)->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Import)->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Export)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -648,8 +648,12 @@ void StoreCore::finishWrite(const CollectionChange &change, QSet<QString> change
     opChange_.fromServer = opChange_.fromServer && change.localOnly;
     if (!change.localOnly)
         lastLocalWriteMs.insert(change.key, nowMs());
-    if (persistence)
+    if (persistence) {
+        // A stage the operation commits is let go of if the operation fails.
+        if (change.staged)
+            opStages_.push_back(*change.staged);
         persist([this, &change] { persistence->listWritten(change); });
+    }
     if (!change.localOnly)
         self().markChanges(change);
 }

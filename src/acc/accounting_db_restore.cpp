@@ -48,11 +48,11 @@ void AdminBook::restoreBackup(const Value &pharmacyId, const BackupFile::Restora
 {
     RestoreLists lists = copyForRestore(file);
     makeRestore(lists, pharmacyId);
-    restoreBackup(pharmacyId, file, userName, std::move(lists));
+    restoreBackup(pharmacyId, file, userName, lists);
 }
 
 void AdminBook::restoreBackup(const Value &pharmacyId, const BackupFile::Restorable &file, const QString &userName,
-                              RestoreLists lists)
+                              RestoreLists &lists)
 {
     Operation op(self());
     const QString p = pidText(pharmacyId);

@@ -177,6 +177,7 @@ void StoreCore::endOperation(bool failed)
         }
     }
     opKeys_.clear();
+    opStages_.clear();
     opSettings_.reset();
     opCounters_.reset();
     self().opMarks_.clear();
@@ -211,6 +212,11 @@ void StoreCore::rollbackOperation()
             qWarning().noquote() << "rollback:" << e.what();
         }
     }
+    // Rows written ahead that the operation would have committed: their
+    // parts would otherwise wait for the next start to be dropped.
+    for (const qint64 stage : std::exchange(opStages_, {}))
+        if (persistence)
+            persistence->dropStaged(stage);
     // The books return to what the database holds: what it held before the
     // operation, since every earlier operation was committed.
     for (const QString &key : std::as_const(opKeys_)) {

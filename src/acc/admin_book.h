@@ -74,13 +74,14 @@ public:
     // The same with the collections it leaves made beforehand, off the
     // interface thread: copied (copyForRestore, interface thread), made
     // over the copies (makeRestore, any thread; throws as the restore's
-    // writes would), then put in place here. A collection written since
-    // its copy is made again in the operation.
+    // writes would), their rows written ahead (stagePrepared), then put in
+    // place here. A collection written since its copy is made again in the
+    // operation; the caller drops the stages left (dropStages).
     using RestoreLists = std::vector<PreparedList>;
     RestoreLists copyForRestore(const BackupFile::Restorable &file) const;
     static void makeRestore(RestoreLists &lists, const Value &pharmacyId);
     void restoreBackup(const Value &pharmacyId, const BackupFile::Restorable &file, const QString &userName,
-                       RestoreLists lists);
+                       RestoreLists &lists);
     // "صيدلية-<pid>-<yyyy-MM-dd>.json" with the pid reduced to a safe base name.
     static QString exportFileName(const Value &pharmacyId);
     // Document numbers: prefix-year-[device code-]number, the number padded

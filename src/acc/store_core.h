@@ -271,6 +271,9 @@ public:
         quint64 writesBefore = 0;  // the collection's writes when copied
         CollectionChange change;   // what the write changes
         bool wantsRebuild = false; // a lookup asks to be made again
+        // The change's rows written ahead (stagePrepared), until putPrepared
+        // hands them to the operation.
+        std::optional<qint64> stage;
     };
     // Interface thread: the collection's copy, for prepareLists.
     PreparedList copyForWrite(const QString &key) const;
@@ -280,9 +283,19 @@ public:
     // over them) when given; else each list's own are written.
     static void prepareLists(std::vector<PreparedList> &lists,
                              const std::function<List(const StoreCore &copies, const PreparedList &list)> &records = {});
+    // Interface thread, outside operations, after prepareLists: each list's
+    // changed rows written to the local database ahead, in short steps, so
+    // that the operation putting them in place only swaps and commits what
+    // is written. A list left unstaged (no persistence that stages, a write
+    // that failed) is written in the operation as before.
+    QCoro::Task<> stagePrepared(std::vector<PreparedList> &lists);
+    // Interface thread, outside operations: the rows written ahead for lists
+    // that were not put in place let go of (after a refusal, or for a list
+    // made again over a later write).
+    void dropStages(std::vector<PreparedList> &lists);
     // Interface thread, inside an operation: the prepared write in place;
     // false, writing nothing, when the collection was written since it was
-    // copied.
+    // copied (its stage is then the caller's to drop, after the operation).
     bool putPrepared(PreparedList &prepared);
 
 protected:
@@ -380,6 +393,7 @@ protected:
     // accWriteAll, or accWriteAllLocal while ServerWrites live.
     void writeWhole(const QString &key, const List &records);
     QSet<QString> opKeys_;                 // list collections written
+    std::vector<qint64> opStages_;         // rows written ahead that the operation commits
     BooksChange opChange_;                 // what the operation changed, told once it is committed
     std::optional<Record> opSettings_;     // the maps before their first write
     std::optional<Record> opCounters_;

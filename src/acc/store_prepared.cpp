@@ -1,10 +1,13 @@
 // Whole-list writes made off the interface thread: the write runs over a
-// copy of the collection in a store of its own, and the collection it leaves
-// takes the place of the live one in one short step.
+// copy of the collection in a store of its own, the rows it changes are
+// written to the local database ahead, and the collection it leaves takes
+// the place of the live one in one short step.
 
 #include "acc/accounting_db.h"
 
 #include "core/async/off_thread.h"
+
+#include <QDebug>
 
 #include <memory>
 #include <utility>
@@ -42,12 +45,66 @@ void StoreCore::prepareLists(std::vector<PreparedList> &lists,
     }
 }
 
+namespace {
+
+// The rows a prepared change writes, as listWritten would write them.
+StagedRows stagedRowsOf(const CollectionChange &change)
+{
+    StagedRows rows;
+    rows.key = change.key;
+    rows.whole = change.wholeList;
+    rows.newAtFront = change.newAtFront;
+    const js::List source = change.wholeList ? change.list : change.changedRecords;
+    rows.count = source.size();
+    rows.records = [source](qsizetype from, qsizetype n) {
+        js::List part;
+        for (qsizetype i = from; i < from + n; ++i)
+            part.append(source.at(i));
+        return part;
+    };
+    if (!change.wholeList)
+        rows.removedIds = change.removedIds;
+    return rows;
+}
+
+bool writesRows(const CollectionChange &change)
+{
+    return change.wholeList || !change.changedIds.isEmpty() || !change.removedIds.isEmpty();
+}
+
+} // namespace
+
+QCoro::Task<> StoreCore::stagePrepared(std::vector<PreparedList> &lists)
+{
+    for (PreparedList &p : lists) {
+        if (!persistence || p.stage || !writesRows(p.change) || keyWrites_.value(p.key) != p.writesBefore)
+            continue;
+        try {
+            // Named before it is awaited: g++ 12 destroys a temporary of a
+            // co_await expression twice.
+            QCoro::Task<std::optional<qint64>> staging = persistence->stageRows(stagedRowsOf(p.change));
+            p.stage = co_await staging;
+        } catch (const std::exception &e) {
+            // The operation writes these rows itself, as it always could.
+            qWarning().noquote() << "rows of" << p.key << "could not be written ahead:" << e.what();
+        }
+    }
+}
+
+void StoreCore::dropStages(std::vector<PreparedList> &lists)
+{
+    for (PreparedList &p : lists)
+        if (const std::optional<qint64> stage = std::exchange(p.stage, std::nullopt); stage && persistence)
+            persistence->dropStaged(*stage);
+}
+
 bool StoreCore::putPrepared(PreparedList &p)
 {
     if (keyWrites_.value(p.key) != p.writesBefore)
         return false;
     Operation op(self());
     beginWrite(p.key);
+    p.change.staged = std::exchange(p.stage, std::nullopt);
     auto old = std::make_shared<Collection>(std::exchange(collections_[p.key], std::move(p.collection)));
     finishWrite(p.change);
     if (p.wantsRebuild)

@@ -3,8 +3,9 @@
 //
 //   backup_restore_child --data DIR --mode seed --file PATH
 //       sells, takes payments and buys through the store's operations,
-//       writes a backup file of those books to PATH, then changes the books
-//       (more sales, a customer removed, a counter moved on);
+//       writes a backup file of those books to PATH and prints their digests
+//       ("BACKED <key> <hex>"), then changes the books (more sales, a
+//       customer removed, a counter moved on);
 //   backup_restore_child --data DIR --mode restore --file PATH
 //       prints "RESTORING", restores PATH as the settings page does, prints
 //       "RESTORED" (or "FAILED <message>"); the test kills it at any moment;
@@ -142,6 +143,8 @@ QCoro::Task<int> run(QString mode, QString file)
             const QByteArray bytes = acc::BackupFile::encode(models::BackupCopies::snapshotNow(), js::JsonFormat::Compact);
             if (!platform::AtomicFile::write(file, bytes))
                 throw std::runtime_error("the backup file could not be written");
+            for (const auto &[name, key] : acc::collectionKeys())
+                say(u"BACKED %1 %2"_s.arg(key, QString::fromLatin1(digestOf(key))));
             sell(60, 1);
             db().accRemove(AccountingDB::kCustomers(), u"c-2"_s);
             co_return co_await crash::reportDone(1);

@@ -15,9 +15,11 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 namespace vamlor::models {
 
@@ -305,25 +307,40 @@ QCoro::Task<OpResult<>> BackupCopies::restore(QString path, StaffAtControls staf
     QCoro::Task<OpResult<>> ready = acc::booksReady();
     if (const OpResult<> whole = co_await ready; !whole)
         co_return whole;
-    acc::AdminBook::RestoreLists lists = acc::adminBook().copyForRestore(file);
+    using Lists = acc::AdminBook::RestoreLists;
+    Lists lists = acc::adminBook().copyForRestore(file);
     try {
+        // Handed back whole, not copied: a copy kept by the future would
+        // share the collections put in place, and the next write of one
+        // would copy it all on the interface thread.
         auto work = [lists = std::move(lists), pid]() mutable {
             acc::AdminBook::makeRestore(lists, pid);
-            return std::move(lists);
+            return std::make_shared<Lists>(std::move(lists));
         };
-        QFuture<acc::AdminBook::RestoreLists> making = async::offThread(std::move(work));
-        lists = co_await making;
+        QFuture<std::shared_ptr<Lists>> making = async::offThread(std::move(work));
+        const std::shared_ptr<Lists> made = co_await making;
+        lists = std::move(*made);
     } catch (...) {
         co_return OpResult<>::refused(acc::refusalMessageOf(std::current_exception()));
     }
+    // What the lists leave behind (the copies the restore replaced, every
+    // record of its writes) takes a while to free: not on the interface
+    // thread. Rows written ahead and not put in place are let go of first.
+    const auto letGo = qScopeGuard([&lists] {
+        acc::storeCore().dropStages(lists);
+        auto spent = [l = std::move(lists)]() mutable { l = Lists(); };
+        async::offThread(std::move(spent));
+    });
+    QCoro::Task<> staging = acc::storeCore().stagePrepared(lists);
+    co_await staging;
     // The file was checked for the pharmacy signed in when it was chosen:
     // meanwhile another may have signed in, or a staff member taken over.
     if (const OpResult<> allowed = access(staffAtControls); !allowed)
         co_return allowed;
     if (!samePharmacy(acc::storeCore().pharmacyId, pid))
         co_return OpResult<>::refused(BackupFile::invalidFilePrefix() + BackupFile::signInFirstMessage());
-    const OpResult<> restored = acc::refusingOnError(
-        [&] { acc::adminBook().restoreBackup(pid, file, userName, std::move(lists)); });
+    const OpResult<> restored =
+        acc::refusingOnError([&] { acc::adminBook().restoreBackup(pid, file, userName, lists); });
     if (!restored)
         co_return restored;
     // The open tickets and the market cart live in the preferences: they

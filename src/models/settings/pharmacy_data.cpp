@@ -148,16 +148,24 @@ QCoro::Task<OpResult<QString>> PharmacyData::importFile(js::Value pharmacyId, QS
     using Plan = OpResult<acc::AdminBook::ImportPlan>;
     std::optional<Plan> plan;
     try {
+        // Handed back whole, not copied: a copy kept by the future would
+        // share the collections put in place, and the next write of one
+        // would copy it all on the interface thread.
         auto work = [copies = acc::adminBook().copyForImport(), pharmacyId, data]() mutable {
-            return acc::AdminBook::prepareImport(std::move(copies), pharmacyId, data);
+            return std::make_shared<Plan>(acc::AdminBook::prepareImport(std::move(copies), pharmacyId, data));
         };
-        QFuture<Plan> making = async::offThread(std::move(work));
-        plan.emplace(co_await making);
+        QFuture<std::shared_ptr<Plan>> making = async::offThread(std::move(work));
+        const std::shared_ptr<Plan> made = co_await making;
+        plan.emplace(std::move(*made));
     } catch (...) {
         co_return OpResult<QString>::refused(acc::refusalMessageOf(std::current_exception()));
     }
     if (!*plan)
         co_return OpResult<QString>::refusalOf(*plan);
+    // The rows the import changes are written ahead: its operation only
+    // swaps the collections and commits them.
+    QCoro::Task<> staging = acc::storeCore().stagePrepared(plan->value().lists);
+    co_await staging;
     const OpResult<QString> done = acc::refusingOnError([&]() -> OpResult<QString> {
         // The merge and its line in the log are one write: both or neither.
         acc::AdminBook &book = acc::adminBook();
@@ -168,8 +176,10 @@ QCoro::Task<OpResult<QString>> PharmacyData::importFile(js::Value pharmacyId, QS
         book.logActivity(pharmacyId, userName, importAction(), js::Value(fileName));
         return OpResult<QString>::ok(imported->notice);
     });
-    // The file's records and what was made of them take a while to free:
-    // not on the interface thread.
+    // Rows written ahead and not put in place (a refusal, books written
+    // meanwhile) are let go of. The file's records and what was made of them
+    // take a while to free: not on the interface thread.
+    acc::storeCore().dropStages(plan->value().lists);
     auto release = [spent = std::move(plan), file = std::move(data)]() mutable {
         spent.reset();
         file = js::Record();

@@ -42,16 +42,22 @@ QString runChild(const QStringList &args)
     return QString::fromUtf8(child.readAllStandardOutput());
 }
 
+// The digests a child printed on lines headed `head`.
+Digests digestsIn(const QString &out, const QString &head)
+{
+    Digests digests;
+    for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(u' ');
+        if (parts.size() == 3 && parts.at(0) == head)
+            digests.insert(parts.at(1), parts.at(2));
+    }
+    EXPECT_EQ(digests.size(), 28);
+    return digests;
+}
+
 Digests dump(const QString &data)
 {
-    Digests out;
-    for (const QString &line : runChild(arguments(data, u"dump"_s)).split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringList parts = line.split(u' ');
-        if (parts.size() == 3 && parts.at(0) == u"DIGEST")
-            out.insert(parts.at(1), parts.at(2));
-    }
-    EXPECT_EQ(out.size(), 28);
-    return out;
+    return digestsIn(runChild(arguments(data, u"dump"_s)), u"DIGEST"_s);
 }
 
 void copyFolder(const QString &from, const QString &to)
@@ -72,7 +78,7 @@ TEST(BackupRestoreCrash, AKilledRestoreLeavesTheOldBooksOrTheRestoredOnes)
     ASSERT_TRUE(base.isValid());
     const QString seeded = base.filePath(u"seeded"_s);
     const QString file = base.filePath(u"backup.json"_s);
-    runChild(arguments(seeded, u"seed"_s, file));
+    const Digests backedUp = digestsIn(runChild(arguments(seeded, u"seed"_s, file)), u"BACKED"_s);
     ASSERT_FALSE(HasFailure());
     const Digests before = dump(seeded);
 
@@ -87,6 +93,11 @@ TEST(BackupRestoreCrash, AKilledRestoreLeavesTheOldBooksOrTheRestoredOnes)
     const Digests after = dump(whole);
     for (const QString key : {u"zr_acc_sales"_s, u"zr_acc_customers"_s, u"zr_acc_journal"_s, u"zr_acc_stock"_s})
         EXPECT_NE(before.value(key), after.value(key)) << key.toStdString() << " did not change";
+    // Reopened, the restored books are the ones the file was taken from,
+    // every row the restore changed included; counters never go down.
+    for (auto it = backedUp.cbegin(); it != backedUp.cend(); ++it)
+        if (it.key() != u"zr_acc_counters")
+            EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
 
     QRandomGenerator random(qEnvironmentVariableIntValue("VAMLOR_CRASH_SEED") + 29);
     int oldBooks = 0;

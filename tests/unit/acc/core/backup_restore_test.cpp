@@ -267,7 +267,7 @@ TEST_P(RestoreAfterAWrite, EndsAsARestoreMadeAfterTheWrite)
     AccountingDB::RestoreLists lists = db().copyForRestore(*file);
     AccountingDB::makeRestore(lists, 7);
     c.write();
-    db().restoreBackup(7, *file, u"المالك"_s, std::move(lists));
+    db().restoreBackup(7, *file, u"المالك"_s, lists);
     EXPECT_EQ(idsOf(db().accReadAll(AccountingDB::kSales())), c.sales);
     EXPECT_EQ(idsOf(db().accReadAll(AccountingDB::kCustomers())), c.customers);
     // The restored collections but the log, which each restore adds to.
