@@ -56,11 +56,19 @@ QCoro::Task<QString> saveDownload(QString fileName, QByteArray bytes)
 
 QCoro::Task<QString> savePrivateDownload(QString fileName, QByteArray bytes)
 {
+    auto content = [bytes = std::move(bytes)](QIODevice &file) { return file.write(bytes) == bytes.size(); };
+    QCoro::Task<QString> saving = savePrivateDownload(std::move(fileName), std::move(content));
+    co_return co_await std::move(saving);
+}
+
+QCoro::Task<QString> savePrivateDownload(QString fileName, std::function<bool(QIODevice &file)> content)
+{
     const QString path = QDir(downloadFolder()).filePath(safeFileName(fileName));
     // Named before it is awaited: g++ 12 destroys a temporary of a co_await
-    // expression twice.
-    auto work = [path, bytes = std::move(bytes)] {
-        return platform::AtomicFile::write(path, bytes, platform::AtomicFile::Access::OwnerOnly);
+    // expression twice. The content goes with the work: what it holds is let
+    // go on the pool.
+    auto work = [path, content = std::move(content)] {
+        return platform::AtomicFile::write(path, content, platform::AtomicFile::Access::OwnerOnly);
     };
     QFuture<bool> writing = async::offThread(std::move(work));
     const bool written = co_await writing;

@@ -5,6 +5,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
+class QIODevice;
+
 // Exported files (CSV lists and reports, data exports, backups, images) go to
 // the user's Downloads folder.
 namespace vamlor::files {
@@ -20,6 +24,10 @@ QCoro::Task<QString> saveDownload(QString fileName, QByteArray bytes);
 // hashes (backups, data exports): readable by the owner only, and written off
 // the interface thread, since such a file can be large.
 QCoro::Task<QString> savePrivateDownload(QString fileName, QByteArray bytes);
+// The same with the content written on the thread pool by a function, in as
+// many writes as it likes (false when it could not write all of it), for a
+// file too large to be made in memory first.
+QCoro::Task<QString> savePrivateDownload(QString fileName, std::function<bool(QIODevice &file)> content);
 
 // The folder saveDownload writes to.
 QString downloadFolder();

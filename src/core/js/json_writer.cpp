@@ -2,6 +2,7 @@
 
 #include "core/js/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -31,6 +32,10 @@ constexpr auto kEscapes = [] {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+struct SinkRefused
+{
+};
+
 } // namespace
 
 JsonWriter::JsonWriter(JsonFormat format) : indented_(format == JsonFormat::Indented) {}
@@ -47,6 +52,32 @@ QByteArray JsonWriter::write(const Value &value)
     out_.truncate(static_cast<qsizetype>(size_));
     data_ = nullptr;
     return std::move(out_);
+}
+
+bool JsonWriter::write(const Value &value, const Sink &sink, std::size_t pieceSize)
+{
+    const QCborValue::Type type = value.type();
+    if (type == QCborValue::Undefined)
+        return true;
+    sink_ = &sink;
+    pieceSize_ = std::max<std::size_t>(pieceSize, 1);
+    try {
+        reserve(256);
+        writeValue(value, type, 0);
+        handOver();
+    } catch (const SinkRefused &) {
+        return false;
+    }
+    return true;
+}
+
+void JsonWriter::handOver()
+{
+    if (size_ == 0)
+        return;
+    if (!(*sink_)(data_, size_))
+        throw SinkRefused();
+    size_ = 0;
 }
 
 template<typename V> void JsonWriter::writeValue(const V &value, QCborValue::Type type, int depth)
@@ -244,6 +275,13 @@ void JsonWriter::reserve(std::size_t extra)
 {
     if (capacity_ - size_ >= extra)
         return;
+    // With a sink the buffer is emptied into it before it would grow past a
+    // piece; it grows only for a single string longer than that.
+    if (sink_ && size_ + extra > pieceSize_) {
+        handOver();
+        if (capacity_ >= extra)
+            return;
+    }
     std::size_t capacity = capacity_ ? capacity_ * 2 : 256;
     while (capacity - size_ < extra)
         capacity *= 2;

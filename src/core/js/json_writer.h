@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace vamlor::js {
@@ -22,6 +23,12 @@ public:
     explicit JsonWriter(JsonFormat format);
 
     QByteArray write(const Value &value);
+    // The same text handed to sink in pieces of about pieceSize bytes, so a
+    // year of books is never one buffer grown by copying (each growth of a
+    // buffer of hundreds of MB remaps memory the whole process waits on).
+    // False when the sink refused a piece; the rest is then not written.
+    using Sink = std::function<bool(const char *data, std::size_t size)>;
+    bool write(const Value &value, const Sink &sink, std::size_t pieceSize = std::size_t(1) << 20);
 
 private:
     template<typename V> void writeValue(const V &value, QCborValue::Type type, int depth);
@@ -34,6 +41,8 @@ private:
     void newLine(int depth);
 
     void reserve(std::size_t extra);
+    // Hands what is written so far to the sink; throws SinkRefused when it refuses.
+    void handOver();
     void put(char c);
     void put(const char *text, std::size_t length);
 
@@ -43,6 +52,8 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::string number_;
+    const Sink *sink_ = nullptr;
+    std::size_t pieceSize_ = 0;
 };
 
 } // namespace vamlor::js

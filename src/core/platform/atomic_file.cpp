@@ -8,6 +8,11 @@ namespace vamlor::platform {
 
 bool AtomicFile::write(const QString &path, const QByteArray &bytes, Access access)
 {
+    return write(path, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); }, access);
+}
+
+bool AtomicFile::write(const QString &path, const std::function<bool(QIODevice &file)> &content, Access access)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString tmpPath = path + QStringLiteral(".tmp");
     QFile tmp(tmpPath);
@@ -21,7 +26,7 @@ bool AtomicFile::write(const QString &path, const QByteArray &bytes, Access acce
     } else if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return false;
     }
-    const bool written = tmp.write(bytes) == bytes.size() && tmp.flush() && syncFile(tmp.handle());
+    const bool written = content(tmp) && tmp.flush() && syncFile(tmp.handle());
     tmp.close();
     return written && replace(tmpPath, path);
 }

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 namespace vamlor::platform {
 
 // Replaces a file's content so that a crash at any moment leaves either the
@@ -18,6 +22,11 @@ public:
     // (a stale "<path>.tmp" may remain and is overwritten by the next write).
     // Creates the parent folder when it is missing.
     static bool write(const QString &path, const QByteArray &bytes, Access access = Access::Default);
+    // The same with the content written by a function, in as many writes as
+    // it likes (a file too large to be made in memory first); it returns
+    // false when it could not write all of it.
+    static bool write(const QString &path, const std::function<bool(QIODevice &file)> &content,
+                      Access access = Access::Default);
     // Flushes an open file (QFile::handle()) to the disk; false when it could not.
     static bool syncFile(int fd);
 

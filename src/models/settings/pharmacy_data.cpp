@@ -8,11 +8,13 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
+#include "core/js/json_writer.h"
 #include "core/platform/clock.h"
 #include "models/access/current_session.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 
 #include <QCoro/QCoroFuture>
 
@@ -76,25 +78,33 @@ QCoro::Task<OpResult<QString>> PharmacyData::exportData(js::Value pharmacyId)
     if (!taken)
         co_return OpResult<QString>::refusalOf(taken);
     const QString name = acc::AdminBook::exportFileName(pharmacyId);
-    QByteArray bytes;
+    std::shared_ptr<const js::Record> record;
     try {
         // The work and its future are named: a temporary in a co_await
         // expression is destroyed twice by the compiler we build with.
         // The copy is let go on the pool too: the store opened over it holds
-        // what its reads decoded, a year of books.
+        // what its reads decoded, a year of books. The future goes with this
+        // scope, so the record's last holder is the file's writer.
         auto work = [maps = taken.value().first, copy = std::move(taken.value().second), pharmacyId]() mutable {
-            const js::Record record = acc::AdminBook::exportWith(copy->open(), maps, pharmacyId);
+            auto made = std::make_shared<const js::Record>(acc::AdminBook::exportWith(copy->open(), maps, pharmacyId));
             copy.reset();
-            return js::toJson(js::Value(record), js::JsonFormat::Indented);
+            return made;
         };
-        QFuture<QByteArray> encoding = async::offThread(std::move(work));
-        bytes = co_await encoding;
+        QFuture<std::shared_ptr<const js::Record>> reading = async::offThread(std::move(work));
+        record = co_await reading;
     } catch (...) {
         co_return OpResult<QString>::refused(acc::refusalMessageOf(std::current_exception()));
     }
     try {
-        // Handed over, so that a year of books is let go on the pool once written.
-        QCoro::Task<QString> saving = files::savePrivateDownload(name, std::move(bytes));
+        // Encoded as it is written, on the pool: the file of a year of books
+        // is never one buffer in memory.
+        auto content = [record = std::move(record)](QIODevice &file) {
+            return js::JsonWriter(js::JsonFormat::Indented)
+                .write(js::Value(*record), [&file](const char *data, std::size_t size) {
+                    return file.write(data, qint64(size)) == qint64(size);
+                });
+        };
+        QCoro::Task<QString> saving = files::savePrivateDownload(name, std::move(content));
         const QString path = co_await std::move(saving);
         co_return OpResult<QString>::ok(path);
     } catch (...) {

@@ -111,6 +111,25 @@ TEST_F(SaveDownload, AnOwnerOnlyFileIsNeverReadableByOthers)
     EXPECT_EQ(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), kOwner);
 }
 
+// A file written in pieces by its content's function; a function that could
+// not write it all is a failure, and the earlier file stays whole.
+TEST_F(SaveDownload, APrivateFileWrittenInPiecesOrNotAtAll)
+{
+    const auto inPieces = [](QIODevice &file) {
+        return file.write("{\"a\":") == 5 && file.write("1}") == 2;
+    };
+    const QString path = QCoro::waitFor(savePrivateDownload(QStringLiteral("books.json"), inPieces));
+    EXPECT_EQ(readFile(path), "{\"a\":1}");
+
+    const auto halfWay = [](QIODevice &file) {
+        file.write("{\"b\":");
+        return false;
+    };
+    const auto failed = vamlor::test::settle(savePrivateDownload(QStringLiteral("books.json"), halfWay));
+    EXPECT_TRUE(failed.errorAs<std::runtime_error>().has_value());
+    EXPECT_EQ(readFile(path), "{\"a\":1}");
+}
+
 TEST_F(SaveDownload, WriteFailureReachesTheCaller)
 {
     // A folder where the file should be cannot be replaced by a file.

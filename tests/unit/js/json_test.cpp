@@ -1,4 +1,5 @@
 #include "core/js/json.h"
+#include "core/js/json_writer.h"
 #include "core/js/json_reader.h"
 
 #include <QCborArray>
@@ -184,8 +185,42 @@ const WriteCase kWriteCases[] = {
     {"integer_key_as_text", recordOf({{1, str("a")}}), R"({"1":"a"})", "{\n  \"1\": \"a\"\n}"},
 };
 
+// The text handed over in pieces (a file written as it is encoded) joins
+// into the same text, whatever the size of a piece.
+TEST_P(JsonWrite, InPiecesJoinsIntoTheSameText)
+{
+    const WriteCase &c = GetParam();
+    for (const JsonFormat format : {JsonFormat::Compact, JsonFormat::Indented}) {
+        for (const std::size_t piece : {std::size_t(1), std::size_t(5), std::size_t(1) << 20}) {
+            QByteArray joined;
+            const bool written = JsonWriter(format).write(c.value, [&](const char *data, std::size_t size) {
+                EXPECT_GT(size, 0u);
+                joined.append(data, qsizetype(size));
+                return true;
+            }, piece);
+            EXPECT_TRUE(written);
+            EXPECT_EQ(joined, toJson(c.value, format)) << "pieces of " << piece;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, JsonWrite, ::testing::ValuesIn(kWriteCases),
                          vamlor::test::CaseName());
+
+// A piece the sink refuses ends the writing: nothing more is handed over.
+TEST(JsonWritePieces, ARefusedPieceEndsTheWriting)
+{
+    List list;
+    for (int i = 0; i < 1000; ++i)
+        list.append(Value(QStringLiteral("سطر %1").arg(i)));
+    int pieces = 0;
+    const bool written = JsonWriter(JsonFormat::Indented).write(Value(list), [&](const char *, std::size_t) {
+        ++pieces;
+        return pieces < 3;
+    }, 64);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(pieces, 3);
+}
 
 TEST(JsonWriteLongText, PairsAndEscapesAcrossTheWritersSlices)
 {
@@ -201,6 +236,13 @@ TEST(JsonWriteLongText, PairsAndEscapesAcrossTheWritersSlices)
         expected += "\\n";
     expected += "\\ud800\"";
     EXPECT_EQ(toJson(Value(text)), expected);
+    // A string longer than a piece is handed over whole in its own.
+    QByteArray joined;
+    JsonWriter(JsonFormat::Compact).write(Value(text), [&](const char *data, std::size_t size) {
+        joined.append(data, qsizetype(size));
+        return true;
+    }, 1000);
+    EXPECT_EQ(joined, expected);
 }
 
 // ---------------------------------------------------------------------------
