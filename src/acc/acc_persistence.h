@@ -61,6 +61,17 @@ struct StagedRows
     std::function<js::List(qsizetype from, qsizetype n)> records;
     bool newAtFront = true; // not whole: where new records go
     QStringList removedIds; // not whole: ids the collection no longer holds
+
+    // `records` for records already made: that part of the list.
+    static std::function<js::List(qsizetype from, qsizetype n)> partsOf(js::List source)
+    {
+        return [source = std::move(source)](qsizetype from, qsizetype n) {
+            js::List part;
+            for (qsizetype i = from; i < from + n; ++i)
+                part.append(source.at(i));
+            return part;
+        };
+    }
 };
 
 // A record of a delta collection whose current form the server has not

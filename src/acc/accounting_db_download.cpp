@@ -262,12 +262,7 @@ void StoreSync::prepareReplacement(PreparedDownload &prepared, const QString &ke
     } else {
         const List source = whole ? c.list : changedRecords;
         staged.count = source.size();
-        staged.records = [source](qsizetype from, qsizetype n) {
-            List part;
-            for (qsizetype i = from; i < from + n; ++i)
-                part.append(source.at(i));
-            return part;
-        };
+        staged.records = StagedRows::partsOf(source);
     }
 
     // The lookups in use are ready with it.

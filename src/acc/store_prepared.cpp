@@ -56,12 +56,7 @@ StagedRows stagedRowsOf(const CollectionChange &change)
     rows.newAtFront = change.newAtFront;
     const js::List source = change.wholeList ? change.list : change.changedRecords;
     rows.count = source.size();
-    rows.records = [source](qsizetype from, qsizetype n) {
-        js::List part;
-        for (qsizetype i = from; i < from + n; ++i)
-            part.append(source.at(i));
-        return part;
-    };
+    rows.records = StagedRows::partsOf(source);
     if (!change.wholeList)
         rows.removedIds = change.removedIds;
     return rows;
