@@ -98,6 +98,11 @@ QString AdminBook::exportFileName(const Value &pharmacyId)
     return files::safeFileName(u"صيدلية-"_s + pidText(pharmacyId) + u'-' + js::dateISO() + u".json"_s);
 }
 
+QString AdminBook::otherPharmacyFileMessage()
+{
+    return u"هذا الملف يخص صيدلية أخرى — لا يمكن استيراده في هذا الحساب"_s;
+}
+
 OpResult<AccountingDB::ImportResult> AdminBook::importBackup(const Value &pharmacyId, const Record &data)
 {
     OpResult<ImportPlan> plan = prepareImport(copyForImport(), pharmacyId, data);
@@ -130,7 +135,7 @@ OpResult<AdminBook::ImportPlan> AdminBook::prepareImport(std::vector<PreparedLis
     if (filePid.isUndefined() || filePid.isNull())
         return OpResult<ImportPlan>::refused(u"هذا الملف لا يذكر الصيدلية التي صدر منها — لا يمكن استيراده"_s);
     if (js::jsStr(filePid) != p)
-        return OpResult<ImportPlan>::refused(u"هذا الملف يخص صيدلية أخرى — لا يمكن استيراده في هذا الحساب"_s);
+        return OpResult<ImportPlan>::refused(otherPharmacyFileMessage());
 
     // Everything is checked before anything is written: a file refused for
     // its last collection must not leave its first ones imported.

@@ -39,6 +39,8 @@ public:
         QString notice; // Arabic, empty when nothing was left out
     };
     OpResult<ImportResult> importBackup(const Value &pharmacyId, const Record &data);
+    // "هذا الملف يخص صيدلية أخرى — لا يمكن استيراده في هذا الحساب"
+    static QString otherPharmacyFileMessage();
     // The same worked out beforehand, off the interface thread: the books
     // copied (copyForImport, interface thread), the file checked against
     // the copies and the collections it leaves made over them

@@ -135,6 +135,9 @@ QString PharmacyData::importAction()
 
 QCoro::Task<OpResult<QString>> PharmacyData::importFile(js::Value pharmacyId, QString path)
 {
+    // The import takes seconds on years of books: another pharmacy signed in
+    // meanwhile must not receive it.
+    const js::Value signedIn = acc::storeCore().pharmacyId;
     ReadFile read;
     try {
         auto work = [path] { return readObject(path); };
@@ -177,6 +180,8 @@ QCoro::Task<OpResult<QString>> PharmacyData::importFile(js::Value pharmacyId, QS
     QCoro::Task<> staging = acc::storeCore().stagePrepared(plan->value().lists);
     co_await staging;
     const OpResult<QString> done = acc::refusingOnError([&]() -> OpResult<QString> {
+        if (acc::storeCore().pharmacyId != signedIn)
+            return OpResult<QString>::refused(acc::AdminBook::otherPharmacyFileMessage());
         // The merge and its line in the log are one write: both or neither.
         acc::AdminBook &book = acc::adminBook();
         acc::StoreCore::Operation op(acc::storeCore());

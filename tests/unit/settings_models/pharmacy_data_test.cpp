@@ -133,6 +133,24 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"another pharmacy", R"({"pharmacyId":8,"BRANCHES":[]})",
                               "هذا الملف يخص صيدلية أخرى — لا يمكن استيراده في هذا الحساب"}));
 
+// Another pharmacy signed in while the import was read and checked: the
+// file is refused, as that pharmacy's would be, and nothing is written.
+TEST_F(PharmacyDataTest, AnImportRefusedWhenAnotherPharmacySignedInMeanwhile)
+{
+    const QString path = write("in.json", R"({"pharmacyId":7,"BRANCHES":[{"id":"b1","pharmacyId":7,"name":"فرع"}]})");
+    QCoro::Task<acc::OpResult<QString>> importing = PharmacyData::importFile(kPid, path);
+    const Value before = db().pharmacyId;
+    db().pharmacyId = Value(8);
+    const acc::OpResult<QString> refused = finish(std::move(importing));
+    db().pharmacyId = before;
+    EXPECT_EQ(refused.msg(), acc::AdminBook::otherPharmacyFileMessage());
+    EXPECT_EQ(branchCount(), 0);
+    EXPECT_EQ(logCount(), 0);
+    // Signed in as before, the same file is taken.
+    ASSERT_TRUE(import(path).isOk());
+    EXPECT_EQ(branchCount(), 1);
+}
+
 TEST_F(PharmacyDataTest, AFileThatCannotBeReadIsRefused)
 {
     const acc::OpResult<QString> refused = import(QDir(downloads_.path()).filePath(QStringLiteral("gone.json")));
