@@ -1,5 +1,7 @@
 #include "cloud_sim_test.h"
 
+#include "core/js/js_values.h"
+
 namespace vamlor::cloudsim::test {
 namespace {
 

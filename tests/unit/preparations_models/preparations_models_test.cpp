@@ -14,6 +14,8 @@
 
 #include <ctime>
 
+#include <QCoro/QCoroTimer>
+
 
 using namespace vamlor;
 using namespace vamlor::models;

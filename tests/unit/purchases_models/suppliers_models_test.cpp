@@ -5,6 +5,7 @@
 #include "models/purchases/purchasing_access.h"
 #include "acc/acc_notifiers.h"
 #include "acc/lookup_warmup.h"
+#include "core/js/js_dates.h"
 #include "models/kit/statement_cells.h"
 #include "models/suppliers/supplier_figures.h"
 #include "models/suppliers/supplier_profile_model.h"

@@ -312,12 +312,12 @@ TEST(KvListToolbarView, ToolbarAndPagerWrapInANarrowWindow)
     f.list->setFilters(filters);
     f.showAndLoad();
     f.list->resize(900, 600);
-    settle();
+    settleToolbar();
     const int wideSearchTop = f.list->searchBox()->mapTo(f.list.get(), QPoint(0, 0)).y();
     const int wideGridTop = f.list->grid()->mapTo(f.list.get(), QPoint(0, 0)).y();
 
     f.list->resize(260, 700);
-    settle();
+    settleToolbar();
     EXPECT_EQ(f.list->width(), 260) << "the list does not force the window wider";
     const QStringList problems = misplacedParts(f.list.get());
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString();

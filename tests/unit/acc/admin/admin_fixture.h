@@ -14,6 +14,17 @@
 
 namespace vamlor::test {
 
+// The pharmacy most of these tests work in.
+inline const js::Value kPid(1);
+
+// A password hash in the older salted SHA-256 form that stored books may still hold.
+inline QString legacyHash(const QString &password)
+{
+    const QString salt = security::newSecretSalt();
+    return QStringLiteral("sha256$") + salt + QStringLiteral("$") +
+           security::sha256Hex(salt + QStringLiteral(":") + password);
+}
+
 inline js::Value jsonValue(const char *text)
 {
     const js::JsonParseResult parsed = js::parseJson(QByteArrayView(text, qstrlen(text)));

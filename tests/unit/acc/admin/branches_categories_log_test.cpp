@@ -11,7 +11,6 @@ using js::Value;
 
 namespace {
 
-const Value kPid(1);
 const Value kOtherPid(QStringLiteral("p_demo"));
 
 QString field(const Value &record, const char *key)

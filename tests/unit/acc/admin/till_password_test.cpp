@@ -53,13 +53,6 @@ public:
     QCoro::Task<> deleteCustomer(QString) override { throw std::logic_error("unused"); }
 };
 
-QString legacyHash(const QString &password)
-{
-    const QString salt = security::newSecretSalt();
-    return QStringLiteral("sha256$") + salt + QStringLiteral("$") +
-           security::sha256Hex(salt + QStringLiteral(":") + password);
-}
-
 class TillPassword : public StoreTest
 {
 protected:

@@ -1,3 +1,4 @@
+#include "acc/accounting_db.h"
 #include "acc/fresh_books.h"
 #include "acc/lookup_warmup.h"
 #include "acc/stock_search.h"
