@@ -146,9 +146,9 @@ QCoro::Task<> SettingsBackupSection::restore(QPointer<SettingsBackupSection> sel
         toastFailure(self, u"خطأ: "_s, restored.msg());
         co_return;
     }
-    // The page reads the restored books again through the change notice.
     kvToast(self, u"تمت الاستعادة! سيتم إعادة التحميل..."_s, ToastKind::ok);
     self->refresh();
+    emit self->restored();
 }
 
 QCoro::Task<> SettingsBackupSection::chooseFolder(QPointer<SettingsBackupSection> self)
