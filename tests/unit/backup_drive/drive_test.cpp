@@ -27,11 +27,9 @@ protected:
         DriveClient::Endpoints e;
         e.auth = e.api = google_.base();
         client_.setEndpoints(e);
-        DriveClient::Timing t;
-        t.signInMs = 400;
-        t.requestMs = 400;
-        t.uploadMs = 400;
-        client_.setTiming(t);
+        // The client's own time limits: an answer on loopback is never
+        // waited for that long, however busy the machine. A case about a
+        // wait that never ends shortens its limit (shortLimits).
         client_.setUrlOpener([this](const QUrl &url) { return browser_.open(url); });
         DriveClient::setInstance(&client_);
         settle(client_.setClientId(u"  my-client.apps  "_s));
@@ -50,6 +48,14 @@ protected:
         };
     }
     static QString folderId() { return settings::LocalPrefs::instance().readNow(DriveClient::folderIdPrefKey()).value_or(QString()); }
+    // For an answer that never comes: the wait ends at its limit, whatever
+    // the machine's speed.
+    void shortLimits()
+    {
+        DriveClient::Timing t;
+        t.signInMs = t.uploadMs = 100;
+        client_.setTiming(t);
+    }
 
     DriveStandIn google_;
     FakeBrowser browser_;
@@ -98,6 +104,8 @@ class SignInRefused : public Drive, public ::testing::WithParamInterface<SignInC
 TEST_P(SignInRefused, EndsWithItsMessageAndNoToken)
 {
     browser_.fragment = GetParam().fragment;
+    if (!GetParam().fragment)
+        shortLimits();
     const auto done = settle(BackupCopies().connectGoogleDrive());
     EXPECT_EQ(done.value->msg(), QString::fromUtf8(GetParam().message));
     EXPECT_FALSE(BackupCopies::isDriveConnected());
@@ -273,6 +281,9 @@ TEST_P(UploadAnswers, AreTakenAsTheySay)
             return r.method == "GET" ? GetParam().lookup : GetParam().create;
         return GetParam().uploads.value(uploads++, DriveAnswer{});
     };
+    for (const DriveAnswer &a : GetParam().uploads)
+        if (a.hang)
+            shortLimits();
     const auto done = settle(BackupCopies().runGoogleDriveBackup(false));
     EXPECT_EQ(done.value->msg(), QString::fromUtf8(GetParam().message));
     QStringList calls;
@@ -336,6 +347,10 @@ TEST_F(Drive, AutomaticPassNeverSignsInAndSkipsWhileOneUploads)
     const auto second = settle(BackupCopies().runGoogleDriveBackup(false));
     EXPECT_FALSE(**second.value);
     EXPECT_EQ(google_.requests.size(), 2);
+    // The held upload ends now: the connection closes and the request the
+    // network sends again is answered.
+    google_.script = [](const DriveRequest &) { return DriveAnswer{200, "{}"}; };
+    google_.dropHanging();
     settle(std::move(first));
 }
 
