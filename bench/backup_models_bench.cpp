@@ -40,12 +40,12 @@ void BM_AutomaticPass(benchmark::State &state)
 {
     bench::BooksCopy books(state.range(0) == 1);
     QTemporaryDir folder;
-    finish(BackupCopies::chooseLocalBackupFolder(folder.path()));
+    finish(BackupCopies().chooseLocalBackupFolder(folder.path()));
     double longest = 0;
     for (auto _ : state) {
         bench::UiGaps gaps;
         gaps.start();
-        const acc::OpResult<bool> done = finish(BackupCopies::runLocalFolderBackup());
+        const acc::OpResult<bool> done = finish(BackupCopies().runLocalFolderBackup());
         gaps.stop();
         if (!done.isOk() || !*done)
             qFatal("the folder copy failed");

@@ -9,6 +9,8 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 
+#include <QSet>
+
 namespace vamlor::acc {
 
 using namespace Qt::StringLiterals;
@@ -23,8 +25,9 @@ QString importRefusal(const QString &what)
 // The collection an import leaves: the pharmacy's records the file has
 // replaced by the file's (an equal one stays the stored one, so a re-import
 // of our own export changes nothing), the file's new ones after the rest.
+// `written`, when given, gets the ids of the records the file adds or changes.
 AccountingDB::List importedList(const StoreCore &books, const QString &key, const QString &p,
-                                const AccountingDB::List &taken)
+                                const AccountingDB::List &taken, QSet<QString> *written = nullptr)
 {
     AccountingDB::List list = books.accReadAll(key);
     // id text -> position of this pharmacy's first record with that id.
@@ -40,14 +43,48 @@ AccountingDB::List importedList(const StoreCore &books, const QString &key, cons
         const AccountingDB::Record r = v.toMap();
         const QString id = js::jsStr(r.value("id"_L1));
         if (auto it = position.constFind(id); it != position.cend()) {
-            if (syncJson(list.at(*it).toMap()) != syncJson(r))
-                list[*it] = r;
+            if (syncJson(list.at(*it).toMap()) == syncJson(r))
+                continue;
+            list[*it] = r;
         } else {
             position.insert(id, list.size());
             list.append(r);
         }
+        if (written)
+            written->insert(id);
     }
     return list;
+}
+
+// A new sale, return or purchase of the file.
+struct NewDocument
+{
+    QString key;
+    QString name;
+    AccountingDB::Record record;
+};
+
+// Each new document must come with the entries the books post when they
+// record it, and every entry of those kinds the file writes must be one of
+// them: otherwise the ledger and the documents tell two stories. `books`: as
+// the import leaves them; `written`: the journal entries the file writes.
+std::optional<QString> postingRefusal(const AccountingDB &books, const QString &p, const js::Value &pharmacyId,
+                                      const QList<NewDocument> &documents, const QSet<QString> &written)
+{
+    PostedDocuments::Journal journal;
+    books.accForEachFields(AccountingDB::kJournal(),
+                           {"id"_L1, "pharmacyId"_L1, "type"_L1, "ref"_L1, "lines"_L1},
+                           [&](const QList<js::Value> &f) {
+                               if (pidText(f.at(1)) == p)
+                                   journal.add(f.at(0), f.at(2), f.at(3), f.at(4), written.contains(js::jsStr(f.at(0))));
+                           });
+    for (const NewDocument &d : documents)
+        if (const auto why = journal.take(books, d.key, pharmacyId, d.record))
+            return importRefusal(u"في «%1» السجل %2: %3"_s.arg(d.name, js::jsStr(d.record.value("id"_L1)), *why));
+    if (const auto stray = journal.stray())
+        return importRefusal(u"في «%1» السجل %2: %3"_s.arg(QString(collectionOfKey(AccountingDB::kJournal())->name),
+                                                          stray->id, stray->why));
+    return std::nullopt;
 }
 
 } // namespace
@@ -174,24 +211,30 @@ OpResult<AdminBook::ImportPlan> AdminBook::prepareImport(std::vector<PreparedLis
             continue;
 
         List taken;
-        for (const Value &v : value.toArray()) {
-            if (!v.isMap())
+        const List elements = value.toArray();
+        for (qsizetype i = 0; i < elements.size(); ++i) {
+            if (!elements.at(i).isMap())
                 continue;
-            const Record r = v.toMap();
+            const Record r = elements.at(i).toMap();
             const Value id = r.value("id"_L1);
             if (id.isUndefined() || id.isNull())
                 continue;
             const Value recPid = r.value("pharmacyId"_L1);
             if (!recPid.isUndefined() && !recPid.isNull() && js::jsStr(recPid) != p)
                 continue;
-            if (const auto field = ServerRecordCheck::nonNumericField(key, r))
-                return OpResult<ImportPlan>::refused(importRefusal(u"في «%1» السجل %2: قيمة الحقل «%3» ليست رقمًا صالحًا"_s
-                                                 .arg(name, js::jsStr(id), *field)));
+            Record copy = cloneRecord(r);
+            copy.insert(u"pharmacyId"_s, pharmacyId);
+            // Checked as a server's record is: an id the books can file it
+            // under (not a list, an object or blank text) and numbers they
+            // can add up.
+            if (const auto why = ServerRecordCheck::refusalOf(key, pharmacyId, copy)) {
+                const QString named = id.isString() || id.isInteger() || id.isDouble() ? js::jsStr(id)
+                                                                                       : u"رقم %1"_s.arg(i + 1);
+                return OpResult<ImportPlan>::refused(importRefusal(u"في «%1» السجل %2: %3"_s.arg(name, named, *why)));
+            }
             if (key == kJournal() && !JournalLines::balanced(JournalLines::kept(r.value("lines"_L1))))
                 return OpResult<ImportPlan>::refused(importRefusal(
                     u"القيد %1 في «%2» غير متوازن (مجموع المدين لا يساوي مجموع الدائن)"_s.arg(js::jsStr(id), name)));
-            Record copy = cloneRecord(r);
-            copy.insert(u"pharmacyId"_s, pharmacyId);
             if (key == kUsers())
                 records::hashPlainPassword(copy);
             taken.append(copy);
@@ -209,33 +252,13 @@ OpResult<AdminBook::ImportPlan> AdminBook::prepareImport(std::vector<PreparedLis
 
     // Sales, returns and purchases moved stock and posted entries when they
     // were recorded; the import does neither. A stored one comes back only
-    // as it was posted, and a new one must agree with itself or its entry.
-    std::optional<PostedDocuments::Amounts> posted;
+    // as it was posted; a new one is checked against the journal the import
+    // leaves, once that is made.
+    QList<NewDocument> newDocuments;
+    QHash<QString, qsizetype> newAt; // a file that repeats an id leaves its last record
     for (const ImportPlan::Step &step : std::as_const(steps)) {
         if (!PostedDocuments::isPostedKey(step.key))
             continue;
-        if (!posted) {
-            // The journal as the import leaves it: the file's entries over ours.
-            QHash<QString, Record> entries;
-            books.accForEachFields(kJournal(), {"id"_L1, "pharmacyId"_L1, "type"_L1, "ref"_L1, "lines"_L1},
-                             [&](const QList<Value> &f) {
-                                 const QString id = js::jsStr(f.at(0));
-                                 if (pidText(f.at(1)) != p || entries.contains(id))
-                                     return;
-                                 Record entry;
-                                 entry.insert(u"type"_s, f.at(2));
-                                 entry.insert(u"ref"_s, f.at(3));
-                                 entry.insert(u"lines"_s, f.at(4));
-                                 entries.insert(id, entry);
-                             });
-            for (const ImportPlan::Step &journal : std::as_const(steps))
-                if (journal.key == kJournal())
-                    for (const Value &v : journal.taken)
-                        entries.insert(js::jsStr(v.toMap().value("id"_L1)), v.toMap());
-            posted.emplace();
-            for (const Record &entry : std::as_const(entries))
-                PostedDocuments::addEntry(*posted, entry);
-        }
         QHash<QString, Record> stored;
         books.accForEach(step.key, [&](const Record &r) {
             const Value id = r.value("id"_L1);
@@ -247,26 +270,41 @@ OpResult<AdminBook::ImportPlan> AdminBook::prepareImport(std::vector<PreparedLis
             const Record r = v.toMap();
             const QString id = js::jsStr(r.value("id"_L1));
             const auto found = stored.constFind(id);
-            if (found != stored.cend() && syncJson(*found) == syncJson(r))
+            if (found == stored.cend()) {
+                const QString at = step.key + QChar(0x1F) + id;
+                if (const auto it = newAt.constFind(at); it != newAt.cend()) {
+                    newDocuments[*it].record = r;
+                } else {
+                    newAt.insert(at, newDocuments.size());
+                    newDocuments.append({step.key, step.name, r});
+                }
                 continue;
-            const std::optional<Record> before =
-                found != stored.cend() ? std::optional<Record>(*found) : std::nullopt;
-            if (const auto why = PostedDocuments::refusalOf(step.key, before, r, *posted))
+            }
+            if (syncJson(*found) == syncJson(r))
+                continue;
+            if (const auto why = PostedDocuments::changeRefusalOf(step.key, *found, r))
                 return OpResult<ImportPlan>::refused(importRefusal(u"في «%1» السجل %2: %3"_s.arg(step.name, id, *why)));
         }
     }
 
     // The collections the import leaves, made over the copies.
+    QSet<QString> writtenEntries;
     for (PreparedList &c : copies) {
         for (const ImportPlan::Step &step : std::as_const(steps)) {
             if (step.key == c.key && !step.taken.isEmpty()) {
-                c.records = importedList(books, c.key, p, step.taken);
+                c.records = importedList(books, c.key, p, step.taken, c.key == kJournal() ? &writtenEntries : nullptr);
                 plan.lists.push_back(c);
             }
         }
         plan.copied.insert(c.key, c.writesBefore);
     }
     prepareLists(plan.lists);
+    if (!newDocuments.isEmpty() || !writtenEntries.isEmpty()) {
+        for (const PreparedList &list : plan.lists)
+            books.collections_.insert(list.key, list.collection);
+        if (const auto why = postingRefusal(books, p, pharmacyId, newDocuments, writtenEntries))
+            return OpResult<ImportPlan>::refused(*why);
+    }
     return OpResult<ImportPlan>::ok(std::move(plan));
 }
 

@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/posting_entries.h"
 #include "acc/record_helpers.h"
 
 #include "core/js/js_values.h"
@@ -112,6 +113,13 @@ std::optional<AccountingDB::Record> PurchasesBook::postPurchaseReturnEntry(const
     if (!entry)
         return std::nullopt;
     return self().postJournalEntry(pharmacyId, *entry);
+}
+
+QList<js::Record> purchaseReturnEntriesOf(const AccountingDB &books, const js::Value &pharmacyId,
+                                          const js::Record &ret)
+{
+    const std::optional<js::Record> entry = returnEntry(books, pharmacyId, ret);
+    return entry ? QList<js::Record>{*entry} : QList<js::Record>();
 }
 
 AccountingDB::Value PurchasesBook::purchaseReturnSupplierId(const Value &pharmacyId, const Record &ret) const

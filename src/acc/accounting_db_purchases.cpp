@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/posting_entries.h"
 #include "acc/store_indexes.h"
 #include "acc/record_helpers.h"
 
@@ -206,6 +207,12 @@ std::optional<AccountingDB::Record> PurchasesBook::postPurchaseEntry(const Value
     if (!entry)
         return std::nullopt;
     return self().postJournalEntry(pharmacyId, *entry);
+}
+
+QList<js::Record> purchaseEntriesOf(const js::Record &purchase)
+{
+    const std::optional<js::Record> entry = purchaseEntry(purchase);
+    return entry ? QList<js::Record>{*entry} : QList<js::Record>();
 }
 
 QString PurchasesBook::purchaseGoneMessage()

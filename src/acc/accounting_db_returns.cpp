@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/posting_entries.h"
 #include "acc/record_helpers.h"
 
 #include "core/js/js_values.h"
@@ -207,6 +208,11 @@ void SalesBook::postSalesReturnEntry(const Value &pharmacyId, const Record &ret)
     Operation op(self());
     for (const Record &entry : returnEntries(self(), pharmacyId, ret))
         self().postJournalEntry(pharmacyId, entry);
+}
+
+QList<js::Record> salesReturnEntriesOf(const AccountingDB &books, const js::Value &pharmacyId, const js::Record &ret)
+{
+    return returnEntries(books, pharmacyId, ret);
 }
 
 QString SalesBook::returnGoneMessage()

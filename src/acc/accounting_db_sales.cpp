@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/posting_entries.h"
 #include "acc/record_helpers.h"
 #include "acc/store_indexes.h"
 
@@ -228,6 +229,11 @@ void SalesBook::postSaleEntry(const Value &pharmacyId, const Record &sale)
     Operation op(self());
     for (const Record &entry : saleEntries(self(), pharmacyId, sale))
         self().postJournalEntry(pharmacyId, entry);
+}
+
+QList<js::Record> saleEntriesOf(const AccountingDB &books, const js::Value &pharmacyId, const js::Record &sale)
+{
+    return saleEntries(books, pharmacyId, sale);
 }
 
 QString SalesBook::saleGoneMessage()

@@ -9,6 +9,8 @@
 #include "core/js/js_values.h"
 #include "core/js/json_list_chunks.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace vamlor::acc {
@@ -157,6 +159,21 @@ OpResult<js::List> takenRows(const QString &key, const js::Value &value, const j
     return OpResult<js::List>::ok(out);
 }
 
+// The first id the rows hold twice: the books would keep two records under
+// one id, and which of them is the pharmacy's cannot be told.
+std::optional<QString> repeatedIdRefusal(const QString &key, const js::List &rows)
+{
+    QSet<QString> seen;
+    seen.reserve(rows.size());
+    for (const js::Value &row : rows) {
+        const QString id = js::jsStr(row.toMap().value("id"_L1));
+        if (seen.contains(id))
+            return invalid(u"في «%1» السجل %2: معرّفه مكرّر في القائمة"_s.arg(key, id));
+        seen.insert(id);
+    }
+    return std::nullopt;
+}
+
 // A list entry of "data" and what checking it gave.
 struct ListEntry
 {
@@ -231,6 +248,10 @@ void checkLists(std::vector<ListEntry> &lists, const js::Value &pharmacyId)
         entry.rows = unread ? whole(entry)
                    : refusal ? OpResult<js::List>::refused(*refusal)
                              : OpResult<js::List>::ok(std::move(rows));
+        // Chunks are checked apart: an id repeated across them shows only here.
+        if (entry.rows)
+            if (const auto repeated = repeatedIdRefusal(entry.key, entry.rows.value()))
+                entry.rows = OpResult<js::List>::refused(*repeated);
         entry.text.reset();
         entry.raw = js::Value();
         job = next;

@@ -9,7 +9,7 @@
 // is cut and the Arabic is drawn joined.
 // The backup section the same way: a folder chosen takes its first copy, a
 // backup downloaded, the books changed, and the download restored after the
-// warning; Google Drive, played by a stand-in on loopback, connected with a
+// warning, the page then showing and saving the restored settings; Google Drive, played by a stand-in on loopback, connected with a
 // client id typed in and a copy uploaded.
 // Pictures: <build>/tests/screenshots/xvfb/settings_*.png.
 
@@ -243,6 +243,11 @@ TEST_F(SettingsWindow, EachSectionWorksByKeysAndTheDataGoesOutAndComesBack)
     EXPECT_TRUE(backup->manualLine()->text().startsWith(u"آخر تنزيل يدوي: "_s));
 
     // The books change, then the download is restored after the warning.
+    const js::Value copiedName = settings().value(u"name"_s);
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(name, u"اسم بعد النسخة"_s));
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(page->saveGeneralButton()));
+    ASSERT_TRUE(test::spinUntil([] { return settings().value(u"name"_s) == js::Value(u"اسم بعد النسخة"_s); },
+                                test::kWalkLimitMs));
     const QStringList categories = acc::AccountingDB::instance().getCategories(pid);
     acc::AccountingDB::instance().addCategory(pid, u"تصنيف بعد النسخة"_s);
     ASSERT_TRUE(test::spinUntil([page] { return !page->categoryBadges().isEmpty(); }, test::kWalkLimitMs));
@@ -259,6 +264,15 @@ TEST_F(SettingsWindow, EachSectionWorksByKeysAndTheDataGoesOutAndComesBack)
     EXPECT_EQ(acc::AccountingDB::instance().getCategories(pid), categories);
     ASSERT_TRUE(test::spinUntil([&] { return page->categoryBadges().size() == categories.size(); },
                                 test::kWalkLimitMs));
+    // The page reads its fields again: a save keeps the restored name.
+    ASSERT_TRUE(test::spinUntil([&] { return js::Value(name->text()) == copiedName; }, test::kWalkLimitMs))
+        << name->text().toStdString();
+    KvInput *phone = page->generalInputs().at(4);
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(phone, u"0933111222"_s));
+    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(page->saveGeneralButton()));
+    ASSERT_TRUE(test::spinUntil([] { return settings().value(u"phone"_s) == js::Value(u"0933111222"_s); },
+                                test::kWalkLimitMs));
+    EXPECT_EQ(settings().value(u"name"_s), copiedName);
     test::shoot(window, u"settings_restored"_s);
     check(backup, "restored");
 

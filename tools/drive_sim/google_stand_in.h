@@ -9,12 +9,14 @@
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <functional>
+#include <utility>
 
 namespace vamlor::drivesim {
 
@@ -59,6 +61,15 @@ public:
 
     Script script = [](const DriveRequest &) { return DriveAnswer{}; };
     QList<DriveRequest> requests;
+
+    // Closes the connections of the requests left without an answer: their
+    // callers end now, when the test says, not when a timer runs out.
+    void dropHanging()
+    {
+        for (const QPointer<QTcpSocket> &s : std::exchange(hanging_, {}))
+            if (s)
+                s->abort();
+    }
     // Whether requests are kept in `requests` (a long-running stand-in
     // would hold every upload).
     bool keepRequests = true;
@@ -91,8 +102,10 @@ private:
         if (keepRequests)
             requests.append(r);
         const DriveAnswer a = script(r);
-        if (a.hang)
+        if (a.hang) {
+            hanging_.append(s);
             return;
+        }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Type: " + a.contentType +
                           "\r\nContent-Length: " + QByteArray::number(a.body.size()) + "\r\n";
         for (const auto &[name, value] : a.headers)
@@ -102,6 +115,7 @@ private:
     }
 
     QTcpServer server_;
+    QList<QPointer<QTcpSocket>> hanging_;
 };
 
 } // namespace vamlor::drivesim

@@ -69,13 +69,19 @@ bool samePharmacy(const js::Value &a, const js::Value &b)
     return none(a) ? none(b) : !none(b) && acc::pidText(a) == acc::pidText(b);
 }
 
+template <typename T>
+QCoro::Task<OpResult<T>> refusedAction(OpResult<> refusal)
+{
+    co_return OpResult<T>::refusalOf(refusal);
+}
+
 } // namespace
 
 BackupCopies::BackupCopies(StaffAtControls staffAtControls) : staffAtControls_(std::move(staffAtControls)) {}
 
 QString BackupCopies::ownerOnlyMessage()
 {
-    return u"استعادة النسخ الاحتياطية للمالك فقط — بدّل إلى المالك من زر \"🔑 المالك / 👤 الموظف\" أولاً"_s;
+    return u"النسخ الاحتياطية واستعادتها للمالك فقط — بدّل إلى المالك من زر \"🔑 المالك / 👤 الموظف\" أولاً"_s;
 }
 
 OpResult<> BackupCopies::access(const StaffAtControls &staffAtControls)
@@ -83,6 +89,46 @@ OpResult<> BackupCopies::access(const StaffAtControls &staffAtControls)
     if (staffAtControls && staffAtControls())
         return OpResult<>::refused(ownerOnlyMessage());
     return OpResult<>::ok();
+}
+
+OpResult<> BackupCopies::access() const
+{
+    return access(staffAtControls_);
+}
+
+QCoro::Task<OpResult<QString>> BackupCopies::chooseLocalBackupFolder(std::optional<QString> chosen) const
+{
+    if (const OpResult<> allowed = access(); !allowed)
+        return refusedAction<QString>(allowed);
+    return keepFolder(std::move(chosen));
+}
+
+QCoro::Task<OpResult<bool>> BackupCopies::runLocalFolderBackup() const
+{
+    if (const OpResult<> allowed = access(); !allowed)
+        return refusedAction<bool>(allowed);
+    return folderCopy();
+}
+
+QCoro::Task<OpResult<QString>> BackupCopies::downloadBackupNow() const
+{
+    if (const OpResult<> allowed = access(); !allowed)
+        return refusedAction<QString>(allowed);
+    return download();
+}
+
+QCoro::Task<OpResult<bool>> BackupCopies::runGoogleDriveBackup(bool interactive) const
+{
+    if (const OpResult<> allowed = access(); !allowed)
+        return refusedAction<bool>(allowed);
+    return driveCopy(interactive);
+}
+
+QCoro::Task<OpResult<>> BackupCopies::connectGoogleDrive() const
+{
+    if (const OpResult<> allowed = access(); !allowed)
+        return refusedAction<std::monostate>(allowed);
+    return signInToDrive();
 }
 
 QString BackupCopies::stamp(const QString &iso)
@@ -127,7 +173,7 @@ std::optional<QString> BackupCopies::localBackupFolder()
     return folder;
 }
 
-QCoro::Task<OpResult<QString>> BackupCopies::chooseLocalBackupFolder(std::optional<QString> chosen)
+QCoro::Task<OpResult<QString>> BackupCopies::keepFolder(std::optional<QString> chosen)
 {
     if (!chosen || chosen->isEmpty())
         co_return OpResult<QString>::refused(cancelledMessage());
@@ -166,7 +212,7 @@ bool BackupCopies::pruneOldLocalBackups(const QString &folder)
     return true;
 }
 
-QCoro::Task<OpResult<bool>> BackupCopies::runLocalFolderBackup()
+QCoro::Task<OpResult<bool>> BackupCopies::folderCopy()
 {
     const std::optional<QString> folder = localBackupFolder();
     if (!folder)
@@ -197,7 +243,7 @@ QCoro::Task<OpResult<bool>> BackupCopies::runLocalFolderBackup()
     co_return OpResult<bool>::ok(true);
 }
 
-QCoro::Task<OpResult<QString>> BackupCopies::downloadBackupNow()
+QCoro::Task<OpResult<QString>> BackupCopies::download()
 {
     QCoro::Task<OpResult<BackupFile::Snapshot>> taking = snapshotWhenWhole();
     const OpResult<BackupFile::Snapshot> taken = co_await taking;
@@ -221,7 +267,7 @@ QCoro::Task<OpResult<QString>> BackupCopies::downloadBackupNow()
     co_return OpResult<QString>::ok(path);
 }
 
-QCoro::Task<OpResult<bool>> BackupCopies::runGoogleDriveBackup(bool interactive)
+QCoro::Task<OpResult<bool>> BackupCopies::driveCopy(bool interactive)
 {
     backup::DriveClient &drive = backup::DriveClient::instance();
     if (!interactive && !drive.isConnected())
@@ -255,7 +301,7 @@ QCoro::Task<OpResult<bool>> BackupCopies::runGoogleDriveBackup(bool interactive)
     }
 }
 
-QCoro::Task<OpResult<>> BackupCopies::connectGoogleDrive()
+QCoro::Task<OpResult<>> BackupCopies::signInToDrive()
 {
     try {
         auto signingIn = backup::DriveClient::instance().connect();
@@ -277,10 +323,11 @@ QCoro::Task<> BackupCopies::autoBackupPass()
 {
     // Failures are not reported: the next pass tries again, and the status
     // keeps the last good time. Drive is tried only while signed in to
-    // Google: a pass never opens a sign-in.
-    auto local = runLocalFolderBackup();
+    // Google: a pass never opens a sign-in. The copies go where the owner
+    // sent them, whoever is at the controls.
+    auto local = folderCopy();
     co_await local;
-    auto drive = runGoogleDriveBackup(false);
+    auto drive = driveCopy(false);
     co_await drive;
 }
 

@@ -13,13 +13,16 @@ namespace vamlor::models {
 
 // The backup copies of the signed-in pharmacy's books, without widgets: the
 // automatic copy into a folder the owner chose (the newest 30 kept), the
-// manual download, and the restore of a backup file. The books are taken in
-// one short step on the interface thread; encoding, writing and reading the
-// file, and checking a file before a restore, run off it.
+// manual download, the Google Drive copy, and the restore of a backup file.
+// The books are taken in one short step on the interface thread; encoding,
+// writing and reading the file, and checking a file before a restore, run
+// off it. Every copy holds the whole books: the actions the page offers are
+// the owner's, refused while a staff member is at the controls; the
+// automatic pass takes its copies whoever is at them.
 class BackupCopies
 {
 public:
-    // Whether a staff member is at the controls now (asked at the restore).
+    // Whether a staff member is at the controls now (asked at every action).
     using StaffAtControls = std::function<bool()>;
     explicit BackupCopies(StaffAtControls staffAtControls = {});
 
@@ -47,43 +50,52 @@ public:
     // could not be read.
     static QCoro::Task<acc::OpResult<acc::BackupFile::Snapshot>> snapshotWhenWhole();
 
+    // Refused (ownerOnlyMessage) while a staff member is at the controls:
+    // asked by each action below, and by the page before it opens a dialog.
+    acc::OpResult<> access() const;
+
     // The chosen folder: none when never chosen, chosen empty, or gone.
     static std::optional<QString> localBackupFolder();
     // Keeps the folder the dialog gave (none: cancelled, refused with
     // cancelledMessage) and marks the folder copy as connected.
-    static QCoro::Task<acc::OpResult<QString>> chooseLocalBackupFolder(std::optional<QString> chosen);
+    QCoro::Task<acc::OpResult<QString>> chooseLocalBackupFolder(std::optional<QString> chosen) const;
     // One folder copy: false when there is no usable folder or nobody is
     // signed in (nothing is written: an empty file must never take the place
     // of a real backup among those kept); true once the file is on disk
     // whole and the folder pruned. Refused when writing or listing failed
     // (the status then keeps the last good time).
-    static QCoro::Task<acc::OpResult<bool>> runLocalFolderBackup();
+    QCoro::Task<acc::OpResult<bool>> runLocalFolderBackup() const;
     // Deletes the oldest folder copies beyond kKeptLocalBackups; other files
     // are never touched and a file that cannot be deleted is skipped. False
     // when the folder cannot be listed. Any thread.
     static bool pruneOldLocalBackups(const QString &folder);
     // The manual download (indented), readable by the owner only; the path
     // it was saved under. The status says so only once the file is saved.
-    static QCoro::Task<acc::OpResult<QString>> downloadBackupNow();
+    QCoro::Task<acc::OpResult<QString>> downloadBackupNow() const;
     // The copy in the user's Google Drive: false when not signed in to Google
     // and not interactive (interactive signs in first) or while another
     // upload runs; true once Drive took the file. Refused with the reason.
-    static QCoro::Task<acc::OpResult<bool>> runGoogleDriveBackup(bool interactive);
+    QCoro::Task<acc::OpResult<bool>> runGoogleDriveBackup(bool interactive) const;
     // Signs in to Google through the browser and records when.
-    static QCoro::Task<acc::OpResult<>> connectGoogleDrive();
+    QCoro::Task<acc::OpResult<>> connectGoogleDrive() const;
     static bool isDriveConnected();
     // One automatic pass (folder, then Drive when signed in): the engine's
     // run hook. Reports nothing.
     static QCoro::Task<> autoBackupPass();
 
     // Puts the file in place of the pharmacy's books, all of it or nothing;
-    // a refusal changes nothing. Refused while a staff member is at the
-    // controls.
+    // a refusal changes nothing.
     QCoro::Task<acc::OpResult<>> restoreFromFile(QString path) const;
 
 private:
-    // The restore itself: it keeps its own copy of the check, so the model
-    // may go before the restore ends.
+    // The actions themselves, once allowed. They keep what they need, so
+    // the model may go before they end.
+    static QCoro::Task<acc::OpResult<QString>> keepFolder(std::optional<QString> chosen);
+    static QCoro::Task<acc::OpResult<bool>> folderCopy();
+    static QCoro::Task<acc::OpResult<QString>> download();
+    static QCoro::Task<acc::OpResult<bool>> driveCopy(bool interactive);
+    static QCoro::Task<acc::OpResult<>> signInToDrive();
+    // The restore asks again before it writes, with its own copy of the check.
     static QCoro::Task<acc::OpResult<>> restore(QString path, StaffAtControls staffAtControls);
     static acc::OpResult<> access(const StaffAtControls &staffAtControls);
     StaffAtControls staffAtControls_;

@@ -27,11 +27,9 @@ protected:
         DriveClient::Endpoints e;
         e.auth = e.api = google_.base();
         client_.setEndpoints(e);
-        DriveClient::Timing t;
-        t.signInMs = 400;
-        t.requestMs = 400;
-        t.uploadMs = 400;
-        client_.setTiming(t);
+        // The client's own time limits: an answer on loopback is never
+        // waited for that long, however busy the machine. A case about a
+        // wait that never ends shortens its limit (shortLimits).
         client_.setUrlOpener([this](const QUrl &url) { return browser_.open(url); });
         DriveClient::setInstance(&client_);
         settle(client_.setClientId(u"  my-client.apps  "_s));
@@ -50,6 +48,14 @@ protected:
         };
     }
     static QString folderId() { return settings::LocalPrefs::instance().readNow(DriveClient::folderIdPrefKey()).value_or(QString()); }
+    // For an answer that never comes: the wait ends at its limit, whatever
+    // the machine's speed.
+    void shortLimits()
+    {
+        DriveClient::Timing t;
+        t.signInMs = t.uploadMs = 100;
+        client_.setTiming(t);
+    }
 
     DriveStandIn google_;
     FakeBrowser browser_;
@@ -59,7 +65,7 @@ protected:
 TEST_F(Drive, SignInOpensTheAuthorizationPageAndKeepsTheToken)
 {
     agreeing();
-    const auto done = settle(BackupCopies::connectGoogleDrive());
+    const auto done = settle(BackupCopies().connectGoogleDrive());
     ASSERT_TRUE(done.value->isOk()) << done.value->msg().toStdString();
     EXPECT_TRUE(BackupCopies::isDriveConnected());
     EXPECT_EQ(BackupStatus::stored().driveConnectedAt, acc::iso());
@@ -98,7 +104,9 @@ class SignInRefused : public Drive, public ::testing::WithParamInterface<SignInC
 TEST_P(SignInRefused, EndsWithItsMessageAndNoToken)
 {
     browser_.fragment = GetParam().fragment;
-    const auto done = settle(BackupCopies::connectGoogleDrive());
+    if (!GetParam().fragment)
+        shortLimits();
+    const auto done = settle(BackupCopies().connectGoogleDrive());
     EXPECT_EQ(done.value->msg(), QString::fromUtf8(GetParam().message));
     EXPECT_FALSE(BackupCopies::isDriveConnected());
     EXPECT_TRUE(BackupStatus::stored().driveConnectedAt.isEmpty());
@@ -131,11 +139,11 @@ TEST_F(Drive, SignInNeedsAClientIdAndTheFreePort)
     {
         QTcpServer taken;
         ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 47816));
-        EXPECT_EQ(settle(BackupCopies::connectGoogleDrive()).value->msg(),
+        EXPECT_EQ(settle(BackupCopies().connectGoogleDrive()).value->msg(),
                   u"فشل تسجيل الدخول إلى جوجل: المنفذ 47816 مستخدم"_s);
     }
     settle(client_.setClientId(u"   "_s));
-    EXPECT_EQ(settle(BackupCopies::connectGoogleDrive()).value->msg(),
+    EXPECT_EQ(settle(BackupCopies().connectGoogleDrive()).value->msg(),
               u"أدخل أولًا معرّف عميل Google OAuth (Client ID) من إعدادات النسخ الاحتياطي"_s);
     EXPECT_TRUE(browser_.opened.isEmpty());
 }
@@ -161,7 +169,7 @@ TEST_F(Drive, UploadSendsTheFileIntoTheFoundFolder)
         return DriveAnswer{200, R"({"id":"up-1"})"};
     };
     const QByteArray payload = acc::BackupFile::encode(BackupCopies::snapshotNow(), js::JsonFormat::Compact);
-    const auto done = settle(BackupCopies::runGoogleDriveBackup(true));
+    const auto done = settle(BackupCopies().runGoogleDriveBackup(true));
     ASSERT_TRUE(done.value->isOk()) << done.value->msg().toStdString();
     EXPECT_TRUE(**done.value);
     ASSERT_EQ(google_.requests.size(), 2);
@@ -214,12 +222,12 @@ TEST_F(Drive, DemoGoogleConnectsAndKeepsEveryUpload)
         asked = q;
         return linkFragment(consent(q).body, 0);
     };
-    ASSERT_TRUE(settle(BackupCopies::connectGoogleDrive()).value->isOk());
+    ASSERT_TRUE(settle(BackupCopies().connectGoogleDrive()).value->isOk());
     EXPECT_TRUE(linkFragment(consent(asked).body, 1).startsWith(u"error=access_denied&state="_s));
 
     const QByteArray payload = acc::BackupFile::encode(BackupCopies::snapshotNow(), js::JsonFormat::Compact);
     for (int i = 0; i < 2; ++i) {
-        const auto done = settle(BackupCopies::runGoogleDriveBackup(true));
+        const auto done = settle(BackupCopies().runGoogleDriveBackup(true));
         ASSERT_TRUE(done.value->isOk()) << done.value->msg().toStdString();
     }
     ASSERT_EQ(play.files().size(), 3);
@@ -266,14 +274,17 @@ TEST_P(UploadAnswers, AreTakenAsTheySay)
 {
     seedBooks();
     agreeing();
-    ASSERT_TRUE(settle(BackupCopies::connectGoogleDrive()).value->isOk());
+    ASSERT_TRUE(settle(BackupCopies().connectGoogleDrive()).value->isOk());
     int uploads = 0;
     google_.script = [&](const DriveRequest &r) {
         if (r.path == u"/drive/v3/files")
             return r.method == "GET" ? GetParam().lookup : GetParam().create;
         return GetParam().uploads.value(uploads++, DriveAnswer{});
     };
-    const auto done = settle(BackupCopies::runGoogleDriveBackup(false));
+    for (const DriveAnswer &a : GetParam().uploads)
+        if (a.hang)
+            shortLimits();
+    const auto done = settle(BackupCopies().runGoogleDriveBackup(false));
     EXPECT_EQ(done.value->msg(), QString::fromUtf8(GetParam().message));
     QStringList calls;
     for (const DriveRequest &r : std::as_const(google_.requests))
@@ -320,22 +331,26 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Drive, AutomaticPassNeverSignsInAndSkipsWhileOneUploads)
 {
     seedBooks();
-    const auto idle = settle(BackupCopies::runGoogleDriveBackup(false));
+    const auto idle = settle(BackupCopies().runGoogleDriveBackup(false));
     EXPECT_FALSE(**idle.value);
     EXPECT_TRUE(browser_.opened.isEmpty());
 
     agreeing();
-    ASSERT_TRUE(settle(BackupCopies::connectGoogleDrive()).value->isOk());
+    ASSERT_TRUE(settle(BackupCopies().connectGoogleDrive()).value->isOk());
     google_.script = [](const DriveRequest &r) {
         if (r.method == "GET")
             return DriveAnswer{200, R"({"files":[{"id":"f-1"}]})"};
         return DriveAnswer{200, "{}", true};
     };
-    auto first = BackupCopies::runGoogleDriveBackup(false);
+    auto first = BackupCopies().runGoogleDriveBackup(false);
     EXPECT_TRUE(spinUntil([this] { return google_.requests.size() == 2; }));
-    const auto second = settle(BackupCopies::runGoogleDriveBackup(false));
+    const auto second = settle(BackupCopies().runGoogleDriveBackup(false));
     EXPECT_FALSE(**second.value);
     EXPECT_EQ(google_.requests.size(), 2);
+    // The held upload ends now: the connection closes and the request the
+    // network sends again is answered.
+    google_.script = [](const DriveRequest &) { return DriveAnswer{200, "{}"}; };
+    google_.dropHanging();
     settle(std::move(first));
 }
 

@@ -55,7 +55,7 @@ protected:
 
     QString folder() const { return dir_.filePath(QStringLiteral("backups")); }
     QString downloads() const { return dir_.filePath(QStringLiteral("downloads")); }
-    void chooseFolder() { ASSERT_TRUE(settle(BackupCopies::chooseLocalBackupFolder(folder())).value->isOk()); }
+    void chooseFolder() { ASSERT_TRUE(settle(BackupCopies().chooseLocalBackupFolder(folder())).value->isOk()); }
     static QStringList namesIn(const QString &path)
     {
         return QDir(path).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);

@@ -40,7 +40,7 @@ TEST_F(FolderCopy, WritesTheWholeFileForTheOwnerAndRecordsWhen)
     EXPECT_TRUE(BackupStatus::stored().localFolderConnected);
     const QByteArray expected = acc::BackupFile::encode(BackupCopies::snapshotNow(), js::JsonFormat::Compact);
 
-    const auto done = settle(BackupCopies::runLocalFolderBackup());
+    const auto done = settle(BackupCopies().runLocalFolderBackup());
     ASSERT_TRUE(done.value->isOk()) << done.value->msg().toStdString();
     EXPECT_TRUE(**done.value);
     const QString name = u"backup-"_s + nowStamp() + u".json"_s;
@@ -70,7 +70,7 @@ TEST_P(NothingWritten, PassReturnsFalseAndLeavesStatusAlone)
 {
     seedBooks();
     GetParam().arrange(folder());
-    const auto done = settle(BackupCopies::runLocalFolderBackup());
+    const auto done = settle(BackupCopies().runLocalFolderBackup());
     ASSERT_TRUE(done.value->isOk());
     EXPECT_FALSE(**done.value);
     if (QFileInfo(folder()).isDir()) {
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         NothingCase{"no_folder_chosen", [](const QString &) {}},
         NothingCase{"folder_deleted",
                     [](const QString &f) {
-                        settle(BackupCopies::chooseLocalBackupFolder(f));
+                        settle(BackupCopies().chooseLocalBackupFolder(f));
                         QDir(f).removeRecursively();
                     }},
         NothingCase{"empty_folder_setting",
@@ -96,14 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
         // file must not push a real backup out of the 30 kept.
         NothingCase{"nobody_signed_in",
                     [](const QString &f) {
-                        settle(BackupCopies::chooseLocalBackupFolder(f));
+                        settle(BackupCopies().chooseLocalBackupFolder(f));
                         AccountingDB::instance().pharmacyId = Value(nullptr);
                     }}),
     [](const ::testing::TestParamInfo<NothingCase> &info) { return std::string(info.param.name); });
 
 TEST_F(FolderCopy, CancelledChoiceKeepsNothing)
 {
-    const auto done = settle(BackupCopies::chooseLocalBackupFolder(std::nullopt));
+    const auto done = settle(BackupCopies().chooseLocalBackupFolder(std::nullopt));
     EXPECT_EQ(done.value->msg(), u"The user aborted a request."_s);
     EXPECT_EQ(BackupCopies::localBackupFolder(), std::nullopt);
     EXPECT_FALSE(BackupStatus::stored().localFolderConnected);
@@ -141,7 +141,7 @@ TEST_P(Pruning, KeepsTheNewestThirtyOfItsOwnFilesOnly)
     }
     ASSERT_TRUE(QDir(folder()).mkdir(u"backup-2019-01-01-00-00-00.json"_s));
 
-    ASSERT_TRUE(**settle(BackupCopies::runLocalFolderBackup()).value);
+    ASSERT_TRUE(**settle(BackupCopies().runLocalFolderBackup()).value);
 
     QStringList expected = stamped.mid(GetParam().deletedOldest) + kForeign;
     expected << u"backup-2019-01-01-00-00-00.json"_s << u"backup-"_s + nowStamp() + u".json"_s;
@@ -157,12 +157,12 @@ INSTANTIATE_TEST_SUITE_P(Folders, Pruning,
 TEST_F(FolderCopy, AFailedWriteIsReportedAndKeepsTheLastGoodTime)
 {
     chooseFolder();
-    ASSERT_TRUE(**settle(BackupCopies::runLocalFolderBackup()).value);
+    ASSERT_TRUE(**settle(BackupCopies().runLocalFolderBackup()).value);
     const QString good = BackupStatus::stored().lastLocalBackupAt;
     clock_.advanceMs(60000);
     // Something that is not a file already holds the next file's name.
     ASSERT_TRUE(QDir(folder()).mkdir(u"backup-"_s + nowStamp() + u".json"_s));
-    const auto done = settle(BackupCopies::runLocalFolderBackup());
+    const auto done = settle(BackupCopies().runLocalFolderBackup());
     EXPECT_TRUE(done.value->msg().startsWith(u"تعذّرت كتابة النسخة الاحتياطية: "_s)) << done.value->msg().toStdString();
     EXPECT_EQ(BackupStatus::stored().lastLocalBackupAt, good);
 }

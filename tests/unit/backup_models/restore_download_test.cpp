@@ -1,6 +1,7 @@
 // The manual download and the restore through the page's model: the round
-// trip of real books through a file, the refusals that change nothing, and
-// the status that says only what happened.
+// trip of real books through a file, the refusals that change nothing, the
+// copies refused to a staff member at the controls, and the status that
+// says only what happened.
 
 #include "backup_fixture.h"
 
@@ -37,7 +38,7 @@ TEST_F(RestoreAndDownload, DownloadIsTheIndentedFileForTheOwnerOnly)
 {
     seedBooks();
     const QByteArray compact = acc::BackupFile::encode(BackupCopies::snapshotNow(), js::JsonFormat::Compact);
-    const auto done = settle(BackupCopies::downloadBackupNow());
+    const auto done = settle(BackupCopies().downloadBackupNow());
     ASSERT_TRUE(done.value->isOk()) << done.value->msg().toStdString();
     const QString path = **done.value;
     EXPECT_EQ(QFileInfo(path).fileName(), u"vamlor-backup-"_s + BackupCopies::stamp() + u".json"_s);
@@ -53,7 +54,7 @@ TEST_F(RestoreAndDownload, AFailedDownloadIsNotRecordedAsMade)
 {
     // The Downloads folder's place is taken by a file: nothing can be saved.
     files::setDownloadFolderOverride(writeFile(dir_.filePath(u"not-a-folder"_s), "x"));
-    const auto done = settle(BackupCopies::downloadBackupNow());
+    const auto done = settle(BackupCopies().downloadBackupNow());
     EXPECT_FALSE(done.value->isOk());
     EXPECT_TRUE(BackupStatus::stored().lastManualBackupAt.isEmpty());
 }
@@ -69,7 +70,7 @@ TEST_F(RestoreAndDownload, RoundTripGivesBackTheBooksOfTheFile)
     customers.append(js::parseJson(R"({"id":"c-9","pharmacyId":9,"name":"other"})").value);
     db().accWriteAllLocal(AccountingDB::kCustomers(), customers);
     ASSERT_TRUE(settle(settings::LocalPrefs::instance().write(u"zr_pos_tickets_7"_s, u"{\"open\":[]}"_s)).ok());
-    const auto saved = settle(BackupCopies::downloadBackupNow());
+    const auto saved = settle(BackupCopies().downloadBackupNow());
     ASSERT_TRUE(saved.value->isOk());
     const QString path = **saved.value;
     const QByteArray file = read(path);
@@ -138,8 +139,52 @@ INSTANTIATE_TEST_SUITE_P(
                     "ملف غير صالح: هذه النسخة الاحتياطية تخص صيدلية أخرى — لا يمكن استعادتها في هذا الحساب"},
         RefusedCase{"bad_utf8", "{\"data\":{\"x\":\"\xff\"}}", false, "ملف غير صالح: invalid UTF-8"},
         RefusedCase{"staff_at_controls", R"({"pharmacyId":7,"data":{"zr_acc_sales":"[]"}})", true,
-                    "استعادة النسخ الاحتياطية للمالك فقط — بدّل إلى المالك من زر \"🔑 المالك / 👤 الموظف\" أولاً"}),
+                    "النسخ الاحتياطية واستعادتها للمالك فقط — بدّل إلى المالك من زر \"🔑 المالك / 👤 الموظف\" أولاً"}),
     [](const ::testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.name); });
+
+// Every copy holds the whole books: with a staff member at the controls the
+// page's copies are refused, and nothing is written, opened or recorded.
+struct StaffCase
+{
+    const char *name;
+    std::function<QCoro::Task<acc::OpResult<>>(const BackupCopies &, const QString &folder)> action;
+};
+
+template <typename T>
+QCoro::Task<acc::OpResult<>> outcome(QCoro::Task<acc::OpResult<T>> task)
+{
+    const acc::OpResult<T> done = co_await std::move(task);
+    co_return done ? acc::OpResult<>::ok() : acc::OpResult<>::refused(done.msg());
+}
+
+class StaffAtTheControls : public BackupTest<::testing::TestWithParam<StaffCase>>
+{};
+
+TEST_P(StaffAtTheControls, TakesNoCopy)
+{
+    seedBooks();
+    chooseFolder();
+    const QString before = settings::LocalPrefs::instance().readNow(BackupStatus::prefKey()).value_or(QString());
+    const BackupCopies staffAtControls([] { return true; });
+    const auto done = settle(GetParam().action(staffAtControls, folder()));
+    EXPECT_EQ(done.value->msg(), BackupCopies::ownerOnlyMessage());
+    EXPECT_TRUE(namesIn(downloads()).isEmpty());
+    EXPECT_TRUE(namesIn(folder()).isEmpty());
+    EXPECT_EQ(settings::LocalPrefs::instance().readNow(BackupStatus::prefKey()).value_or(QString()), before);
+    EXPECT_FALSE(BackupCopies::isDriveConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, StaffAtTheControls,
+    ::testing::Values(
+        StaffCase{"download", [](const BackupCopies &c, const QString &) { return outcome(c.downloadBackupNow()); }},
+        StaffCase{"folder_chosen",
+                  [](const BackupCopies &c, const QString &f) { return outcome(c.chooseLocalBackupFolder(f)); }},
+        StaffCase{"folder_copy", [](const BackupCopies &c, const QString &) { return outcome(c.runLocalFolderBackup()); }},
+        StaffCase{"drive_copy",
+                  [](const BackupCopies &c, const QString &) { return outcome(c.runGoogleDriveBackup(true)); }},
+        StaffCase{"drive_sign_in", [](const BackupCopies &c, const QString &) { return outcome(c.connectGoogleDrive()); }}),
+    [](const ::testing::TestParamInfo<StaffCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vamlor::test::backup

@@ -49,7 +49,7 @@ QCoro::Task<bool> flagItem(QString)
 
 QCoro::Task<bool> copyToFolder(QString)
 {
-    QCoro::Task<acc::OpResult<bool>> copying = models::BackupCopies::runLocalFolderBackup();
+    QCoro::Task<acc::OpResult<bool>> copying = models::BackupCopies().runLocalFolderBackup();
     const acc::OpResult<bool> done = co_await copying;
     co_return done.isOk() && *done;
 }
@@ -73,7 +73,7 @@ protected:
         item.insert(acc::StockItemView::kName, u"باراسيتامول"_s);
         store().accWriteAll(acc::AccountingDB::kStock(), {item});
         store().accWriteAll(acc::AccountingDB::kSales(), {sale(u"sl1"_s, 7, 1), sale(u"sl2"_s, 7, 2)});
-        ASSERT_TRUE(settle(models::BackupCopies::chooseLocalBackupFolder(folder_.path())).value->isOk());
+        ASSERT_TRUE(settle(models::BackupCopies().chooseLocalBackupFolder(folder_.path())).value->isOk());
         waitIdle();
     }
 

@@ -10,6 +10,7 @@
 #include "acc/collection_keys.h"
 #include "core/files/downloads.h"
 #include "models/settings/pharmacy_data.h"
+#include "support/pool_hold.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,9 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PharmacyDataTest, AnImportRefusedWhenAnotherPharmacySignedInMeanwhile)
 {
     const QString path = write("in.json", R"({"pharmacyId":7,"BRANCHES":[{"id":"b1","pharmacyId":7,"name":"فرع"}]})");
+    // The pool is held: the import waits for its file to be read while the
+    // other pharmacy signs in.
+    test::PoolHold pool;
     QCoro::Task<acc::OpResult<QString>> importing = PharmacyData::importFile(kPid, path);
     const Value before = db().pharmacyId;
     db().pharmacyId = Value(8);
+    pool.release();
     const acc::OpResult<QString> refused = finish(std::move(importing));
     db().pharmacyId = before;
     EXPECT_EQ(refused.msg(), acc::AdminBook::otherPharmacyFileMessage());

@@ -1,24 +1,30 @@
 // The settings page's backup section over a small store: a folder chosen by
 // the dialog makes its first copy and says so; the manual download is saved
 // and its line shows when; a restore asks first, refuses a damaged file with
-// its cause and puts a good one in place of the books; a client id is needed
-// before it is saved.
+// its cause and puts a good one in place of the books, and the settings page
+// then shows the restored settings; a client id is needed before it is saved.
 
 #include "acc/accounting_db.h"
 #include "acc/admin_book.h"
+#include "acc/backup_file.h"
 #include "core/files/downloads.h"
+#include "core/format/money.h"
+#include "core/js/json.h"
 #include "core/settings/local_prefs.h"
 #include "models/backup/backup_copies.h"
 #include "support/acc_store_test.h"
 #include "support/page_probe.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_select.h"
 #include "ui/platform/file_picker.h"
 #include "ui/screens/settings/settings_backup.h"
+#include "ui/screens/settings/settings_screen.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -147,6 +153,52 @@ TEST_F(BackupSectionPage, ADownloadedCopyIsRestoredAfterADamagedOneIsRefused)
     EXPECT_EQ(db().getCategories(pid_), QStringList{QStringLiteral("مسكنات")});
     EXPECT_TRUE(section.restoreButton()->isEnabled());
     EXPECT_EQ(section.restoreButton()->text(), QStringLiteral("📤 استعادة نسخة"));
+}
+
+// The settings page reads its fields again after a restore: a save then
+// keeps the restored settings instead of writing the old fields back.
+TEST_F(BackupSectionPage, ASaveAfterARestoreKeepsTheRestoredSettings)
+{
+    SettingsScreen::timing().reloadAfterRestoreMs = 10;
+    const auto putBack = qScopeGuard([symbol = format::currentCurrencySymbol()] {
+        SettingsScreen::timing() = SettingsScreen::Timing();
+        format::setCurrentCurrencySymbol(symbol);
+    });
+    db().saveSettings(pid_, js::parseJson(R"({"name":"صيدلية النسخة","currency":"ل.س"})").value.toMap());
+    const QString file = dir_.filePath(QStringLiteral("copy.json"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(acc::BackupFile::encode(models::BackupCopies::snapshotNow(), js::JsonFormat::Compact));
+    f.close();
+    db().saveSettings(pid_, js::parseJson(R"({"name":"اسم بعد النسخة","currency":"$"})").value.toMap());
+    format::setCurrentCurrencySymbol(QStringLiteral("$"));
+
+    models::SyncSection::Ports quiet;
+    quiet.connectivity = [] { return QStringList{QStringLiteral("wifi")}; };
+    quiet.queue = [] { return QList<js::Record>(); };
+    quiet.lastStatus = [] { return std::optional<sync::SyncStatus>(); };
+    SettingsScreen page(pid_, quiet);
+    auto *section = new SettingsBackupSection(models::BackupCopies());
+    page.setBackupSection(section);
+    page.resize(1300, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    KvInput *name = page.generalInputs().at(0);
+    ASSERT_EQ(name->text(), QStringLiteral("اسم بعد النسخة"));
+
+    dialogs_.file = file;
+    QTest::mouseClick(section->restoreButton(), Qt::LeftButton);
+    ASSERT_TRUE(confirmOpenDialog(&page));
+    ASSERT_TRUE(waitForToast(&page, QStringLiteral("تمت الاستعادة! سيتم إعادة التحميل...")));
+    ASSERT_TRUE(spinUntil([&] { return name->text() == QStringLiteral("صيدلية النسخة"); }));
+    EXPECT_EQ(page.currencySelect()->currentValue().toString(), QStringLiteral("ل.س"));
+    EXPECT_EQ(format::currentCurrencySymbol(), QStringLiteral("ل.س"));
+
+    QTest::mouseClick(page.saveGeneralButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForToast(&page, QStringLiteral("تم حفظ الإعدادات")));
+    const js::Record stored = db().getSettings(pid_);
+    EXPECT_EQ(stored.value(QStringLiteral("name")), js::Value(QStringLiteral("صيدلية النسخة")));
+    EXPECT_EQ(stored.value(QStringLiteral("currency")), js::Value(QStringLiteral("ل.س")));
 }
 
 TEST_F(BackupSectionPage, AClientIdIsNeededBeforeItIsSaved)

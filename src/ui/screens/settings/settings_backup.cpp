@@ -108,7 +108,7 @@ void SettingsBackupSection::refresh()
 
 QCoro::Task<> SettingsBackupSection::download(QPointer<SettingsBackupSection> self)
 {
-    QCoro::Task<acc::OpResult<QString>> saving = models::BackupCopies::downloadBackupNow();
+    QCoro::Task<acc::OpResult<QString>> saving = self->copies_.downloadBackupNow();
     const acc::OpResult<QString> saved = co_await std::move(saving);
     if (!self)
         co_return;
@@ -121,6 +121,10 @@ QCoro::Task<> SettingsBackupSection::download(QPointer<SettingsBackupSection> se
 
 QCoro::Task<> SettingsBackupSection::restore(QPointer<SettingsBackupSection> self)
 {
+    if (const acc::OpResult<> allowed = self->copies_.access(); !allowed) {
+        toastFailure(self, u"خطأ: "_s, allowed.msg());
+        co_return;
+    }
     QCoro::Task<bool> asking =
         kvConfirm(self, u"تحذير: سيتم استبدال كل البيانات الحالية بمحتوى النسخة المستوردة! متابعة؟"_s);
     const bool yes = co_await std::move(asking);
@@ -142,26 +146,32 @@ QCoro::Task<> SettingsBackupSection::restore(QPointer<SettingsBackupSection> sel
         toastFailure(self, u"خطأ: "_s, restored.msg());
         co_return;
     }
-    // The page reads the restored books again through the change notice.
     kvToast(self, u"تمت الاستعادة! سيتم إعادة التحميل..."_s, ToastKind::ok);
     self->refresh();
+    emit self->restored();
 }
 
 QCoro::Task<> SettingsBackupSection::chooseFolder(QPointer<SettingsBackupSection> self)
 {
+    if (const acc::OpResult<> allowed = self->copies_.access(); !allowed) {
+        toastFailure(self, u"خطأ: "_s, allowed.msg());
+        co_return;
+    }
     QCoro::Task<std::optional<QString>> picking =
         FilePicker::instance().chooseFolder(self.data(), u"مجلد النسخ الاحتياطي"_s);
     const std::optional<QString> chosen = co_await std::move(picking);
     if (!self)
         co_return;
-    QCoro::Task<acc::OpResult<QString>> choosing = models::BackupCopies::chooseLocalBackupFolder(chosen);
+    QCoro::Task<acc::OpResult<QString>> choosing = self->copies_.chooseLocalBackupFolder(chosen);
     const acc::OpResult<QString> kept = co_await std::move(choosing);
     if (!kept) {
         toastFailure(self, u"خطأ: "_s, kept.msg());
         co_return;
     }
     // The choice makes a first copy at once.
-    QCoro::Task<acc::OpResult<bool>> copying = models::BackupCopies::runLocalFolderBackup();
+    if (!self)
+        co_return;
+    QCoro::Task<acc::OpResult<bool>> copying = self->copies_.runLocalFolderBackup();
     const acc::OpResult<bool> copied = co_await std::move(copying);
     if (!self)
         co_return;
@@ -188,7 +198,7 @@ QCoro::Task<> SettingsBackupSection::saveClientId(QPointer<SettingsBackupSection
 
 QCoro::Task<> SettingsBackupSection::connectDrive(QPointer<SettingsBackupSection> self)
 {
-    QCoro::Task<acc::OpResult<>> signingIn = models::BackupCopies::connectGoogleDrive();
+    QCoro::Task<acc::OpResult<>> signingIn = self->copies_.connectGoogleDrive();
     const acc::OpResult<> connected = co_await std::move(signingIn);
     if (!self)
         co_return;
@@ -202,7 +212,7 @@ QCoro::Task<> SettingsBackupSection::connectDrive(QPointer<SettingsBackupSection
 
 QCoro::Task<> SettingsBackupSection::uploadNow(QPointer<SettingsBackupSection> self)
 {
-    QCoro::Task<acc::OpResult<bool>> uploading = models::BackupCopies::runGoogleDriveBackup(true);
+    QCoro::Task<acc::OpResult<bool>> uploading = self->copies_.runGoogleDriveBackup(true);
     const acc::OpResult<bool> uploaded = co_await std::move(uploading);
     if (!self)
         co_return;

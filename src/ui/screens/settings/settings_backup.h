@@ -36,6 +36,11 @@ public:
     // only while it is empty, so a typed id that was not saved stays.
     void refresh();
 
+signals:
+    // The books were put back from a file: what the page shows of them is
+    // old (the settings page reads its fields again).
+    void restored();
+
 private:
     static QCoro::Task<> download(QPointer<SettingsBackupSection> self);
     static QCoro::Task<> restore(QPointer<SettingsBackupSection> self);

@@ -165,10 +165,13 @@ QCoro::Task<> SettingsScreen::importData(QPointer<SettingsScreen> page)
     kvToast(page, PharmacyData::importedMessage(), ToastKind::ok);
     if (!imported.value().isEmpty())
         kvToast(page, imported.value(), ToastKind::info);
-    QTimer::singleShot(timing().reloadAfterImportMs, page, [page] {
-        if (page)
-            page->reloadPage();
-    });
+    page->reloadAfter(timing().reloadAfterImportMs);
+}
+
+void SettingsScreen::reloadAfter(int ms)
+{
+    // The page is the timer's context: gone, it reloads nothing.
+    QTimer::singleShot(ms, this, [this] { reloadPage(); });
 }
 
 void SettingsScreen::reloadPage()

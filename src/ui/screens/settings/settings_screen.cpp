@@ -21,6 +21,7 @@
 #include "ui/kit/kv_workspace.h"
 #include "ui/kit/kv_wrapped_label.h"
 #include "ui/screens/purchases/purchasing_widgets.h"
+#include "ui/screens/settings/settings_backup.h"
 #include "ui/screens/settings/settings_parts.h"
 #include "ui/theme/ui_scale.h"
 
@@ -119,6 +120,8 @@ void SettingsScreen::setBackupSection(QWidget *section)
         return;
     backupSlot_->addWidget(section);
     backupSlot_->parentWidget()->show();
+    if (auto *backup = qobject_cast<SettingsBackupSection *>(section))
+        connect(backup, &SettingsBackupSection::restored, this, [this] { reloadAfter(timing().reloadAfterRestoreMs); });
 }
 
 QWidget *SettingsScreen::buildGeneral()

@@ -41,6 +41,7 @@ public:
     {
         int syncRefreshMs = 5000;
         int reloadAfterImportMs = 1000;
+        int reloadAfterRestoreMs = 1200;
     };
 
     explicit SettingsScreen(js::Value pharmacyId, models::SyncSection::Ports syncPorts,
@@ -50,7 +51,8 @@ public:
     static Timing &timing();
 
     // The backup section's place, between the branches and the sync status.
-    // Takes ownership; the page shows it as it is.
+    // Takes ownership; the page shows it as it is, and reads its fields from
+    // the books again after the section restored them.
     void setBackupSection(QWidget *section);
 
     const models::SettingsModel &model() const { return model_; }
@@ -100,6 +102,10 @@ private:
     void refreshSync();
     void renderSync();
     void reloadPage();
+    // The books were replaced underneath (an import, a restore): the fields
+    // are read again a moment later, so that a save does not write the old
+    // ones back.
+    void reloadAfter(int ms);
     void onBooksChanged(const acc::BooksChange &change);
     static QCoro::Task<> fetchRate(QPointer<SettingsScreen> page);
     static QCoro::Task<> addBranchDialog(QPointer<SettingsScreen> page);

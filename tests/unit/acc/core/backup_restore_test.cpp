@@ -226,6 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "ملف غير صالح: في «zr_acc_sales» العنصر رقم 2 ليس سجلًا"},
         DamagedCase{"record_without_id", R"({"pharmacyId":7,"data":{"zr_acc_sales":"[{\"id\":\"n1\",\"pharmacyId\":7},{\"pharmacyId\":7,\"totalAmount\":4}]"}})",
                     "ملف غير صالح: في «zr_acc_sales» السجل رقم 2: السجل بلا معرّف"},
+        // Two records under one id would both stay in the books.
+        DamagedCase{"repeated_id",
+                    R"({"pharmacyId":7,"data":{"zr_acc_customers":"[{\"id\":\"c1\",\"pharmacyId\":7,\"name\":\"أ\"},{\"id\":\"c2\",\"pharmacyId\":7},{\"id\":\"c1\",\"pharmacyId\":7,\"name\":\"ب\"}]"}})",
+                    "ملف غير صالح: في «zr_acc_customers» السجل c1: معرّفه مكرّر في القائمة"},
         DamagedCase{"infinite_amount", R"({"pharmacyId":7,"data":{"zr_acc_sales":"[{\"id\":\"n1\",\"pharmacyId\":7,\"totalAmount\":1e999}]"}})",
                     "ملف غير صالح: في «zr_acc_sales» السجل n1: قيمة الحقل «totalAmount» ليست رقمًا صالحًا"},
         DamagedCase{"unbalanced_entry",

@@ -152,6 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "تعذّر استيراد الملف — لم يُغيَّر شيء: في «JOURNAL» السجل je1: قيمة الحقل «lines[1].debit» ليست رقمًا صالحًا"},
         RefusalCase{"infinite_amount", R"({"pharmacyId":7,"SALES":[{"id":"n1","totalAmount":1e999}]})",
                     "تعذّر استيراد الملف — لم يُغيَّر شيء: في «SALES» السجل n1: قيمة الحقل «totalAmount» ليست رقمًا صالحًا"},
+        // An id the books cannot file a record under, as a restore refuses it.
+        RefusalCase{"supplier_id_an_object",
+                    R"({"pharmacyId":7,"SALES":[{"id":"n1"}],"SUPPLIERS":[{"id":"s1","name":"أ"},{"id":{"x":1},"name":"ب"}]})",
+                    "تعذّر استيراد الملف — لم يُغيَّر شيء: في «SUPPLIERS» السجل رقم 2: السجل بلا معرّف"},
+        RefusalCase{"supplier_id_a_list", R"({"pharmacyId":7,"SALES":[{"id":"n1"}],"SUPPLIERS":[{"id":["s",1]}]})",
+                    "تعذّر استيراد الملف — لم يُغيَّر شيء: في «SUPPLIERS» السجل رقم 1: السجل بلا معرّف"},
         RefusalCase{"infinity_text_amount",
                     R"({"pharmacyId":7,"SALES":[{"id":"n1"}],"EXPENSES":[{"id":"ex1","amount":"Infinity"}]})",
                     "تعذّر استيراد الملف — لم يُغيَّر شيء: في «EXPENSES» السجل ex1: قيمة الحقل «amount» ليست رقمًا صالحًا"},

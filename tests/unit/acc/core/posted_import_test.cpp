@@ -1,6 +1,7 @@
 // An imported file cannot rewrite what the books posted: a stored sale,
-// return or purchase comes back only as it was recorded, a new one must agree
-// with its lines or its entry, and no amount may lie beyond the books' limit.
+// return or purchase comes back only as it was recorded, a new one must come
+// with the entries the books post for it (and no entry of those kinds may
+// come without its document), and no amount may lie beyond the books' limit.
 // The books' own export still goes back in, here and on an empty computer.
 
 #include "core_fixture.h"
@@ -133,14 +134,14 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"purchase_renumbered", "PURCHASES",
                     [](Record &p) { p.insert(u"invoiceNo"_s, u"P-10"_s); },
                     "يغيّر رقم مستند مرحَّل، فتبقى قيوده بلا مستند"},
-        // A new sale whose total neither its lines nor any entry carry.
+        // A new sale whose total no entry of the file carries.
         CraftedCase{"new_sale_without_its_lines", "SALES",
                     [](Record &s) {
                         s.insert(u"id"_s, u"sl-new"_s);
                         s.insert(u"invoiceNo"_s, u"INV-2025-0500"_s);
                         s.insert(u"totalAmount"_s, 999999);
                     },
-                    "إجماليه 999999.00 لا يساوي مجموع بنوده (10.00) ولا مبلغ قيده"},
+                    "ليس في الملف قيده «sale» كما تُرحِّله الدفاتر (999999.00)"},
         CraftedCase{"amount_of_1e308", "SALES",
                     [](Record &s) {
                         s.insert(u"id"_s, u"sl-new"_s);
@@ -191,22 +192,117 @@ TEST_F(PostedImport, WhatWasNotPostedMayChange)
     EXPECT_EQ(db().findById(AccountingDB::kSales(), saleId)->value("note"_L1), Value(u"مراجعة"_s));
 }
 
-// A new document of another computer whose header was edited after it was
-// posted: its total is its entry's, not its lines'.
-TEST_F(PostedImport, ANewDocumentItsEntryVouchesForIsTaken)
+// New documents of another computer with the entries it posted for them,
+// and files that break the pairing: the refusal names the document short of
+// an entry, or the entry no document of the file posts. Refused files change
+// nothing.
+struct NewDocumentCase
 {
+    const char *name;
+    std::string sales;   // the file's SALES
+    std::string returns; // its SALES_RETURNS
+    std::string journal; // its JOURNAL
+    const char *refusal; // after "تعذّر استيراد الملف — لم يُغيَّر شيء: "; "" when taken
+};
+
+class NewDocuments : public PostedImport, public ::testing::WithParamInterface<NewDocumentCase>
+{};
+
+TEST_P(NewDocuments, AreTakenOnlyWithTheEntriesTheBooksPostForThem)
+{
+    const NewDocumentCase &c = GetParam();
     Record file = exported();
-    Record sale = file.value("SALES"_L1).toArray().at(0).toMap();
-    sale.insert(u"id"_s, u"sl-other"_s);
-    sale.insert(u"invoiceNo"_s, u"INV-2025-0700"_s);
-    sale.insert(u"totalAmount"_s, 8);
-    file.insert(u"SALES"_s, List{sale});
-    Record entry = jsonRecord(R"({"id":"je-other","pharmacyId":7,"type":"sale","ref":"INV-2025-0700",
-                                  "lines":[{"account":"1010","debit":8,"credit":0},{"account":"4010","debit":0,"credit":8}]})");
-    file.insert(u"JOURNAL"_s, List{entry});
-    db().importBackup(7, file);
-    EXPECT_TRUE(db().findById(AccountingDB::kSales(), Value(u"sl-other"_s)).has_value());
+    file.insert(u"SALES"_s, jsonValue(c.sales.c_str()));
+    file.insert(u"SALES_RETURNS"_s, jsonValue(c.returns.c_str()));
+    file.insert(u"JOURNAL"_s, jsonValue(c.journal.c_str()));
+    const QByteArray before = books();
+    const acc::OpResult<AccountingDB::ImportResult> imported = db().importBackup(7, file);
+    if (QByteArrayView(c.refusal).isEmpty()) {
+        ASSERT_TRUE(imported.isOk()) << imported.msg().toStdString();
+        EXPECT_TRUE(db().findById(AccountingDB::kSales(), Value(u"sl-new"_s)).has_value());
+        EXPECT_TRUE(db().trialBalance(7).value("balanced"_L1).toBool());
+        return;
+    }
+    EXPECT_EQ(imported.msg(), u"تعذّر استيراد الملف — لم يُغيَّر شيء: "_s + QString::fromUtf8(c.refusal));
+    EXPECT_EQ(books(), before);
+    EXPECT_TRUE(persistence.lists.isEmpty());
 }
+
+// A new sale "INV-2025-0500": ten packs at 5, each costing 3 when the line
+// says so.
+std::string newSale(int total, int paid, bool costOnLine)
+{
+    return "[{\"id\":\"sl-new\",\"pharmacyId\":7,\"invoiceNo\":\"INV-2025-0500\",\"totalAmount\":" +
+           std::to_string(total) + ",\"paidAmount\":" + std::to_string(paid) +
+           ",\"items\":[{\"name\":\"Panadol\",\"qty\":10,\"unitPrice\":5," +
+           (costOnLine ? "\"unitCost\":3," : "") + "\"lineTotal\":50}]}]";
+}
+
+std::string entry(const char *id, const char *type, const char *ref, const char *debit, const char *credit,
+                  int amount)
+{
+    const std::string a = std::to_string(amount);
+    return std::string("{\"id\":\"") + id + "\",\"pharmacyId\":7,\"type\":\"" + type + "\",\"ref\":\"" + ref +
+           "\",\"lines\":[{\"account\":\"" + debit + "\",\"debit\":" + a + ",\"credit\":0},{\"account\":\"" +
+           credit + "\",\"debit\":0,\"credit\":" + a + "}]}";
+}
+
+std::string saleEntry(int amount)
+{
+    return entry("je-s", "sale", "INV-2025-0500", "1010", "4010", amount);
+}
+
+std::string costEntry(int amount)
+{
+    return entry("je-c", "cogs", "INV-2025-0500", "5010", "1030", amount);
+}
+
+std::string listOf(std::initializer_list<std::string> records)
+{
+    std::string out = "[";
+    for (const std::string &r : records)
+        out += (out.size() > 1 ? "," : "") + r;
+    return out + "]";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, NewDocuments,
+    ::testing::Values(
+        NewDocumentCase{"with_its_entries", newSale(50, 50, true), "[]", listOf({saleEntry(50), costEntry(30)}), ""},
+        // The header edited after it was posted: the entries follow the total.
+        NewDocumentCase{"total_edited_after_posting", newSale(48, 48, true), "[]",
+                        listOf({saleEntry(48), costEntry(30)}), ""},
+        // A cost not on the line was read from the stock of its day.
+        NewDocumentCase{"cost_read_from_the_stock", newSale(50, 50, false), "[]",
+                        listOf({saleEntry(50), costEntry(20)}), ""},
+        // The return of a new sale on account lowers what the sale owes:
+        // told from the books as the file leaves them.
+        NewDocumentCase{"return_of_a_new_sale_on_account", newSale(50, 0, true),
+                        R"([{"id":"rs-new","pharmacyId":7,"saleId":"sl-new","totalAmount":5,
+                             "items":[{"name":"Panadol","qty":1,"unitPrice":5,"unitCost":3,"lineTotal":5}]}])",
+                        listOf({entry("je-s", "sale", "INV-2025-0500", "1020", "4010", 50), costEntry(30),
+                                entry("je-r", "sales_return", "rs-new", "4020", "1020", 5),
+                                entry("je-rc", "cogs_reversal", "rs-new", "1030", "5010", 3)}),
+                        ""},
+        NewDocumentCase{"entry_of_5000", newSale(50, 50, true), "[]", listOf({saleEntry(5000), costEntry(30)}),
+                        "في «SALES» السجل sl-new: ليس في الملف قيده «sale» كما تُرحِّله الدفاتر (50.00)"},
+        NewDocumentCase{"no_entry", newSale(50, 50, true), "[]", "[]",
+                        "في «SALES» السجل sl-new: ليس في الملف قيده «sale» كما تُرحِّله الدفاتر (50.00)"},
+        NewDocumentCase{"no_cost_entry", newSale(50, 50, true), "[]", listOf({saleEntry(50)}),
+                        "في «SALES» السجل sl-new: ليس في الملف قيده «cogs» كما تُرحِّله الدفاتر (30.00)"},
+        NewDocumentCase{"cash_posted_as_owed", newSale(50, 50, true), "[]",
+                        listOf({entry("je-s", "sale", "INV-2025-0500", "1020", "4010", 50), costEntry(30)}),
+                        "في «SALES» السجل sl-new: ليس في الملف قيده «sale» كما تُرحِّله الدفاتر (50.00)"},
+        NewDocumentCase{"a_second_entry", newSale(50, 50, true), "[]",
+                        listOf({saleEntry(50), costEntry(30),
+                                entry("je-x", "sale", "INV-2025-0500", "1010", "4010", 5000)}),
+                        "في «JOURNAL» السجل je-x: قيد «sale» (5000.00) للمستند INV-2025-0500 لا يطابق ما تُرحِّله "
+                        "الدفاتر لمستند في الملف"},
+        NewDocumentCase{"entry_without_its_document", "[]", "[]",
+                        listOf({entry("je-p", "purchase", "P-77", "1030", "1010", 900)}),
+                        "في «JOURNAL» السجل je-p: قيد «purchase» (900.00) للمستند P-77 لا يطابق ما تُرحِّله "
+                        "الدفاتر لمستند في الملف"}),
+    vamlor::test::CaseName());
 
 } // namespace
 } // namespace vamlor::test::core
