@@ -21,6 +21,7 @@
 #include <QDebug>
 
 #include <QApplication>
+#include <QCoro/QCoroFuture>
 #include <QLocale>
 #include <QPointer>
 #include <QScopeGuard>

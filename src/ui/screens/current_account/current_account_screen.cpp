@@ -11,6 +11,7 @@
 #include "ui/kit/kv_wrapped_label.h"
 #include "ui/screens/purchases/purchasing_widgets.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 

@@ -6,6 +6,7 @@
 #include "ui/kit/kv_plain_label.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QPainter>
 #include <QPainterPath>

@@ -13,6 +13,7 @@
 #include "ui/theme/ui_scale.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <memory>

@@ -1,3 +1,4 @@
+#include "acc/accounting_db.h"
 #include "acc/fresh_books.h"
 #include "acc/store_postings.h"
 #include "core/js/js_values.h"
