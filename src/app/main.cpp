@@ -4,6 +4,7 @@
 #include "core/backup/backup_engine.h"
 #include "core/backup/drive_client.h"
 #include "core/catalogue/monograph_pack.h"
+#include "core/platform/data_folder_lock.h"
 #include "core/platform/local_zone.h"
 #include "core/services/services.h"
 #include "models/backup/backup_copies.h"
@@ -14,6 +15,7 @@
 #include "ui/fonts/text_symbol_font_loader.h"
 #include "ui/platform/url_launcher.h"
 #include "ui/router/router.h"
+#include "ui/theme/app_fonts.h"
 #include "ui/screens/dashboard/dashboard_routes.h"
 #include "ui/screens/auth/auth_routes.h"
 #include "ui/screens/catalogue/catalogue_routes.h"
@@ -36,6 +38,7 @@
 #include "ui/screens/warehouse/warehouse_routes.h"
 #include "ui/shell/acc_shell.h"
 
+#include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
 
@@ -73,6 +76,22 @@ void quitAfterFirstPage()
         // books, before quitting: the smoke run covers the whole start-up.
         QTimer::singleShot(0, qApp, [location] { vamlor::async::detach(reportWhenWhole(location)); });
     });
+}
+
+// Another copy of the program has the data folder: this one says so and
+// ends, having read and written nothing of it. --smoke-test only prints it.
+int refuseSecondCopy(bool smokeTest)
+{
+    const QString message = QStringLiteral("البرنامج مفتوح بالفعل على هذا الحاسوب. استخدم نافذته المفتوحة.");
+    vamlor::ui::ConsoleLog::print(message);
+    if (smokeTest)
+        return 1;
+    vamlor::ui::registerAppFonts();
+    vamlor::ui::Startup::applyTheme();
+    QMessageBox box(QMessageBox::Information, QStringLiteral("VAMLOR"), message, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return 1;
 }
 
 // A signed-in pharmacy brings its offline monograph pack up to date.
@@ -144,11 +163,16 @@ int main(int argc, char **argv)
     vamlor::ui::VamlorApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vamlor"));
     QApplication::setApplicationVersion(QString::fromLatin1(vamlor::ui::Startup::kVersion));
+    const bool smokeTest = QCoreApplication::arguments().contains(QStringLiteral("--smoke-test"));
+    // The data folder is this program's before any of it is read, until it ends.
+    const vamlor::platform::DataFolderLock folderLock;
+    if (folderLock.heldElsewhere())
+        return refuseSecondCopy(smokeTest);
     // The program's services, built here and living until the event loop ends.
     const auto services = vamlor::services::Services::forProgram();
 
     connectParts();
-    if (QCoreApplication::arguments().contains(QStringLiteral("--smoke-test")))
+    if (smokeTest)
         quitAfterFirstPage();
 
     // Start-up runs on the event loop; main does not wait for it.

@@ -12,6 +12,9 @@
 //
 //   acc_crash_child --data DIR --mode offline|online|sync [--ops N] [--ms T] [--seed S] [--clock-ms MS]
 //
+// A second child started on a folder another one works in prints "ALREADY
+// OPEN" and ends with status 4, as the program refuses a second copy.
+//
 // --clock-ms holds the clock still at that time (a clock set back, or a
 // restart sooner than the ids ran ahead of the clock).
 #include "acc/acc_bootstrap.h"
@@ -23,6 +26,7 @@
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
 #include "core/platform/data_folder.h"
+#include "core/platform/data_folder_lock.h"
 #include "core/security/secret_hash.h"
 #include "core/services/services.h"
 #include "core/settings/local_prefs.h"
@@ -413,6 +417,12 @@ int main(int argc, char **argv)
 
     if (parser.isSet(data))
         platform::DataFolder::setOverride(parser.value(data));
+    // As the program: a second counter on the folder touches nothing of it.
+    const platform::DataFolderLock folderLock;
+    if (folderLock.heldElsewhere()) {
+        say(u"ALREADY OPEN"_s);
+        std::_Exit(4);
+    }
     // The stand-in's owner account is made for tests: a cheap password hash.
     security::setSecretHashIterationsForTests(1000);
     Options o;

@@ -29,16 +29,6 @@ void writeNow(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-BooksMarkerFile::BooksMarkerFile()
-{
-    writer_.setMaxThreadCount(1);
-}
-
-BooksMarkerFile::~BooksMarkerFile()
-{
-    writer_.waitForDone();
-}
-
 std::optional<BooksMarker> BooksMarkerFile::read(const QString &path)
 {
     QFile file(path);
@@ -60,37 +50,7 @@ std::optional<BooksMarker> BooksMarkerFile::read(const QString &path)
 
 void BooksMarkerFile::write(const QString &path, const BooksMarker &marker)
 {
-    waitForWrites();
     writeNow(path, encode(marker));
-}
-
-void BooksMarkerFile::writeLater(const QString &path, const BooksMarker &marker)
-{
-    std::lock_guard lock(mutex_);
-    next_ = std::pair(path, encode(marker));
-    if (writing_)
-        return;
-    writing_ = true;
-    writer_.start([this] {
-        for (;;) {
-            std::pair<QString, QByteArray> job;
-            {
-                std::lock_guard lock(mutex_);
-                if (!next_) {
-                    writing_ = false;
-                    return;
-                }
-                job = std::move(*next_);
-                next_.reset();
-            }
-            writeNow(job.first, job.second);
-        }
-    });
-}
-
-void BooksMarkerFile::waitForWrites()
-{
-    writer_.waitForDone();
 }
 
 } // namespace vamlor::db

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
-#include <QThreadPool>
 
-#include <mutex>
 #include <optional>
-#include <utility>
 
 namespace vamlor::db {
 
@@ -20,39 +16,24 @@ struct BooksMarker
 {
     QString dbId;
     bool hasBooks = false;
-    qint64 lastOperation = 0; // 0: none recorded (also a marker of an older program)
+    qint64 lastOperation = 0; // 0: none recorded (also a marker of an older program); may lag the record
 
     bool operator==(const BooksMarker &) const = default;
 };
 
-// Reads and writes the marker file. A marker written after a commit may
-// only lag behind the database (a crash before it is written), never run
-// ahead: it is written once the commit it names is on disk.
+// Reads and writes the marker file. It changes when the books do as a
+// whole (first books, another database); the last operation of each
+// commit is named in place beside it (LastOperationRecord).
 class BooksMarkerFile
 {
 public:
-    BooksMarkerFile();
-    // Waits for the writes still queued.
-    ~BooksMarkerFile();
-    BooksMarkerFile(const BooksMarkerFile &) = delete;
-    BooksMarkerFile &operator=(const BooksMarkerFile &) = delete;
+    BooksMarkerFile() = delete;
 
     // None when there is no marker or it cannot be read (it is then written
     // afresh from the database found).
     static std::optional<BooksMarker> read(const QString &path);
-    // Writes now, after the writes queued before.
-    void write(const QString &path, const BooksMarker &marker);
-    // Writes off this thread: the marker of every committed operation, so
-    // the operation does not wait for a second file to reach the disk. A
-    // marker still waiting is replaced by a newer one.
-    void writeLater(const QString &path, const BooksMarker &marker);
-    void waitForWrites();
-
-private:
-    QThreadPool writer_;
-    std::mutex mutex_;
-    std::optional<std::pair<QString, QByteArray>> next_; // guarded by mutex_
-    bool writing_ = false;                                // guarded by mutex_
+    // Replaces the file whole, on the disk before it returns.
+    static void write(const QString &path, const BooksMarker &marker);
 };
 
 } // namespace vamlor::db

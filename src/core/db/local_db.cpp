@@ -59,6 +59,8 @@ const QString kFileName = QStringLiteral("vamlor_local.db");
 // it held any. It lives outside the file so that it survives the file being
 // emptied, deleted or replaced.
 const QString kBooksMarker = QStringLiteral("vamlor_local.books");
+// Beside it: the last operation confirmed, named in place at every commit.
+const QString kLastOperation = QStringLiteral("vamlor_local.last");
 
 // Schema steps. Step N brings a database from version N-1 to N and runs in its
 // own transaction together with the version bump. Step 1 is the first schema
@@ -674,6 +676,7 @@ struct LocalDb::Opened
     std::optional<BooksMarker> marker; // the marker as it was found
     BooksMarker now;                   // what the opened file holds
     QString markerPath;
+    QString recordPath;
 };
 
 sqlite3 *LocalDb::db()
@@ -694,15 +697,18 @@ LocalDb::Where LocalDb::where()
     if (sqlite3_initialize() != SQLITE_OK)
         throw DbError("local database: SQLite could not be initialised");
     const QDir folder(platform::DataFolder::path());
-    // Read only after the marker writes still queued are on the disk.
-    marker_.waitForWrites();
-    return Where{folder.filePath(kFileName), folder.filePath(kBooksMarker)};
+    return Where{folder.filePath(kFileName), folder.filePath(kBooksMarker), folder.filePath(kLastOperation)};
 }
 
 LocalDb::Opened LocalDb::openChecked(const Where &where, const std::function<void()> &rewriting)
 {
     const QString &path = where.path;
-    const std::optional<BooksMarker> marker = BooksMarkerFile::read(where.markerPath);
+    std::optional<BooksMarker> marker = BooksMarkerFile::read(where.markerPath);
+    // Each commit names its operation beside the marker, which itself
+    // changes only now and then.
+    if (marker)
+        marker->lastOperation =
+            std::max(marker->lastOperation, LastOperationRecord::read(where.recordPath, marker->dbId));
     const bool hadBooks = marker && marker->hasBooks;
     const auto missing = [&](const char *what) {
         return BooksUnavailable(BooksUnavailable::Kind::Missing,
@@ -747,15 +753,18 @@ LocalDb::Opened LocalDb::openChecked(const Where &where, const std::function<voi
     result.connection = std::move(opened);
     result.marker = marker;
     result.markerPath = where.markerPath;
+    result.recordPath = where.recordPath;
     return result;
 }
 
 void LocalDb::adopt(Opened opened)
 {
     if (!opened.marker || *opened.marker != opened.now)
-        marker_.write(opened.markerPath, opened.now);
+        BooksMarkerFile::write(opened.markerPath, opened.now);
     markerHasBooks_ = opened.now.hasBooks;
     markerPath_ = opened.markerPath;
+    recordPath_ = opened.recordPath;
+    record_.open(recordPath_);
     dbId_ = opened.now.dbId;
     lastOperation_ = opened.now.lastOperation;
     waitForCheckpoint();
@@ -855,6 +864,7 @@ void LocalDb::close()
     applying_.reset();
     legacyOutboxGone_ = false;
     endReadThrough();
+    record_.close();
     db_.reset();
 }
 
@@ -872,8 +882,8 @@ QString LocalDb::setAsideDatabase()
     }
     // The books this computer had are in the kept file (or gone): the next
     // open starts new books rather than asking for them again.
-    marker_.waitForWrites();
     QFile::remove(QDir(platform::DataFolder::path()).filePath(kBooksMarker));
+    QFile::remove(QDir(platform::DataFolder::path()).filePath(kLastOperation));
     return kept;
 }
 
@@ -1597,20 +1607,20 @@ void LocalDb::commitOperation()
     if (!keptPending && !wroteTables)
         return;
     lastOperation_ = number;
-    // An operation not yet on the disk is not named by the marker: a crash
-    // may take it back, and the books would then look cut short. The next
-    // operation that waits for the disk takes it there and names both.
+    // An operation not yet on the disk is not named: a power cut may take
+    // it back, and the books would then look cut short. The next operation
+    // that waits for the disk takes it there and names both.
     if (!opWaitedForDisk_)
         return;
     // The first books this computer keeps: from now on an emptied or missing
-    // file is a loss to report, not a first start. Told before the
-    // operation returns; later numbers follow off this thread.
+    // file is a loss to report, not a first start.
     if (!markerHasBooks_ && inspect(handle).hasBooks) {
         markerHasBooks_ = true;
-        marker_.write(markerPath_, BooksMarker{dbId_, true, lastOperation_});
-        return;
+        BooksMarkerFile::write(markerPath_, BooksMarker{dbId_, true, lastOperation_});
     }
-    marker_.writeLater(markerPath_, BooksMarker{dbId_, markerHasBooks_, lastOperation_});
+    // Named before the operation returns: every operation reported saved is
+    // known to the next start, whatever kills the process now.
+    record_.put(dbId_, lastOperation_);
 }
 
 void LocalDb::waitForDiskAgain()
@@ -2170,15 +2180,17 @@ void LocalDb::stagePart(qint64 stage, std::vector<PendingWrite> writes)
     sqlite3 *handle = db();
     const RelaxedSync relaxed(handle);
     Transaction tx(handle, [this](const char *sql) { return statement(sql); });
-    // A part is a commit of its own: it takes the next operation number, so
-    // that books opened without it (a damaged log) are found short.
+    // A part is a commit of its own and takes the next operation number; it
+    // is not named (its commit does not wait for the disk): the operation
+    // that commits its stage names a later number, and books opened
+    // without the part (a damaged log, read up to the damage) lack that
+    // operation too.
     Query(handle, statement(kPendingPut)).bind(1, lastOperation_ + 1).bindBlob(2, encodePendingWrites(part)).run();
     const qint64 seq = sqlite3_last_insert_rowid(handle);
     tx.commit();
     partsByStage_[stage].push_back(seq);
     partRows_.insert(seq);
     lastOperation_ = seq;
-    marker_.writeLater(markerPath_, BooksMarker{dbId_, markerHasBooks_, lastOperation_});
 }
 
 void LocalDb::commitStage(qint64 stage)
@@ -2330,7 +2342,7 @@ void LocalDb::checkpointAside()
     if (!db_)
         return;
     const std::string path = sqlite3_db_filename(db_.get(), "main");
-    checkpoint_ = async::offThread([path] {
+    checkpoint_ = async::offThread([path, record = recordPath_] {
         sqlite3 *aside = nullptr;
         if (sqlite3_open_v2(path.c_str(), &aside, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
         {
@@ -2339,6 +2351,10 @@ void LocalDb::checkpointAside()
             copyLogIntoFile(aside);
         }
         sqlite3_close_v2(aside);
+        // The last operation named reaches the disk now and then, with the
+        // copies of the log: after a power cut it may lag, which costs only
+        // the notice of a log damaged later.
+        LastOperationRecord::sync(record);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/books_marker.h"
+#include "core/db/last_operation_record.h"
 #include "core/db/pending_writes.h"
 #include "core/js/packed_record.h"
 #include "core/js/value.h"
@@ -82,10 +83,11 @@ public:
     // open or read throws BooksUnavailable(CannotOpen), and one whose schema
     // version is above kSchemaVersion (a newer program's) throws
     // BooksUnavailable(NewerSchema). Either way the file is left exactly as
-    // it was. The marker also names the last operation committed: the same
-    // database found short of it (its write-ahead log damaged or cut) is
-    // moved aside with its log, untouched, and BooksUnavailable(Incomplete)
-    // names where it went. A file an older program wrote in smaller pages
+    // it was. Every operation committed is named beside the marker before
+    // it returns ("vamlor_local.last", LastOperationRecord): the same
+    // database found short of the last one (its write-ahead log damaged,
+    // cut or lost) is moved aside with its log, untouched, and
+    // BooksUnavailable(Incomplete) names where it went. A file an older program wrote in smaller pages
     // is rewritten once in the current ones (seconds at 100,000 sales);
     // when that cannot be done (no room for the copy) it opens as it is,
     // and the next open tries again. While an openAside() is under way,
@@ -300,6 +302,7 @@ private:
     {
         QString path;
         QString markerPath;
+        QString recordPath; // the last operation's, in place (LastOperationRecord)
     };
     Where where();
     struct Opened;
@@ -421,8 +424,9 @@ private:
     static int walHook(void *self, sqlite3 *db, const char *name, int frames);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool markerHasBooks_ = false; // the books marker already says this computer has books
-    BooksMarkerFile marker_;
     QString markerPath_;
+    LastOperationRecord record_; // names each operation committed, before it returns
+    QString recordPath_;
     QString dbId_;               // the open database's identity
     qint64 lastOperation_ = 0;   // the number of the last operation committed to it
     qint64 changesAtBegin_ = 0;  // SQLite's change count when the open operation began

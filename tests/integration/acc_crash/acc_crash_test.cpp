@@ -24,6 +24,7 @@
 #include "cloud_sim.h"
 #include "core/api/api_client.h"
 #include "core/auth/pharmacy_auth.h"
+#include "core/db/books_unavailable.h"
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
@@ -173,6 +174,9 @@ struct Figures
     int networkFaults = 0;    // rounds with the network cut or answers lost
     int checksPassed = 0;
     int checksFailed = 0;
+    int secondCopies = 0;         // second counters started on the folder (each must refuse)
+    int damagedLogs = 0;          // copies opened with their log cut or lost
+    int damagedLogsRefused = 0;   // of those, refused as incomplete (the rest whole)
 };
 
 class AccCrash : public ::testing::TestWithParam<QString>
@@ -202,10 +206,11 @@ protected:
     void TearDown() override
     {
         std::printf("CRASH SUMMARY mode=%s rounds=%d kills=%d confirmed=%d unconfirmed-whole=%d removed=%d "
-                    "network-faults=%d checks-passed=%d checks-failed=%d\n",
+                    "network-faults=%d second-copies=%d damaged-logs=%d damaged-logs-refused=%d "
+                    "checks-passed=%d checks-failed=%d\n",
                     qPrintable(GetParam()), figures_.rounds, figures_.kills, figures_.confirmed,
-                    figures_.unconfirmedWhole, figures_.removed, figures_.networkFaults, figures_.checksPassed,
-                    figures_.checksFailed);
+                    figures_.unconfirmedWhole, figures_.removed, figures_.networkFaults, figures_.secondCopies,
+                    figures_.damagedLogs, figures_.damagedLogsRefused, figures_.checksPassed, figures_.checksFailed);
         std::fflush(stdout);
         resetStorage();
         sim_.stop();
@@ -406,6 +411,105 @@ protected:
         return problems;
     }
 
+    // A second counter started on the folder while the first works there:
+    // it refuses at once, says so and confirms nothing.
+    QStringList secondCopyRefused()
+    {
+        QProcess second;
+        startChild(second, GetParam(), 1);
+        ++figures_.secondCopies;
+        if (!second.waitForFinished(30000)) {
+            second.kill();
+            second.waitForFinished(30000);
+            return {u"a second counter on the folder kept running"_s};
+        }
+        const QString out = QString::fromUtf8(second.readAllStandardOutput()).trimmed();
+        note(u"second counter: "_s + out);
+        if (second.exitStatus() != QProcess::NormalExit || second.exitCode() != 4 || out != u"ALREADY OPEN")
+            return {u"a second counter on the folder ended with %1 and said: %2"_s.arg(second.exitCode()).arg(out)};
+        return {};
+    }
+
+    // The books of a copy of the folder whose log lost its last frame (or
+    // the whole log, `lose`), as the next start finds them: refused, or
+    // whole with every confirmed operation.
+    QStringList checkDamagedLog(bool lose)
+    {
+        QTemporaryDir copy;
+        if (!copy.isValid())
+            return {u"no folder for a copy"_s};
+        QDirIterator it(dir_.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString target = QDir(copy.path()).filePath(QDir(dir_.path()).relativeFilePath(from));
+            QDir().mkpath(QFileInfo(target).path());
+            QFile::copy(from, target);
+        }
+        const QString wal = QDir(copy.path()).filePath(u"vamlor_local.db-wal"_s);
+        if (lose) {
+            if (!QFile::remove(wal))
+                return {}; // no log to lose
+            QFile::remove(QDir(copy.path()).filePath(u"vamlor_local.db-shm"_s));
+        } else {
+            const qint64 last = lastFrameAt(wal);
+            if (last < 0)
+                return {}; // no frame to cut
+            QFile::resize(wal, last);
+        }
+        ++figures_.damagedLogs;
+        platform::DataFolder::setOverride(copy.path());
+        resetStorage();
+        QStringList problems;
+        bool refused = false;
+        try {
+            db::LocalDb::instance().db();
+        } catch (const db::BooksUnavailable &e) {
+            // A log lost before its first copy into the file took the
+            // database's very identity with it: the file is then as empty
+            // as one emptied by hand, and refused as such.
+            refused = e.kind() == db::BooksUnavailable::Kind::Incomplete ||
+                      (lose && e.kind() == db::BooksUnavailable::Kind::Missing);
+            if (!refused)
+                problems << u"books refused, not as incomplete: "_s + QString::fromUtf8(e.what());
+        } catch (const std::exception &e) {
+            problems << u"books failed to open: "_s + QString::fromUtf8(e.what());
+        }
+        if (refused)
+            ++figures_.damagedLogsRefused;
+        else if (problems.isEmpty())
+            problems << checkBooks();
+        resetStorage();
+        platform::DataFolder::setOverride(dir_.path());
+        return problems;
+    }
+
+    // Where the log's last frame of the current log starts (its salts those
+    // of the log's header; frames past it are of an earlier round of the
+    // log); -1 when it has none.
+    static qint64 lastFrameAt(const QString &wal)
+    {
+        QFile f(wal);
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray header = f.read(32);
+        if (header.size() < 32)
+            return -1;
+        const auto be32 = [](const char *p) {
+            return quint32(quint8(p[0])) << 24 | quint32(quint8(p[1])) << 16 | quint32(quint8(p[2])) << 8 |
+                   quint32(quint8(p[3]));
+        };
+        const qint64 frame = 24 + qint64(be32(header.constData() + 8));
+        qint64 last = -1;
+        for (qint64 at = 32; at + frame <= f.size(); at += frame) {
+            f.seek(at);
+            const QByteArray head = f.read(24);
+            if (head.mid(8, 8) != header.mid(16, 8))
+                break;
+            last = at;
+        }
+        return last;
+    }
+
     // Appends a line to the kept log of the children's lines.
     void note(const QString &line)
     {
@@ -501,6 +605,15 @@ TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
         } else {
             readUntil(child, lifetime);
         }
+        if (round % 3 == 1) {
+            // Let the first one reach its work, then start a second.
+            QElapsedTimer waited;
+            waited.start();
+            while (!ready_ && child.state() == QProcess::Running && waited.elapsed() < 30000)
+                readUntil(child, 20);
+            if (child.state() == QProcess::Running)
+                record(u"second counter, round %1"_s.arg(round), secondCopyRefused());
+        }
         if (child.state() == QProcess::Running)
             ++figures_.kills;
         child.kill();
@@ -510,6 +623,8 @@ TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
         sim_.setOffline(false);
         ++figures_.rounds;
         note(u"== killed, round %1"_s.arg(round));
+        record(u"after kill %1, the log cut at its last frame"_s.arg(round), checkDamagedLog(false));
+        record(u"after kill %1, the log lost"_s.arg(round), checkDamagedLog(true));
         unreported_ = 0;
         record(u"after kill %1"_s.arg(round), checkBooks());
         figures_.unconfirmedWhole = unreported_;
@@ -540,6 +655,8 @@ TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
     EXPECT_TRUE(problems_.isEmpty()) << problems_.join(u"\n"_s).toStdString();
     EXPECT_GT(figures_.confirmed, kills) << "the child did too little to test anything";
     EXPECT_GT(figures_.kills, kills / 2);
+    EXPECT_GT(figures_.secondCopies, 0);
+    EXPECT_GT(figures_.damagedLogsRefused, 0) << "no damaged log lost a confirmed operation";
 }
 
 // Ids are milliseconds of the clock, one more for each record made within a

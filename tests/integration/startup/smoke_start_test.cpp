@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "core/platform/data_folder_lock.h"
 #include "support/version5_books.h"
 
 #include <sqlite3.h>
@@ -221,6 +223,78 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(readAll(QDir(dir).filePath(kept.first())), QByteArray("{\"zr_device_id\":\"d\x01"));
                   }}),
     vamlor::test::CaseName());
+
+// Every file of a folder with its bytes and its time of change.
+QStringList folderState(const QString &dir)
+{
+    QStringList state;
+    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        state << QDir(dir).relativeFilePath(info.filePath()) + QLatin1Char(' ') +
+                     QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char(' ') +
+                     QString::fromLatin1(readAll(info.filePath()).toBase64());
+    }
+    state.sort();
+    return state;
+}
+
+// The data folder belongs to one running program: a second copy started on
+// it says so and ends, having written nothing there.
+TEST(SecondCopy, IsRefusedAndWritesNothing)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    haveBooksWithOneSale(data.path());
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // The running program's lock, as it takes it.
+    const vamlor::platform::DataFolderLock running(data.path());
+    ASSERT_FALSE(running.heldElsewhere());
+    const QStringList before = folderState(data.path());
+
+    const ProgramRun run = runProgram(data.path());
+
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("البرنامج مفتوح بالفعل على هذا الحاسوب"))) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("SMOKE TEST: "))) << run.out.toStdString();
+    EXPECT_EQ(folderState(data.path()), before);
+}
+
+// A program killed while it runs leaves its lock behind: the next start
+// takes it over.
+TEST(SecondCopy, TheLockOfAKilledProgramIsTakenOver)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    haveBooksWithOneSale(data.path());
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const QString lock = vamlor::platform::DataFolderLock::lockPath(data.path());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VAMLOR_DATA_DIR"), data.path());
+    env.insert(QStringLiteral("VAMLOR_API_BASE_URL"), QStringLiteral("http://127.0.0.1:9/api"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(VAMLOR_PROGRAM), QStringList());
+    ASSERT_TRUE(program.waitForStarted(30000));
+    // Until the program holds the folder (its pid in the lock).
+    const QByteArray holder = QByteArray::number(program.processId()) + QByteArray("\n");
+    QElapsedTimer waited;
+    waited.start();
+    while (!readAll(lock).startsWith(holder) && program.state() == QProcess::Running && waited.elapsed() < 60000)
+        QThread::usleep(1000);
+    ASSERT_TRUE(readAll(lock).startsWith(holder));
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(QFileInfo::exists(lock)) << "a killed program leaves its lock";
+
+    const ProgramRun run = runProgram(data.path());
+
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("SMOKE TEST: VAMLOR /splash"))) << run.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lock)) << "the lock goes with the program that ended";
+}
 
 // The one-time rewrite of an older file into larger pages, killed part-way
 // again and again: after every kill the file holds every row, whole, and a

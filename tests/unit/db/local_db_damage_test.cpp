@@ -8,6 +8,7 @@
 
 #include "core/db/books_marker.h"
 #include "core/db/books_unavailable.h"
+#include "core/db/last_operation_record.h"
 
 #include <sqlite3.h>
 
@@ -15,7 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 using namespace vamlor;
@@ -289,6 +292,17 @@ namespace {
 // An operation that does not wait for the disk may be taken back by a
 // crash: the marker must never name it, or the books would then be set
 // aside as cut short. The next operation that waits names both.
+// The last operation named beside the books: by the marker, or in place
+// beside it.
+qint64 lastNamed(const TempDataFolder &folder)
+{
+    const std::optional<db::BooksMarker> marker = db::BooksMarkerFile::read(markerPath(folder));
+    if (!marker)
+        return 0;
+    return std::max(marker->lastOperation,
+                    db::LastOperationRecord::read(folder.filePath(QStringLiteral("vamlor_local.last")), marker->dbId));
+}
+
 TEST_F(LocalDbTest, AnOperationThatDoesNotWaitForTheDiskIsNotNamedByTheMarker)
 {
     const auto operation = [this](const char *id, bool waits) {
@@ -301,19 +315,19 @@ TEST_F(LocalDbTest, AnOperationThatDoesNotWaitForTheDiskIsNotNamedByTheMarker)
     };
     operation("a", true);
     resetServices();
-    const std::optional<db::BooksMarker> afterA = db::BooksMarkerFile::read(markerPath(folder_));
-    ASSERT_TRUE(afterA && afterA->lastOperation > 0);
+    const qint64 afterA = lastNamed(folder_);
+    ASSERT_GT(afterA, 0);
 
     operation("b", false);
     EXPECT_EQ(queryColumn(localDb().db(), QStringLiteral("PRAGMA synchronous")), QStringList{"2"})
         << "later operations wait for the disk again";
     resetServices();
-    EXPECT_EQ(db::BooksMarkerFile::read(markerPath(folder_))->lastOperation, afterA->lastOperation);
+    EXPECT_EQ(lastNamed(folder_), afterA);
     EXPECT_EQ(localDb().loadEntityOrdered(QStringLiteral("sales")).size(), 2);
 
     operation("c", true);
     resetServices();
-    EXPECT_EQ(db::BooksMarkerFile::read(markerPath(folder_))->lastOperation, afterA->lastOperation + 2);
+    EXPECT_EQ(lastNamed(folder_), afterA + 2);
     EXPECT_EQ(localDb().loadEntityOrdered(QStringLiteral("sales")).size(), 3);
 }
 

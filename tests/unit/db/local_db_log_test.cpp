@@ -1,9 +1,10 @@
 // The write-ahead log of the books: SQLite reads a damaged or cut log only up
 // to the damage and says nothing, so books opened from it would silently lack
-// confirmed operations. The books marker names the last operation committed;
-// books found short of it are refused, and the database and its log are moved
-// aside untouched. A sound log (after a kill, after a checkpoint) opens as it
-// always did.
+// confirmed operations. Each operation is named beside the books before it
+// returns; books found short of the last one named are refused, and the
+// database and its log are moved aside untouched. A sound log (after a kill,
+// after a checkpoint), or one that lost only what was never confirmed, opens
+// as it always did.
 
 #include "local_db_fixture.h"
 #include "sqlite_fixture.h"
@@ -14,6 +15,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <functional>
 #include <ostream>
@@ -47,55 +49,84 @@ qint64 frameSize(const QString &wal)
 struct LogCase
 {
     const char *name;
-    // Done between the operations and the next start: to the data folder, or
-    // (checkpoint) to the open database after the first operations.
-    std::function<void(const QString &dbPath, qint64 frame)> damage;
-    bool checkpointMidway;
-    bool refused;
+    // Done to the log between the operations and the next start.
+    std::function<void(const QString &wal, qint64 frames)> damage;
+    int checkpointAfter; // the log copied into the file after this operation (0: never)
+    // The kill came after the last commit but before it was named: the
+    // files beside the books are as they were before the last operation.
+    bool killedBeforeNamed;
+    int salesOpened; // 0: refused
 };
 
 class LogAtOpen : public LocalDbTest, public ::testing::WithParamInterface<LogCase>
 {
 protected:
     // Seven sales, one operation each, left as a kill leaves them: the
-    // connection goes without copying its log into the file.
-    void sellAndDie(bool checkpointMidway)
+    // files as they are when the last operation returns (or, killed before
+    // it was named, the files beside the books as they were before it), and
+    // the connection gone without copying its log into the file.
+    void sellAndDie(int checkpointAfter, bool killedBeforeNamed)
     {
+        Snapshot beside;
         for (int i = 1; i <= kOperations; ++i) {
+            if (i == kOperations && killedBeforeNamed)
+                beside = besideTheBooks();
             localDb().beginOperation();
             localDb().upsertRecords(kLoggedSales, js::List{json(QStringLiteral(R"({"id":"s%1","pharmacyId":"7"})")
                                                               .arg(i)
                                                               .toUtf8()
                                                               .constData())});
             localDb().commitOperation();
-            if (checkpointMidway && i == 3) {
+            if (i == checkpointAfter) {
                 ASSERT_EQ(sqlite3_wal_checkpoint_v2(localDb().db(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
                                                     nullptr),
                           SQLITE_OK);
             }
         }
+        if (!killedBeforeNamed)
+            beside = besideTheBooks();
         ASSERT_EQ(sqlite3_db_config(localDb().db(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
         resetServices();
+        // Nothing written after the kill: work still under way elsewhere
+        // in the process when it ended is undone.
+        for (auto it = beside.cbegin(); it != beside.cend(); ++it)
+            writeAll(it.key(), it.value());
         ASSERT_GT(QFileInfo(wal()).size(), 32) << "the operations are still in the log";
     }
     QString wal() const { return dbPath() + QStringLiteral("-wal"); }
+
+private:
+    using Snapshot = QHash<QString, QByteArray>;
+    Snapshot besideTheBooks() const
+    {
+        Snapshot files;
+        for (const char *name : {"vamlor_local.books", "vamlor_local.last"})
+            files.insert(folder_.filePath(QLatin1StringView(name)), fileBytes(folder_.filePath(QLatin1StringView(name))));
+        return files;
+    }
+    static void writeAll(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
 };
 
 TEST_P(LogAtOpen, BooksShortOfTheLastOperationAreRefusedAndKeptAside)
 {
     const LogCase &c = GetParam();
-    sellAndDie(c.checkpointMidway);
+    sellAndDie(c.checkpointAfter, c.killedBeforeNamed);
     ASSERT_GT(frameSize(wal()), 24);
     const qint64 frames = (QFileInfo(wal()).size() - 32) / frameSize(wal());
-    ASSERT_GE(frames, 2);
+    ASSERT_GE(frames, 1);
     if (c.damage)
-        c.damage(wal(), frames / 2);
+        c.damage(wal(), frames);
     const QByteArray dbBefore = fileBytes(dbPath());
     const QByteArray walBefore = fileBytes(wal());
 
-    if (!c.refused) {
+    if (c.salesOpened > 0) {
         ASSERT_NO_THROW(localDb().db());
-        EXPECT_EQ(localDb().loadEntityOrdered(kLoggedSales).size(), kOperations);
+        EXPECT_EQ(localDb().loadEntityOrdered(kLoggedSales).size(), c.salesOpened);
         resetServices();
         EXPECT_NO_THROW(localDb().db()) << "no alarm at the start after either";
         return;
@@ -133,24 +164,54 @@ void overwrite(const QString &path, qint64 at, const QByteArray &bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+void removeLog(const QString &wal)
+{
+    ASSERT_TRUE(QFile::remove(wal));
+    QFile::remove(wal.chopped(4) + QStringLiteral("-shm"));
+}
+
+// The log after a checkpoint that left only the last operation in it.
+constexpr int kAllButTheLast = kOperations - 1;
+
 INSTANTIATE_TEST_SUITE_P(
     LocalDb, LogAtOpen,
     ::testing::Values(
         LogCase{"garbled_in_the_middle",
-                [](const QString &wal, qint64 frame) {
-                    overwrite(wal, 32 + frame * frameSize(wal) + 24 + 200, QByteArray(64, '\x55'));
+                [](const QString &wal, qint64 frames) {
+                    overwrite(wal, 32 + frames / 2 * frameSize(wal) + 24 + 200, QByteArray(64, '\x55'));
                 },
-                false, true},
-        LogCase{"cut", [](const QString &wal, qint64 frame) {
-                    ASSERT_TRUE(QFile::resize(wal, 32 + frame * frameSize(wal) + 100));
+                0, false, 0},
+        LogCase{"cut", [](const QString &wal, qint64 frames) {
+                    ASSERT_TRUE(QFile::resize(wal, 32 + frames / 2 * frameSize(wal) + 100));
                 },
-                false, true},
-        LogCase{"sound_after_a_kill", {}, false, false},
-        LogCase{"sound_after_a_checkpoint_midway", {}, true, false},
+                0, false, 0},
+        // Only the last operation is lost: the one the cashier saw last.
+        LogCase{"last_frame_cut",
+                [](const QString &wal, qint64 frames) {
+                    ASSERT_TRUE(QFile::resize(wal, 32 + (frames - 1) * frameSize(wal)));
+                },
+                0, false, 0},
+        LogCase{"sound_after_a_kill", {}, 0, false, kOperations},
+        LogCase{"sound_after_a_checkpoint_midway", {}, 3, false, kOperations},
         // The operations before the checkpoint are in the file itself: the
         // log holds only the later ones, and cutting it still loses them.
         LogCase{"cut_after_a_checkpoint_midway",
-                [](const QString &wal, qint64) { ASSERT_TRUE(QFile::resize(wal, 32)); }, true, true}),
+                [](const QString &wal, qint64) { ASSERT_TRUE(QFile::resize(wal, 32)); }, 3, false, 0},
+        LogCase{"cut_after_a_checkpoint", [](const QString &wal, qint64) { ASSERT_TRUE(QFile::resize(wal, 32)); },
+                kAllButTheLast, false, 0},
+        LogCase{"deleted_after_a_checkpoint", [](const QString &wal, qint64) { removeLog(wal); }, kAllButTheLast,
+                false, 0},
+        // Killed during the last commit, or after it and before it was
+        // named: that operation was never reported saved, and books without
+        // it are whole.
+        LogCase{"last_frame_cut_before_it_was_named",
+                [](const QString &wal, qint64 frames) {
+                    ASSERT_TRUE(QFile::resize(wal, 32 + (frames - 1) * frameSize(wal)));
+                },
+                0, true, kOperations - 1},
+        LogCase{"deleted_after_a_checkpoint_before_the_last_was_named",
+                [](const QString &wal, qint64) { removeLog(wal); }, kAllButTheLast, true, kOperations - 1},
+        LogCase{"sound_before_the_last_was_named", {}, 0, true, kOperations}),
     vamlor::test::CaseName());
 
 TEST_F(LocalDbTest, AClosedDatabaseOpensAgainWhateverItsOperationsCount)
