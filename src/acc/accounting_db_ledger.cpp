@@ -5,6 +5,7 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vamlor::acc {
@@ -60,14 +61,35 @@ QString refText(const js::Record &document)
     return u"#"_s + AccountingDB::last4(js::jsStr(document.value("id"_L1)));
 }
 
+// Quantities are counted in units (a pack is its units per pack), so that a
+// loose unit is never rounded away however many a pack holds, and shown in
+// packs with as many decimals as one unit needs.
 struct Row
 {
     js::Value date;
     QString type;
     QString ref;
-    double in = 0;
-    double out = 0;
+    double in = 0;  // units
+    double out = 0; // units
     double cost = 0;
+};
+
+class PackFigures
+{
+public:
+    explicit PackFigures(double unitsPerPack)
+        : per_(unitsPerPack)
+        , scale_(std::pow(10.0, std::max(2, int(std::floor(std::log10(unitsPerPack))) + 1)))
+    {
+    }
+
+    // Units as packs, to the decimals that tell one unit from the next
+    // (two for up to 9 units a pack, three up to 99, ...).
+    double packs(double units) const { return std::floor(units / per_ * scale_ + 0.5) / scale_; }
+
+private:
+    double per_;
+    double scale_;
 };
 
 // Whether a movement is the stock side of a sale, purchase or return (or of
@@ -154,26 +176,26 @@ std::optional<AccountingDB::Record> StockBook::itemLedger(const Value &pharmacyI
         }
     };
     auto isLoose = [](const Record &line) { return line.value("unit"_L1) == Value(u"loose"_s); };
-    auto packsOf = [&](const Record &line) {
+    auto unitsOf = [&](const Record &line) {
         const double qty = js::pf(line.value("qty"_L1));
-        return isLoose(line) ? round2(qty / per) : qty;
+        return isLoose(line) ? qty : qty * per;
     };
-    collect(kPurchases(), [](const Record &line, Row &row) {
+    collect(kPurchases(), [&](const Record &line, Row &row) {
         row.type = u"شراء"_s;
-        row.in = js::pf(line.value("qty"_L1)) + js::pf(line.value("giftQty"_L1));
+        row.in = (js::pf(line.value("qty"_L1)) + js::pf(line.value("giftQty"_L1))) * per;
         row.cost = js::pf(line.value("unitCost"_L1));
     });
     collect(kSales(), [&](const Record &line, Row &row) {
         row.type = isLoose(line) ? u"بيع فرط"_s : u"بيع"_s;
-        row.out = packsOf(line);
+        row.out = unitsOf(line);
     });
     collect(kSalesReturns(), [&](const Record &line, Row &row) {
         row.type = u"مرتجع بيع"_s;
-        row.in = packsOf(line);
+        row.in = unitsOf(line);
     });
-    collect(kPurchaseReturns(), [](const Record &line, Row &row) {
+    collect(kPurchaseReturns(), [&](const Record &line, Row &row) {
         row.type = u"مرتجع لمورّد"_s;
-        row.out = js::pf(line.value("qty"_L1));
+        row.out = js::pf(line.value("qty"_L1)) * per;
         row.cost = js::pf(line.value("unitCost"_L1));
     });
 
@@ -194,8 +216,8 @@ std::optional<AccountingDB::Record> StockBook::itemLedger(const Value &pharmacyI
         if (documentMovement(reason) || qty == 0)
             continue;
         // Preparations move loose units; their older moves carry no mark.
-        if (m.value("unit"_L1) == Value(u"loose"_s) || reason.startsWith(preparationReason()))
-            qty = round2(qty / per);
+        if (!(m.value("unit"_L1) == Value(u"loose"_s) || reason.startsWith(preparationReason())))
+            qty *= per;
         Row row;
         row.date = m.value("date"_L1);
         row.type = adjustmentTypeOf(reason);
@@ -220,15 +242,15 @@ std::optional<AccountingDB::Record> StockBook::itemLedger(const Value &pharmacyI
         return d < 0 ? -1 : 1;
     });
 
-    // What the item holds in packs, its loose units as the fraction of a
-    // pack they are, as the rows count them: opening a pack for a loose
-    // sale moves a whole pack out of `qty` but only the units sold off the
-    // shelf.
-    const double current = round2(js::pf(item.value("qty"_L1)) + js::pf(item.value("looseQty"_L1)) / per);
+    // What the item holds, its packs and its loose units, as the rows count
+    // them: opening a pack for a loose sale moves a whole pack out of `qty`
+    // but only the units sold off the shelf.
+    const PackFigures shown(per);
+    const double current = js::pf(item.value("qty"_L1)) * per + js::pf(item.value("looseQty"_L1));
     double sumAll = 0;
     for (const Row &r : rows)
         sumAll += r.in - r.out;
-    double balance = round2(current - sumAll);
+    double balance = current - sumAll;
 
     const Record bounds = range.isMap() ? range.toMap() : Record();
     const Value from = bounds.value("from"_L1);
@@ -243,22 +265,22 @@ std::optional<AccountingDB::Record> StockBook::itemLedger(const Value &pharmacyI
     for (const Value &i : order) {
         const Row &r = rows.at(i.toInteger());
         if (hasFrom && !inRange(r.date, fromOnly)) {
-            balance = round2(balance + r.in - r.out);
+            balance += r.in - r.out;
             continue;
         }
         if (!inRange(r.date, range))
             continue;
         if (!rangeOpening)
             rangeOpening = balance;
-        balance = round2(balance + r.in - r.out);
+        balance += r.in - r.out;
         Record e;
         e.insert("date"_L1, r.date);
         e.insert("type"_L1, r.type);
         e.insert("ref"_L1, r.ref);
-        e.insert("in"_L1, jn(r.in));
-        e.insert("out"_L1, jn(r.out));
+        e.insert("in"_L1, jn(shown.packs(r.in)));
+        e.insert("out"_L1, jn(shown.packs(r.out)));
         e.insert("cost"_L1, jn(r.cost));
-        e.insert("balance"_L1, jn(balance));
+        e.insert("balance"_L1, jn(shown.packs(balance)));
         events.append(e);
         totalIn += r.in;
         totalOut += r.out;
@@ -267,12 +289,12 @@ std::optional<AccountingDB::Record> StockBook::itemLedger(const Value &pharmacyI
 
     Record out;
     out.insert("item"_L1, item);
-    out.insert("opening"_L1, jn(opening));
+    out.insert("opening"_L1, jn(shown.packs(opening)));
     out.insert("events"_L1, events);
-    out.insert("totalIn"_L1, jn(round2(totalIn)));
-    out.insert("totalOut"_L1, jn(round2(totalOut)));
-    out.insert("closing"_L1, events.isEmpty() ? jn(opening) : events.last().toMap().value("balance"_L1));
-    out.insert("current"_L1, jn(current));
+    out.insert("totalIn"_L1, jn(shown.packs(totalIn)));
+    out.insert("totalOut"_L1, jn(shown.packs(totalOut)));
+    out.insert("closing"_L1, jn(shown.packs(balance)));
+    out.insert("current"_L1, jn(shown.packs(current)));
     return out;
 }
 

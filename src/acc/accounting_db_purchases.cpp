@@ -3,7 +3,10 @@
 #include "acc/store_indexes.h"
 #include "acc/record_helpers.h"
 
+#include "core/format/money.h"
 #include "core/js/js_values.h"
+
+#include <algorithm>
 
 namespace vamlor::acc {
 
@@ -157,12 +160,105 @@ void receiveLine(AccountingDB &db, const js::Value &pid, const QString &ref, con
     db.logMovement(pid, movement(item, u"in"_s, received, reason + giftNote(gift)));
 }
 
+// What each received line takes back out of its item when the purchase is
+// deleted, in line order; lines whose item is gone take nothing.
+struct Received
+{
+    js::Record item;
+    double packs = 0;
+};
+
+QList<Received> receivedLines(const AccountingDB &db, const js::Value &pid, const js::Record &purchase)
+{
+    QList<Received> out;
+    const js::Value items = purchase.value("items"_L1);
+    if (!items.isArray())
+        return out;
+    for (const js::Value &v : items.toArray()) {
+        if (!v.isMap())
+            continue;
+        const js::Record l = v.toMap();
+        const double received = js::pf(l.value("qty"_L1)) + js::pf(l.value("giftQty"_L1));
+        if (!(received > 0))
+            continue;
+        const std::optional<js::Record> item =
+            db.findStockByNameOrBarcode(pid, lineText(l, "name"_L1), lineText(l, "barcode"_L1));
+        if (item)
+            out.append({*item, received});
+    }
+    return out;
+}
+
+// Goods of the purchase that have left the shelf since (sold, written off,
+// sent away): deleting it would take out packs that are not there, leaving
+// the stock and the inventory account below what the shelf holds.
+std::optional<QString> goodsGoneRefusal(const QList<Received> &lines)
+{
+    // Lines of one item take out their sum.
+    QList<Received> byItem;
+    for (const Received &l : lines) {
+        auto same = [&l](const Received &r) { return r.item.value("id"_L1) == l.item.value("id"_L1); };
+        if (const auto it = std::find_if(byItem.begin(), byItem.end(), same); it != byItem.end())
+            it->packs += l.packs;
+        else
+            byItem.append(l);
+    }
+    QStringList missing;
+    for (const Received &r : byItem) {
+        const double onHand = js::pf(r.item.value("qty"_L1));
+        if (onHand < r.packs)
+            missing.append(u"\""_s + js::escStr(r.item.value("name"_L1)) + u"\" (الوارد "_s +
+                           acc::jsNumStr(r.packs) + u"، المتوفر "_s + acc::jsNumStr(onHand) + u")"_s);
+    }
+    if (missing.isEmpty())
+        return std::nullopt;
+    return PurchasesBook::purchaseGoodsGoneMessage() + u" "_s + missing.join(u"، "_s);
+}
+
+// What the returns to the supplier took back of this purchase, in cents as
+// posted: a return of this purchase alone counts its total; one that also
+// takes back lines of other purchases counts the lines that come from this
+// one (a line's own purchase, else its return's).
+double returnedOf(const AccountingDB &db, const js::Value &pid, const js::Value &purchaseId)
+{
+    const QString id = js::jsStr(purchaseId);
+    double sum = 0;
+    for (const js::Value &v : db.accLookup(AccountingDB::kPurchaseReturns(), returnsByPurchaseIndex(), id)) {
+        const js::Record ret = v.toMap();
+        if (ret.value("pharmacyId"_L1) != pid)
+            continue;
+        const js::Value own = ret.value("purchaseId"_L1);
+        const js::Value items = ret.value("items"_L1);
+        double part = 0;
+        bool alone = given(own) && js::jsStr(own) == id;
+        if (items.isArray()) {
+            for (const js::Value &l : items.toArray()) {
+                if (!l.isMap())
+                    continue;
+                const js::Value lineOwn = l.toMap().value("purchaseId"_L1);
+                const js::Value from = given(lineOwn) ? lineOwn : own;
+                if (given(from) && js::jsStr(from) == id)
+                    part += js::pf(l.toMap().value("lineTotal"_L1));
+                else
+                    alone = false;
+            }
+        }
+        sum += round2(alone ? js::pf(ret.value("totalAmount"_L1)) : part);
+    }
+    return round2(sum);
+}
+
 } // namespace
 
 void definePurchaseIndexes(StoreCore &db)
 {
     db.accDefineIndex(AccountingDB::kPurchaseReturns(), returnsByPurchaseIndex(), purchaseIdsOfReturn,
                       {"purchaseId"_L1, "items"_L1});
+}
+
+QString PurchasesBook::purchaseGoodsGoneMessage()
+{
+    return u"لا يمكن حذف فاتورة الشراء: لم تعد كل بضاعتها في المخزون (بيع منها أو صُرف)، وحذفها يُخرج من المخزون ما ليس فيه —"_s;
 }
 
 QString PurchasesBook::purchaseHasReturnsMessage()
@@ -220,6 +316,12 @@ QString PurchasesBook::purchaseGoneMessage()
     return u"لم تعد فاتورة الشراء موجودة — ربما حُذفت من جهاز آخر"_s;
 }
 
+QString PurchasesBook::belowReturnsMessage(double returned)
+{
+    return u"الإجمالي لا يمكن أن يقل عمّا رُدّ للمورّد في مرتجعات هذه الفاتورة ("_s +
+           format::money(jn(returned)) + u")"_s;
+}
+
 OpResult<AccountingDB::Record> PurchasesBook::updatePurchase(const Value &id, const Record &patch)
 {
     Operation op(self());
@@ -231,6 +333,15 @@ OpResult<AccountingDB::Record> PurchasesBook::updatePurchase(const Value &id, co
     for (auto it = patch.cbegin(); it != patch.cend(); ++it)
         next.insert(it.key(), it.value());
     next = cloneRecord(next);
+
+    // The supplier has taken goods back against this invoice; a total
+    // lowered below them would leave him owing the pharmacy.
+    const double total = round2(js::pf(next.value("totalAmount"_L1)));
+    if (total < round2(js::pf(old->value("totalAmount"_L1)))) {
+        const double returned = returnedOf(self(), next.value("pharmacyId"_L1), id);
+        if (total < returned)
+            return OpResult<Record>::refused(belowReturnsMessage(returned));
+    }
 
     const std::optional<Record> entry = purchaseEntry(next);
     if (const auto refusal = entryRefusal(entry))
@@ -259,25 +370,16 @@ OpResult<> PurchasesBook::deletePurchase(const Value &id)
         if (v.toMap().value("pharmacyId"_L1) == pid)
             return OpResult<>::refused(purchaseHasReturnsMessage());
 
+    const QList<Received> received = receivedLines(self(), pid, purchase);
+    if (const auto refusal = goodsGoneRefusal(received))
+        return OpResult<>::refused(*refusal);
+
     accRemove(kPurchases(), id);
     self().reverseJournalByRef(pid, AccountingDB::refOf(purchase), purchaseType());
 
     const QString reason = u"حذف فاتورة شراء #"_s + AccountingDB::short4(purchase);
-    const Value items = purchase.value("items"_L1);
-    if (!items.isArray())
-        return OpResult<>::ok();
-    for (const Value &v : items.toArray()) {
-        if (!v.isMap())
-            continue;
-        const Record l = v.toMap();
-        const double received = js::pf(l.value("qty"_L1)) + js::pf(l.value("giftQty"_L1));
-        if (!(received > 0))
-            continue;
-        const std::optional<Record> item =
-            self().findStockByNameOrBarcode(pid, lineText(l, "name"_L1), lineText(l, "barcode"_L1));
-        if (item)
-            self().adjustQty(item->value("id"_L1), -received, reason);
-    }
+    for (const Received &r : received)
+        self().adjustQty(r.item.value("id"_L1), -r.packs, reason);
     return OpResult<>::ok();
 }
 

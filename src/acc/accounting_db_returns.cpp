@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -28,37 +29,41 @@ QString shortageMessage()
     return u"الكمية الفردية (فرط) المتوفرة غير كافية"_s;
 }
 
-// The return entry and the cost reversal, in posting order; none when the
-// total is not above 0. Every amount is posted in cents.
+QString packShortageMessage(const QString &name, double asked, double onHand)
+{
+    return u"العلب المتوفرة من \""_s + name + u"\" غير كافية لإخراج ما نقص من المرتجع (المطلوب "_s +
+           acc::jsNumStr(asked) + u"، المتوفر "_s + acc::jsNumStr(std::max(onHand, 0.0)) + u")"_s;
+}
+
+// The return entry and the cost reversal, in posting order. The cost
+// follows the goods back onto the shelf whatever was refunded; a refund of 0
+// only leaves out the return entry. Every amount is posted in cents.
 QList<js::Record> returnEntries(const AccountingDB &db, const js::Value &pharmacyId, const js::Record &ret)
 {
     QList<js::Record> entries;
-    const double total = round2(js::pf(ret.value("totalAmount"_L1)));
-    if (!(total > 0))
-        return entries;
-
-    // A return from a sale that still owes lowers the customer's debt; from a
-    // paid sale it is money handed back.
-    QString credit = AccountingDB::acc("CASH"_L1);
-    const js::Value saleId = ret.value("saleId"_L1);
-    if (given(saleId)) {
-        const std::optional<js::Record> sale = db.findById(AccountingDB::kSales(), saleId);
-        if (sale && sale->value("pharmacyId"_L1) == pharmacyId &&
-            js::nb(sale->value("totalAmount"_L1)) - js::nb(sale->value("paidAmount"_L1)) > 0.01)
-            credit = AccountingDB::acc("AR"_L1);
-    }
-
     const js::Value id = ret.value("id"_L1);
     const js::Value date = ret.value("date"_L1);
-    QString description = u"مرتجع بيع"_s;
-    const js::Value invoiceNo = ret.value("invoiceNo"_L1);
-    if (given(invoiceNo))
-        description += u" — فاتورة #"_s + js::jsStr(invoiceNo);
-
-    js::List lines;
-    lines.append(journalLine(AccountingDB::acc("SALES_RETURNS"_L1), total, 0));
-    lines.append(journalLine(credit, 0, total));
-    entries.append(journalEntry(date, id, u"sales_return"_s, description, lines));
+    const double total = round2(js::pf(ret.value("totalAmount"_L1)));
+    if (total > 0) {
+        // A return from a sale that still owes lowers the customer's debt;
+        // from a paid sale it is money handed back.
+        QString credit = AccountingDB::acc("CASH"_L1);
+        const js::Value saleId = ret.value("saleId"_L1);
+        if (given(saleId)) {
+            const std::optional<js::Record> sale = db.findById(AccountingDB::kSales(), saleId);
+            if (sale && sale->value("pharmacyId"_L1) == pharmacyId &&
+                js::nb(sale->value("totalAmount"_L1)) - js::nb(sale->value("paidAmount"_L1)) > 0.01)
+                credit = AccountingDB::acc("AR"_L1);
+        }
+        QString description = u"مرتجع بيع"_s;
+        const js::Value invoiceNo = ret.value("invoiceNo"_L1);
+        if (given(invoiceNo))
+            description += u" — فاتورة #"_s + js::jsStr(invoiceNo);
+        js::List lines;
+        lines.append(journalLine(AccountingDB::acc("SALES_RETURNS"_L1), total, 0));
+        lines.append(journalLine(credit, 0, total));
+        entries.append(journalEntry(date, id, u"sales_return"_s, description, lines));
+    }
 
     const double cost = db.postedCOGS(pharmacyId, ret);
     if (cost > 0) {
@@ -129,14 +134,16 @@ QList<StockChange> stockChanges(const js::List &oldLines, const js::List &newLin
     return changes;
 }
 
-// Whether every loose unit the edit takes back out is on hand when its turn
-// comes: the changes are played on copies of the items, with the same
-// arithmetic as the stock operations (packs clamp at zero, loose units open
-// one pack at a time). Items that no longer exist move nothing either way.
-bool looseReductionsFit(const AccountingDB &db, const QList<StockChange> &changes)
+// The refusal of an edit that takes back out packs or loose units that are
+// no longer on hand (sold again since), none when each is there when its
+// turn comes: the changes are played on copies of the items, with the same
+// arithmetic as the stock operations (loose units open one pack at a time).
+// Items that no longer exist move nothing either way.
+std::optional<QString> reductionRefusal(const AccountingDB &db, const QList<StockChange> &changes)
 {
     struct Held
     {
+        QString name;
         double packs = 0;
         double loose = 0;
         double per = 1;
@@ -147,17 +154,18 @@ bool looseReductionsFit(const AccountingDB &db, const QList<StockChange> &change
         if (it == items.end()) {
             std::optional<Held> held;
             if (const auto item = db.findById(AccountingDB::kStock(), js::Value(c.stockId)))
-                held = Held{js::pf(item->value("qty"_L1)), js::pf(item->value("looseQty"_L1)),
-                            AccountingDB::unitsPerPack(*item)};
+                held = Held{js::escStr(item->value("name"_L1)), js::pf(item->value("qty"_L1)),
+                            js::pf(item->value("looseQty"_L1)), AccountingDB::unitsPerPack(*item)};
             it = items.insert(c.stockId, held);
         }
         if (!*it)
             continue;
         Held &h = **it;
         if (!c.loose) {
-            h.packs += c.diff;
-            if (h.packs <= 0)
-                h.packs = 0;
+            if (h.packs + c.diff < 0)
+                return packShortageMessage(h.name, -c.diff, h.packs);
+            // The stock's floor: a count below zero is lifted to 0.
+            h.packs = std::max(h.packs + c.diff, 0.0);
         } else if (c.diff > 0) {
             h.loose += c.diff;
         } else {
@@ -167,11 +175,11 @@ bool looseReductionsFit(const AccountingDB &db, const QList<StockChange> &change
                 h.loose += h.per;
             }
             if (h.loose < need)
-                return false;
+                return shortageMessage();
             h.loose -= need;
         }
     }
-    return true;
+    return std::nullopt;
 }
 
 } // namespace
@@ -238,8 +246,8 @@ OpResult<AccountingDB::Record> SalesBook::updateSalesReturn(const Value &id, con
     // Recording quantities that the stock did not give back would leave the
     // return and the shelf disagreeing; the edit is refused before anything
     // is written.
-    if (!looseReductionsFit(self(), changes))
-        return OpResult<Record>::refused(shortageMessage());
+    if (const auto refusal = reductionRefusal(self(), changes))
+        return OpResult<Record>::refused(*refusal);
 
     const Value pid = merged.value("pharmacyId"_L1);
     const QList<Record> entries = returnEntries(self(), pid, merged);

@@ -57,26 +57,26 @@ const QString &salesByTicketIndex()
     return name;
 }
 
-// The sale entry and the cost entry, in posting order; none when the total
-// is not above 0. Every amount is posted in cents.
+// The sale entry and the cost entry, in posting order. The cost follows the
+// goods: a sale given away (a total of 0) still posts it, and only the sale
+// entry is left out. Every amount is posted in cents.
 QList<js::Record> saleEntries(const AccountingDB &db, const js::Value &pharmacyId, const js::Record &sale)
 {
     QList<js::Record> entries;
-    const double total = round2(js::pf(sale.value("totalAmount"_L1)));
-    if (!(total > 0))
-        return entries;
-    const double paid = round2(std::min(js::pf(sale.value("paidAmount"_L1)), total));
-    js::List lines;
-    if (paid > 0)
-        lines.append(journalLine(AccountingDB::acc("CASH"_L1), paid, 0));
-    if (total - paid > 0)
-        lines.append(journalLine(AccountingDB::acc("AR"_L1), round2(total - paid), 0));
-    lines.append(journalLine(AccountingDB::acc("SALES"_L1), 0, total));
-
     const QString ref = AccountingDB::refOf(sale);
     const QString shortRef = AccountingDB::short4(sale);
-    entries.append(
-        journalEntry(sale.value("date"_L1), ref, u"sale"_s, QString(u"فاتورة بيع #"_s + shortRef), lines));
+    const double total = round2(js::pf(sale.value("totalAmount"_L1)));
+    if (total > 0) {
+        const double paid = round2(std::min(js::pf(sale.value("paidAmount"_L1)), total));
+        js::List lines;
+        if (paid > 0)
+            lines.append(journalLine(AccountingDB::acc("CASH"_L1), paid, 0));
+        if (total - paid > 0)
+            lines.append(journalLine(AccountingDB::acc("AR"_L1), round2(total - paid), 0));
+        lines.append(journalLine(AccountingDB::acc("SALES"_L1), 0, total));
+        entries.append(
+            journalEntry(sale.value("date"_L1), ref, u"sale"_s, QString(u"فاتورة بيع #"_s + shortRef), lines));
+    }
 
     const double cost = db.postedCOGS(pharmacyId, sale);
     if (cost > 0) {

@@ -18,15 +18,21 @@ public:
     // Refused, with nothing stored, when its posting would not balance.
     OpResult<Record> addPurchase(Record purchase);
     // Merges the patch (header fields) and re-posts; stock is not touched.
-    // Refused, with nothing changed, for an unknown id (purchaseGoneMessage)
-    // and for a posting that would not balance.
+    // Refused, with nothing changed, for an unknown id (purchaseGoneMessage),
+    // for a total lowered below what its returns to the supplier took back
+    // (belowReturnsMessage, naming that amount) and for a posting that would
+    // not balance.
     OpResult<Record> updatePurchase(const Value &id, const Record &patch);
     static QString purchaseGoneMessage();
+    static QString belowReturnsMessage(double returned);
     // Removes the purchase, its posting and its packs from stock; an unknown
-    // id changes nothing. Refused (purchaseHasReturnsMessage) while returns
-    // of it exist.
+    // id changes nothing. Refused while returns of it exist
+    // (purchaseHasReturnsMessage), and while an item holds fewer packs than
+    // the purchase brought in (purchaseGoodsGoneMessage, followed by the
+    // items with what came in and what is on hand).
     OpResult<> deletePurchase(const Value &id);
     static QString purchaseHasReturnsMessage();
+    static QString purchaseGoodsGoneMessage();
     // Dr INVENTORY / Cr CASH (paid) + AP (rest); none when the total is not above 0.
     std::optional<Record> postPurchaseEntry(const Value &pharmacyId, const Record &purchase);
 

@@ -89,9 +89,9 @@ public:
     Record addSalesReturn(Record ret);
     // The stored return with the patch put over it; stock moves by the
     // difference per item and unit, entries are posted again. Refused, with
-    // nothing changed, for an unknown id (returnGoneMessage), when loose
-    // units it would take back out are no longer on hand, or when an entry
-    // would not balance.
+    // nothing changed, for an unknown id (returnGoneMessage), when packs or
+    // loose units it would take back out are no longer on hand (sold again
+    // since), or when an entry would not balance.
     OpResult<Record> updateSalesReturn(const Value &id, const Record &patch);
     static QString returnGoneMessage();
     // The "sales_return" entry (to receivables while the sale still owes,

@@ -8,6 +8,7 @@
 #include "core/js/js_values.h"
 #include "core/js/number_text.h"
 #include "core/platform/clock.h"
+#include "models/returns/return_day.h"
 #include "models/returns/returnable_qty.h"
 #include "models/kit/number_reader.h"
 #include "models/sales/sale_docs.h"
@@ -167,8 +168,15 @@ acc::OpResult<js::Record> ReturnEditModel::patch() const
 
     const js::Value stored = acc::ReturnView(ret_).date();
     js::Value date = stored;
-    if (!day_.isEmpty() && day_ != js::dateISO(stored))
-        date = js::documentDate(day_);
+    if (!day_.isEmpty() && day_ != js::dateISO(stored)) {
+        // A return whose sale is gone has nothing left to follow.
+        const acc::OpResult<QString> moved =
+            sale_ ? ReturnDay::dateFor(day_, acc::SaleView(*sale_).date())
+                  : acc::OpResult<QString>::ok(js::documentDate(day_));
+        if (!moved)
+            return Result::refused(moved.msg());
+        date = moved.value();
+    }
     js::Record p;
     p.insert(acc::ReturnView::kItems, items);
     p.insert(acc::ReturnView::kTotalAmount, acc::jn(js::roundMoney(total)));

@@ -12,6 +12,7 @@
 #include "core/js/js_values.h"
 #include "core/js/number_text.h"
 #include "core/platform/clock.h"
+#include "models/returns/return_day.h"
 #include "models/returns/returnable_qty.h"
 #include "models/returns/sale_refunds.h"
 #include "models/kit/number_reader.h"
@@ -419,6 +420,9 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
     }
     if (items.isEmpty())
         return Result::refused(noQtyMessage());
+    const acc::OpResult<QString> date = ReturnDay::dateFor(day_, view.date());
+    if (!date)
+        return Result::refused(date.msg());
 
     js::Record ret;
     ret.insert(ReturnView::kPharmacyId, pid_);
@@ -431,7 +435,7 @@ acc::OpResult<js::Record> SalesReturnsModel::buildReturn() const
     ret.insert(ReturnView::kItems, items);
     ret.insert(ReturnView::kTotalAmount, acc::jn(js::roundMoney(total)));
     ret.insert(ReturnView::kReason, u"مرتجع من عميل"_s);
-    ret.insert(ReturnView::kDate, js::documentDate(day_));
+    ret.insert(ReturnView::kDate, date.value());
     return Result::ok(ret);
 }
 

@@ -24,7 +24,8 @@ namespace vamlor::models {
 // unit is refunded at what the customer paid for it, discount and an edited
 // total included, in cents (SaleRefunds). The save checks the quantities and
 // refunds again against the books as they are then, so a return recorded
-// meanwhile on another device is not given back twice.
+// meanwhile on another device is not given back twice; the return's day is
+// never before its sale (ReturnDay).
 class SalesReturnsModel
 {
 public:

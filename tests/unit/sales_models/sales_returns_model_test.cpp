@@ -3,6 +3,7 @@
 
 #include "sales_models_fixture.h"
 
+#include "models/returns/return_day.h"
 #include "models/returns/return_edit_model.h"
 #include "models/returns/sales_returns_model.h"
 #include "models/kit/number_reader.h"
@@ -241,6 +242,45 @@ TEST_F(SalesReturns, AReturnOfTodayFollowsTheDaysSaleAndAnEditToTodayToo)
     EXPECT_EQ(patch.value().value(QStringLiteral("date")), Value(acc::iso()));
 }
 
+// A return never comes before its sale: a day before the sale's day is
+// refused at the save and at the edit, and on the sale's own day, the sale
+// made in the afternoon, the return is placed just after it rather than at
+// noon, so the customer's statement never runs below what he owed.
+TEST_F(SalesReturns, AReturnIsNeverDatedBeforeItsSale)
+{
+    const qint64 soldAt = localMs(2026, 3, 13, 15, 0);
+    Record afternoon = sale("S5", "INV-5", localIso(2026, 3, 13, 15, 0), Value(42),
+                            R"([{"stockId":"st2","name":"Brufen","qty":2,"unitPrice":100,"lineTotal":200}])");
+    afternoon.insert(QStringLiteral("totalAmount"), 200);
+    afternoon.insert(QStringLiteral("paidAmount"), 0);
+    db().accPrepend(acc::AccountingDB::kSales(), afternoon);
+    const QString before = models::ReturnDay::beforeSaleMessage(afternoon.value(QStringLiteral("date")));
+    EXPECT_EQ(before, QStringLiteral("لا يمكن أن يسبق تاريخ المرتجع تاريخ فاتورة البيع (13/03/2026)"));
+
+    SalesReturnsModel model(kShop);
+    ASSERT_TRUE(model.lookupSale(QStringLiteral("INV-5")));
+    model.setRowQty(0, QStringLiteral("1"));
+    model.setReturnDay(QStringLiteral("2026-03-12"));
+    EXPECT_EQ(model.save().msg(), before);
+    EXPECT_TRUE(db().getSalesReturns(kShop).isEmpty());
+
+    model.setReturnDay(QStringLiteral("2026-03-13"));
+    ASSERT_TRUE(model.save().isOk());
+    const Record ret = db().getSalesReturns(kShop).first().toMap();
+    EXPECT_EQ(ret.value(QStringLiteral("date")), Value(js::toIsoJs(QDateTime::fromMSecsSinceEpoch(soldAt + 1))));
+    // The customer's other sale (S1, the next day) carries no amount.
+    QStringList statement;
+    for (const Value &v : db().customerStatement(kShop, Value(42)))
+        statement.append(js::jsStr(v.toMap().value(QStringLiteral("kind"))) + u':' +
+                         js::jsStr(v.toMap().value(QStringLiteral("balance"))));
+    EXPECT_EQ(statement, (QStringList{QStringLiteral("sale:200"), QStringLiteral("salesReturn:100"),
+                                      QStringLiteral("sale:100")}));
+
+    ReturnEditModel edit(kShop, ret);
+    edit.setDay(QStringLiteral("2026-03-12"));
+    EXPECT_EQ(edit.patch().msg(), before);
+}
+
 TEST_F(SalesReturns, SaveRefusesWithExactMessages)
 {
     SalesReturnsModel model(kShop);
@@ -332,11 +372,11 @@ TEST_F(ReturnEdit, CeilingIsWhatTheOtherReturnsLeftAndInputIsCapped)
     EXPECT_EQ(edit.setQty(0, QStringLiteral("7")), QStringLiteral("1"));
     EXPECT_EQ(edit.setQty(0, QStringLiteral("-1")), QStringLiteral("0"));
     EXPECT_EQ(edit.setQty(2, QStringLiteral("٢")), QStringLiteral("٢"));
-    edit.setDay(QStringLiteral("2026-03-01"));
+    edit.setDay(QStringLiteral("2026-03-14"));
     const auto patch = edit.patch();
     ASSERT_TRUE(patch.isOk());
-    // Another day is that day at local noon.
-    EXPECT_EQ(patch.value().value(QStringLiteral("date")), Value(localIso(2026, 3, 1, 12, 0)));
+    // Another day is that day at local noon (here after the sale's morning).
+    EXPECT_EQ(patch.value().value(QStringLiteral("date")), Value(localIso(2026, 3, 14, 12, 0)));
     EXPECT_EQ(patch.value().value(QStringLiteral("totalAmount")), Value(100));
     edit.setQty(2, QStringLiteral("0"));
     EXPECT_EQ(edit.patch().msg(), QStringLiteral("أدخل كمية مرتجعة لصنف واحد على الأقل"));

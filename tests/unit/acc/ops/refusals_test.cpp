@@ -50,6 +50,8 @@ struct Seeded
     Value purchase;      // has a return to the supplier
     Value session;       // the open till session
     Value saleMovement;  // the takings of a sale in it
+    Value resoldReturn;  // its pack was sold again since
+    Value soldPurchase;  // part of its goods were sold since
 };
 
 template<typename T>
@@ -94,6 +96,24 @@ protected:
         Record back = rec(R"({"pharmacyId":7,"totalAmount":4,"items":[{"stockId":"st1","qty":1}]})");
         back.insert("purchaseId"_L1, s.purchase);
         db().addPurchaseReturn(back);
+
+        List stock = db().accReadAll(AccountingDB::kStock());
+        stock.prepend(rec(R"({"id":"st2","pharmacyId":7,"name":"Zinc","qty":1,"unitCostPrice":2})"));
+        db().accWriteAll(AccountingDB::kStock(), stock);
+        const Value zincSale = db().addSale(rec(R"({"pharmacyId":7,"totalAmount":3,"paidAmount":3,
+                                                    "items":[{"stockId":"st2","qty":1,"unitPrice":3}]})"))
+                                   ->value("id"_L1);
+        Record zincBack = rec(R"({"pharmacyId":7,"totalAmount":3,"items":[{"stockId":"st2","qty":1,"unit":"pack"}]})");
+        zincBack.insert("saleId"_L1, zincSale);
+        s.resoldReturn = db().addSalesReturn(zincBack).value("id"_L1);
+        db().addSale(rec(R"({"pharmacyId":7,"totalAmount":3,"paidAmount":3,
+                             "items":[{"stockId":"st2","qty":1,"unitPrice":3}]})"));
+        s.soldPurchase = db().addPurchase(rec(R"({"pharmacyId":7,"invoiceNo":"F-2","totalAmount":10,"paidAmount":10,
+                                                  "items":[{"name":"Iron","qty":2,"unitCost":5}]})"))
+                             ->value("id"_L1);
+        Record iron = db().findStockByNameOrBarcode(kPid, u"Iron"_s, QString()).value();
+        iron.insert("qty"_L1, 1);
+        db().accReplace(AccountingDB::kStock(), iron);
 
         s.session = db().openTillSession(rec(R"({"pharmacyId":7,"openingBalance":100})"))->value("id"_L1);
         s.saleMovement =
@@ -169,6 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"deletion_of_a_sale_with_returns",
                     [](const Seeded &s) { return refusalOf(db().deleteSale(s.sale)); },
                     u"لا يمكن حذف هذه الفاتورة — توجد مرتجعات مسجَّلة عليها، وحذفها يعيد البضاعة المرتجعة إلى المخزون مرة ثانية."_s},
+        RefusalCase{"return_edit_taking_back_packs_sold_again",
+                    [](const Seeded &s) {
+                        return refusalOf(db().updateSalesReturn(
+                            s.resoldReturn, rec(R"({"totalAmount":0,"items":[{"stockId":"st2","qty":0,"unit":"pack"}]})")));
+                    },
+                    u"العلب المتوفرة من \"Zinc\" غير كافية لإخراج ما نقص من المرتجع (المطلوب 1، المتوفر 0)"_s},
         RefusalCase{"edit_of_an_unknown_return",
                     [](const Seeded &) {
                         return refusalOf(db().updateSalesReturn(u"rs-none"_s, rec(R"({"totalAmount":1})")));
@@ -187,6 +213,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"deletion_of_a_purchase_with_returns",
                     [](const Seeded &s) { return refusalOf(db().deletePurchase(s.purchase)); },
                     AccountingDB::purchaseHasReturnsMessage()},
+        RefusalCase{"deletion_of_a_purchase_whose_goods_were_sold",
+                    [](const Seeded &s) { return refusalOf(db().deletePurchase(s.soldPurchase)); },
+                    AccountingDB::purchaseGoodsGoneMessage() + u" \"Iron\" (الوارد 2، المتوفر 1)"_s},
+        RefusalCase{"purchase_edited_below_its_returns",
+                    [](const Seeded &s) {
+                        return refusalOf(db().updatePurchase(s.purchase, rec(R"({"totalAmount":3.99})")));
+                    },
+                    u"الإجمالي لا يمكن أن يقل عمّا رُدّ للمورّد في مرتجعات هذه الفاتورة (4.00 ل.س)"_s},
         RefusalCase{"return_against_a_deleted_purchase",
                     [](const Seeded &) {
                         return refusalOf(db().addPurchaseReturn(rec(R"({"pharmacyId":7,"purchaseId":"pu-gone",

@@ -283,27 +283,72 @@ TEST_F(PurchaseItems, UnbalancedEditChangesNothing)
     EXPECT_EQ(db().accReadAll(AccountingDB::kJournal()), journal);
 }
 
+// 5 x 10 on credit, 3 returned to the supplier: the total cannot go below
+// the 30 he took back, or he would owe the pharmacy; an edit that leaves it
+// there (or raises it) is kept.
+TEST_F(PurchaseItems, EditRefusesATotalBelowWhatWentBackToTheSupplier)
+{
+    seedStock({R"({"id":"st1","name":"Vit C","qty":0,"unitCostPrice":10})"});
+    const Record added = *db().addPurchase(purchaseWith(R"([{"name":"Vit C","qty":5,"unitCost":10}])", 50, 0));
+    const Value id = added.value(QStringLiteral("id"));
+    Record ret = rec(R"({"pharmacyId":7,"totalAmount":30,"items":[{"stockId":"st1","qty":3,"unitCost":10,"lineTotal":30}]})");
+    ret.insert(QStringLiteral("purchaseId"), id);
+    ASSERT_TRUE(db().addPurchaseReturn(ret));
+    const List journal = db().accReadAll(AccountingDB::kJournal());
+
+    EXPECT_EQ(db().updatePurchase(id, rec(R"({"totalAmount":29.99})")).msg(),
+              AccountingDB::belowReturnsMessage(30));
+    EXPECT_EQ(AccountingDB::belowReturnsMessage(30),
+              s("الإجمالي لا يمكن أن يقل عمّا رُدّ للمورّد في مرتجعات هذه الفاتورة (30.00 ل.س)"));
+    EXPECT_EQ(db().findById(AccountingDB::kPurchases(), id), added);
+    EXPECT_EQ(db().accReadAll(AccountingDB::kJournal()), journal);
+
+    EXPECT_TRUE(db().updatePurchase(id, rec(R"({"totalAmount":30})")));
+}
+
 // ---- delete ---------------------------------------------------------------------------
 
 TEST_F(PurchaseItems, DeleteTakesPacksOutAndRemovesTheEntry)
 {
     const Record added = *db().addPurchase(purchaseWith(R"([{"name":"Vit C","qty":10,"giftQty":2,"unitCost":100}])", 1000, 0));
-    // Everything bought was sold since.
-    Record sold = db().getStock(kPid).first().toMap();
-    sold.insert(QStringLiteral("qty"), 0);
-    db().accReplace(AccountingDB::kStock(), sold);
 
-    db().deletePurchase(added.value(QStringLiteral("id")));
+    ASSERT_TRUE(db().deletePurchase(added.value(QStringLiteral("id"))));
     EXPECT_TRUE(db().getPurchases(kPid).isEmpty());
     EXPECT_TRUE(entries(u"purchase"_s).isEmpty());
     EXPECT_EQ(db().getStock(kPid).first().toMap().value(QStringLiteral("qty")), Value(0));
-    // How much the clamped change logs is the stock book's rule; the reason is ours.
-    EXPECT_TRUE(movements().last().startsWith(u"out "_s));
-    EXPECT_TRUE(movements().last().endsWith(s(" حذف فاتورة شراء #INV-1")));
+    EXPECT_EQ(movements().last(), s("out 12 حذف فاتورة شراء #INV-1"));
 
     const List before = db().accReadAll(AccountingDB::kStock());
     db().deletePurchase(Value(u"pu0"_s));
     EXPECT_EQ(db().accReadAll(AccountingDB::kStock()), before);
+}
+
+// Bought 5, sold 4 since: deleting the purchase would take out packs that
+// are no longer on the shelf and leave the inventory account below it. The
+// refusal names every item short, lines of one item counted together.
+TEST_F(PurchaseItems, DeleteRefusedWhileItsGoodsAreNoLongerAllOnHand)
+{
+    seedStock({R"({"id":"st1","name":"Vit C","qty":1,"unitCostPrice":10})"});
+    const Record added = *db().addPurchase(purchaseWith(R"([{"name":"Vit C","qty":3,"unitCost":10},
+        {"name":"Zinc","qty":2,"unitCost":5},{"name":"vit c","qty":1,"giftQty":1,"unitCost":10}])", 50, 0));
+    Record sold = *item("st1");
+    sold.insert(QStringLiteral("qty"), 2);
+    db().accReplace(AccountingDB::kStock(), sold);
+
+    const List purchases = db().accReadAll(AccountingDB::kPurchases());
+    const List stock = db().accReadAll(AccountingDB::kStock());
+    const List journal = db().accReadAll(AccountingDB::kJournal());
+    EXPECT_EQ(db().deletePurchase(added.value(QStringLiteral("id"))).msg(),
+              AccountingDB::purchaseGoodsGoneMessage() + s(" \"Vit C\" (الوارد 5، المتوفر 2)"));
+    EXPECT_EQ(db().accReadAll(AccountingDB::kPurchases()), purchases);
+    EXPECT_EQ(db().accReadAll(AccountingDB::kStock()), stock);
+    EXPECT_EQ(db().accReadAll(AccountingDB::kJournal()), journal);
+
+    // With the goods back on the shelf the purchase goes, line by line.
+    sold.insert(QStringLiteral("qty"), 6);
+    db().accReplace(AccountingDB::kStock(), sold);
+    ASSERT_TRUE(db().deletePurchase(added.value(QStringLiteral("id"))));
+    EXPECT_EQ(stockSummary(), (QStringList{s("Zinc 0 5.0000"), s("Vit C 1 8.3333")}));
 }
 
 TEST_F(PurchaseItems, DeleteRefusedWhilePurchaseReturnsExist)

@@ -72,7 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "{\"id\":\"sl1\",\"pharmacyId\":8,\"totalAmount\":500,\"paidAmount\":0}",
                   "{\"totalAmount\":200,\"items\":[]}",
                   {QStringLiteral("sales_return|{id}|مرتجع بيع|4020:D200,1010:C200")}},
-        EntryCase{"zero_total_posts_nothing", SALE("500", "0"), "{\"totalAmount\":0," LINES_COST_120 "}", {}},
+        // The goods are back on the shelf at their cost, refunded or not.
+        EntryCase{"zero_refund_still_reverses_the_cost",
+                  SALE("500", "0"),
+                  "{\"totalAmount\":0.004," LINES_COST_120 "}",
+                  {QStringLiteral("cogs_reversal|{id}|عكس تكلفة بضاعة مرتجعة|1030:D120,5010:C120")}},
         EntryCase{"sub_cent_amounts_are_posted_in_cents",
                   SALE("500", "500"),
                   R"({"totalAmount":29.995,"items":[{"stockId":"st1","qty":2,"unitCost":1.0025}]})",
@@ -117,8 +121,10 @@ struct EditCase
     const char *lines;    // JSON lines of the stored return
     const char *newLines; // JSON lines of the edit
     const char *after;    // stock of st1 after the edit (unchanged on a refusal)
-    bool refused;
+    const char *refusal;  // nullptr: saved
 };
+
+const char *const kLooseShortage = "الكمية الفردية (فرط) المتوفرة غير كافية";
 
 class ReturnEdit : public SalesTest, public ::testing::WithParamInterface<EditCase>
 {
@@ -145,9 +151,9 @@ TEST_P(ReturnEdit, MovesOnlyTheDifferenceOrNothingAtAll)
 
     const auto now = db().findById(AccountingDB::kSalesReturns(), Value(QStringLiteral("rs1")));
     ASSERT_TRUE(now.has_value());
-    if (c.refused) {
+    if (c.refusal) {
         ASSERT_FALSE(got.isOk());
-        EXPECT_EQ(got.msg(), QStringLiteral("الكمية الفردية (فرط) المتوفرة غير كافية"));
+        EXPECT_EQ(got.msg(), QString::fromUtf8(c.refusal));
         EXPECT_EQ(acc::syncJson(*now), acc::syncJson(stored));
         EXPECT_EQ(stockText({QStringLiteral("st1")}), stockBefore);
         EXPECT_EQ(postings(), postingsBefore);
@@ -165,30 +171,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EditCase{"more_packs_back", R"([{"id":"st1","name":"P","qty":2,"looseQty":0}])",
                  R"([{"stockId":"st1","qty":2,"unit":"pack"}])",
-                 R"([{"stockId":"st1","qty":5,"unit":"pack"}])", "st1=5/0", false},
+                 R"([{"stockId":"st1","qty":5,"unit":"pack"}])", "st1=5/0", nullptr},
         EditCase{"fewer_loose_units_back",
                  R"([{"id":"st1","name":"P","qty":0,"looseQty":10,"unitsPerPack":10}])",
                  R"([{"stockId":"st1","qty":10,"unit":"loose"}])",
-                 R"([{"stockId":"st1","qty":4,"unit":"loose"}])", "st1=0/4", false},
+                 R"([{"stockId":"st1","qty":4,"unit":"loose"}])", "st1=0/4", nullptr},
         EditCase{"pack_line_turned_loose",
                  R"([{"id":"st1","name":"P","qty":3,"looseQty":0,"unitsPerPack":10}])",
                  R"([{"stockId":"st1","qty":2,"unit":"pack"}])",
-                 R"([{"stockId":"st1","qty":2,"unit":"loose"}])", "st1=1/2", false},
+                 R"([{"stockId":"st1","qty":2,"unit":"loose"}])", "st1=1/2", nullptr},
         EditCase{"loose_units_taken_out_open_a_pack",
                  R"([{"id":"st1","name":"P","qty":1,"looseQty":2,"unitsPerPack":10}])",
                  R"([{"stockId":"st1","qty":8,"unit":"loose"}])",
-                 R"([{"stockId":"st1","qty":3,"unit":"loose"}])", "st1=0/7", false},
+                 R"([{"stockId":"st1","qty":3,"unit":"loose"}])", "st1=0/7", nullptr},
         EditCase{"loose_units_no_longer_on_hand",
                  R"([{"id":"st1","name":"P","qty":0,"looseQty":3,"unitsPerPack":10}])",
                  R"([{"stockId":"st1","qty":10,"unit":"loose"}])",
-                 R"([{"stockId":"st1","qty":0,"unit":"loose"}])", "", true},
+                 R"([{"stockId":"st1","qty":0,"unit":"loose"}])", "", kLooseShortage},
         EditCase{"packs_taken_out_first_leave_too_few_to_open",
                  R"([{"id":"st1","name":"P","qty":2,"looseQty":0,"unitsPerPack":10}])",
                  R"([{"stockId":"st1","qty":2,"unit":"pack"},{"stockId":"st1","qty":5,"unit":"loose"}])",
                  R"([{"stockId":"st1","qty":0,"unit":"pack"},{"stockId":"st1","qty":0,"unit":"loose"}])", "",
-                 true},
+                 kLooseShortage},
+        // Sold 3, all 3 back, sold 3 again: taking 2 of them back out of an
+        // empty shelf is refused as loose units are.
+        EditCase{"packs_sold_again_since", R"([{"id":"st1","name":"P","qty":0,"looseQty":0}])",
+                 R"([{"stockId":"st1","qty":3,"unit":"pack"}])",
+                 R"([{"stockId":"st1","qty":1,"unit":"pack"}])", "",
+                 "العلب المتوفرة من \"P\" غير كافية لإخراج ما نقص من المرتجع (المطلوب 2، المتوفر 0)"},
         EditCase{"item_deleted_since_moves_nothing", "[]", R"([{"stockId":"st1","qty":10,"unit":"loose"}])",
-                 R"([{"stockId":"st1","qty":1,"unit":"loose"}])", "st1=none", false}),
+                 R"([{"stockId":"st1","qty":1,"unit":"loose"}])", "st1=none", nullptr}),
     vamlor::test::CaseName());
 
 } // namespace

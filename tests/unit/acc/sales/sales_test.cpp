@@ -269,7 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"totalAmount":1500,"paidAmount":1000})",
                     {QStringLiteral("sale|INV-9|فاتورة بيع #INV-9|1010:D1000,1020:D500,4010:C1500"),
                      QStringLiteral("cogs|INV-9|تكلفة بضاعة مباعة — فاتورة #INV-9|5010:D900,1030:C900")}},
-        PostingCase{"zero_total_posts_nothing", R"({"totalAmount":0,"paidAmount":0})", {}},
+        // Goods given away still leave the shelf at their cost.
+        PostingCase{"zero_total_posts_only_the_cost",
+                    R"({"totalAmount":0.004,"paidAmount":0})",
+                    {QStringLiteral("cogs|INV-9|تكلفة بضاعة مباعة — فاتورة #INV-9|5010:D900,1030:C900")}},
         PostingCase{"paid_above_total_is_cash_for_the_total",
                     R"({"totalAmount":1000,"paidAmount":1200})",
                     {QStringLiteral("sale|INV-9|فاتورة بيع #INV-9|1010:D1000,4010:C1000"),
@@ -335,6 +338,27 @@ TEST_F(SalesTest, EditReplacesTheEntriesAndLeavesTheStock)
     EXPECT_EQ(postings(),
               (QStringList{QStringLiteral("cogs|INV-1|تكلفة بضاعة مباعة — فاتورة #INV-1|5010:D300,1030:C300"),
                            QStringLiteral("sale|INV-1|فاتورة بيع #INV-1|1010:D1500,4010:C1500")}));
+}
+
+// The cost of goods follows the goods whatever they were sold for: a sale
+// edited to 0 and a return that refunds nothing keep their cost entries, and
+// the period's cost of goods is the journal's.
+TEST_F(SalesTest, GoodsGivenAwayKeepTheirCostInTheJournalAndTheReports)
+{
+    seedStock(R"([{"id":"st1","name":"Panadol","qty":10,"looseQty":0}])");
+    const Record sale = db().addSale(rec(R"({"pharmacyId":7,"invoiceNo":"INV-1","totalAmount":30,
+        "paidAmount":30,"items":[{"stockId":"st1","qty":3,"unitCost":10}]})")).value();
+    ASSERT_TRUE(db().updateSale(sale.value(QStringLiteral("id")), rec(R"({"totalAmount":0,"paidAmount":0})")));
+    Record ret = rec(R"({"pharmacyId":7,"totalAmount":0,"items":[{"stockId":"st1","qty":1,"unitCost":10}]})");
+    ret.insert(QStringLiteral("saleId"), sale.value(QStringLiteral("id")));
+    const Record stored = db().addSalesReturn(ret);
+
+    EXPECT_EQ(stockText({QStringLiteral("st1")}), QStringLiteral("st1=8/0"));
+    const QString id = stored.value(QStringLiteral("id")).toString();
+    EXPECT_EQ(postings(),
+              (QStringList{QStringLiteral("cogs_reversal|") + id + QStringLiteral("|عكس تكلفة بضاعة مرتجعة|1030:D10,5010:C10"),
+                           QStringLiteral("cogs|INV-1|تكلفة بضاعة مباعة — فاتورة #INV-1|5010:D30,1030:C30")}));
+    EXPECT_EQ(db().totalCOGS(kPid), 20);
 }
 
 TEST_F(SalesTest, EditOfAnUnknownSaleChangesNothing)

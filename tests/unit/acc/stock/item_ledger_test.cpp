@@ -121,6 +121,21 @@ TEST_F(Ledger, LooseSalesCountAsPartPacks)
               s("opening=2.33 totalIn=0 totalOut=0.33 closing=2 current=2 | بيع فرط #S-2 0/0.33@0=2"));
 }
 
+// At 500 units a pack one unit is 0.002 of a pack: counted in units, it
+// neither vanishes from the sale's row nor drifts the opening away from
+// what came in before it.
+TEST_F(Ledger, LooseUnitsAreNeverRoundedAway)
+{
+    putStock({R"({"id":"c","pharmacyId":7,"name":"Cotton","qty":9,"looseQty":499,"unitsPerPack":500})"});
+    db().accWriteAll(AccountingDB::kPurchases(),
+                     {doc("p1", localIso(2025, 3, 1), R"([{"stockId":"c","qty":10,"unitCost":5}])", "P")});
+    db().accWriteAll(AccountingDB::kSales(),
+                     {doc("s1", localIso(2025, 3, 5), R"([{"stockId":"c","unit":"loose","qty":1}])", "S-1")});
+    EXPECT_EQ(summary(db().itemLedger(7, u"c"_s)),
+              s("opening=0 totalIn=10 totalOut=0.002 closing=9.998 current=9.998 | "
+                "شراء #P 10/0@5=10 ; بيع فرط #S-1 0/0.002@0=9.998"));
+}
+
 TEST_F(Ledger, LinesMatchByIdElseNameElseBarcode)
 {
     const QString at = localIso(2025, 3, 2);
