@@ -12,6 +12,7 @@
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "core/js/number_text.h"
 #include "core/js/record_numbers.h"
 #include "models/journal/plain_day.h"
 #include "models/kit/number_reader.h"
@@ -143,6 +144,10 @@ acc::OpResult<js::Record> VouchersModel::build(bool receipt) const
     std::optional<double> amount = NumberReader::leading(f.amount, 0);
     if (amount && f.currency == u"USD")
         amount = acc::AdminBook::toSYP(js::Value(*amount), js::Value(rate));
+    // In cents, as the books keep it: 0.004 (or a dollar amount worth less
+    // than half a cent) is no voucher.
+    if (amount)
+        amount = js::roundMoney(*amount);
     if (!amount || !NumberReader::isStorable(*amount) || !(*amount > 0))
         return Result::refused(badAmountMessage());
     std::optional<js::Record> party;
@@ -287,7 +292,7 @@ QString VouchersModel::emptyText(bool receipt)
 
 QString VouchersModel::badAmountMessage()
 {
-    return acc::JournalBook::expenseAmountMessage();
+    return acc::JournalBook::amountMessage();
 }
 
 } // namespace vamlor::models

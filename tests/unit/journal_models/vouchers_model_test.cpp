@@ -102,6 +102,7 @@ const RefusalCase kRefusals[] = {
     {"unreadable", true, u"SYP"_s, u"abc"_s, u"4030"_s, kBadAmount},
     {"beyond_a_double", true, u"SYP"_s, u"1e999"_s, u"4030"_s, kBadAmount},
     {"dollars_without_a_rate", false, u"USD"_s, u"10"_s, u"5050"_s, kBadAmount},
+    {"below_a_cent", true, u"SYP"_s, u"0.004"_s, u"4030"_s, kBadAmount},
     {"receipt_from_customers_without_a_customer", true, u"SYP"_s, u"10"_s, u"1020"_s,
      u"اختر العميل الذي يُحصَّل منه المبلغ"_s},
     {"payment_to_suppliers_without_a_supplier", false, u"SYP"_s, u"10"_s, u"2010"_s,
@@ -217,6 +218,14 @@ TEST_F(VouchersTest, ADollarPaymentIsStoredInPoundsAtTheRate)
     EXPECT_TRUE(v.supplierId().isEmpty());
     // No party, no note: nothing after the number.
     EXPECT_EQ(entriesOf(Value(v.voucherNo())).first().description(), u"سند صرف #"_s + v.voucherNo());
+
+    // Kept in cents, as it is posted.
+    setRate(14750.37);
+    m.form(false).amount = u"1.005"_s;
+    ASSERT_TRUE(saveNow(m, false).isOk());
+    const VoucherView cents(payments().first().toMap());
+    EXPECT_EQ(cents.raw(VoucherView::kAmountSYP), Value(14824.12));
+    EXPECT_EQ(entriesOf(Value(cents.voucherNo())).first().lines().at(0).debit(), 14824.12);
 }
 
 TEST_F(VouchersTest, ASaveOnAFullDiskLeavesNoVoucherEntryOrCounterStep)
