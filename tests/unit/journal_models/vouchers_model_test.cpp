@@ -5,12 +5,15 @@
 
 #include "journal_fixture.h"
 
+#include "acc/acc_notifiers.h"
+#include "acc/books_change.h"
 #include "acc/journal_book.h"
 #include "acc/views/voucher_view.h"
 #include "models/journal/vouchers_model.h"
 #include "support/failing_persistence.h"
 #include "support/settle.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <QCoro/QCoroSignal>
@@ -226,6 +229,48 @@ TEST_F(VouchersTest, ADollarPaymentIsStoredInPoundsAtTheRate)
     const VoucherView cents(payments().first().toMap());
     EXPECT_EQ(cents.raw(VoucherView::kAmountSYP), Value(14824.12));
     EXPECT_EQ(entriesOf(Value(cents.voucherNo())).first().lines().at(0).debit(), 14824.12);
+}
+
+// The party selects show every party's balance; a save moves the balance of
+// its party, and the select is told to read them again once the figures
+// followed the change.
+TEST_F(VouchersTest, PartySelectsShowTheBalancesAndFollowASave)
+{
+    addParty(acc::CollectionKeys::kCustomers(), Value(42), u"سامي"_s);
+    addParty(acc::CollectionKeys::kCustomers(), Value(43), u"هالة"_s);
+    addParty(acc::CollectionKeys::kSuppliers(), Value(u"sup1"_s), u"الدلتا"_s);
+    db().accPrepend(acc::CollectionKeys::kSales(),
+                    rec(R"({"id":"s1","pharmacyId":7,"customerId":"42","date":"2026-03-19T10:00:00.000Z",
+                            "totalAmount":300,"paidAmount":0,"items":[]})"));
+    db().accPrepend(acc::CollectionKeys::kPurchases(),
+                    rec(R"({"id":"p1","pharmacyId":7,"supplierId":"sup1","date":"2026-03-18T10:00:00.000Z",
+                            "totalAmount":500,"paidAmount":100,"items":[]})"));
+    // As the program tells its pages each committed change.
+    db().onCommitted = [](const acc::BooksChange &c) { acc::AccNotifiers::instance().tellBooksChanged(c); };
+    Reservation r(Reservation::When::atOnce);
+    VouchersModel m(kPid, r.reserve());
+    QList<bool> told;
+    QObject::connect(&m, &VouchersModel::partiesChanged, [&told](bool receipt) { told.append(receipt); });
+    m.form(true).account = u"1020"_s;
+    m.form(false).account = u"2010"_s;
+    EXPECT_EQ(m.partyOptions(true), (QList<QPair<QString, QString>>{{QString(), u"اختر العميل..."_s},
+                                                                    {u"43"_s, u"هالة — الدين: 0.00 ل.س"_s},
+                                                                    {u"42"_s, u"سامي — الدين: 300.00 ل.س"_s}}));
+    EXPECT_EQ(m.partyOptions(false).at(1).second, u"الدلتا — المستحق: 400.00 ل.س"_s);
+
+    m.pickParty(true, u"42"_s);
+    m.form(true).amount = u"120.5"_s;
+    ASSERT_TRUE(saveNow(m, true).isOk());
+    m.pickParty(false, u"sup1"_s);
+    m.form(false).amount = u"150"_s;
+    ASSERT_TRUE(saveNow(m, false).isOk());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(told.contains(true));
+    EXPECT_TRUE(told.contains(false));
+    EXPECT_EQ(m.partyOptions(true).at(2).second, u"سامي — الدين: 179.50 ل.س"_s);
+    EXPECT_EQ(m.partyOptions(true).at(1).second, u"هالة — الدين: 0.00 ل.س"_s);
+    EXPECT_EQ(m.partyOptions(false).at(1).second, u"الدلتا — المستحق: 250.00 ل.س"_s);
+    db().onCommitted = nullptr;
 }
 
 TEST_F(VouchersTest, ASaveOnAFullDiskLeavesNoVoucherEntryOrCounterStep)
