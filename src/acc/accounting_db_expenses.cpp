@@ -4,7 +4,7 @@
 
 #include "core/js/js_values.h"
 
-#include <cmath>
+#include <optional>
 
 namespace vamlor::acc {
 
@@ -25,12 +25,8 @@ const QString &expenseType()
 
 List expenseLines(double amount)
 {
-    List lines;
-    if (amount > 0) {
-        lines.append(journalLine(JournalBook::acc("OPEX"_L1), amount, 0));
-        lines.append(journalLine(JournalBook::acc("CASH"_L1), 0, amount));
-    }
-    return lines;
+    return {journalLine(JournalBook::acc("OPEX"_L1), amount, 0),
+            journalLine(JournalBook::acc("CASH"_L1), 0, amount)};
 }
 
 Record expenseEntry(const Record &expense, const List &lines)
@@ -47,36 +43,35 @@ Record expenseEntry(const Record &expense, const List &lines)
 
 } // namespace
 
-AccountingDB::Record JournalBook::addExpense(Record expense)
+OpResult<AccountingDB::Record> JournalBook::addExpense(Record expense)
 {
+    const std::optional<double> amount = centsAboveZero(js::pf(expense.value("amount"_L1)));
+    if (!amount)
+        return OpResult<Record>::refused(amountMessage());
     Operation op(self());
     const Value pid = expense.value("pharmacyId"_L1);
-    const double amount = round2(js::pf(expense.value("amount"_L1)));
-    const List lines = expenseLines(amount);
+    const List lines = expenseLines(*amount);
     checkJournalLines(lines);
 
     expense.insert("id"_L1, newId(u"ex"_s));
     if (!given(expense.value("date"_L1)))
         expense.insert("date"_L1, iso());
+    expense.insert("amount"_L1, jn(*amount));
     double rate = js::pf(expense.value("exchangeRate"_L1));
     if (rate == 0)
         rate = self().getCurrentRate(pid);
     expense.insert("exchangeRate"_L1, jn(rate));
     accPrepend(kExpenses(), cloneRecord(expense));
-    if (!(amount > 0))
-        return expense;
-
     postJournalEntry(pid, expenseEntry(expense, lines));
-    return expense;
+    return OpResult<Record>::ok(expense);
 }
 
 OpResult<AccountingDB::Record> JournalBook::updateExpense(const Value &pharmacyId, const Value &id,
                                                           const Record &patch)
 {
-    const double amount = js::numberJs(patch.value("amount"_L1));
-    // An infinity would pass "above 0" and could not be written as JSON.
-    if (!std::isfinite(amount) || !(round2(amount) > 0))
-        return OpResult<Record>::refused(expenseAmountMessage());
+    const std::optional<double> amount = centsAboveZero(js::numberJs(patch.value("amount"_L1)));
+    if (!amount)
+        return OpResult<Record>::refused(amountMessage());
     Operation op(self());
     List list = accReadAll(kExpenses());
     qsizetype at = -1;
@@ -93,8 +88,8 @@ OpResult<AccountingDB::Record> JournalBook::updateExpense(const Value &pharmacyI
     for (QLatin1StringView key : {"category"_L1, "date"_L1, "note"_L1})
         if (patch.contains(key))
             next.insert(key, patch.value(key));
-    next.insert("amount"_L1, jn(amount));
-    const List lines = expenseLines(round2(amount));
+    next.insert("amount"_L1, jn(*amount));
+    const List lines = expenseLines(*amount);
     checkJournalLines(lines);
     list[at] = cloneRecord(next);
     accWriteAll(kExpenses(), list);
@@ -104,7 +99,7 @@ OpResult<AccountingDB::Record> JournalBook::updateExpense(const Value &pharmacyI
     return OpResult<Record>::ok(next);
 }
 
-QString JournalBook::expenseAmountMessage()
+QString JournalBook::amountMessage()
 {
     return u"أدخل مبلغًا صحيحًا"_s;
 }
@@ -136,8 +131,10 @@ double JournalBook::totalExpenses(const Value &pharmacyId, const Value &range) c
     double sum = 0;
     for (const Value &v : getExpenses(pharmacyId)) {
         const Record e = v.toMap();
+        // In cents, as each was posted: a record kept from before amounts
+        // were stored in cents adds what the journal holds for it.
         if (within.contains(e.value("date"_L1)))
-            sum += js::pf(e.value("amount"_L1));
+            sum += round2(js::pf(e.value("amount"_L1)));
     }
     return sum;
 }

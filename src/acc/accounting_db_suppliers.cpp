@@ -57,7 +57,12 @@ AccountingDB::List PartiesBook::getSupplierVoucherPayments(const Value &pharmacy
 
 AccountingDB::List PartiesBook::supplierStatement(const Value &pharmacyId, const Value &supplierId) const
 {
-    return PartyLedger(self(), Side::Suppliers, pharmacyId, supplierId).statement(supplierId);
+    return supplierStatementOf(pharmacyId, supplierId).records();
+}
+
+PartyStatement PartiesBook::supplierStatementOf(const Value &pharmacyId, const Value &supplierId) const
+{
+    return PartyLedger(self(), Side::Suppliers, pharmacyId, supplierId).statementOf(supplierId);
 }
 
 double PartiesBook::supplierBalance(const Value &pharmacyId, const Value &supplierId) const

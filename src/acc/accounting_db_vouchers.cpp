@@ -3,6 +3,8 @@
 
 #include "core/js/js_values.h"
 
+#include <optional>
+
 namespace vamlor::acc {
 
 using namespace Qt::StringLiterals;
@@ -49,16 +51,17 @@ js::List voucherLines(const VoucherKind &k, const QString &account, double amoun
     return lines;
 }
 
-js::Record addVoucher(AccountingDB &db, const VoucherKind &k, js::Record voucher)
+// Stores the voucher with its amount in cents and posts that amount: a
+// party's balance reads the record, its ledger account the posting, and the
+// two agree to the cent.
+js::Record addVoucher(AccountingDB &db, const VoucherKind &k, js::Record voucher, double amount)
 {
     const js::Value pid = voucher.value("pharmacyId"_L1);
-    // The record keeps the amount as given; the books post it in cents.
-    const double amount = round2(js::pf(voucher.value("amountSYP"_L1)));
     const js::Value accountValue = voucher.value("account"_L1);
     // The record keeps the caller's account (or none); the default only
     // decides the journal line.
     const QString account = given(accountValue) ? js::jsStr(accountValue) : AccountingDB::acc(k.defaultAccount);
-    const js::List lines = amount > 0 ? voucherLines(k, account, amount) : js::List();
+    const js::List lines = voucherLines(k, account, amount);
     // Checked before the number is taken and anything is stored.
     AccountingDB::checkJournalLines(lines);
 
@@ -67,14 +70,13 @@ js::Record addVoucher(AccountingDB &db, const VoucherKind &k, js::Record voucher
         voucher.insert("date"_L1, acc::iso());
     if (!given(voucher.value("voucherNo"_L1)))
         voucher.insert("voucherNo"_L1, db.nextVoucherNumber(pid, k.kind));
+    voucher.insert("amountSYP"_L1, acc::jn(amount));
     double rate = js::pf(voucher.value("exchangeRate"_L1));
     if (rate == 0)
         rate = db.getCurrentRate(pid);
     voucher.insert("exchangeRate"_L1, acc::jn(rate));
 
     db.accPrepend(k.key, acc::cloneRecord(voucher));
-    if (!(amount > 0))
-        return voucher;
 
     const js::Value voucherNo = voucher.value("voucherNo"_L1);
     QString description = k.label + " #"_L1 + js::jsStr(voucherNo);
@@ -86,6 +88,15 @@ js::Record addVoucher(AccountingDB &db, const VoucherKind &k, js::Record voucher
     db.postJournalEntry(pid,
                         journalEntry(voucher.value("date"_L1), voucherNo, k.journalType, description, lines));
     return voucher;
+}
+
+OpResult<js::Record> addVoucherOf(AccountingDB &db, const VoucherKind &k, js::Record voucher)
+{
+    const std::optional<double> amount = centsAboveZero(js::pf(voucher.value("amountSYP"_L1)));
+    if (!amount)
+        return OpResult<js::Record>::refused(JournalBook::amountMessage());
+    StoreCore::Operation op(db);
+    return OpResult<js::Record>::ok(addVoucher(db, k, std::move(voucher), *amount));
 }
 
 void deleteVoucher(AccountingDB &db, const VoucherKind &k, const js::Value &id)
@@ -108,16 +119,14 @@ void deleteVoucher(AccountingDB &db, const VoucherKind &k, const js::Value &id)
 
 } // namespace
 
-AccountingDB::Record JournalBook::addReceiptVoucher(Record voucher)
+OpResult<AccountingDB::Record> JournalBook::addReceiptVoucher(Record voucher)
 {
-    Operation op(self());
-    return addVoucher(self(), receiptKind(), std::move(voucher));
+    return addVoucherOf(self(), receiptKind(), std::move(voucher));
 }
 
-AccountingDB::Record JournalBook::addPaymentVoucher(Record voucher)
+OpResult<AccountingDB::Record> JournalBook::addPaymentVoucher(Record voucher)
 {
-    Operation op(self());
-    return addVoucher(self(), paymentKind(), std::move(voucher));
+    return addVoucherOf(self(), paymentKind(), std::move(voucher));
 }
 
 void JournalBook::deleteReceiptVoucher(const Value &id)

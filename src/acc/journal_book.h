@@ -47,23 +47,27 @@ public:
     static QString refOf(const Record &document);
     static QString short4(const Record &document);
     static QString last4(const QString &text);
-    // Complete the voucher (id, voucherNo, date, exchangeRate), store it and
-    // post it against the cash account when its amountSYP is above 0.
-    Record addReceiptVoucher(Record voucher);
-    Record addPaymentVoucher(Record voucher);
+    // Complete the voucher (id, voucherNo, date, exchangeRate), store it with
+    // its amountSYP in cents and post it against the cash account. An amount
+    // that is not a number above 0 once in cents is refused
+    // (amountMessage), with nothing written.
+    OpResult<Record> addReceiptVoucher(Record voucher);
+    OpResult<Record> addPaymentVoucher(Record voucher);
     // Remove the voucher (any pharmacy) and its journal entry.
     void deleteReceiptVoucher(const Value &id);
     void deletePaymentVoucher(const Value &id);
-    // Completes id, date and exchangeRate, stores the expense and posts it
-    // (operating expense paid in cash) when its amount is above 0.
-    Record addExpense(Record expense);
-    // Rewrites the pharmacy's expense with this id (category, date, amount,
-    // note from the patch; the rest kept) and posts its journal entry again
-    // from the edited record, in one operation. Refuses an amount that is not
-    // a finite number above 0 (expenseAmountMessage); an expense that is gone
-    // is refused with an empty message (nothing to say: the list shows it).
+    // Completes id, date and exchangeRate, stores the expense with its amount
+    // in cents and posts it (operating expense paid in cash). An amount that
+    // is not a number above 0 once in cents is refused (amountMessage), with
+    // nothing written: the record and its posting never tell two amounts.
+    OpResult<Record> addExpense(Record expense);
+    // Rewrites the pharmacy's expense with this id (category, date, amount in
+    // cents, note from the patch; the rest kept) and posts its journal entry
+    // again from the edited record, in one operation. Refuses an amount as
+    // addExpense does; an expense that is gone is refused with an empty
+    // message (nothing to say: the list shows it).
     OpResult<Record> updateExpense(const Value &pharmacyId, const Value &id, const Record &patch);
-    static QString expenseAmountMessage();
+    static QString amountMessage();
     // Removes the expense (any pharmacy) together with its journal entry.
     void deleteExpense(const Value &id);
     // Sum of the amounts of the pharmacy's expenses dated in the range.

@@ -3,6 +3,7 @@
 // Customers (with loyalty) and suppliers, their payments, statements and
 // open invoices.
 
+#include "acc/party_statement.h"
 #include "acc/store_core.h"
 
 #include <QCoro/QCoroTask>
@@ -94,6 +95,8 @@ public:
     // Rows {date, type, ref, debit, credit, note, balance}; credit raises
     // what the pharmacy owes the supplier.
     List supplierStatement(const Value &pharmacyId, const Value &supplierId) const;
+    // The same rows as figures, with each row's document id.
+    PartyStatement supplierStatementOf(const Value &pharmacyId, const Value &supplierId) const;
     double supplierBalance(const Value &pharmacyId, const Value &supplierId) const;
     double supplierOwedAmount(const Value &pharmacyId, const Value &supplierId) const;
     double supplierTotalPurchases(const Value &pharmacyId, const Value &supplierId) const;

@@ -40,6 +40,13 @@ double amountOf(const Value &v)
     return given(v) ? js::parseFloatJs(v) : 0;
 }
 
+// A voucher's amount in cents, as the journal posts it: a voucher kept from
+// before amounts were stored in cents counts what its entry holds.
+double voucherAmount(const Record &voucher)
+{
+    return js::roundMoney(amountOf(voucher.value("amountSYP"_L1)));
+}
+
 // Math.min: NaN when either is NaN.
 double jsMin(double a, double b)
 {
@@ -639,7 +646,7 @@ void PartyLedger::CustomerBalancesWalk::State::readOthers()
 
     read(info.vouchersKey, [&](const Record &r, const Value &, const QString *) {
         if (const std::optional<QString> text = voucherPartyText(info, r))
-            parties[*text].add(r.value("date"_L1), 0, amountOf(r.value("amountSYP"_L1)));
+            parties[*text].add(r.value("date"_L1), 0, voucherAmount(r));
     });
 }
 
@@ -876,7 +883,7 @@ std::vector<PartyLedger::Line> PartyLedger::lines(const Value &partyId) const
         const Value voucherNo = vr.value("voucherNo"_L1);
         const Value note = noteOr(vr.value("note"_L1), noteOr(vr.value("method"_L1), empty));
         row(vr.value("date"_L1), labels.voucher, "receiptVoucher", id, given(voucherNo) ? voucherNo : id, 0,
-            amountOf(vr.value("amountSYP"_L1)), note);
+            voucherAmount(vr), note);
     }
     return rows;
 }
@@ -942,7 +949,7 @@ QList<AccountingDB::OpenInvoice> PartyLedger::openInvoices(const Value &partyId)
     for (const Value &v : exactParty(info, bucket->payments, partyId))
         pool += js::pf(v.toMap().value("amount"_L1));
     for (const Value &v : bucket->vouchers)
-        pool += js::pf(v.toMap().value("amountSYP"_L1));
+        pool += js::roundMoney(js::pf(v.toMap().value("amountSYP"_L1)));
     const List returns =
         info.customers ? exactParty(info, bucket->returns, partyId) : bucket->returns;
     for (const Value &v : returns)

@@ -42,6 +42,9 @@ public:
     js::Record at(qsizetype i) const;
     // Every row's record, oldest first.
     js::List records() const;
+    // The id of the row's document, on either side (a supplier's record does
+    // not carry it).
+    const js::Value &idAt(qsizetype i) const { return rows_->at(size_t(i)).id; }
 
 private:
     bool customers_ = true;

@@ -63,6 +63,17 @@ inline double round2(double x)
     return js::roundMoney(x);
 }
 
+// An amount typed for an expense or a voucher as the books keep and post it:
+// in cents, and at least a cent; none for anything else (0.004, a negative
+// or unreadable amount, an infinity).
+inline std::optional<double> centsAboveZero(double typed)
+{
+    const double cents = round2(typed);
+    if (!std::isfinite(cents) || !(cents > 0))
+        return std::nullopt;
+    return cents;
+}
+
 // A line sold or returned as single units; anything else counts as packs.
 inline bool isLoose(const js::Record &line)
 {

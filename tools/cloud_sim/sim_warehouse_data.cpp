@@ -419,7 +419,7 @@ Record paged(const QList<Record> &rows, const QString &listKey, const QHash<QStr
         list.append(rows[i]);
     Record meta;
     meta.insert(S("total"), total);
-    meta.insert(S("current_page"), page);
+    meta.insert(S("page"), page);
     meta.insert(S("per_page"), perPage);
     meta.insert(S("last_page"), lastPage);
     Record answer;

@@ -20,13 +20,20 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 kWeekMs = 604'800'000;
+constexpr qint64 kDayMs = 86'400'000;
+constexpr qint64 kWeekMs = 7 * kDayMs;
 constexpr int kLatestSales = 6;
 constexpr double kExpiryWindowDays = 30;
 
@@ -69,9 +76,52 @@ void DashboardFigures::readSales(const js::Value &pharmacyId, qint64 nowMs)
         f.todaySales += acc::RecordView::numberOf(day.fieldsAt(i).at(0));
         ++f.todayCount;
     }
-    for (const js::Value &v : acc::salesBook().firstSales(pharmacyId, kLatestSales))
-        f.latestSales.append(v.toMap());
+    f.readLatestSales(pharmacyId, nowMs);
     f.bestSellers = acc::journalBook().topSellingProducts(pharmacyId, nowMs - kWeekMs);
+}
+
+void DashboardFigures::readLatestSales(const js::Value &pharmacyId, qint64 nowMs)
+{
+    latestSales.clear();
+    // By date, not by stored order: sales that came down from the server
+    // (made online, on this computer or another) keep the server's order, so
+    // the front of the list is not where the newest are. The newest lie in
+    // the shortest span back from now that holds enough of them (a sale dated
+    // ahead of now included); each wider span is read only when the shorter
+    // held too few.
+    const double inf = std::numeric_limits<double>::infinity();
+    // The newest of the rows by the time each is given (none: not listed).
+    const auto take = [this](const acc::StoreCore::FieldsSnapshot &rows,
+                             const std::function<std::optional<double>(qsizetype)> &timeOf) {
+        QList<std::pair<double, qsizetype>> byDate;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (const std::optional<double> t = timeOf(i))
+                byDate.append({*t, i});
+        std::stable_sort(byDate.begin(), byDate.end(),
+                         [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (qsizetype k = 0; k < byDate.size() && k < kLatestSales; ++k)
+            latestSales.append(rows.recordAt(byDate.at(k).second));
+    };
+    for (const double days : {1.0, 7.0, 31.0, 366.0}) {
+        const acc::StoreCore::FieldsSnapshot rows = acc::salesBook().salesFieldsDatedWithin(
+            pharmacyId, double(nowMs) - days * double(kDayMs), inf, {acc::SaleView::kDate});
+        if (rows.size() >= kLatestSales) {
+            take(rows,
+                 [&rows](qsizetype i) { return std::optional<double>(js::jsTime(rows.fieldsAt(i).at(0))); });
+            return;
+        }
+    }
+    // Fewer than six in a year: every sale, those whose date cannot be read
+    // after the others.
+    const acc::StoreCore::FieldsSnapshot all = acc::salesBook().accFieldsSnapshot(
+        acc::CollectionKeys::kSales(), {acc::SaleView::kPharmacyId, acc::SaleView::kDate});
+    take(all, [&all, &pharmacyId, inf](qsizetype i) -> std::optional<double> {
+        const QList<js::Value> f = all.fieldsAt(i);
+        if (f.at(0) != pharmacyId)
+            return std::nullopt;
+        const double t = js::jsTime(f.at(1));
+        return std::isnan(t) ? -inf : t;
+    });
 }
 
 void DashboardFigures::readOthers(const js::Value &pharmacyId, qint64 nowMs)

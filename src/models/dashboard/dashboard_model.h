@@ -96,6 +96,8 @@ struct DashboardFigures
     void readStock(const js::Value &pharmacyId);
     void readTill(const js::Value &pharmacyId);
     void readMonthExpenses(const js::Value &pharmacyId, qint64 nowMs);
+    // The pharmacy's six newest sales by date, newest first.
+    void readLatestSales(const js::Value &pharmacyId, qint64 nowMs);
 };
 
 // The first page after sign-in: today's and this month's figures, the

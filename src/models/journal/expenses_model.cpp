@@ -120,7 +120,7 @@ acc::OpResult<js::Record> ExpensesModel::add()
 {
     const std::optional<double> a = amountOf(amount);
     if (!a)
-        return acc::OpResult<js::Record>::refused(acc::JournalBook::expenseAmountMessage());
+        return acc::OpResult<js::Record>::refused(acc::JournalBook::amountMessage());
     js::Record e;
     e.insert(ExpenseView::kPharmacyId, pharmacyId_);
     e.insert(ExpenseView::kDate, PlainDay::stored(day));
@@ -163,7 +163,7 @@ acc::OpResult<js::Record> ExpensesModel::saveEdit(const js::Value &id, const Dra
         return acc::OpResult<js::Record>::refused(QString());
     const std::optional<double> a = amountOf(draft.amount);
     if (!a)
-        return acc::OpResult<js::Record>::refused(acc::JournalBook::expenseAmountMessage());
+        return acc::OpResult<js::Record>::refused(acc::JournalBook::amountMessage());
     js::Record patch;
     patch.insert(ExpenseView::kCategory, draft.category);
     patch.insert(ExpenseView::kDate, PlainDay::stored(draft.day));

@@ -1,10 +1,12 @@
 #include "models/journal/vouchers_model.h"
 
+#include "acc/acc_notifiers.h"
 #include "acc/admin_book.h"
 #include "acc/books_change.h"
 #include "acc/collection_keys.h"
 #include "acc/journal_book.h"
 #include "acc/parties_book.h"
+#include "acc/store_core.h"
 #include "acc/store_values.h"
 #include "acc/views/customer_view.h"
 #include "acc/views/supplier_view.h"
@@ -12,11 +14,15 @@
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "core/js/number_text.h"
 #include "core/js/record_numbers.h"
+#include "models/customers/customer_figures.h"
 #include "models/journal/plain_day.h"
 #include "models/kit/number_reader.h"
+#include "models/suppliers/supplier_figures.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace vamlor::models {
 
@@ -52,6 +58,22 @@ QString partyName(bool receipt, const js::Record &party)
     return receipt ? acc::CustomerView(party).name() : acc::SupplierView(party).name();
 }
 
+// The figures the customers' pages keep of the pharmacy's customers: read at
+// once on small books; on larger ones none until they are read, away from
+// the interface (CustomerFigures::figuresRead).
+std::shared_ptr<const CustomerBooks> customerFigures(const js::Value &pid)
+{
+    CustomerFigures &figures = CustomerFigures::instance();
+    return CustomerBooks::quickToRead(acc::partiesBook()) ? figures.books(pid) : figures.keptBooks(pid);
+}
+
+// The same of its suppliers (SupplierFigures::changed).
+std::shared_ptr<const SupplierBooks> supplierFigures(const js::Value &pid)
+{
+    SupplierFigures &figures = SupplierFigures::instance();
+    return SupplierBooks::quickToRead(acc::storeCore()) ? figures.books(pid) : figures.keptBooks(pid);
+}
+
 } // namespace
 
 VouchersModel::VouchersModel(js::Value pharmacyId, Reserve reserve, QObject *parent)
@@ -64,6 +86,20 @@ VouchersModel::VouchersModel(js::Value pharmacyId, Reserve reserve, QObject *par
     payment_.date = today;
     receipt_.account = u"4030"_s;
     payment_.account = u"5050"_s;
+    connect(&CustomerFigures::instance(), &CustomerFigures::figuresRead, this,
+            [this] { emit partiesChanged(true); });
+    connect(&SupplierFigures::instance(), &SupplierFigures::changed, this,
+            [this] { emit partiesChanged(false); });
+    // Told once the kept figures have followed the change (they follow the
+    // same notice): the balances are read from them.
+    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
+            [this](const acc::BooksChange &change) {
+                if (concerns(change))
+                    QTimer::singleShot(0, this, [this] {
+                        emit partiesChanged(true);
+                        emit partiesChanged(false);
+                    });
+            });
 }
 
 QList<QPair<QString, QString>> VouchersModel::accounts(bool receipt)
@@ -97,12 +133,25 @@ QList<QPair<QString, QString>> VouchersModel::partyOptions(bool receipt) const
     const acc::PartiesBook &db = acc::partiesBook();
     QList<QPair<QString, QString>> out{{QString(), receipt ? u"اختر العميل..."_s : u"اختر المورّد..."_s}};
     const QString symbol = format::currentCurrencySymbol();
-    for (const js::Value &v : receipt ? db.getCustomers(pharmacyId_) : db.getSuppliers(pharmacyId_)) {
+    const QString separator = receipt ? u" — الدين: "_s : u" — المستحق: "_s;
+    // Every party's balance from the figures the customers' and suppliers'
+    // pages keep (read once, then followed change by change): reading each
+    // party's account here took a quarter of a second on a year of books.
+    if (receipt) {
+        const std::shared_ptr<const CustomerBooks> figures = customerFigures(pharmacyId_);
+        for (const js::Value &v : db.getCustomers(pharmacyId_)) {
+            const js::Record r = v.toMap();
+            const QString debt = figures ? js::toFixed(2, figures->rowOf(r).debt) + u' ' + symbol : u"…"_s;
+            out.append({js::jsStr(acc::CustomerView(r).idValue()), partyName(true, r) + separator + debt});
+        }
+        return out;
+    }
+    const std::shared_ptr<const SupplierBooks> figures = supplierFigures(pharmacyId_);
+    for (const js::Value &v : db.getSuppliers(pharmacyId_)) {
         const js::Record r = v.toMap();
-        const js::Value id = receipt ? acc::CustomerView(r).idValue() : acc::SupplierView(r).idValue();
-        const double balance = receipt ? db.customerBalance(pharmacyId_, id) : db.supplierBalance(pharmacyId_, id);
-        out.append({js::jsStr(id), partyName(receipt, r) + (receipt ? u" — الدين: "_s : u" — المستحق: "_s) +
-                                       js::toFixed(2, std::max(0.0, balance)) + u' ' + symbol});
+        const js::Value id = acc::SupplierView(r).idValue();
+        const QString owed = figures ? js::toFixed(2, figures->of(id).owed) + u' ' + symbol : u"…"_s;
+        out.append({js::jsStr(id), partyName(false, r) + separator + owed});
     }
     return out;
 }
@@ -143,6 +192,10 @@ acc::OpResult<js::Record> VouchersModel::build(bool receipt) const
     std::optional<double> amount = NumberReader::leading(f.amount, 0);
     if (amount && f.currency == u"USD")
         amount = acc::AdminBook::toSYP(js::Value(*amount), js::Value(rate));
+    // In cents, as the books keep it: 0.004 (or a dollar amount worth less
+    // than half a cent) is no voucher.
+    if (amount)
+        amount = js::roundMoney(*amount);
     if (!amount || !NumberReader::isStorable(*amount) || !(*amount > 0))
         return Result::refused(badAmountMessage());
     std::optional<js::Record> party;
@@ -257,12 +310,10 @@ acc::OpResult<> VouchersModel::remove(bool receipt, const js::Value &id) const
 bool VouchersModel::concerns(const acc::BooksChange &change)
 {
     using acc::CollectionKeys;
-    for (const QString &key : {CollectionKeys::kReceiptVouchers(), CollectionKeys::kPaymentVouchers(),
-                               CollectionKeys::kCustomers(), CollectionKeys::kSuppliers(), CollectionKeys::kSales(),
-                               CollectionKeys::kPurchases(), CollectionKeys::kCustomerPayments()})
-        if (change.touches(key))
-            return true;
-    return false;
+    return change.touches(CollectionKeys::kReceiptVouchers()) ||
+           change.touches(CollectionKeys::kPaymentVouchers()) ||
+           change.touches(CollectionKeys::kCustomers()) || CustomerBooks::concerns(change) ||
+           SupplierBooks::concerns(change);
 }
 
 QString VouchersModel::savedMessage(bool receipt)
@@ -287,7 +338,7 @@ QString VouchersModel::emptyText(bool receipt)
 
 QString VouchersModel::badAmountMessage()
 {
-    return acc::JournalBook::expenseAmountMessage();
+    return acc::JournalBook::amountMessage();
 }
 
 } // namespace vamlor::models

@@ -64,7 +64,8 @@ public:
     // (receipt), a supplier on "2010" (payment).
     bool needsParty(bool receipt) const;
     // The party select: the placeholder, then each customer (supplier) with
-    // its balance.
+    // its balance, "…" in its place while the balances are read (until
+    // partiesChanged).
     QList<QPair<QString, QString>> partyOptions(bool receipt) const;
     // A pick of the party select: the id, and the party's name into the
     // party-name field (the placeholder keeps the text).
@@ -89,8 +90,8 @@ public:
     // Removes the voucher with its journal entry.
     acc::OpResult<> remove(bool receipt, const js::Value &id) const;
 
-    // Whether a committed change wrote vouchers, or the parties whose
-    // balances the forms show.
+    // Whether a committed change wrote vouchers, the parties or what their
+    // balances are read from.
     static bool concerns(const acc::BooksChange &change);
 
     static QString savedMessage(bool receipt);
@@ -102,6 +103,10 @@ public:
 signals:
     // A form's save started or ended.
     void savingChanged(bool receipt);
+    // The parties or their balances may have changed: the select is read
+    // again (after a committed change, once the balances followed it; or
+    // when the balances were read).
+    void partiesChanged(bool receipt);
 
 private:
     // The voucher the form describes, without its number; the refusal of

@@ -16,6 +16,7 @@ struct ReportRange
     std::optional<QString> from;
     std::optional<QString> to;
 
+    bool operator==(const ReportRange &) const = default;
     bool bounded() const { return from.has_value() && to.has_value(); }
     // {"from", "to"} as the store's totals take it; undefined without bounds.
     js::Value storeRange() const;

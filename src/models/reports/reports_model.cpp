@@ -146,6 +146,11 @@ QString ReportsModel::nothingToExportMessage()
     return u"لا يوجد جدول لتصديره في هذا التبويب"_s;
 }
 
+QString ReportsModel::figuresPendingMessage()
+{
+    return u"أرقام الفترة المطبّقة قيد الحساب — انتظر ظهورها ثم أعد المحاولة"_s;
+}
+
 void ReportsModel::setFromInput(const QString &date)
 {
     fromInput_ = date;
@@ -211,6 +216,11 @@ bool ReportsModel::followAlert(const QString &tabKey)
         return false;
     chooseTab(index);
     return true;
+}
+
+ReportSettings ReportsModel::settings() const
+{
+    return {applied_, currency_, grouping_};
 }
 
 ReportContext ReportsModel::context() const
@@ -304,16 +314,18 @@ void ReportsModel::compute()
     // along, and the results go nowhere.
     auto *watcher = new QFutureWatcher<BuiltTab>(this);
     auto shownIn = std::make_shared<bool>(false);
-    connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher, generation, ctx, shownIn](int from, int to) {
+    const ReportSettings computedFor = settings();
+    connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher, generation, ctx, shownIn, computedFor](int from, int to) {
         if (generation != generation_)
             return; // a newer request is on its way
         if (!data_)
-            data_ = ReportData{ctx, QList<ReportTab>(kTabCount)};
+            data_ = ReportData{ctx, QList<ReportTab>(kTabCount), QList<ReportSettings>(kTabCount)};
         data_->context = ctx;
         try {
             for (int i = from; i < to; ++i) {
                 BuiltTab built = watcher->future().resultAt(i);
                 data_->tabs[built.index] = std::move(built.tab);
+                data_->tabSettings[built.index] = computedFor;
             }
         } catch (...) {
             return; // the computation failed after these; its end says so
@@ -340,17 +352,18 @@ void ReportsModel::compute()
     watcher->setFuture(work);
 }
 
-QList<ReportTable> ReportsModel::exportTables(const std::function<bool(const QString &)> &hides) const
+acc::OpResult<QList<ReportTable>> ReportsModel::exportTables(const std::function<bool(const QString &)> &hides) const
 {
+    using Result = acc::OpResult<QList<ReportTable>>;
+    if (!data_ || tab_ >= data_->tabs.size() || data_->tabSettings.at(tab_) != settings())
+        return Result::refused(figuresPendingMessage());
     QList<ReportTable> out;
-    if (!data_ || tab_ >= data_->tabs.size())
-        return out;
     for (const ReportTable &t : data_->tabs.at(tab_).tables) {
         if (!t.accessKey.isEmpty() && hides && hides(t.accessKey))
             continue;
         out.append(t);
     }
-    return out;
+    return Result::ok(out);
 }
 
 QString ReportsModel::printTitle() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acc/op_result.h"
 #include "core/js/value.h"
 #include "models/reports/report_blocks.h"
 #include "models/reports/report_context.h"
@@ -29,12 +30,23 @@ namespace vamlor::models::reports {
 struct PartyFigures;
 struct ReportFigures;
 
+// What a tab's figures were computed for.
+struct ReportSettings
+{
+    ReportRange range;
+    QString currency;
+    QString grouping;
+    bool operator==(const ReportSettings &) const = default;
+};
+
 // The reports as last computed: the settings of the newest computation and
-// the seven tabs (a tab it has not reached yet keeps what it showed before).
+// the seven tabs (a tab it has not reached yet keeps what it showed before),
+// each with the settings it was computed for.
 struct ReportData
 {
     ReportContext context;
     QList<ReportTab> tabs;
+    QList<ReportSettings> tabSettings;
 };
 
 // The tabs of one computation over one store (any thread), each built when
@@ -131,7 +143,11 @@ public:
     const std::optional<ReportData> &data() const { return data_; }
     // The tables of the shown tab that print and CSV carry: those whose
     // section the active staff member may see (`hides` tells by title).
-    QList<ReportTable> exportTables(const std::function<bool(const QString &)> &hides) const;
+    // Refused (figuresPendingMessage) until the shown tab holds the figures
+    // of the applied range, currency and grouping: a file or a print of the
+    // figures before would carry another period's under this one's title.
+    acc::OpResult<QList<ReportTable>> exportTables(const std::function<bool(const QString &)> &hides) const;
+    static QString figuresPendingMessage();
     QString printTitle() const;
     QString csvName() const;
     // The generation of the newest request.
@@ -146,6 +162,7 @@ signals:
 private:
     void render();
     void compute();
+    ReportSettings settings() const;
     QCoro::Task<> computeWhenReady();
     ReportContext context() const;
 

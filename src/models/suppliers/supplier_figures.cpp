@@ -165,7 +165,7 @@ bool SupplierBooks::readUntil(const AccountingDB &db, const QDeadlineTimer &dead
     return isRead();
 }
 
-bool SupplierBooks::quickToRead(const AccountingDB &db)
+bool SupplierBooks::quickToRead(const acc::StoreCore &db)
 {
     return db.accCount(acc::CollectionKeys::kPurchases()) <= acc::LookupWarmup::kIndexedInAStep &&
            db.accCount(acc::CollectionKeys::kJournal()) <= acc::LookupWarmup::kIndexedInAStep;

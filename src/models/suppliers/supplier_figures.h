@@ -20,6 +20,7 @@
 namespace vamlor::acc {
 class AccountingDB;
 class PartyLedger;
+class StoreCore;
 }
 
 namespace vamlor::models {
@@ -62,7 +63,7 @@ public:
     bool isRead() const { return !reading_; }
     // Whether the books are small enough to be read in steps of the event
     // loop; larger ones are read on the thread pool.
-    static bool quickToRead(const acc::AccountingDB &db);
+    static bool quickToRead(const acc::StoreCore &db);
     // Fills the table of which supplier each return, payment and voucher
     // belongs to (else filled when the first change is followed).
     void completeOwners() const;

@@ -120,16 +120,18 @@ QString SupplierProfileModel::longestLabel(const QList<std::pair<QString, QStrin
 
 ListPage SupplierProfileModel::fetchStatement(const js::Record &params) const
 {
-    const js::List rows = acc::partiesBook().supplierStatement(pid_, js::Value(id_));
+    const acc::PartyStatement statement = acc::partiesBook().supplierStatementOf(pid_, js::Value(id_));
     const QString q = js::escStr(params.value(ListPage::kQuery)).toLower();
-    if (q.isEmpty())
-        return ListPage::local(rows, params);
     js::List kept;
-    for (const js::Value &v : rows) {
-        const acc::StatementLineView r(v.toMap());
-        if (r.givenType().toLower().contains(q) || r.givenNote().toLower().contains(q) ||
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        // With its document's id, as a customer's row has it: a payment's
+        // reference that is only its id is shown short (StatementCells).
+        js::Record row = statement.at(i);
+        row.insert(acc::StatementLineView::kId, statement.idAt(i));
+        const acc::StatementLineView r(row);
+        if (q.isEmpty() || r.givenType().toLower().contains(q) || r.givenNote().toLower().contains(q) ||
             r.givenRef().toLower().contains(q))
-            kept.append(r.record());
+            kept.append(row);
     }
     return ListPage::local(kept, params);
 }

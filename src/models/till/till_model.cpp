@@ -58,21 +58,23 @@ OpResult<Record> manualMovement(const Record &session, const Value &movementId)
     return OpResult<Record>::ok(*found);
 }
 
-Record movementBrief(const Record &m)
+// A movement as the activity log tells it: its kind, its amount and its
+// reason ("قبض 100.00 ل.س (إيداع)").
+QString movementText(const Record &m)
 {
-    // The fields as stored: the activity log shows what the till held.
     const TillMovementView view(m);
-    Record r;
-    for (const QLatin1StringView key : {TillMovementView::kType, TillMovementView::kAmount, TillMovementView::kReason})
-        r.insert(key, view.raw(key));
-    return r;
+    QString text = (view.isOut() ? u"صرف "_s : u"قبض "_s) + format::money(moneyValue(view.amount()));
+    const QString reason = view.reasonIfText();
+    if (!reason.isEmpty())
+        text += u" ("_s + reason + u')';
+    return text;
 }
 
 } // namespace
 
 TillModel::TillModel(Value pharmacyId) : pharmacyId_(std::move(pharmacyId)) {}
 
-void TillModel::log(const QString &userName, const QString &action, const Record &details)
+void TillModel::log(const QString &userName, const QString &action, const QString &details)
 {
     acc::adminBook().logActivity(pharmacyId_, userName, action, details);
 }
@@ -346,12 +348,10 @@ OpResult<Record> TillModel::open(const QString &cashierId, const QString &openin
     // meanwhile, here or on another computer): that is no success.
     return writeLogged([&] { return acc::tillBook().openTillSession(session); },
                        [&](const Record &opened) {
-                           Record details;
                            const TillSessionView view(opened);
-                           details.insert("sessionId"_L1, view.idValue());
-                           details.insert("cashierName"_L1, view.raw(TillSessionView::kCashierName));
-                           details.insert("openingBalance"_L1, view.raw(TillSessionView::kOpeningBalance));
-                           log(userName, u"فتح جلسة كاشير"_s, details);
+                           log(userName, u"فتح جلسة كاشير"_s,
+                               u"الكاشير: "_s + view.cashierName() + u"، الرصيد الافتتاحي: "_s +
+                                   format::money(moneyValue(view.openingBalance())));
                        });
 }
 
@@ -375,13 +375,7 @@ OpResult<Record> TillModel::addMovement(const QString &kind, const QString &amou
     movement.insert(TillMovementView::kUserName, userName);
     const Value sessionId = TillSessionView(*session).idValue();
     return writeLogged([&] { return acc::tillBook().addTillMovement(sessionId, movement); },
-                       [&](const Record &added) {
-                           Record details;
-                           details.insert("sessionId"_L1, sessionId);
-                           details.insert("movementId"_L1, TillMovementView(added).idValue());
-                           details.insert("new"_L1, movementBrief(added));
-                           log(userName, u"حركة خزينة"_s, details);
-                       });
+                       [&](const Record &added) { log(userName, u"حركة خزينة"_s, movementText(added)); });
 }
 
 OpResult<Record> TillModel::editMovement(const Value &sessionId, const Value &movementId, const QString &kind,
@@ -408,12 +402,9 @@ OpResult<Record> TillModel::editMovement(const Value &sessionId, const Value &mo
     patch.insert(TillMovementView::kReason, js::jsTrim(note));
     return writeLogged([&] { return acc::tillBook().updateTillMovement(sessionId, movementId, patch); },
                        [&](const Record &changed) {
-                           Record details;
-                           details.insert("sessionId"_L1, sessionId);
-                           details.insert("movementId"_L1, movementId);
-                           details.insert("old"_L1, movementBrief(before.value()));
-                           details.insert("new"_L1, movementBrief(changed));
-                           log(userName, u"تعديل حركة خزينة"_s, details);
+                           log(userName, u"تعديل حركة خزينة"_s,
+                               u"كانت "_s + movementText(before.value()) + u"، وصارت "_s +
+                                   movementText(changed));
                        });
 }
 
@@ -426,15 +417,9 @@ OpResult<Record> TillModel::deleteMovement(const Value &movementId, const QStrin
     if (!before.isOk())
         return before;
     const Value sessionId = TillSessionView(*open).idValue();
-    return writeLogged([&] { return acc::tillBook().removeTillMovement(sessionId, movementId); },
-                       [&](const Record &removed) {
-                           Record details;
-                           details.insert("sessionId"_L1, sessionId);
-                           details.insert("movementId"_L1, movementId);
-                           details.insert("old"_L1, movementBrief(removed));
-                           details.insert("new"_L1, Value(nullptr));
-                           log(userName, u"حذف حركة خزينة"_s, details);
-                       });
+    return writeLogged(
+        [&] { return acc::tillBook().removeTillMovement(sessionId, movementId); },
+        [&](const Record &removed) { log(userName, u"حذف حركة خزينة"_s, movementText(removed)); });
 }
 
 TillModel::MovementDraft TillModel::counterMovementDraft(const Record &movement)
@@ -481,13 +466,11 @@ OpResult<TillModel::CloseOutcome> TillModel::close(const Value &pinnedSessionId,
                                                     Value(js::jsTrim(notes)));
         },
         [&](const Record &session) {
-            Record details;
-            details.insert("sessionId"_L1, pinnedSessionId);
-            details.insert("expected"_L1, moneyValue(out.expected));
             const TillSessionView view(session);
-            details.insert("actual"_L1, view.raw(TillSessionView::kActualBalance));
-            details.insert("diff"_L1, view.raw(TillSessionView::kDiff));
-            log(userName, u"إغلاق جلسة كاشير"_s, details);
+            log(userName, u"إغلاق جلسة كاشير"_s,
+                u"النظري "_s + format::money(moneyValue(out.expected)) + u"، الفعلي "_s +
+                    format::money(moneyValue(view.actualBalance())) + u"، الفرق "_s +
+                    format::money(moneyValue(js::nb(view.raw(TillSessionView::kDiff)))));
         });
     if (!closed)
         return OpResult<CloseOutcome>::refusalOf(closed);

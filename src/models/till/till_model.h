@@ -151,7 +151,8 @@ public:
     static QString wrongPasswordMessage();
 
 private:
-    void log(const QString &userName, const QString &action, const js::Record &details);
+    // The entry of the activity log; its details a text the log shows as it is.
+    void log(const QString &userName, const QString &action, const QString &details);
     // The store write and its activity-log entry as one operation; the
     // write's refusal as it is (an empty message refuses silently).
     acc::OpResult<js::Record> writeLogged(const std::function<acc::OpResult<js::Record>()> &write,

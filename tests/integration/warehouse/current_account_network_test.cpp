@@ -1,8 +1,8 @@
 // The current account's list against the cloud stand-in on the real network
 // stack: the first page asks only for page 1 of 20, the type filter and a
 // trimmed search go as query keys and leave again when cleared, the totals
-// cover the whole account, and a failed request shows its message while the
-// tiles keep the last reply.
+// cover the whole account, the pager moves on, and a failed request shows its
+// message while the tiles keep the last reply.
 
 #include "cloud_sim.h"
 #include "core/async/detach.h"
@@ -89,6 +89,26 @@ TEST_F(CurrentAccountNetwork, FiltersAndSearchGoAsQueryKeysAndTheTotalsCoverTheA
     EXPECT_EQ(queries().at(2), u"page=1&per_page=20"_s);
     EXPECT_EQ(queries().at(3), u"page=1&per_page=20&q=دفعة"_s);
     EXPECT_EQ(list.items().size(), 1);
+}
+
+// The pager leaves page 1: the stand-in names the page it answers as the
+// server's replies do ("page" in the meta).
+TEST_F(CurrentAccountNetwork, ThePagerMovesToTheNextPage)
+{
+    CurrentAccountModel model(token_);
+    KvListToolbarController list;
+    list.setLoader([&model](js::Record params) { return model.fetch(std::move(params)); });
+    list.setDefaultPerPage(1);
+    list.start();
+    ASSERT_TRUE(loaded(list, 1));
+    ASSERT_EQ(list.items().size(), 1);
+    const js::Value first = list.items().first();
+    list.goToPage(2);
+    ASSERT_TRUE(loaded(list, 2));
+    EXPECT_EQ(queries().last(), u"page=2&per_page=1"_s);
+    EXPECT_EQ(list.page(), 2);
+    ASSERT_EQ(list.items().size(), 1);
+    EXPECT_NE(list.items().first(), first);
 }
 
 TEST_F(CurrentAccountNetwork, AFailedRequestShowsItsMessageAndTheTilesKeepTheLastReply)

@@ -91,14 +91,14 @@ TEST_F(DashboardModelTest, TodayIsTheLocalDayFromMidnightToMidnight)
     EXPECT_DOUBLE_EQ(figures().todaySales, 1);
 }
 
-TEST_F(DashboardModelTest, LatestSalesAreTheFirstSixStoredWithTheirNumberTotalAndMethod)
+TEST_F(DashboardModelTest, LatestSalesAreTheSixNewestWithTheirNumberTotalAndMethod)
 {
     QList<js::Record> sales;
     js::Record numbered = dashSale(u"sl-1"_s, localIso(2026, 3, 15, 9, 5), 1500);
     numbered.insert(u"invoiceNo"_s, u"INV-9"_s);
     numbered.insert(u"paymentMethod"_s, u"بطاقة"_s);
     sales << numbered << dashSale(u"ab12cd34"_s, u"junk"_s, 2.5) << dashSale(u"ab1"_s, localIso(2026, 3, 15, 8), 0);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 3; ++i)
         sales << dashSale(u"more"_s + QString::number(i), localIso(2026, 3, 1), 1);
     putSales(sales);
     DashboardModel model(kDashPid);
@@ -107,12 +107,33 @@ TEST_F(DashboardModelTest, LatestSalesAreTheFirstSixStoredWithTheirNumberTotalAn
     EXPECT_EQ(items.at(0).title, u"فاتورة بيع #INV-9"_s);
     EXPECT_EQ(items.at(0).subtitle, u"1500.00 ل.س — بطاقة"_s);
     EXPECT_EQ(items.at(0).time, js::shortTime(js::Value(localIso(2026, 3, 15, 9, 5))));
-    // No invoice number: the last four of a longer id; an unreadable date
-    // still lists the sale.
-    EXPECT_EQ(items.at(1).title, u"فاتورة بيع #cd34"_s);
-    EXPECT_EQ(items.at(1).subtitle, u"2.50 ل.س — نقدي"_s);
-    EXPECT_EQ(items.at(2).title, u"فاتورة بيع #ab1"_s);
-    EXPECT_EQ(items.at(5).title, u"فاتورة بيع #ore2"_s);
+    // No invoice number: the id, or its last four when longer.
+    EXPECT_EQ(items.at(1).title, u"فاتورة بيع #ab1"_s);
+    // Equal dates keep their stored order.
+    EXPECT_EQ(items.at(2).title, u"فاتورة بيع #ore0"_s);
+    EXPECT_EQ(items.at(4).title, u"فاتورة بيع #ore2"_s);
+    // An unreadable date still lists the sale, after those with a date.
+    EXPECT_EQ(items.at(5).title, u"فاتورة بيع #cd34"_s);
+    EXPECT_EQ(items.at(5).subtitle, u"2.50 ل.س — نقدي"_s);
+}
+
+// Sales that came down from the server keep its order (oldest first, after
+// the sales made here that it had not yet): the newest are listed by their
+// date wherever they stand.
+TEST_F(DashboardModelTest, LatestSalesAreTheNewestByDateWhereverTheyAreStored)
+{
+    QList<js::Record> sales{dashSale(u"offline"_s, localIso(2026, 3, 15, 9, 30), 5)};
+    for (int d = 1; d <= 8; ++d)
+        sales << dashSale(u"old"_s + QString::number(d), localIso(2026, 3, d, 12), 1);
+    for (int m = 0; m < 7; ++m)
+        sales << dashSale(u"on"_s + QString::number(m) + u"xx"_s, localIso(2026, 3, 15, 9, m), 2);
+    putSales(sales);
+    QStringList titles;
+    for (const models::DashboardActivity &a : DashboardModel(kDashPid).activity())
+        titles << a.title;
+    EXPECT_EQ(titles, (QStringList{u"فاتورة بيع #line"_s, u"فاتورة بيع #n6xx"_s, u"فاتورة بيع #n5xx"_s,
+                                   u"فاتورة بيع #n4xx"_s, u"فاتورة بيع #n3xx"_s, u"فاتورة بيع #n2xx"_s}));
+    EXPECT_EQ(figures().todayCount, 8);
 }
 
 TEST_F(DashboardModelTest, OnlyStockThatNeedsActionRaisesAnAlert)

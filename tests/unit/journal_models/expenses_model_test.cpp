@@ -159,7 +159,7 @@ TEST_F(ExpensesTest, TheDialogsDaySurvivesTheRoundTrip)
     legacy.insert(ExpenseView::kCategory, u"أخرى"_s);
     legacy.insert(ExpenseView::kAmount, 20);
     legacy.insert(ExpenseView::kDate, u"2026-03-07T00:00:00.000Z"_s);
-    const Value fromElsewhere = ExpensesModel::idOf(db().addExpense(legacy));
+    const Value fromElsewhere = ExpensesModel::idOf(*db().addExpense(legacy));
     ExpensesModel m(kPid);
     for (const auto &[id, day] : {std::pair{added, u"2026-03-05"_s}, std::pair{fromElsewhere, u"2026-03-07"_s}}) {
         for (int round = 0; round < 3; ++round) {

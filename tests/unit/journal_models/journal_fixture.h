@@ -7,6 +7,8 @@
 #include "acc/accounting_db.h"
 #include "acc/collection_keys.h"
 #include "acc/views/journal_entry_view.h"
+#include "models/customers/customer_figures.h"
+#include "models/suppliers/supplier_figures.h"
 #include "support/acc_store_test.h"
 
 #include <tuple>
@@ -71,7 +73,18 @@ inline void addParty(const QString &key, const Value &id, const QString &name)
 template <class Base = ::testing::Test> class JournalTest : public StoreTest<Base>
 {
 protected:
-    JournalTest() : StoreTest<Base>(localMs(2026, 3, 20, 10), 11) {}
+    // The parties' balances the vouchers page shows are the figures the
+    // customers' and suppliers' pages keep for the process: each test reads
+    // its own books.
+    JournalTest() : StoreTest<Base>(localMs(2026, 3, 20, 10), 11) { forgetPartyFigures(); }
+    ~JournalTest() override { forgetPartyFigures(); }
+
+private:
+    static void forgetPartyFigures()
+    {
+        models::CustomerFigures::instance().forget();
+        models::SupplierFigures::instance().forget();
+    }
 };
 
 } // namespace vamlor::test::journal

@@ -5,12 +5,15 @@
 
 #include "journal_fixture.h"
 
+#include "acc/acc_notifiers.h"
+#include "acc/books_change.h"
 #include "acc/journal_book.h"
 #include "acc/views/voucher_view.h"
 #include "models/journal/vouchers_model.h"
 #include "support/failing_persistence.h"
 #include "support/settle.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <QCoro/QCoroSignal>
@@ -102,6 +105,7 @@ const RefusalCase kRefusals[] = {
     {"unreadable", true, u"SYP"_s, u"abc"_s, u"4030"_s, kBadAmount},
     {"beyond_a_double", true, u"SYP"_s, u"1e999"_s, u"4030"_s, kBadAmount},
     {"dollars_without_a_rate", false, u"USD"_s, u"10"_s, u"5050"_s, kBadAmount},
+    {"below_a_cent", true, u"SYP"_s, u"0.004"_s, u"4030"_s, kBadAmount},
     {"receipt_from_customers_without_a_customer", true, u"SYP"_s, u"10"_s, u"1020"_s,
      u"اختر العميل الذي يُحصَّل منه المبلغ"_s},
     {"payment_to_suppliers_without_a_supplier", false, u"SYP"_s, u"10"_s, u"2010"_s,
@@ -217,6 +221,56 @@ TEST_F(VouchersTest, ADollarPaymentIsStoredInPoundsAtTheRate)
     EXPECT_TRUE(v.supplierId().isEmpty());
     // No party, no note: nothing after the number.
     EXPECT_EQ(entriesOf(Value(v.voucherNo())).first().description(), u"سند صرف #"_s + v.voucherNo());
+
+    // Kept in cents, as it is posted.
+    setRate(14750.37);
+    m.form(false).amount = u"1.005"_s;
+    ASSERT_TRUE(saveNow(m, false).isOk());
+    const VoucherView cents(payments().first().toMap());
+    EXPECT_EQ(cents.raw(VoucherView::kAmountSYP), Value(14824.12));
+    EXPECT_EQ(entriesOf(Value(cents.voucherNo())).first().lines().at(0).debit(), 14824.12);
+}
+
+// The party selects show every party's balance; a save moves the balance of
+// its party, and the select is told to read them again once the figures
+// followed the change.
+TEST_F(VouchersTest, PartySelectsShowTheBalancesAndFollowASave)
+{
+    addParty(acc::CollectionKeys::kCustomers(), Value(42), u"سامي"_s);
+    addParty(acc::CollectionKeys::kCustomers(), Value(43), u"هالة"_s);
+    addParty(acc::CollectionKeys::kSuppliers(), Value(u"sup1"_s), u"الدلتا"_s);
+    db().accPrepend(acc::CollectionKeys::kSales(),
+                    rec(R"({"id":"s1","pharmacyId":7,"customerId":"42","date":"2026-03-19T10:00:00.000Z",
+                            "totalAmount":300,"paidAmount":0,"items":[]})"));
+    db().accPrepend(acc::CollectionKeys::kPurchases(),
+                    rec(R"({"id":"p1","pharmacyId":7,"supplierId":"sup1","date":"2026-03-18T10:00:00.000Z",
+                            "totalAmount":500,"paidAmount":100,"items":[]})"));
+    // As the program tells its pages each committed change.
+    db().onCommitted = [](const acc::BooksChange &c) { acc::AccNotifiers::instance().tellBooksChanged(c); };
+    Reservation r(Reservation::When::atOnce);
+    VouchersModel m(kPid, r.reserve());
+    QList<bool> told;
+    QObject::connect(&m, &VouchersModel::partiesChanged, [&told](bool receipt) { told.append(receipt); });
+    m.form(true).account = u"1020"_s;
+    m.form(false).account = u"2010"_s;
+    EXPECT_EQ(m.partyOptions(true), (QList<QPair<QString, QString>>{{QString(), u"اختر العميل..."_s},
+                                                                    {u"43"_s, u"هالة — الدين: 0.00 ل.س"_s},
+                                                                    {u"42"_s, u"سامي — الدين: 300.00 ل.س"_s}}));
+    EXPECT_EQ(m.partyOptions(false).at(1).second, u"الدلتا — المستحق: 400.00 ل.س"_s);
+
+    m.pickParty(true, u"42"_s);
+    m.form(true).amount = u"120.5"_s;
+    ASSERT_TRUE(saveNow(m, true).isOk());
+    m.pickParty(false, u"sup1"_s);
+    m.form(false).amount = u"150"_s;
+    ASSERT_TRUE(saveNow(m, false).isOk());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(told.contains(true));
+    EXPECT_TRUE(told.contains(false));
+    EXPECT_EQ(m.partyOptions(true).at(2).second, u"سامي — الدين: 179.50 ل.س"_s);
+    EXPECT_EQ(m.partyOptions(true).at(1).second, u"هالة — الدين: 0.00 ل.س"_s);
+    EXPECT_EQ(m.partyOptions(false).at(1).second, u"الدلتا — المستحق: 250.00 ل.س"_s);
+    db().onCommitted = nullptr;
 }
 
 TEST_F(VouchersTest, ASaveOnAFullDiskLeavesNoVoucherEntryOrCounterStep)

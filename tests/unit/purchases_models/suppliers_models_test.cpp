@@ -429,6 +429,22 @@ TEST_F(SuppliersModelsTest, PaymentOfTodayIsTheMomentAndAnotherDayItsLocalNoon)
     EXPECT_EQ(SupplierProfileModel::paymentMoment(u"؟"_s), localIso(2026, 3, 15, 10));
 }
 
+// A payment's row names it as a customer's statement does: "#" and the last
+// four characters of its id, never the whole internal id.
+TEST_F(SuppliersModelsTest, StatementShowsAPaymentByAShortReference)
+{
+    SupplierProfileModel p(kPid, u"sup1"_s);
+    p.amountText = u"100"_s;
+    p.note = u"دفعة للمورد"_s;
+    ASSERT_TRUE(settle(p.pay({}, 100)).value->isOk());
+    const QString id = db().getSupplierPayments(kPid, Value(u"sup1"_s)).first().toMap().value(u"id"_s).toString();
+    QStringList cells;
+    for (const Value &row : p.fetchStatement({}).items)
+        if (row.toMap().value(u"ref"_s) == Value(id))
+            cells << models::StatementCells::refAndNote(row.toMap());
+    EXPECT_EQ(cells, QStringList{u"\u2068#"_s + id.right(4) + u"\u2069 — \u2068دفعة للمورد\u2069"_s});
+}
+
 TEST_F(SuppliersModelsTest, StatementSearchByTypeNoteOrReference)
 {
     SupplierProfileModel p(kPid, u"sup1"_s);

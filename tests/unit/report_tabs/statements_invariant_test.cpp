@@ -234,7 +234,7 @@ protected:
             expenses_ << db().addExpense(withFields(Record(), {{"pharmacyId", kPid}, {"date", date},
                                                                {"amount", cents(50000)},
                                                                {"category", categories.at(pick(4))}}))
-                             .value("id"_L1);
+                             ->value("id"_L1);
         } else if (what == 2) {
             const acc::OpResult<Record> r = db().updateExpense(
                 kPid, expenses_.at(pick(expenses_.size())),

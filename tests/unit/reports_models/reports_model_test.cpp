@@ -1,6 +1,7 @@
 #include "reports_fixture.h"
 
 #include "acc/books_copy.h"
+#include "models/reports/report_csv.h"
 #include "models/reports/report_tabs.h"
 #include "models/reports/reports_model.h"
 
@@ -204,10 +205,45 @@ TEST_F(ReportsModelTest, ExportLeavesOutTablesOfHiddenSections)
     m.chooseTab(int(rep::TabIndex::stock));
     ASSERT_TRUE(waitFor([&] { return !m.computing(); }));
     const auto all = m.exportTables({});
-    ASSERT_EQ(all.size(), 3);
+    ASSERT_EQ(all->size(), 3);
     const auto some = m.exportTables([](const QString &title) { return title.contains(QString::fromUtf8("المنخفض")); });
-    ASSERT_EQ(some.size(), 2);
-    EXPECT_EQ(some.first().title, all.at(1).title);
+    ASSERT_EQ(some->size(), 2);
+    EXPECT_EQ(some->first().title, all->at(1).title);
+}
+
+// Print and CSV carry the figures of the applied range, or nothing: right
+// after the page opens and right after another range, while its figures are
+// computed, they are refused, saying so (a worker held by the test keeps the
+// computation waiting).
+TEST_F(ReportsModelTest, ExportWaitsForTheFiguresOfTheAppliedRange)
+{
+    addSale(QStringLiteral("a"), localIso(2026, 11, 2, 9), {}, 100);
+    addSale(QStringLiteral("old"), localIso(2026, 3, 2, 9), {}, 999);
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    {
+        QSemaphore hold;
+        pool->start([&hold] { hold.acquire(); });
+        ReportsModel m(kPid, sources());
+        EXPECT_EQ(m.exportTables({}).msg(), ReportsModel::figuresPendingMessage());
+        hold.release();
+        ASSERT_TRUE(waitFor([&] { return !m.computing(); }));
+        const auto month = m.exportTables({});
+        ASSERT_TRUE(month.isOk());
+        ASSERT_FALSE(month->isEmpty());
+
+        pool->start([&hold] { hold.acquire(); });
+        m.choosePeriod(QStringLiteral("year"));
+        EXPECT_EQ(m.exportTables({}).msg(), ReportsModel::figuresPendingMessage());
+        hold.release();
+        ASSERT_TRUE(waitFor([&] { return !m.computing(); }));
+        const auto year = m.exportTables({});
+        ASSERT_TRUE(year.isOk());
+        EXPECT_NE(rep::reportCsv(*year), rep::reportCsv(*month)) << "the year's figures, not the month's";
+    }
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
 }
 
 TEST_F(ReportsModelTest, TheCopyDoesNotSeeLaterWrites)

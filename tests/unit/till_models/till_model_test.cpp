@@ -230,11 +230,32 @@ TEST_F(TillModelTest, EditingAnInOf100IntoAnOutOf40LowersTheBalanceBy140AndIsLog
     EXPECT_EQ(entry.value(QStringLiteral("action")).toString(), s("تعديل حركة خزينة"));
     EXPECT_EQ(entry.value(QStringLiteral("userName")).toString(), s("سارة"));
     EXPECT_FALSE(entry.value(QStringLiteral("at")).toString().isEmpty());
-    const Record details = entry.value(QStringLiteral("details")).toMap();
-    EXPECT_EQ(details.value(QStringLiteral("old")).toMap().value(QStringLiteral("type")).toString(), s("in"));
-    EXPECT_EQ(js::nb(details.value(QStringLiteral("old")).toMap().value(QStringLiteral("amount"))), 100);
-    EXPECT_EQ(details.value(QStringLiteral("new")).toMap().value(QStringLiteral("type")).toString(), s("out"));
-    EXPECT_EQ(js::nb(details.value(QStringLiteral("new")).toMap().value(QStringLiteral("amount"))), 40);
+    EXPECT_EQ(entry.value(QStringLiteral("details")), Value(s("كانت قبض 100.00 ل.س (نثريات)، وصارت صرف 40.00 ل.س (مصروف)")));
+}
+
+// The activity log shows each entry's details as they are: the till writes
+// them as text a person reads, never a map (which the log would show as
+// "[object Object]").
+TEST_F(TillModelTest, EveryTillActionIsLoggedInWords)
+{
+    const Value session = openWith("1000");
+    manualMovement("in", "250.5");
+    const Value gone = manualMovement("out", "30");
+    ASSERT_TRUE(till.deleteMovement(gone, s("سارة")).isOk());
+    ASSERT_TRUE(till.close(session, s("1250"), QString(), s("سارة")).isOk());
+    QStringList logged;
+    for (const Value &v : db().getActivityLog(kTillModelPid)) {
+        const Record entry = v.toMap();
+        ASSERT_TRUE(entry.value(QStringLiteral("details")).isString())
+            << entry.value(QStringLiteral("action")).toString().toStdString();
+        logged.prepend(entry.value(QStringLiteral("action")).toString() + s(" — ") +
+                       entry.value(QStringLiteral("details")).toString());
+    }
+    EXPECT_EQ(logged, (QStringList{s("فتح جلسة كاشير — الكاشير: سارة، الرصيد الافتتاحي: 1000.00 ل.س"),
+                                   s("حركة خزينة — قبض 250.50 ل.س (نثريات)"),
+                                   s("حركة خزينة — صرف 30.00 ل.س (نثريات)"),
+                                   s("حذف حركة خزينة — صرف 30.00 ل.س (نثريات)"),
+                                   s("إغلاق جلسة كاشير — النظري 1250.50 ل.س، الفعلي 1250.00 ل.س، الفرق -0.50 ل.س")}));
 }
 
 TEST_F(TillModelTest, AClosedSessionsMovementsStayAsTheyWere)
@@ -298,7 +319,7 @@ TEST_F(TillModelTest, DeletingEveryManualMovementBringsBackTheOpeningBalance)
     EXPECT_DOUBLE_EQ(balance(), 250.5);
     const Record entry = db().getActivityLog(kTillModelPid).first().toMap();
     EXPECT_EQ(entry.value(QStringLiteral("action")).toString(), s("حذف حركة خزينة"));
-    EXPECT_TRUE(entry.value(QStringLiteral("details")).toMap().value(QStringLiteral("new")).isNull());
+    EXPECT_EQ(entry.value(QStringLiteral("details")), Value(s("صرف 30.25 ل.س (نثريات)")));
 }
 
 TEST_F(TillModelTest, MovementRowsRunOldestFirstWithTheRunningBalance)

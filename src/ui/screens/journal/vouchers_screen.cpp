@@ -68,12 +68,11 @@ VouchersScreen::VouchersScreen(js::Value pharmacyId, VouchersModel *model, QWidg
         form(receipt).save->setEnabled(!model_->saving(receipt));
     });
     // Party balances follow sales, payments and other vouchers.
+    connect(model_, &VouchersModel::partiesChanged, this, &VouchersScreen::renderParties);
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
             [this](const acc::BooksChange &change) {
                 if (!VouchersModel::concerns(change))
                     return;
-                renderForm(true);
-                renderForm(false);
                 for (models::KvListToolbarController *c : {receiptList_, paymentList_})
                     if (c->isAttached())
                         c->refreshSilently();
@@ -111,9 +110,10 @@ QWidget *VouchersScreen::buildForm(bool receipt)
     f.amount->setObjectName(kind + u"Amount"_s);
     f.amount->setNumberFilter(true);
     f.amount->setValue(state.amount);
+    // A key in the amount changes the hint alone: the party select stays.
     connect(f.amount, &QLineEdit::textEdited, this, [this, receipt](const QString &t) {
         model_->form(receipt).amount = t;
-        renderForm(receipt);
+        form(receipt).preview->setText(model_->preview(receipt));
     });
     h1->addWidget(journal::field(u"التاريخ:"_s, f.date, 0, first), 1);
     h1->addWidget(journal::field(u"العملة:"_s, f.currency, 0, first), 1);
@@ -235,19 +235,34 @@ void VouchersScreen::readForm(bool receipt)
     state.note = f.note->text();
 }
 
-void VouchersScreen::renderForm(bool receipt)
+void VouchersScreen::renderParties(bool receipt)
 {
     const Form &f = form(receipt);
     const VoucherForm &state = model_->form(receipt);
     const bool party = model_->needsParty(receipt);
     f.partyField->setVisible(party);
-    if (party) {
-        QList<KvOption> options;
-        for (const auto &[value, label] : model_->partyOptions(receipt))
-            options.append({value, label});
-        f.party->setOptions(options);
-        f.party->setCurrentValue(receipt ? state.customerId : state.supplierId);
+    if (!party)
+        return;
+    const QList<QPair<QString, QString>> options = model_->partyOptions(receipt);
+    // Thousands of customers: the select is laid out again only when a
+    // name or a balance changed.
+    QList<QPair<QString, QString>> &shown = receipt ? receiptParties_ : paymentParties_;
+    if (options != shown) {
+        QList<KvOption> items;
+        items.reserve(options.size());
+        for (const auto &[value, label] : options)
+            items.append({value, label});
+        f.party->setOptions(items);
+        shown = options;
     }
+    f.party->setCurrentValue(receipt ? state.customerId : state.supplierId);
+}
+
+void VouchersScreen::renderForm(bool receipt)
+{
+    const Form &f = form(receipt);
+    const VoucherForm &state = model_->form(receipt);
+    renderParties(receipt);
     if (f.partyName->text() != state.partyName)
         f.partyName->setValue(state.partyName);
     f.preview->setText(model_->preview(receipt));

@@ -3,6 +3,9 @@
 #include "core/js/value.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
 #include <QWidget>
 
 class QLabel;
@@ -61,12 +64,17 @@ private:
     // The form's widgets from the model (the party choices, the hint, the
     // party field's presence).
     void renderForm(bool receipt);
+    // The party field: shown or not, and its choices with their balances.
+    void renderParties(bool receipt);
     void readForm(bool receipt);
 
     js::Value pid_;
     models::VouchersModel *model_;
     Form receipt_;
     Form payment_;
+    // The choices each party select holds.
+    QList<QPair<QString, QString>> receiptParties_;
+    QList<QPair<QString, QString>> paymentParties_;
     models::KvListToolbarController *receiptList_ = nullptr;
     models::KvListToolbarController *paymentList_ = nullptr;
     KvListToolbar *receiptView_ = nullptr;

@@ -220,9 +220,13 @@ QCoro::Task<> ReportsScreen::exportTask(QPointer<ReportsScreen> page)
 {
     if (!page)
         co_return;
-    const QList<rep::ReportTable> tables =
+    const acc::OpResult<QList<rep::ReportTable>> tables =
         page->model_->exportTables([p = page.data()](const QString &t) { return p->hidesSection(t); });
-    const QByteArray bytes = rep::reportCsv(tables);
+    if (!tables) {
+        kvToast(page, tables.msg(), ToastKind::error);
+        co_return;
+    }
+    const QByteArray bytes = rep::reportCsv(*tables);
     if (bytes.isEmpty()) {
         kvToast(page, rep::ReportsModel::nothingToExportMessage(), ToastKind::error);
         co_return;
@@ -248,11 +252,15 @@ QCoro::Task<> ReportsScreen::printTask(QPointer<ReportsScreen> page)
 {
     if (!page)
         co_return;
-    const QList<rep::ReportTable> tables =
+    const acc::OpResult<QList<rep::ReportTable>> tables =
         page->model_->exportTables([p = page.data()](const QString &t) { return p->hidesSection(t); });
+    if (!tables) {
+        kvToast(page, tables.msg(), ToastKind::error);
+        co_return;
+    }
     QString failure;
     try {
-        QCoro::Task<> job = printReport(page->model_->printTitle(), tables);
+        QCoro::Task<> job = printReport(page->model_->printTitle(), *tables);
         co_await job;
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());

@@ -2,10 +2,12 @@
 
 #include "acc/acc_error.h"
 #include "core/js/js_values.h"
+#include "core/js/number_text.h"
 
 using namespace vamlor;
 using namespace vamlor::test::ledger;
 using acc::AccountingDB;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -26,7 +28,7 @@ using Vouchers = LedgerTest;
 TEST_F(Vouchers, ReceiptOnCustomerAccountPostsCashAgainstReceivables)
 {
     const Record v = db().addReceiptVoucher(
-        rec(R"({"pharmacyId":7,"amountSYP":50000,"account":"1020","customerId":"c1","partyName":"سامر","note":"دفعة"})"));
+        rec(R"({"pharmacyId":7,"amountSYP":50000,"account":"1020","customerId":"c1","partyName":"سامر","note":"دفعة"})")).value();
     const QString no = v.value(QStringLiteral("voucherNo")).toString();
     EXPECT_EQ(no, QStringLiteral("RV-2026-0001"));
     EXPECT_TRUE(v.value(QStringLiteral("id")).toString().startsWith(QStringLiteral("rv")));
@@ -45,7 +47,7 @@ TEST_F(Vouchers, ReceiptOnCustomerAccountPostsCashAgainstReceivables)
 
 TEST_F(Vouchers, PaymentWithoutAccountPostsOtherExpenseButStoresNoAccount)
 {
-    const Record v = db().addPaymentVoucher(rec(R"({"pharmacyId":7,"amountSYP":"1200.5"})"));
+    const Record v = db().addPaymentVoucher(rec(R"({"pharmacyId":7,"amountSYP":"1200.5"})")).value();
     EXPECT_EQ(v.value(QStringLiteral("voucherNo")), Value(QStringLiteral("PV-2026-0001")));
     EXPECT_FALSE(db().getPaymentVouchers(7).first().toMap().contains(QStringLiteral("account")));
     EXPECT_EQ(linesOf(db().getJournalEntries(7).first().toMap()),
@@ -54,62 +56,70 @@ TEST_F(Vouchers, PaymentWithoutAccountPostsOtherExpenseButStoresNoAccount)
               QStringLiteral("سند صرف #PV-2026-0001"));
 }
 
-// The record keeps the amount given; the books post it in cents, as every
-// amount, and one that keeps no cent posts nothing.
-TEST_F(Vouchers, AmountsArePostedInCents)
+// The record keeps the amount the books post, in cents: a party's balance,
+// read from the record, and its ledger account never differ.
+TEST_F(Vouchers, AmountsAreStoredAsPostedInCents)
 {
     const struct
     {
         const char *amount;
-        QStringList lines;
-    } cases[] = {
-        {"1200.505", {QStringLiteral("5050:1200.51:0"), QStringLiteral("1010:0:1200.51")}},
-        {"\"10.075\"", {QStringLiteral("5050:10.08:0"), QStringLiteral("1010:0:10.08")}},
-        {"0.004", {}},
-    };
+        double cents;
+    } cases[] = {{"1200.505", 1200.51}, {"\"10.075\"", 10.08}, {"14824.12185", 14824.12}, {"0.005", 0.01}};
     for (const auto &c : cases) {
         const QByteArray text = QByteArray(R"({"pharmacyId":7,"amountSYP":)") + c.amount + '}';
-        const Record v = db().addPaymentVoucher(rec(text.constData()));
-        EXPECT_EQ(v.value(QStringLiteral("amountSYP")), json(c.amount)) << c.amount;
+        const acc::OpResult<Record> v = db().addPaymentVoucher(rec(text.constData()));
+        ASSERT_TRUE(v.isOk()) << c.amount;
+        EXPECT_EQ(v->value(QStringLiteral("amountSYP")), Value(c.cents)) << c.amount;
+        EXPECT_EQ(db().getPaymentVouchers(7).first().toMap().value(QStringLiteral("amountSYP")), Value(c.cents));
         QStringList posted;
         for (const Value &e : db().getJournalEntries(7))
-            if (e.toMap().value(QStringLiteral("ref")) == v.value(QStringLiteral("voucherNo")))
+            if (e.toMap().value(QStringLiteral("ref")) == v->value(QStringLiteral("voucherNo")))
                 posted = linesOf(e.toMap());
-        EXPECT_EQ(posted, c.lines) << c.amount;
+        const QString cents = js::jsNumberText(c.cents);
+        EXPECT_EQ(posted, (QStringList{u"5050:"_s + cents + u":0"_s, u"1010:0:"_s + cents})) << c.amount;
     }
+}
+
+// An amount that keeps no cent is no voucher: refused, with nothing stored,
+// posted or numbered.
+TEST_F(Vouchers, AnAmountBelowACentIsRefused)
+{
+    const Record countersBefore = db().readMap(AccountingDB::kCounters());
+    for (const char *amount : {"0.004", "0", "-5", "\"x\"", "1e400"}) {
+        const QByteArray text = QByteArray(R"({"pharmacyId":7,"amountSYP":)") + amount + '}';
+        const acc::OpResult<Record> receipt = db().addReceiptVoucher(rec(text.constData()));
+        const acc::OpResult<Record> payment = db().addPaymentVoucher(rec(text.constData()));
+        EXPECT_EQ(receipt.msg(), u"أدخل مبلغًا صحيحًا"_s) << amount;
+        EXPECT_EQ(payment.msg(), u"أدخل مبلغًا صحيحًا"_s) << amount;
+    }
+    EXPECT_TRUE(db().getReceiptVouchers(7).isEmpty());
+    EXPECT_TRUE(db().getPaymentVouchers(7).isEmpty());
+    EXPECT_TRUE(db().getJournalEntries(7).isEmpty());
+    EXPECT_EQ(db().readMap(AccountingDB::kCounters()), countersBefore);
 }
 
 TEST_F(Vouchers, RateFromTheVoucherElseTheCurrentRate)
 {
-    const Record unset = db().addReceiptVoucher(rec(R"({"pharmacyId":7,"amountSYP":10,"exchangeRate":0})"));
+    const Record unset = db().addReceiptVoucher(rec(R"({"pharmacyId":7,"amountSYP":10,"exchangeRate":0})")).value();
     EXPECT_EQ(unset.value(QStringLiteral("exchangeRate")), Value(0));
     db().saveSettings(7, rec(R"({"usdRate":14500})"));
-    const Record current = db().addReceiptVoucher(rec(R"({"pharmacyId":7,"amountSYP":10,"exchangeRate":"x"})"));
+    const Record current = db().addReceiptVoucher(rec(R"({"pharmacyId":7,"amountSYP":10,"exchangeRate":"x"})")).value();
     EXPECT_EQ(current.value(QStringLiteral("exchangeRate")), Value(14500));
-    const Record own = db().addReceiptVoucher(rec(R"({"pharmacyId":7,"amountSYP":10,"exchangeRate":15000.0})"));
+    const Record own = db().addReceiptVoucher(rec(R"({"pharmacyId":7,"amountSYP":10,"exchangeRate":15000.0})")).value();
     EXPECT_EQ(own.value(QStringLiteral("exchangeRate")), Value(15000)); // stored as an integer
 }
 
 TEST_F(Vouchers, OwnNumberKeptAndNoCounterUsed)
 {
     const Record countersBefore = db().readMap(AccountingDB::kCounters());
-    const Record v = db().addPaymentVoucher(rec(R"({"pharmacyId":7,"amountSYP":5,"voucherNo":"PV-X"})"));
+    const Record v = db().addPaymentVoucher(rec(R"({"pharmacyId":7,"amountSYP":5,"voucherNo":"PV-X"})")).value();
     EXPECT_EQ(v.value(QStringLiteral("voucherNo")), Value(QStringLiteral("PV-X")));
     EXPECT_EQ(db().readMap(AccountingDB::kCounters()), countersBefore);
 }
 
-TEST_F(Vouchers, ZeroAmountStoredWithoutEntry)
-{
-    db().addReceiptVoucher(rec(R"({"pharmacyId":7,"amountSYP":0})"));
-    db().addPaymentVoucher(rec(R"({"pharmacyId":7,"amountSYP":-5})"));
-    EXPECT_EQ(db().getReceiptVouchers(7).size(), 1);
-    EXPECT_EQ(db().getPaymentVouchers(7).size(), 1);
-    EXPECT_TRUE(db().getJournalEntries(7).isEmpty());
-}
-
 TEST_F(Vouchers, DeleteRemovesOnlyItsOwnEntry)
 {
-    const Record mine = db().addReceiptVoucher(rec(R"({"pharmacyId":7,"amountSYP":100,"voucherNo":"RV-1"})"));
+    const Record mine = db().addReceiptVoucher(rec(R"({"pharmacyId":7,"amountSYP":100,"voucherNo":"RV-1"})")).value();
     db().addReceiptVoucher(rec(R"({"pharmacyId":8,"amountSYP":200,"voucherNo":"RV-1"})"));
     db().addPaymentVoucher(rec(R"({"pharmacyId":7,"amountSYP":300,"voucherNo":"RV-1"})"));
     db().deleteReceiptVoucher(mine.value(QStringLiteral("id")));
@@ -128,7 +138,7 @@ using Expenses = LedgerTest;
 
 TEST_F(Expenses, PostsOperatingExpensePaidInCash)
 {
-    const Record e = db().addExpense(rec(R"({"pharmacyId":7,"amount":250000,"category":"رواتب","id":"mine"})"));
+    const Record e = db().addExpense(rec(R"({"pharmacyId":7,"amount":250000,"category":"رواتب","id":"mine"})")).value();
     EXPECT_TRUE(e.value(QStringLiteral("id")).toString().startsWith(QStringLiteral("ex")));
     const Record j = db().getJournalEntries(7).first().toMap();
     EXPECT_EQ(linesOf(j), (QStringList{QStringLiteral("5020:250000:0"), QStringLiteral("1010:0:250000")}));
@@ -143,7 +153,7 @@ TEST_F(Expenses, PostsOperatingExpensePaidInCash)
 
 TEST_F(Expenses, DeletingAnExpenseTakesItsPostingWithIt)
 {
-    const Record rent = db().addExpense(rec(R"({"pharmacyId":7,"amount":900,"category":"إيجار"})"));
+    const Record rent = db().addExpense(rec(R"({"pharmacyId":7,"amount":900,"category":"إيجار"})")).value();
     db().addExpense(rec(R"({"pharmacyId":7,"amount":100})"));
     db().addExpense(rec(R"({"pharmacyId":8,"amount":900})"));
     db().deleteExpense(rent.value(QStringLiteral("id")));
@@ -160,12 +170,37 @@ TEST_F(Expenses, DeletingAnExpenseTakesItsPostingWithIt)
     EXPECT_EQ(db().getJournalEntries(8).size(), 1);
 }
 
-TEST_F(Expenses, ZeroAmountCountsInTotalsWithoutEntry)
+// The expense is kept in cents as it is posted, at adding as at editing; an
+// amount that keeps no cent is refused by both, with nothing written. The
+// total of the expenses is then the journal's.
+TEST_F(Expenses, AmountsAreKeptAsPostedInCents)
 {
-    db().addExpense(rec(R"({"pharmacyId":7,"amount":"0"})"));
-    db().addExpense(rec(R"({"pharmacyId":7,"amount":"-20"})"));
-    EXPECT_TRUE(db().getJournalEntries(7).isEmpty());
-    EXPECT_EQ(db().totalExpenses(7), -20);
+    const Record small = db().addExpense(rec(R"({"pharmacyId":7,"amount":0.005})")).value();
+    const Record odd = db().addExpense(rec(R"({"pharmacyId":7,"amount":"10.005"})")).value();
+    EXPECT_EQ(small.value(QStringLiteral("amount")), Value(0.01));
+    EXPECT_EQ(odd.value(QStringLiteral("amount")), Value(10.01));
+    const acc::OpResult<Record> edited =
+        db().updateExpense(7, small.value(QStringLiteral("id")), rec(R"({"amount":2.675})"));
+    ASSERT_TRUE(edited.isOk());
+    EXPECT_EQ(edited->value(QStringLiteral("amount")), Value(2.68));
+    EXPECT_DOUBLE_EQ(db().totalExpenses(7), 12.69);
+    double posted = 0;
+    for (const Value &e : db().getJournalEntries(7))
+        posted += js::nb(e.toMap().value(QStringLiteral("lines")).toArray().at(0).toMap().value(QStringLiteral("debit")));
+    EXPECT_DOUBLE_EQ(posted, 12.69);
+
+    const List before = db().getExpenses(7);
+    const qsizetype entries = db().getJournalEntries(7).size();
+    for (const char *amount : {"0.004", "0", "\"-20\"", "\"x\""}) {
+        const QByteArray text = QByteArray(R"({"pharmacyId":7,"amount":)") + amount + '}';
+        EXPECT_EQ(db().addExpense(rec(text.constData())).msg(), u"أدخل مبلغًا صحيحًا"_s) << amount;
+        const QByteArray patch = QByteArray(R"({"amount":)") + amount + '}';
+        EXPECT_EQ(db().updateExpense(7, odd.value(QStringLiteral("id")), rec(patch.constData())).msg(),
+                  u"أدخل مبلغًا صحيحًا"_s)
+            << amount;
+    }
+    EXPECT_EQ(db().getExpenses(7), before);
+    EXPECT_EQ(db().getJournalEntries(7).size(), entries);
 }
 
 TEST_F(Expenses, PeriodCountsTheWholeLastDay)

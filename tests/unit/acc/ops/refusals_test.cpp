@@ -265,6 +265,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"neighbour_cash_of_nothing",
                     [](const Seeded &) { return refusalOf(db().settleNeighborCash(kPid, u"nb"_s, Value(), 0)); },
                     u"أدخل مبلغًا صحيحًا"_s},
+        // expenses and vouchers
+        RefusalCase{"expense_below_a_cent",
+                    [](const Seeded &) { return refusalOf(db().addExpense(rec(R"({"pharmacyId":7,"amount":0.004})"))); },
+                    u"أدخل مبلغًا صحيحًا"_s},
+        RefusalCase{"receipt_voucher_below_a_cent",
+                    [](const Seeded &) {
+                        return refusalOf(db().addReceiptVoucher(rec(R"({"pharmacyId":7,"amountSYP":0.004})")));
+                    },
+                    u"أدخل مبلغًا صحيحًا"_s},
+        RefusalCase{"payment_voucher_of_nothing",
+                    [](const Seeded &) {
+                        return refusalOf(db().addPaymentVoucher(rec(R"({"pharmacyId":7,"amountSYP":0})")));
+                    },
+                    u"أدخل مبلغًا صحيحًا"_s},
         // customers and administration
         RefusalCase{"points_beyond_the_balance",
                     [](const Seeded &) { return refusalOf(db().redeemLoyaltyPoints(kPid, u"c1"_s, 41)); },

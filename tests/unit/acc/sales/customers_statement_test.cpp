@@ -456,6 +456,30 @@ TEST_F(AccountsTest, BalanceIsTheStatementsLastBalance)
     }
 }
 
+// A customer's balance is his receivables account to the cent: a receipt of
+// 0.005 is kept (and posted) as a cent, and a voucher kept unrounded before
+// (1.005, posted 1.01) counts as it was posted.
+TEST_F(AccountsTest, VouchersCountInTheBalanceAsTheyArePosted)
+{
+    addSale(sale("s1", day(1), 100, 0));
+    postTwoLineEntry("sale", "s1", day(1), "1020", "4010", 100);
+    addVoucher("v1", day(2), 1.005);
+    postTwoLineEntry("receipt_voucher", "V-v1", day(2), "1010", "1020", 1.01);
+    Record receipt = voucher("v2", day(3), 0.005, "1020", "customerId", kStatementCust);
+    receipt.remove(QStringLiteral("voucherNo"));
+    ASSERT_TRUE(db().addReceiptVoucher(receipt).isOk());
+
+    double receivables = 0;
+    for (const Value &row : db().trialBalance(kPid).value(QStringLiteral("rows")).toArray())
+        if (row.toMap().value(QStringLiteral("code")) == Value(QStringLiteral("1020")))
+            receivables = js::nb(row.toMap().value(QStringLiteral("debitBalance")));
+    EXPECT_DOUBLE_EQ(receivables, 98.98);
+    EXPECT_DOUBLE_EQ(db().customerBalance(kPid, kStatementCust), receivables);
+    EXPECT_DOUBLE_EQ(acc::PartyLedger::customerBalances(db(), kPid).value(QStringLiteral("c1")), receivables);
+    EXPECT_DOUBLE_EQ(js::nb(db().customerStatement(kPid, kStatementCust).last().toMap().value(QStringLiteral("balance"))),
+                     receivables);
+}
+
 namespace {
 
 // Every customer's balance read at once is, customer by customer, the
