@@ -46,13 +46,14 @@ QList<js::Record> returnEntries(const AccountingDB &db, const js::Value &pharmac
     const double total = round2(js::pf(ret.value("totalAmount"_L1)));
     if (total > 0) {
         // A return from a sale that still owes lowers the customer's debt;
-        // from a paid sale it is money handed back.
+        // from a paid sale it is money handed back. Owed in cents, as the
+        // sale posted it: a cent owed is a debt, half a cent is not.
         QString credit = AccountingDB::acc("CASH"_L1);
         const js::Value saleId = ret.value("saleId"_L1);
         if (given(saleId)) {
             const std::optional<js::Record> sale = db.findById(AccountingDB::kSales(), saleId);
             if (sale && sale->value("pharmacyId"_L1) == pharmacyId &&
-                js::nb(sale->value("totalAmount"_L1)) - js::nb(sale->value("paidAmount"_L1)) > 0.01)
+                round2(js::nb(sale->value("totalAmount"_L1))) - round2(js::nb(sale->value("paidAmount"_L1))) > 0.005)
                 credit = AccountingDB::acc("AR"_L1);
         }
         QString description = u"مرتجع بيع"_s;

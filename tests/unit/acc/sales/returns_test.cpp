@@ -64,6 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
                   SALE("500", "499.995"),
                   "{\"totalAmount\":200,\"items\":[]}",
                   {QStringLiteral("sales_return|{id}|مرتجع بيع|4020:D200,1010:C200")}},
+        // Amounts are kept in cents: a cent still owed is a debt, and a
+        // return from that sale hands no cash back that was never paid.
+        EntryCase{"a_cent_owed_is_owed",
+                  SALE("500", "499.99"),
+                  "{\"totalAmount\":200,\"items\":[]}",
+                  {QStringLiteral("sales_return|{id}|مرتجع بيع|4020:D200,1020:C200")}},
         EntryCase{"sale_gone",
                   nullptr,
                   "{\"totalAmount\":200,\"items\":[]}",
