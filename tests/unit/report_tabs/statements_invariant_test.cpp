@@ -1,10 +1,11 @@
 // The financial statements against the journal, over seeded random books made
-// by the store's own operations: sales whose lines carry their cost, their
-// edits, deletions and returns, purchases and returns to suppliers, payments
-// of customers and suppliers, expenses added, edited and deleted, vouchers,
-// stock counts and write-offs, a moving dollar rate and exchanges with a
-// neighbour pharmacy, at moments spread over four months (midnight and a hair
-// before it included). For
+// by the store's own operations: sales whose lines carry their cost (some
+// given away whole), their edits, deletions and returns, purchases and
+// returns to suppliers, payments of customers and suppliers, expenses added,
+// edited and deleted, vouchers, stock counts and write-offs, a moving dollar
+// rate and exchanges with a neighbour pharmacy, with amounts typed to three
+// decimals, at moments spread over four months (midnight and a hair before it
+// included). For
 // random ranges the income statement must equal the journal of the range to
 // the cent, the balance sheet must balance with retained earnings equal to
 // the journal's income accounts, and the trial balance must agree with the
@@ -74,7 +75,19 @@ protected:
     QString step_;
 
     int pick(int n) { return int(gen_() % unsigned(n)); }
-    double cents(int maxCents) { return double(1 + pick(maxCents)) / 100.0; }
+    // An amount as typed: whole cents, or three decimals (half a cent, and
+    // below it, which the books refuse or post as nothing) now and then.
+    double typed(int maxCents)
+    {
+        switch (pick(8)) {
+        case 0:
+            return double(1 + pick(maxCents * 10)) / 1000.0;
+        case 1:
+            return QList<double>{0.004, 0.005, 0.015, 1.005, 10.075}.at(pick(5));
+        default:
+            return double(1 + pick(maxCents)) / 100.0;
+        }
+    }
 
     void SetUp() override
     {
@@ -115,14 +128,16 @@ protected:
         }
     }
 
+    // Now and then given away whole: its total 0, its cost still posted.
     void sell()
     {
         List lines;
         double total = 0;
+        const bool free = pick(10) == 0;
         for (int i = 0, n = 1 + pick(3); i < n; ++i) {
             const ItemSeed &it = kItems[pick(std::size(kItems))];
             const int qty = 1 + pick(3);
-            const double lineTotal = std::round(it.price * qty * 100) / 100;
+            const double lineTotal = free ? 0 : std::round(it.price * qty * 100) / 100;
             total += lineTotal;
             lines.append(withFields(Record(), {{"stockId", QString::fromLatin1(it.id)},
                                                {"name", QString::fromUtf8(it.name)}, {"qty", qty},
@@ -230,17 +245,20 @@ protected:
                                           : QDateTime(day, QTime(0, 0), Qt::UTC).toString(Qt::ISODateWithMs);
         const QStringList categories{u"إيجار"_s, u"رواتب"_s, u"صيانة"_s, u"أخرى"_s};
         const int what = expenses_.isEmpty() ? 0 : pick(4);
+        // An amount below half a cent is refused, and nothing is written.
         if (what <= 1) {
-            expenses_ << db().addExpense(withFields(Record(), {{"pharmacyId", kPid}, {"date", date},
-                                                               {"amount", cents(50000)},
-                                                               {"category", categories.at(pick(4))}}))
-                             ->value("id"_L1);
+            const acc::OpResult<Record> r =
+                db().addExpense(withFields(Record(), {{"pharmacyId", kPid}, {"date", date}, {"amount", typed(50000)},
+                                                      {"category", categories.at(pick(4))}}));
+            if (r)
+                expenses_ << r->value("id"_L1);
         } else if (what == 2) {
+            const double amount = typed(50000);
             const acc::OpResult<Record> r = db().updateExpense(
                 kPid, expenses_.at(pick(expenses_.size())),
-                withFields(Record(), {{"date", date}, {"amount", cents(50000)}, {"category", categories.at(pick(4))},
+                withFields(Record(), {{"date", date}, {"amount", amount}, {"category", categories.at(pick(4))},
                                       {"note", u"تعديل"_s}}));
-            ASSERT_TRUE(r.isOk()) << step_.toStdString() << ": " << r.msg().toStdString();
+            ASSERT_EQ(r.isOk(), amount >= 0.005) << step_.toStdString() << ": " << r.msg().toStdString();
         } else {
             db().deleteExpense(expenses_.takeAt(pick(expenses_.size())));
         }
@@ -249,7 +267,7 @@ protected:
     void voucher()
     {
         const bool receipt = pick(2) == 0;
-        Record v = withFields(Record(), {{"pharmacyId", kPid}, {"amountSYP", cents(20000)}});
+        Record v = withFields(Record(), {{"pharmacyId", kPid}, {"amountSYP", typed(20000)}});
         const int account = pick(3);
         if (receipt) {
             v.insert("account"_L1, QStringList{u"1020"_s, u"4030"_s, u"3010"_s}.at(account));
@@ -280,7 +298,7 @@ protected:
                                                                      {"qty", 1}, {"unitValue", it.cost}})});
             break;
         default:
-            (void)db().settleNeighborCash(kPid, neighbour_, Value(), cents(5000));
+            (void)db().settleNeighborCash(kPid, neighbour_, Value(), typed(5000));
         }
     }
 
@@ -299,12 +317,12 @@ protected:
         case 6:
             db().addCustomerPayment(withFields(Record(), {{"pharmacyId", kPid},
                                                           {"customerId", customers_.at(pick(customers_.size()))},
-                                                          {"amount", cents(30000)}}));
+                                                          {"amount", typed(30000)}}));
             break;
         case 7:
             db().addSupplierPayment(withFields(Record(), {{"pharmacyId", kPid},
                                                           {"supplierId", suppliers_.at(pick(suppliers_.size()))},
-                                                          {"amount", cents(30000)}}));
+                                                          {"amount", typed(30000)}}));
             break;
         case 8: case 9:
             expenseStep(daysBefore);
@@ -357,7 +375,7 @@ protected:
         for (const char *code : {"4010", "4020", "4030", "5010", "5020", "5030", "5040", "5050"})
             journalIncome -= range.of(code);
         const double leftOut = -range.of("4030") - range.of("5030") - range.of("5040") - range.of("5050");
-        EXPECT_NEAR(p.netProfit + leftOut, journalIncome, 0.01) << "net profit";
+        EXPECT_NEAR(p.netProfit + leftOut, journalIncome, 0.005) << "net profit";
 
         // The balance sheet up to the range's end balances, its retained
         // earnings the journal's income accounts up to that day.
@@ -368,7 +386,7 @@ protected:
         for (auto it = upTo.net.cbegin(); it != upTo.net.cend(); ++it)
             if (it.key().startsWith(u'4') || it.key().startsWith(u'5'))
                 retained -= it.value();
-        EXPECT_NEAR(sheet.retainedEarnings, retained, 0.01) << "retained earnings";
+        EXPECT_NEAR(sheet.retainedEarnings, retained, 0.005) << "retained earnings";
 
         // The trial balance agrees with the journal page.
         const acc::TrialBalanceView tb(
