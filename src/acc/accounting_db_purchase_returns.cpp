@@ -1,7 +1,9 @@
 #include "acc/accounting_db.h"
 #include "acc/posting_entries.h"
+#include "acc/purchase_returned.h"
 #include "acc/record_helpers.h"
 
+#include "core/format/money.h"
 #include "core/js/js_values.h"
 
 #include <cmath>
@@ -71,6 +73,27 @@ std::optional<QString> deletedPurchaseRefusal(const AccountingDB &db, const js::
     return check(ret.value("purchaseId"_L1), js::Value());
 }
 
+// A return that takes back more of a purchase than its total leaves after
+// the returns before: the supplier would owe the pharmacy for goods he sold
+// it for less (its total lowered since, or a unit cost typed above the
+// bought one). The edit of a purchase keeps the same bound from its side.
+std::optional<QString> beyondPurchaseRefusal(const AccountingDB &db, const js::Value &pid, const js::Record &ret)
+{
+    for (const QString &id : purchaseIdsOfReturn(ret)) {
+        const std::optional<js::Record> purchase = pharmacyPurchase(db, pid, js::Value(id));
+        if (!purchase)
+            continue;
+        const double left = round2(js::pf(purchase->value("totalAmount"_L1))) - returnedOf(db, pid, js::Value(id));
+        if (takenBackOf(ret, id) > left + 0.005) {
+            const js::Value invoiceNo = purchase->value("invoiceNo"_L1);
+            const QString label = given(invoiceNo) ? js::jsStr(invoiceNo) : AccountingDB::last4(id);
+            return u"المرتجع أكبر ممّا بقي من إجمالي فاتورة الشراء #"_s + label + u" بعد مرتجعاتها ("_s +
+                   format::money(jn(std::max(round2(left), 0.0))) + u")"_s;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 OpResult<AccountingDB::Record> PurchasesBook::addPurchaseReturn(Record ret)
@@ -78,6 +101,8 @@ OpResult<AccountingDB::Record> PurchasesBook::addPurchaseReturn(Record ret)
     Operation op(self());
     const Value pid = ret.value("pharmacyId"_L1);
     if (const auto refusal = deletedPurchaseRefusal(self(), pid, ret))
+        return OpResult<Record>::refused(*refusal);
+    if (const auto refusal = beyondPurchaseRefusal(self(), pid, ret))
         return OpResult<Record>::refused(*refusal);
     ret.insert("id"_L1, newId(u"rp"_s));
     if (!given(ret.value("date"_L1)))

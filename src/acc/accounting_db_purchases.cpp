@@ -1,5 +1,6 @@
 #include "acc/accounting_db.h"
 #include "acc/posting_entries.h"
+#include "acc/purchase_returned.h"
 #include "acc/store_indexes.h"
 #include "acc/record_helpers.h"
 
@@ -28,22 +29,6 @@ const QString &returnsByPurchaseIndex()
 {
     static const QString name = u"purchaseId"_s;
     return name;
-}
-
-QStringList purchaseIdsOfReturn(const js::Record &ret)
-{
-    QStringList ids;
-    auto add = [&ids](const js::Value &v) {
-        if (given(v) && !ids.contains(js::jsStr(v)))
-            ids.append(js::jsStr(v));
-    };
-    add(ret.value("purchaseId"_L1));
-    const js::Value items = ret.value("items"_L1);
-    if (items.isArray())
-        for (const js::Value &l : items.toArray())
-            if (l.isMap())
-                add(l.toMap().value("purchaseId"_L1));
-    return ids;
 }
 
 // The purchase's posting, none when its total is not above 0.
@@ -215,40 +200,56 @@ std::optional<QString> goodsGoneRefusal(const QList<Received> &lines)
     return PurchasesBook::purchaseGoodsGoneMessage() + u" "_s + missing.join(u"، "_s);
 }
 
-// What the returns to the supplier took back of this purchase, in cents as
-// posted: a return of this purchase alone counts its total; one that also
-// takes back lines of other purchases counts the lines that come from this
-// one (a line's own purchase, else its return's).
-double returnedOf(const AccountingDB &db, const js::Value &pid, const js::Value &purchaseId)
+} // namespace
+
+QStringList purchaseIdsOfReturn(const js::Record &ret)
+{
+    QStringList ids;
+    auto add = [&ids](const js::Value &v) {
+        if (given(v) && !ids.contains(js::jsStr(v)))
+            ids.append(js::jsStr(v));
+    };
+    add(ret.value("purchaseId"_L1));
+    const js::Value items = ret.value("items"_L1);
+    if (items.isArray())
+        for (const js::Value &l : items.toArray())
+            if (l.isMap())
+                add(l.toMap().value("purchaseId"_L1));
+    return ids;
+}
+
+double takenBackOf(const js::Record &ret, const QString &purchaseId)
+{
+    const js::Value own = ret.value("purchaseId"_L1);
+    const js::Value items = ret.value("items"_L1);
+    double part = 0;
+    bool alone = given(own) && js::jsStr(own) == purchaseId;
+    if (items.isArray()) {
+        for (const js::Value &l : items.toArray()) {
+            if (!l.isMap())
+                continue;
+            const js::Value lineOwn = l.toMap().value("purchaseId"_L1);
+            const js::Value from = given(lineOwn) ? lineOwn : own;
+            if (given(from) && js::jsStr(from) == purchaseId)
+                part += js::pf(l.toMap().value("lineTotal"_L1));
+            else
+                alone = false;
+        }
+    }
+    return round2(alone ? js::pf(ret.value("totalAmount"_L1)) : part);
+}
+
+double returnedOf(const AccountingDB &db, const js::Value &pharmacyId, const js::Value &purchaseId)
 {
     const QString id = js::jsStr(purchaseId);
     double sum = 0;
     for (const js::Value &v : db.accLookup(AccountingDB::kPurchaseReturns(), returnsByPurchaseIndex(), id)) {
         const js::Record ret = v.toMap();
-        if (ret.value("pharmacyId"_L1) != pid)
-            continue;
-        const js::Value own = ret.value("purchaseId"_L1);
-        const js::Value items = ret.value("items"_L1);
-        double part = 0;
-        bool alone = given(own) && js::jsStr(own) == id;
-        if (items.isArray()) {
-            for (const js::Value &l : items.toArray()) {
-                if (!l.isMap())
-                    continue;
-                const js::Value lineOwn = l.toMap().value("purchaseId"_L1);
-                const js::Value from = given(lineOwn) ? lineOwn : own;
-                if (given(from) && js::jsStr(from) == id)
-                    part += js::pf(l.toMap().value("lineTotal"_L1));
-                else
-                    alone = false;
-            }
-        }
-        sum += round2(alone ? js::pf(ret.value("totalAmount"_L1)) : part);
+        if (ret.value("pharmacyId"_L1) == pharmacyId)
+            sum += takenBackOf(ret, id);
     }
     return round2(sum);
 }
-
-} // namespace
 
 void definePurchaseIndexes(StoreCore &db)
 {

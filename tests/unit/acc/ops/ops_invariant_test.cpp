@@ -1,6 +1,7 @@
 #include "acc/acc_error.h"
 #include "acc/accounting_db.h"
 #include "core/js/js_values.h"
+#include "core/js/number_text.h"
 #include "support/acc_store_test.h"
 #include "support/books_check.h"
 
@@ -87,6 +88,7 @@ protected:
     QStringList returnIds_;
     QStringList purchaseIds_;
     QHash<QString, int> returnsOfPurchase_;
+    QHash<QString, double> returnedOfPurchase_; // what its returns took back, in cents
     QStringList ops_;
     int purchaseNo_ = 0;
     int newItemNo_ = 0;
@@ -439,8 +441,22 @@ protected:
         ret.insert("invoiceNo"_L1, purchase.value("invoiceNo"_L1));
         ret.insert("items"_L1, lines);
         ret.insert("totalAmount"_L1, total);
-        const Record stored = *db().addPurchaseReturn(ret);
+        // What the purchase has left to take back: more is refused.
+        const double left = js::roundMoney(num(purchase.value("totalAmount"_L1))) - returnedOfPurchase_.value(pid);
+        const bool beyond = js::roundMoney(total) > left + 0.005;
+        const auto before = snapshot();
+        const acc::OpResult<Record> added = db().addPurchaseReturn(ret);
+        if (!added) {
+            ops_ << u"purchase return of %1 (total %2, %3 left) refused: %4"_s.arg(pid).arg(total).arg(left).arg(added.msg());
+            if (!beyond)
+                return u"a purchase return within what its purchase has left was refused"_s;
+            return unchangedSince(before);
+        }
+        if (beyond)
+            return u"a purchase return beyond what its purchase has left was kept"_s;
+        const Record stored = *added;
         returnsOfPurchase_[pid] += 1;
+        returnedOfPurchase_[pid] += js::roundMoney(total);
         ops_ << u"purchase return %1 of %2 (%3 lines, total %4)"_s.arg(js::jsStr(stored.value("id"_L1)), pid)
                     .arg(lines.size())
                     .arg(total);

@@ -227,6 +227,13 @@ INSTANTIATE_TEST_SUITE_P(
                             "totalAmount":4,"items":[{"stockId":"st1","qty":1,"invoiceNo":"F-0"}]})")));
                     },
                     u"فاتورة الشراء #gone حُذفت — لا يمكن تسجيل مرتجع عليها"_s},
+        RefusalCase{"return_beyond_what_the_purchase_has_left",
+                    [](const Seeded &s) {
+                        Record back = rec(R"({"pharmacyId":7,"totalAmount":40,"items":[{"stockId":"st1","qty":10}]})");
+                        back.insert("purchaseId"_L1, s.purchase);
+                        return refusalOf(db().addPurchaseReturn(back));
+                    },
+                    u"المرتجع أكبر ممّا بقي من إجمالي فاتورة الشراء #F-1 بعد مرتجعاتها (36.00 ل.س)"_s},
         // till
         RefusalCase{"second_open_session",
                     [](const Seeded &) { return refusalOf(db().openTillSession(rec(R"({"pharmacyId":7})"))); },

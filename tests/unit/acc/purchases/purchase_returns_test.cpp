@@ -129,6 +129,30 @@ TEST_F(PurchaseReturns, RefusedWhenAPurchaseItNamesWasDeleted)
     }
 }
 
+// A supplier takes back no more than his invoice came to: a return beyond
+// what its total leaves after the returns before (its total lowered since
+// it was bought, or a unit cost typed above the bought one) would leave him
+// owing the pharmacy. Refused with nothing written, naming what is left.
+TEST_F(PurchaseReturns, RefusedBeyondWhatThePurchaseCameTo)
+{
+    const Value purchaseId = addPurchase(500, 0);
+    ASSERT_TRUE(db().addPurchaseReturn(returnOf(purchaseId)));
+    const List journal = db().accReadAll(AccountingDB::kJournal());
+
+    EXPECT_EQ(db().addPurchaseReturn(returnOf(purchaseId)).msg(),
+              s("المرتجع أكبر ممّا بقي من إجمالي فاتورة الشراء #INV-1 بعد مرتجعاتها (200.00 ل.س)"));
+    EXPECT_EQ(db().getPurchaseReturns(kPid).size(), 1);
+    EXPECT_EQ(item("st1")->value(u"qty"_s), Value(7));
+    EXPECT_EQ(db().accReadAll(AccountingDB::kJournal()), journal);
+
+    // What is left goes back.
+    Record rest = rec(R"({"pharmacyId":7,"invoiceNo":"INV-1","totalAmount":200,
+        "items":[{"stockId":"st1","name":"Vit C","qty":2,"unitCost":100,"lineTotal":200}]})");
+    rest.insert(u"purchaseId"_s, purchaseId);
+    EXPECT_TRUE(db().addPurchaseReturn(rest));
+    EXPECT_EQ(item("st1")->value(u"qty"_s), Value(5));
+}
+
 TEST_F(PurchaseReturns, StockStopsAtZeroAndLinesWithoutItemChangeNone)
 {
     Record r = rec(R"({"pharmacyId":7,"totalAmount":0,"items":[
