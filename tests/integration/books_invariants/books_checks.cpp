@@ -156,6 +156,17 @@ QStringList BooksThroughPages::checkRefunds() const
             problems << u"sale %1 hands back %2 in cash, paid %3"_s.arg(js::jsStr(s.value("invoiceNo"_L1)),
                                                                          money(cashBack.value(id)), money(paid));
     }
+    // Nor does a supplier take back more than his invoice came to.
+    QHash<QString, double> sentBack;
+    for (const Value &v : db().getPurchaseReturns(kPosPid))
+        sentBack[js::jsStr(v.toMap().value("purchaseId"_L1))] += js::pf(v.toMap().value("totalAmount"_L1));
+    for (const Value &v : db().getPurchases(kPosPid)) {
+        const Record p = v.toMap();
+        const QString id = js::jsStr(p.value("id"_L1));
+        if (cents(sentBack.value(id)) > cents(js::pf(p.value("totalAmount"_L1))))
+            problems << u"purchase %1 took back %2 of its total %3"_s.arg(id, money(sentBack.value(id)),
+                                                                          money(js::pf(p.value("totalAmount"_L1))));
+    }
     return problems;
 }
 
