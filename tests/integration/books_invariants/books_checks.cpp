@@ -277,34 +277,39 @@ QStringList BooksThroughPages::checkJournal() const
 QStringList BooksThroughPages::checkParties() const
 {
     QStringList problems;
-    // "type|ref" of an entry → the party its document names.
+    // "type|ref" of an entry → the party its document names. Sales and
+    // purchases file theirs under their number, else their id.
     QHash<QString, QString> customerOf;
     QHash<QString, QString> supplierOf;
-    const auto file = [](QHash<QString, QString> &map, const QStringList &types, const Value &ref, const Value &party) {
-        for (const QString &type : types)
-            map.insert(type + u'|' + js::jsStr(ref), js::jsStr(party));
+    struct Source
+    {
+        List documents;
+        QStringList types;
+        const char *ref; // nullptr: the document's number, else its id
+        const char *party;
+        QHash<QString, QString> *of;
     };
-    const auto refOf = [](const Record &doc) {
-        return js::truthy(doc.value("invoiceNo"_L1)) ? doc.value("invoiceNo"_L1) : doc.value("id"_L1);
+    const Source sources[] = {
+        {db().getSales(kPosPid), {u"sale"_s}, nullptr, "customerId", &customerOf},
+        {db().getSalesReturns(kPosPid), {u"sales_return"_s}, "id", "customerId", &customerOf},
+        {db().accReadAll(AccountingDB::kCustomerPayments()), {u"customer_payment"_s, u"fx_settlement"_s}, "id",
+         "customerId", &customerOf},
+        {db().getReceiptVouchers(kPosPid), {u"receipt_voucher"_s}, "voucherNo", "customerId", &customerOf},
+        {db().getPurchases(kPosPid), {u"purchase"_s}, nullptr, "supplierId", &supplierOf},
+        {db().getPurchaseReturns(kPosPid), {u"purchase_return"_s}, "id", "supplierId", &supplierOf},
+        {db().accReadAll(AccountingDB::kSupplierPayments()), {u"supplier_payment"_s, u"fx_settlement"_s}, "id",
+         "supplierId", &supplierOf},
+        {db().getPaymentVouchers(kPosPid), {u"payment_voucher"_s}, "voucherNo", "supplierId", &supplierOf},
     };
-    for (const Value &v : db().getSales(kPosPid))
-        file(customerOf, {u"sale"_s}, refOf(v.toMap()), v.toMap().value("customerId"_L1));
-    for (const Value &v : db().getSalesReturns(kPosPid))
-        file(customerOf, {u"sales_return"_s}, v.toMap().value("id"_L1), v.toMap().value("customerId"_L1));
-    for (const Value &v : db().accReadAll(AccountingDB::kCustomerPayments()))
-        file(customerOf, {u"customer_payment"_s, u"fx_settlement"_s}, v.toMap().value("id"_L1),
-             v.toMap().value("customerId"_L1));
-    for (const Value &v : db().getReceiptVouchers(kPosPid))
-        file(customerOf, {u"receipt_voucher"_s}, v.toMap().value("voucherNo"_L1), v.toMap().value("customerId"_L1));
-    for (const Value &v : db().getPurchases(kPosPid))
-        file(supplierOf, {u"purchase"_s}, refOf(v.toMap()), v.toMap().value("supplierId"_L1));
-    for (const Value &v : db().getPurchaseReturns(kPosPid))
-        file(supplierOf, {u"purchase_return"_s}, v.toMap().value("id"_L1), v.toMap().value("supplierId"_L1));
-    for (const Value &v : db().accReadAll(AccountingDB::kSupplierPayments()))
-        file(supplierOf, {u"supplier_payment"_s, u"fx_settlement"_s}, v.toMap().value("id"_L1),
-             v.toMap().value("supplierId"_L1));
-    for (const Value &v : db().getPaymentVouchers(kPosPid))
-        file(supplierOf, {u"payment_voucher"_s}, v.toMap().value("voucherNo"_L1), v.toMap().value("supplierId"_L1));
+    for (const Source &source : sources)
+        for (const Value &v : source.documents) {
+            const Record doc = v.toMap();
+            const Value ref = source.ref                                 ? doc.value(QLatin1String(source.ref))
+                              : js::truthy(doc.value("invoiceNo"_L1)) ? doc.value("invoiceNo"_L1)
+                                                                        : doc.value("id"_L1);
+            for (const QString &type : source.types)
+                source.of->insert(type + u'|' + js::jsStr(ref), js::jsStr(doc.value(QLatin1String(source.party))));
+        }
 
     QHash<QString, qint64> receivable; // cents, debit side up
     QHash<QString, qint64> payable;    // cents, credit side up

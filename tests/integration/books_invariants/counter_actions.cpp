@@ -6,7 +6,6 @@
 
 #include "books_run.h"
 
-#include "core/js/number_text.h"
 #include "models/customers/customer_payment_form.h"
 #include "models/kit/invoice_line.h"
 #include "models/returns/return_edit_model.h"
