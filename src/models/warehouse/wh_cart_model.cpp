@@ -102,19 +102,23 @@ QCoro::Task<acc::OpResult<QString>> WhCartModel::checkout(QString note)
     js::Record request;
     request.insert(L("items"), items);
     request.insert(L("pharmacy_note"), trimmed.isEmpty() ? js::Value(nullptr) : js::Value(trimmed));
-    const QString key = keys_.keyFor(kOrdersPath, request);
+    const QString sent = SendKeys::requestOf(QStringLiteral("POST"), kOrdersPath, request);
+    // Held by the send: the page may close while it is out.
+    const std::shared_ptr<SendKeys> keys = keys_;
+    const QString key = keys->keyFor(sent);
     js::Record reply;
     try {
         reply = co_await api::MaterialsApi::instance().checkoutWarehouseOrder(items, trimmed, token_, key);
     } catch (...) {
+        keys->ended(sent, std::current_exception());
         co_return acc::OpResult<QString>::refused(whErrorText(std::current_exception()));
     }
+    keys->ended(sent);
     if (!self) {
         // The order is placed: the page closed meanwhile must not open on it again.
         settings::LocalPrefs::instance().write(WhCart::prefKey(pid), QStringLiteral("[]"));
         co_return acc::OpResult<QString>::ok({});
     }
-    keys_.answered(kOrdersPath, request);
     cart_.clear();
     save();
     co_await checkInteractions();

@@ -2,7 +2,7 @@
 
 #include "acc/op_result.h"
 #include "core/js/value.h"
-#include "models/warehouse/send_keys.h"
+#include "models/kit/send_keys.h"
 #include "models/warehouse/wh_cart.h"
 #include "models/warehouse/wh_values.h"
 
@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace vamlor::models {
@@ -57,7 +58,7 @@ private:
     WhCart cart_;
     std::optional<QList<js::Record>> warnings_;
     WhLatest checks_;
-    SendKeys keys_;
+    std::shared_ptr<SendKeys> keys_ = std::make_shared<SendKeys>();
 };
 
 } // namespace vamlor::models

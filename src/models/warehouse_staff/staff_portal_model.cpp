@@ -190,16 +190,18 @@ QCoro::Task<bool> StaffPortalModel::act(QString path, js::Value body, QString su
 {
     QPointer<StaffPortalModel> self(this);
     std::shared_ptr<SendKeys> keys = keys_;
-    const QString key = keys->keyFor(path, body);
+    const QString request = SendKeys::requestOf(QStringLiteral("POST"), path, body);
+    const QString key = keys->keyFor(request);
     try {
         const std::optional<QString> t = co_await token();
         co_await WarehouseStaffApi::instance().act(path, body, t.value_or(QString()), key);
-        keys->answered(path, body);
     } catch (...) {
+        keys->ended(request, std::current_exception());
         if (self)
             Q_EMIT toast(whErrorText(std::current_exception()));
         co_return false;
     }
+    keys->ended(request);
     if (self)
         Q_EMIT toast(success);
     co_return true;
@@ -214,18 +216,19 @@ QCoro::Task<bool> StaffPortalModel::scan(QString code)
     std::shared_ptr<SendKeys> keys = keys_;
     js::Record body;
     body.insert(L("code"), trimmed);
-    const QString path = WarehouseStaffApi::scanPath();
-    const QString key = keys->keyFor(path, body);
+    const QString request = SendKeys::requestOf(QStringLiteral("POST"), WarehouseStaffApi::scanPath(), body);
+    const QString key = keys->keyFor(request);
     js::Value reply;
     try {
         const std::optional<QString> t = co_await token();
         reply = co_await WarehouseStaffApi::instance().scan(trimmed, t.value_or(QString()), key);
-        keys->answered(path, body);
     } catch (...) {
+        keys->ended(request, std::current_exception());
         if (self)
             Q_EMIT toast(whErrorText(std::current_exception()));
         co_return false;
     }
+    keys->ended(request);
     if (!self)
         co_return true;
     Q_EMIT toast(staffScanToast(reply));

@@ -1,6 +1,7 @@
 // The market's writes against the cloud stand-in on the real network stack:
-// they are sent now or never (never into the outbox), and a write sent again
-// after its answer was lost is applied once.
+// they are sent now or never (never into the outbox), a write sent again
+// after its answer was lost is applied once, and one sent again after a
+// refusal whose cause is gone goes through.
 
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
@@ -128,6 +129,36 @@ TEST_F(MarketOnCloud, ACheckoutSentAgainAfterALostAnswerLeavesOneSetOfOrders)
     EXPECT_EQ(again.feedback.text, QStringLiteral("تم إنشاء 2 طلبية بنجاح"));
     EXPECT_EQ(ordersOfDemoAsBuyer(), before + 2);
     EXPECT_GE(sim_.idempotentReplays(), 1);
+    EXPECT_TRUE(cart.cart().isEmpty());
+}
+
+// The server keeps its first answer under a key, refusals included: the
+// checkout sent again once the offer is active again must carry a new key.
+TEST_F(MarketOnCloud, ACheckoutRefusedGoesThroughOnceItsCauseIsGone)
+{
+    MarketCartModel cart{js::Value(demo_)};
+    const Record offer = someOffer(QStringLiteral("6281086010053"));
+    ASSERT_TRUE(cart.add(offer, 2).isOk());
+    const QString listingId = js::jsStr(offer.value(QStringLiteral("id")));
+    const QString sellerToken = sim_.issueToken(js::jsStr(offer.value(QStringLiteral("pharmacy_id"))));
+    MarketWrites seller;
+    auto status = [&](const char *to) {
+        Record body;
+        body.insert(QStringLiteral("status"), QString::fromLatin1(to));
+        return finished(sendReported(seller.updateListing(listingId, body, sellerToken), QString())).done;
+    };
+    const int before = ordersOfDemoAsBuyer();
+
+    ASSERT_TRUE(status("paused"));
+    const SendResult refused = finished(cart.checkout(QString(), token_));
+    EXPECT_FALSE(refused.done);
+    EXPECT_EQ(refused.feedback.text, QStringLiteral("خطأ: أحد العروض لم يعد متاحًا."));
+    EXPECT_EQ(cart.cart().size(), 1);
+
+    ASSERT_TRUE(status("active"));
+    const SendResult again = finished(cart.checkout(QString(), token_));
+    EXPECT_TRUE(again.done) << again.feedback.text.toStdString();
+    EXPECT_EQ(ordersOfDemoAsBuyer(), before + 1);
     EXPECT_TRUE(cart.cart().isEmpty());
 }
 

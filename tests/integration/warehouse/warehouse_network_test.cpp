@@ -1,12 +1,14 @@
 // Warehouse ordering and the staff portal on the real network stack against
 // the cloud stand-in: writes are sent now or never, so no connection leaves
 // the cart or form as it was and nothing in the outbox; a write whose answer
-// was lost is applied once when sent again; and one order goes the whole way
-// from the pharmacy's cart through the staff side to its invoice.
+// was lost is applied once when sent again, and one refused goes through
+// once its cause is gone; and one order goes the whole way from the
+// pharmacy's cart through the staff side to its invoice.
 
 #include "core/api/api_client.h"
 #include "core/api/materials_api.h"
 #include "core/api/warehouse_staff_api.h"
+#include "core/auth/warehouse_staff_auth.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 #include "core/settings/local_prefs.h"
@@ -14,6 +16,7 @@
 #include "models/warehouse/wh_account.h"
 #include "models/warehouse/wh_cart_model.h"
 #include "models/warehouse/wh_writes.h"
+#include "models/warehouse_staff/staff_portal_model.h"
 #include "models/warehouse_staff/staff_portal_rules.h"
 #include "support/cloud_program_fixture.h"
 #include "support/settle.h"
@@ -26,6 +29,7 @@ using namespace vamlor;
 using namespace vamlor::test;
 using cloudsim::CloudSim;
 using cloudsim::FaultRule;
+using models::StaffPortalModel;
 using models::WhCartModel;
 
 namespace {
@@ -228,6 +232,55 @@ TEST_F(WarehouseNetwork, AnOrderGoesFromTheCartThroughTheStaffToItsInvoice)
     // The delivered order comes back into the cart with its quantities.
     ASSERT_TRUE(settle(model.reorder(id)).value->isOk());
     EXPECT_EQ(model.cart().lines().first().value(QStringLiteral("qty")).toInteger(), 12);
+}
+
+// The portal of the demo employee who picks and delivers.
+class StaffPortalNetwork : public WarehouseNetwork
+{
+protected:
+    void SetUp() override
+    {
+        WarehouseNetwork::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(settle(auth::WarehouseStaffAuth::instance().login(QString::fromLatin1(CloudSim::kDemoCourierUsername),
+                                                                      QString::fromLatin1(CloudSim::kDemoCourierPassword)))
+                        .ok());
+        QObject::connect(&portal_, &StaffPortalModel::toast, &portal_, [this](const QString &t) { toasts_ << t; });
+    }
+
+    void TearDown() override
+    {
+        WarehouseNetwork::TearDown();
+        auth::WarehouseStaffAuth::resetForTests();
+    }
+
+    js::Record firstRoute()
+    {
+        settle(portal_.loadRoutes());
+        EXPECT_TRUE(portal_.routes() && !portal_.routes()->isEmpty());
+        return portal_.routes() ? portal_.routes()->value(0) : js::Record();
+    }
+
+    StaffPortalModel portal_;
+    QStringList toasts_;
+};
+
+// The server replays its first answer under a key, refusals included: the
+// route refused while a stop was pending is completed once it was skipped.
+TEST_F(StaffPortalNetwork, ARouteRefusedWhileAStopWasPendingIsCompletedOnceItIsSkipped)
+{
+    const js::Record route = firstRoute();
+    const QString routeId = js::jsStr(route.value(QStringLiteral("id")));
+    settle(portal_.startRoute(routeId));
+    settle(portal_.completeRoute(routeId));
+    EXPECT_EQ(toasts_.value(toasts_.size() - 1), QStringLiteral("خطأ: بقيت توقّفات لم تُنجز."));
+    const QList<js::Record> stops = models::routeStops(route);
+    ASSERT_FALSE(stops.isEmpty());
+    for (const js::Record &stop : stops)
+        settle(portal_.skipStop(js::jsStr(stop.value(QStringLiteral("id"))), QString()));
+    settle(portal_.completeRoute(routeId));
+    EXPECT_EQ(toasts_.value(toasts_.size() - 1), QStringLiteral("تم إنهاء خط السير ✅"));
 }
 
 TEST_F(WarehouseNetwork, AnAttendanceScanIsNeverQueued)
