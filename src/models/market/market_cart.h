@@ -15,8 +15,8 @@ namespace vamlor::models::market {
 // kept on this computer under a key per pharmacy. Lines are records whose
 // keys go to JSON in a fixed order (listingId, name, manufacturer, strength,
 // form, barcode, unitPrice, unit, qty, sellerId, sellerName, maxQty, minQty).
-// The checkout itself goes out through MarketWrites, whose key stays the same
-// while the same cart is sent again.
+// The checkout itself goes out through MarketCartModel, whose key stays the
+// same while the same cart is sent again.
 class MarketCart
 {
 public:

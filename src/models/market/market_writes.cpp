@@ -41,13 +41,25 @@ QCoro::Task<Record> MarketWrites::send(QString method, QString path, Value body,
     co_return asMap(answer).value_or(Record());
 }
 
-QCoro::Task<Record> MarketWrites::checkout(List items, QString buyerNote, QString token)
+Record MarketWrites::checkoutBody(List items, const QString &buyerNote)
 {
     Record body;
     body.insert(QStringLiteral("items"), items);
     body.insert(QStringLiteral("buyer_note"), nullIfEmpty(buyerNote));
-    auto sending = send(QStringLiteral("POST"), QStringLiteral("/market/orders"), body, token);
-    co_return co_await sending;
+    return body;
+}
+
+QString MarketWrites::checkoutRequest(const Record &body)
+{
+    return SendKeys::requestOf(QStringLiteral("POST"), QStringLiteral("/market/orders"), body);
+}
+
+QCoro::Task<Record> MarketWrites::checkout(Record body, QString token, QString idempotencyKey)
+{
+    auto sending = api::ApiClient::instance().direct(QStringLiteral("POST"), QStringLiteral("/market/orders"), body, {},
+                                                     token, kTimeoutMs, idempotencyKey);
+    const Value answer = co_await sending;
+    co_return asMap(answer).value_or(Record());
 }
 
 QCoro::Task<Record> MarketWrites::createListing(Record body, QString token)

@@ -17,7 +17,8 @@ namespace vamlor::models::market {
 // put in the outbox (it would be sent later while its form or cart is still
 // on screen to be pressed again). Offline, the call fails with the client's
 // offline ApiException and nothing is kept. Every write carries an
-// Idempotency-Key from the writes' SendKeys.
+// Idempotency-Key from the writes' SendKeys, the checkout the key its cart
+// keeps.
 class MarketWrites
 {
 public:
@@ -26,7 +27,11 @@ public:
 
     static constexpr int kTimeoutMs = 20000;
 
-    QCoro::Task<js::Record> checkout(js::List items, QString buyerNote, QString token);
+    // The checkout's request {items, buyer_note (null when empty)}, and its
+    // text for the key.
+    static js::Record checkoutBody(js::List items, const QString &buyerNote);
+    static QString checkoutRequest(const js::Record &body);
+    static QCoro::Task<js::Record> checkout(js::Record body, QString token, QString idempotencyKey);
     QCoro::Task<js::Record> createListing(js::Record body, QString token);
     QCoro::Task<js::Record> updateListing(QString id, js::Record body, QString token);
     QCoro::Task<js::Record> deleteListing(QString id, QString token);

@@ -2,7 +2,6 @@
 
 #include "acc/op_result.h"
 #include "core/js/value.h"
-#include "models/kit/send_keys.h"
 #include "models/warehouse/wh_cart.h"
 #include "models/warehouse/wh_values.h"
 
@@ -19,9 +18,11 @@ namespace vamlor::models {
 
 // The warehouse page's cart: the lines kept in the preferences, the
 // drug-interaction warnings, checkout and re-order. Checkout is sent now or
-// never with an Idempotency-Key that stays the same while the same cart and
-// note are sent again; a failed checkout (no connection included) leaves the
-// cart and the note as they were and nothing in the outbox.
+// never with the Idempotency-Key the cart keeps in the preferences until the
+// server answers, so the same cart and note sent again, from another visit
+// of the page or after a restart, make one order. A failed checkout (no
+// connection included) leaves the cart and the note as they were and nothing
+// in the outbox; one the server took empties the cart.
 class WhCartModel : public QObject
 {
     Q_OBJECT
@@ -29,6 +30,14 @@ class WhCartModel : public QObject
 public:
     WhCartModel(QString pharmacyId, QString token, QObject *parent = nullptr);
 
+    // The cart of the pharmacy as the pages show it: one model for every
+    // visit of the page while one holds it (its checkout holds it while it
+    // is out), with the token of the latest visit.
+    static std::shared_ptr<WhCartModel> shared(const QString &pharmacyId, const QString &token);
+    // The preference that keeps the key of the pharmacy's checkout.
+    static QString sendKeyPref(const QString &pharmacyId);
+
+    // Reads the stored cart once; a model read before only tells its cart.
     QCoro::Task<> load();
     const WhCart &cart() const { return cart_; }
     // The interaction rows shown above the lines; none without a warning.
@@ -56,9 +65,9 @@ private:
     QString pid_;
     QString token_;
     WhCart cart_;
+    bool loaded_ = false;
     std::optional<QList<js::Record>> warnings_;
     WhLatest checks_;
-    std::shared_ptr<SendKeys> keys_ = std::make_shared<SendKeys>();
 };
 
 } // namespace vamlor::models

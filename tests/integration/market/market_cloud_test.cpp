@@ -1,7 +1,8 @@
 // The market's writes against the cloud stand-in on the real network stack:
 // they are sent now or never (never into the outbox), a write sent again
-// after its answer was lost is applied once, and one sent again after a
-// refusal whose cause is gone goes through.
+// after its answer was lost is applied once (also from another visit of the
+// page or after a restart), and one sent again after a refusal whose cause
+// is gone goes through.
 
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
@@ -160,6 +161,33 @@ TEST_F(MarketOnCloud, ACheckoutRefusedGoesThroughOnceItsCauseIsGone)
     EXPECT_TRUE(again.done) << again.feedback.text.toStdString();
     EXPECT_EQ(ordersOfDemoAsBuyer(), before + 1);
     EXPECT_TRUE(cart.cart().isEmpty());
+}
+
+// The key of a checkout whose answer was lost is kept with the stored cart:
+// the page opened again, and the program started again, send the same cart
+// with it and the server makes no second set of orders.
+TEST_F(MarketOnCloud, ALostCheckoutSentFromANewVisitAfterARestartOrdersOnce)
+{
+    const int before = ordersOfDemoAsBuyer();
+    {
+        MarketCartModel visit{js::Value(demo_)};
+        ASSERT_TRUE(visit.add(someOffer(QStringLiteral("6281086010053")), 2).isOk());
+        ASSERT_TRUE(visit.add(someOffer(QStringLiteral("6210004000029")), 3).isOk());
+        sim_.addFault(FaultRule::dropAfterApply().on("POST", QStringLiteral("/market/orders")).times(2));
+        EXPECT_FALSE(finished(visit.checkout(QStringLiteral("عاجل"), token_)).done);
+    }
+    EXPECT_EQ(ordersOfDemoAsBuyer(), before + 2);
+    restartProgram();
+
+    MarketCartModel later{js::Value(demo_)};
+    ASSERT_EQ(later.cart().size(), 2);
+    const SendResult again = finished(later.checkout(QStringLiteral("عاجل"), token_));
+    EXPECT_TRUE(again.done) << again.feedback.text.toStdString();
+    EXPECT_EQ(ordersOfDemoAsBuyer(), before + 2);
+    EXPECT_TRUE(later.cart().isEmpty());
+    const QList<cloudsim::LoggedRequest> sends = sim_.requestsTo("POST", QStringLiteral("/market/orders"));
+    ASSERT_GE(sends.size(), 2);
+    EXPECT_EQ(sends.first().header("Idempotency-Key"), sends.last().header("Idempotency-Key"));
 }
 
 TEST_F(MarketOnCloud, OrderMovesFromPendingToDeliveredWithPaymentAndReview)

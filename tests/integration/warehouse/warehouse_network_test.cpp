@@ -1,7 +1,8 @@
 // Warehouse ordering and the staff portal on the real network stack against
 // the cloud stand-in: writes are sent now or never, so no connection leaves
 // the cart or form as it was and nothing in the outbox; a write whose answer
-// was lost is applied once when sent again, and one refused goes through
+// was lost is applied once when sent again (the cart's also from another
+// visit after a restart), and one refused goes through
 // once its cause is gone; and one order goes the whole way from the
 // pharmacy's cart through the staff side to its invoice.
 
@@ -149,6 +150,33 @@ TEST_F(WarehouseNetwork, CheckoutSentAgainAfterALostAnswerLeavesOneOrder)
     const QList<cloudsim::LoggedRequest> sends = sim_.requestsTo("POST", QStringLiteral("/warehouse/orders"));
     ASSERT_GE(sends.size(), 2);
     EXPECT_EQ(sends.first().header("Idempotency-Key"), sends.last().header("Idempotency-Key"));
+}
+
+// The key of a checkout whose answer was lost is kept with the stored cart:
+// another visit of the page, after a restart, sends the same cart with it.
+TEST_F(WarehouseNetwork, ALostCheckoutSentFromANewVisitAfterARestartMakesOneOrder)
+{
+    const qsizetype before = orders().size();
+    {
+        WhCartModel visit(pharmacy_, token_);
+        settle(visit.load());
+        ASSERT_TRUE(visit.add(item(kPanadol), QStringLiteral("3"), std::nullopt));
+        sim_.addFault(FaultRule::dropAfterApply().on("POST", QStringLiteral("/warehouse/orders")).times(2));
+        const auto lost = settle(visit.checkout(QStringLiteral("بعد الظهر")));
+        ASSERT_TRUE(lost.ok());
+        EXPECT_FALSE(lost.value->isOk());
+    }
+    EXPECT_EQ(orders().size(), before + 1);
+    restartProgram();
+
+    WhCartModel later(pharmacy_, token_);
+    settle(later.load());
+    ASSERT_EQ(later.cart().size(), 1);
+    const auto again = settle(later.checkout(QStringLiteral("بعد الظهر")));
+    ASSERT_TRUE(again.ok());
+    EXPECT_TRUE(again.value->isOk()) << again.value->msg().toStdString();
+    EXPECT_EQ(orders().size(), before + 1);
+    EXPECT_TRUE(later.cart().isEmpty());
 }
 
 TEST_F(WarehouseNetwork, CartWarnsOfInteractingMaterials)

@@ -60,7 +60,7 @@ const QStringList &MarketScreen::tabKeys()
 }
 
 MarketScreen::MarketScreen(js::Value pharmacyId, QWidget *parent)
-    : QWidget(parent), pid_(std::move(pharmacyId)), cart_(new mk::MarketCartModel(pid_, mk::MarketWrites(), this))
+    : QWidget(parent), pid_(std::move(pharmacyId)), cart_(mk::MarketCartModel::shared(pid_))
 {
     auto *bar = new QWidget;
     auto *barLayout = new KvFlowLayout(bar);
@@ -88,7 +88,7 @@ MarketScreen::MarketScreen(js::Value pharmacyId, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(workspace);
 
-    connect(cart_, &mk::MarketCartModel::changed, this, [this] { refreshBar(); });
+    connect(cart_.get(), &mk::MarketCartModel::changed, this, [this] { refreshBar(); });
     // The browse, listings and cart panes are there from the start.
     for (const char *key : {"browse", "mylistings", "cart"})
         panes_.insert(QString::fromLatin1(key), makePane(QString::fromLatin1(key)));
@@ -176,8 +176,9 @@ void MarketScreen::addToCart(const js::Record &listing, double qty)
 
 // --- the cart pane ------------------------------------------------------------
 
-MarketCartPane::MarketCartPane(mk::MarketCartModel *cart, std::function<void()> onOrdered, QWidget *parent)
-    : MarketPane(parent), cart_(cart), onOrdered_(std::move(onOrdered))
+MarketCartPane::MarketCartPane(std::shared_ptr<mk::MarketCartModel> cart, std::function<void()> onOrdered,
+                               QWidget *parent)
+    : MarketPane(parent), cart_(std::move(cart)), onOrdered_(std::move(onOrdered))
 {
     grid_ = new KvGrid;
     grid_->setHeightMode(KvGrid::HeightMode::Unbounded);
@@ -224,7 +225,7 @@ MarketCartPane::MarketCartPane(mk::MarketCartModel *cart, std::function<void()> 
     outer->addWidget(new KvSection(body, u"🧺 سلة الشراء"_s));
     outer->addStretch();
 
-    connect(cart_, &mk::MarketCartModel::changed, this, [this] { render(); });
+    connect(cart_.get(), &mk::MarketCartModel::changed, this, [this] { render(); });
     render();
 }
 
@@ -318,8 +319,10 @@ QCoro::Task<> MarketCartPane::checkout()
     if (!token)
         co_return;
     sending_ = true;
-    QPointer<mk::MarketCartModel> cart(cart_);
-    auto sending = cart_->checkout(note_->text(), *token);
+    // The cart outlives the page while its checkout is out: the answer still
+    // empties the cart that a later visit shows.
+    const std::shared_ptr<mk::MarketCartModel> cart = cart_;
+    auto sending = cart->checkout(note_->text(), *token);
     const mk::SendResult r = co_await sending;
     if (!self)
         co_return;

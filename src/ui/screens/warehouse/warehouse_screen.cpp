@@ -372,7 +372,11 @@ void WarehouseScreen::buildCart()
     send->setColor(KvBtnColor::green);
     send->setOnPressed([this] {
         async::detach([](QPointer<WarehouseScreen> s) -> QCoro::Task<> {
-            const acc::OpResult<QString> r = co_await s->model_->cart()->checkout(s->note_->text());
+            // The cart outlives the page while its checkout is out: the
+            // answer still empties the cart a later visit shows.
+            const std::shared_ptr<models::WhCartModel> cart = s->model_->sharedCart();
+            auto sending = cart->checkout(s->note_->text());
+            const acc::OpResult<QString> r = co_await sending;
             if (!s)
                 co_return;
             if (!r) {
