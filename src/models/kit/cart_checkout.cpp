@@ -8,6 +8,8 @@
 
 #include <QCryptographicHash>
 
+#include <cmath>
+
 namespace vamlor::models {
 
 namespace {
@@ -62,6 +64,29 @@ QCoro::Task<> StoredSendKey::ended(QString prefKey, QString request, std::except
         co_return;
     auto removing = prefs.remove(prefKey);
     co_await removing;
+}
+
+QList<js::Record> linesLeftAfter(const QList<js::Record> &lines, const js::List &sent, QLatin1StringView lineId,
+                                 QLatin1StringView sentId)
+{
+    const L qty("qty");
+    QList<js::Record> left = lines;
+    for (const js::Value &v : sent) {
+        const js::Record item = v.toMap();
+        const js::Value id = item.value(sentId);
+        for (qsizetype i = 0; i < left.size(); ++i) {
+            if (left[i].value(lineId) != id)
+                continue;
+            const double rest = js::nb(left[i].value(qty)) - js::nb(item.value(qty));
+            // A rest within rounding of nothing is nothing.
+            if (!std::isfinite(rest) || rest <= 1e-9 * std::max(1.0, std::abs(js::nb(item.value(qty)))))
+                left.removeAt(i);
+            else
+                left[i].insert(qty, _num(rest));
+            break;
+        }
+    }
+    return left;
 }
 
 } // namespace vamlor::models

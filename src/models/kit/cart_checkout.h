@@ -2,6 +2,8 @@
 
 #include "core/js/value.h"
 
+#include <QLatin1StringView>
+#include <QList>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -30,5 +32,12 @@ public:
     // The checkout of the request ended (no failure: a success).
     static QCoro::Task<> ended(QString prefKey, QString request, std::exception_ptr failure);
 };
+
+// The lines of a cart less what a checkout sent: the sent quantity comes off
+// the line of the same id, which goes when nothing is left. A line added, or
+// a quantity raised, while the checkout was out stays to be ordered. The
+// lines are found by lineId, the sent items by sentId, both with "qty".
+QList<js::Record> linesLeftAfter(const QList<js::Record> &lines, const js::List &sent, QLatin1StringView lineId,
+                                 QLatin1StringView sentId);
 
 } // namespace vamlor::models

@@ -106,10 +106,12 @@ QCoro::Task<SendResult> MarketCartModel::checkout(QString note, QString token)
         // a key that only a cart equal to the one sent asks for again, where
         // a key dropped first would let the same cart order twice.
         if (self) {
-            self->cart_.clear();
+            self->cart_.takeOffSent(items);
             self->commit();
         } else {
-            MarketCart().save(pid);
+            MarketCart stored = MarketCart::load(pid);
+            stored.takeOffSent(items);
+            stored.save(pid);
         }
     }
     auto ending = StoredSendKey::ended(keyPref, request, failure);

@@ -35,10 +35,11 @@ struct FailureReport
 QCoro::Task<SendResult> sendReported(QCoro::Task<js::Record> write, QString okText, FailureReport report = {});
 
 // The market cart of one pharmacy with its saving and its checkout. Every
-// change is saved at once. A checkout empties the cart only when the server
-// took it, and goes with the key its cart keeps in the preferences until the
-// server answers: sent again after a lost answer, from this page, another
-// visit of it or after a restart, it creates no second orders.
+// change is saved at once. A checkout takes the lines it sent off the cart
+// once the server took them (a line added meanwhile stays), and goes with
+// the key its cart keeps in the preferences until the server answers: sent
+// again after a lost answer, from this page, another visit of it or after a
+// restart, it creates no second orders.
 class MarketCartModel : public QObject
 {
     Q_OBJECT
@@ -63,7 +64,8 @@ public:
     void clear();
 
     // Sends the cart with the buyer's note (trimmed; null when empty). On
-    // success the cart is emptied and saved; otherwise it stays as it was.
+    // success the lines sent are taken off the cart and it is saved;
+    // otherwise it stays as it was.
     QCoro::Task<SendResult> checkout(QString note, QString token);
     static constexpr auto kEmptyCart = "السلة فارغة";
 

@@ -62,6 +62,9 @@ public:
     static double lineTotal(const js::Record &line);
     // The checkout body's items: {listing_id, qty} per line in cart order.
     js::List checkoutItems() const;
+    // What a checkout the server took leaves: its items' quantities off
+    // their lines, a line with nothing left gone.
+    void takeOffSent(const js::List &items);
 
     // "تم إنشاء N طلبية بنجاح" for a checkout reply.
     static QString createdText(const js::Record &reply);

@@ -143,10 +143,12 @@ QCoro::Task<acc::OpResult<QString>> WhCartModel::checkout(QString note)
         // a key that only a cart equal to the one sent asks for again, where
         // a key dropped first would let the same cart order twice.
         if (self) {
-            self->cart_.clear();
+            self->cart_.takeOffSent(items);
             self->save();
         } else {
-            settings::LocalPrefs::instance().write(WhCart::prefKey(pid), QStringLiteral("[]"));
+            WhCart stored = WhCart::fromStored(settings::LocalPrefs::instance().readNow(WhCart::prefKey(pid)));
+            stored.takeOffSent(items);
+            settings::LocalPrefs::instance().write(WhCart::prefKey(pid), stored.storedText());
         }
     }
     auto ending = StoredSendKey::ended(keyPref, request, failure);

@@ -22,7 +22,8 @@ namespace vamlor::models {
 // server answers, so the same cart and note sent again, from another visit
 // of the page or after a restart, make one order. A failed checkout (no
 // connection included) leaves the cart and the note as they were and nothing
-// in the outbox; one the server took empties the cart.
+// in the outbox; one the server took takes the lines it sent off the cart
+// (a line added meanwhile stays).
 class WhCartModel : public QObject
 {
     Q_OBJECT

@@ -1,8 +1,9 @@
 // The market's writes against the cloud stand-in on the real network stack:
 // they are sent now or never (never into the outbox), a write sent again
 // after its answer was lost is applied once (also from another visit of the
-// page or after a restart), and one sent again after a refusal whose cause
-// is gone goes through.
+// page or after a restart), one sent again after a refusal whose cause is
+// gone goes through, and the cart keeps what was added while its checkout
+// was out.
 
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
@@ -188,6 +189,31 @@ TEST_F(MarketOnCloud, ALostCheckoutSentFromANewVisitAfterARestartOrdersOnce)
     const QList<cloudsim::LoggedRequest> sends = sim_.requestsTo("POST", QStringLiteral("/market/orders"));
     ASSERT_GE(sends.size(), 2);
     EXPECT_EQ(sends.first().header("Idempotency-Key"), sends.last().header("Idempotency-Key"));
+}
+
+// While the checkout is out the cart is still the user's: a line and a
+// quantity added meanwhile are neither ordered nor lost.
+TEST_F(MarketOnCloud, WhatIsAddedWhileACheckoutIsOutStaysInTheCart)
+{
+    MarketCartModel cart{js::Value(demo_)};
+    const Record sent = someOffer(QStringLiteral("6281086010053"));
+    const Record later = someOffer(QStringLiteral("6210004000029"));
+    ASSERT_TRUE(cart.add(sent, 2).isOk());
+    sim_.addFault(FaultRule::hold().on("POST", QStringLiteral("/market/orders")));
+    const auto out = startSettling(cart.checkout(QString(), token_));
+    ASSERT_TRUE(spinUntil([&] { return sim_.requestCount("POST", QStringLiteral("/market/orders")) == 1; }));
+
+    ASSERT_TRUE(cart.add(sent, 2).isOk());
+    ASSERT_TRUE(cart.add(later, 4).isOk());
+    sim_.openHolds();
+    ASSERT_TRUE(spinUntil([&] { return out->finished; }));
+    const SendResult done = out->value.value_or(SendResult{});
+    EXPECT_TRUE(done.done) << done.feedback.text.toStdString();
+    EXPECT_EQ(sim_.requestCount("POST", QStringLiteral("/market/orders")), 1);
+    ASSERT_EQ(cart.cart().size(), 2);
+    EXPECT_EQ(cart.cart().quantityText(0), QStringLiteral("2"));
+    EXPECT_EQ(cart.cart().lines().at(1).value(QStringLiteral("listingId")), later.value(QStringLiteral("id")));
+    EXPECT_EQ(MarketCart::load(js::Value(demo_)).size(), 2);
 }
 
 TEST_F(MarketOnCloud, OrderMovesFromPendingToDeliveredWithPaymentAndReview)

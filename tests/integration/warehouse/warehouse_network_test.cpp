@@ -2,9 +2,10 @@
 // the cloud stand-in: writes are sent now or never, so no connection leaves
 // the cart or form as it was and nothing in the outbox; a write whose answer
 // was lost is applied once when sent again (the cart's also from another
-// visit after a restart), and one refused goes through
-// once its cause is gone; and one order goes the whole way from the
-// pharmacy's cart through the staff side to its invoice.
+// visit after a restart), one refused goes through once its cause is gone,
+// and what is added to the cart while its checkout is out stays; and one
+// order goes the whole way from the pharmacy's cart through the staff side
+// to its invoice.
 
 #include "core/api/api_client.h"
 #include "core/api/materials_api.h"
@@ -177,6 +178,27 @@ TEST_F(WarehouseNetwork, ALostCheckoutSentFromANewVisitAfterARestartMakesOneOrde
     EXPECT_TRUE(again.value->isOk()) << again.value->msg().toStdString();
     EXPECT_EQ(orders().size(), before + 1);
     EXPECT_TRUE(later.cart().isEmpty());
+}
+
+// While the checkout is out the cart is still the pharmacy's: a line added
+// meanwhile is neither ordered nor lost.
+TEST_F(WarehouseNetwork, WhatIsAddedWhileACheckoutIsOutStaysInTheCart)
+{
+    WhCartModel model(pharmacy_, token_);
+    settle(model.load());
+    ASSERT_TRUE(model.add(item(kPanadol), QStringLiteral("3"), std::nullopt));
+    sim_.addFault(FaultRule::hold().on("POST", QStringLiteral("/warehouse/orders")));
+    const auto out = startSettling(model.checkout({}));
+    ASSERT_TRUE(spinUntil([&] { return sim_.requestCount("POST", QStringLiteral("/warehouse/orders")) == 1; }));
+
+    ASSERT_TRUE(model.add(item(kWarfarin), QStringLiteral("2"), std::nullopt));
+    sim_.openHolds();
+    ASSERT_TRUE(spinUntil([&] { return out->finished; }));
+    ASSERT_TRUE(out->ok());
+    EXPECT_TRUE(out->value->isOk()) << out->value->msg().toStdString();
+    EXPECT_EQ(sim_.requestCount("POST", QStringLiteral("/warehouse/orders")), 1);
+    ASSERT_EQ(model.cart().size(), 1);
+    EXPECT_EQ(model.cart().lines().first().value(QStringLiteral("item_id")).toInteger(), 504);
 }
 
 TEST_F(WarehouseNetwork, CartWarnsOfInteractingMaterials)

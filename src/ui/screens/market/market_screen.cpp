@@ -320,7 +320,7 @@ QCoro::Task<> MarketCartPane::checkout()
         co_return;
     sending_ = true;
     // The cart outlives the page while its checkout is out: the answer still
-    // empties the cart that a later visit shows.
+    // takes the lines off the cart that a later visit shows.
     const std::shared_ptr<mk::MarketCartModel> cart = cart_;
     auto sending = cart->checkout(note_->text(), *token);
     const mk::SendResult r = co_await sending;

@@ -373,7 +373,7 @@ void WarehouseScreen::buildCart()
     send->setOnPressed([this] {
         async::detach([](QPointer<WarehouseScreen> s) -> QCoro::Task<> {
             // The cart outlives the page while its checkout is out: the
-            // answer still empties the cart a later visit shows.
+            // answer still takes the lines off the cart a later visit shows.
             const std::shared_ptr<models::WhCartModel> cart = s->model_->sharedCart();
             auto sending = cart->checkout(s->note_->text());
             const acc::OpResult<QString> r = co_await sending;
