@@ -52,6 +52,12 @@ void MarketCartModel::commit()
     emit changed();
 }
 
+void MarketCartModel::setSending(bool sending)
+{
+    sending_ = sending;
+    emit changed();
+}
+
 Feedback MarketCartModel::add(const Record &listing, double qty)
 {
     const Feedback f = cart_.add(listing, qty);
@@ -82,12 +88,15 @@ QCoro::Task<SendResult> MarketCartModel::checkout(QString note, QString token)
 {
     if (cart_.isEmpty())
         co_return SendResult{{Feedback::Kind::Error, QString::fromUtf8(kEmptyCart)}, false, {}};
+    if (sending_)
+        co_return SendResult{};
     QPointer<MarketCartModel> self(this);
     const Value pid = pid_;
     const List items = cart_.checkoutItems();
     const Record body = MarketWrites::checkoutBody(items, jsTrim(note));
     const QString request = MarketWrites::checkoutRequest(body);
     const QString keyPref = sendKeyPref(pid);
+    setSending(true);
     SendResult r;
     std::exception_ptr failure;
     try {
@@ -116,6 +125,8 @@ QCoro::Task<SendResult> MarketCartModel::checkout(QString note, QString token)
     }
     auto ending = StoredSendKey::ended(keyPref, request, failure);
     co_await ending;
+    if (self)
+        self->setSending(false);
     co_return r;
 }
 

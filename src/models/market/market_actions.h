@@ -39,7 +39,7 @@ QCoro::Task<SendResult> sendReported(QCoro::Task<js::Record> write, QString okTe
 // once the server took them (a line added meanwhile stays), and goes with
 // the key its cart keeps in the preferences until the server answers: sent
 // again after a lost answer, from this page, another visit of it or after a
-// restart, it creates no second orders.
+// restart, it creates no second orders. One checkout at a time.
 class MarketCartModel : public QObject
 {
     Q_OBJECT
@@ -57,6 +57,8 @@ public:
 
     const MarketCart &cart() const { return cart_; }
     const js::Value &pharmacyId() const { return pid_; }
+    // A checkout is out: a second one is not sent.
+    bool sending() const { return sending_; }
 
     Feedback add(const js::Record &listing, double qty);
     void typeQuantity(int index, const QString &text);
@@ -65,7 +67,8 @@ public:
 
     // Sends the cart with the buyer's note (trimmed; null when empty). On
     // success the lines sent are taken off the cart and it is saved;
-    // otherwise it stays as it was.
+    // otherwise it stays as it was. Refused without a message while another
+    // checkout is out.
     QCoro::Task<SendResult> checkout(QString note, QString token);
     static constexpr auto kEmptyCart = "السلة فارغة";
 
@@ -74,9 +77,11 @@ signals:
 
 private:
     void commit();
+    void setSending(bool sending);
 
     js::Value pid_;
     MarketCart cart_;
+    bool sending_ = false;
 };
 
 } // namespace vamlor::models::market

@@ -64,6 +64,12 @@ QString WhCartModel::warningLine(const js::Record &row)
     return QStringLiteral("•  (") + severity + QStringLiteral(") ") + js::escStr(row.value(L("description_ar")));
 }
 
+void WhCartModel::setSending(bool sending)
+{
+    sending_ = sending;
+    Q_EMIT changed();
+}
+
 void WhCartModel::save()
 {
     // Written in call order by the preferences; not awaited.
@@ -120,6 +126,8 @@ QCoro::Task<acc::OpResult<QString>> WhCartModel::checkout(QString note)
 {
     if (const auto refusal = cart_.checkoutRefusal(!token_.isEmpty()))
         co_return acc::OpResult<QString>::refused(*refusal);
+    if (sending_)
+        co_return acc::OpResult<QString>::refused(QString());
     QPointer<WhCartModel> self(this);
     const QString pid = pid_;
     const QString token = token_;
@@ -130,6 +138,7 @@ QCoro::Task<acc::OpResult<QString>> WhCartModel::checkout(QString note)
     body.insert(L("pharmacy_note"), trimmed.isEmpty() ? js::Value(nullptr) : js::Value(trimmed));
     const QString request = SendKeys::requestOf(QStringLiteral("POST"), QStringLiteral("/warehouse/orders"), body);
     const QString keyPref = sendKeyPref(pid);
+    setSending(true);
     js::Record reply;
     std::exception_ptr failure;
     try {
@@ -153,6 +162,8 @@ QCoro::Task<acc::OpResult<QString>> WhCartModel::checkout(QString note)
     }
     auto ending = StoredSendKey::ended(keyPref, request, failure);
     co_await ending;
+    if (self)
+        self->setSending(false);
     if (failure)
         co_return acc::OpResult<QString>::refused(whErrorText(failure));
     if (self)

@@ -23,7 +23,7 @@ namespace vamlor::models {
 // of the page or after a restart, make one order. A failed checkout (no
 // connection included) leaves the cart and the note as they were and nothing
 // in the outbox; one the server took takes the lines it sent off the cart
-// (a line added meanwhile stays).
+// (a line added meanwhile stays). One checkout at a time.
 class WhCartModel : public QObject
 {
     Q_OBJECT
@@ -53,8 +53,10 @@ public:
     // by a newer check is dropped, and a failed check shows no warning.
     QCoro::Task<> checkInteractions();
 
-    // The done message, or the refusal or "خطأ: " and the failure.
+    // The done message, or the refusal or "خطأ: " and the failure; refused
+    // without a message while another checkout is out.
     QCoro::Task<acc::OpResult<QString>> checkout(QString note);
+    bool sending() const { return sending_; }
     QCoro::Task<acc::OpResult<QString>> reorder(QString orderId);
 
 Q_SIGNALS:
@@ -62,11 +64,13 @@ Q_SIGNALS:
 
 private:
     void save();
+    void setSending(bool sending);
 
     QString pid_;
     QString token_;
     WhCart cart_;
     bool loaded_ = false;
+    bool sending_ = false;
     std::optional<QList<js::Record>> warnings_;
     WhLatest checks_;
 };

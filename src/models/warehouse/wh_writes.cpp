@@ -15,6 +15,8 @@ QCoro::Task<acc::OpResult<js::Record>> sendKeyed(std::shared_ptr<SendKeys> keys,
                                                  QString path, QString orderId, js::Record body)
 {
     const QString request = SendKeys::requestOf(QStringLiteral("POST"), path, body);
+    if (keys->isOut(request))
+        co_return acc::OpResult<js::Record>::refused(QString());
     const QString key = keys->keyFor(request);
     js::Record reply;
     try {

@@ -16,7 +16,8 @@ namespace vamlor::models {
 // an Idempotency-Key that stays the same while the same request is sent
 // again without an answer. A failure ("خطأ: " and the message; no connection
 // included) leaves nothing in the outbox, and the pane keeps what was
-// entered.
+// entered. A request already out is not sent twice: the second is refused
+// without a message.
 class WhWrites
 {
 public:

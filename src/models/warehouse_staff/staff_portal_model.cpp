@@ -191,6 +191,8 @@ QCoro::Task<bool> StaffPortalModel::act(QString path, js::Value body, QString su
     QPointer<StaffPortalModel> self(this);
     std::shared_ptr<SendKeys> keys = keys_;
     const QString request = SendKeys::requestOf(QStringLiteral("POST"), path, body);
+    if (keys->isOut(request))
+        co_return false;
     const QString key = keys->keyFor(request);
     try {
         const std::optional<QString> t = co_await token();
@@ -217,6 +219,8 @@ QCoro::Task<bool> StaffPortalModel::scan(QString code)
     js::Record body;
     body.insert(L("code"), trimmed);
     const QString request = SendKeys::requestOf(QStringLiteral("POST"), WarehouseStaffApi::scanPath(), body);
+    if (keys->isOut(request))
+        co_return false;
     const QString key = keys->keyFor(request);
     js::Value reply;
     try {

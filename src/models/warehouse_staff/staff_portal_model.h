@@ -21,8 +21,9 @@ namespace vamlor::models {
 // attendance, the picker queue and the courier routes, refreshed every 25 s.
 // Actions and scans are sent now or never with an Idempotency-Key (a scan
 // sent without a connection is never replayed later), kept for a retry only
-// while the server has not answered; their outcome is one toast. Loads
-// overtaken by a newer load of the same list are dropped.
+// while the server has not answered; their outcome is one toast. An action
+// or scan already out is not sent again. Loads overtaken by a newer load of
+// the same list are dropped.
 class StaffPortalModel : public QObject
 {
     Q_OBJECT
@@ -54,7 +55,7 @@ public:
     const QList<js::Record> &direct() const { return direct_; }
 
     // The gate code; true when it was answered (the field is then cleared).
-    // A blank code does nothing and answers false.
+    // A blank code, or one already out, does nothing and answers false.
     QCoro::Task<bool> scan(QString code);
     QCoro::Task<> startPrep(QString orderId);
     QCoro::Task<> completePrep(QString orderId);

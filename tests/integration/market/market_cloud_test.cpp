@@ -192,7 +192,8 @@ TEST_F(MarketOnCloud, ALostCheckoutSentFromANewVisitAfterARestartOrdersOnce)
 }
 
 // While the checkout is out the cart is still the user's: a line and a
-// quantity added meanwhile are neither ordered nor lost.
+// quantity added meanwhile are neither ordered nor lost, and a second press
+// sends nothing.
 TEST_F(MarketOnCloud, WhatIsAddedWhileACheckoutIsOutStaysInTheCart)
 {
     MarketCartModel cart{js::Value(demo_)};
@@ -202,6 +203,10 @@ TEST_F(MarketOnCloud, WhatIsAddedWhileACheckoutIsOutStaysInTheCart)
     sim_.addFault(FaultRule::hold().on("POST", QStringLiteral("/market/orders")));
     const auto out = startSettling(cart.checkout(QString(), token_));
     ASSERT_TRUE(spinUntil([&] { return sim_.requestCount("POST", QStringLiteral("/market/orders")) == 1; }));
+    EXPECT_TRUE(cart.sending());
+    const SendResult second = finished(cart.checkout(QString(), token_));
+    EXPECT_FALSE(second.done);
+    EXPECT_TRUE(second.feedback.text.isEmpty());
 
     ASSERT_TRUE(cart.add(sent, 2).isOk());
     ASSERT_TRUE(cart.add(later, 4).isOk());
@@ -209,6 +214,7 @@ TEST_F(MarketOnCloud, WhatIsAddedWhileACheckoutIsOutStaysInTheCart)
     ASSERT_TRUE(spinUntil([&] { return out->finished; }));
     const SendResult done = out->value.value_or(SendResult{});
     EXPECT_TRUE(done.done) << done.feedback.text.toStdString();
+    EXPECT_FALSE(cart.sending());
     EXPECT_EQ(sim_.requestCount("POST", QStringLiteral("/market/orders")), 1);
     ASSERT_EQ(cart.cart().size(), 2);
     EXPECT_EQ(cart.cart().quantityText(0), QStringLiteral("2"));

@@ -181,7 +181,7 @@ TEST_F(WarehouseNetwork, ALostCheckoutSentFromANewVisitAfterARestartMakesOneOrde
 }
 
 // While the checkout is out the cart is still the pharmacy's: a line added
-// meanwhile is neither ordered nor lost.
+// meanwhile is neither ordered nor lost, and a second checkout sends nothing.
 TEST_F(WarehouseNetwork, WhatIsAddedWhileACheckoutIsOutStaysInTheCart)
 {
     WhCartModel model(pharmacy_, token_);
@@ -190,6 +190,10 @@ TEST_F(WarehouseNetwork, WhatIsAddedWhileACheckoutIsOutStaysInTheCart)
     sim_.addFault(FaultRule::hold().on("POST", QStringLiteral("/warehouse/orders")));
     const auto out = startSettling(model.checkout({}));
     ASSERT_TRUE(spinUntil([&] { return sim_.requestCount("POST", QStringLiteral("/warehouse/orders")) == 1; }));
+    const auto second = settle(model.checkout({}));
+    ASSERT_TRUE(second.ok());
+    EXPECT_FALSE(second.value->isOk());
+    EXPECT_TRUE(second.value->msg().isEmpty());
 
     ASSERT_TRUE(model.add(item(kWarfarin), QStringLiteral("2"), std::nullopt));
     sim_.openHolds();

@@ -2,6 +2,7 @@
 
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
+#include "ui/kit/kv_busy_button.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_field.h"
@@ -200,11 +201,11 @@ MarketCartPane::MarketCartPane(std::shared_ptr<mk::MarketCartModel> cart, std::f
             async::detach(self->clearCart());
     });
     clear->setColor(KvBtnColor::ghost);
-    auto *buy = new KvButton(u"✅ إتمام الشراء"_s, [self] {
+    buy_ = new KvButton(u"✅ إتمام الشراء"_s, [self] {
         if (self)
             async::detach(self->checkout());
     });
-    buy->setColor(KvBtnColor::green);
+    buy_->setColor(KvBtnColor::green);
 
     auto *actions = new QWidget;
     auto *actionRow = new QHBoxLayout(actions);
@@ -212,7 +213,7 @@ MarketCartPane::MarketCartPane(std::shared_ptr<mk::MarketCartModel> cart, std::f
     actionRow->addStretch();
     actionRow->addWidget(total_);
     actionRow->addWidget(clear);
-    actionRow->addWidget(buy);
+    actionRow->addWidget(buy_);
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -292,6 +293,8 @@ void MarketCartPane::render()
     }
     grid_->setRows(rows);
     showTotal();
+    // Busy while a checkout is out, also one sent from an earlier visit.
+    buy_->setEnabled(!cart_->sending());
 }
 
 QCoro::Task<> MarketCartPane::clearCart()
@@ -308,8 +311,8 @@ QCoro::Task<> MarketCartPane::clearCart()
 
 QCoro::Task<> MarketCartPane::checkout()
 {
-    if (sending_)
-        co_return; // one checkout at a time: a second press waits for the first
+    if (cart_->sending())
+        co_return; // one checkout at a time
     QPointer<MarketCartPane> self(this);
     if (cart_->cart().isEmpty()) {
         kvToast(this, QString::fromUtf8(mk::MarketCartModel::kEmptyCart), ToastKind::error);
@@ -318,15 +321,15 @@ QCoro::Task<> MarketCartPane::checkout()
     const auto token = requireMarketAuth(this);
     if (!token)
         co_return;
-    sending_ = true;
     // The cart outlives the page while its checkout is out: the answer still
     // takes the lines off the cart that a later visit shows.
     const std::shared_ptr<mk::MarketCartModel> cart = cart_;
+    std::optional<KvBusyButton> busy(std::in_place, buy_, buy_->text());
     auto sending = cart->checkout(note_->text(), *token);
     const mk::SendResult r = co_await sending;
+    busy.reset();
     if (!self)
         co_return;
-    sending_ = false;
     toastFeedback(self.data(), r.feedback);
     if (!r.done)
         co_return;

@@ -67,6 +67,7 @@ public:
     KvGrid *grid() const { return grid_; }
     KvInput *noteInput() const { return note_; }
     QLabel *totalLabel() const { return total_; }
+    KvButton *checkoutButton() const { return buy_; }
     QCoro::Task<> checkout();
     QCoro::Task<> clearCart();
 
@@ -79,7 +80,7 @@ private:
     KvGrid *grid_;
     KvInput *note_;
     QLabel *total_;
-    bool sending_ = false;
+    KvButton *buy_;
 };
 
 } // namespace vamlor::ui
