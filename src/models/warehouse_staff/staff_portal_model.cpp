@@ -211,13 +211,13 @@ QCoro::Task<bool> StaffPortalModel::act(QString path, js::Value body, QString su
 
 QCoro::Task<bool> StaffPortalModel::scan(QString code)
 {
-    const QString trimmed = js::jsTrim(code);
-    if (trimmed.isEmpty())
+    const QString typed = staffCodeOf(code);
+    if (typed.isEmpty())
         co_return false;
     QPointer<StaffPortalModel> self(this);
     std::shared_ptr<SendKeys> keys = keys_;
     js::Record body;
-    body.insert(L("code"), trimmed);
+    body.insert(L("code"), typed);
     const QString request = SendKeys::requestOf(QStringLiteral("POST"), WarehouseStaffApi::scanPath(), body);
     if (keys->isOut(request))
         co_return false;
@@ -225,7 +225,7 @@ QCoro::Task<bool> StaffPortalModel::scan(QString code)
     js::Value reply;
     try {
         const std::optional<QString> t = co_await token();
-        reply = co_await WarehouseStaffApi::instance().scan(trimmed, t.value_or(QString()), key);
+        reply = co_await WarehouseStaffApi::instance().scan(typed, t.value_or(QString()), key);
     } catch (...) {
         keys->ended(request, std::current_exception());
         if (self)

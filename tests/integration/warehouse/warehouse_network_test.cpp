@@ -3,9 +3,9 @@
 // the cart or form as it was and nothing in the outbox; a write whose answer
 // was lost is applied once when sent again (the cart's also from another
 // visit after a restart), one refused goes through once its cause is gone,
-// and what is added to the cart while its checkout is out stays; and one
-// order goes the whole way from the pharmacy's cart through the staff side
-// to its invoice.
+// and what is added to the cart while its checkout is out stays; codes are
+// read in Arabic-Indic digits; and one order goes the whole way from the
+// pharmacy's cart through the staff side to its invoice.
 
 #include "core/api/api_client.h"
 #include "core/api/materials_api.h"
@@ -335,6 +335,38 @@ TEST_F(StaffPortalNetwork, ARouteRefusedWhileAStopWasPendingIsCompletedOnceItIsS
         settle(portal_.skipStop(js::jsStr(stop.value(QStringLiteral("id"))), QString()));
     settle(portal_.completeRoute(routeId));
     EXPECT_EQ(toasts_.value(toasts_.size() - 1), QStringLiteral("تم إنهاء خط السير ✅"));
+}
+
+// The gate and delivery codes as an Arabic keyboard types them.
+TEST_F(StaffPortalNetwork, CodesTypedInArabicIndicDigitsAreAccepted)
+{
+    const auto arabicIndic = [](const QString &latin) {
+        QString typed;
+        for (const QChar c : latin)
+            typed += c.isDigit() ? QChar(0x0660 + c.digitValue()) : c;
+        return typed;
+    };
+    const auto in = settle(portal_.scan(arabicIndic(CloudSim::warehouseGateCode(QDate::currentDate()))));
+    ASSERT_TRUE(in.ok());
+    EXPECT_TRUE(*in.value);
+    EXPECT_EQ(toasts_.value(toasts_.size() - 1), QStringLiteral("تم تسجيل حضورك ✅"));
+
+    WhCartModel cart(pharmacy_, token_);
+    settle(cart.load());
+    ASSERT_TRUE(cart.add(item(kPanadol), QStringLiteral("2"), std::nullopt));
+    ASSERT_TRUE(settle(cart.checkout({})).value->isOk());
+    const QString id = js::jsStr(orders().first().toMap().value(QStringLiteral("id")));
+    settle(portal_.startPrep(id));
+    settle(portal_.completePrep(id));
+    settle(portal_.startRoute(js::jsStr(firstRoute().value(QStringLiteral("id")))));
+    const js::Record out = settle(api::MaterialsApi::instance().getWarehouseOrder(id, token_))
+                               .value->value(QStringLiteral("order")).toMap();
+    const auto code = models::whOrderDeliveryCode(out);
+    ASSERT_TRUE(code.has_value());
+    const auto delivered = settle(portal_.deliver(id, arabicIndic(*code), QStringLiteral("أحمد")));
+    ASSERT_TRUE(delivered.ok());
+    EXPECT_TRUE(*delivered.value) << toasts_.value(toasts_.size() - 1).toStdString();
+    EXPECT_EQ(toasts_.value(toasts_.size() - 1), QStringLiteral("تم تأكيد التسليم ✅"));
 }
 
 TEST_F(WarehouseNetwork, AnAttendanceScanIsNeverQueued)
