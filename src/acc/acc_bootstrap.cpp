@@ -40,8 +40,8 @@ const QString kDeviceCodePref = QStringLiteral("zr_device_code_");
 const QString kActiveStaffPref = QStringLiteral("zr_active_staff_");
 
 // Preferences of one pharmacy that the purge deletes.
-const char *const kPurgedPrefs[] = {"zr_pos_tickets_", "zr_market_cart_", "zr_wh_cart_", "zr_active_staff_",
-                                    "zr_purchase_draft_"};
+const char *const kPurgedPrefs[] = {"zr_pos_tickets_", "zr_market_cart_", "zr_market_send_", "zr_wh_cart_",
+                                    "zr_wh_send_",      "zr_active_staff_", "zr_purchase_draft_"};
 
 // The staff token whose session hides the password hashes; none while the
 // owner acts.

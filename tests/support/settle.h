@@ -91,6 +91,16 @@ Settled<T> settle(QCoro::Task<T> task, int limitMs = 20000)
     return *out;
 }
 
+// A task left to run while the test goes on (its request held at the
+// stand-in, say): its end, once it came, as settle() gives it.
+template<typename T>
+std::shared_ptr<Settled<T>> startSettling(QCoro::Task<T> task)
+{
+    auto out = std::make_shared<Settled<T>>();
+    detail::settleInto<T>(std::move(task), out, nullptr);
+    return out;
+}
+
 inline Settled<void> settle(async::SharedTask<> run, int limitMs = 20000)
 {
     return settle<void>(detail::joinShared(std::move(run)), limitMs);

@@ -230,6 +230,15 @@ void CloudSim::releaseHangs()
     wake_.notify_all();
 }
 
+void CloudSim::openHolds()
+{
+    {
+        std::lock_guard lock(wakeMutex_);
+        ++holdGeneration_;
+    }
+    wake_.notify_all();
+}
+
 // --- request log ------------------------------------------------------------
 
 QList<LoggedRequest> CloudSim::requests() const
@@ -420,6 +429,14 @@ bool CloudSim::pause(int ms, bool hang)
     return !wake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping_; });
 }
 
+bool CloudSim::awaitOpening()
+{
+    std::unique_lock lock(wakeMutex_);
+    const quint64 generation = holdGeneration_;
+    wake_.wait(lock, [&] { return stopping_ || holdGeneration_ != generation; });
+    return !stopping_;
+}
+
 void CloudSim::dropConnection(const httplib::Request &req) const
 {
 #ifndef _WIN32
@@ -478,6 +495,12 @@ void CloudSim::serve(const httplib::Request &req, httplib::Response &res)
         res.set_content(d.reply.body.toStdString(), d.reply.contentType.toStdString());
         logOutcome(serial, Outcome::Answered, d.reply.status, false, false, true);
         return;
+    case Action::Hold:
+        if (!awaitOpening()) {
+            drop(false, true);
+            return;
+        }
+        break;
     case Action::Pass:
     case Action::DropAfterApply:
     case Action::Drip:

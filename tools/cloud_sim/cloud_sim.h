@@ -68,6 +68,8 @@ public:
     bool isOffline() const;
     // Lets hanging requests go: their connections are closed unanswered.
     void releaseHangs();
+    // Lets held requests in: they are handled and answered as usual.
+    void openHolds();
 
     // --- request log ------------------------------------------------------
     QList<LoggedRequest> requests() const;
@@ -235,6 +237,8 @@ private:
     // Waits up to ms, or until stop() (or releaseHangs() when hang is set);
     // false when woken early.
     bool pause(int ms, bool hang);
+    // Waits until openHolds(); false when stop() came first.
+    bool awaitOpening();
     void dropConnection(const httplib::Request &req) const;
     void closeAllConnections() const;
     qint64 logArrival(const Call &call);
@@ -348,6 +352,7 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;       // guarded by wakeMutex_
     quint64 hangGeneration_ = 0;  // bumped by releaseHangs(); guarded by wakeMutex_
+    quint64 holdGeneration_ = 0;  // bumped by openHolds(); guarded by wakeMutex_
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

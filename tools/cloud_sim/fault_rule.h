@@ -23,6 +23,7 @@ struct FaultRule {
         Drop,           // close the connection without an answer, nothing applied
         DropAfterApply, // apply the request, then close without an answer
         Drip,           // answer normally, `dripBytes` bytes every `dripEveryMs`
+        Hold,           // wait until CloudSim::openHolds(), then handle normally
     };
 
     Action action = Action::Pass;
@@ -77,6 +78,14 @@ struct FaultRule {
         r.action = Action::Drip;
         r.dripBytes = bytes;
         r.dripEveryMs = everyMs;
+        return r;
+    }
+    // A request kept at the door until the test lets it in: what happens
+    // while a write is out, with no timer to guess.
+    static FaultRule hold()
+    {
+        FaultRule r;
+        r.action = Action::Hold;
         return r;
     }
     static FaultRule dropAfterApply()

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 #include <QCoro/QCoroTask>
 
 namespace vamlor::models::market {
@@ -33,17 +35,30 @@ struct FailureReport
 QCoro::Task<SendResult> sendReported(QCoro::Task<js::Record> write, QString okText, FailureReport report = {});
 
 // The market cart of one pharmacy with its saving and its checkout. Every
-// change is saved at once; a checkout empties the cart only when the server
-// took it, and one sent again after a lost answer creates no second orders.
+// change is saved at once. A checkout takes the lines it sent off the cart
+// once the server took them (a line added meanwhile stays), and goes with
+// the key its cart keeps in the preferences until the server answers: sent
+// again after a lost answer, from this page, another visit of it or after a
+// restart, it creates no second orders. One checkout at a time.
 class MarketCartModel : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit MarketCartModel(js::Value pharmacyId, MarketWrites writes = MarketWrites(), QObject *parent = nullptr);
+    explicit MarketCartModel(js::Value pharmacyId, QObject *parent = nullptr);
+
+    // The cart of the pharmacy as the pages show it: one model for every
+    // visit of the page while one holds it, so that a checkout answered after
+    // its page closed is seen by the page open then. A page holds it, and so
+    // does its checkout while it is out.
+    static std::shared_ptr<MarketCartModel> shared(const js::Value &pharmacyId);
+    // The preference that keeps the key of the pharmacy's checkout.
+    static QString sendKeyPref(const js::Value &pharmacyId);
 
     const MarketCart &cart() const { return cart_; }
     const js::Value &pharmacyId() const { return pid_; }
+    // A checkout is out: a second one is not sent.
+    bool sending() const { return sending_; }
 
     Feedback add(const js::Record &listing, double qty);
     void typeQuantity(int index, const QString &text);
@@ -51,7 +66,9 @@ public:
     void clear();
 
     // Sends the cart with the buyer's note (trimmed; null when empty). On
-    // success the cart is emptied and saved; otherwise it stays as it was.
+    // success the lines sent are taken off the cart and it is saved;
+    // otherwise it stays as it was. Refused without a message while another
+    // checkout is out.
     QCoro::Task<SendResult> checkout(QString note, QString token);
     static constexpr auto kEmptyCart = "السلة فارغة";
 
@@ -60,10 +77,11 @@ signals:
 
 private:
     void commit();
+    void setSending(bool sending);
 
     js::Value pid_;
-    MarketWrites writes_;
     MarketCart cart_;
+    bool sending_ = false;
 };
 
 } // namespace vamlor::models::market

@@ -4,6 +4,7 @@
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 #include "core/settings/local_prefs.h"
+#include "models/kit/cart_checkout.h"
 #include "models/kit/number_reader.h"
 #include "models/kit/reply_values.h"
 
@@ -177,6 +178,11 @@ List MarketCart::checkoutItems() const
         items.append(item);
     }
     return items;
+}
+
+void MarketCart::takeOffSent(const List &items)
+{
+    lines_ = linesLeftAfter(lines_, items, QLatin1StringView("listingId"), QLatin1StringView("listing_id"));
 }
 
 QString MarketCart::createdText(const Record &reply)

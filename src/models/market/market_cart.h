@@ -15,8 +15,8 @@ namespace vamlor::models::market {
 // kept on this computer under a key per pharmacy. Lines are records whose
 // keys go to JSON in a fixed order (listingId, name, manufacturer, strength,
 // form, barcode, unitPrice, unit, qty, sellerId, sellerName, maxQty, minQty).
-// The checkout itself goes out through MarketWrites, whose key stays the same
-// while the same cart is sent again.
+// The checkout itself goes out through MarketCartModel, whose key stays the
+// same while the same cart is sent again.
 class MarketCart
 {
 public:
@@ -62,6 +62,9 @@ public:
     static double lineTotal(const js::Record &line);
     // The checkout body's items: {listing_id, qty} per line in cart order.
     js::List checkoutItems() const;
+    // What a checkout the server took leaves: its items' quantities off
+    // their lines, a line with nothing left gone.
+    void takeOffSent(const js::List &items);
 
     // "تم إنشاء N طلبية بنجاح" for a checkout reply.
     static QString createdText(const js::Record &reply);

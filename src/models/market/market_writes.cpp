@@ -4,7 +4,6 @@
 #include "core/api/path_segment.h"
 #include "core/js/json.h"
 #include "models/kit/reply_values.h"
-#include "core/platform/random_source.h"
 
 namespace vamlor::models::market {
 
@@ -25,50 +24,42 @@ QString seg(const QString &id)
 
 } // namespace
 
-QString newIdempotencyKey()
-{
-    return QString::fromLatin1(platform::RandomSource::instance().secureBytes(16).toHex());
-}
-
-QByteArray RepeatKeys::requestOf(const QString &method, const QString &path, const Value &body)
-{
-    return method.toUtf8() + ' ' + path.toUtf8() + '\n' + toJson(body);
-}
-
-QString RepeatKeys::keyFor(const QByteArray &request)
-{
-    for (const auto &entry : pending_)
-        if (entry.first == request)
-            return entry.second;
-    if (pending_.size() >= kKept)
-        pending_.removeFirst();
-    pending_.append({request, newIdempotencyKey()});
-    return pending_.last().second;
-}
-
-void RepeatKeys::confirmed(const QByteArray &request)
-{
-    pending_.removeIf([&](const auto &entry) { return entry.first == request; });
-}
-
 QCoro::Task<Record> MarketWrites::send(QString method, QString path, Value body, QString token)
 {
-    const QByteArray request = RepeatKeys::requestOf(method, path, body);
-    const std::shared_ptr<RepeatKeys> keys = keys_; // this copy may go while the write is out
+    const QString request = SendKeys::requestOf(method, path, body);
+    const std::shared_ptr<SendKeys> keys = keys_; // this copy may go while the write is out
     const QString key = keys->keyFor(request);
-    auto sending = api::ApiClient::instance().direct(method, path, body, {}, token, kTimeoutMs, key);
-    const Value answer = co_await sending;
-    keys->confirmed(request);
+    Value answer;
+    try {
+        auto sending = api::ApiClient::instance().direct(method, path, body, {}, token, kTimeoutMs, key);
+        answer = co_await sending;
+    } catch (...) {
+        keys->ended(request, std::current_exception());
+        throw;
+    }
+    keys->ended(request);
     co_return asMap(answer).value_or(Record());
 }
 
-QCoro::Task<Record> MarketWrites::checkout(List items, QString buyerNote, QString token)
+Record MarketWrites::checkoutBody(List items, const QString &buyerNote)
 {
     Record body;
     body.insert(QStringLiteral("items"), items);
     body.insert(QStringLiteral("buyer_note"), nullIfEmpty(buyerNote));
-    auto sending = send(QStringLiteral("POST"), QStringLiteral("/market/orders"), body, token);
-    co_return co_await sending;
+    return body;
+}
+
+QString MarketWrites::checkoutRequest(const Record &body)
+{
+    return SendKeys::requestOf(QStringLiteral("POST"), QStringLiteral("/market/orders"), body);
+}
+
+QCoro::Task<Record> MarketWrites::checkout(Record body, QString token, QString idempotencyKey)
+{
+    auto sending = api::ApiClient::instance().direct(QStringLiteral("POST"), QStringLiteral("/market/orders"), body, {},
+                                                     token, kTimeoutMs, idempotencyKey);
+    const Value answer = co_await sending;
+    co_return asMap(answer).value_or(Record());
 }
 
 QCoro::Task<Record> MarketWrites::createListing(Record body, QString token)

@@ -45,7 +45,7 @@ const QList<WarehouseModel::Tab> &WarehouseModel::tabs()
 
 WarehouseModel::WarehouseModel(QString pharmacyId, QString token, QObject *parent)
     : QObject(parent), pid_(std::move(pharmacyId)), token_(std::move(token)),
-      cart_(new WhCartModel(pid_, token_, this))
+      cart_(WhCartModel::shared(pid_, token_))
 {
     for (const char *key : {"orders", "returns", "ledger", "invoices"})
         ticks_.insert(QString::fromLatin1(key), 0);
@@ -54,7 +54,7 @@ WarehouseModel::WarehouseModel(QString pharmacyId, QString token, QObject *paren
     connect(&debounce_, &QTimer::timeout, this, [this] { async::detach(loadBrowse()); });
     cutoffTimer_.setInterval(1000);
     connect(&cutoffTimer_, &QTimer::timeout, this, &WarehouseModel::cutoffTick);
-    connect(cart_, &WhCartModel::changed, this, &WarehouseModel::changed);
+    connect(cart_.get(), &WhCartModel::changed, this, &WarehouseModel::changed);
 }
 
 QCoro::Task<> WarehouseModel::init()

@@ -15,6 +15,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace vamlor::models {
@@ -57,7 +58,9 @@ public:
     QCoro::Task<> init();
     bool ready() const { return ready_; }
     const QString &token() const { return token_; }
-    WhCartModel *cart() const { return cart_; }
+    WhCartModel *cart() const { return cart_.get(); }
+    // The cart as the page's sends hold it while they are out.
+    const std::shared_ptr<WhCartModel> &sharedCart() const { return cart_; }
 
     const QString &tab() const { return tab_; }
     bool visited(const QString &key) const { return visited_.contains(key); }
@@ -132,7 +135,7 @@ private:
     QString countdown_ = QStringLiteral("--:--:--");
     QString cutoffLabel_;
     bool showCutoff_ = false;
-    WhCartModel *cart_;
+    std::shared_ptr<WhCartModel> cart_;
 };
 
 } // namespace vamlor::models

@@ -2,6 +2,7 @@
 
 #include "core/js/json.h"
 #include "core/js/js_values.h"
+#include "models/kit/cart_checkout.h"
 #include "models/kit/number_reader.h"
 #include "models/kit/reply_values.h"
 #include "models/warehouse/wh_values.h"
@@ -190,6 +191,11 @@ js::List WhCart::checkoutItems() const
         items.append(item);
     }
     return items;
+}
+
+void WhCart::takeOffSent(const js::List &items)
+{
+    lines_ = linesLeftAfter(lines_, items, kItemId, kItemId);
 }
 
 std::optional<QString> WhCart::checkoutRefusal(bool hasToken) const

@@ -54,6 +54,9 @@ public:
 
     // The checkout's items [{item_id, qty}], in cart order.
     js::List checkoutItems() const;
+    // What a checkout the server took leaves: its items' quantities off
+    // their lines, a line with nothing left gone.
+    void takeOffSent(const js::List &items);
     // Refusals before a checkout is sent; none when it may go.
     std::optional<QString> checkoutRefusal(bool hasToken) const;
     // The alert after a checkout the server accepted.

@@ -3,8 +3,11 @@
 #include "core/api/materials_api.h"
 #include "core/js/js_values.h"
 #include "core/settings/local_prefs.h"
+#include "models/kit/cart_checkout.h"
 #include "models/kit/reply_values.h"
+#include "models/kit/send_keys.h"
 
+#include <QHash>
 #include <QLatin1StringView>
 #include <QPointer>
 
@@ -13,7 +16,6 @@ namespace vamlor::models {
 namespace {
 
 using L = QLatin1StringView;
-const QString kOrdersPath = QStringLiteral("/warehouse/orders");
 
 } // namespace
 
@@ -22,12 +24,35 @@ WhCartModel::WhCartModel(QString pharmacyId, QString token, QObject *parent)
 {
 }
 
+std::shared_ptr<WhCartModel> WhCartModel::shared(const QString &pharmacyId, const QString &token)
+{
+    static QHash<QString, std::weak_ptr<WhCartModel>> held;
+    std::shared_ptr<WhCartModel> model = held.value(pharmacyId).lock();
+    if (!model) {
+        // Let go from the event loop: the last holder may be inside one of its signals.
+        model.reset(new WhCartModel(pharmacyId, token), [](WhCartModel *m) { m->deleteLater(); });
+        held.insert(pharmacyId, model);
+    }
+    model->token_ = token;
+    return model;
+}
+
+QString WhCartModel::sendKeyPref(const QString &pharmacyId)
+{
+    return QStringLiteral("zr_wh_send_") + pharmacyId;
+}
+
 QCoro::Task<> WhCartModel::load()
 {
+    if (loaded_) {
+        Q_EMIT changed();
+        co_return;
+    }
     QPointer<WhCartModel> self(this);
     const std::optional<QString> stored = co_await settings::LocalPrefs::instance().read(WhCart::prefKey(pid_));
-    if (!self)
+    if (!self || loaded_)
         co_return;
+    loaded_ = true;
     cart_ = WhCart::fromStored(stored);
     Q_EMIT changed();
 }
@@ -37,6 +62,12 @@ QString WhCartModel::warningLine(const js::Record &row)
     const js::Value ar = row.value(L("severity_ar"));
     const QString severity = js::present(ar) ? js::jsStr(ar) : whStr(row.value(L("severity")));
     return QStringLiteral("•  (") + severity + QStringLiteral(") ") + js::escStr(row.value(L("description_ar")));
+}
+
+void WhCartModel::setSending(bool sending)
+{
+    sending_ = sending;
+    Q_EMIT changed();
 }
 
 void WhCartModel::save()
@@ -95,29 +126,48 @@ QCoro::Task<acc::OpResult<QString>> WhCartModel::checkout(QString note)
 {
     if (const auto refusal = cart_.checkoutRefusal(!token_.isEmpty()))
         co_return acc::OpResult<QString>::refused(*refusal);
+    if (sending_)
+        co_return acc::OpResult<QString>::refused(QString());
     QPointer<WhCartModel> self(this);
     const QString pid = pid_;
+    const QString token = token_;
     const js::List items = cart_.checkoutItems();
     const QString trimmed = js::jsTrim(note);
-    js::Record request;
-    request.insert(L("items"), items);
-    request.insert(L("pharmacy_note"), trimmed.isEmpty() ? js::Value(nullptr) : js::Value(trimmed));
-    const QString key = keys_.keyFor(kOrdersPath, request);
+    js::Record body;
+    body.insert(L("items"), items);
+    body.insert(L("pharmacy_note"), trimmed.isEmpty() ? js::Value(nullptr) : js::Value(trimmed));
+    const QString request = SendKeys::requestOf(QStringLiteral("POST"), QStringLiteral("/warehouse/orders"), body);
+    const QString keyPref = sendKeyPref(pid);
+    setSending(true);
     js::Record reply;
+    std::exception_ptr failure;
     try {
-        reply = co_await api::MaterialsApi::instance().checkoutWarehouseOrder(items, trimmed, token_, key);
+        const QString key = co_await StoredSendKey::keyFor(keyPref, request);
+        reply = co_await api::MaterialsApi::instance().checkoutWarehouseOrder(items, trimmed, token, key);
     } catch (...) {
-        co_return acc::OpResult<QString>::refused(whErrorText(std::current_exception()));
+        failure = std::current_exception();
     }
-    if (!self) {
-        // The order is placed: the page closed meanwhile must not open on it again.
-        settings::LocalPrefs::instance().write(WhCart::prefKey(pid), QStringLiteral("[]"));
-        co_return acc::OpResult<QString>::ok({});
+    if (!failure) {
+        // The cart first, then the key: a crash between the two writes leaves
+        // a key that only a cart equal to the one sent asks for again, where
+        // a key dropped first would let the same cart order twice.
+        if (self) {
+            self->cart_.takeOffSent(items);
+            self->save();
+        } else {
+            WhCart stored = WhCart::fromStored(settings::LocalPrefs::instance().readNow(WhCart::prefKey(pid)));
+            stored.takeOffSent(items);
+            settings::LocalPrefs::instance().write(WhCart::prefKey(pid), stored.storedText());
+        }
     }
-    keys_.answered(kOrdersPath, request);
-    cart_.clear();
-    save();
-    co_await checkInteractions();
+    auto ending = StoredSendKey::ended(keyPref, request, failure);
+    co_await ending;
+    if (self)
+        self->setSending(false);
+    if (failure)
+        co_return acc::OpResult<QString>::refused(whErrorText(failure));
+    if (self)
+        co_await self->checkInteractions();
     co_return acc::OpResult<QString>::ok(
         WhCart::checkoutDoneMessage(asMap(reply.value(L("order"))).value_or(js::Record())));
 }

@@ -9,12 +9,15 @@ namespace {
 
 enum class Write { cancel, giveBack, pay };
 
-// One keyed send; the key is dropped once the server answered. Everything it
-// needs is held by value: the pane may go away meanwhile.
+// One keyed send; its key is given up once the server answered. Everything
+// it needs is held by value: the pane may go away meanwhile.
 QCoro::Task<acc::OpResult<js::Record>> sendKeyed(std::shared_ptr<SendKeys> keys, QString token, Write write,
                                                  QString path, QString orderId, js::Record body)
 {
-    const QString key = keys->keyFor(path, body);
+    const QString request = SendKeys::requestOf(QStringLiteral("POST"), path, body);
+    if (keys->isOut(request))
+        co_return acc::OpResult<js::Record>::refused(QString());
+    const QString key = keys->keyFor(request);
     js::Record reply;
     try {
         api::MaterialsApi &api = api::MaterialsApi::instance();
@@ -30,9 +33,10 @@ QCoro::Task<acc::OpResult<js::Record>> sendKeyed(std::shared_ptr<SendKeys> keys,
             break;
         }
     } catch (...) {
+        keys->ended(request, std::current_exception());
         co_return acc::OpResult<js::Record>::refused(whErrorText(std::current_exception()));
     }
-    keys->answered(path, body);
+    keys->ended(request);
     co_return acc::OpResult<js::Record>::ok(reply);
 }
 
@@ -40,7 +44,8 @@ QCoro::Task<acc::OpResult<js::Record>> sendKeyed(std::shared_ptr<SendKeys> keys,
 
 QCoro::Task<acc::OpResult<js::Record>> WhWrites::cancelOrder(QString orderId)
 {
-    return sendKeyed(keys_, token_, Write::cancel, QStringLiteral("/warehouse/orders/status|") + orderId, orderId, {});
+    return sendKeyed(keys_, token_, Write::cancel, QStringLiteral("/warehouse/orders/") + orderId + QStringLiteral("/status"),
+                     orderId, {});
 }
 
 QCoro::Task<acc::OpResult<js::Record>> WhWrites::submitReturn(js::Record body)

@@ -2,7 +2,7 @@
 
 #include "acc/op_result.h"
 #include "core/js/value.h"
-#include "models/warehouse/send_keys.h"
+#include "models/kit/send_keys.h"
 
 #include <QString>
 
@@ -14,8 +14,10 @@ namespace vamlor::models {
 
 // The orders, returns and ledger panes' writes: sent now or never, each with
 // an Idempotency-Key that stays the same while the same request is sent
-// again. A failure ("خطأ: " and the message; no connection included) leaves
-// nothing in the outbox, and the pane keeps what was entered.
+// again without an answer. A failure ("خطأ: " and the message; no connection
+// included) leaves nothing in the outbox, and the pane keeps what was
+// entered. A request already out is not sent twice: the second is refused
+// without a message.
 class WhWrites
 {
 public:
@@ -28,7 +30,7 @@ public:
 private:
     QString token_;
     // Shared with the sends in flight, which may outlive the pane.
-    std::shared_ptr<SendKeys> keys_ = std::make_shared<SendKeys>();
+    std::shared_ptr<SendKeys> keys_ = std::make_shared<SendKeys>(SendKeys::kMaxAgeMs);
 };
 
 } // namespace vamlor::models

@@ -190,16 +190,20 @@ QCoro::Task<bool> StaffPortalModel::act(QString path, js::Value body, QString su
 {
     QPointer<StaffPortalModel> self(this);
     std::shared_ptr<SendKeys> keys = keys_;
-    const QString key = keys->keyFor(path, body);
+    const QString request = SendKeys::requestOf(QStringLiteral("POST"), path, body);
+    if (keys->isOut(request))
+        co_return false;
+    const QString key = keys->keyFor(request);
     try {
         const std::optional<QString> t = co_await token();
         co_await WarehouseStaffApi::instance().act(path, body, t.value_or(QString()), key);
-        keys->answered(path, body);
     } catch (...) {
+        keys->ended(request, std::current_exception());
         if (self)
             Q_EMIT toast(whErrorText(std::current_exception()));
         co_return false;
     }
+    keys->ended(request);
     if (self)
         Q_EMIT toast(success);
     co_return true;
@@ -207,25 +211,28 @@ QCoro::Task<bool> StaffPortalModel::act(QString path, js::Value body, QString su
 
 QCoro::Task<bool> StaffPortalModel::scan(QString code)
 {
-    const QString trimmed = js::jsTrim(code);
-    if (trimmed.isEmpty())
+    const QString typed = staffCodeOf(code);
+    if (typed.isEmpty())
         co_return false;
     QPointer<StaffPortalModel> self(this);
     std::shared_ptr<SendKeys> keys = keys_;
     js::Record body;
-    body.insert(L("code"), trimmed);
-    const QString path = WarehouseStaffApi::scanPath();
-    const QString key = keys->keyFor(path, body);
+    body.insert(L("code"), typed);
+    const QString request = SendKeys::requestOf(QStringLiteral("POST"), WarehouseStaffApi::scanPath(), body);
+    if (keys->isOut(request))
+        co_return false;
+    const QString key = keys->keyFor(request);
     js::Value reply;
     try {
         const std::optional<QString> t = co_await token();
-        reply = co_await WarehouseStaffApi::instance().scan(trimmed, t.value_or(QString()), key);
-        keys->answered(path, body);
+        reply = co_await WarehouseStaffApi::instance().scan(typed, t.value_or(QString()), key);
     } catch (...) {
+        keys->ended(request, std::current_exception());
         if (self)
             Q_EMIT toast(whErrorText(std::current_exception()));
         co_return false;
     }
+    keys->ended(request);
     if (!self)
         co_return true;
     Q_EMIT toast(staffScanToast(reply));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/js/value.h"
-#include "models/warehouse/send_keys.h"
+#include "models/kit/send_keys.h"
 #include "models/warehouse/wh_values.h"
 #include "models/warehouse_staff/staff_portal_rules.h"
 
@@ -20,8 +20,10 @@ namespace vamlor::models {
 // The warehouse staff portal without widgets: the session, the role tabs,
 // attendance, the picker queue and the courier routes, refreshed every 25 s.
 // Actions and scans are sent now or never with an Idempotency-Key (a scan
-// sent without a connection is never replayed later); their outcome is one
-// toast. Loads overtaken by a newer load of the same list are dropped.
+// sent without a connection is never replayed later), kept for a retry only
+// while the server has not answered; their outcome is one toast. An action
+// or scan already out is not sent again. Loads overtaken by a newer load of
+// the same list are dropped.
 class StaffPortalModel : public QObject
 {
     Q_OBJECT
@@ -53,7 +55,7 @@ public:
     const QList<js::Record> &direct() const { return direct_; }
 
     // The gate code; true when it was answered (the field is then cleared).
-    // A blank code does nothing and answers false.
+    // A blank code, or one already out, does nothing and answers false.
     QCoro::Task<bool> scan(QString code);
     QCoro::Task<> startPrep(QString orderId);
     QCoro::Task<> completePrep(QString orderId);
@@ -92,7 +94,7 @@ private:
     std::optional<QString> routesError_;
     QList<js::Record> direct_;
     WhLatest attendanceLoads_, pickerLoads_, routeLoads_, directLoads_;
-    std::shared_ptr<SendKeys> keys_ = std::make_shared<SendKeys>();
+    std::shared_ptr<SendKeys> keys_ = std::make_shared<SendKeys>(SendKeys::kMaxAgeMs);
     QTimer timer_;
 };
 

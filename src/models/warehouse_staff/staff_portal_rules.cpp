@@ -1,6 +1,7 @@
 #include "models/warehouse_staff/staff_portal_rules.h"
 
 #include "core/api/api_exception.h"
+#include "core/js/arabic_digits.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/kit/reply_values.h"
@@ -293,9 +294,14 @@ std::optional<js::Record> skipBody(const std::optional<QString> &promptAnswer)
     return body;
 }
 
+QString staffCodeOf(const QString &typed)
+{
+    return js::latinDigits(js::jsTrim(typed));
+}
+
 acc::OpResult<js::Record> deliverBody(const QString &code, const QString &recipient)
 {
-    const QString c = js::jsTrim(code);
+    const QString c = staffCodeOf(code);
     if (c.isEmpty())
         return acc::OpResult<js::Record>::refused(QStringLiteral("أدخل رمز التوصيل أولًا"));
     const QString name = js::jsTrim(recipient);

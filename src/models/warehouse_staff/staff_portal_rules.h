@@ -110,6 +110,9 @@ QString directOrderText(const js::Record &order);
 // The skip of a stop after its prompt: none (cancelled or dismissed) aborts
 // the skip; an answer given is sent as typed, empty as null.
 std::optional<js::Record> skipBody(const std::optional<QString> &promptAnswer);
+// A gate or delivery code as typed: trimmed, with Arabic-Indic digits read
+// as the digits they are, as every number field of the program reads them.
+QString staffCodeOf(const QString &typed);
 // The delivery body; refused with a blank code.
 acc::OpResult<js::Record> deliverBody(const QString &code, const QString &recipient);
 

@@ -1,6 +1,9 @@
 // The market's writes against the cloud stand-in on the real network stack:
-// they are sent now or never (never into the outbox), and a write sent again
-// after its answer was lost is applied once.
+// they are sent now or never (never into the outbox), a write sent again
+// after its answer was lost is applied once (also from another visit of the
+// page or after a restart), one sent again after a refusal whose cause is
+// gone goes through, and the cart keeps what was added while its checkout
+// was out.
 
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
@@ -129,6 +132,94 @@ TEST_F(MarketOnCloud, ACheckoutSentAgainAfterALostAnswerLeavesOneSetOfOrders)
     EXPECT_EQ(ordersOfDemoAsBuyer(), before + 2);
     EXPECT_GE(sim_.idempotentReplays(), 1);
     EXPECT_TRUE(cart.cart().isEmpty());
+}
+
+// The server keeps its first answer under a key, refusals included: the
+// checkout sent again once the offer is active again must carry a new key.
+TEST_F(MarketOnCloud, ACheckoutRefusedGoesThroughOnceItsCauseIsGone)
+{
+    MarketCartModel cart{js::Value(demo_)};
+    const Record offer = someOffer(QStringLiteral("6281086010053"));
+    ASSERT_TRUE(cart.add(offer, 2).isOk());
+    const QString listingId = js::jsStr(offer.value(QStringLiteral("id")));
+    const QString sellerToken = sim_.issueToken(js::jsStr(offer.value(QStringLiteral("pharmacy_id"))));
+    MarketWrites seller;
+    auto status = [&](const char *to) {
+        Record body;
+        body.insert(QStringLiteral("status"), QString::fromLatin1(to));
+        return finished(sendReported(seller.updateListing(listingId, body, sellerToken), QString())).done;
+    };
+    const int before = ordersOfDemoAsBuyer();
+
+    ASSERT_TRUE(status("paused"));
+    const SendResult refused = finished(cart.checkout(QString(), token_));
+    EXPECT_FALSE(refused.done);
+    EXPECT_EQ(refused.feedback.text, QStringLiteral("خطأ: أحد العروض لم يعد متاحًا."));
+    EXPECT_EQ(cart.cart().size(), 1);
+
+    ASSERT_TRUE(status("active"));
+    const SendResult again = finished(cart.checkout(QString(), token_));
+    EXPECT_TRUE(again.done) << again.feedback.text.toStdString();
+    EXPECT_EQ(ordersOfDemoAsBuyer(), before + 1);
+    EXPECT_TRUE(cart.cart().isEmpty());
+}
+
+// The key of a checkout whose answer was lost is kept with the stored cart:
+// the page opened again, and the program started again, send the same cart
+// with it and the server makes no second set of orders.
+TEST_F(MarketOnCloud, ALostCheckoutSentFromANewVisitAfterARestartOrdersOnce)
+{
+    const int before = ordersOfDemoAsBuyer();
+    {
+        MarketCartModel visit{js::Value(demo_)};
+        ASSERT_TRUE(visit.add(someOffer(QStringLiteral("6281086010053")), 2).isOk());
+        ASSERT_TRUE(visit.add(someOffer(QStringLiteral("6210004000029")), 3).isOk());
+        sim_.addFault(FaultRule::dropAfterApply().on("POST", QStringLiteral("/market/orders")).times(2));
+        EXPECT_FALSE(finished(visit.checkout(QStringLiteral("عاجل"), token_)).done);
+    }
+    EXPECT_EQ(ordersOfDemoAsBuyer(), before + 2);
+    restartProgram();
+
+    MarketCartModel later{js::Value(demo_)};
+    ASSERT_EQ(later.cart().size(), 2);
+    const SendResult again = finished(later.checkout(QStringLiteral("عاجل"), token_));
+    EXPECT_TRUE(again.done) << again.feedback.text.toStdString();
+    EXPECT_EQ(ordersOfDemoAsBuyer(), before + 2);
+    EXPECT_TRUE(later.cart().isEmpty());
+    const QList<cloudsim::LoggedRequest> sends = sim_.requestsTo("POST", QStringLiteral("/market/orders"));
+    ASSERT_GE(sends.size(), 2);
+    EXPECT_EQ(sends.first().header("Idempotency-Key"), sends.last().header("Idempotency-Key"));
+}
+
+// While the checkout is out the cart is still the user's: a line and a
+// quantity added meanwhile are neither ordered nor lost, and a second press
+// sends nothing.
+TEST_F(MarketOnCloud, WhatIsAddedWhileACheckoutIsOutStaysInTheCart)
+{
+    MarketCartModel cart{js::Value(demo_)};
+    const Record sent = someOffer(QStringLiteral("6281086010053"));
+    const Record later = someOffer(QStringLiteral("6210004000029"));
+    ASSERT_TRUE(cart.add(sent, 2).isOk());
+    sim_.addFault(FaultRule::hold().on("POST", QStringLiteral("/market/orders")));
+    const auto out = startSettling(cart.checkout(QString(), token_));
+    ASSERT_TRUE(spinUntil([&] { return sim_.requestCount("POST", QStringLiteral("/market/orders")) == 1; }));
+    EXPECT_TRUE(cart.sending());
+    const SendResult second = finished(cart.checkout(QString(), token_));
+    EXPECT_FALSE(second.done);
+    EXPECT_TRUE(second.feedback.text.isEmpty());
+
+    ASSERT_TRUE(cart.add(sent, 2).isOk());
+    ASSERT_TRUE(cart.add(later, 4).isOk());
+    sim_.openHolds();
+    ASSERT_TRUE(spinUntil([&] { return out->finished; }));
+    const SendResult done = out->value.value_or(SendResult{});
+    EXPECT_TRUE(done.done) << done.feedback.text.toStdString();
+    EXPECT_FALSE(cart.sending());
+    EXPECT_EQ(sim_.requestCount("POST", QStringLiteral("/market/orders")), 1);
+    ASSERT_EQ(cart.cart().size(), 2);
+    EXPECT_EQ(cart.cart().quantityText(0), QStringLiteral("2"));
+    EXPECT_EQ(cart.cart().lines().at(1).value(QStringLiteral("listingId")), later.value(QStringLiteral("id")));
+    EXPECT_EQ(MarketCart::load(js::Value(demo_)).size(), 2);
 }
 
 TEST_F(MarketOnCloud, OrderMovesFromPendingToDeliveredWithPaymentAndReview)

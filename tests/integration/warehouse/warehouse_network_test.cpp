@@ -1,12 +1,16 @@
 // Warehouse ordering and the staff portal on the real network stack against
 // the cloud stand-in: writes are sent now or never, so no connection leaves
 // the cart or form as it was and nothing in the outbox; a write whose answer
-// was lost is applied once when sent again; and one order goes the whole way
-// from the pharmacy's cart through the staff side to its invoice.
+// was lost is applied once when sent again (the cart's also from another
+// visit after a restart), one refused goes through once its cause is gone,
+// and what is added to the cart while its checkout is out stays; codes are
+// read in Arabic-Indic digits; and one order goes the whole way from the
+// pharmacy's cart through the staff side to its invoice.
 
 #include "core/api/api_client.h"
 #include "core/api/materials_api.h"
 #include "core/api/warehouse_staff_api.h"
+#include "core/auth/warehouse_staff_auth.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 #include "core/settings/local_prefs.h"
@@ -14,6 +18,7 @@
 #include "models/warehouse/wh_account.h"
 #include "models/warehouse/wh_cart_model.h"
 #include "models/warehouse/wh_writes.h"
+#include "models/warehouse_staff/staff_portal_model.h"
 #include "models/warehouse_staff/staff_portal_rules.h"
 #include "support/cloud_program_fixture.h"
 #include "support/settle.h"
@@ -26,6 +31,7 @@ using namespace vamlor;
 using namespace vamlor::test;
 using cloudsim::CloudSim;
 using cloudsim::FaultRule;
+using models::StaffPortalModel;
 using models::WhCartModel;
 
 namespace {
@@ -147,6 +153,58 @@ TEST_F(WarehouseNetwork, CheckoutSentAgainAfterALostAnswerLeavesOneOrder)
     EXPECT_EQ(sends.first().header("Idempotency-Key"), sends.last().header("Idempotency-Key"));
 }
 
+// The key of a checkout whose answer was lost is kept with the stored cart:
+// another visit of the page, after a restart, sends the same cart with it.
+TEST_F(WarehouseNetwork, ALostCheckoutSentFromANewVisitAfterARestartMakesOneOrder)
+{
+    const qsizetype before = orders().size();
+    {
+        WhCartModel visit(pharmacy_, token_);
+        settle(visit.load());
+        ASSERT_TRUE(visit.add(item(kPanadol), QStringLiteral("3"), std::nullopt));
+        sim_.addFault(FaultRule::dropAfterApply().on("POST", QStringLiteral("/warehouse/orders")).times(2));
+        const auto lost = settle(visit.checkout(QStringLiteral("بعد الظهر")));
+        ASSERT_TRUE(lost.ok());
+        EXPECT_FALSE(lost.value->isOk());
+    }
+    EXPECT_EQ(orders().size(), before + 1);
+    restartProgram();
+
+    WhCartModel later(pharmacy_, token_);
+    settle(later.load());
+    ASSERT_EQ(later.cart().size(), 1);
+    const auto again = settle(later.checkout(QStringLiteral("بعد الظهر")));
+    ASSERT_TRUE(again.ok());
+    EXPECT_TRUE(again.value->isOk()) << again.value->msg().toStdString();
+    EXPECT_EQ(orders().size(), before + 1);
+    EXPECT_TRUE(later.cart().isEmpty());
+}
+
+// While the checkout is out the cart is still the pharmacy's: a line added
+// meanwhile is neither ordered nor lost, and a second checkout sends nothing.
+TEST_F(WarehouseNetwork, WhatIsAddedWhileACheckoutIsOutStaysInTheCart)
+{
+    WhCartModel model(pharmacy_, token_);
+    settle(model.load());
+    ASSERT_TRUE(model.add(item(kPanadol), QStringLiteral("3"), std::nullopt));
+    sim_.addFault(FaultRule::hold().on("POST", QStringLiteral("/warehouse/orders")));
+    const auto out = startSettling(model.checkout({}));
+    ASSERT_TRUE(spinUntil([&] { return sim_.requestCount("POST", QStringLiteral("/warehouse/orders")) == 1; }));
+    const auto second = settle(model.checkout({}));
+    ASSERT_TRUE(second.ok());
+    EXPECT_FALSE(second.value->isOk());
+    EXPECT_TRUE(second.value->msg().isEmpty());
+
+    ASSERT_TRUE(model.add(item(kWarfarin), QStringLiteral("2"), std::nullopt));
+    sim_.openHolds();
+    ASSERT_TRUE(spinUntil([&] { return out->finished; }));
+    ASSERT_TRUE(out->ok());
+    EXPECT_TRUE(out->value->isOk()) << out->value->msg().toStdString();
+    EXPECT_EQ(sim_.requestCount("POST", QStringLiteral("/warehouse/orders")), 1);
+    ASSERT_EQ(model.cart().size(), 1);
+    EXPECT_EQ(model.cart().lines().first().value(QStringLiteral("item_id")).toInteger(), 504);
+}
+
 TEST_F(WarehouseNetwork, CartWarnsOfInteractingMaterials)
 {
     WhCartModel model(pharmacy_, token_);
@@ -228,6 +286,87 @@ TEST_F(WarehouseNetwork, AnOrderGoesFromTheCartThroughTheStaffToItsInvoice)
     // The delivered order comes back into the cart with its quantities.
     ASSERT_TRUE(settle(model.reorder(id)).value->isOk());
     EXPECT_EQ(model.cart().lines().first().value(QStringLiteral("qty")).toInteger(), 12);
+}
+
+// The portal of the demo employee who picks and delivers.
+class StaffPortalNetwork : public WarehouseNetwork
+{
+protected:
+    void SetUp() override
+    {
+        WarehouseNetwork::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(settle(auth::WarehouseStaffAuth::instance().login(QString::fromLatin1(CloudSim::kDemoCourierUsername),
+                                                                      QString::fromLatin1(CloudSim::kDemoCourierPassword)))
+                        .ok());
+        QObject::connect(&portal_, &StaffPortalModel::toast, &portal_, [this](const QString &t) { toasts_ << t; });
+    }
+
+    void TearDown() override
+    {
+        WarehouseNetwork::TearDown();
+        auth::WarehouseStaffAuth::resetForTests();
+    }
+
+    js::Record firstRoute()
+    {
+        settle(portal_.loadRoutes());
+        EXPECT_TRUE(portal_.routes() && !portal_.routes()->isEmpty());
+        return portal_.routes() ? portal_.routes()->value(0) : js::Record();
+    }
+
+    StaffPortalModel portal_;
+    QStringList toasts_;
+};
+
+// The server replays its first answer under a key, refusals included: the
+// route refused while a stop was pending is completed once it was skipped.
+TEST_F(StaffPortalNetwork, ARouteRefusedWhileAStopWasPendingIsCompletedOnceItIsSkipped)
+{
+    const js::Record route = firstRoute();
+    const QString routeId = js::jsStr(route.value(QStringLiteral("id")));
+    settle(portal_.startRoute(routeId));
+    settle(portal_.completeRoute(routeId));
+    EXPECT_EQ(toasts_.value(toasts_.size() - 1), QStringLiteral("خطأ: بقيت توقّفات لم تُنجز."));
+    const QList<js::Record> stops = models::routeStops(route);
+    ASSERT_FALSE(stops.isEmpty());
+    for (const js::Record &stop : stops)
+        settle(portal_.skipStop(js::jsStr(stop.value(QStringLiteral("id"))), QString()));
+    settle(portal_.completeRoute(routeId));
+    EXPECT_EQ(toasts_.value(toasts_.size() - 1), QStringLiteral("تم إنهاء خط السير ✅"));
+}
+
+// The gate and delivery codes as an Arabic keyboard types them.
+TEST_F(StaffPortalNetwork, CodesTypedInArabicIndicDigitsAreAccepted)
+{
+    const auto arabicIndic = [](const QString &latin) {
+        QString typed;
+        for (const QChar c : latin)
+            typed += c.isDigit() ? QChar(0x0660 + c.digitValue()) : c;
+        return typed;
+    };
+    const auto in = settle(portal_.scan(arabicIndic(CloudSim::warehouseGateCode(QDate::currentDate()))));
+    ASSERT_TRUE(in.ok());
+    EXPECT_TRUE(*in.value);
+    EXPECT_EQ(toasts_.value(toasts_.size() - 1), QStringLiteral("تم تسجيل حضورك ✅"));
+
+    WhCartModel cart(pharmacy_, token_);
+    settle(cart.load());
+    ASSERT_TRUE(cart.add(item(kPanadol), QStringLiteral("2"), std::nullopt));
+    ASSERT_TRUE(settle(cart.checkout({})).value->isOk());
+    const QString id = js::jsStr(orders().first().toMap().value(QStringLiteral("id")));
+    settle(portal_.startPrep(id));
+    settle(portal_.completePrep(id));
+    settle(portal_.startRoute(js::jsStr(firstRoute().value(QStringLiteral("id")))));
+    const js::Record out = settle(api::MaterialsApi::instance().getWarehouseOrder(id, token_))
+                               .value->value(QStringLiteral("order")).toMap();
+    const auto code = models::whOrderDeliveryCode(out);
+    ASSERT_TRUE(code.has_value());
+    const auto delivered = settle(portal_.deliver(id, arabicIndic(*code), QStringLiteral("أحمد")));
+    ASSERT_TRUE(delivered.ok());
+    EXPECT_TRUE(*delivered.value) << toasts_.value(toasts_.size() - 1).toStdString();
+    EXPECT_EQ(toasts_.value(toasts_.size() - 1), QStringLiteral("تم تأكيد التسليم ✅"));
 }
 
 TEST_F(WarehouseNetwork, AnAttendanceScanIsNeverQueued)

@@ -160,6 +160,19 @@ TEST_F(Faults, ReleasedHangsCloseTheConnection)
     EXPECT_EQ(get(QStringLiteral("/desktop/latest")).status, 200);
 }
 
+TEST_F(Faults, AHeldWriteIsAppliedAndAnsweredOnceLetIn)
+{
+    sim_.addFault(FaultRule::hold().on("PATCH", QStringLiteral("/pharmacy-data/stock")));
+    auto pending = std::async(std::launch::async, [this] { return uploadStock(QStringLiteral("q1")); });
+    ASSERT_TRUE(sim_.waitForRequests("PATCH", QStringLiteral("/pharmacy-data/stock"), 1, 5000));
+    EXPECT_EQ(stockVersion(), 0);
+    sim_.openHolds();
+    const Answer a = pending.get();
+    EXPECT_TRUE(a.answered);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(stockVersion(), 1);
+}
+
 TEST_F(Faults, ADropLeavesNoAnswerAndNoChange)
 {
     sim_.addFault(FaultRule::drop().on("PATCH", QStringLiteral("/pharmacy-data/stock")));

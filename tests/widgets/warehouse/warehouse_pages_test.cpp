@@ -4,16 +4,19 @@
 // cutoff box leaving room under the page and closed for the run, the
 // portal's role tabs, its single toast and a skip that a cancelled prompt
 // does not send; a refresh that brings the same orders leaves the portal's
-// list as it is; the portal's dialogs leave it whole to be closed.
+// list as it is; the portal's dialogs leave it whole to be closed; a send
+// button pressed twice sends once and tells once.
 
 #include "core/api/api_client.h"
 #include "core/auth/warehouse_staff_auth.h"
 #include "core/js/js_values.h"
+#include "core/js/json.h"
 #include "core/platform/clock.h"
 #include "core/settings/local_prefs.h"
 #include "models/warehouse/delivery_cutoff.h"
 #include "support/cloud_program_fixture.h"
 #include "support/settle.h"
+#include "support/signal_count.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_input.h"
@@ -37,6 +40,7 @@
 using namespace vamlor;
 using namespace vamlor::ui;
 using cloudsim::CloudSim;
+using cloudsim::FaultRule;
 using vamlor::test::settle;
 using vamlor::test::spinUntil;
 
@@ -73,6 +77,27 @@ protected:
         page->show();
         EXPECT_TRUE(spinUntil([&] { return page->model()->data().all.has_value(); }));
         return page;
+    }
+
+    // Presses the button twice while its request is held at the stand-in:
+    // the first press is out when the second comes. Then lets it in.
+    void pressTwiceWhileHeld(KvButton *button, const QString &path)
+    {
+        ASSERT_TRUE(button);
+        sim_.addFault(FaultRule::hold().on("POST", path));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return sim_.requestCount("POST", path) >= 1; }));
+        EXPECT_FALSE(button->isEnabled()) << path.toStdString();
+        sim_.openHolds();
+    }
+
+    static int alertsOn(QWidget *page)
+    {
+        int shown = 0;
+        for (KvDialogOverlay *d : page->findChildren<KvDialogOverlay *>())
+            shown += d->isVisible();
+        return shown;
     }
 
     QString pharmacy_;
@@ -133,6 +158,43 @@ TEST_F(WarehousePages, ATierTapAddsThatTierAtOnce)
     card->chooseTier(-1);
     EXPECT_FALSE(card->quantity()->isReadOnly());
     EXPECT_EQ(card->quantity()->text(), QStringLiteral("12"));
+}
+
+// A send button is busy from its press until the answer: pressed twice, it
+// sends once and shows one alert.
+TEST_F(WarehousePages, ASendPressedTwiceSendsOnceAndShowsOneAlert)
+{
+    struct Case
+    {
+        const char *tab;
+        const char *button;
+        const char *path;
+        std::function<void(WarehouseScreen &)> fill;
+    };
+    const Case cases[] = {
+        {"cart", "whCheckout", "/warehouse/orders",
+         [](WarehouseScreen &page) {
+             const js::Record item = js::parseJson(R"({"id":501,"name":"بنادول 500 ملغ","unit":"علبة","material_id":1001,
+                                                      "qty_available":300,"effective_unit_price":4500})").value.toMap();
+             ASSERT_TRUE(page.model()->cart()->add(item, QStringLiteral("2"), std::nullopt));
+         }},
+        {"ledger", "whPaymentSend", "/warehouse/payments",
+         [](WarehouseScreen &page) { page.findChild<KvInput *>(QStringLiteral("whAmount"))->setText(QStringLiteral("5000")); }},
+    };
+    auto page = openPage();
+    for (const Case &c : cases) {
+        const QString path = QString::fromLatin1(c.path);
+        QTest::mouseClick(page->tabButton(QString::fromLatin1(c.tab)), Qt::LeftButton);
+        c.fill(*page);
+        auto *button = page->findChild<KvButton *>(QString::fromLatin1(c.button));
+        pressTwiceWhileHeld(button, path);
+        ASSERT_TRUE(spinUntil([&] { return alertsOn(page.get()) > 0; })) << c.tab;
+        EXPECT_EQ(alertsOn(page.get()), 1) << c.tab;
+        EXPECT_EQ(sim_.requestCount("POST", path), 1) << c.tab;
+        EXPECT_TRUE(button->isEnabled()) << c.tab;
+        page->findChild<KvDialogOverlay *>()->dismiss();
+        ASSERT_TRUE(spinUntil([&] { return page->findChild<KvDialogOverlay *>() == nullptr; }));
+    }
 }
 
 TEST_F(WarehousePages, ClosedCutoffBoxStaysClosedForTheRun)
@@ -258,6 +320,58 @@ TEST_F(WarehousePages, PortalDialogsLeaveThePortalWholeWhenItCloses)
     QPointer<StaffPortalScreen> watch(portal.get());
     portal.reset();
     EXPECT_TRUE(watch.isNull());
+}
+
+// The portal's sends are busy from the press until the answer: the gate
+// code, an order's preparation and a delivery, each pressed twice, send once
+// and toast once.
+TEST_F(WarehousePages, PortalSendsPressedTwiceSendOnceAndToastOnce)
+{
+    ASSERT_TRUE(settle(auth::WarehouseStaffAuth::instance().login(
+                           QString::fromLatin1(CloudSim::kDemoCourierUsername),
+                           QString::fromLatin1(CloudSim::kDemoCourierPassword)))
+                    .ok());
+    StaffPortalScreen portal([](const QString &) {});
+    portal.resize(800, 900);
+    portal.show();
+    ASSERT_TRUE(spinUntil([&] { return portal.model()->orders() && !portal.model()->orders()->isEmpty(); }));
+    const auto shownButton = [&](const QString &text) {
+        KvButton *found = nullptr;
+        spinUntil([&] {
+            for (KvButton *b : portal.findChildren<KvButton *>())
+                if (b->isVisible() && b->text() == text)
+                    found = b;
+            return found != nullptr;
+        });
+        return found;
+    };
+    const auto pressedOnce = [&](KvButton *button, const QString &path) {
+        test::Count toasts(portal.model(), &models::StaffPortalModel::toast);
+        pressTwiceWhileHeld(button, path);
+        EXPECT_TRUE(spinUntil([&] { return toasts.size() > 0; })) << path.toStdString();
+        EXPECT_EQ(toasts.size(), 1) << path.toStdString();
+        EXPECT_EQ(sim_.requestCount("POST", path), 1) << path.toStdString();
+    };
+
+    portal.codeField()->setText(CloudSim::warehouseGateCode(QDate::currentDate()));
+    pressedOnce(shownButton(QStringLiteral("تسجيل")), QStringLiteral("/warehouse-staff/attendance/scan"));
+
+    const QString orderId = js::jsStr(portal.model()->orders()->first().value(QStringLiteral("id")));
+    pressedOnce(shownButton(QStringLiteral("▶ بدء التحضير")),
+                QStringLiteral("/warehouse-staff/orders/") + orderId + QStringLiteral("/start-prep"));
+
+    portal.model()->setTab(QStringLiteral("courier"));
+    ASSERT_TRUE(spinUntil([&] { return portal.model()->routes() && !portal.model()->routes()->isEmpty(); }));
+    const js::Record route = portal.model()->routes()->first();
+    settle(portal.model()->startRoute(js::jsStr(route.value(QStringLiteral("id")))));
+    const QString stopOrder = js::jsStr(models::routeStops(route).first().value(QStringLiteral("order")).toMap()
+                                            .value(QStringLiteral("id")));
+    QTest::mouseClick(shownButton(QStringLiteral("📬 تسليم")), Qt::LeftButton);
+    KvInput *code = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (code = portal.findChild<KvInput *>(QStringLiteral("wspDeliveryCode"))); }));
+    code->setText(QStringLiteral("0000")); // refused: a refusal is told once too
+    pressedOnce(portal.findChild<KvButton *>(QStringLiteral("wspConfirmDelivery")),
+                QStringLiteral("/warehouse-staff/orders/") + stopOrder + QStringLiteral("/deliver"));
 }
 
 TEST_F(WarehousePages, PortalWithoutATokenGoesToTheLogin)

@@ -2,6 +2,7 @@
 
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
+#include "ui/kit/kv_busy_button.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_field.h"
@@ -60,7 +61,7 @@ const QStringList &MarketScreen::tabKeys()
 }
 
 MarketScreen::MarketScreen(js::Value pharmacyId, QWidget *parent)
-    : QWidget(parent), pid_(std::move(pharmacyId)), cart_(new mk::MarketCartModel(pid_, mk::MarketWrites(), this))
+    : QWidget(parent), pid_(std::move(pharmacyId)), cart_(mk::MarketCartModel::shared(pid_))
 {
     auto *bar = new QWidget;
     auto *barLayout = new KvFlowLayout(bar);
@@ -88,7 +89,7 @@ MarketScreen::MarketScreen(js::Value pharmacyId, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(workspace);
 
-    connect(cart_, &mk::MarketCartModel::changed, this, [this] { refreshBar(); });
+    connect(cart_.get(), &mk::MarketCartModel::changed, this, [this] { refreshBar(); });
     // The browse, listings and cart panes are there from the start.
     for (const char *key : {"browse", "mylistings", "cart"})
         panes_.insert(QString::fromLatin1(key), makePane(QString::fromLatin1(key)));
@@ -176,8 +177,9 @@ void MarketScreen::addToCart(const js::Record &listing, double qty)
 
 // --- the cart pane ------------------------------------------------------------
 
-MarketCartPane::MarketCartPane(mk::MarketCartModel *cart, std::function<void()> onOrdered, QWidget *parent)
-    : MarketPane(parent), cart_(cart), onOrdered_(std::move(onOrdered))
+MarketCartPane::MarketCartPane(std::shared_ptr<mk::MarketCartModel> cart, std::function<void()> onOrdered,
+                               QWidget *parent)
+    : MarketPane(parent), cart_(std::move(cart)), onOrdered_(std::move(onOrdered))
 {
     grid_ = new KvGrid;
     grid_->setHeightMode(KvGrid::HeightMode::Unbounded);
@@ -199,11 +201,11 @@ MarketCartPane::MarketCartPane(mk::MarketCartModel *cart, std::function<void()> 
             async::detach(self->clearCart());
     });
     clear->setColor(KvBtnColor::ghost);
-    auto *buy = new KvButton(u"✅ إتمام الشراء"_s, [self] {
+    buy_ = new KvButton(u"✅ إتمام الشراء"_s, [self] {
         if (self)
             async::detach(self->checkout());
     });
-    buy->setColor(KvBtnColor::green);
+    buy_->setColor(KvBtnColor::green);
 
     auto *actions = new QWidget;
     auto *actionRow = new QHBoxLayout(actions);
@@ -211,7 +213,7 @@ MarketCartPane::MarketCartPane(mk::MarketCartModel *cart, std::function<void()> 
     actionRow->addStretch();
     actionRow->addWidget(total_);
     actionRow->addWidget(clear);
-    actionRow->addWidget(buy);
+    actionRow->addWidget(buy_);
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -224,7 +226,7 @@ MarketCartPane::MarketCartPane(mk::MarketCartModel *cart, std::function<void()> 
     outer->addWidget(new KvSection(body, u"🧺 سلة الشراء"_s));
     outer->addStretch();
 
-    connect(cart_, &mk::MarketCartModel::changed, this, [this] { render(); });
+    connect(cart_.get(), &mk::MarketCartModel::changed, this, [this] { render(); });
     render();
 }
 
@@ -291,6 +293,8 @@ void MarketCartPane::render()
     }
     grid_->setRows(rows);
     showTotal();
+    // Busy while a checkout is out, also one sent from an earlier visit.
+    buy_->setEnabled(!cart_->sending());
 }
 
 QCoro::Task<> MarketCartPane::clearCart()
@@ -307,8 +311,8 @@ QCoro::Task<> MarketCartPane::clearCart()
 
 QCoro::Task<> MarketCartPane::checkout()
 {
-    if (sending_)
-        co_return; // one checkout at a time: a second press waits for the first
+    if (cart_->sending())
+        co_return; // one checkout at a time
     QPointer<MarketCartPane> self(this);
     if (cart_->cart().isEmpty()) {
         kvToast(this, QString::fromUtf8(mk::MarketCartModel::kEmptyCart), ToastKind::error);
@@ -317,13 +321,15 @@ QCoro::Task<> MarketCartPane::checkout()
     const auto token = requireMarketAuth(this);
     if (!token)
         co_return;
-    sending_ = true;
-    QPointer<mk::MarketCartModel> cart(cart_);
-    auto sending = cart_->checkout(note_->text(), *token);
+    // The cart outlives the page while its checkout is out: the answer still
+    // takes the lines off the cart that a later visit shows.
+    const std::shared_ptr<mk::MarketCartModel> cart = cart_;
+    std::optional<KvBusyButton> busy(std::in_place, buy_, buy_->text());
+    auto sending = cart->checkout(note_->text(), *token);
     const mk::SendResult r = co_await sending;
+    busy.reset();
     if (!self)
         co_return;
-    sending_ = false;
     toastFeedback(self.data(), r.feedback);
     if (!r.done)
         co_return;

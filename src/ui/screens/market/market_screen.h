@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QStackedWidget;
 
@@ -44,7 +46,7 @@ private:
     void refreshBar();
 
     js::Value pid_;
-    models::market::MarketCartModel *cart_;
+    std::shared_ptr<models::market::MarketCartModel> cart_;
     QString tab_ = QStringLiteral("browse");
     QString activeCount_ = QStringLiteral("0");
     int wishCount_ = 0;
@@ -59,11 +61,13 @@ class MarketCartPane : public MarketPane
     Q_OBJECT
 
 public:
-    MarketCartPane(models::market::MarketCartModel *cart, std::function<void()> onOrdered, QWidget *parent = nullptr);
+    MarketCartPane(std::shared_ptr<models::market::MarketCartModel> cart, std::function<void()> onOrdered,
+                   QWidget *parent = nullptr);
 
     KvGrid *grid() const { return grid_; }
     KvInput *noteInput() const { return note_; }
     QLabel *totalLabel() const { return total_; }
+    KvButton *checkoutButton() const { return buy_; }
     QCoro::Task<> checkout();
     QCoro::Task<> clearCart();
 
@@ -71,12 +75,12 @@ private:
     void render();
     void showTotal();
 
-    models::market::MarketCartModel *cart_;
+    std::shared_ptr<models::market::MarketCartModel> cart_;
     std::function<void()> onOrdered_;
     KvGrid *grid_;
     KvInput *note_;
     QLabel *total_;
-    bool sending_ = false;
+    KvButton *buy_;
 };
 
 } // namespace vamlor::ui

@@ -6,6 +6,7 @@
 #include "models/warehouse/delivery_cutoff.h"
 #include "models/warehouse/wh_cart.h"
 #include "ui/kit/focus_on_show.h"
+#include "ui/kit/kv_busy_button.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_flow_layout.h"
@@ -367,16 +368,25 @@ void WarehouseScreen::buildCart()
         }(this));
     });
     row->addWidget(clear);
-    auto *send = new KvButton(QStringLiteral("✅ إرسال الطلبية"));
-    send->setObjectName(QStringLiteral("whCheckout"));
-    send->setColor(KvBtnColor::green);
-    send->setOnPressed([this] {
+    checkout_ = new KvButton(QStringLiteral("✅ إرسال الطلبية"));
+    checkout_->setObjectName(QStringLiteral("whCheckout"));
+    checkout_->setColor(KvBtnColor::green);
+    checkout_->setOnPressed([this] {
         async::detach([](QPointer<WarehouseScreen> s) -> QCoro::Task<> {
-            const acc::OpResult<QString> r = co_await s->model_->cart()->checkout(s->note_->text());
+            // The cart outlives the page while its checkout is out: the
+            // answer still takes the lines off the cart a later visit shows.
+            const std::shared_ptr<models::WhCartModel> cart = s->model_->sharedCart();
+            if (cart->sending())
+                co_return;
+            std::optional<KvBusyButton> busy(std::in_place, s->checkout_, s->checkout_->text());
+            auto sending = cart->checkout(s->note_->text());
+            const acc::OpResult<QString> r = co_await sending;
+            busy.reset();
             if (!s)
                 co_return;
             if (!r) {
-                co_await kvAlert(s, r.msg());
+                if (!r.msg().isEmpty())
+                    co_await kvAlert(s, r.msg());
                 co_return;
             }
             if (s->note_)
@@ -386,7 +396,7 @@ void WarehouseScreen::buildCart()
                 s->model_->select(QStringLiteral("orders"));
         }(this));
     });
-    row->addWidget(send);
+    row->addWidget(checkout_);
     static_cast<QVBoxLayout *>(v)->addLayout(row);
     cartBody_->layout()->addWidget(new KvSection(content, QStringLiteral("🧺 سلة طلب المستودع")));
 }
@@ -415,6 +425,8 @@ void WarehouseScreen::renderCart()
         }
         cartWarnings_->setVisible(cart->warnings().has_value());
     }
+    // Busy while a checkout is out, also one sent from an earlier visit.
+    checkout_->setEnabled(!cart->sending());
     const QList<js::Record> &lines = cart->cart().lines();
     if (lines == cartLinesShown_)
         return;

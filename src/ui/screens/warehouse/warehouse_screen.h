@@ -82,6 +82,7 @@ private:
     KvGrid *cartLines_ = nullptr;
     QList<js::Record> cartLinesShown_;
     QLabel *cartTotal_ = nullptr;
+    KvButton *checkout_ = nullptr;
     QString browseSignature_;
 };
 

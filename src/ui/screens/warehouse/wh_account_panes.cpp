@@ -9,6 +9,7 @@
 #include "models/warehouse/wh_account.h"
 #include "models/warehouse/wh_returns.h"
 #include "models/warehouse/wh_writes.h"
+#include "ui/kit/kv_busy_button.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_flow_layout.h"
@@ -85,11 +86,11 @@ public:
         reason_ = new KvInput;
         reason_->setHint(QStringLiteral("مثال: تلف بالتغليف، خطأ بالكمية المرسلة..."));
         f->addWidget(whField(QStringLiteral("سبب الإرجاع:"), reason_));
-        auto *send = new KvButton(QStringLiteral("✅ إرسال طلب الإرجاع"));
-        send->setObjectName(QStringLiteral("whReturnSend"));
-        send->setColor(KvBtnColor::green);
-        send->setOnPressed([this] { async::detach(submit()); });
-        f->addWidget(send, 0, Qt::AlignLeft);
+        send_ = new KvButton(QStringLiteral("✅ إرسال طلب الإرجاع"));
+        send_->setObjectName(QStringLiteral("whReturnSend"));
+        send_->setColor(KvBtnColor::green);
+        send_->setOnPressed([this] { async::detach(submit()); });
+        f->addWidget(send_, 0, Qt::AlignLeft);
         v->addWidget(new KvSection(form, QStringLiteral("↩️ طلب إرجاع بضاعة إلى المستودع")));
 
         const QString token = page->token();
@@ -249,6 +250,8 @@ private:
     QCoro::Task<> submit()
     {
         QPointer<ReturnsPane> self(this);
+        // Busy from the press to the answer: a second press sends nothing.
+        std::optional<KvBusyButton> busy(std::in_place, send_, send_->text());
         if (page_->token().isEmpty()) {
             co_await kvAlert(this, models::WhReturnForm::noTokenMessage());
             co_return;
@@ -259,10 +262,12 @@ private:
             co_return;
         }
         const acc::OpResult<js::Record> r = co_await writes_.submitReturn(body.value());
+        busy.reset();
         if (!self)
             co_return;
         if (!r) {
-            co_await kvAlert(this, r.msg());
+            if (!r.msg().isEmpty())
+                co_await kvAlert(this, r.msg());
             co_return;
         }
         co_await kvAlert(this, models::WhReturnForm::doneMessage(js::Value(r.value())));
@@ -276,6 +281,7 @@ private:
     KvNativeSelect *orderSelect_;
     QWidget *lines_;
     KvButton *add_;
+    KvButton *send_;
     QWidget *manual_;
     KvInput *name_, *unit_, *price_, *qty_, *reason_;
     KvListToolbar *list_;
@@ -341,11 +347,11 @@ public:
         note_ = new KvInput;
         note_->setHint(QStringLiteral("مثال: رقم الإيصال، اسم المُسلِّم..."));
         flow->addWidget(whField(QStringLiteral("ملاحظة (اختياري)"), note_, 240));
-        auto *send = new KvButton(QStringLiteral("✅ إرسال طلب تسجيل الدفعة"));
-        send->setObjectName(QStringLiteral("whPaymentSend"));
-        send->setColor(KvBtnColor::green);
-        send->setOnPressed([this] { async::detach(submit()); });
-        flow->addWidget(send);
+        send_ = new KvButton(QStringLiteral("✅ إرسال طلب تسجيل الدفعة"));
+        send_->setObjectName(QStringLiteral("whPaymentSend"));
+        send_->setColor(KvBtnColor::green);
+        send_->setOnPressed([this] { async::detach(submit()); });
+        flow->addWidget(send_);
         bv->addWidget(row);
         bv->addWidget(whLabel(QStringLiteral("تبقى الدفعة \"بانتظار المراجعة\" حتى تتأكد الإدارة من استلام المبلغ فعليًا، وعندها فقط تُخفَّض مديونيتك بقيمتها."),
                               14, false, kGrey));
@@ -392,6 +398,8 @@ private:
     QCoro::Task<> submit()
     {
         QPointer<LedgerPane> self(this);
+        // Busy from the press to the answer: a second press sends nothing.
+        std::optional<KvBusyButton> busy(std::in_place, send_, send_->text());
         if (page_->token().isEmpty()) {
             co_await kvAlert(this, models::whPaymentNoTokenMessage());
             co_return;
@@ -402,10 +410,12 @@ private:
             co_return;
         }
         const acc::OpResult<js::Record> r = co_await writes_.submitPayment(body.value());
+        busy.reset();
         if (!self)
             co_return;
         if (!r) {
-            co_await kvAlert(this, r.msg());
+            if (!r.msg().isEmpty())
+                co_await kvAlert(this, r.msg());
             co_return;
         }
         co_await kvAlert(this, models::whPaymentDoneMessage(js::Value(r.value())));
@@ -421,6 +431,7 @@ private:
     QLabel *balance_;
     KvListToolbar *ledger_;
     KvListToolbar *payments_;
+    KvButton *send_;
     KvInput *amount_;
     KvNativeSelect *method_;
     KvInput *note_;

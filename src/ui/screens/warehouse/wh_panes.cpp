@@ -11,6 +11,7 @@
 #include "models/warehouse/wh_orders.h"
 #include "models/warehouse/wh_returns.h"
 #include "models/warehouse/wh_writes.h"
+#include "ui/kit/kv_busy_button.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_flow_layout.h"
@@ -226,9 +227,9 @@ private:
             QPointer<OrdersPane> self(this);
             auto *cancel = new KvButton(QStringLiteral("✖ إلغاء الطلبية"));
             cancel->setColor(KvBtnColor::ghost);
-            cancel->setOnPressed([self, id] {
+            cancel->setOnPressed([self, id, button = QPointer<KvButton>(cancel)] {
                 if (self)
-                    async::detach(self->cancel(id));
+                    async::detach(self->cancel(id, button));
             });
             v->addWidget(cancel, 0, Qt::AlignRight);
         }
@@ -240,16 +241,22 @@ private:
         detail_->layout()->addWidget(section);
     }
 
-    QCoro::Task<> cancel(QString id)
+    QCoro::Task<> cancel(QString id, QPointer<KvButton> button)
     {
         QPointer<OrdersPane> self(this);
+        // Busy from the press to the answer: a second press sends nothing.
+        std::optional<KvBusyButton> busy;
+        if (button)
+            busy.emplace(button, button->text());
         if (!co_await kvConfirm(this, QStringLiteral("إلغاء هذه الطلبية؟")) || !self)
             co_return;
         const acc::OpResult<js::Record> r = co_await writes_.cancelOrder(id);
+        busy.reset();
         if (!self)
             co_return;
         if (!r) {
-            co_await kvAlert(this, r.msg());
+            if (!r.msg().isEmpty())
+                co_await kvAlert(this, r.msg());
             co_return;
         }
         co_await kvAlert(this, QStringLiteral("تم التحديث"));

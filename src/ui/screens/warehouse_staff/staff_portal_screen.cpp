@@ -3,6 +3,7 @@
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
 #include "ui/kit/focus_on_show.h"
+#include "ui/kit/kv_busy_button.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_input.h"
@@ -61,6 +62,24 @@ KvButton *button(const QString &label, KvBtnColor color, std::function<void()> o
     auto *b = new KvButton(label);
     b->setColor(color);
     b->setOnPressed(std::move(onTap));
+    return b;
+}
+
+QCoro::Task<> whileBusy(QPointer<KvButton> button, QCoro::Task<> work)
+{
+    std::optional<KvBusyButton> busy;
+    if (button)
+        busy.emplace(button.data(), button->text());
+    co_await work;
+}
+
+// A button that sends: busy from the press until the answer, so that a
+// second press sends nothing and shows no second toast.
+KvButton *sendButton(const QString &label, KvBtnColor color, std::function<QCoro::Task<>()> send)
+{
+    auto *b = new KvButton(label);
+    b->setColor(color);
+    b->setOnPressed([b, send = std::move(send)] { async::detach(whileBusy(b, send())); });
     return b;
 }
 
@@ -207,7 +226,8 @@ void StaffPortalScreen::render()
         // The portal opens ready for the gate code from a barcode reader.
         focusOnShow(code_);
         scanRow->addWidget(code_, 1);
-        scanRow->addWidget(button(QStringLiteral("تسجيل"), KvBtnColor::primary, [this] { async::detach(scan()); }));
+        scanButton_ = button(QStringLiteral("تسجيل"), KvBtnColor::primary, [this] { async::detach(scan()); });
+        scanRow->addWidget(scanButton_);
         static_cast<QVBoxLayout *>(attendanceCard_->layout())->addLayout(scanRow);
         attendanceCard_->layout()->addWidget(whLabel(
             QStringLiteral("الكود يتغيّر يوميًا ويُعرَض عند مدخل المستودع — امسحه بجهاز الباركود أو اكتبه يدويًا لتسجيل حضورك، ثم كرّر نفس الكود عند الانصراف."),
@@ -266,7 +286,10 @@ QCoro::Task<> StaffPortalScreen::scan()
     QPointer<StaffPortalScreen> self(this);
     if (js::jsTrim(code_->text()).isEmpty())
         co_return;
+    // Enter in the field or the button: busy until the answer either way.
+    std::optional<KvBusyButton> busy(std::in_place, scanButton_, scanButton_->text());
     const bool done = co_await model_->scan(code_->text());
+    busy.reset();
     if (!self)
         co_return;
     if (done)
@@ -311,11 +334,11 @@ QWidget *StaffPortalScreen::pickerSection()
                                               models::WhBadgeKind::cold);
             QList<QWidget *> buttons;
             if (models::pickerStarts(order))
-                buttons << button(QStringLiteral("▶ بدء التحضير"), KvBtnColor::primary,
-                                  [this, id] { async::detach(model_->startPrep(id)); });
+                buttons << sendButton(QStringLiteral("▶ بدء التحضير"), KvBtnColor::primary,
+                                      [this, id] { return model_->startPrep(id); });
             else
-                buttons << button(QStringLiteral("✔ إكمال التجهيز"), KvBtnColor::green,
-                                  [this, id] { async::detach(model_->completePrep(id)); });
+                buttons << sendButton(QStringLiteral("✔ إكمال التجهيز"), KvBtnColor::green,
+                                      [this, id] { return model_->completePrep(id); });
             buttons << button(QStringLiteral("📋 قائمة التحضير"), KvBtnColor::ghost,
                               [this, id] { async::detach(openPickingList(id)); });
             return orderBox(models::whStr(order.value(L("order_no"))), badge, models::pickerDetailText(order), buttons,
@@ -414,14 +437,12 @@ QWidget *StaffPortalScreen::courierSection()
             head->addWidget(titles, 1);
             const models::RouteButton rb = models::routeButton(route);
             if (rb.action == models::RouteAction::start)
-                head->addWidget(button(QStringLiteral("▶ بدء خط السير"), KvBtnColor::primary,
-                                       [this, routeId] { async::detach(model_->startRoute(routeId)); }));
+                head->addWidget(sendButton(QStringLiteral("▶ بدء خط السير"), KvBtnColor::primary,
+                                           [this, routeId] { return model_->startRoute(routeId); }));
             if (rb.action == models::RouteAction::complete) {
-                KvButton *b = button(QStringLiteral("✔ إنهاء الخط"), KvBtnColor::green,
-                                     rb.enabled ? std::function<void()>([this, routeId] {
-                                         async::detach(model_->completeRoute(routeId));
-                                     })
-                                                : std::function<void()>());
+                KvButton *b = rb.enabled ? sendButton(QStringLiteral("✔ إنهاء الخط"), KvBtnColor::green,
+                                                      [this, routeId] { return model_->completeRoute(routeId); })
+                                         : button(QStringLiteral("✔ إنهاء الخط"), KvBtnColor::green, {});
                 b->setObjectName(QStringLiteral("wspCompleteRoute"));
                 b->setEnabled(rb.enabled);
                 if (!rb.enabled) {
@@ -461,13 +482,13 @@ QWidget *StaffPortalScreen::courierSection()
                     row->addWidget(button(QStringLiteral("📬 تسليم"), KvBtnColor::green, [this, orderId, orderNo] {
                         async::detach(openDeliver(orderId, orderNo));
                     }));
-                    row->addWidget(button(QStringLiteral("⏭ تخطّي"), KvBtnColor::ghost, [self, stopId] {
-                        async::detach([](QPointer<StaffPortalScreen> s, QString id) -> QCoro::Task<> {
+                    row->addWidget(sendButton(QStringLiteral("⏭ تخطّي"), KvBtnColor::ghost, [self, stopId] {
+                        return [](QPointer<StaffPortalScreen> s, QString id) -> QCoro::Task<> {
                             const std::optional<QString> reason =
                                 co_await kvPrompt(s, QStringLiteral("سبب تخطّي هذا التوقّف (اختياري):"));
                             if (s)
                                 co_await s->model_->skipStop(id, reason);
-                        }(self, stopId));
+                        }(self, stopId);
                     }));
                 } else if (status == u"visited") {
                     row->addWidget(whBadge(QStringLiteral("تم التسليم"), models::WhBadgeKind::cold));
@@ -518,15 +539,18 @@ QCoro::Task<> StaffPortalScreen::openDeliver(QString orderId, QString orderNo)
         auto *confirm = new KvButton(QStringLiteral("✔ تأكيد التسليم"));
         confirm->setObjectName(QStringLiteral("wspConfirmDelivery"));
         confirm->setColor(KvBtnColor::green);
-        confirm->setOnPressed([self, d, orderId, code, name] {
-            async::detach([](QPointer<StaffPortalScreen> s, QPointer<KvDialogOverlay> dlg, QString id,
-                             QString c, QString n) -> QCoro::Task<> {
-                if (!s)
+        confirm->setOnPressed([self, d, orderId, code, name, confirm] {
+            async::detach([](QPointer<StaffPortalScreen> s, QPointer<KvDialogOverlay> dlg, QPointer<KvButton> button,
+                             QString id, QString c, QString n) -> QCoro::Task<> {
+                if (!s || !button)
                     co_return;
+                // Busy from the press until the answer: a second press sends nothing.
+                std::optional<KvBusyButton> busy(std::in_place, button.data(), button->text());
                 const bool done = co_await s->model_->deliver(id, c, n);
+                busy.reset();
                 if (done && dlg)
                     dlg->closeWith({});
-            }(self, d, orderId, code->text(), name->text()));
+            }(self, d, confirm, orderId, code->text(), name->text()));
         });
         v->addWidget(confirm);
         QTimer::singleShot(0, code, [code] { code->setFocus(); });

@@ -16,6 +16,8 @@ class QVBoxLayout;
 
 namespace vamlor::ui {
 
+class KvButton;
+
 // "/warehouse-staff/portal", outside the pharmacy shell: the staff member's
 // header, attendance with the gate-code scan, the role tabs, the picker queue
 // and the courier routes. One toast at a time, removed 2600 ms after it shows.
@@ -47,6 +49,7 @@ private:
     QWidget *content_;
     QVBoxLayout *layout_;
     QLineEdit *code_ = nullptr;
+    KvButton *scanButton_ = nullptr;
     QLabel *toast_;
     QTimer toastTimer_;
     QWidget *header_ = nullptr;
