@@ -8,7 +8,11 @@
 // removed is gone, with its entries; whatever else is there is whole too;
 // invoice numbers never repeat; the books agree with themselves. Signed in, a
 // last run sends what waits, and the server must then hold exactly the local
-// books: what was removed here is removed there, and nothing else.
+// books: what was removed here is removed there, and nothing else. Signed in,
+// the stand-in also goes back once to an older copy of itself (a server
+// restored from a backup): it forgets records, changes and removals it had
+// acknowledged, the books keep them through the starts that follow, and the
+// last run, keeping the books as the user would, sends them to it again.
 //
 // Knobs for the longer campaign (scripts/crash-campaign): VAMLOR_CRASH_KILLS
 // (kills per mode, default 6) and VAMLOR_CRASH_SEED. Each mode prints one
@@ -171,6 +175,7 @@ struct Figures
     int unconfirmedWhole = 0; // documents found whole that were never reported (killed before the report)
     int removed = 0;          // sales reported removed
     int networkFaults = 0;    // rounds with the network cut or answers lost
+    int serverWentBack = 0;   // times the stand-in went back to an older copy of itself
     int checksPassed = 0;
     int checksFailed = 0;
 };
@@ -202,10 +207,10 @@ protected:
     void TearDown() override
     {
         std::printf("CRASH SUMMARY mode=%s rounds=%d kills=%d confirmed=%d unconfirmed-whole=%d removed=%d "
-                    "network-faults=%d checks-passed=%d checks-failed=%d\n",
+                    "network-faults=%d server-went-back=%d checks-passed=%d checks-failed=%d\n",
                     qPrintable(GetParam()), figures_.rounds, figures_.kills, figures_.confirmed,
-                    figures_.unconfirmedWhole, figures_.removed, figures_.networkFaults, figures_.checksPassed,
-                    figures_.checksFailed);
+                    figures_.unconfirmedWhole, figures_.removed, figures_.networkFaults, figures_.serverWentBack,
+                    figures_.checksPassed, figures_.checksFailed);
         std::fflush(stdout);
         resetStorage();
         sim_.stop();
@@ -474,6 +479,12 @@ TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
     const int kills = knob("VAMLOR_CRASH_KILLS", 6);
     const quint32 seed = quint32(knob("VAMLOR_CRASH_SEED", 20260611)) + (online() ? 1000u : 0u);
     QRandomGenerator random(seed);
+    // Online, the stand-in's state after a third of the rounds is what it
+    // goes back to after two thirds.
+    const int copiedAfter = kills / 3;
+    const int wentBackAfter = 2 * kills / 3;
+    QTemporaryDir copies;
+    const QString olderCopy = copies.filePath(u"older.json"_s);
     for (int round = 1; round <= kills; ++round) {
         QProcess child;
         startChild(child, GetParam(), seed + quint32(round));
@@ -513,6 +524,15 @@ TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
         unreported_ = 0;
         record(u"after kill %1"_s.arg(round), checkBooks());
         figures_.unconfirmedWhole = unreported_;
+        if (online() && copiedAfter >= 1 && wentBackAfter > copiedAfter) {
+            if (round == copiedAfter)
+                ASSERT_TRUE(sim_.saveState(olderCopy));
+            if (round == wentBackAfter) {
+                ASSERT_TRUE(sim_.loadState(olderCopy));
+                ++figures_.serverWentBack;
+                note(u"== the server went back to its copy of round %1"_s.arg(copiedAfter));
+            }
+        }
     }
 
     // Work resumes after the last kill and finishes normally.
