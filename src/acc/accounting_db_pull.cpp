@@ -93,7 +93,7 @@ QCoro::Task<bool> StoreSync::pullChanges()
     // log ends tells, and such a server is met by a full download (once: a
     // download that met it holds what it must, and pulls go on from there).
     if (const std::optional<qint64> reach = serverReach();
-        isNumber(next) && reach && js::pi(next) < *reach && behindFor_ != pidText(pid)) {
+        isNumber(next) && reach && js::pi(next) < *reach && !serverBehind(pidText(pid))) {
         std::optional<qint64> end;
         try {
             const Record now = co_await remote->changes(-1);

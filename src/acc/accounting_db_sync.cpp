@@ -114,6 +114,12 @@ QSet<QString> StoreSync::tookSince(const QString &key, qint64 since) const
 
 // ---- how far the server's change log came ---------------------------------------------
 
+namespace {
+// Beside each pharmacy's reach, the pharmacy whose server was found behind
+// and not settled yet.
+const QLatin1StringView kBehindEntry("behind");
+} // namespace
+
 void StoreSync::readServerReach()
 {
     if (std::exchange(serverReachRead_, true) || !persistence)
@@ -121,10 +127,27 @@ void StoreSync::readServerReach()
     const Record stored = persistence->storedServerReach();
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         const QString pt = it.key().isString() ? it.key().toString() : js::jsStr(it.key());
-        if (isNumber(it.value()) && !serverReach_.contains(pt))
+        if (pt == kBehindEntry && behindFor_.isEmpty())
+            behindFor_ = js::jsStr(it.value());
+        else if (isNumber(it.value()) && !serverReach_.contains(pt))
             serverReach_.insert(pt, js::pi(it.value()));
     }
     keptReach_ = serverReach_;
+}
+
+bool StoreSync::serverBehind(const QString &pt)
+{
+    readServerReach();
+    return !pt.isEmpty() && behindFor_ == pt;
+}
+
+void StoreSync::markServerBehind(const QString &pt)
+{
+    readServerReach();
+    if (behindFor_ == pt)
+        return;
+    behindFor_ = pt;
+    keepServerReach();
 }
 
 std::optional<qint64> StoreSync::serverReach()
@@ -141,6 +164,8 @@ void StoreSync::keepServerReach()
     Record byPharmacy;
     for (auto it = serverReach_.cbegin(); it != serverReach_.cend(); ++it)
         byPharmacy.insert(it.key(), it.value());
+    if (!behindFor_.isEmpty())
+        byPharmacy.insert(kBehindEntry, behindFor_);
     Operation op(self());
     beginWrite(QString());
     persist([&] { persistence->serverReachWritten(byPharmacy); });
@@ -515,14 +540,16 @@ QCoro::Task<bool> StoreSync::hydrateFromServer()
     }
 
     // A server whose change log stands behind what these books saw of it
-    // went back to an older copy of itself: what it holds in other forms
-    // waits for the user's answer (placeBehind).
+    // went back to an older copy of itself (or was found so before, and not
+    // settled since): what it holds in other forms waits for the user's
+    // answer (placeBehind).
     Behind behind;
-    if (const std::optional<qint64> reach = serverReach(); cursor && reach && *cursor < *reach) {
-        qWarning().noquote() << "the server's change log stands at" << *cursor << "behind" << *reach
-                             << "as seen here: it went back to an older copy";
+    if (const std::optional<qint64> reach = serverReach();
+        serverBehind(pt) || (cursor && reach && *cursor < *reach)) {
+        qWarning().noquote() << "the server's change log stands at" << cursor.value_or(-1) << "behind"
+                             << reach.value_or(-1) << "as seen here: it went back to an older copy";
         behind = std::make_shared<BehindRound>();
-        behindFor_ = pt;
+        markServerBehind(pt);
         if (persistence)
             behind->removed = persistence->takenRemovals(pt);
     } else if (cursor) {
@@ -571,7 +598,7 @@ QCoro::Task<bool> StoreSync::hydrateFromServer()
         pullCursor = PullCursor{*cursor, nowMs(), pt, tokenTag.value_or(QString())};
     // Every collection seen and nothing left to hold: the server's log, as
     // it is now, is the one to follow.
-    if (behind && whole && behind->allSeen && heldDrops_.isEmpty() && pidText(pharmacyId) == pt)
+    if (behind && whole && cursor && behind->allSeen && heldDrops_.isEmpty() && pidText(pharmacyId) == pt)
         settleServerReach(pt, *cursor);
     noteDownload(whole, failures, group->isStopped());
     if (onRemoteApplied)
@@ -758,9 +785,10 @@ void StoreSync::purgeLocalPharmacyData(const Value &pid)
     dropsAccepted_.clear();
     pullCursor.reset();
     readServerReach();
-    if (behindFor_ == pt)
+    const bool wasBehind = behindFor_ == pt;
+    if (wasBehind)
         behindFor_.clear();
-    if (serverReach_.remove(pt) > 0) {
+    if (serverReach_.remove(pt) > 0 || wasBehind) {
         keepServerReach();
         keptReach_ = serverReach_;
     }

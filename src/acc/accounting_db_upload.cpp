@@ -771,17 +771,22 @@ void StoreSync::acknowledge(const QString &key, const Value &pid, const AccPersi
     // How far the server's log had come with them. An answer from behind
     // what these books saw of it comes from a server gone back to an older
     // copy of itself: what it merged into its older forms is not taken, and
-    // a full download meets it (what it holds then waits for the user).
+    // a full download meets it (what it holds then waits for the user). The
+    // books keep that it went back, so that the download meets it even when
+    // later writes have taken its log past where it stood.
     const std::optional<qint64> seen = serverReach();
-    const bool wentBack = reach && seen && *reach < *seen;
-    const auto resync = qScopeGuard([this, wentBack, pt] {
-        if (wentBack && behindFor_ != pt && onResyncNeeded)
+    const bool newlyBehind = reach && seen && *reach < *seen && !serverBehind(pt);
+    const bool wentBack = newlyBehind || serverBehind(pt);
+    const auto resync = qScopeGuard([this, newlyBehind] {
+        if (newlyBehind && onResyncNeeded)
             onResyncNeeded();
     });
     Operation op(self());
     // The collection's changes that waited behind this batch go out now.
     opUpload_ = true;
-    if (reach && !wentBack)
+    if (newlyBehind)
+        markServerBehind(pt);
+    else if (reach && !wentBack)
         raiseServerReach(pt, *reach, /*keep=*/true);
 
     if (isSingletonKey(key)) {

@@ -298,9 +298,13 @@ protected:
     QHash<QString, qint64> serverReach_;
     QHash<QString, qint64> keptReach_; // as the books keep it
     bool serverReachRead_ = false;
-    // The pharmacy whose server a download found behind, until one settles
-    // it: pulls and uploads then leave meeting it to the downloads.
+    // The pharmacy whose server was found behind, until a download settles
+    // it (kept with the reach): pulls and uploads then leave meeting it to
+    // the downloads.
     QString behindFor_;
+    bool serverBehind(const QString &pt);
+    // Kept inside the operation open (or one of its own).
+    void markServerBehind(const QString &pt);
     void readServerReach();
     // Raises the pharmacy's reach to what the server showed; `keep` writes
     // it with the books, inside the operation open (or one of its own).

@@ -479,10 +479,13 @@ TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
     const int kills = knob("VAMLOR_CRASH_KILLS", 6);
     const quint32 seed = quint32(knob("VAMLOR_CRASH_SEED", 20260611)) + (online() ? 1000u : 0u);
     QRandomGenerator random(seed);
-    // Online, the stand-in's state after a third of the rounds is what it
-    // goes back to after two thirds.
-    const int copiedAfter = kills / 3;
-    const int wentBackAfter = 2 * kills / 3;
+    // Online, the stand-in keeps a copy of its state once a third of the
+    // rounds is done and it holds the pharmacy's customers (only it makes
+    // them, under its own ids), and goes back to it a third of the rounds
+    // later.
+    const int apart = kills / 3;
+    int copiedAfter = 0;
+    bool wentBack = false;
     QTemporaryDir copies;
     const QString olderCopy = copies.filePath(u"older.json"_s);
     for (int round = 1; round <= kills; ++round) {
@@ -524,11 +527,13 @@ TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
         unreported_ = 0;
         record(u"after kill %1"_s.arg(round), checkBooks());
         figures_.unconfirmedWhole = unreported_;
-        if (online() && copiedAfter >= 1 && wentBackAfter > copiedAfter) {
-            if (round == copiedAfter)
+        if (online() && apart >= 1 && !wentBack) {
+            if (copiedAfter == 0 && round >= apart && !sim_.customers(simPid_).isEmpty()) {
                 ASSERT_TRUE(sim_.saveState(olderCopy));
-            if (round == wentBackAfter) {
+                copiedAfter = round;
+            } else if (copiedAfter > 0 && round == copiedAfter + apart) {
                 ASSERT_TRUE(sim_.loadState(olderCopy));
+                wentBack = true;
                 ++figures_.serverWentBack;
                 note(u"== the server went back to its copy of round %1"_s.arg(copiedAfter));
             }

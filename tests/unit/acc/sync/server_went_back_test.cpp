@@ -166,10 +166,14 @@ TEST_F(ServerWentBack, HoldsTheBooksFormsAndAsksOnce)
     ASSERT_TRUE(settle(store().pullChanges()).value.value_or(false));
     EXPECT_EQ(qtyOf(QStringLiteral("st1")), 90);
 
-    // Asked once, however many downloads meet it.
+    // Asked once, however many downloads meet it, even once other writes
+    // have taken its log past where these books saw it.
+    EXPECT_TRUE(download());
+    answers[QStringLiteral("/pharmacy-data-changes")] = FakeReply::json(200, R"({"cursor":70})");
     EXPECT_TRUE(download());
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(qtyOf(QStringLiteral("st1")), 90);
+    EXPECT_FALSE(holdsSale(QStringLiteral("s3")));
 }
 
 // An upload the server answers from behind what these books saw of it is
