@@ -155,6 +155,18 @@ public:
     // Forgets the set-aside records of the collection with these ids.
     virtual void dropSetAside(const QString & /*key*/, const QStringList & /*ids*/) {}
 
+    // ---- what the server showed it holds (written inside the operation) ----
+    // How far the server's change log had come, by pharmacy id text: a
+    // server found behind it has gone back to an older copy of itself.
+    virtual void serverReachWritten(const js::Record & /*byPharmacy*/) {}
+    virtual js::Record storedServerReach() { return {}; }
+    // Records whose removal the server took (from this computer or another
+    // one): a server gone back to an older copy would bring them back.
+    virtual void removalsTaken(const QString & /*key*/, const QStringList & /*ids*/, const QString & /*pharmacyId*/) {}
+    // The pharmacy's, by storage key.
+    virtual QHash<QString, QSet<QString>> takenRemovals(const QString & /*pharmacyId*/) { return {}; }
+    virtual void forgetRemovals(const QString & /*key*/, const QStringList & /*ids*/) {}
+
     // ---- delta upload, flush and queue queries (sync) ----
 
     // One upsert of a delta.
@@ -171,8 +183,11 @@ public:
         QList<SyncUpsert> upserts;
         QStringList deletes;
     };
-    // Once per acknowledged batch: the batch as sent and the server's merged records.
-    using DeltaDone = std::function<void(const QueuedBatch &batch, const QList<js::Record> &merged)>;
+    // Once per acknowledged batch: the batch as sent, the server's merged
+    // records and how far its change log had come with them (none when the
+    // answer does not say).
+    using DeltaDone = std::function<void(const QueuedBatch &batch, const QList<js::Record> &merged,
+                                         std::optional<qint64> reach)>;
     // A batch the server refused for good, with the server's message and status.
     using DeltaRejected = std::function<void(const QueuedBatch &batch, const QString &message, int status)>;
     struct SendResult

@@ -44,7 +44,7 @@ QList<js::Value> idAndPharmacy(bool packed, const QByteArray &row, const js::Rec
 std::shared_ptr<AccountingDB::PreparedDownload>
 StoreSync::prepareDownload(const QString &pt, const Collection &local, const QHash<QString, MarkState> &marks,
                               const std::map<QString, IndexDef> &indexDefs, DownloadedRecords &fetched,
-                              bool setsAside)
+                              bool setsAside, const std::optional<BehindCheck> &behind)
 {
     fetched.dropRepeated();
     const QString &key = fetched.key();
@@ -122,19 +122,64 @@ StoreSync::prepareDownload(const QString &pt, const Collection &local, const QHa
         skip = m->mark.deleted;
         return skip ? nullptr : ownLocal(id);
     };
+    // From a server found behind, what the books hold in another form, or
+    // removed, is not taken without the user's answer: the books' form
+    // stays (Keep), a record whose removal the server took stays out
+    // (LeaveOut); what the user let go is taken.
+    enum class Server { Take, Keep, LeaveOut };
+    const auto fromServerBehind = [&](const QString &id, const Record &server) {
+        if (!behind)
+            return Server::Take;
+        if (const Slot *own = ownLocal(id)) {
+            const Record mine = local.packed ? js::unpackRecord(own->packed) : own->record;
+            Record theirs = server;
+            theirs.insert(kId, mine.value(kId)); // compared in the stored form
+            const QByteArray json = syncJson(theirs);
+            if (json == syncJson(mine))
+                return Server::Take;
+            if (behind->accepted.contains(id)) {
+                out->replaced.append(Value(mine));
+                return Server::Take;
+            }
+            out->older.append(id);
+            out->serverForms.insert(id, json);
+            return Server::Keep;
+        }
+        if (local.byId.contains(id) || !behind->removed.contains(id))
+            return Server::Take;
+        if (behind->accepted.contains(id)) {
+            out->backTaken.append(id);
+            return Server::Take;
+        }
+        out->back.append(id);
+        out->serverForms.insert(id, syncJson(server));
+        return Server::LeaveOut;
+    };
     for (Record &r : fetched.records) {
         bool skip = false;
-        if (const Slot *mine = localVersion(idTextOf(r), skip))
+        const QString id = idTextOf(r);
+        if (const Slot *mine = localVersion(id, skip)) {
             list.append(mine->record);
-        else if (!skip)
-            list.append(std::move(r));
+        } else if (!skip) {
+            const Server taken = fromServerBehind(id, r);
+            if (taken == Server::Keep)
+                list.append(ownLocal(id)->record);
+            else if (taken == Server::Take)
+                list.append(std::move(r));
+        }
     }
     for (js::PackedRecord &r : fetched.packedRecords) {
         bool skip = false;
-        if (const Slot *mine = localVersion(r.idText.value_or(QString()), skip))
+        const QString id = r.idText.value_or(QString());
+        if (const Slot *mine = localVersion(id, skip)) {
             rows.append(js::PackedRecord{mine->packed, r.idText, r.pharmacyId});
-        else if (!skip)
-            rows.append(std::move(r));
+        } else if (!skip) {
+            const Server taken = behind ? fromServerBehind(id, js::unpackRecord(r.bytes)) : Server::Take;
+            if (taken == Server::Keep)
+                rows.append(js::PackedRecord{ownLocal(id)->packed, r.idText, r.pharmacyId});
+            else if (taken == Server::Take)
+                rows.append(std::move(r));
+        }
     }
     fetched.records.clear();
     fetched.packedRecords.clear();
@@ -274,7 +319,7 @@ void StoreSync::prepareReplacement(PreparedDownload &prepared, const QString &ke
 
 QCoro::Task<std::optional<QString>> StoreSync::putInPlace(QString key, Value pid,
                                                              std::shared_ptr<DownloadedRecords> fetched,
-                                                             qint64 tookSinceAsked)
+                                                             qint64 tookSinceAsked, Behind behind)
 {
     const QString pt = pidText(pid);
     const QString entity = accEntityOf(key);
@@ -295,13 +340,21 @@ QCoro::Task<std::optional<QString>> StoreSync::putInPlace(QString key, Value pid
     // local collection stays until the next download.
     const auto moved = [&] { return pidText(pharmacyId) != pt || keyWrites_.value(key) != writesBefore; };
 
+    std::optional<BehindCheck> check;
+    if (behind) {
+        check.emplace();
+        check->removed = behind->removed.value(key);
+        if (const auto accepted = dropsAccepted_.constFind(key);
+            accepted != dropsAccepted_.cend() && accepted->pid == pt)
+            check->accepted = accepted->ids;
+    }
     std::shared_ptr<PreparedDownload> prepared;
     try {
         // Named before they are awaited: g++ 12 destroys a temporary of a
         // co_await expression twice.
         const bool setsAside = persistence && persistence->keepsSetAside();
-        auto work = [pt, local, marks, defs, fetched, setsAside] {
-            return prepareDownload(pt, local, marks, defs, *fetched, setsAside);
+        auto work = [pt, local, marks, defs, fetched, setsAside, check] {
+            return prepareDownload(pt, local, marks, defs, *fetched, setsAside, check);
         };
         QFuture<std::shared_ptr<PreparedDownload>> making = async::offThread(std::move(work));
         prepared = co_await making;
@@ -318,6 +371,11 @@ QCoro::Task<std::optional<QString>> StoreSync::putInPlace(QString key, Value pid
     auto releaseFetched = [f = std::move(fetched)]() mutable { f.reset(); };
     async::offThread(std::move(releaseFetched));
     const auto done = qScopeGuard([&] { reportRefusals(refusals); });
+    if (behind) {
+        // Put in place once every collection is made.
+        behind->made.append(BehindRound::Made{key, pt, writesBefore, std::move(prepared)});
+        co_return std::nullopt;
+    }
     if (prepared->unchanged || moved())
         co_return std::nullopt;
     // Held for the user's answer: nothing changes, and that is no failure.
@@ -363,28 +421,55 @@ QCoro::Task<bool> StoreSync::stageAndSwapIn(QString key, std::shared_ptr<Prepare
 
 std::shared_ptr<AccountingDB::PreparedDownload>
 StoreSync::prepareCustomers(const QString &pt, const Collection &local, const List &downloaded,
-                            const std::map<QString, IndexDef> &indexDefs)
+                            const std::map<QString, IndexDef> &indexDefs, const std::optional<BehindCheck> &behind)
 {
     const QString key = kCustomers();
+    auto out = std::make_shared<PreparedDownload>();
     List list;
     for (const Value &v : local.list)
         if (pidText(v.toMap().value(kPharmacyId)) != pt)
             list.append(v);
+        else
+            ++out->own;
+    QSet<QString> seen;
     for (const Value &v : downloaded) {
         // One equal to the stored customer stays the stored record; another
         // is held to the rules of any write of the books.
         const Record r = v.toMap();
-        const auto stored = local.byId.constFind(idTextOf(r));
+        const QString id = idTextOf(r);
+        seen.insert(id);
+        const auto stored = local.byId.constFind(id);
         if (stored != local.byId.cend() && stored->record == r) {
             list.append(stored->record);
             continue;
+        }
+        // A server found behind: the fields it keeps of a customer of ours
+        // compared (the books may keep more; one it sends without a date of
+        // creation is dated by the download).
+        if (behind && stored != local.byId.cend() && pidText(stored->record.value(kPharmacyId)) == pt &&
+            !behind->accepted.contains(id)) {
+            Record theirs = r;
+            theirs.remove(QLatin1StringView("createdAt"));
+            Record mine;
+            for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
+                mine.insert(it.key(), stored->record.value(it.key()));
+            if (syncJson(mine) != syncJson(theirs)) {
+                out->older.append(id);
+                out->serverForms.insert(id, syncJson(r));
+                list.append(stored->record);
+                continue;
+            }
         }
         const Record clean = cleanRecord(r);
         if (const std::optional<QString> field = ServerRecordCheck::unholdableNumberField(key, clean))
             throw AccError(badNumberMessage(*field));
         list.append(clean);
     }
-    auto out = std::make_shared<PreparedDownload>();
+    // Those it lacks stay: they cannot be sent to it again under their ids.
+    if (behind)
+        for (const Value &v : local.list)
+            if (pidText(v.toMap().value(kPharmacyId)) == pt && !seen.contains(idTextOf(v.toMap())))
+                list.append(v);
     prepareReplacement(*out, key, local, std::move(list), {}, indexDefs);
     return out;
 }
@@ -393,10 +478,17 @@ void StoreSync::swapIn(const QString &key, PreparedDownload &prepared, std::opti
 {
     // What the download lacks is set aside in the operation that drops it
     // from the collection: a crash keeps either both or neither.
-    const List missing = std::exchange(prepared.missing, List());
+    List missing = std::exchange(prepared.missing, List());
+    for (const Value &v : std::exchange(prepared.replaced, List()))
+        missing.append(v);
+    const QStringList backTaken = std::exchange(prepared.backTaken, {});
     const auto setAside = [&] {
+        if (!persistence)
+            return;
         if (!missing.isEmpty())
             persist([&] { persistence->setAside(key, missing, nowMs()); });
+        if (!backTaken.isEmpty())
+            persist([&] { persistence->forgetRemovals(key, backTaken); });
     };
     auto old = std::make_shared<Collection>();
     {

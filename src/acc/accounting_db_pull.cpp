@@ -87,6 +87,31 @@ QCoro::Task<bool> StoreSync::pullChanges()
         co_return co_await hydrateFromServer();
     }
     const Value next = answer.value(QLatin1StringView("cursor"));
+    // An answer that ends behind what these books saw of the log may be a
+    // page of a long backlog, or come from a server gone back to an older
+    // copy of itself, whose changes would take the books back: where the
+    // log ends tells, and such a server is met by a full download (once: a
+    // download that met it holds what it must, and pulls go on from there).
+    if (const std::optional<qint64> reach = serverReach();
+        isNumber(next) && reach && js::pi(next) < *reach && !serverBehind(pidText(pid))) {
+        std::optional<qint64> end;
+        try {
+            const Record now = co_await remote->changes(-1);
+            if (const Value c = now.value(QLatin1StringView("cursor")); isNumber(c))
+                end = js::pi(c);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "change pull failed:" << e.what();
+            co_return false;
+        }
+        if (pidText(pharmacyId) != pidText(pid))
+            co_return false;
+        if (end && *end < *reach) {
+            pullCursor.reset();
+            co_return co_await hydrateFromServer();
+        }
+    }
+    if (isNumber(next))
+        raiseServerReach(pidText(pid), js::pi(next), /*keep=*/false);
     QCoro::Task<std::optional<int>> applying =
         applyRemoteChangesInSteps(pid, std::exchange(answer, Record()), window.since());
     const std::optional<int> applied = co_await applying;
@@ -172,9 +197,11 @@ qsizetype StoreSync::applyPullStep(const PulledItems &items, qsizetype from, Pul
     if (progress.tookSince)
         for (auto it = takenMeanwhile_.cbegin(); it != takenMeanwhile_.cend(); ++it)
             taken.insert(it.key(), tookSince(it.key(), *progress.tookSince));
+    // So does what waits for the user's answer about a server that went
+    // back to an older copy.
     const auto unsent = [&](const QString &key, const QString &id) {
         const MarkState *m = markFor(key, id);
-        return (m && m->mark.pid == pt) || taken.value(key).contains(id);
+        return (m && m->mark.pid == pt) || taken.value(key).contains(id) || heldForAnswer(key, id);
     };
     const auto recentlyWritten = [this](const QString &key) {
         return nowMs() - lastLocalWriteMs.value(key, 0) < kRecentWriteMs;
@@ -219,7 +246,7 @@ qsizetype StoreSync::applyPullStep(const PulledItems &items, qsizetype from, Pul
             self().mergeCountersLocally(item.data);
             break;
         case PulledItem::Kind::customer: {
-            if (recentlyWritten(kCustomers()))
+            if (recentlyWritten(kCustomers()) || heldForAnswer(kCustomers(), id))
                 break;
             List &list = customersList();
             qsizetype found = -1;
@@ -285,6 +312,8 @@ qsizetype StoreSync::applyPullStep(const PulledItems &items, qsizetype from, Pul
             if (!local)
                 break;
             accRemove(item.key, local->value(kId));
+            if (persistence)
+                persist([&] { persistence->removalsTaken(item.key, {id}, pt); });
             touch(item.key);
             break;
         }

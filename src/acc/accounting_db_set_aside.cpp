@@ -45,7 +45,10 @@ QString StoreSync::collectionLabel(const QString &key)
         {QStringLiteral("prep_formulas"), QStringLiteral("تركيبات التحضير")},
         {QStringLiteral("prep_batches"), QStringLiteral("دفعات التحضير")},
         {QStringLiteral("refill_reminders"), QStringLiteral("تذكيرات إعادة الصرف")},
+        {QStringLiteral("customers"), QStringLiteral("الزبائن")},
     };
+    if (key == kSettings())
+        return QStringLiteral("الإعدادات");
     const QString entity = accEntityOf(key);
     return labels.value(entity, entity);
 }
@@ -55,32 +58,52 @@ QString StoreSync::recordsOfText(const QString &key, qsizetype count)
     return QStringLiteral("%1 من %2").arg(count).arg(collectionLabel(key));
 }
 
-bool StoreSync::mayDrop(const QString &key, const List &missing, qsizetype own)
+qsizetype StoreSync::unanswered(const QString &key, const QStringList &ids) const
 {
     // Only what the user was asked about counts as answered. The answer is
     // not used up here: another download may meet it before this one is in
     // place, and this one may yet stay out; the swap that commits uses it.
-    qsizetype unanswered = missing.size();
-    if (const auto accepted = dropsAccepted_.constFind(key);
-        accepted != dropsAccepted_.cend() && accepted->pid == pidText(pharmacyId)) {
-        unanswered = 0;
-        for (const Value &v : missing)
-            if (!accepted->ids.contains(idTextOf(v.toMap())))
-                ++unanswered;
-    }
-    if (double(unanswered) <= kHeldDropShare * double(own)) {
+    const auto accepted = dropsAccepted_.constFind(key);
+    if (accepted == dropsAccepted_.cend() || accepted->pid != pidText(pharmacyId))
+        return ids.size();
+    return std::count_if(ids.cbegin(), ids.cend(), [&](const QString &id) { return !accepted->ids.contains(id); });
+}
+
+bool StoreSync::mayDrop(const QString &key, const List &missing, qsizetype own)
+{
+    const QStringList ids = synckeys::idsOf(missing);
+    if (double(unanswered(key, ids)) <= kHeldDropShare * double(own)) {
         heldDrops_.remove(key);
         return true;
     }
-    HeldDrop held{key, {}, int(own)};
-    for (const Value &v : missing)
-        held.ids.append(idTextOf(v.toMap()));
-    if (!heldDrops_.contains(key))
-        heldUnasked_ = true;
-    heldDrops_.insert(key, held);
-    qWarning().noquote() << "the download of" << key << "lacks" << missing.size() << "of" << own
-                         << "records held here; the collection waits for the user's answer";
+    holdForAnswer(HeldDrop{key, ids, int(own), {}, {}, {}});
     return false;
+}
+
+void StoreSync::holdForAnswer(HeldDrop held)
+{
+    if (!heldDrops_.contains(held.key))
+        heldUnasked_ = true;
+    qWarning().noquote() << "the download of" << held.key << "lacks" << held.ids.size() << "of" << held.held
+                         << "records held here and holds" << held.older.size() + held.back.size()
+                         << "in other forms; the collection waits for the user's answer";
+    heldDrops_.insert(held.key, std::move(held));
+}
+
+bool StoreSync::heldForAnswer(const QString &key, const QString &id) const
+{
+    const auto held = heldDrops_.constFind(key);
+    return held != heldDrops_.cend() && (held->older.contains(id) || held->back.contains(id));
+}
+
+void StoreSync::sendAgain(const QString &key, const QString &id, const std::optional<QByteArray> &serverForm,
+                          bool removed)
+{
+    if (markFor(key, id))
+        return; // on its way already
+    Operation op(self());
+    putMark(key, id, MarkState{UploadMark{key, id, pidText(pharmacyId), serverForm, removed, false, ++markSeq_}, {}});
+    opUpload_ = true;
 }
 
 void StoreSync::tellSetAside(const QList<std::pair<QString, qsizetype>> &setAside)
@@ -117,8 +140,12 @@ void StoreSync::acceptHeldDrops()
     if (heldDrops_.isEmpty())
         return;
     const QString pt = pidText(pharmacyId);
-    for (const HeldDrop &drop : std::as_const(heldDrops_))
-        dropsAccepted_.insert(drop.key, DropsAccepted{pt, QSet<QString>(drop.ids.cbegin(), drop.ids.cend())});
+    for (const HeldDrop &drop : std::as_const(heldDrops_)) {
+        QSet<QString> ids(drop.ids.cbegin(), drop.ids.cend());
+        ids.unite(QSet<QString>(drop.older.cbegin(), drop.older.cend()));
+        ids.unite(QSet<QString>(drop.back.cbegin(), drop.back.cend()));
+        dropsAccepted_.insert(drop.key, DropsAccepted{pt, ids});
+    }
     heldDrops_.clear();
     if (onResyncNeeded)
         onResyncNeeded();
@@ -131,16 +158,29 @@ void StoreSync::keepHeldDrops()
         dropsAccepted_.remove(drop.key);
     if (held.isEmpty() || pharmacyId.isNull() || pharmacyId.isUndefined())
         return;
-    const QString pt = pidText(pharmacyId);
-    // The server lost them: they go to it again as records it has not seen.
+    // The server lost them: they go to it again as records it has not seen;
+    // the forms it holds instead are the bases of the books' forms sent
+    // again, and the removals it lost are sent again.
     Operation op(self());
     for (const HeldDrop &drop : held) {
-        for (const QString &id : drop.ids) {
-            if (markFor(drop.key, id) || !ownRecordById(drop.key, id))
-                continue;
-            putMark(drop.key, id, MarkState{UploadMark{drop.key, id, pt, std::nullopt, false, false, ++markSeq_}, {}});
-            opUpload_ = true;
+        if (drop.key == kCustomers()) {
+            // Customers travel by their own calls: each is sent as the books
+            // hold it.
+            for (const QString &id : drop.older)
+                if (const std::optional<Record> mine = ownRecordById(drop.key, id))
+                    self().updateCustomer(mine->value(QLatin1StringView("id")), *mine);
+            continue;
         }
+        const bool singleton = drop.key == kSettings() || drop.key == kCounters();
+        for (const QString &id : drop.ids)
+            if (ownRecordById(drop.key, id))
+                sendAgain(drop.key, id, std::nullopt, /*removed=*/false);
+        for (const QString &id : drop.older)
+            if (singleton || ownRecordById(drop.key, id))
+                sendAgain(drop.key, id, drop.serverForms.value(id), /*removed=*/false);
+        for (const QString &id : drop.back)
+            if (!ownRecordById(drop.key, id))
+                sendAgain(drop.key, id, drop.serverForms.value(id), /*removed=*/true);
     }
 }
 

@@ -16,9 +16,11 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -110,6 +112,89 @@ QSet<QString> StoreSync::tookSince(const QString &key, qint64 since) const
     return ids;
 }
 
+// ---- how far the server's change log came ---------------------------------------------
+
+namespace {
+// Beside each pharmacy's reach, the pharmacy whose server was found behind
+// and not settled yet.
+const QLatin1StringView kBehindEntry("behind");
+} // namespace
+
+void StoreSync::readServerReach()
+{
+    if (std::exchange(serverReachRead_, true) || !persistence)
+        return;
+    const Record stored = persistence->storedServerReach();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        const QString pt = it.key().isString() ? it.key().toString() : js::jsStr(it.key());
+        if (pt == kBehindEntry && behindFor_.isEmpty())
+            behindFor_ = js::jsStr(it.value());
+        else if (isNumber(it.value()) && !serverReach_.contains(pt))
+            serverReach_.insert(pt, js::pi(it.value()));
+    }
+    keptReach_ = serverReach_;
+}
+
+bool StoreSync::serverBehind(const QString &pt)
+{
+    readServerReach();
+    return !pt.isEmpty() && behindFor_ == pt;
+}
+
+void StoreSync::markServerBehind(const QString &pt)
+{
+    readServerReach();
+    if (behindFor_ == pt)
+        return;
+    behindFor_ = pt;
+    keepServerReach();
+}
+
+std::optional<qint64> StoreSync::serverReach()
+{
+    readServerReach();
+    const auto it = serverReach_.constFind(pidText(pharmacyId));
+    return it == serverReach_.cend() ? std::nullopt : std::optional<qint64>(*it);
+}
+
+void StoreSync::keepServerReach()
+{
+    if (!persistence)
+        return;
+    Record byPharmacy;
+    for (auto it = serverReach_.cbegin(); it != serverReach_.cend(); ++it)
+        byPharmacy.insert(it.key(), it.value());
+    if (!behindFor_.isEmpty())
+        byPharmacy.insert(kBehindEntry, behindFor_);
+    Operation op(self());
+    beginWrite(QString());
+    persist([&] { persistence->serverReachWritten(byPharmacy); });
+}
+
+void StoreSync::raiseServerReach(const QString &pt, qint64 reach, bool keep)
+{
+    readServerReach();
+    const auto it = serverReach_.constFind(pt);
+    if (it == serverReach_.cend() || *it < reach)
+        serverReach_.insert(pt, reach);
+    // A raise a pull saw goes with the next one kept: what matters is how
+    // far the server had come with what it took from these books.
+    if (keep && keptReach_.value(pt, -1) != serverReach_.value(pt)) {
+        keepServerReach();
+        keptReach_ = serverReach_;
+    }
+}
+
+void StoreSync::settleServerReach(const QString &pt, qint64 reach)
+{
+    readServerReach();
+    qWarning().noquote() << "the server's change log is followed from" << reach << "on";
+    serverReach_.insert(pt, reach);
+    behindFor_.clear();
+    keepServerReach();
+    keptReach_ = serverReach_;
+}
+
 // ---- full download -------------------------------------------------------------------
 
 namespace {
@@ -134,8 +219,14 @@ bool isOffline(const std::exception &e)
 } // namespace
 
 QCoro::Task<std::optional<QString>> StoreSync::downloadEntity(QString key, QString entity, bool queued, Value pid,
-                                                                 DownloadGroup group)
+                                                                 DownloadGroup group, Behind behind)
 {
+    // A collection a download passes over, or that fails, is not seen: a
+    // server found behind is not settled by it.
+    auto unseen = qScopeGuard([&behind] {
+        if (behind)
+            behind->allSeen = false;
+    });
     if (queued || nowMs() - lastLocalWriteMs.value(key, 0) < kRecentWriteMs)
         co_return std::nullopt;
     const qint64 fetchStart = nowMs();
@@ -153,7 +244,55 @@ QCoro::Task<std::optional<QString>> StoreSync::downloadEntity(QString key, QStri
     // lack that write; keep the local list.
     if (lastLocalWriteMs.value(key, 0) >= fetchStart)
         co_return std::nullopt;
-    co_return co_await putInPlace(key, pid, std::move(fetched), window.since());
+    const std::optional<QString> failed = co_await putInPlace(key, pid, std::move(fetched), window.since(), behind);
+    if (!failed)
+        unseen.dismiss();
+    co_return failed;
+}
+
+QCoro::Task<QStringList> StoreSync::placeBehind(Behind behind)
+{
+    // Anything the server holds in another form, or holds again, holds
+    // every collection that differs from it: the user answers for all.
+    bool otherForms = false;
+    for (const BehindRound::Made &m : std::as_const(behind->made))
+        otherForms = otherForms || !m.prepared->older.isEmpty() || !m.prepared->back.isEmpty();
+    QStringList failures;
+    for (BehindRound::Made &m : behind->made) {
+        const QString key = m.key;
+        const QString pt = m.pt;
+        const quint64 writesBefore = m.writesBefore;
+        const auto moved = [this, key, pt, writesBefore] {
+            return pidText(pharmacyId) != pt || keyWrites_.value(key) != writesBefore;
+        };
+        std::shared_ptr<PreparedDownload> prepared = std::move(m.prepared);
+        if (moved()) {
+            behind->allSeen = false;
+            continue;
+        }
+        if (!prepared->older.isEmpty() || !prepared->back.isEmpty() ||
+            (otherForms && unanswered(key, idsOf(prepared->missing)) > 0)) {
+            HeldDrop held{key, idsOf(prepared->missing), int(prepared->own), prepared->older, prepared->back,
+                          prepared->serverForms};
+            holdForAnswer(std::move(held));
+            continue;
+        }
+        if (!prepared->missing.isEmpty() && !mayDrop(key, prepared->missing, prepared->own))
+            continue;
+        heldDrops_.remove(key);
+        if (prepared->unchanged)
+            continue;
+        try {
+            QCoro::Task<bool> placing = stageAndSwapIn(key, std::move(prepared), moved);
+            if (!co_await placing)
+                behind->allSeen = false;
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "the download of" << accEntityOf(key) << "could not be saved:" << e.what();
+            failures.append(accEntityOf(key));
+        }
+    }
+    behind->made.clear();
+    co_return failures;
 }
 
 QCoro::Task<std::optional<AccountingDB::Record>> StoreSync::downloadSingleton(QString entity,
@@ -166,7 +305,7 @@ QCoro::Task<std::optional<AccountingDB::Record>> StoreSync::downloadSingleton(QS
     co_return gathered->records.first();
 }
 
-QCoro::Task<std::optional<QString>> StoreSync::downloadSettings(Value pid, DownloadGroup group)
+QCoro::Task<std::optional<QString>> StoreSync::downloadSettings(Value pid, DownloadGroup group, Behind behind)
 {
     const QString pt = pidText(pid);
     const qint64 fetchStart = nowMs();
@@ -182,18 +321,36 @@ QCoro::Task<std::optional<QString>> StoreSync::downloadSettings(Value pid, Downl
         co_return std::nullopt;
     const bool serverHasNone = !first;
     const qint64 lastWrite = lastLocalWriteMs.value(kSettings(), 0);
-    if (!serverHasNone && nowMs() - lastWrite >= kRecentWriteMs && lastWrite < fetchStart) {
+    const MarkState *m = markFor(kSettings(), kDefaultId);
+    const bool unsynced = (m && m->mark.pid == pt) || tookSince(kSettings(), window.since()).contains(kDefaultId);
+    if (serverHasNone) {
+        // A server gone back to before it had the settings gets them again.
+        if (behind && !unsynced && settingsByPharmacy.value(pt).isMap())
+            sendAgain(kSettings(), kDefaultId, std::nullopt, /*removed=*/false);
+    } else if (nowMs() - lastWrite < kRecentWriteMs || lastWrite >= fetchStart) {
+        if (behind)
+            behind->allSeen = false;
+    } else {
         Record all = readMap(kSettings());
-        const MarkState *m = markFor(kSettings(), kDefaultId);
-        const bool unsynced =
-            (m && m->mark.pid == pt) || tookSince(kSettings(), window.since()).contains(kDefaultId);
-        if (!unsynced) {
-            Record stored = cloneRecord(*first);
-            stored.remove(kId);
-            stored = stripSettingsSecrets(stored);
-            all.insert(pt, stored);
-            writeMap(kSettings(), all);
-            singletonBaselines_.insert(kSettingsEntity, SingletonBaseline{pt, syncJson(withDefaultId(stored))});
+        Record stored = cloneRecord(*first);
+        stored.remove(kId);
+        stored = stripSettingsSecrets(stored);
+        const QByteArray theirs = syncJson(withDefaultId(stored));
+        // From a server found behind, settings other than the books' wait
+        // for the user's answer.
+        const Value mine = all.value(pt);
+        const bool otherForm =
+            behind && !unsynced && mine.isMap() && syncJson(withDefaultId(mine.toMap())) != theirs;
+        if (otherForm && unanswered(kSettings(), {kDefaultId}) > 0) {
+            holdForAnswer(HeldDrop{kSettings(), {}, 1, {kDefaultId}, {}, {{kDefaultId, theirs}}});
+        } else {
+            heldDrops_.remove(kSettings());
+            if (!unsynced) {
+                all.insert(pt, stored);
+                writeMap(kSettings(), all);
+                singletonBaselines_.insert(kSettingsEntity, SingletonBaseline{pt, theirs});
+                dropsAccepted_.remove(kSettings());
+            }
         }
     }
     if (profileOf) {
@@ -213,21 +370,43 @@ QCoro::Task<std::optional<QString>> StoreSync::downloadCounters(Value pid, Downl
         qWarning().noquote() << "download of the counters failed:" << e.what();
         co_return kCountersEntity;
     }
-    if (pidText(pharmacyId) != pt || !first)
+    if (pidText(pharmacyId) != pt)
         co_return std::nullopt;
-    if (const std::optional<QString> refusal = checkCounters(*first)) {
-        reportRefusals({*refusal});
-        co_return std::nullopt;
+    Record incoming;
+    if (first) {
+        if (const std::optional<QString> refusal = checkCounters(*first)) {
+            reportRefusals({*refusal});
+            co_return std::nullopt;
+        }
+        incoming = cloneRecord(*first);
+        incoming.remove(kId);
+        self().mergeCountersLocally(incoming);
+        singletonBaselines_.insert(kCountersEntity, SingletonBaseline{pt, syncJson(withDefaultId(incoming))});
     }
-    Record incoming = cloneRecord(*first);
-    incoming.remove(kId);
-    self().mergeCountersLocally(incoming);
-    singletonBaselines_.insert(kCountersEntity, SingletonBaseline{pt, syncJson(withDefaultId(incoming))});
+    // Numbers the server lacks (it went back to an older copy) go to it
+    // again: it would otherwise hand them out once more. The server keeps
+    // the larger of each, so sending them never takes one back.
+    const Record mine = singletonRecord(kCountersEntity);
+    bool lacks = false;
+    for (auto it = mine.cbegin(); it != mine.cend() && !lacks; ++it) {
+        const QString name = it.key().isString() ? it.key().toString() : js::jsStr(it.key());
+        if (name == kId)
+            continue;
+        const double theirs = js::parseFloatJs(incoming.value(name));
+        lacks = std::isnan(theirs) || js::parseFloatJs(it.value()) > theirs;
+    }
+    if (lacks && !markFor(kCounters(), kDefaultId))
+        sendAgain(kCounters(), kDefaultId, first ? std::optional(syncJson(withDefaultId(incoming))) : std::nullopt,
+                  /*removed=*/false);
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> StoreSync::downloadCustomers(Value pid, DownloadGroup group)
+QCoro::Task<std::optional<QString>> StoreSync::downloadCustomers(Value pid, DownloadGroup group, Behind behind)
 {
+    auto unseen = qScopeGuard([&behind] {
+        if (behind)
+            behind->allSeen = false;
+    });
     if (nowMs() - lastLocalWriteMs.value(kCustomers(), 0) < kRecentWriteMs)
         co_return std::nullopt;
     const QString pt = pidText(pid);
@@ -262,10 +441,17 @@ QCoro::Task<std::optional<QString>> StoreSync::downloadCustomers(Value pid, Down
     Collection local;
     if (const Collection *now = collectionFor(key))
         local = *now;
+    std::optional<BehindCheck> check;
+    if (behind) {
+        check.emplace();
+        if (const auto accepted = dropsAccepted_.constFind(key);
+            accepted != dropsAccepted_.cend() && accepted->pid == pt)
+            check->accepted = accepted->ids;
+    }
     std::shared_ptr<PreparedDownload> prepared;
     try {
-        auto work = [pt, local = std::move(local), downloaded, defs = indexDefs_.value(key)] {
-            return prepareCustomers(pt, local, downloaded, defs);
+        auto work = [pt, local = std::move(local), downloaded, defs = indexDefs_.value(key), check] {
+            return prepareCustomers(pt, local, downloaded, defs, check);
         };
         QFuture<std::shared_ptr<PreparedDownload>> making = async::offThread(std::move(work));
         prepared = co_await making;
@@ -275,8 +461,24 @@ QCoro::Task<std::optional<QString>> StoreSync::downloadCustomers(Value pid, Down
         qWarning().noquote() << "the downloaded customers could not be put in place:" << e.what();
         co_return kCustomersEntity;
     }
-    if (stale() || (prepared->unchanged && !moved()))
+    if (stale())
         co_return std::nullopt;
+    if (behind) {
+        // From a server found behind: customers it holds in other forms
+        // (their points) wait for the user's answer, and the list stays.
+        if (moved())
+            co_return std::nullopt;
+        if (!prepared->older.isEmpty()) {
+            holdForAnswer(HeldDrop{key, {}, int(prepared->own), prepared->older, {}, prepared->serverForms});
+            unseen.dismiss();
+            co_return std::nullopt;
+        }
+        heldDrops_.remove(key);
+    }
+    if (prepared->unchanged && !moved()) {
+        unseen.dismiss();
+        co_return std::nullopt;
+    }
     if (!moved()) {
         bool placed = false;
         try {
@@ -288,8 +490,12 @@ QCoro::Task<std::optional<QString>> StoreSync::downloadCustomers(Value pid, Down
             qWarning().noquote() << "the downloaded customers could not be written:" << e.what();
             co_return kCustomersEntity;
         }
-        if (placed || stale())
+        if (placed)
+            unseen.dismiss();
+        if (placed || stale() || behind)
             co_return std::nullopt;
+    } else if (behind) {
+        co_return std::nullopt;
     }
     // Another write of the customers came in between (a customer added, a
     // pulled change): the list is made again here, over it.
@@ -333,6 +539,23 @@ QCoro::Task<bool> StoreSync::hydrateFromServer()
             group->stop(QStringLiteral("cursor"));
     }
 
+    // A server whose change log stands behind what these books saw of it
+    // went back to an older copy of itself (or was found so before, and not
+    // settled since): what it holds in other forms waits for the user's
+    // answer (placeBehind).
+    Behind behind;
+    if (const std::optional<qint64> reach = serverReach();
+        serverBehind(pt) || (cursor && reach && *cursor < *reach)) {
+        qWarning().noquote() << "the server's change log stands at" << cursor.value_or(-1) << "behind"
+                             << reach.value_or(-1) << "as seen here: it went back to an older copy";
+        behind = std::make_shared<BehindRound>();
+        markServerBehind(pt);
+        if (persistence)
+            behind->removed = persistence->takenRemovals(pt);
+    } else if (cursor) {
+        raiseServerReach(pt, *cursor, /*keep=*/true);
+    }
+
     // What a download set aside, or held, is told by the first download to
     // end (two may run at once): nothing is cleared here that one has not
     // told yet.
@@ -342,20 +565,29 @@ QCoro::Task<bool> StoreSync::hydrateFromServer()
         // when created), then wait for each.
         std::vector<QCoro::Task<std::optional<QString>>> fetches;
         for (const auto &[key, entity] : accEntities())
-            fetches.push_back(downloadEntity(key, entity, queued.contains(entity), pid, group));
+            fetches.push_back(downloadEntity(key, entity, queued.contains(entity), pid, group, behind));
         for (QCoro::Task<std::optional<QString>> &fetch : fetches) {
             if (const std::optional<QString> failed = co_await fetch)
                 failures.append(*failed);
         }
+        if (behind) {
+            QCoro::Task<QStringList> placing = placeBehind(behind);
+            failures.append(co_await placing);
+        }
     }
-    tellSetAside(std::exchange(downloadSetAside_, {}));
-    for (const auto step : {&AccountingDB::downloadSettings, &AccountingDB::downloadCounters,
-                            &AccountingDB::downloadCustomers}) {
-        if (group->isStopped())
-            break;
-        if (const std::optional<QString> failed = co_await (this->*step)(pid, group))
+    if (!group->isStopped()) {
+        if (const std::optional<QString> failed = co_await downloadSettings(pid, group, behind))
             failures.append(*failed);
     }
+    if (!group->isStopped()) {
+        if (const std::optional<QString> failed = co_await downloadCounters(pid, group))
+            failures.append(*failed);
+    }
+    if (!group->isStopped()) {
+        if (const std::optional<QString> failed = co_await downloadCustomers(pid, group, behind))
+            failures.append(*failed);
+    }
+    tellSetAside(std::exchange(downloadSetAside_, {}));
     if (!group->isStopped())
         co_await ensureDeviceCode();
 
@@ -364,6 +596,10 @@ QCoro::Task<bool> StoreSync::hydrateFromServer()
     const bool whole = failures.isEmpty() && !group->isStopped();
     if (whole && cursor && pidText(pharmacyId) == pt)
         pullCursor = PullCursor{*cursor, nowMs(), pt, tokenTag.value_or(QString())};
+    // Every collection seen and nothing left to hold: the server's log, as
+    // it is now, is the one to follow.
+    if (behind && whole && cursor && behind->allSeen && heldDrops_.isEmpty() && pidText(pharmacyId) == pt)
+        settleServerReach(pt, *cursor);
     noteDownload(whole, failures, group->isStopped());
     if (onRemoteApplied)
         onRemoteApplied();
@@ -548,6 +784,14 @@ void StoreSync::purgeLocalPharmacyData(const Value &pid)
     heldUnasked_ = false;
     dropsAccepted_.clear();
     pullCursor.reset();
+    readServerReach();
+    const bool wasBehind = behindFor_ == pt;
+    if (wasBehind)
+        behindFor_.clear();
+    if (serverReach_.remove(pt) > 0 || wasBehind) {
+        keepServerReach();
+        keptReach_ = serverReach_;
+    }
 }
 
 void StoreSync::hideStaffSecrets(const Value &pid)

@@ -20,6 +20,7 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -733,11 +734,12 @@ AccPersistence::DeltaDone StoreSync::doneFor(const QString &key)
     // An answer that comes after these books ended is theirs, not the next
     // books': the marks it clears stay on the disk and go out again.
     return [this, key, pid, alive = QPointer<QObject>(life_.get())](const AccPersistence::QueuedBatch &batch,
-                                                                     const QList<Record> &merged) {
+                                                                     const QList<Record> &merged,
+                                                                     std::optional<qint64> reach) {
         if (!alive)
             return;
         try {
-            acknowledge(key, pid, batch, merged);
+            acknowledge(key, pid, batch, merged, reach);
         } catch (const std::exception &e) {
             // The marks stay; the records go out again with the next pass.
             qWarning().noquote() << "an acknowledged upload of" << key << "could not be recorded:" << e.what();
@@ -760,15 +762,32 @@ AccPersistence::DeltaRejected StoreSync::rejectedFor(const QString &key)
 }
 
 void StoreSync::acknowledge(const QString &key, const Value &pid, const AccPersistence::QueuedBatch &batch,
-                               const QList<Record> &merged)
+                               const QList<Record> &merged, std::optional<qint64> reach)
 {
     const QString pt = pidText(pid);
     if (pidText(pharmacyId) != pt)
         return; // rebound meanwhile; that pharmacy's marks go out again when it is bound
     noteTaken(key, batch);
+    // How far the server's log had come with them. An answer from behind
+    // what these books saw of it comes from a server gone back to an older
+    // copy of itself: what it merged into its older forms is not taken, and
+    // a full download meets it (what it holds then waits for the user). The
+    // books keep that it went back, so that the download meets it even when
+    // later writes have taken its log past where it stood.
+    const std::optional<qint64> seen = serverReach();
+    const bool newlyBehind = reach && seen && *reach < *seen && !serverBehind(pt);
+    const bool wentBack = newlyBehind || serverBehind(pt);
+    const auto resync = qScopeGuard([this, newlyBehind] {
+        if (newlyBehind && onResyncNeeded)
+            onResyncNeeded();
+    });
     Operation op(self());
     // The collection's changes that waited behind this batch go out now.
     opUpload_ = true;
+    if (newlyBehind)
+        markServerBehind(pt);
+    else if (reach && !wentBack)
+        raiseServerReach(pt, *reach, /*keep=*/true);
 
     if (isSingletonKey(key)) {
         const QString entity = entityOfSingletonKey(key);
@@ -822,11 +841,16 @@ void StoreSync::acknowledge(const QString &key, const Value &pid, const AccPersi
             opUpload_ = true;
         }
     }
+    QStringList removalsTaken;
     for (const QString &id : batch.deletes) {
         const MarkState *m = markFor(key, id);
-        if (m && m->mark.deleted && m->queuedItem == batch.itemId)
+        if (m && m->mark.deleted && m->queuedItem == batch.itemId) {
             clearMark(key, id);
+            removalsTaken.append(id);
+        }
     }
+    if (!removalsTaken.isEmpty() && persistence)
+        persist([&] { persistence->removalsTaken(key, removalsTaken, pt); });
 
     // The server's merged versions replace records that are still as sent.
     QStringList refusals;
@@ -834,7 +858,10 @@ void StoreSync::acknowledge(const QString &key, const Value &pid, const AccPersi
     for (const Record &m : merged) {
         const QString id = idTextOf(m);
         const auto was = sentJson.constFind(id);
-        if (was == sentJson.cend() || markFor(key, id))
+        // A record held for the user's answer about a server gone back to
+        // an older copy keeps the books' form: the server merged the upload
+        // into its older one.
+        if (wentBack || was == sentJson.cend() || markFor(key, id) || heldForAnswer(key, id))
             continue;
         const std::optional<Record> local = ownRecordById(key, id);
         if (!local || syncJsonOf(key, *local) != *was)

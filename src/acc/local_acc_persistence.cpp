@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <iterator>
 
@@ -35,10 +36,18 @@ const QString kDataPath = QStringLiteral("/pharmacy-data/");
 // too) and never load into a collection.
 const QString kSetAsideEntity = QStringLiteral("set_aside");
 
-QString setAsideRowId(const QString &key, const QString &recordId)
+// The row of a collection's record in such an entity of its own.
+QString entityRowId(const QString &key, const QString &recordId)
 {
     return acc::accEntityOf(key) + u'/' + recordId;
 }
+
+// How far the server's change log had come, by pharmacy, in the cache table.
+const QString kServerReachKey = QStringLiteral("zr_acc_server_reach");
+
+// Records whose removal the server took: a row each (key, record id,
+// pharmacy), which a pharmacy purge takes too.
+const QString kRemovedEntity = QStringLiteral("removals_taken");
 
 // Upserts in slices of 400 (at least one batch); the first carries up to 400
 // deletes, the rest follow as delete-only batches after all upsert batches.
@@ -71,6 +80,15 @@ js::Record bodyOf(const AccPersistence::QueuedBatch &batch)
     body.insert(QLatin1StringView("upserts"), upserts);
     body.insert(QLatin1StringView("deletes"), deletes);
     return body;
+}
+
+// How far the server's change log had come with the answer, when it says.
+std::optional<qint64> reachOf(const js::Value &response)
+{
+    const js::Value cursor = response.isMap() ? js::jget(response, QLatin1StringView("cursor")) : js::Value();
+    if (!(cursor.isInteger() || (cursor.isDouble() && std::isfinite(cursor.toDouble()))))
+        return std::nullopt;
+    return js::pi(cursor);
 }
 
 QList<js::Record> mergedRecordsOf(const js::Value &response)
@@ -125,7 +143,7 @@ sync::SyncEngine::OnDone doneOf(const AccPersistence::QueuedBatch &batch, AccPer
         db::LocalDb &db = db::LocalDb::instance();
         db.setNextOperationWaitsForDisk(false);
         const auto waitAgain = qScopeGuard([&db] { db.setNextOperationWaitsForDisk(true); });
-        onDone(batch, mergedRecordsOf(response));
+        onDone(batch, mergedRecordsOf(response), reachOf(response));
     };
 }
 
@@ -318,7 +336,7 @@ void LocalAccPersistence::setAside(const QString &key, const js::List &records, 
     for (const js::Value &v : records) {
         const js::Record r = v.toMap();
         js::Record row;
-        row.insert(QLatin1StringView("id"), setAsideRowId(key, js::jsStr(r.value(QLatin1StringView("id")))));
+        row.insert(QLatin1StringView("id"), entityRowId(key, js::jsStr(r.value(QLatin1StringView("id")))));
         row.insert(QLatin1StringView("pharmacyId"), r.value(QLatin1StringView("pharmacyId")));
         row.insert(QLatin1StringView("key"), key);
         row.insert(QLatin1StringView("setAsideAt"), atMs);
@@ -346,8 +364,57 @@ void LocalAccPersistence::dropSetAside(const QString &key, const QStringList &id
 {
     QStringList rows;
     for (const QString &id : ids)
-        rows.append(setAsideRowId(key, id));
+        rows.append(entityRowId(key, id));
     db::LocalDb::instance().deleteRecords(kSetAsideEntity, rows);
+}
+
+void LocalAccPersistence::serverReachWritten(const js::Record &byPharmacy)
+{
+    db::LocalDb::instance().cacheGet(kServerReachKey, byPharmacy);
+}
+
+js::Record LocalAccPersistence::storedServerReach()
+{
+    try {
+        return db::LocalDb::instance().readCachedMap(kServerReachKey).value_or(js::Record());
+    } catch (const std::exception &e) {
+        qCWarning(lcAccSync).noquote() << "the server's reach could not be read:" << e.what();
+        return {};
+    }
+}
+
+void LocalAccPersistence::removalsTaken(const QString &key, const QStringList &ids, const QString &pharmacyId)
+{
+    js::List rows;
+    for (const QString &id : ids) {
+        js::Record row;
+        row.insert(QLatin1StringView("id"), entityRowId(key, id));
+        row.insert(QLatin1StringView("pharmacyId"), acc::normPid(pharmacyId));
+        row.insert(QLatin1StringView("key"), key);
+        row.insert(QLatin1StringView("recordId"), id);
+        rows.append(row);
+    }
+    db::LocalDb::instance().upsertRecords(kRemovedEntity, rows, db::LocalDb::NewRecords::Append);
+}
+
+QHash<QString, QSet<QString>> LocalAccPersistence::takenRemovals(const QString &pharmacyId)
+{
+    QHash<QString, QSet<QString>> out;
+    for (const js::Value &v : db::LocalDb::instance().loadEntityOrdered(kRemovedEntity)) {
+        const js::Record row = v.toMap();
+        if (js::jsStr(row.value(QLatin1StringView("pharmacyId"))) == pharmacyId)
+            out[js::jsStr(row.value(QLatin1StringView("key")))].insert(
+                js::jsStr(row.value(QLatin1StringView("recordId"))));
+    }
+    return out;
+}
+
+void LocalAccPersistence::forgetRemovals(const QString &key, const QStringList &ids)
+{
+    QStringList rows;
+    for (const QString &id : ids)
+        rows.append(entityRowId(key, id));
+    db::LocalDb::instance().deleteRecords(kRemovedEntity, rows);
 }
 
 void LocalAccPersistence::requestUpload(std::function<void()> pass)

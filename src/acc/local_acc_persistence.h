@@ -54,6 +54,11 @@ public:
     void setAside(const QString &key, const js::List &records, qint64 atMs) override;
     QList<SetAsideRecord> setAsideRecords(const QString &pharmacyId) override;
     void dropSetAside(const QString &key, const QStringList &ids) override;
+    void serverReachWritten(const js::Record &byPharmacy) override;
+    js::Record storedServerReach() override;
+    void removalsTaken(const QString &key, const QStringList &ids, const QString &pharmacyId) override;
+    QHash<QString, QSet<QString>> takenRemovals(const QString &pharmacyId) override;
+    void forgetRemovals(const QString &key, const QStringList &ids) override;
 
     SendResult sendDelta(const QString &entity, const QList<SyncUpsert> &upserts, const QStringList &deletes,
                          DeltaDone onDone, DeltaRejected onRejected) override;

@@ -111,12 +111,29 @@ public:
     // that lacks no more than them (one download applies the answer, however
     // many meet it), keepHeldDrops keeps them and sends them to the server
     // again.
+    //
+    // A server found behind what these books saw of its change log
+    // (serverReach) has gone back to an older copy of itself: the records it
+    // holds in another form than the books (an older form of a record it had
+    // taken, or a record whose removal it had taken) are held with what it
+    // lacks, and the collection stays as it is until the user answers: taking
+    // the server's copy sets the books' forms aside, keeping them sends them
+    // (and the removals) to the server again. What it lacks then waits for
+    // the answer too, whatever its share, so that no collection takes the
+    // older copy while another keeps the books' (stock that no longer adds
+    // up to its documents). The settings are held the same way; counters
+    // the server lacks are sent to it again.
     static constexpr double kHeldDropShare = 0.05;
     struct HeldDrop
     {
         QString key;
         QStringList ids; // the records the server lacks
         int held = 0;    // the pharmacy's records of the collection here
+        QStringList older; // records the server holds in another form
+        QStringList back;  // records removed here whose removal it took, there again
+        // The server's form of each older and back record (syncJson), from
+        // which they are sent again when kept.
+        QHash<QString, QByteArray> serverForms;
     };
     QList<HeldDrop> heldDrops() const;
     void acceptHeldDrops();
@@ -139,6 +156,10 @@ public:
     static QString recordsOfText(const QString &key, qsizetype count);
     std::function<void(const QString &message)> onSetAside; // a download set records aside
     std::function<void()> onDropsHeld;                      // a download waits for the user's answer
+    // How far the bound pharmacy's server has come in its change log, as far
+    // as these books saw it (the answers to uploads, downloads and pulls);
+    // none before the first. Kept with the books.
+    std::optional<qint64> serverReach();
 
     // Start-up contents, the pharmacy purge and the staff secret hiding.
     // Packed collections may come packed (packedLists) or as maps (lists).
@@ -204,7 +225,7 @@ protected:
     void uploadSingleton(const QString &entity, const std::optional<QSet<QString>> &liveItems);
     Record singletonRecord(const QString &entity) const;
     void acknowledge(const QString &key, const Value &pid, const AccPersistence::QueuedBatch &batch,
-                     const QList<Record> &merged);
+                     const QList<Record> &merged, std::optional<qint64> reach);
     void refuse(const QString &key, const AccPersistence::QueuedBatch &batch, const QString &message, int status);
     AccPersistence::DeltaDone doneFor(const QString &key);
     AccPersistence::DeltaRejected rejectedFor(const QString &key);
@@ -273,6 +294,31 @@ protected:
     using PulledItems = QList<PulledItem>;
     // Any thread.
     static std::shared_ptr<PulledItems> readPulled(const Record &changes, const QString &pharmacyId);
+    // The server's reach by pharmacy id text, read from the books once.
+    QHash<QString, qint64> serverReach_;
+    QHash<QString, qint64> keptReach_; // as the books keep it
+    bool serverReachRead_ = false;
+    // The pharmacy whose server was found behind, until a download settles
+    // it (kept with the reach): pulls and uploads then leave meeting it to
+    // the downloads.
+    QString behindFor_;
+    bool serverBehind(const QString &pt);
+    // Kept inside the operation open (or one of its own).
+    void markServerBehind(const QString &pt);
+    void readServerReach();
+    // Raises the pharmacy's reach to what the server showed; `keep` writes
+    // it with the books, inside the operation open (or one of its own).
+    void raiseServerReach(const QString &pt, qint64 reach, bool keep);
+    // A download found the server behind and nothing left to hold: its
+    // change log is the one to follow from now on.
+    void settleServerReach(const QString &pt, qint64 reach);
+    void keepServerReach();
+    // Records held for the user's answer are not changed by a pull either.
+    bool heldForAnswer(const QString &key, const QString &id) const;
+    // Marks the pharmacy's record (or its settings or counters) to go to the
+    // server again, over the form the server holds (none: it lacks it);
+    // `removed` sends its removal again. Nothing when it is marked already.
+    void sendAgain(const QString &key, const QString &id, const std::optional<QByteArray> &serverForm, bool removed);
     // What the steps of one pull gather.
     struct PullProgress
     {
@@ -290,11 +336,30 @@ protected:
     // data. A step answers what went wrong, none when it arrived whole or
     // was left out on purpose (a collection held for the user's answer too).
     using DownloadGroup = std::shared_ptr<api::RequestGroup>;
+    // A full download from a server found behind what these books saw: its
+    // collections are all made before any is put in place (placeBehind),
+    // so that what waits for the user's answer waits together.
+    struct PreparedDownload;
+    struct BehindRound
+    {
+        QHash<QString, QSet<QString>> removed; // removals the server took, by key
+        struct Made
+        {
+            QString key;
+            QString pt;
+            quint64 writesBefore = 0;
+            std::shared_ptr<PreparedDownload> prepared;
+        };
+        QList<Made> made;
+        bool allSeen = true; // no collection skipped, failed or written meanwhile
+    };
+    using Behind = std::shared_ptr<BehindRound>;
     QCoro::Task<std::optional<QString>> downloadEntity(QString key, QString entity, bool queued, Value pid,
-                                                       DownloadGroup group);
-    QCoro::Task<std::optional<QString>> downloadSettings(Value pid, DownloadGroup group);
+                                                       DownloadGroup group, Behind behind);
+    QCoro::Task<QStringList> placeBehind(Behind behind);
+    QCoro::Task<std::optional<QString>> downloadSettings(Value pid, DownloadGroup group, Behind behind);
     QCoro::Task<std::optional<QString>> downloadCounters(Value pid, DownloadGroup group);
-    QCoro::Task<std::optional<QString>> downloadCustomers(Value pid, DownloadGroup group);
+    QCoro::Task<std::optional<QString>> downloadCustomers(Value pid, DownloadGroup group, Behind behind);
     // A singleton's record of the download (the first), none when the
     // server has none; throws what the fetch threw.
     QCoro::Task<std::optional<Record>> downloadSingleton(QString entity, DownloadGroup group);
@@ -314,13 +379,29 @@ protected:
         // upload: left out of the collection, to be set aside with it.
         List missing;
         qsizetype own = 0; // the pharmacy's records of the collection here
+        // From a server found behind: its other forms of the pharmacy's
+        // records (the books' forms kept) and the records whose removal it
+        // took (left out), with its forms; those the user let go are taken,
+        // the books' forms set aside (replaced) and the removals forgotten.
+        QStringList older;
+        QStringList back;
+        QHash<QString, QByteArray> serverForms;
+        List replaced;
+        QStringList backTaken;
+    };
+    // What a download from a server found behind is checked against.
+    struct BehindCheck
+    {
+        QSet<QString> removed;  // removals the server took
+        QSet<QString> accepted; // what the user let go
     };
     // setsAside: records the download lacks may be set aside (otherwise
-    // they stay in the collection).
+    // they stay in the collection). behind: the server was found behind.
     static std::shared_ptr<PreparedDownload> prepareDownload(const QString &pid, const Collection &local,
                                                              const QHash<QString, MarkState> &marks,
                                                              const std::map<QString, IndexDef> &indexDefs,
-                                                             DownloadedRecords &fetched, bool setsAside);
+                                                             DownloadedRecords &fetched, bool setsAside,
+                                                             const std::optional<BehindCheck> &behind);
     // The collection `list` (`rows` when the key is packed) would make, and
     // what it changes of the local one (prepared's collection, change,
     // changed, removed, rows, newestIdMs, unchanged); on any thread.
@@ -329,14 +410,17 @@ protected:
     // This pharmacy's downloaded customers after every other pharmacy's
     // (in their order), prepared to replace the local list; throws
     // AccError for a number the books cannot hold, as their write would.
+    // From a server found behind, the pharmacy's customers it holds in
+    // another form keep theirs (older) and those it lacks stay.
     static std::shared_ptr<PreparedDownload> prepareCustomers(const QString &pid, const Collection &local,
                                                               const List &downloaded,
-                                                              const std::map<QString, IndexDef> &indexDefs);
+                                                              const std::map<QString, IndexDef> &indexDefs,
+                                                              const std::optional<BehindCheck> &behind);
     // Makes the download the collection: off the interface thread, then its
     // rows written ahead, then one short operation. Answers what went wrong.
     // tookSince: as for applyRemoteChanges, from when the records were asked for.
     QCoro::Task<std::optional<QString>> putInPlace(QString key, Value pid, std::shared_ptr<DownloadedRecords> fetched,
-                                                   qint64 tookSince);
+                                                   qint64 tookSince, Behind behind);
     // The prepared rows written ahead, then the collection swapped in;
     // false when `moved` says the books changed meanwhile (nothing is
     // written then). Throws what the writing threw.
@@ -348,6 +432,10 @@ protected:
     // records of the key here): false when the collection must wait for the
     // user's answer; otherwise they are noted to be set aside.
     bool mayDrop(const QString &key, const List &missing, qsizetype own);
+    // Holds the collection for the user's answer (asked once).
+    void holdForAnswer(HeldDrop held);
+    // The records of the held collection that are not answered yet.
+    qsizetype unanswered(const QString &key, const QStringList &ids) const;
     // Tells the user what a download set aside, and asks when a collection
     // was held since the last question.
     void tellSetAside(const QList<std::pair<QString, qsizetype>> &setAside);

@@ -7,6 +7,7 @@
 #include "core/js/json.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace vamlor::acc::synckeys {
 
@@ -24,6 +25,16 @@ inline const QString kDefaultId = QStringLiteral("default");
 inline QString idTextOf(const js::Record &record)
 {
     return js::jsStr(record.value(kId));
+}
+
+// The ids of records, as text, in their order.
+inline QStringList idsOf(const js::List &records)
+{
+    QStringList ids;
+    ids.reserve(records.size());
+    for (const js::Value &v : records)
+        ids.append(idTextOf(v.toMap()));
+    return ids;
 }
 
 inline bool isNumber(const js::Value &v)

@@ -8,7 +8,9 @@
 // ("online"). Its first run seeds the opening stock through store operations.
 // Each operation is reported on standard output only after it returned, so a
 // reported operation is one the cashier saw confirmed. "sync" mode signs in,
-// sends what waits and pulls, and reports whether everything went out.
+// sends what waits, pulls and downloads, keeps the books over what a server
+// that went back to an older copy holds (as the user would answer), and
+// reports whether everything went out.
 //
 //   acc_crash_child --data DIR --mode offline|online|sync [--ops N] [--ms T] [--seed S] [--clock-ms MS]
 //
@@ -362,6 +364,10 @@ QCoro::Task<int> run(Options o)
             for (int pass = 0; pass < 8 && !sent; ++pass) {
                 sent = co_await acc::AccBootstrap::persistence().flush();
                 co_await sync::SessionSync::instance().pullOnce();
+                // Every collection looked at again, then the books kept.
+                co_await sync::SessionSync::instance().hydrateOnce();
+                if (!store.heldDrops().isEmpty())
+                    store.keepHeldDrops();
                 waiting.clear();
                 for (const auto &[key, entity] : acc::accEntities())
                     if (store.hasUnsyncedChanges(key))

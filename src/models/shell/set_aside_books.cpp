@@ -15,16 +15,29 @@ std::optional<QString> SetAsideBooks::question()
     const QList<acc::StoreSync::HeldDrop> held = acc::storeSync().heldDrops();
     if (held.isEmpty())
         return std::nullopt;
-    QStringList parts;
-    for (const acc::StoreSync::HeldDrop &h : held)
-        parts.append(QStringLiteral("%1 من أصل %2 من %3")
-                         .arg(h.ids.size())
-                         .arg(h.held)
-                         .arg(acc::StoreSync::collectionLabel(h.key)));
-    return QStringLiteral("لا يحمل الخادم سجلات يحفظها هذا الحاسوب: ") + parts.join(QStringLiteral("، ")) +
-           QStringLiteral(". ربما استُعيد الخادم من نسخة قديمة أو أُعيد ضبطه.\n"
-                          "«موافق»: تُنقل هذه السجلات جانبًا (ولا تُحذف) وتُعتمد نسخة الخادم.\n"
-                          "«إلغاء»: تبقى هنا وتُرسل إلى الخادم من جديد.");
+    QStringList lacked;
+    QStringList older;
+    for (const acc::StoreSync::HeldDrop &h : held) {
+        const QString label = acc::StoreSync::collectionLabel(h.key);
+        if (!h.ids.isEmpty())
+            lacked.append(QStringLiteral("%1 من أصل %2 من %3").arg(h.ids.size()).arg(h.held).arg(label));
+        if (!h.older.isEmpty())
+            older.append(h.key == acc::StoreSync::kSettings() ? label
+                                                               : acc::StoreSync::recordsOfText(h.key, h.older.size()));
+        if (!h.back.isEmpty())
+            older.append(QStringLiteral("%1 حُذفت هنا").arg(acc::StoreSync::recordsOfText(h.key, h.back.size())));
+    }
+    QString text;
+    if (!lacked.isEmpty())
+        text += QStringLiteral("لا يحمل الخادم سجلات يحفظها هذا الحاسوب: ") + lacked.join(QStringLiteral("، ")) +
+                QStringLiteral(".");
+    if (!older.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) +
+                QStringLiteral("يُعيد الخادم نسخًا أقدم مما يحفظه هذا الحاسوب: ") + older.join(QStringLiteral("، ")) +
+                QStringLiteral(".");
+    return text + QStringLiteral(" ربما استُعيد الخادم من نسخة قديمة أو أُعيد ضبطه.\n"
+                                 "«موافق»: تُنقل هذه السجلات جانبًا (ولا تُحذف) وتُعتمد نسخة الخادم.\n"
+                                 "«إلغاء»: تبقى هنا وتُرسل إلى الخادم من جديد.");
 }
 
 void SetAsideBooks::answer(bool takeServerCopy)

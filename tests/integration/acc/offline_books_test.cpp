@@ -1,6 +1,7 @@
 // Books that outlive the server: a long day offline queues little and drains
 // in a few batches, each change once and in order; a server that comes back
-// with less than it acknowledged never takes records from this computer.
+// with less than it acknowledged, or with older forms of what it
+// acknowledged, never takes records from this computer silently.
 
 #include "acc_cloud_fixture.h"
 
@@ -229,6 +230,152 @@ TEST_P(ServerLostData, NeverTakesRecordsFromThisComputer)
     ASSERT_TRUE(settle(store().hydrateFromServer()).value.value_or(false));
     EXPECT_EQ(localIds(kSales).size(), c.made);
 }
+
+// The server is brought back from a copy older than what it acknowledged:
+// it lacks the sales made since and holds the stock, the till session and
+// the settings as they were before them. The next pull takes none of it
+// silently: every sale stays and the stock still equals the opening less
+// what the sales took, until the user answers; either answer leaves books
+// that agree with themselves, and keeping them brings the server back to
+// them.
+struct ForgotCase
+{
+    const char *name;
+    bool keep; // the user keeps the books (otherwise takes the server's copy)
+};
+
+class ServerForgot : public OfflineBooks, public ::testing::WithParamInterface<ForgotCase>
+{
+protected:
+    static constexpr double kOpening = 100000;
+
+    double stockSum() const
+    {
+        double sum = 0;
+        for (const js::Value &v : store().getStock(store().pharmacyId))
+            sum += js::pf(v.toMap().value(QLatin1StringView("qty")));
+        return sum;
+    }
+
+    // Each sale takes 3 packs (two lines of 1 and 2).
+    double expectedStock(int items) const { return items * kOpening - 3.0 * double(localIds(kSales).size()); }
+
+    QString tillBalance() const
+    {
+        const std::optional<js::Record> open = store().currentTillSession(store().pharmacyId);
+        return open ? QString::number(js::pf(open->value(QLatin1StringView("currentBalance")))) : QString();
+    }
+
+    QString settingsName() const
+    {
+        return store().getSettings(store().pharmacyId).value(QLatin1StringView("name")).toString();
+    }
+};
+
+TEST_P(ServerForgot, ItsOlderFormsWaitForTheUserAndTheBooksStayWhole)
+{
+    const ForgotCase &c = GetParam();
+    const QStringList stock = addStock(4);
+    js::Record till;
+    till.insert(QStringLiteral("pharmacyId"), store().pharmacyId);
+    till.insert(QStringLiteral("openingBalance"), 50);
+    const js::Value session = store().openTillSession(till)->value(QLatin1StringView("id"));
+    const auto cashIn = [&session] {
+        js::Record m;
+        m.insert(QStringLiteral("type"), QStringLiteral("in"));
+        m.insert(QStringLiteral("amount"), 100);
+        m.insert(QStringLiteral("reason"), QStringLiteral("بيع"));
+        ASSERT_TRUE(store().addTillMovement(session, m).isOk());
+    };
+    for (int n = 0; n < 3; ++n)
+        sell(stock, n);
+    sendEverything();
+    QTemporaryDir dir;
+    const QString older = dir.filePath(QStringLiteral("older.json"));
+    ASSERT_TRUE(sim_.saveState(older));
+    const double stockThen = stockSum();
+
+    // 30 sales, the till's cash and a new pharmacy name, all acknowledged.
+    for (int n = 3; n < 33; ++n) {
+        sell(stock, n);
+        cashIn();
+    }
+    js::Record name;
+    name.insert(QStringLiteral("name"), QStringLiteral("صيدلية النور الجديدة"));
+    store().saveSettings(store().pharmacyId, name);
+    sendEverything();
+    const QStringList salesHere = localIds(kSales);
+    const double stockHere = stockSum();
+    const QString tillHere = tillBalance();
+    ASSERT_EQ(salesHere.size(), 33);
+    ASSERT_EQ(stockHere, expectedStock(4));
+    ASSERT_NE(stockHere, stockThen);
+
+    ASSERT_TRUE(sim_.loadState(older));
+    int asked = 0;
+    QObject listener;
+    QObject::connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::downloadHeld, &listener, [&asked] { ++asked; });
+    store().lastLocalWriteMs.clear();
+    ASSERT_TRUE(settle(acc::AccBootstrap::syncSession()).ok());
+    waitIdle();
+    ASSERT_TRUE(settle(store().pullChanges()).value.value_or(false));
+
+    // Nothing changed: every sale, the stock they took, the till, the name.
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(localIds(kSales), salesHere);
+    EXPECT_EQ(stockSum(), stockHere);
+    EXPECT_EQ(tillBalance(), tillHere);
+    EXPECT_EQ(settingsName(), QStringLiteral("صيدلية النور الجديدة"));
+    QStringList held;
+    for (const AccountingDB::HeldDrop &h : store().heldDrops())
+        held.append(h.key);
+    EXPECT_TRUE(held.contains(kSales));
+    EXPECT_TRUE(held.contains(AccountingDB::kStock()));
+    EXPECT_TRUE(held.contains(AccountingDB::kTill()));
+    EXPECT_TRUE(held.contains(AccountingDB::kSettings()));
+
+    if (c.keep) {
+        store().keepHeldDrops();
+        sendEverything();
+        EXPECT_EQ(serverCount(QStringLiteral("sales")), salesHere.size());
+        for (const QString &id : stock) {
+            const js::Record local = store().findById(AccountingDB::kStock(), js::Value(id)).value_or(js::Record());
+            EXPECT_EQ(js::pf(sim_.record(pharmacy_, QStringLiteral("stock"), id).toMap().value(QLatin1StringView("qty"))),
+                      js::pf(local.value(QLatin1StringView("qty"))));
+        }
+        ASSERT_TRUE(settle(store().hydrateFromServer()).value.value_or(false));
+        // In the server's order now.
+        QStringList sales = localIds(kSales);
+        sales.sort();
+        QStringList sent = salesHere;
+        sent.sort();
+        EXPECT_EQ(sales, sent);
+        EXPECT_EQ(stockSum(), stockHere);
+        EXPECT_EQ(tillBalance(), tillHere);
+        EXPECT_EQ(settingsName(), QStringLiteral("صيدلية النور الجديدة"));
+    } else {
+        store().acceptHeldDrops();
+        ASSERT_TRUE(spinUntil([] { return !sync::SessionSync::instance().isHydrating(); }));
+        waitIdle();
+        EXPECT_EQ(localIds(kSales).size(), 3);
+        EXPECT_EQ(stockSum(), stockThen);
+        EXPECT_NE(settingsName(), QStringLiteral("صيدلية النور الجديدة"));
+    }
+    // The stock is the opening less what the books' sales took.
+    EXPECT_EQ(stockSum(), expectedStock(4));
+    EXPECT_TRUE(store().heldDrops().isEmpty());
+    EXPECT_EQ(asked, 1);
+    // The server is followed from where it stands now: a later download
+    // asks nothing.
+    ASSERT_TRUE(settle(store().hydrateFromServer()).value.value_or(false));
+    EXPECT_TRUE(store().heldDrops().isEmpty());
+    EXPECT_EQ(asked, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(OfflineBooks, ServerForgot,
+                         ::testing::Values(ForgotCase{"keeping_the_books", true},
+                                           ForgotCase{"taking_the_server_copy", false}),
+                         vamlor::test::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     OfflineBooks, ServerLostData,

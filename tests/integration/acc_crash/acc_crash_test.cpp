@@ -8,7 +8,11 @@
 // removed is gone, with its entries; whatever else is there is whole too;
 // invoice numbers never repeat; the books agree with themselves. Signed in, a
 // last run sends what waits, and the server must then hold exactly the local
-// books: what was removed here is removed there, and nothing else.
+// books: what was removed here is removed there, and nothing else. Signed in,
+// the stand-in also goes back once to an older copy of itself (a server
+// restored from a backup): it forgets records, changes and removals it had
+// acknowledged, the books keep them through the starts that follow, and the
+// last run, keeping the books as the user would, sends them to it again.
 //
 // Knobs for the longer campaign (scripts/crash-campaign): VAMLOR_CRASH_KILLS
 // (kills per mode, default 6) and VAMLOR_CRASH_SEED. Each mode prints one
@@ -172,6 +176,7 @@ struct Figures
     int unconfirmedWhole = 0; // documents found whole that were never reported (killed before the report)
     int removed = 0;          // sales reported removed
     int networkFaults = 0;    // rounds with the network cut or answers lost
+    int serverWentBack = 0;   // times the stand-in went back to an older copy of itself
     int checksPassed = 0;
     int checksFailed = 0;
     int secondCopies = 0;         // second counters started on the folder (each must refuse)
@@ -207,10 +212,12 @@ protected:
     {
         std::printf("CRASH SUMMARY mode=%s rounds=%d kills=%d confirmed=%d unconfirmed-whole=%d removed=%d "
                     "network-faults=%d second-copies=%d damaged-logs=%d damaged-logs-refused=%d "
-                    "checks-passed=%d checks-failed=%d\n",
+                    "server-went-back=%d checks-passed=%d checks-failed=%d
+",
                     qPrintable(GetParam()), figures_.rounds, figures_.kills, figures_.confirmed,
                     figures_.unconfirmedWhole, figures_.removed, figures_.networkFaults, figures_.secondCopies,
-                    figures_.damagedLogs, figures_.damagedLogsRefused, figures_.checksPassed, figures_.checksFailed);
+                    figures_.damagedLogs, figures_.damagedLogsRefused, figures_.serverWentBack,
+                    figures_.checksPassed, figures_.checksFailed);
         std::fflush(stdout);
         resetStorage();
         sim_.stop();
@@ -578,6 +585,15 @@ TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
     const int kills = knob("VAMLOR_CRASH_KILLS", 6);
     const quint32 seed = quint32(knob("VAMLOR_CRASH_SEED", 20260611)) + (online() ? 1000u : 0u);
     QRandomGenerator random(seed);
+    // Online, the stand-in keeps a copy of its state once a third of the
+    // rounds is done and it holds the pharmacy's customers (only it makes
+    // them, under its own ids), and goes back to it a third of the rounds
+    // later.
+    const int apart = kills / 3;
+    int copiedAfter = 0;
+    bool wentBack = false;
+    QTemporaryDir copies;
+    const QString olderCopy = copies.filePath(u"older.json"_s);
     for (int round = 1; round <= kills; ++round) {
         QProcess child;
         startChild(child, GetParam(), seed + quint32(round));
@@ -628,6 +644,17 @@ TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
         unreported_ = 0;
         record(u"after kill %1"_s.arg(round), checkBooks());
         figures_.unconfirmedWhole = unreported_;
+        if (online() && apart >= 1 && !wentBack) {
+            if (copiedAfter == 0 && round >= apart && !sim_.customers(simPid_).isEmpty()) {
+                ASSERT_TRUE(sim_.saveState(olderCopy));
+                copiedAfter = round;
+            } else if (copiedAfter > 0 && round == copiedAfter + apart) {
+                ASSERT_TRUE(sim_.loadState(olderCopy));
+                wentBack = true;
+                ++figures_.serverWentBack;
+                note(u"== the server went back to its copy of round %1"_s.arg(copiedAfter));
+            }
+        }
     }
 
     // Work resumes after the last kill and finishes normally.

@@ -6,6 +6,8 @@
 
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace vamlor::test::accsync {
 namespace {
 
@@ -177,7 +179,8 @@ TEST_F(SyncTest, DuringAStaffSessionPulledPasswordHashesAreStrippedAndNotUploade
 
 // A server that answers the change feed and the customer pages; every other
 // request gets an empty acknowledgement. The change feed hands out `cursor`
-// to a full download (since -1) and `next` to an incremental pull, or a reset.
+// to a full download (since -1) and `next` to an incremental pull (never
+// below the cursor asked from, as a feed's does not fall), or a reset.
 struct FeedServer
 {
     qint64 cursor = 100;
@@ -199,7 +202,7 @@ struct FeedServer
             if (reset)
                 return FakeReply::json(200, R"({"reset":true,"cursor":999,"records":[{"id":"srvX","entity":"sales","data":{"id":"srvX","pharmacyId":7,"total":1}}]})");
             return FakeReply::json(200, QByteArray(R"({"records":[],"deletes":[],"cursor":)") +
-                                            QByteArray::number(next) + "}");
+                                            QByteArray::number(std::max(next, since)) + "}");
         }
         if (path == QStringLiteral("/customers") && request.method == "GET") {
             const int page = query.queryItemValue(QStringLiteral("page")).toInt();
