@@ -512,6 +512,7 @@ QCoro::Task<> StaffPortalScreen::openDeliver(QString orderId, QString orderNo)
         code->setHint(QStringLiteral("مثال: 4821"));
         v->addWidget(whField(QStringLiteral("رمز التوصيل"), code));
         auto *name = new KvInput;
+        name->setObjectName(QStringLiteral("wspReceiverName"));
         name->setHint(QStringLiteral("اسم من استلم الطلبية"));
         v->addWidget(whField(QStringLiteral("اسم المستلم (اختياري)"), name));
         QPointer<KvDialogOverlay> d(dialog);
@@ -529,6 +530,7 @@ QCoro::Task<> StaffPortalScreen::openDeliver(QString orderId, QString orderNo)
             }(self, d, orderId, code->text(), name->text()));
         });
         v->addWidget(confirm);
+        dialog->setDefaultButton(confirm);
         QTimer::singleShot(0, code, [code] { code->setFocus(); });
         return body;
     };
