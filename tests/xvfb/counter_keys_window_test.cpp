@@ -29,10 +29,13 @@
 #include "ui/shell/icon_toolbar.h"
 #include "ui/shell/ribbon_bar.h"
 #include "ui/shell/shell_status_bar.h"
+#include "ui/print/print_sink.h"
+#include "widgets/print/recording_print_sink.h"
 #include "xvfb/walk_support.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 
@@ -113,14 +116,47 @@ TEST_F(CounterKeysWindow, ACashierWorksTheCounterByKeysAlone)
     ASSERT_TRUE(test::spinUntil([&] { return search->hasFocus(); }, 3000)) << "Enter goes back to the item box";
     EXPECT_DOUBLE_EQ(js::nb(pos->cart().at(2).toMap().value("qty"_L1)), above);
 
-    // 4. The payment: Tab to the chosen one, an arrow to the card.
+    // The line's two discounts are the next Tabs after its quantity.
+    ASSERT_TRUE(test::tabTo(lastQty, false, 1));
+    const QList<CellInput *> discounts = screen->itemsPane()->lastDiscountEditors();
+    ASSERT_EQ(discounts.size(), 2);
+    ASSERT_TRUE(test::tabTo(discounts.at(0), false, 1)) << "the percent discount does not follow the quantity";
+    QTest::qWait(50); // the field selects its text when it takes the focus
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(u"10"_s));
+    ASSERT_TRUE(test::tabTo(discounts.at(1), false, 1)) << "the amount discount does not follow the percent";
+    EXPECT_DOUBLE_EQ(js::nb(pos->cart().at(2).toMap().value("discount"_L1)), 10);
+    test::shoot(window, u"keys_pos_discount"_s);
+
+    // The receipt printed by Tab and Enter; the next scan goes to the item
+    // box again.
+    {
+        test::RecordingPrintSink sink;
+        PrintSink::setInstance(&sink);
+        auto *printButton = screen->findChild<QAbstractButton *>(u"posPrint"_s);
+        ASSERT_TRUE(printButton);
+        ASSERT_TRUE(test::reach(printButton)) << "the print button is not reached with Tab";
+        test::press(Qt::Key_Return);
+        const bool printed = test::spinUntil([&] { return !sink.jobs.isEmpty(); }, test::kWalkLimitMs);
+        PrintSink::setInstance(nullptr);
+        ASSERT_TRUE(printed);
+        ASSERT_TRUE(test::spinUntil([&] { return search->hasFocus(); }, 3000))
+            << "after printing the item box has not the focus";
+    }
+    EXPECT_DOUBLE_EQ(js::nb(pos->cart().at(2).toMap().value("discount"_L1)), 10)
+        << "Tab on from the amount discount put back the amount it showed before";
+
+    // 4. The payment: Tab to the chosen one, cash, the last of the three as
+    // they read; Left reads on, round to the first, credit, and on to the
+    // card.
     auto *cash = screen->findChild<QRadioButton *>(u"pay_cash"_s);
     auto *card = screen->findChild<QRadioButton *>(u"pay_card"_s);
-    ASSERT_TRUE(cash && card && cash->isChecked());
+    auto *credit = screen->findChild<QRadioButton *>(u"pay_credit"_s);
+    ASSERT_TRUE(cash && card && credit && cash->isChecked());
     ASSERT_TRUE(test::tabTo(cash)) << "the payment is not reached with Tab";
-    for (int i = 0; i < 2 && !card->isChecked(); ++i)
-        test::press(Qt::Key_Right);
-    ASSERT_TRUE(card->isChecked());
+    test::press(Qt::Key_Left);
+    ASSERT_TRUE(credit->isChecked() && credit->hasFocus()) << "Left from the last choice does not go round";
+    test::press(Qt::Key_Left);
+    ASSERT_TRUE(card->isChecked() && card->hasFocus()) << "Left does not read on right to left";
     EXPECT_EQ(pos->ticketText(u"payMethod"_s), u"card"_s);
     test::shoot(window, u"keys_pos_payment"_s);
 
@@ -158,9 +194,16 @@ TEST_F(CounterKeysWindow, ACashierWorksTheCounterByKeysAlone)
 
     // 6. The server goes out of reach. The till: opened and closed by keys,
     // the close confirmed with Enter; its records wait for the server.
+    // Ctrl+K again in the quick search starts a new search over the typed
+    // one.
     sim_.setOffline(true);
     test::press(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(u"المخز"_s));
+    test::press(Qt::Key_K, Qt::ControlModifier);
     ASSERT_NO_FATAL_FAILURE(test::typeHere(u"الخزينة"_s));
+    auto *quick = qobject_cast<QLineEdit *>(test::focused());
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->text(), u"الخزينة"_s) << "Ctrl+K in the quick search kept the old text";
     test::press(Qt::Key_Return);
     auto *till = test::waitForPage<TillScreen>(u"/app/till"_s);
     ASSERT_TRUE(till);

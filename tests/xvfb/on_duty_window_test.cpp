@@ -6,6 +6,7 @@
 // are checked to fit.
 
 #include "core/files/downloads.h"
+#include "models/on_duty/on_duty_model.h"
 #include "ui/app/vamlor_app.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
@@ -38,9 +39,11 @@ public:
     bool openUrl(const QUrl &url) override
     {
         opened.append(url);
-        return true;
+        return opens;
     }
     QList<QUrl> opened;
+    // False: a computer with no file manager or browser to open it in.
+    bool opens = true;
 };
 
 class OnDutyWindow : public test::WindowWalk
@@ -105,6 +108,21 @@ TEST_F(OnDutyWindow, SearchesChoosesAnAreaAndACityMakesAStoryAndAPoster)
     QFile::remove(test::screenshotFolder() + u"/on_duty_story.png"_s);
     QFile::copy(story, test::screenshotFolder() + u"/on_duty_story.png"_s);
     EXPECT_TRUE(test::toastTexts(window).contains(u"حُفظت الصورة في مجلد التنزيلات — انشرها كحالة من واتساب"_s));
+
+    // Where no file manager opens the folder, the image is still said to be
+    // saved, and apart from it, that the folder did not open and where it is.
+    launcher_.opens = false;
+    QFile::remove(story);
+    test::clickOn(page->storyButton());
+    ASSERT_TRUE(test::spinUntil([&] { return QFile::exists(story) && !page->model()->busy(); }, test::kWalkLimitMs));
+    const QString notOpened = models::OnDutyModel::folderNotOpenedText(QDir::toNativeSeparators(downloads_.path()));
+    ASSERT_TRUE(test::spinUntil([&] { return test::toastTexts(window).contains(notOpened); }, test::kWalkLimitMs))
+        << test::toastTexts(window).join(u" | "_s).toStdString();
+    EXPECT_TRUE(test::toastTexts(window).contains(u"حُفظت الصورة في مجلد التنزيلات — انشرها كحالة من واتساب"_s));
+    for (const QString &toast : test::toastTexts(window))
+        EXPECT_FALSE(toast.startsWith(u"تعذّر إنشاء الصورة"_s)) << toast.toStdString();
+    test::shoot(window, u"on_duty_story_folder_not_opened"_s);
+    launcher_.opens = true;
 
     // The door poster: the dialog, then the print sink.
     {

@@ -98,15 +98,16 @@ TEST_F(PurchasesWindow, BuysFromASupplierReturnsPartAndPaysHim)
     ASSERT_TRUE(test::spinUntil([&] { return fields[0]->hasFocus(); }, 3000)) << "the dialog opens unfocused";
     ASSERT_NO_FATAL_FAILURE(test::typeHere(u"مستودع الأمل للأدوية"_s));
     ASSERT_NO_FATAL_FAILURE(test::typeInto(fields[2], u"0944123456"_s));
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(fields[3], u"دمشق — المزة"_s));
     test::shoot(window, u"purchasing_supplier_dialog"_s);
     {
         SCOPED_TRACE("supplier dialog");
         expectPageTextsFit(dialog->panel());
     }
-    KvButton *saveSupplier = test::buttonIn(dialog->panel(), u"💾 حفظ"_s);
-    ASSERT_TRUE(saveSupplier);
-    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(saveSupplier));
-    ASSERT_TRUE(test::spinUntil([&] { return test::topDialog(window) == nullptr; }, test::kWalkLimitMs));
+    // Enter in the last field saves, as the save button does.
+    test::press(Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return test::topDialog(window) == nullptr; }, test::kWalkLimitMs))
+        << "Enter in the last field does not save the supplier";
     QString supplierId;
     for (const js::Value &v : acc::AccountingDB::instance().getSuppliers(pid))
         if (v.toMap().value("name"_L1).toString() == u"مستودع الأمل للأدوية"_s)
@@ -125,12 +126,16 @@ TEST_F(PurchasesWindow, BuysFromASupplierReturnsPartAndPaysHim)
     router.go(u"/app/purchase-invoice"_s);
     QPointer<PurchaseInvoiceScreen> invoice = test::waitForPage<PurchaseInvoiceScreen>(u"/app/purchase-invoice"_s);
     ASSERT_TRUE(invoice);
+    // The page opens on the item field, where a scanned barcode goes.
+    ASSERT_TRUE(test::spinUntil([&] { return invoice->itemField()->input()->hasFocus(); }, 3000))
+        << "the purchase invoice opens with nothing focused";
     ASSERT_TRUE(test::spinUntil([&] { return invoice->form()->draftReady(); }, test::kWalkLimitMs));
     ASSERT_NO_FATAL_FAILURE(test::pickByKeys(invoice->supplierSelect(), u"مستودع الأمل للأدوية"_s));
     EXPECT_EQ(invoice->form()->supplierId(), supplierId);
     ASSERT_NO_FATAL_FAILURE(test::typeInto(invoice->invoiceNoInput(), u"A-2026-77"_s));
     ASSERT_NO_FATAL_FAILURE(test::pickByKeys(invoice->methodSelect(), u"آجل"_s));
     EXPECT_EQ(invoice->form()->method(), u"آجل"_s);
+    ASSERT_TRUE(test::tabTo(invoice->itemField()->input(), false, 1)) << "one Tab from the payment is the item field";
 
     auto typeLine = [&](const QString &item, const QString &qty, const QString &price, const QString &gift) -> bool {
         QLineEdit *field = invoice->itemField()->input();

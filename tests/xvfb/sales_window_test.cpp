@@ -12,6 +12,8 @@
 #include "models/sales/sale_edit_form.h"
 #include "ui/app/vamlor_app.h"
 #include "ui/kit/kv_button.h"
+#include "ui/kit/kv_date_input.h"
+#include "ui/kit/kv_date_picker.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
@@ -30,6 +32,8 @@
 #include "xvfb/walk_support.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QTextCharFormat>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPointer>
@@ -267,17 +271,57 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
         test::kWalkLimitMs));
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, test::kWalkLimitMs));
 
-    // 5. One of the two units returned.
+    // 5. One of the two units returned, by keys alone: the page opens on the
+    // item search; the number alone, as the field's hint shows it, is taken
+    // only when it names one sale: both sales end with 1 (one of them carries
+    // this computer's code), so it asks for the whole number. Tab from the
+    // date goes into the line's quantity, Enter on to the save and Enter
+    // saves.
     auto *returns = test::openPage<ReturnsScreen>(QStringLiteral("/app/returns"));
     ASSERT_TRUE(returns);
-    ASSERT_NO_FATAL_FAILURE(test::typeInto(returns->saleNumber(), manualNo));
+    ASSERT_TRUE(test::spinUntil([&] { return returns->itemSearch()->hasFocus(); }, 3000))
+        << "the returns page opens with nothing focused";
+    test::shoot(window, QStringLiteral("returns_opened"));
+    ASSERT_EQ(manualNo.section(u'-', -1), QStringLiteral("0001"));
+    ASSERT_TRUE(counterNo.endsWith(QStringLiteral("-0001"))) << counterNo.toStdString();
+    ASSERT_NO_FATAL_FAILURE(test::typeInto(returns->saleNumber(), QStringLiteral("1")));
     test::press(Qt::Key_Return);
-    ASSERT_TRUE(test::spinUntil([&] { return returns->table()->rowCount() == 1; }, test::kWalkLimitMs));
+    ASSERT_TRUE(test::toastShows(window, models::SalesReturnsModel::manySalesMessage()))
+        << test::toastTexts(window).join(u'|').toStdString();
+    EXPECT_EQ(returns->table()->rowCount(), 0);
+    test::shoot(window, QStringLiteral("returns_number_of_two_sales"));
+    test::press(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(manualNo));
+    test::press(Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return returns->table()->rowCount() == 1; }, test::kWalkLimitMs))
+        << manualNo.toStdString() << " finds no sale: " << test::toastTexts(window).join(u'|').toStdString();
     KvInput *back = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return (back = returns->qtyInput(0)) != nullptr; }, test::kWalkLimitMs));
-    ASSERT_NO_FATAL_FAILURE(test::typeInto(back, QStringLiteral("5")));
+    ASSERT_TRUE(test::reach(returns->returnDate()));
+    // The date's picker marks the pharmacy's weekend, Friday and Saturday;
+    // Escape leaves the date as it was.
+    test::press(Qt::Key_Space);
+    KvDatePicker *picker = nullptr;
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = qobject_cast<KvDatePicker *>(w); p && p->isVisible())
+                    picker = p;
+            return picker != nullptr;
+        },
+        3000));
+    test::shoot(picker, QStringLiteral("returns_date_picker"));
+    const QCalendarWidget *calendar = picker->calendar();
+    EXPECT_EQ(calendar->weekdayTextFormat(Qt::Friday).foreground(), calendar->weekdayTextFormat(Qt::Saturday).foreground());
+    EXPECT_NE(calendar->weekdayTextFormat(Qt::Sunday).foreground(), calendar->weekdayTextFormat(Qt::Saturday).foreground());
+    test::press(Qt::Key_Escape);
+    ASSERT_TRUE(test::spinUntil([&] { return returns->returnDate()->hasFocus(); }, 3000));
+    ASSERT_TRUE(test::tabTo(back, false, 1)) << "one Tab from the date is the line's quantity";
+    QTest::qWait(50); // the field selects its text when it takes the focus
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(QStringLiteral("5")));
     EXPECT_EQ(back->text(), QStringLiteral("2")) << "capped at what was sold";
-    ASSERT_NO_FATAL_FAILURE(test::typeInto(back, QStringLiteral("1")));
+    test::press(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_NO_FATAL_FAILURE(test::typeHere(QStringLiteral("1")));
     EXPECT_TRUE(returns->totalLabel()->text().contains(QStringLiteral("45.00")));
     test::shoot(window, QStringLiteral("returns_filled"));
     {
@@ -292,7 +336,11 @@ TEST_F(SalesWindow, CounterSaleAndManualInvoiceAreListedViewedPrintedEditedAndRe
     }
     const double packsBefore =
         js::nb(db.findById(acc::AccountingDB::kStock(), js::Value(panadol))->value(QStringLiteral("qty")));
-    ASSERT_NO_FATAL_FAILURE(test::pressByKeys(returns->saveButton()));
+    ASSERT_TRUE(back->hasFocus());
+    test::press(Qt::Key_Return);
+    ASSERT_TRUE(returns->saveButton()->hasFocus()) << "Enter in the last quantity does not lead to the save";
+    test::shoot(window, QStringLiteral("returns_save_focused"));
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return !db.getSalesReturns(pid).isEmpty(); }, test::kWalkLimitMs));
     const js::Record ret = db.getSalesReturns(pid).first().toMap();
     // What the customer paid for one unit: 90 for two.

@@ -158,7 +158,11 @@ TEST_F(StockWindow, AddFindRepriceCountLedgerWriteOffAndExport)
     ASSERT_TRUE(test::reached(u"/app/stock-count"_s));
     auto *count = qobject_cast<StockCountScreen *>(router.currentPage());
     ASSERT_TRUE(count);
-    ASSERT_TRUE(test::spinUntil([&] { return count->scanField()->hasFocus(); }, test::kWalkLimitMs));
+    // The scan field has the focus as the page shows, while the items the
+    // list handed over are still being read: the scans go in at once and
+    // stay in the count.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(count->scanField()->hasFocus()) << "the scan field has not the focus as the page shows";
     for (int i = 0; i < 3; ++i) {
         ASSERT_NO_FATAL_FAILURE(test::typeHere(barcode));
         test::press(Qt::Key_Return);

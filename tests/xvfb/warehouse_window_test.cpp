@@ -543,10 +543,11 @@ TEST_F(WarehouseWindow, APharmacyOrdersAndTheWarehouseDeliversIt)
     ASSERT_TRUE(codeField);
     ASSERT_TRUE(test::spinUntil([&] { return codeField->hasFocus(); }, 3000)) << "the code field has not the focus";
     test::typeHere(code);
+    // The receiver's name, the form's last field, and Enter confirms.
+    ASSERT_TRUE(test::tabTo(deliver->findChild<KvInput *>(u"wspReceiverName"_s), false, 1));
+    test::typeHere(u"سامر"_s);
     test::shoot(window, u"warehouse_portal_deliver"_s);
-    auto *confirm = deliver->findChild<KvButton *>(u"wspConfirmDelivery"_s);
-    ASSERT_TRUE(test::tabTo(confirm, false, 4));
-    test::press(Qt::Key_Space);
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window); }, kLimit))
         << "the delivery was not confirmed: " << portal->toastLabel()->text().toStdString() << " code " << code.toStdString();
     ASSERT_TRUE(test::spinUntil([&] { return test::buttonIn(portal, u"⏭ تخطّي"_s) && !stopButton(portal, orderNo, u"📬 تسليم"_s); },

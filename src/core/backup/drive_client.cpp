@@ -130,7 +130,7 @@ QUrl DriveClient::authorizationUrl(const QString &clientId, const QString &state
     return url;
 }
 
-QCoro::Task<QString> DriveClient::connect()
+QCoro::Task<QString> DriveClient::connect(ByHand byHand)
 {
     const QString id = clientId();
     if (id.isEmpty())
@@ -146,8 +146,9 @@ QCoro::Task<QString> DriveClient::connect()
     QObject::connect(&timeout, &QTimer::timeout, &listener, [&listener] { listener.giveUp(u"popup_closed"_s); });
     timeout.start(timing_.signInMs);
     const QUrl url = authorizationUrl(id, state);
-    if (openUrl_)
-        openUrl_(url);
+    const bool opened = openUrl_ && openUrl_(url);
+    if (!opened && byHand)
+        byHand(url);
     if (!listener.isSettled()) {
         auto waiting = qCoro(&listener, &DriveSignIn::settled);
         co_await waiting;
@@ -224,7 +225,7 @@ QCoro::Task<QString> DriveClient::findOrCreateFolder(QString token)
     co_return id;
 }
 
-QCoro::Task<QString> DriveClient::tokenFor(bool interactive)
+QCoro::Task<QString> DriveClient::tokenFor(bool interactive, ByHand byHand)
 {
     if (isConnected()) {
         QString token = *token_; // a copy, as in connect()
@@ -232,7 +233,7 @@ QCoro::Task<QString> DriveClient::tokenFor(bool interactive)
     }
     if (!interactive)
         co_return QString();
-    auto signingIn = connect();
+    auto signingIn = connect(std::move(byHand));
     co_return co_await signingIn;
 }
 
@@ -250,14 +251,14 @@ QCoro::Task<int> DriveClient::uploadOnce(QString token, QString folderId, QByteA
     co_return a.status;
 }
 
-QCoro::Task<bool> DriveClient::upload(QByteArray payload, QString fileName, bool interactive)
+QCoro::Task<bool> DriveClient::upload(QByteArray payload, QString fileName, bool interactive, ByHand byHand)
 {
     // One upload at a time: a pass that comes while one is sending is
     // skipped, the next pass sends the newer books.
     if (uploading_)
         co_return false;
     Busy busy(uploading_);
-    auto getting = tokenFor(interactive);
+    auto getting = tokenFor(interactive, std::move(byHand));
     const QString token = co_await getting;
     if (token.isEmpty())
         co_return false;

@@ -51,7 +51,11 @@ public:
     Endpoints endpoints() const;
     void setTiming(const Timing &timing) { timing_ = timing; }
     // Opens a page in the system browser; the program gives the platform's.
+    // False when no browser opened.
     void setUrlOpener(std::function<bool(const QUrl &)> opener) { openUrl_ = std::move(opener); }
+    // Told the sign-in page's address when no browser opened on it: the
+    // user opens it by hand while the sign-in waits.
+    using ByHand = std::function<void(const QUrl &)>;
 
     static QString clientIdPrefKey() { return QStringLiteral("zr_gdrive_client_id"); }
     static QString folderIdPrefKey() { return QStringLiteral("zr_gdrive_folder_id"); }
@@ -70,11 +74,11 @@ public:
     void forget() { token_.reset(); }
 
     // Signs in through the browser; the token. Throws BackupError.
-    QCoro::Task<QString> connect();
+    QCoro::Task<QString> connect(ByHand byHand = {});
     // Uploads the backup file under the name: false when no token is held
     // and not interactive (interactive signs in first), and while another
     // upload runs; true once Drive answered 2xx. Throws BackupError.
-    QCoro::Task<bool> upload(QByteArray payload, QString fileName, bool interactive);
+    QCoro::Task<bool> upload(QByteArray payload, QString fileName, bool interactive, ByHand byHand = {});
     // The backup folder's id, found or created. Throws BackupError.
     QCoro::Task<QString> findOrCreateFolder(QString token);
 
@@ -94,7 +98,7 @@ private:
     };
     QCoro::Task<Answer> send(QByteArray method, QUrl url, QString token, QByteArray contentType, QByteArray body,
                              int timeoutMs);
-    QCoro::Task<QString> tokenFor(bool interactive);
+    QCoro::Task<QString> tokenFor(bool interactive, ByHand byHand);
     QCoro::Task<int> uploadOnce(QString token, QString folderId, QByteArray payload, QString fileName);
     QUrl endpoint(const QString &base, const QString &path) const;
 

@@ -117,18 +117,19 @@ QCoro::Task<OpResult<QString>> BackupCopies::downloadBackupNow() const
     return download();
 }
 
-QCoro::Task<OpResult<bool>> BackupCopies::runGoogleDriveBackup(bool interactive) const
+QCoro::Task<OpResult<bool>> BackupCopies::runGoogleDriveBackup(bool interactive,
+                                                               std::function<void(const QUrl &)> byHand) const
 {
     if (const OpResult<> allowed = access(); !allowed)
         return refusedAction<bool>(allowed);
-    return driveCopy(interactive);
+    return driveCopy(interactive, std::move(byHand));
 }
 
-QCoro::Task<OpResult<>> BackupCopies::connectGoogleDrive() const
+QCoro::Task<OpResult<>> BackupCopies::connectGoogleDrive(std::function<void(const QUrl &)> byHand) const
 {
     if (const OpResult<> allowed = access(); !allowed)
         return refusedAction<std::monostate>(allowed);
-    return signInToDrive();
+    return signInToDrive(std::move(byHand));
 }
 
 QString BackupCopies::stamp(const QString &iso)
@@ -267,7 +268,7 @@ QCoro::Task<OpResult<QString>> BackupCopies::download()
     co_return OpResult<QString>::ok(path);
 }
 
-QCoro::Task<OpResult<bool>> BackupCopies::driveCopy(bool interactive)
+QCoro::Task<OpResult<bool>> BackupCopies::driveCopy(bool interactive, std::function<void(const QUrl &)> byHand)
 {
     backup::DriveClient &drive = backup::DriveClient::instance();
     if (!interactive && !drive.isConnected())
@@ -285,7 +286,8 @@ QCoro::Task<OpResult<bool>> BackupCopies::driveCopy(bool interactive)
         QFuture<QByteArray> encoding = async::offThread(std::move(work));
         QByteArray bytes = co_await encoding;
         const bool wasConnected = drive.isConnected();
-        auto uploading = drive.upload(std::move(bytes), localFileName(stamp(snapshot.exportedAt)), interactive);
+        auto uploading =
+            drive.upload(std::move(bytes), localFileName(stamp(snapshot.exportedAt)), interactive, std::move(byHand));
         const bool sent = co_await uploading;
         if (!wasConnected && drive.isConnected()) {
             auto marking = BackupStatus::stampNow(BackupStatus::kDriveConnectedAt());
@@ -301,10 +303,10 @@ QCoro::Task<OpResult<bool>> BackupCopies::driveCopy(bool interactive)
     }
 }
 
-QCoro::Task<OpResult<>> BackupCopies::signInToDrive()
+QCoro::Task<OpResult<>> BackupCopies::signInToDrive(std::function<void(const QUrl &)> byHand)
 {
     try {
-        auto signingIn = backup::DriveClient::instance().connect();
+        auto signingIn = backup::DriveClient::instance().connect(std::move(byHand));
         co_await signingIn;
     } catch (...) {
         co_return OpResult<>::refused(acc::refusalMessageOf(std::current_exception()));
@@ -327,7 +329,7 @@ QCoro::Task<> BackupCopies::autoBackupPass()
     // sent them, whoever is at the controls.
     auto local = folderCopy();
     co_await local;
-    auto drive = driveCopy(false);
+    auto drive = driveCopy(false, {});
     co_await drive;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -75,9 +76,22 @@ public:
     // The copy in the user's Google Drive: false when not signed in to Google
     // and not interactive (interactive signs in first) or while another
     // upload runs; true once Drive took the file. Refused with the reason.
-    QCoro::Task<acc::OpResult<bool>> runGoogleDriveBackup(bool interactive) const;
-    // Signs in to Google through the browser and records when.
-    QCoro::Task<acc::OpResult<>> connectGoogleDrive() const;
+    // byHand is told the sign-in page's address when no browser opened on
+    // it.
+    QCoro::Task<acc::OpResult<bool>> runGoogleDriveBackup(bool interactive,
+                                                          std::function<void(const QUrl &)> byHand = {}) const;
+    // Signs in to Google through the browser and records when; byHand as
+    // above.
+    QCoro::Task<acc::OpResult<>> connectGoogleDrive(std::function<void(const QUrl &)> byHand = {}) const;
+    // What the settings page says when no browser opened on the sign-in.
+    static QString noBrowserTitle() { return QStringLiteral("ربط حساب Google Drive"); }
+    static QString noBrowserText()
+    {
+        return QStringLiteral("تعذّر فتح المتصفح على هذا الجهاز. افتح العنوان التالي بنفسك في متصفح على هذا "
+                              "الجهاز نفسه لإكمال الربط، ثم عُد إلى البرنامج:");
+    }
+    static QString copyAddressLabel() { return QStringLiteral("📋 نسخ العنوان"); }
+    static QString addressCopiedText() { return QStringLiteral("تم نسخ العنوان"); }
     static bool isDriveConnected();
     // One automatic pass (folder, then Drive when signed in): the engine's
     // run hook. Reports nothing.
@@ -93,8 +107,8 @@ private:
     static QCoro::Task<acc::OpResult<QString>> keepFolder(std::optional<QString> chosen);
     static QCoro::Task<acc::OpResult<bool>> folderCopy();
     static QCoro::Task<acc::OpResult<QString>> download();
-    static QCoro::Task<acc::OpResult<bool>> driveCopy(bool interactive);
-    static QCoro::Task<acc::OpResult<>> signInToDrive();
+    static QCoro::Task<acc::OpResult<bool>> driveCopy(bool interactive, std::function<void(const QUrl &)> byHand);
+    static QCoro::Task<acc::OpResult<>> signInToDrive(std::function<void(const QUrl &)> byHand);
     // The restore asks again before it writes, with its own copy of the check.
     static QCoro::Task<acc::OpResult<>> restore(QString path, StaffAtControls staffAtControls);
     static acc::OpResult<> access(const StaffAtControls &staffAtControls);

@@ -394,4 +394,9 @@ QString OnDutyModel::storySavedText(int images)
     return u"حُفظت "_s + QString::number(images) + u" صور في مجلد التنزيلات — انشرها كحالة من واتساب"_s;
 }
 
+QString OnDutyModel::folderNotOpenedText(const QString &folder)
+{
+    return u"تعذّر فتح المجلد الذي حُفظت فيه: "_s + folder;
+}
+
 } // namespace vamlor::models

@@ -106,6 +106,8 @@ public:
     QList<js::Record> storyEntries() const;
     QString storyTitle() const;
     static QString storySavedText(int images);
+    // Said after the images were saved when no file manager opened on them.
+    static QString folderNotOpenedText(const QString &folder);
     static QString storyFileName(int page) { return QStringLiteral("on-duty-%1.png").arg(page); }
     // The poster dialog's area at opening: the first chosen one, or "".
     QString posterArea() const { return chosen_.value(0); }

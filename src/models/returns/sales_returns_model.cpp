@@ -21,6 +21,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -252,26 +253,65 @@ std::optional<int> SalesReturnsModel::selectCandidate(const Candidate &candidate
     return i;
 }
 
-bool SalesReturnsModel::lookupSale(const QString &typed)
+namespace {
+
+// The number a document number ends with ("1024" of "INV-2026-1024", "7" of
+// "INV-2026-R1A2-0007"), without its leading zeros; "" when it ends with no
+// digit.
+QString endingNumber(const QString &number)
+{
+    qsizetype start = number.size();
+    while (start > 0 && number.at(start - 1) >= u'0' && number.at(start - 1) <= u'9')
+        --start;
+    QString digits = number.mid(start);
+    while (digits.size() > 1 && digits.startsWith(u'0'))
+        digits.remove(0, 1);
+    return digits;
+}
+
+} // namespace
+
+acc::OpResult<> SalesReturnsModel::lookupSale(const QString &typed)
 {
     const QString text = typed.trimmed();
     if (text.isEmpty())
-        return true;
-    const js::List found = salesWhere(
+        return acc::OpResult<>::ok();
+    const js::List exact = salesWhere(
         pid_, {SaleView::kInvoiceNo, SaleView::kId},
         [&text](const js::Record &fields) {
             const SaleView sale(fields);
             return sale.invoiceNo() == text || sale.id() == text;
         },
         1);
-    if (!found.isEmpty()) {
-        applySale(found.first().toMap());
-        return true;
+    if (!exact.isEmpty()) {
+        applySale(exact.first().toMap());
+        return acc::OpResult<>::ok();
+    }
+    // The number alone, as the receipt's last digits read, names the sale
+    // when no other sale ends with it.
+    const QString digits = js::latinDigits(text);
+    const bool onlyDigits =
+        std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const QString wanted = onlyDigits ? endingNumber(digits) : QString();
+    const js::List ending = wanted.isEmpty() ? js::List()
+                                             : salesWhere(
+                                                   pid_, {SaleView::kInvoiceNo},
+                                                   [&wanted](const js::Record &fields) {
+                                                       return endingNumber(SaleView(fields).invoiceNo()) == wanted;
+                                                   },
+                                                   2);
+    if (ending.size() == 1) {
+        applySale(ending.first().toMap());
+        return acc::OpResult<>::ok();
     }
     sale_.reset();
     customerText_ = u"—"_s;
+    if (ending.size() > 1) {
+        resetRows(u"أكثر من فاتورة تنتهي بهذا الرقم — أدخل رقمها كاملًا"_s);
+        return acc::OpResult<>::refused(manySalesMessage());
+    }
     resetRows(u"لم توجد فاتورة بهذا الرقم"_s);
-    return false;
+    return acc::OpResult<>::refused(notFoundMessage());
 }
 
 void SalesReturnsModel::applySale(const js::Record &sale)

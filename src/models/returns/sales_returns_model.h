@@ -85,10 +85,16 @@ public:
     // into its line's row; the row index.
     std::optional<int> selectCandidate(const Candidate &candidate);
 
-    // The sale number field: a number or an id, any customer and period.
-    // False (and the rows reset) when no sale has it.
-    bool lookupSale(const QString &text);
+    // The sale number field: a number or an id, any customer and period, or
+    // the number a sale's number ends with ("1024" for "INV-2026-1024") when
+    // exactly one sale ends with it. Refused (and the rows reset) when no
+    // sale has it, or more than one ends with it.
+    acc::OpResult<> lookupSale(const QString &text);
     static QString notFoundMessage() { return QStringLiteral("لم توجد فاتورة بيع بهذا الرقم"); }
+    static QString manySalesMessage()
+    {
+        return QStringLiteral("أكثر من فاتورة بيع تنتهي بهذا الرقم — أدخل رقمها كاملًا");
+    }
     void applySale(const js::Record &sale);
 
     const std::optional<js::Record> &sale() const { return sale_; }

@@ -77,6 +77,13 @@ std::optional<QStringList> StockCountModel::decodeScope(const QString &json)
     return ids;
 }
 
+void StockCountModel::takeScope(const QStringList &scope)
+{
+    scope_ = scope;
+    if (!js::truthy(CountView(session_).idValue()))
+        session_.insert(CountView::kScopeItemIds, idList(scope_));
+}
+
 QString StockCountModel::today() const
 {
     return js::dateISO(js::Value(acc::nowMs()));

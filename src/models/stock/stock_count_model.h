@@ -28,6 +28,11 @@ public:
     // else gives none (and the preference is then kept).
     static std::optional<QStringList> decodeScope(const QString &json);
 
+    // The scope handed over when the page opened: every new count carries
+    // it, and so does the current one while it was never saved (its lines
+    // stay).
+    void takeScope(const QStringList &scope);
+
     const js::Record &session() const { return session_; }
     js::List lines() const;
     bool isApproved() const;

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QSpinBox>
+#include <QTextCharFormat>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,6 +44,11 @@ KvDatePicker::KvDatePicker(const QDate &initial, const QDate &first, const QDate
         westernYear(calendar_->yearShown());
         connect(calendar_, &QCalendarWidget::currentPageChanged, year, [westernYear](int shown, int) { westernYear(shown); });
     }
+    // The toolkit marks Saturday and Sunday whatever the locale; the
+    // pharmacy's weekend is Friday and Saturday.
+    const QTextCharFormat weekend = calendar_->weekdayTextFormat(Qt::Saturday);
+    calendar_->setWeekdayTextFormat(Qt::Friday, weekend);
+    calendar_->setWeekdayTextFormat(Qt::Sunday, calendar_->weekdayTextFormat(Qt::Monday));
     calendar_->setDateRange(first, last);
     calendar_->setSelectedDate(initial);
     calendar_->setFont(appFont(14));

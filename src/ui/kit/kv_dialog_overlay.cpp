@@ -1,5 +1,8 @@
 #include "ui/kit/kv_dialog_overlay.h"
 
+#include "ui/kit/kv_input.h"
+
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -29,6 +32,15 @@ bool isTextField(const QWidget *w)
     if (const auto *text = qobject_cast<const QTextEdit *>(w))
         return !text->isReadOnly();
     return qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w);
+}
+
+// A field whose page gave Enter an action of its own (often the form's own
+// save) keeps it alone; so does a line field not of the kit, which cannot
+// tell.
+bool hasEnterAction(const QLineEdit *field)
+{
+    const auto *input = qobject_cast<const KvInput *>(field);
+    return !input || input->hasEnterAction();
 }
 
 // Opening order, so the topmost of several open dialogs is known.
@@ -97,6 +109,11 @@ void KvDialogOverlay::followLayoutOf(QWidget *content)
 void KvDialogOverlay::setInitialFocus(QWidget *widget)
 {
     initialFocus_ = widget;
+}
+
+void KvDialogOverlay::setDefaultButton(QAbstractButton *button)
+{
+    defaultButton_ = button;
 }
 
 void KvDialogOverlay::open()
@@ -191,6 +208,20 @@ QWidget *KvDialogOverlay::firstField() const
     return firstStop;
 }
 
+QLineEdit *KvDialogOverlay::lastLineField() const
+{
+    if (!panel_)
+        return nullptr;
+    QLineEdit *last = nullptr;
+    for (QWidget *w = panel_->nextInFocusChain(); w && w != panel_; w = w->nextInFocusChain()) {
+        auto *line = qobject_cast<QLineEdit *>(w);
+        if (line && panel_->isAncestorOf(line) && line->isVisible() && line->isEnabled() && !line->isReadOnly() &&
+            (line->focusPolicy() & Qt::TabFocus))
+            last = line;
+    }
+    return last;
+}
+
 void KvDialogOverlay::focusInside()
 {
     QWidget *target = this;
@@ -267,6 +298,17 @@ void KvDialogOverlay::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         dismiss();
         return;
+    }
+    // A line field leaves Enter to its form once it has done with it.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (enter && plain && !event->isAutoRepeat() && defaultButton_ && defaultButton_->isVisible() &&
+        defaultButton_->isEnabled()) {
+        QLineEdit *field = lastLineField();
+        if (field && field == QApplication::focusWidget() && !hasEnterAction(field)) {
+            defaultButton_->animateClick();
+            return;
+        }
     }
     // Keys the content did not take stop here rather than reach the page.
     event->accept();

@@ -9,6 +9,9 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
+class QLineEdit;
+
 namespace vamlor::ui {
 
 // A dialog drawn inside its window rather than as a window of its own: a
@@ -60,6 +63,12 @@ public:
     // tries to leave it. Without one: the panel's first field that takes
     // typing, else its first Tab stop, else the overlay itself.
     void setInitialFocus(QWidget *widget);
+
+    // The button a form's Enter presses: Enter in the panel's last one-line
+    // field, the one a user fills before saving, presses it as a click would,
+    // unless the page gave Enter an action of its own there. Enter in the
+    // other fields does what each field does with it.
+    void setDefaultButton(QAbstractButton *button);
 
     // Shows the dialog above everything in its window and moves the focus
     // into it.
@@ -115,6 +124,7 @@ private:
     void relayout();
     void focusInside();
     QWidget *firstField() const;
+    QLineEdit *lastLineField() const;
     void onFocusChanged(QWidget *now);
     bool isTopmost() const;
     static void finish(Outcome &outcome, std::any value);
@@ -127,6 +137,7 @@ private:
     QPointer<QWidget> window_;
     QPointer<QWidget> panel_;
     QPointer<QWidget> initialFocus_;
+    QPointer<QAbstractButton> defaultButton_;
     QPointer<QWidget> focusBefore_;
     Limits limits_;
     std::function<int(int)> naturalHeight_;

@@ -185,6 +185,9 @@ QCoro::Task<std::any> kvModalAny(QWidget *context, KvModalBody body, QString tit
         if (QWidget *built = body(overlay))
             contentColumn->addWidget(built);
     }
+    // A form with the standard footer saves on Enter in its last field.
+    if (auto *save = content->findChild<QAbstractButton *>(QStringLiteral("kvModalSave")))
+        overlay->setDefaultButton(save);
     scroll->setWidget(content);
     // The scroll area paints its widget with the page colour; the body shows
     // the panel's white.
@@ -237,7 +240,9 @@ QWidget *kvModalFooter(QWidget *context, std::function<void()> onSave, const QSt
             dialog->dismiss();
     }));
     row->addSpacing(px(6));
-    row->addWidget(dialogButton(saveLabel, KvBtnColor::green, std::move(onSave)));
+    KvButton *save = dialogButton(saveLabel, KvBtnColor::green, std::move(onSave));
+    save->setObjectName(QStringLiteral("kvModalSave"));
+    row->addWidget(save);
     column->addLayout(row);
     return footer;
 }

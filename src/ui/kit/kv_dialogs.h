@@ -51,6 +51,7 @@ QCoro::Task<std::optional<T>> kvModal(QWidget *context, KvModalBody body, QStrin
 // holds context with no value, then the green save button, which calls
 // onSave. Saving does not close the dialog: onSave validates, reports and
 // closes it itself. The caller places the footer at the end of the body.
+// Enter in the body's last one-line field presses the save button.
 QWidget *kvModalFooter(QWidget *context, std::function<void()> onSave,
                        const QString &saveLabel = QStringLiteral("💾 حفظ"));
 

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 
 namespace vamlor::ui {
@@ -986,6 +988,8 @@ void KvGrid::syncCellViews()
     // A new view may be taller than the estimate its row was measured with.
     for (const int row : created)
         heights_.setMeasured(row, measureRow(row));
+    if (!created.isEmpty())
+        placeViewsInTabOrder();
 
     const int padH = px(style_.cellPaddingH);
     const int padV = px(style_.cellPaddingV);
@@ -1047,6 +1051,66 @@ void KvGrid::dropCellView(quint64 id)
         widget->deleteLater();
     }
     cellViews_.erase(it);
+}
+
+void KvGrid::placeViewsInTabOrder()
+{
+    // A view is made after the page around the grid, which would put it at
+    // the end of the window's Tab order, after every other control of the
+    // page. The grid holds its views' place: right after itself, row by row
+    // in reading order. The grid anchors the place even when it takes no
+    // focus itself (the toolkit orders only widgets that take it).
+    QList<quint64> ids = cellViews_.keys();
+    std::sort(ids.begin(), ids.end());
+    const Qt::FocusPolicy own = focusPolicy();
+    if (!(own & Qt::TabFocus))
+        setFocusPolicy(Qt::TabFocus);
+    QWidget *before = this;
+    for (const quint64 id : std::as_const(ids)) {
+        QWidget *view = cellViews_.value(id).widget;
+        if (!view)
+            continue;
+        QList<QWidget *> stops;
+        for (QWidget *w = view; w && (w == view || view->isAncestorOf(w)); w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                stops.append(w);
+            if (w->nextInFocusChain() == view)
+                break;
+        }
+        for (QWidget *stop : std::as_const(stops)) {
+            QWidget::setTabOrder(before, stop);
+            before = stop;
+        }
+    }
+    if (!(own & Qt::TabFocus))
+        setFocusPolicy(own);
+}
+
+void KvGrid::keyPressEvent(QKeyEvent *event)
+{
+    // Up and Down that a view's editor left alone move to the same cell of
+    // the row above or below that takes typing, as in a sheet.
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    const int step = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
+    QWidget *focus = QApplication::focusWidget();
+    if (step != 0 && plain && focus && viewport()->isAncestorOf(focus)) {
+        for (auto it = cellViews_.cbegin(); it != cellViews_.cend(); ++it) {
+            if (!it->widget || (it->widget != focus && !it->widget->isAncestorOf(focus)))
+                continue;
+            const int cell = int(it.key() & 0xFFFFFFFFu);
+            for (int row = int(it.key() >> 32) + step; row >= 0 && row < rowCount(); row += step) {
+                scrollToRow(row);
+                QWidget *next = cellWidget(row, cell);
+                if (next && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
+                    next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                    break;
+                }
+            }
+            event->accept();
+            return;
+        }
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 // ---- hover and taps -----------------------------------------------------

@@ -28,7 +28,9 @@ namespace vamlor::ui {
 // every change. Rows are painted, not built as widgets: only the rows in view
 // are measured and painted, and a cell that holds a view (button, check box,
 // editor) has it made only while its row is in view. So 50,000 rows cost
-// little more than 500.
+// little more than 500. Views that take the focus follow the grid in the Tab
+// order, row by row; Up and Down in a view's editor go to the same cell of
+// the row above or below.
 //
 // Column widths are layout units; the grid draws them at the interface scale.
 class KvGrid : public QAbstractScrollArea
@@ -112,6 +114,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
@@ -155,6 +158,7 @@ private:
     int measureRow(int row) const;
     QPair<qint64, qint64> viewBand() const;
     void syncCellViews();
+    void placeViewsInTabOrder();
     void dropCellView(quint64 id);
     // Measures again the rows whose views want another height.
     void remeasureViewRows();

@@ -4,6 +4,7 @@
 #include "ui/theme/ui_scale.h"
 
 #include <QEvent>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QStyle>
 
@@ -52,6 +53,12 @@ KvInput::KvInput(QWidget *parent) : QLineEdit(parent)
     applyAlignment();
     applyFont();
     applyColors();
+}
+
+bool KvInput::hasEnterAction() const
+{
+    // One receiver of returnPressed is the field's own, which emits submitted.
+    return isSignalConnected(QMetaMethod::fromSignal(&KvInput::submitted)) || receivers(SIGNAL(returnPressed())) > 1;
 }
 
 void KvInput::setValue(const QString &text)

@@ -50,6 +50,10 @@ public:
     // Shows every character as "•". Qt blocks copying from such a field.
     void setObscure(bool obscure);
 
+    // Whether a page gave Enter an action in this field (submitted or
+    // returnPressed taken).
+    bool hasEnterAction() const;
+
     QColor shownTextColor() const;
     QColor fillColor() const;
 

@@ -1,5 +1,8 @@
 #include "ui/platform/file_picker.h"
 
+#include "core/files/downloads.h"
+#include "ui/platform/file_dialog_columns.h"
+
 #include <QFileDialog>
 #include <QUrl>
 
@@ -14,21 +17,25 @@ class DialogFilePicker final : public FilePicker
 public:
     QCoro::Task<std::optional<QString>> openFile(QPointer<QWidget> context, QString title) override
     {
-        QCoro::Task<std::optional<QString>> picking = pick(context, title, QFileDialog::ExistingFile);
+        // The files a user opens here (a backup to restore, a data file to
+        // import) are the ones the program wrote to the downloads folder.
+        QCoro::Task<std::optional<QString>> picking =
+            pick(context, title, QFileDialog::ExistingFile, files::downloadFolder());
         co_return co_await std::move(picking);
     }
 
     QCoro::Task<std::optional<QString>> chooseFolder(QPointer<QWidget> context, QString title) override
     {
-        QCoro::Task<std::optional<QString>> picking = pick(context, title, QFileDialog::Directory);
+        QCoro::Task<std::optional<QString>> picking = pick(context, title, QFileDialog::Directory, QString());
         co_return co_await std::move(picking);
     }
 
 private:
     static QCoro::Task<std::optional<QString>> pick(QPointer<QWidget> context, QString title,
-                                                    QFileDialog::FileMode mode)
+                                                    QFileDialog::FileMode mode, QString folder)
     {
-        QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr, title);
+        QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr, title, folder);
+        FileDialogColumns::applyTo(dialog);
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->setFileMode(mode);
         if (mode == QFileDialog::Directory)
@@ -36,6 +43,10 @@ private:
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->open();
         const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+        // The keyboard goes back to the window the dialog came from, also
+        // where no window manager hands it back.
+        if (context)
+            context->window()->activateWindow();
         if (!dialog)
             co_return std::nullopt;
         const QList<QUrl> urls = dialog->selectedUrls();

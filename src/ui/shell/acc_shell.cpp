@@ -500,6 +500,9 @@ bool AccShell::eventFilter(QObject *watched, QEvent *event)
             }
             if (isSearchKey(key)) {
                 search_->setFocus(Qt::ShortcutFocusReason);
+                // Also when it had the focus already: what is typed next is a
+                // new search, not more of the old one.
+                search_->selectAll();
             } else {
                 router_.go(QStringLiteral("/app/dashboard"));
             }

@@ -91,6 +91,29 @@ TEST_F(Drive, SignInOpensTheAuthorizationPageAndKeepsTheToken)
     EXPECT_TRUE(browser_.callbackPage.contains("dir=\"rtl\""));
 }
 
+// With no browser on the computer the sign-in page's address is handed out
+// to be opened by hand, and the sign-in waits for it; with one, nothing is.
+TEST_F(Drive, WithNoBrowserTheAddressIsGivenToOpenByHand)
+{
+    agreeing();
+    client_.setUrlOpener([](const QUrl &) { return false; });
+    QList<QUrl> byHand;
+    auto openByHand = [this, &byHand](const QUrl &url) {
+        byHand.append(url);
+        browser_.open(url); // pasted into a browser
+    };
+    const auto done = settle(BackupCopies().connectGoogleDrive(openByHand));
+    ASSERT_TRUE(done.value->isOk()) << done.value->msg().toStdString();
+    ASSERT_EQ(byHand.size(), 1);
+    EXPECT_EQ(byHand.at(0).path(), u"/o/oauth2/v2/auth"_s);
+    EXPECT_TRUE(BackupCopies::isDriveConnected());
+
+    client_.forget();
+    client_.setUrlOpener([this](const QUrl &url) { return browser_.open(url); });
+    ASSERT_TRUE(settle(BackupCopies().connectGoogleDrive(openByHand)).value->isOk());
+    EXPECT_EQ(byHand.size(), 1);
+}
+
 struct SignInCase
 {
     const char *name;

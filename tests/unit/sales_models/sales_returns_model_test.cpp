@@ -304,6 +304,47 @@ TEST_F(SalesReturns, SaveRefusesWithExactMessages)
     EXPECT_EQ(db().getSalesReturns(kShop).size(), 1);
 }
 
+// The number the field's hint promises: a receipt's last digits name the
+// sale when no other sale's number ends with them; its whole number and its
+// id always do.
+TEST_F(SalesReturns, TheNumberAloneFindsTheOneSaleEndingWithIt)
+{
+    List sales;
+    for (const auto &[id, no] : {std::pair{"A", "INV-2026-1024"}, std::pair{"B", "INV-2026-0042"},
+                                 std::pair{"C", "INV-2025-0077"}, std::pair{"D", "INV-2026-0077"},
+                                 std::pair{"E", "INV-2026-R1A2-0007"}, std::pair{"F", "42"}})
+        sales.append(sale(id, no, localIso(2026, 3, 14, 9, 0), Value(),
+                          R"([{"stockId":"st1","name":"Panadol","qty":1,"unitPrice":100,"lineTotal":100}])"));
+    db().accWriteAll(acc::AccountingDB::kSales(), sales);
+
+    struct Case
+    {
+        const char *typed;
+        const char *sale; // "" when refused
+        QString refusal;
+    };
+    const QString notFound = SalesReturnsModel::notFoundMessage();
+    const QString many = SalesReturnsModel::manySalesMessage();
+    for (const Case &c : {Case{"1024", "A", {}}, Case{" 1024 ", "A", {}}, Case{"٠١٠٢٤", "A", {}},
+                          Case{"7", "E", {}}, Case{"0007", "E", {}}, Case{"INV-2026-1024", "A", {}},
+                          Case{"D", "D", {}}, Case{"42", "F", {}}, Case{"77", "", many},
+                          Case{"INV-2026-0077", "D", {}}, Case{"24", "", notFound}, Case{"10 24", "", notFound},
+                          Case{"999", "", notFound}}) {
+        SCOPED_TRACE(c.typed);
+        SalesReturnsModel model(kShop);
+        const acc::OpResult<> found = model.lookupSale(QString::fromUtf8(c.typed));
+        if (*c.sale) {
+            ASSERT_TRUE(found.isOk()) << found.msg().toStdString();
+            EXPECT_EQ(js::jsStr(model.sale()->value(QStringLiteral("id"))), QString::fromLatin1(c.sale));
+            EXPECT_EQ(model.rows().size(), 1);
+        } else {
+            EXPECT_EQ(found.msg(), c.refusal);
+            EXPECT_FALSE(model.sale().has_value());
+            EXPECT_TRUE(model.rows().isEmpty());
+        }
+    }
+}
+
 TEST_F(SalesReturns, LogNumbersStayWithTheSearch)
 {
     for (int i = 0; i < 12; ++i) {

@@ -300,6 +300,26 @@ TEST_F(StockCount, ScopeAndZeroingUnscanned)
     EXPECT_EQ(lineSummary(m), u"111=4@2026-01-01#a"_s);
 }
 
+// The scope the stock list hands over arrives after the page opened: what
+// was scanned meanwhile stays, the count takes the scope, and so does every
+// new count; a saved count keeps its own.
+TEST_F(StockCount, AScopeReadAfterTheFirstScansKeepsThem)
+{
+    StockCountModel m(7, {});
+    m.addScan(u"111"_s, u"2"_s, u""_s);
+    m.takeScope({u"a"_s, u"b"_s});
+    EXPECT_EQ(lineSummary(m), u"111=2@#a"_s);
+    ASSERT_TRUE(m.openReport());
+    EXPECT_EQ(idsOf(m.unscannedItems()), u"b"_s);
+    ASSERT_TRUE(m.saveDraft());
+    const Value saved = m.session().value(u"id"_s);
+    m.takeScope({u"c"_s});
+    EXPECT_EQ(js::jsStr(m.session().value(u"scopeItemIds"_s).toArray().first()), u"a"_s) << "a saved count keeps its scope";
+    m.startNew();
+    EXPECT_EQ(js::jsStr(m.session().value(u"scopeItemIds"_s).toArray().first()), u"c"_s);
+    EXPECT_NE(m.session().value(u"id"_s), saved);
+}
+
 class StockCountOverflow : public StockCount, public ::testing::WithParamInterface<const char *>
 {
 };

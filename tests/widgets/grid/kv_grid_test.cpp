@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace vamlor::ui;
@@ -139,6 +142,67 @@ TEST(KvGridVirtual, ViewWithSameKeySurvivesNewRowsAndIsRebound)
     settle();
     EXPECT_NE(grid.cellWidget(0, 1), nullptr);
     EXPECT_NE(grid.cellWidget(0, 1), first);
+}
+
+// ---- keys ------------------------------------------------------------------
+
+// Views made after the page still stand where their grid stands in the Tab
+// order: a field before the grid, the rows' editors row by row, a field
+// after it, whether or not the grid takes the focus itself. Up and Down go
+// to the same editor of the row above or below, over a disabled one.
+TEST(KvGridKeys, EditorsFollowTheGridInTabOrderAndArrowsMoveBetweenRows)
+{
+    for (const bool gridTakesFocus : {true, false}) {
+        SCOPED_TRACE(gridTakesFocus);
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *before = new QLineEdit(&page);
+        auto *grid = new KvGrid(&page);
+        auto *after = new QLineEdit(&page);
+        column->addWidget(before);
+        column->addWidget(grid);
+        column->addWidget(after);
+        if (!gridTakesFocus)
+            grid->setFocusPolicy(Qt::NoFocus);
+        grid->setColumns({flexible(1), fixed(80), fixed(80)});
+        QList<KvGridRow> rows;
+        for (int i = 0; i < 3; ++i) {
+            auto editor = [i](QWidget *parent) {
+                auto *edit = new QLineEdit(parent);
+                edit->setEnabled(i != 1);
+                return edit;
+            };
+            rows.append({QStringLiteral("صنف"), KvGridCell::widget(QStringLiteral("q%1").arg(i), editor),
+                         KvGridCell::widget(QStringLiteral("d%1").arg(i), editor)});
+        }
+        page.resize(500, 400);
+        page.show();
+        page.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        grid->setRows(rows);
+        settle();
+        QList<QWidget *> expected{before};
+        if (gridTakesFocus)
+            expected << grid;
+        for (const int row : {0, 2})
+            expected << grid->cellWidget(row, 1) << grid->cellWidget(row, 2);
+        expected << after;
+        before->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> walked{QApplication::focusWidget()};
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << QApplication::focusWidget();
+        }
+        EXPECT_EQ(walked, expected);
+
+        grid->cellWidget(0, 2)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(QApplication::focusWidget(), grid->cellWidget(2, 2)) << "Down skips the disabled row";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_EQ(QApplication::focusWidget(), grid->cellWidget(0, 2));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_EQ(QApplication::focusWidget(), grid->cellWidget(0, 2)) << "Up on the first row stays";
+    }
 }
 
 // ---- row colours ---------------------------------------------------------

@@ -495,6 +495,53 @@ TEST_F(DialogTest, FooterSaveCallsTheActionAndLeavesTheDialogOpen)
     QCoro::waitFor(task);
 }
 
+// A form saves on Enter in its last field, as its save button would; Enter
+// in an earlier field, or in a field that takes no typing, saves nothing.
+TEST_F(DialogTest, EnterInTheLastFieldOfAFormSaves)
+{
+    int saves = 0;
+    QList<QLineEdit *> fields;
+    auto task = kvModal<int>(
+        field_,
+        [&](KvDialogOverlay *dialog) {
+            auto *body = new QWidget;
+            auto *column = new QVBoxLayout(body);
+            for (int i = 0; i < 2; ++i) {
+                fields.append(new KvInput);
+                column->addWidget(fields.last());
+            }
+            auto *fixed = new QLineEdit(QStringLiteral("ثابت"));
+            fixed->setReadOnly(true);
+            column->addWidget(fixed);
+            column->addWidget(kvModalFooter(dialog, [&saves] { ++saves; }));
+            return body;
+        },
+        QStringLiteral("مورد جديد"));
+    ASSERT_EQ(QApplication::focusWidget(), fields.first());
+    KvButton *save = buttonLabelled(topDialog(), QStringLiteral("💾 حفظ"));
+    ASSERT_NE(save, nullptr);
+    // A button pressed by a key shows pressed at once and clicks a moment later.
+    QTest::keyClick(fields.first(), Qt::Key_Return);
+    EXPECT_FALSE(save->isDown()) << "Enter in the first field presses save";
+    fields.last()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(fields.last(), Qt::Key_Return);
+    EXPECT_TRUE(save->isDown()) << "Enter in the last field does not press save";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saves == 1; }, 3000));
+    EXPECT_EQ(saves, 1);
+    ASSERT_FALSE(save->isDown());
+
+    // A last field whose page gave Enter its own action (often the save
+    // itself) keeps it alone: the form is not saved twice.
+    int own = 0;
+    QObject::connect(static_cast<KvInput *>(fields.last()), &KvInput::submitted, [&own] { ++own; });
+    QTest::keyClick(fields.last(), Qt::Key_Return);
+    EXPECT_EQ(own, 1);
+    EXPECT_FALSE(save->isDown()) << "Enter presses save besides the field's own action";
+    ASSERT_NE(topDialog(), nullptr);
+    topDialog()->dismiss();
+    QCoro::waitFor(task);
+}
+
 TEST_F(DialogTest, FooterTakesACustomSaveLabel)
 {
     QWidget *footer = kvModalFooter(

@@ -15,10 +15,13 @@
 #include "ui/screens/pos/cell_input.h"
 #include "ui/screens/pos/pos_dosage_pane.h"
 #include "ui/screens/pos/pos_items_pane.h"
+#include "ui/screens/pos/pos_pay_radio.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/pos_search_field.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QClipboard>
 #include <QTemporaryDir>
 #include <QKeyEvent>
@@ -68,6 +71,33 @@ TEST(PosCellInput, CommitsChangedTextOnEnterAndFocusLossOnlyAndKeepsTypedTextWhi
     other->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(commits, (QStringList{u"15"_s, u"7"_s}));
+}
+
+// The payment choices read right to left: آجل, بطاقة, نقدي. The arrows go
+// along them in that order and round from either end, whatever their places.
+TEST(PosPayRadio, ArrowsGoAlongTheChoicesInReadingOrderAndRound)
+{
+    QWidget host;
+    host.setLayoutDirection(Qt::RightToLeft);
+    auto *row = new QHBoxLayout(&host);
+    QButtonGroup group;
+    QList<PosPayRadio *> radios;
+    for (const QString &label : {u"آجل"_s, u"بطاقة"_s, u"نقدي"_s}) {
+        radios << new PosPayRadio(label, &host);
+        group.addButton(radios.last());
+        row->addWidget(radios.last());
+    }
+    radios.last()->setChecked(true);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    radios.last()->setFocus(Qt::TabFocusReason);
+    QStringList walked;
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down,
+                              Qt::Key_Up}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        walked << group.checkedButton()->text() + (group.checkedButton()->hasFocus() ? QString() : u"?"_s);
+    }
+    EXPECT_EQ(walked, (QStringList{u"آجل"_s, u"بطاقة"_s, u"آجل"_s, u"نقدي"_s, u"بطاقة"_s, u"نقدي"_s, u"بطاقة"_s}));
 }
 
 class PosItemsPaneTest : public test::accstore::StoreTest<>
@@ -194,6 +224,27 @@ TEST_F(PosItemsPaneTest, EnterInTheLastQuantityCommitsAndHandsTheKeyboardBack)
     pos_->removeCartLine(0);
     QApplication::processEvents();
     EXPECT_EQ(pane_->lastQuantityEditor(), nullptr);
+}
+
+// A line's two discounts follow each other in the Tab order: the amount one
+// takes the focus while the percent typed is still being committed, and
+// shows what it comes to; passing on from it untouched keeps the percent.
+TEST_F(PosItemsPaneTest, TabbingOnPastTheAmountDiscountKeepsThePercentTyped)
+{
+    QApplication::processEvents();
+    auto *percent = qobject_cast<CellInput *>(pane_->grid()->cellWidget(1, 8));
+    auto *amount = qobject_cast<CellInput *>(pane_->grid()->cellWidget(1, 9));
+    ASSERT_TRUE(percent && amount);
+    percent->setFocus(Qt::TabFocusReason);
+    percent->selectAll();
+    QTest::keyClicks(percent, u"10"_s);
+    QTest::keyClick(percent, Qt::Key_Tab);
+    ASSERT_TRUE(amount->hasFocus());
+    EXPECT_EQ(amount->text(), u"10"_s) << "the amount shows what the percent comes to";
+    QTest::keyClick(amount, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_FALSE(amount->hasFocus());
+    EXPECT_DOUBLE_EQ(js::nb(pos_->cart().at(1).toMap().value("discount"_L1)), 10);
 }
 
 TEST_F(PosItemsPaneTest, AShortLineSaysWhyAndTheBarcodeCopies)

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QCalendarWidget>
+#include <QTextCharFormat>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -80,6 +81,21 @@ TEST(ToolkitTexts, TheDatePickerNamesMonthsAndWeekdaysInArabic)
     EXPECT_EQ(year->text(), QStringLiteral("2026"));
     calendar->showNextYear();
     EXPECT_EQ(year->text(), QStringLiteral("2027"));
+}
+
+// The pharmacy's weekend is Friday and Saturday: those two days are marked
+// as the toolkit marks a weekend, Sunday as a working day.
+TEST(ToolkitTexts, TheDatePickerMarksFridayAndSaturdayAsTheWeekend)
+{
+    KvDatePicker picker(QDate(2026, 12, 15), QDate(1900, 1, 1), QDate(2200, 1, 1));
+    const QCalendarWidget *calendar = picker.calendar();
+    const QBrush working = calendar->weekdayTextFormat(Qt::Monday).foreground();
+    const QBrush weekend = calendar->weekdayTextFormat(Qt::Saturday).foreground();
+    ASSERT_NE(weekend, working);
+    EXPECT_EQ(calendar->weekdayTextFormat(Qt::Friday).foreground(), weekend);
+    EXPECT_EQ(calendar->weekdayTextFormat(Qt::Sunday).foreground(), working);
+    for (const Qt::DayOfWeek day : {Qt::Monday, Qt::Tuesday, Qt::Wednesday, Qt::Thursday})
+        EXPECT_EQ(calendar->weekdayTextFormat(day).foreground(), working) << day;
 }
 
 } // namespace

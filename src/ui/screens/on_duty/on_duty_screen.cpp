@@ -22,6 +22,7 @@
 #include "ui/theme/ui_scale.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -431,8 +432,11 @@ QCoro::Task<> OnDutyScreen::makeStory()
         }
         if (self) {
             kvToast(this, OnDutyModel::storySavedText(int(pngs.size())), ToastKind::ok);
-            if (!UrlLauncher::instance().openUrl(QUrl::fromLocalFile(QFileInfo(last).absolutePath())))
-                throw std::runtime_error("تعذّر فتح المجلد");
+            // The images are saved whether a file manager opens or not: a
+            // folder that does not open is said apart, with where to look.
+            const QString folder = QFileInfo(last).absolutePath();
+            if (!UrlLauncher::instance().openUrl(QUrl::fromLocalFile(folder)))
+                kvToast(this, OnDutyModel::folderNotOpenedText(QDir::toNativeSeparators(folder)), ToastKind::error);
         }
     } catch (const std::exception &e) {
         if (self)

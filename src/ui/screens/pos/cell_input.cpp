@@ -77,8 +77,14 @@ CellInput::~CellInput()
 
 void CellInput::setCellValue(const QString &value)
 {
+    // An editor that still shows its last value holds nothing typed: it
+    // takes the new one even with the focus, which it may have got just
+    // before a neighbour's commit changed it (Tab from a line's percent
+    // discount to its amount). Left stale, leaving it would commit the old
+    // value back.
+    const bool untouched = text() == editing_.value();
     editing_.setValue(value);
-    if (!hasFocus() && text() != value)
+    if ((untouched || !hasFocus()) && text() != value)
         setText(value);
 }
 

@@ -11,9 +11,9 @@ namespace vamlor::ui {
 
 // What the sale screen's in-place editors share: they commit on leaving
 // (and a one-line editor on Enter), only when the text differs from the value
-// they show, and take a new value from the page only while they do not have
-// the focus (a half-typed entry is never replaced under the cashier's
-// fingers).
+// they show, and take a new value from the page while they do not have the
+// focus (a one-line editor also while it holds nothing typed): a half-typed
+// entry is never replaced under the cashier's fingers.
 class CellEditing
 {
 public:

@@ -121,6 +121,17 @@ CellInput *PosItemsPane::lastQuantityEditor() const
     return lines > 0 ? qobject_cast<CellInput *>(grid_->cellWidget(lines - 1, 4)) : nullptr;
 }
 
+QList<CellInput *> PosItemsPane::lastDiscountEditors() const
+{
+    const int lines = pos_ ? int(pos_->cartSize()) : 0;
+    QList<CellInput *> editors;
+    for (const int cell : {8, 9}) {
+        if (auto *editor = lines > 0 ? qobject_cast<CellInput *>(grid_->cellWidget(lines - 1, cell)) : nullptr)
+            editors.append(editor);
+    }
+    return editors;
+}
+
 void PosItemsPane::refresh()
 {
     if (!pos_)

@@ -28,6 +28,8 @@ public:
     // The last line's quantity editor (the one a cashier corrects after a
     // scan), or null with an empty cart.
     CellInput *lastQuantityEditor() const;
+    // The last line's two discount editors (percent, amount) that are shown.
+    QList<CellInput *> lastDiscountEditors() const;
 
 signals:
     // Enter in a quantity editor, after its commit: the cashier goes back to

@@ -3,6 +3,8 @@
 #include "ui/kit/kv_focus_ring.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QButtonGroup>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace vamlor::ui {
@@ -46,6 +48,46 @@ void PosPayRadio::paintEvent(QPaintEvent *)
     p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, text());
     if (hasFocus())
         KvFocusRing::paint(p, QRectF(rect()), pxF(2));
+}
+
+void PosPayRadio::keyPressEvent(QKeyEvent *event)
+{
+    // The toolkit moves by the choices' places on screen and stops at the
+    // ends, so from the last choice (cash, the usual one) the arrow that
+    // reads on does nothing; a cashier expects to go round.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        step = 1;
+        break;
+    case Qt::Key_Up:
+        step = -1;
+        break;
+    case Qt::Key_Left:
+        step = rtl ? 1 : -1;
+        break;
+    case Qt::Key_Right:
+        step = rtl ? -1 : 1;
+        break;
+    default:
+        break;
+    }
+    const QList<QAbstractButton *> choices = group() ? group()->buttons() : QList<QAbstractButton *>();
+    const qsizetype at = choices.indexOf(this);
+    if (step == 0 || at < 0 || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QRadioButton::keyPressEvent(event);
+        return;
+    }
+    for (qsizetype n = 1; n < choices.size(); ++n) {
+        QAbstractButton *next = choices.at((at + step * n + choices.size() * n) % choices.size());
+        if (next->isEnabled() && next->isVisible()) {
+            next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            next->click();
+            break;
+        }
+    }
+    event->accept();
 }
 
 } // namespace vamlor::ui

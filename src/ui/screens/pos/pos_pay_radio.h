@@ -6,7 +6,9 @@ namespace vamlor::ui {
 
 // One payment choice of the bottom bar: a 13 x 13 painted circle (a white
 // disc, a ring blue when chosen and grey otherwise, a blue dot when chosen),
-// a small gap and the label. Keyboard and grouping are the radio button's.
+// a small gap and the label. The arrows choose along the group in reading
+// order, round from the last choice to the first: Left and Down go on right
+// to left, Right and Up back.
 class PosPayRadio : public QRadioButton
 {
     Q_OBJECT
@@ -17,6 +19,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 

@@ -454,9 +454,16 @@ void PosScreen::showPane(bool items)
 void PosScreen::refreshItems()
 {
     items_->refresh();
-    // Tab from the item box reaches the line just scanned.
-    if (QWidget *lastQty = items_->lastQuantityEditor())
+    // Tab from the item box reaches the line just scanned, then its
+    // discounts.
+    if (QWidget *lastQty = items_->lastQuantityEditor()) {
         setTabOrder(search_, lastQty);
+        QWidget *before = lastQty;
+        for (CellInput *discount : items_->lastDiscountEditors()) {
+            setTabOrder(before, discount);
+            before = discount;
+        }
+    }
 }
 
 void PosScreen::refresh()
@@ -699,7 +706,17 @@ void PosScreen::print(const QString &title)
 {
     // The cart as it stands now, whatever happens to the ticket while the
     // print dialog is open.
-    async::detach(posPrint(this, printPosAs(pos_->cart(), pharmacyId_, title)));
+    async::detach(printAndScan(QPointer<PosScreen>(this), printPosAs(pos_->cart(), pharmacyId_, title)));
+}
+
+QCoro::Task<> PosScreen::printAndScan(QPointer<PosScreen> self, QCoro::Task<> printing)
+{
+    QCoro::Task<> done = posPrint(self.data(), std::move(printing));
+    co_await std::move(done);
+    // The next customer's first scan goes to the item box, whatever the
+    // print dialog left focused.
+    if (self)
+        self->search_->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace vamlor::ui

@@ -71,6 +71,7 @@ private:
     QCoro::Task<> confirmClear();
     QCoro::Task<> addCustomer();
     void print(const QString &title);
+    static QCoro::Task<> printAndScan(QPointer<PosScreen> self, QCoro::Task<> printing);
 
     js::Value pharmacyId_;
     std::unique_ptr<models::PosController> pos_;

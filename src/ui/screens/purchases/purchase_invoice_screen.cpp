@@ -7,6 +7,7 @@
 #include "core/format/money.h"
 #include "core/js/js_values.h"
 #include "models/purchases/purchase_invoice_form.h"
+#include "ui/kit/focus_on_show.h"
 #include "ui/kit/kv_date_input.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_grid.h"
@@ -260,6 +261,10 @@ QCoro::Task<> PurchaseInvoiceScreen::restoreDraft(QPointer<PurchaseInvoiceScreen
 
 void PurchaseInvoiceScreen::buildItemField()
 {
+    // The invoice is typed or scanned line by line: the item field has the
+    // keyboard as the page opens (a barcode scanned then is the first
+    // line's), and the new entry's field takes it over from the old one.
+    const bool keyboard = !isVisible() || (itemField_ && itemField_->input()->hasFocus());
     if (itemField_)
         itemField_->deleteLater();
     itemField_ = new LineAutocompleteField(pid_, LineAutocompleteField::Mode::Purchase, form_->entry(), itemHolder_);
@@ -267,6 +272,11 @@ void PurchaseInvoiceScreen::buildItemField()
     itemField_->setSubmitOnEnter(true);
     itemField_->setOnPicked([this] { focusLater(qty_, true); });
     itemHolder_->layout()->addWidget(itemField_);
+    // Each line's field is made after the page, which would put it last in
+    // the Tab order: it stands between the payment and the quantity.
+    QWidget::setTabOrder(method_, itemField_->input());
+    if (keyboard)
+        focusOnShow(itemField_->input());
 }
 
 void PurchaseInvoiceScreen::bindEntry()

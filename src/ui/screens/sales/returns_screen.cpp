@@ -9,6 +9,7 @@
 #include "models/kit/kv_list_toolbar_controller.h"
 #include "models/returns/returnable_qty.h"
 #include "models/sales/sale_docs.h"
+#include "ui/kit/focus_on_show.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_date_input.h"
@@ -85,6 +86,9 @@ ReturnsScreen::ReturnsScreen(QWidget *parent)
         }
     });
     refreshChooser();
+    // A scan or a typed name goes straight into the easiest way of finding
+    // the sale.
+    focusOnShow(itemSearch_);
 }
 
 QWidget *ReturnsScreen::buildChooser()
@@ -222,6 +226,9 @@ QWidget *ReturnsScreen::buildChooser()
                         {labels.at(5), 1, true}});
     table_->setHeightMode(KvGrid::HeightMode::Unbounded);
     table_->setFlexWidth(60);
+    // Tab goes from the date into the quantities themselves, not onto the
+    // table as a whole, then on to the buttons.
+    table_->setFocusPolicy(Qt::NoFocus);
     column->addWidget(table_);
 
     auto *foot = new QHBoxLayout;
@@ -365,8 +372,9 @@ void ReturnsScreen::lookup()
     // The same sale already chosen keeps what was typed into its rows.
     if (model_.sale() && text == model_.saleNumberText())
         return;
-    if (!model_.lookupSale(text))
-        kvToast(this, SalesReturnsModel::notFoundMessage(), ToastKind::error);
+    const acc::OpResult<> found = model_.lookupSale(text);
+    if (!found)
+        kvToast(this, found.msg(), ToastKind::error);
     refreshChooser();
 }
 
@@ -494,6 +502,10 @@ void ReturnsScreen::refreshTable()
                                 self->refreshTable();
                         });
                     input->setFontSize(14);
+                    QObject::connect(input, &QLineEdit::returnPressed, input, [self, i] {
+                        if (self)
+                            self->qtyEntered(i);
+                    });
                     return input;
                 },
                 [self, i](QWidget *w) {
@@ -513,6 +525,20 @@ void ReturnsScreen::refreshTable()
 KvInput *ReturnsScreen::qtyInput(int row) const
 {
     return qobject_cast<KvInput *>(table_->cellWidget(row, 3));
+}
+
+void ReturnsScreen::qtyEntered(int row)
+{
+    // Enter goes on to the next line that can still give back, and after the
+    // last one to the save.
+    for (int next = row + 1; next < table_->rowCount(); ++next) {
+        KvInput *input = qtyInput(next);
+        if (input && input->isEnabled()) {
+            input->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    save_->setFocus(Qt::TabFocusReason);
 }
 
 void ReturnsScreen::focusRow(int row)

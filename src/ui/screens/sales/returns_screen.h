@@ -36,6 +36,7 @@ public:
     KvInput *itemSearch() const { return itemSearch_; }
     KvGrid *suggestions() const { return suggestions_; }
     KvInput *saleNumber() const { return saleNumber_; }
+    KvDateInput *returnDate() const { return day_; }
     KvGrid *table() const { return table_; }
     KvButton *saveButton() const { return save_; }
     KvListToolbar *log() const { return log_; }
@@ -48,6 +49,8 @@ public:
     void openEdit(const js::Record &ret);
     // The quantity input of a table row while it is shown.
     KvInput *qtyInput(int row) const;
+    // Enter in a row's quantity.
+    void qtyEntered(int row);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -11,6 +11,7 @@
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/platform/file_picker.h"
+#include "ui/screens/settings/drive_address_dialog.h"
 #include "ui/screens/purchases/purchasing_widgets.h"
 #include "ui/screens/settings/settings_parts.h"
 #include "ui/theme/app_theme.h"
@@ -43,6 +44,16 @@ void toastFailure(QWidget *page, const QString &prefix, const QString &message)
 {
     if (page)
         kvToast(page, prefix + message, ToastKind::error);
+}
+
+// With no browser on the computer, the sign-in page's address is shown to be
+// opened by hand while the sign-in waits.
+std::function<void(const QUrl &)> byHand(QPointer<SettingsBackupSection> page)
+{
+    return [page](const QUrl &address) {
+        if (page)
+            showDriveSignInAddress(page, address);
+    };
 }
 
 } // namespace
@@ -198,7 +209,7 @@ QCoro::Task<> SettingsBackupSection::saveClientId(QPointer<SettingsBackupSection
 
 QCoro::Task<> SettingsBackupSection::connectDrive(QPointer<SettingsBackupSection> self)
 {
-    QCoro::Task<acc::OpResult<>> signingIn = self->copies_.connectGoogleDrive();
+    QCoro::Task<acc::OpResult<>> signingIn = self->copies_.connectGoogleDrive(byHand(self));
     const acc::OpResult<> connected = co_await std::move(signingIn);
     if (!self)
         co_return;
@@ -212,7 +223,7 @@ QCoro::Task<> SettingsBackupSection::connectDrive(QPointer<SettingsBackupSection
 
 QCoro::Task<> SettingsBackupSection::uploadNow(QPointer<SettingsBackupSection> self)
 {
-    QCoro::Task<acc::OpResult<bool>> uploading = self->copies_.runGoogleDriveBackup(true);
+    QCoro::Task<acc::OpResult<bool>> uploading = self->copies_.runGoogleDriveBackup(true, byHand(self));
     const acc::OpResult<bool> uploaded = co_await std::move(uploading);
     if (!self)
         co_return;

@@ -12,6 +12,7 @@
 #include "core/settings/local_prefs.h"
 #include "models/access/current_session.h"
 #include "models/stock/stock_list_model.h"
+#include "ui/kit/focus_on_show.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_check_label.h"
 #include "ui/kit/kv_checkbox.h"
@@ -188,6 +189,9 @@ StockCountScreen::StockCountScreen(std::optional<QString> id, QWidget *parent) :
     workspace->setBody(body);
 
     refresh();
+    // The scanner types into the scan field from the moment the page shows,
+    // while the scope handed over is still being read.
+    focusOnShow(scan_);
     async::detach(init(id));
 }
 
@@ -230,13 +234,13 @@ QCoro::Task<> StockCountScreen::init(std::optional<QString> id)
     }
     if (!self)
         co_return;
-    if (!scope.isEmpty()) {
-        model_ = std::make_unique<StockCountModel>(models::CurrentSession::currentAccPid(), scope);
-    }
+    // Lines scanned while the scope was read stay in the count.
+    if (!scope.isEmpty())
+        model_->takeScope(scope);
     if (id)
         model_->load(js::Value(*id));
     refresh();
-    scan_->setFocus();
+    focusOnShow(scan_);
 }
 
 void StockCountScreen::addScan()

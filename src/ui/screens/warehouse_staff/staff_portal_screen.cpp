@@ -533,6 +533,7 @@ QCoro::Task<> StaffPortalScreen::openDeliver(QString orderId, QString orderNo)
         code->setHint(QStringLiteral("مثال: 4821"));
         v->addWidget(whField(QStringLiteral("رمز التوصيل"), code));
         auto *name = new KvInput;
+        name->setObjectName(QStringLiteral("wspReceiverName"));
         name->setHint(QStringLiteral("اسم من استلم الطلبية"));
         v->addWidget(whField(QStringLiteral("اسم المستلم (اختياري)"), name));
         QPointer<KvDialogOverlay> d(dialog);
@@ -553,6 +554,7 @@ QCoro::Task<> StaffPortalScreen::openDeliver(QString orderId, QString orderNo)
             }(self, d, confirm, orderId, code->text(), name->text()));
         });
         v->addWidget(confirm);
+        dialog->setDefaultButton(confirm);
         QTimer::singleShot(0, code, [code] { code->setFocus(); });
         return body;
     };
