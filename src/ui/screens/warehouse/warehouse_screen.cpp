@@ -209,8 +209,10 @@ void WarehouseScreen::placeBell()
 
 void WarehouseScreen::setBellOpen(bool open)
 {
-    if (open)
+    if (open) {
+        fitBell();
         placeBell();
+    }
     bellPopup_->setVisible(open);
     // While it is open, a press anywhere outside the bell and its pop-up
     // closes it.
@@ -638,13 +640,25 @@ void WarehouseScreen::renderBell()
         rows->layout()->addWidget(row);
     }
     static_cast<QVBoxLayout *>(rows->layout())->addStretch(1);
+    fitBell();
+}
+
+void WarehouseScreen::fitBell()
+{
     // As high as its rows, up to 340, scrolling beyond.
+    QWidget *rows = bellRows_->widget();
+    rows->ensurePolished();
+    for (QWidget *w : rows->findChildren<QWidget *>())
+        w->ensurePolished();
     QLayout *popup = bellPopup_->layout();
     const QMargins m = popup->contentsMargins();
     const int rowsWidth = bellPopup_->width() - m.left() - m.right();
+    rows->layout()->invalidate();
     const int rowsHeight = rows->layout()->hasHeightForWidth() ? rows->layout()->totalHeightForWidth(rowsWidth)
-                                                                : rows->sizeHint().height();
-    const int wanted = m.top() + popup->itemAt(0)->sizeHint().height() + popup->spacing() + rowsHeight + m.bottom();
+                                                                : rows->layout()->totalSizeHint().height();
+    // A little room to spare: a list that fits shows no scroll bar.
+    const int wanted =
+        m.top() + popup->itemAt(0)->sizeHint().height() + popup->spacing() + rowsHeight + m.bottom() + px(8);
     bellPopup_->setFixedHeight(std::min(wanted, px(340)));
 }
 

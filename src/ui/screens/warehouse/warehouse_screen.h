@@ -64,6 +64,7 @@ private:
     void alert(const QString &message);
     void buildBellPopup(QWidget *body);
     void placeBell();
+    void fitBell();
     void setBellOpen(bool open);
     void addToCart(const js::Record &item, const QString &qty, std::optional<double> tierPrice);
 
