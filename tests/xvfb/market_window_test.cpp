@@ -20,6 +20,8 @@
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
+#include "ui/kit/kv_suggest_anchor.h"
+#include "ui/theme/ui_scale.h"
 #include "ui/kit/kv_text_area.h"
 #include "ui/router/router.h"
 #include "ui/screens/market/market_browse_pane.h"
@@ -35,7 +37,6 @@
 
 #include <QLabel>
 #include <QRegularExpression>
-#include <QListWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -346,12 +347,18 @@ TEST_F(MarketWindow, PharmaciesTradeInTheMarket)
     ASSERT_TRUE(listings);
     ASSERT_TRUE(test::tabTo(listings->nameInput(), false, 60)) << "the product name is not reached with Tab";
     test::typeHere(u"أموكسيل"_s);
-    QListWidget *suggestions = listings->suggestions();
-    ASSERT_TRUE(test::spinUntil([&] { return suggestions->isVisible() && suggestions->count() > 0; }, test::kWalkLimitMs))
+    KvSuggestAnchor *suggestions = listings->suggestions();
+    ASSERT_TRUE(test::spinUntil([&] { return suggestions->isListShowing() && !suggestions->items().isEmpty(); },
+                                test::kWalkLimitMs))
         << "no catalogue suggestions";
+    // They hang under the field, 220 wide, from its start edge.
+    const QRect nameBox(listings->nameInput()->mapToGlobal(QPoint()), listings->nameInput()->size());
+    const QRect listBox(suggestions->listBox()->mapToGlobal(QPoint()), suggestions->listBox()->size());
+    EXPECT_EQ(listBox.width(), px(220));
+    EXPECT_EQ(listBox.right(), nameBox.right());
+    EXPECT_EQ(listBox.top(), nameBox.bottom() + 1);
     ASSERT_NO_FATAL_FAILURE(shootAndCheck(screen, u"listing_suggestions"_s));
-    QTest::mouseClick(suggestions->viewport(), Qt::LeftButton, {},
-                      suggestions->visualItemRect(suggestions->item(0)).center());
+    test::clickOn(suggestions->items().first());
     ASSERT_TRUE(test::spinUntil([&] { return listings->nameInput()->isReadOnly(); }, 3000)) << "the drug is not locked";
     EXPECT_TRUE(listings->barcodeInput()->isReadOnly());
     EXPECT_EQ(listings->barcodeInput()->text(), u"6281086010053"_s);

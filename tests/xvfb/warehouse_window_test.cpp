@@ -32,6 +32,7 @@
 #include "ui/screens/warehouse/warehouse_screen.h"
 #include "ui/screens/warehouse/wh_item_card.h"
 #include "ui/screens/warehouse_staff/staff_portal_screen.h"
+#include "ui/theme/ui_scale.h"
 #include "support/empty_box.h"
 #include "xvfb/walk_support.h"
 
@@ -260,6 +261,23 @@ TEST_F(WarehouseWindow, APharmacyOrdersAndTheWarehouseDeliversIt)
     test::shoot(window, u"warehouse_browse"_s, 800);
     expectTextsRight(page);
 
+    // The bell's pop-up floats under the bell at its end side (the left of
+    // this page), over the tabs, which stay where they are.
+    const QPoint tabsAt = page->tabButton(u"browse"_s)->mapToGlobal(QPoint());
+    test::clickOn(page->bell());
+    ASSERT_TRUE(test::spinUntil([&] { return page->bellPopup()->isVisible(); }, 3000));
+    const QRect bell(page->bell()->mapToGlobal(QPoint()), page->bell()->size());
+    const QRect bellPopup(page->bellPopup()->mapToGlobal(QPoint()), page->bellPopup()->size());
+    EXPECT_EQ(bellPopup.left(), bell.left());
+    EXPECT_GE(bellPopup.top(), bell.bottom());
+    EXPECT_LE(bellPopup.height(), px(340));
+    EXPECT_EQ(page->tabButton(u"browse"_s)->mapToGlobal(QPoint()), tabsAt);
+    test::shoot(window, u"warehouse_bell"_s);
+    test::expectTextsFit(page->bellPopup());
+    test::clickOn(page->bell());
+    ASSERT_TRUE(test::spinUntil([&] { return !page->bellPopup()->isVisible(); }, 3000));
+    test::clickOn(page->searchBox());
+
     // 2. A search, typed; Tab to the found card's quantity, 3, Tab to its
     // button and Space.
     const int before = model->data().version;
@@ -350,6 +368,11 @@ TEST_F(WarehouseWindow, APharmacyOrdersAndTheWarehouseDeliversIt)
     const QString orderNo = js::escStr(order.value(u"order_no"_s));
     ASSERT_FALSE(orderNo.isEmpty());
     test::shoot(window, u"warehouse_orders"_s, 800);
+    // The status select stands at the start edge (the right) of its section.
+    auto *statusSelect = page->findChild<KvNativeSelect *>(u"whOrderStatus"_s);
+    ASSERT_TRUE(statusSelect);
+    QWidget *ordersPane = page->pane(u"orders"_s);
+    EXPECT_GT(statusSelect->mapTo(ordersPane, statusSelect->rect().center()).x(), ordersPane->width() / 2);
 
     // 7. An order delivered earlier: ordered again.
     test::clickOn(page->tabButton(u"orders"_s));
@@ -416,6 +439,8 @@ TEST_F(WarehouseWindow, APharmacyOrdersAndTheWarehouseDeliversIt)
     test::shoot(window, u"warehouse_returns"_s);
     expectTextsRight(returns);
     auto *sendReturn = page->findChild<KvButton *>(u"whReturnSend"_s);
+    // The send stands at the end edge (the left) of its form.
+    EXPECT_LT(sendReturn->mapTo(returns, sendReturn->rect().center()).x(), returns->width() / 2);
     ASSERT_TRUE(test::tabTo(sendReturn, false, 3));
     test::press(Qt::Key_Space);
     EXPECT_FALSE(answerAlert(window).isEmpty());

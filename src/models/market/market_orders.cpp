@@ -1,5 +1,6 @@
 #include "models/market/market_orders.h"
 
+#include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/kit/number_reader.h"
 
@@ -157,6 +158,16 @@ std::optional<double> paymentAmount(const QString &typed)
 double remainingAmount(const Record &order)
 {
     return nb(order.value(QStringLiteral("total_amount"))) - nb(order.value(QStringLiteral("paid_amount")));
+}
+
+QString expectedDeliveryDate(const Value &value)
+{
+    // Parsed as a script parses it, a plain date is midnight UTC: the day
+    // before west of UTC.
+    if (value.isString())
+        if (const auto start = localDayStartMs(value.toString()))
+            return shortDate(Value(double(*start)));
+    return shortDate(value);
 }
 
 } // namespace vamlor::models::market

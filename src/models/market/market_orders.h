@@ -74,6 +74,10 @@ CancelDecision cancelDecision(const std::optional<QString> &promptAnswer);
 std::optional<double> paymentAmount(const QString &typed);
 inline constexpr auto kAmountRefused = "أدخل مبلغًا صحيحًا";
 
+// The expected delivery date as dd/MM/yyyy. A plain date (yyyy-MM-dd) names
+// that local day in every time zone; any other value shows its local date.
+QString expectedDeliveryDate(const js::Value &value);
+
 // The order dialog's start amount: what is left to pay, two decimals.
 double remainingAmount(const js::Record &order);
 

@@ -1,5 +1,6 @@
 #include "models/market/market_side.h"
 
+#include "core/format/money.h"
 #include "core/js/js_values.h"
 #include "models/kit/number_reader.h"
 #include "models/kit/reply_values.h"
@@ -77,9 +78,21 @@ std::optional<qint64> groupBuyPercent(const Value &pledged, const Value &target)
         return std::nullopt;
     if (std::isinf(q))
         return q > 0 ? 100 : std::optional<qint64>(); // -inf: a negative pledge over 0 shows nothing
-    // Halves away from zero.
-    const qint64 rounded = qint64(std::round(q));
-    return std::min<qint64>(rounded, 100);
+    // Halves away from zero; clamped before the conversion, which has no
+    // value for a figure past a whole number's range (5e17 pledged of 1).
+    return qint64(std::clamp(std::round(q), -1e15, 100.0));
+}
+
+QString groupBuyLine(const Record &campaign)
+{
+    const Value pledged = campaign.value(QStringLiteral("pledged_qty"));
+    const Value target = campaign.value(QStringLiteral("target_qty"));
+    QString line = QStringLiteral("\u200F") + jsStr(pledged) + QStringLiteral(" / ") + jsStr(target) + QStringLiteral(" (")
+                   + groupBuyPercentText(groupBuyPercent(pledged, target)) + QStringLiteral("%)");
+    const Value price = campaign.value(QStringLiteral("unit_price"));
+    if (present(price))
+        line += QStringLiteral(" — السعر المقترح: ") + format::money(price);
+    return line;
 }
 
 QString groupBuyPercentText(const std::optional<qint64> &percent)

@@ -54,6 +54,10 @@ std::optional<qint64> groupBuyPercent(const js::Value &pledged, const js::Value 
 QString groupBuyPercentText(const std::optional<qint64> &percent);
 // The share of the bar that is filled, 0 to 1.
 double groupBuyBarShare(const std::optional<qint64> &percent);
+// The grey line under the bar: pledged / target (percent%), and the suggested
+// price when there is one. It reads right to left like the page, also when
+// it holds figures only.
+QString groupBuyLine(const js::Record &campaign);
 
 // A wishlist entry's title and the grey line under it.
 QString wishlistTitle(const js::Record &entry);

@@ -35,8 +35,8 @@ struct WhCutoffTick
     QString countdown; // hh:mm:ss (hours not wrapped), or "--:--:--"
     QString label;
     // True when even the cutoff found is not in the future (a lead time
-    // longer than the time to tomorrow's slot): the countdown stops here
-    // instead of starting over without end.
+    // longer than the time to tomorrow's slot): nothing to count down to
+    // until the date moves on.
     bool stopped = false;
 };
 WhCutoffTick whCutoffTick(const js::Record &settings, const QDateTime &now);

@@ -167,8 +167,7 @@ void WarehouseModel::initCutoff()
         return;
     showCutoff_ = true;
     cutoffTick();
-    if (showCutoff_ && countdown_ != u"--:--:--")
-        cutoffTimer_.start();
+    cutoffTimer_.start();
 }
 
 void WarehouseModel::cutoffTick()
@@ -176,12 +175,10 @@ void WarehouseModel::cutoffTick()
     if (!delivery_)
         return;
     const WhCutoffTick t = whCutoffTick(*delivery_, platform::Clock::instance().nowLocal());
+    // With no cutoff ahead (a long lead, in the evening) it shows "--:--:--"
+    // and keeps ticking: after midnight the next one lies ahead again.
     countdown_ = t.countdown;
     cutoffLabel_ = t.label;
-    // No cutoff ahead at all: the countdown stops here instead of starting
-    // over for ever.
-    if (t.stopped)
-        cutoffTimer_.stop();
     Q_EMIT changed();
 }
 

@@ -69,6 +69,8 @@ QList<WhOrderItemText> whOrderItems(const js::Record &order)
         const js::Value later = item.value(L("qty_backordered"));
         if (js::present(later) && js::numberJs(later) > 0)
             t.badge = QStringLiteral("⏳ سيُورَّد ") + js::jsStr(later) + QStringLiteral(" لاحقًا");
+        if (!out.isEmpty())
+            out.last().separator = QStringLiteral("، ");
         out.append(t);
     }
     return out;

@@ -34,6 +34,7 @@ struct WhOrderItemText
 {
     QString text;                 // name × qty
     std::optional<QString> badge; // "⏳ سيُورَّد N لاحقًا" when some comes later
+    QString separator;            // "، " after the item (and its badge) but the last
 };
 QList<WhOrderItemText> whOrderItems(const js::Record &order);
 QString whOrderDeliveryLine(const js::Record &order);

@@ -68,6 +68,12 @@ void AnchoredOverlay::setMinWidth(double units)
     relayout();
 }
 
+void AnchoredOverlay::setFixedWidth(double units)
+{
+    fixedWidthUnits_ = units;
+    relayout();
+}
+
 void AnchoredOverlay::setLeftAligned(bool left)
 {
     leftAligned_ = left;
@@ -213,9 +219,12 @@ void AnchoredOverlay::place()
     takeNoFocus(rows_);
     QWidget *window = field_->window();
     // A field that was never given a size has no width to follow yet.
-    const int width = std::max(field_->testAttribute(Qt::WA_Resized) ? field_->width()
-                                                                     : px(minWidthUnits_ > 0 ? minWidthUnits_ : 200),
-                               px(minWidthUnits_));
+    const int width = fixedWidthUnits_ > 0
+                          ? px(fixedWidthUnits_)
+                          : std::max(field_->testAttribute(Qt::WA_Resized)
+                                         ? field_->width()
+                                         : px(minWidthUnits_ > 0 ? minWidthUnits_ : 200),
+                                     px(minWidthUnits_));
     const int inner = std::max(0, width - 2);
     // Rows added to a list already on screen wait for a queued show; they are
     // measured now.

@@ -43,6 +43,8 @@ public:
     void setMaxHeight(double units);
     // Never narrower than this (layout units), also before the field has a size.
     void setMinWidth(double units);
+    // Exactly this wide (layout units), whatever the field's width.
+    void setFixedWidth(double units);
     // Hang from the field's bottom left corner instead of its bottom right.
     void setLeftAligned(bool left);
     void setBorder(const QColor &color, double radiusUnits);
@@ -85,6 +87,7 @@ private:
     bool filteringApp_ = false;
     double maxHeightUnits_ = 200;
     double minWidthUnits_ = 0;
+    double fixedWidthUnits_ = 0;
     bool leftAligned_ = false;
     QColor borderColor_ = QColor(0xFFB9C7D3);
     double radiusUnits_ = 3;

@@ -1,9 +1,14 @@
 #include "models/market/market_orders.h"
 
+#include <QByteArray>
+
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 using namespace vamlor;
 using namespace vamlor::models::market;
+using js::Value;
 
 TEST(MarketOrders, ActionMatrixOverStatusRolePaymentAndReview)
 {
@@ -82,4 +87,23 @@ TEST(MarketOrders, LabelsOfUnknownValuesShowRaw)
     EXPECT_EQ(orderEventLabel("payment_paid"), QStringLiteral("اكتمل الدفع"));
     EXPECT_EQ(orderEventLabel("delivered"), QStringLiteral("تم التسليم"));
     EXPECT_EQ(orderEventLabel("x"), QStringLiteral("x"));
+}
+
+// The expected delivery date is a calendar day: it shows as itself in every
+// zone, also west of UTC where midnight UTC is the evening before.
+TEST(MarketOrders, ExpectedDeliveryDateIsALocalDay)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    for (const char *zone : {"America/New_York", "Asia/Damascus", "Pacific/Auckland"}) {
+        SCOPED_TRACE(zone);
+        qputenv("TZ", zone);
+        tzset();
+        EXPECT_EQ(expectedDeliveryDate(Value(QStringLiteral("2026-09-06"))), QStringLiteral("06/09/2026"));
+        EXPECT_EQ(expectedDeliveryDate(Value(QStringLiteral("x"))), QStringLiteral("Invalid Date"));
+    }
+    if (oldTz.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
 }

@@ -33,6 +33,8 @@ TEST(MarketSide, GroupBuyPercentRule)
         {45, 100, 45, 0.45}, {45, 90, 50, 0.5},     {1, 3, 33, 0.33},  {2, 3, 67, 0.67},
         {150, 100, 100, 1},  {5, 0, 100, 1},        {0, 0, std::nullopt, 0},
         {Value(QStringLiteral("x")), 10, std::nullopt, 0},           {-5, 100, -5, 0},
+        // Figures past a whole number's range are clamped before they are converted.
+        {5e17, 1, 100, 1},   {-5e17, 1, -1000000000000000, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(js::jsStr(c.pledged).toStdString() + "/" + js::jsStr(c.target).toStdString());
@@ -41,6 +43,13 @@ TEST(MarketSide, GroupBuyPercentRule)
         EXPECT_NEAR(groupBuyBarShare(p), c.share, 1e-9);
     }
     EXPECT_EQ(groupBuyPercentText(std::nullopt), QStringLiteral("—"));
+
+    // The line reads right to left also when it holds figures only.
+    const QString line = groupBuyLine(sideRec(R"({"pledged_qty":150,"target_qty":100})"));
+    EXPECT_EQ(line, QStringLiteral("\u200F150 / 100 (100%)"));
+    EXPECT_TRUE(line.isRightToLeft());
+    EXPECT_TRUE(groupBuyLine(sideRec(R"({"pledged_qty":45,"target_qty":100,"unit_price":250})"))
+                    .startsWith(QStringLiteral("\u200F45 / 100 (45%) — السعر المقترح: ")));
 }
 
 TEST(MarketSide, WantedFormAndBidsRefuseWhatCannotBeSent)

@@ -36,6 +36,10 @@ TEST(WhOrders, BackorderBadgesAndCodeBox)
     EXPECT_EQ(items[0].badge, QStringLiteral("⏳ سيُورَّد 2 لاحقًا"));
     for (int i = 1; i < 4; ++i)
         EXPECT_FALSE(items[i].badge.has_value()) << i;
+    // "، " between the items, also after one with a badge; none after the last.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(items[i].separator, QStringLiteral("، ")) << i;
+    EXPECT_TRUE(items[3].separator.isEmpty());
 
     struct Case { const char *order; std::optional<QString> code; } codes[] = {
         {R"({"status":"out_for_delivery","delivery_code":"4821"})", QStringLiteral("4821")},

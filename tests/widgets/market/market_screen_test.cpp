@@ -9,12 +9,18 @@
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_list_toolbar.h"
+#include "ui/kit/kv_suggest_anchor.h"
 #include "ui/screens/market/market_browse_pane.h"
 #include "ui/screens/market/market_listings_pane.h"
 #include "ui/screens/market/market_screen.h"
 #include "ui/screens/market/market_side_panes.h"
+#include "ui/theme/ui_scale.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -192,6 +198,60 @@ TEST_F(MarketPage, PickingADrugLocksItsFieldsAndTypingUnlinks)
     pane->nameInput()->setFocus();
     QTest::keyClick(pane->nameInput()->editor(), Qt::Key_X);
     EXPECT_TRUE(pane->form().materialId.isEmpty());
+}
+
+// The catalogue suggestions hang under the product name, 220 wide, over the
+// fields below (which stay where they are); a press outside hides them.
+TEST_F(MarketPage, MaterialSuggestionsHangUnderTheNameField)
+{
+    MarketScreen page{js::Value(demo_)};
+    page.resize(1400, 900);
+    page.show();
+    page.select(QStringLiteral("mylistings"));
+    auto *pane = static_cast<MarketListingsPane *>(page.pane(QStringLiteral("mylistings")));
+    ASSERT_TRUE(spinUntil([&] { return pane->nameInput()->isVisible(); }));
+    const QPoint barcodeAt = pane->barcodeInput()->mapToGlobal(QPoint());
+    pane->nameInput()->setFocus();
+    for (const QChar c : QStringLiteral("أموكسيل")) {
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(pane->nameInput()->editor(), &typed);
+    }
+    KvSuggestAnchor *suggestions = pane->suggestions();
+    ASSERT_TRUE(spinUntil([&] { return suggestions->isListShowing() && !suggestions->items().isEmpty(); }));
+    const QRect name(pane->nameInput()->mapToGlobal(QPoint()), pane->nameInput()->size());
+    const QRect list(suggestions->listBox()->mapToGlobal(QPoint()), suggestions->listBox()->size());
+    EXPECT_EQ(list.width(), px(220));
+    EXPECT_EQ(list.top(), name.bottom() + 1);
+    EXPECT_EQ(list.right(), name.right()) << "the list hangs from the field's start edge";
+    EXPECT_EQ(pane->barcodeInput()->mapToGlobal(QPoint()), barcodeAt) << "the fields were pushed down";
+    QTest::mouseClick(pane->priceInput(), Qt::LeftButton);
+    EXPECT_FALSE(suggestions->isListShowing());
+}
+
+// "✎" on a row far down brings the form into view.
+TEST_F(MarketPage, EditingAListingScrollsToTheForm)
+{
+    MarketScreen page{js::Value(demo_)};
+    page.resize(1400, 400);
+    page.show();
+    page.select(QStringLiteral("mylistings"));
+    auto *pane = static_cast<MarketListingsPane *>(page.pane(QStringLiteral("mylistings")));
+    QScrollArea *area = nullptr;
+    for (QWidget *w = pane->parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea *>(w);
+    ASSERT_TRUE(area);
+    QScrollBar *bar = area->verticalScrollBar();
+    // A long list of listings under the form.
+    ASSERT_TRUE(pane->list());
+    pane->list()->setMinimumHeight(2000);
+    ASSERT_TRUE(spinUntil([&] { return bar->maximum() > pane->mapTo(area->widget(), QPoint()).y() + 200; }));
+    bar->setValue(bar->maximum());
+    js::Record listing;
+    listing.insert(QStringLiteral("id"), 77);
+    listing.insert(QStringLiteral("name"), QStringLiteral("كريم"));
+    pane->openListing(listing);
+    const int formAt = std::clamp(pane->mapTo(area->widget(), QPoint()).y(), bar->minimum(), bar->maximum());
+    EXPECT_TRUE(spinUntil([&] { return bar->value() == formAt; }));
 }
 
 TEST_F(MarketPage, AWantedRequestWithoutAQuantityIsNotSent)

@@ -23,8 +23,12 @@
 #include "ui/kit/kv_workspace.h"
 #include "ui/screens/warehouse/warehouse_screen.h"
 #include "ui/screens/warehouse/wh_item_card.h"
+#include "ui/screens/warehouse/wh_promotions.h"
 #include "ui/screens/warehouse_staff/staff_portal_screen.h"
+#include "ui/theme/ui_scale.h"
 
+#include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -119,6 +123,11 @@ TEST_F(WarehousePages, PanesAreMadeAtTheirFirstVisitAndReloadOnLaterOnes)
     QTest::mouseClick(page->tabButton(QStringLiteral("orders")), Qt::LeftButton);
     EXPECT_EQ(page->pane(QStringLiteral("orders")), orders); // kept, not made again
     EXPECT_EQ(page->model()->tick(QStringLiteral("orders")), 1);
+    // The empty cart shows its total too.
+    QStringList texts;
+    for (QLabel *l : page->pane(QStringLiteral("cart"))->findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.filter(QStringLiteral("الإجمالي: ")).size() == 1) << texts.join(u'|').toStdString();
 }
 
 TEST_F(WarehousePages, TheBellPopUpClosesOnAPressOutsideIt)
@@ -133,6 +142,40 @@ TEST_F(WarehousePages, TheBellPopUpClosesOnAPressOutsideIt)
     QTest::mouseClick(page->bell(), Qt::LeftButton);
     QTest::mouseClick(page->bell(), Qt::LeftButton); // the bell itself toggles it shut
     EXPECT_FALSE(page->bellPopup()->isVisible());
+}
+
+// The pop-up floats under the bell at its end side (the left in this
+// right-to-left page) over the tabs, at most 340 high with many rows; read
+// rows are faded and the unread count stands in a pill on the bell.
+TEST_F(WarehousePages, TheBellPopUpFloatsUnderTheBell)
+{
+    QByteArray rows;
+    for (int i = 1; i <= 30; ++i)
+        rows += (i > 1 ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(i) + R"(,"title":"إشعار رقم )"
+                + QByteArray::number(i) + R"(","created_at":"2026-06-10T08:00:00Z","read_at":)"
+                + (i % 2 ? "null" : R"("2026-06-10T09:00:00Z")") + "}";
+    cloudsim::FaultRule list = cloudsim::FaultRule::answer(200, R"({"unread_count":15,"results":[)" + rows + "]}");
+    list.method = "GET";
+    list.pathPrefix = QStringLiteral("/notifications");
+    list.remaining = -1;
+    sim_.addFault(list);
+    auto page = openPage();
+    ASSERT_TRUE(spinUntil([&] { return page->model()->notifications().size() == 30; }));
+    ASSERT_TRUE(page->bellCount()->isVisible());
+    EXPECT_EQ(page->bellCount()->text(), QStringLiteral("15"));
+    const QPoint tabsAt = page->tabButton(QStringLiteral("browse"))->mapToGlobal(QPoint());
+    QTest::mouseClick(page->bell(), Qt::LeftButton);
+    ASSERT_TRUE(page->bellPopup()->isVisible());
+    const QRect bell(page->bell()->mapToGlobal(QPoint()), page->bell()->size());
+    const QRect popup(page->bellPopup()->mapToGlobal(QPoint()), page->bellPopup()->size());
+    EXPECT_EQ(popup.left(), bell.left());
+    EXPECT_GE(popup.top(), bell.bottom());
+    EXPECT_LE(popup.height(), px(340));
+    EXPECT_EQ(page->tabButton(QStringLiteral("browse"))->mapToGlobal(QPoint()), tabsAt) << "the tabs were pushed down";
+    int faded = 0;
+    for (QGraphicsOpacityEffect *e : page->bellPopup()->findChildren<QGraphicsOpacityEffect *>())
+        faded += qFuzzyCompare(e->opacity(), 0.55);
+    EXPECT_EQ(faded, 15);
 }
 
 TEST_F(WarehousePages, ATierTapAddsThatTierAtOnce)
@@ -215,6 +258,76 @@ TEST_F(WarehousePages, ClosedCutoffBoxStaysClosedForTheRun)
     auto again = openPage();
     QTest::qWait(200);
     EXPECT_FALSE(again->model()->showCutoff());
+    platform::Clock::setInstance(nullptr);
+}
+
+// A search reloads the all-items list only: the cards above it keep what
+// was typed into them, the carousel its banner and the strip its scroll.
+TEST_F(WarehousePages, ASearchKeepsTheSectionsAboveAllItems)
+{
+    auto page = openPage();
+    const models::WhBrowseData &d = page->model()->data();
+    ASSERT_TRUE(spinUntil([&] {
+        return !d.offers.isEmpty() && !d.bestSelling.isEmpty() && !d.recent.isEmpty() && !d.banners.isEmpty();
+    }));
+    QList<QPointer<WhItemCard>> typed;
+    ASSERT_TRUE(spinUntil([&] {
+        typed.clear();
+        for (WhItemCard *c : page->findChildren<WhItemCard *>())
+            if (!c->objectName().startsWith(u"all-"))
+                typed.append(c);
+        return typed.size() >= 3;
+    }));
+    for (WhItemCard *c : typed)
+        c->quantity()->setText(QStringLiteral("7"));
+    QPointer<WhCarousel> carousel = page->findChild<WhCarousel *>();
+    QPointer<WhOffersStrip> strip = page->findChild<WhOffersStrip *>();
+    ASSERT_TRUE(carousel && strip);
+    carousel->showBanner(1);
+    QScrollBar *stripBar = strip->area()->horizontalScrollBar();
+    stripBar->setValue(stripBar->maximum());
+    const int stripAt = stripBar->value();
+
+    const int version = d.version;
+    page->searchBox()->setText(QStringLiteral("بار"));
+    ASSERT_TRUE(spinUntil([&] { return d.version > version; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<WhItemCard> &c : typed) {
+        ASSERT_TRUE(c) << "a card above all items was made again";
+        EXPECT_EQ(c->quantity()->text(), QStringLiteral("7")) << c->objectName().toStdString();
+    }
+    ASSERT_TRUE(carousel && strip);
+    EXPECT_EQ(carousel->index(), 1);
+    EXPECT_EQ(strip->area()->horizontalScrollBar()->value(), stripAt);
+
+    // A manufacturer chosen reloads all items too, and only them.
+    page->model()->setManufacturer(d.manufacturers.value(0));
+    ASSERT_TRUE(spinUntil([&] { return d.version > version + 1; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(carousel && strip && typed.first());
+}
+
+// A lead long enough to leave no cutoff ahead in the evening shows
+// "--:--:--"; after midnight the next one lies ahead and the countdown goes on.
+TEST_F(WarehousePages, TheCountdownStartsAgainAfterMidnight)
+{
+    sim_.addFault([] {
+        cloudsim::FaultRule r = cloudsim::FaultRule::answer(
+            200, R"({"settings":{"cutoff_minutes":900,"slot1_start":"09:00","slot1_end":"12:00",)"
+                 R"("slot2_start":"16:00","slot2_end":"20:00"}})");
+        r.pathPrefix = QStringLiteral("/warehouse/delivery-settings");
+        return r;
+    }());
+    platform::FixedClock clock(QDateTime(QDate(2026, 6, 10), QTime(20, 0)).toMSecsSinceEpoch());
+    platform::Clock::setInstance(&clock);
+    auto page = openPage();
+    ASSERT_TRUE(spinUntil([&] { return page->model()->showCutoff(); }));
+    EXPECT_EQ(page->model()->countdown(), QStringLiteral("--:--:--"));
+    // 00:30: this evening's slot less 15 hours is 01:00.
+    clock.setMs(QDateTime(QDate(2026, 6, 11), QTime(0, 30)).toMSecsSinceEpoch());
+    ASSERT_TRUE(spinUntil([&] { return page->model()->countdown() == u"00:30:00"; }));
+    clock.advanceMs(1000);
+    EXPECT_TRUE(spinUntil([&] { return page->model()->countdown() == u"00:29:59"; }));
     platform::Clock::setInstance(nullptr);
 }
 

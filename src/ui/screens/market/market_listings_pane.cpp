@@ -5,11 +5,14 @@
 #include "core/js/js_values.h"
 #include "models/kit/list_page.h"
 #include "models/market/market_actions.h"
+#include "ui/kit/anchored_overlay.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_section.h"
+#include "ui/kit/kv_suggest_anchor.h"
+#include "ui/kit/kv_suggest_item.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/screens/market/market_listing_widgets.h"
 #include "ui/theme/ui_scale.h"
@@ -20,7 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QColor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -75,7 +78,7 @@ MarketListingsPane::MarketListingsPane(std::function<void(QString)> onBadge, QWi
                                    showForm();
                                    if (js::jsTrim(text).isEmpty()) {
                                        searches_.next(); // an answer still on its way is dropped
-                                       suggestions_->hide();
+                                       suggestions_->clearItems();
                                    } else {
                                        searchTimer_->start();
                                    }
@@ -84,14 +87,11 @@ MarketListingsPane::MarketListingsPane(std::function<void(QString)> onBadge, QWi
     searchTimer_->setSingleShot(true);
     searchTimer_->setInterval(mk::kMaterialSearchDelayMs);
     connect(searchTimer_, &QTimer::timeout, this, [this] { async::detach(searchMaterials(js::jsTrim(name_->text()))); });
-    suggestions_ = new QListWidget;
-    suggestions_->setMaximumHeight(px(200));
-    suggestions_->hide();
-    connect(suggestions_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const int row = suggestions_->row(item);
-        if (row >= 0 && row < materials_.size())
-            pick(materials_[row]);
-    });
+    // The suggestions hang under the field, 220 wide, over what follows; a
+    // press outside them hides them.
+    suggestions_ = new KvSuggestAnchor(name_);
+    suggestions_->overlay()->setFixedWidth(220);
+    connect(suggestions_, &KvSuggestAnchor::dismissed, suggestions_, &KvSuggestAnchor::clearItems);
 
     barcode_ = input(u"الباركود"_s);
     // The field shows what the pane sets: the picked day is shown at once.
@@ -153,8 +153,7 @@ MarketListingsPane::MarketListingsPane(std::function<void(QString)> onBadge, QWi
     auto *card = new QWidget;
     auto *column = new QVBoxLayout(card);
     column->addLayout(titleLine);
-    column->addWidget(mktField(u"اسم المنتج"_s, name_, true));
-    column->addWidget(suggestions_);
+    column->addWidget(mktField(u"اسم المنتج"_s, suggestions_, true));
     column->addWidget(grid);
     column->addWidget(extrasLink_, 0, Qt::AlignLeading);
     column->addWidget(extras_);
@@ -168,7 +167,8 @@ MarketListingsPane::MarketListingsPane(std::function<void(QString)> onBadge, QWi
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(px(14));
-    outer->addWidget(new KvSection(card, QString()));
+    formCard_ = new KvSection(card, QString());
+    outer->addWidget(formCard_);
     outer->addWidget(new KvSection(listArea_, u"🏷 عروضي المنشورة"_s));
     outer->addStretch();
 
@@ -180,15 +180,20 @@ MarketListingsPane::MarketListingsPane(std::function<void(QString)> onBadge, QWi
 
 void MarketListingsPane::scrollToList()
 {
-    // The pane sits in the market's scrolling page: the list section is
-    // brought to the top of the view in 300 ms.
+    scrollTo(listArea_->parentWidget());
+}
+
+void MarketListingsPane::scrollTo(QWidget *section)
+{
+    // The pane sits in the market's scrolling page: the section is brought
+    // to the top of the view in 300 ms.
     QScrollArea *area = nullptr;
     for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
         area = qobject_cast<QScrollArea *>(w);
     if (!area || !area->widget())
         return;
     QScrollBar *bar = area->verticalScrollBar();
-    const int target = std::clamp(listArea_->parentWidget()->mapTo(area->widget(), QPoint(0, 0)).y(), bar->minimum(),
+    const int target = std::clamp(section->mapTo(area->widget(), QPoint(0, 0)).y(), bar->minimum(),
                                   bar->maximum());
     auto *slide = new QPropertyAnimation(bar, "value", bar);
     slide->setDuration(300);
@@ -244,13 +249,15 @@ void MarketListingsPane::openListing(const Record &listing)
 {
     form_.openListing(listing);
     showForm();
+    // With a long list the form is out of sight: it comes into view.
+    scrollTo(formCard_);
 }
 
 void MarketListingsPane::pick(const Record &material)
 {
     readInputs();
     form_.pick(material, categoryOptions_);
-    suggestions_->hide();
+    suggestions_->clearItems();
     showForm();
 }
 
@@ -265,13 +272,26 @@ QCoro::Task<> MarketListingsPane::searchMaterials(QString text)
         if (!self || !self->searches_.isLatest(ticket))
             co_return;
         self->materials_ = mk::replyResults(reply);
-        self->suggestions_->clear();
-        for (const Record &m : self->materials_)
-            self->suggestions_->addItem(js::jsStr(m.value(u"name"_s)) + u" "_s + mk::suggestionDetail(m));
-        self->suggestions_->setVisible(!self->materials_.isEmpty());
+        QList<QWidget *> rows;
+        for (const Record &m : self->materials_) {
+            const QString detail = mk::suggestionDetail(m);
+            QList<KvTextSpan> spans{{js::jsStr(m.value(u"name"_s)) + u" "_s}};
+            if (!detail.isEmpty())
+                spans.append({detail, QColor(0x75, 0x75, 0x75), false, 11});
+            auto *row = new KvSuggestItem(spans);
+            row->setOnTap([self, m] {
+                if (self)
+                    self->pick(m);
+            });
+            rows.append(row);
+        }
+        if (rows.isEmpty())
+            self->suggestions_->clearItems();
+        else
+            self->suggestions_->setItems(rows);
     } catch (...) {
         if (self && self->searches_.isLatest(ticket))
-            self->suggestions_->hide();
+            self->suggestions_->clearItems();
     }
 }
 
@@ -348,7 +368,7 @@ void MarketListingsPane::mountList()
                        {u"الكمية"_s, 1, true, false, 80},
                        {u"الحالة"_s, 1, false, false, 100},
                        {u"إجراءات"_s, 1, false, false, 150}});
-    list_->setSearchHint(u"ابحث باسم الصنف أو الباركود..."_s);
+    list_->setSearchHint(u"ابحث باسم الصنف..."_s);
     QList<QPair<QString, QString>> statuses;
     for (const auto &s : mk::listingStatuses())
         statuses.append({QString::fromLatin1(s.key), QString::fromUtf8(s.label)});

@@ -8,12 +8,12 @@
 #include <functional>
 
 class QLabel;
-class QListWidget;
 class QTimer;
 
 namespace vamlor::ui {
 
 class KvListToolbar;
+class KvSuggestAnchor;
 class MktDateInput;
 class MktLink;
 class MktSelect;
@@ -43,7 +43,7 @@ public:
     MktFieldInput *priceInput() const { return price_; }
     MktDateInput *expiryInput() const { return expiry_; }
     MktLink *extrasLink() const { return extrasLink_; }
-    QListWidget *suggestions() const { return suggestions_; }
+    KvSuggestAnchor *suggestions() const { return suggestions_; }
     KvListToolbar *list() const { return list_; }
 
 private:
@@ -53,6 +53,7 @@ private:
     QCoro::Task<> searchMaterials(QString text);
     void readInputs();
     void scrollToList();
+    void scrollTo(QWidget *section);
     void showForm();
     void mountList();
 
@@ -83,9 +84,10 @@ private:
     QLabel *linkInfo_;
     QLabel *lockNote_;
     KvButton *cancelEdit_;
-    QListWidget *suggestions_;
+    KvSuggestAnchor *suggestions_;
     QTimer *searchTimer_;
     QWidget *listArea_;
+    QWidget *formCard_ = nullptr;
     KvListToolbar *list_ = nullptr;
 };
 

@@ -402,7 +402,7 @@ QWidget *orderBody(std::shared_ptr<OrderDialogState> st, KvDialogOverlay *dialog
             column->addWidget(marketRow(contact, int(contact.size()) - 1));
     }
     if (js::present(o.value(u"expected_delivery_date"_s)))
-        column->addWidget(marketText(u"🗓 موعد التسليم المتوقَّع: "_s + js::shortDate(o.value(u"expected_delivery_date"_s)),
+        column->addWidget(marketText(u"🗓 موعد التسليم المتوقَّع: "_s + mk::expectedDeliveryDate(o.value(u"expected_delivery_date"_s)),
                                      false, 12, u"#666"_s));
     if (js::present(o.value(u"buyer_note"_s)))
         column->addWidget(marketText(u"ملاحظة المشتري: "_s + js::jsStr(o.value(u"buyer_note"_s)), false, 12, u"#666"_s));

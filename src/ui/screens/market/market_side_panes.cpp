@@ -307,11 +307,7 @@ void MarketGroupBuyPane::render()
         bar->setStyleSheet(u"QProgressBar{background:#ECEFF1;border:none;border-radius:%1px;}"
                            "QProgressBar::chunk{background:#2E7D32;border-radius:%1px;}"_s.arg(px(5)));
         column->addWidget(bar);
-        QString line = js::jsStr(c.value(u"pledged_qty"_s)) + u" / "_s + js::jsStr(c.value(u"target_qty"_s)) +
-                       u" ("_s + mk::groupBuyPercentText(percent) + u"%)"_s;
-        if (js::present(c.value(u"unit_price"_s)))
-            line += u" — السعر المقترح: "_s + format::money(c.value(u"unit_price"_s));
-        column->addWidget(marketRow({marketText(line, false, 11, u"#777"_s), marketButton(u"🤝 تعهّد بكمية"_s, KvBtnColor::blue,
+        column->addWidget(marketRow({marketText(mk::groupBuyLine(c), false, 11, u"#777"_s), marketButton(u"🤝 تعهّد بكمية"_s, KvBtnColor::blue,
                                                                                  [self, id] {
                                                                                      if (self)
                                                                                          async::detach(self->pledge(id));

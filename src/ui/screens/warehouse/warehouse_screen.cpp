@@ -23,15 +23,20 @@
 #include "ui/theme/ui_scale.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLatin1StringView>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace vamlor::ui {
 
@@ -40,6 +45,42 @@ namespace {
 using L = QLatin1StringView;
 const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kRed(0xC6, 0x28, 0x28);
+
+// A notification in the bell's pop-up: pressed by the mouse, or by Space or
+// Enter once Tab reached it.
+class BellRow : public QFrame
+{
+public:
+    explicit BellRow(std::function<void()> onPressed) : onPressed_(std::move(onPressed))
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("whBellRow"));
+        setStyleSheet(QStringLiteral("#whBellRow{border-radius:4px;} #whBellRow:focus{background:#e3f2fd;}"));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            onPressed_();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            onPressed_();
+        else
+            QFrame::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> onPressed_;
+};
+
+QString totalText(double total)
+{
+    return QStringLiteral("الإجمالي: ") + js::arNum(total, 2) + QStringLiteral(" ل.س");
+}
 
 } // namespace
 
@@ -56,15 +97,13 @@ WarehouseScreen::WarehouseScreen(QString pharmacyId, QString token, QWidget *par
     auto *bellRow = new QHBoxLayout;
     bellRow->addStretch(1);
     bell_ = new QPushButton(QStringLiteral("🔔"));
+    bell_->setObjectName(QStringLiteral("whBellButton"));
+    bell_->setStyleSheet(QStringLiteral(
+        "#whBellButton{background:white;border:1px solid #bdbdbd;border-radius:6px;padding:4px 10px;}"));
     connect(bell_, &QPushButton::clicked, this, [this] { setBellOpen(!bellPopup_->isVisible()); });
     bellRow->addWidget(bell_);
     v->addLayout(bellRow);
-    bellPopup_ = whColumn();
-    bellPopup_->setObjectName(QStringLiteral("whBell"));
-    bellPopup_->setStyleSheet(QStringLiteral("#whBell{background:white;border:1px solid #cfd8dc;}"));
-    bellPopup_->setFixedWidth(px(300));
-    bellPopup_->hide();
-    v->addWidget(bellPopup_, 0, Qt::AlignLeft);
+    buildBellPopup(body);
 
     auto *tabBar = new QWidget;
     auto *flow = new KvFlowLayout(tabBar);
@@ -109,8 +148,71 @@ WarehouseScreen::WarehouseScreen(QString pharmacyId, QString token, QWidget *par
     async::detach(model_->init());
 }
 
+void WarehouseScreen::buildBellPopup(QWidget *body)
+{
+    // The count's pill and the pop-up float over the page (its tabs stay
+    // where they are), children of the scrolled body so they move with the
+    // bell.
+    bellCount_ = new QLabel(body);
+    bellCount_->setObjectName(QStringLiteral("whBellCount"));
+    bellCount_->setStyleSheet(QStringLiteral(
+        "#whBellCount{background:#e53935;color:white;border-radius:%1px;padding:0 %2px;}").arg(px(9)).arg(px(5)));
+    QFont bold = bellCount_->font();
+    bold.setBold(true);
+    bold.setPointSizeF(10);
+    bellCount_->setFont(bold);
+    bellCount_->setAlignment(Qt::AlignCenter);
+    bellCount_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    bellCount_->hide();
+
+    bellPopup_ = new QFrame(body);
+    bellPopup_->setObjectName(QStringLiteral("whBell"));
+    bellPopup_->setStyleSheet(QStringLiteral("#whBell{background:white;border:1px solid #cfd8dc;border-radius:6px;}"));
+    bellPopup_->setFixedWidth(px(300));
+    auto *v = new QVBoxLayout(bellPopup_);
+    v->setContentsMargins(px(8), px(8), px(8), px(8));
+    v->setSpacing(px(6));
+    auto *head = new QHBoxLayout;
+    head->addWidget(whLabel(QStringLiteral("الإشعارات"), 15, true), 1);
+    auto *all = new KvButton(QStringLiteral("تعليم الكل كمقروء"));
+    all->setColor(KvBtnColor::ghost);
+    all->setSmall(true);
+    all->setOnPressed([this] { async::detach(model_->markAllRead()); });
+    head->addWidget(all);
+    v->addLayout(head);
+    bellRows_ = new QScrollArea;
+    bellRows_->setFrameShape(QFrame::NoFrame);
+    bellRows_->setWidgetResizable(true);
+    bellRows_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bellRows_->setWidget(whColumn(2));
+    v->addWidget(bellRows_, 1);
+    bellPopup_->hide();
+    bell_->installEventFilter(this);
+}
+
+void WarehouseScreen::placeBell()
+{
+    // Under the bell, at its end side: the pop-up's end edge on the bell's.
+    QWidget *body = bellPopup_->parentWidget();
+    const QRect bell(bell_->mapTo(body, QPoint(0, 0)), bell_->size());
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int x = rtl ? bell.left() : bell.right() + 1 - bellPopup_->width();
+    bellPopup_->move(std::clamp(x, 0, std::max(0, body->width() - bellPopup_->width())), bell.bottom() + px(4));
+    bellPopup_->raise();
+    bellCount_->adjustSize();
+    bellCount_->resize(std::max(bellCount_->width(), bellCount_->height()), bellCount_->height());
+    // On the bell's top end corner.
+    const int cx = rtl ? bell.left() - bellCount_->width() / 3 : bell.right() + 1 - bellCount_->width() * 2 / 3;
+    bellCount_->move(std::max(0, cx), std::max(0, bell.top() - bellCount_->height() / 3));
+    bellCount_->raise();
+}
+
 void WarehouseScreen::setBellOpen(bool open)
 {
+    if (open) {
+        fitBell();
+        placeBell();
+    }
     bellPopup_->setVisible(open);
     // While it is open, a press anywhere outside the bell and its pop-up
     // closes it.
@@ -122,6 +224,8 @@ void WarehouseScreen::setBellOpen(bool open)
 
 bool WarehouseScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == bell_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeBell();
     if (event->type() == QEvent::MouseButtonPress && bellPopup_->isVisible()) {
         // By where it is pressed: a press the pop-up's labels pass on to
         // their parents is still inside.
@@ -217,94 +321,138 @@ void WarehouseScreen::renderTabs()
     }
 }
 
+void WarehouseScreen::buildBrowse()
+{
+    auto *v = static_cast<QVBoxLayout *>(browseBody_->layout());
+    auto *row = new QWidget;
+    auto *flow = new KvFlowLayout(row);
+    flow->setItemSpacing(px(8));
+    search_ = new KvInput;
+    search_->setHint(QStringLiteral("ابحث عن صنف بالاسم أو الباركود..."));
+    search_->setFixedWidth(px(284.8));
+    connect(search_, &QLineEdit::textChanged, model_, &models::WarehouseModel::setSearchText);
+    flow->addWidget(search_);
+    // The page opens ready for typing a search.
+    focusOnShow(search_);
+    auto *camera = new QPushButton(QStringLiteral("📷"));
+    camera->setToolTip(QStringLiteral("مسح الباركود بالكاميرا"));
+    connect(camera, &QPushButton::clicked, this,
+            [this] { alert(QStringLiteral("مسح الباركود غير مدعوم في هذا المتصفح")); });
+    flow->addWidget(camera);
+    manufacturerSelect_ = new KvNativeSelect;
+    manufacturerSelect_->setObjectName(QStringLiteral("whManufacturer"));
+    manufacturerSelect_->setMinWidth(230);
+    connect(manufacturerSelect_, &KvNativeSelect::pickedText, model_, &models::WarehouseModel::setManufacturer);
+    flow->addWidget(manufacturerSelect_);
+    v->addWidget(row);
+    // One place per section under the search row, each made again only when
+    // its own list changed: a search keeps the cards typed into, the banner
+    // shown and the strip's scroll.
+    const auto place = [v](const char *name) {
+        QWidget *w = whColumn();
+        w->setObjectName(QString::fromLatin1(name));
+        w->hide();
+        v->addWidget(w);
+        return w;
+    };
+    browse_.banners = place("whBrowseBanners");
+    browse_.hint = whLabel(QString(), 15, false, kGrey);
+    browse_.hint->setObjectName(QStringLiteral("whSlotHint"));
+    browse_.hint->setAutoFillBackground(true);
+    QPalette p = browse_.hint->palette();
+    p.setColor(QPalette::Window, QColor(0xE3, 0xF2, 0xFD));
+    browse_.hint->setPalette(p);
+    browse_.hint->setPadding(QMargins(px(10), px(8), px(10), px(8)));
+    v->addWidget(browse_.hint);
+    browse_.marquee = place("whBrowseMarquee");
+    browse_.offers = place("whBrowseOffers");
+    browse_.best = place("whBrowseBest");
+    browse_.recent = place("whBrowseRecent");
+    browse_.all = place("whBrowseAll");
+}
+
 void WarehouseScreen::renderBrowse()
 {
-    const models::WhBrowseData &d = model_->data();
-    // Rebuilt only when what it shows changed, so typing and card states stay.
-    QString signature = QString::number(d.version) + u'|' + QString::number(d.offers.size()) + u'|'
-                        + QString::number(d.bestSelling.size()) + u'|' + QString::number(d.recent.size()) + u'|'
-                        + QString::number(d.banners.size()) + u'|' + d.manufacturers.join(u',') + u'|' + d.slotHint
-                        + u'|' + d.error.value_or(QString()) + u'|' + (d.announcement ? u'a' : u'-') + u'|'
-                        + model_->manufacturer();
-    if (!browseBody_ || signature == browseSignature_)
+    if (!browseBody_)
         return;
-    browseSignature_ = signature;
-    auto *v = static_cast<QVBoxLayout *>(browseBody_->layout());
-    // The search row stays; everything under it is rebuilt.
-    if (!search_) {
-        auto *row = new QWidget;
-        auto *flow = new KvFlowLayout(row);
-        flow->setItemSpacing(px(8));
-        search_ = new KvInput;
-        search_->setHint(QStringLiteral("ابحث عن صنف بالاسم أو الباركود..."));
-        search_->setFixedWidth(px(284.8));
-        connect(search_, &QLineEdit::textChanged, model_, &models::WarehouseModel::setSearchText);
-        flow->addWidget(search_);
-        // The page opens ready for typing a search.
-        focusOnShow(search_);
-        auto *camera = new QPushButton(QStringLiteral("📷"));
-        camera->setToolTip(QStringLiteral("مسح الباركود بالكاميرا"));
-        connect(camera, &QPushButton::clicked, this,
-                [this] { alert(QStringLiteral("مسح الباركود غير مدعوم في هذا المتصفح")); });
-        flow->addWidget(camera);
-        auto *select = new KvNativeSelect;
-        select->setObjectName(QStringLiteral("whManufacturer"));
-        select->setMinWidth(230);
-        connect(select, &KvNativeSelect::pickedText, model_, &models::WarehouseModel::setManufacturer);
-        flow->addWidget(select);
-        v->addWidget(row);
-        auto *rest = whColumn();
-        rest->setObjectName(QStringLiteral("whBrowseRest"));
-        v->addWidget(rest);
-    }
-    if (auto *select = browseBody_->findChild<KvNativeSelect *>(QStringLiteral("whManufacturer"))) {
+    const bool first = !search_;
+    if (first)
+        buildBrowse();
+    const models::WhBrowseData &d = model_->data();
+    models::WhBrowseData &shown = browse_.shown;
+    if (first || d.manufacturers != shown.manufacturers) {
+        shown.manufacturers = d.manufacturers;
         QList<QPair<QString, QString>> options{{QString(), QStringLiteral("كل الشركات المصنِّعة")}};
         for (const QString &name : d.manufacturers)
             options.append({name, name});
-        select->setTextOptions(options);
-        select->setValue(model_->manufacturer());
+        manufacturerSelect_->setTextOptions(options);
     }
-    QWidget *rest = browseBody_->findChild<QWidget *>(QStringLiteral("whBrowseRest"));
-    whClear(rest->layout());
-    auto *r = rest->layout();
-    if (!d.banners.isEmpty())
-        r->addWidget(new WhCarousel(d.banners));
-    auto *hint = whLabel(d.slotHint, 15, false, kGrey);
-    hint->setObjectName(QStringLiteral("whSlotHint"));
-    hint->setAutoFillBackground(true);
-    QPalette p = hint->palette();
-    p.setColor(QPalette::Window, QColor(0xE3, 0xF2, 0xFD));
-    hint->setPalette(p);
-    hint->setPadding(QMargins(px(10), px(8), px(10), px(8)));
-    r->addWidget(hint);
-    if (d.announcement)
-        r->addWidget(new WhMarquee(*d.announcement));
-    if (!d.offers.isEmpty()) {
-        r->addWidget(whSectionTitle(QStringLiteral("🏷️ عروض وشروط بيع خاصة")));
-        r->addWidget(new WhOffersStrip(int(d.offers.size()), [this, offers = d.offers](int i) {
-            return card(offers.at(i), QStringLiteral("offers"));
-        }));
-    }
-    const auto gridOf = [this](const QList<js::Record> &items, const QString &section) {
-        return gridOfCards(items, section);
+    manufacturerSelect_->setValue(model_->manufacturer());
+    browse_.hint->setText(d.slotHint);
+    // Empties a section's place and fills it again; shown while it holds something.
+    const auto refill = [](QWidget *place, const std::function<void(QLayout *)> &fill) {
+        whClear(place->layout());
+        fill(place->layout());
+        place->setVisible(place->layout()->count() > 0);
     };
-    if (!d.bestSelling.isEmpty()) {
-        r->addWidget(whSectionTitle(QStringLiteral("🔥 الأصناف الأكثر مبيعًا")));
-        r->addWidget(gridOf(d.bestSelling, QStringLiteral("best")));
+    if (first || d.banners != shown.banners) {
+        shown.banners = d.banners;
+        refill(browse_.banners, [&d](QLayout *l) {
+            if (!d.banners.isEmpty())
+                l->addWidget(new WhCarousel(d.banners));
+        });
     }
-    if (!d.recent.isEmpty()) {
-        r->addWidget(whSectionTitle(QStringLiteral("🆕 أضيف حديثًا")));
-        r->addWidget(gridOf(d.recent, QStringLiteral("recent")));
+    if (first || d.announcement != shown.announcement) {
+        shown.announcement = d.announcement;
+        refill(browse_.marquee, [&d](QLayout *l) {
+            if (d.announcement)
+                l->addWidget(new WhMarquee(*d.announcement));
+        });
     }
-    r->addWidget(whSectionTitle(QStringLiteral("🗂️ كل الأصناف")));
-    if (d.error)
-        r->addWidget(whGridMessage(QStringLiteral("خطأ: ") + *d.error, kRed));
-    else if (!d.all)
-        r->addWidget(whGridMessage(QStringLiteral("جارٍ التحميل...")));
-    else if (d.all->isEmpty())
-        r->addWidget(whGridMessage(QStringLiteral("لا توجد أصناف متاحة حاليًا")));
-    else
-        r->addWidget(gridOf(*d.all, QStringLiteral("all")));
+    if (first || d.offers != shown.offers) {
+        shown.offers = d.offers;
+        refill(browse_.offers, [this, &d](QLayout *l) {
+            if (d.offers.isEmpty())
+                return;
+            l->addWidget(whSectionTitle(QStringLiteral("🏷️ عروض وشروط بيع خاصة")));
+            l->addWidget(new WhOffersStrip(int(d.offers.size()), [this, offers = d.offers](int i) {
+                return card(offers.at(i), QStringLiteral("offers"));
+            }));
+        });
+    }
+    const auto grid = [this](const QList<js::Record> &items, const QString &title, const QString &section) {
+        return [this, &items, title, section](QLayout *l) {
+            if (items.isEmpty())
+                return;
+            l->addWidget(whSectionTitle(title));
+            l->addWidget(gridOfCards(items, section));
+        };
+    };
+    if (first || d.bestSelling != shown.bestSelling) {
+        shown.bestSelling = d.bestSelling;
+        refill(browse_.best, grid(d.bestSelling, QStringLiteral("🔥 الأصناف الأكثر مبيعًا"), QStringLiteral("best")));
+    }
+    if (first || d.recent != shown.recent) {
+        shown.recent = d.recent;
+        refill(browse_.recent, grid(d.recent, QStringLiteral("🆕 أضيف حديثًا"), QStringLiteral("recent")));
+    }
+    // All items are made afresh after every reload (their cards' keys change).
+    const QString allShown = QString::number(d.version) + u'|' + (d.all ? u'l' : u'-') + u'|'
+                             + d.error.value_or(QString()) + u'|' + (d.error ? u'e' : u'-');
+    if (first || allShown != browse_.allShown) {
+        browse_.allShown = allShown;
+        refill(browse_.all, [this, &d](QLayout *l) {
+            l->addWidget(whSectionTitle(QStringLiteral("🗂️ كل الأصناف")));
+            if (d.error)
+                l->addWidget(whGridMessage(QStringLiteral("خطأ: ") + *d.error, kRed));
+            else if (!d.all)
+                l->addWidget(whGridMessage(QStringLiteral("جارٍ التحميل...")));
+            else if (d.all->isEmpty())
+                l->addWidget(whGridMessage(QStringLiteral("لا توجد أصناف متاحة حاليًا")));
+            else
+                l->addWidget(gridOfCards(*d.all, QStringLiteral("all")));
+        });
+    }
 }
 
 void WarehouseScreen::renderFavorites()
@@ -355,7 +503,8 @@ void WarehouseScreen::buildCart()
     v->addWidget(whField(QStringLiteral("ملاحظة للمستودع (اختياري):"), note_));
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    cartTotal_ = whLabel(QString(), 17, true);
+    // The total shows from the start, also for an empty cart.
+    cartTotal_ = whLabel(totalText(0), 17, true);
     row->addWidget(cartTotal_);
     auto *clear = new KvButton(QStringLiteral("إفراغ السلة"));
     clear->setColor(KvBtnColor::ghost);
@@ -454,40 +603,63 @@ void WarehouseScreen::renderCart()
                      })});
     }
     cartLines_->setRows(rows);
-    cartTotal_->setText(QStringLiteral("الإجمالي: ") + js::arNum(cart->cart().total(), 2) + QStringLiteral(" ل.س"));
+    cartTotal_->setText(totalText(cart->cart().total()));
 }
 
 void WarehouseScreen::renderBell()
 {
-    bell_->setText(model_->unread() > 0 ? QStringLiteral("🔔 ") + QString::number(model_->unread())
-                                        : QStringLiteral("🔔"));
+    bellCount_->setText(QString::number(model_->unread()));
+    bellCount_->setVisible(model_->unread() > 0);
+    placeBell();
     QString signature;
     for (const js::Record &n : model_->notifications())
         signature += js::jsStr(n.value(L("id"))) + (js::present(n.value(L("read_at"))) ? u'r' : u'u');
-    if (bellPopup_->property("sig").toString() == signature && bellPopup_->layout()->count() > 0)
+    if (bellPopup_->property("sig").toString() == signature && bellPopup_->property("sig").isValid())
         return;
     bellPopup_->setProperty("sig", signature);
-    whClear(bellPopup_->layout());
-    auto *head = new QHBoxLayout;
-    head->addWidget(whLabel(QStringLiteral("الإشعارات"), 15, true), 1);
-    auto *all = new KvButton(QStringLiteral("تعليم الكل كمقروء"));
-    all->setColor(KvBtnColor::ghost);
-    all->setSmall(true);
-    all->setOnPressed([this] { async::detach(model_->markAllRead()); });
-    head->addWidget(all);
-    static_cast<QVBoxLayout *>(bellPopup_->layout())->addLayout(head);
+    QWidget *rows = bellRows_->widget();
+    whClear(rows->layout());
     if (model_->notifications().isEmpty())
-        bellPopup_->layout()->addWidget(whLabel(QStringLiteral("لا توجد إشعارات"), 14, false, kGrey));
+        rows->layout()->addWidget(whLabel(QStringLiteral("لا توجد إشعارات"), 14, false, kGrey));
     for (const js::Record &n : model_->notifications()) {
         const bool read = js::present(n.value(L("read_at")));
-        auto *b = new QPushButton(models::whStr(n.value(L("title"))) + u'\n' + js::arDateTime(n.value(L("created_at"))));
-        b->setFlat(true);
-        QFont f = b->font();
-        f.setBold(!read);
-        b->setFont(f);
-        connect(b, &QPushButton::clicked, this, [this, id = n.value(L("id"))] { async::detach(model_->markRead(id)); });
-        bellPopup_->layout()->addWidget(b);
+        auto *row = new BellRow([this, id = n.value(L("id"))] { async::detach(model_->markRead(id)); });
+        row->setAccessibleName(models::whStr(n.value(L("title"))));
+        auto *lines = new QVBoxLayout(row);
+        lines->setContentsMargins(px(6), px(4), px(6), px(4));
+        lines->setSpacing(px(2));
+        KvEmojiLabel *title = whLabel(models::whStr(n.value(L("title"))), 14, !read);
+        title->setWordWrap(true);
+        lines->addWidget(title);
+        lines->addWidget(whLabel(js::arDateTime(n.value(L("created_at"))), 12, false, kGrey));
+        if (read) {
+            auto *faded = new QGraphicsOpacityEffect(row);
+            faded->setOpacity(0.55);
+            row->setGraphicsEffect(faded);
+        }
+        rows->layout()->addWidget(row);
     }
+    static_cast<QVBoxLayout *>(rows->layout())->addStretch(1);
+    fitBell();
+}
+
+void WarehouseScreen::fitBell()
+{
+    // As high as its rows, up to 340, scrolling beyond.
+    QWidget *rows = bellRows_->widget();
+    rows->ensurePolished();
+    for (QWidget *w : rows->findChildren<QWidget *>())
+        w->ensurePolished();
+    QLayout *popup = bellPopup_->layout();
+    const QMargins m = popup->contentsMargins();
+    const int rowsWidth = bellPopup_->width() - m.left() - m.right();
+    rows->layout()->invalidate();
+    const int rowsHeight = rows->layout()->hasHeightForWidth() ? rows->layout()->totalHeightForWidth(rowsWidth)
+                                                                : rows->layout()->totalSizeHint().height();
+    // A little room to spare: a list that fits shows no scroll bar.
+    const int wanted =
+        m.top() + popup->itemAt(0)->sizeHint().height() + popup->spacing() + rowsHeight + m.bottom() + px(8);
+    bellPopup_->setFixedHeight(std::min(wanted, px(340)));
 }
 
 void WarehouseScreen::renderCutoff()

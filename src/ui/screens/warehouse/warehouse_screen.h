@@ -10,12 +10,15 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace vamlor::ui {
 
 class KvButton;
 class KvInput;
+class KvNativeSelect;
+class KvEmojiLabel;
 class WhGrid;
 class KvGrid;
 
@@ -37,8 +40,9 @@ public:
     KvInput *searchBox() const { return search_; }
     QPushButton *bell() const { return bell_; }
 
-    // The notifications pop-up under the bell.
+    // The notifications pop-up under the bell, and the red pill of the unread count on it.
     QWidget *bellPopup() const { return bellPopup_; }
+    QLabel *bellCount() const { return bellCount_; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -47,6 +51,7 @@ protected:
 private:
     void render();
     void renderTabs();
+    void buildBrowse();
     void renderBrowse();
     void renderFavorites();
     void renderCart();
@@ -57,6 +62,9 @@ private:
     // The cards of a list, each made when it comes near the view.
     WhGrid *gridOfCards(const QList<js::Record> &items, const QString &section);
     void alert(const QString &message);
+    void buildBellPopup(QWidget *body);
+    void placeBell();
+    void fitBell();
     void setBellOpen(bool open);
     void addToCart(const js::Record &item, const QString &qty, std::optional<double> tierPrice);
 
@@ -75,6 +83,8 @@ private:
     QLabel *countdown_ = nullptr;
     QPushButton *bell_ = nullptr;
     QWidget *bellPopup_ = nullptr;
+    QScrollArea *bellRows_ = nullptr;
+    QLabel *bellCount_ = nullptr;
     int browseVersion_ = -1;
     QSet<QString> favoritesShown_;
     QWidget *cartWarnings_ = nullptr;
@@ -83,7 +93,16 @@ private:
     QList<js::Record> cartLinesShown_;
     QLabel *cartTotal_ = nullptr;
     KvButton *checkout_ = nullptr;
-    QString browseSignature_;
+    KvNativeSelect *manufacturerSelect_ = nullptr;
+    // The browse tab's places and what each last showed.
+    struct BrowsePlaces
+    {
+        QWidget *banners = nullptr, *marquee = nullptr, *offers = nullptr, *best = nullptr, *recent = nullptr,
+                *all = nullptr;
+        KvEmojiLabel *hint = nullptr;
+        models::WhBrowseData shown;
+        QString allShown;
+    } browse_;
 };
 
 } // namespace vamlor::ui

@@ -90,7 +90,7 @@ public:
         send_->setObjectName(QStringLiteral("whReturnSend"));
         send_->setColor(KvBtnColor::green);
         send_->setOnPressed([this] { async::detach(submit()); });
-        f->addWidget(send_, 0, Qt::AlignLeft);
+        f->addWidget(send_, 0, Qt::AlignTrailing);
         v->addWidget(new KvSection(form, QStringLiteral("↩️ طلب إرجاع بضاعة إلى المستودع")));
 
         const QString token = page->token();

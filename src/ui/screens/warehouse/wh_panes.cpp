@@ -66,8 +66,10 @@ public:
         QList<QPair<QString, QString>> options{{QString(), QStringLiteral("كل الحالات")}};
         for (const models::WhStatus &s : models::whOrderStatuses())
             options.append({s.key, s.label});
+        status->setObjectName(QStringLiteral("whOrderStatus"));
         status->setTextOptions(options);
-        bv->addWidget(status, 0, Qt::AlignRight);
+        // At the start edge (Qt flips a leading alignment with the page's direction).
+        bv->addWidget(status, 0, Qt::AlignLeading);
         const QString token = page->token();
         QPointer<OrdersPane> self(this);
         list_ = whPagedList(
@@ -190,9 +192,13 @@ private:
         flow->addWidget(whLabel(QStringLiteral("الأصناف: ")));
         const QList<models::WhOrderItemText> lines = models::whOrderItems(o);
         for (int i = 0; i < lines.size(); ++i) {
-            flow->addWidget(whLabel(lines[i].text + (i + 1 < lines.size() && !lines[i].badge ? QStringLiteral("، ") : QString())));
-            if (lines[i].badge)
+            // The separator goes with the item's text, or after its badge.
+            flow->addWidget(whLabel(lines[i].text + (lines[i].badge ? QString() : lines[i].separator)));
+            if (lines[i].badge) {
                 flow->addWidget(whBadge(*lines[i].badge, models::WhBadgeKind::expiry));
+                if (!lines[i].separator.isEmpty())
+                    flow->addWidget(whLabel(lines[i].separator));
+            }
         }
         v->addWidget(items);
         v->addWidget(whLabel(QStringLiteral("الإجمالي: ") + models::whMoney(o.value(L("total_amount"))) + QStringLiteral(" ل.س"), 15, true));
@@ -231,7 +237,7 @@ private:
                 if (self)
                     async::detach(self->cancel(id, button));
             });
-            v->addWidget(cancel, 0, Qt::AlignRight);
+            v->addWidget(cancel, 0, Qt::AlignLeading);
         }
         auto *section = new KvSection(body, QStringLiteral("تفاصيل الطلبية ") + models::whStr(o.value(L("order_no"))));
         auto *close = new KvButton(QStringLiteral("✕ إغلاق"));
