@@ -50,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArabicTextCase{"address_before_a_full_stop", "تم حفظ عنوان الخادم: https://api.example.org/api.",
                  "تم حفظ عنوان الخادم: <https://api.example.org/api>."},
         ArabicTextCase{"signed_figure", "الرصيد -1,250.50 ل.س", "الرصيد <-1,250.50> ل.س"},
+        ArabicTextCase{"amount_led_by_its_mark", "الفرق \u200E-500.00 ل.س", "الفرق \u200E<-500.00> ل.س"},
         ArabicTextCase{"latin_phrase_with_its_blanks", "تعذّر الاتصال بـ Google Drive الآن",
                  "تعذّر الاتصال بـ <Google Drive> الآن"},
         ArabicTextCase{"latin_sentence_before_its_full_stop", "فشل الطلب: The user aborted a request.",
