@@ -1,5 +1,6 @@
 #include "core/js/arabic_digits.h"
 #include "core/js/bidi_text.h"
+#include "core/js/counted_noun.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
         ArabicTextCase{"latin_only_text_unchanged", "HTTP 502: bad gateway", "HTTP 502: bad gateway"},
         ArabicTextCase{"arabic_only_text_unchanged", "كلمة المرور غير صحيحة.", "كلمة المرور غير صحيحة."}),
     vamlor::test::CaseName());
+
+TEST(CountedNoun, ThePluralFollowsThreeToTenAsArabicAgreesThem)
+{
+    const QString one = QString::fromUtf8("عملية");
+    const QString many = QString::fromUtf8("عمليات");
+    const QList<std::pair<qint64, QString>> cases{{0, one},  {1, one},   {2, one},    {3, many},  {6, many},
+                                                  {10, many}, {11, one}, {99, one},   {100, one}, {102, one},
+                                                  {103, many}, {110, many}, {111, one}, {1006, many}};
+    for (const auto &[count, noun] : cases)
+        EXPECT_EQ(countedNoun(count, one, many), QString::number(count) + u' ' + noun) << count;
+}
 
 TEST(BidiIsolates, WrapTheRunAndLeaveIsolatedTextAlone)
 {
