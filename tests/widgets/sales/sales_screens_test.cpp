@@ -19,6 +19,7 @@
 #include "ui/screens/sales/sales_screen.h"
 
 #include <optional>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>

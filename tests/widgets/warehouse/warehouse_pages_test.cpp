@@ -23,6 +23,7 @@
 #include "ui/screens/warehouse_staff/staff_portal_screen.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
