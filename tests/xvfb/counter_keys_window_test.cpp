@@ -7,6 +7,7 @@
 // Pictures: <build>/tests/screenshots/xvfb/keys_*.png.
 
 #include "acc/accounting_db.h"
+#include "core/js/counted_noun.h"
 #include "core/js/js_values.h"
 #include "models/pos/pos_controller.h"
 #include "models/till/till_model.h"
@@ -239,7 +240,11 @@ TEST_F(CounterKeysWindow, ACashierWorksTheCounterByKeysAlone)
     QLabel *badge = shell->statusBar()->badge();
     ASSERT_TRUE(test::spinUntil([&] { return badge->text().startsWith(u"🔴 تعذّر الوصول إلى الخادم — "_s); }, 45000))
         << badge->text().toStdString();
-    EXPECT_TRUE(badge->text().endsWith(u" عملية بانتظار المزامنة"_s)) << badge->text().toStdString();
+    // The count and its noun agree: "6 عمليات", "11 عملية".
+    const qint64 waiting = badge->text().section(u' ', -4, -4).toLongLong();
+    EXPECT_GT(waiting, 0) << badge->text().toStdString();
+    EXPECT_TRUE(badge->text().endsWith(js::countedNoun(waiting, u"عملية"_s, u"عمليات"_s) + u" بانتظار المزامنة"_s))
+        << badge->text().toStdString();
     test::shoot(window, u"keys_offline_status"_s);
 
     // 7. Sign-out from the settings tab of the ribbon: the question warns of

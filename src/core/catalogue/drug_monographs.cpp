@@ -3,6 +3,7 @@
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
 #include "core/catalogue/monograph_pack.h"
+#include "core/js/bidi_text.h"
 #include "core/js/js_values.h"
 
 #include <QStringList>
@@ -124,8 +125,11 @@ QString substanceSourceText(const js::Record &monograph)
             details << text;
     }
     QString out = u"📄 المصدر: نشرة FDA الأمريكية الرسمية"_s;
+    // The label's details are Latin ("ACETAMINOPHEN tablet · ORAL ·
+    // 2024-11-02"): set apart in their own direction, the date and the
+    // brackets keep their order inside the Arabic line.
     if (!details.isEmpty())
-        out += u" ("_s + details.join(u" · "_s) + u")"_s;
+        out += u" ("_s + js::isolate(details.join(u" · "_s)) + u")"_s;
     out += u". للاستئناس، ولا تغني عن نشرة المنتج المحلي."_s;
     return out;
 }

@@ -15,7 +15,12 @@ QString &symbolStore()
 
 QString money(const js::Value &value)
 {
-    return js::fmt(value) % u' ' % symbolStore();
+    return minusAtLeft(js::fmt(value) % u' ' % symbolStore());
+}
+
+QString minusAtLeft(const QString &amount)
+{
+    return amount.contains(u'-') ? QChar(0x200E) + amount : amount;
 }
 
 QString currentCurrencySymbol()

@@ -17,11 +17,12 @@ QString isolateLtr(const QString &run);
 // FSI, run, U+2069 PDI. For names from data, which may be Arabic or Latin.
 QString isolate(const QString &run);
 
-// A sentence with every embedded Latin run (a word, an address, a figure,
-// with an immediate leading sign) put in a left-to-right isolate, so it
-// reads correctly inside a right-to-left line. Sentence punctuation right
-// after a run stays outside it. Text without right-to-left letters, and text
-// that already holds isolates, is returned as it is.
+// A sentence with every embedded Latin run (a phrase of Latin words with the
+// blanks between them, an address, a figure with an immediate leading sign)
+// put in a left-to-right isolate, so it reads correctly inside a
+// right-to-left line. Sentence punctuation right after a run stays outside
+// it. Text without right-to-left letters, and text that already holds
+// isolates, is returned as it is.
 QString isolateLatinRuns(const QString &text);
 
 } // namespace vamlor::js

@@ -7,6 +7,7 @@
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "models/kit/kv_date_rules.h"
 #include "models/pos/pos_controller.h"
 
 namespace vamlor::models {
@@ -91,7 +92,11 @@ QList<PosInfoOverview::Row> PosInfoOverview::rows(const PosController &pos, bool
     out.append({Kind::Line, u"📍 رف التخزين: "_s + js::orDash(Value(shelf)), {}, shelf.isEmpty() ? 0u : 0xFF00695Cu});
     out.append({Kind::Line, u"الباركود: "_s + js::orDash(Value(view.barcode())), {}});
     out.append({Kind::Line, u"رقم الدفعة: "_s + js::orDash(Value(item.givenBatchNo())), {}});
-    out.append({Kind::Line, u"تاريخ الانتهاء: "_s + js::orDash(Value(item.givenExpiryDate())), {}});
+    // Written as the date fields write dates: a stored yyyy-mm-dd reads
+    // backwards on the right-to-left line ("17-06-2028").
+    const QString expiry = KvDateRules::display(item.givenExpiryDate());
+    out.append({Kind::Line, u"تاريخ الانتهاء: "_s + (expiry.isEmpty() ? js::orDash(Value(item.givenExpiryDate())) : expiry),
+                {}});
     out.append({Kind::Line, u"الشركة المصنّعة: "_s + js::orDash(Value(item.givenManufacturer())), {}});
     out.append({Kind::Rule, {}, {}});
     const QString status = linkStatus.isEmpty() ? checkingLinkText() : linkStatus;

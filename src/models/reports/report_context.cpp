@@ -1,5 +1,6 @@
 #include "models/reports/report_context.h"
 
+#include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 
@@ -48,14 +49,14 @@ QString ReportContext::money(const js::Value &value) const
         double v = js::parseFloatJs(value);
         if (std::isnan(v))
             v = 0;
-        return u'$' + js::fmt(v / rate);
+        return format::minusAtLeft(u'$' + js::fmt(v / rate));
     }
     return sypMoney(value);
 }
 
 QString ReportContext::sypMoney(const js::Value &value) const
 {
-    return js::fmt(value) + u' ' + currencySymbol;
+    return format::minusAtLeft(js::fmt(value) + u' ' + currencySymbol);
 }
 
 QString ReportContext::sypFixed(const js::Value &value)

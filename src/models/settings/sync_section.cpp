@@ -1,6 +1,7 @@
 #include "models/settings/sync_section.h"
 
 #include "acc/views/outbox_item_view.h"
+#include "core/js/counted_noun.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/platform/connectivity.h"
@@ -55,10 +56,10 @@ void SyncSection::refresh()
 
 QString SyncSection::statusText(bool online, int pending)
 {
-    const QString n = QString::number(pending);
+    const QString n = js::countedNoun(pending, u"عملية"_s, u"عمليات"_s);
     if (!online)
-        return pending > 0 ? u"🔴 غير متصل — "_s + n + u" عملية بانتظار المزامنة"_s : u"🔴 غير متصل"_s;
-    return pending > 0 ? u"🟡 جارٍ المزامنة — "_s + n + u" عملية متبقية"_s : u"🟢 متصل ومتزامن بالكامل"_s;
+        return pending > 0 ? u"🔴 غير متصل — "_s + n + u" بانتظار المزامنة"_s : u"🔴 غير متصل"_s;
+    return pending > 0 ? u"🟡 جارٍ المزامنة — "_s + n + u" متبقية"_s : u"🟢 متصل ومتزامن بالكامل"_s;
 }
 
 SyncSection::Row SyncSection::rowOf(const js::Record &item)

@@ -1,27 +1,38 @@
 #include "models/shell/shell_texts.h"
 
+#include "core/js/counted_noun.h"
+
 #include <cmath>
 
 namespace vamlor::models {
 
+namespace {
+
+QString operations(qint64 count)
+{
+    return js::countedNoun(count, QStringLiteral("عملية"), QStringLiteral("عمليات"));
+}
+
+} // namespace
+
 QString ShellTexts::syncBadgeText(const sync::SyncStatus &status)
 {
-    const QString n = QString::number(status.pendingCount);
+    const QString n = operations(status.pendingCount);
     if (status.needsLogin)
-        return QStringLiteral("🟠 انتهت الجلسة — سجّل الدخول مجددًا لإرسال ") + n + QStringLiteral(" عملية");
+        return QStringLiteral("🟠 انتهت الجلسة — سجّل الدخول مجددًا لإرسال ") + n;
     if (status.online && status.serverUnreachable) {
         QString text = QStringLiteral("🔴 تعذّر الوصول إلى الخادم");
         if (status.pendingCount >= 1)
-            text += QStringLiteral(" — ") + n + QStringLiteral(" عملية بانتظار المزامنة");
+            text += QStringLiteral(" — ") + n + QStringLiteral(" بانتظار المزامنة");
         return text;
     }
     if (status.online && status.pendingCount <= 0)
         return QStringLiteral("🟢 متصل ومتزامن");
     if (status.online)
-        return QStringLiteral("🟡 جارٍ مزامنة ") + n + QStringLiteral(" عملية...");
+        return QStringLiteral("🟡 جارٍ مزامنة ") + n + QStringLiteral("...");
     QString text = QStringLiteral("🔴 غير متصل");
     if (status.pendingCount >= 1)
-        text += QStringLiteral(" — ") + n + QStringLiteral(" عملية بانتظار المزامنة");
+        text += QStringLiteral(" — ") + n + QStringLiteral(" بانتظار المزامنة");
     return text;
 }
 
@@ -29,8 +40,8 @@ QString ShellTexts::logoutQuestion(int pendingCount)
 {
     QString text = QStringLiteral("تسجيل الخروج؟");
     if (pendingCount > 0)
-        text += QStringLiteral("\nلم تُرسَل بعدُ ") + QString::number(pendingCount) +
-                QStringLiteral(" عملية إلى الخادم. تبقى محفوظة على هذا الجهاز وتُرسَل عند الاتصال.");
+        text += QStringLiteral("\nلم تُرسَل بعدُ ") + operations(pendingCount) +
+                QStringLiteral(" إلى الخادم. تبقى محفوظة على هذا الجهاز وتُرسَل عند الاتصال.");
     return text;
 }
 

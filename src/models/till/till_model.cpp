@@ -208,9 +208,9 @@ QList<TillModel::MovementRow> TillModel::movementRows() const
         row.in = mv.isIn();
         const QString reason = mv.reason();
         row.reason = reason.isEmpty() ? u"—"_s : reason;
-        row.amount = (row.in ? u"+"_s : u"-"_s) + js::toFixed(2, mv.amount()) + u' ' + symbol;
+        row.amount = format::minusAtLeft((row.in ? u"+"_s : u"-"_s) + js::toFixed(2, mv.amount()) + u' ' + symbol);
         running = cents(running + signedAmount(m));
-        row.balance = js::toFixed(2, running) + u' ' + symbol;
+        row.balance = format::minusAtLeft(js::toFixed(2, running) + u' ' + symbol);
         row.fromSale = acc::TillBook::isSaleTillMovement(m);
         row.movement = m;
         rows.append(row);
@@ -479,8 +479,8 @@ OpResult<TillModel::CloseOutcome> TillModel::close(const Value &pinnedSessionId,
     out.balanced = isBalanced(out.diff);
     if (out.balanced)
         out.diff = 0;
-    out.message = u"تم إغلاق الجلسة — النظري "_s + js::toFixed(2, out.expected) + u" ل.س، الفرق "_s +
-                  js::toFixed(2, out.diff) + u" ل.س"_s;
+    out.message = u"تم إغلاق الجلسة — النظري "_s + format::minusAtLeft(js::toFixed(2, out.expected) + u" ل.س"_s) +
+                  u"، الفرق "_s + format::minusAtLeft(js::toFixed(2, out.diff) + u" ل.س"_s);
     return OpResult<CloseOutcome>::ok(out);
 }
 

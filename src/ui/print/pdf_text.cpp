@@ -1,5 +1,7 @@
 #include "ui/print/pdf_text.h"
 
+#include "core/fonts/direction_marks.h"
+
 #include <QGlyphRun>
 #include <QPaintEngine>
 #include <QPainter>
@@ -68,8 +70,9 @@ std::pair<double, double> spanOf(const QTextLine &line, int at, int size)
 }
 
 // Where each character (a surrogate pair as one) of the line is drawn, left
-// to right as shown. Characters drawn as one glyph (a ligature) share its
-// span, the first in reading order taking the slice it is read from.
+// to right as shown; the direction marks have no place. Characters drawn as
+// one glyph (a ligature) share its span, the first in reading order taking
+// the slice it is read from.
 QList<Place> placesOf(const QTextLayout &layout, const QTextLine &line)
 {
     const QString &text = layout.text();
@@ -77,6 +80,12 @@ QList<Place> placesOf(const QTextLayout &layout, const QTextLine &line)
     QList<Place> places;
     for (int i = line.textStart(); i < end;) {
         const int size = text.at(i).isHighSurrogate() && i + 1 < end ? 2 : 1;
+        // The direction marks are not read: a reader would give them as
+        // words of their own.
+        if (fonts::directionMarks().contains(text.at(i).unicode())) {
+            i += size;
+            continue;
+        }
         const auto [left, right] = spanOf(line, i, size);
         places.append({left, right - left, i, size});
         i += size;

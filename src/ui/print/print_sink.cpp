@@ -33,6 +33,13 @@ signals:
     void settled(int result);
 };
 
+// The document's own page, without margins: the layout places everything.
+QPageLayout pageLayoutOf(const PrintLayout &pages)
+{
+    return QPageLayout(QPageSize(pages.pageSize(), QPageSize::Point, QString(), QPageSize::FuzzyMatch),
+                       QPageLayout::Portrait, QMarginsF());
+}
+
 class DialogPrintSink final : public PrintSink
 {
 public:
@@ -43,9 +50,7 @@ public:
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(job.title);
         printer.setFullPage(true);
-        printer.setPageLayout(QPageLayout(QPageSize(job.pages->pageSize(), QPageSize::Point, QString(),
-                                                    QPageSize::FuzzyMatch),
-                                          QPageLayout::Portrait, QMarginsF()));
+        printer.setPageLayout(pageLayoutOf(*job.pages));
         printer.setFromTo(1, job.pages->pageCount());
 
         const QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, QApplication::activeWindow());
@@ -60,6 +65,10 @@ public:
         if (result != QDialog::Accepted)
             co_return;
 
+        // The dialog puts its own paper on the printer when it is accepted
+        // (US Letter or A4, whatever the locale's is): an 80 mm receipt
+        // would be drawn in a corner of it. The document keeps its page.
+        printer.setPageLayout(pageLayoutOf(*job.pages));
         printPages(printer, *job.pages);
     }
 

@@ -1,5 +1,8 @@
 #include "ui/theme/app_fonts.h"
 
+#include "core/fonts/direction_marks.h"
+
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
@@ -20,6 +23,17 @@ void substituteEmojiFamily()
     QFont::insertSubstitutions(QString::fromLatin1(kAppFontFamily), colourEmoji);
 }
 
+// The face registered with every direction mark the program writes answered
+// by the face itself, so that what is drawn and printed does not change with
+// the other fonts installed on the computer.
+bool registerFace(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return QFontDatabase::addApplicationFontFromData(fonts::withDirectionMarks(file.readAll())) >= 0;
+}
+
 } // namespace
 
 bool registerAppFonts()
@@ -27,7 +41,7 @@ bool registerAppFonts()
     static const bool loaded = [] {
         bool ok = true;
         for (const auto *path : {":/fonts/Vazirmatn-Regular.ttf", ":/fonts/Vazirmatn-Bold.ttf"}) {
-            if (QFontDatabase::addApplicationFont(QString::fromLatin1(path)) < 0)
+            if (!registerFace(QString::fromLatin1(path)))
                 ok = false;
         }
         substituteEmojiFamily();

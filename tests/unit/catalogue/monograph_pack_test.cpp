@@ -300,6 +300,7 @@ TEST_F(MonographPackRefresh, SubstanceMonographComesFromThePackElseFromTheServer
 TEST(MonographTexts, TabsSectionsDirectionAndSource)
 {
     const Record m = js::parseJson(R"({"lang":"en","source":"fda","title":"PANADOL","route":"",
+        "source_date":"2024-11-02",
         "sections":{"mechanism":"m","dosage":"d","boxed_warning":"  ","side_effects":null}})").value.toMap();
     const QList<QPair<QString, QString>> tabs = catalogue::monographTabs(m);
     ASSERT_EQ(tabs.size(), 2);
@@ -308,7 +309,8 @@ TEST(MonographTexts, TabsSectionsDirectionAndSource)
     EXPECT_EQ(catalogue::monographSection(m, QStringLiteral("overdose")), QString());
     EXPECT_TRUE(catalogue::monographIsLtr(m));
     EXPECT_EQ(catalogue::substanceSourceText(m),
-              packText("📄 المصدر: نشرة FDA الأمريكية الرسمية (PANADOL). للاستئناس، ولا تغني عن نشرة المنتج المحلي."));
+              packText("📄 المصدر: نشرة FDA الأمريكية الرسمية (\u2068PANADOL · 2024-11-02\u2069). للاستئناس، ولا تغني عن "
+                       "نشرة المنتج المحلي."));
 
     const Record bare = js::parseJson(R"({"source":"fda","sections":{"indications":" "}})").value.toMap();
     EXPECT_TRUE(catalogue::monographTabs(bare).isEmpty());

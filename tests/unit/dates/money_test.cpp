@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Money,
                                            MoneyCase{"numeric_text", Value(QStringLiteral("7")), "7.00 ل.س"},
                                            MoneyCase{"unreadable_text", Value(QStringLiteral("abc")),
                                                      "0.00 ل.س"},
-                                           MoneyCase{"negative", Value(-0.5), "-0.50 ل.س"}),
+                                           MoneyCase{"negative_minus_kept_at_the_left", Value(-0.5), "\u200E-0.50 ل.س"}),
                          vamlor::test::CaseName());
 
 TEST(MoneySymbol, ChangeShowsAtTheNextCall)

@@ -25,6 +25,7 @@ TEST_F(PosModelTest, TheOverviewFollowsTheSelectedLineAndHidesTheCostWhenAsked)
     facts.insert("category"_L1, u"مسكنات"_s);
     facts.insert("shelfLocation"_L1, u"A3"_s);
     facts.insert("unitsPerPack"_L1, 10);
+    facts.insert("expiryDate"_L1, u"2028-06-17"_s);
     addItem(u"o1"_s, u"بنادول"_s, 4, 200, 150, facts);
     PosController &p = pos();
 
@@ -43,6 +44,7 @@ TEST_F(PosModelTest, TheOverviewFollowsTheSelectedLineAndHidesTheCostWhenAsked)
     EXPECT_TRUE(owner.contains(u"سعر بعد الخصم=180.00 ل.س"_s));
     EXPECT_TRUE(owner.contains(u"التصنيف الدوائي: مسكنات"_s));
     EXPECT_TRUE(owner.contains(u"رقم الدفعة: —"_s));
+    EXPECT_TRUE(owner.contains(u"تاريخ الانتهاء: 17/06/2028"_s)) << owner.join(u'|').toStdString();
     const QStringList staff = overviewLabels(PosInfoOverview::rows(p, true));
     for (const QString &hidden : {u"سعر الشراء"_s, u"الربح"_s, u"نسبة الربح"_s})
         for (const QString &row : staff)

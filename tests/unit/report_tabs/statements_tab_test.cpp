@@ -54,7 +54,7 @@ TEST_F(StatementsTab, IncomeStatementFromThePeriodFigures)
     EXPECT_EQ(texts(tab.tables.at(0)), (QList<QStringList>{{u"إجمالي المبيعات"_s, u"1000.00 ل.س"_s},
                                                            {u"- مردودات المبيعات"_s, u"0.00 ل.س"_s},
                                                            {u"صافي المبيعات"_s, u"1000.00 ل.س"_s},
-                                                           {u"- تكلفة البضاعة المباعة"_s, u"-600.00 ل.س"_s},
+                                                           {u"- تكلفة البضاعة المباعة"_s, u"\u200E-600.00 ل.س"_s},
                                                            {u"إجمالي الربح"_s, u"400.00 ل.س"_s},
                                                            {u"المصروفات التشغيلية حسب التصنيف:"_s}}));
     EXPECT_EQ(tab.tables.at(0).rows.at(5).at(0).span, 2);
@@ -72,16 +72,16 @@ TEST_F(StatementsTab, OverdrawnCashShowsRedAndTheSheetStillBalances)
     purchase(daysAgo(1), 300, 0);
     const ReportTab tab = build(context());
     const ReportTable &assets = tab.tables.at(3);
-    EXPECT_EQ(texts(assets), (QList<QStringList>{{u"الصندوق والبنك"_s, u"-500.00 ل.س"_s},
+    EXPECT_EQ(texts(assets), (QList<QStringList>{{u"الصندوق والبنك"_s, u"\u200E-500.00 ل.س"_s},
                                                  {u"المخزون"_s, u"300.00 ل.س"_s},
-                                                 {u"إجمالي الأصول"_s, u"-200.00 ل.س"_s}}));
+                                                 {u"إجمالي الأصول"_s, u"\u200E-200.00 ل.س"_s}}));
     EXPECT_EQ(assets.rows.at(0).at(1).color, std::optional<Argb>(0xFFD32F2F));
     EXPECT_EQ(assets.rows.at(0).at(1).weight, std::optional<int>(600));
     EXPECT_FALSE(assets.rows.at(1).at(1).color.has_value());
     EXPECT_EQ(assets.rows.at(2).at(1).weight, std::optional<int>(700));
     EXPECT_EQ(texts(tab.tables.at(4)), (QList<QStringList>{{u"الموردون (دائنون)"_s, u"300.00 ل.س"_s},
-                                                           {u"الأرباح المتراكمة (غير مقفلة بعد)"_s, u"-500.00 ل.س"_s},
-                                                           {u"إجمالي الخصوم وحقوق الملكية"_s, u"-200.00 ل.س"_s}}));
+                                                           {u"الأرباح المتراكمة (غير مقفلة بعد)"_s, u"\u200E-500.00 ل.س"_s},
+                                                           {u"إجمالي الخصوم وحقوق الملكية"_s, u"\u200E-200.00 ل.س"_s}}));
     EXPECT_EQ(badges(tab).at(0).color, 0xFF43A047u);
 }
 

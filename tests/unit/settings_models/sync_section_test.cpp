@@ -35,7 +35,7 @@ TEST_P(SyncTexts, SayWhetherOnlineAndHowManyWait)
 
 INSTANTIATE_TEST_SUITE_P(States, SyncTexts,
                          ::testing::Values(TextCase{true, 0, "🟢 متصل ومتزامن بالكامل"},
-                                           TextCase{true, 3, "🟡 جارٍ المزامنة — 3 عملية متبقية"},
+                                           TextCase{true, 3, "🟡 جارٍ المزامنة — 3 عمليات متبقية"},
                                            TextCase{false, 0, "🔴 غير متصل"},
                                            TextCase{false, 12, "🔴 غير متصل — 12 عملية بانتظار المزامنة"}));
 

@@ -23,14 +23,14 @@ TEST(ShellTexts, SyncBadgeFollowsTheStatus)
         bool serverUnreachable = false;
     } cases[] = {
         {true, 0, false, "🟢 متصل ومتزامن"},
-        {true, 3, false, "🟡 جارٍ مزامنة 3 عملية..."},
+        {true, 3, false, "🟡 جارٍ مزامنة 3 عمليات..."},
         {false, 0, false, "🔴 غير متصل"},
-        {false, 5, false, "🔴 غير متصل — 5 عملية بانتظار المزامنة"},
+        {false, 5, false, "🔴 غير متصل — 5 عمليات بانتظار المزامنة"},
         {true, 0, true, "🟠 انتهت الجلسة — سجّل الدخول مجددًا لإرسال 0 عملية"},
         {false, 2, true, "🟠 انتهت الجلسة — سجّل الدخول مجددًا لإرسال 2 عملية"},
-        {true, 7, false, "🔴 تعذّر الوصول إلى الخادم — 7 عملية بانتظار المزامنة", true},
-        {false, 7, false, "🔴 غير متصل — 7 عملية بانتظار المزامنة", true},
-        {true, 7, true, "🟠 انتهت الجلسة — سجّل الدخول مجددًا لإرسال 7 عملية", true},
+        {true, 7, false, "🔴 تعذّر الوصول إلى الخادم — 7 عمليات بانتظار المزامنة", true},
+        {false, 7, false, "🔴 غير متصل — 7 عمليات بانتظار المزامنة", true},
+        {true, 7, true, "🟠 انتهت الجلسة — سجّل الدخول مجددًا لإرسال 7 عمليات", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ShellTexts::syncBadgeText({c.online, c.pending, c.needsLogin, c.serverUnreachable}), QString::fromUtf8(c.text));
@@ -40,7 +40,7 @@ TEST(ShellTexts, SignOutWarnsOfOperationsNotYetSent)
 {
     EXPECT_EQ(ShellTexts::logoutQuestion(0), QStringLiteral("تسجيل الخروج؟"));
     EXPECT_EQ(ShellTexts::logoutQuestion(7),
-              QStringLiteral("تسجيل الخروج؟\nلم تُرسَل بعدُ 7 عملية إلى الخادم. تبقى محفوظة على هذا الجهاز وتُرسَل عند الاتصال."));
+              QStringLiteral("تسجيل الخروج؟\nلم تُرسَل بعدُ 7 عمليات إلى الخادم. تبقى محفوظة على هذا الجهاز وتُرسَل عند الاتصال."));
 }
 
 TEST(ShellTexts, UpdatePercentRoundsHalvesAwayFromZero)

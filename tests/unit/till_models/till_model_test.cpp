@@ -255,7 +255,7 @@ TEST_F(TillModelTest, EveryTillActionIsLoggedInWords)
                                    s("حركة خزينة — قبض 250.50 ل.س (نثريات)"),
                                    s("حركة خزينة — صرف 30.00 ل.س (نثريات)"),
                                    s("حذف حركة خزينة — صرف 30.00 ل.س (نثريات)"),
-                                   s("إغلاق جلسة كاشير — النظري 1250.50 ل.س، الفعلي 1250.00 ل.س، الفرق -0.50 ل.س")}));
+                                   s("إغلاق جلسة كاشير — النظري 1250.50 ل.س، الفعلي 1250.00 ل.س، الفرق \u200E-0.50 ل.س")}));
 }
 
 TEST_F(TillModelTest, AClosedSessionsMovementsStayAsTheyWere)
@@ -338,7 +338,8 @@ TEST_F(TillModelTest, MovementRowsRunOldestFirstWithTheRunningBalance)
     EXPECT_EQ(rows.at(1).balance, s("120.00 ل.س"));
     EXPECT_EQ(rows.at(2).number, s("3"));
     EXPECT_FALSE(rows.at(2).in);
-    EXPECT_EQ(rows.at(2).amount, s("-5.50 ل.س"));
+    // The minus keeps its side whatever the line's direction, as in the close toast.
+    EXPECT_EQ(rows.at(2).amount, s("\u200E-5.50 ل.س"));
     EXPECT_EQ(rows.at(2).balance, js::toFixed(2, balance()) + s(" ل.س"));
     const TillModel::Stats st = till.stats();
     EXPECT_DOUBLE_EQ(st.opening, 100);
@@ -373,7 +374,7 @@ TEST_F(TillModelTest, ACloseOfTheWrongCashReportsTheDifference)
     const auto closed = till.close(pinned.value().value(QStringLiteral("id")), s("99.5"), QString(), s("سارة"));
     ASSERT_TRUE(closed.isOk());
     EXPECT_FALSE(closed.value().balanced);
-    EXPECT_EQ(closed.value().message, s("تم إغلاق الجلسة — النظري 100.00 ل.س، الفرق -0.50 ل.س"));
+    EXPECT_EQ(closed.value().message, s("تم إغلاق الجلسة — النظري 100.00 ل.س، الفرق \u200E-0.50 ل.س"));
 }
 
 TEST(TillModelRules, HalfACentDecidesABalancedClose)

@@ -133,6 +133,9 @@ TEST_P(PdfTextReadback, TheWordsWrittenAreTheWordsRead)
     const QByteArray pdf = c.print();
     ASSERT_FALSE(pdf.isEmpty());
     static const QRegularExpression presentationForms(QStringLiteral("[\\x{FB50}-\\x{FDFF}\\x{FE70}-\\x{FEFF}]"));
+    // The program's marks; pdftotext writes embeddings of its own (U+202A to
+    // U+202C) around the lines it reads right to left.
+    static const QRegularExpression directionMarks(QStringLiteral("[\\x{061C}\\x{200E}\\x{200F}\\x{2066}-\\x{2069}]"));
     const QList<std::tuple<const char *, QString, QList<const char *>>> readers{
         {"pdftotext", pdftotext(pdf), c.words}, {"QPdfDocument", qtPdfText(pdf), c.qtReaderWords}};
     for (const auto &[reader, text, words] : readers) {
@@ -141,6 +144,7 @@ TEST_P(PdfTextReadback, TheWordsWrittenAreTheWordsRead)
             EXPECT_TRUE(text.contains(utf8(word))) << word << " missing from:\n" << text.toStdString();
         EXPECT_FALSE(text.contains(presentationForms)) << "shaped glyphs without their text:\n"
                                                        << text.toStdString();
+        EXPECT_FALSE(text.contains(directionMarks)) << "direction marks read as text:\n" << text.toStdString();
     }
 }
 

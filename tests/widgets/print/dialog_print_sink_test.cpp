@@ -78,6 +78,16 @@ int pdfPages(const QByteArray &pdf)
     return int(QString::fromLatin1(pdf).count(page));
 }
 
+// The size in points of every page of the PDF.
+QList<QSizeF> pdfPageSizes(const QByteArray &pdf)
+{
+    static const QRegularExpression box(QStringLiteral(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])"));
+    QList<QSizeF> sizes;
+    for (const QRegularExpressionMatch &m : box.globalMatch(QString::fromLatin1(pdf)))
+        sizes.append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+    return sizes;
+}
+
 class DialogPrintSinkTest : public ::testing::Test
 {
 protected:
@@ -157,11 +167,40 @@ TEST_P(DialogPrintRange, AcceptedDialogPrintsTheChosenPagesAtTheDocumentsSize)
     const QByteArray pdf = file.readAll();
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
     const int pages = pdfPages(pdf);
+    const QList<QSizeF> sizes = pdfPageSizes(pdf);
+    EXPECT_EQ(sizes.size(), pages);
+    // The printer names the paper A6: its size in whole points.
+    for (const QSizeF &size : sizes) {
+        EXPECT_NEAR(size.width(), PageFormat::a6().width, 1);
+        EXPECT_NEAR(size.height(), PageFormat::a6().height, 1);
+    }
     if (c.expectedPages < 0) {
         EXPECT_GE(pages, 3);
     } else {
         EXPECT_EQ(pages, c.expectedPages);
     }
+}
+
+TEST_F(DialogPrintSinkTest, ARollPrintedToAFileKeepsItsWidthWhateverPaperTheDialogHolds)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("receipt.pdf"));
+    DialogWatcher watcher([&](QPrintDialog *dialog) {
+        QPrinter *printer = dialog->printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(out);
+        printer->setPageSize(QPageSize(QPageSize::Letter));
+        dialog->done(QDialog::Accepted);
+    });
+    ASSERT_TRUE(settle(printDocument(QStringLiteral("إيصال"), PageFormat::roll80(), lines(5))).ok());
+    ASSERT_TRUE(watcher.seen());
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QSizeF> sizes = pdfPageSizes(file.readAll());
+    ASSERT_EQ(sizes.size(), 1);
+    EXPECT_NEAR(sizes.first().width(), PageFormat::roll80().width, 0.5);
+    EXPECT_LT(sizes.first().height(), QPageSize(QPageSize::Letter).size(QPageSize::Point).height() / 2)
+        << "the roll is as long as its five lines";
 }
 
 INSTANTIATE_TEST_SUITE_P(Print, DialogPrintRange,

@@ -307,8 +307,8 @@ TEST_F(StatusBarBadge, FollowsEachPublishedStatus)
     };
     const QList<Case> cases = {
         {{true, 0, false}, QStringLiteral("🟢 متصل ومتزامن")},
-        {{true, 3, false}, QStringLiteral("🟡 جارٍ مزامنة 3 عملية...")},
-        {{false, 5, false}, QStringLiteral("🔴 غير متصل — 5 عملية بانتظار المزامنة")},
+        {{true, 3, false}, QStringLiteral("🟡 جارٍ مزامنة 3 عمليات...")},
+        {{false, 5, false}, QStringLiteral("🔴 غير متصل — 5 عمليات بانتظار المزامنة")},
         {{false, 0, true}, QStringLiteral("🟠 انتهت الجلسة — سجّل الدخول مجددًا لإرسال 0 عملية")},
         {{false, 0, false}, QStringLiteral("🔴 غير متصل")},
     };

@@ -2,15 +2,19 @@
 // them, the items added but never moved under their own filter, and a delete
 // that goes through its model: an item with stock on hand is refused before
 // anything is asked, and on a disk that takes nothing the disk message shows
-// and the item stays.
+// and the item stays. The count report shows and takes each row's expiry in
+// a date field.
 
 #include "acc/accounting_db.h"
 #include "models/access/current_session.h"
 #include "support/acc_store_test.h"
 #include "support/failing_persistence.h"
 #include "support/page_probe.h"
+#include "ui/kit/kv_date_input.h"
+#include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
+#include "ui/screens/stock/stock_count_screen.h"
 #include "ui/screens/stock/stock_screen.h"
 
 #include <QTest>
@@ -133,6 +137,27 @@ TEST_F(StockPage, ADeleteOnAFullDiskShowsTheDiskMessageAndKeepsTheItem)
     ASSERT_TRUE(confirmOpenDialog(page_.get()));
     ASSERT_TRUE(spinUntil([this] { return rowOf(QStringLiteral("قطن طبي")) < 0; }));
     EXPECT_FALSE(stored(ids_.at(2)));
+}
+
+TEST_F(StockPage, TheCountReportShowsAndTakesTheExpiryInADateField)
+{
+    StockCountScreen count(std::nullopt);
+    count.resize(1400, 900);
+    count.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&count));
+    ASSERT_TRUE(count.model().addScan(QStringLiteral("6001"), QStringLiteral("2"), QStringLiteral("2028-06-17")).added);
+    count.openReport();
+    ASSERT_TRUE(count.showsReport());
+    KvDateInput *expiry = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        const QList<KvDateInput *> fields = count.reportGrid()->findChildren<KvDateInput *>();
+        expiry = fields.isEmpty() ? nullptr : fields.first();
+        return expiry && expiry->isVisible();
+    }));
+    EXPECT_EQ(expiry->shownText(), QStringLiteral("17/06/2028"));
+    emit expiry->changed(QStringLiteral("2029-01-31"));
+    EXPECT_EQ(count.model().reportRows().first().expiry, QStringLiteral("2029-01-31"));
+    EXPECT_EQ(expiry->shownText(), QStringLiteral("31/01/2029"));
 }
 
 } // namespace

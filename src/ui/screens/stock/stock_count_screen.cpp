@@ -11,6 +11,7 @@
 #include "core/js/js_values.h"
 #include "core/settings/local_prefs.h"
 #include "models/access/current_session.h"
+#include "models/kit/kv_date_rules.h"
 #include "models/stock/stock_list_model.h"
 #include "ui/kit/focus_on_show.h"
 #include "ui/kit/kv_badge.h"
@@ -456,7 +457,29 @@ void StockCountScreen::renderReport()
                                  : d > 0          ? QColor(0x2E, 0x7D, 0x32)
                                                   : QColor(0xC6, 0x28, 0x28);
         row << KvGridCell::text(StockCountModel::diffLabel(r), {diffColor, true, 0});
-        row << (r.item ? (r.expiry.isEmpty() ? u"—"_s : r.expiry) : u"—"_s);
+        if (r.item && readOnly) {
+            const QString shown = models::KvDateRules::display(r.expiry);
+            row << (shown.isEmpty() ? u"—"_s : shown);
+        } else if (r.item) {
+            // The expiry read or scanned, corrected here before approval.
+            row << KvGridCell::widget(
+                u"expiry:"_s + QString::number(i),
+                [this, i](QWidget *parent) {
+                    auto *field = new KvDateInput(parent);
+                    field->setWidth(135);
+                    connect(field, &KvDateInput::changed, this, [this, i, field](const QString &day) {
+                        model_->setRowExpiry(i, day);
+                        field->setValue(day);
+                    });
+                    return field;
+                },
+                [this, i](QWidget *w) {
+                    if (i < model_->reportRows().size())
+                        static_cast<KvDateInput *>(w)->setValue(model_->reportRows().at(i).expiry);
+                });
+        } else {
+            row << u"—"_s;
+        }
         if (r.item) {
             const bool apply = r.apply;
             row << KvGridCell::widget(u"apply:"_s + QString::number(i) + (apply ? u"1"_s : u"0"_s),
