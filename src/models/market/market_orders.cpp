@@ -154,9 +154,4 @@ std::optional<double> paymentAmount(const QString &typed)
     return v;
 }
 
-double remainingAmount(const Record &order)
-{
-    return nb(order.value(QStringLiteral("total_amount"))) - nb(order.value(QStringLiteral("paid_amount")));
-}
-
 } // namespace vamlor::models::market

@@ -74,7 +74,4 @@ CancelDecision cancelDecision(const std::optional<QString> &promptAnswer);
 std::optional<double> paymentAmount(const QString &typed);
 inline constexpr auto kAmountRefused = "أدخل مبلغًا صحيحًا";
 
-// The order dialog's start amount: what is left to pay, two decimals.
-double remainingAmount(const js::Record &order);
-
 } // namespace vamlor::models::market
