@@ -94,47 +94,4 @@ double groupBuyBarShare(const std::optional<qint64> &percent)
     return std::clamp(double(*percent) / 100.0, 0.0, 1.0);
 }
 
-QString wishlistTitle(const Record &entry)
-{
-    if (const auto material = asMap(entry.value(QStringLiteral("material"))))
-        return jsStr(material->value(QStringLiteral("name")));
-    const Value keyword = entry.value(QStringLiteral("keyword"));
-    if (present(keyword))
-        return jsStr(keyword);
-    return QStringLiteral("—");
-}
-
-QString wishlistDetail(const Record &entry)
-{
-    const auto material = asMap(entry.value(QStringLiteral("material")));
-    if (!material)
-        return {};
-    QStringList parts;
-    for (const QString &key : {QStringLiteral("manufacturer"), QStringLiteral("strength"), QStringLiteral("form")}) {
-        const Value v = material->value(key);
-        if (present(v))
-            parts << jsStr(v);
-    }
-    return parts.join(QStringLiteral(" · "));
-}
-
-QList<Record> bidsOf(const Record &request)
-{
-    QList<Record> bids;
-    const Value list = request.value(QStringLiteral("bids"));
-    if (list.isArray())
-        for (const Value &v : list.toArray())
-            if (const auto bid = asMap(v))
-                bids.append(*bid);
-    return bids;
-}
-
-QString requesterLine(const Record &request)
-{
-    const auto pharmacy = asMap(request.value(QStringLiteral("pharmacy")));
-    const QString name = pharmacy ? jsStr(pharmacy->value(QStringLiteral("name"))) : QStringLiteral("—");
-    return QStringLiteral("بواسطة: ") + name + QStringLiteral(" · ") + QString::number(bidsOf(request).size()) +
-           QStringLiteral(" عرض سعر");
-}
-
 } // namespace vamlor::models::market

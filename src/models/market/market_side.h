@@ -55,12 +55,4 @@ QString groupBuyPercentText(const std::optional<qint64> &percent);
 // The share of the bar that is filled, 0 to 1.
 double groupBuyBarShare(const std::optional<qint64> &percent);
 
-// A wishlist entry's title and the grey line under it.
-QString wishlistTitle(const js::Record &entry);
-QString wishlistDetail(const js::Record &entry);
-
-// The request line of a wanted request and its bids line.
-QString requesterLine(const js::Record &request);
-QList<js::Record> bidsOf(const js::Record &request);
-
 } // namespace vamlor::models::market
