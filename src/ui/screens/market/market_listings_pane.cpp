@@ -1,10 +1,12 @@
 #include "ui/screens/market/market_listings_pane.h"
 
+#include "acc/views/catalogue_material_view.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
-#include "models/kit/list_page.h"
+#include "models/kit/reply_view.h"
 #include "models/market/market_actions.h"
+#include "models/market/market_offer_view.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
@@ -267,7 +269,7 @@ QCoro::Task<> MarketListingsPane::searchMaterials(QString text)
         self->materials_ = mk::replyResults(reply);
         self->suggestions_->clear();
         for (const Record &m : self->materials_)
-            self->suggestions_->addItem(js::jsStr(m.value(u"name"_s)) + u" "_s + mk::suggestionDetail(m));
+            self->suggestions_->addItem(acc::CatalogueMaterialView(m).name() + u" "_s + mk::suggestionDetail(m));
         self->suggestions_->setVisible(!self->materials_.isEmpty());
     } catch (...) {
         if (self && self->searches_.isLatest(ticket))
@@ -358,19 +360,19 @@ void MarketListingsPane::mountList()
     list_->controller()->setLoader([token](Record params) -> QCoro::Task<models::ListPage> {
         auto reading = api::MaterialsApi::instance().myMarketListings(params, token);
         const Record reply = co_await reading;
-        const Value perPage = params.value(u"per_page"_s);
-        co_return models::ListPage::fromJson(reply, u"results"_s, {}, perPage.isInteger() ? perPage.toInteger() : 20);
+        co_return models::replyPage(reply, u"results"_s, params);
     });
     QPointer<MarketListingsPane> self(this);
     list_->setRowBuilder([self](const Value &item) -> KvGridRow {
         const Record l = item.toMap();
-        const QString id = js::jsStr(l.value(u"id"_s));
-        const QString status = js::jsStr(l.value(u"status"_s));
-        QList<KvGridCell::Run> name{{js::jsStr(l.value(u"name"_s)), {}, false}};
+        const mk::MarketOfferView listing(l);
+        const QString id = listing.id();
+        const QString status = listing.status();
+        QList<KvGridCell::Run> name{{listing.name(), {}, false}};
         if (const auto spec = mk::productSpecLine(l)) {
             QString line = *spec;
-            if (js::present(l.value(u"barcode"_s)))
-                line += (line.isEmpty() ? QString() : u"  "_s) + u"▮ "_s + js::jsStr(l.value(u"barcode"_s));
+            if (const auto barcode = listing.barcode())
+                line += (line.isEmpty() ? QString() : u"  "_s) + u"▮ "_s + *barcode;
             name.append({u"\n"_s + line, QColor(0x777777), false});
         }
         KvGridCell badge = KvGridCell::widget(u"st:"_s + status, [status](QWidget *parent) -> QWidget * {
@@ -400,8 +402,7 @@ void MarketListingsPane::mountList()
                                        }));
                                        return w;
                                    });
-        return {KvGridCell::runs(name), js::fmt(l.value(u"unit_price"_s)), js::jsStr(l.value(u"qty_available"_s)), badge,
-                actions};
+        return {KvGridCell::runs(name), listing.unitPriceFixed(), listing.qtyAvailable(), badge, actions};
     });
     listArea_->layout()->addWidget(list_);
 }
