@@ -155,11 +155,6 @@ std::optional<double> paymentAmount(const QString &typed)
     return v;
 }
 
-double remainingAmount(const Record &order)
-{
-    return nb(order.value(QStringLiteral("total_amount"))) - nb(order.value(QStringLiteral("paid_amount")));
-}
-
 QString expectedDeliveryDate(const Value &value)
 {
     // Parsed as a script parses it, a plain date is midnight UTC: the day

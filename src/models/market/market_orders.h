@@ -78,7 +78,4 @@ inline constexpr auto kAmountRefused = "أدخل مبلغًا صحيحًا";
 // that local day in every time zone; any other value shows its local date.
 QString expectedDeliveryDate(const js::Value &value);
 
-// The order dialog's start amount: what is left to pay, two decimals.
-double remainingAmount(const js::Record &order);
-
 } // namespace vamlor::models::market

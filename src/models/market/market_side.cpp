@@ -4,6 +4,7 @@
 #include "core/js/js_values.h"
 #include "models/kit/number_reader.h"
 #include "models/kit/reply_values.h"
+#include "models/market/market_side_views.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,13 +86,11 @@ std::optional<qint64> groupBuyPercent(const Value &pledged, const Value &target)
 
 QString groupBuyLine(const Record &campaign)
 {
-    const Value pledged = campaign.value(QStringLiteral("pledged_qty"));
-    const Value target = campaign.value(QStringLiteral("target_qty"));
-    QString line = QStringLiteral("\u200F") + jsStr(pledged) + QStringLiteral(" / ") + jsStr(target) + QStringLiteral(" (")
-                   + groupBuyPercentText(groupBuyPercent(pledged, target)) + QStringLiteral("%)");
-    const Value price = campaign.value(QStringLiteral("unit_price"));
-    if (present(price))
-        line += QStringLiteral(" — السعر المقترح: ") + format::money(price);
+    const GroupBuyView c(campaign);
+    QString line = QStringLiteral("\u200F") + c.pledged() + QStringLiteral(" / ") + c.target() + QStringLiteral(" (") +
+                   groupBuyPercentText(c.percent()) + QStringLiteral("%)");
+    if (const auto price = c.suggestedPrice())
+        line += QStringLiteral(" — السعر المقترح: ") + *price;
     return line;
 }
 
@@ -105,49 +104,6 @@ double groupBuyBarShare(const std::optional<qint64> &percent)
     if (!percent)
         return 0;
     return std::clamp(double(*percent) / 100.0, 0.0, 1.0);
-}
-
-QString wishlistTitle(const Record &entry)
-{
-    if (const auto material = asMap(entry.value(QStringLiteral("material"))))
-        return jsStr(material->value(QStringLiteral("name")));
-    const Value keyword = entry.value(QStringLiteral("keyword"));
-    if (present(keyword))
-        return jsStr(keyword);
-    return QStringLiteral("—");
-}
-
-QString wishlistDetail(const Record &entry)
-{
-    const auto material = asMap(entry.value(QStringLiteral("material")));
-    if (!material)
-        return {};
-    QStringList parts;
-    for (const QString &key : {QStringLiteral("manufacturer"), QStringLiteral("strength"), QStringLiteral("form")}) {
-        const Value v = material->value(key);
-        if (present(v))
-            parts << jsStr(v);
-    }
-    return parts.join(QStringLiteral(" · "));
-}
-
-QList<Record> bidsOf(const Record &request)
-{
-    QList<Record> bids;
-    const Value list = request.value(QStringLiteral("bids"));
-    if (list.isArray())
-        for (const Value &v : list.toArray())
-            if (const auto bid = asMap(v))
-                bids.append(*bid);
-    return bids;
-}
-
-QString requesterLine(const Record &request)
-{
-    const auto pharmacy = asMap(request.value(QStringLiteral("pharmacy")));
-    const QString name = pharmacy ? jsStr(pharmacy->value(QStringLiteral("name"))) : QStringLiteral("—");
-    return QStringLiteral("بواسطة: ") + name + QStringLiteral(" · ") + QString::number(bidsOf(request).size()) +
-           QStringLiteral(" عرض سعر");
 }
 
 } // namespace vamlor::models::market

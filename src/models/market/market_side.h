@@ -59,12 +59,4 @@ double groupBuyBarShare(const std::optional<qint64> &percent);
 // it holds figures only.
 QString groupBuyLine(const js::Record &campaign);
 
-// A wishlist entry's title and the grey line under it.
-QString wishlistTitle(const js::Record &entry);
-QString wishlistDetail(const js::Record &entry);
-
-// The request line of a wanted request and its bids line.
-QString requesterLine(const js::Record &request);
-QList<js::Record> bidsOf(const js::Record &request);
-
 } // namespace vamlor::models::market

@@ -1,6 +1,7 @@
 #include "core/js/js_values.h"
 #include "core/js/json.h"
 #include "models/market/market_side.h"
+#include "models/market/market_side_views.h"
 
 #include <gtest/gtest.h>
 
@@ -105,19 +106,18 @@ TEST(MarketSide, PledgeNeedsAFiniteQuantityAboveZero)
 
 TEST(MarketSide, WishlistTitles)
 {
-    EXPECT_EQ(wishlistTitle(sideRec(R"({"keyword":"باراسيتامول","material":{"name":"بنادول","manufacturer":"جي",
-                                    "strength":"","form":"أقراص"}})")),
-              QStringLiteral("بنادول"));
-    EXPECT_EQ(wishlistDetail(sideRec(R"({"material":{"name":"بنادول","manufacturer":"جي","strength":"","form":"أقراص"}})")),
-              QStringLiteral("جي · أقراص"));
-    EXPECT_EQ(wishlistTitle(sideRec(R"({"keyword":"فيتامين"})")), QStringLiteral("فيتامين"));
-    EXPECT_EQ(wishlistTitle(sideRec(R"({"keyword":""})")), QStringLiteral("—"));
-    EXPECT_EQ(wishlistDetail(sideRec(R"({"keyword":"x"})")), QString());
+    const WishlistEntryView material(sideRec(R"({"keyword":"باراسيتامول","material":{"name":"بنادول","manufacturer":"جي",
+                                               "strength":"","form":"أقراص"}})"));
+    EXPECT_EQ(material.title(), QStringLiteral("بنادول"));
+    EXPECT_EQ(material.detail(), QStringLiteral("جي · أقراص"));
+    EXPECT_EQ(WishlistEntryView(sideRec(R"({"keyword":"فيتامين"})")).title(), QStringLiteral("فيتامين"));
+    EXPECT_EQ(WishlistEntryView(sideRec(R"({"keyword":""})")).title(), QStringLiteral("—"));
+    EXPECT_EQ(WishlistEntryView(sideRec(R"({"keyword":"x"})")).detail(), QString());
 }
 
 TEST(MarketSide, RequesterLineCountsBids)
 {
-    EXPECT_EQ(requesterLine(sideRec(R"({"pharmacy":{"name":"الأمل"},"bids":[{},{}]})")),
+    EXPECT_EQ(WantedRequestView(sideRec(R"({"pharmacy":{"name":"الأمل"},"bids":[{},{}]})")).requesterLine(),
               QStringLiteral("بواسطة: الأمل · 2 عرض سعر"));
-    EXPECT_EQ(requesterLine(sideRec(R"({"pharmacy":"x"})")), QStringLiteral("بواسطة: — · 0 عرض سعر"));
+    EXPECT_EQ(WantedRequestView(sideRec(R"({"pharmacy":"x"})")).requesterLine(), QStringLiteral("بواسطة: — · 0 عرض سعر"));
 }

@@ -3,10 +3,10 @@
 #include "acc/op_result.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
-#include "core/format/money.h"
 #include "core/js/js_values.h"
 #include "core/platform/clock.h"
 #include "models/market/market_actions.h"
+#include "models/market/market_offer_view.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_dialogs.h"
@@ -233,11 +233,8 @@ QCoro::Task<> MarketBrowsePane::loadCategories()
         const Record tree = co_await reading;
         const QString token = mk::ensurePharmacyToken().value_or(QString());
         QList<QPair<QString, QString>> children;
-        const Value treeList = tree.value(u"tree"_s);
-        if (treeList.isArray() && !treeList.toArray().isEmpty() && treeList.toArray().at(0).isMap()) {
-            for (const Value &c : treeList.toArray().at(0).toMap().value(u"children"_s).toArray())
-                children.append({js::jsStr(c.toMap().value(u"id"_s)), js::jsStr(c.toMap().value(u"name"_s))});
-        }
+        for (const acc::CategoryNodeView &c : mk::marketCategories(tree))
+            children.append({c.id(), c.name()});
         // Every count at the same time (each asks for one row only: its
         // total); the tasks run up to their first wait when made.
         std::vector<QCoro::Task<Record>> counts;
@@ -345,21 +342,19 @@ QWidget *MarketBrowsePane::card(const mk::MarketGroup &group)
     frame->setObjectName(u"mktCard"_s);
     auto *column = new QVBoxLayout(frame);
     const Record &first = group.cheapest();
+    const mk::MarketOfferView offer(first);
     auto *image = marketImage(group.imageUrl().value_or(Value()), 200, 90, 32);
     image->setMinimumWidth(0);
     image->setMaximumWidth(QWIDGETSIZE_MAX);
     column->addWidget(image);
     column->addWidget(marketText(group.name(), true, 14));
     if (const auto spec = mk::productSpecLine(first))
-        column->addWidget(marketText(*spec + (js::present(first.value(u"barcode"_s))
-                                                  ? u"  ▮ "_s + js::jsStr(first.value(u"barcode"_s))
-                                                  : QString()),
-                                     false, 11, u"#555"_s));
-    column->addWidget(marketText(format::money(first.value(u"unit_price"_s)) + u" / "_s + mk::unitWord(first), true,
-                                 17, u"#2E7D32"_s));
+        column->addWidget(
+            marketText(*spec + (offer.barcode() ? u"  ▮ "_s + *offer.barcode() : QString()), false, 11, u"#555"_s));
+    column->addWidget(marketText(offer.unitPriceMoney() + u" / "_s + mk::unitWord(first), true, 17, u"#2E7D32"_s));
     column->addWidget(marketText(mk::offersLine(group), true, 12, u"#1565C0"_s));
     if (group.offers.size() == 1) {
-        column->addWidget(sellerBadgesRow(first.value(u"pharmacy"_s)));
+        column->addWidget(sellerBadgesRow(offer.seller()));
         if (QWidget *pill = expiryPill(first))
             column->addWidget(pill, 0, Qt::AlignLeading);
     }
@@ -375,6 +370,7 @@ QWidget *MarketBrowsePane::card(const mk::MarketGroup &group)
 QWidget *MarketBrowsePane::listRow(const mk::MarketGroup &group)
 {
     const Record &first = group.cheapest();
+    const mk::MarketOfferView offer(first);
     auto *line = new QWidget;
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
@@ -382,10 +378,10 @@ QWidget *MarketBrowsePane::listRow(const mk::MarketGroup &group)
     row->addWidget(marketText(group.name(), true, 14), 1);
     if (const auto spec = mk::productSpecLine(first))
         row->addWidget(marketText(*spec, false, 11, u"#555"_s));
-    row->addWidget(marketText(format::money(first.value(u"unit_price"_s)), true, 14, u"#2E7D32"_s));
+    row->addWidget(marketText(offer.unitPriceMoney(), true, 14, u"#2E7D32"_s));
     row->addWidget(marketText(mk::offersLine(group), false, 12, u"#1565C0"_s));
     if (group.offers.size() == 1) {
-        row->addWidget(sellerBadgesRow(first.value(u"pharmacy"_s)));
+        row->addWidget(sellerBadgesRow(offer.seller()));
         if (QWidget *pill = expiryPill(first))
             row->addWidget(pill, 0, Qt::AlignVCenter);
     }
@@ -409,27 +405,27 @@ QCoro::Task<> MarketBrowsePane::showOffers(mk::MarketGroup group)
             auto *box = new QWidget;
             auto *boxColumn = new QVBoxLayout(box);
             boxColumn->setContentsMargins(0, px(4), 0, px(4));
-            const Value seller = offer.value(u"pharmacy"_s);
+            const mk::MarketOfferView view(offer);
             auto *head = new QWidget;
             auto *headRow = new QHBoxLayout(head);
             headRow->setContentsMargins(0, 0, 0, 0);
             headRow->addWidget(marketText(u"🏪 "_s + mk::sellerName(offer), true, 13));
-            headRow->addWidget(sellerBadgesRow(seller), 1);
+            headRow->addWidget(sellerBadgesRow(view.seller()), 1);
             boxColumn->addWidget(head);
-            const Value city = seller.isMap() ? seller.toMap().value(u"city"_s) : Value();
+            const auto city = view.sellerCity();
             QWidget *pill = expiryPill(offer);
-            if (js::present(city) || pill) {
+            if (city || pill) {
                 auto *info = new QWidget;
                 auto *infoRow = new QHBoxLayout(info);
                 infoRow->setContentsMargins(0, 0, 0, 0);
-                if (js::present(city))
-                    infoRow->addWidget(marketText(js::jsStr(city), false, 11, u"#777"_s));
+                if (city)
+                    infoRow->addWidget(marketText(*city, false, 11, u"#777"_s));
                 if (pill)
                     infoRow->addWidget(pill);
                 infoRow->addStretch();
                 boxColumn->addWidget(info);
             }
-            const QString id = js::jsStr(offer.value(u"id"_s));
+            const QString id = view.id();
             auto *report = marketButton(u"🚩 إبلاغ عن هذا العرض"_s, KvBtnColor::ghost, [d, id, self] {
                 if (d)
                     d->dismiss();
@@ -455,10 +451,10 @@ QCoro::Task<> MarketBrowsePane::showOffers(mk::MarketGroup group)
             buyRow->addWidget(report);
             buyRow->addStretch();
             // The price and what is left stay on one line each.
-            auto *price = static_cast<QLabel *>(marketText(format::money(offer.value(u"unit_price"_s)), true, 14, u"#2E7D32"_s));
+            auto *price = static_cast<QLabel *>(marketText(view.unitPriceMoney(), true, 14, u"#2E7D32"_s));
             price->setWordWrap(false);
             auto *left = static_cast<QLabel *>(
-                marketText(u"متاح: "_s + js::jsStr(offer.value(u"qty_available"_s)), false, 11, u"#777"_s));
+                marketText(u"متاح: "_s + view.qtyAvailable(), false, 11, u"#777"_s));
             left->setWordWrap(false);
             buyRow->addWidget(price);
             buyRow->addWidget(left);
@@ -471,7 +467,7 @@ QCoro::Task<> MarketBrowsePane::showOffers(mk::MarketGroup group)
         }
         return w;
     };
-    const QString title = u"عروض البائعين: "_s + js::jsStr(group.cheapest().value(u"name"_s));
+    const QString title = u"عروض البائعين: "_s + mk::MarketOfferView(group.cheapest()).name();
     auto dialog = kvModalAny(this, body, title, QColor(0x1565C0), 480);
     co_await dialog;
 }

@@ -1,11 +1,13 @@
 #include "ui/screens/market/market_listings_pane.h"
 
+#include "acc/views/catalogue_material_view.h"
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
-#include "models/kit/list_page.h"
+#include "models/kit/reply_view.h"
 #include "models/market/market_actions.h"
 #include "ui/kit/anchored_overlay.h"
+#include "models/market/market_offer_view.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
@@ -275,7 +277,7 @@ QCoro::Task<> MarketListingsPane::searchMaterials(QString text)
         QList<QWidget *> rows;
         for (const Record &m : self->materials_) {
             const QString detail = mk::suggestionDetail(m);
-            QList<KvTextSpan> spans{{js::jsStr(m.value(u"name"_s)) + u" "_s}};
+            QList<KvTextSpan> spans{{acc::CatalogueMaterialView(m).name() + u" "_s}};
             if (!detail.isEmpty())
                 spans.append({detail, QColor(0x75, 0x75, 0x75), false, 11});
             auto *row = new KvSuggestItem(spans);
@@ -378,19 +380,19 @@ void MarketListingsPane::mountList()
     list_->controller()->setLoader([token](Record params) -> QCoro::Task<models::ListPage> {
         auto reading = api::MaterialsApi::instance().myMarketListings(params, token);
         const Record reply = co_await reading;
-        const Value perPage = params.value(u"per_page"_s);
-        co_return models::ListPage::fromJson(reply, u"results"_s, {}, perPage.isInteger() ? perPage.toInteger() : 20);
+        co_return models::replyPage(reply, u"results"_s, params);
     });
     QPointer<MarketListingsPane> self(this);
     list_->setRowBuilder([self](const Value &item) -> KvGridRow {
         const Record l = item.toMap();
-        const QString id = js::jsStr(l.value(u"id"_s));
-        const QString status = js::jsStr(l.value(u"status"_s));
-        QList<KvGridCell::Run> name{{js::jsStr(l.value(u"name"_s)), {}, false}};
+        const mk::MarketOfferView listing(l);
+        const QString id = listing.id();
+        const QString status = listing.status();
+        QList<KvGridCell::Run> name{{listing.name(), {}, false}};
         if (const auto spec = mk::productSpecLine(l)) {
             QString line = *spec;
-            if (js::present(l.value(u"barcode"_s)))
-                line += (line.isEmpty() ? QString() : u"  "_s) + u"▮ "_s + js::jsStr(l.value(u"barcode"_s));
+            if (const auto barcode = listing.barcode())
+                line += (line.isEmpty() ? QString() : u"  "_s) + u"▮ "_s + *barcode;
             name.append({u"\n"_s + line, QColor(0x777777), false});
         }
         KvGridCell badge = KvGridCell::widget(u"st:"_s + status, [status](QWidget *parent) -> QWidget * {
@@ -420,8 +422,7 @@ void MarketListingsPane::mountList()
                                        }));
                                        return w;
                                    });
-        return {KvGridCell::runs(name), js::fmt(l.value(u"unit_price"_s)), js::jsStr(l.value(u"qty_available"_s)), badge,
-                actions};
+        return {KvGridCell::runs(name), listing.unitPriceFixed(), listing.qtyAvailable(), badge, actions};
     });
     listArea_->layout()->addWidget(list_);
 }

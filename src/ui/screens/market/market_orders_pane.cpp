@@ -2,11 +2,10 @@
 
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
-#include "core/js/js_dates.h"
 #include "core/js/js_values.h"
-#include "models/kit/list_page.h"
-#include "models/kit/reply_values.h"
+#include "models/kit/reply_view.h"
 #include "models/market/market_actions.h"
+#include "models/market/market_order_view.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_check_label.h"
@@ -170,15 +169,14 @@ void MarketOrdersPane::mountList()
     controller->setLoader([role, token](Record params) -> QCoro::Task<models::ListPage> {
         auto reading = api::MaterialsApi::instance().listMarketOrders(role, params, token);
         const Record reply = co_await reading;
-        const Value perPage = params.value(u"per_page"_s);
-        co_return models::ListPage::fromJson(reply, u"orders"_s, {}, perPage.isInteger() ? perPage.toInteger() : 20);
+        co_return models::replyPage(reply, u"orders"_s, params);
     });
     QPointer<MarketOrdersPane> self(this);
     const mk::OrderRole viewer = role_;
     list_->setRowBuilder([self, viewer](const Value &item) -> KvGridRow {
-        const Record o = item.toMap();
-        const Value other = o.value(viewer == mk::OrderRole::Buyer ? u"seller"_s : u"buyer"_s);
-        const QString id = js::jsStr(o.value(u"id"_s));
+        const mk::MarketOrderView o(item.toMap());
+        const auto other = o.counterpart(viewer);
+        const QString id = o.id();
         KvGridCell details = KvGridCell::widget(u"open:"_s + id, [self, id, viewer](QWidget *parent) -> QWidget * {
             auto *b = marketButton(u"تفاصيل"_s, KvBtnColor::ghost, [self, id, viewer] {
                 if (!self)
@@ -192,11 +190,9 @@ void MarketOrdersPane::mountList()
             b->setParent(parent);
             return b;
         });
-        return {js::jsStr(o.value(u"order_no"_s)), other.isMap() ? js::jsStr(other.toMap().value(u"name"_s)) : u"—"_s,
-                js::fmt(o.value(u"total_amount"_s)),
-                badgeCell(u"st:"_s, mk::orderStatusLabel(js::jsStr(o.value(u"status"_s)))),
-                badgeCell(u"pay:"_s, mk::paymentStatusLabel(js::jsStr(o.value(u"payment_status"_s)))),
-                js::shortDate(o.value(u"created_at"_s)), details};
+        return {o.orderNo(), other ? other->name() : u"—"_s, js::toFixed(2, o.totalAmount()),
+                badgeCell(u"st:"_s, mk::orderStatusLabel(o.status())),
+                badgeCell(u"pay:"_s, mk::paymentStatusLabel(o.paymentStatus())), o.createdDay(), details};
     });
     area_->addWidget(list_);
 }
@@ -207,7 +203,7 @@ namespace {
 
 struct OrderDialogState
 {
-    Record order;
+    mk::MarketOrderView order{js::Record()};
     mk::OrderRole role = mk::OrderRole::Buyer;
     QString token;
     QSet<QString> issues;
@@ -363,49 +359,47 @@ QCoro::Task<> runAction(QPointer<KvDialogOverlay> dialog, QCoro::Task<Record> wr
 QWidget *orderBody(std::shared_ptr<OrderDialogState> st, KvDialogOverlay *dialog)
 {
     QPointer<KvDialogOverlay> d(dialog);
-    const Record &o = st->order;
-    const QString id = js::jsStr(o.value(u"id"_s));
+    const mk::MarketOrderView &o = st->order;
+    const QString id = o.id();
     const bool seller = st->role == mk::OrderRole::Seller;
-    const QString status = js::jsStr(o.value(u"status"_s));
-    const mk::OrderActions actions = mk::orderActions(status, st->role, js::jsStr(o.value(u"payment_status"_s)),
-                                                      o.value(u"review"_s).isMap());
-    const auto other = models::asMap(o.value(seller ? u"buyer"_s : u"seller"_s));
+    const auto review = o.review();
+    const mk::OrderActions actions = mk::orderActions(o.status(), st->role, o.paymentStatus(), review.has_value());
+    const auto other = o.counterpart(st->role);
 
     auto *w = new QWidget;
     auto *column = new QVBoxLayout(w);
     // Header.
-    const QString otherName = other && js::present(other->value(u"name"_s)) ? js::jsStr(other->value(u"name"_s)) : u"—"_s;
+    const QString otherName = other ? other->nameOrDash() : u"—"_s;
     auto *head = new QWidget;
     auto *headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(0, 0, 0, 0);
     headRow->addWidget(marketText((seller ? u"المشتري"_s : u"البائع"_s) + u": "_s, false, 12, u"#666"_s));
     headRow->addWidget(marketText(otherName, true, 12));
-    headRow->addWidget(sellerBadgesRow(other ? Value(*other) : Value()), 1);
+    headRow->addWidget(sellerBadgesRow(other ? Value(other->record()) : Value()), 1);
     column->addWidget(head);
     if (other) {
-        const Value phone = other->value(u"phone"_s), address = other->value(u"address"_s);
+        const auto phone = other->phone(), address = other->address();
         // The phone and the address each a caption of its own: an emoji
         // inside a text is unpacked from its font at every measure, one that
         // opens a caption is drawn from its shared picture.
         QList<QWidget *> contact;
-        if (js::present(phone)) {
+        if (phone) {
             // A right-to-left mark: the number and its dash read in the
             // Arabic line's order, the telephone at its start.
             auto *call = static_cast<QLabel *>(marketText(
-                u"📞 \u200F"_s + js::jsStr(phone) + (js::present(address) ? u" —"_s : QString()), false, 12, u"#666"_s));
+                u"📞 \u200F"_s + *phone + (address ? u" —"_s : QString()), false, 12, u"#666"_s));
             call->setWordWrap(false);
             contact << call;
         }
-        if (js::present(address))
-            contact << marketText(u"📍 "_s + js::jsStr(address), false, 12, u"#666"_s);
+        if (address)
+            contact << marketText(u"📍 "_s + *address, false, 12, u"#666"_s);
         if (!contact.isEmpty())
             column->addWidget(marketRow(contact, int(contact.size()) - 1));
     }
-    if (js::present(o.value(u"expected_delivery_date"_s)))
-        column->addWidget(marketText(u"🗓 موعد التسليم المتوقَّع: "_s + mk::expectedDeliveryDate(o.value(u"expected_delivery_date"_s)),
-                                     false, 12, u"#666"_s));
-    if (js::present(o.value(u"buyer_note"_s)))
-        column->addWidget(marketText(u"ملاحظة المشتري: "_s + js::jsStr(o.value(u"buyer_note"_s)), false, 12, u"#666"_s));
+    if (const auto expected = o.expectedDeliveryDay())
+        column->addWidget(marketText(u"🗓 موعد التسليم المتوقَّع: "_s + *expected, false, 12, u"#666"_s));
+    if (const auto note = o.buyerNote())
+        column->addWidget(marketText(u"ملاحظة المشتري: "_s + *note, false, 12, u"#666"_s));
     // Items.
     auto *items = new KvGrid;
     items->setHeightMode(KvGrid::HeightMode::Unbounded);
@@ -415,23 +409,19 @@ QWidget *orderBody(std::shared_ptr<OrderDialogState> st, KvDialogOverlay *dialog
                        {u"الإجمالي"_s, 1, true, false, 100}});
     items->setEmptyText(u"لا توجد بيانات"_s);
     QList<KvGridRow> rows;
-    for (const Value &v : o.value(u"items"_s).toArray()) {
-        const Record it = v.toMap();
-        rows.append({js::jsStr(it.value(u"name"_s)), js::jsStr(it.value(u"qty"_s)),
-                     js::toFixed(2, js::pf(it.value(u"unit_price"_s))), js::toFixed(2, js::pf(it.value(u"line_total"_s)))});
-    }
+    for (const mk::OrderItemView &it : o.items())
+        rows.append({it.name(), it.qty(), js::toFixed(2, it.unitPrice()), js::toFixed(2, it.lineTotal())});
     items->setRows(rows);
     column->addWidget(items);
-    column->addWidget(marketText(u"الإجمالي: "_s + js::fmt(o.value(u"total_amount"_s)) + u" ل.س"_s, true, 13));
+    column->addWidget(marketText(u"الإجمالي: "_s + js::toFixed(2, o.totalAmount()) + u" ل.س"_s, true, 13));
     // Tracking.
     column->addWidget(marketText(u"تتبّع الطلبية:"_s, true, 13));
     QList<TrackList::Event> events;
-    for (const Value &v : o.value(u"events"_s).toArray()) {
-        const Record e = v.toMap();
-        QString first = mk::orderEventLabel(js::jsStr(e.value(u"event"_s)));
-        if (js::present(e.value(u"note"_s)))
-            first += u" — "_s + js::jsStr(e.value(u"note"_s));
-        events.append({first, js::shortDate(e.value(u"created_at"_s)) + u" "_s + js::shortTime(e.value(u"created_at"_s))});
+    for (const mk::OrderEventView &e : o.events()) {
+        QString first = mk::orderEventLabel(e.event());
+        if (const auto note = e.note())
+            first += u" — "_s + *note;
+        events.append({first, e.day() + u" "_s + e.time()});
     }
     auto *track = new TrackList(std::move(events));
     column->addWidget(track);
@@ -518,7 +508,7 @@ QWidget *orderBody(std::shared_ptr<OrderDialogState> st, KvDialogOverlay *dialog
     }
     if (actions.payment) {
         column->addWidget(line());
-        const double remaining = mk::remainingAmount(o);
+        const double remaining = o.remaining();
         column->addWidget(marketText(u"تسجيل دفعة (المتبقي: "_s + js::fmt(Value(remaining)) + u"):"_s, true, 13));
         auto *amount = new KvInput;
         amount->setNumberFilter(true);
@@ -590,14 +580,13 @@ QWidget *orderBody(std::shared_ptr<OrderDialogState> st, KvDialogOverlay *dialog
                                     u"شكرًا لتقييمك — ساعدنا هذا في بناء الثقة داخل السوق"_s));
         }));
     }
-    if (actions.reviewShown) {
+    if (actions.reviewShown && review) {
         column->addWidget(line());
-        const Record review = o.value(u"review"_s).toMap();
         QString text = u"تقييمك للبائع: "_s;
-        if (const auto stars = mk::marketStars(review.value(u"rating"_s), Value(1)))
+        if (const auto stars = mk::marketStars(review->rating(), Value(1)))
             text += stars->stars;
-        if (js::present(review.value(u"comment"_s)))
-            text += u" — "_s + js::jsStr(review.value(u"comment"_s));
+        if (const auto comment = review->comment())
+            text += u" — "_s + *comment;
         column->addWidget(marketText(text, true, 13));
     }
     return w;
@@ -633,9 +622,9 @@ QCoro::Task<> showMarketOrderReply(QPointer<QWidget> context, Record reply, std:
     auto st = std::make_shared<OrderDialogState>();
     st->role = role;
     st->token = token;
-    st->order = models::asMap(reply.value(u"order"_s)).value_or(Record());
+    st->order = mk::MarketOrderView::ofReply(reply);
     KvModalBody body = [st](KvDialogOverlay *dialog) -> QWidget * { return orderBody(st, dialog); };
-    auto dialog = kvModal<bool>(context.data(), body, u"طلبية "_s + js::jsStr(st->order.value(u"order_no"_s)),
+    auto dialog = kvModal<bool>(context.data(), body, u"طلبية "_s + st->order.orderNo(),
                                 QColor::fromRgba(kKvModalColor), 560);
     const std::optional<bool> done = co_await dialog;
     if (done && *done && onDone)

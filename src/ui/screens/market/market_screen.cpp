@@ -2,6 +2,7 @@
 
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
+#include "models/market/market_cart_line_view.h"
 #include "ui/kit/kv_busy_button.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
@@ -242,24 +243,22 @@ void MarketCartPane::render()
     QPointer<MarketCartPane> self(this);
     for (int i = 0; i < lines.size(); ++i) {
         const js::Record &line = lines[i];
-        QStringList spec;
-        for (const QString &key : {u"manufacturer"_s, u"strength"_s, u"form"_s})
-            if (js::present(line.value(key)))
-                spec << js::jsStr(line.value(key));
-        QList<KvGridCell::Run> item{{js::jsStr(line.value(u"name"_s)), {}, false}};
+        const mk::MarketCartLineView shown(line);
+        const QString spec = shown.specLine();
+        QList<KvGridCell::Run> item{{shown.name(), {}, false}};
         if (!spec.isEmpty())
-            item.append({u"\n"_s + spec.join(u" · "_s), QColor(0x777777), false});
+            item.append({u"\n"_s + spec, QColor(0x777777), false});
         // The quantity field: each keystroke stores the clamped number; Enter
         // and leaving the field show what was stored. Views are kept by the
         // line's listing, so a removal above does not hand them to another line.
-        const js::Value listingId = line.value(u"listingId"_s);
+        const js::Value listingId = shown.listingId();
         const QString key = js::jsStr(listingId);
         auto indexOf = [self, listingId]() -> int {
             if (!self)
                 return -1;
             const QList<js::Record> &now = self->cart_->cart().lines();
             for (int k = 0; k < now.size(); ++k)
-                if (now[k].value(u"listingId"_s) == listingId)
+                if (mk::MarketCartLineView(now[k]).listingId() == listingId)
                     return k;
             return -1;
         };
@@ -287,8 +286,7 @@ void MarketCartPane::render()
             b->setSmall(true);
             return b;
         });
-        rows.append({KvGridCell::runs(item), js::jsStr(line.value(u"sellerName"_s)),
-                     js::fmt(line.value(u"unitPrice"_s)), qty,
+        rows.append({KvGridCell::runs(item), shown.sellerName(), shown.unitPriceFixed(), qty,
                      js::fmt(js::Value(mk::MarketCart::lineTotal(line))), remove});
     }
     grid_->setRows(rows);

@@ -2,10 +2,9 @@
 
 #include "core/api/materials_api.h"
 #include "core/async/detach.h"
-#include "core/format/money.h"
-#include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/market/market_actions.h"
+#include "models/market/market_side_views.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dashed_line.h"
 #include "ui/kit/kv_dialogs.h"
@@ -33,11 +32,6 @@ namespace {
 MktFieldInput *fieldInput(const QString &hint, bool numeric)
 {
     return new MktFieldInput({.hint = hint, .height = 24, .numeric = numeric});
-}
-
-QString partyName(const Value &pharmacy)
-{
-    return pharmacy.isMap() ? js::jsStr(pharmacy.toMap().value(u"name"_s)) : u"—"_s;
 }
 
 } // namespace
@@ -142,32 +136,32 @@ void MarketWantedPane::render()
     if (!rows)
         return;
     QPointer<MarketWantedPane> self(this);
-    for (const Record &request : *rows) {
-        const QString id = js::jsStr(request.value(u"id"_s));
+    for (const Record &row : *rows) {
+        const mk::WantedRequestView request(row);
+        const QString id = request.id();
         auto *w = new QWidget;
         auto *column = new QVBoxLayout(w);
         column->setContentsMargins(0, 0, 0, 0);
-        QString detail = u" — الكمية: "_s + js::jsStr(request.value(u"qty_needed"_s));
-        if (js::present(request.value(u"max_price"_s)))
-            detail += u" — حتى "_s + format::money(request.value(u"max_price"_s));
+        QString detail = u" — الكمية: "_s + request.qtyNeeded();
+        if (const auto maxPrice = request.maxPrice())
+            detail += u" — حتى "_s + *maxPrice;
         auto *texts = new QWidget;
         auto *textColumn = new QVBoxLayout(texts);
         textColumn->setContentsMargins(0, 0, 0, 0);
-        textColumn->addWidget(marketRow({marketText(js::jsStr(request.value(u"name"_s)), true, 14),
+        textColumn->addWidget(marketRow({marketText(request.name(), true, 14),
                                     marketText(detail, false, 12, u"#777"_s)}, 1));
-        textColumn->addWidget(marketText(mk::requesterLine(request), false, 11, u"#777"_s));
+        textColumn->addWidget(marketText(request.requesterLine(), false, 11, u"#777"_s));
         column->addWidget(marketRow({texts, marketButton(u"💰 قدّم عرض سعر"_s, KvBtnColor::blue, [self, id] {
                                     if (self)
                                         async::detach(self->bid(id));
                                 })}, 0));
-        const QList<Record> bids = mk::bidsOf(request);
+        const QList<mk::WantedBidView> bids = request.bids();
         if (!bids.isEmpty())
             column->addWidget(new KvDashedLine(QColor(0xB0BEC5)));
-        for (const Record &bid : bids) {
-            const QString bidId = js::jsStr(bid.value(u"id"_s));
-            const QString line = partyName(bid.value(u"pharmacy"_s)) + u" — "_s +
-                                 format::money(bid.value(u"unit_price"_s)) + u" (متاح: "_s +
-                                 js::jsStr(bid.value(u"qty_available"_s)) + u")"_s;
+        for (const mk::WantedBidView &bid : bids) {
+            const QString bidId = bid.id();
+            const QString line =
+                bid.pharmacyName() + u" — "_s + bid.unitPrice() + u" (متاح: "_s + bid.qtyAvailable() + u")"_s;
             column->addWidget(marketRow({marketText(line, false, 12), marketButton(u"✅ قبول هذا العرض"_s, KvBtnColor::ghost,
                                                                         [self, id, bidId] {
                                                                             if (self)
@@ -290,14 +284,15 @@ void MarketGroupBuyPane::render()
     if (!rows)
         return;
     QPointer<MarketGroupBuyPane> self(this);
-    for (const Record &c : *rows) {
-        const QString id = js::jsStr(c.value(u"id"_s));
-        const auto percent = mk::groupBuyPercent(c.value(u"pledged_qty"_s), c.value(u"target_qty"_s));
+    for (const Record &row : *rows) {
+        const mk::GroupBuyView c(row);
+        const QString id = c.id();
+        const auto percent = c.percent();
         auto *w = new QWidget;
         auto *column = new QVBoxLayout(w);
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(marketRow({marketText(js::jsStr(c.value(u"name"_s)), true, 14),
-                                marketText(u"حتى "_s + js::jsStr(c.value(u"deadline"_s)), false, 11, u"#777"_s)},
+        column->addWidget(marketRow({marketText(c.name(), true, 14),
+                                marketText(u"حتى "_s + c.deadline(), false, 11, u"#777"_s)},
                                0));
         auto *bar = new QProgressBar;
         bar->setRange(0, 1000);
@@ -307,7 +302,7 @@ void MarketGroupBuyPane::render()
         bar->setStyleSheet(u"QProgressBar{background:#ECEFF1;border:none;border-radius:%1px;}"
                            "QProgressBar::chunk{background:#2E7D32;border-radius:%1px;}"_s.arg(px(5)));
         column->addWidget(bar);
-        column->addWidget(marketRow({marketText(mk::groupBuyLine(c), false, 11, u"#777"_s), marketButton(u"🤝 تعهّد بكمية"_s, KvBtnColor::blue,
+        column->addWidget(marketRow({marketText(mk::groupBuyLine(row), false, 11, u"#777"_s), marketButton(u"🤝 تعهّد بكمية"_s, KvBtnColor::blue,
                                                                                  [self, id] {
                                                                                      if (self)
                                                                                          async::detach(self->pledge(id));
@@ -400,13 +395,13 @@ void MarketWishlistPane::render()
     } else {
         grid_->setEmptyText(u"لا توجد عناصر بعد"_s);
         QPointer<MarketWishlistPane> self(this);
-        for (const Record &entry : std::get<mk::BoxData>(state_).rows) {
-            const QString id = js::jsStr(entry.value(u"id"_s));
-            QList<KvGridCell::Run> title{{mk::wishlistTitle(entry), {}, false}};
-            const QString detail = mk::wishlistDetail(entry);
+        for (const Record &row : std::get<mk::BoxData>(state_).rows) {
+            const mk::WishlistEntryView entry(row);
+            const QString id = entry.id();
+            QList<KvGridCell::Run> title{{entry.title(), {}, false}};
+            const QString detail = entry.detail();
             if (!detail.isEmpty())
                 title.append({u"\n"_s + detail, QColor(0x777777), false});
-            const Value notified = entry.value(u"notified_at"_s);
             KvGridCell remove = KvGridCell::widget(u"rm:"_s + id, [self, id](QWidget *parent) -> QWidget * {
                 auto *b = new KvButton(u"🗑"_s, [self, id] {
                     if (self)
@@ -416,7 +411,7 @@ void MarketWishlistPane::render()
                 b->setSmall(true);
                 return b;
             });
-            rows.append({KvGridCell::runs(title), js::present(notified) ? js::shortDate(notified) : u"لم يُنبَّه بعد"_s,
+            rows.append({KvGridCell::runs(title), entry.notifiedDay().value_or(u"لم يُنبَّه بعد"_s),
                          remove});
         }
     }

@@ -1,6 +1,7 @@
 #include "ui/screens/on_duty/on_duty_print.h"
 
 #include "core/js/js_values.h"
+#include "models/on_duty/on_duty_entry_view.h"
 #include "models/on_duty/on_duty_story.h"
 #include "ui/print/print_context.h"
 #include "ui/print/print_job.h"
@@ -206,6 +207,7 @@ void paintStoryPage(QPainter &p, const OnDutyStory &story, const OdStoryPage &pa
     }
     double ry = inner.top();
     for (const js::Record &e : page.entries) {
+        const models::OnDutyEntryView fields(e);
         const QRectF r(inner.left(), ry, inner.width(), models::kOdStoryRow);
         p.fillRect(QRectF(r.left(), r.bottom() - 2, r.width(), 2), QColor::fromRgba(0xFFE8F0EA));
         // The pill at the row's end (the left).
@@ -214,7 +216,7 @@ void paintStoryPage(QPainter &p, const OnDutyStory &story, const OdStoryPage &pa
         const QFontMetricsF pm(pillFont);
         const QSizeF pill(pm.horizontalAdvance(label) + 36, pm.height() + 12);
         const QRectF pillBox(r.left(), r.center().y() - pill.height() / 2, pill.width(), pill.height());
-        const PillLook look = pillLook(js::escStr(e.value(u"duty_type"_s)));
+        const PillLook look = pillLook(fields.dutyType());
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(look.fill));
         p.drawRoundedRect(pillBox, 22, 22);
@@ -225,9 +227,9 @@ void paintStoryPage(QPainter &p, const OnDutyStory &story, const OdStoryPage &pa
         const QRectF names(pillBox.right() + 16, r.center().y() - textHeight / 2, r.right() - pillBox.right() - 16,
                            textHeight);
         text(p, QRectF(names.left(), names.top(), names.width(), lineHeight(nameFont)),
-             js::escStr(e.value(u"name"_s)), nameFont, 0xFF212121, Qt::AlignRight | Qt::AlignVCenter);
+             fields.name(), nameFont, 0xFF212121, Qt::AlignRight | Qt::AlignVCenter);
         text(p, QRectF(names.left(), names.top() + lineHeight(nameFont), names.width(), lineHeight(addressFont)),
-             js::escStr(e.value(u"address"_s)), addressFont, kGrey, Qt::AlignRight | Qt::AlignVCenter);
+             fields.address(), addressFont, kGrey, Qt::AlignRight | Qt::AlignVCenter);
         ry += models::kOdStoryRow;
     }
     y = panel.bottom() + 40;

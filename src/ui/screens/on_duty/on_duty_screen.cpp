@@ -4,6 +4,7 @@
 #include "core/async/off_thread.h"
 #include "core/files/downloads.h"
 #include "core/js/js_values.h"
+#include "models/on_duty/on_duty_entry_view.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_dialogs.h"
@@ -324,11 +325,12 @@ QWidget *OnDutyScreen::card(const Record &entry, bool pinned)
     v->setContentsMargins(px(10), px(8), px(10), px(8));
     v->setSpacing(px(4));
 
-    const QString name = js::escStr(entry.value(u"name"_s));
+    const models::OnDutyEntryView fields(entry);
+    const QString name = fields.name();
     frame->setAccessibleName(name);
     auto *first = new QHBoxLayout;
     first->addWidget(label(name + (mine ? u" ⭐"_s : QString()), frame, 14, 0xFF212121, true), 1);
-    const QString type = js::escStr(entry.value(u"duty_type"_s));
+    const QString type = fields.dutyType();
     const QString pill = type == u"h24"             ? u"background:#2E7D32; color:white;"_s
                          : type == u"until_morning" ? u"background:#EDE7F6; color:#6A1B9A;"_s
                                                     : u"background:#E8F5E9; color:#1B5E20;"_s;
@@ -337,7 +339,7 @@ QWidget *OnDutyScreen::card(const Record &entry, bool pinned)
     duty->setObjectName(u"onDutyPill"_s);
     first->addWidget(duty);
     v->addLayout(first);
-    const QString address = js::escStr(entry.value(u"address"_s));
+    const QString address = fields.address();
     if (!address.isEmpty())
         v->addWidget(label(u"📍 "_s + address, frame, 12, kGrey));
     auto *last = new QHBoxLayout;
@@ -345,7 +347,7 @@ QWidget *OnDutyScreen::card(const Record &entry, bool pinned)
     directions->setColor(KvBtnColor::ghost);
     directions->setSmall(true);
     last->addWidget(directions);
-    const QString phone = js::escStr(entry.value(u"phone"_s));
+    const QString phone = fields.phone();
     if (!phone.isEmpty()) {
         QLabel *p = label(u"📞 "_s + phone, frame, 13, kGreen, true);
         p->setTextInteractionFlags(Qt::TextSelectableByMouse);

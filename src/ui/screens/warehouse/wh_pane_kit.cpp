@@ -1,8 +1,8 @@
 #include "ui/screens/warehouse/wh_pane_kit.h"
 
+#include "models/kit/reply_view.h"
 #include "ui/theme/ui_scale.h"
 
-#include <QLatin1StringView>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -38,8 +38,7 @@ void whClear(QLayout *layout)
 
 models::ListPage whPage(const js::Record &reply, const QString &listKey, const js::Record &params)
 {
-    const js::Value asked = params.value(QLatin1StringView("per_page"));
-    return models::ListPage::fromJson(reply, listKey, {}, asked.isInteger() ? asked.toInteger() : 20);
+    return models::replyPage(reply, listKey, params);
 }
 
 KvListToolbar *whPagedList(const QList<models::KvColumn> &columns, KvListToolbar::RowBuilder rows,
