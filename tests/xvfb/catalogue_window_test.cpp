@@ -316,7 +316,9 @@ TEST_F(CatalogueWindow, BrowsesRequestsAddsAndProducesALabelledBatch)
         ASSERT_TRUE(test::spinUntil([&] { return test::toastTexts(window).isEmpty(); }, test::kWalkLimitMs));
         const QList<QAbstractButton *> pager = prep->batchLog()->pagerButtons();
         ASSERT_FALSE(pager.isEmpty());
-        const QList<QWidget *> checked = test::expectFramesOnPage(prep, 7);
+        // The library's rows in view, each with its two buttons, come on the
+        // way, in their place in the reading order.
+        const QList<QWidget *> checked = test::expectFramesOnPage(prep, 7 + 2 * prep->library()->rowCount());
         EXPECT_TRUE(std::any_of(pager.begin(), pager.end(), [&](QAbstractButton *b) { return checked.contains(b); }))
             << "the pager's frame was not checked";
         const auto page1 = std::find_if(pager.begin(), pager.end(), [](QAbstractButton *b) { return b->isEnabled(); });

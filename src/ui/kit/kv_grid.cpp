@@ -1086,31 +1086,55 @@ void KvGrid::placeViewsInTabOrder()
         setFocusPolicy(own);
 }
 
+std::optional<std::pair<int, int>> KvGrid::viewCellOf(const QWidget *widget) const
+{
+    if (!widget || !viewport()->isAncestorOf(widget))
+        return std::nullopt;
+    for (auto it = cellViews_.cbegin(); it != cellViews_.cend(); ++it) {
+        if (it->widget && (it->widget == widget || it->widget->isAncestorOf(widget)))
+            return std::pair{int(it.key() >> 32), int(it.key() & 0xFFFFFFFFu)};
+    }
+    return std::nullopt;
+}
+
 void KvGrid::keyPressEvent(QKeyEvent *event)
 {
     // Up and Down that a view's editor left alone move to the same cell of
     // the row above or below that takes typing, as in a sheet.
     const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     const int step = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
-    QWidget *focus = QApplication::focusWidget();
-    if (step != 0 && plain && focus && viewport()->isAncestorOf(focus)) {
-        for (auto it = cellViews_.cbegin(); it != cellViews_.cend(); ++it) {
-            if (!it->widget || (it->widget != focus && !it->widget->isAncestorOf(focus)))
-                continue;
-            const int cell = int(it.key() & 0xFFFFFFFFu);
-            for (int row = int(it.key() >> 32) + step; row >= 0 && row < rowCount(); row += step) {
-                scrollToRow(row);
-                QWidget *next = cellWidget(row, cell);
-                if (next && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
-                    next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-                    break;
-                }
-            }
-            event->accept();
-            return;
+    const auto from = step != 0 && plain ? viewCellOf(QApplication::focusWidget()) : std::nullopt;
+    if (!from) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const auto [fromRow, cell] = *from;
+    for (int row = fromRow + step; row >= 0 && row < rowCount(); row += step) {
+        scrollToRow(row);
+        QWidget *next = cellWidget(row, cell);
+        if (next && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            break;
         }
     }
-    QAbstractScrollArea::keyPressEvent(event);
+    event->accept();
+}
+
+bool KvGrid::focusNextPrevChild(bool next)
+{
+    // Tab from one view to the next may land in a row the grid's edge cuts:
+    // it is scrolled into sight with the row after it (before it, going
+    // back), whose views are then made, for the Tab after this one. A view
+    // that hides as its row leaves the frame passes the focus on through
+    // here too: that moves nothing.
+    const QWidget *from = QApplication::focusWidget();
+    const bool byKey = from && from->isVisible() && viewCellOf(from);
+    const bool moved = QAbstractScrollArea::focusNextPrevChild(next);
+    if (const auto reached = moved && byKey ? viewCellOf(QApplication::focusWidget()) : std::nullopt) {
+        scrollToRow(std::clamp(reached->first + (next ? 1 : -1), 0, rowCount() - 1));
+        scrollToRow(reached->first);
+    }
+    return moved;
 }
 
 // ---- hover and taps -----------------------------------------------------

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace vamlor::ui {
 
@@ -115,6 +116,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
@@ -159,6 +161,8 @@ private:
     QPair<qint64, qint64> viewBand() const;
     void syncCellViews();
     void placeViewsInTabOrder();
+    // The row and cell of the view that holds widget, if one does.
+    std::optional<std::pair<int, int>> viewCellOf(const QWidget *widget) const;
     void dropCellView(quint64 id);
     // Measures again the rows whose views want another height.
     void remeasureViewRows();

@@ -205,6 +205,41 @@ TEST(KvGridKeys, EditorsFollowTheGridInTabOrderAndArrowsMoveBetweenRows)
     }
 }
 
+// Tab through a grid taller than its frame goes on row by row past the
+// frame's edge: each row reached is scrolled into sight and the rows after
+// it get their editors.
+TEST(KvGridKeys, TabGoesOnPastTheEdgeOfAScrolledGrid)
+{
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    auto *grid = new KvGrid(&page);
+    auto *after = new QLineEdit(&page);
+    column->addWidget(grid);
+    column->addWidget(after);
+    grid->setColumns({flexible(1), fixed(80)});
+    QList<KvGridRow> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.append({QStringLiteral("صنف"), KvGridCell::widget(QStringLiteral("q%1").arg(i), [](QWidget *parent) {
+                         return new QLineEdit(parent);
+                     })});
+    grid->setRows(rows);
+    page.resize(500, 300);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    settle();
+    ASSERT_EQ(grid->cellWidget(39, 1), nullptr) << "the last row is in view already";
+    grid->cellWidget(0, 1)->setFocus(Qt::TabFocusReason);
+    for (int row = 1; row < 40; ++row) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *editor = grid->cellWidget(row, 1);
+        ASSERT_TRUE(editor && editor->hasFocus()) << "Tab left the grid at row " << row;
+        EXPECT_EQ(editor->visibleRegion().boundingRect(), editor->rect()) << "row " << row << " is out of sight";
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus());
+}
+
 // ---- row colours ---------------------------------------------------------
 
 struct ShadeCase
