@@ -970,6 +970,14 @@ QList<AccountingDB::OpenInvoice> PartyLedger::openInvoices(const Value &partyId)
     return out;
 }
 
+QStringList PartyLedger::rowTypes(Side side)
+{
+    const Labels &l = labelsOf(side);
+    QStringList types{l.document, l.documentCredit, l.documentPaid, l.returned, l.refund, l.payment, l.fx, l.voucher};
+    types.removeDuplicates();
+    return types;
+}
+
 double PartyLedger::fxDiffForParty(AccountingDB &db, Side side, const Value &pharmacyId, const Value &partyId,
                                    double amount)
 {

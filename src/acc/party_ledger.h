@@ -61,6 +61,10 @@ public:
     // Invoices left open after the party's credits settled the oldest first.
     QList<AccountingDB::OpenInvoice> openInvoices(const Value &partyId) const;
 
+    // The types a statement row of the side can carry (its column's texts),
+    // each once.
+    static QStringList rowTypes(Side side);
+
     // Exchange difference of paying `amount` against the party's open
     // invoices; 0 without a current rate or a party.
     static double fxDiffForParty(AccountingDB &db, Side side, const Value &pharmacyId, const Value &partyId,

@@ -5,8 +5,11 @@
 #include "ui/app/startup.h"
 #include "ui/app/vamlor_app.h"
 #include "ui/fonts/text_symbol_font_loader.h"
+#include "ui/kit/barcode_text.h"
+#include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
+#include "ui/kit/kv_elided_label.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_grid_style.h"
 #include "ui/kit/kv_input.h"
@@ -564,6 +567,31 @@ void expectLabelsFit(QWidget *root, QStringList &checked)
     }
 }
 
+// Texts that cut themselves with an ellipsis where they are short of room
+// (a tile's figure and label, a barcode) show whole, and a badge is as wide
+// as its text.
+void expectKitTextsWhole(QWidget *root, QStringList &checked)
+{
+    for (KvElidedLabel *label : root->findChildren<KvElidedLabel *>()) {
+        if (label->text().isEmpty() || !label->isVisibleTo(root))
+            continue;
+        EXPECT_EQ(label->shownText(), label->text()) << "the text is cut";
+        checked << label->text();
+    }
+    for (BarcodeText *barcode : root->findChildren<BarcodeText *>()) {
+        if (!barcode->isVisibleTo(root))
+            continue;
+        EXPECT_EQ(barcode->drawnText(), barcode->shownText()) << "the barcode is cut";
+        checked << barcode->shownText();
+    }
+    for (KvBadge *badge : root->findChildren<KvBadge *>()) {
+        if (badge->text().isEmpty() || !badge->isVisibleTo(root))
+            continue;
+        EXPECT_GE(badge->width(), badge->sizeHint().width()) << "the badge " << badge->text().toStdString() << " is cut";
+        checked << badge->text();
+    }
+}
+
 // A button's text is drawn clear of its frame: on the screen, no pixel in
 // its text colour lies within three pixels of its left or right side. A
 // button wide enough for its text still cuts it when the style pushes the
@@ -696,6 +724,7 @@ QStringList expectTextsFit(QWidget *root, const TextFitRules &rules)
     }
     QStringList checked;
     expectLabelsFit(root, checked);
+    expectKitTextsWhole(root, checked);
     expectButtonsFit(root, rules, checked);
     expectHintsFit(root, rules, checked);
     return checked;

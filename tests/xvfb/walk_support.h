@@ -182,9 +182,10 @@ struct TextFitRules
 
 // Every shown text of root fits its widget, across and down (an Arabic word
 // cut at either end is the fault this looks for): labels (a wrapped one the
-// height its text needs at its contents' width), buttons, the sign-in button,
-// input hints (not cut with an ellipsis, their ink within the text box) and
-// the kit inputs' own hints. Answers the texts it looked at.
+// height its text needs at its contents' width), the texts that cut
+// themselves with an ellipsis (tiles' figures and labels, barcodes), buttons,
+// the sign-in button, input hints (not cut with an ellipsis, their ink within
+// the text box) and the kit inputs' own hints. Answers the texts it looked at.
 QStringList expectTextsFit(QWidget *root, const TextFitRules &rules = {});
 
 // Where a line edit draws its text and hint, measured as the field measures

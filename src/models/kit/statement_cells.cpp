@@ -1,6 +1,7 @@
 #include "models/kit/statement_cells.h"
 
 #include "acc/journal_book.h"
+#include "acc/party_ledger.h"
 #include "acc/views/statement_line_view.h"
 #include "core/js/bidi_text.h"
 #include "core/js/js_values.h"
@@ -17,6 +18,16 @@ QString StatementCells::refAndNote(const js::Record &row)
     if (!ref.isEmpty() && ref == js::jsStr(line.idValue()))
         ref = QStringLiteral("#") + acc::JournalBook::last4(ref);
     return js::isolate(ref) + QStringLiteral(" — ") + js::isolate(js::jsStr(line.raw(acc::StatementLineView::kNote)));
+}
+
+QStringList StatementCells::customerTypes()
+{
+    return acc::PartyLedger::rowTypes(acc::PartyLedger::Side::Customers);
+}
+
+QStringList StatementCells::supplierTypes()
+{
+    return acc::PartyLedger::rowTypes(acc::PartyLedger::Side::Suppliers);
 }
 
 } // namespace vamlor::models

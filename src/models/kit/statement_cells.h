@@ -3,6 +3,7 @@
 #include "core/js/value.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace vamlor::models {
 
@@ -19,6 +20,11 @@ public:
     // reference that is only the document's internal id shows as "#" and its
     // last four characters.
     static QString refAndNote(const js::Record &row);
+
+    // The types a row of each statement can carry, as the books write them:
+    // the pages make the type column as wide as its widest badge.
+    static QStringList customerTypes();
+    static QStringList supplierTypes();
 };
 
 } // namespace vamlor::models

@@ -48,6 +48,14 @@ StatusLabel lookup(const QList<Row> &rows, const QString &key)
     return {key, BadgeTone::Gray};
 }
 
+QStringList labelsOf(const QList<Row> &rows)
+{
+    QStringList labels;
+    for (const Row &row : rows)
+        labels << QString::fromUtf8(row.label);
+    return labels;
+}
+
 } // namespace
 
 StatusLabel orderStatusLabel(const QString &status)
@@ -58,6 +66,16 @@ StatusLabel orderStatusLabel(const QString &status)
 StatusLabel paymentStatusLabel(const QString &status)
 {
     return lookup(paymentRows(), status);
+}
+
+QStringList orderStatusLabels()
+{
+    return labelsOf(statusRows());
+}
+
+QStringList paymentStatusLabels()
+{
+    return labelsOf(paymentRows());
 }
 
 QString orderEventLabel(const QString &event)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,6 +23,10 @@ struct StatusLabel
 // The label and badge of an order status; an unknown one shows itself in gray.
 StatusLabel orderStatusLabel(const QString &status);
 StatusLabel paymentStatusLabel(const QString &status);
+// Every label each of them gives a known status (a badge column is as wide as
+// the widest).
+QStringList orderStatusLabels();
+QStringList paymentStatusLabels();
 // The label of a tracking event (order statuses and payment events); an
 // unknown one shows itself.
 QString orderEventLabel(const QString &event);

@@ -162,6 +162,15 @@ QStringList ItemLedgerModel::totals() const
     return {l.totalInText(), l.totalOutText(), l.closingText()};
 }
 
+namespace {
+
+QString openingType()
+{
+    return u"رصيد أول المدة"_s;
+}
+
+} // namespace
+
 QString ItemLedgerModel::badgeOf(const QString &type)
 {
     if (type == u"شراء")
@@ -173,6 +182,11 @@ QString ItemLedgerModel::badgeOf(const QString &type)
     return u"blue"_s;
 }
 
+QStringList ItemLedgerModel::namedTypes()
+{
+    return {openingType(), u"شراء"_s, u"مرتجع بيع"_s, u"تسوية جرد"_s, u"مرتجع لمورّد"_s, u"إتلاف"_s};
+}
+
 QList<ItemLedgerModel::Row> ItemLedgerModel::rows() const
 {
     QList<Row> out;
@@ -181,7 +195,7 @@ QList<ItemLedgerModel::Row> ItemLedgerModel::rows() const
     Row opening;
     opening.opening = true;
     opening.date = from.isEmpty() ? u"—"_s : js::shortDate(js::Value(from));
-    opening.type = u"رصيد أول المدة"_s;
+    opening.type = openingType();
     opening.badge = u"gray"_s;
     opening.ref = from.isEmpty() ? u"رصيد سابق لأول مستند مسجَّل"_s : u"ما قبل بداية الفترة"_s;
     opening.in = opening.out = opening.cost = u"—"_s;

@@ -74,6 +74,9 @@ public:
     };
     QList<Row> rows() const;
     static QString badgeOf(const QString &type);
+    // The types the model names itself (the opening row's and those with a
+    // colour of their own): the page's type column is as wide as the widest.
+    static QStringList namedTypes();
     // Suggestion texts: the bold line and the grey second line.
     QPair<QString, QString> suggestionTexts(const js::Record &item) const;
 

@@ -73,6 +73,11 @@ QString BarcodeText::shownText() const
     return barcode_ ? prefix_ + *barcode_ : placeholder_;
 }
 
+QString BarcodeText::drawnText() const
+{
+    return QFontMetricsF(font()).elidedText(shownText(), Qt::ElideRight, width());
+}
+
 void BarcodeText::applyState()
 {
     if (barcode_) {
@@ -110,7 +115,7 @@ void BarcodeText::paintEvent(QPaintEvent *)
     option.setWrapMode(QTextOption::NoWrap);
     // Barcodes read left to right even on a right-to-left page.
     option.setTextDirection(barcode_ ? Qt::LeftToRight : layoutDirection());
-    p.drawText(QRectF(rect()), shownText(), option);
+    p.drawText(QRectF(rect()), drawnText(), option);
 }
 
 void BarcodeText::mouseDoubleClickEvent(QMouseEvent *event)

@@ -32,6 +32,9 @@ public:
 
     // What the widget shows.
     QString shownText() const;
+    // What it draws at its width: shownText, cut at its end with an ellipsis
+    // when the width is short of it (a barcode keeps its first digits).
+    QString drawnText() const;
 
     // The record's barcode as text, trimmed; none when missing, blank or "—".
     static std::optional<QString> normalize(const js::Value &value);

@@ -1,5 +1,6 @@
 #include "ui/kit/kv_badge.h"
 
+#include "ui/kit/grid_column_width.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QFontMetricsF>
@@ -21,6 +22,14 @@ KvBadge *KvBadge::of(const QString &text, KvBadgeKind kind, QWidget *parent)
 {
     const auto [background, foreground] = colorsOf(kind);
     return new KvBadge(text, background, foreground, 13, parent);
+}
+
+double KvBadge::columnUnits(const QStringList &texts, double atLeast)
+{
+    double widest = atLeast;
+    for (const QString &text : texts)
+        widest = gridColumnUnits(KvBadge(text, QColor(), QColor()).sizeHint().width(), widest);
+    return widest;
 }
 
 KvBadgeKind KvBadge::kindNamed(QStringView name, KvBadgeKind fallback)

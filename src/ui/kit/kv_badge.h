@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QStringList>
 #include <QWidget>
 
 namespace vamlor::ui {
@@ -19,6 +20,10 @@ public:
 
     // A badge in a kind's colours at size 13.
     static KvBadge *of(const QString &text, KvBadgeKind kind, QWidget *parent = nullptr);
+    // The width, in layout units, of a grid column with the kit's cell
+    // padding that shows each of the texts as a badge whole; at least
+    // atLeast.
+    static double columnUnits(const QStringList &texts, double atLeast);
     // Background and text colour of a kind.
     static QPair<QColor, QColor> colorsOf(KvBadgeKind kind);
     // The kind a model names by colour ("green", "red", "blue", "orange",

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vamlor::ui {
@@ -74,9 +75,19 @@ QList<QLayoutItem *> KvStatsFlowLayout::shownItems() const
     return shown;
 }
 
+double KvStatsFlowLayout::minTileWidth() const
+{
+    // A tile keeps its figure and its label whole: where the widest tile
+    // needs more than the minimum, fewer columns and a row more.
+    double widest = minTilePx();
+    for (QLayoutItem *item : shownItems())
+        widest = std::max(widest, double(item->sizeHint().width()));
+    return widest;
+}
+
 int KvStatsFlowLayout::columnsFor(int width) const
 {
-    return models::KvStatsGrid::columns(width, int(shownItems().size()), minTilePx(), gapPx());
+    return models::KvStatsGrid::columns(width, int(shownItems().size()), minTileWidth(), gapPx());
 }
 
 int KvStatsFlowLayout::heightForWidth(int width) const
@@ -108,7 +119,7 @@ int KvStatsFlowLayout::arrange(const QRect &rect, bool apply) const
         return 0;
     const double width = rect.width();
     const double gap = gapPx();
-    const int columns = models::KvStatsGrid::columns(width, int(shown.size()), minTilePx(), gap);
+    const int columns = models::KvStatsGrid::columns(width, int(shown.size()), minTileWidth(), gap);
     const double tile = models::KvStatsGrid::tileWidth(width, columns, gap);
     const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
 

@@ -6,7 +6,8 @@
 namespace vamlor::ui {
 
 // Lays statistic tiles out in rows of equal columns: as many columns of at
-// least 180 layout units as fit (never more than there are tiles), every tile
+// least 180 layout units, and at least the width the widest tile needs to
+// show its texts whole, as fit (never more than there are tiles), every tile
 // exactly as wide as its column, 6 units apart both ways, in reading order.
 // Hidden tiles take no column.
 class KvStatsFlowLayout : public QLayout
@@ -33,6 +34,8 @@ public:
     int columnsFor(int width) const;
 
 private:
+    // The narrowest column: 180 units, or the widest shown tile's size hint.
+    double minTileWidth() const;
     int arrange(const QRect &rect, bool apply) const;
     QList<QLayoutItem *> shownItems() const;
 

@@ -264,7 +264,7 @@ TEST_F(BatchProducerStore, PreviewAndCostFollowTheMultiplier)
     // 4 g x 2 + 20 ml x 0.5 = 18 per batch; +10 % overhead, +3 labour.
     const Case cases[] = {{"1", 18, true, "22.80"},   {"", 18, true, "22.80"},      {"0", 18, true, "22.80"},
                           {"abc", 18, true, "22.80"}, {"2", 36, true, "42.60"},    {"2.5", 45, true, "52.50"},
-                          {"3", 54, false, "62.40"},  {"-1", -18, true, "-16.80"}};
+                          {"3", 54, false, "62.40"},  {"-1", -18, true, "\u200E-16.80"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.multiplier);
         BatchProducer p(7);

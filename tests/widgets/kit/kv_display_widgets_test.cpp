@@ -5,6 +5,12 @@
 #include "ui/kit/kv_mini_tabs.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/kit/item_details_with_barcode.h"
+#include "ui/kit/kv_elided_label.h"
+#include "ui/kit/kv_stat.h"
+#include "ui/kit/kv_stats.h"
+#include "ui/theme/ui_scale.h"
+
+#include "support/empty_box.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -74,6 +80,52 @@ TEST(BarcodeCopy, NoToastWithoutAPageOnScreen)
     BarcodeText::copy(text, QStringLiteral("5"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("5"));
     EXPECT_TRUE(window.findChildren<KvToast *>().isEmpty());
+}
+
+// What the widget draws as text, its pieces joined.
+QString drawnText(QWidget *widget)
+{
+    vamlor::test::detail::TextRecorder recorder(widget->size());
+    widget->render(&recorder);
+    QString out;
+    for (const auto &[text, font] : recorder.texts)
+        out += text;
+    return out;
+}
+
+TEST(BarcodeTextTest, AShortWidthKeepsTheFirstDigitsAndEndsWithAnEllipsis)
+{
+    QWidget page;
+    page.setLayoutDirection(Qt::RightToLeft);
+    auto *barcode = new BarcodeText(Value(QStringLiteral("6281086010015")), &page);
+    barcode->resize(barcode->sizeHint().width() * 2 / 3, barcode->sizeHint().height());
+    const QString cut = drawnText(barcode);
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("62810"))) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    barcode->resize(barcode->sizeHint());
+    EXPECT_EQ(drawnText(barcode), QStringLiteral("6281086010015"));
+}
+
+TEST(KvStatsTest, TilesTakeFewerColumnsRatherThanCutTheirFigures)
+{
+    KvStats stats;
+    stats.setLayoutDirection(Qt::RightToLeft);
+    QList<QWidget *> tiles;
+    for (int i = 0; i < 8; ++i)
+        tiles.append(new KvStat(QColor(0xFF1E88E5), QStringLiteral("📈"), QString::fromUtf8("صافي المبيعات"),
+                                QString::fromUtf8("5457383.22 ل.س")));
+    stats.setTiles(tiles);
+    // Eight columns of the minimum width fit: too narrow for the figures.
+    const int width = 8 * px(180) + 7 * px(6) + 8;
+    stats.resize(width, stats.heightForWidth(width));
+    stats.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_LT(stats.columns(), 8);
+    for (QWidget *tile : tiles) {
+        const auto *stat = static_cast<KvStat *>(tile);
+        EXPECT_EQ(stat->valueLabel()->shownText(), stat->value());
+        EXPECT_EQ(stat->labelLabel()->shownText(), stat->label());
+    }
 }
 
 TEST(ItemDetailsWithBarcodeTest, SeparatorOnlyBetweenTextAndBarcode)

@@ -1,16 +1,21 @@
 // The purchases register over a small store: the stored invoices, the search
 // narrowing them, and a delete through the page's model: on a disk that takes
-// nothing the disk message shows and the invoice stays.
+// nothing the disk message shows and the invoice stays. A new invoice shows a
+// line's total whole, however large.
 
 #include "acc/accounting_db.h"
+#include "core/format/money.h"
 #include "models/access/current_session.h"
+#include "models/purchases/purchase_invoice_form.h"
 #include "support/acc_store_test.h"
 #include "support/failing_persistence.h"
 #include "support/page_probe.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
+#include "ui/screens/purchases/purchase_invoice_screen.h"
 #include "ui/screens/purchases/purchases_screen.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -98,6 +103,34 @@ TEST_F(PurchasesPage, ADeleteOnAFullDiskShowsTheDiskMessageAndKeepsTheInvoice)
     pressDelete(QStringLiteral("مستودع النور"));
     ASSERT_TRUE(spinUntil([this] { return suppliers() == QStringList{QStringLiteral("شركة الشفاء")}; }));
     EXPECT_EQ(storedCount(), 1);
+}
+
+TEST_F(PurchasesPage, ALineTotalOfEightFiguresShowsWholeWithItsCurrency)
+{
+    PurchaseInvoiceScreen invoice(pid_);
+    invoice.resize(1280, 800);
+    invoice.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&invoice));
+    // The page restores the pharmacy's unsaved invoice first; this one starts empty.
+    ASSERT_TRUE(spinUntil([&] { return invoice.form()->draftReady(); }));
+    invoice.form()->clear();
+    using Field = models::InvoiceLine::Field;
+    models::InvoiceLine *entry = invoice.form()->entry();
+    entry->setText(Field::Name, QString::fromUtf8("أموكسيسيلين 500"));
+    entry->setText(Field::Qty, QStringLiteral("1000"));
+    entry->setText(Field::Price, QStringLiteral("12345.50"));
+    ASSERT_TRUE(invoice.form()->addEntry().ok);
+    const QString total = format::money(js::Value(12345500.0));
+    QLabel *shown = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QLabel *label : invoice.table()->findChildren<QLabel *>())
+            if (label->text() == total && label->isVisible())
+                shown = label;
+        return shown != nullptr;
+    }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_LE(shown->fontMetrics().horizontalAdvance(total), shown->contentsRect().width()) << "the total is cut";
+    invoice.form()->clear();
 }
 
 } // namespace

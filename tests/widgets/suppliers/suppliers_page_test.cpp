@@ -1,7 +1,8 @@
 // The suppliers page over a small store: the stored suppliers, the search
 // narrowing them, and the add and delete dialogs writing through the page's
 // model: on a disk that takes nothing the disk message shows, the dialog stays
-// open with what was typed and the books keep what they had.
+// open with what was typed and the books keep what they had. A supplier's
+// statement shows each row's type whole.
 
 #include "acc/accounting_db.h"
 #include "models/access/current_session.h"
@@ -9,7 +10,9 @@
 #include "support/acc_store_test.h"
 #include "support/failing_persistence.h"
 #include "support/page_probe.h"
+#include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_input.h"
+#include "ui/screens/suppliers/supplier_profile_screen.h"
 #include "ui/screens/suppliers/suppliers_screen.h"
 
 #include <QPointer>
@@ -142,6 +145,33 @@ TEST_F(SuppliersPage, ADeleteOnAFullDiskShowsTheDiskMessageAndKeepsTheSupplier)
     pressDelete();
     ASSERT_TRUE(spinUntil([&] { return !names(page).contains(QStringLiteral("شركة النور")); }));
     EXPECT_EQ(storedCount(), 1);
+}
+
+TEST_F(SuppliersPage, TheStatementShowsEveryRowsTypeWhole)
+{
+    const QString supplierId = js::jsStr(db().getSuppliers(pid_).first().toMap().value(QStringLiteral("id")));
+    // Paid in cash at the purchase: the statement's longest type, "مدفوع عند الشراء".
+    js::Record purchase = rec(R"({"totalAmount":1000,"paidAmount":1000,
+        "items":[{"name":"أموكسيسيلين 500","qty":10,"unitCost":100}]})");
+    purchase.insert(QStringLiteral("pharmacyId"), pid_);
+    purchase.insert(QStringLiteral("supplierId"), supplierId);
+    ASSERT_TRUE(db().addPurchase(purchase).isOk());
+    SupplierProfileScreen page(pid_, supplierId);
+    page.resize(1280, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QStringList types;
+    ASSERT_TRUE(spinUntil([&] {
+        types.clear();
+        for (KvBadge *badge : page.findChildren<KvBadge *>())
+            if (badge->isVisible())
+                types << badge->text();
+        return types.contains(QString::fromUtf8("مدفوع عند الشراء"));
+    })) << types.join(u',').toStdString();
+    for (KvBadge *badge : page.findChildren<KvBadge *>()) {
+        if (badge->isVisible())
+            EXPECT_GE(badge->width(), badge->sizeHint().width()) << badge->text().toStdString() << " is cut";
+    }
 }
 
 } // namespace

@@ -171,7 +171,9 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
         u"🔍 بحث بالبيان أو النوع..."_s,
         std::function<models::ListPage(const js::Record &)>(
             [m](const js::Record &params) { return m->statementPage(params); }));
-    list_->setColumns({KvColumn{u"التاريخ"_s, 1, true, false, 100}, KvColumn{u"النوع"_s, 1, false, false, 100},
+    list_->setColumns({KvColumn{u"التاريخ"_s, 1, true, false, 100},
+                       KvColumn{u"النوع"_s, 1, false, false,
+                                KvBadge::columnUnits(models::StatementCells::customerTypes(), 100)},
                        KvColumn{u"البيان"_s, 1, false, false, {}}, KvColumn{u"مدين"_s, 1, true, false, 110},
                        KvColumn{u"دائن"_s, 1, true, false, 110}, KvColumn{u"الرصيد"_s, 1, true, false, 110},
                        KvColumn{u"تفاصيل"_s, 1, false, true, 120}});

@@ -67,8 +67,10 @@ KvGridCell badgeCell(const QString &key, const mk::StatusLabel &label)
 QList<models::KvColumn> orderColumns()
 {
     return {{u"رقم الطلبية"_s, 1, false, false, std::nullopt}, {u"الطرف الآخر"_s, 1, false, false, std::nullopt},
-            {u"الإجمالي"_s, 1, true, false, 90},                {u"الحالة"_s, 1, false, false, 100},
-            {u"الدفع"_s, 1, false, false, 100},                 {u"التاريخ"_s, 1, true, false, 100},
+            {u"الإجمالي"_s, 1, true, false, 90},
+            {u"الحالة"_s, 1, false, false, KvBadge::columnUnits(mk::orderStatusLabels(), 100)},
+            {u"الدفع"_s, 1, false, false, KvBadge::columnUnits(mk::paymentStatusLabels(), 100)},
+            {u"التاريخ"_s, 1, true, false, 100},
             {u"تفاصيل"_s, 1, false, false, 80}};
 }
 

@@ -185,8 +185,9 @@ PosDosagePane::PosDosagePane(PosController *pos, QWidget *parent) : QWidget(pare
 
     grid_ = new KvGrid;
     grid_->setObjectName(u"posDosageGrid"_s);
+    // The barcode column holds a 13-digit barcode whole.
     grid_->setColumns({kvColumn(QString(), 24, false, true), kvColumn(u"اسم الصنف"_s, std::nullopt, false),
-                       kvColumn(u"الباركود"_s, 100, true), kvColumn(u"الجرعة"_s, std::nullopt, false),
+                       kvColumn(u"الباركود"_s, 140, true), kvColumn(u"الجرعة"_s, std::nullopt, false),
                        kvColumn(u"مدة العلاج (أيام)"_s, 90, true),
                        kvColumn(u"تاريخ الانتهاء المتوقع"_s, 110, true), kvColumn(u"تحذير"_s, 160, false)});
     grid_->setShowHeader(true);

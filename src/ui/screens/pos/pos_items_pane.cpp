@@ -86,8 +86,9 @@ PosItemsPane::PosItemsPane(PosController *pos, QWidget *parent) : QWidget(parent
     col->setSpacing(0);
     grid_ = new KvGrid;
     grid_->setObjectName(u"posItemsGrid"_s);
+    // The barcode column holds a 13-digit barcode whole.
     grid_->setColumns({kvColumn(QString(), 24, false, true), kvColumn(u"اسم الصنف"_s, std::nullopt, false),
-                       kvColumn(u"الباركود"_s, 110, true), kvColumn(u"سعر البيع"_s, 70, true),
+                       kvColumn(u"الباركود"_s, 140, true), kvColumn(u"سعر البيع"_s, 70, true),
                        kvColumn(u"الكمية"_s, 50, true), kvColumn(u"المخزون"_s, 50, true),
                        kvColumn(u"ض.ق.م"_s, 50, true), kvColumn(u"ق.مضاف"_s, 70, true),
                        kvColumn(u"خصم %"_s, 60, true), kvColumn(u"ق.الخصم"_s, 70, true),

@@ -11,6 +11,8 @@
 #include "ui/kit/kv_date_input.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_grid.h"
+#include "ui/kit/grid_column_width.h"
+#include "ui/kit/kv_grid_style.h"
 #include "ui/kit/kv_icon_btn.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_section.h"
@@ -21,6 +23,7 @@
 #include "ui/screens/purchases/purchasing_widgets.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
@@ -86,12 +89,26 @@ KvGridCell invoiceLineDate(InvoiceLine *line)
         });
 }
 
+// A line's total in the grid's text size; its column is as wide as a total
+// of eight figures and the currency need.
+QFont lineTotalFont()
+{
+    return appFont(KvGridStyle().fontSize);
+}
+
+double lineTotalColumnUnits()
+{
+    return gridColumnUnits(QFontMetricsF(lineTotalFont()).horizontalAdvance(format::money(js::Value(99999999.99))),
+                           110);
+}
+
 // The line's total, kept up to date by the line itself.
 KvGridCell invoiceLineTotal(InvoiceLine *line)
 {
     QPointer<InvoiceLine> target(line);
     return KvGridCell::widget(u"t:%1"_s.arg(quintptr(line)), [target](QWidget *parent) -> QWidget * {
         auto *label = new QLabel(parent);
+        label->setFont(lineTotalFont());
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setLayoutDirection(Qt::LeftToRight);
@@ -197,7 +214,7 @@ PurchaseInvoiceScreen::PurchaseInvoiceScreen(js::Value pharmacyId, QWidget *pare
                         {u"سعر الشراء"_s, 1, false, false, 100},
                         {u"تاريخ الانتهاء"_s, 1, false, false, 151.6},
                         {u"دفعة"_s, 1, false, false, 80},
-                        {u"الإجمالي"_s, 1, true, false, 110},
+                        {u"الإجمالي"_s, 1, true, false, lineTotalColumnUnits()},
                         {QString(), 1, false, false, 42.4}});
     table_->setHeaderToolTip(3, kGiftTip);
     table_->setEmptyText(u"لم تُضَف أصناف بعد — امسح الباركود أو اكتب اسم الصنف في الحقل أعلاه"_s);

@@ -138,7 +138,7 @@ ItemLedgerScreen::ItemLedgerScreen(std::optional<QString> item, QWidget *parent)
         columns << models::kvColumn(label, width, numeric);
     };
     col(u"التاريخ"_s, 100, true);
-    col(u"النوع"_s, 110, false);
+    col(u"النوع"_s, KvBadge::columnUnits(models::ItemLedgerModel::namedTypes(), 110), false);
     col(u"المرجع"_s, std::nullopt, false);
     col(u"وارد"_s, 90, true);
     col(u"صادر"_s, 90, true);

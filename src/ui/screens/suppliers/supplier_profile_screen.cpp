@@ -43,7 +43,8 @@ namespace {
 
 QList<models::KvColumn> supplierStatementColumns()
 {
-    return {{u"التاريخ"_s, 1, true, false, 100}, {u"النوع"_s, 1, false, false, 100},
+    return {{u"التاريخ"_s, 1, true, false, 100},
+            {u"النوع"_s, 1, false, false, KvBadge::columnUnits(models::StatementCells::supplierTypes(), 100)},
             {u"البيان"_s, 1, false, false, std::nullopt}, {u"مدين"_s, 1, true, false, 110},
             {u"دائن"_s, 1, true, false, 110}, {u"الرصيد"_s, 1, true, false, 110}};
 }
