@@ -212,8 +212,7 @@ protected:
     {
         std::printf("CRASH SUMMARY mode=%s rounds=%d kills=%d confirmed=%d unconfirmed-whole=%d removed=%d "
                     "network-faults=%d second-copies=%d damaged-logs=%d damaged-logs-refused=%d "
-                    "server-went-back=%d checks-passed=%d checks-failed=%d
-",
+                    "server-went-back=%d checks-passed=%d checks-failed=%d\n",
                     qPrintable(GetParam()), figures_.rounds, figures_.kills, figures_.confirmed,
                     figures_.unconfirmedWhole, figures_.removed, figures_.networkFaults, figures_.secondCopies,
                     figures_.damagedLogs, figures_.damagedLogsRefused, figures_.serverWentBack,
