@@ -1,5 +1,6 @@
 #include "models/warehouse/wh_cart.h"
 
+#include "core/js/js_dates.h"
 #include "core/js/json.h"
 #include "core/js/js_values.h"
 #include "models/kit/cart_checkout.h"
@@ -81,9 +82,8 @@ acc::OpResult<> WhCart::add(const js::Record &item, const QString &quantityText,
     const double available = availableValue.isUndefined() ? 0 : js::numberJs(availableValue);
     if (*qty > available)
         return acc::OpResult<>::refused(QStringLiteral("الكمية المطلوبة أكبر من المتاح في المستودع"));
+    // The server prices the order; a price that is no number is shown so.
     const double price = tierPrice ? *tierPrice : whEffectivePrice(item);
-    if (!std::isfinite(price))
-        return acc::OpResult<>::refused(QStringLiteral("أدخل كمية صحيحة"));
     const js::Value material = item.value(kMaterialId);
     const js::Value materialId = js::present(material) ? material : js::Value(nullptr);
     const js::Value itemId = orNull(item.value(L("id")));
@@ -166,6 +166,11 @@ js::List WhCart::interactionIds() const
         ids.append(id);
     }
     return ids;
+}
+
+QString WhCart::unitPriceText(const js::Record &line)
+{
+    return js::arNum(js::numberJs(line.value(kUnitPrice)), 2);
 }
 
 double WhCart::lineTotal(const js::Record &line)

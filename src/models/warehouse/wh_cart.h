@@ -49,6 +49,9 @@ public:
     // interaction check runs only for two or more.
     js::List interactionIds() const;
 
+    // The line's unit price as the cart shows it; one that is no number
+    // says so, while the totals count it as 0.
+    static QString unitPriceText(const js::Record &line);
     static double lineTotal(const js::Record &line);
     double total() const;
 

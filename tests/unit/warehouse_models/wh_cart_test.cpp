@@ -52,6 +52,22 @@ TEST(WhCart, AddingAgainReplacesTheLine)
     EXPECT_DOUBLE_EQ(cart.total(), 12 * 1000 + 3.5 * 800.5);
 }
 
+TEST(WhCart, APriceThatIsNoNumberIsShownSoAndCountsAsNothing)
+{
+    // The server decides the price of an order, so an item whose price is no
+    // number still goes into the cart; its line says so instead of 0.00.
+    WhCart cart;
+    ASSERT_TRUE(cart.add(rec(R"({"id":5,"name":"x","qty_available":9,"effective_unit_price":"?"})"),
+                         QStringLiteral("2"), std::nullopt));
+    ASSERT_TRUE(cart.add(rec(kAmox), QStringLiteral("1"), std::nullopt));
+    EXPECT_EQ(WhCart::unitPriceText(cart.lines()[0]), QStringLiteral("ليس رقمًا"));
+    EXPECT_EQ(WhCart::unitPriceText(cart.lines()[1]), QStringLiteral("١٬٢٠٠٫٠٠"));
+    EXPECT_DOUBLE_EQ(cart.total(), 1200);
+    const WhCart stored = WhCart::fromStored(QStringLiteral(R"([{"item_id":1,"unit_price":"abc","qty":1}])"));
+    EXPECT_EQ(WhCart::unitPriceText(stored.lines()[0]), QStringLiteral("ليس رقمًا"));
+    EXPECT_DOUBLE_EQ(WhCart::lineTotal(stored.lines()[0]), 0);
+}
+
 TEST(WhCart, ReorderAddsQuantitiesAndKeepsPrices)
 {
     WhCart cart;

@@ -19,6 +19,7 @@
 #include "support/signal_count.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
+#include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_workspace.h"
 #include "ui/screens/warehouse/warehouse_screen.h"
@@ -128,6 +129,13 @@ TEST_F(WarehousePages, PanesAreMadeAtTheirFirstVisitAndReloadOnLaterOnes)
     for (QLabel *l : page->pane(QStringLiteral("cart"))->findChildren<QLabel *>())
         texts << l->text();
     EXPECT_TRUE(texts.filter(QStringLiteral("الإجمالي: ")).size() == 1) << texts.join(u'|').toStdString();
+    // The item takes what the price, quantity, total and remove columns leave.
+    auto *lines = page->pane(QStringLiteral("cart"))->findChild<KvGrid *>(QStringLiteral("whCartLines"));
+    ASSERT_NE(lines, nullptr);
+    QList<std::optional<double>> widths;
+    for (const models::KvColumn &c : lines->columns())
+        widths << c.width;
+    EXPECT_EQ(widths, (QList<std::optional<double>>{std::nullopt, 90, 90, 100, 60}));
 }
 
 TEST_F(WarehousePages, TheBellPopUpClosesOnAPressOutsideIt)

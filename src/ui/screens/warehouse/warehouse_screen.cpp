@@ -493,9 +493,9 @@ void WarehouseScreen::buildCart()
     cartLines_ = new KvGrid;
     cartLines_->setObjectName(QStringLiteral("whCartLines"));
     cartLines_->setHeightMode(KvGrid::HeightMode::Unbounded);
-    cartLines_->setColumns({whColumnOf(QStringLiteral("الصنف")), whColumnOf(QStringLiteral("السعر"), 110),
-                            whColumnOf(QStringLiteral("الكمية"), 120), whColumnOf(QStringLiteral("الإجمالي"), 120),
-                            whColumnOf(QString(), 50)});
+    cartLines_->setColumns({whColumnOf(QStringLiteral("الصنف")), whColumnOf(QStringLiteral("السعر"), 90),
+                            whColumnOf(QStringLiteral("الكمية"), 90), whColumnOf(QStringLiteral("الإجمالي"), 100),
+                            whColumnOf(QString(), 60)});
     cartLines_->setEmptyText(QStringLiteral("السلة فارغة"));
     v->addWidget(cartLines_);
     note_ = new KvInput;
@@ -586,7 +586,7 @@ void WarehouseScreen::renderCart()
     for (int i = 0; i < lines.size(); ++i) {
         const js::Record &line = lines[i];
         rows.append({KvGridCell::text(models::whStr(line.value(L("name")))),
-                     KvGridCell::text(js::arNum(js::nb(line.value(L("unit_price"))), 2)),
+                     KvGridCell::text(models::WhCart::unitPriceText(line)),
                      KvGridCell::text(models::whStr(line.value(L("qty"))) + u' ' + js::escStr(line.value(L("unit")))),
                      KvGridCell::text(js::arNum(models::WhCart::lineTotal(line), 2)),
                      KvGridCell::widget(QStringLiteral("remove"), [self, i](QWidget *parent) {
