@@ -38,10 +38,12 @@ QString textOf(const Record &r, const QString &key)
 
 QString groupKey(const Record &listing)
 {
+    // Barcodes and lower-cased names share one key space: an offer without a
+    // barcode whose name reads as another's barcode joins that group.
     const QString barcode = jsTrim(textOf(listing, QStringLiteral("barcode")));
     if (!barcode.isEmpty())
-        return QStringLiteral("b:") + barcode;
-    return QStringLiteral("n:") + jsTrim(textOf(listing, QStringLiteral("name"))).toLower();
+        return barcode;
+    return jsTrim(textOf(listing, QStringLiteral("name"))).toLower();
 }
 
 int threeWay(double a, double b)

@@ -57,6 +57,9 @@ TEST(MarketBrowse, GroupsByBarcodeThenByName)
          R"([{"id":"A","barcode":"1","unit_price":5},{"id":"B","barcode":"1","unit_price":3},
              {"id":"C","barcode":"1","unit_price":"3"}])",
          {QStringLiteral("B+C+A")}},
+        // One key for both: a barcode as it is, a name in lower case.
+        {"barcode abc and a name ABC without barcode",
+         R"([{"id":"a","barcode":"abc","name":"Para"},{"id":"b","name":" ABC "}])", {QStringLiteral("a+b")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
