@@ -202,7 +202,8 @@ TEST_F(MarketDialogs, TheOrderDialogShowsTheReplyAndTheActionsOfItsStep)
                                     u"الإجمالي: 17201.00 ل.س"_s, QString(mk::orderEventLabel(u"pending"_s) + u" — أول طلب"_s)})
             EXPECT_TRUE(shown.contains(text)) << text.toStdString() << " not in " << shown.join(u" | ").toStdString();
         if (c.reviewed) {
-            EXPECT_TRUE(shown.contains(u"تقييمك للبائع: ★★★★☆ — ممتاز"_s)) << shown.join(u" | ").toStdString();
+            // The review's stars carry their count, as a seller's do.
+            EXPECT_NE(shown.join(u'|').indexOf(u"تقييمك للبائع: |★★★★☆|(1)|— ممتاز"_s), -1) << shown.join(u" | ").toStdString();
         }
         auto *items = d->findChild<KvGrid *>();
         ASSERT_TRUE(items);

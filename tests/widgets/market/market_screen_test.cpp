@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -90,6 +91,10 @@ TEST_F(MarketPage, OffersOfTwoSellersAreBoughtInOneCheckout)
 
     page.select(QStringLiteral("cart"));
     auto *cart = static_cast<MarketCartPane *>(page.pane(QStringLiteral("cart")));
+    // "الإجمالي: " stands beside the figure, which alone is bold.
+    EXPECT_TRUE(cart->totalLabel()->font().bold());
+    EXPECT_TRUE(cart->totalLabel()->text().endsWith(QStringLiteral(" ل.س")));
+    EXPECT_FALSE(cart->totalLabel()->text().contains(QStringLiteral("الإجمالي")));
     const int before = int(sim_.marketOrders().size());
     test::settle(cart->checkout());
     EXPECT_EQ(int(sim_.marketOrders().size()), before + 2);

@@ -370,6 +370,17 @@ QWidget *marketPill(const QString &text, const QString &background, const QStrin
     return pill;
 }
 
+QWidget *marketStarsLine(const mk::Stars &stars)
+{
+    auto *w = new QWidget;
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(px(3));
+    row->addWidget(marketText(stars.stars, true, 11, u"#F59E0B"_s));
+    row->addWidget(marketText(stars.count, true, 10, u"#888"_s));
+    return w;
+}
+
 QWidget *sellerBadgesRow(const js::Value &seller)
 {
     auto *w = new QWidget;
@@ -382,7 +393,7 @@ QWidget *sellerBadgesRow(const js::Value &seller)
             row->addWidget(marketPill(b.text, u"#E3F2FD"_s, u"#1565C0"_s), 0, Qt::AlignVCenter);
             break;
         case mk::SellerBadge::Kind::Stars:
-            row->addWidget(marketText(b.text + u" "_s + b.extra, true, 11, u"#F59E0B"_s));
+            row->addWidget(marketStarsLine({b.text, b.extra}));
             break;
         case mk::SellerBadge::Kind::Score: {
             const QString c = b.tone == mk::ScoreTone::Green    ? u"#2E7D32"_s

@@ -41,6 +41,8 @@ void toastFeedback(const QPointer<QWidget> &context, const models::market::Feedb
 QWidget *marketText(const QString &text, bool bold = false, double sizeUnits = 13, const QString &color = {});
 // A centred message with 20 units around it.
 QWidget *mktCenterMsg(const QString &text, const QString &color = QStringLiteral("#777"));
+// Stars in amber, then their count in brackets, small and grey, on one line.
+QWidget *marketStarsLine(const models::market::Stars &stars);
 // The seller's badges in one row (verified, stars, score).
 QWidget *sellerBadgesRow(const js::Value &seller);
 // A small rounded pill.

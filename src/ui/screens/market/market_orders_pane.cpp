@@ -584,12 +584,21 @@ QWidget *orderBody(std::shared_ptr<OrderDialogState> st, KvDialogOverlay *dialog
     }
     if (actions.reviewShown && review) {
         column->addWidget(line());
-        QString text = u"تقييمك للبائع: "_s;
+        auto *given = new QWidget;
+        auto *row = new QHBoxLayout(given);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(px(4));
+        row->addWidget(marketText(u"تقييمك للبائع: "_s, true, 13));
         if (const auto stars = mk::marketStars(review->rating(), Value(1)))
-            text += stars->stars;
-        if (const auto comment = review->comment())
-            text += u" — "_s + *comment;
-        column->addWidget(marketText(text, true, 13));
+            row->addWidget(marketStarsLine(*stars));
+        if (const auto comment = review->comment()) {
+            auto *said = static_cast<QLabel *>(marketText(u"— "_s + *comment, true, 13));
+            said->setWordWrap(true);
+            row->addWidget(said, 1);
+        } else {
+            row->addStretch(1);
+        }
+        column->addWidget(given);
     }
     return w;
 }

@@ -194,8 +194,13 @@ MarketCartPane::MarketCartPane(std::shared_ptr<mk::MarketCartModel> cart, std::f
 
     note_ = new KvInput;
     note_->setHint(u"أي تعليمات إضافية..."_s);
+    auto *totalCaption = new QLabel(u"الإجمالي: "_s);
+    totalCaption->setTextFormat(Qt::PlainText);
     total_ = new QLabel;
     total_->setTextFormat(Qt::PlainText);
+    QFont figureFont = total_->font();
+    figureFont.setBold(true);
+    total_->setFont(figureFont);
     QPointer<MarketCartPane> self(this);
     auto *clear = new KvButton(u"إفراغ السلة"_s, [self] {
         if (self)
@@ -212,6 +217,7 @@ MarketCartPane::MarketCartPane(std::shared_ptr<mk::MarketCartModel> cart, std::f
     auto *actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->addStretch();
+    actionRow->addWidget(totalCaption);
     actionRow->addWidget(total_);
     actionRow->addWidget(clear);
     actionRow->addWidget(buy_);
@@ -233,7 +239,7 @@ MarketCartPane::MarketCartPane(std::shared_ptr<mk::MarketCartModel> cart, std::f
 
 void MarketCartPane::showTotal()
 {
-    total_->setText(u"الإجمالي: "_s + js::fmt(js::Value(cart_->cart().total())) + u" ل.س"_s);
+    total_->setText(js::fmt(js::Value(cart_->cart().total())) + u" ل.س"_s);
 }
 
 void MarketCartPane::render()
