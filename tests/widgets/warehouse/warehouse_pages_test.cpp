@@ -248,6 +248,35 @@ TEST_F(WarehousePages, ASendPressedTwiceSendsOnceAndShowsOneAlert)
     }
 }
 
+// The return's manual name and the payment's note take what their row
+// leaves, within their bounds; the amount is marked required in red.
+TEST_F(WarehousePages, FormFieldsTakeTheWidthTheirRowLeaves)
+{
+    auto page = openPage();
+    QTest::mouseClick(page->tabButton(QStringLiteral("returns")), Qt::LeftButton);
+    QTest::mouseClick(page->tabButton(QStringLiteral("ledger")), Qt::LeftButton);
+    const struct
+    {
+        const char *field;
+        double taken, least, most;
+    } cases[] = {{"whManualName", 392, 160, 2000}, {"whPaymentNote", 524, 180, 4000}};
+    for (const int pageWidth : {1200, 1600}) {
+        page->resize(pageWidth, 900);
+        QCoreApplication::processEvents();
+        for (const auto &c : cases) {
+            auto *field = page->findChild<QWidget *>(QString::fromLatin1(c.field));
+            ASSERT_NE(field, nullptr) << c.field;
+            const double row = unitsFromPx(field->parentWidget()->width());
+            EXPECT_GT(row - c.taken, c.least) << c.field; // the row's width decides, not a bound
+            EXPECT_EQ(field->width(), px(std::clamp(row - c.taken, c.least, c.most))) << c.field << " at " << pageWidth;
+        }
+    }
+    auto *required = page->findChild<QLabel *>(QStringLiteral("whRequired"));
+    ASSERT_NE(required, nullptr);
+    EXPECT_EQ(required->text(), QStringLiteral(" *"));
+    EXPECT_EQ(required->palette().color(QPalette::WindowText), QColor(0xC6, 0x28, 0x28));
+}
+
 TEST_F(WarehousePages, ClosedCutoffBoxStaysClosedForTheRun)
 {
     platform::FixedClock clock(QDateTime(QDate(2026, 6, 10), QTime(7, 30)).toMSecsSinceEpoch());

@@ -71,7 +71,10 @@ public:
         unit_->setValue(QStringLiteral("قطعة"));
         price_ = numberInput();
         qty_ = numberInput();
-        flow->addWidget(whField(QStringLiteral("اسم الصنف"), name_, 220));
+        QWidget *nameField = whField(QStringLiteral("اسم الصنف"), name_);
+        nameField->setObjectName(QStringLiteral("whManualName"));
+        whFillRowWidth(nameField, manualRow, 392, 160, 2000);
+        flow->addWidget(nameField);
         flow->addWidget(whField(QStringLiteral("الوحدة"), unit_, 90));
         flow->addWidget(whField(QStringLiteral("السعر"), price_, 100));
         flow->addWidget(whField(QStringLiteral("الكمية"), qty_, 90));
@@ -336,7 +339,7 @@ public:
         amount_ = new KvInput;
         amount_->setObjectName(QStringLiteral("whAmount"));
         amount_->setNumberFilter(true);
-        flow->addWidget(whField(QStringLiteral("المبلغ *"), amount_, 120));
+        flow->addWidget(whFieldReq(QStringLiteral("المبلغ"), amount_, 120));
         method_ = new KvNativeSelect;
         QList<QPair<QString, QString>> methods;
         for (const QString &m : models::whPaymentMethods())
@@ -346,7 +349,10 @@ public:
         flow->addWidget(whField(QStringLiteral("طريقة الدفع"), method_, 150));
         note_ = new KvInput;
         note_->setHint(QStringLiteral("مثال: رقم الإيصال، اسم المُسلِّم..."));
-        flow->addWidget(whField(QStringLiteral("ملاحظة (اختياري)"), note_, 240));
+        QWidget *noteField = whField(QStringLiteral("ملاحظة (اختياري)"), note_);
+        noteField->setObjectName(QStringLiteral("whPaymentNote"));
+        whFillRowWidth(noteField, row, 524, 180, 4000);
+        flow->addWidget(noteField);
         send_ = new KvButton(QStringLiteral("✅ إرسال طلب تسجيل الدفعة"));
         send_->setObjectName(QStringLiteral("whPaymentSend"));
         send_->setColor(KvBtnColor::green);

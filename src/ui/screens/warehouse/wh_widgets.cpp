@@ -38,17 +38,42 @@ QWidget *whGridMessage(const QString &text, QColor color)
     return label;
 }
 
-QWidget *whField(const QString &label, QWidget *child, std::optional<double> width)
+namespace {
+
+const QColor kFieldLabel(0x42, 0x42, 0x42);
+
+QWidget *fieldOf(QWidget *label, QWidget *child, std::optional<double> width)
 {
     auto *box = new QWidget;
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(px(3));
-    v->addWidget(whLabel(label, 15, false, QColor(0x42, 0x42, 0x42)));
+    v->addWidget(label);
     v->addWidget(child);
     if (width)
         box->setFixedWidth(px(*width));
     return box;
+}
+
+} // namespace
+
+QWidget *whField(const QString &label, QWidget *child, std::optional<double> width)
+{
+    return fieldOf(whLabel(label, 15, false, kFieldLabel), child, width);
+}
+
+QWidget *whFieldReq(const QString &label, QWidget *child, std::optional<double> width)
+{
+    auto *caption = new QWidget;
+    auto *row = new QHBoxLayout(caption);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(whLabel(label, 15, false, kFieldLabel));
+    KvEmojiLabel *star = whLabel(QStringLiteral(" *"), 15, false, QColor(0xC6, 0x28, 0x28));
+    star->setObjectName(QStringLiteral("whRequired"));
+    row->addWidget(star);
+    row->addStretch(1);
+    return fieldOf(caption, child, width);
 }
 
 QColor whToneFill(models::WhTone tone)
@@ -139,6 +164,16 @@ private:
 };
 
 } // namespace
+
+void whFillRowWidth(QWidget *field, QWidget *row, double taken, double minWidth, double maxWidth)
+{
+    field->setFixedWidth(px(minWidth));
+    row->installEventFilter(new ViewportResizes(
+        [field, row, taken, minWidth, maxWidth] {
+            field->setFixedWidth(px(std::clamp(unitsFromPx(row->width()) - taken, minWidth, maxWidth)));
+        },
+        row));
+}
 
 QRect whNearViewRect(const QWidget *w, int marginX, int marginY)
 {

@@ -28,6 +28,11 @@ KvEmojiLabel *whLabel(const QString &text, double pt = 15, bool bold = false, QC
 QWidget *whSectionTitle(const QString &text);
 QWidget *whGridMessage(const QString &text, QColor color = QColor(0x75, 0x75, 0x75));
 QWidget *whField(const QString &label, QWidget *child, std::optional<double> width = std::nullopt);
+// A field that must be filled: its label followed by a red " *".
+QWidget *whFieldReq(const QString &label, QWidget *child, std::optional<double> width = std::nullopt);
+// Keeps a field of a wrapping row as wide as the row leaves it: the row's
+// width less what its other fields take, within the bounds (layout units).
+void whFillRowWidth(QWidget *field, QWidget *row, double taken, double minWidth, double maxWidth);
 // A pill of one of the badge kinds, with an optional tooltip.
 QWidget *whBadge(const QString &text, models::WhBadgeKind kind, const QString &tooltip = {});
 // The status pill of an order.
