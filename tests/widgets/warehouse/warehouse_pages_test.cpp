@@ -17,6 +17,7 @@
 #include "support/cloud_program_fixture.h"
 #include "support/settle.h"
 #include "support/signal_count.h"
+#include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_grid.h"
@@ -459,6 +460,15 @@ TEST_F(WarehousePages, PortalDialogsLeaveThePortalWholeWhenItCloses)
         QTest::mouseClick(button, Qt::LeftButton);
         KvDialogOverlay *dialog = nullptr;
         ASSERT_TRUE(spinUntil([&] { return (dialog = portal->findChild<KvDialogOverlay *>()) && dialog->isVisible(); }));
+        if (text == QStringLiteral("📋 قائمة التحضير")) {
+            // Each item's shelf is a white chip, blue with a shelf and grey "بلا رف" without.
+            QList<KvBadge *> shelves;
+            EXPECT_TRUE(spinUntil([&] { return !(shelves = dialog->findChildren<KvBadge *>(QStringLiteral("wspShelf"))).isEmpty(); }));
+            for (KvBadge *chip : shelves) {
+                EXPECT_EQ(chip->foreground(), QColor(Qt::white));
+                EXPECT_EQ(chip->background(), chip->text() == QStringLiteral("بلا رف") ? QColor(0x75, 0x75, 0x75) : QColor(0x15, 0x65, 0xC0));
+            }
+        }
         dialog->dismiss();
         ASSERT_TRUE(spinUntil([&] { return portal->findChild<KvDialogOverlay *>() == nullptr; }));
     };

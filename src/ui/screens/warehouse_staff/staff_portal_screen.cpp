@@ -4,6 +4,7 @@
 #include "core/js/js_values.h"
 #include "ui/kit/focus_on_show.h"
 #include "ui/kit/kv_busy_button.h"
+#include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_input.h"
@@ -381,8 +382,15 @@ QCoro::Task<> StaffPortalScreen::openPickingList(QString orderId)
                 auto *row = new QHBoxLayout;
                 auto *left = new QWidget;
                 auto *lv = whColumnLayout(left, 2);
-                lv->addWidget(whLabel((item.shelf ? *item.shelf : QStringLiteral("بلا رف")) + QStringLiteral("  ") + item.name,
-                                      15, true));
+                // The shelf as a chip the picker finds at a glance.
+                auto *head = new QHBoxLayout;
+                head->setSpacing(px(6));
+                auto *shelf = new KvBadge(item.shelf ? *item.shelf : QStringLiteral("بلا رف"),
+                                          item.shelf ? QColor(0x15, 0x65, 0xC0) : QColor(0x75, 0x75, 0x75), Qt::white);
+                shelf->setObjectName(QStringLiteral("wspShelf"));
+                head->addWidget(shelf);
+                head->addWidget(whLabel(item.name, 15, true), 1);
+                lv->addLayout(head);
                 if (!item.details.isEmpty())
                     lv->addWidget(whLabel(item.details, 13, false, kGrey));
                 row->addWidget(left, 1);
