@@ -29,6 +29,7 @@
 #include "ui/screens/warehouse_staff/staff_portal_screen.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -480,6 +481,31 @@ TEST_F(WarehousePages, PortalDialogsLeaveThePortalWholeWhenItCloses)
     QPointer<StaffPortalScreen> watch(portal.get());
     portal.reset();
     EXPECT_TRUE(watch.isNull());
+}
+
+// The portal opens with the gate-code field focused; its hint shows there.
+TEST_F(WarehousePages, PortalGateCodeHintShowsInTheFocusedField)
+{
+    ASSERT_TRUE(settle(auth::WarehouseStaffAuth::instance().login(
+                           QString::fromLatin1(CloudSim::kDemoCourierUsername),
+                           QString::fromLatin1(CloudSim::kDemoCourierPassword)))
+                    .ok());
+    // A caret that does not blink, so two pictures differ by the hint alone.
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    StaffPortalScreen portal([](const QString &) {});
+    portal.resize(800, 900);
+    portal.show();
+    portal.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&portal));
+    QLineEdit *code = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (code = portal.codeField()) && code->hasFocus(); }));
+    const QImage hinted = code->grab().toImage();
+    const QString hint = code->placeholderText();
+    code->setPlaceholderText(QString());
+    EXPECT_NE(code->grab().toImage(), hinted);
+    code->setPlaceholderText(hint);
+    QApplication::setCursorFlashTime(flash);
 }
 
 // The portal's sends are busy from the press until the answer: the gate

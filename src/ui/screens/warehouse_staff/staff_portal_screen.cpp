@@ -18,9 +18,12 @@
 #include <QLabel>
 #include <QLatin1StringView>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace vamlor::ui {
@@ -106,6 +109,28 @@ QWidget *orderBox(const QString &title, QWidget *badge, const QString &detail, c
     v->addLayout(row);
     return w;
 }
+
+// The gate-code field: a centred line that shows its hint also while it has
+// the focus, as it has from the portal's opening (Qt leaves the hint of a
+// centred, focused field out).
+class GateCodeField : public QLineEdit
+{
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLineEdit::paintEvent(event);
+        if (!text().isEmpty() || !hasFocus() || placeholderText().isEmpty())
+            return;
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const QRect contents =
+            style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(contents, Qt::AlignCenter,
+                         fontMetrics().elidedText(placeholderText(), Qt::ElideRight, contents.width()));
+    }
+};
 
 } // namespace
 
@@ -208,7 +233,7 @@ void StaffPortalScreen::render()
         status->setObjectName(QStringLiteral("wspAttendance"));
         attendanceCard_->layout()->addWidget(status);
         auto *scanRow = new QHBoxLayout;
-        code_ = new QLineEdit;
+        code_ = new GateCodeField;
         code_->setPlaceholderText(QStringLiteral("امسح أو أدخل كود بوابة المستودع"));
         code_->setAlignment(Qt::AlignCenter);
         code_->setInputMethodHints(Qt::ImhDigitsOnly);
