@@ -212,6 +212,14 @@ void DrugImage::resizeEvent(QResizeEvent *event)
     placeErrorWidget();
 }
 
+void DrugImage::setCover(bool cover)
+{
+    if (cover_ == cover)
+        return;
+    cover_ = cover;
+    update();
+}
+
 QSize DrugImage::sizeHint() const
 {
     if (box_)
@@ -230,7 +238,8 @@ void DrugImage::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF imageSize = QSizeF(image_.size()) / image_.devicePixelRatio();
-    const QSizeF fitted = imageSize.scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    const QSizeF fitted =
+        imageSize.scaled(QSizeF(size()), cover_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     const QRectF target(QPointF((width() - fitted.width()) / 2.0, (height() - fitted.height()) / 2.0),
                         fitted);
     p.drawImage(target, image_);

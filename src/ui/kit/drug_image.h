@@ -38,6 +38,9 @@ public:
 
     // The box in layout units; none: the picture's own size.
     void setBoxSize(std::optional<QSizeF> units);
+    // Scales the picture to cover the whole box, cut at two sides and
+    // centred, instead of lying wholly inside it.
+    void setCover(bool cover);
 
     // Shown instead of the picture when loading fails (an empty box, a faded
     // picture glyph, a pill emoji). Takes ownership.
@@ -73,6 +76,7 @@ private:
 
     QString url_;
     std::optional<QSizeF> box_;
+    bool cover_ = false;
     QPointer<QWidget> errorWidget_;
     QImage image_;
     State state_ = State::empty;

@@ -180,6 +180,23 @@ TEST_F(DrugImageTest, WidgetClosedWhileLoadingIsLeftAlone)
     EXPECT_TRUE(QTest::qWaitFor([this] { return manager_.findChildren<QNetworkReply *>().isEmpty(); }, 5000));
 }
 
+TEST_F(DrugImageTest, ACoveringPictureFillsTheCornersOfItsBox)
+{
+    // The picture is 2:1: lying inside a square box it leaves the corners
+    // empty; covering the box it reaches them.
+    for (const bool cover : {false, true}) {
+        DrugImage image;
+        image.setBoxSize(QSizeF(240, 240));
+        image.setCover(cover);
+        QSignalSpy finished(&image, &DrugImage::loadFinished);
+        image.setImageUrl(urlOf("pill.png"));
+        ASSERT_TRUE(!finished.isEmpty() || finished.wait(5000)); // the second time from the cache
+        const QImage shot = image.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(2, 2) == QColor(0xFF43A047), cover);
+        EXPECT_EQ(shot.pixelColor(shot.width() - 3, shot.height() - 3) == QColor(0xFF43A047), cover);
+    }
+}
+
 TEST_F(DrugImageTest, WatermarkOnlyOverAShownPicture)
 {
     DrugImage image;

@@ -38,6 +38,7 @@ WhCarousel::WhCarousel(QList<js::Record> banners, QWidget *parent) : QWidget(par
     setPalette(p);
     for (const js::Record &b : banners_) {
         auto *slide = new DrugImage(this);
+        slide->setCover(true);
         slide->setImageUrl(js::escStr(b.value(L("image_url"))));
         slide->setAttribute(Qt::WA_TransparentForMouseEvents);
         slides_.append(slide);
