@@ -163,7 +163,9 @@ TEST_F(Faults, ReleasedHangsCloseTheConnection)
 TEST_F(Faults, AHeldWriteIsAppliedAndAnsweredOnceLetIn)
 {
     sim_.addFault(FaultRule::hold().on("PATCH", QStringLiteral("/pharmacy-data/stock")));
-    auto pending = std::async(std::launch::async, [this] { return uploadStock(QStringLiteral("q1")); });
+    // The hold is opened by the test, not by time: the client waits as long
+    // as a loaded machine needs.
+    auto pending = std::async(std::launch::async, [this] { return uploadStock(QStringLiteral("q1"), 60000); });
     ASSERT_TRUE(sim_.waitForRequests("PATCH", QStringLiteral("/pharmacy-data/stock"), 1, 5000));
     EXPECT_EQ(stockVersion(), 0);
     sim_.openHolds();
