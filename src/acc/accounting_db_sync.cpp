@@ -252,46 +252,98 @@ QCoro::Task<std::optional<QString>> StoreSync::downloadEntity(QString key, QStri
 
 QCoro::Task<QStringList> StoreSync::placeBehind(Behind behind)
 {
-    // Anything the server holds in another form, or holds again, holds
-    // every collection that differs from it: the user answers for all.
-    bool otherForms = false;
-    for (const BehindRound::Made &m : std::as_const(behind->made))
-        otherForms = otherForms || !m.prepared->older.isEmpty() || !m.prepared->back.isEmpty();
-    QStringList failures;
+    struct Placing
+    {
+        QString key;
+        std::function<bool()> moved;
+        std::shared_ptr<PreparedDownload> prepared;
+        std::optional<qint64> stage;
+    };
+    QList<Placing> placings;
     for (BehindRound::Made &m : behind->made) {
         const QString key = m.key;
         const QString pt = m.pt;
         const quint64 writesBefore = m.writesBefore;
-        const auto moved = [this, key, pt, writesBefore] {
+        auto moved = [this, key, pt, writesBefore] {
             return pidText(pharmacyId) != pt || keyWrites_.value(key) != writesBefore;
         };
-        std::shared_ptr<PreparedDownload> prepared = std::move(m.prepared);
-        if (moved()) {
+        if (moved())
             behind->allSeen = false;
-            continue;
-        }
-        if (!prepared->older.isEmpty() || !prepared->back.isEmpty() ||
-            (otherForms && unanswered(key, idsOf(prepared->missing)) > 0)) {
-            HeldDrop held{key, idsOf(prepared->missing), int(prepared->own), prepared->older, prepared->back,
-                          prepared->serverForms};
-            holdForAnswer(std::move(held));
-            continue;
-        }
-        if (!prepared->missing.isEmpty() && !mayDrop(key, prepared->missing, prepared->own))
-            continue;
-        heldDrops_.remove(key);
-        if (prepared->unchanged)
-            continue;
-        try {
-            QCoro::Task<bool> placing = stageAndSwapIn(key, std::move(prepared), moved);
-            if (!co_await placing)
-                behind->allSeen = false;
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "the download of" << accEntityOf(key) << "could not be saved:" << e.what();
-            failures.append(accEntityOf(key));
-        }
+        else
+            placings.append(Placing{key, std::move(moved), std::move(m.prepared), std::nullopt});
     }
     behind->made.clear();
+
+    // The lacks of one round are judged together: a sale and the entries
+    // it posts live in two collections, and judged apart the one could wait
+    // while the other is set aside. Anything the server holds in another
+    // form or again, a collection not seen (its forms unknown), or a lack
+    // beyond the share of one collection holds every lack for the user's
+    // one answer.
+    bool holdLacks = !behind->allSeen;
+    for (const Placing &p : std::as_const(placings)) {
+        const PreparedDownload &d = *p.prepared;
+        holdLacks = holdLacks || !d.older.isEmpty() || !d.back.isEmpty() ||
+                    double(unanswered(p.key, idsOf(d.missing))) > kHeldDropShare * double(d.own);
+    }
+    for (qsizetype i = 0; i < placings.size();) {
+        const PreparedDownload &d = *placings.at(i).prepared;
+        const QString &key = placings.at(i).key;
+        if (!d.older.isEmpty() || !d.back.isEmpty() || (holdLacks && unanswered(key, idsOf(d.missing)) > 0)) {
+            holdForAnswer(HeldDrop{key, idsOf(d.missing), int(d.own), d.older, d.back, d.serverForms});
+            placings.removeAt(i);
+            continue;
+        }
+        heldDrops_.remove(key);
+        if (d.unchanged)
+            placings.removeAt(i);
+        else
+            ++i;
+    }
+
+    // Every collection is written ahead, then all are put in place in one
+    // operation: a crash keeps the whole round or none of it.
+    QStringList failures;
+    if (placings.isEmpty())
+        co_return failures;
+    for (Placing &p : placings) {
+        if (persistence) {
+            StagedRows rows = std::exchange(p.prepared->rows, StagedRows());
+            p.stage = co_await persistence->stageRows(std::move(rows));
+        }
+    }
+    const auto dropStages = [this, &placings] {
+        for (Placing &p : placings)
+            if (p.stage)
+                persistence->dropStaged(*std::exchange(p.stage, std::nullopt));
+    };
+    const qsizetype toldBefore = downloadSetAside_.size();
+    const auto answersBefore = dropsAccepted_;
+    try {
+        Operation op(self());
+        for (Placing &p : placings) {
+            if (p.moved()) {
+                behind->allSeen = false;
+                if (p.stage)
+                    persistence->dropStaged(*std::exchange(p.stage, std::nullopt));
+                continue;
+            }
+            const std::optional<qint64> stage = std::exchange(p.stage, std::nullopt);
+            swapIn(p.key, *p.prepared, stage);
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "the download from a server found behind could not be saved:" << e.what();
+        dropStages();
+        downloadSetAside_.resize(toldBefore);
+        dropsAccepted_ = answersBefore;
+        for (const Placing &p : std::as_const(placings))
+            failures.append(accEntityOf(p.key));
+        co_return failures;
+    }
+    // What the changes held takes a while to free: not on the interface
+    // thread.
+    auto release = [placed = std::move(placings)]() mutable { placed.clear(); };
+    async::offThread(std::move(release));
     co_return failures;
 }
 

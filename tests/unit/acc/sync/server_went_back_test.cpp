@@ -259,12 +259,14 @@ TEST_F(ServerWentBack, TakingTheServerCopySetsTheBooksFormsAside)
 }
 
 // What the server lacks waits with the other forms, whatever its share, so
-// that the stock never keeps a sale the sales no longer hold; alone, a
-// small share is set aside at once as before.
+// that the stock never keeps a sale the sales no longer hold; so it does
+// beside a collection passed over, whose forms are not known. Alone, a small
+// share is set aside at once as before.
 struct LackCase
 {
     const char *name;
     bool olderStock;
+    bool stockWrittenJustNow;
     bool salesHeld;
 };
 
@@ -278,7 +280,12 @@ TEST_P(LackedWithOtherForms, WaitTogether)
     // The last sale lacking: 1 of 39 here, under the share set aside at once.
     serve(45, item("st1", c.olderStock ? 100 : 90) + "," + item("st2", 50),
           salesBody(0, kSales - 1).replace(R"({"id":"s3","pharmacyId":7,"total":3},)", ""));
-    EXPECT_TRUE(download());
+    if (c.stockWrittenJustNow)
+        setQty(QStringLiteral("st2"), 49);
+    const bool whole = download();
+    if (!c.stockWrittenJustNow) {
+        EXPECT_TRUE(whole);
+    }
     EXPECT_EQ(holdsSale(QStringLiteral("s%1").arg(kSales - 1)), c.salesHeld);
     EXPECT_EQ(heldOf(kSalesKey).has_value(), c.salesHeld);
     EXPECT_EQ(setAside(kSalesKey), c.salesHeld ? 0 : 1);
@@ -286,8 +293,9 @@ TEST_P(LackedWithOtherForms, WaitTogether)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sync, LackedWithOtherForms,
-                         ::testing::Values(LackCase{"with_an_older_stock_item", true, true},
-                                           LackCase{"alone", false, false}),
+                         ::testing::Values(LackCase{"with_an_older_stock_item", true, false, true},
+                                           LackCase{"beside_a_stock_passed_over", false, true, true},
+                                           LackCase{"alone", false, false, false}),
                          vamlor::test::CaseName());
 
 TEST_F(ServerWentBack, SettingsTheServerHeldLaterWaitToo)
