@@ -306,34 +306,53 @@ QCoro::Task<QStringList> StoreSync::placeBehind(Behind behind)
     QStringList failures;
     if (placings.isEmpty())
         co_return failures;
-    for (Placing &p : placings) {
-        if (persistence) {
-            StagedRows rows = std::exchange(p.prepared->rows, StagedRows());
-            p.stage = co_await persistence->stageRows(std::move(rows));
+    const auto dropStage = [this](Placing &p) {
+        if (p.stage)
+            persistence->dropStaged(*std::exchange(p.stage, std::nullopt));
+    };
+    bool staged = true;
+    try {
+        for (Placing &p : placings) {
+            if (persistence) {
+                StagedRows rows = std::exchange(p.prepared->rows, StagedRows());
+                QCoro::Task<std::optional<qint64>> staging = persistence->stageRows(std::move(rows));
+                p.stage = co_await staging;
+            }
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "the download from a server found behind could not be written ahead:" << e.what();
+        staged = false;
+    }
+    if (!staged) {
+        for (Placing &p : placings) {
+            dropStage(p);
+            failures.append(accEntityOf(p.key));
+        }
+        co_return failures;
+    }
+    // Written meanwhile: the download may lack that write (stages are
+    // dropped outside operations).
+    for (qsizetype i = 0; i < placings.size();) {
+        if (placings[i].moved()) {
+            behind->allSeen = false;
+            dropStage(placings[i]);
+            placings.removeAt(i);
+        } else {
+            ++i;
         }
     }
-    const auto dropStages = [this, &placings] {
-        for (Placing &p : placings)
-            if (p.stage)
-                persistence->dropStaged(*std::exchange(p.stage, std::nullopt));
-    };
+    if (placings.isEmpty())
+        co_return failures;
     const qsizetype toldBefore = downloadSetAside_.size();
     const auto answersBefore = dropsAccepted_;
     try {
         Operation op(self());
-        for (Placing &p : placings) {
-            if (p.moved()) {
-                behind->allSeen = false;
-                if (p.stage)
-                    persistence->dropStaged(*std::exchange(p.stage, std::nullopt));
-                continue;
-            }
-            const std::optional<qint64> stage = std::exchange(p.stage, std::nullopt);
-            swapIn(p.key, *p.prepared, stage);
-        }
+        for (Placing &p : placings)
+            swapIn(p.key, *p.prepared, std::exchange(p.stage, std::nullopt));
     } catch (const std::exception &e) {
         qWarning().noquote() << "the download from a server found behind could not be saved:" << e.what();
-        dropStages();
+        for (Placing &p : placings)
+            dropStage(p);
         downloadSetAside_.resize(toldBefore);
         dropsAccepted_ = answersBefore;
         for (const Placing &p : std::as_const(placings))
