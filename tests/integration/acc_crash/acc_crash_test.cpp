@@ -587,10 +587,7 @@ TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
     // Online, the stand-in keeps a copy of its state once a third of the
     // rounds is done and it holds the pharmacy's customers (only it makes
     // them, under its own ids), and goes back to it a third of the rounds
-    // later. Only in the longer campaign: a kill while such a server's
-    // download is put in place can still leave the books short of confirmed
-    // records (open), and the suite must not fail by when a kill lands.
-    const bool goesBack = qEnvironmentVariableIsSet("VAMLOR_CRASH_KILLS");
+    // later.
     const int apart = kills / 3;
     int copiedAfter = 0;
     bool wentBack = false;
@@ -646,7 +643,7 @@ TEST_P(AccCrash, KilledCounterKeepsEveryConfirmedOperationWhole)
         unreported_ = 0;
         record(u"after kill %1"_s.arg(round), checkBooks());
         figures_.unconfirmedWhole = unreported_;
-        if (goesBack && online() && apart >= 1 && !wentBack) {
+        if (online() && apart >= 1 && !wentBack) {
             if (copiedAfter == 0 && round >= apart && !sim_.customers(simPid_).isEmpty()) {
                 ASSERT_TRUE(sim_.saveState(olderCopy));
                 copiedAfter = round;
