@@ -3,7 +3,6 @@
 #include "ui/kit/barcode_text.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 
 namespace vamlor::ui {
 
@@ -13,8 +12,7 @@ ItemDetailsWithBarcode::ItemDetailsWithBarcode(const QString &text, const js::Va
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    label_ = new QLabel(this);
-    label_->setTextFormat(Qt::PlainText);
+    label_ = new KvEmojiLabel(QString(), this);
     barcode_ = new BarcodeText(barcode, this);
     barcode_->setPrefix(QStringLiteral("#"));
     layout->addWidget(label_, 0, Qt::AlignVCenter);
@@ -45,7 +43,7 @@ void ItemDetailsWithBarcode::apply()
     QString line = text_;
     if (hasBarcode && !text_.isEmpty())
         line += QStringLiteral(" · ");
-    label_->setText(line);
+    label_->setLeadText(line);
     label_->setVisible(!line.isEmpty());
     barcode_->setVisible(hasBarcode);
 }
