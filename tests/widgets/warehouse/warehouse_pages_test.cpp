@@ -256,7 +256,10 @@ TEST_F(WarehousePages, SearchIconsInsideTheFieldAndTheCardBarcode)
     }));
     ItemDetailsWithBarcode *spec = card->specLine();
     ASSERT_TRUE(spec);
-    EXPECT_EQ(spec->textLabel()->leadText(), QStringLiteral("🏭 Taro · 5mg · أقراص · "));
+    // Read right to left, though it opens with a Latin name: " · " leads
+    // into the barcode.
+    EXPECT_EQ(spec->textLabel()->leadText().remove(QChar(0x200F)), QStringLiteral("🏭 Taro · 5mg · أقراص · "));
+    EXPECT_TRUE(spec->textLabel()->text().isRightToLeft());
     EXPECT_EQ(spec->barcodeText()->shownText(), QStringLiteral("#6281086010046"));
     EXPECT_TRUE(spec->barcodeText()->isVisible());
 }
