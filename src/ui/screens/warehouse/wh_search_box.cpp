@@ -5,7 +5,6 @@
 #include "ui/theme/ui_scale.h"
 
 #include <QEvent>
-#include <QIcon>
 #include <QPainter>
 
 namespace vamlor::ui {
@@ -15,14 +14,14 @@ namespace {
 const QString kMagnifier = QStringLiteral("🔍");
 const QString kCamera = QStringLiteral("📷");
 constexpr double kIconRoom = 26; // layout units kept for an icon at either end
-constexpr double kMagnifierOpacity = 0.45;
+constexpr double kMagnifierOpacity = 0.6;
 
 } // namespace
 
 WhSearchBox::WhSearchBox(QWidget *parent) : KvInput(parent)
 {
-    camera_ = new KvIconBtn(this);
-    camera_->setIcon(QIcon(emojiPicture(kCamera, appFont(14))));
+    camera_ = new KvIconBtn(kCamera, QColor(0xFF444444), this);
+    camera_->setFont(appFont(18)); // the emoji draws small at the text's size
     camera_->setBackground(QColor(Qt::transparent));
     camera_->setBorderColor(QColor(Qt::transparent));
     camera_->setToolTip(QStringLiteral("مسح الباركود بالكاميرا"));
