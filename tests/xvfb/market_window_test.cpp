@@ -13,6 +13,7 @@
 #include "models/market/market_cart.h"
 #include "support/empty_box.h"
 #include "ui/app/vamlor_app.h"
+#include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_check_label.h"
 #include "ui/kit/kv_date_picker.h"
@@ -72,6 +73,13 @@ protected:
         test::spinUntil([&] { return (pane = qobject_cast<Pane *>(screen->pane(QString::fromLatin1(key)))) && pane->isVisible(); },
                         test::kWalkLimitMs);
         return pane;
+    }
+
+    // The count in the pill of a tab.
+    static QString tabCount(MarketScreen *screen, const char *key)
+    {
+        const auto *badge = screen->tabButton(QString::fromLatin1(key))->findChild<KvBadge *>(u"kvCountBadge"_s);
+        return badge ? badge->text() : QString();
     }
 
     // The tab's picture, and its texts whole, joined and with no empty box.
@@ -286,7 +294,7 @@ TEST_F(MarketWindow, PharmaciesTradeInTheMarket)
     for (KvButton *b : adds)
         test::clickOn(b);
     ASSERT_TRUE(test::spinUntil([&] { return screen->cart().cart().size() == 2; }, 3000));
-    EXPECT_TRUE(screen->tabButton(u"cart"_s)->text().endsWith(u"(2)"_s));
+    EXPECT_EQ(tabCount(screen, "cart"), u"2"_s);
     test::press(Qt::Key_Escape);
     ASSERT_TRUE(test::spinUntil([&] { return !test::topDialog(window_); }, 3000)) << "Escape leaves the offers";
 
@@ -381,10 +389,7 @@ TEST_F(MarketWindow, PharmaciesTradeInTheMarket)
     test::typeHere(u"5000"_s);
     ASSERT_NO_FATAL_FAILURE(shootAndCheck(screen, u"listing_form"_s));
     const int listingsBefore = int(sim_.marketListings().size());
-    const auto badge = [&] {
-        const QString text = screen->tabButton(u"mylistings"_s)->text();
-        return text.section(u'(', -1).section(u')', 0, 0).toInt();
-    };
+    const auto badge = [&] { return tabCount(screen, "mylistings").toInt(); };
     const int activeBefore = badge();
     test::clickOn(test::buttonIn(listings, u"💾 حفظ العرض"_s));
     ASSERT_TRUE(test::spinUntil([&] { return int(sim_.marketListings().size()) == listingsBefore + 1; },
@@ -409,7 +414,7 @@ TEST_F(MarketWindow, PharmaciesTradeInTheMarket)
         test::kWalkLimitMs))
         << "the new offer is not in the list";
     EXPECT_TRUE(test::spinUntil([&] { return badge() == activeBefore + 1; }, 3000))
-        << screen->tabButton(u"mylistings"_s)->text().toStdString();
+        << tabCount(screen, "mylistings").toStdString();
     ASSERT_NO_FATAL_FAILURE(shootAndCheck(screen, u"listings"_s));
     test::clickOn(pause);
     const auto listingStatus = [&] {
@@ -458,12 +463,11 @@ TEST_F(MarketWindow, PharmaciesTradeInTheMarket)
     // --- 6. The wishlist: a keyword added and removed, the badge follows. --
     auto *wishes = openTab<MarketWishlistPane>(screen, "wishlist");
     ASSERT_TRUE(wishes);
-    KvButton *wishTab = screen->tabButton(u"wishlist"_s);
-    ASSERT_TRUE(test::spinUntil([&] { return wishTab->text().endsWith(u"(1)"_s); }, test::kWalkLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return tabCount(screen, "wishlist") == u"1"; }, test::kWalkLimitMs));
     ASSERT_TRUE(test::tabTo(wishes->keywordInput(), false, 60)) << "the keyword is not reached with Tab";
     test::typeHere(u"فيتامين د"_s);
     test::clickOn(test::buttonIn(wishes, u"➕ إضافة"_s));
-    ASSERT_TRUE(test::spinUntil([&] { return wishTab->text().endsWith(u"(2)"_s); }, test::kWalkLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return tabCount(screen, "wishlist") == u"2"; }, test::kWalkLimitMs));
     ASSERT_NO_FATAL_FAILURE(shootAndCheck(screen, u"wishlist"_s));
     KvGrid *wishGrid = wishes->findChild<KvGrid *>();
     ASSERT_TRUE(wishGrid);
@@ -481,7 +485,7 @@ TEST_F(MarketWindow, PharmaciesTradeInTheMarket)
     if (!removeButton)
         removeButton = removeCell->findChild<KvButton *>();
     test::clickOn(removeButton);
-    ASSERT_TRUE(test::spinUntil([&] { return wishTab->text().endsWith(u"(1)"_s); }, test::kWalkLimitMs));
+    ASSERT_TRUE(test::spinUntil([&] { return tabCount(screen, "wishlist") == u"1"; }, test::kWalkLimitMs));
 
     // --- 7. The seller: the order confirmed, prepared and shipped; a bid. --
     ASSERT_NO_FATAL_FAILURE(test::signOut(window_));

@@ -19,7 +19,10 @@
 #include "models/warehouse/warehouse_model.h"
 #include "models/warehouse_staff/staff_portal_model.h"
 #include "ui/app/vamlor_app.h"
+#include "ui/kit/barcode_text.h"
+#include "ui/kit/item_details_with_barcode.h"
 #include "ui/kit/kv_button.h"
+#include "ui/kit/kv_icon_btn.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
@@ -278,6 +281,14 @@ TEST_F(WarehouseWindow, APharmacyOrdersAndTheWarehouseDeliversIt)
     ASSERT_TRUE(test::spinUntil([&] { return !page->bellPopup()->isVisible(); }, 3000));
     test::clickOn(page->searchBox());
 
+    // The camera inside the search field, at its end: next for Tab, and
+    // Space tells that scanning is not offered.
+    ASSERT_TRUE(test::tabTo(page->searchBox()->cameraButton(), false, 1)) << "the camera is not next after the search";
+    test::shoot(window, u"warehouse_search_camera"_s);
+    test::press(Qt::Key_Space);
+    EXPECT_TRUE(answerAlert(window).contains(u"مسح الباركود غير مدعوم في هذا المتصفح"_s));
+    ASSERT_TRUE(test::tabTo(page->searchBox(), true, 1));
+
     // 2. A search, typed; Tab to the found card's quantity, 3, Tab to its
     // button and Space.
     const int before = model->data().version;
@@ -286,6 +297,8 @@ TEST_F(WarehouseWindow, APharmacyOrdersAndTheWarehouseDeliversIt)
     ASSERT_TRUE(tabUntil([] { return cardOf(focusedCard(), u"all"_s, 504) && qobject_cast<QLineEdit *>(test::focused()); }))
         << "the found card's quantity is not reached with Tab";
     WhItemCard *warfarin = focusedCard();
+    ASSERT_TRUE(warfarin->specLine());
+    EXPECT_EQ(warfarin->specLine()->barcodeText()->shownText(), u"#6281086010046"_s);
     test::press(Qt::Key_A, Qt::ControlModifier);
     test::typeHere(u"3"_s);
     ASSERT_TRUE(test::tabTo(warfarin->addButton(), false, 3));

@@ -127,9 +127,9 @@ void WhCart::reorder(const QList<js::Record> &orderItems)
             line.insert(kQty, _num(zeroIfNan(js::numberJs(line.value(kQty))) + qty));
             continue;
         }
+        // The server prices the order: a past price that is no number is
+        // shown so, and the item is ordered all the same.
         const double price = js::numberJs(item.value(kUnitPrice));
-        if (!std::isfinite(price))
-            continue;
         js::Record line;
         line.insert(kItemId, id);
         line.insert(kName, orNull(item.value(kName)));

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "core/js/value.h"
+#include "ui/kit/kv_emoji_label.h"
 
 #include <QWidget>
-
-class QLabel;
 
 namespace vamlor::ui {
 
@@ -12,7 +11,9 @@ class BarcodeText;
 
 // An item's detail line (manufacturer · strength · form, joined by the
 // page) followed by " · " and its barcode as "#barcode", which copies itself on
-// a double click. Without a barcode the line shows alone, without " · ".
+// a double click. Without a barcode the line shows alone, without " · ". A
+// line may open with a colour emoji ("🏭 "); the barcode goes to the next
+// line when the width runs out.
 class ItemDetailsWithBarcode : public QWidget
 {
     Q_OBJECT
@@ -23,14 +24,19 @@ public:
     void setDetails(const QString &text, const js::Value &barcode);
     void setTextColor(const QColor &color);
 
-    QLabel *textLabel() const { return label_; }
+    KvEmojiLabel *textLabel() const { return label_; }
     BarcodeText *barcodeText() const { return barcode_; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void apply();
+    void fitText();
 
     QString text_;
-    QLabel *label_;
+    KvEmojiLabel *label_;
     BarcodeText *barcode_;
 };
 

@@ -163,9 +163,14 @@ void KvInput::paintEvent(QPaintEvent *event)
 {
     QLineEdit::paintEvent(event);
     QPainter p(this);
+    // The hint starts where typed text would: after the field's text margins
+    // (wider in a field that draws an icon inside).
+    const QMargins margins = textMargins();
     if (text().isEmpty() && !hint_.isEmpty())
-        kvPaintCutHint(p, rect().adjusted(px(6), 0, -px(6), 0), hint_, appFont(fontSize_), QColor(kHint),
-                       layoutDirection());
+        kvPaintCutHint(p,
+                       rect().adjusted(margins.left() + kLineEditInnerMargin, 0,
+                                       -(margins.right() + kLineEditInnerMargin), 0),
+                       hint_, appFont(fontSize_), QColor(kHint), layoutDirection());
     const bool focused = hasFocus();
     const double width = focused ? 2 : 1;
     p.setPen(QPen(QColor(focused ? kFocusBorder : kBorder), width));

@@ -75,10 +75,16 @@ TEST(WhCart, ReorderAddsQuantitiesAndKeepsPrices)
     cart.reorder({rec(R"({"warehouse_item_id":11,"name":"أموكسيسيلين 500","unit":"علبة","unit_price":900,"qty":3})"),
                   rec(R"({"warehouse_item_id":"w-9","name":"سيتامول","unit":"ظرف","unit_price":"150","qty":"4"})"),
                   rec(R"({"warehouse_item_id":null,"name":"محذوف","qty":1})"),
-                  rec(R"({"warehouse_item_id":"w-10","name":"عطل","unit_price":10,"qty":"Infinity"})")});
+                  rec(R"({"warehouse_item_id":"w-10","name":"عطل","unit_price":10,"qty":"Infinity"})"),
+                  rec(R"({"warehouse_item_id":"w-11","name":"بلا سعر","unit":"علبة","unit_price":"?","qty":2})")});
+    // A quantity that is no number cannot be ordered again; a past price
+    // that is no number does not keep the item from the cart (the server
+    // prices the order), and its line says so.
     EXPECT_EQ(cart.storedText(),
               QStringLiteral(R"([{"item_id":11,"name":"أموكسيسيلين 500","unit":"علبة","unit_price":1200,"material_id":"m1","qty":5},)"
-                             R"({"item_id":"w-9","name":"سيتامول","unit":"ظرف","unit_price":150,"qty":4}])"));
+                             R"({"item_id":"w-9","name":"سيتامول","unit":"ظرف","unit_price":150,"qty":4},)"
+                             R"({"item_id":"w-11","name":"بلا سعر","unit":"علبة","unit_price":null,"qty":2}])"));
+    EXPECT_EQ(WhCart::unitPriceText(cart.lines()[2]), QStringLiteral("ليس رقمًا"));
     EXPECT_EQ(WhCart::reorderedMessage(), QStringLiteral("أُضيفت أصناف الطلبية السابقة إلى السلة"));
 }
 

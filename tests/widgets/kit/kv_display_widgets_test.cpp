@@ -143,6 +143,29 @@ TEST(ItemDetailsWithBarcodeTest, SeparatorOnlyBetweenTextAndBarcode)
     EXPECT_TRUE(onlyText.barcodeText()->isHidden());
 }
 
+// On a right-to-left page the line reads right to left also when it opens
+// with a Latin name, so " · " leads into the barcode; it keeps to one line
+// while that fits and wraps, the barcode on the next line, when it does not.
+TEST(ItemDetailsWithBarcodeTest, ReadsInThePageDirectionAndWrapsOnlyWhenShort)
+{
+    QWidget page;
+    page.setLayoutDirection(Qt::RightToLeft);
+    auto *line = new ItemDetailsWithBarcode(QString::fromUtf8("🏭 GSK · 500mg · أقراص"), Value(QStringLiteral("629")),
+                                            &page);
+    page.show();
+    EXPECT_TRUE(line->textLabel()->text().isRightToLeft());
+    EXPECT_EQ(line->textLabel()->leadText().remove(QChar(0x200F)), QString::fromUtf8("🏭 GSK · 500mg · أقراص · "));
+    line->resize(600, 40);
+    line->layout()->activate();
+    EXPECT_FALSE(line->textLabel()->wordWrap());
+    EXPECT_EQ(line->barcodeText()->geometry().top(), line->textLabel()->geometry().top());
+    line->resize(line->textLabel()->sizeHint().width() / 2, 200);
+    line->layout()->activate();
+    EXPECT_TRUE(line->textLabel()->wordWrap());
+    EXPECT_LE(line->textLabel()->width(), line->width());
+    EXPECT_GE(line->barcodeText()->geometry().top(), line->textLabel()->geometry().bottom());
+}
+
 TEST(MiniTabsTest, ClickReportsTheIndexAndTheSelectionFollowsThePage)
 {
     KvMiniTabs tabs;

@@ -6,6 +6,7 @@
 #include "support/empty_box.h"
 #include "support/market_cloud_fixture.h"
 #include "support/settle.h"
+#include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
@@ -43,6 +44,13 @@ protected:
         EXPECT_TRUE(spinUntil([browse] { return !browse->groups().isEmpty() && browse->message().isEmpty(); }));
         return browse->groups();
     }
+
+    // The count in a tab's pill; "" for a tab without one.
+    static QString badgeOf(MarketScreen &page, const char *key)
+    {
+        const auto *badge = page.tabButton(QString::fromLatin1(key))->findChild<KvBadge *>(QStringLiteral("kvCountBadge"));
+        return badge ? badge->text() : QString();
+    }
 };
 
 TEST_F(MarketPage, PanesAreMadeAtTheirFirstVisitAndRevisitsReload)
@@ -54,12 +62,23 @@ TEST_F(MarketPage, PanesAreMadeAtTheirFirstVisitAndRevisitsReload)
         EXPECT_NE(page.pane(QString::fromLatin1(key)), nullptr) << key;
     for (const char *key : {"orders", "wanted", "groupbuy", "wishlist"})
         EXPECT_EQ(page.pane(QString::fromLatin1(key)), nullptr) << key;
-    EXPECT_TRUE(page.tabButton(QStringLiteral("wishlist"))->text().endsWith(QStringLiteral("(0)")));
+    // The counts are pills after their labels, also at 0; the other tabs have none.
+    for (const char *key : {"mylistings", "cart", "wishlist"}) {
+        KvButton *tab = page.tabButton(QString::fromLatin1(key));
+        const auto *badge = tab->findChild<KvBadge *>(QStringLiteral("kvCountBadge"));
+        ASSERT_TRUE(badge) << key;
+        EXPECT_TRUE(badge->isVisible()) << key;
+        EXPECT_TRUE(tab->rect().contains(badge->geometry())) << key;
+        EXPECT_FALSE(tab->accessibleName().contains(u'(')) << key;
+    }
+    EXPECT_EQ(badgeOf(page, "browse"), QString());
+    EXPECT_EQ(badgeOf(page, "wishlist"), QStringLiteral("0"));
+    EXPECT_EQ(page.tabButton(QStringLiteral("cart"))->accessibleName(), QStringLiteral("🧺 السلة 0"));
 
     page.select(QStringLiteral("wishlist"));
     ASSERT_NE(page.pane(QStringLiteral("wishlist")), nullptr);
     // The demo pharmacy's one seeded keyword reaches the badge.
-    EXPECT_TRUE(spinUntil([&] { return page.tabButton(QStringLiteral("wishlist"))->text().endsWith(QStringLiteral("(1)")); }));
+    EXPECT_TRUE(spinUntil([&] { return badgeOf(page, "wishlist") == QStringLiteral("1"); }));
     const int lists = sim_.requestCount("GET", QStringLiteral("/market/wishlist"));
     page.select(QStringLiteral("wishlist")); // the tab on show, selected again
     EXPECT_TRUE(spinUntil([&] { return sim_.requestCount("GET", QStringLiteral("/market/wishlist")) == lists + 1; }));
@@ -87,7 +106,7 @@ TEST_F(MarketPage, OffersOfTwoSellersAreBoughtInOneCheckout)
     ASSERT_EQ(picked.size(), 2);
     for (const js::Record &offer : picked)
         page.addToCart(offer, js::nb(offer.value(QStringLiteral("min_order_qty"))));
-    EXPECT_TRUE(page.tabButton(QStringLiteral("cart"))->text().endsWith(QStringLiteral("(2)")));
+    EXPECT_EQ(badgeOf(page, "cart"), QStringLiteral("2"));
 
     page.select(QStringLiteral("cart"));
     auto *cart = static_cast<MarketCartPane *>(page.pane(QStringLiteral("cart")));
@@ -285,16 +304,15 @@ TEST_F(MarketPage, AddingAndRemovingAWishChangesTheBadge)
     page.show();
     page.select(QStringLiteral("wishlist"));
     auto *pane = static_cast<MarketWishlistPane *>(page.pane(QStringLiteral("wishlist")));
-    KvButton *tab = page.tabButton(QStringLiteral("wishlist"));
-    ASSERT_TRUE(spinUntil([&] { return tab->text().endsWith(QStringLiteral("(1)")); }));
+    ASSERT_TRUE(spinUntil([&] { return badgeOf(page, "wishlist") == QStringLiteral("1"); }));
     pane->keywordInput()->setValue(QStringLiteral("  فيتامين  "));
     test::settle(pane->add());
-    EXPECT_TRUE(spinUntil([&] { return tab->text().endsWith(QStringLiteral("(2)")); }));
+    EXPECT_TRUE(spinUntil([&] { return badgeOf(page, "wishlist") == QStringLiteral("2"); }));
     const auto *data = std::get_if<mk::BoxData>(&pane->state());
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->rows.last().value(QStringLiteral("keyword")).toString(), QStringLiteral("فيتامين"));
     test::settle(pane->remove(js::jsStr(data->rows.last().value(QStringLiteral("id")))));
-    EXPECT_TRUE(spinUntil([&] { return tab->text().endsWith(QStringLiteral("(1)")); }));
+    EXPECT_TRUE(spinUntil([&] { return badgeOf(page, "wishlist") == QStringLiteral("1"); }));
 }
 
 } // namespace

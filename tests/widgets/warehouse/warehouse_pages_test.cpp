@@ -17,10 +17,13 @@
 #include "support/cloud_program_fixture.h"
 #include "support/settle.h"
 #include "support/signal_count.h"
+#include "ui/kit/barcode_text.h"
+#include "ui/kit/item_details_with_barcode.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialog_overlay.h"
 #include "ui/kit/kv_grid.h"
+#include "ui/kit/kv_icon_btn.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_workspace.h"
 #include "ui/screens/warehouse/warehouse_screen.h"
@@ -211,6 +214,54 @@ TEST_F(WarehousePages, ATierTapAddsThatTierAtOnce)
     card->chooseTier(-1);
     EXPECT_FALSE(card->quantity()->isReadOnly());
     EXPECT_EQ(card->quantity()->text(), QStringLiteral("12"));
+}
+
+// The search field holds its magnifier and its camera inside it, the camera
+// at its end and next after the field for Tab; a card's barcode follows its
+// manufacturer, strength and form as the barcode widget, which copies it.
+TEST_F(WarehousePages, SearchIconsInsideTheFieldAndTheCardBarcode)
+{
+    auto page = openPage();
+    WhSearchBox *search = page->searchBox();
+    KvIconBtn *camera = search->cameraButton();
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->parentWidget(), search);
+    EXPECT_TRUE(search->rect().contains(camera->geometry()));
+    const bool rtl = search->isRightToLeft();
+    EXPECT_LT(rtl ? camera->geometry().center().x() : search->width() - camera->geometry().center().x(),
+              search->width() / 4) << "the camera is not at the field's end";
+    // Typed text keeps clear of both icons.
+    EXPECT_GE(search->textMargins().left(), camera->width());
+    EXPECT_GE(search->textMargins().right(), camera->width());
+    EXPECT_EQ(camera->toolTip(), QStringLiteral("مسح الباركود بالكاميرا"));
+    EXPECT_NE(camera->focusPolicy() & Qt::TabFocus, 0);
+    QWidget *next = search->nextInFocusChain();
+    while (next && next != camera && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    EXPECT_EQ(next, camera) << "Tab from the search does not reach the camera";
+    QTest::keyClick(camera, Qt::Key_Space);
+    ASSERT_TRUE(spinUntil([&] { return alertsOn(page.get()) == 1; }));
+    bool told = false;
+    for (QLabel *l : page->findChildren<QLabel *>())
+        told = told || (l->isVisible() && l->text() == u"مسح الباركود غير مدعوم في هذا المتصفح");
+    EXPECT_TRUE(told);
+
+    search->setText(QStringLiteral("وارفارين"));
+    WhItemCard *card = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (WhItemCard *c : page->findChildren<WhItemCard *>())
+            if (c->objectName().startsWith(u"all-504"))
+                card = c;
+        return card != nullptr;
+    }));
+    ItemDetailsWithBarcode *spec = card->specLine();
+    ASSERT_TRUE(spec);
+    // Read right to left, though it opens with a Latin name: " · " leads
+    // into the barcode.
+    EXPECT_EQ(spec->textLabel()->leadText().remove(QChar(0x200F)), QStringLiteral("🏭 Taro · 5mg · أقراص · "));
+    EXPECT_TRUE(spec->textLabel()->text().isRightToLeft());
+    EXPECT_EQ(spec->barcodeText()->shownText(), QStringLiteral("#6281086010046"));
+    EXPECT_TRUE(spec->barcodeText()->isVisible());
 }
 
 // A send button is busy from its press until the answer: pressed twice, it

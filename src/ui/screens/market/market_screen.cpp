@@ -5,6 +5,7 @@
 #include "models/market/market_cart_line_view.h"
 #include "ui/kit/kv_busy_button.h"
 #include "ui/kit/kv_button.h"
+#include "ui/kit/kv_count_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_field.h"
 #include "ui/kit/kv_flow_layout.h"
@@ -36,14 +37,16 @@ struct TabInfo
 {
     const char *key;
     const char *label;
+    bool counted;
 };
 
 const QList<TabInfo> &tabs()
 {
     static const QList<TabInfo> list = {
-        {"browse", "🛒 تصفّح السوق"},     {"mylistings", "🏷 عروضي للبيع"}, {"cart", "🧺 السلة"},
-        {"orders", "📦 طلبياتي"},          {"wanted", "📣 طلبات مطلوبة"},   {"groupbuy", "👥 الشراء الجماعي"},
-        {"wishlist", "⭐ قائمة رغباتي"},
+        {"browse", "🛒 تصفّح السوق", false},  {"mylistings", "🏷 عروضي للبيع", true},
+        {"cart", "🧺 السلة", true},           {"orders", "📦 طلبياتي", false},
+        {"wanted", "📣 طلبات مطلوبة", false}, {"groupbuy", "👥 الشراء الجماعي", false},
+        {"wishlist", "⭐ قائمة رغباتي", true},
     };
     return list;
 }
@@ -70,7 +73,10 @@ MarketScreen::MarketScreen(js::Value pharmacyId, QWidget *parent)
     barLayout->setLineSpacing(px(6));
     for (const TabInfo &t : tabs()) {
         const QString key = QString::fromLatin1(t.key);
-        auto *b = new KvButton(QString::fromUtf8(t.label), [this, key] { select(key); });
+        const QString label = QString::fromUtf8(t.label);
+        const auto onPressed = [this, key] { select(key); };
+        // Three tabs show a count after their label, also when it is 0.
+        KvButton *b = t.counted ? new KvCountButton(label, onPressed) : new KvButton(label, onPressed);
         tabButtons_.insert(key, b);
         barLayout->addWidget(b);
     }
@@ -156,19 +162,14 @@ void MarketScreen::select(const QString &key)
 
 void MarketScreen::refreshBar()
 {
-    for (const TabInfo &t : tabs()) {
-        const QString key = QString::fromLatin1(t.key);
-        QString label = QString::fromUtf8(t.label);
-        if (key == u"mylistings")
-            label += u"  ("_s + activeCount_ + u")"_s;
-        else if (key == u"cart")
-            label += u"  ("_s + QString::number(cart_->cart().size()) + u")"_s;
-        else if (key == u"wishlist")
-            label += u"  ("_s + QString::number(wishCount_) + u")"_s;
-        KvButton *b = tabButtons_.value(key);
-        b->setText(label);
-        b->setColor(key == tab_ ? KvBtnColor::primary : KvBtnColor::ghost);
-    }
+    const auto count = [this](const char *key, const QString &value) {
+        static_cast<KvCountButton *>(tabButtons_.value(QString::fromLatin1(key)))->setCount(value);
+    };
+    count("mylistings", activeCount_);
+    count("cart", QString::number(cart_->cart().size()));
+    count("wishlist", QString::number(wishCount_));
+    for (auto it = tabButtons_.cbegin(); it != tabButtons_.cend(); ++it)
+        it.value()->setColor(it.key() == tab_ ? KvBtnColor::primary : KvBtnColor::ghost);
 }
 
 void MarketScreen::addToCart(const js::Record &listing, double qty)

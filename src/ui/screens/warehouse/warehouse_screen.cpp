@@ -19,6 +19,7 @@
 #include "ui/screens/warehouse/wh_pane_kit.h"
 #include "ui/screens/warehouse/wh_panes.h"
 #include "ui/screens/warehouse/wh_promotions.h"
+#include "ui/screens/warehouse/wh_search_box.h"
 #include "ui/screens/warehouse/wh_widgets.h"
 #include "ui/theme/ui_scale.h"
 
@@ -327,18 +328,15 @@ void WarehouseScreen::buildBrowse()
     auto *row = new QWidget;
     auto *flow = new KvFlowLayout(row);
     flow->setItemSpacing(px(8));
-    search_ = new KvInput;
+    search_ = new WhSearchBox;
     search_->setHint(QStringLiteral("ابحث عن صنف بالاسم أو الباركود..."));
     search_->setFixedWidth(px(284.8));
     connect(search_, &QLineEdit::textChanged, model_, &models::WarehouseModel::setSearchText);
+    connect(search_, &WhSearchBox::cameraPressed, this,
+            [this] { alert(QStringLiteral("مسح الباركود غير مدعوم في هذا المتصفح")); });
     flow->addWidget(search_);
     // The page opens ready for typing a search.
     focusOnShow(search_);
-    auto *camera = new QPushButton(QStringLiteral("📷"));
-    camera->setToolTip(QStringLiteral("مسح الباركود بالكاميرا"));
-    connect(camera, &QPushButton::clicked, this,
-            [this] { alert(QStringLiteral("مسح الباركود غير مدعوم في هذا المتصفح")); });
-    flow->addWidget(camera);
     manufacturerSelect_ = new KvNativeSelect;
     manufacturerSelect_->setObjectName(QStringLiteral("whManufacturer"));
     manufacturerSelect_->setMinWidth(230);

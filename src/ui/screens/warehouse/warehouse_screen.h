@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/warehouse/warehouse_model.h"
+#include "ui/screens/warehouse/wh_search_box.h"
 
 #include <QHash>
 #include <QSet>
@@ -37,7 +38,7 @@ public:
     // The pane of a tab, none before its first visit.
     QWidget *pane(const QString &key) const { return panes_.value(key); }
     QWidget *cutoffBox() const { return cutoffBox_; }
-    KvInput *searchBox() const { return search_; }
+    WhSearchBox *searchBox() const { return search_; }
     QPushButton *bell() const { return bell_; }
 
     // The notifications pop-up under the bell, and the red pill of the unread count on it.
@@ -75,7 +76,7 @@ private:
     QWidget *browseBody_ = nullptr;
     QWidget *favoritesBody_ = nullptr;
     QWidget *cartBody_ = nullptr;
-    KvInput *search_ = nullptr;
+    WhSearchBox *search_ = nullptr;
     KvInput *note_ = nullptr;
     QVBoxLayout *bodyLayout_ = nullptr;
     QWidget *cutoffBox_ = nullptr;

@@ -3,6 +3,7 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/warehouse/wh_values.h"
+#include "ui/kit/item_details_with_barcode.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_flow_layout.h"
 #include "ui/kit/kv_input.h"
@@ -60,10 +61,10 @@ WhItemCard::WhItemCard(js::Record item, bool inOffers, bool isFavorite, OnAdd on
 
     const js::Value barcode = item_.value(L("barcode"));
     if (!facts.spec.isEmpty() || js::present(barcode)) {
-        QString line = facts.spec;
-        if (js::present(barcode))
-            line += (line.isEmpty() ? QString() : QStringLiteral("  ")) + js::jsStr(barcode);
-        v->addWidget(whLabel(line, 15, false, kGrey));
+        spec_ = new ItemDetailsWithBarcode(facts.spec, barcode);
+        spec_->setFont(appFont(15));
+        spec_->setTextColor(kGrey);
+        v->addWidget(spec_);
     }
     if (!facts.badges.isEmpty()) {
         auto *row = new QWidget;

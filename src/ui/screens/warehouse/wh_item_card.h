@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace vamlor::ui {
 
+class ItemDetailsWithBarcode;
 class KvButton;
 class KvInput;
 
@@ -33,6 +34,9 @@ public:
     KvInput *quantity() const { return qty_; }
     KvButton *addButton() const { return add_; }
     QPushButton *star() const { return star_; }
+    // Manufacturer, strength and form with the barcode; null when the item
+    // has none of them.
+    ItemDetailsWithBarcode *specLine() const { return spec_; }
     // "يدوي" first, then one pill per tier.
     const QList<QPushButton *> &tierPills() const { return pills_; }
     void chooseTier(int index); // -1: manual
@@ -51,6 +55,7 @@ private:
     KvInput *qty_ = nullptr;
     KvButton *add_ = nullptr;
     QPushButton *star_ = nullptr;
+    ItemDetailsWithBarcode *spec_ = nullptr;
     QList<QPushButton *> pills_;
     QList<js::Record> tiers_;
     QLabel *tierPriceLine_ = nullptr;
