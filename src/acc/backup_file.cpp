@@ -3,6 +3,7 @@
 #include "acc/acc_collections.h"
 #include "acc/backup_file_scan.h"
 #include "acc/journal_lines.h"
+#include "acc/record_texts.h"
 #include "acc/record_helpers.h"
 #include "acc/server_record_check.h"
 #include "core/async/parallel.h"
@@ -51,14 +52,16 @@ void appendQuoted(QByteArray &out, const QByteArray &json)
 // as compact JSON text behind a comma, quoted for the file. Quoting is byte by
 // byte, so the chunks of a collection joined in order are the quoted text of
 // the whole list, which is never held twice.
-QByteArray quotedRows(const StoreCore::FieldsSnapshot &rows, const QString &p, qsizetype from, qsizetype to)
+QByteArray quotedRows(const BackupFile::Snapshot::Rows &rows, const js::Value &pharmacyId, qsizetype from,
+                      qsizetype to)
 {
     QByteArray out;
+    RecordTexts texts(rows.key, rows.rows, pharmacyId, js::JsonFormat::Compact, 0);
     for (qsizetype i = from; i < to; ++i) {
-        if (pidText(rows.fieldsAt(i).at(0)) != p)
-            continue;
-        out += ',';
-        appendEscaped(out, js::toJson(rows.recordAt(i), js::JsonFormat::Compact));
+        if (const std::optional<QByteArray> text = texts.at(i)) {
+            out += ',';
+            appendEscaped(out, *text);
+        }
     }
     return out;
 }
@@ -336,7 +339,7 @@ QByteArray BackupFile::encode(const Snapshot &s, js::JsonFormat format)
         }
         async::parallelFor(chunks.size(), [&](std::size_t i) {
             Chunk &chunk = chunks[i];
-            chunk.text = quotedRows(s.collections.at(chunk.collection).rows, p, chunk.from, chunk.to);
+            chunk.text = quotedRows(s.collections.at(chunk.collection), s.pharmacyId, chunk.from, chunk.to);
         });
         qsizetype total = w.out.size() + 1024 + 2 * (s.settingsJson.size() + s.countersJson.size());
         for (const Chunk &chunk : chunks)

@@ -1,6 +1,7 @@
 #include "core_fixture.h"
 
 #include "acc/acc_collections.h"
+#include "acc/data_export.h"
 #include "core/js/js_values.h"
 
 namespace vamlor::test::core {
@@ -48,6 +49,24 @@ TEST_F(ExportImport, ExportHoldsOnePharmacyInTableOrder)
     EXPECT_EQ(e.value("COUNTERS"_L1).toMap(), jsonRecord(R"({"7_INV_2025":12})"));
     EXPECT_EQ(e.value("exportedAt"_L1).toString(), u"2025-03-07T10:00:00.000Z"_s);
     EXPECT_EQ(e.value("pharmacyId"_L1), Value(7));
+}
+
+// The file is written a record at a time; its bytes are still those of the
+// export's record laid out whole: nested lists and maps, an empty
+// collection, other pharmacies' records left out.
+TEST_F(ExportImport, TheWrittenFileIsTheExportLaidOutWithIndents)
+{
+    Record sale = rec(u"s3"_s, 7, 30);
+    sale.insert("items"_L1, jsonValue(R"([{"stockId":"i1","qty":2,"tags":[]},{"stockId":"i2","note":"\"ب\"\n"}])"));
+    db().accWriteAll(AccountingDB::kSales(), listOf({rec(u"s1"_s, 7, 10), rec(u"x1"_s, 8, 5), sale}));
+    db().saveSettings(7, jsonRecord(R"({"taxRate":5,"receipt":{"footer":"شكرًا","lines":[1,2]}})"));
+    QByteArray written;
+    const bool whole = acc::DataExport::take(db(), 7).write([&](const char *data, std::size_t size) {
+        written.append(data, qsizetype(size));
+        return true;
+    });
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(written, js::toJson(db().exportBackup(7), js::JsonFormat::Indented));
 }
 
 TEST_F(ExportImport, ReimportOfOwnExportChangesNoRecord)
