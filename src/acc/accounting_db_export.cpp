@@ -223,7 +223,11 @@ OpResult<AdminBook::ImportPlan> AdminBook::prepareImport(std::vector<PreparedLis
             if (!recPid.isUndefined() && !recPid.isNull() && js::jsStr(recPid) != p)
                 continue;
             Record copy = cloneRecord(r);
-            copy.insert(u"pharmacyId"_s, pharmacyId);
+            // A record that already names the pharmacy as the books do stays
+            // the file's own: a year of books copied beside the file's would
+            // be held twice.
+            if (copy.value("pharmacyId"_L1) != pharmacyId)
+                copy.insert(u"pharmacyId"_s, pharmacyId);
             // Checked as a server's record is: an id the books can file it
             // under (not a list, an object or blank text) and numbers they
             // can add up.
@@ -287,18 +291,24 @@ OpResult<AdminBook::ImportPlan> AdminBook::prepareImport(std::vector<PreparedLis
         }
     }
 
-    // The collections the import leaves, made over the copies.
-    QSet<QString> writtenEntries;
+    // The collections the import leaves, made over the copies one after
+    // another: each list holds its collection decoded, and a year of books
+    // decoded whole at once would be held together.
+    QHash<QString, List> takenOf;
     for (PreparedList &c : copies) {
         for (const ImportPlan::Step &step : std::as_const(steps)) {
             if (step.key == c.key && !step.taken.isEmpty()) {
-                c.records = importedList(books, c.key, p, step.taken, c.key == kJournal() ? &writtenEntries : nullptr);
+                takenOf.insert(c.key, step.taken);
                 plan.lists.push_back(c);
             }
         }
         plan.copied.insert(c.key, c.writesBefore);
     }
-    prepareLists(plan.lists);
+    QSet<QString> writtenEntries;
+    prepareLists(plan.lists, [&](const StoreCore &made, const PreparedList &list) {
+        return importedList(made, list.key, p, takenOf.value(list.key),
+                            list.key == kJournal() ? &writtenEntries : nullptr);
+    });
     if (!newDocuments.isEmpty() || !writtenEntries.isEmpty()) {
         for (const PreparedList &list : plan.lists)
             books.collections_.insert(list.key, list.collection);
