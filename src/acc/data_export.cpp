@@ -82,12 +82,11 @@ bool DataExport::write(const js::JsonWriter::Sink &sink) const
         first = false;
     };
     for (const Entry &entry : entries_) {
+        key(entry.name);
         if (entry.map) {
-            key(entry.name);
             out << indented(*entry.map, 1);
             continue;
         }
-        key(entry.name);
         out << "[";
         bool none = true;
         RecordTexts texts(entry.key, entry.rows, pharmacyId_, js::JsonFormat::Indented, 2);

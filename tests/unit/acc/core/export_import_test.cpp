@@ -84,6 +84,31 @@ TEST_F(ExportImport, ReimportOfOwnExportChangesNoRecord)
     }
 }
 
+// Only the collections the file changes are made again: a re-import of the
+// books' own export makes none, a changed sale makes the sales alone, and
+// so does a sale the books lack or an id the file repeats.
+TEST_F(ExportImport, OnlyTheCollectionsTheFileChangesAreMadeAgain)
+{
+    const Record own = js::parseJson(js::toJson(db().exportBackup(7))).value.toMap();
+    const auto made = [](const Record &file) {
+        acc::OpResult<AccountingDB::ImportPlan> plan = AccountingDB::prepareImport(db().copyForImport(), 7, file);
+        EXPECT_TRUE(plan.isOk()) << plan.msg().toStdString();
+        QStringList keys;
+        for (const AccountingDB::PreparedList &list : plan.value().lists)
+            keys.append(list.key);
+        return keys;
+    };
+    const auto withSales = [&own](const List &sales) {
+        Record file = own;
+        file.insert(u"SALES"_s, sales);
+        return file;
+    };
+    EXPECT_EQ(made(own), QStringList());
+    EXPECT_EQ(made(withSales(listOf({rec(u"s2"_s, 7, 20), rec(u"s1"_s, 7, 11)}))), QStringList{AccountingDB::kSales()});
+    EXPECT_EQ(made(withSales(listOf({rec(u"s2"_s, 7, 20), rec(u"s3"_s, 7, 1)}))), QStringList{AccountingDB::kSales()});
+    EXPECT_EQ(made(withSales(listOf({rec(u"s2"_s, 7, 20), rec(u"s2"_s, 7, 20)}))), QStringList{AccountingDB::kSales()});
+}
+
 // The import is checked and made over copies of the books before it is put
 // in place; a write that comes in between is not lost under it: the books
 // end as an import made after that write leaves them.
