@@ -33,6 +33,25 @@ constexpr auto kEscapes = [] {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// An ASCII character at o as JSON.stringify writes it inside a string;
+// answers where the next one goes (room for six bytes is the caller's).
+inline char *putAscii(char *o, unsigned c)
+{
+    const char e = kEscapes.v[c];
+    if (!e) {
+        *o++ = static_cast<char>(c);
+    } else if (e != 'u') {
+        *o++ = '\\';
+        *o++ = e;
+    } else {
+        std::memcpy(o, "\\u00", 4);
+        o[4] = kHex[c >> 4];
+        o[5] = kHex[c & 0xf];
+        o += 6;
+    }
+    return o;
+}
+
 struct SinkRefused
 {
 };
@@ -123,15 +142,13 @@ bool JsonWriter::writePackedItem(const char *&at, const char *end, int depth, in
         if (arg > quint64(end - at))
             return false;
         put('[');
+        bool first = true;
         for (quint64 i = 0; i < arg; ++i) {
-            if (i > 0)
-                put(',');
-            if (indented_)
-                newLine(depth + 1);
+            openEntry(first, depth);
             if (!writePackedItem(at, end, depth + 1, nesting + 1))
                 return false;
         }
-        if (arg > 0 && indented_)
+        if (!first && indented_)
             newLine(depth);
         put(']');
         return true;
@@ -160,11 +177,7 @@ bool JsonWriter::writePackedItem(const char *&at, const char *end, int depth, in
                 ++at;
                 continue;
             }
-            if (!first)
-                put(',');
-            first = false;
-            if (indented_)
-                newLine(depth + 1);
+            openEntry(first, depth);
             if (!writeUtf8(key, static_cast<std::size_t>(length)))
                 return false;
             if (indented_)
@@ -221,18 +234,7 @@ bool JsonWriter::writeUtf8(const char *text, std::size_t length)
     while (s < end) {
         const unsigned char b = *s;
         if (b < 0x80) {
-            const char e = kEscapes.v[b];
-            if (!e) {
-                *o++ = static_cast<char>(b);
-            } else if (e != 'u') {
-                *o++ = '\\';
-                *o++ = e;
-            } else {
-                std::memcpy(o, "\\u00", 4);
-                o[4] = kHex[b >> 4];
-                o[5] = kHex[b & 0xf];
-                o += 6;
-            }
+            o = putAscii(o, b);
             ++s;
             continue;
         }
@@ -316,11 +318,7 @@ void JsonWriter::writeMap(const Record &map, int depth)
         const QCborValue::Type type = value.type();
         if (type == QCborValue::Undefined)
             continue;
-        if (!first)
-            put(',');
-        first = false;
-        if (indented_)
-            newLine(depth + 1);
+        openEntry(first, depth);
         writeKey(it.key());
         if (indented_)
             put(": ", 2);
@@ -338,11 +336,7 @@ void JsonWriter::writeList(const List &list, int depth)
     put('[');
     bool first = true;
     for (auto it = list.constBegin(), end = list.constEnd(); it != end; ++it) {
-        if (!first)
-            put(',');
-        first = false;
-        if (indented_)
-            newLine(depth + 1);
+        openEntry(first, depth);
         const QCborValueConstRef value = *it;
         writeValue(value, value.type(), depth + 1);
     }
@@ -400,18 +394,7 @@ void JsonWriter::writeString(QStringView text)
         while (s < sliceEnd) {
             const char16_t u = *s++;
             if (u < 0x80) {
-                const char e = kEscapes.v[u];
-                if (!e) {
-                    *o++ = static_cast<char>(u);
-                } else if (e != 'u') {
-                    *o++ = '\\';
-                    *o++ = e;
-                } else {
-                    std::memcpy(o, "\\u00", 4);
-                    o[4] = kHex[u >> 4];
-                    o[5] = kHex[u & 0xf];
-                    o += 6;
-                }
+                o = putAscii(o, u);
             } else if (u < 0x800) {
                 *o++ = static_cast<char>(0xc0 | (u >> 6));
                 *o++ = static_cast<char>(0x80 | (u & 0x3f));
@@ -455,6 +438,17 @@ void JsonWriter::writeInteger(qint64 value)
     reserve(24);
     const auto res = std::to_chars(data_ + size_, data_ + capacity_, value);
     size_ = static_cast<std::size_t>(res.ptr - data_);
+}
+
+// Before an entry of a map or list at depth: the comma after the one before
+// it, and its own line when indented.
+void JsonWriter::openEntry(bool &first, int depth)
+{
+    if (!first)
+        put(',');
+    first = false;
+    if (indented_)
+        newLine(depth + 1);
 }
 
 void JsonWriter::newLine(int depth)

@@ -53,6 +53,7 @@ private:
     void writeString(QStringView text);
     void writeDouble(double value);
     void writeInteger(qint64 value);
+    void openEntry(bool &first, int depth);
     void newLine(int depth);
 
     void reserve(std::size_t extra);
