@@ -17,10 +17,14 @@
 //   export whose 1,000 most recent sales each have a changed note.
 // - BM_Export: the data export as the settings page makes it, its file
 //   written.
+// BM_Import and BM_Export also report the process's peak memory while they
+// ran (peak_mb) beside its size with the books open (books_mb); goal:
+// peak_ratio at most 2.
 
 #include "bench_books.h"
 #include "bench_finish.h"
 #include "bench_main.h"
+#include "bench_memory.h"
 #include "ui_gaps.h"
 
 #include "acc/acc_collections.h"
@@ -103,14 +107,21 @@ void settleAfterStartUp()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-// Runs `work` on the interface thread's event loop and reports its steps.
+// Runs `work` on the interface thread's event loop and reports its steps;
+// with `memory`, the process's peak while it ran too.
 template<typename Work>
-void measure(benchmark::State &state, Work work)
+void measure(benchmark::State &state, Work work, bool memory = false)
 {
     settleAfterStartUp();
     double longest = 0;
     double total = 0;
+    qint64 booksKb = 0;
+    qint64 peakKb = 0;
     for (auto _ : state) {
+        if (memory) {
+            bench::resetPeak();
+            booksKb = bench::statusKb("VmRSS:");
+        }
         bench::UiGaps gaps;
         gaps.start();
         const auto t0 = std::chrono::steady_clock::now();
@@ -118,9 +129,16 @@ void measure(benchmark::State &state, Work work)
         total = Ms(std::chrono::steady_clock::now() - t0).count();
         gaps.stop();
         longest = std::max(longest, gaps.longestMs());
+        if (memory)
+            peakKb = bench::statusKb("VmHWM:");
     }
     state.counters["longest_step_ms"] = longest;
     state.counters["total_ms"] = total;
+    if (memory) {
+        state.counters["books_mb"] = double(booksKb) / 1024.0;
+        state.counters["peak_mb"] = double(peakKb) / 1024.0;
+        state.counters["peak_ratio"] = booksKb > 0 ? double(peakKb) / double(booksKb) : 0;
+    }
 }
 
 void BM_CustomersDownload(benchmark::State &state)
@@ -246,8 +264,9 @@ void BM_Import(benchmark::State &state)
 {
     bench::BooksCopy books(state.range(0) == 1);
     const QString file = books.dir.filePath(u"import-me.json"_s);
-    const js::Record data = exportToImport(state.range(1) == 1);
-    if (!platform::AtomicFile::write(file, js::toJson(js::Value(data), js::JsonFormat::Compact)))
+    // Laid out as the export writes it, and let go before the import runs.
+    if (!platform::AtomicFile::write(file, js::toJson(js::Value(exportToImport(state.range(1) == 1)),
+                                                      js::JsonFormat::Indented)))
         qFatal("cannot write the export file");
     std::optional<RowsChanged> rows;
     if (state.range(1) == 1)
@@ -256,7 +275,7 @@ void BM_Import(benchmark::State &state)
         const acc::OpResult<QString> done = finish(models::PharmacyData::importFile(bench::kPid, file));
         if (!done.isOk())
             qFatal("the import was refused: %s", qPrintable(done.msg()));
-    });
+    }, true);
     if (rows)
         state.counters["rows_changed"] = rows->count();
     bench::stopStore();
@@ -270,7 +289,7 @@ void BM_Export(benchmark::State &state)
         const acc::OpResult<QString> done = finish(models::PharmacyData::exportData(bench::kPid));
         if (!done.isOk())
             qFatal("the export was refused: %s", qPrintable(done.msg()));
-    });
+    }, true);
     files::setDownloadFolderOverride(QString());
     bench::stopStore();
 }

@@ -56,6 +56,39 @@ AccountingDB::List importedList(const StoreCore &books, const QString &key, cons
     return list;
 }
 
+// Whether the file's records change the collection: one the books lack,
+// one whose stored form (the pharmacy's first record with its id) differs,
+// or an id the file repeats. Read a record at a time: a collection the file
+// leaves as it is (a year of journal entries imported again) is never
+// decoded whole, nor made again.
+bool changesCollection(const StoreCore &books, const QString &key, const QString &p, const AccountingDB::List &taken)
+{
+    QHash<QString, qsizetype> byId;
+    byId.reserve(taken.size());
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        const QString id = js::jsStr(taken.at(i).toMap().value("id"_L1));
+        if (byId.contains(id))
+            return true;
+        byId.insert(id, i);
+    }
+    QSet<QString> found;
+    bool differs = false;
+    QString id;
+    books.accForEachWhere(
+        key, {"id"_L1, "pharmacyId"_L1},
+        [&](const QList<js::Value> &f) {
+            if (differs || f.at(0).isUndefined() || f.at(0).isNull() || pidText(f.at(1)) != p)
+                return false;
+            id = js::jsStr(f.at(0));
+            return byId.contains(id) && !found.contains(id);
+        },
+        [&](const AccountingDB::Record &stored) {
+            found.insert(id);
+            differs = syncJson(stored) != syncJson(taken.at(byId.value(id)).toMap());
+        });
+    return differs || found.size() != byId.size();
+}
+
 // A new sale, return or purchase of the file.
 struct NewDocument
 {
@@ -223,7 +256,11 @@ OpResult<AdminBook::ImportPlan> AdminBook::prepareImport(std::vector<PreparedLis
             if (!recPid.isUndefined() && !recPid.isNull() && js::jsStr(recPid) != p)
                 continue;
             Record copy = cloneRecord(r);
-            copy.insert(u"pharmacyId"_s, pharmacyId);
+            // A record that already names the pharmacy as the books do stays
+            // the file's own: a year of books copied beside the file's would
+            // be held twice.
+            if (copy.value("pharmacyId"_L1) != pharmacyId)
+                copy.insert(u"pharmacyId"_s, pharmacyId);
             // Checked as a server's record is: an id the books can file it
             // under (not a list, an object or blank text) and numbers they
             // can add up.
@@ -287,18 +324,30 @@ OpResult<AdminBook::ImportPlan> AdminBook::prepareImport(std::vector<PreparedLis
         }
     }
 
-    // The collections the import leaves, made over the copies.
-    QSet<QString> writtenEntries;
+    // The collections the import leaves, made over the copies one after
+    // another: each list holds its collection decoded, and a year of books
+    // decoded whole at once would be held together.
+    QHash<QString, List> takenOf;
+    QSet<QString> unchanged;
     for (PreparedList &c : copies) {
         for (const ImportPlan::Step &step : std::as_const(steps)) {
-            if (step.key == c.key && !step.taken.isEmpty()) {
-                c.records = importedList(books, c.key, p, step.taken, c.key == kJournal() ? &writtenEntries : nullptr);
-                plan.lists.push_back(c);
+            if (step.key != c.key || step.taken.isEmpty())
+                continue;
+            if (!changesCollection(books, c.key, p, step.taken)) {
+                unchanged.insert(c.key);
+                continue;
             }
+            takenOf.insert(c.key, step.taken);
+            plan.lists.push_back(c);
         }
         plan.copied.insert(c.key, c.writesBefore);
     }
-    prepareLists(plan.lists);
+    steps.removeIf([&](const ImportPlan::Step &step) { return unchanged.contains(step.key); });
+    QSet<QString> writtenEntries;
+    prepareLists(plan.lists, [&](const StoreCore &made, const PreparedList &list) {
+        return importedList(made, list.key, p, takenOf.value(list.key),
+                            list.key == kJournal() ? &writtenEntries : nullptr);
+    });
     if (!newDocuments.isEmpty() || !writtenEntries.isEmpty()) {
         for (const PreparedList &list : plan.lists)
             books.collections_.insert(list.key, list.collection);

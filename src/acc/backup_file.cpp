@@ -1,8 +1,10 @@
 #include "acc/backup_file.h"
+#include "acc/backup_file_writer.h"
 
 #include "acc/acc_collections.h"
 #include "acc/backup_file_scan.h"
 #include "acc/journal_lines.h"
+#include "acc/record_texts.h"
 #include "acc/record_helpers.h"
 #include "acc/server_record_check.h"
 #include "core/async/parallel.h"
@@ -51,20 +53,24 @@ void appendQuoted(QByteArray &out, const QByteArray &json)
 // as compact JSON text behind a comma, quoted for the file. Quoting is byte by
 // byte, so the chunks of a collection joined in order are the quoted text of
 // the whole list, which is never held twice.
-QByteArray quotedRows(const StoreCore::FieldsSnapshot &rows, const QString &p, qsizetype from, qsizetype to)
+QByteArray quotedRows(const BackupFile::Snapshot::Rows &rows, const js::Value &pharmacyId, qsizetype from,
+                      qsizetype to)
 {
     QByteArray out;
+    RecordTexts texts(rows.key, rows.rows, pharmacyId, js::JsonFormat::Compact, 0);
     for (qsizetype i = from; i < to; ++i) {
-        if (pidText(rows.fieldsAt(i).at(0)) != p)
-            continue;
-        out += ',';
-        appendEscaped(out, js::toJson(rows.recordAt(i), js::JsonFormat::Compact));
+        if (const std::optional<QByteArray> text = texts.at(i)) {
+            out += ',';
+            appendEscaped(out, *text);
+        }
     }
     return out;
 }
 
-// Records per chunk of a collection encoded on its own.
+// Records per chunk of a collection encoded on its own, and chunks encoded
+// side by side before they are handed on.
 constexpr qsizetype kRowsPerChunk = 4096;
+constexpr qsizetype kChunksAtOnce = 8;
 
 class FileWriter
 {
@@ -305,9 +311,17 @@ BackupFile::Snapshot BackupFile::take(const StoreCore &books, std::optional<QStr
     return s;
 }
 
-QByteArray BackupFile::encode(const Snapshot &s, js::JsonFormat format)
+bool writeBackupFile(const BackupFile::Snapshot &s, js::JsonFormat format, const js::JsonWriter::Sink &sink)
 {
     FileWriter w(format);
+    const auto handOn = [&](QByteArrayView piece) {
+        return piece.isEmpty() || sink(piece.data(), std::size_t(piece.size()));
+    };
+    const auto handOnHead = [&] {
+        const bool taken = handOn(w.out);
+        w.out.resize(0);
+        return taken;
+    };
     w.out += '{';
     w.key(u"app"_s, 0);
     w.out += "\"vamlor\"";
@@ -321,63 +335,67 @@ QByteArray BackupFile::encode(const Snapshot &s, js::JsonFormat format)
     w.out += '{';
     if (s.hasPharmacy()) {
         const QString p = pidText(s.pharmacyId);
-        // The collections are encoded in chunks side by side and joined in
-        // the table's order: the bytes are those of one pass.
-        struct Chunk
-        {
-            qsizetype collection, from, to;
-            QByteArray text;
-        };
-        std::vector<Chunk> chunks;
-        for (qsizetype c = 0; c < s.collections.size(); ++c) {
-            const qsizetype n = s.collections.at(c).rows.size();
-            for (qsizetype from = 0; from < n; from += kRowsPerChunk)
-                chunks.push_back({c, from, std::min(n, from + kRowsPerChunk), {}});
-        }
-        async::parallelFor(chunks.size(), [&](std::size_t i) {
-            Chunk &chunk = chunks[i];
-            chunk.text = quotedRows(s.collections.at(chunk.collection).rows, p, chunk.from, chunk.to);
-        });
-        qsizetype total = w.out.size() + 1024 + 2 * (s.settingsJson.size() + s.countersJson.size());
-        for (const Chunk &chunk : chunks)
-            total += chunk.text.size();
-        w.out.reserve(total + 64 * s.collections.size());
-        auto chunk = chunks.begin();
         qsizetype next = 0;
         for (const CollectionDef &c : collectionTable()) {
             const QString key(c.key);
             w.key(key, 1);
             if (key == CollectionKeys::kSettings()) {
                 appendQuoted(w.out, s.settingsJson);
-            } else if (key == CollectionKeys::kCounters()) {
-                appendQuoted(w.out, s.countersJson);
-            } else {
-                Q_ASSERT(s.collections.at(next).key == key);
-                w.out += "\"[";
-                bool first = true;
-                for (; chunk != chunks.end() && chunk->collection == next; ++chunk) {
-                    if (chunk->text.isEmpty())
-                        continue;
-                    w.out += QByteArrayView(chunk->text).sliced(first ? 1 : 0); // the first record has no comma
-                    first = false;
-                    chunk->text = QByteArray();
-                }
-                w.out += "]\"";
-                ++next;
+                continue;
             }
+            if (key == CollectionKeys::kCounters()) {
+                appendQuoted(w.out, s.countersJson);
+                continue;
+            }
+            const BackupFile::Snapshot::Rows &rows = s.collections.at(next++);
+            Q_ASSERT(rows.key == key);
+            w.out += "\"[";
+            if (!handOnHead())
+                return false;
+            // The chunks of a batch are encoded side by side and handed on in
+            // the list's order: the bytes are those of one pass.
+            const qsizetype n = rows.rows.size();
+            const qsizetype chunks = (n + kRowsPerChunk - 1) / kRowsPerChunk;
+            bool first = true;
+            for (qsizetype batch = 0; batch < chunks; batch += kChunksAtOnce) {
+                std::vector<QByteArray> texts(std::size_t(std::min(kChunksAtOnce, chunks - batch)));
+                async::parallelFor(texts.size(), [&](std::size_t i) {
+                    const qsizetype from = (batch + qsizetype(i)) * kRowsPerChunk;
+                    texts[i] = quotedRows(rows, s.pharmacyId, from, std::min(n, from + kRowsPerChunk));
+                });
+                for (QByteArray &text : texts) {
+                    if (text.isEmpty())
+                        continue;
+                    if (!handOn(QByteArrayView(text).sliced(first ? 1 : 0))) // the first record has no comma
+                        return false;
+                    first = false;
+                    text = QByteArray();
+                }
+            }
+            w.out += "]\"";
         }
         if (s.posTickets) {
-            w.key(posTicketsKey(p), 1);
+            w.key(BackupFile::posTicketsKey(p), 1);
             w.out += js::toJson(*s.posTickets);
         }
         if (s.marketCart) {
-            w.key(marketCartKey(p), 1);
+            w.key(BackupFile::marketCartKey(p), 1);
             w.out += js::toJson(*s.marketCart);
         }
     }
     w.close(1);
     w.close(0);
-    return w.out;
+    return handOnHead();
+}
+
+QByteArray BackupFile::encode(const Snapshot &s, js::JsonFormat format)
+{
+    QByteArray out;
+    writeBackupFile(s, format, [&out](const char *data, std::size_t size) {
+        out.append(data, qsizetype(size));
+        return true;
+    });
+    return out;
 }
 
 js::Record BackupFile::payload(const Snapshot &snapshot)

@@ -1,5 +1,6 @@
 #include "core/js/json_writer.h"
 
+#include "core/js/cbor_walk.h"
 #include "core/js/number_text.h"
 
 #include <algorithm>
@@ -32,6 +33,25 @@ constexpr auto kEscapes = [] {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// An ASCII character at o as JSON.stringify writes it inside a string;
+// answers where the next one goes (room for six bytes is the caller's).
+inline char *putAscii(char *o, unsigned c)
+{
+    const char e = kEscapes.v[c];
+    if (!e) {
+        *o++ = static_cast<char>(c);
+    } else if (e != 'u') {
+        *o++ = '\\';
+        *o++ = e;
+    } else {
+        std::memcpy(o, "\\u00", 4);
+        o[4] = kHex[c >> 4];
+        o[5] = kHex[c & 0xf];
+        o += 6;
+    }
+    return o;
+}
+
 struct SinkRefused
 {
 };
@@ -42,13 +62,18 @@ JsonWriter::JsonWriter(JsonFormat format) : indented_(format == JsonFormat::Inde
 
 QByteArray JsonWriter::write(const Value &value)
 {
+    return writeAt(value, 0);
+}
+
+QByteArray JsonWriter::writeAt(const Value &value, int depth)
+{
     // Undefined has no JSON text (JSON.stringify returns undefined for it), so
     // the result is empty rather than "null".
     const QCborValue::Type type = value.type();
     if (type == QCborValue::Undefined)
         return {};
     reserve(256);
-    writeValue(value, type, 0);
+    writeValue(value, type, depth);
     out_.truncate(static_cast<qsizetype>(size_));
     data_ = nullptr;
     return std::move(out_);
@@ -68,6 +93,178 @@ bool JsonWriter::write(const Value &value, const Sink &sink, std::size_t pieceSi
     } catch (const SinkRefused &) {
         return false;
     }
+    return true;
+}
+
+std::optional<QByteArray> JsonWriter::writePacked(QByteArrayView bytes, int depth)
+{
+    // A record's bytes are one map and nothing after it.
+    const char *at = bytes.data();
+    const char *const end = at + bytes.size();
+    if (bytes.isEmpty() || static_cast<unsigned char>(*at) >> 5 != 5)
+        return std::nullopt;
+    reserve(static_cast<std::size_t>(bytes.size()) * 2 + 64);
+    if (!writePackedItem(at, end, depth, 0) || at != end)
+        return std::nullopt;
+    out_.truncate(static_cast<qsizetype>(size_));
+    data_ = nullptr;
+    return std::move(out_);
+}
+
+// One item at `at`, which then stands after it; false for what the decoder
+// is left with (the caller writes the decoded record instead).
+bool JsonWriter::writePackedItem(const char *&at, const char *end, int depth, int nesting)
+{
+    cbor::CborCursor c(at, end);
+    int major = 0;
+    quint64 arg = 0;
+    bool indefinite = false;
+    if (nesting > 512 || !c.head(major, arg, indefinite) || indefinite)
+        return false;
+    constexpr auto kLargest = quint64(std::numeric_limits<qint64>::max());
+    switch (major) {
+    case 0:
+    case 1:
+        // Beyond 64 bits the decoder keeps a number apart.
+        if (arg > kLargest)
+            return false;
+        writeInteger(major == 0 ? qint64(arg) : -1 - qint64(arg));
+        break;
+    case 3: {
+        const char *text = c.at();
+        if (!c.skipBytes(arg) || !writeUtf8(text, static_cast<std::size_t>(arg)))
+            return false;
+        break;
+    }
+    case 4: {
+        at = c.at();
+        // Every item takes a byte at least: a count beyond the bytes is damage.
+        if (arg > quint64(end - at))
+            return false;
+        put('[');
+        bool first = true;
+        for (quint64 i = 0; i < arg; ++i) {
+            openEntry(first, depth);
+            if (!writePackedItem(at, end, depth + 1, nesting + 1))
+                return false;
+        }
+        if (!first && indented_)
+            newLine(depth);
+        put(']');
+        return true;
+    }
+    case 5: {
+        at = c.at();
+        if (arg > quint64(end - at))
+            return false;
+        put('{');
+        bool first = true;
+        for (quint64 i = 0; i < arg; ++i) {
+            cbor::CborCursor k(at, end);
+            int keyMajor = 0;
+            quint64 length = 0;
+            bool keyIndefinite = false;
+            if (!k.head(keyMajor, length, keyIndefinite) || keyMajor != 3 || keyIndefinite)
+                return false;
+            const char *key = k.at();
+            if (!k.skipBytes(length))
+                return false;
+            at = k.at();
+            if (at == end)
+                return false;
+            // An undefined value is left out with its key, as JSON.stringify does.
+            if (static_cast<unsigned char>(*at) == 0xf7) {
+                ++at;
+                continue;
+            }
+            openEntry(first, depth);
+            if (!writeUtf8(key, static_cast<std::size_t>(length)))
+                return false;
+            if (indented_)
+                put(": ", 2);
+            else
+                put(':');
+            if (!writePackedItem(at, end, depth + 1, nesting + 1))
+                return false;
+        }
+        if (!first && indented_)
+            newLine(depth);
+        put('}');
+        return true;
+    }
+    case 7:
+        switch (static_cast<unsigned char>(*at)) {
+        case 0xf4:
+            put("false", 5);
+            break;
+        case 0xf5:
+            put("true", 4);
+            break;
+        case 0xf6:
+        case 0xf7: // undefined in a list
+            put("null", 4);
+            break;
+        case 0xfb: {
+            double d;
+            std::memcpy(&d, &arg, sizeof d);
+            writeDouble(d);
+            break;
+        }
+        default: // half and single precision, other simple values
+            return false;
+        }
+        break;
+    default: // byte strings, tags
+        return false;
+    }
+    at = c.at();
+    return true;
+}
+
+// A text as its UTF-8 bytes, with JSON.stringify's escapes; false when they
+// are not UTF-8 the decoder takes (an overlong form, a surrogate, a cut
+// sequence), which is left to it.
+bool JsonWriter::writeUtf8(const char *text, std::size_t length)
+{
+    reserve(length * 6 + 2);
+    const auto *s = reinterpret_cast<const unsigned char *>(text);
+    const unsigned char *const end = s + length;
+    char *o = data_ + size_;
+    *o++ = '"';
+    while (s < end) {
+        const unsigned char b = *s;
+        if (b < 0x80) {
+            o = putAscii(o, b);
+            ++s;
+            continue;
+        }
+        std::ptrdiff_t n = 0;
+        char32_t cp = 0;
+        char32_t least = 0;
+        if ((b & 0xe0) == 0xc0) {
+            n = 2, cp = b & 0x1f, least = 0x80;
+        } else if ((b & 0xf0) == 0xe0) {
+            n = 3, cp = b & 0x0f, least = 0x800;
+        } else if ((b & 0xf8) == 0xf0) {
+            n = 4, cp = b & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - s < n)
+            return false;
+        for (std::ptrdiff_t i = 1; i < n; ++i) {
+            if ((s[i] & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (s[i] & 0x3f);
+        }
+        if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+            return false;
+        std::memcpy(o, s, static_cast<std::size_t>(n));
+        o += n;
+        s += n;
+    }
+    *o++ = '"';
+    size_ = static_cast<std::size_t>(o - data_);
     return true;
 }
 
@@ -121,11 +318,7 @@ void JsonWriter::writeMap(const Record &map, int depth)
         const QCborValue::Type type = value.type();
         if (type == QCborValue::Undefined)
             continue;
-        if (!first)
-            put(',');
-        first = false;
-        if (indented_)
-            newLine(depth + 1);
+        openEntry(first, depth);
         writeKey(it.key());
         if (indented_)
             put(": ", 2);
@@ -143,11 +336,7 @@ void JsonWriter::writeList(const List &list, int depth)
     put('[');
     bool first = true;
     for (auto it = list.constBegin(), end = list.constEnd(); it != end; ++it) {
-        if (!first)
-            put(',');
-        first = false;
-        if (indented_)
-            newLine(depth + 1);
+        openEntry(first, depth);
         const QCborValueConstRef value = *it;
         writeValue(value, value.type(), depth + 1);
     }
@@ -205,18 +394,7 @@ void JsonWriter::writeString(QStringView text)
         while (s < sliceEnd) {
             const char16_t u = *s++;
             if (u < 0x80) {
-                const char e = kEscapes.v[u];
-                if (!e) {
-                    *o++ = static_cast<char>(u);
-                } else if (e != 'u') {
-                    *o++ = '\\';
-                    *o++ = e;
-                } else {
-                    std::memcpy(o, "\\u00", 4);
-                    o[4] = kHex[u >> 4];
-                    o[5] = kHex[u & 0xf];
-                    o += 6;
-                }
+                o = putAscii(o, u);
             } else if (u < 0x800) {
                 *o++ = static_cast<char>(0xc0 | (u >> 6));
                 *o++ = static_cast<char>(0x80 | (u & 0x3f));
@@ -260,6 +438,17 @@ void JsonWriter::writeInteger(qint64 value)
     reserve(24);
     const auto res = std::to_chars(data_ + size_, data_ + capacity_, value);
     size_ = static_cast<std::size_t>(res.ptr - data_);
+}
+
+// Before an entry of a map or list at depth: the comma after the one before
+// it, and its own line when indented.
+void JsonWriter::openEntry(bool &first, int depth)
+{
+    if (!first)
+        put(',');
+    first = false;
+    if (indented_)
+        newLine(depth + 1);
 }
 
 void JsonWriter::newLine(int depth)

@@ -3,9 +3,11 @@
 #include "core/js/json.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QStringView>
 
 #include <cstddef>
+#include <optional>
 #include <functional>
 #include <string>
 
@@ -23,6 +25,17 @@ public:
     explicit JsonWriter(JsonFormat format);
 
     QByteArray write(const Value &value);
+    // The text of a value that sits `depth` levels down in a larger text its
+    // caller lays out piece by piece: its inner lines are indented for that
+    // place, its first line not at all.
+    QByteArray writeAt(const Value &value, int depth);
+    // The text of a packed record (packRecord's bytes) read straight off its
+    // bytes, at `depth` as writeAt places it: the text of the record they
+    // decode to, without decoding them into a map and its containers. None
+    // for what it leaves to the decoder: anything but text keys, numbers of
+    // up to 64 bits, valid UTF-8 texts, true, false, null, undefined, lists
+    // and maps of a known length.
+    std::optional<QByteArray> writePacked(QByteArrayView bytes, int depth = 0);
     // The same text handed to sink in pieces of about pieceSize bytes, so a
     // year of books is never one buffer grown by copying (each growth of a
     // buffer of hundreds of MB remaps memory the whole process waits on).
@@ -35,9 +48,12 @@ private:
     void writeMap(const Record &map, int depth);
     void writeList(const List &list, int depth);
     void writeKey(const Value &key);
+    bool writePackedItem(const char *&at, const char *end, int depth, int nesting);
+    bool writeUtf8(const char *text, std::size_t length);
     void writeString(QStringView text);
     void writeDouble(double value);
     void writeInteger(qint64 value);
+    void openEntry(bool &first, int depth);
     void newLine(int depth);
 
     void reserve(std::size_t extra);

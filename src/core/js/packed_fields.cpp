@@ -84,6 +84,7 @@ PackedFields::PackedFields(QList<QLatin1StringView> keys) : keys_(std::move(keys
 
 void PackedFields::read(const QByteArray &bytes)
 {
+    record_ = bytes;
     if (walkValues(bytes.constData(), bytes.constData() + bytes.size(), keys_, values_))
         return;
     // Not the bytes packRecord gives: decoded by Qt and packed again, which
@@ -91,6 +92,7 @@ void PackedFields::read(const QByteArray &bytes)
     QCborParserError error;
     const Value decoded = Value::fromCbor(bytes, &error);
     held_ = packRecord(error.error == QCborError::NoError ? decoded.toMap() : Record());
+    record_ = held_;
     walkValues(held_.constData(), held_.constData() + held_.size(), keys_, values_);
 }
 

@@ -56,11 +56,15 @@ public:
     void hold(QByteArray bytes);
     // The value of keys[k] in the record read last.
     const PackedValue &at(qsizetype k) const { return values_[size_t(k)]; }
+    // The bytes of the record read last, as packRecord gives them (damaged
+    // bytes read as an empty map); they live as long as the values do.
+    QByteArrayView record() const { return record_; }
 
 private:
     QList<QLatin1StringView> keys_;
     std::vector<PackedValue> values_;
     QByteArray held_; // bytes the values point into when they are not the caller's
+    QByteArrayView record_;
 };
 
 // The items of list values read by PackedFields, one at a time: for each,

@@ -1,6 +1,7 @@
 #include "models/backup/backup_copies.h"
 
 #include "acc/admin_book.h"
+#include "acc/backup_file_writer.h"
 #include "acc/books_loading.h"
 #include "core/backup/drive_client.h"
 #include "core/async/off_thread.h"
@@ -228,8 +229,13 @@ QCoro::Task<OpResult<bool>> BackupCopies::folderCopy()
     const QString path = QDir(*folder).filePath(localFileName(stamp(snapshot.exportedAt)));
     auto work = [snapshot, path, folder = *folder]() -> QString {
         const QMutexLocker lock(&folderWrites());
-        const QByteArray bytes = BackupFile::encode(snapshot, js::JsonFormat::Compact);
-        if (!platform::AtomicFile::write(path, bytes, platform::AtomicFile::Access::OwnerOnly))
+        // Encoded as it is written: the file is never one buffer in memory.
+        const auto content = [&snapshot](QIODevice &file) {
+            return acc::writeBackupFile(snapshot, js::JsonFormat::Compact, [&file](const char *data, std::size_t size) {
+                return file.write(data, qint64(size)) == qint64(size);
+            });
+        };
+        if (!platform::AtomicFile::write(path, content, platform::AtomicFile::Access::OwnerOnly))
             return u"تعذّرت كتابة النسخة الاحتياطية: "_s + QDir::toNativeSeparators(path);
         if (!pruneOldLocalBackups(folder))
             return u"تعذّرت قراءة مجلد النسخ الاحتياطي: "_s + QDir::toNativeSeparators(folder);
@@ -254,10 +260,13 @@ QCoro::Task<OpResult<QString>> BackupCopies::download()
     const QString name = manualFileName(stamp(snapshot.exportedAt));
     QString path;
     try {
-        auto work = [snapshot] { return BackupFile::encode(snapshot, js::JsonFormat::Indented); };
-        QFuture<QByteArray> encoding = async::offThread(std::move(work));
-        QByteArray bytes = co_await encoding;
-        auto saving = files::savePrivateDownload(name, std::move(bytes));
+        // Encoded as it is written, on the pool.
+        auto content = [snapshot](QIODevice &file) {
+            return acc::writeBackupFile(snapshot, js::JsonFormat::Indented, [&file](const char *data, std::size_t size) {
+                return file.write(data, qint64(size)) == qint64(size);
+            });
+        };
+        auto saving = files::savePrivateDownload(name, std::move(content));
         path = co_await saving;
     } catch (...) {
         co_return OpResult<QString>::refused(acc::refusalMessageOf(std::current_exception()));

@@ -1,14 +1,13 @@
 #include "models/settings/pharmacy_data.h"
 
 #include "acc/admin_book.h"
-#include "acc/books_copy.h"
+#include "acc/data_export.h"
 #include "acc/books_loading.h"
 #include "core/async/off_thread.h"
 #include "core/files/downloads.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/json.h"
-#include "core/js/json_writer.h"
 #include "core/platform/clock.h"
 #include "models/access/current_session.h"
 
@@ -68,41 +67,21 @@ QCoro::Task<OpResult<QString>> PharmacyData::exportData(js::Value pharmacyId)
     const OpResult<> whole = co_await ready;
     if (!whole)
         co_return OpResult<QString>::refusalOf(whole);
-    // The collections are read off a copy of the books and encoded on the
-    // pool: a year of books must not hold the counter up. The small maps are
-    // read here (a copy leaves the till password out).
-    OpResult<std::pair<js::Record, std::shared_ptr<acc::BooksCopy>>> taken = acc::refusingOnError([&] {
-        return std::pair{acc::adminBook().exportMaps(pharmacyId),
-                         std::make_shared<acc::BooksCopy>(acc::BooksCopy::take())};
-    });
+    // Taken here without copying the books; each record is read and encoded
+    // as the file is written on the pool: a year of books must neither hold
+    // the counter up nor be held decoded whole (several times the books).
+    OpResult<acc::DataExport> taken =
+        acc::refusingOnError([&] { return acc::DataExport::take(acc::adminBook(), pharmacyId); });
     if (!taken)
         co_return OpResult<QString>::refusalOf(taken);
     const QString name = acc::AdminBook::exportFileName(pharmacyId);
-    std::shared_ptr<const js::Record> record;
     try {
-        // The work and its future are named: a temporary in a co_await
-        // expression is destroyed twice by the compiler we build with.
-        // The copy is let go on the pool too: the store opened over it holds
-        // what its reads decoded, a year of books. The future goes with this
-        // scope, so the record's last holder is the file's writer.
-        auto work = [maps = taken.value().first, copy = std::move(taken.value().second), pharmacyId]() mutable {
-            auto made = std::make_shared<const js::Record>(acc::AdminBook::exportWith(copy->open(), maps, pharmacyId));
-            copy.reset();
-            return made;
-        };
-        QFuture<std::shared_ptr<const js::Record>> reading = async::offThread(std::move(work));
-        record = co_await reading;
-    } catch (...) {
-        co_return OpResult<QString>::refused(acc::refusalMessageOf(std::current_exception()));
-    }
-    try {
-        // Encoded as it is written, on the pool: the file of a year of books
-        // is never one buffer in memory.
-        auto content = [record = std::move(record)](QIODevice &file) {
-            return js::JsonWriter(js::JsonFormat::Indented)
-                .write(js::Value(*record), [&file](const char *data, std::size_t size) {
-                    return file.write(data, qint64(size)) == qint64(size);
-                });
+        // The work is named: a temporary in a co_await expression is
+        // destroyed twice by the compiler we build with.
+        auto content = [exported = std::move(taken.value())](QIODevice &file) {
+            return exported.write([&file](const char *data, std::size_t size) {
+                return file.write(data, qint64(size)) == qint64(size);
+            });
         };
         QCoro::Task<QString> saving = files::savePrivateDownload(name, std::move(content));
         const QString path = co_await std::move(saving);

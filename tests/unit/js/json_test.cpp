@@ -1,6 +1,7 @@
 #include "core/js/json.h"
 #include "core/js/json_writer.h"
 #include "core/js/json_reader.h"
+#include "core/js/packed_record.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -711,6 +713,49 @@ TEST_P(JsonRoundTrip, RandomTreesComeBackEqualUnderJavaScriptRules)
 
 INSTANTIATE_TEST_SUITE_P(Formats, JsonRoundTrip, ::testing::Values(JsonFormat::Compact, JsonFormat::Indented),
                          [](const auto &i) { return i.param == JsonFormat::Compact ? "compact" : "indented"; });
+
+// A packed record written straight off its bytes is the text of the record
+// they decode to, compact and indented, at the top or inside a larger text.
+TEST_P(JsonRoundTrip, APackedRecordIsWrittenAsTheRecordItDecodesTo)
+{
+    RandomTrees trees(20261217);
+    for (int i = 0; i < 400; ++i) {
+        Record record;
+        record.insert(QStringLiteral("id"), i);
+        record.insert(QStringLiteral("v"), trees.tree());
+        const QByteArray bytes = packRecord(record);
+        for (const int depth : {0, 2}) {
+            const std::optional<QByteArray> text = JsonWriter(GetParam()).writePacked(bytes, depth);
+            ASSERT_TRUE(text.has_value()) << show(record);
+            ASSERT_EQ(*text, JsonWriter(GetParam()).writeAt(unpackRecord(bytes), depth)) << show(record);
+        }
+    }
+}
+
+// What the decoder keeps in its own way is left to it, as are damaged bytes.
+TEST(JsonWritePacked, LeavesOtherKindsAndDamageToTheDecoder)
+{
+    const auto packed = [](const Value &v) {
+        Record r;
+        r.insert(QStringLiteral("v"), v);
+        return packRecord(r);
+    };
+    const QByteArray whole = packed(Value(str("نص")));
+    const QByteArray cases[] = {
+        packed(Value(QByteArray("bytes"))), packed(Value(QCborTag(1234), 5)), packed(Value(QCborSimpleType(42))),
+        QByteArray::fromHex("a161761bffffffffffffffff"), // an unsigned number beyond qint64
+        QByteArray::fromHex("a1617662c0af"),  // an overlong form of "/"
+        QByteArray::fromHex("a1617663eda080"), // a surrogate
+        QByteArray::fromHex("a16176f93c00"),  // a half-precision 1.0
+        QByteArray::fromHex("a1617681"),       // a list cut short
+        QByteArray::fromHex("bf6176f6ff"),     // a map of no stated length
+        whole.left(whole.size() - 1), whole + QByteArray("\x00", 1), QByteArray::fromHex("8100"),
+    };
+    for (const QByteArray &bytes : cases)
+        EXPECT_FALSE(JsonWriter(JsonFormat::Compact).writePacked(bytes).has_value()) << bytes.toHex().toStdString();
+    EXPECT_EQ(JsonWriter(JsonFormat::Compact).writePacked(QByteArray::fromHex("a1617619ffff")).value_or(QByteArray()),
+              QByteArray(R"({"v":65535})")); // the same head, a number the books hold
+}
 
 TEST(JsonRoundTripKinds, FractionsStayDoublesAndIntegralDoublesBecomeIntegers)
 {

@@ -6,6 +6,7 @@
 
 #include "acc/acc_collections.h"
 #include "acc/backup_file.h"
+#include "acc/backup_file_writer.h"
 
 namespace vamlor::test::core {
 namespace {
@@ -126,6 +127,31 @@ TEST_F(BackupFileBytes, EqualsTheObjectWrittenAsAWholeInBothLayouts)
     whole.insert(u"data"_s, data);
     for (const js::JsonFormat format : {js::JsonFormat::Compact, js::JsonFormat::Indented})
         EXPECT_EQ(BackupFile::encode(s, format), js::toJson(whole, format)) << int(format);
+}
+
+// A long collection is encoded in batches of chunks and handed on a chunk at
+// a time; the pieces join into the list of one pass, in order, whatever
+// chunks hold none of the pharmacy's records (the first one here).
+TEST_F(BackupFileBytes, ALongCollectionWrittenInPiecesIsTheListOfOnePass)
+{
+    List stock;
+    for (int i = 0; i < 40'000; ++i)
+        stock.append(jsonRecord(QStringLiteral(R"({"id":"st%1","pharmacyId":%2})")
+                                    .arg(i)
+                                    .arg(i < 5'000 || i % 3 == 0 ? 8 : 7)
+                                    .toUtf8()
+                                    .constData()));
+    db().accWriteAllLocal(AccountingDB::kStock(), stock);
+    QList<QByteArray> pieces;
+    const bool whole = acc::writeBackupFile(snapshot(), js::JsonFormat::Compact, [&](const char *data, std::size_t size) {
+        pieces.append(QByteArray(data, qsizetype(size)));
+        return true;
+    });
+    EXPECT_TRUE(whole);
+    EXPECT_GT(pieces.size(), 10);
+    const Record data = js::parseJson(pieces.join()).value.toMap().value("data"_L1).toMap();
+    EXPECT_EQ(data.value(AccountingDB::kStock()).toString().toUtf8(), js::toJson(db().recordsOf(AccountingDB::kStock(), 7)));
+    EXPECT_EQ(pieces.join(), BackupFile::encode(snapshot(), js::JsonFormat::Compact));
 }
 
 // What changes after the snapshot is not in the file: the encoding runs

@@ -1,6 +1,7 @@
 #include "core_fixture.h"
 
 #include "acc/acc_collections.h"
+#include "acc/data_export.h"
 #include "core/js/js_values.h"
 
 namespace vamlor::test::core {
@@ -50,6 +51,24 @@ TEST_F(ExportImport, ExportHoldsOnePharmacyInTableOrder)
     EXPECT_EQ(e.value("pharmacyId"_L1), Value(7));
 }
 
+// The file is written a record at a time; its bytes are still those of the
+// export's record laid out whole: nested lists and maps, an empty
+// collection, other pharmacies' records left out.
+TEST_F(ExportImport, TheWrittenFileIsTheExportLaidOutWithIndents)
+{
+    Record sale = rec(u"s3"_s, 7, 30);
+    sale.insert("items"_L1, jsonValue(R"([{"stockId":"i1","qty":2,"tags":[]},{"stockId":"i2","note":"\"ب\"\n"}])"));
+    db().accWriteAll(AccountingDB::kSales(), listOf({rec(u"s1"_s, 7, 10), rec(u"x1"_s, 8, 5), sale}));
+    db().saveSettings(7, jsonRecord(R"({"taxRate":5,"receipt":{"footer":"شكرًا","lines":[1,2]}})"));
+    QByteArray written;
+    const bool whole = acc::DataExport::take(db(), 7).write([&](const char *data, std::size_t size) {
+        written.append(data, qsizetype(size));
+        return true;
+    });
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(written, js::toJson(db().exportBackup(7), js::JsonFormat::Indented));
+}
+
 TEST_F(ExportImport, ReimportOfOwnExportChangesNoRecord)
 {
     db().saveSettings(7, jsonRecord(R"({"taxRate":5})"));
@@ -63,6 +82,31 @@ TEST_F(ExportImport, ReimportOfOwnExportChangesNoRecord)
         EXPECT_TRUE(c.changedIds.isEmpty()) << c.key.toStdString();
         EXPECT_TRUE(c.removedIds.isEmpty()) << c.key.toStdString();
     }
+}
+
+// Only the collections the file changes are made again: a re-import of the
+// books' own export makes none, a changed sale makes the sales alone, and
+// so does a sale the books lack or an id the file repeats.
+TEST_F(ExportImport, OnlyTheCollectionsTheFileChangesAreMadeAgain)
+{
+    const Record own = js::parseJson(js::toJson(db().exportBackup(7))).value.toMap();
+    const auto made = [](const Record &file) {
+        acc::OpResult<AccountingDB::ImportPlan> plan = AccountingDB::prepareImport(db().copyForImport(), 7, file);
+        EXPECT_TRUE(plan.isOk()) << plan.msg().toStdString();
+        QStringList keys;
+        for (const AccountingDB::PreparedList &list : plan.value().lists)
+            keys.append(list.key);
+        return keys;
+    };
+    const auto withSales = [&own](const List &sales) {
+        Record file = own;
+        file.insert(u"SALES"_s, sales);
+        return file;
+    };
+    EXPECT_EQ(made(own), QStringList());
+    EXPECT_EQ(made(withSales(listOf({rec(u"s2"_s, 7, 20), rec(u"s1"_s, 7, 11)}))), QStringList{AccountingDB::kSales()});
+    EXPECT_EQ(made(withSales(listOf({rec(u"s2"_s, 7, 20), rec(u"s3"_s, 7, 1)}))), QStringList{AccountingDB::kSales()});
+    EXPECT_EQ(made(withSales(listOf({rec(u"s2"_s, 7, 20), rec(u"s2"_s, 7, 20)}))), QStringList{AccountingDB::kSales()});
 }
 
 // The import is checked and made over copies of the books before it is put
