@@ -17,7 +17,7 @@
 //                     "x_rows" (against rows_commit_ms),
 //                     sale_KB and rows_commit_KB (the bytes each hands to the
 //                     system to write, on every thread, log copies included:
-//                     means), sale_flushes (the sale's flushes to the disk,
+//                     means; commit_KB: until addSale returns), sale_flushes (the sale's flushes to the disk,
 //                     on every thread until its bare commits: mean),
 //                     sale_cpu_ms (the sale's processor time: what it adds
 //                     to the disk's wait, whatever the disk), apply_ms and
@@ -238,7 +238,7 @@ void BM_DurableSale(benchmark::State &state)
                 for (const QString &id : it->changed)
                     written.emplace_back(it.key(), id);
         });
-    qint64 saleBytes = 0, rowBytes = 0;
+    qint64 saleBytes = 0, rowBytes = 0, ownBytes = 0;
     double saleFlushes = 0;
     bench::flushes::countFromThisThread();
     for (auto _ : state) {
@@ -246,6 +246,7 @@ void BM_DurableSale(benchmark::State &state)
         bench::flushes::reset();
         const qint64 b0 = processWrittenBytes();
         const double t = timedSale(stockIds, n++);
+        ownBytes += processWrittenBytes() - b0;
         // The sale's kept writes reach their tables from the event loop
         // after it, with those of the sales before it when they wait for a
         // batch: disk work the sales cause, timed with the sale that
@@ -293,6 +294,7 @@ void BM_DurableSale(benchmark::State &state)
     state.counters["x_rows"] = rowFloor > 0 ? settledMean / rowFloor : 0;
     state.counters["sale_KB"] = double(saleBytes) / count / 1024;
     state.counters["rows_commit_KB"] = double(rowBytes) / count / 1024;
+    state.counters["commit_KB"] = double(ownBytes) / count / 1024;
     state.counters["sale_flushes"] = saleFlushes / count;
     state.counters["sale_cpu_ms"] = median(cpus) * 1e3;
     state.counters["apply_ms"] = std::accumulate(applies.cbegin(), applies.cend(), 0.0) / count * 1e3;
