@@ -142,11 +142,23 @@ js::List LocalTillRows::load(db::LocalDb &db)
     apart_ = std::move(apart);
     undo_.clear();
     undoAll_.reset();
+    readFrom_ = db.db();
     return out;
+}
+
+void LocalTillRows::keepTo(db::LocalDb &db)
+{
+    if (db.db() == readFrom_)
+        return;
+    apart_.clear();
+    undo_.clear();
+    undoAll_.reset();
+    readFrom_ = db.db();
 }
 
 js::Record LocalTillRows::written(db::LocalDb &db, const js::Record &session, const std::optional<js::Record> &previous)
 {
+    keepTo(db);
     const std::optional<QString> id = db::LocalDb::recordIdOf(session);
     if (!id)
         return session;
@@ -206,6 +218,7 @@ js::Record LocalTillRows::writeAllMovements(db::LocalDb &db, const QString &id, 
 
 void LocalTillRows::removed(db::LocalDb &db, const QStringList &ids)
 {
+    keepTo(db);
     for (const QString &id : ids)
         if (apart_.contains(id))
             dropRows(db, id);
@@ -218,6 +231,7 @@ void LocalTillRows::writtenWhole(db::LocalDb &db, const QStringList &ids)
 
 void LocalTillRows::allWhole(db::LocalDb &db)
 {
+    keepTo(db);
     if (apart_.isEmpty())
         return;
     db.replaceEntity(movementEntity(), js::List());

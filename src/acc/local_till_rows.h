@@ -73,7 +73,13 @@ private:
     void dropRows(db::LocalDb &db, const QString &id);
     void set(const QString &id, std::optional<Apart> apart);
 
+    // Forgets what it knew of rows of another database than the one it read
+    // (books set aside or replaced without a new load): every session is
+    // then written apart anew.
+    void keepTo(db::LocalDb &db);
+
     QHash<QString, Apart> apart_; // by session id, as committed plus this operation's writes
+    const void *readFrom_ = nullptr; // the connection apart_ was read from
     // Each session's entry before this operation first changed it.
     QHash<QString, std::optional<Apart>> undo_;
     std::optional<QHash<QString, Apart>> undoAll_; // before allWhole
