@@ -6,23 +6,42 @@
 //   DurableSale       addSale through the program's own persistence
 //                     (LocalAccPersistence on LocalDb, a real file), committed
 //                     before it returns, on books of 2,000 and 100,000 sales.
-//                     Each sale alternates with a bare commit in its folder;
-//                     counters: sale_ms (until addSale returns), settled_ms
-//                     (with its kept writes applied to their tables, which
-//                     the event loop does right after it) and commit_ms
+//                     Each sale alternates with a bare commit in its folder,
+//                     and with a bare commit of the same rows (the records
+//                     the sale wrote, as JSON, one transaction);
+//                     counters: sale_ms (until addSale returns: median),
+//                     settled_ms (with the turn of the event loop after it,
+//                     which applies kept writes to their tables a batch of
+//                     sales at a time: mean), commit_ms and rows_commit_ms
 //                     (medians), "x_commit" (settled_ms against commit_ms),
+//                     "x_rows" (against rows_commit_ms),
+//                     sale_KB and rows_commit_KB (the bytes each hands to the
+//                     system to write, on every thread, log copies included:
+//                     means; commit_KB: until addSale returns), sale_flushes (the sale's flushes to the disk,
+//                     on every thread until its bare commits: mean),
 //                     sale_cpu_ms (the sale's processor time: what it adds
 //                     to the disk's wait, whatever the disk), apply_ms and
-//                     apply_cpu_ms (the kept writes' applying alone),
+//                     apply_cpu_ms (that turn of the event loop: means),
 //                     log_MB (the largest the write-ahead log grew: a log
 //                     that never starts over puts every write past the end
 //                     of its file).
-//                     Goal: x_commit <= 1.5 at 2,000 sales, <= 2 at 100,000.
+//                     Goal: x_commit <= 1.5 at 2,000 sales, <= 2 at 100,000;
+//                     x_rows <= 1.5; sale_KB <= 64.
 //   CustomerSale      the same three lines sold walk-in and on account to
 //                     one of 5,000 customers with loyalty points, alternating
 //                     on the large books, each with its kept writes applied;
 //                     "x_walkin" (customer_ms against walkin_ms, medians).
 //                     Goal: x_walkin <= 1.5.
+//   TillDay           a day of 3,000 walk-in cash sales on the small books
+//                     with the till open, each adding its takings to the
+//                     session in the sale's operation as the counter does,
+//                     each timed with its kept writes applied. Counters:
+//                     first_ms and last_ms (medians of the first and the
+//                     last 100), "x_first" (their ratio), the same of the
+//                     processor time (first_cpu_ms, last_cpu_ms,
+//                     x_first_cpu), and sale_KB (bytes handed to the system
+//                     to write, mean of the last 100).
+//                     Goal: x_first <= 1.2.
 //   AfterStartup      a fresh store loaded from the database (AccBootstrap::
 //                     load, then one turn of the event loop, which the
 //                     program takes before anyone can sell), then its first
@@ -43,19 +62,23 @@
 //
 // Run: cmake --preset release && cmake --build --preset release --target
 // acc_durable_acc_bench && build/release/bench/acc_durable_acc_bench
-// Diagnostics: VAMLOR_BENCH_TRACE=1 prints the statements of one durable sale
+// Diagnostics: VAMLOR_BENCH_TRACE=1 prints the statements of one durable sale (and of the last of TillDay)
 // and of its kept writes' applying, and each first/second pair; VAMLOR_BENCH_MALLOC=1 makes the start-up child
 // print the heap in use and its full /proc status.
 
 #include "bench_books.h"
+#include "disk_writes.h"
+#include "flush_count.h"
 #include "core/services/services.h"
 
 #include "acc/acc_bootstrap.h"
+#include "acc/acc_notifiers.h"
 #include "acc/acc_collections.h"
 #include "acc/acc_persistence.h"
 #include "acc/accounting_db.h"
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
+#include "core/js/json.h"
 #include "core/platform/clock.h"
 #include "core/platform/data_folder.h"
 
@@ -80,6 +103,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -133,9 +157,43 @@ struct BareDb
         exec("COMMIT");
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
+    // These rows, one transaction, one commit.
+    double commitRows(const std::vector<QByteArray> &rows, qint64 n)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        exec("BEGIN IMMEDIATE");
+        for (size_t i = 0; i < rows.size(); ++i) {
+            sqlite3_bind_int64(insert, 1, 1000 + (n * 64 + qint64(i)) % 100'000);
+            sqlite3_bind_text(insert, 2, rows[i].constData(), int(rows[i].size()), SQLITE_STATIC);
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                qFatal("bare insert failed");
+            sqlite3_reset(insert);
+        }
+        exec("COMMIT");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
     sqlite3 *db = nullptr;
     sqlite3_stmt *insert = nullptr;
 };
+
+// Every statement of the books' database with its time, on stderr.
+void traceStatements(bool on)
+{
+    if (!on) {
+        sqlite3_trace_v2(db::LocalDb::instance().db(), 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_trace_v2(
+        db::LocalDb::instance().db(), SQLITE_TRACE_PROFILE,
+        [](unsigned, void *, void *p, void *x) {
+            char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(p));
+            std::fprintf(stderr, "%8.1f us  %7zu B  %.160s\n", double(*static_cast<sqlite3_int64 *>(x)) / 1e3,
+                         sql ? std::strlen(sql) : 0, sql);
+            sqlite3_free(sql);
+            return 0;
+        },
+        nullptr);
+}
 
 void BM_Commit(benchmark::State &state)
 {
@@ -162,31 +220,41 @@ void BM_DurableSale(benchmark::State &state)
     QCoreApplication::processEvents();
     if (qEnvironmentVariableIsSet("VAMLOR_BENCH_TRACE")) {
         // Shows what one sale writes: every statement with its time.
-        sqlite3_trace_v2(
-            db::LocalDb::instance().db(), SQLITE_TRACE_PROFILE,
-            [](unsigned, void *, void *p, void *x) {
-                std::fprintf(stderr, "%8.1f us  %.160s\n", double(*static_cast<sqlite3_int64 *>(x)) / 1e3,
-                             sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(p)));
-                return 0;
-            },
-            nullptr);
+        traceStatements(true);
         (void)timedSale(stockIds, n++);
         std::fprintf(stderr, "-- its kept writes applied:\n");
         db::LocalDb::instance().settleWithin(QDeadlineTimer(QDeadlineTimer::Forever));
-        sqlite3_trace_v2(db::LocalDb::instance().db(), 0, nullptr, nullptr);
+        traceStatements(false);
         QCoreApplication::processEvents();
     }
-    std::vector<double> sales, settled, commits, cpus, applies, applyCpus;
-    db::LocalDb &db = db::LocalDb::instance();
+    std::vector<double> sales, settled, commits, rowCommits, cpus, applies, applyCpus;
     const QString log = QDir(dir.path()).filePath(u"vamlor_local.db-wal"_s);
     qint64 largestLog = 0;
+    // The records each sale wrote, for the bare commit of the same rows.
+    std::vector<std::pair<QString, QString>> written;
+    const QMetaObject::Connection told = QObject::connect(
+        &acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, [&written](const acc::BooksChange &change) {
+            for (auto it = change.collections.cbegin(); it != change.collections.cend(); ++it)
+                for (const QString &id : it->changed)
+                    written.emplace_back(it.key(), id);
+        });
+    qint64 saleBytes = 0, rowBytes = 0, ownBytes = 0;
+    double saleFlushes = 0;
+    bench::flushes::countFromThisThread();
     for (auto _ : state) {
+        written.clear();
+        bench::flushes::reset();
+        const qint64 b0 = processWrittenBytes();
         const double t = timedSale(stockIds, n++);
+        ownBytes += processWrittenBytes() - b0;
         // The sale's kept writes reach their tables from the event loop
-        // right after it: disk work the sale causes, timed with it.
+        // after it, with those of the sales before it when they wait for a
+        // batch: disk work the sales cause, timed with the sale that
+        // applies them. The upload pass the sale asked for runs from the
+        // same turn of the event loop, as in the program.
         const double a0 = threadCpuSeconds();
         const auto s0 = std::chrono::steady_clock::now();
-        db.settleWithin(QDeadlineTimer(QDeadlineTimer::Forever));
+        QCoreApplication::processEvents();
         const double apply = std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
         applyCpus.push_back(threadCpuSeconds() - a0);
         applies.push_back(apply);
@@ -195,21 +263,42 @@ void BM_DurableSale(benchmark::State &state)
         settled.push_back(t + apply);
         cpus.push_back(g_saleCpu);
         state.PauseTiming();
-        // The upload pass the sale asked for runs from the event loop, as in
-        // the program; it is not part of the sale's wait.
-        QCoreApplication::processEvents();
+        std::vector<QByteArray> rows;
+        for (const auto &[key, id] : written)
+            if (const std::optional<js::Record> record = AccountingDB::instance().findById(key, js::Value(id)))
+                rows.push_back(js::toJson(*record));
+        // The bare commits are this thread's writes; what the sale handed
+        // to other threads (the log's copy into the file) counts as the sale's.
+        const qint64 mine = threadWrittenBytes();
+        saleFlushes += bench::flushes::onUiThread + bench::flushes::aside;
         commits.push_back(bare.commitOnce(n));
+        const qint64 r0 = threadWrittenBytes();
+        rowCommits.push_back(bare.commitRows(rows, n));
+        rowBytes += threadWrittenBytes() - r0;
+        saleBytes += processWrittenBytes() - b0 - (threadWrittenBytes() - mine);
         largestLog = std::max(largestLog, QFileInfo(log).size());
         state.ResumeTiming();
     }
+    QObject::disconnect(told);
     const double floor = median(commits);
+    const double rowFloor = median(rowCommits);
+    const double count = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    // Most sales apply nothing and one in a batch applies them all: the
+    // settled cost of a sale is their mean.
+    const double settledMean = std::accumulate(settled.cbegin(), settled.cend(), 0.0) / double(std::max<size_t>(1, settled.size()));
     state.counters["sale_ms"] = median(sales) * 1e3;
-    state.counters["settled_ms"] = median(settled) * 1e3;
+    state.counters["settled_ms"] = settledMean * 1e3;
     state.counters["commit_ms"] = floor * 1e3;
-    state.counters["x_commit"] = floor > 0 ? median(settled) / floor : 0;
+    state.counters["x_commit"] = floor > 0 ? settledMean / floor : 0;
+    state.counters["rows_commit_ms"] = rowFloor * 1e3;
+    state.counters["x_rows"] = rowFloor > 0 ? settledMean / rowFloor : 0;
+    state.counters["sale_KB"] = double(saleBytes) / count / 1024;
+    state.counters["rows_commit_KB"] = double(rowBytes) / count / 1024;
+    state.counters["commit_KB"] = double(ownBytes) / count / 1024;
+    state.counters["sale_flushes"] = saleFlushes / count;
     state.counters["sale_cpu_ms"] = median(cpus) * 1e3;
-    state.counters["apply_ms"] = median(applies) * 1e3;
-    state.counters["apply_cpu_ms"] = median(applyCpus) * 1e3;
+    state.counters["apply_ms"] = std::accumulate(applies.cbegin(), applies.cend(), 0.0) / count * 1e3;
+    state.counters["apply_cpu_ms"] = std::accumulate(applyCpus.cbegin(), applyCpus.cend(), 0.0) / count * 1e3;
     state.counters["log_MB"] = double(largestLog) / 1e6;
     stopStore();
 }
@@ -249,6 +338,73 @@ void BM_CustomerSale(benchmark::State &state)
     state.counters["walkin_ms"] = median(walkIns) * 1e3;
     state.counters["customer_ms"] = median(customers) * 1e3;
     state.counters["x_walkin"] = median(walkIns) > 0 ? median(customers) / median(walkIns) : 0;
+    stopStore();
+}
+
+void BM_TillDay(benchmark::State &state)
+{
+    constexpr int kDay = 3'000;
+    constexpr int kEnds = 100;
+    const BooksCopy run(false);
+    AccountingDB &store = AccountingDB::instance();
+    db::LocalDb &db = db::LocalDb::instance();
+    if (const auto open = store.currentTillSession(kPid))
+        (void)store.closeTillSession(open->value("id"_L1), js::Value(0), js::Value(QString()));
+    js::Record opening;
+    opening.insert("pharmacyId"_L1, kPid);
+    opening.insert("cashierName"_L1, u"كاشير"_s);
+    opening.insert("openingBalance"_L1, 50'000);
+    const acc::OpResult<js::Record> session = store.openTillSession(opening);
+    if (!session)
+        qFatal("the till did not open");
+    const js::Value sessionId = session.value().value("id"_L1);
+    std::vector<double> firsts, lasts, firstCpus, lastCpus;
+    qint64 lastBytes = 0;
+    qint64 n = 8'000'000;
+    for (auto _ : state) {
+        for (int i = 0; i < kDay; ++i) {
+            if (i == kDay - 1 && qEnvironmentVariableIsSet("VAMLOR_BENCH_TRACE"))
+                traceStatements(true);
+            const qint64 b0 = processWrittenBytes();
+            const double c0 = threadCpuSeconds();
+            const auto t0 = std::chrono::steady_clock::now();
+            {
+                acc::StoreCore::Operation op(store);
+                const acc::OpResult<js::Record> sale = sellAsCounter(run.stockIds, n++);
+                if (!sale)
+                    qFatal("the sale was refused");
+                js::Record movement;
+                movement.insert("type"_L1, u"in"_s);
+                movement.insert("amount"_L1, sale.value().value("totalAmount"_L1));
+                movement.insert("reason"_L1, QString(u"فاتورة بيع #"_s + js::jsStr(sale.value().value("invoiceNumber"_L1))));
+                movement.insert("source"_L1, u"sale"_s);
+                movement.insert("saleId"_L1, sale.value().value("id"_L1));
+                if (!store.addTillMovement(sessionId, movement))
+                    qFatal("the till refused the takings");
+            }
+            db.settleWithin(QDeadlineTimer(QDeadlineTimer::Forever));
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const double cpu = threadCpuSeconds() - c0;
+            QCoreApplication::processEvents();
+            if (i < kEnds) {
+                firsts.push_back(t);
+                firstCpus.push_back(cpu);
+            } else if (i >= kDay - kEnds) {
+                lasts.push_back(t);
+                lastCpus.push_back(cpu);
+                lastBytes += processWrittenBytes() - b0;
+            }
+        }
+        traceStatements(false);
+        state.SetIterationTime(median(lasts));
+    }
+    state.counters["first_ms"] = median(firsts) * 1e3;
+    state.counters["last_ms"] = median(lasts) * 1e3;
+    state.counters["x_first"] = median(firsts) > 0 ? median(lasts) / median(firsts) : 0;
+    state.counters["first_cpu_ms"] = median(firstCpus) * 1e3;
+    state.counters["last_cpu_ms"] = median(lastCpus) * 1e3;
+    state.counters["x_first_cpu"] = median(firstCpus) > 0 ? median(lastCpus) / median(firstCpus) : 0;
+    state.counters["sale_KB"] = double(lastBytes) / kEnds / 1024;
     stopStore();
 }
 
@@ -396,6 +552,7 @@ BENCHMARK(BM_FileAgainstData)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Commit)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DurableSale)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomerSale)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TillDay)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AfterStartup)->Arg(1)->Arg(2)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Startup)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -9,7 +9,9 @@
 // Counters (means over the sales): sale_flushes, the interface thread's
 // flushes until addSale returns; ui_flushes, the interface thread's in all,
 // upload and answers included; aside_flushes, those of other threads;
-// sale_ms, the median time until addSale returns.
+// sale_ms, the median time until addSale returns; sale_KB, the bytes the
+// process handed to write calls for it, on every thread (online the loopback
+// server's too).
 // Goal: ui_flushes online no more than offline, and no more than sale_flushes.
 // The data folder lives under VAMLOR_BENCH_DIR, else the current folder.
 //
@@ -17,43 +19,14 @@
 // what it counts is a sale's flushes, which do not grow with the books.
 
 #include "bench_main.h"
+#include "disk_writes.h"
+#include "flush_count.h"
 #include "signed_in_stand_in.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
 
-#include <atomic>
 #include <numeric>
-
-#include <dlfcn.h>
-#include <unistd.h>
-
-namespace {
-
-std::atomic<int> g_uiFlushes{0};
-std::atomic<int> g_asideFlushes{0};
-pid_t g_uiThread = 0;
-
-void countFlush()
-{
-    (::gettid() == g_uiThread ? g_uiFlushes : g_asideFlushes).fetch_add(1, std::memory_order_relaxed);
-}
-
-} // namespace
-
-extern "C" int fsync(int fd)
-{
-    static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
-    countFlush();
-    return real(fd);
-}
-
-extern "C" int fdatasync(int fd)
-{
-    static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fdatasync"));
-    countFlush();
-    return real(fd);
-}
 
 namespace {
 
@@ -73,7 +46,7 @@ void settleEvents()
 void BM_SaleFlushes(benchmark::State &state)
 {
     const bool online = state.range(0) == 1;
-    g_uiThread = ::gettid();
+    bench::flushes::countFromThisThread();
     SignedInStandIn standIn(QStringLiteral("sale-flushes-XXXXXX"));
     settleEvents();
     standIn.sim.setOffline(!online);
@@ -90,25 +63,28 @@ void BM_SaleFlushes(benchmark::State &state)
     }
     std::vector<double> ms;
     double saleFlushes = 0, uiFlushes = 0, asideFlushes = 0;
+    qint64 bytes = 0;
     qint64 n = 10;
     for (auto _ : state) {
-        g_uiFlushes = 0;
-        g_asideFlushes = 0;
+        bench::flushes::reset();
+        const qint64 b0 = bench::processWrittenBytes();
         QElapsedTimer t;
         t.start();
         if (!sell(n++))
             state.SkipWithError("a sale was refused");
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        saleFlushes += g_uiFlushes;
+        saleFlushes += bench::flushes::onUiThread;
         settleEvents();
-        uiFlushes += g_uiFlushes;
-        asideFlushes += g_asideFlushes;
+        bytes += bench::processWrittenBytes() - b0;
+        uiFlushes += bench::flushes::onUiThread;
+        asideFlushes += bench::flushes::aside;
     }
     const double count = double(state.iterations());
     state.counters["sale_flushes"] = saleFlushes / count;
     state.counters["ui_flushes"] = uiFlushes / count;
     state.counters["aside_flushes"] = asideFlushes / count;
     state.counters["sale_ms"] = bench::median(ms);
+    state.counters["sale_KB"] = double(bytes) / count / 1024;
     state.counters["queued"] = double(sync::OutboxStore::instance().count());
 }
 BENCHMARK(BM_SaleFlushes)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();

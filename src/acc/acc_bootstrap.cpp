@@ -347,7 +347,8 @@ QCoro::Task<> AccBootstrap::load()
     for (const CollectionDef &def : collectionTable()) {
         const QString key(def.key);
         if (!def.isMap && !def.packed && key != AccountingDB::kStock())
-            lists.append({key, db.loadEntityOrdered(acc::accEntityOf(key))});
+            lists.append({key, key == AccountingDB::kTill() ? persistence().loadTillSessions()
+                                                             : db.loadEntityOrdered(acc::accEntityOf(key))});
     }
     // An unreadable map is set aside by the database and starts from
     // defaults; it is never written over in place.

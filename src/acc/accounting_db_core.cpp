@@ -133,6 +133,52 @@ js::Value normalised(const js::Value &value, bool numbers, bool &changed)
     return value;
 }
 
+// Whether a and b are copies of one list or map that neither has changed
+// since (see js::sharesData); false says nothing about their values.
+bool sameData(const js::Value &a, const js::Value &b)
+{
+    if (a.isMap() && b.isMap())
+        return js::sharesData(a.toMap(), b.toMap());
+    if (a.isArray() && b.isArray()) {
+        const js::List x = a.toArray();
+        const js::List y = b.toArray();
+        return !x.isEmpty() && x.constBegin() == y.constBegin();
+    }
+    return false;
+}
+
+// The record with each of its lists cut to the elements that the stored
+// version does not hold, as they are, in the same place counted from the
+// end (a list grown at its front) or from the start. What the stored
+// version held was cleaned and checked when it was written.
+js::Record notAsStored(const js::Record &record, const js::Record &stored)
+{
+    js::Record out = record;
+    for (auto it = record.cbegin(); it != record.cend(); ++it) {
+        const js::Value now = it.value();
+        if (!now.isArray())
+            continue;
+        const js::Value was = stored.value(it.key());
+        if (!was.isArray())
+            continue;
+        const js::List list = now.toArray();
+        const js::List before = was.toArray();
+        const qsizetype shift = list.size() - before.size();
+        js::List left;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const js::Value e = list.at(i);
+            const qsizetype fromEnd = i - shift;
+            const bool kept = (fromEnd >= 0 && fromEnd < before.size() && sameData(e, before.at(fromEnd))) ||
+                              (i < before.size() && sameData(e, before.at(i)));
+            if (!kept)
+                left.append(e);
+        }
+        if (left.size() < list.size())
+            out.insert(it.key(), left);
+    }
+    return out;
+}
+
 } // namespace
 
 // ---- values --------------------------------------------------------------------
@@ -777,11 +823,24 @@ void StoreCore::accPrepend(const QString &key, const Record &record)
 bool StoreCore::accReplace(const QString &key, const Record &record)
 {
     Collection *c = collectionFor(key);
-    const Record clean = cleanRecord(record);
+    // A record of the books changed in one place keeps the rest of its lists
+    // as stored (a till session's movements, a count's lines): only what is
+    // not as stored is cleaned and checked, at the cost of the change.
+    // (A packed record is decoded anew at every read: nothing of it is shared.)
+    const std::optional<QString> givenId = c && !c->packed ? idTextOf(record) : std::nullopt;
+    const auto known = givenId ? c->byId.constFind(*givenId) : QHash<QString, Slot>::const_iterator();
+    const std::optional<Record> fresh = givenId && known != c->byId.cend()
+                                            ? std::optional<Record>(notAsStored(record, recordOf(*c, *known)))
+                                            : std::nullopt;
+    bool unclean = false;
+    if (fresh)
+        (void)normalisedMap(*fresh, false, unclean);
+    const Record clean = fresh && !unclean ? record : cleanRecord(record);
     const std::optional<QString> id = idTextOf(clean);
     if (!c || !id)
         return false;
-    refuseBadNumbers(key, clean);
+    if (!fresh || unclean || ServerRecordCheck::unholdableNumberField(key, *fresh))
+        refuseBadNumbers(key, clean);
     auto it = c->byId.find(*id);
     if (it == c->byId.end())
         return c->hasUnindexed && replaceByWalk(key, clean);

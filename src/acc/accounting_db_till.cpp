@@ -122,12 +122,11 @@ OpResult<AccountingDB::Record> TillBook::addTillMovement(const Value &sessionId,
     if (!given(movement.value("time"_L1)))
         movement.insert("time"_L1, iso());
 
-    List movements;
-    movements.append(cloneRecord(movement));
+    // The movements kept are shared with the stored session, not copied:
+    // what a cash sale costs does not grow with the day.
     const Value existing = session->value("movements"_L1);
-    if (existing.isArray())
-        for (const Value &m : existing.toArray())
-            movements.append(m);
+    List movements = existing.isArray() ? existing.toArray() : List();
+    movements.prepend(cloneRecord(movement));
     session->insert("movements"_L1, movements);
 
     session->insert("currentBalance"_L1, jn(round2(js::pf(session->value("currentBalance"_L1)) + signedOf(movement))));

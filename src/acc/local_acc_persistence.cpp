@@ -164,8 +164,12 @@ void LocalAccPersistence::listWritten(const CollectionChange &change)
 {
     db::LocalDb &db = db::LocalDb::instance();
     const QString entity = acc::accEntityOf(change.key);
+    const bool till = change.key == AccountingDB::kTill();
     if (change.staged) {
         db.commitStage(*change.staged);
+        // Staged rows hold their sessions whole.
+        if (till)
+            till_.writtenWhole(db, change.changedIds + change.removedIds);
         return;
     }
     if (change.wholeList) {
@@ -173,13 +177,35 @@ void LocalAccPersistence::listWritten(const CollectionChange &change)
         // and records without one included: what a restart loads is what
         // the books held when the operation was confirmed.
         db.replaceEntity(entity, change.list, db::LocalDb::Repeats::KeepEvery);
+        if (till)
+            till_.allWhole(db);
         return;
     }
-    if (!change.changedRecords.isEmpty())
-        db.upsertRecords(entity, change.changedRecords,
+    if (!change.changedRecords.isEmpty()) {
+        js::List rows = change.changedRecords;
+        if (till) {
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                const js::Record session = rows.at(i).toMap();
+                const std::optional<QString> id = db::LocalDb::recordIdOf(session);
+                const auto previous = id ? change.previous.constFind(*id) : change.previous.cend();
+                rows[i] = till_.written(db, session,
+                                        previous == change.previous.cend() ? std::nullopt
+                                                                           : std::optional<js::Record>(*previous));
+            }
+        }
+        db.upsertRecords(entity, rows,
                          change.newAtFront ? db::LocalDb::NewRecords::Prepend : db::LocalDb::NewRecords::Append);
-    if (!change.removedIds.isEmpty())
+    }
+    if (!change.removedIds.isEmpty()) {
         db.deleteRecords(entity, change.removedIds);
+        if (till)
+            till_.removed(db, change.removedIds);
+    }
+}
+
+js::List LocalAccPersistence::loadTillSessions()
+{
+    return till_.load(db::LocalDb::instance());
 }
 
 QCoro::Task<std::optional<qint64>> LocalAccPersistence::stageRows(StagedRows rows)
@@ -260,16 +286,20 @@ void LocalAccPersistence::beginOperation()
 void LocalAccPersistence::commitOperation()
 {
     db::LocalDb::instance().commitOperation();
+    till_.commit();
 }
 
 void LocalAccPersistence::rollbackOperation()
 {
     db::LocalDb::instance().rollbackOperation();
+    till_.rollback();
 }
 
 std::optional<js::List> LocalAccPersistence::storedList(const QString &key)
 {
     try {
+        if (key == AccountingDB::kTill())
+            return loadTillSessions();
         return db::LocalDb::instance().loadEntityOrdered(acc::accEntityOf(key));
     } catch (const std::exception &e) {
         qCWarning(lcAccSync).noquote() << "could not read back" << key << ":" << e.what();

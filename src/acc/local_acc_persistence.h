@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acc/acc_persistence.h"
+#include "acc/local_till_rows.h"
 #include "core/db/local_db.h"
 
 #include <QFuture>
@@ -74,6 +75,9 @@ public:
     // again for the passes the answers asked for, 8 s at most in all; true
     // when nothing is left in flight. Never throws.
     QCoro::Task<bool> flush();
+    // The till sessions as stored (their movements are rows of their own);
+    // throws what the database's reads throw.
+    js::List loadTillSessions();
     // Whether an upload pass waits for the event loop.
     bool uploadPending() const { return static_cast<bool>(pass_); }
 
@@ -81,6 +85,7 @@ private:
     void runPass();
 
     std::function<void()> pass_;
+    LocalTillRows till_;
     // The batches of the outbox items read so far, by item id (none for an
     // item that is no delta); entries of items gone are dropped.
     mutable QHash<QString, std::optional<QueuedBatch>> parsedBatches_;

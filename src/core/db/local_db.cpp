@@ -241,6 +241,13 @@ constexpr int kApplySliceMs = 12;
 // The kept rows of this run's own operations held for their applying; an
 // applying held up (a full disk) lets later ones be read back instead.
 constexpr size_t kOwnRowsHeld = 64;
+// The event loop applies kept rows once this many operations wait: the
+// pages every sale writes (the ends of the sales and of the journal, the
+// marks, the counters, the kept rows' own) then go to the log once for the
+// batch, each a whole page, instead of once per sale. Meanwhile each
+// operation waits durable in its row and every read sees it; anything that
+// reads or writes the tables directly applies them first.
+constexpr int kApplyBatch = 16;
 // Between two slices of kept writes, for the timers.
 constexpr int kApplyPauseMs = 1;
 constexpr char kPendingSeqs[] = "SELECT seq FROM pending_writes ORDER BY seq";
@@ -856,6 +863,7 @@ void LocalDb::close()
     bounds_.clear();
     opWrites_.clear();
     hasPending_ = false;
+    keptSinceApplied_ = 0;
     openStages_.clear();
     partsByStage_.clear();
     partRows_.clear();
@@ -1596,13 +1604,19 @@ void LocalDb::commitOperation()
         throw DbError("local database: commit failed: " + detail, code);
     }
     inOperation_ = false;
+    // A committed stage is large, and every read would lay it over the
+    // tables: it goes in at once.
+    const bool committedStage = std::any_of(opWrites_.cbegin(), opWrites_.cend(), [](const PendingWrite &w) {
+        return w.kind == PendingWrite::Kind::ApplyStage;
+    });
     if (keptPending && ownRows_.size() < kOwnRowsHeld)
         ownRows_.insert_or_assign(number, std::move(opWrites_));
     opWrites_.clear();
     waitForDiskAgain();
     if (keptPending) {
         hasPending_ = true;
-        scheduleSettle();
+        if (++keptSinceApplied_ >= kApplyBatch || committedStage)
+            scheduleSettle();
     }
     if (!keptPending && !wroteTables)
         return;
@@ -2080,6 +2094,7 @@ bool LocalDb::applyPendingUntil(const QDeadlineTimer &deadline)
     if (through) {
         hasPending_ = false;
         applyFailing_ = false;
+        keptSinceApplied_ = 0;
     }
     if (!inOperation_)
         flushAppliedAside();

@@ -414,6 +414,7 @@ private:
     QHash<QString, std::pair<qint64, qint64>> opBounds_;
     bool opHadPending_ = false;
     bool hasPending_ = false; // pending_writes holds rows not applied yet
+    int keptSinceApplied_ = 0; // operations kept since the applying last went through
     bool settleScheduled_ = false;
     QFuture<void> checkpoint_; // copying the log into the file, off the interface thread
     QFuture<void> logFlush_;   // applied writes put on the disk, off the interface thread
