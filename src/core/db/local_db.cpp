@@ -140,6 +140,11 @@ const std::vector<Migration> &migrations()
           "CREATE TABLE pending_writes (seq INTEGER PRIMARY KEY, writes BLOB NOT NULL)"}},
         // The file rewritten in pages of kPageSize; the tables stay as they are.
         {6, {}, &repage},
+        // No table changes: a till session may keep its movements in rows of
+        // their own from here on, which a program before this step would
+        // read as a till without movements and write back short. It refuses
+        // these books as newer instead.
+        {7, {}},
     };
     return steps;
 }
