@@ -3,6 +3,7 @@
 #include "core/js/js_values.h"
 #include "ui/kit/drug_image.h"
 #include "ui/kit/emoji_picture.h"
+#include "ui/kit/item_details_with_barcode.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_emoji_label.h"
 #include "ui/kit/kv_input.h"
@@ -346,6 +347,17 @@ QWidget *marketText(const QString &text, bool bold, double sizeUnits, const QStr
     kvSetLabelLook(label, sizeUnits,
                    color.isEmpty() ? QApplication::palette().color(QPalette::WindowText) : QColor(color), bold);
     return label;
+}
+
+QWidget *productSpecWidget(const js::Value &product)
+{
+    const auto spec = mk::productSpecLine(product);
+    if (!spec)
+        return nullptr;
+    auto *line = new ItemDetailsWithBarcode(*spec, product.toMap().value(u"barcode"_s));
+    line->setFont(appFont(11));
+    line->setTextColor(QColor(0x55, 0x55, 0x55));
+    return line;
 }
 
 QWidget *mktCenterMsg(const QString &text, const QString &color)
