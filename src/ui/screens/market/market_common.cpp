@@ -357,6 +357,9 @@ QWidget *productSpecWidget(const js::Value &product)
     auto *line = new ItemDetailsWithBarcode(*spec, product.toMap().value(u"barcode"_s));
     line->setFont(appFont(11));
     line->setTextColor(QColor(0x55, 0x55, 0x55));
+    // A narrow card puts the barcode on a second line: a box layout gives a
+    // fixed-height widget no more than its one-line height.
+    line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return line;
 }
 
