@@ -1,6 +1,7 @@
 #include "ui/screens/market/market_common.h"
 
 #include "core/js/js_values.h"
+#include "models/market/market_offer_view.h"
 #include "ui/kit/drug_image.h"
 #include "ui/kit/emoji_picture.h"
 #include "ui/kit/item_details_with_barcode.h"
@@ -354,7 +355,8 @@ QWidget *productSpecWidget(const js::Value &product)
     const auto spec = mk::productSpecLine(product);
     if (!spec)
         return nullptr;
-    auto *line = new ItemDetailsWithBarcode(*spec, product.toMap().value(u"barcode"_s));
+    const auto barcode = mk::MarketOfferView(product.toMap()).barcode();
+    auto *line = new ItemDetailsWithBarcode(*spec, barcode ? js::Value(*barcode) : js::Value());
     line->setFont(appFont(11));
     line->setTextColor(QColor(0x55, 0x55, 0x55));
     // A narrow card puts the barcode on a second line: a box layout gives a

@@ -320,10 +320,11 @@ void WarehouseScreen::render()
 
 void WarehouseScreen::renderTabs()
 {
-    for (auto it = tabButtons_.cbegin(); it != tabButtons_.cend(); ++it)
+    for (auto it = tabButtons_.cbegin(); it != tabButtons_.cend(); ++it) {
         it.value()->setColor(it.key() == model_->tab() ? KvBtnColor::primary : KvBtnColor::ghost);
-    static_cast<KvCountButton *>(tabButtons_.value(QStringLiteral("cart")))
-        ->setCount(QString::number(model_->cart()->cart().size()));
+        if (auto *counted = qobject_cast<KvCountButton *>(it.value()))
+            counted->setCount(QString::number(model_->cart()->cart().size()));
+    }
 }
 
 void WarehouseScreen::buildBrowse()
