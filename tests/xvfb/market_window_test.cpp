@@ -13,6 +13,8 @@
 #include "models/market/market_cart.h"
 #include "support/empty_box.h"
 #include "ui/app/vamlor_app.h"
+#include "ui/kit/barcode_text.h"
+#include "ui/kit/item_details_with_barcode.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_check_label.h"
@@ -231,6 +233,17 @@ TEST_F(MarketWindow, PharmaciesTradeInTheMarket)
     EXPECT_EQ(browse->view(), u"grid"_s);
     EXPECT_GE(browse->gridColumns(), 3);
     ASSERT_NO_FATAL_FAILURE(shootAndCheck(screen, u"browse_grid"_s));
+    // A card's barcode follows its manufacturer, strength and form, on a
+    // line of its own when the card is too narrow, and is not cut off.
+    int barcodes = 0;
+    for (auto *line : browse->findChildren<ItemDetailsWithBarcode *>()) {
+        if (!line->isVisible() || !line->barcodeText()->isVisible())
+            continue;
+        ++barcodes;
+        EXPECT_TRUE(line->rect().contains(line->barcodeText()->geometry()))
+            << line->barcodeText()->shownText().toStdString();
+    }
+    EXPECT_GE(barcodes, 6);
 
     test::clickOn(buttonStarting(browse, u"☰"_s));
     ASSERT_TRUE(test::spinUntil([&] { return loaded() && browse->gridColumns() == 0; }, test::kWalkLimitMs));

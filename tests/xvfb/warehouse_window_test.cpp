@@ -21,6 +21,7 @@
 #include "ui/app/vamlor_app.h"
 #include "ui/kit/barcode_text.h"
 #include "ui/kit/item_details_with_barcode.h"
+#include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_icon_btn.h"
 #include "ui/kit/kv_dialog_overlay.h"
@@ -359,6 +360,11 @@ TEST_F(WarehouseWindow, APharmacyOrdersAndTheWarehouseDeliversIt)
     // 6. The cart warns of warfarin with ibuprofen; the order goes with
     // the slot alert.
     test::clickOn(page->tabButton(u"cart"_s));
+    // Its tab counts the three lines in the pill after its label.
+    const auto *cartCount = page->tabButton(u"cart"_s)->findChild<KvBadge *>(u"kvCountBadge"_s);
+    ASSERT_TRUE(cartCount);
+    EXPECT_EQ(cartCount->text(), u"3"_s);
+    EXPECT_TRUE(cartCount->isVisible());
     QWidget *warnings = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return (warnings = page->findChild<QWidget *>(u"whWarnings"_s)) && warnings->isVisible(); },
                                 kLimit))

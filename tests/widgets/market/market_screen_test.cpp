@@ -1,11 +1,13 @@
 // The market page over the cloud stand-in: tabs made at their first visit,
-// the cart and its checkout, the browse pane's groups.
+// the cart and its checkout, the browse pane's groups, the offers' barcodes.
 
 #include "core/js/js_values.h"
 #include "core/sync/outbox_store.h"
 #include "support/empty_box.h"
 #include "support/market_cloud_fixture.h"
 #include "support/settle.h"
+#include "ui/kit/barcode_text.h"
+#include "ui/kit/item_details_with_barcode.h"
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_grid.h"
@@ -191,6 +193,34 @@ TEST_F(MarketPage, GridColumnsFollowTheWidth)
     EXPECT_GE(browse->gridColumns(), 2);
     browse->setView(QStringLiteral("list"));
     EXPECT_TRUE(spinUntil([browse] { return browse->message().isEmpty() && browse->gridColumns() == 0; }));
+}
+
+// The browse cards and rows and the own listings show an offer's barcode after
+// its manufacturer, strength and form as the barcode widget, not as text.
+TEST_F(MarketPage, OffersShowTheirBarcodeAsTheBarcodeWidget)
+{
+    MarketScreen page{js::Value(demo_)};
+    page.resize(1400, 900);
+    page.show();
+    loadedGroups(page);
+    const auto panadolIn = [](QWidget *root) -> ItemDetailsWithBarcode * {
+        for (auto *line : root->findChildren<ItemDetailsWithBarcode *>())
+            if (line->isVisible() && line->barcodeText()->shownText() == u"#6281086010015")
+                return line;
+        return nullptr;
+    };
+    auto *browse = static_cast<MarketBrowsePane *>(page.pane(QStringLiteral("browse")));
+    for (const char *view : {"grid", "list"}) {
+        browse->setView(QString::fromLatin1(view));
+        ItemDetailsWithBarcode *line = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (line = panadolIn(browse)); })) << view;
+        EXPECT_EQ(line->textLabel()->leadText().remove(QChar(0x200F)), QStringLiteral("🏭 GSK · 500mg · أقراص · ")) << view;
+    }
+    page.select(QStringLiteral("mylistings"));
+    QWidget *listings = page.pane(QStringLiteral("mylistings"));
+    ItemDetailsWithBarcode *line = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (line = panadolIn(listings)); }));
+    EXPECT_FALSE(line->textLabel()->leadText().contains(u"6281086010015"));
 }
 
 } // namespace

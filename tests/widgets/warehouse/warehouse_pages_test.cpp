@@ -1,11 +1,11 @@
 // The warehouse page and the staff portal, offscreen, against the cloud
 // stand-in: panes made at their first visit, the reload tick, the bell's
-// pop-up closed by a press outside it, a tier tap that adds at once, the
-// cutoff box leaving room under the page and closed for the run, the
-// portal's role tabs, its single toast and a skip that a cancelled prompt
-// does not send; a refresh that brings the same orders leaves the portal's
-// list as it is; the portal's dialogs leave it whole to be closed; a send
-// button pressed twice sends once and tells once.
+// pop-up closed by a press outside it, a tier tap that adds at once and is
+// counted in the cart tab's pill, the cutoff box leaving room under the page
+// and closed for the run, the portal's role tabs, its single toast and a skip
+// that a cancelled prompt does not send; a refresh that brings the same orders
+// leaves the portal's list as it is; the portal's dialogs leave it whole to be
+// closed; a send button pressed twice sends once and tells once.
 
 #include "core/api/api_client.h"
 #include "core/auth/warehouse_staff_auth.h"
@@ -191,7 +191,7 @@ TEST_F(WarehousePages, TheBellPopUpFloatsUnderTheBell)
     EXPECT_EQ(faded, 15);
 }
 
-TEST_F(WarehousePages, ATierTapAddsThatTierAtOnce)
+TEST_F(WarehousePages, ATierTapAddsThatTierAtOnceCountedInTheCartTab)
 {
     auto page = openPage();
     // The card is made when the view comes near it.
@@ -205,8 +205,17 @@ TEST_F(WarehousePages, ATierTapAddsThatTierAtOnce)
         return card != nullptr;
     }));
     ASSERT_GE(card->tierPills().size(), 2);
+    KvButton *cartTab = page->tabButton(QStringLiteral("cart"));
+    const auto pill = [cartTab] { return cartTab->findChild<KvBadge *>(QStringLiteral("kvCountBadge")); };
+    ASSERT_TRUE(pill());
+    EXPECT_EQ(pill()->text(), QStringLiteral("0"));
     card->chooseTier(0);
     ASSERT_EQ(page->model()->cart()->cart().size(), 1);
+    // The cart's tab counts its lines in the pill after its label.
+    EXPECT_EQ(pill()->text(), QStringLiteral("1"));
+    EXPECT_TRUE(pill()->isVisible());
+    EXPECT_TRUE(cartTab->rect().contains(pill()->geometry()));
+    EXPECT_EQ(cartTab->accessibleName(), QStringLiteral("🧺 السلة 1"));
     const js::Record line = page->model()->cart()->cart().lines().first();
     EXPECT_EQ(line.value(QStringLiteral("qty")).toInteger(), 12);
     EXPECT_EQ(line.value(QStringLiteral("unit_price")).toInteger(), 3750);

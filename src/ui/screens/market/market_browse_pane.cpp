@@ -348,9 +348,8 @@ QWidget *MarketBrowsePane::card(const mk::MarketGroup &group)
     image->setMaximumWidth(QWIDGETSIZE_MAX);
     column->addWidget(image);
     column->addWidget(marketText(group.name(), true, 14));
-    if (const auto spec = mk::productSpecLine(first))
-        column->addWidget(
-            marketText(*spec + (offer.barcode() ? u"  ▮ "_s + *offer.barcode() : QString()), false, 11, u"#555"_s));
+    if (QWidget *spec = productSpecWidget(first))
+        column->addWidget(spec);
     column->addWidget(marketText(offer.unitPriceMoney() + u" / "_s + mk::unitWord(first), true, 17, u"#2E7D32"_s));
     column->addWidget(marketText(mk::offersLine(group), true, 12, u"#1565C0"_s));
     if (group.offers.size() == 1) {
@@ -376,8 +375,8 @@ QWidget *MarketBrowsePane::listRow(const mk::MarketGroup &group)
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(marketImage(group.imageUrl().value_or(Value()), 44, 44, 20));
     row->addWidget(marketText(group.name(), true, 14), 1);
-    if (const auto spec = mk::productSpecLine(first))
-        row->addWidget(marketText(*spec, false, 11, u"#555"_s));
+    if (QWidget *spec = productSpecWidget(first))
+        row->addWidget(spec);
     row->addWidget(marketText(offer.unitPriceMoney(), true, 14, u"#2E7D32"_s));
     row->addWidget(marketText(mk::offersLine(group), false, 12, u"#1565C0"_s));
     if (group.offers.size() == 1) {

@@ -1,8 +1,10 @@
 #include "ui/screens/market/market_common.h"
 
 #include "core/js/js_values.h"
+#include "models/market/market_offer_view.h"
 #include "ui/kit/drug_image.h"
 #include "ui/kit/emoji_picture.h"
+#include "ui/kit/item_details_with_barcode.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_emoji_label.h"
 #include "ui/kit/kv_input.h"
@@ -346,6 +348,21 @@ QWidget *marketText(const QString &text, bool bold, double sizeUnits, const QStr
     kvSetLabelLook(label, sizeUnits,
                    color.isEmpty() ? QApplication::palette().color(QPalette::WindowText) : QColor(color), bold);
     return label;
+}
+
+QWidget *productSpecWidget(const js::Value &product)
+{
+    const auto spec = mk::productSpecLine(product);
+    if (!spec)
+        return nullptr;
+    const auto barcode = mk::MarketOfferView(product.toMap()).barcode();
+    auto *line = new ItemDetailsWithBarcode(*spec, barcode ? js::Value(*barcode) : js::Value());
+    line->setFont(appFont(11));
+    line->setTextColor(QColor(0x55, 0x55, 0x55));
+    // A narrow card puts the barcode on a second line: a box layout gives a
+    // fixed-height widget no more than its one-line height.
+    line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return line;
 }
 
 QWidget *mktCenterMsg(const QString &text, const QString &color)

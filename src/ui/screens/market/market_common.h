@@ -39,6 +39,10 @@ void toastFeedback(const QPointer<QWidget> &context, const models::market::Feedb
 
 // A plain-text label (server texts never become markup).
 QWidget *marketText(const QString &text, bool bold = false, double sizeUnits = 13, const QString &color = {});
+// The product's manufacturer · strength · form followed by its barcode (the
+// barcode widget, copied on a double click), small and dark grey; null when it
+// has none of them.
+QWidget *productSpecWidget(const js::Value &product);
 // A centred message with 20 units around it.
 QWidget *mktCenterMsg(const QString &text, const QString &color = QStringLiteral("#777"));
 // Stars in amber, then their count in brackets, small and grey, on one line.

@@ -11,6 +11,7 @@
 #include "ui/kit/kv_badge.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_dialogs.h"
+#include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_section.h"
 #include "ui/kit/kv_suggest_anchor.h"
@@ -37,6 +38,21 @@ using js::Record;
 using js::Value;
 
 namespace {
+
+// A listing's name over its manufacturer · strength · form and barcode, in the
+// text size of the grid it stands in (parent is the grid's viewport).
+QWidget *nameOverSpec(const QString &name, const Record &listing, QWidget *parent)
+{
+    auto *cell = new QWidget(parent);
+    cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *column = new QVBoxLayout(cell);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const auto *grid = qobject_cast<const KvGrid *>(parent->parentWidget());
+    column->addWidget(marketText(name, false, grid ? grid->tableStyle().fontSize : 14, u"#222"_s));
+    column->addWidget(productSpecWidget(listing));
+    return cell;
+}
 
 MktFieldInput *input(const QString &hint, bool numeric = false)
 {
@@ -388,12 +404,13 @@ void MarketListingsPane::mountList()
         const mk::MarketOfferView listing(l);
         const QString id = listing.id();
         const QString status = listing.status();
-        QList<KvGridCell::Run> name{{listing.name(), {}, false}};
+        KvGridCell name(listing.name());
         if (const auto spec = mk::productSpecLine(l)) {
-            QString line = *spec;
-            if (const auto barcode = listing.barcode())
-                line += (line.isEmpty() ? QString() : u"  "_s) + u"▮ "_s + *barcode;
-            name.append({u"\n"_s + line, QColor(0x777777), false});
+            const QString key = u"name:"_s + id + u'\n' + listing.name() + u'\n' + *spec + u'\n'
+                                + listing.barcode().value_or(QString());
+            name = KvGridCell::widget(key, [l, shown = listing.name()](QWidget *parent) -> QWidget * {
+                return nameOverSpec(shown, l, parent);
+            });
         }
         KvGridCell badge = KvGridCell::widget(u"st:"_s + status, [status](QWidget *parent) -> QWidget * {
             return KvBadge::of(mk::listingStatusLabel(status), statusKind(status), parent);
@@ -422,7 +439,7 @@ void MarketListingsPane::mountList()
                                        }));
                                        return w;
                                    });
-        return {KvGridCell::runs(name), listing.unitPriceFixed(), listing.qtyAvailable(), badge, actions};
+        return {name, listing.unitPriceFixed(), listing.qtyAvailable(), badge, actions};
     });
     listArea_->layout()->addWidget(list_);
 }

@@ -8,6 +8,7 @@
 #include "ui/kit/focus_on_show.h"
 #include "ui/kit/kv_busy_button.h"
 #include "ui/kit/kv_button.h"
+#include "ui/kit/kv_count_button.h"
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_flow_layout.h"
 #include "ui/kit/kv_grid.h"
@@ -46,6 +47,7 @@ namespace {
 using L = QLatin1StringView;
 const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kRed(0xC6, 0x28, 0x28);
+constexpr double kTabHeight = 32; // room for the tabs' 16-unit bold labels
 
 // A notification in the bell's pop-up: pressed by the mouse, or by Space or
 // Enter once Tab reached it.
@@ -111,9 +113,12 @@ WarehouseScreen::WarehouseScreen(QString pharmacyId, QString token, QWidget *par
     flow->setItemSpacing(px(8));
     flow->setLineSpacing(px(8));
     for (const auto &tab : models::WarehouseModel::tabs()) {
-        auto *b = new QPushButton(tab.label);
-        b->setCheckable(true);
-        connect(b, &QPushButton::clicked, this, [this, key = tab.key] { model_->select(key); });
+        const auto onPressed = [this, key = tab.key] { model_->select(key); };
+        // The cart's tab shows its number of lines in a pill after its label.
+        KvButton *b = tab.key == u"cart" ? new KvCountButton(tab.label, onPressed) : new KvButton(tab.label, onPressed);
+        b->setBold(true);
+        b->setFontSize(16);
+        b->setButtonHeight(kTabHeight);
         flow->addWidget(b);
         tabButtons_.insert(tab.key, b);
     }
@@ -316,9 +321,9 @@ void WarehouseScreen::render()
 void WarehouseScreen::renderTabs()
 {
     for (auto it = tabButtons_.cbegin(); it != tabButtons_.cend(); ++it) {
-        it.value()->setChecked(it.key() == model_->tab());
-        if (it.key() == u"cart")
-            it.value()->setText(QStringLiteral("🧺 السلة  ") + QString::number(model_->cart()->cart().size()));
+        it.value()->setColor(it.key() == model_->tab() ? KvBtnColor::primary : KvBtnColor::ghost);
+        if (auto *counted = qobject_cast<KvCountButton *>(it.value()))
+            counted->setCount(QString::number(model_->cart()->cart().size()));
     }
 }
 

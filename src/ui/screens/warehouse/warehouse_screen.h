@@ -34,7 +34,7 @@ public:
     WarehouseScreen(QString pharmacyId, QString token, QWidget *parent = nullptr);
 
     models::WarehouseModel *model() const { return model_; }
-    QPushButton *tabButton(const QString &key) const { return tabButtons_.value(key); }
+    KvButton *tabButton(const QString &key) const { return tabButtons_.value(key); }
     // The pane of a tab, none before its first visit.
     QWidget *pane(const QString &key) const { return panes_.value(key); }
     QWidget *cutoffBox() const { return cutoffBox_; }
@@ -71,7 +71,7 @@ private:
 
     models::WarehouseModel *model_;
     QVBoxLayout *panesLayout_ = nullptr;
-    QHash<QString, QPushButton *> tabButtons_;
+    QHash<QString, KvButton *> tabButtons_;
     QHash<QString, QWidget *> panes_;
     QWidget *browseBody_ = nullptr;
     QWidget *favoritesBody_ = nullptr;
