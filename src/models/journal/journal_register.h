@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include <vector>
 
 namespace vamlor::models {
@@ -59,6 +61,10 @@ public:
     static QString searchHint();
 
 private:
+    // The entries kept by the period and type, newest first, from the
+    // journal's kept figures when they are at hand; none otherwise.
+    std::optional<std::vector<js::Value>> keptIds(Totals *totals) const;
+
     struct Kept
     {
         acc::StoreCore::FieldsSnapshot journal;
