@@ -286,6 +286,7 @@ void JournalDigest::onBooksChanged(const acc::BooksChange &change)
 {
     if (!change.touches(acc::CollectionKeys::kJournal()))
         return;
+    ++changes_;
     for (Reading &reading : reading_)
         reading.missed.append(change);
     if (!store_ || store_ != acc::journalBook().lifeGuard())

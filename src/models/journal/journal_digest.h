@@ -97,6 +97,9 @@ public:
     static constexpr qsizetype kReadHere = 20'000;
     // Tests: forget what was read.
     void forget();
+    // Counts the journal's committed changes: a figure read from the journal
+    // at one count holds while the count stays (in the same books).
+    quint64 journalChanges() const { return changes_; }
 
 signals:
     void sumsRead();
@@ -115,6 +118,7 @@ private:
     QHash<QString, std::shared_ptr<JournalSums>> kept_; // pharmacy id text -> figures
     QHash<QString, Reading> reading_;
     QPointer<QObject> store_; // the books the figures were read from
+    quint64 changes_ = 0;
 };
 
 } // namespace vamlor::models
