@@ -38,13 +38,6 @@ bool before(const JournalSums::Entry &a, const JournalSums::Entry &b)
     return a.seq < b.seq;
 }
 
-QByteArray textOf(const js::PackedValue &v)
-{
-    if (const std::optional<QByteArrayView> text = v.utf8())
-        return text->toByteArray();
-    return js::jsStr(v.value()).toUtf8();
-}
-
 } // namespace
 
 JournalSums::JournalSums(const acc::StoreCore::FieldsSnapshot &journal, const js::Value &pharmacyId)
@@ -55,12 +48,18 @@ JournalSums::JournalSums(const acc::StoreCore::FieldsSnapshot &journal, const js
     js::PackedItems line({JournalLineView::kDebit, JournalLineView::kCredit});
     const qsizetype n = journal.size();
     entries_.reserve(size_t(n));
-    for (qsizetype i = 0; i < n; ++i) {
+    where_.reserve(n);
+    // From the back: postings go to the front, so the entries come oldest
+    // first and are mostly in order already.
+    for (qsizetype i = n - 1; i >= 0; --i) {
         journal.readAt(i, entry);
         Entry e;
         e.id = entry.at(0).value();
         e.mine = entry.at(1).equals(pharmacyId_, pidText_);
-        e.type = typeOf(textOf(entry.at(2)));
+        if (const std::optional<QByteArrayView> text = entry.at(2).utf8())
+            e.type = typeOf(*text);
+        else
+            e.type = typeOf(js::jsStr(entry.at(2).value()).toUtf8());
         e.time = entry.at(3).time();
         e.seq = n - i;
         for (line.over(entry.at(4)); line.next();) {
@@ -69,21 +68,20 @@ JournalSums::JournalSums(const acc::StoreCore::FieldsSnapshot &journal, const js
         }
         if (std::isnan(e.time))
             ++undated_;
+        where_.insert(js::jsStr(e.id), {e.time, e.seq});
         entries_.push_back(std::move(e));
     }
     topSeq_ = n;
-    std::stable_sort(entries_.begin(), entries_.end(), before);
-    where_.reserve(n);
-    for (const Entry &e : entries_)
-        where_.insert(js::jsStr(e.id), {e.time, e.seq});
+    if (!std::is_sorted(entries_.begin(), entries_.end(), before))
+        std::stable_sort(entries_.begin(), entries_.end(), before);
 }
 
-int JournalSums::typeOf(const QByteArray &text)
+int JournalSums::typeOf(QByteArrayView text)
 {
-    const qsizetype at = types_.indexOf(text);
-    if (at >= 0)
-        return int(at);
-    types_.append(text);
+    for (qsizetype at = 0; at < types_.size(); ++at)
+        if (types_.at(at) == text)
+            return int(at);
+    types_.append(text.toByteArray());
     return int(types_.size() - 1);
 }
 

@@ -64,7 +64,7 @@ public:
 
 private:
     Entry entryOf(const js::Record &record) const;
-    int typeOf(const QByteArray &text);
+    int typeOf(QByteArrayView text);
     void insert(Entry entry);
     bool erase(const QString &id);
 
