@@ -59,15 +59,21 @@ QString JournalRegister::typeLabel(const QString &key)
     return key;
 }
 
-JournalRegister::Kept JournalRegister::keep(const QString &query, Totals *totals) const
+std::pair<std::optional<qint64>, std::optional<qint64>> JournalRegister::period() const
 {
-    const QString q = query.toLower();
     std::optional<qint64> start;
     std::optional<qint64> end;
     if (!from.isEmpty())
         start = js::localDayStartMs(from);
     if (!to.isEmpty())
         end = js::localNextDayStartMs(to);
+    return {start, end};
+}
+
+JournalRegister::Kept JournalRegister::keep(const QString &query, Totals *totals) const
+{
+    const QString q = query.toLower();
+    const auto [start, end] = period();
     const LowerMatch match(q);
     // Whether an account's name holds the query, kept at the account's place:
     // -1 not asked yet.
@@ -143,12 +149,7 @@ std::optional<std::vector<js::Value>> JournalRegister::keptIds(Totals *totals) c
     const std::shared_ptr<const JournalSums> sums = JournalDigest::instance().kept(pharmacyId_);
     if (!sums || !sums->usable())
         return std::nullopt;
-    std::optional<qint64> start;
-    std::optional<qint64> end;
-    if (!from.isEmpty())
-        start = js::localDayStartMs(from);
-    if (!to.isEmpty())
-        end = js::localNextDayStartMs(to);
+    const auto [start, end] = period();
     const QByteArray typeText = type.toUtf8();
     Totals sumsKept;
     std::vector<js::Value> ids;
