@@ -12,19 +12,27 @@
 //   suppliers  the suppliers page (its rows show the names at once, the
 //              figures once read);
 //   sales      the sales list (the day's sales);
-//   ledger     the item ledger of one item.
-// "first": from the page's making to its first paint showing its rows;
-// "step": the longest time the interface thread went without returning to
-// its event loop meanwhile (a page loading in steps answers input between
-// them); "step cpu": how much of that step was spent on a core (on a busy
-// machine a step also waits for one); "again": the same page opened a second
-// time in the same process.
+//   ledger     the item ledger of one item;
+//   journal    the journal register (every entry, newest first);
+//   trial      the trial balance;
+//   dashboard  the dashboard;
+//   purchases  the purchases list;
+//   counter    the counter (point of sale).
+// "first": from the page's making to its first paint showing its rows ("-"
+// for a page that opens without any, the counter); "done": to the end of the
+// last step longer than a frame (16 ms) before the page went quiet (no such
+// step for 500 ms); "step": the longest time the interface thread went
+// without returning to its event loop meanwhile (a page loading in steps
+// answers input between them); "step cpu": how much of that step was spent
+// on a core (on a busy machine a step also waits for one); "again": the same
+// page opened a second time in the same process.
 // The page is opened once start-up's lookups are built (a few seconds after
-// the start), or at once with --at-once. Goals at 100,000 sales: first view
-// <= 100 ms (the statement <= 150 ms), no step above 50 ms, within 1.5x of
-// the 2,000-sale figure.
+// the start), or at once with --at-once (while the books load). Goals at
+// 100,000 sales: first view <= 100 ms (the statement <= 150 ms), no step
+// above 50 ms, within 1.5x of the 2,000-sale figure. Run it pinned to two
+// cores (taskset -c 0,1) as a counter PC has them, and on all cores.
 //
-//   pages_ui_bench [--sizes 2000,100000] [--pages customers,stock,...] [--at-once]
+//   pages_ui_bench [--sizes 2000,100000,300000] [--pages customers,stock,...] [--at-once]
 
 #include "acc/accounting_db.h"
 #include "acc/lookup_warmup.h"
@@ -37,7 +45,12 @@
 #include "ui/screens/customers/customer_debts_screen.h"
 #include "ui/screens/customers/customer_profile_screen.h"
 #include "ui/screens/customers/customers_screen.h"
+#include "ui/screens/dashboard/dashboard_screen.h"
 #include "ui/screens/expiry/expiry_screen.h"
+#include "ui/screens/journal/journal_screen.h"
+#include "ui/screens/journal/trial_balance_screen.h"
+#include "ui/screens/pos/pos_screen.h"
+#include "ui/screens/purchases/purchases_screen.h"
 #include "ui/screens/sales/sales_screen.h"
 #include "ui/screens/stock/item_ledger_screen.h"
 #include "ui/screens/stock/stock_screen.h"
@@ -49,6 +62,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -58,8 +72,15 @@ namespace {
 using namespace vamlor;
 using namespace Qt::StringLiterals;
 
-const QStringList kPages{u"customers"_s, u"debtors"_s, u"statement"_s, u"stock"_s,
-                         u"expiry"_s,    u"sales"_s,   u"ledger"_s,    u"suppliers"_s};
+const QStringList kPages{u"journal"_s, u"trial"_s,   u"dashboard"_s, u"purchases"_s, u"statement"_s,
+                         u"customers"_s, u"debtors"_s, u"stock"_s,     u"expiry"_s,    u"sales"_s,
+                         u"ledger"_s,    u"suppliers"_s, u"counter"_s};
+
+// Pages that open without rows to wait for.
+bool opensEmpty(const QString &name)
+{
+    return name == u"counter";
+}
 
 QWidget *makePage(const QString &name)
 {
@@ -80,6 +101,16 @@ QWidget *makePage(const QString &name)
         return new ui::SuppliersScreen(pid);
     if (name == u"ledger")
         return new ui::ItemLedgerScreen(bench::drugBarcode(7));
+    if (name == u"journal")
+        return new ui::JournalScreen(pid);
+    if (name == u"trial")
+        return new ui::TrialBalanceScreen(pid);
+    if (name == u"dashboard")
+        return new ui::DashboardScreen(pid);
+    if (name == u"purchases")
+        return new ui::PurchasesScreen(pid);
+    if (name == u"counter")
+        return new ui::PosScreen();
     qFatal("no such page: %s", qPrintable(name));
 }
 
@@ -105,6 +136,7 @@ private:
 struct Opening
 {
     double firstMs = -1;
+    double doneMs = -1;
     double longestStepMs = 0;
     double longestRunningMs = 0; // of it on a core (a busy machine also makes steps wait)
     int rows = 0;
@@ -117,7 +149,7 @@ int gridRows(QWidget *page)
 }
 
 // Opens the page, runs the event loop until it shows rows and has painted
-// them, then closes it as the frame does.
+// them and until it went quiet, then closes it as the frame does.
 Opening open(const QString &name)
 {
     bench::UiGaps gaps;
@@ -128,7 +160,8 @@ Opening open(const QString &name)
     std::unique_ptr<QWidget> page(makePage(name));
     page->resize(1400, 900);
     page->show();
-    while (clock.elapsed() < 60'000) {
+    const bool empty = opensEmpty(name);
+    while (!empty && clock.elapsed() < 60'000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if ((o.rows = gridRows(page.get())) > 0) {
             // The paint that shows them.
@@ -136,6 +169,14 @@ Opening open(const QString &name)
             o.firstMs = double(clock.nsecsElapsed()) / 1e6;
             break;
         }
+    }
+    if (empty || o.firstMs >= 0) {
+        // What the page does once it shows its rows (figures read later,
+        // grids fed in slices) until nothing of it runs for 500 ms.
+        constexpr double kQuietMs = 500;
+        while (clock.elapsed() < 60'000 && double(clock.elapsed()) - gaps.lastBusyEndMs() < kQuietMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        o.doneMs = std::max(gaps.lastBusyEndMs(), o.firstMs);
     }
     gaps.stop();
     o.longestStepMs = gaps.longestMs();
@@ -167,11 +208,12 @@ int openPage(const QString &name, const QString &folder, bool atOnce)
     }
     const Opening first = open(name);
     const Opening again = open(name);
-    if (first.firstMs < 0 || again.firstMs < 0)
+    if (first.doneMs < 0 || again.doneMs < 0)
         qFatal("the page %s showed no rows", qPrintable(name));
-    bench::printResult({QString::number(first.firstMs, 'f', 1), QString::number(first.longestStepMs, 'f', 1),
-                        QString::number(again.firstMs, 'f', 1), QString::number(again.longestStepMs, 'f', 1),
-                        QString::number(first.rows), QString::number(first.longestRunningMs, 'f', 1)});
+    const auto ms = [](double v) { return v < 0 ? u"-"_s : QString::number(v, 'f', 1); };
+    bench::printResult({ms(first.firstMs), ms(first.doneMs), ms(first.longestStepMs), ms(again.firstMs),
+                        ms(again.doneMs), ms(again.longestStepMs), QString::number(first.rows),
+                        ms(first.longestRunningMs)});
     // The store's teardown is no part of the page.
     std::_Exit(0);
 }
@@ -195,8 +237,8 @@ int table(const QStringList &args)
                 return 1;
 
     std::printf("opened %s\n", atOnce ? "as soon as the books are loaded" : "once start-up's lookups are built");
-    std::printf("%8s %-10s %10s %10s %10s %10s %6s %9s\n", "sales", "page", "first ms", "step ms", "again ms",
-                "again step", "rows", "step cpu");
+    std::printf("%8s %-10s %9s %9s %9s %9s %9s %9s %6s %9s\n", "sales", "page", "first ms", "done ms", "step ms",
+                "again ms", "again done", "again step", "rows", "step cpu");
     for (int n : sizes) {
         const QString books = QDir(bench::cacheRoot()).filePath(u"books-%1"_s.arg(n));
         for (const QString &page : pages) {
@@ -208,11 +250,11 @@ int table(const QStringList &args)
             if (atOnce)
                 childArgs.append(u"--at-once"_s);
             const auto r = bench::runChild(childArgs);
-            if (!r || r->size() < 6)
+            if (!r || r->size() < 8)
                 return 1;
-            std::printf("%8d %-10s %10s %10s %10s %10s %6s %9s\n", n, qPrintable(page), qPrintable(r->at(0)),
+            std::printf("%8d %-10s %9s %9s %9s %9s %9s %9s %6s %9s\n", n, qPrintable(page), qPrintable(r->at(0)),
                         qPrintable(r->at(1)), qPrintable(r->at(2)), qPrintable(r->at(3)), qPrintable(r->at(4)),
-                        qPrintable(r->at(5)));
+                        qPrintable(r->at(5)), qPrintable(r->at(6)), qPrintable(r->at(7)));
             std::fflush(stdout);
         }
     }
@@ -231,6 +273,7 @@ int main(int argc, char **argv)
     if (const QString n = bench::argAfter(args, u"--make"_s); !n.isEmpty()) {
         const auto services = services::Services::forProgram();
         bench::realBooks(n.toInt());
+        bench::printResult({u"made"_s});
         return 0;
     }
     if (const QString page = bench::argAfter(args, u"--page"_s); !page.isEmpty())

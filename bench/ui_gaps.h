@@ -29,6 +29,8 @@ public:
     }
     void start()
     {
+        started_ = std::chrono::steady_clock::now();
+        lastBusyEndMs_ = 0;
         longestMs_ = 0;
         longestRunningMs_ = 0;
         over50_ = 0;
@@ -47,6 +49,9 @@ public:
     double longestRunningMs() const { return longestRunningMs_; }
     // Steps longer than 50 ms.
     int over50() const { return over50_; }
+    // When the last step longer than a frame (16 ms) ended, from start():
+    // the page's work is done by then.
+    double lastBusyEndMs() const { return lastBusyEndMs_; }
 
 private:
     void tick()
@@ -59,6 +64,8 @@ private:
         longestRunningMs_ = std::max(longestRunningMs_, double(sched.runNs - lastSched_.runNs) / 1e6);
         if (gap > 50)
             ++over50_;
+        if (gap > 16)
+            lastBusyEndMs_ = std::chrono::duration<double, std::milli>(now - started_).count();
         if (gap > printedFromMs()) {
             const double runMs = double(sched.runNs - lastSched_.runNs) / 1e6;
             const double queuedMs = double(sched.queuedNs - lastSched_.queuedNs) / 1e6;
@@ -111,6 +118,8 @@ private:
     QTimer timer_;
     Sched lastSched_;
     std::chrono::steady_clock::time_point last_;
+    std::chrono::steady_clock::time_point started_;
+    double lastBusyEndMs_ = 0;
     double longestMs_ = 0;
     double longestRunningMs_ = 0;
     int over50_ = 0;

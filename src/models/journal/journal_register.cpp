@@ -7,6 +7,7 @@
 #include "acc/views/journal_entry_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "models/journal/journal_digest.h"
 #include "models/kit/lower_match.h"
 
 #include <cmath>
@@ -58,15 +59,21 @@ QString JournalRegister::typeLabel(const QString &key)
     return key;
 }
 
-JournalRegister::Kept JournalRegister::keep(const QString &query, Totals *totals) const
+std::pair<std::optional<qint64>, std::optional<qint64>> JournalRegister::period() const
 {
-    const QString q = query.toLower();
     std::optional<qint64> start;
     std::optional<qint64> end;
     if (!from.isEmpty())
         start = js::localDayStartMs(from);
     if (!to.isEmpty())
         end = js::localNextDayStartMs(to);
+    return {start, end};
+}
+
+JournalRegister::Kept JournalRegister::keep(const QString &query, Totals *totals) const
+{
+    const QString q = query.toLower();
+    const auto [start, end] = period();
     const LowerMatch match(q);
     // Whether an account's name holds the query, kept at the account's place:
     // -1 not asked yet.
@@ -137,9 +144,45 @@ js::List JournalRegister::kept(const QString &query, Totals *totals) const
     return out;
 }
 
+std::optional<std::vector<js::Value>> JournalRegister::keptIds(Totals *totals) const
+{
+    const std::shared_ptr<const JournalSums> sums = JournalDigest::instance().kept(pharmacyId_);
+    if (!sums || !sums->usable())
+        return std::nullopt;
+    const auto [start, end] = period();
+    const QByteArray typeText = type.toUtf8();
+    Totals sumsKept;
+    std::vector<js::Value> ids;
+    const std::vector<JournalSums::Entry> &entries = sums->entries();
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+        const JournalSums::Entry &e = *it;
+        if (!e.mine || (!type.isEmpty() && sums->typeText(e.type) != typeText) || (start && e.time < double(*start)) ||
+            (end && !(e.time < double(*end))))
+            continue;
+        ++sumsKept.count;
+        sumsKept.debit += e.debit;
+        sumsKept.credit += e.credit;
+        ids.push_back(e.id);
+    }
+    if (totals)
+        *totals = sumsKept;
+    return ids;
+}
+
 ListPage JournalRegister::load(const js::Record &params, Totals *totals) const
 {
-    const Kept k = keep(js::escStr(params.value(ListPage::kQuery)).trimmed(), totals);
+    const QString query = js::escStr(params.value(ListPage::kQuery)).trimmed();
+    // Without a text to search, the kept figures answer: the register then
+    // costs the entries of its page, not the journal.
+    if (query.isEmpty())
+        if (const std::optional<std::vector<js::Value>> ids = keptIds(totals)) {
+            const acc::JournalBook &journal = acc::journalBook();
+            return ListPage::local(qint64(ids->size()), [&](qint64 n) {
+                return js::Value(journal.findById(acc::CollectionKeys::kJournal(), ids->at(size_t(n)))
+                                     .value_or(js::Record()));
+            }, params);
+        }
+    const Kept k = keep(query, totals);
     return ListPage::local(qint64(k.newestFirst.size()),
                            [&k](qint64 n) { return js::Value(k.journal.recordAt(k.newestFirst[size_t(n)])); },
                            params);

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 #include <vector>
 
 namespace vamlor::models {
@@ -59,6 +62,12 @@ public:
     static QString searchHint();
 
 private:
+    // The period's first instant and the instant after it (none: no bound).
+    std::pair<std::optional<qint64>, std::optional<qint64>> period() const;
+    // The entries kept by the period and type, newest first, from the
+    // journal's kept figures when they are at hand; none otherwise.
+    std::optional<std::vector<js::Value>> keptIds(Totals *totals) const;
+
     struct Kept
     {
         acc::StoreCore::FieldsSnapshot journal;

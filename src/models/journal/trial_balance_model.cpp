@@ -1,10 +1,18 @@
 #include "models/journal/trial_balance_model.h"
 
+#include "acc/books_copy.h"
+#include "acc/collection_keys.h"
 #include "acc/journal_book.h"
 #include "acc/views/trial_balance_view.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
+#include "models/journal/journal_digest.h"
 #include "models/journal/journal_register.h"
+
+#include "core/async/off_thread.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPointer>
 
 namespace vamlor::models {
 
@@ -36,10 +44,83 @@ QString TrialBalanceModel::typeLabel(const QString &type)
     return type;
 }
 
+namespace {
+
+js::Value dayOf(const QString &applied)
+{
+    return applied.isEmpty() ? js::Value() : js::Value(applied);
+}
+
+// The last balance computed, for the books, pharmacy, day and count of the
+// journal's changes it was computed at.
+struct KeptBalance
+{
+    QPointer<QObject> store;
+    QString pharmacy;
+    QString applied;
+    quint64 changes = 0;
+    TrialBalanceModel::Result result;
+};
+
+std::optional<KeptBalance> &keptBalance()
+{
+    static std::optional<KeptBalance> kept;
+    return kept;
+}
+
+} // namespace
+
 TrialBalanceModel::Result TrialBalanceModel::compute() const
 {
-    const acc::TrialBalanceView tb(
-        acc::journalBook().trialBalance(pharmacyId_, applied.isEmpty() ? js::Value() : js::Value(applied)));
+    return resultOf(acc::journalBook().trialBalance(pharmacyId_, dayOf(applied)));
+}
+
+std::optional<TrialBalanceModel::Result> TrialBalanceModel::kept() const
+{
+    const std::optional<KeptBalance> &k = keptBalance();
+    if (!k || !k->store || k->store != acc::journalBook().lifeGuard() || k->pharmacy != js::pidText(pharmacyId_) ||
+        k->applied != applied || k->changes != JournalDigest::instance().journalChanges())
+        return std::nullopt;
+    return k->result;
+}
+
+void TrialBalanceModel::keep(const Result &result, quint64 changes) const
+{
+    keptBalance() = KeptBalance{acc::journalBook().lifeGuard(), js::pidText(pharmacyId_), applied, changes, result};
+}
+
+quint64 TrialBalanceModel::journalChanges()
+{
+    return JournalDigest::instance().journalChanges();
+}
+
+bool TrialBalanceModel::quickToCompute()
+{
+    return acc::journalBook().accCount(acc::CollectionKeys::kJournal()) <= JournalDigest::kReadHere;
+}
+
+QCoro::Task<std::optional<TrialBalanceModel::Result>> TrialBalanceModel::computeAway(js::Value pharmacyId,
+                                                                                     QString applied)
+{
+    auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
+    // The copy is let go on the thread pool too, as the expiry page's is.
+    QFuture<Result> reading = async::offThread([copy = std::move(copy), pharmacyId, applied]() mutable {
+        Result result = resultOf(acc::journalOf(copy->open()).trialBalance(pharmacyId, dayOf(applied)));
+        copy.reset();
+        return result;
+    });
+    std::optional<Result> out;
+    try {
+        out = co_await reading;
+    } catch (...) {
+        out.reset();
+    }
+    co_return out;
+}
+
+TrialBalanceModel::Result TrialBalanceModel::resultOf(const js::Record &balance)
+{
+    const acc::TrialBalanceView tb(balance);
     Result out;
     for (const acc::TrialBalanceRowView &r : tb.rows()) {
         Row row;

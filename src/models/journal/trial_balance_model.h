@@ -2,7 +2,10 @@
 
 #include "core/js/value.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QList>
+#include <optional>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +46,19 @@ public:
     };
     // The balance up to the applied day, computed afresh.
     Result compute() const;
+    // The balance up to the applied day as last computed, while the journal
+    // has not changed since (the page opened again, a tab come back to).
+    std::optional<Result> kept() const;
+    // Keeps a balance of the journal as it stood at `changes`
+    // (journalChanges() when its reading began).
+    void keep(const Result &result, quint64 changes) const;
+    static quint64 journalChanges();
+    // Whether the journal is small enough to be summed on the interface
+    // thread without a pause felt.
+    static bool quickToCompute();
+    // The balance up to the day, summed on the thread pool over a copy of
+    // the books (none when that failed).
+    static QCoro::Task<std::optional<Result>> computeAway(js::Value pharmacyId, QString applied);
 
     static QString typeLabel(const QString &type);
     // count, total debit balances, total credit balances, state.
@@ -63,6 +79,8 @@ public:
     static QString emptyText();
 
 private:
+    static Result resultOf(const js::Record &balance);
+
     js::Value pharmacyId_;
 };
 

@@ -4,7 +4,9 @@
 
 #include "journal_fixture.h"
 
+#include "acc/acc_notifiers.h"
 #include "acc/journal_book.h"
+#include "models/journal/journal_digest.h"
 #include "models/journal/journal_register.h"
 
 namespace {
@@ -12,6 +14,7 @@ namespace {
 using namespace vamlor;
 using namespace vamlor::test::journal;
 using models::JournalRegister;
+using models::JournalSums;
 using namespace Qt::StringLiterals;
 
 // Four entries, oldest first, in local time: a sale, an expense at the first
@@ -149,6 +152,85 @@ TEST_F(JournalRegisterTest, TheJournalIsKeptWholePastFiveThousandEntries)
     JournalRegister(kPid).kept(QString(), &totals);
     EXPECT_EQ(totals.count, 5104);
     EXPECT_NEAR(totals.debit, 5100 + 447.75, 1e-6);
+}
+
+// The figures the register keeps between openings follow each change of the
+// books: the page and totals the kept figures give are those a walk of the
+// whole journal gives, for every filter, and no change made them be read
+// again.
+TEST_F(JournalRegisterTest, KeptFiguresFollowPostingsEditsAndRemovals)
+{
+    JournalRegister reg(kPid);
+    const auto all = [&reg] {
+        js::Record params;
+        params.insert(models::ListPage::kPage, 1);
+        params.insert(models::ListPage::kPerPage, 100);
+        JournalRegister::Totals totals;
+        QStringList ids;
+        for (const js::Value &v : reg.load(params, &totals).items)
+            ids.append(acc::JournalEntryView(v.toMap()).id());
+        return std::tuple{ids, totals.count, totals.debit};
+    };
+    const auto walked = [&reg] {
+        JournalRegister::Totals totals;
+        QStringList ids;
+        for (const js::Value &v : reg.kept(QString(), &totals))
+            ids.append(acc::JournalEntryView(v.toMap()).id());
+        return std::tuple{ids, totals.count, totals.debit};
+    };
+    // As the program tells its pages each committed change.
+    db().onCommitted = [](const acc::BooksChange &c) { acc::AccNotifiers::instance().tellBooksChanged(c); };
+    const auto told = qScopeGuard([] { db().onCommitted = nullptr; });
+    (void)all();
+    const JournalSums *kept = models::JournalDigest::instance().kept(kPid).get();
+    ASSERT_NE(kept, nullptr);
+
+    // A posting at the same moment as an older one comes before it, one of
+    // another pharmacy is not the register's, an edit moves an entry to its
+    // new date, a document's entries replaced and another's reversed.
+    post(localIso(2026, 3, 5, 0, 0), u"expense"_s, u"ex2"_s, u"مصروف: كهرباء"_s, u"5020"_s, u"1010"_s, 12);
+    {
+        Record other;
+        other.insert(u"date"_s, localIso(2026, 3, 7, 9));
+        other.insert(u"type"_s, u"sale"_s);
+        List lines;
+        for (const auto &[account, side] : {std::pair{u"1010"_s, u"debit"_s}, std::pair{u"4010"_s, u"credit"_s}}) {
+            Record l;
+            l.insert(u"account"_s, account);
+            l.insert(side, 5);
+            lines.append(l);
+        }
+        other.insert(u"lines"_s, lines);
+        db().postJournalEntry(8, other);
+    }
+    {
+        Record moved = entriesOf(u"wo1"_s).first().record();
+        moved.insert(u"date"_s, localIso(2026, 2, 1, 8));
+        AccountingDB::Operation op(db());
+        ASSERT_TRUE(db().accReplace(acc::CollectionKeys::kJournal(), moved));
+    }
+    {
+        Record entry = entriesOf(u"INV-1"_s).first().record();
+        entry.insert(u"description"_s, u"بيع نقدي معدَّل"_s);
+        db().replaceJournalByRef(kPid, u"INV-1"_s, {u"sale"_s}, {entry});
+    }
+    db().reverseJournalByRef(kPid, u"P-9"_s, u"purchase"_s);
+
+    EXPECT_EQ(models::JournalDigest::instance().kept(kPid).get(), kept);
+    for (const auto &[from, to, type] : {std::tuple{QString(), QString(), QString()},
+                                         std::tuple{u"2026-03-05"_s, QString(), QString()},
+                                         std::tuple{QString(), u"2026-03-05"_s, u"expense"_s},
+                                         std::tuple{QString(), QString(), u"sale"_s}}) {
+        reg.from = from;
+        reg.to = to;
+        reg.type = type;
+        EXPECT_EQ(all(), walked()) << from.toStdString() << " " << to.toStdString() << " " << type.toStdString();
+    }
+    reg.from.clear();
+    reg.to.clear();
+    reg.type.clear();
+    EXPECT_EQ(std::get<1>(all()), 4);
+    EXPECT_EQ(models::JournalDigest::instance().kept(kPid).get(), kept);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "journal_fixture.h"
 
+#include "acc/acc_notifiers.h"
 #include "models/journal/journal_register.h"
 #include "models/journal/trial_balance_model.h"
 
@@ -90,6 +91,31 @@ TEST_F(TrialBalanceTest, AgreesWithTheJournalsTotals)
     }
     EXPECT_NEAR(debit, totals.debit, 0.005);
     EXPECT_NEAR(credit, totals.credit, 0.005);
+}
+
+// A balance kept for the page's next opening stands only for its day and
+// only until the journal changes.
+TEST_F(TrialBalanceTest, AKeptBalanceHoldsUntilTheJournalChanges)
+{
+    db().onCommitted = [](const acc::BooksChange &c) { acc::AccNotifiers::instance().tellBooksChanged(c); };
+    const auto told = qScopeGuard([] { db().onCommitted = nullptr; });
+    post(localIso(2026, 3, 1, 9), u"sale"_s, u"S1"_s, u"بيع"_s, u"1010"_s, u"4010"_s, 100);
+    TrialBalanceModel m(kPid);
+    const quint64 changes = TrialBalanceModel::journalChanges();
+    m.keep(m.compute(), changes);
+    ASSERT_TRUE(m.kept());
+    EXPECT_EQ(m.kept()->rows.size(), 2);
+    m.picked = u"2026-02-28"_s;
+    m.apply();
+    EXPECT_FALSE(m.kept()); // another day
+    m.picked.clear();
+    m.apply();
+    ASSERT_TRUE(m.kept());
+    post(localIso(2026, 3, 2, 9), u"expense"_s, u"e1"_s, u"مصروف"_s, u"5020"_s, u"1010"_s, 10);
+    EXPECT_FALSE(m.kept());
+    // A balance whose reading began before the change stands for nothing.
+    m.keep(m.compute(), changes);
+    EXPECT_FALSE(m.kept());
 }
 
 } // namespace

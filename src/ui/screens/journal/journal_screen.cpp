@@ -4,6 +4,7 @@
 #include "acc/books_change.h"
 #include "acc/collection_keys.h"
 #include "core/async/detach.h"
+#include "models/journal/journal_digest.h"
 #include "models/kit/kv_list_toolbar_controller.h"
 #include "ui/kit/focus_on_show.h"
 #include "ui/kit/kv_date_input.h"
@@ -20,6 +21,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QPointer>
 
 namespace vamlor::ui {
 
@@ -28,8 +30,24 @@ using models::JournalRegister;
 using models::kvColumn;
 using journal::smallButton;
 
+namespace {
+
+// At a year of books the journal's figures are read on the thread pool the
+// first time the register is opened, the list saying it is loading
+// meanwhile; later openings find them kept.
+QCoro::Task<models::ListPage> loadPage(QPointer<JournalScreen> self, js::Value pharmacyId, js::Record params)
+{
+    if (self && models::JournalDigest::instance().wouldWait(pharmacyId)) {
+        QCoro::Task<> ready = models::JournalDigest::instance().ready(pharmacyId);
+        co_await ready;
+    }
+    co_return self ? self->loadNow(params) : models::ListPage{};
+}
+
+} // namespace
+
 JournalScreen::JournalScreen(js::Value pharmacyId, QWidget *parent)
-    : QWidget(parent), model_(std::move(pharmacyId)), controller_(new models::KvListToolbarController(this))
+    : QWidget(parent), model_(pharmacyId), controller_(new models::KvListToolbarController(this))
 {
     setObjectName(u"JournalScreen"_s);
     QBoxLayout *column = journal::pageColumn(this);
@@ -42,7 +60,8 @@ JournalScreen::JournalScreen(js::Value pharmacyId, QWidget *parent)
     stats->setTiles({tiles_.begin(), tiles_.end()});
     column->addWidget(stats);
 
-    controller_->setPageSource([this](const js::Record &params) { return model_.load(params, &pending_); });
+    const QPointer<JournalScreen> self(this);
+    controller_->setLoader([self, pharmacyId](js::Record params) { return loadPage(self, pharmacyId, std::move(params)); });
     controller_->setOnLoaded([this](const models::ListPage &) {
         totals_ = pending_;
         loaded_ = true;
@@ -123,6 +142,11 @@ JournalScreen::JournalScreen(js::Value pharmacyId, QWidget *parent)
     column->addWidget(new KvSection(list_, u"📒 دفتر اليومية — القيود المرحّلة تلقائيًا من كل عمليات النظام"_s));
     column->addStretch(1);
     focusOnShow(search_);
+}
+
+models::ListPage JournalScreen::loadNow(const js::Record &params)
+{
+    return model_.load(params, &pending_);
 }
 
 void JournalScreen::reloadList()

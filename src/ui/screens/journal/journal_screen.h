@@ -37,6 +37,9 @@ public:
 
     // "↺ الكل": every filter and the search cleared, page 1.
     void clearFilters();
+    // One page of the register for the list's params, its totals kept for
+    // the tiles.
+    models::ListPage loadNow(const js::Record &params);
 
 private:
     void showTotals();

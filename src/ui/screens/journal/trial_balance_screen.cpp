@@ -28,8 +28,24 @@ using models::kvColumn;
 using models::TrialBalanceModel;
 using journal::smallButton;
 
+// At a year of books the journal's every line is summed on the thread pool;
+// a later applied day overtakes an earlier one's sums.
+QCoro::Task<> computeAndShow(QPointer<TrialBalanceScreen> page, js::Value pharmacyId, QString applied,
+                             quint64 changes, quint64 render)
+{
+    QCoro::Task<std::optional<TrialBalanceModel::Result>> away = TrialBalanceModel::computeAway(pharmacyId, applied);
+    std::optional<TrialBalanceModel::Result> result = co_await away;
+    if (!page || page->renders_ != render)
+        co_return;
+    if (!result)
+        result = page->model_.compute(); // here instead
+    else
+        page->model_.keep(*result, changes);
+    page->showResult(*result);
+}
+
 TrialBalanceScreen::TrialBalanceScreen(js::Value pharmacyId, QWidget *parent)
-    : QWidget(parent), model_(std::move(pharmacyId))
+    : QWidget(parent), pharmacyId_(pharmacyId), model_(pharmacyId)
 {
     setObjectName(u"TrialBalanceScreen"_s);
     QBoxLayout *column = journal::pageColumn(this);
@@ -90,7 +106,24 @@ void TrialBalanceScreen::apply()
 
 void TrialBalanceScreen::render()
 {
-    shown_ = model_.compute();
+    const quint64 render = ++renders_;
+    if (const std::optional<TrialBalanceModel::Result> kept = model_.kept()) {
+        showResult(*kept);
+        return;
+    }
+    const quint64 changes = TrialBalanceModel::journalChanges();
+    if (TrialBalanceModel::quickToCompute()) {
+        const TrialBalanceModel::Result result = model_.compute();
+        model_.keep(result, changes);
+        showResult(result);
+        return;
+    }
+    async::detach(computeAndShow(this, pharmacyId_, model_.applied, changes, render));
+}
+
+void TrialBalanceScreen::showResult(const TrialBalanceModel::Result &result)
+{
+    shown_ = result;
     const QStringList texts = TrialBalanceModel::tileTexts(shown_);
     for (int i = 0; i < 3; ++i)
         tiles_.at(i)->setValue(texts.at(i));

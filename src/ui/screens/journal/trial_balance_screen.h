@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 namespace vamlor::ui {
@@ -34,7 +35,13 @@ public:
     QCoro::Task<> print();
 
 private:
+    // Shows the balance of the applied day: kept, computed here for small
+    // books, or computed on the thread pool (the rows shown meanwhile stay).
     void render();
+    void showResult(const models::TrialBalanceModel::Result &result);
+    friend QCoro::Task<> computeAndShow(QPointer<TrialBalanceScreen>, js::Value, QString, quint64, quint64);
+    quint64 renders_ = 0;
+    js::Value pharmacyId_;
 
     models::TrialBalanceModel model_;
     models::TrialBalanceModel::Result shown_;

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "acc/books_change.h"
+#include "acc/store_core.h"
+#include "core/js/value.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <vector>
+
+namespace vamlor::acc {
+class JournalBook;
+}
+
+namespace vamlor::models {
+
+// What the journal register filters and sums its entries by, for every entry
+// of the journal. At a year of sales the journal holds 200,000
+// entries: walking their bytes at each opening of the register held the
+// interface for a third of a second, where these figures are read once (on
+// the thread pool for large books) and then follow the books change by
+// change.
+class JournalSums
+{
+public:
+    struct Entry
+    {
+        double time = 0;
+        qint64 seq = 0; // the stored order: the front of the journal is highest
+        double debit = 0;
+        double credit = 0;
+        js::Value id;
+        int type = 0; // in types()
+        bool mine = false; // of the pharmacy read for
+    };
+
+    // Reads the entries of the journal as taken (on any thread) for the
+    // pharmacy.
+    JournalSums(const acc::StoreCore::FieldsSnapshot &journal, const js::Value &pharmacyId);
+
+    // Whether the figures stand for the register: an entry whose date cannot
+    // be read keeps its place by an order these figures do not hold.
+    bool usable() const { return undated_ == 0; }
+    // Oldest first, equal times the back of the journal first (read
+    // backwards: newest first, equal times in stored order); every
+    // pharmacy's.
+    const std::vector<Entry> &entries() const { return entries_; }
+    const QByteArray &typeText(int type) const { return types_.at(type); }
+    // The journal's entries counted (every pharmacy's).
+    qsizetype stored() const { return qsizetype(entries_.size()); }
+
+    // Follows one committed change of the live books; false when it cannot
+    // be followed (the journal replaced whole, written out of the order
+    // kept), and the figures must be read again.
+    bool follow(const acc::JournalBook &journal, const acc::BooksChange &change);
+
+private:
+    Entry entryOf(const js::Record &record) const;
+    int typeOf(QByteArrayView text);
+    void insert(Entry entry);
+    bool erase(const QString &id);
+
+    js::Value pharmacyId_;
+    QByteArray pidText_;
+    std::vector<Entry> entries_;
+    QHash<QString, std::pair<double, qint64>> where_; // id text -> (time, seq)
+    QList<QByteArray> types_;
+    qint64 topSeq_ = 0;
+    qsizetype undated_ = 0;
+};
+
+// The journal figures of each pharmacy, kept for the process and following
+// the store's change notices, as the customer pages keep theirs.
+class JournalDigest : public QObject
+{
+    Q_OBJECT
+
+public:
+    static JournalDigest &instance();
+
+    // The figures when kept (read here at once for small books); otherwise
+    // none, and their reading on the thread pool is begun.
+    std::shared_ptr<const JournalSums> kept(const js::Value &pharmacyId);
+    // Whether kept() would give none now.
+    bool wouldWait(const js::Value &pharmacyId) const;
+    // Resumes once the figures are kept (or their reading failed).
+    QCoro::Task<> ready(js::Value pharmacyId);
+    // Journals up to this many entries are read at once.
+    static constexpr qsizetype kReadHere = 20'000;
+    // Tests: forget what was read.
+    void forget();
+    // Counts the journal's committed changes: a figure read from the journal
+    // at one count holds while the count stays (in the same books).
+    quint64 journalChanges() const { return changes_; }
+
+signals:
+    void sumsRead();
+
+private:
+    struct Reading
+    {
+        QList<acc::BooksChange> missed; // committed while read, in order
+    };
+
+    JournalDigest();
+    void onBooksChanged(const acc::BooksChange &change);
+    bool current(const QString &key) const;
+    QCoro::Task<> readAway(QString key, js::Value pharmacyId);
+
+    QHash<QString, std::shared_ptr<JournalSums>> kept_; // pharmacy id text -> figures
+    QHash<QString, Reading> reading_;
+    QPointer<QObject> store_; // the books the figures were read from
+    quint64 changes_ = 0;
+};
+
+} // namespace vamlor::models
