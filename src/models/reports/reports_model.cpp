@@ -7,6 +7,7 @@
 #include "acc/sales_book.h"
 #include "acc/store_core.h"
 #include "core/async/detach.h"
+#include "core/async/work_pool.h"
 #include "core/format/money.h"
 #include "core/platform/clock.h"
 #include "models/reports/expenses_tab.h"
@@ -252,7 +253,7 @@ QFuture<BuiltTab> buildTabs(std::shared_ptr<acc::BooksCopy> books, const ReportC
     auto promise = std::make_shared<QPromise<BuiltTab>>();
     QFuture<BuiltTab> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, books = std::move(books), ctx, grouping, shown]() mutable {
+    async::workPool().start([promise, books = std::move(books), ctx, grouping, shown]() mutable {
         try {
             ReportTabMaker maker(books->open(), ctx, grouping);
             for (int step = 0; step < kTabCount && !promise->isCanceled(); ++step) {
