@@ -17,6 +17,7 @@
 // what it counts is a sale's flushes, which do not grow with the books.
 
 #include "bench_main.h"
+#include "core/async/work_pool.h"
 #include "signed_in_stand_in.h"
 
 #include <QElapsedTimer>
@@ -65,7 +66,7 @@ using bench::SignedInStandIn;
 void settleEvents()
 {
     bench::settleUploads();
-    QThreadPool::globalInstance()->waitForDone(5000);
+    async::workPool().waitForDone(5000);
     sync::OutboxStore::instance().waitForFiles();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }

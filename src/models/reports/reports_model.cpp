@@ -17,6 +17,7 @@
 #include "models/reports/period_presets.h"
 #include "models/reports/period_totals.h"
 #include "models/reports/report_csv.h"
+#include "models/reports/report_day_sums.h"
 #include "models/reports/report_figures.h"
 #include "models/reports/report_tabs.h"
 #include "models/reports/statements_tab.h"
@@ -246,20 +247,24 @@ struct BuiltTab
 };
 
 // The shown tab first, then the others in order while no newer request
-// has stopped the computation.
+// has stopped the computation. Without day sums given, the last step reads
+// them into `read` for the computations after this one.
 QFuture<BuiltTab> buildTabs(std::shared_ptr<acc::BooksCopy> books, const ReportContext &ctx, const QString &grouping,
-                            int shown)
+                            int shown, std::shared_ptr<std::shared_ptr<ReportDaySums>> read)
 {
     auto promise = std::make_shared<QPromise<BuiltTab>>();
     QFuture<BuiltTab> future = promise->future();
     promise->start();
-    async::workPool().start([promise, books = std::move(books), ctx, grouping, shown]() mutable {
+    async::workPool().start([promise, books = std::move(books), ctx, grouping, shown, read]() mutable {
         try {
-            ReportTabMaker maker(books->open(), ctx, grouping);
+            const acc::AccountingDB &store = books->open();
+            ReportTabMaker maker(store, ctx, grouping);
             for (int step = 0; step < kTabCount && !promise->isCanceled(); ++step) {
                 const int index = step == 0 ? shown : (step <= shown ? step - 1 : step);
                 promise->addResult(BuiltTab{index, maker.make(index)});
             }
+            if (!ctx.daySums && !promise->isCanceled())
+                *read = std::make_shared<ReportDaySums>(store, ctx.pharmacyId);
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -301,7 +306,11 @@ void ReportsModel::compute()
     }
     const quint64 generation = ++generation_;
     running_.cancel();
-    const ReportContext ctx = context();
+    ReportContext ctx = context();
+    KeptDaySums &kept = KeptDaySums::instance();
+    ctx.daySums = kept.sums(pid_);
+    const quint64 mark = kept.mark();
+    auto readSums = std::make_shared<std::shared_ptr<ReportDaySums>>();
     // The copy is taken here, on the interface thread, in constant time; the
     // worker opens it and runs the store's own reads over it.
     auto books = std::make_shared<acc::BooksCopy>(sources_.takeBooks());
@@ -309,14 +318,18 @@ void ReportsModel::compute()
         computing_ = true;
         emit computingChanged(true);
     }
-    const QFuture<BuiltTab> work = buildTabs(std::move(books), ctx, grouping_, tab_);
+    const QFuture<BuiltTab> work = buildTabs(std::move(books), ctx, grouping_, tab_, readSums);
     running_ = work;
     // The watcher belongs to the model: a page closed meanwhile takes it
     // along, and the results go nowhere.
     auto *watcher = new QFutureWatcher<BuiltTab>(this);
     auto shownIn = std::make_shared<bool>(false);
     const ReportSettings computedFor = settings();
-    connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher, generation, ctx, shownIn, computedFor](int from, int to) {
+    // The result does not hold the sums: kept ones followed in place cost a
+    // change what it changes, held ones are copied whole first.
+    ReportContext shown = ctx;
+    shown.daySums.reset();
+    connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher, generation, ctx = std::move(shown), shownIn, computedFor](int from, int to) {
         if (generation != generation_)
             return; // a newer request is on its way
         if (!data_)
@@ -336,8 +349,11 @@ void ReportsModel::compute()
             emit computed();
         }
     });
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, shownIn] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, shownIn, readSums, mark] {
         watcher->deleteLater();
+        // Read over the copy: kept once they follow what was committed since.
+        if (*readSums)
+            KeptDaySums::instance().keep(std::move(*readSums), mark);
         if (generation != generation_)
             return;
         try {

@@ -1,6 +1,7 @@
 #include "reports_fixture.h"
 
 #include "acc/books_copy.h"
+#include "core/async/work_pool.h"
 #include "models/reports/report_csv.h"
 #include "models/reports/report_tabs.h"
 #include "models/reports/reports_model.h"
@@ -105,7 +106,7 @@ TEST_F(ReportsModelTest, AnOvertakenResultIsDropped)
     addSale(QStringLiteral("a"), localIso(2026, 11, 2, 9), {}, 100);
     // One worker, held until both requests are queued: the first result
     // arrives after the second request was made.
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = &async::workPool();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
     QSemaphore hold;
@@ -148,7 +149,7 @@ TEST_F(ReportsModelTest, AResultForAClosedPageGoesNowhere)
     {
         ReportsModel m(kPid, sources());
     }
-    QThreadPool::globalInstance()->waitForDone();
+    async::workPool().waitForDone();
     QCoreApplication::processEvents();
 }
 
@@ -183,7 +184,7 @@ TEST_F(ReportsModelTest, TheFirstComputationWaitsForTheLookups)
         lookups.finish();
         if (closeFirst) {
             QCoreApplication::processEvents();
-            QThreadPool::globalInstance()->waitForDone();
+            async::workPool().waitForDone();
             QCoreApplication::processEvents();
             EXPECT_EQ(takes, 0);
             continue;
@@ -219,7 +220,7 @@ TEST_F(ReportsModelTest, ExportWaitsForTheFiguresOfTheAppliedRange)
 {
     addSale(QStringLiteral("a"), localIso(2026, 11, 2, 9), {}, 100);
     addSale(QStringLiteral("old"), localIso(2026, 3, 2, 9), {}, 999);
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = &async::workPool();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
     {
