@@ -26,9 +26,6 @@ using acc::SaleView;
 
 namespace {
 
-// How many of the latest changes are kept for sums being read meanwhile.
-constexpr qsizetype kRecentChanges = 256;
-
 // Whether postedCOGS reads a line's cost off its stock item: the line has
 // no cost of its own and names an item.
 bool costFromStock(const DocumentView &document)
@@ -228,48 +225,55 @@ std::shared_ptr<const ReportDaySums> KeptDaySums::sums(const js::Value &pharmacy
 {
     if (!books_ || books_ != acc::storeCore().lifeGuard())
         return nullptr;
-    return kept_.value(js::jsStr(pharmacyId));
+    const auto it = kept_.constFind(js::jsStr(pharmacyId));
+    if (it == kept_.cend() || it->generation != acc::storeCore().booksGeneration())
+        return nullptr;
+    return it->sums;
 }
 
-void KeptDaySums::keep(std::shared_ptr<ReportDaySums> sums, quint64 mark)
+KeptDaySums::Mark KeptDaySums::mark() const
 {
-    if (!sums || changes_ - mark > quint64(recent_.size()))
-        return; // more was committed meanwhile than is remembered
-    QObject *books = acc::storeCore().lifeGuard();
-    if (books_ != books) {
-        kept_.clear();
-        books_ = books;
-    }
-    const acc::AccountingDB &live = acc::AccountingDB::instance();
-    for (qsizetype i = recent_.size() - qsizetype(changes_ - mark); i < recent_.size(); ++i) {
-        if (!sums->follow(live, recent_.at(i)))
-            return;
-    }
-    kept_.insert(js::jsStr(sums->pharmacyId()), std::move(sums));
+    return {changes_, acc::storeCore().booksGeneration()};
+}
+
+bool KeptDaySums::ofLiveBooks()
+{
+    QObject *live = acc::storeCore().lifeGuard();
+    if (books_ == live)
+        return true;
+    kept_.clear();
+    books_ = live;
+    return false;
+}
+
+void KeptDaySums::keep(std::shared_ptr<ReportDaySums> sums, Mark mark)
+{
+    ofLiveBooks();
+    const quint64 generation = acc::storeCore().booksGeneration();
+    if (!sums || changes_ != mark.changes || generation != mark.generation)
+        return;
+    const QString pharmacy = js::jsStr(sums->pharmacyId());
+    kept_.insert(pharmacy, Kept{std::move(sums), generation});
 }
 
 void KeptDaySums::onBooksChanged(const acc::BooksChange &change)
 {
     ++changes_;
-    recent_.append(change);
-    if (recent_.size() > kRecentChanges)
-        recent_.removeFirst();
-    if (kept_.isEmpty())
+    if (kept_.isEmpty() || !ofLiveBooks())
         return;
-    if (!books_ || books_ != acc::storeCore().lifeGuard()) {
-        kept_.clear();
-        return;
-    }
     const acc::AccountingDB &live = acc::AccountingDB::instance();
+    const quint64 generation = acc::storeCore().booksGeneration();
     for (auto it = kept_.begin(); it != kept_.end();) {
         // A computation under way may hold the sums it took: the change then
         // goes to a copy, else in place (a sale costs what it changes).
-        if (it->use_count() > 1)
-            *it = std::make_shared<ReportDaySums>(**it);
-        if ((*it)->follow(live, change))
+        if (it->sums.use_count() > 1)
+            it->sums = std::make_shared<ReportDaySums>(*it->sums);
+        if (it->sums->follow(live, change)) {
+            it->generation = generation;
             ++it;
-        else
+        } else {
             it = kept_.erase(it);
+        }
     }
 }
 

@@ -98,23 +98,37 @@ private:
 class KeptDaySums : public QObject
 {
 public:
+    // Where the books stand when a copy is taken.
+    struct Mark
+    {
+        quint64 changes = 0;
+        quint64 generation = 0;
+    };
+
     static KeptDaySums &instance();
-    // The sums of the pharmacy over the live books; none until kept.
+    // The sums of the pharmacy over the live books; none until kept, or when
+    // the books were written since without a change notice to follow.
     std::shared_ptr<const ReportDaySums> sums(const js::Value &pharmacyId) const;
-    // Where the changes stand, for sums read now over a copy.
-    quint64 mark() const { return changes_; }
-    // Keeps sums read over a copy taken at `mark`, after following what was
-    // committed since; dropped when that cannot be followed.
-    void keep(std::shared_ptr<ReportDaySums> sums, quint64 mark);
+    Mark mark() const;
+    // Keeps sums read over a copy taken at `mark`, unless the books were
+    // written since (the next computation reads them again).
+    void keep(std::shared_ptr<ReportDaySums> sums, Mark mark);
 
 private:
+    struct Kept
+    {
+        std::shared_ptr<ReportDaySums> sums;
+        quint64 generation = 0; // of the books they agree with
+    };
+
     KeptDaySums();
     void onBooksChanged(const acc::BooksChange &change);
+    // Whether the kept sums are of the live store (forgotten when not).
+    bool ofLiveBooks();
 
     QPointer<QObject> books_; // the store the sums are of
-    QHash<QString, std::shared_ptr<ReportDaySums>> kept_;
+    QHash<QString, Kept> kept_;
     quint64 changes_ = 0;
-    QList<acc::BooksChange> recent_; // the latest changes, the last at changes_
 };
 
 } // namespace vamlor::models::reports

@@ -309,7 +309,7 @@ void ReportsModel::compute()
     ReportContext ctx = context();
     KeptDaySums &kept = KeptDaySums::instance();
     ctx.daySums = kept.sums(pid_);
-    const quint64 mark = kept.mark();
+    const KeptDaySums::Mark mark = kept.mark();
     auto readSums = std::make_shared<std::shared_ptr<ReportDaySums>>();
     // The copy is taken here, on the interface thread, in constant time; the
     // worker opens it and runs the store's own reads over it.
