@@ -6,7 +6,8 @@
 // the window painted again with its effect, "key_p50_ms" the middle one;
 // "longest_step_ms" the longest time the interface thread went without
 // returning to its event loop meanwhile, "longest_running_ms" the most of
-// such a step spent on a core; "warm_ms" how long the lookups took.
+// such a step spent on a core; "warm_ms" how long the lookups took;
+// "open_ms" the counter's opening in the frame (before the first key).
 // Goal: no key over 100 ms, on two cores (taskset -c 0,1) as on all.
 // The realistic books (real_books.h) of 2,000 and 100,000 sales; each round
 // opens its books again, as the program starts.
@@ -64,7 +65,7 @@ void BM_KeysDuringLoad(benchmark::State &state)
     settings::LocalPrefs prefs(prefsDir.filePath(u"prefs.json"_s));
     settings::LocalPrefs::setInstance(&prefs);
     std::vector<double> keys;
-    double longest = 0, longestRunning = 0, warmMs = 0;
+    double longest = 0, longestRunning = 0, warmMs = 0, openMs = 0;
     int item = 7;
     for (auto _ : state) {
         ui::Router router;
@@ -77,10 +78,11 @@ void BM_KeysDuringLoad(benchmark::State &state)
         QElapsedTimer sinceLoad;
         bench::openRealBooks(sales, true); // start-up's lookups start building here
         sinceLoad.start();
-        bench::UiGaps gaps;
-        gaps.start();
         outlet.show();
         router.go(u"/app/pos"_s);
+        openMs = std::max(openMs, double(sinceLoad.nsecsElapsed()) / 1e6);
+        bench::UiGaps gaps;
+        gaps.start();
         auto *page = outlet.findChild<ui::PosScreen *>();
         if (!page) {
             state.SkipWithError("no counter page");
@@ -103,7 +105,9 @@ void BM_KeysDuringLoad(benchmark::State &state)
                 QCoreApplication::processEvents();
                 keys.push_back(double(clock.nsecsElapsed()) / 1e6);
                 pause(40);
-                if (warmAt < 0 && acc::LookupWarmup::isWarm(store, acc::LookupWarmup::afterLoad()))
+                // Asked once the books are whole: a lookup asked of a collection
+                // still being read would read it at once, here.
+                if (warmAt < 0 && !store.booksLoading() && acc::LookupWarmup::isWarm(store, acc::LookupWarmup::afterLoad()))
                     warmAt = double(sinceLoad.nsecsElapsed()) / 1e6;
                 if (sinceLoad.elapsed() > 120'000)
                     warmAt = std::max(warmAt, 0.0);
@@ -125,6 +129,7 @@ void BM_KeysDuringLoad(benchmark::State &state)
     state.counters["longest_step_ms"] = longest;
     state.counters["longest_running_ms"] = longestRunning;
     state.counters["warm_ms"] = warmMs;
+    state.counters["open_ms"] = openMs;
     prefs.waitForWrites();
     settings::LocalPrefs::setInstance(nullptr);
 }
