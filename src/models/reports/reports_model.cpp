@@ -7,6 +7,7 @@
 #include "acc/sales_book.h"
 #include "acc/store_core.h"
 #include "core/async/detach.h"
+#include "core/async/off_thread.h"
 #include "core/async/work_pool.h"
 #include "core/format/money.h"
 #include "core/platform/clock.h"
@@ -28,6 +29,7 @@
 #include <QThreadPool>
 
 #include <memory>
+#include <utility>
 
 namespace vamlor::models::reports {
 
@@ -240,10 +242,12 @@ ReportContext ReportsModel::context() const
 
 namespace {
 
+// A tab is handed over by pointer: the future gives copies of its results,
+// and a year's tables copied on the interface thread held it for long.
 struct BuiltTab
 {
     int index = 0;
-    ReportTab tab;
+    std::shared_ptr<ReportTab> tab;
 };
 
 // The shown tab first, then the others in order while no newer request
@@ -261,7 +265,7 @@ QFuture<BuiltTab> buildTabs(std::shared_ptr<acc::BooksCopy> books, const ReportC
             ReportTabMaker maker(store, ctx, grouping);
             for (int step = 0; step < kTabCount && !promise->isCanceled(); ++step) {
                 const int index = step == 0 ? shown : (step <= shown ? step - 1 : step);
-                promise->addResult(BuiltTab{index, maker.make(index)});
+                promise->addResult(BuiltTab{index, std::make_shared<ReportTab>(maker.make(index))});
             }
             if (!ctx.daySums && !promise->isCanceled())
                 *read = std::make_shared<ReportDaySums>(store, ctx.pharmacyId);
@@ -337,8 +341,10 @@ void ReportsModel::compute()
         data_->context = ctx;
         try {
             for (int i = from; i < to; ++i) {
-                BuiltTab built = watcher->future().resultAt(i);
-                data_->tabs[built.index] = std::move(built.tab);
+                const BuiltTab built = watcher->future().resultAt(i);
+                // The figures shown before are let go of on the pool.
+                ReportTab old = std::exchange(data_->tabs[built.index], std::move(*built.tab));
+                (void)async::offThread([old = std::move(old)]() mutable { old = {}; });
                 data_->tabSettings[built.index] = computedFor;
             }
         } catch (...) {
