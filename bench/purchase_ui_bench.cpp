@@ -20,6 +20,7 @@
 
 #include "acc/accounting_db.h"
 #include "bench_books.h"
+#include "core/async/work_pool.h"
 #include "core/js/js_values.h"
 #include "core/services/services.h"
 #include "core/settings/local_prefs.h"
@@ -110,7 +111,7 @@ void BM_InvoicePageRecalcAfterOneEdit(benchmark::State &state)
 // Lets the draft's worker finish and its text reach the preferences' file.
 void settleDraftWrite(settings::LocalPrefs &prefs)
 {
-    QThreadPool::globalInstance()->waitForDone();
+    async::workPool().waitForDone();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     prefs.waitForWrites();

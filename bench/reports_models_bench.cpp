@@ -3,8 +3,10 @@
 // 2,000, small, each with 20,000 stock items). The lookup of the
 // sales by day is built on the live books first, as the dashboard builds it
 // at sign-in.
-//   ReportsApply    "تطبيق" on the last 16 days with the overview (tab 0) or the
-//                   financial statements (tab 6) shown, to that tab's
+//   ReportsApply    "تطبيق" on a range with the overview (tab 0) or the
+//                   financial statements (tab 6) shown (range 0: the last
+//                   16 days; 1: the last 30; 2: "هذه السنة", from the 1st
+//                   of January; 3: all time, no bounds), to that tab's
 //                   figures: the copy of the books taken on the interface
 //                   thread, the computation on a worker, the result back.
 //                   The other tabs follow on the worker, untimed: all_ms is
@@ -20,7 +22,8 @@
 //   ReportsTakeCopy the interface thread's copy of the books;
 //   ReportsCsv      the stock tab's CSV bytes.
 // Goal on the large books: ReportsApply at most 200 ms for the overview and
-// for the financial statements, no step of the interface thread over 50 ms.
+// for the financial statements over every range, no step of the interface
+// thread over 50 ms.
 
 #include "bench_main.h"
 
@@ -34,6 +37,7 @@
 #include "models/reports/report_csv.h"
 #include "models/reports/reports_model.h"
 #include "report_books.h"
+#include "report_ranges.h"
 #include "ui_gaps.h"
 
 #include <QEventLoop>
@@ -74,7 +78,12 @@ void BM_ReportsApply(benchmark::State &state)
         allIn(); // the opening computation
     });
     models::reports::ReportsModel &model = *made;
+    const models::reports::ReportRange range = bench::appliedRange(int(state.range(2)));
+    model.setFromInput(range.from.value_or(QString()));
+    model.setToInput(range.to.value_or(QString()));
     model.chooseTab(int(state.range(1)));
+    allIn();
+    model.apply(); // the range's first computation, untimed
     allIn();
     bench::UiGaps gaps;
     double longest = 0;
@@ -98,9 +107,9 @@ void BM_ReportsApply(benchmark::State &state)
     state.counters["all_ms"] = allMs / double(state.iterations());
 }
 BENCHMARK(BM_ReportsApply)
-    ->ArgsProduct({{0, 1}, {0, 6}})
-    ->ArgNames({"large", "tab"})
-    ->Iterations(10)
+    ->ArgsProduct({{0, 1}, {0, 6}, {0, 1, 2, 3}})
+    ->ArgNames({"large", "tab", "range"})
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -2,10 +2,11 @@
 // running, on the reports benchmarks' books (report_books.h):
 //   ReportsPageOpen  the page made and shown until its first tab is drawn
 //                    and every tab computed (first_ms);
-//   ReportsPageTabs  "تطبيق" on the last 16 days, then each of the seven
-//                    tabs shown in turn (each computed again), every
-//                    deferred step of the interface thread let run after
-//                    each.
+//   ReportsPageTabs  "تطبيق" on a range (report_ranges.h: 0 the last 16
+//                    days, 2 "هذه السنة"), then each of the seven tabs shown
+//                    in turn (each computed again), every deferred step of
+//                    the interface thread let run after each; tabN_ms is the
+//                    longest step from tab N's click to its figures shown.
 // gap_ms is the longest step the interface thread took (over50: how many
 // were over 50 ms); gap_cpu_ms how much of the longest running step was
 // spent on a core (a busy machine makes steps wait for one too).
@@ -22,6 +23,7 @@
 #include "models/reports/report_tabs.h"
 #include "models/reports/reports_model.h"
 #include "report_books.h"
+#include "report_ranges.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_mini_tab.h"
 #include "ui/kit/kv_mini_tabs.h"
@@ -115,26 +117,41 @@ void BM_ReportsPageTabs(benchmark::State &state)
     page.show();
     untilComputed(page);
     settle(300);
+    const rep::ReportRange range = bench::appliedRange(int(state.range(1)));
+    page.model().setFromInput(range.from.value_or(QString()));
+    page.model().setToInput(range.to.value_or(QString()));
     Gaps all;
+    QList<double> tabMs(rep::kTabCount, 0.0);
     for (auto _ : state) {
         bench::UiGaps gaps;
         gaps.start();
         page.applyButton()->click();
         untilComputed(page);
         for (int tab = 0; tab < rep::kTabCount; ++tab) {
+            bench::UiGaps oneTab;
+            oneTab.start();
             // The tab shows the figures it has at once and is computed
             // again (the shown tab first).
             page.tabs()->tab(tab)->click();
             page.repaint();
             untilComputed(page);
             settle(150);
+            oneTab.stop();
+            tabMs[tab] = std::max(tabMs[tab], oneTab.longestMs());
         }
         gaps.stop();
         all.add(gaps);
     }
     all.report(state);
+    for (int tab = 0; tab < rep::kTabCount; ++tab)
+        state.counters["tab" + std::to_string(tab) + "_ms"] = tabMs[tab];
 }
-BENCHMARK(BM_ReportsPageTabs)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReportsPageTabs)
+    ->ArgsProduct({{0, 1}, {0, 2}})
+    ->ArgNames({"large", "range"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -19,6 +19,7 @@
 // what it counts is a sale's flushes, which do not grow with the books.
 
 #include "bench_main.h"
+#include "core/async/work_pool.h"
 #include "disk_writes.h"
 #include "flush_count.h"
 #include "signed_in_stand_in.h"
@@ -38,7 +39,7 @@ using bench::SignedInStandIn;
 void settleEvents()
 {
     bench::settleUploads();
-    QThreadPool::globalInstance()->waitForDone(5000);
+    async::workPool().waitForDone(5000);
     sync::OutboxStore::instance().waitForFiles();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/work_pool.h"
+
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -7,13 +9,13 @@
 
 namespace vamlor::test {
 
-// Keeps the global thread pool busy until release() (or the end of the
+// Keeps the program's work pool busy until release() (or the end of the
 // scope): work handed to the pool meanwhile waits in its queue. A task that
 // completes while held therefore did its work on the caller's thread.
 class PoolHold
 {
 public:
-    PoolHold() : pool_(*QThreadPool::globalInstance()), savedMax_(pool_.maxThreadCount())
+    PoolHold() : pool_(async::workPool()), savedMax_(pool_.maxThreadCount())
     {
         pool_.waitForDone();
         pool_.setMaxThreadCount(1);

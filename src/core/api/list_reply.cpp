@@ -1,5 +1,6 @@
 #include "core/api/list_reply.h"
 
+#include "core/async/work_pool.h"
 #include "core/js/json.h"
 #include "core/js/json_list_stream.h"
 
@@ -126,7 +127,7 @@ struct ListReply::Work : std::enable_shared_from_this<Work>
         if (running || finished)
             return;
         running = true;
-        QThreadPool::globalInstance()->start([self = shared_from_this()] { self->drain(); });
+        async::workPool().start([self = shared_from_this()] { self->drain(); });
     }
 
     void drain()

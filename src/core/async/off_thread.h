@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/work_pool.h"
+
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
@@ -13,7 +15,7 @@
 
 namespace vamlor::async {
 
-// Runs work on the process's thread pool; the future (co_await it from the
+// Runs work on the program's pool (workPool); the future (co_await it from the
 // UI thread) gives its result, or throws what it threw. The work must touch
 // nothing the UI thread may change meanwhile: give it copies (Qt's shared
 // containers copy in constant time).
@@ -24,7 +26,7 @@ QFuture<std::invoke_result_t<Work>> offThread(Work work)
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    workPool().start([promise, work = std::move(work)]() mutable {
         try {
             if constexpr (std::is_void_v<Result>) {
                 work();

@@ -1,5 +1,7 @@
 #include "core/async/parallel.h"
 
+#include "core/async/work_pool.h"
+
 #include <QThread>
 #include <QThreadPool>
 
@@ -64,11 +66,11 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)> &work
     if (count == 0)
         return;
     auto shared = std::make_shared<Shared>(count, work);
-    QThreadPool *pool = QThreadPool::globalInstance();
-    // One processor is left to the interface thread, whose event loop keeps
-    // turning while this runs beside it.
-    const int others = std::max(0, QThread::idealThreadCount() - 2);
-    const std::size_t helpers = std::min<std::size_t>(count - 1, std::size_t(std::min(others, pool->maxThreadCount() - 1)));
+    QThreadPool *pool = &workPool();
+    // The pool leaves one processor to the interface thread, whose event loop
+    // keeps turning while this runs beside it; the caller is one of the rest.
+    const int others = std::max(0, pool->maxThreadCount() - 1);
+    const std::size_t helpers = std::min<std::size_t>(count - 1, std::size_t(others));
     for (std::size_t h = 0; h < helpers; ++h)
         pool->start([shared] { shared->runAll(); });
     shared->runAll();

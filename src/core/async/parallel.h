@@ -6,7 +6,8 @@
 namespace vamlor::async {
 
 // Runs work(i) for every i in [0, count), on the calling thread and on the
-// process's thread pool at once (all processors but one); returns when every call has returned. The
+// program's pool (workPool) at once, all processors but one between them;
+// returns when every call has returned. The
 // calling thread takes work too, so this never waits on a pool that is busy
 // (it may itself be one of the pool's threads). work must be safe to call on
 // several threads at once for different i. An exception in work is thrown

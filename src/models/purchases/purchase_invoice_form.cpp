@@ -7,6 +7,7 @@
 #include "acc/views/purchase_view.h"
 #include "acc/views/supplier_view.h"
 #include "acc/op_result.h"
+#include "core/async/work_pool.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -507,7 +508,7 @@ void PurchaseInvoiceForm::writeDraftNow()
     watcher->setFuture(promise->future());
     ++draftJobs_;
     promise->start();
-    QThreadPool::globalInstance()->start([promise, snap = invoiceDraftSnapshotOf(*this)] {
+    async::workPool().start([promise, snap = invoiceDraftSnapshotOf(*this)] {
         promise->addResult(invoiceDraftJsonOf(snap));
         promise->finish();
     });

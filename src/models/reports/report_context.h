@@ -4,11 +4,14 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // The settings one computation of the reports runs with, taken on the
 // interface thread so the computation can run anywhere.
 namespace vamlor::models::reports {
+
+class ReportDaySums;
 
 // The applied range: plain local days (yyyy-MM-dd), a missing bound ignored.
 struct ReportRange
@@ -54,6 +57,9 @@ struct ReportContext
     QString currencySymbol = QStringLiteral("ل.س");
     // Epoch milliseconds of "now" (from the injected clock).
     qint64 nowMs = 0;
+    // The day sums of the books the computation reads, when kept: the
+    // period totals add up days instead of reading every sale.
+    std::shared_ptr<const ReportDaySums> daySums;
 
     // In the display currency: "$" and the converted amount, or sypMoney.
     QString money(const js::Value &value) const;

@@ -268,7 +268,7 @@ std::optional<PreviousPeriod> previousOf(const acc::AccountingDB &books, const j
     }
     for (const ItemTally &t : qty.list())
         p.qtyByName.append({t.name, t.qty});
-    const PeriodTotals t = readStoreTotals(books, ctx.pharmacyId, storeRange);
+    const PeriodTotals t = readStoreTotals(books, ctx.pharmacyId, storeRange, ctx.daySums.get());
     p.netSales = t.netSales();
     p.net = t.netProfit;
     return p;
@@ -323,7 +323,7 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
     const QList<double> returnTimes = timesOf(allReturns, returnDate);
     f.returns = inRange(allReturns, returnTimes, ctx.range);
 
-    f.totals = readStoreTotals(books, pid, range);
+    f.totals = readStoreTotals(books, pid, range, ctx.daySums.get());
     f.totals.invoiceCount = int(f.sales.size());
 
     f.lowStock = stockBook.lowStockItems(pid);

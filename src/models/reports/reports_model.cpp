@@ -7,6 +7,8 @@
 #include "acc/sales_book.h"
 #include "acc/store_core.h"
 #include "core/async/detach.h"
+#include "core/async/off_thread.h"
+#include "core/async/work_pool.h"
 #include "core/format/money.h"
 #include "core/platform/clock.h"
 #include "models/reports/expenses_tab.h"
@@ -16,6 +18,7 @@
 #include "models/reports/period_presets.h"
 #include "models/reports/period_totals.h"
 #include "models/reports/report_csv.h"
+#include "models/reports/report_day_sums.h"
 #include "models/reports/report_figures.h"
 #include "models/reports/report_tabs.h"
 #include "models/reports/statements_tab.h"
@@ -26,6 +29,7 @@
 #include <QThreadPool>
 
 #include <memory>
+#include <utility>
 
 namespace vamlor::models::reports {
 
@@ -238,27 +242,33 @@ ReportContext ReportsModel::context() const
 
 namespace {
 
+// A tab is handed over by pointer: the future gives copies of its results,
+// and a year's tables copied on the interface thread held it for long.
 struct BuiltTab
 {
     int index = 0;
-    ReportTab tab;
+    std::shared_ptr<ReportTab> tab;
 };
 
 // The shown tab first, then the others in order while no newer request
-// has stopped the computation.
+// has stopped the computation. Without day sums given, the last step reads
+// them into `read` for the computations after this one.
 QFuture<BuiltTab> buildTabs(std::shared_ptr<acc::BooksCopy> books, const ReportContext &ctx, const QString &grouping,
-                            int shown)
+                            int shown, std::shared_ptr<std::shared_ptr<ReportDaySums>> read)
 {
     auto promise = std::make_shared<QPromise<BuiltTab>>();
     QFuture<BuiltTab> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, books = std::move(books), ctx, grouping, shown]() mutable {
+    async::workPool().start([promise, books = std::move(books), ctx, grouping, shown, read]() mutable {
         try {
-            ReportTabMaker maker(books->open(), ctx, grouping);
+            const acc::AccountingDB &store = books->open();
+            ReportTabMaker maker(store, ctx, grouping);
             for (int step = 0; step < kTabCount && !promise->isCanceled(); ++step) {
                 const int index = step == 0 ? shown : (step <= shown ? step - 1 : step);
-                promise->addResult(BuiltTab{index, maker.make(index)});
+                promise->addResult(BuiltTab{index, std::make_shared<ReportTab>(maker.make(index))});
             }
+            if (!ctx.daySums && !promise->isCanceled())
+                *read = std::make_shared<ReportDaySums>(store, ctx.pharmacyId);
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -300,7 +310,11 @@ void ReportsModel::compute()
     }
     const quint64 generation = ++generation_;
     running_.cancel();
-    const ReportContext ctx = context();
+    ReportContext ctx = context();
+    KeptDaySums &kept = KeptDaySums::instance();
+    ctx.daySums = kept.sums(pid_);
+    const KeptDaySums::Mark mark = kept.mark();
+    auto readSums = std::make_shared<std::shared_ptr<ReportDaySums>>();
     // The copy is taken here, on the interface thread, in constant time; the
     // worker opens it and runs the store's own reads over it.
     auto books = std::make_shared<acc::BooksCopy>(sources_.takeBooks());
@@ -308,14 +322,18 @@ void ReportsModel::compute()
         computing_ = true;
         emit computingChanged(true);
     }
-    const QFuture<BuiltTab> work = buildTabs(std::move(books), ctx, grouping_, tab_);
+    const QFuture<BuiltTab> work = buildTabs(std::move(books), ctx, grouping_, tab_, readSums);
     running_ = work;
     // The watcher belongs to the model: a page closed meanwhile takes it
     // along, and the results go nowhere.
     auto *watcher = new QFutureWatcher<BuiltTab>(this);
     auto shownIn = std::make_shared<bool>(false);
     const ReportSettings computedFor = settings();
-    connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher, generation, ctx, shownIn, computedFor](int from, int to) {
+    // The result does not hold the sums: kept ones followed in place cost a
+    // change what it changes, held ones are copied whole first.
+    ReportContext shown = ctx;
+    shown.daySums.reset();
+    connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher, generation, ctx = std::move(shown), shownIn, computedFor](int from, int to) {
         if (generation != generation_)
             return; // a newer request is on its way
         if (!data_)
@@ -323,8 +341,10 @@ void ReportsModel::compute()
         data_->context = ctx;
         try {
             for (int i = from; i < to; ++i) {
-                BuiltTab built = watcher->future().resultAt(i);
-                data_->tabs[built.index] = std::move(built.tab);
+                const BuiltTab built = watcher->future().resultAt(i);
+                // The figures shown before are let go of on the pool.
+                ReportTab old = std::exchange(data_->tabs[built.index], std::move(*built.tab));
+                (void)async::offThread([old = std::move(old)]() mutable { old = {}; });
                 data_->tabSettings[built.index] = computedFor;
             }
         } catch (...) {
@@ -335,8 +355,11 @@ void ReportsModel::compute()
             emit computed();
         }
     });
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, shownIn] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, shownIn, readSums, mark] {
         watcher->deleteLater();
+        // Read over the copy: kept once they follow what was committed since.
+        if (*readSums)
+            KeptDaySums::instance().keep(std::move(*readSums), mark);
         if (generation != generation_)
             return;
         try {

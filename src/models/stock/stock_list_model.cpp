@@ -14,8 +14,6 @@
 #include "core/js/json.h"
 
 #include <QDateTime>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <limits>
@@ -520,14 +518,7 @@ QString StockListModel::exportText() const
 
 QFuture<QByteArray> StockListModel::fileBytesOffThread(std::function<QString()> text)
 {
-    auto promise = std::make_shared<QPromise<QByteArray>>();
-    QFuture<QByteArray> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, text] {
-        promise->addResult(format::csv::fileBytes(text()));
-        promise->finish();
-    });
-    return future;
+    return async::offThread([text] { return format::csv::fileBytes(text()); });
 }
 
 QFuture<QByteArray> StockListModel::exportBytesOffThread() const

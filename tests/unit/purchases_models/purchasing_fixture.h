@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acc/accounting_db.h"
+#include "core/async/work_pool.h"
 #include "core/js/js_values.h"
 #include "core/settings/local_prefs.h"
 #include "models/access/staff_access_snapshot.h"
@@ -76,7 +77,7 @@ protected:
         do {
             for (int round = 0; round < 3; ++round) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-                QThreadPool::globalInstance()->waitForDone();
+                async::workPool().waitForDone();
                 QCoreApplication::sendPostedEvents();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }

@@ -1,7 +1,10 @@
 #include "reports_fixture.h"
 
+#include "acc/acc_notifiers.h"
 #include "acc/books_copy.h"
+#include "core/async/work_pool.h"
 #include "models/reports/report_csv.h"
+#include "models/reports/report_day_sums.h"
 #include "models/reports/report_tabs.h"
 #include "models/reports/reports_model.h"
 
@@ -105,7 +108,7 @@ TEST_F(ReportsModelTest, AnOvertakenResultIsDropped)
     addSale(QStringLiteral("a"), localIso(2026, 11, 2, 9), {}, 100);
     // One worker, held until both requests are queued: the first result
     // arrives after the second request was made.
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = &async::workPool();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
     QSemaphore hold;
@@ -148,7 +151,7 @@ TEST_F(ReportsModelTest, AResultForAClosedPageGoesNowhere)
     {
         ReportsModel m(kPid, sources());
     }
-    QThreadPool::globalInstance()->waitForDone();
+    async::workPool().waitForDone();
     QCoreApplication::processEvents();
 }
 
@@ -183,7 +186,7 @@ TEST_F(ReportsModelTest, TheFirstComputationWaitsForTheLookups)
         lookups.finish();
         if (closeFirst) {
             QCoreApplication::processEvents();
-            QThreadPool::globalInstance()->waitForDone();
+            async::workPool().waitForDone();
             QCoreApplication::processEvents();
             EXPECT_EQ(takes, 0);
             continue;
@@ -195,6 +198,32 @@ TEST_F(ReportsModelTest, TheFirstComputationWaitsForTheLookups)
         EXPECT_EQ(takes, 2) << "later computations wait for nothing";
         ASSERT_TRUE(waitFor([&] { return !m->computing(); }));
     }
+}
+
+// The day sums the first computation reads are kept and follow a sale
+// deleted afterwards, as the program tells it; books written without a
+// notice are read again.
+TEST_F(ReportsModelTest, KeptDaySumsFollowTheBooks)
+{
+    db().onCommitted = [](const acc::BooksChange &change) { acc::AccNotifiers::instance().tellBooksChanged(change); };
+    addSale(QStringLiteral("a"), localIso(2026, 11, 2, 9), {}, 100);
+    addSale(QStringLiteral("b"), localIso(2026, 11, 3, 9), {}, 50);
+    ReportsModel m(kPid, sources());
+    ASSERT_TRUE(waitFor([&] { return !m.computing(); }));
+    EXPECT_EQ(overviewNetSales(m), QString::fromUtf8("150.00 ل.س"));
+    ASSERT_TRUE(rep::KeptDaySums::instance().sums(kPid));
+    ASSERT_TRUE(db().deleteSale(Value(QStringLiteral("b"))).isOk());
+    ASSERT_TRUE(rep::KeptDaySums::instance().sums(kPid)) << "followed, not dropped";
+    m.apply();
+    ASSERT_TRUE(waitFor([&] { return !m.computing(); }));
+    EXPECT_EQ(overviewNetSales(m), QString::fromUtf8("100.00 ل.س"));
+
+    db().onCommitted = nullptr;
+    addSale(QStringLiteral("c"), localIso(2026, 11, 4, 9), {}, 25);
+    EXPECT_FALSE(rep::KeptDaySums::instance().sums(kPid)) << "written without a notice";
+    m.apply();
+    ASSERT_TRUE(waitFor([&] { return !m.computing(); }));
+    EXPECT_EQ(overviewNetSales(m), QString::fromUtf8("125.00 ل.س"));
 }
 
 TEST_F(ReportsModelTest, ExportLeavesOutTablesOfHiddenSections)
@@ -219,7 +248,7 @@ TEST_F(ReportsModelTest, ExportWaitsForTheFiguresOfTheAppliedRange)
 {
     addSale(QStringLiteral("a"), localIso(2026, 11, 2, 9), {}, 100);
     addSale(QStringLiteral("old"), localIso(2026, 3, 2, 9), {}, 999);
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = &async::workPool();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
     {

@@ -17,10 +17,14 @@
 #include "ui/router/router.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace vamlor::ui {
 
@@ -210,18 +214,43 @@ QWidget *blockWidget(const rep::ReportBlock &block, const ReportViewHooks &hooks
 
 } // namespace
 
-QWidget *renderReportBlocks(const rep::ReportBlocks &blocks, const ReportViewHooks &hooks)
+namespace {
+
+// The blocks of a body still to be made, in order.
+struct BlocksLeft
 {
-    auto *body = new QWidget;
-    auto *l = columnLayout(body, px(6));
-    for (const rep::ReportBlock &b : blocks) {
-        QWidget *w = blockWidget(b, hooks);
+    rep::ReportBlocks blocks;
+    ReportViewHooks hooks;
+    qsizetype next = 0;
+};
+
+// Makes blocks for about kBlocksSliceMs (one at least); then the rest on
+// the next turn of the event loop, while the body lives.
+void renderSlice(QWidget *body, QVBoxLayout *l, std::shared_ptr<BlocksLeft> left)
+{
+    QElapsedTimer spent;
+    spent.start();
+    do {
+        const rep::ReportBlock &b = left->blocks.at(left->next++);
+        QWidget *w = blockWidget(b, left->hooks);
         // A standing badge keeps its own width.
         if (std::holds_alternative<rep::ReportBadge>(b.content))
             l->addWidget(w, 0, Qt::AlignLeading);
         else
             l->addWidget(w);
-    }
+    } while (left->next < qsizetype(left->blocks.size()) && spent.elapsed() < kBlocksSliceMs);
+    if (left->next < qsizetype(left->blocks.size()))
+        QTimer::singleShot(0, body, [body, l, left] { renderSlice(body, l, left); });
+}
+
+} // namespace
+
+QWidget *renderReportBlocks(const rep::ReportBlocks &blocks, const ReportViewHooks &hooks)
+{
+    auto *body = new QWidget;
+    auto *l = columnLayout(body, px(6));
+    if (!blocks.empty())
+        renderSlice(body, l, std::make_shared<BlocksLeft>(BlocksLeft{blocks, hooks}));
     return body;
 }
 

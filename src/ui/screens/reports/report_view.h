@@ -26,8 +26,11 @@ struct ReportViewHooks
 // One renderer for every report tab: the plain data of the blocks becomes
 // kit widgets (tiles, alerts, sections, framed grids, bars, notes, badges,
 // link buttons, two columns). Sections and tiles hide themselves when the
-// staff member at the controls may not see them.
+// staff member at the controls may not see them. The first blocks are made at
+// once (for about kBlocksSliceMs), the rest a slice per turn of the event
+// loop: a tab of many sections opens without holding the interface.
 QWidget *renderReportBlocks(const models::reports::ReportBlocks &blocks, const ReportViewHooks &hooks);
+constexpr int kBlocksSliceMs = 25;
 
 // The grid of one report table: its columns, cells (badges as badges, spans),
 // the row colours and the grey bold foot. A long table's rows come in

@@ -1,0 +1,280 @@
+#include "models/reports/report_day_sums.h"
+
+#include "acc/acc_notifiers.h"
+#include "acc/accounting_db.h"
+#include "acc/books_copy.h"
+#include "acc/date_range.h"
+#include "acc/journal_book.h"
+#include "acc/record_helpers.h"
+#include "acc/sales_book.h"
+#include "acc/store_core.h"
+#include "acc/views/return_view.h"
+#include "acc/views/sale_view.h"
+#include "core/js/js_dates.h"
+#include "core/js/js_values.h"
+#include "models/reports/report_context.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vamlor::models::reports {
+
+using acc::DocumentView;
+using acc::ReturnView;
+using acc::SaleLineView;
+using acc::SaleView;
+
+namespace {
+
+// Whether postedCOGS reads a line's cost off its stock item: the line has
+// no cost of its own and names an item.
+bool costFromStock(const DocumentView &document)
+{
+    for (const js::Value &l : document.items()) {
+        const SaleLineView line(l.toMap());
+        const js::Value own = line.raw(SaleLineView::kUnitCost);
+        if ((own.isUndefined() || own.isNull()) && acc::records::given(line.stockIdValue()))
+            return true;
+    }
+    return false;
+}
+
+void addFinite(double &sum, int &bad, double value, int sign)
+{
+    if (std::isfinite(value))
+        sum += sign * value;
+    else
+        bad += sign;
+}
+
+} // namespace
+
+ReportDaySums::ReportDaySums(const acc::AccountingDB &books, js::Value pharmacyId) : pid_(std::move(pharmacyId))
+{
+    const acc::SalesBook &salesBook = acc::salesOf(books);
+    for (const js::Value &v : salesBook.getSales(pid_)) {
+        const js::Record sale = v.toMap();
+        const Entry e = entryOf(books, sale, true);
+        sales_.insert(js::jsStr(SaleView(sale).idValue()), e);
+        put(e, true, 1);
+    }
+    for (const js::Value &v : salesBook.getSalesReturns(pid_)) {
+        const js::Record r = v.toMap();
+        const Entry e = entryOf(books, r, false);
+        returns_.insert(js::jsStr(ReturnView(r).idValue()), e);
+        put(e, false, 1);
+    }
+}
+
+ReportDaySums::Entry ReportDaySums::entryOf(const acc::AccountingDB &books, const js::Record &record, bool sale)
+{
+    Entry e;
+    const DocumentView document(record);
+    // As the journal posts it, and the period totals sum it.
+    e.cogs = acc::journalOf(books).postedCOGS(pid_, record);
+    e.costFromStock = costFromStock(document);
+    if (sale) {
+        const SaleView view(record);
+        e.amount = js::pf(view.raw(SaleView::kTotalAmount));
+        e.timeMs = js::jsTime(view.date());
+    } else {
+        const ReturnView view(record);
+        const js::Value total = view.raw(ReturnView::kTotalAmount);
+        e.amount = js::parseFloatJs(acc::records::given(total) ? total : js::Value(0));
+        e.timeMs = js::jsTime(view.date());
+    }
+    if (std::isnan(e.timeMs)) {
+        e.dayStart = std::numeric_limits<double>::quiet_NaN();
+        return e;
+    }
+    if (!(lastStart_ <= e.timeMs && e.timeMs < lastEnd_)) {
+        // The bounds a range of that local day is read with.
+        const QString day = ReportContext::dayKey(js::Value(e.timeMs));
+        const std::optional<qint64> start = js::localDayStartMs(day);
+        const std::optional<qint64> end = js::localNextDayStartMs(day);
+        if (!start || !end || !(double(*start) <= e.timeMs && e.timeMs < double(*end))) {
+            e.dayStart = std::numeric_limits<double>::infinity(); // tested one by one
+            return e;
+        }
+        lastStart_ = double(*start);
+        lastEnd_ = double(*end);
+    }
+    e.dayStart = lastStart_;
+    return e;
+}
+
+void ReportDaySums::addTo(Day &day, const Entry &e, bool sale, int sign)
+{
+    if (sale) {
+        addFinite(day.sales, day.badSales, e.amount, sign);
+        day.saleCount += sign;
+    } else {
+        addFinite(day.salesReturns, day.badReturns, e.amount, sign);
+    }
+    addFinite(day.cogs, day.badCogs, sale ? e.cogs : -e.cogs, sign);
+}
+
+void ReportDaySums::put(const Entry &e, bool sale, int sign)
+{
+    fromStock_ += e.costFromStock ? sign : 0;
+    if (std::isnan(e.dayStart)) {
+        addTo(undated_, e, sale, sign);
+    } else if (std::isinf(e.dayStart)) {
+        if (sign > 0) {
+            odd_.emplace(e.timeMs, std::pair{sale, e});
+        } else {
+            for (auto [it, end] = odd_.equal_range(e.timeMs); it != end; ++it) {
+                if (it->second.first == sale && it->second.second.amount == e.amount
+                    && it->second.second.cogs == e.cogs) {
+                    odd_.erase(it);
+                    break;
+                }
+            }
+        }
+    } else {
+        Day &day = days_[e.dayStart];
+        addTo(day, e, sale, sign);
+        if (day.saleCount == 0 && sign < 0) {
+            // A day left with no sale may still hold returns: dropped only when empty.
+            const bool empty = day.sales == 0 && day.salesReturns == 0 && day.cogs == 0 && day.badSales == 0
+                               && day.badReturns == 0 && day.badCogs == 0;
+            if (empty)
+                days_.erase(e.dayStart);
+        }
+    }
+}
+
+ReportDaySums::Sums ReportDaySums::within(const js::Value &range) const
+{
+    const acc::DateRange bounds(range);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double from = bounds.start().value_or(-inf);
+    const double until = bounds.end().value_or(inf); // exclusive
+    Day total = undated_;
+    const auto add = [&total](const Day &d) {
+        total.sales += d.sales;
+        total.salesReturns += d.salesReturns;
+        total.cogs += d.cogs;
+        total.saleCount += d.saleCount;
+        total.badSales += d.badSales;
+        total.badReturns += d.badReturns;
+        total.badCogs += d.badCogs;
+    };
+    // Every bound read is a local day's first instant: a day is in the range
+    // when its first instant is.
+    for (auto it = days_.lower_bound(from); it != days_.end() && it->first < until; ++it)
+        add(it->second);
+    for (auto it = odd_.lower_bound(from); it != odd_.end() && it->first < until; ++it)
+        addTo(total, it->second.second, it->second.first, 1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Sums s;
+    s.sales = total.badSales ? nan : total.sales;
+    s.salesReturns = total.badReturns ? nan : total.salesReturns;
+    s.cogs = total.badCogs ? nan : total.cogs;
+    s.saleCount = total.saleCount;
+    return s;
+}
+
+void ReportDaySums::followIds(const acc::AccountingDB &books, const acc::BooksChange::Ids &ids, bool sale)
+{
+    QHash<QString, Entry> &kept = sale ? sales_ : returns_;
+    const QString key = sale ? acc::AccountingDB::kSales() : acc::AccountingDB::kSalesReturns();
+    QSet<QString> named = ids.changed;
+    named.unite(ids.removed);
+    for (const QString &id : std::as_const(named)) {
+        if (const auto it = kept.find(id); it != kept.end()) {
+            put(*it, sale, -1);
+            kept.erase(it);
+        }
+        const std::optional<js::Record> record = books.findById(key, js::Value(id));
+        if (!record || DocumentView(*record).raw(SaleView::kPharmacyId) != pid_)
+            continue;
+        const Entry e = entryOf(books, *record, sale);
+        kept.insert(id, e);
+        put(e, sale, 1);
+    }
+}
+
+bool ReportDaySums::follow(const acc::AccountingDB &books, const acc::BooksChange &change)
+{
+    const QString salesKey = acc::AccountingDB::kSales();
+    const QString returnsKey = acc::AccountingDB::kSalesReturns();
+    if (change.replaces(salesKey) || change.replaces(returnsKey))
+        return false;
+    if (fromStock_ > 0 && change.touches(acc::AccountingDB::kStock()))
+        return false;
+    if (change.touches(salesKey))
+        followIds(books, change.idsOf(salesKey), true);
+    if (change.touches(returnsKey))
+        followIds(books, change.idsOf(returnsKey), false);
+    return true;
+}
+
+KeptDaySums &KeptDaySums::instance()
+{
+    static KeptDaySums *kept = new KeptDaySums;
+    return *kept;
+}
+
+KeptDaySums::KeptDaySums()
+{
+    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this, &KeptDaySums::onBooksChanged);
+}
+
+std::shared_ptr<const ReportDaySums> KeptDaySums::sums(const js::Value &pharmacyId) const
+{
+    if (!books_ || books_ != acc::storeCore().lifeGuard())
+        return nullptr;
+    const auto it = kept_.constFind(js::jsStr(pharmacyId));
+    if (it == kept_.cend() || it->generation != acc::storeCore().booksGeneration())
+        return nullptr;
+    return it->sums;
+}
+
+KeptDaySums::Mark KeptDaySums::mark() const
+{
+    return {changes_, acc::storeCore().booksGeneration()};
+}
+
+bool KeptDaySums::ofLiveBooks()
+{
+    QObject *live = acc::storeCore().lifeGuard();
+    if (books_ == live)
+        return true;
+    kept_.clear();
+    books_ = live;
+    return false;
+}
+
+void KeptDaySums::keep(std::shared_ptr<ReportDaySums> sums, Mark mark)
+{
+    ofLiveBooks();
+    const quint64 generation = acc::storeCore().booksGeneration();
+    if (!sums || changes_ != mark.changes || generation != mark.generation)
+        return;
+    const QString pharmacy = js::jsStr(sums->pharmacyId());
+    kept_.insert(pharmacy, Kept{std::move(sums), generation});
+}
+
+void KeptDaySums::onBooksChanged(const acc::BooksChange &change)
+{
+    ++changes_;
+    if (kept_.isEmpty() || !ofLiveBooks())
+        return;
+    const acc::AccountingDB &live = acc::AccountingDB::instance();
+    const quint64 generation = acc::storeCore().booksGeneration();
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        // A computation under way may hold the sums it took: the change then
+        // goes to a copy, else in place (a sale costs what it changes).
+        if (it->sums.use_count() > 1)
+            it->sums = std::make_shared<ReportDaySums>(*it->sums);
+        if (it->sums->follow(live, change)) {
+            it->generation = generation;
+            ++it;
+        } else {
+            it = kept_.erase(it);
+        }
+    }
+}
+
+} // namespace vamlor::models::reports

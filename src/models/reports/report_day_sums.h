@@ -1,0 +1,134 @@
+#pragma once
+
+#include "acc/books_change.h"
+#include "core/js/value.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+namespace vamlor::acc {
+class AccountingDB;
+}
+
+namespace vamlor::models::reports {
+
+// The figures of the period totals that grow with the sales, as the store's
+// periodSums sums them (sales, returns, the cost of goods the journal posts,
+// the number of sales), per local day of one pharmacy's books: the totals of
+// a year add up a year of days instead of reading every sale again.
+class ReportDaySums
+{
+public:
+    struct Sums
+    {
+        double sales = 0;
+        double salesReturns = 0;
+        double cogs = 0;
+        qsizetype saleCount = 0;
+    };
+
+    // Reads every sale and sales return of the pharmacy (any thread).
+    ReportDaySums(const acc::AccountingDB &books, js::Value pharmacyId);
+
+    // Over a range ({"from", "to"} plain local days, a missing or unreadable
+    // bound ignored, undefined for all time) as periodSums reads it: a record
+    // whose date cannot be read counts in every range. A sum with a value
+    // that is no finite number is not one either.
+    Sums within(const js::Value &range) const;
+
+    // Reads again what the change names of the sales and returns; false when
+    // it cannot be followed (a collection replaced, or the stock changed
+    // while a cost was taken from it): the sums must be read again.
+    bool follow(const acc::AccountingDB &books, const acc::BooksChange &change);
+
+    const js::Value &pharmacyId() const { return pid_; }
+
+private:
+    // What one record adds; its day's start, or NaN when it has none.
+    struct Entry
+    {
+        double dayStart = 0;
+        double timeMs = 0;
+        double amount = 0;
+        double cogs = 0;
+        bool costFromStock = false;
+    };
+    struct Day
+    {
+        double sales = 0;
+        double salesReturns = 0;
+        double cogs = 0;
+        qsizetype saleCount = 0;
+        // Values that are no finite number, which no later subtraction undoes.
+        int badSales = 0;
+        int badReturns = 0;
+        int badCogs = 0;
+    };
+
+    Entry entryOf(const acc::AccountingDB &books, const js::Record &record, bool sale);
+    void put(const Entry &e, bool sale, int sign);
+    void followIds(const acc::AccountingDB &books, const acc::BooksChange::Ids &ids, bool sale);
+    static void addTo(Day &day, const Entry &e, bool sale, int sign);
+
+    js::Value pid_;
+    QHash<QString, Entry> sales_;
+    QHash<QString, Entry> returns_;
+    std::map<double, Day> days_; // by the local day's first instant
+    Day undated_;
+    // Records whose time falls outside the day the local calendar gives it
+    // (none but around a clock change the calendar reads otherwise): kept by
+    // time and tested one by one.
+    std::multimap<double, std::pair<bool, Entry>> odd_;
+    qsizetype fromStock_ = 0; // records whose cost was read off the stock
+    // The local day last read, to spare the calendar for the next record.
+    double lastStart_ = 1;
+    double lastEnd_ = 0;
+};
+
+// The day sums of the live books, kept between computations and following
+// every committed change; a computation takes them with its copy of the
+// books, on the interface thread.
+class KeptDaySums : public QObject
+{
+public:
+    // Where the books stand when a copy is taken.
+    struct Mark
+    {
+        quint64 changes = 0;
+        quint64 generation = 0;
+    };
+
+    static KeptDaySums &instance();
+    // The sums of the pharmacy over the live books; none until kept, or when
+    // the books were written since without a change notice to follow.
+    std::shared_ptr<const ReportDaySums> sums(const js::Value &pharmacyId) const;
+    Mark mark() const;
+    // Keeps sums read over a copy taken at `mark`, unless the books were
+    // written since (the next computation reads them again).
+    void keep(std::shared_ptr<ReportDaySums> sums, Mark mark);
+
+private:
+    struct Kept
+    {
+        std::shared_ptr<ReportDaySums> sums;
+        quint64 generation = 0; // of the books they agree with
+    };
+
+    KeptDaySums();
+    void onBooksChanged(const acc::BooksChange &change);
+    // Whether the kept sums are of the live store (forgotten when not).
+    bool ofLiveBooks();
+
+    QPointer<QObject> books_; // the store the sums are of
+    QHash<QString, Kept> kept_;
+    quint64 changes_ = 0;
+};
+
+} // namespace vamlor::models::reports

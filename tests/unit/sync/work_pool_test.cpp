@@ -1,0 +1,82 @@
+// The program's own work runs on its own pool, never on Qt's global one:
+// painting waits on the global pool, and must find a thread there however
+// much of the program's work is queued.
+
+#include "core/async/off_thread.h"
+#include "core/async/parallel.h"
+#include "core/async/work_pool.h"
+
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+using namespace vamlor;
+
+namespace {
+
+bool onQtsPool()
+{
+    return QThreadPool::globalInstance()->contains(QThread::currentThread());
+}
+
+TEST(WorkPool, LeavesTheInterfaceAProcessor)
+{
+    struct Case
+    {
+        int processors;
+        int threads;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{4, 3}, Case{8, 7}})
+        EXPECT_EQ(async::workThreadsFor(c.processors), c.threads) << c.processors;
+    EXPECT_EQ(async::workPool().maxThreadCount(), async::workThreadsFor(QThread::idealThreadCount()));
+}
+
+TEST(WorkPool, OffThreadAndParallelForRunApartFromQtsPool)
+{
+    QFuture<bool> off = async::offThread([] { return onQtsPool(); });
+    off.waitForFinished();
+    EXPECT_FALSE(off.result());
+
+    std::atomic<int> onQt{0};
+    // Called from one of the work pool's threads, as a lookup build calls it.
+    QFuture<void> spread = async::offThread([&onQt] {
+        async::parallelFor(64, [&onQt](std::size_t) {
+            if (onQtsPool())
+                ++onQt;
+        });
+    });
+    spread.waitForFinished();
+    EXPECT_EQ(onQt.load(), 0);
+}
+
+// Whatever work is queued and holding every thread it got, a task on Qt's
+// pool (what a paint starts and waits for) still runs.
+TEST(WorkPool, BusyWorkLeavesQtsPoolFree)
+{
+    QSemaphore gate;
+    QSemaphore ended;
+    const int held = QThreadPool::globalInstance()->maxThreadCount() + async::workPool().maxThreadCount();
+    QList<QFuture<void>> works;
+    for (int i = 0; i < held; ++i)
+        works.append(async::offThread([&gate, &ended] {
+            gate.acquire();
+            ended.release();
+        }));
+
+    QSemaphore painted;
+    QThreadPool::globalInstance()->start([&painted] { painted.release(); });
+    // The bound only keeps a broken build from hanging: a free thread runs it at once.
+    const bool ran = painted.tryAcquire(1, std::chrono::minutes(1));
+    gate.release(held);
+    ASSERT_TRUE(ended.tryAcquire(held, std::chrono::minutes(5)));
+    for (QFuture<void> &w : works)
+        w.waitForFinished();
+    EXPECT_TRUE(ran);
+}
+
+} // namespace
