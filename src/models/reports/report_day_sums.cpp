@@ -1,8 +1,8 @@
 #include "models/reports/report_day_sums.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/accounting_db.h"
 #include "acc/books_copy.h"
+#include "acc/collection_keys.h"
 #include "acc/date_range.h"
 #include "acc/journal_book.h"
 #include "acc/record_helpers.h"
@@ -54,24 +54,24 @@ ReportDaySums::ReportDaySums(const acc::AccountingDB &books, js::Value pharmacyI
     const acc::SalesBook &salesBook = acc::salesOf(books);
     for (const js::Value &v : salesBook.getSales(pid_)) {
         const js::Record sale = v.toMap();
-        const Entry e = entryOf(books, sale, true);
+        const Entry e = entryOf(acc::journalOf(books), sale, true);
         sales_.insert(js::jsStr(SaleView(sale).idValue()), e);
         put(e, true, 1);
     }
     for (const js::Value &v : salesBook.getSalesReturns(pid_)) {
         const js::Record r = v.toMap();
-        const Entry e = entryOf(books, r, false);
+        const Entry e = entryOf(acc::journalOf(books), r, false);
         returns_.insert(js::jsStr(ReturnView(r).idValue()), e);
         put(e, false, 1);
     }
 }
 
-ReportDaySums::Entry ReportDaySums::entryOf(const acc::AccountingDB &books, const js::Record &record, bool sale)
+ReportDaySums::Entry ReportDaySums::entryOf(const acc::JournalBook &journal, const js::Record &record, bool sale)
 {
     Entry e;
     const DocumentView document(record);
     // As the journal posts it, and the period totals sum it.
-    e.cogs = acc::journalOf(books).postedCOGS(pid_, record);
+    e.cogs = journal.postedCOGS(pid_, record);
     e.costFromStock = costFromStock(document);
     if (sale) {
         const SaleView view(record);
@@ -175,10 +175,11 @@ ReportDaySums::Sums ReportDaySums::within(const js::Value &range) const
     return s;
 }
 
-void ReportDaySums::followIds(const acc::AccountingDB &books, const acc::BooksChange::Ids &ids, bool sale)
+void ReportDaySums::followIds(const acc::SalesBook &sales, const acc::JournalBook &journal,
+                              const acc::BooksChange::Ids &ids, bool sale)
 {
     QHash<QString, Entry> &kept = sale ? sales_ : returns_;
-    const QString key = sale ? acc::AccountingDB::kSales() : acc::AccountingDB::kSalesReturns();
+    const QString key = sale ? acc::CollectionKeys::kSales() : acc::CollectionKeys::kSalesReturns();
     QSet<QString> named = ids.changed;
     named.unite(ids.removed);
     for (const QString &id : std::as_const(named)) {
@@ -186,10 +187,10 @@ void ReportDaySums::followIds(const acc::AccountingDB &books, const acc::BooksCh
             put(*it, sale, -1);
             kept.erase(it);
         }
-        const std::optional<js::Record> record = books.findById(key, js::Value(id));
+        const std::optional<js::Record> record = sales.findById(key, js::Value(id));
         if (!record || DocumentView(*record).raw(SaleView::kPharmacyId) != pid_)
             continue;
-        const Entry e = entryOf(books, *record, sale);
+        const Entry e = entryOf(journal, *record, sale);
         kept.insert(id, e);
         put(e, sale, 1);
     }
@@ -197,16 +198,21 @@ void ReportDaySums::followIds(const acc::AccountingDB &books, const acc::BooksCh
 
 bool ReportDaySums::follow(const acc::AccountingDB &books, const acc::BooksChange &change)
 {
-    const QString salesKey = acc::AccountingDB::kSales();
-    const QString returnsKey = acc::AccountingDB::kSalesReturns();
+    return follow(acc::salesOf(books), acc::journalOf(books), change);
+}
+
+bool ReportDaySums::follow(const acc::SalesBook &sales, const acc::JournalBook &journal, const acc::BooksChange &change)
+{
+    const QString salesKey = acc::CollectionKeys::kSales();
+    const QString returnsKey = acc::CollectionKeys::kSalesReturns();
     if (change.replaces(salesKey) || change.replaces(returnsKey))
         return false;
-    if (fromStock_ > 0 && change.touches(acc::AccountingDB::kStock()))
+    if (fromStock_ > 0 && change.touches(acc::CollectionKeys::kStock()))
         return false;
     if (change.touches(salesKey))
-        followIds(books, change.idsOf(salesKey), true);
+        followIds(sales, journal, change.idsOf(salesKey), true);
     if (change.touches(returnsKey))
-        followIds(books, change.idsOf(returnsKey), false);
+        followIds(sales, journal, change.idsOf(returnsKey), false);
     return true;
 }
 
@@ -261,14 +267,15 @@ void KeptDaySums::onBooksChanged(const acc::BooksChange &change)
     ++changes_;
     if (kept_.isEmpty() || !ofLiveBooks())
         return;
-    const acc::AccountingDB &live = acc::AccountingDB::instance();
+    const acc::SalesBook &sales = acc::salesBook();
+    const acc::JournalBook &journal = acc::journalBook();
     const quint64 generation = acc::storeCore().booksGeneration();
     for (auto it = kept_.begin(); it != kept_.end();) {
         // A computation under way may hold the sums it took: the change then
         // goes to a copy, else in place (a sale costs what it changes).
         if (it->sums.use_count() > 1)
             it->sums = std::make_shared<ReportDaySums>(*it->sums);
-        if (it->sums->follow(live, change)) {
+        if (it->sums->follow(sales, journal, change)) {
             it->generation = generation;
             ++it;
         } else {

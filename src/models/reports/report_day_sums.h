@@ -15,6 +15,8 @@
 
 namespace vamlor::acc {
 class AccountingDB;
+class JournalBook;
+class SalesBook;
 }
 
 namespace vamlor::models::reports {
@@ -47,6 +49,7 @@ public:
     // it cannot be followed (a collection replaced, or the stock changed
     // while a cost was taken from it): the sums must be read again.
     bool follow(const acc::AccountingDB &books, const acc::BooksChange &change);
+    bool follow(const acc::SalesBook &sales, const acc::JournalBook &journal, const acc::BooksChange &change);
 
     const js::Value &pharmacyId() const { return pid_; }
 
@@ -72,9 +75,10 @@ private:
         int badCogs = 0;
     };
 
-    Entry entryOf(const acc::AccountingDB &books, const js::Record &record, bool sale);
+    Entry entryOf(const acc::JournalBook &journal, const js::Record &record, bool sale);
     void put(const Entry &e, bool sale, int sign);
-    void followIds(const acc::AccountingDB &books, const acc::BooksChange::Ids &ids, bool sale);
+    void followIds(const acc::SalesBook &sales, const acc::JournalBook &journal, const acc::BooksChange::Ids &ids,
+                   bool sale);
     static void addTo(Day &day, const Entry &e, bool sale, int sign);
 
     js::Value pid_;
