@@ -106,8 +106,10 @@ TEST_F(DashboardWindow, TheFirstPageFollowsTheBooksAndItsCardsAndThePlanWorkByKe
         << tileValue(page, 2).toStdString() << " customers, the books have " << opening.customers.toStdString();
     EXPECT_EQ(tileValue(page, 0), opening.todaySales);
     EXPECT_EQ(tileValue(page, 5), opening.monthExpenses);
-    // Three months of sales: the week has best sellers, the shelves stock.
+    // Three months of sales: the week has best sellers, the shelves stock
+    // (read on the thread pool, "…" until then).
     EXPECT_GT(page->bestSellersGrid()->rowCount(), 0);
+    ASSERT_TRUE(test::spinUntil([&] { return tileValue(page, 3) != u"…"_s; }, test::kWalkLimitMs));
     EXPECT_NE(tileValue(page, 3), u"0"_s);
     // The rent is paid on the first of every month.
     if (QDate::currentDate().day() > 1)

@@ -1,6 +1,7 @@
 #include "models/dashboard/dashboard_model.h"
 
 #include "acc/acc_notifiers.h"
+#include "acc/books_copy.h"
 #include "acc/collection_keys.h"
 #include "acc/journal_book.h"
 #include "acc/parties_book.h"
@@ -12,6 +13,7 @@
 #include "acc/views/sale_view.h"
 #include "acc/views/record_view.h"
 #include "acc/views/stock_item_view.h"
+#include "core/async/off_thread.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -145,10 +147,14 @@ void DashboardFigures::readCustomers(const js::Value &pharmacyId)
 
 void DashboardFigures::readStock(const js::Value &pharmacyId)
 {
+    readStockOf(acc::stockBook(), pharmacyId);
+}
+
+void DashboardFigures::readStockOf(const acc::StockBook &stock, const js::Value &pharmacyId)
+{
     inStock = 0;
     lowStockAlerts = 0;
     expiryAlerts = 0;
-    acc::StockBook &stock = acc::stockBook();
     using Item = acc::StockItemView;
     stock.accForEachFields(acc::CollectionKeys::kStock(), {Item::kPharmacyId, Item::kQty, Item::kLooseQty},
                            [&](const QList<js::Value> &fields) {
@@ -229,13 +235,16 @@ void DashboardModel::rebuild()
     using K = acc::CollectionKeys;
     const QDate today = QDateTime::fromMSecsSinceEpoch(now, Qt::LocalTime).date();
     if (othersDay_ != today) {
-        figures_.readOthers(pharmacyId_, now);
+        figures_.readCustomers(pharmacyId_);
+        readStockAway();
+        figures_.readTill(pharmacyId_);
+        figures_.readMonthExpenses(pharmacyId_, now);
         othersDay_ = today;
     } else {
         if (changed_.contains(K::kCustomers()))
             figures_.readCustomers(pharmacyId_);
         if (changed_.contains(K::kStock()))
-            figures_.readStock(pharmacyId_);
+            readStockAway();
         if (changed_.contains(K::kTill()))
             figures_.readTill(pharmacyId_);
         if (changed_.contains(K::kExpenses()))
@@ -243,6 +252,44 @@ void DashboardModel::rebuild()
     }
     changed_.clear();
     Q_EMIT changed();
+}
+
+void DashboardModel::readStockAway()
+{
+    // Three walks over every stock item: at a year's stock longer than a
+    // step of the event loop, so they run on the pool.
+    readStockInto(this, pharmacyId_, ++stockReadings_);
+}
+
+QCoro::Task<> DashboardModel::readStockInto(QPointer<DashboardModel> model, js::Value pharmacyId, quint64 reading)
+{
+    auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
+    // The copy is let go on the thread pool too, as the expiry page's is.
+    QFuture<DashboardFigures> away = async::offThread([copy = std::move(copy), pharmacyId]() mutable {
+        DashboardFigures f;
+        f.readStockOf(acc::stockOf(copy->open()), pharmacyId);
+        copy.reset();
+        return f;
+    });
+    std::optional<DashboardFigures> read;
+    try {
+        read = co_await away;
+    } catch (...) {
+        read.reset();
+    }
+    if (!model || model->stockReadings_ != reading)
+        co_return;
+    if (!read) {
+        // Here instead.
+        read.emplace();
+        read->readStock(pharmacyId);
+    }
+    DashboardFigures &f = model->figures_;
+    f.inStock = read->inStock;
+    f.lowStockAlerts = read->lowStockAlerts;
+    f.expiryAlerts = read->expiryAlerts;
+    model->stockKnown_ = true;
+    Q_EMIT model->changed();
 }
 
 bool DashboardModel::salesStillHold(qint64 nowMs) const
@@ -300,8 +347,9 @@ QList<DashboardTile> DashboardModel::tiles() const
         {u"📈"_s, u"مبيعات اليوم (ل.س)"_s, js::fmt(js::Value(f.todaySales)), 0xFF1E88E5},
         {u"💵"_s, u"فواتير اليوم"_s, QString::number(f.todayCount), 0xFF43A047},
         {u"👥"_s, u"إجمالي العملاء"_s, QString::number(f.customers), 0xFF26A69A},
-        {u"📦"_s, u"أصناف بالمخزون"_s, QString::number(f.inStock), 0xFFFF9800},
-        {u"⚠"_s, u"تنبيهات نشطة"_s, QString::number(f.lowStockAlerts + f.expiryAlerts), 0xFFD32F2F},
+        {u"📦"_s, u"أصناف بالمخزون"_s, stockKnown_ ? QString::number(f.inStock) : u"…"_s, 0xFFFF9800},
+        {u"⚠"_s, u"تنبيهات نشطة"_s, stockKnown_ ? QString::number(f.lowStockAlerts + f.expiryAlerts) : u"…"_s,
+         0xFFD32F2F},
         {u"💸"_s, u"مصروفات الشهر (ل.س)"_s, js::fmt(js::Value(f.monthExpenses)), 0xFF90A4AE},
     };
 }

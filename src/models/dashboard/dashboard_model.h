@@ -6,11 +6,18 @@
 #include <QList>
 #include <QDate>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 #include <utility>
+
+namespace vamlor::acc {
+class StockBook;
+}
 
 namespace vamlor::models {
 
@@ -94,6 +101,7 @@ struct DashboardFigures
     void readOthers(const js::Value &pharmacyId, qint64 nowMs);
     void readCustomers(const js::Value &pharmacyId);
     void readStock(const js::Value &pharmacyId);
+    void readStockOf(const acc::StockBook &stock, const js::Value &pharmacyId);
     void readTill(const js::Value &pharmacyId);
     void readMonthExpenses(const js::Value &pharmacyId, qint64 nowMs);
     // The pharmacy's six newest sales by date, newest first.
@@ -119,6 +127,10 @@ public:
     // work), changes only mark the figures to be read again when it shows.
     void setShown(bool shown);
     const DashboardFigures &figures() const { return figures_; }
+    // Whether the stock's figures are not in yet: they are read on the
+    // thread pool, and until their first reading lands the page shows "…"
+    // for them (a reading after a change keeps the figures read before).
+    bool stockPending() const { return !stockKnown_; }
 
     QList<DashboardTile> tiles() const;
     QList<DashboardAlert> alerts() const;
@@ -155,6 +167,10 @@ signals:
 
 private:
     void scheduleRebuild();
+    // Reads the stock's figures over a copy of the books; a later reading
+    // overtakes an earlier one still under way.
+    void readStockAway();
+    static QCoro::Task<> readStockInto(QPointer<DashboardModel> model, js::Value pharmacyId, quint64 reading);
     // Whether the sales' figures read at salesRead_ are still those of now.
     bool salesStillHold(qint64 nowMs) const;
 
@@ -166,6 +182,8 @@ private:
     bool rebuildQueued_ = false;
     bool shown_ = true;
     bool stale_ = false; // a change came while the page was not shown
+    bool stockKnown_ = false;
+    quint64 stockReadings_ = 0; // readings of the stock started; only the last one's figures are kept
 };
 
 } // namespace vamlor::models

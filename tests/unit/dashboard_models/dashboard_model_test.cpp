@@ -10,6 +10,7 @@
 #include "core/js/js_dates.h"
 #include "models/router/route_table.h"
 #include "support/acc_store_test.h"
+#include "support/settle.h"
 #include "support/signal_count.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,11 @@ protected:
         db().accWriteAll(AccountingDB::kStock(), json(text).toArray());
     }
     DashboardFigures figures() const { return DashboardFigures::read(kDashPid, clock_.nowMs()); }
+    // The stock's figures are read on the thread pool.
+    static bool stockIn(const DashboardModel &model)
+    {
+        return test::spinUntil([&] { return !model.stockPending(); });
+    }
 };
 
 TEST_F(DashboardModelTest, TodayIsTheLocalDayFromMidnightToMidnight)
@@ -153,6 +159,7 @@ TEST_F(DashboardModelTest, OnlyStockThatNeedsActionRaisesAnAlert)
                  .toUtf8()
                  .constData());
     DashboardModel model(kDashPid);
+    ASSERT_TRUE(stockIn(model));
     const DashboardFigures &f = model.figures();
     EXPECT_EQ(f.inStock, 4);        // low, flag, exp, loose
     EXPECT_EQ(f.lowStockAlerts, 2); // low, flag; "nolevel" has neither level nor flag
@@ -172,6 +179,7 @@ TEST_F(DashboardModelTest, WithNothingInStockTheMissingTillRaisesNoAlert)
 {
     putStock(R"([{"id":"x","pharmacyId":7,"name":"a","qty":0,"looseQty":0}])");
     DashboardModel model(kDashPid);
+    ASSERT_TRUE(stockIn(model));
     EXPECT_TRUE(model.alerts().isEmpty());
     EXPECT_TRUE(model.activity().isEmpty());
     EXPECT_TRUE(model.bestSellers().isEmpty());
@@ -331,6 +339,45 @@ TEST_F(DashboardModelTest, FiguresChangeWhenTheBooksDoWithoutAnyActionOnThePage)
         change.collections.insert(key, {});
         EXPECT_TRUE(DashboardModel::concerns(change)) << key.toStdString();
     }
+}
+
+TEST_F(DashboardModelTest, StockFiguresReadAwayAreThoseOfTheBooksAndFollowAChangeAfterOpening)
+{
+    const QString soon = QDateTime::fromMSecsSinceEpoch(localMs(2026, 3, 20)).date().toString(Qt::ISODate);
+    const auto stock = [&soon](int lowQty) {
+        return json(QStringLiteral(R"([
+          {"id":"low","pharmacyId":7,"name":"a","qty":%2,"reorderLevel":5},
+          {"id":"exp","pharmacyId":7,"name":"b","qty":3,"expiryDate":"%1"},
+          {"id":"none","pharmacyId":7,"name":"c","qty":0},
+          {"id":"far","pharmacyId":8,"name":"d","qty":1,"reorderLevel":9}
+        ])")
+                        .arg(soon)
+                        .arg(lowQty)
+                        .toUtf8()
+                        .constData())
+            .toArray();
+    };
+    const auto same = [this](const DashboardFigures &shown) {
+        const DashboardFigures here = figures();
+        EXPECT_EQ(shown.inStock, here.inStock);
+        EXPECT_EQ(shown.lowStockAlerts, here.lowStockAlerts);
+        EXPECT_EQ(shown.expiryAlerts, here.expiryAlerts);
+    };
+    db().accWriteAll(AccountingDB::kStock(), stock(2));
+    DashboardModel model(kDashPid);
+    ASSERT_TRUE(stockIn(model));
+    same(model.figures());
+    EXPECT_EQ(model.tiles().at(3).value, u"2"_s);
+    EXPECT_EQ(model.tiles().at(4).value, u"2"_s);
+
+    // A purchase fills the low item after the page opened.
+    db().accWriteAllLocal(AccountingDB::kStock(), stock(20));
+    acc::BooksChange change;
+    change.collections.insert(acc::CollectionKeys::kStock(), {});
+    acc::AccNotifiers::instance().tellBooksChanged(change);
+    ASSERT_TRUE(test::spinUntil([&] { return model.figures().lowStockAlerts == 0; }));
+    same(model.figures());
+    EXPECT_EQ(model.tiles().at(4).value, u"1"_s);
 }
 
 } // namespace
