@@ -10,6 +10,7 @@
 #include "core/js/js_dates.h"
 #include "models/router/route_table.h"
 #include "support/acc_store_test.h"
+#include "support/pool_hold.h"
 #include "support/settle.h"
 #include "support/signal_count.h"
 
@@ -317,6 +318,10 @@ TEST_F(DashboardModelTest, FiguresChangeWhenTheBooksDoWithoutAnyActionOnThePage)
 {
     DashboardModel model(kDashPid);
     EXPECT_EQ(model.figures().todayCount, 0);
+    ASSERT_TRUE(stockIn(model));
+    // The stock read again after the pull lands on its own turn, held back
+    // here so that the count is of the rebuilds.
+    test::PoolHold hold;
     const test::Count changed(&model, &DashboardModel::changed);
 
     // Another device's sale arrives: the pull applies it and says so.
@@ -363,18 +368,38 @@ TEST_F(DashboardModelTest, StockFiguresReadAwayAreThoseOfTheBooksAndFollowAChang
         EXPECT_EQ(shown.lowStockAlerts, here.lowStockAlerts);
         EXPECT_EQ(shown.expiryAlerts, here.expiryAlerts);
     };
+    const auto stockChanged = [] {
+        acc::BooksChange change;
+        change.collections.insert(acc::CollectionKeys::kStock(), {});
+        acc::AccNotifiers::instance().tellBooksChanged(change);
+        QCoreApplication::processEvents();
+    };
     db().accWriteAll(AccountingDB::kStock(), stock(2));
+    test::PoolHold hold;
     DashboardModel model(kDashPid);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model.stockPending()) << "the stock is walked on the pool, not on the interface thread";
+    EXPECT_EQ(model.tiles().at(3).value, u"…"_s);
+    EXPECT_EQ(model.tiles().at(2).value, u"0"_s) << "the rest of the page shows at once";
+    hold.release();
     ASSERT_TRUE(stockIn(model));
     same(model.figures());
     EXPECT_EQ(model.tiles().at(3).value, u"2"_s);
     EXPECT_EQ(model.tiles().at(4).value, u"2"_s);
 
-    // A purchase fills the low item after the page opened.
-    db().accWriteAllLocal(AccountingDB::kStock(), stock(20));
-    acc::BooksChange change;
-    change.collections.insert(acc::CollectionKeys::kStock(), {});
-    acc::AccNotifiers::instance().tellBooksChanged(change);
+    // A purchase fills the low item after the page opened; while the stock
+    // is read again the figures read before stay, and a reading overtaken by
+    // a later change is dropped.
+    {
+        test::PoolHold again;
+        db().accWriteAllLocal(AccountingDB::kStock(), stock(20));
+        stockChanged();
+        db().accWriteAllLocal(AccountingDB::kStock(), stock(1));
+        stockChanged();
+        EXPECT_EQ(model.tiles().at(4).value, u"2"_s);
+        db().accWriteAllLocal(AccountingDB::kStock(), stock(30));
+        stockChanged();
+    }
     ASSERT_TRUE(test::spinUntil([&] { return model.figures().lowStockAlerts == 0; }));
     same(model.figures());
     EXPECT_EQ(model.tiles().at(4).value, u"1"_s);
