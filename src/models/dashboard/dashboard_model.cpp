@@ -1,7 +1,6 @@
 #include "models/dashboard/dashboard_model.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/books_copy.h"
 #include "acc/collection_keys.h"
 #include "acc/journal_book.h"
 #include "acc/parties_book.h"
@@ -13,12 +12,12 @@
 #include "acc/views/sale_view.h"
 #include "acc/views/record_view.h"
 #include "acc/views/stock_item_view.h"
-#include "core/async/off_thread.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/record_numbers.h"
 #include "core/platform/clock.h"
+#include "models/kit/books_read_away.h"
 
 #include <QTimer>
 
@@ -263,20 +262,12 @@ void DashboardModel::readStockAway()
 
 QCoro::Task<> DashboardModel::readStockInto(QPointer<DashboardModel> model, js::Value pharmacyId, quint64 reading)
 {
-    auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
-    // The copy is let go on the thread pool too, as the expiry page's is.
-    QFuture<DashboardFigures> away = async::offThread([copy = std::move(copy), pharmacyId]() mutable {
+    QCoro::Task<std::optional<DashboardFigures>> away = readOverCopy([pharmacyId](const acc::AccountingDB &books) {
         DashboardFigures f;
-        f.readStockOf(acc::stockOf(copy->open()), pharmacyId);
-        copy.reset();
+        f.readStockOf(acc::stockOf(books), pharmacyId);
         return f;
     });
-    std::optional<DashboardFigures> read;
-    try {
-        read = co_await away;
-    } catch (...) {
-        read.reset();
-    }
+    std::optional<DashboardFigures> read = co_await away;
     if (!model || model->stockReadings_ != reading)
         co_return;
     if (!read) {

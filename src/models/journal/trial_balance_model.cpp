@@ -1,6 +1,5 @@
 #include "models/journal/trial_balance_model.h"
 
-#include "acc/books_copy.h"
 #include "acc/collection_keys.h"
 #include "acc/journal_book.h"
 #include "acc/views/trial_balance_view.h"
@@ -8,10 +7,9 @@
 #include "core/js/js_values.h"
 #include "models/journal/journal_digest.h"
 #include "models/journal/journal_register.h"
+#include "models/kit/books_read_away.h"
 
-#include "core/async/off_thread.h"
 
-#include <QCoro/QCoroFuture>
 #include <QPointer>
 
 namespace vamlor::models {
@@ -102,20 +100,10 @@ bool TrialBalanceModel::quickToCompute()
 QCoro::Task<std::optional<TrialBalanceModel::Result>> TrialBalanceModel::computeAway(js::Value pharmacyId,
                                                                                      QString applied)
 {
-    auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
-    // The copy is let go on the thread pool too, as the expiry page's is.
-    QFuture<Result> reading = async::offThread([copy = std::move(copy), pharmacyId, applied]() mutable {
-        Result result = resultOf(acc::journalOf(copy->open()).trialBalance(pharmacyId, dayOf(applied)));
-        copy.reset();
-        return result;
+    QCoro::Task<std::optional<Result>> reading = readOverCopy([pharmacyId, applied](const acc::AccountingDB &books) {
+        return resultOf(acc::journalOf(books).trialBalance(pharmacyId, dayOf(applied)));
     });
-    std::optional<Result> out;
-    try {
-        out = co_await reading;
-    } catch (...) {
-        out.reset();
-    }
-    co_return out;
+    co_return co_await reading;
 }
 
 TrialBalanceModel::Result TrialBalanceModel::resultOf(const js::Record &balance)
