@@ -429,11 +429,16 @@ bool CloudSim::pause(int ms, bool hang)
     return !wake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping_; });
 }
 
-bool CloudSim::awaitOpening()
+quint64 CloudSim::holdGeneration()
+{
+    std::lock_guard lock(wakeMutex_);
+    return holdGeneration_;
+}
+
+bool CloudSim::awaitOpening(quint64 arrivedAt)
 {
     std::unique_lock lock(wakeMutex_);
-    const quint64 generation = holdGeneration_;
-    wake_.wait(lock, [&] { return stopping_ || holdGeneration_ != generation; });
+    wake_.wait(lock, [&] { return stopping_ || holdGeneration_ != arrivedAt; });
     return !stopping_;
 }
 
@@ -460,6 +465,9 @@ void CloudSim::serve(const httplib::Request &req, httplib::Response &res)
     using Action = FaultRule::Action;
 
     Call call = makeCall(req);
+    // Read before the request is seen in the log: a test that opens the
+    // holds as soon as it sees the request opens this one too.
+    const quint64 holdsAtArrival = holdGeneration();
     const qint64 serial = logArrival(call);
     const Decision d = decide(call);
 
@@ -496,7 +504,7 @@ void CloudSim::serve(const httplib::Request &req, httplib::Response &res)
         logOutcome(serial, Outcome::Answered, d.reply.status, false, false, true);
         return;
     case Action::Hold:
-        if (!awaitOpening()) {
+        if (!awaitOpening(holdsAtArrival)) {
             drop(false, true);
             return;
         }

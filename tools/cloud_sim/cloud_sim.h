@@ -237,8 +237,10 @@ private:
     // Waits up to ms, or until stop() (or releaseHangs() when hang is set);
     // false when woken early.
     bool pause(int ms, bool hang);
-    // Waits until openHolds(); false when stop() came first.
-    bool awaitOpening();
+    // Waits until openHolds() is called after the request arrived (the hold
+    // generation then); false when stop() came first.
+    bool awaitOpening(quint64 arrivedAt);
+    quint64 holdGeneration();
     void dropConnection(const httplib::Request &req) const;
     void closeAllConnections() const;
     qint64 logArrival(const Call &call);
