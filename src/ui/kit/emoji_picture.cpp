@@ -82,6 +82,9 @@ int emojiGap(const QFont &font)
 
 double leadTextWidth(const QString &text, const QFont &font)
 {
+    // An icon button's label that is one emoji and nothing else.
+    if (isPictureEmoji(text))
+        return emojiPicture(text, font).deviceIndependentSize().width();
     const QFontMetricsF metrics(font);
     const auto lead = splitLeadingEmoji(text);
     if (!lead)
@@ -92,6 +95,14 @@ double leadTextWidth(const QString &text, const QFont &font)
 
 void drawLeadText(QPainter &painter, const QRectF &box, const QString &text, Qt::LayoutDirection direction)
 {
+    if (isPictureEmoji(text)) {
+        const QPixmap picture = emojiPicture(text, painter.font());
+        const QSizeF size = picture.deviceIndependentSize();
+        painter.drawPixmap(QPointF(box.left() + (box.width() - size.width()) / 2,
+                                   box.top() + (box.height() - size.height()) / 2),
+                           picture);
+        return;
+    }
     const auto lead = splitLeadingEmoji(text);
     if (!lead) {
         painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);

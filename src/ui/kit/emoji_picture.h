@@ -36,7 +36,7 @@ int emojiGap(const QFont &font);
 double leadTextWidth(const QString &text, const QFont &font);
 // Draws a one-line text centred in the box in the painter's font and pen, its
 // leading emoji (if any) from the shared picture on the side the direction
-// starts at.
+// starts at; a text that is one emoji alone (an icon button's) is the picture.
 void drawLeadText(QPainter &painter, const QRectF &box, const QString &text, Qt::LayoutDirection direction);
 
 } // namespace vamlor::ui
