@@ -21,9 +21,11 @@ void KvGridFeed::feed(int count, RowAt rowAt)
         return;
     }
     growing_ = grid_ && grid_->rowCount() == 0;
+    shown_ = 0;
     if (growing_) {
         makeRows(kFirstRows);
         grid_->setRows(rows_);
+        shown_ = int(rows_.size());
     }
     const quint64 feed = feeds_;
     QTimer::singleShot(0, this, [this, feed] {
@@ -47,8 +49,13 @@ void KvGridFeed::step()
     while (rows_.size() < count_ && !deadline.hasExpired())
         makeRows(std::min(count_, int(rows_.size()) + 16));
     if (rows_.size() < count_) {
-        if (growing_ && grid_)
+        // The grid measures and lays out all it holds at each hand-over:
+        // it grows by doubling, so a long list is laid out a few times, not
+        // once per slice.
+        if (growing_ && grid_ && rows_.size() >= 2 * qsizetype(shown_)) {
             grid_->setRows(rows_);
+            shown_ = int(rows_.size());
+        }
         const quint64 feed = feeds_;
         QTimer::singleShot(0, this, [this, feed] {
             if (feed == feeds_)

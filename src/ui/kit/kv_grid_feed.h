@@ -46,6 +46,7 @@ private:
     int count_ = 0;
     QList<KvGridRow> rows_;
     bool growing_ = false; // the grid shows the rows made so far
+    int shown_ = 0;        // how many of them it was last handed
     quint64 feeds_ = 0;
 };
 
