@@ -1,7 +1,9 @@
 #include "models/pos/pos_controller.h"
 
+#include "acc/acc_notifiers.h"
 #include "acc/admin_book.h"
 #include "acc/books_loading.h"
+#include "acc/collection_keys.h"
 #include "acc/parties_book.h"
 #include "acc/sales_book.h"
 #include "acc/stock_book.h"
@@ -124,6 +126,8 @@ PosController::Backend PosController::defaultBackend()
 PosController::PosController(Value pharmacyId, Backend backend, QObject *parent)
     : QObject(parent), pharmacyId_(std::move(pharmacyId)), backend_(std::move(backend))
 {
+    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this,
+            &PosController::followCustomers);
 }
 
 PosController::~PosController() = default;
@@ -1208,9 +1212,24 @@ void PosController::resetTicketAfterSale()
     updateCart();
 }
 
-js::List PosController::customers() const
+const js::List &PosController::customers() const
 {
-    return acc::partiesBook().getCustomers(pharmacyId_);
+    const quint64 generation = acc::storeCore().booksGeneration();
+    if (!customers_ || customers_->generation != generation) {
+        customers_ = KeptCustomers{generation, acc::partiesBook().getCustomers(pharmacyId_)};
+        ++customersRead_;
+    }
+    return customers_->list;
+}
+
+void PosController::followCustomers(const acc::BooksChange &change)
+{
+    if (!customers_)
+        return;
+    if (change.touches(acc::CollectionKeys::kCustomers()))
+        customers_.reset();
+    else
+        customers_->generation = acc::storeCore().booksGeneration();
 }
 
 QCoro::Task<> PosController::warmLookups()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acc/books_change.h"
 #include "acc/op_result.h"
 #include "acc/views/customer_view.h"
 #include "core/api/safety_check_result.h"
@@ -80,8 +81,12 @@ public:
     // shows the controller.
     void init();
     static QString posTicketsKey(const js::Value &pharmacyId);
-    // The pharmacy's customers, for the ticket's customer select.
-    js::List customers() const;
+    // The pharmacy's customers, for the ticket's customer select: read once
+    // and kept while the books change only elsewhere, so that a sale does not
+    // have every customer read and listed again; customersRead() rises each
+    // time they are read.
+    const js::List &customers() const;
+    quint64 customersRead() const { return customersRead_; }
     // Builds the counter's stock lookups ahead of the first key, off the
     // interface thread where they are slow.
     static QCoro::Task<> warmLookups();
@@ -211,6 +216,7 @@ private:
     QCoro::Task<> forgetSoldCartsWhenWhole();
     void clearSoldCarts();
     std::optional<QString> blockedWhileSaving() const;
+    void followCustomers(const acc::BooksChange &change);
 
     js::Value pharmacyId_;
     Backend backend_;
@@ -226,6 +232,16 @@ private:
     // or for their lookup by cart: a sale waits for it, so that a cart
     // already sold before a crash is not sold twice.
     async::SharedTask<> soldCartsCheck_;
+    // The customers as last read and the books' generation they hold for:
+    // a change that names no customer moves it on, any other write of the
+    // books (one without a notice included) has them read again.
+    struct KeptCustomers
+    {
+        quint64 generation = 0;
+        js::List list;
+    };
+    mutable std::optional<KeptCustomers> customers_;
+    mutable quint64 customersRead_ = 0;
 };
 
 } // namespace vamlor::models

@@ -1,5 +1,6 @@
 #include "pos_fixture.h"
 
+#include "acc/acc_notifiers.h"
 #include "core/js/json.h"
 #include "support/signal_count.h"
 
@@ -127,6 +128,35 @@ TEST_F(PosModelTest, ATicketWithLinesAsksBeforeClosingAndSwitchingToTheActiveOne
     p.switchTicket(0);
     EXPECT_GE(spy.size(), 1);
     EXPECT_EQ(p.selectedLine(), 0);
+}
+
+// The customer select's list is read once and kept while the books change
+// elsewhere (a sale, the stock); a change that names the customers, or a
+// write of the books that told nothing, has it read again.
+TEST_F(PosModelTest, CustomersAreKeptWhileOnlyOtherBooksChange)
+{
+    addCustomer(QStringLiteral("c1"), QStringLiteral("سعاد"));
+    PosController &p = pos();
+    ASSERT_EQ(p.customers().size(), 1);
+    const quint64 read = p.customersRead();
+    const auto tell = [](const QString &key) {
+        acc::BooksChange change;
+        change.collections.insert(key, {});
+        acc::AccNotifiers::instance().tellBooksChanged(change);
+    };
+
+    addItem(QStringLiteral("s1"), QStringLiteral("بنادول"), 5, 10);
+    tell(acc::AccountingDB::kStock());
+    EXPECT_EQ(p.customers().size(), 1);
+    EXPECT_EQ(p.customersRead(), read) << "a change of the stock leaves the customers as read";
+
+    addCustomer(QStringLiteral("c2"), QStringLiteral("منى"));
+    tell(acc::AccountingDB::kCustomers());
+    EXPECT_EQ(p.customers().size(), 2);
+    EXPECT_GT(p.customersRead(), read);
+
+    addCustomer(QStringLiteral("c3"), QStringLiteral("هالة"));
+    EXPECT_EQ(p.customers().size(), 3) << "a write without a notice is read too";
 }
 
 } // namespace

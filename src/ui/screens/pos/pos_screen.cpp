@@ -486,22 +486,26 @@ void PosScreen::refresh()
 
 void PosScreen::refreshCustomers()
 {
-    const js::List customers = pos_->customers();
-    QList<KvOption> options{{QString(), u"عميل نقدي (بدون اسم)"_s}};
-    options.reserve(customers.size() + 1);
-    QString shown;
-    const QString chosen = pos_->ticketText(acc::PosTicketView::kCustomerId);
-    for (const Value &v : customers) {
-        const acc::CustomerView c(v.toMap());
-        const QString id = c.id();
-        options.append({id, c.name() + u" — "_s + c.phone()});
-        if (id == chosen)
-            shown = id;
+    const js::List &customers = pos_->customers();
+    // The options are made again only when the customers were read again:
+    // thousands of them are not listed anew at every change of the cart.
+    if (!customersShown_ || *customersShown_ != pos_->customersRead()) {
+        customersShown_ = pos_->customersRead();
+        QList<KvOption> options{{QString(), u"عميل نقدي (بدون اسم)"_s}};
+        options.reserve(customers.size() + 1);
+        customerIds_.clear();
+        for (const Value &v : customers) {
+            const acc::CustomerView c(v.toMap());
+            const QString id = c.id();
+            options.append({id, c.name() + u" — "_s + c.phone()});
+            customerIds_.insert(id);
+        }
+        // Unchanged options leave the select as it is (it compares them).
+        customer_->setOptions(options);
     }
-    // Unchanged options leave the select as it is (it compares them).
-    customer_->setOptions(options);
     // An unknown id shows the cash customer; the ticket keeps its id.
-    customer_->setCurrentValue(shown);
+    const QString chosen = pos_->ticketText(acc::PosTicketView::kCustomerId);
+    customer_->setCurrentValue(customerIds_.contains(chosen) ? chosen : QString());
 }
 
 void PosScreen::refreshAlerts()

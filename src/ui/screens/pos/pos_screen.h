@@ -4,9 +4,11 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QLabel;
@@ -85,6 +87,9 @@ private:
     KvInput *rxNumber_ = nullptr;
     QVBoxLayout *alerts_ = nullptr;
     QString alertsKey_;
+    // The customers' reading the select lists, and their ids.
+    std::optional<quint64> customersShown_;
+    QSet<QString> customerIds_;
     KvMiniTabs *miniTabs_ = nullptr;
     QStackedWidget *panes_ = nullptr;
     PosItemsPane *items_ = nullptr;
