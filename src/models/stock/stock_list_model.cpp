@@ -10,6 +10,7 @@
 #include "core/format/csv_writer.h"
 #include "core/format/natural_compare.h"
 #include "core/js/js_values.h"
+#include "models/kit/books_read_away.h"
 #include "models/kit/given_text.h"
 #include "core/js/json.h"
 
@@ -278,39 +279,82 @@ int StockListModel::compare(const js::Record &a, const js::Record &b, const QStr
     return compareValues(sortValueOf(a, field, calendar), sortValueOf(b, field, calendar), isNumericField(field), dir);
 }
 
+StockListModel::Asked StockListModel::askedBy(const js::Record &params) const
+{
+    auto param = [&params](QLatin1StringView key) { return givenText(params.value(key)); };
+    return {QDateTime::fromMSecsSinceEpoch(acc::nowMs()).date().toJulianDay(),
+            param(ListPage::kQuery),
+            param(kCategoryFilter),
+            param(kStatusFilter),
+            sortKey_,
+            sortDir_};
+}
+
+bool StockListModel::holds(const js::Record &params) const
+{
+    return last_ && last_->generation == acc::stockBook().booksGeneration() && last_->asked == askedBy(params);
+}
+
 ListPage StockListModel::fetchPage(const js::Record &params)
 {
-    acc::StockBook &db = acc::stockBook();
-    const StockDays calendar(acc::nowMs());
-    auto param = [&params](QLatin1StringView key) { return givenText(params.value(key)); };
-    const QString q = param(ListPage::kQuery);
-    const QString cat = param(kCategoryFilter);
-    const QString status = param(kStatusFilter);
-    const qint64 day = QDateTime::fromMSecsSinceEpoch(acc::nowMs()).date().toJulianDay();
-    if (last_ && last_->generation == db.booksGeneration() && last_->day == day && last_->q == q && last_->cat == cat
-        && last_->status == status && last_->sortKey == sortKey_ && last_->sortDir == sortDir_)
-        return pageOfLast(params);
-    const quint64 generation = db.booksGeneration();
+    if (!holds(params)) {
+        const acc::StockBook &db = acc::stockBook();
+        auto result = std::make_shared<Result>(resultOf(db, pid_, askedBy(params)));
+        result->generation = db.booksGeneration();
+        last_ = std::move(result);
+    }
+    return pageOfLast(params);
+}
 
+QCoro::Task<std::optional<std::shared_ptr<const StockListModel::Result>>>
+StockListModel::readAway(const js::Record &params) const
+{
+    const Asked asked = askedBy(params);
+    // The copy is taken as the reading starts, in this turn: the books'
+    // generation now is the one it holds.
+    const quint64 generation = acc::stockBook().booksGeneration();
+    QCoro::Task<std::optional<std::shared_ptr<Result>>> reading =
+        readOverCopy([pid = pid_, asked](const acc::AccountingDB &books) {
+            return std::make_shared<Result>(resultOf(acc::stockOf(books), pid, asked));
+        });
+    const std::optional<std::shared_ptr<Result>> read = co_await reading;
+    if (!read)
+        co_return std::nullopt;
+    (*read)->generation = generation;
+    co_return std::shared_ptr<const Result>(*read);
+}
+
+ListPage StockListModel::keep(std::shared_ptr<const Result> result, const js::Record &params)
+{
+    last_ = std::move(result);
+    return pageOfLast(params);
+}
+
+StockListModel::Result StockListModel::resultOf(const acc::StockBook &db, const js::Value &pid, const Asked &asked)
+{
+    const StockDays calendar(acc::nowMs());
+    const QString &q = asked.q;
+    const QString &cat = asked.cat;
+    const QString &status = asked.status;
     const bool idle = status == u"idle";
     const bool byStatus = !status.isEmpty() && !idle;
-    const std::optional<SortField> field =
-        sortKey_ ? std::optional<SortField>(sortFieldOf(*sortKey_)) : std::nullopt;
+    const bool sorting = asked.sortKey.has_value();
+    const SortField field = sorting ? sortFieldOf(*asked.sortKey) : SortField::None;
 
     // Without a search every item is looked at: the stored stock with the
     // activity of each record by place (kept by the store until the books
     // change). A search starts from the items the shared search finds
     // (through its lookups, in store order) and asks only about the items
     // that pass the other filters.
-    Result result{generation, day, q, cat, status, sortKey_, sortDir_, {}, {}, 0};
+    Result result{0, asked, {}, {}, 0};
     std::optional<acc::StockBook::StockActivity> whole;
     std::optional<QSet<QString>> activeSet;
     if (q.isEmpty()) {
-        whole = db.stockActivity(pid_);
+        whole = db.stockActivity(pid);
         result.source = whole->stock;
     } else {
-        activeSet = db.keptActiveStockIds(pid_);
-        result.source = acc::StockSearch(db).firstMatches(pid_, q, std::numeric_limits<int>::max());
+        activeSet = db.keptActiveStockIds(pid);
+        result.source = acc::StockSearch(db).firstMatches(pid, q, std::numeric_limits<int>::max());
     }
     // One pass over the items: the kept ones by place in the source, what
     // each is worth and, under a sort, the value it sorts by.
@@ -319,7 +363,7 @@ ListPage StockListModel::fetchPage(const js::Record &params)
     std::vector<SortValue> sortValues;
     kept.reserve(size_t(result.source.size()));
     worth.reserve(size_t(result.source.size()));
-    if (field)
+    if (sorting)
         sortValues.reserve(size_t(result.source.size()));
     for (qsizetype i = 0; i < result.source.size(); ++i) {
         if (whole && whole->active[size_t(i)] == idle)
@@ -327,30 +371,29 @@ ListPage StockListModel::fetchPage(const js::Record &params)
         const js::Record item = result.source.at(i).toMap();
         const StockItemView view(item);
         // An idle place may hold another pharmacy's item.
-        if (whole && idle && view.pharmacyIdValue() != pid_)
+        if (whole && idle && view.pharmacyIdValue() != pid)
             continue;
         if (!cat.isEmpty() && !view.inCategory(cat))
             continue;
         if (byStatus && statusOf(item, calendar).key != status)
             continue;
-        if (!whole && (activeSet ? activeSet->contains(idOf(item)) : db.isStockActive(pid_, item)) == idle)
+        if (!whole && (activeSet ? activeSet->contains(idOf(item)) : db.isStockActive(pid, item)) == idle)
             continue;
         kept.push_back(i);
         worth.push_back(view.qty() * view.costPrice());
-        if (field)
-            sortValues.push_back(sortValueOf(item, *field, calendar));
+        if (sorting)
+            sortValues.push_back(sortValueOf(item, field, calendar));
     }
     std::vector<qsizetype> places;
-    if (field)
-        places = sortedPlaces(sortValues, isNumericField(*field), sortDir_);
+    if (sorting)
+        places = sortedPlaces(sortValues, isNumericField(field), asked.sortDir);
     result.rows.reserve(kept.size());
     for (size_t n = 0; n < kept.size(); ++n) {
-        const size_t place = field ? size_t(places[n]) : n;
+        const size_t place = sorting ? size_t(places[n]) : n;
         result.rows.push_back(kept[place]);
         result.value += worth[place];
     }
-    last_ = std::move(result);
-    return pageOfLast(params);
+    return result;
 }
 
 ListPage StockListModel::pageOfLast(const js::Record &params)

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -81,6 +82,18 @@ public:
     ListPage fetchPage(const js::Record &params);
     qint64 resultCount() const { return resultCount_; }
     double resultValue() const { return resultValue_; }
+
+    // The kept items of one load, in display order, and what they were
+    // read from.
+    struct Result;
+    // Whether the asked page is cut from the last result as it stands (the
+    // same books, day, filters and sort): no reading of the stock.
+    bool holds(const js::Record &params) const;
+    // The result for the asked filters read on the thread pool over a copy
+    // of the books taken now; none when that reading failed (the caller then
+    // loads here). Kept by keep(), which cuts the asked page from it.
+    QCoro::Task<std::optional<std::shared_ptr<const Result>>> readAway(const js::Record &params) const;
+    ListPage keep(std::shared_ptr<const Result> result, const js::Record &params);
 
     struct Figures
     {
@@ -151,29 +164,38 @@ private:
     int sortDir_ = 1;
     qint64 resultCount_ = 0;
     double resultValue_ = 0;
-    // The last result and what it was computed from: paging through it, or
-    // a refresh while the books stay the same, costs only the page's slice.
-    struct Result
+    // What a load asks for, read from its parameters and the model's sort.
+    struct Asked
     {
-        quint64 generation = 0;
         qint64 day = 0; // statuses follow the local date
         QString q;
         QString cat;
         QString status;
         std::optional<QString> sortKey;
         int sortDir = 1;
-        // The items looked at and the places of the kept ones among them,
-        // in display order.
-        js::List source;
-        std::vector<qsizetype> rows;
-        double value = 0;
+        bool operator==(const Asked &) const = default;
     };
-    std::optional<Result> last_;
+    Asked askedBy(const js::Record &params) const;
+    static Result resultOf(const acc::StockBook &db, const js::Value &pid, const Asked &asked);
+    // The last result: paging through it, or a refresh while the books stay
+    // the same, costs only the page's slice.
+    std::shared_ptr<const Result> last_;
     // The asked page of last_, with the result count and value set.
     ListPage pageOfLast(const js::Record &params);
     js::List rows_;
     QSet<QString> selected_;
     bool allSelected_ = false;
+};
+
+struct StockListModel::Result
+{
+    quint64 generation = 0; // of the books it was read from
+    Asked asked;
+    // The items looked at and the places of the kept ones among them, in
+    // display order.
+    js::List source;
+    std::vector<qsizetype> rows;
+    double value = 0;
 };
 
 } // namespace vamlor::models

@@ -1,10 +1,13 @@
 #include "stock_models_fixture.h"
 
 #include "models/stock/stock_list_model.h"
+#include "support/pool_hold.h"
+#include "support/settle.h"
 
 using namespace vamlor;
 using namespace vamlor::test::stockmodels;
 using namespace Qt::StringLiterals;
+using models::ListPage;
 using models::StockListModel;
 
 namespace {
@@ -109,6 +112,66 @@ TEST_F(StockListLoad, ResultValueCountsPacksOfTheKeptItemsOnly)
     model.fetchPage(params("", "", ""));
     EXPECT_EQ(model.resultCount(), 3);
     EXPECT_DOUBLE_EQ(model.resultValue(), 3 * 2 + 20 * 1.5);
+}
+
+// A large stock's list is read on the work pool over a copy of the books:
+// held there, nothing is read on the interface thread. What it reads is the
+// page the books give; it is kept while they stay and read again after a
+// sale, a purchase and an edit of an item.
+TEST_F(StockListLoad, ReadAwayIsTheBooksPageAndFollowsTheirChanges)
+{
+    StockListModel here(7);
+    StockListModel away(7);
+    const Record asked = params("", "", "");
+    const auto readAway = [&] {
+        test::PoolHold hold;
+        const auto reading = test::startSettling(away.readAway(asked));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(reading->finished) << "the stock is read on the pool";
+        hold.release();
+        ASSERT_TRUE(test::spinUntil([&] { return reading->finished; }));
+        ASSERT_TRUE(reading->value && *reading->value);
+        const ListPage page = away.keep(**reading->value, asked);
+        EXPECT_TRUE(away.holds(asked));
+        EXPECT_EQ(idsOf(page.items), idsOf(here.fetchPage(asked).items));
+        EXPECT_EQ(away.resultCount(), here.resultCount());
+        EXPECT_DOUBLE_EQ(away.resultValue(), here.resultValue());
+    };
+    readAway();
+    EXPECT_EQ(idsOf(away.fetchPage(asked).items), u"a,b,d"_s);
+
+    // A sale names the idle soap: it joins the list.
+    Record sale;
+    sale.insert(u"id"_s, u"s2"_s);
+    sale.insert(u"pharmacyId"_s, 7);
+    sale.insert(u"items"_s, json(R"([{"stockId":"c","qty":1}])"));
+    db().accWriteAll(AccountingDB::kSales(), {db().accReadAll(AccountingDB::kSales()).at(0), sale});
+    EXPECT_FALSE(away.holds(asked));
+    readAway();
+    EXPECT_EQ(idsOf(away.fetchPage(asked).items), u"a,b,c,d"_s);
+
+    // A purchase fills the gauze and an edit prices the shampoo anew: the
+    // value follows both.
+    Record purchase;
+    purchase.insert(u"id"_s, u"p1"_s);
+    purchase.insert(u"pharmacyId"_s, 7);
+    purchase.insert(u"items"_s, json(R"([{"stockId":"d","qty":10}])"));
+    db().accWriteAll(AccountingDB::kPurchases(), {purchase});
+    List stock = db().accReadAll(AccountingDB::kStock());
+    for (qsizetype i = 0; i < stock.size(); ++i) {
+        Record item = stock.at(i).toMap();
+        if (item.value(u"id"_s) == js::Value(u"d"_s)) {
+            item.insert(u"qty"_s, 10);
+            item.insert(u"unitCostPrice"_s, 3);
+        }
+        if (item.value(u"id"_s) == js::Value(u"a"_s))
+            item.insert(u"unitCostPrice"_s, 4);
+        stock[i] = item;
+    }
+    db().accWriteAll(AccountingDB::kStock(), stock);
+    EXPECT_FALSE(away.holds(asked));
+    readAway();
+    EXPECT_DOUBLE_EQ(away.resultValue(), 3 * 4 + 20 * 1.5 + 10 * 3);
 }
 
 TEST_F(StockListLoad, FiguresCountActiveItemsAndTheWholeValue)

@@ -424,6 +424,17 @@ QCoro::Task<ListPage> StockScreen::loadPage(js::Record params)
         if (!self)
             co_return ListPage{};
     }
+    if (!models::StockListModel::quickToRead() && !model_.holds(params)) {
+        // Thousands of items are read on the thread pool; the page shows
+        // what it showed meanwhile.
+        const QPointer<StockScreen> self = this;
+        auto reading = model_.readAway(params);
+        auto read = co_await reading;
+        if (!self)
+            co_return ListPage{};
+        if (read)
+            co_return model_.keep(std::move(*read), params);
+    }
     co_return model_.fetchPage(params);
 }
 
