@@ -186,6 +186,8 @@ TEST_F(PendingWrites, AKeptRowOfEarlierBooksIsReadAndApplied)
     EXPECT_TRUE(spinUntil([this] { return keptRows(localDb().db()) == QStringList{"0"}; }));
     EXPECT_EQ(tableRows(), QStringLiteral(R"(sales:sl0:{"id":"sl0","total":1}|sales:sl1:{"id":"sl1","total":5})"));
     EXPECT_TRUE(localDb().takeSetAsideReport().isEmpty());
+    EXPECT_EQ(queryColumn(localDb().db(), QStringLiteral("PRAGMA user_version")),
+              QStringList{QString::number(db::LocalDb::kSchemaVersion)});
 }
 
 TEST_F(PendingWrites, AConfirmedOperationIsOneKeptRowAndReadsAsApplied)
