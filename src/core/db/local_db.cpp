@@ -145,6 +145,11 @@ const std::vector<Migration> &migrations()
         // read as a till without movements and write back short. It refuses
         // these books as newer instead.
         {7, {}},
+        // No table changes: an operation's kept writes may be deflated from
+        // here on, which a program before this step would take for a
+        // damaged row and set aside, the operation with it. It refuses these
+        // books as newer instead.
+        {8, {}},
     };
     return steps;
 }
@@ -245,14 +250,17 @@ constexpr char kPendingRead[] = "SELECT seq, writes FROM pending_writes ORDER BY
 constexpr int kApplySliceMs = 12;
 // The kept rows of this run's own operations held for their applying; an
 // applying held up (a full disk) lets later ones be read back instead.
-constexpr size_t kOwnRowsHeld = 64;
+constexpr size_t kOwnRowsHeld = 96;
 // The event loop applies kept rows once this many operations wait: the
 // pages every sale writes (the ends of the sales and of the journal, the
 // marks, the counters, the kept rows' own) then go to the log once for the
-// batch, each a whole page, instead of once per sale. Meanwhile each
+// batch, each a whole page, instead of once per sale. The stock items a day
+// sells lie on pages all over their table: the more sales a batch holds, the
+// more of them share a page written once (a sale wrote 90 KB in batches of
+// 16, 73 KB in batches of 64). Meanwhile each
 // operation waits durable in its row and every read sees it; anything that
 // reads or writes the tables directly applies them first.
-constexpr int kApplyBatch = 16;
+constexpr int kApplyBatch = 64;
 // Between two slices of kept writes, for the timers.
 constexpr int kApplyPauseMs = 1;
 constexpr char kPendingSeqs[] = "SELECT seq FROM pending_writes ORDER BY seq";
@@ -2395,8 +2403,11 @@ int LocalDb::walHook(void *self, sqlite3 *, const char *, int frames)
     // commit over the threshold after it asks for another. A copy here, on
     // the interface thread, of a log a large download grew would be one
     // long step (and would take the copy's lock from the one aside).
-    // About 4 MB of log, whatever the page size.
-    constexpr int kAsideFrames = 4 * 1024 * 1024 / kPageSize;
+    // About 16 MB of log, whatever the page size: a page written again and
+    // again (a stock item's, the end of the sales) is copied once per copy,
+    // and each copy writes the file a second time (a sale wrote 73 KB with
+    // copies every 4 MB, 63 KB every 16 MB).
+    constexpr int kAsideFrames = 16 * 1024 * 1024 / kPageSize;
     auto *local = static_cast<LocalDb *>(self);
     if (frames >= kAsideFrames && (!local->checkpoint_.isValid() || local->checkpoint_.isFinished()))
         local->checkpointAside();

@@ -38,7 +38,7 @@ class LocalDb
 {
 public:
     // The schema this program writes, kept in PRAGMA user_version.
-    static constexpr int kSchemaVersion = 7;
+    static constexpr int kSchemaVersion = 8;
 
     // A stored row that could not be read and was moved to the table
     // damaged_rows (with its raw text) so that the rest of the books load.

@@ -2,13 +2,24 @@
 
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <cstring>
 
 namespace vamlor::db {
 namespace {
 
 // "PW" and a format number: a row of another shape is refused, not misread.
+// Format 1 holds the writes as they are; format 2 holds the length of
+// format 1's bytes after the magic and those bytes deflated (zlib, with its
+// check sum). A sale's writes are about 7 KB, mostly JSON text, and deflate
+// to a quarter of that: the kept row then shares its page with the rows of
+// the next sales, where at full size every other commit took a page of its
+// own and rewrote the table's root.
 constexpr char kMagic[] = {'P', 'W', 1};
+constexpr char kDeflatedMagic[] = {'P', 'W', 2};
+// Fast over small: the sale waits for it.
+constexpr int kDeflateLevel = 1;
 
 enum Flag : unsigned char { HasPharmacy = 1, HasData = 2, Deleted = 4, Held = 8 };
 
@@ -69,7 +80,9 @@ private:
 
 } // namespace
 
-QByteArray encodePendingWrites(const std::vector<PendingWrite> &writes)
+namespace {
+
+QByteArray plainWrites(const std::vector<PendingWrite> &writes)
 {
     QByteArray out;
     qsizetype size = qsizetype(sizeof kMagic) + 8;
@@ -95,8 +108,53 @@ QByteArray encodePendingWrites(const std::vector<PendingWrite> &writes)
     return out;
 }
 
-std::optional<std::vector<PendingWrite>> decodePendingWrites(const QByteArray &bytes)
+} // namespace
+
+QByteArray encodePendingWrites(const std::vector<PendingWrite> &writes)
 {
+    QByteArray plain = plainWrites(writes);
+    // A stage's part stays plain: it is found by its first write without
+    // reading the rest (stageOfPart), and it is a download's, not a sale's.
+    if (!writes.empty() && writes.front().kind == PendingWrite::Kind::StagePart)
+        return plain;
+    const auto *body = reinterpret_cast<const Bytef *>(plain.constData() + sizeof kMagic);
+    const uLong bodySize = uLong(plain.size()) - uLong(sizeof kMagic);
+    uLongf deflatedSize = compressBound(bodySize);
+    QByteArray out(qsizetype(sizeof kDeflatedMagic + 8 + deflatedSize), Qt::Uninitialized);
+    std::memcpy(out.data(), kDeflatedMagic, sizeof kDeflatedMagic);
+    qToLittleEndian<qint64>(qint64(bodySize), out.data() + sizeof kDeflatedMagic);
+    auto *deflated = reinterpret_cast<Bytef *>(out.data() + sizeof kDeflatedMagic + 8);
+    if (compress2(deflated, &deflatedSize, body, bodySize, kDeflateLevel) != Z_OK)
+        return plain; // no memory to deflate: the plain form is as good
+    out.truncate(qsizetype(sizeof kDeflatedMagic + 8 + deflatedSize));
+    return out;
+}
+
+std::optional<std::vector<PendingWrite>> decodePendingWrites(const QByteArray &stored)
+{
+    QByteArray inflated;
+    if (stored.startsWith(QByteArrayView(kDeflatedMagic, sizeof kDeflatedMagic))) {
+        constexpr qsizetype kHead = qsizetype(sizeof kDeflatedMagic) + 8;
+        if (stored.size() < kHead)
+            return std::nullopt;
+        const qint64 size = qFromLittleEndian<qint64>(stored.constData() + sizeof kDeflatedMagic);
+        const qsizetype deflatedSize = stored.size() - kHead;
+        // Deflate shrinks by at most about a thousand to one: a size past
+        // that is damage, never a reason to allocate.
+        if (size <= 0 || size > qint64(deflatedSize) * 1032 + 64)
+            return std::nullopt;
+        inflated.resize(qsizetype(sizeof kMagic + size));
+        std::memcpy(inflated.data(), kMagic, sizeof kMagic);
+        uLongf inflatedSize = uLongf(size);
+        uLong used = uLong(deflatedSize);
+        // zlib's check sum refuses a stream changed or cut short; bytes
+        // after its end are damage too.
+        if (uncompress2(reinterpret_cast<Bytef *>(inflated.data() + sizeof kMagic), &inflatedSize,
+                        reinterpret_cast<const Bytef *>(stored.constData() + kHead), &used) != Z_OK ||
+            qint64(inflatedSize) != size || used != uLong(deflatedSize))
+            return std::nullopt;
+    }
+    const QByteArray &bytes = inflated.isEmpty() ? stored : inflated;
     Reader in(bytes);
     if (!in.take(kMagic, sizeof kMagic))
         return std::nullopt;

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -110,10 +111,83 @@ TEST(PendingWritesCodec, ReadsBackWhatItWroteAndRefusesDamage)
     hugeCount[3] = char(0x7f);
     for (const Damage &d : {Damage{"empty", QByteArray()}, Damage{"cut short", bytes.left(bytes.size() - 1)},
                             Damage{"trailing bytes", bytes + "x"}, Damage{"unknown kind", unknownKind},
-                            Damage{"huge count", hugeCount}, Damage{"other format", "PW\x02" + bytes.mid(3)}}) {
+                            Damage{"huge count", hugeCount}, Damage{"other format", "PW\x03" + bytes.mid(3)}}) {
         SCOPED_TRACE(d.name);
         EXPECT_FALSE(db::decodePendingWrites(d.bytes).has_value());
     }
+}
+
+// The row of one upsert as the program wrote its kept rows before they were
+// deflated: the writes as they are, after "PW" and 1.
+QByteArray plainKeptUpsert(const QByteArray &entity, const QByteArray &id, const QByteArray &data, qint64 position)
+{
+    const auto number = [](qint64 n) {
+        QByteArray b(8, '\0');
+        qToLittleEndian<qint64>(n, b.data());
+        return b;
+    };
+    const auto bytes = [&](const QByteArray &b) -> QByteArray { return number(b.size()) + b; };
+    QByteArray row("PW\x01", 3);
+    row += number(1);
+    row += char(PendingWrite::Kind::Upsert);
+    row += char(2); // data, no pharmacy
+    for (const QByteArray &part : {bytes(entity), bytes(id), bytes(data), number(position), number(0)})
+        row += part;
+    return row;
+}
+
+TEST(PendingWritesCodec, ReadsTheRowsOfEarlierBooksAsTheyWereWritten)
+{
+    const QByteArray data = "{\"id\":\"sl1\",\"name\":\"باراسيتامول\"}";
+    const auto back = db::decodePendingWrites(plainKeptUpsert("sales", "sl1", data, 4));
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->size(), 1u);
+    EXPECT_EQ(back->at(0).kind, PendingWrite::Kind::Upsert);
+    EXPECT_EQ(back->at(0).recordId, QStringLiteral("sl1"));
+    EXPECT_EQ(back->at(0).data, std::optional<QByteArray>(data));
+    EXPECT_EQ(back->at(0).number, 4);
+    // The rows written now are smaller than those: a sale's commit writes
+    // them into a page shared with the next sales' rows.
+    QByteArray line = R"({"stockId":"st1","name":"باراسيتامول ٥٠٠ ملغ","qty":1,"price":2500})";
+    QByteArray sale = "{\"id\":\"sl1\",\"items\":[" + line + "," + line + "," + line + "]}";
+    const std::vector<PendingWrite> writes{keptUpsert("sales", "sl1", sale, 1), keptUpsert("sales", "sl2", sale, 2)};
+    const QByteArray now = db::encodePendingWrites(writes);
+    EXPECT_LT(now.size(), plainKeptUpsert("sales", "sl1", sale, 1).size());
+    const auto again = db::decodePendingWrites(now);
+    ASSERT_TRUE(again.has_value());
+    ASSERT_EQ(again->size(), 2u);
+    EXPECT_EQ(again->at(1).data, std::optional<QByteArray>(sale));
+}
+
+// Books an earlier program left with an operation kept and not yet applied
+// open with that operation, which then applies.
+TEST_F(PendingWrites, AKeptRowOfEarlierBooksIsReadAndApplied)
+{
+    operation([&] {
+        localDb().upsertRecords(QStringLiteral("sales"), jsonList(R"([{"id":"sl0","total":1}])"));
+    });
+    ASSERT_TRUE(localDb().settleWithin(QDeadlineTimer(QDeadlineTimer::Forever)));
+    resetServices();
+    {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(dbPath().toUtf8().constData(), &raw), SQLITE_OK);
+        const QByteArray row = plainKeptUpsert("sales", "sl1", R"({"id":"sl1","total":5})", 2);
+        sqlite3_stmt *put = nullptr;
+        sqlite3_prepare_v2(raw, "INSERT INTO pending_writes (seq, writes) VALUES (2, ?1)", -1, &put, nullptr);
+        sqlite3_bind_blob(put, 1, row.constData(), int(row.size()), SQLITE_STATIC);
+        EXPECT_EQ(sqlite3_step(put), SQLITE_DONE);
+        sqlite3_finalize(put);
+        sqlite3_exec(raw, "PRAGMA user_version = 7", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+
+    EXPECT_EQ(text(localDb().loadEntityOrdered(QStringLiteral("sales"))),
+              QStringLiteral(R"([{"id":"sl0","total":1},{"id":"sl1","total":5}])"));
+    EXPECT_TRUE(spinUntil([this] { return keptRows(localDb().db()) == QStringList{"0"}; }));
+    EXPECT_EQ(tableRows(), QStringLiteral(R"(sales:sl0:{"id":"sl0","total":1}|sales:sl1:{"id":"sl1","total":5})"));
+    EXPECT_TRUE(localDb().takeSetAsideReport().isEmpty());
+    EXPECT_EQ(queryColumn(localDb().db(), QStringLiteral("PRAGMA user_version")),
+              QStringList{QString::number(db::LocalDb::kSchemaVersion)});
 }
 
 TEST_F(PendingWrites, AConfirmedOperationIsOneKeptRowAndReadsAsApplied)

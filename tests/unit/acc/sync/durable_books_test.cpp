@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QMap>
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
 
@@ -77,7 +78,13 @@ protected:
     static js::Record bigSale(const QString &id)
     {
         js::Record r = sale(id, 7, 5);
-        r.insert(QStringLiteral("note"), QString(40000, QChar(0x0628))); // several pages of Arabic text, whatever their size
+        // Several pages of Arabic text, whatever their size, that no packing
+        // of the kept writes makes smaller: letters in no order.
+        QRandomGenerator letters(7);
+        QString note;
+        for (int i = 0; i < 60000; ++i)
+            note.append(QChar(0x0628 + int(letters.bounded(19))));
+        r.insert(QStringLiteral("note"), note);
         return r;
     }
 };
