@@ -27,18 +27,21 @@
 // on a core (on a busy machine a step also waits for one); "again": the same
 // page opened a second time in the same process.
 // The page is opened once start-up's lookups are built (a few seconds after
-// the start), or at once with --at-once (while the books load). Goals at
+// the start), or at once with --at-once (while the books load), or with
+// --later a while after (5 s after the lookups are built, the event loop
+// turning meanwhile, as a pharmacist opens it after the first sales). Goals at
 // 100,000 sales: first view <= 100 ms (the statement <= 150 ms), no step
 // above 50 ms, within 1.5x of the 2,000-sale figure. Run it pinned to two
 // cores (taskset -c 0,1) as a counter PC has them, and on all cores.
 //
-//   pages_ui_bench [--sizes 2000,100000,300000] [--pages customers,stock,...] [--at-once]
+//   pages_ui_bench [--sizes 2000,100000,300000] [--pages customers,stock,...] [--at-once | --later]
 
 #include "acc/accounting_db.h"
 #include "acc/lookup_warmup.h"
 #include "bench_books.h"
 #include "core/services/services.h"
 #include "fresh_process.h"
+#include "models/journal/journal_digest.h"
 #include "models/providers/pharmacy_session_provider.h"
 #include "real_books.h"
 #include "ui/kit/kv_grid.h"
@@ -187,8 +190,18 @@ Opening open(const QString &name)
     return o;
 }
 
+// When a page is opened after start-up.
+enum class When { AtOnce, Warm, Later };
+
+When whenOf(const QStringList &args)
+{
+    if (args.contains(u"--at-once"_s))
+        return When::AtOnce;
+    return args.contains(u"--later"_s) ? When::Later : When::Warm;
+}
+
 // The child: the program's start, then the page.
-int openPage(const QString &name, const QString &folder, bool atOnce)
+int openPage(const QString &name, const QString &folder, When when)
 {
     const auto services = services::Services::forProgram();
     BooksDayClock clock;
@@ -198,10 +211,19 @@ int openPage(const QString &name, const QString &folder, bool atOnce)
     pharmacy.username = u"pharmacy"_s;
     pharmacy.name = u"صيدلية الشفاء"_s;
     models::pharmacySessionProvider().set(pharmacy);
+    models::JournalDigest::readAfterStartUp(); // as the program's start-up
     bench::startStore(folder);
-    if (!atOnce) {
+    if (when != When::AtOnce) {
         acc::AccountingDB &store = acc::AccountingDB::instance();
         while (!acc::LookupWarmup::isWarm(store, acc::LookupWarmup::afterLoad())) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::usleep(200);
+        }
+    }
+    if (when == When::Later) {
+        QElapsedTimer since;
+        since.start();
+        while (since.elapsed() < 5'000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::usleep(200);
         }
@@ -229,14 +251,16 @@ int table(const QStringList &args)
     QStringList pages = kPages;
     if (const QString p = bench::argAfter(args, u"--pages"_s); !p.isEmpty())
         pages = p.split(u',');
-    const bool atOnce = args.contains(u"--at-once"_s);
+    const When when = whenOf(args);
     QDir().mkpath(bench::cacheRoot());
     for (int n : sizes)
         if (!QFile::exists(QDir(bench::cacheRoot()).filePath(u"books-%1/ready"_s.arg(n))))
             if (!bench::runChild({u"--make"_s, QString::number(n)}, 4 * 3600 * 1000))
                 return 1;
 
-    std::printf("opened %s\n", atOnce ? "as soon as the books are loaded" : "once start-up's lookups are built");
+    std::printf("opened %s\n", when == When::AtOnce ? "as soon as the books are loaded"
+                                : when == When::Later ? "5 s after start-up's lookups are built"
+                                                      : "once start-up's lookups are built");
     std::printf("%8s %-10s %9s %9s %9s %9s %9s %9s %6s %9s\n", "sales", "page", "first ms", "done ms", "step ms",
                 "again ms", "again done", "again step", "rows", "step cpu");
     for (int n : sizes) {
@@ -247,8 +271,10 @@ int table(const QStringList &args)
             QTemporaryDir run(QDir(bench::cacheRoot()).filePath(u"run-XXXXXX"_s));
             bench::copyDatabase(books, run.path());
             QStringList childArgs{u"--page"_s, page, u"--folder"_s, run.path()};
-            if (atOnce)
+            if (when == When::AtOnce)
                 childArgs.append(u"--at-once"_s);
+            else if (when == When::Later)
+                childArgs.append(u"--later"_s);
             const auto r = bench::runChild(childArgs);
             if (!r || r->size() < 8)
                 return 1;
@@ -277,6 +303,6 @@ int main(int argc, char **argv)
         return 0;
     }
     if (const QString page = bench::argAfter(args, u"--page"_s); !page.isEmpty())
-        return openPage(page, bench::argAfter(args, u"--folder"_s), args.contains(u"--at-once"_s));
+        return openPage(page, bench::argAfter(args, u"--folder"_s), whenOf(args));
     return table(args);
 }

@@ -259,6 +259,8 @@ QCoro::Task<> readTheRest(AccountingDB &store, std::shared_ptr<BooksReading> rea
     // pool now, so that neither a first key nor a first page waits for them.
     QCoro::Task<> warming = LookupWarmup::warmAfterLoad(store);
     co_await warming;
+    if (reading->store)
+        Q_EMIT AccNotifiers::instance().booksWarm();
 }
 
 } // namespace

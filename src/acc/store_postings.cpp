@@ -1,5 +1,7 @@
 #include "acc/store_postings.h"
 
+#include "core/async/work_pool.h"
+
 #include <QHashFunctions>
 #include <QThreadPool>
 
@@ -8,7 +10,6 @@
 #include <latch>
 #include <limits>
 #include <stdexcept>
-#include <thread>
 
 namespace vamlor::acc::store {
 
@@ -55,7 +56,7 @@ QThreadPool &slicePool()
 {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
-        p->setMaxThreadCount(int(std::max(1u, std::thread::hardware_concurrency())));
+        p->setMaxThreadCount(std::max(1, async::helperThreads()));
         return p;
     }();
     return *pool;
@@ -63,7 +64,10 @@ QThreadPool &slicePool()
 
 qsizetype sliceCount(qsizetype count, qsizetype least)
 {
-    const qsizetype threads = std::max(1, slicePool().maxThreadCount());
+    // The thread that builds takes a slice, the pool's helpers the others:
+    // a lookup built on the work pool after start-up then never takes the
+    // processor the interface types on.
+    const qsizetype threads = 1 + async::helperThreads();
     return std::clamp<qsizetype>(count / std::max<qsizetype>(1, least), 1, threads);
 }
 

@@ -8,6 +8,7 @@
 #include "core/platform/local_zone.h"
 #include "core/services/services.h"
 #include "models/backup/backup_copies.h"
+#include "models/journal/journal_digest.h"
 #include "ui/app/console_log.h"
 #include "ui/app/startup.h"
 #include "ui/app/vamlor_app.h"
@@ -109,6 +110,8 @@ void connectParts()
     vamlor::acc::AccBootstrap::refreshMonographs = &refreshMonographPack;
     // What one automatic backup does; the engine only schedules it.
     vamlor::backup::BackupEngine::instance().setRunHook(&vamlor::models::BackupCopies::autoBackupPass);
+    // The journal register's first opening finds its figures read.
+    vamlor::models::JournalDigest::readAfterStartUp();
     // The Google sign-in opens the system browser.
     vamlor::backup::DriveClient::instance().setUrlOpener(
         [](const QUrl &url) { return vamlor::ui::UrlLauncher::instance().openUrl(url); });

@@ -19,8 +19,12 @@ namespace vamlor::async {
 // UI thread) gives its result, or throws what it threw. The work must touch
 // nothing the UI thread may change meanwhile: give it copies (Qt's shared
 // containers copy in constant time).
+// Work done ahead of need (figures read before anyone asks for them) is
+// queued Ahead: whatever work is asked for meanwhile goes before it.
+enum class Urgency { Asked, Ahead };
+
 template<typename Work>
-QFuture<std::invoke_result_t<Work>> offThread(Work work)
+QFuture<std::invoke_result_t<Work>> offThread(Work work, Urgency urgency = Urgency::Asked)
 {
     using Result = std::invoke_result_t<Work>;
     auto promise = std::make_shared<QPromise<Result>>();
@@ -37,7 +41,7 @@ QFuture<std::invoke_result_t<Work>> offThread(Work work)
             promise->setException(std::current_exception());
         }
         promise->finish();
-    });
+    }, urgency == Urgency::Ahead ? -1 : 0);
     return future;
 }
 

@@ -69,8 +69,7 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)> &work
     QThreadPool *pool = &workPool();
     // The pool leaves one processor to the interface thread, whose event loop
     // keeps turning while this runs beside it; the caller is one of the rest.
-    const int others = std::max(0, pool->maxThreadCount() - 1);
-    const std::size_t helpers = std::min<std::size_t>(count - 1, std::size_t(others));
+    const std::size_t helpers = std::min<std::size_t>(count - 1, std::size_t(helperThreads()));
     for (std::size_t h = 0; h < helpers; ++h)
         pool->start([shared] { shared->runAll(); });
     shared->runAll();

@@ -24,4 +24,9 @@ QThreadPool &workPool()
     return *pool;
 }
 
+int helperThreads()
+{
+    return std::max(0, workPool().maxThreadCount() - 1);
+}
+
 } // namespace vamlor::async

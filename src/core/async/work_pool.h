@@ -15,4 +15,11 @@ QThreadPool &workPool();
 // The threads workPool holds for `processors` usable processors.
 int workThreadsFor(int processors);
 
+// How many threads may help a task of workPool that spreads its work (a
+// parallelFor, the books parsed as they are read, a lookup built in slices):
+// the pool's threads less the one the task runs on, none on two processors.
+// The task and its helpers then never take the processor the pool leaves to
+// the interface, whichever pool the helpers come from.
+int helperThreads();
+
 } // namespace vamlor::async

@@ -1219,12 +1219,15 @@ namespace {
 
 // Start-up reads the whole books and parsing is most of that time. The same
 // threads parse every batch: threads started per batch would each take an
-// allocator arena of their own and leave the books spread over many.
+// allocator arena of their own and leave the books spread over many. They
+// help the reading thread, as many as may (async::helperThreads): sized by
+// every processor of the machine, they took the one the interface types on
+// while the books loaded.
 QThreadPool &parsePool()
 {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
-        p->setMaxThreadCount(int(std::max(1u, std::thread::hardware_concurrency())));
+        p->setMaxThreadCount(std::max(1, async::helperThreads()));
         return p;
     }();
     return *pool;
@@ -1312,7 +1315,7 @@ LocalDb::RowsRead<Row> readRows(sqlite3 *handle, const Statement &statement, con
             const size_t count = batch.ends.size();
             batch.rows.resize(count);
             const size_t tasks = (count + kRowsPerTask - 1) / kRowsPerTask;
-            if (tasks <= 1) {
+            if (tasks <= 1 || async::helperThreads() == 0) {
                 batch.parseRange(0, count, parse);
                 return;
             }

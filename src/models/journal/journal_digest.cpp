@@ -9,12 +9,14 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/packed_fields.h"
+#include "models/access/current_session.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vamlor::models {
 
@@ -208,43 +210,74 @@ bool JournalDigest::current(const QString &key) const
 bool JournalDigest::wouldWait(const js::Value &pharmacyId) const
 {
     return !current(js::pidText(pharmacyId)) &&
-           acc::journalBook().accCount(acc::CollectionKeys::kJournal()) > kReadHere;
+           acc::journalBook().accCount(acc::CollectionKeys::kJournal()) > readHere_;
+}
+
+void JournalDigest::followStore()
+{
+    const acc::JournalBook &journal = acc::journalBook();
+    if (store_ != journal.lifeGuard()) {
+        forget();
+        store_ = journal.lifeGuard();
+    }
 }
 
 std::shared_ptr<const JournalSums> JournalDigest::kept(const js::Value &pharmacyId)
 {
+    followStore();
     const acc::JournalBook &journal = acc::journalBook();
-    if (store_ != journal.lifeGuard()) {
-        // Other books (a restart of the store): nothing read stands for them.
-        forget();
-        store_ = journal.lifeGuard();
-    }
     const QString key = js::pidText(pharmacyId);
     if (current(key))
         return kept_.value(key);
     kept_.remove(key);
     if (reading_.contains(key))
         return nullptr;
-    if (journal.accCount(acc::CollectionKeys::kJournal()) <= kReadHere) {
+    if (journal.accCount(acc::CollectionKeys::kJournal()) <= readHere_) {
         auto sums = std::make_shared<JournalSums>(journal.accFieldsSnapshot(acc::CollectionKeys::kJournal(), {}),
                                                   pharmacyId);
         kept_.insert(key, sums);
         return sums;
     }
-    reading_.insert(key, Reading{});
-    async::detach(readAway(key, pharmacyId));
+    startReading(key, pharmacyId, async::Urgency::Asked);
     return nullptr;
 }
 
-QCoro::Task<> JournalDigest::readAway(QString key, js::Value pharmacyId)
+void JournalDigest::readAhead(const js::Value &pharmacyId)
+{
+    followStore();
+    const QString key = js::pidText(pharmacyId);
+    if (current(key) || reading_.contains(key) ||
+        acc::journalBook().accCount(acc::CollectionKeys::kJournal()) <= readHere_)
+        return;
+    kept_.remove(key);
+    startReading(key, pharmacyId, async::Urgency::Ahead);
+}
+
+void JournalDigest::readAfterStartUp()
+{
+    static bool connected = false;
+    if (std::exchange(connected, true))
+        return;
+    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksWarm, &instance(),
+            [] { instance().readAhead(CurrentSession::currentAccPid()); });
+}
+
+void JournalDigest::startReading(const QString &key, const js::Value &pharmacyId, async::Urgency urgency)
+{
+    reading_.insert(key, Reading{});
+    async::detach(readAway(key, pharmacyId, urgency));
+}
+
+QCoro::Task<> JournalDigest::readAway(QString key, js::Value pharmacyId, async::Urgency urgency)
 {
     const acc::JournalBook &journal = acc::journalBook();
     const QPointer<QObject> store = journal.lifeGuard();
     // Taking the snapshot copies nothing; its walk is the work.
-    QFuture<std::shared_ptr<JournalSums>> reading =
-        async::offThread([snapshot = journal.accFieldsSnapshot(acc::CollectionKeys::kJournal(), {}), pharmacyId] {
+    QFuture<std::shared_ptr<JournalSums>> reading = async::offThread(
+        [snapshot = journal.accFieldsSnapshot(acc::CollectionKeys::kJournal(), {}), pharmacyId] {
             return std::make_shared<JournalSums>(snapshot, pharmacyId);
-        });
+        },
+        urgency);
     std::shared_ptr<JournalSums> sums;
     try {
         sums = co_await reading;

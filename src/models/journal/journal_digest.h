@@ -2,6 +2,7 @@
 
 #include "acc/books_change.h"
 #include "acc/store_core.h"
+#include "core/async/off_thread.h"
 #include "core/js/value.h"
 
 #include <QByteArray>
@@ -93,10 +94,22 @@ public:
     bool wouldWait(const js::Value &pharmacyId) const;
     // Resumes once the figures are kept (or their reading failed).
     QCoro::Task<> ready(js::Value pharmacyId);
+    // Begins reading the figures on the thread pool behind any work asked
+    // for meanwhile, unless they are kept, being read or of a journal read
+    // at once: read so before the register is first opened, its opening
+    // finds them.
+    void readAhead(const js::Value &pharmacyId);
+    // Has the figures of the session's pharmacy read ahead each time
+    // start-up has loaded the books and built their lookups (once the
+    // interface no longer waits for the machine). Called once at start-up.
+    static void readAfterStartUp();
     // Journals up to this many entries are read at once.
     static constexpr qsizetype kReadHere = 20'000;
     // Tests: forget what was read.
     void forget();
+    // Tests: journals up to this many entries are read at once (kReadHere
+    // until set).
+    void setReadHereForTests(qsizetype entries) { readHere_ = entries; }
     // Counts the journal's committed changes: a figure read from the journal
     // at one count holds while the count stays (in the same books).
     quint64 journalChanges() const { return changes_; }
@@ -113,12 +126,16 @@ private:
     JournalDigest();
     void onBooksChanged(const acc::BooksChange &change);
     bool current(const QString &key) const;
-    QCoro::Task<> readAway(QString key, js::Value pharmacyId);
+    // Forgets what was read of other books (a restart of the store).
+    void followStore();
+    void startReading(const QString &key, const js::Value &pharmacyId, async::Urgency urgency);
+    QCoro::Task<> readAway(QString key, js::Value pharmacyId, async::Urgency urgency);
 
     QHash<QString, std::shared_ptr<JournalSums>> kept_; // pharmacy id text -> figures
     QHash<QString, Reading> reading_;
     QPointer<QObject> store_; // the books the figures were read from
     quint64 changes_ = 0;
+    qsizetype readHere_ = kReadHere;
 };
 
 } // namespace vamlor::models

@@ -1,6 +1,6 @@
 // The journal register: period, type and text filters with the totals of
-// all kept entries, the grid rows of an entry, the balance tile, and a
-// journal kept whole past any cap.
+// all kept entries, the grid rows of an entry, the balance tile, a journal
+// kept whole past any cap, and its figures read ahead after start-up.
 
 #include "journal_fixture.h"
 
@@ -8,6 +8,9 @@
 #include "acc/journal_book.h"
 #include "models/journal/journal_digest.h"
 #include "models/journal/journal_register.h"
+#include "models/providers/pharmacy_session_provider.h"
+#include "support/pool_hold.h"
+#include "support/settle.h"
 
 namespace {
 
@@ -231,6 +234,49 @@ TEST_F(JournalRegisterTest, KeptFiguresFollowPostingsEditsAndRemovals)
     reg.type.clear();
     EXPECT_EQ(std::get<1>(all()), 4);
     EXPECT_EQ(models::JournalDigest::instance().kept(kPid).get(), kept);
+}
+
+// Once start-up tells that it built the books' lookups, the figures of the
+// session's pharmacy are read on the pool before anyone opens the register;
+// they are those a first opening reads, a posting made while they were read
+// included, and the opening then reads nothing again.
+TEST_F(JournalRegisterTest, FiguresReadAheadAfterStartUpAreThoseOfAFirstOpening)
+{
+    models::JournalDigest &digest = models::JournalDigest::instance();
+    digest.setReadHereForTests(0); // every reading on the pool, as at a year of books
+    auth::Pharmacy pharmacy;
+    pharmacy.id = js::jsStr(kPid);
+    models::pharmacySessionProvider().set(pharmacy);
+    db().onCommitted = [](const acc::BooksChange &c) { acc::AccNotifiers::instance().tellBooksChanged(c); };
+    const auto restore = qScopeGuard([&digest] {
+        db().onCommitted = nullptr;
+        models::pharmacySessionProvider().set(std::nullopt);
+        digest.setReadHereForTests(models::JournalDigest::kReadHere);
+    });
+    models::JournalDigest::readAfterStartUp();
+    {
+        test::PoolHold hold;
+        Q_EMIT acc::AccNotifiers::instance().booksWarm();
+        post(localIso(2026, 3, 8, 12), u"sale"_s, u"INV-2"_s, u"بيع نقدي"_s, u"1010"_s, u"4010"_s, 60);
+    }
+    const auto read = [&digest] { return !digest.wouldWait(kPid); };
+    ASSERT_TRUE(test::spinUntil(read));
+    const std::shared_ptr<const JournalSums> ahead = digest.kept(kPid);
+    ASSERT_NE(ahead, nullptr);
+
+    const JournalSums opened(db().accFieldsSnapshot(acc::CollectionKeys::kJournal(), {}), kPid);
+    const auto figures = [](const JournalSums &sums) {
+        std::vector<std::tuple<QString, double, double, double, QByteArray, bool>> out;
+        for (const JournalSums::Entry &e : sums.entries())
+            out.emplace_back(js::jsStr(e.id), e.time, e.debit, e.credit, sums.typeText(e.type), e.mine);
+        return out;
+    };
+    EXPECT_EQ(ahead->stored(), 5);
+    EXPECT_EQ(figures(*ahead), figures(opened));
+    JournalRegister::Totals totals;
+    JournalRegister(kPid).kept(QString(), &totals);
+    EXPECT_EQ(totals.count, 5);
+    EXPECT_EQ(digest.kept(kPid), ahead);
 }
 
 } // namespace

@@ -34,6 +34,8 @@ TEST(WorkPool, LeavesTheInterfaceAProcessor)
     for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{4, 3}, Case{8, 7}})
         EXPECT_EQ(async::workThreadsFor(c.processors), c.threads) << c.processors;
     EXPECT_EQ(async::workPool().maxThreadCount(), async::workThreadsFor(QThread::idealThreadCount()));
+    // A task of the pool and its helpers are no more than the pool's threads.
+    EXPECT_EQ(async::helperThreads(), async::workPool().maxThreadCount() - 1);
 }
 
 TEST(WorkPool, OffThreadAndParallelForRunApartFromQtsPool)

@@ -1,6 +1,7 @@
 #include "acc/accounting_db.h"
 #include "acc/fresh_books.h"
 #include "acc/store_postings.h"
+#include "core/async/work_pool.h"
 #include "core/js/js_values.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,16 @@ TEST(CompactLookup, TablesFindWhatTheyHoldAndNothingElse)
     EXPECT_EQ(ids.numberOf(u"y"), 1u);
     EXPECT_EQ(ids.numberOf(u""), 3u);
     EXPECT_FALSE(ids.numberOf(u"z"));
+}
+
+// A lookup is built on the work pool after start-up: with its helpers it
+// takes no more threads than the pool has, leaving the interface its
+// processor, however many processors the machine has beyond those the
+// program may use.
+TEST(CompactLookup, BuiltInNoMoreSlicesThanTheWorkPoolHasThreads)
+{
+    EXPECT_EQ(acc::store::sliceCount(10'000'000, 1), async::workPool().maxThreadCount());
+    EXPECT_EQ(acc::store::sliceCount(10, 100), 1);
 }
 
 } // namespace

@@ -1,17 +1,20 @@
 // Right after start-up the large collections are still being read: nothing
 // may work on the books while they are half there. What can wait waits and
 // then sees them all; what cannot wait takes them whole first; a restart in
-// the middle loses nothing.
+// the middle loses nothing; the end of start-up's work is told.
 
 #include "sync_fixture.h"
 
+#include "acc/acc_notifiers.h"
 #include "acc/books_copy.h"
 #include "acc/books_loading.h"
+#include "acc/lookup_warmup.h"
 #include "acc/material_link.h"
 #include "core/db/local_db.h"
 #include "core/js/js_values.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -256,6 +259,24 @@ TEST_F(BooksLoading, ARestartWhileTheBooksLoadLosesNothing)
     EXPECT_EQ(store().accCount(kLoadedJournal), 2);
     waitIdle();
     EXPECT_EQ(storedSales(), kThreeSales);
+}
+
+// Work done ahead of need (the journal's figures) starts once start-up has
+// the books whole and their lookups built, and never while they load.
+TEST_F(BooksLoading, TellsOnceTheBooksAreWholeAndTheirLookupsBuilt)
+{
+    int told = 0;
+    const QMetaObject::Connection counted = QObject::connect(
+        &acc::AccNotifiers::instance(), &acc::AccNotifiers::booksWarm, [&told] { ++told; });
+    const auto drop = qScopeGuard([counted] { QObject::disconnect(counted); });
+    restartLoading();
+    turnEvents();
+    EXPECT_EQ(told, 0);
+    acc::AccBootstrap::holdReadingForTests(false);
+    ASSERT_TRUE(spinUntil([&told] { return told > 0; }));
+    EXPECT_FALSE(store().booksLoading());
+    EXPECT_TRUE(acc::LookupWarmup::isWarm(store(), acc::LookupWarmup::afterLoad()));
+    EXPECT_EQ(told, 1);
 }
 
 } // namespace
