@@ -14,6 +14,7 @@
 #include "core/js/js_values.h"
 #include "models/reports/report_context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -76,12 +77,21 @@ ReportDaySums::Entry ReportDaySums::entryOf(const acc::JournalBook &journal, con
     if (sale) {
         const SaleView view(record);
         e.amount = js::pf(view.raw(SaleView::kTotalAmount));
+        e.fxTotal = e.amount;
         e.timeMs = js::jsTime(view.date());
     } else {
         const ReturnView view(record);
         const js::Value total = view.raw(ReturnView::kTotalAmount);
         e.amount = js::parseFloatJs(acc::records::given(total) ? total : js::Value(0));
+        e.fxTotal = js::pf(total);
         e.timeMs = js::jsTime(view.date());
+    }
+    e.ownRate = acc::ownRateOf(record);
+    if (e.fallsBack()) {
+        // As the report reads the history: at the date as text.
+        const js::Value date(js::jsStr(document.raw(SaleView::kDate)));
+        e.rateDated = acc::records::given(date);
+        e.rateTimeMs = js::jsTime(date);
     }
     if (std::isnan(e.timeMs)) {
         e.dayStart = std::numeric_limits<double>::quiet_NaN();
@@ -103,6 +113,13 @@ ReportDaySums::Entry ReportDaySums::entryOf(const acc::JournalBook &journal, con
     return e;
 }
 
+std::array<double, ReportDaySums::fxParts> ReportDaySums::fxOf(const Entry &e, bool sale, double rate)
+{
+    acc::FxDocSums f;
+    f.add(sale ? 1 : -1, e.fxTotal, e.cogs, rate);
+    return {f.salesSYP, f.salesUSD, f.cogsSYP, f.cogsUSD, f.returnsSYP, f.returnsUSD};
+}
+
 void ReportDaySums::addTo(Day &day, const Entry &e, bool sale, int sign)
 {
     if (sale) {
@@ -112,6 +129,35 @@ void ReportDaySums::addTo(Day &day, const Entry &e, bool sale, int sign)
         addFinite(day.salesReturns, day.badReturns, e.amount, sign);
     }
     addFinite(day.cogs, day.badCogs, sale ? e.cogs : -e.cogs, sign);
+    if (!e.fallsBack()) {
+        const std::array<double, fxParts> fx = fxOf(e, sale, e.ownRate);
+        for (int i = 0; i < fxParts; ++i)
+            addFinite(day.fx[i], day.badFx[i], fx[i], sign);
+    } else if (sign > 0) {
+        day.fallingBack.emplace_back(sale, e);
+    } else {
+        const auto it = std::find_if(day.fallingBack.begin(), day.fallingBack.end(),
+                                     [&](const auto &kept) { return kept.first == sale && kept.second.sameAs(e); });
+        if (it != day.fallingBack.end())
+            day.fallingBack.erase(it);
+    }
+}
+
+bool ReportDaySums::Entry::sameAs(const Entry &other) const
+{
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    return same(dayStart, other.dayStart) && same(timeMs, other.timeMs) && same(amount, other.amount)
+           && same(cogs, other.cogs) && same(fxTotal, other.fxTotal) && same(ownRate, other.ownRate)
+           && rateDated == other.rateDated && same(rateTimeMs, other.rateTimeMs);
+}
+
+bool ReportDaySums::Day::empty() const
+{
+    const auto none = [](const auto &parts) {
+        return std::all_of(parts.begin(), parts.end(), [](auto v) { return v == 0; });
+    };
+    return saleCount == 0 && sales == 0 && salesReturns == 0 && cogs == 0 && badSales == 0 && badReturns == 0
+           && badCogs == 0 && none(fx) && none(badFx) && fallingBack.empty();
 }
 
 void ReportDaySums::put(const Entry &e, bool sale, int sign)
@@ -134,38 +180,45 @@ void ReportDaySums::put(const Entry &e, bool sale, int sign)
     } else {
         Day &day = days_[e.dayStart];
         addTo(day, e, sale, sign);
-        if (day.saleCount == 0 && sign < 0) {
-            // A day left with no sale may still hold returns: dropped only when empty.
-            const bool empty = day.sales == 0 && day.salesReturns == 0 && day.cogs == 0 && day.badSales == 0
-                               && day.badReturns == 0 && day.badCogs == 0;
-            if (empty)
-                days_.erase(e.dayStart);
-        }
+        // A day left with no sale may still hold returns: dropped only when empty.
+        if (sign < 0 && day.empty())
+            days_.erase(e.dayStart);
     }
 }
 
-ReportDaySums::Sums ReportDaySums::within(const js::Value &range) const
+void ReportDaySums::forRange(const js::Value &range, const std::function<void(const Day &)> &day,
+                             const std::function<void(bool, const Entry &)> &odd) const
 {
     const acc::DateRange bounds(range);
     const double inf = std::numeric_limits<double>::infinity();
     const double from = bounds.start().value_or(-inf);
     const double until = bounds.end().value_or(inf); // exclusive
-    Day total = undated_;
-    const auto add = [&total](const Day &d) {
-        total.sales += d.sales;
-        total.salesReturns += d.salesReturns;
-        total.cogs += d.cogs;
-        total.saleCount += d.saleCount;
-        total.badSales += d.badSales;
-        total.badReturns += d.badReturns;
-        total.badCogs += d.badCogs;
-    };
+    day(undated_);
     // Every bound read is a local day's first instant: a day is in the range
     // when its first instant is.
     for (auto it = days_.lower_bound(from); it != days_.end() && it->first < until; ++it)
-        add(it->second);
+        day(it->second);
     for (auto it = odd_.lower_bound(from); it != odd_.end() && it->first < until; ++it)
-        addTo(total, it->second.second, it->second.first, 1);
+        odd(it->second.first, it->second.second);
+}
+
+ReportDaySums::Sums ReportDaySums::within(const js::Value &range) const
+{
+    Day total;
+    forRange(
+        range,
+        [&total](const Day &d) {
+            total.sales += d.sales;
+            total.salesReturns += d.salesReturns;
+            total.cogs += d.cogs;
+            total.saleCount += d.saleCount;
+            total.badSales += d.badSales;
+            total.badReturns += d.badReturns;
+            total.badCogs += d.badCogs;
+        },
+        [&total](bool sale, const Entry &e) {
+            addTo(total, Entry{e.dayStart, e.timeMs, e.amount, e.cogs}, sale, 1);
+        });
     const double nan = std::numeric_limits<double>::quiet_NaN();
     Sums s;
     s.sales = total.badSales ? nan : total.sales;
@@ -173,6 +226,44 @@ ReportDaySums::Sums ReportDaySums::within(const js::Value &range) const
     s.cogs = total.badCogs ? nan : total.cogs;
     s.saleCount = total.saleCount;
     return s;
+}
+
+acc::FxDocSums ReportDaySums::fxWithin(const js::Value &range, const acc::RateHistory &rates) const
+{
+    std::array<double, fxParts> sum{};
+    std::array<int, fxParts> bad{};
+    bool fellBack = false;
+    const auto add = [&](const std::array<double, fxParts> &parts) {
+        for (int i = 0; i < fxParts; ++i)
+            addFinite(sum[i], bad[i], parts[i], 1);
+    };
+    const auto addEntry = [&](bool sale, const Entry &e) {
+        if (!e.fallsBack())
+            return add(fxOf(e, sale, e.ownRate));
+        fellBack = true;
+        add(fxOf(e, sale, rates.forDocument(e.rateDated, e.rateTimeMs)));
+    };
+    forRange(
+        range,
+        [&](const Day &d) {
+            for (int i = 0; i < fxParts; ++i) {
+                sum[i] += d.fx[i];
+                bad[i] += d.badFx[i];
+            }
+            for (const auto &[sale, e] : d.fallingBack)
+                addEntry(sale, e);
+        },
+        addEntry);
+    const auto part = [&](FxPart p) { return bad[p] ? std::numeric_limits<double>::quiet_NaN() : sum[p]; };
+    acc::FxDocSums out;
+    out.salesSYP = part(salesSYP);
+    out.salesUSD = part(salesUSD);
+    out.cogsSYP = part(cogsSYP);
+    out.cogsUSD = part(cogsUSD);
+    out.returnsSYP = part(returnsSYP);
+    out.returnsUSD = part(returnsUSD);
+    out.usedFallbackRate = fellBack;
+    return out;
 }
 
 void ReportDaySums::followIds(const acc::SalesBook &sales, const acc::JournalBook &journal,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acc/books_change.h"
+#include "acc/fx_profit.h"
 #include "core/js/value.h"
 
 #include <QHash>
@@ -10,7 +11,11 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
+#include <cmath>
+#include <functional>
 #include <map>
+#include <vector>
 #include <memory>
 
 namespace vamlor::acc {
@@ -23,8 +28,9 @@ namespace vamlor::models::reports {
 
 // The figures of the period totals that grow with the sales, as the store's
 // periodSums sums them (sales, returns, the cost of goods the journal posts,
-// the number of sales), per local day of one pharmacy's books: the totals of
-// a year add up a year of days instead of reading every sale again.
+// the number of sales), and the sales' and returns' share of the profit in
+// dollars, per local day of one pharmacy's books: the totals of a year add
+// up a year of days instead of reading every sale again.
 class ReportDaySums
 {
 public:
@@ -44,6 +50,10 @@ public:
     // whose date cannot be read counts in every range. A sum with a value
     // that is no finite number is not one either.
     Sums within(const js::Value &range) const;
+    // The sales' and returns' share of the dollar profit over the range, as
+    // the report walks them: a document without a rate of its own is
+    // reckoned at the rates as they are now.
+    acc::FxDocSums fxWithin(const js::Value &range, const acc::RateHistory &rates) const;
 
     // Reads again what the change names of the sales and returns; false when
     // it cannot be followed (a collection replaced, or the stock changed
@@ -62,7 +72,19 @@ private:
         double amount = 0;
         double cogs = 0;
         bool costFromStock = false;
+        // The dollar report's reading: the total (a return's as it reads
+        // it), the own rate (NaN without one) and the date the history is
+        // read at.
+        double fxTotal = 0;
+        double ownRate = 0;
+        bool rateDated = false;
+        double rateTimeMs = 0;
+        bool fallsBack() const { return std::isnan(ownRate); }
+        // The same figures (NaN as NaN): one of two equal records may stand for the other.
+        bool sameAs(const Entry &other) const;
     };
+    // The dollar report's sums of the documents with a rate of their own.
+    enum FxPart { salesSYP, salesUSD, cogsSYP, cogsUSD, returnsSYP, returnsUSD, fxParts };
     struct Day
     {
         double sales = 0;
@@ -73,6 +95,11 @@ private:
         int badSales = 0;
         int badReturns = 0;
         int badCogs = 0;
+        std::array<double, fxParts> fx{};
+        std::array<int, fxParts> badFx{};
+        // Documents reckoned at the rates as they are at each reading.
+        std::vector<std::pair<bool, Entry>> fallingBack;
+        bool empty() const;
     };
 
     Entry entryOf(const acc::JournalBook &journal, const js::Record &record, bool sale);
@@ -80,6 +107,10 @@ private:
     void followIds(const acc::SalesBook &sales, const acc::JournalBook &journal, const acc::BooksChange::Ids &ids,
                    bool sale);
     static void addTo(Day &day, const Entry &e, bool sale, int sign);
+    static std::array<double, fxParts> fxOf(const Entry &e, bool sale, double rate);
+    // Visits the days and the odd records in the range.
+    void forRange(const js::Value &range, const std::function<void(const Day &)> &day,
+                  const std::function<void(bool, const Entry &)> &odd) const;
 
     js::Value pid_;
     QHash<QString, Entry> sales_;

@@ -1,13 +1,15 @@
-// The period totals added up from day sums are the store's own, range by
-// range, on days at the edges of the program's time zone, and stay so as
-// sales are edited and deleted after the sums were read.
+// The period totals and the dollar report added up from day sums are the
+// store's own, range by range, on days at the edges of the program's time
+// zone, and stay so as sales are edited and deleted after the sums were read.
 
 #include "reports_fixture.h"
 
 #include "acc/books_change.h"
 #include "acc/books_copy.h"
+#include "acc/fx_profit.h"
 #include "acc/journal_book.h"
 #include "acc/sales_book.h"
+#include "core/js/js_values.h"
 #include "models/reports/report_day_sums.h"
 
 #include <cmath>
@@ -42,6 +44,21 @@ protected:
         addReturn(QStringLiteral("r2"), localIso(2026, 11, 2), {own}, 2.5);
         addSale(QStringLiteral("otherPharmacy"), localIso(2026, 11, 3, 9), {own}, 99);
         setOtherPharmacy(QStringLiteral("otherPharmacy"));
+        // Dollar rates: two of their own, the others reckoned at the history,
+        // which changes on the morning of the 5th.
+        patchSale(QStringLiteral("first"), [](Record &r) { r.insert(QStringLiteral("exchangeRate"), 11000); });
+        patchSale(QStringLiteral("berlin"), [](Record &r) { r.insert(QStringLiteral("exchangeRate"), 9000); });
+        List rates;
+        for (const auto &[id, date, rate] : {std::tuple{"x1", localIso(2026, 10, 1), 10000},
+                                             std::tuple{"x2", localIso(2026, 11, 5, 8), 12000}}) {
+            Record r;
+            r.insert(QStringLiteral("id"), QString::fromLatin1(id));
+            r.insert(QStringLiteral("pharmacyId"), kPid);
+            r.insert(QStringLiteral("date"), date);
+            r.insert(QStringLiteral("rate"), rate);
+            rates.append(r);
+        }
+        db().accWriteAll(acc::AccountingDB::kRates(), rates);
     }
 
     static QString beforeIso(int y, int mo, int d)
@@ -95,6 +112,13 @@ protected:
             EXPECT_PRED2(same, days.salesReturns, store.salesReturns);
             EXPECT_PRED2(same, days.cogs, store.cogs);
             EXPECT_EQ(days.saleCount, store.saleCount);
+            const Record walked = acc::fxProfitReport(db(), kPid, range);
+            const acc::FxDocSums kept = sums.fxWithin(range, acc::RateHistory::of(db(), kPid));
+            const Record added = acc::fxProfitReport(db(), kPid, range, &kept);
+            for (auto it = walked.begin(); it != walked.end(); ++it) {
+                SCOPED_TRACE(it.key().toString().toStdString());
+                EXPECT_PRED2(same, js::pf(added.value(it.key())), js::pf(it.value()));
+            }
         }
     }
     static acc::BooksChange salesChange(const QStringList &changed, const QStringList &removed = {})
@@ -130,6 +154,13 @@ TEST_F(ReportDaySumsTest, FollowsSalesEditedAndDeletedAfterTheyWereRead)
         if (v.toMap().value(QStringLiteral("id")) != Value(QStringLiteral("after")))
             kept.append(v);
     db().accWriteAll(acc::AccountingDB::kSales(), kept);
+    // The rate of the 5th on is corrected: the documents without a rate of
+    // their own are reckoned at it.
+    List rates = db().accReadAll(acc::AccountingDB::kRates());
+    Record changed = rates.at(1).toMap();
+    changed.insert(QStringLiteral("rate"), 13000);
+    rates[1] = changed;
+    db().accWriteAll(acc::AccountingDB::kRates(), rates);
     ASSERT_TRUE(sums.follow(db(), salesChange({QStringLiteral("first"), QStringLiteral("noNumber"), QStringLiteral("new"),
                                                QStringLiteral("last")},
                                               {QStringLiteral("after")})));
