@@ -10,6 +10,7 @@
 #include "acc/store_core.h"
 #include "acc/views/return_view.h"
 #include "acc/views/sale_view.h"
+#include "acc/views/stock_item_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/reports/report_context.h"
@@ -53,9 +54,10 @@ void addFinite(double &sum, int &bad, double value, int sign)
 ReportDaySums::ReportDaySums(const acc::AccountingDB &books, js::Value pharmacyId) : pid_(std::move(pharmacyId))
 {
     const acc::SalesBook &salesBook = acc::salesOf(books);
+    qint64 order = 0;
     for (const js::Value &v : salesBook.getSales(pid_)) {
         const js::Record sale = v.toMap();
-        const Entry e = entryOf(acc::journalOf(books), sale, true);
+        const Entry e = entryOf(acc::journalOf(books), sale, true, order++);
         sales_.insert(js::jsStr(SaleView(sale).idValue()), e);
         put(e, true, 1);
     }
@@ -67,9 +69,48 @@ ReportDaySums::ReportDaySums(const acc::AccountingDB &books, js::Value pharmacyI
     }
 }
 
-ReportDaySums::Entry ReportDaySums::entryOf(const acc::JournalBook &journal, const js::Record &record, bool sale)
+int ReportDaySums::intern(QHash<QString, int> &ids, QStringList &texts, const QString &text)
+{
+    const auto it = ids.constFind(text);
+    if (it != ids.cend())
+        return *it;
+    texts.append(text);
+    return ids.insert(text, int(texts.size() - 1)).value();
+}
+
+std::shared_ptr<const ReportDaySums::SaleLines> ReportDaySums::linesOf(const js::Record &sale, qint64 order)
+{
+    auto out = std::make_shared<SaleLines>();
+    out->order = order;
+    const SaleView view(sale);
+    if (const std::optional<QDateTime> d = js::jsDate(view.date()))
+        std::tie(out->hour, out->weekday) = SaleClock::hourAndWeekday(*d);
+    const js::List items = view.items();
+    out->lines.reserve(size_t(items.size()));
+    // As the tallies and the forecast read a line.
+    for (const js::Value &l : items) {
+        const SaleLineView line(l.toMap());
+        SaleLines::Line d;
+        d.name = intern(names_, nameAt_, tallyName(line));
+        if (line.hasStockId())
+            d.stock = intern(stockIds_, stockIdAt_, line.stockId());
+        d.qty = line.qty();
+        d.revenue = line.lineTotal();
+        if (d.revenue == 0)
+            d.revenue = std::fabs(d.qty) * line.unitPrice();
+        d.ownCost = line.has(SaleLineView::kUnitCost);
+        d.cost = d.ownCost ? line.unitCost() : 0;
+        out->lines.push_back(d);
+    }
+    return out;
+}
+
+ReportDaySums::Entry ReportDaySums::entryOf(const acc::JournalBook &journal, const js::Record &record, bool sale,
+                                            qint64 order)
 {
     Entry e;
+    if (sale)
+        e.sold = linesOf(record, order);
     const DocumentView document(record);
     // As the journal posts it, and the period totals sum it.
     e.cogs = journal.postedCOGS(pid_, record);
@@ -157,21 +198,30 @@ bool ReportDaySums::Day::empty() const
         return std::all_of(parts.begin(), parts.end(), [](auto v) { return v == 0; });
     };
     return saleCount == 0 && sales == 0 && salesReturns == 0 && cogs == 0 && badSales == 0 && badReturns == 0
-           && badCogs == 0 && none(fx) && none(badFx) && fallingBack.empty();
+           && badCogs == 0 && none(fx) && none(badFx) && fallingBack.empty() && sold.empty();
 }
 
 void ReportDaySums::put(const Entry &e, bool sale, int sign)
 {
     fromStock_ += e.costFromStock ? sign : 0;
+    const auto keepLines = [&e, sign](Day &day) {
+        if (!e.sold)
+            return;
+        if (sign > 0)
+            day.sold.push_back(e.sold);
+        else if (const auto it = std::find(day.sold.begin(), day.sold.end(), e.sold); it != day.sold.end())
+            day.sold.erase(it);
+    };
     if (std::isnan(e.dayStart)) {
         addTo(undated_, e, sale, sign);
+        keepLines(undated_);
     } else if (std::isinf(e.dayStart)) {
         if (sign > 0) {
             odd_.emplace(e.timeMs, std::pair{sale, e});
         } else {
             for (auto [it, end] = odd_.equal_range(e.timeMs); it != end; ++it) {
                 if (it->second.first == sale && it->second.second.amount == e.amount
-                    && it->second.second.cogs == e.cogs) {
+                    && it->second.second.cogs == e.cogs && it->second.second.sold == e.sold) {
                     odd_.erase(it);
                     break;
                 }
@@ -180,6 +230,7 @@ void ReportDaySums::put(const Entry &e, bool sale, int sign)
     } else {
         Day &day = days_[e.dayStart];
         addTo(day, e, sale, sign);
+        keepLines(day);
         // A day left with no sale may still hold returns: dropped only when empty.
         if (sign < 0 && day.empty())
             days_.erase(e.dayStart);
@@ -266,22 +317,126 @@ acc::FxDocSums ReportDaySums::fxWithin(const js::Value &range, const acc::RateHi
     return out;
 }
 
+ReportDaySums::Sold ReportDaySums::soldWithin(const js::Value &range, const StockIndex &stock) const
+{
+    using Place = std::pair<qint64, size_t>; // the sale's order, the line's
+    constexpr Place nowhere{std::numeric_limits<qint64>::max(), 0};
+    struct Sum
+    {
+        double qty = 0;
+        double revenue = 0;
+        double cost = 0;
+        Place first = nowhere;
+    };
+    std::vector<Sum> byName(size_t(nameAt_.size()));
+    std::vector<Sum> byStock(size_t(stockIdAt_.size()));
+    std::vector<std::optional<double>> stockCost(size_t(stockIdAt_.size()));
+    // As costOf reads a line without its own cost.
+    const auto costOfStock = [&](int id) {
+        std::optional<double> &cost = stockCost[size_t(id)];
+        if (!cost) {
+            const auto it = stock.constFind(stockIdAt_.at(id));
+            cost = it == stock.constEnd() ? 0 : acc::StockItemView(*it).costPrice();
+        }
+        return *cost;
+    };
+    Sold out;
+    const auto visit = [&](const SaleLines &sale) {
+        ++out.count;
+        if (sale.weekday >= 0)
+            out.clock.addAt(sale.hour, sale.weekday);
+        for (size_t i = 0; i < sale.lines.size(); ++i) {
+            const SaleLines::Line &l = sale.lines[i];
+            const Place at{sale.order, i};
+            Sum &n = byName[size_t(l.name)];
+            n.first = std::min(n.first, at);
+            n.qty += l.qty;
+            n.revenue += l.revenue;
+            n.cost += (l.ownCost ? l.cost : l.stock >= 0 ? costOfStock(l.stock) : 0) * l.qty;
+            if (l.stock >= 0) {
+                Sum &s = byStock[size_t(l.stock)];
+                s.first = std::min(s.first, at);
+                s.qty += l.qty;
+            }
+        }
+    };
+    forRange(
+        range,
+        [&](const Day &d) {
+            for (const std::shared_ptr<const SaleLines> &sale : d.sold)
+                visit(*sale);
+        },
+        [&](bool sale, const Entry &e) {
+            if (sale && e.sold)
+                visit(*e.sold);
+        });
+    // In the order the walk over the sales meets them first.
+    const auto ordered = [nowhere](const std::vector<Sum> &sums) {
+        std::vector<size_t> at;
+        for (size_t i = 0; i < sums.size(); ++i)
+            if (sums[i].first != nowhere)
+                at.push_back(i);
+        std::sort(at.begin(), at.end(), [&sums](size_t a, size_t b) { return sums[a].first < sums[b].first; });
+        return at;
+    };
+    for (const size_t i : ordered(byName)) {
+        const Sum &n = byName[i];
+        out.tallies.append(ItemTally{nameAt_.at(qsizetype(i)), n.qty, n.revenue, n.cost});
+    }
+    for (const size_t i : ordered(byStock))
+        out.byStock.append({stockIdAt_.at(qsizetype(i)), byStock[i].qty});
+    return out;
+}
+
+std::optional<QHash<QString, qint64>> ReportDaySums::ordersOfNew(const acc::SalesBook &sales,
+                                                                 const acc::BooksChange &change) const
+{
+    const QString key = acc::CollectionKeys::kSales();
+    QSet<QString> fresh;
+    for (const QString &id : change.idsOf(key).changed) {
+        if (sales_.contains(id))
+            continue;
+        const std::optional<js::Record> record = sales.findById(key, js::Value(id));
+        if (record && DocumentView(*record).raw(SaleView::kPharmacyId) == pid_)
+            fresh.insert(id);
+    }
+    QHash<QString, qint64> orders;
+    if (fresh.isEmpty())
+        return orders;
+    // A sale made here goes to the front of the stored order; one that
+    // stands anywhere else cannot be placed among the sales read before.
+    qint64 order = frontOrder_ - fresh.size();
+    for (const js::Value &v : sales.firstSales(pid_, fresh.size())) {
+        const QString id = js::jsStr(SaleView(v.toMap()).idValue());
+        if (!fresh.contains(id))
+            return std::nullopt;
+        orders.insert(id, order++);
+    }
+    if (orders.size() != fresh.size())
+        return std::nullopt;
+    return orders;
+}
+
 void ReportDaySums::followIds(const acc::SalesBook &sales, const acc::JournalBook &journal,
-                              const acc::BooksChange::Ids &ids, bool sale)
+                              const acc::BooksChange::Ids &ids, bool sale, const QHash<QString, qint64> &newOrders)
 {
     QHash<QString, Entry> &kept = sale ? sales_ : returns_;
     const QString key = sale ? acc::CollectionKeys::kSales() : acc::CollectionKeys::kSalesReturns();
     QSet<QString> named = ids.changed;
     named.unite(ids.removed);
     for (const QString &id : std::as_const(named)) {
+        // An edited sale keeps its place in the stored order.
+        qint64 order = newOrders.value(id);
         if (const auto it = kept.find(id); it != kept.end()) {
+            if (it->sold)
+                order = it->sold->order;
             put(*it, sale, -1);
             kept.erase(it);
         }
         const std::optional<js::Record> record = sales.findById(key, js::Value(id));
         if (!record || DocumentView(*record).raw(SaleView::kPharmacyId) != pid_)
             continue;
-        const Entry e = entryOf(journal, *record, sale);
+        const Entry e = entryOf(journal, *record, sale, order);
         kept.insert(id, e);
         put(e, sale, 1);
     }
@@ -300,8 +455,13 @@ bool ReportDaySums::follow(const acc::SalesBook &sales, const acc::JournalBook &
         return false;
     if (fromStock_ > 0 && change.touches(acc::CollectionKeys::kStock()))
         return false;
-    if (change.touches(salesKey))
-        followIds(sales, journal, change.idsOf(salesKey), true);
+    if (change.touches(salesKey)) {
+        const std::optional<QHash<QString, qint64>> newOrders = ordersOfNew(sales, change);
+        if (!newOrders)
+            return false;
+        followIds(sales, journal, change.idsOf(salesKey), true, *newOrders);
+        frontOrder_ -= newOrders->size();
+    }
     if (change.touches(returnsKey))
         followIds(sales, journal, change.idsOf(returnsKey), false);
     return true;
