@@ -1,4 +1,5 @@
 #include "acc/accounting_db.h"
+#include "acc/fx_profit.h"
 
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -52,19 +53,46 @@ double AdminBook::getRateAt(const Value &pharmacyId, const Value &date)
 {
     if (!given(date))
         return getCurrentRate(pharmacyId);
-    const List history = sorted(recordsOf(kRates(), pharmacyId), compareDateAsc);
-    if (history.isEmpty())
-        return getCurrentRate(pharmacyId);
-    const double t = js::jsTime(date);
-    std::optional<Value> candidate;
-    for (const Value &record : history) {
-        const double v = js::jsTime(jget(record.toMap(), L("date")));
-        if (std::isnan(v) || std::isnan(t) || t < v)
-            break;
-        candidate = record;
+    return RateHistory::of(self(), pharmacyId).at(date);
+}
+
+RateHistory::RateHistory(const js::List &ascending, double current) : current_(current)
+{
+    times_.reserve(size_t(ascending.size()));
+    rates_.reserve(size_t(ascending.size()));
+    for (const js::Value &record : ascending) {
+        times_.push_back(js::jsTime(jget(record.toMap(), L("date"))));
+        rates_.push_back(pf(jget(record.toMap(), L("rate"))));
     }
-    const Value chosen = candidate ? *candidate : history.first();
-    return pf(jget(chosen.toMap(), L("rate")));
+}
+
+RateHistory RateHistory::of(const AccountingDB &books, const js::Value &pharmacyId)
+{
+    // On a copy of the books the settings read writes nothing (no till password).
+    const double current = const_cast<AccountingDB &>(books).getCurrentRate(pharmacyId);
+    return RateHistory(sorted(books.recordsOf(AccountingDB::kRates(), pharmacyId), compareDateAsc),
+                       current);
+}
+
+double RateHistory::at(bool dated, double timeMs) const
+{
+    if (!dated || rates_.empty())
+        return current_;
+    size_t next = 0;
+    while (next < times_.size() && !(std::isnan(times_[next]) || std::isnan(timeMs) || timeMs < times_[next]))
+        ++next;
+    return next > 0 ? rates_[next - 1] : rates_.front();
+}
+
+double RateHistory::at(const js::Value &date) const
+{
+    return at(given(date), js::jsTime(date));
+}
+
+double RateHistory::forDocument(bool dated, double timeMs) const
+{
+    const double atDate = at(dated, timeMs);
+    return atDate != 0 ? atDate : current_;
 }
 
 QString AdminBook::badRateMessage()

@@ -1,6 +1,7 @@
 #include "acc/accounting_db.h"
 #include "acc/account_places.h"
 #include "acc/date_range.h"
+#include "acc/fx_profit.h"
 #include "acc/record_helpers.h"
 
 #include "acc/chart_of_accounts.h"
@@ -251,49 +252,73 @@ AccountingDB::Record JournalBook::fxGainLossForPeriod(const Value &pharmacyId, c
 
 AccountingDB::Record JournalBook::fxAwareProfitReport(const Value &pharmacyId, const Value &range)
 {
+    return fxProfitReport(self(), pharmacyId, range);
+}
+
+using Value = js::Value;
+using Record = js::Record;
+using List = js::List;
+
+void FxDocSums::add(int sign, double total, double cost, double rate)
+{
+    if (sign > 0) {
+        salesSYP += total;
+        cogsSYP += cost;
+    } else {
+        returnsSYP += total;
+        cogsSYP -= cost;
+    }
+    if (rate > 0) {
+        (sign > 0 ? salesUSD : returnsUSD) += total / rate;
+        cogsUSD += sign * (cost / rate);
+    }
+}
+
+double ownRateOf(const Record &document)
+{
+    const double own = js::pf(document.value("exchangeRate"_L1));
+    return own > 0 ? own : std::numeric_limits<double>::quiet_NaN();
+}
+
+js::Record fxProfitReport(const AccountingDB &constBooks, const Value &pharmacyId, const Value &range,
+                                    const FxDocSums *docs)
+{
+    // A copy of the books holds no till password: its settings read writes nothing.
+    AccountingDB &books = const_cast<AccountingDB &>(constBooks);
     const Record r = range.isMap() ? range.toMap() : Record();
     const Value from = given(r.value("from"_L1)) ? r.value("from"_L1) : Value();
     const Value to = given(r.value("to"_L1)) ? r.value("to"_L1) : Value();
+    std::optional<RateHistory> history;
     bool usedFallbackRate = false;
     auto rateOf = [&](const Record &doc) {
-        const double own = js::pf(doc.value("exchangeRate"_L1));
-        if (own > 0)
+        const double own = ownRateOf(doc);
+        if (!std::isnan(own))
             return own;
         usedFallbackRate = true;
-        const double atDate = self().getRateAt(pharmacyId, Value(js::jsStr(doc.value("date"_L1))));
-        return atDate != 0 ? atDate : self().getCurrentRate(pharmacyId);
+        if (!history)
+            history = RateHistory::of(books, pharmacyId);
+        const Value date(js::jsStr(doc.value("date"_L1)));
+        return history->forDocument(given(date), js::jsTime(date));
     };
 
     const DateRange within(range);
-    double salesSYP = 0, salesUSD = 0, cogsSYP = 0, cogsUSD = 0;
-    double returnsSYP = 0, returnsUSD = 0, expSYP = 0, expUSD = 0;
-    for (const Value &v : self().salesInRange(pharmacyId, range)) {
-        const Record s = v.toMap();
-        const double rate = rateOf(s);
-        const double total = js::pf(s.value("totalAmount"_L1));
-        const double cost = postedCOGS(pharmacyId, s);
-        salesSYP += total;
-        cogsSYP += cost;
-        if (rate > 0) {
-            salesUSD += total / rate;
-            cogsUSD += cost / rate;
+    FxDocSums walked;
+    if (!docs) {
+        for (const Value &v : books.salesInRange(pharmacyId, range)) {
+            const Record s = v.toMap();
+            walked.add(1, js::pf(s.value("totalAmount"_L1)), books.postedCOGS(pharmacyId, s), rateOf(s));
         }
-    }
-    for (const Value &v : self().getSalesReturns(pharmacyId)) {
-        const Record s = v.toMap();
-        if (!within.contains(s.value("date"_L1)))
-            continue;
-        const double rate = rateOf(s);
-        const double total = js::pf(s.value("totalAmount"_L1));
-        const double cost = postedCOGS(pharmacyId, s);
-        returnsSYP += total;
-        cogsSYP -= cost;
-        if (rate > 0) {
-            returnsUSD += total / rate;
-            cogsUSD -= cost / rate;
+        for (const Value &v : books.getSalesReturns(pharmacyId)) {
+            const Record s = v.toMap();
+            if (within.contains(s.value("date"_L1)))
+                walked.add(-1, js::pf(s.value("totalAmount"_L1)), books.postedCOGS(pharmacyId, s), rateOf(s));
         }
+        walked.usedFallbackRate = usedFallbackRate;
+        docs = &walked;
     }
-    for (const Value &v : getExpenses(pharmacyId)) {
+    usedFallbackRate = docs->usedFallbackRate;
+    double expSYP = 0, expUSD = 0;
+    for (const Value &v : books.getExpenses(pharmacyId)) {
         const Record e = v.toMap();
         if (!within.contains(e.value("date"_L1)))
             continue;
@@ -303,17 +328,17 @@ AccountingDB::Record JournalBook::fxAwareProfitReport(const Value &pharmacyId, c
         if (rate > 0)
             expUSD += amount / rate;
     }
-    const Record fx = fxGainLossForPeriod(pharmacyId, from, to);
+    const Record fx = books.fxGainLossForPeriod(pharmacyId, from, to);
 
-    const double netSalesSYP = salesSYP - returnsSYP;
-    const double netSalesUSD = salesUSD - returnsUSD;
-    const double grossSYP = netSalesSYP - cogsSYP;
-    const double grossUSD = netSalesUSD - cogsUSD;
+    const double netSalesSYP = docs->salesSYP - docs->returnsSYP;
+    const double netSalesUSD = docs->salesUSD - docs->returnsUSD;
+    const double grossSYP = netSalesSYP - docs->cogsSYP;
+    const double grossUSD = netSalesUSD - docs->cogsUSD;
     Record out;
     out.insert("netSalesSYP"_L1, jn(netSalesSYP));
     out.insert("netSalesUSD"_L1, jn(netSalesUSD));
-    out.insert("cogsSYP"_L1, jn(cogsSYP));
-    out.insert("cogsUSD"_L1, jn(cogsUSD));
+    out.insert("cogsSYP"_L1, jn(docs->cogsSYP));
+    out.insert("cogsUSD"_L1, jn(docs->cogsUSD));
     out.insert("grossSYP"_L1, jn(grossSYP));
     out.insert("grossUSD"_L1, jn(grossUSD));
     out.insert("expSYP"_L1, jn(expSYP));
@@ -323,7 +348,7 @@ AccountingDB::Record JournalBook::fxAwareProfitReport(const Value &pharmacyId, c
     out.insert("fxGain"_L1, fx.value("gain"_L1));
     out.insert("fxLoss"_L1, fx.value("loss"_L1));
     out.insert("fxNet"_L1, fx.value("net"_L1));
-    out.insert("currentRate"_L1, jn(self().getCurrentRate(pharmacyId)));
+    out.insert("currentRate"_L1, jn(books.getCurrentRate(pharmacyId)));
     out.insert("usedFallbackRate"_L1, usedFallbackRate);
     return out;
 }

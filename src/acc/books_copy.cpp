@@ -88,9 +88,4 @@ js::Record settingsOf(const AccountingDB &books, const js::Value &pharmacyId)
     return const_cast<AccountingDB &>(books).getSettings(pharmacyId);
 }
 
-js::Record fxProfitOf(const AccountingDB &books, const js::Value &pharmacyId, const js::Value &range)
-{
-    return const_cast<AccountingDB &>(books).fxAwareProfitReport(pharmacyId, range);
-}
-
 } // namespace vamlor::acc

@@ -54,10 +54,9 @@ const PartiesBook &partiesOf(const AccountingDB &books);
 const TillBook &tillOf(const AccountingDB &books);
 const PurchasesBook &purchasesOf(const AccountingDB &books);
 
-// The settings and the period's dollar profit. The store declares these reads
-// writable (a plain till password becomes a hash on its first read); a copy
-// holds no till password, so on a copy they only read.
+// The settings. The store declares this read writable (a plain till password
+// becomes a hash on its first read); a copy holds no till password, so on a
+// copy it only reads.
 js::Record settingsOf(const AccountingDB &books, const js::Value &pharmacyId);
-js::Record fxProfitOf(const AccountingDB &books, const js::Value &pharmacyId, const js::Value &range);
 
 } // namespace vamlor::acc

@@ -10,10 +10,12 @@
 #include "acc/store_core.h"
 #include "acc/views/return_view.h"
 #include "acc/views/sale_view.h"
+#include "acc/views/stock_item_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/reports/report_context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -52,9 +54,10 @@ void addFinite(double &sum, int &bad, double value, int sign)
 ReportDaySums::ReportDaySums(const acc::AccountingDB &books, js::Value pharmacyId) : pid_(std::move(pharmacyId))
 {
     const acc::SalesBook &salesBook = acc::salesOf(books);
+    qint64 order = 0;
     for (const js::Value &v : salesBook.getSales(pid_)) {
         const js::Record sale = v.toMap();
-        const Entry e = entryOf(acc::journalOf(books), sale, true);
+        const Entry e = entryOf(acc::journalOf(books), sale, true, order++);
         sales_.insert(js::jsStr(SaleView(sale).idValue()), e);
         put(e, true, 1);
     }
@@ -66,9 +69,48 @@ ReportDaySums::ReportDaySums(const acc::AccountingDB &books, js::Value pharmacyI
     }
 }
 
-ReportDaySums::Entry ReportDaySums::entryOf(const acc::JournalBook &journal, const js::Record &record, bool sale)
+int ReportDaySums::intern(QHash<QString, int> &ids, QStringList &texts, const QString &text)
+{
+    const auto it = ids.constFind(text);
+    if (it != ids.cend())
+        return *it;
+    texts.append(text);
+    return ids.insert(text, int(texts.size() - 1)).value();
+}
+
+std::shared_ptr<const ReportDaySums::SaleLines> ReportDaySums::linesOf(const js::Record &sale, qint64 order)
+{
+    auto out = std::make_shared<SaleLines>();
+    out->order = order;
+    const SaleView view(sale);
+    if (const std::optional<QDateTime> d = js::jsDate(view.date()))
+        std::tie(out->hour, out->weekday) = SaleClock::hourAndWeekday(*d);
+    const js::List items = view.items();
+    out->lines.reserve(size_t(items.size()));
+    // As the tallies and the forecast read a line.
+    for (const js::Value &l : items) {
+        const SaleLineView line(l.toMap());
+        SaleLines::Line d;
+        d.name = intern(names_, nameAt_, tallyName(line));
+        if (line.hasStockId())
+            d.stock = intern(stockIds_, stockIdAt_, line.stockId());
+        d.qty = line.qty();
+        d.revenue = line.lineTotal();
+        if (d.revenue == 0)
+            d.revenue = std::fabs(d.qty) * line.unitPrice();
+        d.ownCost = line.has(SaleLineView::kUnitCost);
+        d.cost = d.ownCost ? line.unitCost() : 0;
+        out->lines.push_back(d);
+    }
+    return out;
+}
+
+ReportDaySums::Entry ReportDaySums::entryOf(const acc::JournalBook &journal, const js::Record &record, bool sale,
+                                            qint64 order)
 {
     Entry e;
+    if (sale)
+        e.sold = linesOf(record, order);
     const DocumentView document(record);
     // As the journal posts it, and the period totals sum it.
     e.cogs = journal.postedCOGS(pid_, record);
@@ -76,12 +118,21 @@ ReportDaySums::Entry ReportDaySums::entryOf(const acc::JournalBook &journal, con
     if (sale) {
         const SaleView view(record);
         e.amount = js::pf(view.raw(SaleView::kTotalAmount));
+        e.fxTotal = e.amount;
         e.timeMs = js::jsTime(view.date());
     } else {
         const ReturnView view(record);
         const js::Value total = view.raw(ReturnView::kTotalAmount);
         e.amount = js::parseFloatJs(acc::records::given(total) ? total : js::Value(0));
+        e.fxTotal = js::pf(total);
         e.timeMs = js::jsTime(view.date());
+    }
+    e.ownRate = acc::ownRateOf(record);
+    if (e.fallsBack()) {
+        // As the report reads the history: at the date as text.
+        const js::Value date(js::jsStr(document.raw(SaleView::kDate)));
+        e.rateDated = acc::records::given(date);
+        e.rateTimeMs = js::jsTime(date);
     }
     if (std::isnan(e.timeMs)) {
         e.dayStart = std::numeric_limits<double>::quiet_NaN();
@@ -103,6 +154,13 @@ ReportDaySums::Entry ReportDaySums::entryOf(const acc::JournalBook &journal, con
     return e;
 }
 
+std::array<double, ReportDaySums::fxParts> ReportDaySums::fxOf(const Entry &e, bool sale, double rate)
+{
+    acc::FxDocSums f;
+    f.add(sale ? 1 : -1, e.fxTotal, e.cogs, rate);
+    return {f.salesSYP, f.salesUSD, f.cogsSYP, f.cogsUSD, f.returnsSYP, f.returnsUSD};
+}
+
 void ReportDaySums::addTo(Day &day, const Entry &e, bool sale, int sign)
 {
     if (sale) {
@@ -112,20 +170,58 @@ void ReportDaySums::addTo(Day &day, const Entry &e, bool sale, int sign)
         addFinite(day.salesReturns, day.badReturns, e.amount, sign);
     }
     addFinite(day.cogs, day.badCogs, sale ? e.cogs : -e.cogs, sign);
+    if (!e.fallsBack()) {
+        const std::array<double, fxParts> fx = fxOf(e, sale, e.ownRate);
+        for (int i = 0; i < fxParts; ++i)
+            addFinite(day.fx[i], day.badFx[i], fx[i], sign);
+    } else if (sign > 0) {
+        day.fallingBack.emplace_back(sale, e);
+    } else {
+        const auto it = std::find_if(day.fallingBack.begin(), day.fallingBack.end(),
+                                     [&](const auto &kept) { return kept.first == sale && kept.second.sameAs(e); });
+        if (it != day.fallingBack.end())
+            day.fallingBack.erase(it);
+    }
+}
+
+bool ReportDaySums::Entry::sameAs(const Entry &other) const
+{
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    return same(dayStart, other.dayStart) && same(timeMs, other.timeMs) && same(amount, other.amount)
+           && same(cogs, other.cogs) && same(fxTotal, other.fxTotal) && same(ownRate, other.ownRate)
+           && rateDated == other.rateDated && same(rateTimeMs, other.rateTimeMs);
+}
+
+bool ReportDaySums::Day::empty() const
+{
+    const auto none = [](const auto &parts) {
+        return std::all_of(parts.begin(), parts.end(), [](auto v) { return v == 0; });
+    };
+    return saleCount == 0 && sales == 0 && salesReturns == 0 && cogs == 0 && badSales == 0 && badReturns == 0
+           && badCogs == 0 && none(fx) && none(badFx) && fallingBack.empty() && sold.empty();
 }
 
 void ReportDaySums::put(const Entry &e, bool sale, int sign)
 {
     fromStock_ += e.costFromStock ? sign : 0;
+    const auto keepLines = [&e, sign](Day &day) {
+        if (!e.sold)
+            return;
+        if (sign > 0)
+            day.sold.push_back(e.sold);
+        else if (const auto it = std::find(day.sold.begin(), day.sold.end(), e.sold); it != day.sold.end())
+            day.sold.erase(it);
+    };
     if (std::isnan(e.dayStart)) {
         addTo(undated_, e, sale, sign);
+        keepLines(undated_);
     } else if (std::isinf(e.dayStart)) {
         if (sign > 0) {
             odd_.emplace(e.timeMs, std::pair{sale, e});
         } else {
             for (auto [it, end] = odd_.equal_range(e.timeMs); it != end; ++it) {
                 if (it->second.first == sale && it->second.second.amount == e.amount
-                    && it->second.second.cogs == e.cogs) {
+                    && it->second.second.cogs == e.cogs && it->second.second.sold == e.sold) {
                     odd_.erase(it);
                     break;
                 }
@@ -134,38 +230,46 @@ void ReportDaySums::put(const Entry &e, bool sale, int sign)
     } else {
         Day &day = days_[e.dayStart];
         addTo(day, e, sale, sign);
-        if (day.saleCount == 0 && sign < 0) {
-            // A day left with no sale may still hold returns: dropped only when empty.
-            const bool empty = day.sales == 0 && day.salesReturns == 0 && day.cogs == 0 && day.badSales == 0
-                               && day.badReturns == 0 && day.badCogs == 0;
-            if (empty)
-                days_.erase(e.dayStart);
-        }
+        keepLines(day);
+        // A day left with no sale may still hold returns: dropped only when empty.
+        if (sign < 0 && day.empty())
+            days_.erase(e.dayStart);
     }
 }
 
-ReportDaySums::Sums ReportDaySums::within(const js::Value &range) const
+void ReportDaySums::forRange(const js::Value &range, const std::function<void(const Day &)> &day,
+                             const std::function<void(bool, const Entry &)> &odd) const
 {
     const acc::DateRange bounds(range);
     const double inf = std::numeric_limits<double>::infinity();
     const double from = bounds.start().value_or(-inf);
     const double until = bounds.end().value_or(inf); // exclusive
-    Day total = undated_;
-    const auto add = [&total](const Day &d) {
-        total.sales += d.sales;
-        total.salesReturns += d.salesReturns;
-        total.cogs += d.cogs;
-        total.saleCount += d.saleCount;
-        total.badSales += d.badSales;
-        total.badReturns += d.badReturns;
-        total.badCogs += d.badCogs;
-    };
+    day(undated_);
     // Every bound read is a local day's first instant: a day is in the range
     // when its first instant is.
     for (auto it = days_.lower_bound(from); it != days_.end() && it->first < until; ++it)
-        add(it->second);
+        day(it->second);
     for (auto it = odd_.lower_bound(from); it != odd_.end() && it->first < until; ++it)
-        addTo(total, it->second.second, it->second.first, 1);
+        odd(it->second.first, it->second.second);
+}
+
+ReportDaySums::Sums ReportDaySums::within(const js::Value &range) const
+{
+    Day total;
+    forRange(
+        range,
+        [&total](const Day &d) {
+            total.sales += d.sales;
+            total.salesReturns += d.salesReturns;
+            total.cogs += d.cogs;
+            total.saleCount += d.saleCount;
+            total.badSales += d.badSales;
+            total.badReturns += d.badReturns;
+            total.badCogs += d.badCogs;
+        },
+        [&total](bool sale, const Entry &e) {
+            addTo(total, Entry{e.dayStart, e.timeMs, e.amount, e.cogs}, sale, 1);
+        });
     const double nan = std::numeric_limits<double>::quiet_NaN();
     Sums s;
     s.sales = total.badSales ? nan : total.sales;
@@ -175,22 +279,164 @@ ReportDaySums::Sums ReportDaySums::within(const js::Value &range) const
     return s;
 }
 
+acc::FxDocSums ReportDaySums::fxWithin(const js::Value &range, const acc::RateHistory &rates) const
+{
+    std::array<double, fxParts> sum{};
+    std::array<int, fxParts> bad{};
+    bool fellBack = false;
+    const auto add = [&](const std::array<double, fxParts> &parts) {
+        for (int i = 0; i < fxParts; ++i)
+            addFinite(sum[i], bad[i], parts[i], 1);
+    };
+    const auto addEntry = [&](bool sale, const Entry &e) {
+        if (!e.fallsBack())
+            return add(fxOf(e, sale, e.ownRate));
+        fellBack = true;
+        add(fxOf(e, sale, rates.forDocument(e.rateDated, e.rateTimeMs)));
+    };
+    forRange(
+        range,
+        [&](const Day &d) {
+            for (int i = 0; i < fxParts; ++i) {
+                sum[i] += d.fx[i];
+                bad[i] += d.badFx[i];
+            }
+            for (const auto &[sale, e] : d.fallingBack)
+                addEntry(sale, e);
+        },
+        addEntry);
+    const auto part = [&](FxPart p) { return bad[p] ? std::numeric_limits<double>::quiet_NaN() : sum[p]; };
+    acc::FxDocSums out;
+    out.salesSYP = part(salesSYP);
+    out.salesUSD = part(salesUSD);
+    out.cogsSYP = part(cogsSYP);
+    out.cogsUSD = part(cogsUSD);
+    out.returnsSYP = part(returnsSYP);
+    out.returnsUSD = part(returnsUSD);
+    out.usedFallbackRate = fellBack;
+    return out;
+}
+
+ReportDaySums::Sold ReportDaySums::soldWithin(const js::Value &range, const StockIndex &stock) const
+{
+    using Place = std::pair<qint64, size_t>; // the sale's order, the line's
+    constexpr Place nowhere{std::numeric_limits<qint64>::max(), 0};
+    struct Sum
+    {
+        double qty = 0;
+        double revenue = 0;
+        double cost = 0;
+        Place first = nowhere;
+    };
+    std::vector<Sum> byName(size_t(nameAt_.size()));
+    std::vector<Sum> byStock(size_t(stockIdAt_.size()));
+    std::vector<std::optional<double>> stockCost(size_t(stockIdAt_.size()));
+    // As costOf reads a line without its own cost.
+    const auto costOfStock = [&](int id) {
+        std::optional<double> &cost = stockCost[size_t(id)];
+        if (!cost) {
+            const auto it = stock.constFind(stockIdAt_.at(id));
+            cost = it == stock.constEnd() ? 0 : acc::StockItemView(*it).costPrice();
+        }
+        return *cost;
+    };
+    Sold out;
+    const auto visit = [&](const SaleLines &sale) {
+        ++out.count;
+        if (sale.weekday >= 0)
+            out.clock.addAt(sale.hour, sale.weekday);
+        for (size_t i = 0; i < sale.lines.size(); ++i) {
+            const SaleLines::Line &l = sale.lines[i];
+            const Place at{sale.order, i};
+            Sum &n = byName[size_t(l.name)];
+            n.first = std::min(n.first, at);
+            n.qty += l.qty;
+            n.revenue += l.revenue;
+            n.cost += (l.ownCost ? l.cost : l.stock >= 0 ? costOfStock(l.stock) : 0) * l.qty;
+            if (l.stock >= 0) {
+                Sum &s = byStock[size_t(l.stock)];
+                s.first = std::min(s.first, at);
+                s.qty += l.qty;
+            }
+        }
+    };
+    forRange(
+        range,
+        [&](const Day &d) {
+            for (const std::shared_ptr<const SaleLines> &sale : d.sold)
+                visit(*sale);
+        },
+        [&](bool sale, const Entry &e) {
+            if (sale && e.sold)
+                visit(*e.sold);
+        });
+    // In the order the walk over the sales meets them first.
+    const auto ordered = [nowhere](const std::vector<Sum> &sums) {
+        std::vector<size_t> at;
+        for (size_t i = 0; i < sums.size(); ++i)
+            if (sums[i].first != nowhere)
+                at.push_back(i);
+        std::sort(at.begin(), at.end(), [&sums](size_t a, size_t b) { return sums[a].first < sums[b].first; });
+        return at;
+    };
+    for (const size_t i : ordered(byName)) {
+        const Sum &n = byName[i];
+        out.tallies.append(ItemTally{nameAt_.at(qsizetype(i)), n.qty, n.revenue, n.cost});
+    }
+    for (const size_t i : ordered(byStock))
+        out.byStock.append({stockIdAt_.at(qsizetype(i)), byStock[i].qty});
+    return out;
+}
+
+std::optional<QHash<QString, qint64>> ReportDaySums::ordersOfNew(const acc::SalesBook &sales,
+                                                                 const acc::BooksChange &change) const
+{
+    const QString key = acc::CollectionKeys::kSales();
+    QSet<QString> fresh;
+    for (const QString &id : change.idsOf(key).changed) {
+        if (sales_.contains(id))
+            continue;
+        const std::optional<js::Record> record = sales.findById(key, js::Value(id));
+        if (record && DocumentView(*record).raw(SaleView::kPharmacyId) == pid_)
+            fresh.insert(id);
+    }
+    QHash<QString, qint64> orders;
+    if (fresh.isEmpty())
+        return orders;
+    // A sale made here goes to the front of the stored order; one that
+    // stands anywhere else cannot be placed among the sales read before.
+    qint64 order = frontOrder_ - fresh.size();
+    for (const js::Value &v : sales.firstSales(pid_, fresh.size())) {
+        const QString id = js::jsStr(SaleView(v.toMap()).idValue());
+        if (!fresh.contains(id))
+            return std::nullopt;
+        orders.insert(id, order++);
+    }
+    if (orders.size() != fresh.size())
+        return std::nullopt;
+    return orders;
+}
+
 void ReportDaySums::followIds(const acc::SalesBook &sales, const acc::JournalBook &journal,
-                              const acc::BooksChange::Ids &ids, bool sale)
+                              const acc::BooksChange::Ids &ids, bool sale, const QHash<QString, qint64> &newOrders)
 {
     QHash<QString, Entry> &kept = sale ? sales_ : returns_;
     const QString key = sale ? acc::CollectionKeys::kSales() : acc::CollectionKeys::kSalesReturns();
     QSet<QString> named = ids.changed;
     named.unite(ids.removed);
     for (const QString &id : std::as_const(named)) {
+        // An edited sale keeps its place in the stored order.
+        qint64 order = newOrders.value(id);
         if (const auto it = kept.find(id); it != kept.end()) {
+            if (it->sold)
+                order = it->sold->order;
             put(*it, sale, -1);
             kept.erase(it);
         }
         const std::optional<js::Record> record = sales.findById(key, js::Value(id));
         if (!record || DocumentView(*record).raw(SaleView::kPharmacyId) != pid_)
             continue;
-        const Entry e = entryOf(journal, *record, sale);
+        const Entry e = entryOf(journal, *record, sale, order);
         kept.insert(id, e);
         put(e, sale, 1);
     }
@@ -209,8 +455,13 @@ bool ReportDaySums::follow(const acc::SalesBook &sales, const acc::JournalBook &
         return false;
     if (fromStock_ > 0 && change.touches(acc::CollectionKeys::kStock()))
         return false;
-    if (change.touches(salesKey))
-        followIds(sales, journal, change.idsOf(salesKey), true);
+    if (change.touches(salesKey)) {
+        const std::optional<QHash<QString, qint64>> newOrders = ordersOfNew(sales, change);
+        if (!newOrders)
+            return false;
+        followIds(sales, journal, change.idsOf(salesKey), true, *newOrders);
+        frontOrder_ -= newOrders->size();
+    }
     if (change.touches(returnsKey))
         followIds(sales, journal, change.idsOf(returnsKey), false);
     return true;

@@ -14,6 +14,7 @@
 #include "models/kit/stable_merge_sort.h"
 #include "models/reports/party_figures.h"
 #include "models/reports/period_presets.h"
+#include "models/reports/report_day_sums.h"
 
 #include <QSet>
 
@@ -45,6 +46,15 @@ QString tallyName(const SaleLineView &line)
 
 void Tallies::addLine(const QString &name, const SaleLineView &line, int sign, const StockIndex &stock)
 {
+    const double q = line.qty() * sign;
+    double value = line.lineTotal();
+    if (value == 0)
+        value = std::fabs(q) * line.unitPrice();
+    add(name, q, value * sign, costOf(line, stock) * q);
+}
+
+void Tallies::add(const QString &name, double qty, double revenue, double cost)
+{
     auto it = at_.constFind(name);
     qsizetype i;
     if (it == at_.constEnd()) {
@@ -55,13 +65,9 @@ void Tallies::addLine(const QString &name, const SaleLineView &line, int sign, c
         i = *it;
     }
     ItemTally &t = list_[i];
-    const double q = line.qty() * sign;
-    t.qty += q;
-    double value = line.lineTotal();
-    if (value == 0)
-        value = std::fabs(q) * line.unitPrice();
-    t.revenue += value * sign;
-    t.cost += costOf(line, stock) * q;
+    t.qty += qty;
+    t.revenue += revenue;
+    t.cost += cost;
 }
 
 QList<ItemTally> Tallies::sortedBy(double (*key)(const ItemTally &), qsizetype limit) const
@@ -75,29 +81,35 @@ QList<ItemTally> Tallies::sortedBy(double (*key)(const ItemTally &), qsizetype l
 
 QList<ForecastRow> stockOutForecast(const js::List &sales, const StockIndex &stock, const ReportRange &range)
 {
-    const int days = range.bounded() ? range.days() : 30;
-    QList<QString> order;
-    QHash<QString, double> sold;
+    QList<std::pair<QString, double>> sold;
+    QHash<QString, qsizetype> at;
     for (const js::Value &v : sales) {
         for (const js::Value &l : SaleView(v.toMap()).items()) {
             const SaleLineView line(l.toMap());
             if (!line.hasStockId())
                 continue;
             const QString id = line.stockId();
-            auto it = sold.find(id);
-            if (it == sold.end()) {
-                order.append(id);
-                it = sold.insert(id, 0);
+            auto it = at.constFind(id);
+            if (it == at.cend()) {
+                it = at.insert(id, sold.size());
+                sold.append({id, 0});
             }
-            *it += line.qty();
+            sold[*it].second += line.qty();
         }
     }
+    return stockOutForecast(sold, stock, range);
+}
+
+QList<ForecastRow> stockOutForecast(const QList<std::pair<QString, double>> &sold, const StockIndex &stock,
+                                    const ReportRange &range)
+{
+    const int days = range.bounded() ? range.days() : 30;
     QList<ForecastRow> rows;
-    for (const QString &id : order) {
+    for (const auto &[id, soldQty] : sold) {
         const auto item = stock.constFind(id);
         if (item == stock.constEnd())
             continue;
-        const double rate = sold.value(id) / days;
+        const double rate = soldQty / days;
         if (!(rate > 0))
             continue;
         const StockItemView view(*item);
@@ -253,11 +265,18 @@ std::optional<PreviousPeriod> previousOf(const acc::AccountingDB &books, const j
     PreviousPeriod p;
     Tallies qty;
     const js::Value storeRange = range->storeRange();
-    for (const js::Value &v : acc::salesOf(books).salesInRange(ctx.pharmacyId, storeRange)) {
-        ++p.invoiceCount;
-        for (const js::Value &l : SaleView(v.toMap()).items()) {
-            const SaleLineView line(l.toMap());
-            qty.addLine(tallyName(line), line, 1, stock);
+    if (ctx.daySums) {
+        const ReportDaySums::Sold sold = ctx.daySums->soldWithin(storeRange, stock);
+        p.invoiceCount = int(sold.count);
+        for (const ItemTally &t : sold.tallies)
+            qty.add(t.name, t.qty, t.revenue, t.cost);
+    } else {
+        for (const js::Value &v : acc::salesOf(books).salesInRange(ctx.pharmacyId, storeRange)) {
+            ++p.invoiceCount;
+            for (const js::Value &l : SaleView(v.toMap()).items()) {
+                const SaleLineView line(l.toMap());
+                qty.addLine(tallyName(line), line, 1, stock);
+            }
         }
     }
     for (const js::Value &v : inRange(allReturns, returnTimes, *range)) {
@@ -316,22 +335,33 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
     }
     const acc::SalesBook &sales = acc::salesOf(books);
     const js::Value range = ctx.range.storeRange();
-    // The range's sales through the lookup by day: a month of a year's books
+    // What the range's sales sold, added up from the kept day sums; else the
+    // range's sales through the lookup by day: a month of a year's books
     // costs what the month holds.
-    f.sales = sales.salesInRange(pid, range);
+    std::optional<ReportDaySums::Sold> sold;
+    if (ctx.daySums) {
+        sold = ctx.daySums->soldWithin(range, f.stock);
+        f.salesRead = false;
+    } else {
+        f.sales = sales.salesInRange(pid, range);
+    }
     const js::List allReturns = sales.getSalesReturns(pid);
     const QList<double> returnTimes = timesOf(allReturns, returnDate);
     f.returns = inRange(allReturns, returnTimes, ctx.range);
 
     f.totals = readStoreTotals(books, pid, range, ctx.daySums.get());
-    f.totals.invoiceCount = int(f.sales.size());
+    f.totals.invoiceCount = int(sold ? sold->count : f.sales.size());
 
     f.lowStock = stockBook.lowStockItems(pid);
     f.expiring = stockBook.expiringItems(pid, 90);
     f.expired = expiredCount(f.expiring);
     f.alerts = alertsOf(books, f, parties, pid);
 
-    f.forecast = stockOutForecast(f.sales, f.stock, ctx.range);
+    f.forecast = sold ? stockOutForecast(sold->byStock, f.stock, ctx.range) : stockOutForecast(f.sales, f.stock, ctx.range);
+    if (sold) {
+        for (const ItemTally &t : sold->tallies)
+            f.tallies.add(t.name, t.qty, t.revenue, t.cost);
+    }
     for (const js::Value &v : f.sales) {
         for (const js::Value &l : SaleView(v.toMap()).items()) {
             const SaleLineView line(l.toMap());
@@ -355,9 +385,11 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
         in.items.append({i.cost, i.name, i.qty, i.revenue});
     in.formatMoney = [ctx](double v) { return ctx.money(v); };
     in.previous = f.previous;
+    if (sold)
+        in.saleTimes = sold->clock;
     for (const js::Value &v : f.sales) {
         if (const std::optional<QDateTime> d = js::jsDate(SaleView(v.toMap()).date()))
-            in.saleTimes.append(d->toLocalTime());
+            in.saleTimes.add(*d);
     }
     in.sales = f.totals.sales;
     in.netProfit = f.totals.netProfit;

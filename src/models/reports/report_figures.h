@@ -45,6 +45,8 @@ class Tallies
 public:
     // Adds one line with sign +1 (sold) or -1 (returned).
     void addLine(const QString &name, const acc::SaleLineView &line, int sign, const StockIndex &stock);
+    // Adds what lines of that name came to.
+    void add(const QString &name, double qty, double revenue, double cost);
     const QList<ItemTally> &list() const { return list_; }
     // A copy sorted largest first by the key (stable), the first `limit`.
     QList<ItemTally> sortedBy(double (*key)(const ItemTally &), qsizetype limit) const;
@@ -67,7 +69,10 @@ struct ForecastRow
 
 struct ReportFigures
 {
-    js::List sales;   // of the pharmacy, in range, store order
+    // Of the pharmacy, in range, store order; read only when a tab lists
+    // them (salesRead) while the day sums give the rest.
+    js::List sales;
+    bool salesRead = true;
     js::List returns; // sales returns in range
     StockIndex stock;
     PeriodTotals totals;
@@ -87,6 +92,9 @@ struct ReportFigures
 // not subtracted) against the stock, items lasting at most 14 days, fewest
 // days first, at most ten.
 QList<ForecastRow> stockOutForecast(const js::List &sales, const StockIndex &stock, const ReportRange &range);
+// The same from the quantities sold per stock id, in the order first sold.
+QList<ForecastRow> stockOutForecast(const QList<std::pair<QString, double>> &sold, const StockIndex &stock,
+                                    const ReportRange &range);
 // How long an item may go unsold before it counts as dead stock: 60 days.
 constexpr double kDeadStockMs = 5'184'000'000.0;
 // The stock ids (as text) the pharmacy's sales dated from `fromMs` on carry.

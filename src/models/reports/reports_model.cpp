@@ -49,6 +49,16 @@ const ReportFigures &ReportTabMaker::figures()
     return *figures_;
 }
 
+const ReportFigures &ReportTabMaker::figuresWithSales()
+{
+    figures();
+    if (!figures_->salesRead) {
+        figures_->sales = acc::salesOf(books_).salesInRange(ctx_.pharmacyId, ctx_.range.storeRange());
+        figures_->salesRead = true;
+    }
+    return *figures_;
+}
+
 const PartyFigures &ReportTabMaker::parties()
 {
     if (!parties_)
@@ -71,7 +81,7 @@ ReportTab ReportTabMaker::make(int index)
     case TabIndex::overview:
         return buildOverviewTab(figures(), ctx_);
     case TabIndex::sales:
-        return buildSalesTab(figures(), ctx_, grouping_);
+        return buildSalesTab(figuresWithSales(), ctx_, grouping_);
     case TabIndex::stock:
         return buildStockTab(books_, figures(), ctx_);
     case TabIndex::customers:

@@ -62,6 +62,8 @@ public:
 
 private:
     const ReportFigures &figures();
+    // The figures with the range's sales themselves read.
+    const ReportFigures &figuresWithSales();
     const PeriodTotals &totals();
     const PartyFigures &parties();
 

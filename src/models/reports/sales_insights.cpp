@@ -51,15 +51,10 @@ QString changeKind(double change)
 
 void busiestTime(const InsightInputs &in, QList<Insight> &out)
 {
-    if (in.saleTimes.size() < 10)
+    if (in.saleTimes.count < 10)
         return;
-    int hours[24] = {};
-    int weekdays[7] = {};
-    for (const QDateTime &t : in.saleTimes) {
-        const QDateTime local = t.toLocalTime();
-        hours[local.time().hour()] += 1;
-        weekdays[local.date().dayOfWeek() % 7] += 1; // 0 is Sunday
-    }
+    const std::array<int, 24> &hours = in.saleTimes.hours;
+    const std::array<int, 7> &weekdays = in.saleTimes.weekdays;
     int hour = 0;
     for (int h = 1; h < 24; ++h) {
         if (hours[h] > hours[hour])
@@ -78,6 +73,33 @@ void busiestTime(const InsightInputs &in, QList<Insight> &out)
 }
 
 } // namespace
+
+std::pair<int, int> SaleClock::hourAndWeekday(const QDateTime &time)
+{
+    const QDateTime local = time.toLocalTime();
+    return {local.time().hour(), local.date().dayOfWeek() % 7}; // 0 is Sunday
+}
+
+void SaleClock::add(const QDateTime &time)
+{
+    const auto [hour, weekday] = hourAndWeekday(time);
+    addAt(hour, weekday);
+}
+
+void SaleClock::addAt(int hour, int weekday)
+{
+    ++count;
+    hours[size_t(hour)] += 1;
+    weekdays[size_t(weekday)] += 1;
+}
+
+SaleClock SaleClock::of(const QList<QDateTime> &times)
+{
+    SaleClock clock;
+    for (const QDateTime &t : times)
+        clock.add(t);
+    return clock;
+}
 
 QString pctTxt(double value)
 {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -38,6 +39,21 @@ struct DeadStock
     double value = 0;
 };
 
+// When the sales were made: how many, and how many in each local hour and on
+// each weekday (0 is Sunday).
+struct SaleClock
+{
+    qsizetype count = 0;
+    std::array<int, 24> hours{};
+    std::array<int, 7> weekdays{};
+
+    void add(const QDateTime &time);
+    void addAt(int hour, int weekday);
+    // The local hour and weekday of the instant.
+    static std::pair<int, int> hourAndWeekday(const QDateTime &time);
+    static SaleClock of(const QList<QDateTime> &times);
+};
+
 struct InsightInputs
 {
     int days = 0;
@@ -45,7 +61,7 @@ struct InsightInputs
     QList<InsightItem> items;
     std::function<QString(double)> formatMoney;
     std::optional<PreviousPeriod> previous;
-    QList<QDateTime> saleTimes; // local date and time of each sale
+    SaleClock saleTimes; // of each sale whose date can be read
     double sales = 0;
     double netProfit = 0;
     double netSales = 0;

@@ -1,5 +1,6 @@
 #include "models/reports/statements_tab.h"
 
+#include "acc/fx_profit.h"
 #include "acc/journal_book.h"
 #include "acc/purchases_book.h"
 #include "acc/views/fx_profit_view.h"
@@ -9,6 +10,7 @@
 #include "core/js/js_values.h"
 #include "models/reports/expenses_tab.h"
 #include "acc/books_copy.h"
+#include "models/reports/report_day_sums.h"
 #include "models/reports/report_reads.h"
 
 #include <cmath>
@@ -233,7 +235,12 @@ ReportTab buildStatementsTab(const acc::AccountingDB &books, const ReportContext
                        {ReportNote{u"الخصوم وحقوق الملكية"_s, kRed, 15}}, {claims}, {badge}};
     tab.body.push_back({ReportColumns{{{incomeS}}, {{sheetS}}}});
 
-    const acc::FxProfitView fx(acc::fxProfitOf(books, ctx.pharmacyId, ctx.range.storeRange()));
+    // The sales' and returns' share added up from the day sums when kept.
+    const js::Value range = ctx.range.storeRange();
+    std::optional<acc::FxDocSums> kept;
+    if (ctx.daySums)
+        kept = ctx.daySums->fxWithin(range, acc::RateHistory::of(books, ctx.pharmacyId));
+    const acc::FxProfitView fx(acc::fxProfitReport(books, ctx.pharmacyId, range, kept ? &*kept : nullptr));
     const ReportTable dollars = fxTable(fx);
     ReportSection fxS{kFxTitle, std::nullopt, {}};
     fxS.children.push_back({ReportNote{

@@ -198,22 +198,22 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "🐢", true,
                  "🐢 4 من أصناف المخزون بلا أي مبيع منذ 60 يومًا (قيمتها بالتكلفة 900.00) — أبرزها: أ، ب، ج."},
-        RuleCase{"NineSalesNoBusiestTime", [](InsightInputs &in) { in.saleTimes = times(9, 18); }, "🕒", false},
+        RuleCase{"NineSalesNoBusiestTime", [](InsightInputs &in) { in.saleTimes = SaleClock::of(times(9, 18)); }, "🕒", false},
         RuleCase{"BusiestHourWithoutWeekdayUnderFourteenDays",
                  [](InsightInputs &in) {
                      in.days = 13;
-                     in.saleTimes = times(10, 23);
+                     in.saleTimes = SaleClock::of(times(10, 23));
                  },
                  "🕒", true, "🕒 أكثر أوقات البيع ازدحامًا: بين الساعة 23:00 و00:00."},
         RuleCase{"BusiestThursdayEvening",
                  [](InsightInputs &in) {
                      in.days = 14;
-                     in.saleTimes = times(10, 18);
+                     in.saleTimes = SaleClock::of(times(10, 18));
                  },
                  "🕒", true, "🕒 أكثر أوقات البيع ازدحامًا: يوم الخميس، وبين الساعة 18:00 و19:00."},
         RuleCase{"HoursTieTakesTheEarlier",
                  [](InsightInputs &in) {
-                     in.saleTimes = times(10, 17) + times(10, 9);
+                     in.saleTimes = SaleClock::of(times(10, 17) + times(10, 9));
                  },
                  "🕒", true, "🕒 أكثر أوقات البيع ازدحامًا: بين الساعة 09:00 و10:00."}),
     [](const auto &info) { return std::string(info.param.name); });
