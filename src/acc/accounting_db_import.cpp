@@ -218,11 +218,21 @@ public:
     bool changes() const { return repeats_ || !kept_.isEmpty(); }
     // The records that change the collection, in the file's order.
     const QList<QByteArray> &kept() const { return kept_; }
+    // The list is read: what was needed to compare its records with the
+    // books is let go of before the next list is read.
+    void finish()
+    {
+        for (const QString &id : std::as_const(newIds_))
+            newDocuments_.append(ids_.at(id).kept);
+        newIds_.clear();
+        ids_ = {};
+        stored_ = {};
+    }
     // The new documents, each id once with its last record, in the order met.
     void addNewDocuments(QList<NewDocument> &out) const
     {
-        for (const QString &id : newIds_)
-            out.append({key_, name_, kept_.at(ids_.at(id).kept)});
+        for (const qsizetype at : newDocuments_)
+            out.append({key_, name_, kept_.at(at)});
     }
 
 private:
@@ -274,6 +284,7 @@ private:
     std::unordered_map<QString, Id> ids_;
     QList<QByteArray> kept_;
     QStringList newIds_;
+    QList<qsizetype> newDocuments_; // in kept_, once finished
     bool repeats_ = false;
     int taken_ = 0;
     std::optional<QString> refusal_;
@@ -353,10 +364,19 @@ OpResult<AdminBook::ImportPlan> AdminBook::prepareImport(std::vector<PreparedLis
         const CollectionDef *def = defOf.value(name);
         return def && QString(def->key) != kSettings() && QString(def->key) != kCounters();
     };
+    FileList *reading = nullptr;
+    const auto nextEntry = [&reading] {
+        if (reading)
+            reading->finish();
+        reading = nullptr;
+    };
     ImportSource::Visitor visit;
     visit.listBegins = [&](const QString &name) {
+        nextEntry();
         if (isListCollection(name)) {
-            lists[placeOf.value(name)] = std::make_unique<FileList>(books, *defOf.value(name), p, pharmacyId);
+            auto &list = lists[placeOf.value(name)];
+            list = std::make_unique<FileList>(books, *defOf.value(name), p, pharmacyId);
+            reading = list.get();
         } else if (name == pidName || defOf.contains(name)) {
             values.remove(name);
             listValues.insert(name, List());
@@ -370,6 +390,7 @@ OpResult<AdminBook::ImportPlan> AdminBook::prepareImport(std::vector<PreparedLis
         }
     };
     visit.value = [&](const QString &name, const Value &value) {
+        nextEntry();
         if (isListCollection(name)) {
             lists.erase(placeOf.value(name));
         } else if (name == pidName || defOf.contains(name)) {
@@ -377,7 +398,9 @@ OpResult<AdminBook::ImportPlan> AdminBook::prepareImport(std::vector<PreparedLis
             values.insert(name, value);
         }
     };
-    if (const std::optional<QString> unread = source.read(visit))
+    const std::optional<QString> unread = source.read(visit);
+    nextEntry();
+    if (unread)
         return OpResult<ImportPlan>::refused(*unread);
     const auto valueOf = [&](const QString &name) {
         if (const auto it = listValues.constFind(name); it != listValues.cend())
