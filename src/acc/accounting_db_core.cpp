@@ -1717,4 +1717,79 @@ CollectionChange StoreCore::storePlainList(const QString &key, const List &recor
     return change;
 }
 
+// The edits' write: as storePlainList leaves a list that keeps every record
+// of the collection in its place, without turning the rows into maps.
+std::optional<CollectionChange> StoreCore::storeEdits(const QString &key,
+                                                      const QList<std::pair<qsizetype, Record>> &replaced,
+                                                      const List &added)
+{
+    Collection *c = collectionFor(key);
+    if (!c || !c->packed || c->hasUnindexed || c->rows.isEmpty() || capOf(key) > 0)
+        return std::nullopt;
+    struct Edit
+    {
+        qsizetype pos; // -1: added
+        QString id;
+        Record record;
+        Record stored;
+    };
+    QList<Edit> edits;
+    qsizetype lastPos = -1;
+    for (const auto &[pos, record] : replaced) {
+        bool copied = false;
+        const Record clean = normalisedMap(record, false, copied);
+        const std::optional<QString> id = idTextOf(clean);
+        const auto slot = id ? c->byId.constFind(*id) : c->byId.cend();
+        if (pos <= lastPos || slot == c->byId.cend() || positionOf(*c, *slot) != pos)
+            return std::nullopt;
+        lastPos = pos;
+        Record stored = js::unpackRecord(slot->packed);
+        // The id must match as stored (5 is not "5").
+        if (stored.value("id"_L1) != clean.value("id"_L1))
+            return std::nullopt;
+        if (stored != clean)
+            edits.append({pos, *id, clean, std::move(stored)});
+    }
+    QSet<QString> addedIds;
+    for (const Value &v : added) {
+        if (!v.isMap())
+            throw std::invalid_argument("accounting records must be maps");
+        bool copied = false;
+        const Record clean = normalisedMap(v.toMap(), false, copied);
+        const std::optional<QString> id = idTextOf(clean);
+        if (!id || c->byId.contains(*id) || addedIds.contains(*id))
+            return std::nullopt;
+        addedIds.insert(*id);
+        edits.append({-1, *id, clean, {}});
+    }
+    // Nothing of the collection has changed yet: a refused record leaves it
+    // as it was.
+    for (const Edit &e : std::as_const(edits))
+        refuseBadNumbers(key, e.record);
+
+    CollectionChange change;
+    change.key = key;
+    change.newAtFront = added.isEmpty();
+    const bool delta = deltaEntityOf(key).has_value();
+    for (const Edit &e : std::as_const(edits)) {
+        change.changedIds.append(e.id);
+        change.changedRecords.append(e.record);
+        const QByteArray row = js::packRecord(e.record);
+        if (e.pos >= 0) {
+            if (delta)
+                change.previous.insert(e.id, e.stored);
+            indexRecord(key, *c, e.id, e.stored, false);
+            auto slot = c->byId.find(e.id);
+            c->rows[e.pos] = row;
+            *slot = Slot{{}, slot->seq, row};
+            c->texts.remove(e.id);
+        } else {
+            c->rows.append(row);
+            c->byId.insert(e.id, Slot{{}, ++c->backSeq, row});
+        }
+        indexRecord(key, *c, e.id, e.record, true);
+    }
+    return change;
+}
+
 } // namespace vamlor::acc

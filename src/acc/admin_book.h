@@ -8,6 +8,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+#include <optional>
+
 namespace vamlor::acc {
 
 class AdminBook : public virtual StoreCore
@@ -38,7 +41,35 @@ public:
         int skippedCustomers = 0;
         QString notice; // Arabic, empty when nothing was left out
     };
+    // What an import reads: the entries of the file's object in the file's
+    // order, each list a record at a time, so that a file read as it goes
+    // (a year of books) is never held whole.
+    class ImportSource
+    {
+    public:
+        virtual ~ImportSource() = default;
+        struct Visitor
+        {
+            std::function<void(const QString &name)> listBegins;
+            std::function<void(const QString &name, qsizetype index, const Value &element)> element;
+            std::function<void(const QString &name, const Value &value)> value;
+        };
+        // Every entry handed to `visit`; a refusal (Arabic) when the source
+        // cannot be read whole, what was handed then counting for nothing.
+        virtual std::optional<QString> read(const Visitor &visit) const = 0;
+    };
+    // A file already decoded.
+    class RecordSource final : public ImportSource
+    {
+    public:
+        explicit RecordSource(const Record &data) : data_(data) {}
+        std::optional<QString> read(const Visitor &visit) const override;
+
+    private:
+        const Record &data_;
+    };
     OpResult<ImportResult> importBackup(const Value &pharmacyId, const Record &data);
+    OpResult<ImportResult> importBackup(const Value &pharmacyId, const ImportSource &source);
     // "هذا الملف يخص صيدلية أخرى — لا يمكن استيراده في هذا الحساب"
     static QString otherPharmacyFileMessage();
     // The same worked out beforehand, off the interface thread: the books
@@ -52,8 +83,8 @@ public:
         struct Step
         {
             QString key;
-            Record map; // SETTINGS and COUNTERS
-            List taken; // list collections
+            Record map;              // SETTINGS and COUNTERS
+            QList<QByteArray> taken; // list collections: the file's records that change it, packed
             QString name;
         };
         QList<Step> steps;
@@ -64,7 +95,11 @@ public:
     std::vector<PreparedList> copyForImport() const;
     static OpResult<ImportPlan> prepareImport(std::vector<PreparedList> copies, const Value &pharmacyId,
                                               const Record &data);
+    static OpResult<ImportPlan> prepareImport(std::vector<PreparedList> copies, const Value &pharmacyId,
+                                              const ImportSource &source);
     OpResult<ImportResult> importPrepared(const Value &pharmacyId, const Record &data, ImportPlan &plan);
+    // Books written since the copies: the source is read again.
+    OpResult<ImportResult> importPrepared(const Value &pharmacyId, const ImportSource &source, ImportPlan &plan);
     // Puts a backup file that BackupFile::read accepted in place of the
     // pharmacy's books, in one operation (all of it or, when the disk fails,
     // nothing: AccError): each collection the file holds becomes the file's

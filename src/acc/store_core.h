@@ -283,6 +283,16 @@ public:
     // over them) when given; else each list's own are written.
     static void prepareLists(std::vector<PreparedList> &lists,
                              const std::function<List(const StoreCore &copies, const PreparedList &list)> &records = {});
+    // Any thread: the list's write of its collection with records put in
+    // the place of stored ones (at their places, ascending) and others added
+    // after the last, made over its copy without decoding a packed
+    // collection: the collection and the change storeList of that whole
+    // list leaves. False, changing nothing, when the copy cannot take them
+    // so (not packed, a record not the one filed under its id, an id added
+    // twice or already held): the whole list is then written (prepareLists).
+    // Throws as accWriteAll does.
+    static bool prepareEdits(PreparedList &list, const QList<std::pair<qsizetype, Record>> &replaced,
+                             const List &added);
     // Interface thread, outside operations, after prepareLists: each list's
     // changed rows written to the local database ahead, in short steps, so
     // that the operation putting them in place only swaps and commits what
@@ -335,6 +345,8 @@ protected:
     bool replaceByWalk(const QString &key, const Record &record);
     bool removeByWalk(const QString &key, const Value &id);
     CollectionChange storeList(const QString &key, const List &records, bool localOnly);
+    std::optional<CollectionChange> storeEdits(const QString &key, const QList<std::pair<qsizetype, Record>> &replaced,
+                                               const List &added);
     static Record cleanRecord(const Value &value); // clone of a map, throws for a non-map
     static void refuseBadNumbers(const QString &key, const Record &record);
     Collection *collectionFor(const QString &key);

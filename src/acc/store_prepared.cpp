@@ -45,6 +45,22 @@ void StoreCore::prepareLists(std::vector<PreparedList> &lists,
     }
 }
 
+bool StoreCore::prepareEdits(PreparedList &list, const QList<std::pair<qsizetype, Record>> &replaced,
+                             const List &added)
+{
+    if (!list.existed)
+        return false;
+    AccountingDB copies;
+    copies.collections_.insert(list.key, list.collection);
+    std::optional<CollectionChange> change = copies.storeEdits(list.key, replaced, added);
+    if (!change)
+        return false;
+    list.change = std::move(*change);
+    list.collection = std::move(copies.collections_[list.key]);
+    list.wantsRebuild = copies.rebuildKeys_.contains(list.key);
+    return true;
+}
+
 namespace {
 
 // The rows a prepared change writes, as listWritten would write them.

@@ -3,6 +3,7 @@
 #include "core/js/json.h"
 
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace vamlor::js {
@@ -44,6 +45,11 @@ bool startsValue(char c)
 
 JsonListStream::JsonListStream(QString key, qsizetype maxElementBytes, Sink sink)
     : key_(std::move(key)), maxElementBytes_(maxElementBytes), sink_(std::move(sink))
+{
+}
+
+JsonListStream::JsonListStream(EveryKey everyKey)
+    : maxElementBytes_(std::numeric_limits<qsizetype>::max()), everyKey_(std::move(everyKey))
 {
 }
 
@@ -144,6 +150,11 @@ void JsonListStream::keyEnded()
 
 void JsonListStream::valueEnded()
 {
+    if (everyKey_) {
+        state_ = State::AfterValue;
+        everyKey_->value(currentKey_, std::exchange(scan_, Scan()).text);
+        return;
+    }
     if (inList_) {
         // The key's value was not a list: only null means "no list".
         inList_ = false;
@@ -168,7 +179,10 @@ void JsonListStream::elementEnded()
     element.text = std::move(scan_.text);
     scan_ = Scan();
     state_ = State::AfterElement;
-    sink_(std::move(element));
+    if (everyKey_)
+        everyKey_->element(currentKey_, std::move(element));
+    else
+        sink_(std::move(element));
 }
 
 bool JsonListStream::feed(QByteArrayView piece)
@@ -245,7 +259,16 @@ bool JsonListStream::feed(QByteArrayView piece)
                 break;
             if (!startsValue(p[i]))
                 return fail(Outcome::NotJson, QStringLiteral("a value was expected") + where());
-            if (currentKey_ == key_) {
+            if (everyKey_ && p[i] == '[') {
+                ++i;
+                inList_ = true;
+                listSeen_ = true;
+                nextIndex_ = 0;
+                state_ = State::ElementOrEnd;
+                everyKey_->listBegins(currentKey_);
+                break;
+            }
+            if (!everyKey_ && currentKey_ == key_) {
                 // A second list could not replace what was handed on already.
                 if (listSeen_)
                     return fail(Outcome::OtherKind, QStringLiteral("\"%1\" is given twice").arg(key_));

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace vamlor::js {
 
@@ -21,6 +22,10 @@ namespace vamlor::js {
 // over. An element longer than the limit is passed over unread and handed on
 // as too long, so one huge record costs nothing but its scan.
 //
+// Read for every key instead (EveryKey), each list of the object is handed on
+// the same way and every other value as its whole text: a file of several
+// large lists (the data export) is read a record at a time.
+//
 // One reader reads one text. Not thread-safe; any one thread may use it.
 class JsonListStream
 {
@@ -32,6 +37,14 @@ public:
         bool tooLong = false;
     };
     using Sink = std::function<void(Element element)>;
+    // What a reader of every key is handed, in the text's order: a key's
+    // list begins, then its elements; or a key's other value, as its text.
+    struct EveryKey
+    {
+        std::function<void(const QString &key)> listBegins;
+        std::function<void(const QString &key, Element element)> element;
+        std::function<void(const QString &key, QByteArray text)> value;
+    };
 
     // What the text turned out to be.
     enum class Outcome {
@@ -46,6 +59,10 @@ public:
     // The list under `key`, elements up to maxElementBytes bytes each. The
     // sink is called from feed() and finish().
     JsonListStream(QString key, qsizetype maxElementBytes, Sink sink);
+    // Every key's value, none too long. The outcome of an object is then
+    // List or NoList alike; an element's or a value's text is the reader's
+    // to check.
+    explicit JsonListStream(EveryKey everyKey);
 
     // Reads the next piece. False once the outcome is known to be anything
     // but List (then nothing more is read).
@@ -100,6 +117,7 @@ private:
     QString key_;
     qsizetype maxElementBytes_;
     Sink sink_;
+    std::optional<EveryKey> everyKey_;
     State state_ = State::BeforeRoot;
     Outcome outcome_ = Outcome::Reading;
     QString error_;

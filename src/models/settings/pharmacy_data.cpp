@@ -10,8 +10,8 @@
 #include "core/js/json.h"
 #include "core/platform/clock.h"
 #include "models/access/current_session.h"
+#include "models/settings/import_file.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 
@@ -25,31 +25,6 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::OpResult;
-
-namespace {
-
-// What reading the chosen file gave: its object, or a refusal.
-struct ReadFile
-{
-    std::optional<js::Record> object;
-    QString refusal;
-};
-
-ReadFile readObject(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, PharmacyData::unreadableMessage()};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {std::nullopt, PharmacyData::unreadableMessage()};
-    const js::JsonParseResult parsed = js::parseJson(bytes);
-    if (!parsed.ok() || !parsed.value.isMap())
-        return {std::nullopt, PharmacyData::invalidFileMessage()};
-    return {parsed.value.toMap(), {}};
-}
-
-} // namespace
 
 QString PharmacyData::exportedMessage()
 {
@@ -117,34 +92,24 @@ QCoro::Task<OpResult<QString>> PharmacyData::importFile(js::Value pharmacyId, QS
     // The import takes seconds on years of books: another pharmacy signed in
     // meanwhile must not receive it.
     const js::Value signedIn = acc::storeCore().pharmacyId;
-    ReadFile read;
-    try {
-        auto work = [path] { return readObject(path); };
-        QFuture<ReadFile> reading = async::offThread(std::move(work));
-        read = co_await reading;
-    } catch (...) {
-        co_return OpResult<QString>::refused(unreadableMessage());
-    }
-    if (!read.object)
-        co_return OpResult<QString>::refused(read.refusal);
     QCoro::Task<QString> asking = CurrentSession::currentUserName(js::jsStr(pharmacyId));
     const QString userName = co_await std::move(asking);
-    js::Record data = std::exchange(read.object, std::nullopt).value();
     const QString fileName = QFileInfo(path).fileName();
-    // The file is checked against a copy of the books and the collections
-    // it leaves are made off the interface thread: with years of books that
-    // takes seconds.
+    // The file is read a record at a time and checked against a copy of the
+    // books, and the collections it changes are made, off the interface
+    // thread: with years of books that takes seconds.
     QCoro::Task<OpResult<>> ready = acc::booksReady();
     if (const OpResult<> whole = co_await ready; !whole)
         co_return OpResult<QString>::refusalOf(whole);
+    const ImportFile file(path);
     using Plan = OpResult<acc::AdminBook::ImportPlan>;
     std::optional<Plan> plan;
     try {
         // Handed back whole, not copied: a copy kept by the future would
         // share the collections put in place, and the next write of one
         // would copy it all on the interface thread.
-        auto work = [copies = acc::adminBook().copyForImport(), pharmacyId, data]() mutable {
-            return std::make_shared<Plan>(acc::AdminBook::prepareImport(std::move(copies), pharmacyId, data));
+        auto work = [copies = acc::adminBook().copyForImport(), pharmacyId, file]() mutable {
+            return std::make_shared<Plan>(acc::AdminBook::prepareImport(std::move(copies), pharmacyId, file));
         };
         QFuture<std::shared_ptr<Plan>> making = async::offThread(std::move(work));
         const std::shared_ptr<Plan> made = co_await making;
@@ -164,20 +129,17 @@ QCoro::Task<OpResult<QString>> PharmacyData::importFile(js::Value pharmacyId, QS
         // The merge and its line in the log are one write: both or neither.
         acc::AdminBook &book = acc::adminBook();
         acc::StoreCore::Operation op(acc::storeCore());
-        const OpResult<acc::AdminBook::ImportResult> imported = book.importPrepared(pharmacyId, data, plan->value());
+        const OpResult<acc::AdminBook::ImportResult> imported = book.importPrepared(pharmacyId, file, plan->value());
         if (!imported)
             return OpResult<QString>::refusalOf(imported);
         book.logActivity(pharmacyId, userName, importAction(), js::Value(fileName));
         return OpResult<QString>::ok(imported->notice);
     });
     // Rows written ahead and not put in place (a refusal, books written
-    // meanwhile) are let go of. The file's records and what was made of them
-    // take a while to free: not on the interface thread.
+    // meanwhile) are let go of. What was made of the file takes a while to
+    // free: not on the interface thread.
     acc::storeCore().dropStages(plan->value().lists);
-    auto release = [spent = std::move(plan), file = std::move(data)]() mutable {
-        spent.reset();
-        file = js::Record();
-    };
+    auto release = [spent = std::move(plan)]() mutable { spent.reset(); };
     async::offThread(std::move(release));
     co_return done;
 }

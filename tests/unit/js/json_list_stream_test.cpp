@@ -10,6 +10,7 @@ namespace {
 
 using vamlor::js::JsonListStream;
 using Outcome = JsonListStream::Outcome;
+using namespace Qt::StringLiterals;
 
 struct StreamCase
 {
@@ -98,5 +99,31 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"text_after_the_object", R"({"results":[]} x)", Outcome::NotJson, {}},
         StreamCase{"broken_other_value", R"({"meta":[1,}],"results":[]})", Outcome::NotJson, {}}),
     vamlor::test::CaseName());
+
+// Read for every key, as an import reads a file of several large lists:
+// each list comes element by element and every other value whole, in the
+// text's order (a key given again included), wherever the text is cut.
+TEST(JsonListStreamEveryKey, HandsOnEachListByElementAndOtherValuesWhole)
+{
+    const QByteArray text = R"({"a":[1,{"b":"]},\"["}],"n":{"x":[2]},"a":[],"s":"t"})";
+    const QStringList expected{u"[a"_s, u"a:1"_s, uR"(a:{"b":"]},\"["})"_s, uR"(n={"x":[2]})"_s, u"[a"_s,
+                               uR"(s="t")"_s};
+    for (qsizetype piece = 1; piece <= text.size(); ++piece) {
+        QStringList events;
+        JsonListStream::EveryKey everyKey;
+        everyKey.listBegins = [&](const QString &key) { events.append(u'[' + key); };
+        everyKey.element = [&](const QString &key, JsonListStream::Element e) {
+            events.append(key + u':' + QString::fromUtf8(e.text));
+        };
+        everyKey.value = [&](const QString &key, QByteArray value) {
+            events.append(key + u'=' + QString::fromUtf8(value));
+        };
+        JsonListStream stream(std::move(everyKey));
+        for (qsizetype at = 0; at < text.size(); at += piece)
+            ASSERT_TRUE(stream.feed(QByteArrayView(text).sliced(at, std::min(piece, text.size() - at))));
+        EXPECT_EQ(stream.finish(), Outcome::List);
+        EXPECT_EQ(events, expected) << "pieces of " << piece;
+    }
+}
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "acc/admin_book.h"
 #include "acc/collection_keys.h"
 #include "core/files/downloads.h"
+#include "core/js/json.h"
+#include "models/settings/import_file.h"
 #include "models/settings/pharmacy_data.h"
 #include "support/pool_hold.h"
 
@@ -154,6 +156,54 @@ TEST_F(PharmacyDataTest, AnImportRefusedWhenAnotherPharmacySignedInMeanwhile)
     // Signed in as before, the same file is taken.
     ASSERT_TRUE(import(path).isOk());
     EXPECT_EQ(branchCount(), 1);
+}
+
+// The file is read a piece at a time: whatever the pieces, a record cut
+// between two of them reads whole, and every entry comes out as the file
+// decoded at once gives it.
+TEST_F(PharmacyDataTest, AFileReadInPiecesGivesWhatItHoldsWhole)
+{
+    db().addBranch(kPid, s("فرع \"المزة\" ]},[{"), Value(s("المزة")));
+    db().addBranch(kPid, s("فرع الميدان"), Value(s("\\ الميدان\n")));
+    patch(R"({"name":"صيدلية الشفاء"})");
+    const QByteArray bytes = js::toJson(js::Value(db().exportBackup(kPid)), js::JsonFormat::Indented);
+    const QString path = write("export.json", bytes);
+    const js::Record whole = js::parseJson(bytes).value.toMap();
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(64), bytes.size()}) {
+        js::Record read;
+        acc::AdminBook::ImportSource::Visitor visit;
+        visit.listBegins = [&](const QString &name) { read.insert(name, js::List()); };
+        visit.element = [&](const QString &name, qsizetype index, const Value &element) {
+            js::List list = read.value(name).toArray();
+            EXPECT_EQ(index, list.size());
+            list.append(element);
+            read.insert(name, list);
+        };
+        visit.value = [&](const QString &name, const Value &value) { read.insert(name, value); };
+        EXPECT_EQ(models::ImportFile(path, piece).read(visit), std::nullopt);
+        EXPECT_EQ(read, whole) << "pieces of " << piece;
+    }
+}
+
+// A fault in the last record of a large collection refuses the file as a
+// fault in its first would: nothing read before it is written.
+TEST_F(PharmacyDataTest, AFaultLateInALargeCollectionRefusesTheWholeFile)
+{
+    db().addBranch(kPid, s("فرع"), Value(QString()));
+    QByteArray file = R"({"pharmacyId":7,"BRANCHES":[{"id":"b9","pharmacyId":7,"name":"فرع جديد"}],)"
+                      R"("SETTINGS":{"7":{"name":"اسم آخر"}},"EXPENSES":[)";
+    constexpr int kExpenses = 3000;
+    for (int i = 1; i <= kExpenses; ++i)
+        file += QByteArray(i > 1 ? "," : "") + R"({"id":"ex)" + QByteArray::number(i) + R"(","pharmacyId":7,"amount":)" +
+                (i < kExpenses ? QByteArray::number(i) : QByteArray(R"("Infinity")")) + "}";
+    file += "]}";
+    const acc::OpResult<QString> refused = import(write("late.json", file));
+    EXPECT_EQ(refused.msg(),
+              s("تعذّر استيراد الملف — لم يُغيَّر شيء: في «EXPENSES» السجل ex3000: قيمة الحقل «amount» ليست رقمًا صالحًا"));
+    EXPECT_EQ(branchCount(), 1);
+    EXPECT_EQ(logCount(), 0);
+    EXPECT_EQ(db().accCount(acc::CollectionKeys::kExpenses()), 0);
+    EXPECT_NE(stored().value(QStringLiteral("name")), Value(s("اسم آخر")));
 }
 
 TEST_F(PharmacyDataTest, AFileThatCannotBeReadIsRefused)

@@ -3,6 +3,7 @@
 #include "acc/acc_collections.h"
 #include "acc/data_export.h"
 #include "core/js/js_values.h"
+#include "core/js/packed_record.h"
 
 namespace vamlor::test::core {
 namespace {
@@ -137,6 +138,45 @@ TEST_F(ExportImport, AWriteWhileTheImportIsMadeEndsAsAnImportAfterIt)
                                                   : (QStringList{u"s1"_s, u"x1"_s, u"s2"_s}));
         db().accWriteAll(AccountingDB::kSales(), listOf({rec(u"s1"_s, 7, 1), rec(u"x1"_s, 8, 2)}));
     }
+}
+
+// A packed collection the import changes is made by editing its copy in
+// place, never decoded whole; it must end as the write of the whole list
+// leaves it: the same rows, the same change for the disk and the server.
+TEST_F(ExportImport, EditsOfAPackedCollectionLeaveWhatTheWholeListWrites)
+{
+    const Record changed = rec(u"s1"_s, 7, 11);
+    const Record added = rec(u"s9"_s, 7, 4);
+    AccountingDB::PreparedList edited = db().copyForWrite(AccountingDB::kSales());
+    ASSERT_TRUE(edited.collection.packed);
+    ASSERT_TRUE(AccountingDB::prepareEdits(edited, {{2, changed}}, listOf({added})));
+    std::vector<AccountingDB::PreparedList> made{db().copyForWrite(AccountingDB::kSales())};
+    made.front().records = db().accReadAll(AccountingDB::kSales());
+    made.front().records[2] = changed;
+    made.front().records.append(added);
+    AccountingDB::prepareLists(made);
+    const acc::CollectionChange &a = edited.change;
+    const acc::CollectionChange &b = made.front().change;
+    EXPECT_EQ(a.changedIds, b.changedIds);
+    EXPECT_EQ(a.changedRecords, b.changedRecords);
+    EXPECT_EQ(a.removedIds, b.removedIds);
+    EXPECT_EQ(a.newAtFront, b.newAtFront);
+    EXPECT_EQ(a.wholeList, b.wholeList);
+    EXPECT_TRUE(a.previous == b.previous);
+    const auto rows = [](const AccountingDB::PreparedList &p) {
+        List out;
+        for (const QByteArray &row : p.collection.rows)
+            out.append(js::unpackRecord(row));
+        return out;
+    };
+    EXPECT_EQ(rows(edited), rows(made.front()));
+    EXPECT_EQ(idsOf(rows(edited)), (QStringList{u"s2"_s, u"x1"_s, u"s1"_s, u"s9"_s}));
+    // Edits the copy cannot take in place (a record not at the place of its
+    // id, an id it holds already) leave it to the whole list.
+    AccountingDB::PreparedList other = db().copyForWrite(AccountingDB::kSales());
+    EXPECT_FALSE(AccountingDB::prepareEdits(other, {{0, changed}}, {}));
+    EXPECT_FALSE(AccountingDB::prepareEdits(other, {}, listOf({rec(u"x1"_s, 7, 1)})));
+    EXPECT_TRUE(other.change.changedIds.isEmpty());
 }
 
 TEST_F(ExportImport, NoticeSaysTheImportedCollectionsWereReplaced)
