@@ -45,33 +45,49 @@ QList<QPair<QString, QString>> CustomersListModel::filterOptions()
 
 CustomersListModel::View CustomersListModel::view()
 {
-    const acc::PartiesBook &db = acc::partiesBook();
-    if (!books_)
-        books_ = CustomerFigures::instance().keptBooks(pharmacyId_);
+    if (!rows_)
+        rows_ = CustomerFigures::instance().keptRows(pharmacyId_);
     const QString q = search.toLower();
-    js::List customers;
-    for (const js::Value &v : db.getCustomers(pharmacyId_)) {
-        const CustomerView c(v.toMap());
-        if (q.isEmpty() || c.name().toLower().contains(q) || c.phone().contains(q))
-            customers.append(v);
-    }
+    const auto found = [&q](const js::Record &customer) {
+        const CustomerView c(customer);
+        return q.isEmpty() || c.name().toLower().contains(q) || c.phone().contains(q);
+    };
     View out;
-    if (!books_) {
+    if (!rows_) {
         // Names and phones at once; whom a debt filter keeps waits for the
         // figures.
         out.loading = true;
-        if (filter == u"all")
+        if (filter == u"all") {
+            js::List customers;
+            for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId_))
+                if (found(v.toMap()))
+                    customers.append(v);
             out.shown = CustomerBooks::bareRowsOf(customers);
+        }
         return out;
     }
-    const QList<CustomerRow> rows = books_->rowsOf(customers);
-    out.tiles = CustomerRows::stats(rows, customers.size());
+    // The kept rows: a keystroke or an opening makes none of them.
+    QList<CustomerRow> rows;
+    if (q.isEmpty()) {
+        rows = *rows_;
+    } else {
+        for (const CustomerRow &r : *rows_)
+            if (found(r.c))
+                rows.append(r);
+    }
+    out.tiles = CustomerRows::stats(rows, rows.size());
     double remaining = 0;
-    for (const CustomerRow &r : rows) {
-        if (filter != u"all" && !(r.debt > 0))
-            continue;
-        out.shown.append(r);
-        remaining += r.debt;
+    if (filter == u"all") {
+        for (const CustomerRow &r : std::as_const(rows))
+            remaining += r.debt;
+        out.shown = std::move(rows);
+    } else {
+        for (const CustomerRow &r : std::as_const(rows)) {
+            if (!(r.debt > 0))
+                continue;
+            out.shown.append(r);
+            remaining += r.debt;
+        }
     }
     out.remaining = format::money(js::Value(remaining));
     return out;
@@ -111,18 +127,14 @@ bool CustomerDebtsModel::figuresKept() const
 
 QList<StatTile> CustomerDebtsModel::tiles() const
 {
-    const acc::PartiesBook &db = acc::partiesBook();
-    const js::List customers = db.getCustomers(pharmacyId_);
-    return CustomerRows::stats(CustomerFigures::instance().books(pharmacyId_)->rowsOf(customers), customers.size());
+    const std::shared_ptr<const QList<CustomerRow>> rows = CustomerFigures::instance().rows(pharmacyId_);
+    return CustomerRows::stats(*rows, rows->size());
 }
 
 js::List CustomerDebtsModel::debtors(const QString &query) const
 {
-    const acc::PartiesBook &db = acc::partiesBook();
     js::List out;
-    for (const CustomerRow &r :
-         CustomerRows::debtors(CustomerFigures::instance().books(pharmacyId_)->rowsOf(db.getCustomers(pharmacyId_)),
-                               query)) {
+    for (const CustomerRow &r : CustomerRows::debtors(*CustomerFigures::instance().rows(pharmacyId_), query)) {
         js::Record item;
         item.insert(kItemCustomer, r.c);
         item.insert(kItemDebt, r.debt);

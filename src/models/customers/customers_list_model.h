@@ -29,9 +29,9 @@ public:
     // The search text as typed (not trimmed: a trailing blank counts).
     QString search;
 
-    // Takes the kept figures afresh at the next view() (they follow the
+    // Takes the kept rows afresh at the next view() (they follow the
     // books' changes; see CustomerFigures).
-    void invalidate() { books_.reset(); }
+    void invalidate() { rows_.reset(); }
 
     // The first opening in a process reads the figures away from the
     // interface (CustomerFigures::figuresRead tells when they are kept):
@@ -55,7 +55,7 @@ public:
 
 private:
     js::Value pharmacyId_;
-    std::shared_ptr<const CustomerBooks> books_;
+    std::shared_ptr<const QList<CustomerRow>> rows_;
 };
 
 // The debtors page: tiles over all customers and the list of those who owe.
