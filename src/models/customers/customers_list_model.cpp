@@ -10,6 +10,8 @@
 
 #include <QUrl>
 
+#include <memory>
+
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
@@ -131,34 +133,68 @@ QList<StatTile> CustomerDebtsModel::tiles() const
     return CustomerRows::stats(*rows, rows->size());
 }
 
+namespace {
+
+js::Record debtorItem(const CustomerRow &r)
+{
+    js::Record item;
+    item.insert(kItemCustomer, r.c);
+    item.insert(kItemDebt, r.debt);
+    item.insert(kItemLastDate, r.lastDate);
+    item.insert(kItemOldestUnpaid, r.oldestUnpaidDate);
+    return item;
+}
+
+js::Record loadingItem(const js::Record &customer)
+{
+    js::Record item;
+    item.insert(kItemCustomer, customer);
+    item.insert(kItemLoading, true);
+    return item;
+}
+
+} // namespace
+
 js::List CustomerDebtsModel::debtors(const QString &query) const
 {
     js::List out;
-    for (const CustomerRow &r : CustomerRows::debtors(*CustomerFigures::instance().rows(pharmacyId_), query)) {
-        js::Record item;
-        item.insert(kItemCustomer, r.c);
-        item.insert(kItemDebt, r.debt);
-        item.insert(kItemLastDate, r.lastDate);
-        item.insert(kItemOldestUnpaid, r.oldestUnpaidDate);
-        out.append(item);
-    }
+    for (const CustomerRow &r : CustomerRows::debtors(*CustomerFigures::instance().rows(pharmacyId_), query))
+        out.append(debtorItem(r));
     return out;
 }
 
 js::List CustomerDebtsModel::loadingItems(const QString &query) const
 {
-    const QString q = query.toLower();
     js::List out;
+    for (const js::Record &c : loadingCustomers(query))
+        out.append(loadingItem(c));
+    return out;
+}
+
+QList<js::Record> CustomerDebtsModel::loadingCustomers(const QString &query) const
+{
+    const QString q = query.toLower();
+    QList<js::Record> out;
     for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId_)) {
-        const js::Record c = v.toMap();
-        if (!CustomerRows::matchesNameOrPhone(c, q, true))
-            continue;
-        js::Record item;
-        item.insert(kItemCustomer, c);
-        item.insert(kItemLoading, true);
-        out.append(item);
+        js::Record c = v.toMap();
+        if (CustomerRows::matchesNameOrPhone(c, q, true))
+            out.append(std::move(c));
     }
     return out;
+}
+
+ListPage CustomerDebtsModel::page(const js::Record &params) const
+{
+    // Only the page's items are made: the list holds thousands of customers.
+    const QString query = js::jsStr(params.value(ListPage::kQuery));
+    if (!figuresKept()) {
+        const auto customers = std::make_shared<const QList<js::Record>>(loadingCustomers(query));
+        return ListPage::local(customers->size(), [customers](qint64 i) { return js::Value(loadingItem(customers->at(i))); },
+                               params);
+    }
+    const auto rows = std::make_shared<const QList<CustomerRow>>(
+        CustomerRows::debtors(*CustomerFigures::instance().rows(pharmacyId_), query));
+    return ListPage::local(rows->size(), [rows](qint64 i) { return js::Value(debtorItem(rows->at(i))); }, params);
 }
 
 bool CustomerDebtsModel::isLoading(const js::Record &item)
