@@ -74,9 +74,9 @@ private:
     CustomerFigures();
     void onBooksChanged(const acc::BooksChange &change);
     // Follows a change in a copy; false when the figures must be read
-    // again. `affected` gets the customers whose figures it moved.
+    // again. `moved` gets the customers whose figures it moved.
     static bool follow(std::shared_ptr<CustomerBooks> &books, const acc::BooksChange &change,
-                       QSet<QString> *affected = nullptr);
+                       QSet<QString> *moved = nullptr);
     // The rows over these figures: the kept ones while made from them.
     std::shared_ptr<const QList<CustomerRow>> rowsOver(const QString &key, const js::Value &pharmacyId,
                                                       std::shared_ptr<const CustomerBooks> books);
