@@ -2,6 +2,9 @@
 
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
+#include "acc/collection_keys.h"
+#include "acc/views/customer_view.h"
+#include "acc/views/owned_document_view.h"
 #include "core/async/detach.h"
 #include "core/async/off_thread.h"
 #include "models/kit/books_read_away.h"
@@ -163,7 +166,8 @@ void CustomerFigures::ownersIdleStep()
         QTimer::singleShot(0, this, &CustomerFigures::ownersIdleStep);
 }
 
-bool CustomerFigures::follow(std::shared_ptr<CustomerBooks> &books, const acc::BooksChange &change)
+bool CustomerFigures::follow(std::shared_ptr<CustomerBooks> &books, const acc::BooksChange &change,
+                             QSet<QString> *moved)
 {
     const acc::AccountingDB &db = acc::AccountingDB::instance();
     // Pages may still hold the figures they showed: changes go to a copy.
@@ -174,6 +178,8 @@ bool CustomerFigures::follow(std::shared_ptr<CustomerBooks> &books, const acc::B
     if (!affected->isEmpty()) {
         next->refresh(db, *affected);
         books = next;
+        if (moved)
+            *moved += *affected;
     } else {
         books->readAt = next->signature(db);
     }
@@ -182,17 +188,106 @@ bool CustomerFigures::follow(std::shared_ptr<CustomerBooks> &books, const acc::B
 
 void CustomerFigures::onBooksChanged(const acc::BooksChange &change)
 {
-    if ((kept_.isEmpty() && reading_.isEmpty() && away_.isEmpty()) || !CustomerBooks::concerns(change))
+    QHash<QString, QSet<QString>> moved;
+    if (!(kept_.isEmpty() && reading_.isEmpty() && away_.isEmpty()) && CustomerBooks::concerns(change)) {
+        for (Reading &reading : reading_)
+            reading.missed.append(change);
+        for (Reading &reading : away_)
+            reading.missed.append(change);
+        for (auto it = kept_.begin(); it != kept_.end();) {
+            if (!follow(*it, change, &moved[it.key()]))
+                it = kept_.erase(it); // read again at the next use
+            else
+                ++it;
+        }
+    }
+    followRows(change, moved);
+}
+
+std::shared_ptr<const QList<CustomerRow>> CustomerFigures::rows(const js::Value &pharmacyId)
+{
+    std::shared_ptr<const CustomerBooks> figures = books(pharmacyId);
+    return rowsOver(acc::pidText(pharmacyId), pharmacyId, std::move(figures));
+}
+
+std::shared_ptr<const QList<CustomerRow>> CustomerFigures::keptRows(const js::Value &pharmacyId)
+{
+    std::shared_ptr<const CustomerBooks> figures = keptBooks(pharmacyId);
+    if (!figures)
+        return nullptr;
+    return rowsOver(acc::pidText(pharmacyId), pharmacyId, std::move(figures));
+}
+
+std::shared_ptr<const QList<CustomerRow>> CustomerFigures::rowsOver(const QString &key, const js::Value &pharmacyId,
+                                                                   std::shared_ptr<const CustomerBooks> books)
+{
+    const acc::AccountingDB &db = acc::AccountingDB::instance();
+    const qsizetype customers = db.accCount(acc::CollectionKeys::kCustomers());
+    if (const auto it = rows_.constFind(key);
+        it != rows_.cend() && it->books == books && it->store == &db && it->customers == customers)
+        return it->rows;
+    KeptRows kept{pharmacyId, books, nullptr, {}, &db, customers};
+    auto rows = std::make_shared<QList<CustomerRow>>(books->rowsOf(db.getCustomers(pharmacyId)));
+    for (qsizetype i = 0; i < rows->size(); ++i)
+        kept.placesOf.insert(acc::CustomerView(rows->at(i).c).id(), i);
+    kept.rows = std::move(rows);
+    rows_.insert(key, kept);
+    return kept.rows;
+}
+
+void CustomerFigures::followRows(const acc::BooksChange &change, const QHash<QString, QSet<QString>> &moved)
+{
+    if (rows_.isEmpty())
         return;
-    for (Reading &reading : reading_)
-        reading.missed.append(change);
-    for (Reading &reading : away_)
-        reading.missed.append(change);
-    for (auto it = kept_.begin(); it != kept_.end();) {
-        if (!follow(*it, change))
-            it = kept_.erase(it); // read again at the next use
-        else
+    const acc::AccountingDB &db = acc::AccountingDB::instance();
+    const acc::BooksChange::Ids customers = change.idsOf(acc::CollectionKeys::kCustomers());
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        KeptRows &kept = *it;
+        const auto figures = kept_.constFind(it.key());
+        // Figures dropped, a customer removed, or rows of other books.
+        bool follows = figures != kept_.cend() && customers.removed.isEmpty() && !customers.replaced &&
+                       kept.store == &db;
+        const QSet<QString> movedHere = moved.value(it.key());
+        if (follows && customers.changed.isEmpty() && movedHere.isEmpty()) {
+            kept.books = *figures; // nothing of the rows moved
             ++it;
+            continue;
+        }
+        QList<CustomerRow> rows;
+        if (follows) {
+            rows = *kept.rows;
+            for (const QString &id : customers.changed) {
+                const QList<qsizetype> places = kept.placesOf.values(id);
+                // A customer new to the pharmacy takes a place of the
+                // stored order, and customers sharing an id are told apart
+                // only by a reading of them all: the rows are made again.
+                if (places.size() != 1) {
+                    follows = false;
+                    break;
+                }
+                // Found by the id as stored (5 is not "5").
+                const std::optional<js::Record> c = db.findById(
+                    acc::CollectionKeys::kCustomers(), acc::CustomerView(rows.at(places.first()).c).idValue());
+                if (!c ||
+                    acc::OwnedDocumentView(*c).pharmacyIdValue() != kept.pharmacyId) {
+                    follows = false;
+                    break;
+                }
+                for (const qsizetype place : places)
+                    rows[place] = (*figures)->rowOf(*c);
+            }
+        }
+        if (follows) {
+            for (const QString &id : movedHere)
+                for (const qsizetype place : kept.placesOf.values(id))
+                    rows[place] = (*figures)->rowOf(rows.at(place).c);
+            kept.rows = std::make_shared<const QList<CustomerRow>>(std::move(rows));
+            kept.books = *figures;
+            kept.customers = db.accCount(acc::CollectionKeys::kCustomers());
+            ++it;
+        } else {
+            it = rows_.erase(it); // made again at the next use
+        }
     }
 }
 

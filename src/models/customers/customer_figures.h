@@ -6,6 +6,8 @@
 
 #include <QHash>
 #include <QList>
+#include <QMultiHash>
+#include <QSet>
 #include <QObject>
 
 #include <QCoro/QCoroTask>
@@ -32,6 +34,13 @@ public:
     // books (at a year of sales the steps would add up to seconds). Changes
     // committed meanwhile are followed once read.
     std::shared_ptr<const CustomerBooks> keptBooks(const js::Value &pharmacyId);
+    // Every customer's row of the pharmacy with his figures, in stored
+    // order, made once and kept across pages: a change names the customers
+    // whose rows it moved, and only those are made again. rows() reads the
+    // figures at once when not kept; keptRows() gives none then, as
+    // keptBooks() does.
+    std::shared_ptr<const QList<CustomerRow>> rows(const js::Value &pharmacyId);
+    std::shared_ptr<const QList<CustomerRow>> keptRows(const js::Value &pharmacyId);
     // One step of the readings begun by keptBooks (about kStepMs); whether
     // any reading goes on.
     bool readStep();
@@ -41,6 +50,7 @@ public:
         kept_.clear();
         reading_.clear();
         away_.clear();
+        rows_.clear();
     }
     // Fills the kept figures' tables of document owners.
     void completeOwners();
@@ -64,8 +74,15 @@ private:
     CustomerFigures();
     void onBooksChanged(const acc::BooksChange &change);
     // Follows a change in a copy; false when the figures must be read
-    // again.
-    static bool follow(std::shared_ptr<CustomerBooks> &books, const acc::BooksChange &change);
+    // again. `moved` gets the customers whose figures it moved.
+    static bool follow(std::shared_ptr<CustomerBooks> &books, const acc::BooksChange &change,
+                       QSet<QString> *moved = nullptr);
+    // The rows over these figures: the kept ones while made from them.
+    std::shared_ptr<const QList<CustomerRow>> rowsOver(const QString &key, const js::Value &pharmacyId,
+                                                      std::shared_ptr<const CustomerBooks> books);
+    // Follows a change in the kept rows (`moved`: the customers whose
+    // figures it moved, by pharmacy); drops those it cannot follow.
+    void followRows(const acc::BooksChange &change, const QHash<QString, QSet<QString>> &moved);
     // Keeps figures read, having followed the changes they missed; false
     // when one cannot be followed (nothing is kept then).
     bool keep(const QString &key, Reading reading);
@@ -80,6 +97,16 @@ private:
     QHash<QString, std::shared_ptr<CustomerBooks>> kept_; // pharmacy id text -> figures
     QHash<QString, Reading> reading_;                     // pharmacy id text -> figures being read
     QHash<QString, Reading> away_;                        // the same, read on the thread pool
+    struct KeptRows
+    {
+        js::Value pharmacyId;
+        std::shared_ptr<const CustomerBooks> books; // the figures they show
+        std::shared_ptr<const QList<CustomerRow>> rows;
+        QMultiHash<QString, qsizetype> placesOf; // customer id text -> his rows
+        const void *store = nullptr;             // the books they were made from
+        qsizetype customers = 0;
+    };
+    QHash<QString, KeptRows> rows_; // pharmacy id text -> rows
 };
 
 } // namespace vamlor::models

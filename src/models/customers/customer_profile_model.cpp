@@ -11,6 +11,7 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/customers/customer_form.h"
+#include "models/customers/customer_options.h"
 #include "models/customers/customer_rows.h"
 #include "models/customers/customer_payment_form.h"
 #include "models/kit/given_text.h"
@@ -116,28 +117,19 @@ QString CustomerProfileModel::balanceText() const
 
 QList<QPair<QString, QString>> CustomerProfileModel::selectOptions() const
 {
-    QList<QPair<QString, QString>> out{{QString(), u"اختر عميلاً..."_s}};
-    for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId_)) {
-        const CustomerView c(v.toMap());
-        QString label = c.name();
-        const QString phone = c.givenPhone();
-        if (!phone.isEmpty())
-            label += u" — "_s + phone;
-        out.append({c.id(), label});
-    }
-    return out;
+    return CustomerOptions::instance().of(pharmacyId_)->options;
+}
+
+QString CustomerProfileModel::longestOption() const
+{
+    return CustomerOptions::instance().of(pharmacyId_)->longestLabel;
 }
 
 QString CustomerProfileModel::selectedValue() const
 {
-    // The options carry the customers' id texts: looked up without making
-    // their labels (thousands of customers).
     if (idText_.isEmpty())
         return {};
-    for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId_))
-        if (CustomerView(v.toMap()).id() == idText_)
-            return idText_;
-    return {};
+    return CustomerOptions::instance().of(pharmacyId_)->placeOf.contains(idText_) ? idText_ : QString();
 }
 
 QList<StatTile> CustomerProfileModel::tiles() const

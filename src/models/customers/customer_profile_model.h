@@ -72,8 +72,11 @@ public:
     QString balanceText() const;  // money of the debt
     double debt() const { return debt_; }
 
-    // ("", "اختر عميلاً...") then one option per customer, stored order.
+    // ("", "اختر عميلاً...") then one option per customer, stored order
+    // (kept across pages: CustomerOptions).
     QList<QPair<QString, QString>> selectOptions() const;
+    // The label of most characters among them.
+    QString longestOption() const;
     // The option shown: the id text when an option carries it, else "".
     QString selectedValue() const;
 

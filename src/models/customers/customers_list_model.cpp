@@ -10,6 +10,8 @@
 
 #include <QUrl>
 
+#include <memory>
+
 namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
@@ -45,33 +47,49 @@ QList<QPair<QString, QString>> CustomersListModel::filterOptions()
 
 CustomersListModel::View CustomersListModel::view()
 {
-    const acc::PartiesBook &db = acc::partiesBook();
-    if (!books_)
-        books_ = CustomerFigures::instance().keptBooks(pharmacyId_);
+    if (!rows_)
+        rows_ = CustomerFigures::instance().keptRows(pharmacyId_);
     const QString q = search.toLower();
-    js::List customers;
-    for (const js::Value &v : db.getCustomers(pharmacyId_)) {
-        const CustomerView c(v.toMap());
-        if (q.isEmpty() || c.name().toLower().contains(q) || c.phone().contains(q))
-            customers.append(v);
-    }
+    const auto found = [&q](const js::Record &customer) {
+        const CustomerView c(customer);
+        return q.isEmpty() || c.name().toLower().contains(q) || c.phone().contains(q);
+    };
     View out;
-    if (!books_) {
+    if (!rows_) {
         // Names and phones at once; whom a debt filter keeps waits for the
         // figures.
         out.loading = true;
-        if (filter == u"all")
+        if (filter == u"all") {
+            js::List customers;
+            for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId_))
+                if (found(v.toMap()))
+                    customers.append(v);
             out.shown = CustomerBooks::bareRowsOf(customers);
+        }
         return out;
     }
-    const QList<CustomerRow> rows = books_->rowsOf(customers);
-    out.tiles = CustomerRows::stats(rows, customers.size());
+    // The kept rows: a keystroke or an opening makes none of them.
+    QList<CustomerRow> rows;
+    if (q.isEmpty()) {
+        rows = *rows_;
+    } else {
+        for (const CustomerRow &r : *rows_)
+            if (found(r.c))
+                rows.append(r);
+    }
+    out.tiles = CustomerRows::stats(rows, rows.size());
     double remaining = 0;
-    for (const CustomerRow &r : rows) {
-        if (filter != u"all" && !(r.debt > 0))
-            continue;
-        out.shown.append(r);
-        remaining += r.debt;
+    if (filter == u"all") {
+        for (const CustomerRow &r : std::as_const(rows))
+            remaining += r.debt;
+        out.shown = std::move(rows);
+    } else {
+        for (const CustomerRow &r : std::as_const(rows)) {
+            if (!(r.debt > 0))
+                continue;
+            out.shown.append(r);
+            remaining += r.debt;
+        }
     }
     out.remaining = format::money(js::Value(remaining));
     return out;
@@ -111,42 +129,72 @@ bool CustomerDebtsModel::figuresKept() const
 
 QList<StatTile> CustomerDebtsModel::tiles() const
 {
-    const acc::PartiesBook &db = acc::partiesBook();
-    const js::List customers = db.getCustomers(pharmacyId_);
-    return CustomerRows::stats(CustomerFigures::instance().books(pharmacyId_)->rowsOf(customers), customers.size());
+    const std::shared_ptr<const QList<CustomerRow>> rows = CustomerFigures::instance().rows(pharmacyId_);
+    return CustomerRows::stats(*rows, rows->size());
 }
+
+namespace {
+
+js::Record debtorItem(const CustomerRow &r)
+{
+    js::Record item;
+    item.insert(kItemCustomer, r.c);
+    item.insert(kItemDebt, r.debt);
+    item.insert(kItemLastDate, r.lastDate);
+    item.insert(kItemOldestUnpaid, r.oldestUnpaidDate);
+    return item;
+}
+
+js::Record loadingItem(const js::Record &customer)
+{
+    js::Record item;
+    item.insert(kItemCustomer, customer);
+    item.insert(kItemLoading, true);
+    return item;
+}
+
+} // namespace
 
 js::List CustomerDebtsModel::debtors(const QString &query) const
 {
-    const acc::PartiesBook &db = acc::partiesBook();
     js::List out;
-    for (const CustomerRow &r :
-         CustomerRows::debtors(CustomerFigures::instance().books(pharmacyId_)->rowsOf(db.getCustomers(pharmacyId_)),
-                               query)) {
-        js::Record item;
-        item.insert(kItemCustomer, r.c);
-        item.insert(kItemDebt, r.debt);
-        item.insert(kItemLastDate, r.lastDate);
-        item.insert(kItemOldestUnpaid, r.oldestUnpaidDate);
-        out.append(item);
-    }
+    for (const CustomerRow &r : CustomerRows::debtors(*CustomerFigures::instance().rows(pharmacyId_), query))
+        out.append(debtorItem(r));
     return out;
 }
 
 js::List CustomerDebtsModel::loadingItems(const QString &query) const
 {
-    const QString q = query.toLower();
     js::List out;
+    for (const js::Record &c : loadingCustomers(query))
+        out.append(loadingItem(c));
+    return out;
+}
+
+QList<js::Record> CustomerDebtsModel::loadingCustomers(const QString &query) const
+{
+    const QString q = query.toLower();
+    QList<js::Record> out;
     for (const js::Value &v : acc::partiesBook().getCustomers(pharmacyId_)) {
-        const js::Record c = v.toMap();
-        if (!CustomerRows::matchesNameOrPhone(c, q, true))
-            continue;
-        js::Record item;
-        item.insert(kItemCustomer, c);
-        item.insert(kItemLoading, true);
-        out.append(item);
+        js::Record c = v.toMap();
+        if (CustomerRows::matchesNameOrPhone(c, q, true))
+            out.append(std::move(c));
     }
     return out;
+}
+
+ListPage CustomerDebtsModel::page(const js::Record &params) const
+{
+    // Only the page's items are made: the list holds thousands of customers.
+    const QString query = js::jsStr(params.value(ListPage::kQuery));
+    if (!figuresKept()) {
+        const auto customers = std::make_shared<const QList<js::Record>>(loadingCustomers(query));
+        return ListPage::local(customers->size(), [customers](qint64 i) { return js::Value(loadingItem(customers->at(i))); },
+                               params);
+    }
+    const auto rows = std::make_shared<const QList<CustomerRow>>(
+        CustomerRows::debtors(*CustomerFigures::instance().rows(pharmacyId_), query));
+    return ListPage::local(rows->size(), [rows](qint64 i) { return js::Value(debtorItem(rows->at(i))); }, params);
 }
 
 bool CustomerDebtsModel::isLoading(const js::Record &item)

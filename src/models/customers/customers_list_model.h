@@ -2,6 +2,7 @@
 
 #include "core/js/value.h"
 #include "models/customers/customer_rows.h"
+#include "models/kit/list_page.h"
 
 #include <QList>
 #include <QPair>
@@ -29,9 +30,9 @@ public:
     // The search text as typed (not trimmed: a trailing blank counts).
     QString search;
 
-    // Takes the kept figures afresh at the next view() (they follow the
+    // Takes the kept rows afresh at the next view() (they follow the
     // books' changes; see CustomerFigures).
-    void invalidate() { books_.reset(); }
+    void invalidate() { rows_.reset(); }
 
     // The first opening in a process reads the figures away from the
     // interface (CustomerFigures::figuresRead tells when they are kept):
@@ -55,7 +56,7 @@ public:
 
 private:
     js::Value pharmacyId_;
-    std::shared_ptr<const CustomerBooks> books_;
+    std::shared_ptr<const QList<CustomerRow>> rows_;
 };
 
 // The debtors page: tiles over all customers and the list of those who owe.
@@ -76,6 +77,10 @@ public:
     // order, their figures' cells saying so, so that names and phones show
     // at once; the list narrows to those who owe once the figures are kept.
     js::List loadingItems(const QString &query) const;
+    // One page of the list (ListPage's parameters, the query among them):
+    // the debtors once the figures are kept, else the loading items; only
+    // the page's items are made.
+    ListPage page(const js::Record &params) const;
     static bool isLoading(const js::Record &item);
     static QStringList cells(const js::Record &item);
     // The customer record a debtors item was made of.
@@ -85,6 +90,8 @@ public:
     static QString emptyText();
 
 private:
+    QList<js::Record> loadingCustomers(const QString &query) const;
+
     js::Value pharmacyId_;
 };
 

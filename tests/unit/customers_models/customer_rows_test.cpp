@@ -1,6 +1,7 @@
 #include "customers_fixture.h"
 
 #include "acc/lookup_warmup.h"
+#include "acc/views/customer_view.h"
 #include "models/customers/customer_rows.h"
 #include "models/customers/customer_payment_form.h"
 #include "models/customers/customers_list_model.h"
@@ -230,6 +231,58 @@ TEST_F(CustomersTest, KeptFiguresFollowTheBooks)
     db().onCommitted = nullptr;
     addCustomerSale("s9", day(9), 90, 0, Value(QStringLiteral("c3")));
     expectFresh("unannounced");
+}
+
+// Every customer's row is made once and kept across pages; a payment, a sale,
+// an edit of a customer and a new customer each leave the kept rows as rows
+// made afresh from the books would be, and a change that moves no row keeps
+// them as they are.
+TEST_F(CustomersTest, KeptRowsFollowAPaymentAnEditAndANewCustomer)
+{
+    rowsBooks();
+    const Value pid = kPid;
+    models::CustomerFigures &figures = models::CustomerFigures::instance();
+    auto expectFresh = [&](const char *step) {
+        const QList<CustomerRow> kept = *figures.rows(pid);
+        const QList<CustomerRow> fresh = models::CustomerBooks(db(), pid).rowsOf(db().getCustomers(pid));
+        ASSERT_EQ(kept.size(), fresh.size()) << step;
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            SCOPED_TRACE(std::string(step) + " / " + std::to_string(i));
+            EXPECT_EQ(kept.at(i).c, fresh.at(i).c);
+            EXPECT_DOUBLE_EQ(kept.at(i).debt, fresh.at(i).debt);
+            EXPECT_EQ(kept.at(i).salesCount, fresh.at(i).salesCount);
+            EXPECT_DOUBLE_EQ(kept.at(i).salesTotal, fresh.at(i).salesTotal);
+            EXPECT_EQ(kept.at(i).lastDate, fresh.at(i).lastDate);
+        }
+    };
+    const std::shared_ptr<const QList<CustomerRow>> first = figures.rows(pid);
+    EXPECT_DOUBLE_EQ(first->at(0).debt, 500);
+    Record settings;
+    settings.insert(QStringLiteral("currency"), QStringLiteral("SYP"));
+    db().saveSettings(kPid, settings);
+    EXPECT_EQ(figures.rows(pid), first) << "made again for a change that moves no row";
+
+    ASSERT_TRUE(models::CustomerPaymentForm::pay(pid, Value(42), QStringLiteral("200"), QStringLiteral("نقدي"), {}, {}));
+    EXPECT_DOUBLE_EQ(figures.rows(pid)->at(0).debt, 300);
+    expectFresh("payment");
+    addCustomerSale("s6", day(6), 120, 20, Value(QStringLiteral("c3")));
+    EXPECT_DOUBLE_EQ(figures.rows(pid)->at(2).debt, 100);
+    expectFresh("sale");
+    Record renamed;
+    renamed.insert(QStringLiteral("name"), QStringLiteral("لينا س"));
+    db().updateCustomer(Value(QStringLiteral("c2")), renamed);
+    EXPECT_EQ(acc::CustomerView(figures.rows(pid)->at(1).c).name(), QStringLiteral("لينا س"));
+    expectFresh("edit");
+    add(AccountingDB::kCustomers(), customerRecord(Value(QStringLiteral("c5")), QStringLiteral("رامي")));
+    addCustomerSale("s7", day(7), 80, 0, Value(QStringLiteral("c5")));
+    EXPECT_EQ(figures.rows(pid)->size(), 5);
+    expectFresh("new customer");
+
+    CustomersListModel model(kPid, QString());
+    const CustomersListModel::View v = readListView(model);
+    ASSERT_EQ(v.shown.size(), 5);
+    EXPECT_EQ(CustomersListModel::cells(v.shown.at(0), 1).at(1), QStringLiteral("رامي"));
+    EXPECT_EQ(CustomersListModel::cells(v.shown.at(0), 1).at(6), QStringLiteral("80.00 ل.س"));
 }
 
 // A collection replaced wholesale (an import) is read again whole; a change

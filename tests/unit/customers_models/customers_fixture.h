@@ -9,6 +9,7 @@
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
 #include "models/customers/customer_figures.h"
+#include "models/customers/customer_options.h"
 #include "models/customers/customer_rows.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -52,12 +53,14 @@ protected:
     {
         AccountsTest::SetUp();
         models::CustomerFigures::instance().forget();
+        models::CustomerOptions::instance().forget();
         db().onCommitted = [](const acc::BooksChange &c) { acc::AccNotifiers::instance().tellBooksChanged(c); };
     }
     void TearDown() override
     {
         db().onCommitted = nullptr;
         models::CustomerFigures::instance().forget();
+        models::CustomerOptions::instance().forget();
         AccountsTest::TearDown();
     }
 };

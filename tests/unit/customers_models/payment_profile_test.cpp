@@ -155,6 +155,34 @@ TEST_F(CustomersTest, ProfileOfACustomerFoundByTheRouteText)
     EXPECT_EQ(kinds, (QStringList{QStringLiteral("sale"), QStringLiteral("sale"), QStringLiteral("customerPayment")}));
 }
 
+// The picker's entries are made once and kept across pages: a change that
+// leaves every label (a sale's loyalty points) keeps them as they are; a new
+// customer, a new name and a removal show at the next page.
+TEST_F(CustomersTest, PickerEntriesAreKeptAndFollowTheCustomers)
+{
+    addCustomers({customerRecord(Value(42), QStringLiteral("سامي"), QStringLiteral("0933")),
+                  customerRecord(Value(QStringLiteral("c2")), QStringLiteral("لينا"))});
+    const QList<QPair<QString, QString>> first = CustomerProfileModel(kPid, QStringLiteral("42")).selectOptions();
+    Record points;
+    points.insert(QStringLiteral("loyaltyPoints"), 12);
+    db().updateCustomer(Value(42), points);
+    EXPECT_TRUE(CustomerProfileModel(kPid, QStringLiteral("42")).selectOptions().isSharedWith(first))
+        << "made again for a change that leaves every label";
+
+    add(AccountingDB::kCustomers(), customerRecord(Value(QStringLiteral("c3")), QStringLiteral("هدى")));
+    Record renamed;
+    renamed.insert(QStringLiteral("name"), QStringLiteral("لينا س"));
+    db().updateCustomer(Value(QStringLiteral("c2")), renamed);
+    db().deleteCustomer(Value(42));
+    const CustomerProfileModel after(kPid, QStringLiteral("c3"));
+    EXPECT_EQ(after.selectOptions(),
+              (QList<QPair<QString, QString>>{{QString(), QStringLiteral("اختر عميلاً...")},
+                                              {QStringLiteral("c3"), QStringLiteral("هدى")},
+                                              {QStringLiteral("c2"), QStringLiteral("لينا س")}}));
+    EXPECT_EQ(after.selectedValue(), QStringLiteral("c3"));
+    EXPECT_EQ(CustomerProfileModel(kPid, QStringLiteral("42")).selectedValue(), QString());
+}
+
 TEST_F(CustomersTest, ProfileWithoutACustomer)
 {
     addCustomers({customerRecord(Value(42), QStringLiteral("سامي"))});

@@ -1,6 +1,7 @@
 #include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
 #include "models/customers/customer_figures.h"
+#include "models/customers/customer_options.h"
 #include "support/acc_store_test.h"
 #include "support/settle.h"
 #include "ui/kit/kv_button.h"
@@ -8,6 +9,7 @@
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_read_only_input.h"
+#include "ui/kit/kv_select.h"
 #include "ui/platform/url_launcher.h"
 #include "acc/lookup_warmup.h"
 #include "ui/screens/customers/customer_debts_screen.h"
@@ -52,6 +54,7 @@ protected:
     {
         StoreTest::SetUp();
         models::CustomerFigures::instance().forget();
+        models::CustomerOptions::instance().forget();
         AccountingDB &store = AccountingDB::instance();
         // The sales are written through the store, so that the pages hear of them.
         store.onCommitted = [](const acc::BooksChange &c) { acc::AccNotifiers::instance().tellBooksChanged(c); };
@@ -64,6 +67,7 @@ protected:
         UrlLauncher::setInstance(nullptr);
         AccountingDB::instance().onCommitted = nullptr;
         models::CustomerFigures::instance().forget();
+        models::CustomerOptions::instance().forget();
         StoreTest::TearDown();
     }
     static void add(const js::Record &customer) { db().accPrepend(AccountingDB::kCustomers(), customer); }
@@ -225,6 +229,27 @@ TEST_F(CustomerPages, ProfileOnLongBooksReadsWhileMadeAndKeepsASaleMeanwhile)
     ASSERT_TRUE(spinUntil([&] { return page.model().isRead(); }));
     EXPECT_EQ(page.balanceField()->text(), QStringLiteral("500.00 ل.س"));
     EXPECT_EQ(page.model().statement(QString()).size(), 2);
+}
+
+// The picker's entries are kept across pages; one laid out before a customer
+// was added shows him once the change is told.
+TEST_F(CustomerPages, ProfilePickerShowsACustomerAddedAfterItWasLaidOut)
+{
+    const auto labels = [](const KvSelect &picker) {
+        QStringList out;
+        for (const KvOption &o : picker.options())
+            out.append(o.label);
+        return out;
+    };
+    CustomerProfileScreen page(kPagesPid, QStringLiteral("42"));
+    EXPECT_EQ(labels(*page.picker()),
+              (QStringList{QStringLiteral("اختر عميلاً..."), QStringLiteral("لينا"), QStringLiteral("سامي — 0933 111 222")}));
+    {
+        AccountingDB::Operation op(db());
+        add(rec(R"({"id":"c3","pharmacyId":7,"name":"هدى","phone":"0944"})"));
+    }
+    EXPECT_TRUE(labels(*page.picker()).contains(QStringLiteral("هدى — 0944")));
+    EXPECT_EQ(page.picker()->currentValue(), QVariant(QStringLiteral("42")));
 }
 
 } // namespace

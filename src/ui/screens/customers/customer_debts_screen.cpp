@@ -62,8 +62,7 @@ CustomerDebtsScreen::CustomerDebtsScreen(js::Value pharmacyId, QWidget *parent)
     controller_.setPageSource([this, model](const js::Record &params) {
         const bool kept = model->figuresKept();
         controller_.setEmptyText(kept ? CustomerDebtsModel::emptyText() : models::CustomersListModel::loadingText());
-        const QString query = js::jsStr(params.value(ListPage::kQuery));
-        return ListPage::local(kept ? model->debtors(query) : model->loadingItems(query), params);
+        return model->page(params);
     });
     controller_.followRefresh(&acc::AccNotifiers::instance(), &acc::AccNotifiers::accRemoteRevision);
 

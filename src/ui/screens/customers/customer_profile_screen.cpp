@@ -6,6 +6,7 @@
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "models/customers/customer_options.h"
 #include "models/customers/customer_payment_form.h"
 #include "models/customers/customer_rows.h"
 #include "models/customers/customers_list_model.h"
@@ -101,23 +102,8 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     grid->addWidget(readOnly(u"الجوال:"_s, &phone_), 0, 2);
     grid->addWidget(readOnly(u"البريد:"_s, &email_), 0, 3);
     picker_ = new KvSelect;
-    QList<KvOption> options;
-    QStringList labels;
-    for (const auto &[value, label] : model_.selectOptions()) {
-        options.append({value, label});
-        labels.append(label);
-    }
-    picker_->setOptions(options);
-    picker_->setCurrentValue(model_.selectedValue());
-    // As wide as its longest option.
-    QString longest;
-    for (const QString &l : std::as_const(labels))
-        if (l.size() > longest.size())
-            longest = l;
-    const int w = std::max(px(70), int(QFontMetricsF(appFont(14)).horizontalAdvance(longest)) + px(40));
-    // A width of its own spares the select measuring every customer's label.
-    picker_->setWidth(unitsFromPx(w));
-    avatarBox->setFixedWidth(std::max(px(70), w));
+    avatarBox_ = avatarBox;
+    syncPicker();
     grid->addWidget(new KvField(u"اختر عميلاً:"_s, picker_), 1, 0);
     grid->addWidget(readOnly(u"العنوان:"_s, &address_), 1, 1);
     grid->addWidget(readOnly(u"تاريخ التسجيل:"_s, &registered_), 1, 2);
@@ -225,6 +211,9 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
                 if (models::CustomerRows::concerns(change))
                     render();
             });
+    // A customer added, removed or renamed meanwhile.
+    connect(&models::CustomerOptions::instance(), &models::CustomerOptions::dropped, this,
+            &CustomerProfileScreen::syncPicker);
     // Small books: the page shows first, saying its statement is loading, and
     // reads the customer's books at the next turn of the event loop: making
     // the card's picker of every customer and reading the statement are two
@@ -233,6 +222,28 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
         if (!model_.isRead() && reading_ == 0)
             render();
     });
+}
+
+void CustomerProfileScreen::syncPicker()
+{
+    // The entries are kept across pages: a page that shows the same ones
+    // leaves its picker as laid out.
+    const QList<QPair<QString, QString>> entries = model_.selectOptions();
+    if (!entries.isSharedWith(pickerEntries_)) {
+        pickerEntries_ = entries;
+        QList<KvOption> options;
+        options.reserve(entries.size());
+        for (const auto &[value, label] : entries)
+            options.append({value, label});
+        picker_->setOptions(options);
+        // As wide as its longest option: a width of its own spares the
+        // select measuring every customer's label.
+        const int w = std::max(px(70), int(QFontMetricsF(appFont(14)).horizontalAdvance(model_.longestOption())) +
+                                           px(40));
+        picker_->setWidth(unitsFromPx(w));
+        avatarBox_->setFixedWidth(std::max(px(70), w));
+    }
+    picker_->setCurrentValue(model_.selectedValue());
 }
 
 void CustomerProfileScreen::render()

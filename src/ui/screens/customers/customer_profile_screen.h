@@ -4,6 +4,9 @@
 #include "models/customers/customer_profile_model.h"
 #include "models/kit/kv_list_toolbar_controller.h"
 
+#include <QList>
+#include <QPair>
+#include <QString>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -39,9 +42,12 @@ public:
     KvListToolbar *statement() const { return list_; }
     KvInput *amountField() const { return amount_; }
     KvReadOnlyInput *balanceField() const { return balance_; }
+    KvSelect *picker() const { return picker_; }
 
 private:
     QCoro::Task<> readAway();
+    // The picker's entries and width from the kept ones, when they changed.
+    void syncPicker();
     // Card, tiles and statement from the kept reading.
     void showReading();
 
@@ -57,6 +63,8 @@ private:
     KvReadOnlyInput *registered_;
     KvReadOnlyInput *balance_;
     KvSelect *picker_;
+    QWidget *avatarBox_;
+    QList<QPair<QString, QString>> pickerEntries_; // as last laid out
     KvDateInput *payDate_;
     KvInput *amount_;
     QString method_;
