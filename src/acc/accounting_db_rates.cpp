@@ -1,5 +1,6 @@
 #include "acc/accounting_db.h"
 
+#include "acc/record_helpers.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 
@@ -18,10 +19,7 @@ QLatin1StringView L(const char *text)
     return QLatin1StringView(text);
 }
 
-bool given(const js::Value &value)
-{
-    return !value.isUndefined() && truthy(value);
-}
+using records::given;
 
 // Oldest first by the record's date; an unreadable date compares equal.
 int compareDateAsc(const js::Value &a, const js::Value &b)
