@@ -63,6 +63,13 @@ function(vamlor_precompile target)
   target_compile_options(${target} PRIVATE -Werror=invalid-pch)
   if(ARG_REUSE)
     target_precompile_headers(${target} REUSE_FROM ${ARG_REUSE})
+    # A program's moc file is empty (its classes live in the libraries), yet
+    # loading the header into it costs seconds per program.
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   else()
     target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
   endif()
