@@ -33,9 +33,9 @@ endfunction()
 option(VAMLOR_PCH "Precompiled headers for the libraries and the tests" ON)
 option(VAMLOR_UNITY_TESTS "Compile the test files in unity batches" ON)
 set(VAMLOR_UNITY_BATCH_SIZE 8 CACHE STRING "Test files per unity batch")
-# The program's libraries (and the tools' stand-ins) in unity batches too;
-# off by default wherever the tests' batches are off, so that a tree
-# configured for ccache's sake shares its objects file by file.
+# The program's libraries in unity batches too; off by default wherever the
+# tests' batches are off, so that a tree configured for ccache's sake shares
+# its objects file by file.
 option(VAMLOR_UNITY_SRC "Compile the library sources in unity batches" ${VAMLOR_UNITY_TESTS})
 set(VAMLOR_UNITY_SRC_BATCH_SIZE 8 CACHE STRING "Library files per unity batch")
 
