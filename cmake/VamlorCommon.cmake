@@ -33,6 +33,11 @@ endfunction()
 option(VAMLOR_PCH "Precompiled headers for the libraries and the tests" ON)
 option(VAMLOR_UNITY_TESTS "Compile the test files in unity batches" ON)
 set(VAMLOR_UNITY_BATCH_SIZE 8 CACHE STRING "Test files per unity batch")
+# The program's libraries in unity batches too; off by default wherever the
+# tests' batches are off, so that a tree configured for ccache's sake shares
+# its objects file by file.
+option(VAMLOR_UNITY_SRC "Compile the library sources in unity batches" ${VAMLOR_UNITY_TESTS})
+set(VAMLOR_UNITY_SRC_BATCH_SIZE 8 CACHE STRING "Library files per unity batch")
 
 # The Qt and QCoro headers of the widget-free libraries.
 set(VAMLOR_PCH_CORE_HEADERS
@@ -58,7 +63,25 @@ function(vamlor_precompile target)
   target_compile_options(${target} PRIVATE -Werror=invalid-pch)
   if(ARG_REUSE)
     target_precompile_headers(${target} REUSE_FROM ${ARG_REUSE})
+    # A program's moc file is empty (its classes live in the libraries), yet
+    # loading the header into it costs seconds per program.
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   else()
     target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+  endif()
+endfunction()
+
+# Compiles a library's sources in unity batches when VAMLOR_UNITY_SRC is on.
+# Names in anonymous namespaces then share a batch with those of the files
+# beside it: give file-local helpers names of their own.
+function(vamlor_unity_sources target)
+  if(VAMLOR_UNITY_SRC)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${VAMLOR_UNITY_SRC_BATCH_SIZE})
   endif()
 endfunction()

@@ -1,6 +1,7 @@
 #include "acc/accounting_db.h"
 
 #include "acc/party_ledger.h"
+#include "acc/record_helpers.h"
 #include "core/api/api_exception.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
@@ -17,10 +18,7 @@ namespace {
 
 using Side = PartyLedger::Side;
 
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
+using records::given;
 
 // Server calls of customer changes run in the background: the local copy
 // already holds the change, and a request the server cannot take now waits

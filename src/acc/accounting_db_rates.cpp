@@ -1,6 +1,7 @@
 #include "acc/accounting_db.h"
 #include "acc/fx_profit.h"
 
+#include "acc/record_helpers.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 
@@ -19,10 +20,7 @@ QLatin1StringView L(const char *text)
     return QLatin1StringView(text);
 }
 
-bool given(const js::Value &value)
-{
-    return !value.isUndefined() && truthy(value);
-}
+using records::given;
 
 // Oldest first by the record's date; an unreadable date compares equal.
 int compareDateAsc(const js::Value &a, const js::Value &b)

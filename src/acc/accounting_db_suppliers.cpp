@@ -1,6 +1,7 @@
 #include "acc/accounting_db.h"
 
 #include "acc/party_ledger.h"
+#include "acc/record_helpers.h"
 #include "core/js/js_values.h"
 
 namespace vamlor::acc {
@@ -11,10 +12,7 @@ namespace {
 
 using Side = PartyLedger::Side;
 
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
+using records::given;
 
 } // namespace
 

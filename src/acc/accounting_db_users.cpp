@@ -1,6 +1,7 @@
 #include "acc/accounting_db.h"
 
 #include "acc/acc_remote.h"
+#include "acc/record_helpers.h"
 #include "core/api/api_client.h"
 #include "core/async/detach.h"
 #include "core/js/js_values.h"
@@ -25,12 +26,7 @@ QLatin1StringView L(const char *text)
     return QLatin1StringView(text);
 }
 
-// A key the record does not hold counts as not given (the marker itself reads
-// as truthy).
-bool given(const js::Value &value)
-{
-    return !value.isUndefined() && truthy(value);
-}
+using records::given;
 
 bool ofPharmacy(const js::Value &record, const js::Value &pharmacyId)
 {

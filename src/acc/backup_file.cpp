@@ -7,6 +7,7 @@
 #include "acc/record_texts.h"
 #include "acc/record_helpers.h"
 #include "acc/server_record_check.h"
+#include "acc/sync_keys.h"
 #include "core/async/parallel.h"
 #include "core/js/js_values.h"
 #include "core/js/json_list_chunks.h"
@@ -21,7 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QLatin1StringView kPharmacyId{"pharmacyId"};
+using synckeys::kPharmacyId;
 
 // A JSON text put into the file as a string. The text came from our writer:
 // it holds no raw control character and no lone surrogate (both are written

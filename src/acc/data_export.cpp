@@ -4,6 +4,7 @@
 #include "acc/admin_book.h"
 #include "acc/record_texts.h"
 #include "acc/store_values.h"
+#include "acc/sync_keys.h"
 
 namespace vamlor::acc {
 
@@ -11,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QLatin1StringView kPharmacyId{"pharmacyId"};
+using synckeys::kPharmacyId;
 
 // Gathers the file's text and hands it on a piece at a time.
 class Pieces

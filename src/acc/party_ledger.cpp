@@ -28,10 +28,7 @@ using List = js::List;
 using Side = PartyLedger::Side;
 
 const QString kFxSettlement = u"fx_settlement"_s;
-bool given(const Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
+using records::given;
 
 // A document amount: parseFloat of a truthy value, 0 otherwise (an
 // unreadable text stays NaN, as the books have always read it).

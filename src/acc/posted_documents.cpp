@@ -72,15 +72,15 @@ QString refOf(const QString &key, const js::Record &document)
     return js::jsStr(document.value("id"_L1));
 }
 
-bool given(const js::Value &v)
+bool hasValue(const js::Value &v)
 {
     return !v.isUndefined() && !v.isNull();
 }
 
 bool sameValue(const js::Value &a, const js::Value &b)
 {
-    if (!given(a) || !given(b))
-        return given(a) == given(b);
+    if (!hasValue(a) || !hasValue(b))
+        return hasValue(a) == hasValue(b);
     return acc::jsNums(a) == acc::jsNums(b);
 }
 
@@ -92,7 +92,7 @@ bool carriesItsCost(const js::Record &document)
     if (!items.isArray())
         return true;
     for (const js::Value &line : items.toArray())
-        if (line.isMap() && !given(line.toMap().value("unitCost"_L1)))
+        if (line.isMap() && !hasValue(line.toMap().value("unitCost"_L1)))
             return false;
     return true;
 }

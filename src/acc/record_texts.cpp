@@ -2,13 +2,14 @@
 
 #include "acc/acc_collections.h"
 #include "acc/store_values.h"
+#include "acc/sync_keys.h"
 #include "core/js/json_writer.h"
 
 namespace vamlor::acc {
 
 namespace {
 
-constexpr QLatin1StringView kPharmacyId{"pharmacyId"};
+using synckeys::kPharmacyId;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "acc/accounting_db.h"
 #include "acc/material_link.h"
+#include "acc/record_helpers.h"
 #include "core/async/off_thread.h"
 #include "core/js/js_values.h"
 
@@ -15,12 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Whether a record's value counts as given: truthy, and an absent key is not
-// (a missing key of a plain map reads as none).
-bool given(const js::Value &v)
-{
-    return !v.isUndefined() && js::truthy(v);
-}
+using records::given;
 
 // Display text of a name or code: absent and null read as empty.
 QString textOf(const js::Value &v)

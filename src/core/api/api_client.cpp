@@ -27,7 +27,7 @@ const QString kSessionExpired = QStringLiteral("انتهت صلاحية الجل
 
 const QString kGet = QStringLiteral("GET");
 
-ApiClient *g_override = nullptr;
+ApiClient *g_apiClientOverride = nullptr;
 ApiClient *g_program = nullptr;
 
 // Form encoding of one query name or value: UTF-8, letters, digits and
@@ -147,8 +147,8 @@ struct ApiClient::Impl {
 
 ApiClient &ApiClient::instance()
 {
-    if (g_override)
-        return *g_override;
+    if (g_apiClientOverride)
+        return *g_apiClientOverride;
     if (!g_program)
         qFatal("ApiClient::instance(): no client; build the program's services first (services::Services)");
     return *g_program;
@@ -156,7 +156,7 @@ ApiClient &ApiClient::instance()
 
 void ApiClient::setInstance(ApiClient *client)
 {
-    g_override = client;
+    g_apiClientOverride = client;
 }
 
 void ApiClient::setProgramInstance(ApiClient *client)

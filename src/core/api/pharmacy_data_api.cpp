@@ -10,7 +10,7 @@ namespace vamlor::api {
 namespace {
 
 const QString kPost = QStringLiteral("POST");
-const QString kGet = QStringLiteral("GET");
+const QString kGetMethod = QStringLiteral("GET");
 
 js::Record mapOrEmpty(const js::Value &answer)
 {
@@ -45,7 +45,7 @@ QCoro::Task<js::Record> PharmacyDataApi::changes(qint64 since, QString token)
     js::Record query;
     query.insert(QLatin1StringView("since"), since);
     const js::Value answer = co_await ApiClient::instance().direct(
-        kGet, QStringLiteral("/pharmacy-data-changes"), {}, query, token, kChangesTimeoutMs);
+        kGetMethod, QStringLiteral("/pharmacy-data-changes"), {}, query, token, kChangesTimeoutMs);
     co_return mapOrEmpty(answer);
 }
 

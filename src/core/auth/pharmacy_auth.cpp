@@ -48,7 +48,7 @@ const QLatin1StringView kPharmacy("pharmacy");
 const QLatin1StringView kToken("token");
 const QLatin1StringView kBaseUrl("base_url");
 
-PharmacyAuth *g_override = nullptr;
+PharmacyAuth *g_pharmacyAuthOverride = nullptr;
 int g_background = 0;
 
 std::unique_ptr<PharmacyAuth> &defaultAuth()
@@ -170,8 +170,8 @@ PharmacyAuth::~PharmacyAuth() = default;
 
 PharmacyAuth &PharmacyAuth::instance()
 {
-    if (g_override)
-        return *g_override;
+    if (g_pharmacyAuthOverride)
+        return *g_pharmacyAuthOverride;
     auto &auth = defaultAuth();
     if (!auth)
         auth = std::make_unique<PharmacyAuth>();
@@ -180,7 +180,7 @@ PharmacyAuth &PharmacyAuth::instance()
 
 void PharmacyAuth::setInstance(PharmacyAuth *auth)
 {
-    g_override = auth;
+    g_pharmacyAuthOverride = auth;
 }
 
 void PharmacyAuth::resetForTests()

@@ -16,7 +16,7 @@ namespace {
 const SessionTokenStore kTokens(QStringLiteral("warehouse_staff_api_token"),
                                 QStringLiteral("warehouse_staff_api_token_base_url"));
 
-WarehouseStaffAuth *g_override = nullptr;
+WarehouseStaffAuth *g_warehouseStaffAuthOverride = nullptr;
 
 std::unique_ptr<WarehouseStaffAuth> &defaultAuth()
 {
@@ -50,8 +50,8 @@ WarehouseStaffAuth::~WarehouseStaffAuth() = default;
 
 WarehouseStaffAuth &WarehouseStaffAuth::instance()
 {
-    if (g_override)
-        return *g_override;
+    if (g_warehouseStaffAuthOverride)
+        return *g_warehouseStaffAuthOverride;
     auto &auth = defaultAuth();
     if (!auth)
         auth = std::make_unique<WarehouseStaffAuth>();
@@ -60,7 +60,7 @@ WarehouseStaffAuth &WarehouseStaffAuth::instance()
 
 void WarehouseStaffAuth::setInstance(WarehouseStaffAuth *auth)
 {
-    g_override = auth;
+    g_warehouseStaffAuthOverride = auth;
 }
 
 void WarehouseStaffAuth::resetForTests()

@@ -11,7 +11,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcBackup, "vamlor.backup")
 
-BackupEngine *g_instance = nullptr;
+BackupEngine *g_backupEngine = nullptr;
 
 } // namespace
 
@@ -29,8 +29,8 @@ BackupEngine::~BackupEngine() = default;
 
 BackupEngine &BackupEngine::instance()
 {
-    if (g_instance)
-        return *g_instance;
+    if (g_backupEngine)
+        return *g_backupEngine;
     // Never destroyed: its timers stop with the event loop.
     static auto *engine = new BackupEngine;
     return *engine;
@@ -38,7 +38,7 @@ BackupEngine &BackupEngine::instance()
 
 void BackupEngine::setInstance(BackupEngine *engine)
 {
-    g_instance = engine;
+    g_backupEngine = engine;
 }
 
 void BackupEngine::start()

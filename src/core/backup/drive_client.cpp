@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-DriveClient *g_instance = nullptr;
+DriveClient *g_driveClient = nullptr;
 
 const QString kSignInFailed = u"فشل تسجيل الدخول إلى جوجل: "_s;
 
@@ -57,15 +57,15 @@ DriveClient::DriveClient() = default;
 
 DriveClient &DriveClient::instance()
 {
-    if (g_instance)
-        return *g_instance;
+    if (g_driveClient)
+        return *g_driveClient;
     static auto *client = new DriveClient; // lives with the process
     return *client;
 }
 
 void DriveClient::setInstance(DriveClient *client)
 {
-    g_instance = client;
+    g_driveClient = client;
 }
 
 DriveClient::Endpoints DriveClient::endpoints() const

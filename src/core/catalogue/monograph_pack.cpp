@@ -24,7 +24,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcMonographs, "vamlor.monographs")
 
-MonographPack *g_instance = nullptr;
+MonographPack *g_monographPack = nullptr;
 
 template<typename Work>
 QFuture<MonographPack::Monographs> offThread(Work work)
@@ -57,15 +57,15 @@ MonographPack::~MonographPack() = default;
 
 MonographPack &MonographPack::instance()
 {
-    if (g_instance)
-        return *g_instance;
+    if (g_monographPack)
+        return *g_monographPack;
     static auto *pack = new MonographPack;
     return *pack;
 }
 
 void MonographPack::setInstance(MonographPack *pack)
 {
-    g_instance = pack;
+    g_monographPack = pack;
 }
 
 QString MonographPack::folder() const

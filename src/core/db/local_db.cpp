@@ -46,7 +46,7 @@ using js::List;
 using js::Record;
 using js::Value;
 
-LocalDb *g_override = nullptr;
+LocalDb *g_localDbOverride = nullptr;
 
 std::unique_ptr<LocalDb> &defaultDb()
 {
@@ -675,12 +675,12 @@ LocalDb::~LocalDb()
 
 LocalDb &LocalDb::instance()
 {
-    return g_override ? *g_override : *defaultDb();
+    return g_localDbOverride ? *g_localDbOverride : *defaultDb();
 }
 
 void LocalDb::setInstance(LocalDb *db)
 {
-    g_override = db;
+    g_localDbOverride = db;
 }
 
 void LocalDb::resetForTests()

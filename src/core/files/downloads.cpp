@@ -12,7 +12,7 @@
 
 namespace vamlor::files {
 namespace {
-QString g_override;
+QString g_downloadsOverride;
 
 bool forbidden(QChar c)
 {
@@ -23,15 +23,15 @@ bool forbidden(QChar c)
 
 QString downloadFolder()
 {
-    if (!g_override.isEmpty())
-        return g_override;
+    if (!g_downloadsOverride.isEmpty())
+        return g_downloadsOverride;
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (!downloads.isEmpty())
         return downloads;
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-void setDownloadFolderOverride(const QString &folder) { g_override = folder; }
+void setDownloadFolderOverride(const QString &folder) { g_downloadsOverride = folder; }
 
 QString safeFileName(const QString &name)
 {

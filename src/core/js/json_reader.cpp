@@ -71,7 +71,7 @@ std::uint32_t hashKey(const char *p, std::size_t n)
 
 // The value of a decimal literal that std::from_chars found out of range:
 // infinity when its magnitude is too large, zero when it is too small.
-double outOfRangeValue(const char *p, const char *end)
+double outOfRangeNumber(const char *p, const char *end)
 {
     const bool negative = *p == '-';
     if (negative)
@@ -736,7 +736,7 @@ bool JsonReader::parseNumber()
     double value = 0;
     const auto res = std::from_chars(start, p, value);
     if (res.ec == std::errc::result_out_of_range)
-        value = outOfRangeValue(start, p);
+        value = outOfRangeNumber(start, p);
     else if (res.ec != std::errc() || res.ptr != p)
         return fail("invalid number", start);
     reserve(9);

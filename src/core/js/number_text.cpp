@@ -8,7 +8,7 @@
 namespace vamlor::js {
 namespace {
 
-constexpr double kTwoPow53 = 9007199254740992.0;
+constexpr double kMaxExactDouble = 9007199254740992.0;
 constexpr double kOneE21 = 1e21;
 
 // Shortest round-trip digits and decimal exponent of a finite, non-zero
@@ -95,7 +95,7 @@ void appendPlain(double value, std::string &out)
     } else if (isIntegral(value) && std::fabs(value) < kOneE21) {
         if (std::signbit(value) && value == 0)
             out += '-';
-        if (std::fabs(value) < kTwoPow53)
+        if (std::fabs(value) < kMaxExactDouble)
             appendIntegral(value, out);
         else
             layoutFinite(value, out);
@@ -109,7 +109,7 @@ void appendPlain(double value, std::string &out)
 
 void appendJsNumberUtf8(double value, std::string &out)
 {
-    if (std::isfinite(value) && isIntegral(value) && std::fabs(value) < kTwoPow53) {
+    if (std::isfinite(value) && isIntegral(value) && std::fabs(value) < kMaxExactDouble) {
         appendIntegral(value, out); // -0.0 converts to 0
         return;
     }

@@ -4,16 +4,16 @@
 
 namespace vamlor::platform {
 namespace {
-Clock *g_override = nullptr;
+Clock *g_clockOverride = nullptr;
 } // namespace
 
 Clock &Clock::instance()
 {
     static SystemClock system;
-    return g_override ? *g_override : system;
+    return g_clockOverride ? *g_clockOverride : system;
 }
 
-void Clock::setInstance(Clock *clock) { g_override = clock; }
+void Clock::setInstance(Clock *clock) { g_clockOverride = clock; }
 
 qint64 SystemClock::nowMs() const
 {

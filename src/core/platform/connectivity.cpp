@@ -7,14 +7,14 @@
 namespace vamlor::platform {
 namespace {
 
-Connectivity *g_override = nullptr;
+Connectivity *g_connectivityOverride = nullptr;
 
 } // namespace
 
 Connectivity &Connectivity::instance()
 {
-    if (g_override)
-        return *g_override;
+    if (g_connectivityOverride)
+        return *g_connectivityOverride;
     // Created on first use, on the thread that first asks (the UI thread).
     static const std::unique_ptr<Connectivity> defaultConnectivity = std::make_unique<NetworkInformationConnectivity>();
     return *defaultConnectivity;
@@ -22,7 +22,7 @@ Connectivity &Connectivity::instance()
 
 void Connectivity::setInstance(Connectivity *connectivity)
 {
-    g_override = connectivity;
+    g_connectivityOverride = connectivity;
 }
 
 } // namespace vamlor::platform

@@ -5,7 +5,7 @@
 
 namespace vamlor::platform {
 namespace {
-QString g_override;
+QString g_dataFolderOverride;
 
 QString defaultPath()
 {
@@ -20,13 +20,13 @@ QString defaultPath()
 
 QString DataFolder::path()
 {
-    const QString dir = g_override.isEmpty() ? defaultPath() : g_override;
+    const QString dir = g_dataFolderOverride.isEmpty() ? defaultPath() : g_dataFolderOverride;
     QDir().mkpath(dir);
     return QDir(dir).absolutePath();
 }
 
 QString DataFolder::filePath(const QString &name) { return QDir(path()).filePath(name); }
 
-void DataFolder::setOverride(const QString &path) { g_override = path; }
+void DataFolder::setOverride(const QString &path) { g_dataFolderOverride = path; }
 
 } // namespace vamlor::platform

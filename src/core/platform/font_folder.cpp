@@ -5,7 +5,7 @@
 
 namespace vamlor::platform {
 namespace {
-FontFolder *g_override = nullptr;
+FontFolder *g_fontFolderOverride = nullptr;
 
 class FixedFontFolder final : public FontFolder
 {
@@ -26,10 +26,10 @@ private:
 FontFolder &FontFolder::instance()
 {
     static const std::unique_ptr<FontFolder> system = createSystem();
-    return g_override ? *g_override : *system;
+    return g_fontFolderOverride ? *g_fontFolderOverride : *system;
 }
 
-void FontFolder::setInstance(FontFolder *folder) { g_override = folder; }
+void FontFolder::setInstance(FontFolder *folder) { g_fontFolderOverride = folder; }
 
 std::unique_ptr<FontFolder> FontFolder::createFixed(const QString &folder)
 {

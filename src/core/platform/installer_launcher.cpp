@@ -2,7 +2,7 @@
 
 namespace vamlor::platform {
 namespace {
-InstallerLauncher *g_override = nullptr;
+InstallerLauncher *g_installerLauncherOverride = nullptr;
 
 QString quoted(const QString &argument)
 {
@@ -37,12 +37,12 @@ QString quoted(const QString &argument)
 InstallerLauncher &InstallerLauncher::instance()
 {
     static const std::unique_ptr<InstallerLauncher> system = createSystem();
-    return g_override ? *g_override : *system;
+    return g_installerLauncherOverride ? *g_installerLauncherOverride : *system;
 }
 
 void InstallerLauncher::setInstance(InstallerLauncher *launcher)
 {
-    g_override = launcher;
+    g_installerLauncherOverride = launcher;
 }
 
 QString InstallerLauncher::windowsCommandLine(const QStringList &arguments)

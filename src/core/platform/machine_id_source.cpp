@@ -2,7 +2,7 @@
 
 namespace vamlor::platform {
 namespace {
-MachineIdSource *g_override = nullptr;
+MachineIdSource *g_machineIdSourceOverride = nullptr;
 
 bool isIdChar(QChar c)
 {
@@ -14,12 +14,12 @@ bool isIdChar(QChar c)
 MachineIdSource &MachineIdSource::instance()
 {
     static const std::unique_ptr<MachineIdSource> system = createSystem();
-    return g_override ? *g_override : *system;
+    return g_machineIdSourceOverride ? *g_machineIdSourceOverride : *system;
 }
 
 void MachineIdSource::setInstance(MachineIdSource *source)
 {
-    g_override = source;
+    g_machineIdSourceOverride = source;
 }
 
 QString MachineIdSource::normalize(const QString &raw)

@@ -4,16 +4,16 @@
 
 namespace vamlor::platform {
 namespace {
-RandomSource *g_override = nullptr;
+RandomSource *g_randomSourceOverride = nullptr;
 } // namespace
 
 RandomSource &RandomSource::instance()
 {
     static SystemRandomSource system;
-    return g_override ? *g_override : system;
+    return g_randomSourceOverride ? *g_randomSourceOverride : system;
 }
 
-void RandomSource::setInstance(RandomSource *source) { g_override = source; }
+void RandomSource::setInstance(RandomSource *source) { g_randomSourceOverride = source; }
 
 QByteArray SystemRandomSource::secureBytes(int count)
 {

@@ -2,18 +2,18 @@
 
 namespace vamlor::platform {
 namespace {
-SecretProtector *g_override = nullptr;
+SecretProtector *g_secretProtectorOverride = nullptr;
 } // namespace
 
 SecretProtector &SecretProtector::instance()
 {
     static const std::unique_ptr<SecretProtector> system = createSystem();
-    return g_override ? *g_override : *system;
+    return g_secretProtectorOverride ? *g_secretProtectorOverride : *system;
 }
 
 void SecretProtector::setInstance(SecretProtector *protector)
 {
-    g_override = protector;
+    g_secretProtectorOverride = protector;
 }
 
 } // namespace vamlor::platform

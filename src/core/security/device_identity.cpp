@@ -19,8 +19,8 @@ const QString kFingerprintKey = QStringLiteral("zr_device_hw");
 // versions, or every device would get a new id after an update. 14 characters.
 const QString kFingerprintPrefix = QStringLiteral("vamlor-device:");
 
-DeviceIdentity *g_override = nullptr;
-std::unique_ptr<DeviceIdentity> g_default;
+DeviceIdentity *g_deviceIdentityOverride = nullptr;
+std::unique_ptr<DeviceIdentity> g_defaultIdentity;
 
 } // namespace
 
@@ -31,21 +31,21 @@ DeviceIdentity::DeviceIdentity(settings::LocalPrefs *prefs, platform::MachineIdS
 
 DeviceIdentity &DeviceIdentity::instance()
 {
-    if (g_override)
-        return *g_override;
-    if (!g_default)
-        g_default = std::make_unique<DeviceIdentity>();
-    return *g_default;
+    if (g_deviceIdentityOverride)
+        return *g_deviceIdentityOverride;
+    if (!g_defaultIdentity)
+        g_defaultIdentity = std::make_unique<DeviceIdentity>();
+    return *g_defaultIdentity;
 }
 
 void DeviceIdentity::setInstance(DeviceIdentity *identity)
 {
-    g_override = identity;
+    g_deviceIdentityOverride = identity;
 }
 
 void DeviceIdentity::resetForTests()
 {
-    g_default.reset();
+    g_defaultIdentity.reset();
 }
 
 settings::LocalPrefs &DeviceIdentity::prefs()

@@ -23,7 +23,7 @@ const QString kFileName = QStringLiteral("prefs.json");
 // Marks a value as protected; a value without it predates protection.
 const QString kProtectedMarker = QStringLiteral("enc1:");
 
-LocalPrefs *g_override = nullptr;
+LocalPrefs *g_localPrefsOverride = nullptr;
 std::unique_ptr<LocalPrefs> g_default;
 
 // The text a value of a hand-edited or older file reads as. The file normally
@@ -64,8 +64,8 @@ LocalPrefs::~LocalPrefs()
 
 LocalPrefs &LocalPrefs::instance()
 {
-    if (g_override)
-        return *g_override;
+    if (g_localPrefsOverride)
+        return *g_localPrefsOverride;
     if (!g_default)
         g_default = std::make_unique<LocalPrefs>();
     return *g_default;
@@ -73,7 +73,7 @@ LocalPrefs &LocalPrefs::instance()
 
 void LocalPrefs::setInstance(LocalPrefs *prefs)
 {
-    g_override = prefs;
+    g_localPrefsOverride = prefs;
 }
 
 void LocalPrefs::resetForTests()

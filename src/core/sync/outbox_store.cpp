@@ -29,7 +29,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcOutbox, "vamlor.sync")
 
-OutboxStore *g_override = nullptr;
+OutboxStore *g_outboxStoreOverride = nullptr;
 
 std::unique_ptr<OutboxStore> &defaultStore()
 {
@@ -40,7 +40,7 @@ std::unique_ptr<OutboxStore> &defaultStore()
 const QString kJson = QStringLiteral(".json");
 const QString kTmp = QStringLiteral(".tmp");
 const QString kBad = QStringLiteral(".bad");
-const QString kPharmacyData = QStringLiteral("/pharmacy-data/");
+const QString kPharmacyDataPath = QStringLiteral("/pharmacy-data/");
 
 // Only names this store writes take part in loading and repair; anything else
 // in the folder (set-aside ".bad" files, stray files) is left alone.
@@ -123,12 +123,12 @@ void OutboxStore::waitForFiles() const
 
 OutboxStore &OutboxStore::instance()
 {
-    return g_override ? *g_override : *defaultStore();
+    return g_outboxStoreOverride ? *g_outboxStoreOverride : *defaultStore();
 }
 
 void OutboxStore::setInstance(OutboxStore *store)
 {
-    g_override = store;
+    g_outboxStoreOverride = store;
 }
 
 void OutboxStore::resetForTests()
@@ -220,7 +220,7 @@ QString OutboxStore::add(const QString &method, const QString &path, const js::V
     seq_ = seq;
 
     js::Value stored = body;
-    if (body.isMap() && path.startsWith(kPharmacyData)) {
+    if (body.isMap() && path.startsWith(kPharmacyDataPath)) {
         js::Record withOpId = body.toMap();
         withOpId.insert(QLatin1StringView("op_id"), id);
         stored = withOpId;

@@ -7,7 +7,7 @@
 namespace vamlor::sync {
 namespace {
 
-SessionSync *g_override = nullptr;
+SessionSync *g_sessionSyncOverride = nullptr;
 
 // Binds the store to the session; its error is the caller's.
 QCoro::Task<> bindSession()
@@ -36,15 +36,15 @@ std::function<QCoro::Task<bool>()> SessionSync::hydrateFromServer;
 
 SessionSync &SessionSync::instance()
 {
-    if (g_override)
-        return *g_override;
+    if (g_sessionSyncOverride)
+        return *g_sessionSyncOverride;
     static SessionSync sessionSync;
     return sessionSync;
 }
 
 void SessionSync::setInstance(SessionSync *sessionSync)
 {
-    g_override = sessionSync;
+    g_sessionSyncOverride = sessionSync;
 }
 
 async::SharedTask<> SessionSync::pullOnce()

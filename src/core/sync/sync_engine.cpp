@@ -52,7 +52,7 @@ void reject(const SyncEngine::OnRejected &onRejected, const api::ApiException &w
     }
 }
 
-SyncEngine *g_override = nullptr;
+SyncEngine *g_syncEngineOverride = nullptr;
 
 std::unique_ptr<SyncEngine> &defaultEngine()
 {
@@ -110,8 +110,8 @@ SyncEngine::~SyncEngine() = default;
 
 SyncEngine &SyncEngine::instance()
 {
-    if (g_override)
-        return *g_override;
+    if (g_syncEngineOverride)
+        return *g_syncEngineOverride;
     auto &engine = defaultEngine();
     if (!engine) {
         engine = std::make_unique<SyncEngine>();
@@ -124,7 +124,7 @@ SyncEngine &SyncEngine::instance()
 
 void SyncEngine::setInstance(SyncEngine *engine)
 {
-    g_override = engine;
+    g_syncEngineOverride = engine;
 }
 
 void SyncEngine::resetForTests()

@@ -33,7 +33,7 @@ const QString kInsecureUrl = QStringLiteral("رابط التحديث غير آم
 
 constexpr qsizetype kMaxVersionChars = 64;
 
-AppUpdater *g_override = nullptr;
+AppUpdater *g_appUpdaterOverride = nullptr;
 
 qint64 versionPart(const QString &part)
 {
@@ -90,15 +90,15 @@ AppUpdater::~AppUpdater() = default;
 
 AppUpdater &AppUpdater::instance()
 {
-    if (g_override)
-        return *g_override;
+    if (g_appUpdaterOverride)
+        return *g_appUpdaterOverride;
     static AppUpdater updater;
     return updater;
 }
 
 void AppUpdater::setInstance(AppUpdater *updater)
 {
-    g_override = updater;
+    g_appUpdaterOverride = updater;
 }
 
 void AppUpdater::setTiming(const Timing &timing)

@@ -12,7 +12,7 @@ namespace vamlor::models {
 
 namespace {
 
-js::Value textOrNull(const QString &text)
+js::Value trimmedOrNull(const QString &text)
 {
     const QString t = text.trimmed();
     return t.isEmpty() ? js::Value(nullptr) : js::Value(t);
@@ -48,13 +48,13 @@ js::Record NewMaterialForm::body(const js::Value &categoryId) const
     js::Record b;
     b.insert(QStringLiteral("category_id"), categoryId);
     b.insert(QStringLiteral("name"), name.trimmed());
-    b.insert(QStringLiteral("barcode"), textOrNull(barcode));
-    b.insert(QStringLiteral("manufacturer"), textOrNull(manufacturer));
-    b.insert(QStringLiteral("strength"), textOrNull(strength));
-    b.insert(QStringLiteral("form"), textOrNull(form));
+    b.insert(QStringLiteral("barcode"), trimmedOrNull(barcode));
+    b.insert(QStringLiteral("manufacturer"), trimmedOrNull(manufacturer));
+    b.insert(QStringLiteral("strength"), trimmedOrNull(strength));
+    b.insert(QStringLiteral("form"), trimmedOrNull(form));
     b.insert(QStringLiteral("default_cost_price"), priceOf(cost));
     b.insert(QStringLiteral("default_sale_price"), priceOf(sale));
-    b.insert(QStringLiteral("image_url"), textOrNull(imageUrl));
+    b.insert(QStringLiteral("image_url"), trimmedOrNull(imageUrl));
     return b;
 }
 

@@ -19,7 +19,7 @@ QString textOf(const Value &value) { return js::escStr(value); }
 
 // A list value read without detaching it (a non-const walk would copy the
 // shared reply).
-const js::List arrayOf(const Value &value) { return value.toArray(); }
+const js::List itemsOf(const Value &value) { return value.toArray(); }
 
 
 QString field(const Record &map, const QString &key) { return textOf(map.value(key)); }
@@ -138,7 +138,7 @@ QList<Record> OnDutyView::list(const Value &value)
     QList<Record> out;
     if (!value.isArray())
         return out;
-    for (const Value &item : arrayOf(value)) {
+    for (const Value &item : itemsOf(value)) {
         if (item.isMap())
             out.append(item.toMap());
     }
@@ -177,7 +177,7 @@ QStringList OnDutyView::images() const
     const std::optional<Record> r = roster();
     if (!r || !r->value(u"images"_s).isArray())
         return out;
-    for (const Value &v : arrayOf(r->value(u"images"_s))) {
+    for (const Value &v : itemsOf(r->value(u"images"_s))) {
         const QString t = textOf(v);
         if (!t.isEmpty())
             out << t;
@@ -208,7 +208,7 @@ QList<OdGroup> OnDutyView::groups() const
     const Value groups = r->value(u"groups"_s);
     if (!groups.isArray())
         return out;
-    for (const Value &g : arrayOf(groups)) {
+    for (const Value &g : itemsOf(groups)) {
         if (!g.isMap())
             continue;
         const Record map = g.toMap();
@@ -222,7 +222,7 @@ QStringList OnDutyView::areas() const
     QStringList texts;
     const std::optional<Record> r = roster();
     if (r && r->value(u"areas"_s).isArray()) {
-        for (const Value &v : arrayOf(r->value(u"areas"_s)))
+        for (const Value &v : itemsOf(r->value(u"areas"_s)))
             texts << textOf(v);
     } else {
         for (const OdGroup &g : groups()) {

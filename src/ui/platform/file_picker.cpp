@@ -10,7 +10,7 @@
 
 namespace vamlor::ui {
 namespace {
-FilePicker *g_override = nullptr;
+FilePicker *g_filePickerOverride = nullptr;
 
 class DialogFilePicker final : public FilePicker
 {
@@ -69,10 +69,10 @@ QCoro::Task<std::optional<QString>> FilePicker::chooseFolder(QPointer<QWidget>, 
 FilePicker &FilePicker::instance()
 {
     static const std::unique_ptr<FilePicker> system = createSystem();
-    return g_override ? *g_override : *system;
+    return g_filePickerOverride ? *g_filePickerOverride : *system;
 }
 
-void FilePicker::setInstance(FilePicker *picker) { g_override = picker; }
+void FilePicker::setInstance(FilePicker *picker) { g_filePickerOverride = picker; }
 
 std::unique_ptr<FilePicker> FilePicker::createSystem() { return std::make_unique<DialogFilePicker>(); }
 

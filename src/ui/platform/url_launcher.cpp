@@ -4,7 +4,7 @@
 
 namespace vamlor::ui {
 namespace {
-UrlLauncher *g_override = nullptr;
+UrlLauncher *g_urlLauncherOverride = nullptr;
 
 class DesktopUrlLauncher final : public UrlLauncher
 {
@@ -16,10 +16,10 @@ public:
 UrlLauncher &UrlLauncher::instance()
 {
     static const std::unique_ptr<UrlLauncher> system = createSystem();
-    return g_override ? *g_override : *system;
+    return g_urlLauncherOverride ? *g_urlLauncherOverride : *system;
 }
 
-void UrlLauncher::setInstance(UrlLauncher *launcher) { g_override = launcher; }
+void UrlLauncher::setInstance(UrlLauncher *launcher) { g_urlLauncherOverride = launcher; }
 
 std::unique_ptr<UrlLauncher> UrlLauncher::createSystem() { return std::make_unique<DesktopUrlLauncher>(); }
 

@@ -14,7 +14,7 @@
 
 namespace vamlor::ui {
 namespace {
-PrintSink *g_override = nullptr;
+PrintSink *g_printSinkOverride = nullptr;
 
 // The outcome of a dialog: its result when it finishes, a rejection when it
 // is destroyed first (its parent window went away), so that the print never
@@ -100,10 +100,10 @@ private:
 PrintSink &PrintSink::instance()
 {
     static const std::unique_ptr<PrintSink> system = createSystem();
-    return g_override ? *g_override : *system;
+    return g_printSinkOverride ? *g_printSinkOverride : *system;
 }
 
-void PrintSink::setInstance(PrintSink *sink) { g_override = sink; }
+void PrintSink::setInstance(PrintSink *sink) { g_printSinkOverride = sink; }
 
 std::unique_ptr<PrintSink> PrintSink::createSystem() { return std::make_unique<DialogPrintSink>(); }
 

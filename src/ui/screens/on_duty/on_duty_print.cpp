@@ -29,7 +29,7 @@ using models::OdStoryPage;
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF2E7D32;
+constexpr QRgb kPrintGreen = 0xFF2E7D32;
 constexpr QRgb kGrey = 0xFF616161;
 
 // ---- the poster -----------------------------------------------------------
@@ -68,7 +68,7 @@ QImage posterQrBox(const QString &url)
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(scale, scale);
-    p.setPen(QPen(QColor::fromRgba(kGreen), border));
+    p.setPen(QPen(QColor::fromRgba(kPrintGreen), border));
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(border / 2, border / 2, side - border, side - border), 16, 16);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -97,7 +97,7 @@ QList<PrintBlock> posterBlocks(const OnDutyPoster &poster, const PrintContext &c
     QList<PrintBlock> top;
     top << line(u"الصيدليات المناوبة الآن"_s, 46, true) << PrintSpace{8};
     top << line(u"في "_s + poster.cityName + (poster.area.isEmpty() ? QString() : u" — "_s + poster.area), 24, true,
-                kGreen);
+                kPrintGreen);
     top << PrintSpace{22};
     const QImage box = posterQrBox(poster.url);
     const double side = PageFormat::mm(110) + 2 * (12 + 3.5);

@@ -14,7 +14,7 @@ using models::DosageLabelContent;
 
 namespace {
 
-constexpr QRgb kGrey = 0xFF757575;
+constexpr QRgb kLabelGrey = 0xFF757575;
 constexpr QRgb kWarning = 0xFFA52222;
 
 } // namespace
@@ -27,12 +27,12 @@ QList<PrintBlock> dosageLabelBlocks(const DosageLabelContent &c)
     blocks.append(PrintText{.text = c.itemName, .size = 18, .bold = true});
     blocks.append(PrintSpace{8});
     blocks.append(PrintDivider{.thickness = 1, .color = 0xFF000000, .spaceAbove = 0, .spaceBelow = 4});
-    blocks.append(PrintText{.text = DosageLabelContent::usageHeading(), .size = 14, .color = kGrey});
+    blocks.append(PrintText{.text = DosageLabelContent::usageHeading(), .size = 14, .color = kLabelGrey});
     blocks.append(PrintSpace{4});
     blocks.append(PrintText{.text = c.dosage, .size = 17, .bold = true, .lineSpacing = 4});
     if (!c.warning.isEmpty())
         blocks.append(PrintText{.text = c.warning, .size = 14, .color = kWarning, .marginTop = 8});
-    blocks.append(PrintText{.text = js::isolateLtr(c.stamp), .size = 13, .color = kGrey, .marginTop = 14});
+    blocks.append(PrintText{.text = js::isolateLtr(c.stamp), .size = 13, .color = kLabelGrey, .marginTop = 14});
     return blocks;
 }
 

@@ -43,7 +43,7 @@ using models::SalesReturnsModel;
 
 namespace {
 
-QString num(double x)
+QString numberText(double x)
 {
     return js::jsNumberText(x);
 }
@@ -434,7 +434,7 @@ void ReturnsScreen::refreshPanel()
             QString(u"#"_s + sale.shownNumber()),
             name.isEmpty() ? models::SaleDocs::cashCustomer() : name,
             line.qtyText(),
-            KvGridCell::text(num(c.remaining), {QColor(), true}),
+            KvGridCell::text(numberText(c.remaining), {QColor(), true}),
             KvGridCell::widget(u"pick|"_s + sale.id() + u'|' + QString::number(c.line),
                                [self, c](QWidget *parent) -> QWidget * {
                                    auto *b = new KvButton(u"اختيار"_s, parent);
@@ -486,7 +486,7 @@ void ReturnsScreen::refreshTable()
         rows.append(KvGridRow{
             KvGridCell::runs(runs),
             line.qtyText(),
-            num(row.returnedBefore),
+            numberText(row.returnedBefore),
             KvGridCell::widget(
                 u"qty|"_s + saleKey + u'|' + QString::number(i),
                 [self, i, enabled](QWidget *parent) -> QWidget * {

@@ -35,7 +35,7 @@ namespace pw = purchasing;
 
 namespace {
 
-constexpr QRgb kGrey = 0xFF777777;
+constexpr QRgb kListGrey = 0xFF777777;
 
 QList<KvOption> roleOptions(const QList<models::UserRole> &roles)
 {
@@ -54,7 +54,7 @@ UsersScreen::UsersScreen(js::Value pharmacyId, QWidget *parent)
 {
     if (!model_.access()) {
         pw::showSections(this, {new KvSection(kvWrappedLabel(UsersModel::ownerOnlyMessage(), nullptr, 14,
-                                                              QColor::fromRgba(kGrey)),
+                                                              QColor::fromRgba(kListGrey)),
                                               u"👥 المستخدمون"_s)});
         return;
     }
@@ -75,7 +75,7 @@ QWidget *UsersScreen::buildAdd()
         u"حسابك كمالك). لتفعيل هذه القيود فعليًا على الجهاز الذي يستخدمه الموظف، اختره من زر \"🔑 المالك / 👤 "
         u"الموظف\" أعلى يمين الشاشة — هذا يبدّل \"الموظف النشط\" الذي تُطبَّق عليه أقسامه المحجوبة، دون أن يمسّ "
         u"حسابك أنت كمالك بأي قيد."_s,
-        body, 13, QColor::fromRgba(kGrey)));
+        body, 13, QColor::fromRgba(kListGrey)));
 
     auto input = [this](const QString &hint) {
         auto *in = new KvInput;

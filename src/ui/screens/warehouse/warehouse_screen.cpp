@@ -45,7 +45,7 @@ namespace vamlor::ui {
 namespace {
 
 using L = QLatin1StringView;
-const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kScreenGrey(0x75, 0x75, 0x75);
 const QColor kRed(0xC6, 0x28, 0x28);
 constexpr double kTabHeight = 32; // room for the tabs' 16-unit bold labels
 
@@ -137,7 +137,7 @@ WarehouseScreen::WarehouseScreen(QString pharmacyId, QString token, QWidget *par
     auto *h = new QHBoxLayout(cutoffBox_);
     h->addWidget(whLabel(QStringLiteral("🚚"), 24));
     auto *texts = whColumn();
-    cutoffLabel_ = whLabel(QString(), 13, false, kGrey);
+    cutoffLabel_ = whLabel(QString(), 13, false, kScreenGrey);
     countdown_ = whLabel(QStringLiteral("--:--:--"), 20, true, QColor(0x15, 0x65, 0xC0));
     texts->layout()->addWidget(cutoffLabel_);
     texts->layout()->addWidget(countdown_);
@@ -359,7 +359,7 @@ void WarehouseScreen::buildBrowse()
         return w;
     };
     browse_.banners = place("whBrowseBanners");
-    browse_.hint = whLabel(QString(), 15, false, kGrey);
+    browse_.hint = whLabel(QString(), 15, false, kScreenGrey);
     browse_.hint->setObjectName(QStringLiteral("whSlotHint"));
     browse_.hint->setAutoFillBackground(true);
     QPalette p = browse_.hint->palette();
@@ -623,7 +623,7 @@ void WarehouseScreen::renderBell()
     QWidget *rows = bellRows_->widget();
     whClear(rows->layout());
     if (model_->notifications().isEmpty())
-        rows->layout()->addWidget(whLabel(QStringLiteral("لا توجد إشعارات"), 14, false, kGrey));
+        rows->layout()->addWidget(whLabel(QStringLiteral("لا توجد إشعارات"), 14, false, kScreenGrey));
     for (const js::Record &n : model_->notifications()) {
         const bool read = js::present(n.value(L("read_at")));
         auto *row = new BellRow([this, id = n.value(L("id"))] { async::detach(model_->markRead(id)); });
@@ -634,7 +634,7 @@ void WarehouseScreen::renderBell()
         KvEmojiLabel *title = whLabel(models::whStr(n.value(L("title"))), 14, !read);
         title->setWordWrap(true);
         lines->addWidget(title);
-        lines->addWidget(whLabel(js::arDateTime(n.value(L("created_at"))), 12, false, kGrey));
+        lines->addWidget(whLabel(js::arDateTime(n.value(L("created_at"))), 12, false, kScreenGrey));
         if (read) {
             auto *faded = new QGraphicsOpacityEffect(row);
             faded->setOpacity(0.55);

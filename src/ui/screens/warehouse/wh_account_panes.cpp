@@ -35,7 +35,7 @@ namespace {
 using L = QLatin1StringView;
 using api::MaterialsApi;
 using models::ListPage;
-const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kAccountGrey(0x75, 0x75, 0x75);
 
 KvInput *numberInput()
 {
@@ -306,7 +306,7 @@ public:
         balance_->setObjectName(QStringLiteral("whBalance"));
         tv->addWidget(balance_);
         tv->addWidget(whLabel(QStringLiteral("رصيد موجب = مديونية على الصيدلية تجاه المستودع، رصيد سالب = رصيد دائن لصالح الصيدلية"),
-                              14, false, kGrey));
+                              14, false, kAccountGrey));
         models::KvListFilter type{QStringLiteral("type"), QStringLiteral("كل الأنواع"),
                                   {{QStringLiteral("debit"), QStringLiteral("مديونية")},
                                    {QStringLiteral("credit"), QStringLiteral("دفعة/تسوية")}}, {}};
@@ -360,7 +360,7 @@ public:
         flow->addWidget(send_);
         bv->addWidget(row);
         bv->addWidget(whLabel(QStringLiteral("تبقى الدفعة \"بانتظار المراجعة\" حتى تتأكد الإدارة من استلام المبلغ فعليًا، وعندها فقط تُخفَّض مديونيتك بقيمتها."),
-                              14, false, kGrey));
+                              14, false, kAccountGrey));
         models::KvListFilter status{QStringLiteral("status"), QStringLiteral("كل الحالات"), {}, {}};
         for (const char *key : {"pending", "approved", "rejected"})
             status.options.append({QString::fromLatin1(key), models::whPaymentStatusLabel(QString::fromLatin1(key))});

@@ -21,9 +21,9 @@ namespace vamlor::ui {
 namespace {
 
 using L = QLatin1StringView;
-const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kCardGrey(0x75, 0x75, 0x75);
 const QColor kGreen(0x2E, 0x7D, 0x32);
-const QColor kRed(0xC6, 0x28, 0x28);
+const QColor kCardRed(0xC6, 0x28, 0x28);
 
 } // namespace
 
@@ -45,7 +45,7 @@ WhItemCard::WhItemCard(js::Record item, bool inOffers, bool isFavorite, OnAdd on
     auto *header = new QHBoxLayout;
     header->addWidget(whLabel(models::whStr(item_.value(L("name"))), 18, true, QColor(0x21, 0x21, 0x21)), 1);
     if (inOffers) {
-        header->addWidget(facts.low ? whLabel(QStringLiteral("⚠️ كمية محدودة"), 14, true, kRed)
+        header->addWidget(facts.low ? whLabel(QStringLiteral("⚠️ كمية محدودة"), 14, true, kCardRed)
                                     : whLabel(QStringLiteral("● متوفر"), 14, true, kGreen));
     } else {
         star_ = new QPushButton(isFavorite ? QStringLiteral("⭐") : QStringLiteral("☆"));
@@ -63,7 +63,7 @@ WhItemCard::WhItemCard(js::Record item, bool inOffers, bool isFavorite, OnAdd on
     if (!facts.spec.isEmpty() || js::present(barcode)) {
         spec_ = new ItemDetailsWithBarcode(facts.spec, barcode);
         spec_->setFont(appFont(15));
-        spec_->setTextColor(kGrey);
+        spec_->setTextColor(kCardGrey);
         v->addWidget(spec_);
     }
     if (!facts.badges.isEmpty()) {
@@ -79,16 +79,16 @@ WhItemCard::WhItemCard(js::Record item, bool inOffers, bool isFavorite, OnAdd on
     const QString money = js::arNum(price, 2);
     if (inOffers) {
         v->addWidget(whLabel(QStringLiteral("السعر الأساسي: ") + models::whMoney(item_.value(L("unit_price")))
-                                 + QStringLiteral(" ل.س"), 15, false, kGrey));
+                                 + QStringLiteral(" ل.س"), 15, false, kCardGrey));
         v->addWidget(whLabel(QStringLiteral("السعر الصافي: ") + money + QStringLiteral(" ل.س / ") + unit, 15, true,
                              kGreen));
         v->addWidget(whLabel(QStringLiteral("المتاح: ") + models::whNum(item_.value(L("qty_available"))) + u' ' + unit,
-                             15, false, kGrey));
+                             15, false, kCardGrey));
     } else {
         v->addWidget(whLabel(money + QStringLiteral(" ل.س / ") + unit, 23, true, kGreen));
         v->addWidget(whLabel((facts.low ? QStringLiteral("⚠️ ") : QString()) + QStringLiteral("المتاح: ")
                                  + models::whNum(item_.value(L("qty_available"))) + u' ' + unit,
-                             15, facts.low, facts.low ? kRed : kGrey));
+                             15, facts.low, facts.low ? kCardRed : kCardGrey));
     }
 
     if (!tiers_.isEmpty()) {

@@ -31,7 +31,7 @@ namespace vamlor::ui {
 namespace {
 
 using L = QLatin1StringView;
-const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kPortalGrey(0x75, 0x75, 0x75);
 const QColor kBlue(0x15, 0x65, 0xC0);
 
 QWidget *card(const QString &title = {})
@@ -55,7 +55,7 @@ QWidget *empty(const QString &text, const QString &icon = {})
         i->setAlignment(Qt::AlignCenter);
         v->addWidget(i);
     }
-    auto *t = whLabel(text, 15, false, kGrey);
+    auto *t = whLabel(text, 15, false, kPortalGrey);
     t->setAlignment(Qt::AlignCenter);
     v->addWidget(t);
     return w;
@@ -101,7 +101,7 @@ QWidget *orderBox(const QString &title, QWidget *badge, const QString &detail, c
     if (badge)
         head->addWidget(badge);
     v->addLayout(head);
-    v->addWidget(whLabel(detail, 14, false, kGrey));
+    v->addWidget(whLabel(detail, 14, false, kPortalGrey));
     auto *row = new QHBoxLayout;
     for (QWidget *b : buttons)
         row->addWidget(b);
@@ -198,7 +198,7 @@ void StaffPortalScreen::render()
     if (!model_->staff()) {
         if (model_->awaitingRetry() && !header_) {
             header_ = card();
-            header_->layout()->addWidget(whLabel(models::staffRetryText(), 15, false, kGrey));
+            header_->layout()->addWidget(whLabel(models::staffRetryText(), 15, false, kPortalGrey));
             header_->layout()->addWidget(button(QStringLiteral("إعادة المحاولة"), KvBtnColor::primary, [this] {
                 header_->hide();
                 header_->deleteLater();
@@ -222,7 +222,7 @@ void StaffPortalScreen::render()
         auto *wv = whColumnLayout(who, 2);
         wv->addWidget(whLabel(models::whStr(staff.value(L("name"))), 18, true));
         wv->addWidget(whLabel(js::escStr(staff.value(L("employee_code"))) + QStringLiteral(" · ")
-                                  + models::staffRoleLabel(role), 14, false, kGrey));
+                                  + models::staffRoleLabel(role), 14, false, kPortalGrey));
         row->addWidget(who, 1);
         row->addWidget(button(QStringLiteral("خروج"), KvBtnColor::ghost, [this] { async::detach(model_->logout()); }));
         static_cast<QVBoxLayout *>(header_->layout())->addLayout(row);
@@ -257,7 +257,7 @@ void StaffPortalScreen::render()
         static_cast<QVBoxLayout *>(attendanceCard_->layout())->addLayout(scanRow);
         attendanceCard_->layout()->addWidget(whLabel(
             QStringLiteral("الكود يتغيّر يوميًا ويُعرَض عند مدخل المستودع — امسحه بجهاز الباركود أو اكتبه يدويًا لتسجيل حضورك، ثم كرّر نفس الكود عند الانصراف."),
-            13, false, kGrey));
+            13, false, kPortalGrey));
         layout_->addWidget(attendanceCard_);
 
         if (models::staffShowsRoleTabs(role)) {
@@ -335,7 +335,7 @@ QWidget *StaffPortalScreen::pickerSection()
         auto *n = whLabel(value, 26, true, kBlue);
         n->setAlignment(Qt::AlignCenter);
         tile->layout()->addWidget(n);
-        auto *t = whLabel(label, 13, false, kGrey);
+        auto *t = whLabel(label, 13, false, kPortalGrey);
         t->setAlignment(Qt::AlignCenter);
         tile->layout()->addWidget(t);
         stats->addWidget(tile, 1);
@@ -399,7 +399,7 @@ QCoro::Task<> StaffPortalScreen::openPickingList(QString orderId)
             const js::Value reply = co_await s->model_->pickingList(id);
             content = new QWidget;
             auto *v = whColumnLayout(content, 6);
-            v->addWidget(whLabel(models::pickingPharmacyLine(reply), 14, false, kGrey));
+            v->addWidget(whLabel(models::pickingPharmacyLine(reply), 14, false, kPortalGrey));
             const QList<models::PickingItem> items = models::pickingItems(reply);
             if (items.isEmpty())
                 v->addWidget(empty(QStringLiteral("لا توجد أصناف")));
@@ -417,7 +417,7 @@ QCoro::Task<> StaffPortalScreen::openPickingList(QString orderId)
                 head->addWidget(whLabel(item.name, 15, true), 1);
                 lv->addLayout(head);
                 if (!item.details.isEmpty())
-                    lv->addWidget(whLabel(item.details, 13, false, kGrey));
+                    lv->addWidget(whLabel(item.details, 13, false, kPortalGrey));
                 row->addWidget(left, 1);
                 auto *qty = whLabel(item.qty, 15, true);
                 qty->setWordWrap(false);
@@ -466,7 +466,7 @@ QWidget *StaffPortalScreen::courierSection()
             auto *titles = new QWidget;
             auto *tv = whColumnLayout(titles, 2);
             tv->addWidget(whLabel(models::whStr(route.value(L("route_no"))), 16, true));
-            tv->addWidget(whLabel(models::routeSubtitle(route), 13, false, kGrey));
+            tv->addWidget(whLabel(models::routeSubtitle(route), 13, false, kPortalGrey));
             head->addWidget(titles, 1);
             const models::RouteButton rb = models::routeButton(route);
             if (rb.action == models::RouteAction::start)
@@ -504,7 +504,7 @@ QWidget *StaffPortalScreen::courierSection()
                 auto *texts = new QWidget;
                 auto *sv = whColumnLayout(texts, 2);
                 sv->addWidget(whLabel(models::stopTitle(stop) + u' ' + models::stopOrderNo(stop), 15, true));
-                sv->addWidget(whLabel(models::stopAddressLine(stop), 13, false, kGrey));
+                sv->addWidget(whLabel(models::stopAddressLine(stop), 13, false, kPortalGrey));
                 row->addWidget(texts, 1);
                 const QString status = js::escStr(stop.value(L("status")));
                 if (models::stopOffersActions(route, stop)) {
