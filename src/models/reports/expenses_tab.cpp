@@ -16,8 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr Argb kRed = 0xFFD32F2F;
-
 QList<acc::ExpenseView> expensesInRange(const acc::AccountingDB &books, const ReportContext &ctx)
 {
     QList<acc::ExpenseView> out;

@@ -38,8 +38,6 @@ models::KvColumn numberColumn(const QString &label, std::optional<double> width)
 
 namespace {
 
-constexpr Argb kOverviewRed = 0xFFD32F2F;
-constexpr Argb kOrange = 0xFFFF9800;
 const QString kNoData = u"لا توجد بيانات ضمن هذه الفترة"_s;
 
 ReportAlert alertOf(AlertKind kind, const QString &text)
@@ -70,7 +68,7 @@ std::optional<ReportTable> forecastTable(const QList<ForecastRow> &rows)
         ReportCell left;
         left.text = r.daysLeft >= 1 ? QString::number(qint64(std::floor(r.daysLeft))) + u" يوم"_s : u"أقل من يوم"_s;
         left.weight = 700;
-        left.color = r.daysLeft <= 3 ? kOverviewRed : kOrange;
+        left.color = r.daysLeft <= 3 ? kRed : kOrange;
         t.rows.append({{r.name}, {r.currentQty}, {js::toFixed(2, r.rate)}, left});
     }
     return t;
@@ -126,7 +124,7 @@ ReportTab buildOverviewTab(const ReportFigures &f, const ReportContext &ctx)
         {0xFF43A047, u"💰"_s, u"صافي الربح"_s, ctx.money(t.netProfit)},
         {0xFF26A69A, u"📐"_s, u"هامش صافي الربح"_s, js::toFixed(1, t.netMargin()) + u'%'},
         {kOrange, u"📦"_s, u"تكلفة البضاعة المباعة"_s, ctx.money(t.cogs)},
-        {kOverviewRed, u"💸"_s, u"المصروفات التشغيلية"_s, ctx.money(t.expenses)},
+        {kRed, u"💸"_s, u"المصروفات التشغيلية"_s, ctx.money(t.expenses)},
         {0xFF90A4AE, u"🧾"_s, u"عدد الفواتير"_s, QString::number(t.invoiceCount)},
         {0xFF1E88E5, u"💳"_s, u"متوسط قيمة الفاتورة"_s, ctx.money(average)},
         {kOrange, u"↩"_s, u"مرتجعات المبيعات"_s, QString::number(f.returns.size())},

@@ -19,8 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr Argb kRed = 0xFFD32F2F;
-constexpr Argb kOrange = 0xFFFF9800;
 constexpr int kTopParties = 10;
 
 struct AgingRow

@@ -16,6 +16,10 @@ namespace vamlor::models::reports {
 
 // A colour as 0xAARRGGBB (models stay free of QtGui).
 using Argb = quint32;
+// The marks of the tabs' figures: red for what is owed or lost, orange for
+// what to watch.
+inline constexpr Argb kRed = 0xFFD32F2F;
+inline constexpr Argb kOrange = 0xFFFF9800;
 
 // One cell of a report table. A text "badge:<class>:<label>" is a badge cell.
 struct ReportCell

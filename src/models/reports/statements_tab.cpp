@@ -21,7 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr Argb kRed = 0xFFD32F2F;
 constexpr Argb kGreen = 0xFF388E3C;
 constexpr Argb kGrey = 0xFF999999;
 const QString kIncomeTitle = u"💰 قائمة الدخل التفصيلية"_s;
