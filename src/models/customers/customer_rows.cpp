@@ -10,6 +10,7 @@
 #include "acc/views/owned_document_view.h"
 #include "core/js/js_values.h"
 #include "models/customers/document_owners.h"
+#include "models/kit/record_named.h"
 
 #include <QUrl>
 
@@ -157,7 +158,7 @@ std::optional<QSet<QString>> CustomerBooks::affectedBy(const acc::AccountingDB &
             // The customer it belonged to and the one it belongs to now.
             if (const std::optional<QString> owner = owners_->ownerOf(source.key, id))
                 affected.insert(*owner);
-            const std::optional<js::Record> r = db.findById(source.key, js::Value(id));
+            const std::optional<js::Record> r = recordNamed(db, source.key, id);
             const js::Value party = r ? r->value(source.field) : js::Value();
             if (!r || acc::OwnedDocumentView(*r).pharmacyIdValue() != pharmacyId_ || nullishId(party)) {
                 owners_->remove(source.key, id);

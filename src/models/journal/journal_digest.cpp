@@ -10,6 +10,7 @@
 #include "core/js/js_values.h"
 #include "core/js/packed_fields.h"
 #include "models/access/current_session.h"
+#include "models/kit/record_named.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
@@ -149,7 +150,7 @@ bool JournalSums::follow(const acc::JournalBook &journal, const acc::BooksChange
             added.insert(id);
             continue;
         }
-        const std::optional<js::Record> record = journal.findById(key, js::Value(id));
+        const std::optional<js::Record> record = recordNamed(journal, key, id);
         const qint64 seq = where_.value(id).second;
         if (!record || !erase(id))
             return false;

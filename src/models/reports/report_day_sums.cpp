@@ -13,6 +13,7 @@
 #include "acc/views/stock_item_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "models/kit/record_named.h"
 #include "models/reports/report_context.h"
 
 #include <algorithm>
@@ -396,7 +397,7 @@ std::optional<QHash<QString, qint64>> ReportDaySums::ordersOfNew(const acc::Sale
     for (const QString &id : change.idsOf(key).changed) {
         if (sales_.contains(id))
             continue;
-        const std::optional<js::Record> record = sales.findById(key, js::Value(id));
+        const std::optional<js::Record> record = recordNamed(sales, key, id);
         if (record && DocumentView(*record).raw(SaleView::kPharmacyId) == pid_)
             fresh.insert(id);
     }
@@ -433,7 +434,7 @@ void ReportDaySums::followIds(const acc::SalesBook &sales, const acc::JournalBoo
             put(*it, sale, -1);
             kept.erase(it);
         }
-        const std::optional<js::Record> record = sales.findById(key, js::Value(id));
+        const std::optional<js::Record> record = recordNamed(sales, key, id);
         if (!record || DocumentView(*record).raw(SaleView::kPharmacyId) != pid_)
             continue;
         const Entry e = entryOf(journal, *record, sale, order);

@@ -12,6 +12,7 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/customers/document_owners.h"
+#include "models/kit/record_named.h"
 
 #include <QTimer>
 
@@ -310,7 +311,7 @@ bool SupplierBooks::follow(const AccountingDB &db, const acc::BooksChange &chang
             }
         }
         for (const QString &id : ids->changed) {
-            const std::optional<js::Record> r = db.findById(acc::CollectionKeys::kPurchases(), js::Value(id));
+            const std::optional<js::Record> r = recordNamed(db, acc::CollectionKeys::kPurchases(), id);
             if (!r)
                 continue;
             const acc::PurchaseView purchase(*r);

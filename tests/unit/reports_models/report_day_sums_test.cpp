@@ -223,6 +223,25 @@ TEST_F(ReportDaySumsTest, FollowsSalesEditedAndDeletedAfterTheyWereRead)
     expectTheStoresTotals(sums);
 }
 
+TEST_F(ReportDaySumsTest, FollowsASaleAFileBroughtUnderANumberId)
+{
+    // A change notice names the sale 77 as text; the store holds it as the
+    // number the file gave.
+    patchSale(QStringLiteral("early"), [](Record &r) { r.insert(QStringLiteral("id"), 77); });
+    ReportDaySums sums(db(), kPid);
+    List sales = db().accReadAll(acc::AccountingDB::kSales());
+    for (qsizetype i = 0; i < sales.size(); ++i) {
+        Record r = sales.at(i).toMap();
+        if (r.value(QStringLiteral("id")) == Value(77)) {
+            r.insert(QStringLiteral("totalAmount"), 50);
+            sales[i] = r;
+        }
+    }
+    db().accWriteAll(acc::AccountingDB::kSales(), sales);
+    ASSERT_TRUE(sums.follow(db(), salesChange({QStringLiteral("77")}, {})));
+    expectTheStoresTotals(sums);
+}
+
 TEST_F(ReportDaySumsTest, ChangesThatCannotBeFollowedAskForANewReading)
 {
     ReportDaySums sums(db(), kPid);
