@@ -13,8 +13,10 @@
 //                     settled_ms (with the turn of the event loop after it,
 //                     which applies kept writes to their tables a batch of
 //                     sales at a time: mean), commit_ms and rows_commit_ms
-//                     (medians), "x_commit" (settled_ms against commit_ms),
-//                     "x_rows" (against rows_commit_ms),
+//                     (medians), "x_commit" (settled_ms against the mean of
+//                     the bare commits: means on both sides, as the disk's
+//                     slow flushes fall on both), "x_rows" (the same against
+//                     the bare commits of the same rows),
 //                     sale_KB and rows_commit_KB (the bytes each hands to the
 //                     system to write, on every thread, log copies included:
 //                     means; commit_KB: until addSale returns), sale_flushes (the sale's flushes to the disk,
@@ -26,7 +28,10 @@
 //                     that never starts over puts every write past the end
 //                     of its file).
 //                     Goal: x_commit <= 1.5 at 2,000 sales, <= 2 at 100,000;
-//                     x_rows <= 1.5; sale_KB <= 64.
+//                     x_rows <= 1.5; sale_KB <= 64. This machine's own disk
+//                     may flush far faster than a counter PC's, or swing with
+//                     its other work: VAMLOR_BENCH_SLOW_DISK (flush_count.h)
+//                     gives each flush a counter disk's cost as well.
 //   CustomerSale      the same three lines sold walk-in and on account to
 //                     one of 5,000 customers with loyalty points, alternating
 //                     on the large books, each with its kept writes applied;
@@ -207,7 +212,7 @@ void BM_Commit(benchmark::State &state)
 
 // Arg: 0 small books, 1 large books. The sales alternate with bare commits in
 // the same folder, so both see the disk in the same state; "x_commit" is the
-// ratio of their medians.
+// ratio of their means.
 void BM_DurableSale(benchmark::State &state)
 {
     const BooksCopy run(state.range(0) == 1);
@@ -282,6 +287,11 @@ void BM_DurableSale(benchmark::State &state)
     QObject::disconnect(told);
     const double floor = median(commits);
     const double rowFloor = median(rowCommits);
+    const auto mean = [](const std::vector<double> &v) {
+        return v.empty() ? 0.0 : std::accumulate(v.cbegin(), v.cend(), 0.0) / double(v.size());
+    };
+    const double commitMean = mean(commits);
+    const double rowCommitMean = mean(rowCommits);
     const double count = double(std::max<benchmark::IterationCount>(1, state.iterations()));
     // Most sales apply nothing and one in a batch applies them all: the
     // settled cost of a sale is their mean.
@@ -289,9 +299,9 @@ void BM_DurableSale(benchmark::State &state)
     state.counters["sale_ms"] = median(sales) * 1e3;
     state.counters["settled_ms"] = settledMean * 1e3;
     state.counters["commit_ms"] = floor * 1e3;
-    state.counters["x_commit"] = floor > 0 ? settledMean / floor : 0;
+    state.counters["x_commit"] = commitMean > 0 ? settledMean / commitMean : 0;
     state.counters["rows_commit_ms"] = rowFloor * 1e3;
-    state.counters["x_rows"] = rowFloor > 0 ? settledMean / rowFloor : 0;
+    state.counters["x_rows"] = rowCommitMean > 0 ? settledMean / rowCommitMean : 0;
     state.counters["sale_KB"] = double(saleBytes) / count / 1024;
     state.counters["rows_commit_KB"] = double(rowBytes) / count / 1024;
     state.counters["commit_KB"] = double(ownBytes) / count / 1024;
