@@ -231,13 +231,13 @@ js::Value returnDate(const js::Record &r)
     return acc::ReturnView(r).date();
 }
 
-QList<ReportAlert> alertsOf(const acc::AccountingDB &books, const ReportFigures &f, const PartyFigures &parties,
+QList<ReportAlert> alertsOf(const acc::AccountingDB &books, const ReportFigures &f, const OwingCounts &owing,
                            const js::Value &pid)
 {
     QList<ReportAlert> out;
     const qsizetype near = f.expiring.size() - f.expired;
-    const int overdue = parties.customersOwing();
-    const int owed = parties.suppliersOwed();
+    const int overdue = owing.customers;
+    const int owed = owing.suppliers;
     const auto n = [](qsizetype count) { return QString::number(count); };
     if (!f.lowStock.isEmpty())
         out.append({AlertKind::error, u"⚠ "_s + n(f.lowStock.size()) + u" صنف وصل حد إعادة الطلب أو أقل."_s, u"stock"_s});
@@ -319,10 +319,16 @@ int expiredCount(const js::List &items)
 
 ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx)
 {
-    return computeFigures(books, ctx, readPartyFigures(books, ctx.pharmacyId, ctx.nowMs));
+    std::optional<PartyFigures> read;
+    return computeFigures(books, ctx, [&]() -> const PartyFigures & {
+        if (!read)
+            read = readPartyFigures(books, ctx.pharmacyId, ctx.nowMs);
+        return *read;
+    });
 }
 
-ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx, const PartyFigures &parties)
+ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx,
+                             const std::function<const PartyFigures &()> &parties)
 {
     ReportFigures f;
     const js::Value &pid = ctx.pharmacyId;
@@ -355,7 +361,14 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
     f.lowStock = stockBook.lowStockItems(pid);
     f.expiring = stockBook.expiringItems(pid, 90);
     f.expired = expiredCount(f.expiring);
-    f.alerts = alertsOf(books, f, parties, pid);
+    OwingCounts owing;
+    if (ctx.owing) {
+        owing = *ctx.owing;
+    } else {
+        const PartyFigures &read = parties();
+        owing = {read.customersOwing(), read.suppliersOwed()};
+    }
+    f.alerts = alertsOf(books, f, owing, pid);
 
     f.forecast = sold ? stockOutForecast(sold->byStock, f.stock, ctx.range) : stockOutForecast(f.sales, f.stock, ctx.range);
     if (sold) {
@@ -376,7 +389,9 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
     }
     f.previous = previousOf(books, allReturns, returnTimes, ctx, f.stock);
     const double cutoff = double(ctx.nowMs) - kDeadStockMs;
-    f.deadStock = deadStockOf(stockSoldWithin(books, pid, cutoff), sales.firstSaleMs(pid), stockItems, ctx.nowMs);
+    const QSet<QString> soldSinceCutoff =
+        ctx.daySums ? ctx.daySums->stockSoldSince(cutoff) : stockSoldWithin(books, pid, cutoff);
+    f.deadStock = deadStockOf(soldSinceCutoff, sales.firstSaleMs(pid), stockItems, ctx.nowMs);
 
     InsightInputs in;
     in.days = ctx.range.bounded() ? ctx.range.days() : 0;

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vamlor::acc {
@@ -109,7 +110,9 @@ struct PartyFigures;
 
 // Reads the books (any thread, a copy of them off the interface thread).
 ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx);
-// The same with every party's figures read already.
-ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx, const PartyFigures &parties);
+// The same with every party's figures read when the alerts need them (the
+// context gives no counts) by `parties`.
+ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx,
+                             const std::function<const PartyFigures &()> &parties);
 
 } // namespace vamlor::models::reports

@@ -45,7 +45,8 @@ ReportTabMaker::~ReportTabMaker() = default;
 const ReportFigures &ReportTabMaker::figures()
 {
     if (!figures_)
-        figures_ = std::make_unique<ReportFigures>(computeFigures(books_, ctx_, parties()));
+        figures_ = std::make_unique<ReportFigures>(
+            computeFigures(books_, ctx_, [this]() -> const PartyFigures & { return parties(); }));
     return *figures_;
 }
 
@@ -117,6 +118,7 @@ ReportsModel::Sources programSources(const js::Value &pid)
         return acc::LookupWarmup::warm(acc::storeCore(),
                                        acc::PartyLedger::balancesLookups() + acc::SalesBook::dayLookups());
     };
+    s.keptOwing = [pid] { return keptOwingCounts(pid); };
     return s;
 }
 
@@ -323,6 +325,8 @@ void ReportsModel::compute()
     ReportContext ctx = context();
     KeptDaySums &kept = KeptDaySums::instance();
     ctx.daySums = kept.sums(pid_);
+    if (owingAsked_ && sources_.keptOwing)
+        ctx.owing = sources_.keptOwing();
     const KeptDaySums::Mark mark = kept.mark();
     auto readSums = std::make_shared<std::shared_ptr<ReportDaySums>>();
     // The copy is taken here, on the interface thread, in constant time; the
@@ -334,6 +338,11 @@ void ReportsModel::compute()
     }
     const QFuture<BuiltTab> work = buildTabs(std::move(books), ctx, grouping_, tab_, readSums);
     running_ = work;
+    if (!owingAsked_ && sources_.keptOwing) {
+        // Their reading begins now, behind this computation.
+        owingAsked_ = true;
+        (void)sources_.keptOwing();
+    }
     // The watcher belongs to the model: a page closed meanwhile takes it
     // along, and the results go nowhere.
     auto *watcher = new QFutureWatcher<BuiltTab>(this);

@@ -368,7 +368,7 @@ bool SupplierBooks::follow(const AccountingDB &db, const acc::BooksChange &chang
     }
     // Postings change with their documents; postings alone (a pull of the
     // journal) cannot be followed to a supplier.
-    if (change.touches(acc::CollectionKeys::kJournal()) && !documents)
+    if (!documents && DocumentOwners::postingsOfUnnamedDocuments(change))
         return false;
     refresh(db, affected, nullptr);
     readAt = signature(db);
