@@ -418,6 +418,30 @@ QSet<QString> ReportDaySums::stockSoldSince(double fromMs) const
     return out;
 }
 
+std::optional<double> ReportDaySums::firstSaleMs() const
+{
+    std::optional<double> first;
+    const auto consider = [&first](const SaleLines &sale) {
+        if (!first || sale.timeMs < *first)
+            first = sale.timeMs;
+    };
+    // A day's sales are all earlier than the next day's, and the records
+    // tested one by one are kept by time.
+    for (const auto &[start, day] : days_) {
+        for (const std::shared_ptr<const SaleLines> &sale : day.sold)
+            consider(*sale);
+        if (first)
+            break;
+    }
+    for (const auto &[time, odd] : odd_) {
+        if (odd.first && odd.second.sold) {
+            consider(*odd.second.sold);
+            break;
+        }
+    }
+    return first;
+}
+
 std::optional<QHash<QString, qint64>> ReportDaySums::ordersOfNew(const acc::SalesBook &sales,
                                                                  const acc::BooksChange &change) const
 {

@@ -73,6 +73,9 @@ public:
     // `fromMs` on name, as stockSoldWithin reads them off the books: the
     // dead stock of a year's books without reading two months of sales.
     QSet<QString> stockSoldSince(double fromMs) const;
+    // The earliest instant a sale is dated at, as the books' firstSaleMs
+    // reads it (dates that cannot be read left out).
+    std::optional<double> firstSaleMs() const;
 
     // Reads again what the change names of the sales and returns; false when
     // it cannot be followed (a collection replaced, or the stock changed

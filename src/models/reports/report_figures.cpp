@@ -70,6 +70,12 @@ void Tallies::add(const QString &name, double qty, double revenue, double cost)
     t.cost += cost;
 }
 
+void Tallies::reserve(qsizetype names)
+{
+    list_.reserve(names);
+    at_.reserve(names);
+}
+
 QList<ItemTally> Tallies::sortedBy(double (*key)(const ItemTally &), qsizetype limit) const
 {
     QList<ItemTally> copy = list_;
@@ -268,6 +274,7 @@ std::optional<PreviousPeriod> previousOf(const acc::AccountingDB &books, const j
     if (ctx.daySums) {
         const ReportDaySums::Sold sold = ctx.daySums->soldWithin(storeRange, stock);
         p.invoiceCount = int(sold.count);
+        qty.reserve(sold.tallies.size());
         for (const ItemTally &t : sold.tallies)
             qty.add(t.name, t.qty, t.revenue, t.cost);
     } else {
@@ -334,6 +341,7 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
     const js::Value &pid = ctx.pharmacyId;
     const acc::StockBook &stockBook = acc::stockOf(books);
     const js::List stockItems = stockBook.getStock(pid);
+    f.stock.reserve(stockItems.size());
     for (const js::Value &v : stockItems) {
         const js::Record item = v.toMap();
         // A repeated id: the later item stands, as a map filled in order keeps it.
@@ -372,6 +380,7 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
 
     f.forecast = sold ? stockOutForecast(sold->byStock, f.stock, ctx.range) : stockOutForecast(f.sales, f.stock, ctx.range);
     if (sold) {
+        f.tallies.reserve(sold->tallies.size());
         for (const ItemTally &t : sold->tallies)
             f.tallies.add(t.name, t.qty, t.revenue, t.cost);
     }
@@ -391,7 +400,8 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
     const double cutoff = double(ctx.nowMs) - kDeadStockMs;
     const QSet<QString> soldSinceCutoff =
         ctx.daySums ? ctx.daySums->stockSoldSince(cutoff) : stockSoldWithin(books, pid, cutoff);
-    f.deadStock = deadStockOf(soldSinceCutoff, sales.firstSaleMs(pid), stockItems, ctx.nowMs);
+    const std::optional<double> firstSale = ctx.daySums ? ctx.daySums->firstSaleMs() : sales.firstSaleMs(pid);
+    f.deadStock = deadStockOf(soldSinceCutoff, firstSale, stockItems, ctx.nowMs);
 
     InsightInputs in;
     in.days = ctx.range.bounded() ? ctx.range.days() : 0;

@@ -48,6 +48,7 @@ public:
     void addLine(const QString &name, const acc::SaleLineView &line, int sign, const StockIndex &stock);
     // Adds what lines of that name came to.
     void add(const QString &name, double qty, double revenue, double cost);
+    void reserve(qsizetype names);
     const QList<ItemTally> &list() const { return list_; }
     // A copy sorted largest first by the key (stable), the first `limit`.
     QList<ItemTally> sortedBy(double (*key)(const ItemTally &), qsizetype limit) const;

@@ -230,7 +230,7 @@ TEST_F(KeptOverviewTest, KeptFiguresGiveTheOverviewsAlertsAndDeadStockAfterEachE
                           rec(R"({"id":"st3","pharmacyId":7,"name":"Zyrtec","qty":5,"unitCostPrice":3})")});
     const Value mona = customer(u"c1"_s, u"منى"_s);
     const Value sami = customer(Value(42), u"سامي"_s);
-    saleOf(u"st1"_s, daysAgo(200), 100, 100);
+    const Value oldest = saleOf(u"st1"_s, daysAgo(200), 100, 100);
     saleOf(u"st2"_s, daysAgo(70), 50, 0, mona);
     const Value samis = saleOf(u"st1"_s, daysAgo(5), 80, 0, u"42"_s);
     const Value s1 =
@@ -280,9 +280,11 @@ TEST_F(KeptOverviewTest, KeptFiguresGiveTheOverviewsAlertsAndDeadStockAfterEachE
          },
          2, 1, 2},
         {"a supplier invoice on account", [&] { purchase(daysAgo(0, 8), 90, 0, s2); }, 2, 2, 2},
+        {"the oldest sale dated within the sixty days",
+         [&] { ASSERT_TRUE(db().updateSale(oldest, withFields(Record(), {{"date", daysAgo(3)}})).isOk()); }, 2, 2, 1},
         {"a supplier paid", [&] {
              db().addSupplierPayment(withFields(Record(), {{"pharmacyId", kPid}, {"supplierId", s1}, {"amount", 500}}));
-         }, 2, 1, 2},
+         }, 2, 1, 1},
     };
     for (const Edit &edit : edits) {
         SCOPED_TRACE(edit.name);
@@ -309,6 +311,7 @@ TEST_F(KeptOverviewTest, KeptFiguresGiveTheOverviewsAlertsAndDeadStockAfterEachE
         EXPECT_EQ(added.deadStock->names, read.deadStock->names);
         EXPECT_EQ(added.deadStock->value, read.deadStock->value);
         EXPECT_EQ(read.deadStock->count, edit.dead);
+        EXPECT_EQ(sums->firstSaleMs(), db().firstSaleMs(kPid));
     }
     (void)sami;
 }
