@@ -66,7 +66,7 @@ inline models::reports::ReportsModel::Sources reportSources(platform::Clock *clo
     s.lookupsReady = [] {
         return acc::LookupWarmup::warm(acc::storeCore(), acc::PartyLedger::balancesLookups() + acc::SalesBook::dayLookups());
     };
-    s.keptOwing = [] { return models::reports::keptOwingCounts(js::Value(kPid)); };
+    s.keptOwing = [](bool read) { return models::reports::keptOwingCounts(js::Value(kPid), read); };
     return s;
 }
 

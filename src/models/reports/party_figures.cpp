@@ -150,11 +150,11 @@ PartyFigures readPartyFigures(const acc::AccountingDB &books, const js::Value &p
     return {customerAccounts(books, pharmacyId, nowMs), supplierAccounts(books, pharmacyId)};
 }
 
-std::optional<OwingCounts> keptOwingCounts(const js::Value &pharmacyId)
+std::optional<OwingCounts> keptOwingCounts(const js::Value &pharmacyId, bool read)
 {
     // Both asked before either is read, so that both readings begin now.
-    const std::shared_ptr<const CustomerBooks> customers = CustomerFigures::instance().keptBooks(pharmacyId);
-    const std::shared_ptr<const SupplierBooks> suppliers = SupplierFigures::instance().keptBooks(pharmacyId);
+    const std::shared_ptr<const CustomerBooks> customers = CustomerFigures::instance().keptBooks(pharmacyId, read);
+    const std::shared_ptr<const SupplierBooks> suppliers = SupplierFigures::instance().keptBooks(pharmacyId, read);
     if (!customers || !suppliers)
         return std::nullopt;
     const acc::PartiesBook &parties = acc::partiesBook();

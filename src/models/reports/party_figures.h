@@ -66,7 +66,7 @@ struct OwingCounts;
 // The overview alerts' counts from the figures the customer and supplier
 // pages keep of the live books, which follow every committed change, as
 // readPartyFigures counts them (interface thread). None while either is not
-// kept: this call then has them read (on the thread pool for large books).
-std::optional<OwingCounts> keptOwingCounts(const js::Value &pharmacyId);
+// kept; `read` then has them read (on the thread pool for large books).
+std::optional<OwingCounts> keptOwingCounts(const js::Value &pharmacyId, bool read);
 
 } // namespace vamlor::models::reports

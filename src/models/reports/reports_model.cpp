@@ -118,7 +118,7 @@ ReportsModel::Sources programSources(const js::Value &pid)
         return acc::LookupWarmup::warm(acc::storeCore(),
                                        acc::PartyLedger::balancesLookups() + acc::SalesBook::dayLookups());
     };
-    s.keptOwing = [pid] { return keptOwingCounts(pid); };
+    s.keptOwing = [pid](bool read) { return keptOwingCounts(pid, read); };
     return s;
 }
 
@@ -325,8 +325,8 @@ void ReportsModel::compute()
     ReportContext ctx = context();
     KeptDaySums &kept = KeptDaySums::instance();
     ctx.daySums = kept.sums(pid_);
-    if (owingAsked_ && sources_.keptOwing)
-        ctx.owing = sources_.keptOwing();
+    if (sources_.keptOwing)
+        ctx.owing = sources_.keptOwing(false);
     const KeptDaySums::Mark mark = kept.mark();
     auto readSums = std::make_shared<std::shared_ptr<ReportDaySums>>();
     // The copy is taken here, on the interface thread, in constant time; the
@@ -338,11 +338,8 @@ void ReportsModel::compute()
     }
     const QFuture<BuiltTab> work = buildTabs(std::move(books), ctx, grouping_, tab_, readSums);
     running_ = work;
-    if (!owingAsked_ && sources_.keptOwing) {
-        // Their reading begins now, behind this computation.
-        owingAsked_ = true;
-        (void)sources_.keptOwing();
-    }
+    if (sources_.keptOwing && !ctx.owing)
+        (void)sources_.keptOwing(true); // their reading queues behind this computation
     // The watcher belongs to the model: a page closed meanwhile takes it
     // along, and the results go nowhere.
     auto *watcher = new QFutureWatcher<BuiltTab>(this);

@@ -106,10 +106,10 @@ public:
         // holding the interface. None: nothing is waited for.
         std::function<QCoro::Task<>()> lookupsReady;
         // The overview alerts' counts from the party figures kept of the
-        // live books (keptOwingCounts), none while not kept. Asked first
-        // once the page's first computation is under way, so that their
-        // reading queues behind it. None: each computation reads them.
-        std::function<std::optional<OwingCounts>()> keptOwing;
+        // live books (keptOwingCounts), none while not kept; with `read`
+        // their reading begins then, asked once a computation is under way
+        // so that it queues behind it. None: each computation reads them.
+        std::function<std::optional<OwingCounts>(bool read)> keptOwing;
     };
     // Opens on the current month, the pharmacy currency, the overview, by day.
     explicit ReportsModel(js::Value pharmacyId, QObject *parent = nullptr);
@@ -185,7 +185,6 @@ private:
     bool computing_ = false;
     bool lookupsWaited_ = false; // the first computation has waited for the lookups
     bool awaitingLookups_ = false;
-    bool owingAsked_ = false; // the kept alert counts were asked for
     quint64 generation_ = 0;
     std::optional<ReportData> data_;
     QFuture<void> running_; // the newest computation, stopped when overtaken

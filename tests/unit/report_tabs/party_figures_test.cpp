@@ -289,7 +289,7 @@ TEST_F(KeptOverviewTest, KeptFiguresGiveTheOverviewsAlertsAndDeadStockAfterEachE
     for (const Edit &edit : edits) {
         SCOPED_TRACE(edit.name);
         edit.apply();
-        const std::optional<OwingCounts> kept = keptOwingCounts(kPid);
+        const std::optional<OwingCounts> kept = keptOwingCounts(kPid, false);
         ASSERT_TRUE(kept);
         const PartyFigures whole = readPartyFigures(db(), kPid, clock_.nowMs());
         EXPECT_EQ(kept->customers, whole.customersOwing());
