@@ -152,15 +152,15 @@ PartyFigures readPartyFigures(const acc::AccountingDB &books, const js::Value &p
 
 std::optional<OwingCounts> keptOwingCounts(const js::Value &pharmacyId, bool read)
 {
-    // Both asked before either is read, so that both readings begin now.
+    // Both asked before either is counted: with `read`, both readings begin together.
     const std::shared_ptr<const CustomerBooks> customers = CustomerFigures::instance().keptBooks(pharmacyId, read);
     const std::shared_ptr<const SupplierBooks> suppliers = SupplierFigures::instance().keptBooks(pharmacyId, read);
     if (!customers || !suppliers)
         return std::nullopt;
     const acc::PartiesBook &parties = acc::partiesBook();
     OwingCounts out;
-    // A debt is the balance above 0, what is owed a supplier the balance
-    // above 0 (a balance that is no number is neither).
+    // As readPartyFigures counts them: a customer whose balance is above 0,
+    // a supplier owed above a cent (a balance that is no number is neither).
     for (const js::Value &v : parties.getCustomers(pharmacyId))
         out.customers += customers->rowOf(v.toMap()).debt > 0 ? 1 : 0;
     for (const js::Value &v : parties.getSuppliers(pharmacyId))
