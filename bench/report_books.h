@@ -12,6 +12,7 @@
 #include "acc/store_core.h"
 #include "bench_books.h"
 #include "core/platform/clock.h"
+#include "models/reports/party_figures.h"
 #include "models/reports/report_context.h"
 #include "models/reports/reports_model.h"
 
@@ -65,6 +66,7 @@ inline models::reports::ReportsModel::Sources reportSources(platform::Clock *clo
     s.lookupsReady = [] {
         return acc::LookupWarmup::warm(acc::storeCore(), acc::PartyLedger::balancesLookups() + acc::SalesBook::dayLookups());
     };
+    s.keptOwing = [](bool read) { return models::reports::keptOwingCounts(js::Value(kPid), read); };
     return s;
 }
 

@@ -20,6 +20,8 @@
 //   ReportsCompute  every tab over the live books;
 //   ReportsStoreTotals the store's period totals over a month, in one pass;
 //   ReportsTakeCopy the interface thread's copy of the books;
+//   ReportsKeptOwing the interface thread's alert counts from the kept
+//                   customer and supplier figures;
 //   ReportsCsv      the stock tab's CSV bytes.
 // Goal on the large books: ReportsApply at most 200 ms for the overview and
 // for the financial statements over every range, no step of the interface
@@ -34,7 +36,10 @@
 #include "acc/sales_book.h"
 #include "acc/store_core.h"
 #include "core/platform/clock.h"
+#include "models/customers/customer_figures.h"
+#include "models/reports/party_figures.h"
 #include "models/reports/report_csv.h"
+#include "models/suppliers/supplier_figures.h"
 #include "models/reports/reports_model.h"
 #include "report_books.h"
 #include "report_ranges.h"
@@ -157,6 +162,20 @@ void BM_ReportsTakeCopy(benchmark::State &state)
         benchmark::DoNotOptimize(acc::BooksCopy::take());
 }
 BENCHMARK(BM_ReportsTakeCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The interface thread's other share: the overview alerts' counts from the
+// customer and supplier figures kept of the books.
+void BM_ReportsKeptOwing(benchmark::State &state)
+{
+    ReportBooks books(salesOf(state));
+    models::CustomerFigures::instance().forget();
+    models::SupplierFigures::instance().forget();
+    (void)models::CustomerFigures::instance().books(js::Value(kPid));
+    (void)models::SupplierFigures::instance().books(js::Value(kPid));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(models::reports::keptOwingCounts(js::Value(kPid), false));
+}
+BENCHMARK(BM_ReportsKeptOwing)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ReportsCsv(benchmark::State &state)
 {

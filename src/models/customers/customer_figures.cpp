@@ -45,7 +45,7 @@ std::shared_ptr<const CustomerBooks> CustomerFigures::books(const js::Value &pha
     return *it;
 }
 
-std::shared_ptr<const CustomerBooks> CustomerFigures::keptBooks(const js::Value &pharmacyId)
+std::shared_ptr<const CustomerBooks> CustomerFigures::keptBooks(const js::Value &pharmacyId, bool read)
 {
     const acc::AccountingDB &db = acc::AccountingDB::instance();
     const QString key = acc::pidText(pharmacyId);
@@ -54,7 +54,7 @@ std::shared_ptr<const CustomerBooks> CustomerFigures::keptBooks(const js::Value 
             return *it;
         kept_.remove(key);
     }
-    if (reading_.contains(key) || away_.contains(key))
+    if (!read || reading_.contains(key) || away_.contains(key))
         return nullptr;
     if (CustomerBooks::quickToRead(db)) {
         readInSteps(key, pharmacyId);

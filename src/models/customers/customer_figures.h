@@ -33,7 +33,8 @@ public:
     // of the event loop, large ones on the thread pool over a copy of the
     // books (at a year of sales the steps would add up to seconds). Changes
     // committed meanwhile are followed once read.
-    std::shared_ptr<const CustomerBooks> keptBooks(const js::Value &pharmacyId);
+    // `read` false: none when not kept, and no reading begun.
+    std::shared_ptr<const CustomerBooks> keptBooks(const js::Value &pharmacyId, bool read = true);
     // Every customer's row of the pharmacy with his figures, in stored
     // order, made once and kept across pages: a change names the customers
     // whose rows it moved, and only those are made again. rows() reads the

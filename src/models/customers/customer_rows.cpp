@@ -173,7 +173,8 @@ std::optional<QSet<QString>> CustomerBooks::affectedBy(const acc::AccountingDB &
     }
     // Postings change with their documents; postings alone (a pull of the
     // journal) cannot be followed to a customer.
-    if ((change.touches(acc::CollectionKeys::kJournal()) && !documents) || change.replaces(acc::CollectionKeys::kJournal()))
+    if ((!documents && DocumentOwners::postingsOfUnnamedDocuments(change)) ||
+        change.replaces(acc::CollectionKeys::kJournal()))
         return std::nullopt;
     return affected;
 }

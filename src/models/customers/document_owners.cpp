@@ -1,5 +1,6 @@
 #include "models/customers/document_owners.h"
 
+#include "acc/collection_keys.h"
 #include "acc/views/owned_document_view.h"
 #include "core/js/js_values.h"
 
@@ -33,6 +34,19 @@ DocumentOwners::DocumentOwners(js::Value pharmacyId, QLatin1StringView field,
 QList<QLatin1StringView> DocumentOwners::ownedFields(QLatin1StringView field)
 {
     return {acc::OwnedDocumentView::kId, acc::OwnedDocumentView::kPharmacyId, field};
+}
+
+bool DocumentOwners::postingsOfUnnamedDocuments(const acc::BooksChange &change)
+{
+    const QString journal = acc::CollectionKeys::kJournal();
+    if (!change.touches(journal))
+        return false;
+    if (change.fromServer)
+        return true;
+    for (auto it = change.collections.cbegin(); it != change.collections.cend(); ++it)
+        if (it.key() != journal)
+            return false;
+    return true;
 }
 
 bool DocumentOwners::completeUntil(const QDeadlineTimer &deadline)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acc/books_change.h"
 #include "acc/store_core.h"
 #include "core/js/value.h"
 
@@ -40,6 +41,13 @@ public:
     using Snapshot = acc::StoreCore::FieldsSnapshot;
     DocumentOwners(js::Value pharmacyId, QLatin1StringView field, QList<std::pair<QString, Snapshot>> collections);
     static QList<QLatin1StringView> ownedFields(QLatin1StringView field);
+    // Whether a change wrote postings that cannot be put down to the
+    // documents it names: postings alone, or the server's (a pull's
+    // documents may have come in another of its steps). A change made here
+    // writes a document's postings with the document, so postings beside
+    // documents of other kinds only (a sale's for the suppliers, a
+    // purchase's or an expense's for the customers) move no party's account.
+    static bool postingsOfUnnamedDocuments(const acc::BooksChange &change);
 
     bool isComplete() const { return pending_.isEmpty(); }
     void complete() { completeUntil(QDeadlineTimer(QDeadlineTimer::Forever)); }

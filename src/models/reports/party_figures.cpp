@@ -10,7 +10,10 @@
 #include "acc/views/supplier_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
+#include "models/customers/customer_figures.h"
+#include "models/reports/report_context.h"
 #include "models/reports/report_reads.h"
+#include "models/suppliers/supplier_figures.h"
 
 #include <QHash>
 
@@ -145,6 +148,24 @@ int agingBucket(const js::Value &date, qint64 nowMs)
 PartyFigures readPartyFigures(const acc::AccountingDB &books, const js::Value &pharmacyId, qint64 nowMs)
 {
     return {customerAccounts(books, pharmacyId, nowMs), supplierAccounts(books, pharmacyId)};
+}
+
+std::optional<OwingCounts> keptOwingCounts(const js::Value &pharmacyId, bool read)
+{
+    // Both asked before either is counted: with `read`, both readings begin together.
+    const std::shared_ptr<const CustomerBooks> customers = CustomerFigures::instance().keptBooks(pharmacyId, read);
+    const std::shared_ptr<const SupplierBooks> suppliers = SupplierFigures::instance().keptBooks(pharmacyId, read);
+    if (!customers || !suppliers)
+        return std::nullopt;
+    const acc::PartiesBook &parties = acc::partiesBook();
+    OwingCounts out;
+    // As readPartyFigures counts them: a customer whose balance is above 0,
+    // a supplier owed above a cent (a balance that is no number is neither).
+    for (const js::Value &v : parties.getCustomers(pharmacyId))
+        out.customers += customers->rowOf(v.toMap()).debt > 0 ? 1 : 0;
+    for (const js::Value &v : parties.getSuppliers(pharmacyId))
+        out.suppliers += suppliers->of(acc::SupplierView(v.toMap()).idValue()).owed > 0.01 ? 1 : 0;
+    return out;
 }
 
 } // namespace vamlor::models::reports

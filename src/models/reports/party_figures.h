@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace vamlor::acc {
 class AccountingDB;
@@ -60,5 +61,12 @@ struct PartyFigures
 int agingBucket(const js::Value &date, qint64 nowMs);
 
 PartyFigures readPartyFigures(const acc::AccountingDB &books, const js::Value &pharmacyId, qint64 nowMs);
+
+struct OwingCounts;
+// The overview alerts' counts from the figures the customer and supplier
+// pages keep of the live books, which follow every committed change, as
+// readPartyFigures counts them (interface thread). None while either is not
+// kept; `read` then has them read (on the thread pool for large books).
+std::optional<OwingCounts> keptOwingCounts(const js::Value &pharmacyId, bool read);
 
 } // namespace vamlor::models::reports

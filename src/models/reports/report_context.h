@@ -45,6 +45,14 @@ struct PeriodTotals
     double netMargin() const { return netSales() > 0.005 ? netProfit / netSales() * 100 : 0; }
 };
 
+// How many of the pharmacy's customers owe and how many of its suppliers
+// are owed, as the overview's alerts count them.
+struct OwingCounts
+{
+    int customers = 0;
+    int suppliers = 0;
+};
+
 struct ReportContext
 {
     js::Value pharmacyId;
@@ -60,6 +68,9 @@ struct ReportContext
     // The day sums of the books the computation reads, when kept: the
     // period totals add up days instead of reading every sale.
     std::shared_ptr<const ReportDaySums> daySums;
+    // The alerts' counts, when the party figures kept of the same books give
+    // them: the overview then reads no party's account.
+    std::optional<OwingCounts> owing;
 
     // In the display currency: "$" and the converted amount, or sypMoney.
     QString money(const js::Value &value) const;

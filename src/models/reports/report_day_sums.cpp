@@ -84,6 +84,7 @@ std::shared_ptr<const ReportDaySums::SaleLines> ReportDaySums::linesOf(const js:
     auto out = std::make_shared<SaleLines>();
     out->order = order;
     const SaleView view(sale);
+    out->timeMs = js::jsTime(view.date());
     if (const std::optional<QDateTime> d = js::jsDate(view.date()))
         std::tie(out->hour, out->weekday) = SaleClock::hourAndWeekday(*d);
     const js::List items = view.items();
@@ -387,6 +388,58 @@ ReportDaySums::Sold ReportDaySums::soldWithin(const js::Value &range, const Stoc
     for (const size_t i : ordered(byStock))
         out.byStock.append({stockIdAt_.at(qsizetype(i)), byStock[i].qty});
     return out;
+}
+
+QSet<QString> ReportDaySums::stockSoldSince(double fromMs) const
+{
+    std::vector<bool> sold(size_t(stockIdAt_.size()), false);
+    const auto visit = [&](const SaleLines &sale) {
+        // An unreadable date is in no such range.
+        if (!(sale.timeMs >= fromMs))
+            return;
+        for (const SaleLines::Line &l : sale.lines)
+            if (l.stock >= 0)
+                sold[size_t(l.stock)] = true;
+    };
+    // The day holding `fromMs` is read sale by sale, the days after it whole.
+    auto day = days_.upper_bound(fromMs);
+    if (day != days_.begin())
+        --day;
+    for (; day != days_.end(); ++day)
+        for (const std::shared_ptr<const SaleLines> &sale : day->second.sold)
+            visit(*sale);
+    for (auto it = odd_.lower_bound(fromMs); it != odd_.end(); ++it)
+        if (it->second.first && it->second.second.sold)
+            visit(*it->second.second.sold);
+    QSet<QString> out;
+    for (size_t i = 0; i < sold.size(); ++i)
+        if (sold[i])
+            out.insert(stockIdAt_.at(qsizetype(i)));
+    return out;
+}
+
+std::optional<double> ReportDaySums::firstSaleMs() const
+{
+    std::optional<double> first;
+    const auto consider = [&first](const SaleLines &sale) {
+        if (!first || sale.timeMs < *first)
+            first = sale.timeMs;
+    };
+    // A day's sales are all earlier than the next day's, and the records
+    // tested one by one are kept by time.
+    for (const auto &[start, day] : days_) {
+        for (const std::shared_ptr<const SaleLines> &sale : day.sold)
+            consider(*sale);
+        if (first)
+            break;
+    }
+    for (const auto &[time, odd] : odd_) {
+        if (odd.first && odd.second.sold) {
+            consider(*odd.second.sold);
+            break;
+        }
+    }
+    return first;
 }
 
 std::optional<QHash<QString, qint64>> ReportDaySums::ordersOfNew(const acc::SalesBook &sales,

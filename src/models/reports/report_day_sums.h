@@ -69,6 +69,13 @@ public:
         qsizetype count = 0;
     };
     Sold soldWithin(const js::Value &range, const StockIndex &stock) const;
+    // The stock ids (as text) that the lines of the sales dated from
+    // `fromMs` on name, as stockSoldWithin reads them off the books: the
+    // dead stock of a year's books without reading two months of sales.
+    QSet<QString> stockSoldSince(double fromMs) const;
+    // The earliest instant a sale is dated at, as the books' firstSaleMs
+    // reads it (dates that cannot be read left out).
+    std::optional<double> firstSaleMs() const;
 
     // Reads again what the change names of the sales and returns; false when
     // it cannot be followed (a collection replaced, or the stock changed
@@ -93,6 +100,7 @@ private:
             double cost = 0;
         };
         qint64 order = 0;
+        double timeMs = 0; // NaN when the date cannot be read
         // The local hour and weekday, -1 when the date cannot be read.
         int hour = -1;
         int weekday = -1;

@@ -70,6 +70,12 @@ void Tallies::add(const QString &name, double qty, double revenue, double cost)
     t.cost += cost;
 }
 
+void Tallies::reserve(qsizetype names)
+{
+    list_.reserve(names);
+    at_.reserve(names);
+}
+
 QList<ItemTally> Tallies::sortedBy(double (*key)(const ItemTally &), qsizetype limit) const
 {
     QList<ItemTally> copy = list_;
@@ -231,13 +237,13 @@ js::Value returnDate(const js::Record &r)
     return acc::ReturnView(r).date();
 }
 
-QList<ReportAlert> alertsOf(const acc::AccountingDB &books, const ReportFigures &f, const PartyFigures &parties,
+QList<ReportAlert> alertsOf(const acc::AccountingDB &books, const ReportFigures &f, const OwingCounts &owing,
                            const js::Value &pid)
 {
     QList<ReportAlert> out;
     const qsizetype near = f.expiring.size() - f.expired;
-    const int overdue = parties.customersOwing();
-    const int owed = parties.suppliersOwed();
+    const int overdue = owing.customers;
+    const int owed = owing.suppliers;
     const auto n = [](qsizetype count) { return QString::number(count); };
     if (!f.lowStock.isEmpty())
         out.append({AlertKind::error, u"⚠ "_s + n(f.lowStock.size()) + u" صنف وصل حد إعادة الطلب أو أقل."_s, u"stock"_s});
@@ -268,6 +274,7 @@ std::optional<PreviousPeriod> previousOf(const acc::AccountingDB &books, const j
     if (ctx.daySums) {
         const ReportDaySums::Sold sold = ctx.daySums->soldWithin(storeRange, stock);
         p.invoiceCount = int(sold.count);
+        qty.reserve(sold.tallies.size());
         for (const ItemTally &t : sold.tallies)
             qty.add(t.name, t.qty, t.revenue, t.cost);
     } else {
@@ -319,15 +326,22 @@ int expiredCount(const js::List &items)
 
 ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx)
 {
-    return computeFigures(books, ctx, readPartyFigures(books, ctx.pharmacyId, ctx.nowMs));
+    std::optional<PartyFigures> read;
+    return computeFigures(books, ctx, [&]() -> const PartyFigures & {
+        if (!read)
+            read = readPartyFigures(books, ctx.pharmacyId, ctx.nowMs);
+        return *read;
+    });
 }
 
-ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx, const PartyFigures &parties)
+ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx,
+                             const std::function<const PartyFigures &()> &parties)
 {
     ReportFigures f;
     const js::Value &pid = ctx.pharmacyId;
     const acc::StockBook &stockBook = acc::stockOf(books);
     const js::List stockItems = stockBook.getStock(pid);
+    f.stock.reserve(stockItems.size());
     for (const js::Value &v : stockItems) {
         const js::Record item = v.toMap();
         // A repeated id: the later item stands, as a map filled in order keeps it.
@@ -355,10 +369,18 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
     f.lowStock = stockBook.lowStockItems(pid);
     f.expiring = stockBook.expiringItems(pid, 90);
     f.expired = expiredCount(f.expiring);
-    f.alerts = alertsOf(books, f, parties, pid);
+    OwingCounts owing;
+    if (ctx.owing) {
+        owing = *ctx.owing;
+    } else {
+        const PartyFigures &read = parties();
+        owing = {read.customersOwing(), read.suppliersOwed()};
+    }
+    f.alerts = alertsOf(books, f, owing, pid);
 
     f.forecast = sold ? stockOutForecast(sold->byStock, f.stock, ctx.range) : stockOutForecast(f.sales, f.stock, ctx.range);
     if (sold) {
+        f.tallies.reserve(sold->tallies.size());
         for (const ItemTally &t : sold->tallies)
             f.tallies.add(t.name, t.qty, t.revenue, t.cost);
     }
@@ -376,7 +398,10 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
     }
     f.previous = previousOf(books, allReturns, returnTimes, ctx, f.stock);
     const double cutoff = double(ctx.nowMs) - kDeadStockMs;
-    f.deadStock = deadStockOf(stockSoldWithin(books, pid, cutoff), sales.firstSaleMs(pid), stockItems, ctx.nowMs);
+    const QSet<QString> soldSinceCutoff =
+        ctx.daySums ? ctx.daySums->stockSoldSince(cutoff) : stockSoldWithin(books, pid, cutoff);
+    const std::optional<double> firstSale = ctx.daySums ? ctx.daySums->firstSaleMs() : sales.firstSaleMs(pid);
+    f.deadStock = deadStockOf(soldSinceCutoff, firstSale, stockItems, ctx.nowMs);
 
     InsightInputs in;
     in.days = ctx.range.bounded() ? ctx.range.days() : 0;

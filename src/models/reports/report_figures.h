@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vamlor::acc {
@@ -47,6 +48,7 @@ public:
     void addLine(const QString &name, const acc::SaleLineView &line, int sign, const StockIndex &stock);
     // Adds what lines of that name came to.
     void add(const QString &name, double qty, double revenue, double cost);
+    void reserve(qsizetype names);
     const QList<ItemTally> &list() const { return list_; }
     // A copy sorted largest first by the key (stable), the first `limit`.
     QList<ItemTally> sortedBy(double (*key)(const ItemTally &), qsizetype limit) const;
@@ -109,7 +111,9 @@ struct PartyFigures;
 
 // Reads the books (any thread, a copy of them off the interface thread).
 ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx);
-// The same with every party's figures read already.
-ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx, const PartyFigures &parties);
+// The same with every party's figures read when the alerts need them (the
+// context gives no counts) by `parties`.
+ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx,
+                             const std::function<const PartyFigures &()> &parties);
 
 } // namespace vamlor::models::reports

@@ -45,7 +45,8 @@ ReportTabMaker::~ReportTabMaker() = default;
 const ReportFigures &ReportTabMaker::figures()
 {
     if (!figures_)
-        figures_ = std::make_unique<ReportFigures>(computeFigures(books_, ctx_, parties()));
+        figures_ = std::make_unique<ReportFigures>(
+            computeFigures(books_, ctx_, [this]() -> const PartyFigures & { return parties(); }));
     return *figures_;
 }
 
@@ -117,6 +118,7 @@ ReportsModel::Sources programSources(const js::Value &pid)
         return acc::LookupWarmup::warm(acc::storeCore(),
                                        acc::PartyLedger::balancesLookups() + acc::SalesBook::dayLookups());
     };
+    s.keptOwing = [pid](bool read) { return keptOwingCounts(pid, read); };
     return s;
 }
 
@@ -323,6 +325,8 @@ void ReportsModel::compute()
     ReportContext ctx = context();
     KeptDaySums &kept = KeptDaySums::instance();
     ctx.daySums = kept.sums(pid_);
+    if (sources_.keptOwing)
+        ctx.owing = sources_.keptOwing(false);
     const KeptDaySums::Mark mark = kept.mark();
     auto readSums = std::make_shared<std::shared_ptr<ReportDaySums>>();
     // The copy is taken here, on the interface thread, in constant time; the
@@ -334,6 +338,8 @@ void ReportsModel::compute()
     }
     const QFuture<BuiltTab> work = buildTabs(std::move(books), ctx, grouping_, tab_, readSums);
     running_ = work;
+    if (sources_.keptOwing && !ctx.owing)
+        (void)sources_.keptOwing(true); // their reading queues behind this computation
     // The watcher belongs to the model: a page closed meanwhile takes it
     // along, and the results go nowhere.
     auto *watcher = new QFutureWatcher<BuiltTab>(this);

@@ -105,6 +105,11 @@ public:
         // just opened the page's first computation waits for this, without
         // holding the interface. None: nothing is waited for.
         std::function<QCoro::Task<>()> lookupsReady;
+        // The overview alerts' counts from the party figures kept of the
+        // live books (keptOwingCounts), none while not kept; with `read`
+        // their reading begins then, asked once a computation is under way
+        // so that it queues behind it. None: each computation reads them.
+        std::function<std::optional<OwingCounts>(bool read)> keptOwing;
     };
     // Opens on the current month, the pharmacy currency, the overview, by day.
     explicit ReportsModel(js::Value pharmacyId, QObject *parent = nullptr);

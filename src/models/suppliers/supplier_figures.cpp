@@ -368,7 +368,7 @@ bool SupplierBooks::follow(const AccountingDB &db, const acc::BooksChange &chang
     }
     // Postings change with their documents; postings alone (a pull of the
     // journal) cannot be followed to a supplier.
-    if (change.touches(acc::CollectionKeys::kJournal()) && !documents)
+    if (!documents && DocumentOwners::postingsOfUnnamedDocuments(change))
         return false;
     refresh(db, affected, nullptr);
     readAt = signature(db);
@@ -405,7 +405,7 @@ std::shared_ptr<const SupplierBooks> SupplierFigures::books(const js::Value &pha
     return *it;
 }
 
-std::shared_ptr<const SupplierBooks> SupplierFigures::keptBooks(const js::Value &pharmacyId)
+std::shared_ptr<const SupplierBooks> SupplierFigures::keptBooks(const js::Value &pharmacyId, bool read)
 {
     const acc::AccountingDB &db = acc::AccountingDB::instance();
     const QString key = acc::pidText(pharmacyId);
@@ -414,7 +414,7 @@ std::shared_ptr<const SupplierBooks> SupplierFigures::keptBooks(const js::Value 
             return *it;
         kept_.remove(key);
     }
-    if (!reading_.contains(key) && !away_.contains(key))
+    if (read && !reading_.contains(key) && !away_.contains(key))
         beginReading(key, pharmacyId);
     return nullptr;
 }

@@ -135,7 +135,8 @@ public:
     // of the event loop, large ones on the thread pool over a copy of the
     // books (at a year of books the journal alone is read for longer than a
     // step). Changes committed meanwhile are followed once read.
-    std::shared_ptr<const SupplierBooks> keptBooks(const js::Value &pharmacyId);
+    // `read` false: none when not kept, and no reading begun.
+    std::shared_ptr<const SupplierBooks> keptBooks(const js::Value &pharmacyId, bool read = true);
     // One step of the readings begun by keptBooks (about kStepMs); whether
     // any reading goes on.
     bool readStep();

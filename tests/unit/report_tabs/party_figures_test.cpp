@@ -4,9 +4,17 @@
 
 #include "report_fixture.h"
 
+#include "acc/acc_notifiers.h"
 #include "acc/views/sale_view.h"
+#include "models/customers/customer_figures.h"
 #include "models/reports/party_figures.h"
+#include "models/reports/report_day_sums.h"
+#include "models/reports/report_figures.h"
 #include "models/reports/report_reads.h"
+#include "models/suppliers/supplier_figures.h"
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -173,6 +181,139 @@ TEST_F(PartyFiguresTest, NoPartiesNoFigures)
     EXPECT_TRUE(figures.suppliers.isEmpty());
     EXPECT_EQ(figures.customersOwing(), 0);
     EXPECT_EQ(figures.suppliersOwed(), 0);
+}
+
+// A sale of one unit of a stock item, at its own cost.
+Value saleOf(const QString &stockId, const QString &date, double total, double paid, const Value &customerId = {})
+{
+    Record line = withFields(Record(), {{"stockId", stockId}, {"name", stockId}, {"qty", 1}, {"unitPrice", total},
+                                        {"lineTotal", total}, {"unitCost", 1}});
+    Record s = withFields(Record(), {{"pharmacyId", kPid}, {"date", date}, {"totalAmount", total},
+                                      {"paidAmount", paid}, {"items", List{line}}});
+    if (!customerId.isUndefined())
+        s.insert("customerId"_L1, customerId);
+    const acc::OpResult<Record> r = db().addSale(s);
+    EXPECT_TRUE(r.isOk()) << r.msg().toStdString();
+    return r.isOk() ? r.value().value("id"_L1) : Value();
+}
+
+class KeptOverviewTest : public PartyFiguresTest
+{
+protected:
+    void SetUp() override
+    {
+        PartyFiguresTest::SetUp();
+        forgetKept();
+    }
+    void TearDown() override
+    {
+        db().onCommitted = nullptr;
+        forgetKept();
+        PartyFiguresTest::TearDown();
+    }
+    static void forgetKept()
+    {
+        models::CustomerFigures::instance().forget();
+        models::SupplierFigures::instance().forget();
+    }
+};
+
+// The overview's alert counts taken from the customer and supplier figures
+// the pages keep, and its dead stock from the report's day sums, each
+// following the committed changes, are what a reading of the whole books
+// gives, edit after edit.
+TEST_F(KeptOverviewTest, KeptFiguresGiveTheOverviewsAlertsAndDeadStockAfterEachEdit)
+{
+    db().accWriteAll(AccountingDB::kStock(),
+                     List{rec(R"({"id":"st1","pharmacyId":7,"name":"Panadol","qty":100,"unitCostPrice":4})"),
+                          rec(R"({"id":"st2","pharmacyId":7,"name":"Brufen","qty":10,"unitCostPrice":9})"),
+                          rec(R"({"id":"st3","pharmacyId":7,"name":"Zyrtec","qty":5,"unitCostPrice":3})")});
+    const Value mona = customer(u"c1"_s, u"منى"_s);
+    const Value sami = customer(Value(42), u"سامي"_s);
+    const Value oldest = saleOf(u"st1"_s, daysAgo(200), 100, 100);
+    saleOf(u"st2"_s, daysAgo(70), 50, 0, mona);
+    const Value samis = saleOf(u"st1"_s, daysAgo(5), 80, 0, u"42"_s);
+    const Value s1 =
+        db().addSupplier(withFields(Record(), {{"pharmacyId", kPid}, {"name", u"شركة الشفاء"_s}})).value("id"_L1);
+    const Value s2 =
+        db().addSupplier(withFields(Record(), {{"pharmacyId", kPid}, {"name", u"مستودع النور"_s}})).value("id"_L1);
+    purchase(daysAgo(30), 700, 200, s1);
+
+    // Kept as the pages and the reports keep them, then following each
+    // committed change.
+    ASSERT_TRUE(models::CustomerFigures::instance().books(kPid));
+    ASSERT_TRUE(models::SupplierFigures::instance().books(kPid));
+    auto sums = std::make_shared<ReportDaySums>(db(), kPid);
+    db().onCommitted = [sums](const acc::BooksChange &c) {
+        EXPECT_TRUE(sums->follow(db(), c));
+        acc::AccNotifiers::instance().tellBooksChanged(c);
+    };
+
+    Value sold;
+    struct Edit
+    {
+        const char *name;
+        std::function<void()> apply;
+        int owing;
+        int owed;
+        int dead;
+    };
+    const QList<Edit> edits{
+        {"as read", [] {}, 2, 1, 2},
+        {"a payment settles a debt", [&] { customerPayment(mona, 50, 0); }, 1, 1, 2},
+        {"a sale sells a dead item on account",
+         [&] { sold = saleOf(u"st2"_s, daysAgo(1), 30, 0, mona); }, 2, 1, 1},
+        {"a sale paid in full", [&] { ASSERT_TRUE(db().updateSale(sold, withFields(Record(), {{"paidAmount", 30}})).isOk()); },
+         1, 1, 1},
+        {"a sale removed", [&] { ASSERT_TRUE(db().deleteSale(sold).isOk()); }, 1, 1, 2},
+        // Dead stock counts from sixty days before now, within that day.
+        {"a sale moved to the cutoff's day after it", [&] {
+             ASSERT_TRUE(db().updateSale(samis, withFields(Record(), {{"date", daysAgo(60, 11)}})).isOk());
+         }, 1, 1, 2},
+        {"a sale moved to the cutoff's day before it", [&] {
+             ASSERT_TRUE(db().updateSale(samis, withFields(Record(), {{"date", daysAgo(60, 8)}})).isOk());
+         }, 1, 1, 3},
+        {"a new customer buys on account",
+         [&] {
+             addParty(AccountingDB::kCustomers(), u"c9"_s, u"هبة"_s);
+             saleOf(u"st3"_s, daysAgo(0, 8), 20, 5, u"c9"_s);
+         },
+         2, 1, 2},
+        {"a supplier invoice on account", [&] { purchase(daysAgo(0, 8), 90, 0, s2); }, 2, 2, 2},
+        {"the oldest sale dated within the sixty days",
+         [&] { ASSERT_TRUE(db().updateSale(oldest, withFields(Record(), {{"date", daysAgo(3)}})).isOk()); }, 2, 2, 1},
+        {"a supplier paid", [&] {
+             db().addSupplierPayment(withFields(Record(), {{"pharmacyId", kPid}, {"supplierId", s1}, {"amount", 500}}));
+         }, 2, 1, 1},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        edit.apply();
+        const std::optional<OwingCounts> kept = keptOwingCounts(kPid, false);
+        ASSERT_TRUE(kept);
+        const PartyFigures whole = readPartyFigures(db(), kPid, clock_.nowMs());
+        EXPECT_EQ(kept->customers, whole.customersOwing());
+        EXPECT_EQ(kept->suppliers, whole.suppliersOwed());
+        EXPECT_EQ(kept->customers, edit.owing);
+        EXPECT_EQ(kept->suppliers, edit.owed);
+
+        ReportContext fromKept = context();
+        fromKept.daySums = sums;
+        fromKept.owing = kept;
+        const ReportFigures read = computeFigures(db(), context());
+        const ReportFigures added = computeFigures(db(), fromKept);
+        ASSERT_EQ(added.alerts.size(), read.alerts.size());
+        for (qsizetype i = 0; i < read.alerts.size(); ++i)
+            EXPECT_EQ(added.alerts.at(i).text, read.alerts.at(i).text);
+        ASSERT_EQ(added.deadStock.has_value(), read.deadStock.has_value());
+        ASSERT_TRUE(read.deadStock);
+        EXPECT_EQ(added.deadStock->count, read.deadStock->count);
+        EXPECT_EQ(added.deadStock->names, read.deadStock->names);
+        EXPECT_EQ(added.deadStock->value, read.deadStock->value);
+        EXPECT_EQ(read.deadStock->count, edit.dead);
+        EXPECT_EQ(sums->firstSaleMs(), db().firstSaleMs(kPid));
+    }
+    (void)sami;
 }
 
 } // namespace

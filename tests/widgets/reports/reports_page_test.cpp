@@ -6,7 +6,9 @@
 #include "acc/collection_keys.h"
 #include "core/files/downloads.h"
 #include "models/access/staff_access_scope.h"
+#include "models/customers/customer_figures.h"
 #include "models/reports/report_tabs.h"
+#include "models/suppliers/supplier_figures.h"
 #include "support/acc_store_test.h"
 #include "support/page_probe.h"
 #include "support/settle.h"
@@ -48,6 +50,7 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
+        forgetKeptFigures();
         js::Record item = rec(R"({"id":"s1","name":"Panadol","qty":1,"reorderLevel":5,"unitCostPrice":600})");
         item.insert(u"pharmacyId"_s, kPid);
         db().accPrepend(acc::CollectionKeys::kStock(), item);
@@ -62,7 +65,15 @@ protected:
     void TearDown() override
     {
         files::setDownloadFolderOverride(QString());
+        forgetKeptFigures();
         StoreTest::TearDown();
+    }
+    // The overview counts owing parties from the figures the pages keep:
+    // those of another test's books are not these.
+    static void forgetKeptFigures()
+    {
+        models::CustomerFigures::instance().forget();
+        models::SupplierFigures::instance().forget();
     }
 
     void open(QWidget &window, ReportsScreen &page)
