@@ -12,6 +12,7 @@
 #include "ui/app/console_log.h"
 #include "ui/app/startup.h"
 #include "ui/app/vamlor_app.h"
+#include "ui/kit/text_warmup.h"
 #include "ui/app/vamlor_application.h"
 #include "ui/fonts/text_symbol_font_loader.h"
 #include "ui/platform/url_launcher.h"
@@ -147,6 +148,8 @@ QCoro::Task<> startUp()
     Startup::bindToolkit();
     co_await Startup::loadFonts();
     Startup::applyTheme();
+    // Done while the books load.
+    vamlor::ui::TextWarmup::start();
     co_await Startup::openLocalStore();
     // Books that cannot be opened start no sync and no automatic backup.
     if (Startup::booksProblem())
