@@ -1,5 +1,6 @@
 #include "ui/kit/text_warmup.h"
 
+#include "ui/kit/kv_button.h"
 #include "ui/kit/kv_input.h"
 #include "ui/theme/ui_scale.h"
 
@@ -88,6 +89,15 @@ void TextWarmup::start()
     for (const double size : kSizes)
         for (const int weight : kWeights)
             first.append([size, weight] { drawSample(appFont(size, weight)); });
+    // The pictures of the rows' action buttons, on most lists.
+    for (const bool small : {true, false})
+        first.append([small] {
+            for (const QString &label : {u"🗑"_s, u"✎"_s, u"➕"_s}) {
+                KvButton button(label);
+                button.setSmall(small);
+                button.grab();
+            }
+        });
     t.left = first + t.left;
     t.running = true;
     QTimer::singleShot(0, QCoreApplication::instance(), &runNext);
