@@ -30,10 +30,10 @@
 // warmed (ui::TextWarmup; a few seconds after the start), or at once with
 // --at-once (while the books load), or with --later a while after (5 s after
 // the lookups are built, the event loop turning meanwhile, as a pharmacist
-// opens it after the first sales). Goals at
-// 100,000 sales: first view <= 100 ms (the statement <= 150 ms), no step
-// above 50 ms, within 1.5x of the 2,000-sale figure. Run it pinned to two
-// cores (taskset -c 0,1) as a counter PC has them, and on all cores.
+// opens it after the first sales). Goals at 100,000 sales: first view
+// <= 100 ms (the statement <= 150 ms), no step above 50 ms, within 1.5x of
+// the 2,000-sale figure. Run it pinned to two cores (taskset -c 0,1) as a
+// counter PC has them, and on all cores.
 //
 //   pages_ui_bench [--sizes 2000,100000,300000] [--pages customers,stock,...] [--at-once | --later]
 
