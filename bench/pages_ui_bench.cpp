@@ -26,13 +26,14 @@
 // answers input between them); "step cpu": how much of that step was spent
 // on a core (on a busy machine a step also waits for one); "again": the same
 // page opened a second time in the same process.
-// The page is opened once start-up's lookups are built (a few seconds after
-// the start), or at once with --at-once (while the books load), or with
-// --later a while after (5 s after the lookups are built, the event loop
-// turning meanwhile, as a pharmacist opens it after the first sales). Goals at
-// 100,000 sales: first view <= 100 ms (the statement <= 150 ms), no step
-// above 50 ms, within 1.5x of the 2,000-sale figure. Run it pinned to two
-// cores (taskset -c 0,1) as a counter PC has them, and on all cores.
+// The page is opened once start-up's lookups are built and its text drawing
+// warmed (ui::TextWarmup; a few seconds after the start), or at once with
+// --at-once (while the books load), or with --later a while after (5 s after
+// the lookups are built, the event loop turning meanwhile, as a pharmacist
+// opens it after the first sales). Goals at 100,000 sales: first view
+// <= 100 ms (the statement <= 150 ms), no step above 50 ms, within 1.5x of
+// the 2,000-sale figure. Run it pinned to two cores (taskset -c 0,1) as a
+// counter PC has them, and on all cores.
 //
 //   pages_ui_bench [--sizes 2000,100000,300000] [--pages customers,stock,...] [--at-once | --later]
 
@@ -45,9 +46,12 @@
 #include "models/providers/pharmacy_session_provider.h"
 #include "real_books.h"
 #include "ui/kit/kv_grid.h"
+#include "ui/kit/text_warmup.h"
+#include "ui/router/router.h"
 #include "ui/screens/customers/customer_debts_screen.h"
 #include "ui/screens/customers/customer_profile_screen.h"
 #include "ui/screens/customers/customers_screen.h"
+#include "ui/screens/dashboard/dashboard_routes.h"
 #include "ui/screens/dashboard/dashboard_screen.h"
 #include "ui/screens/expiry/expiry_screen.h"
 #include "ui/screens/journal/journal_screen.h"
@@ -212,10 +216,12 @@ int openPage(const QString &name, const QString &folder, When when)
     pharmacy.name = u"صيدلية الشفاء"_s;
     models::pharmacySessionProvider().set(pharmacy);
     models::JournalDigest::readAfterStartUp(); // as the program's start-up
+    ui::TextWarmup::start();
+    ui::registerDashboardRoutes(ui::Router::instance()); // hands the warm-up its cards
     bench::startStore(folder);
     if (when != When::AtOnce) {
         acc::AccountingDB &store = acc::AccountingDB::instance();
-        while (!acc::LookupWarmup::isWarm(store, acc::LookupWarmup::afterLoad())) {
+        while (!acc::LookupWarmup::isWarm(store, acc::LookupWarmup::afterLoad()) || !ui::TextWarmup::done()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::usleep(200);
         }

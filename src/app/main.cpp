@@ -14,6 +14,7 @@
 #include "ui/app/vamlor_app.h"
 #include "ui/app/vamlor_application.h"
 #include "ui/fonts/text_symbol_font_loader.h"
+#include "ui/kit/text_warmup.h"
 #include "ui/platform/url_launcher.h"
 #include "ui/router/router.h"
 #include "ui/theme/app_fonts.h"
@@ -147,6 +148,8 @@ QCoro::Task<> startUp()
     Startup::bindToolkit();
     co_await Startup::loadFonts();
     Startup::applyTheme();
+    // Done while the books load.
+    vamlor::ui::TextWarmup::start();
     co_await Startup::openLocalStore();
     // Books that cannot be opened start no sync and no automatic backup.
     if (Startup::booksProblem())

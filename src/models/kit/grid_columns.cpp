@@ -32,13 +32,14 @@ QList<GridColumns::CellText> GridColumns::sampledTexts(const CellSource &cells, 
     QList<CellText> out;
     std::vector<Candidate> rest;
     const int rows = cells.rowCount();
+    const int head = cells.headRows();
     for (int r = 0; r < rows; ++r) {
         if (cells.cellCount(r) <= column)
             continue;
         std::optional<CellText> text = cells.cellText(r, column);
         if (!text)
             continue;
-        if (r < kHeadRows)
+        if (r < head)
             out.append(std::move(*text));
         else
             rest.push_back({longestLineLength(text->text), text->bold, r});
@@ -53,6 +54,17 @@ QList<GridColumns::CellText> GridColumns::sampledTexts(const CellSource &cells, 
     for (const Candidate &c : rest)
         out.append(*cells.cellText(c.row, column));
     return out;
+}
+
+void GridColumns::widen(QList<KvColumn> &effective, QList<std::optional<double>> &naturals,
+                        const QList<KvColumn> &added, const QList<std::optional<double>> &addedNaturals)
+{
+    for (qsizetype c = 0; c < effective.size() && c < added.size(); ++c)
+        if (effective[c].isFixed() && added[c].isFixed())
+            effective[c].width = std::max(*effective[c].width, *added[c].width);
+    for (qsizetype c = 0; c < naturals.size() && c < addedNaturals.size(); ++c)
+        if (naturals[c] && addedNaturals[c])
+            naturals[c] = std::max(*naturals[c], *addedNaturals[c]);
 }
 
 QList<KvColumn> GridColumns::effectiveColumns(const QList<KvColumn> &columns, const CellSource &cells,

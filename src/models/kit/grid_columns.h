@@ -31,6 +31,9 @@ public:
         // The text of a cell that is itself a text (plain or styled pieces);
         // none for any other cell, and for a cell wrapped to span columns.
         virtual std::optional<CellText> cellText(int row, int cell) const = 0;
+        // How many of the first rows are all measured (the rest are sampled
+        // by length): fewer for rows that come after others already measured.
+        virtual int headRows() const { return kHeadRows; }
     };
 
     class TextMeasure
@@ -56,6 +59,14 @@ public:
     // The sampled texts of a column, the first rows' in order, then the
     // longest of the rest.
     static QList<CellText> sampledTexts(const CellSource &cells, int column);
+
+    // Rows added after the columns were measured (a long list handed over in
+    // slices) widen them as measuring the whole list would: each fixed width
+    // and each flexible column's natural width becomes the larger of what it
+    // was and what the added rows need (added: their effectiveColumns and
+    // flexNaturalWidths), so the rows already measured are not walked again.
+    static void widen(QList<KvColumn> &effective, QList<std::optional<double>> &naturals,
+                      const QList<KvColumn> &added, const QList<std::optional<double>> &addedNaturals);
 
     // The columns as laid out: a fixed column is widened to its bold label and,
     // when numeric, to its sampled text cells (bold ones measured bold); it

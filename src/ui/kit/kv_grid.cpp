@@ -168,13 +168,15 @@ private:
 class KvGrid::CellTexts : public GridColumns::CellSource
 {
 public:
-    explicit CellTexts(const QList<KvGridRow> &rows) : rows_(rows) {}
+    // The rows from first on: those before were measured already.
+    explicit CellTexts(const QList<KvGridRow> &rows, int first = 0) : rows_(rows), first_(first) {}
 
-    int rowCount() const override { return int(rows_.size()); }
-    int cellCount(int row) const override { return int(rows_[row].size()); }
+    int rowCount() const override { return int(rows_.size()) - first_; }
+    int cellCount(int row) const override { return int(rows_[first_ + row].size()); }
+    int headRows() const override { return std::max(0, GridColumns::kHeadRows - first_); }
     std::optional<GridColumns::CellText> cellText(int row, int cell) const override
     {
-        const KvGridCell &c = rows_[row][cell];
+        const KvGridCell &c = rows_[first_ + row][cell];
         if (c.isColSpan())
             return std::nullopt;
         if (c.kind() == KvGridCell::Kind::Text)
@@ -186,6 +188,7 @@ public:
 
 private:
     const QList<KvGridRow> &rows_;
+    int first_;
 };
 
 // Text widths in layout units, at the grid's font size.
@@ -316,6 +319,18 @@ void KvGrid::setRows(QList<KvGridRow> rows)
     pressedRow_ = -1;
     syncedBand_ = {-1, -1};
     columnsDirty_ = true;
+    scheduleRelayout();
+}
+
+void KvGrid::appendRows(const QList<KvGridRow> &more)
+{
+    if (more.isEmpty())
+        return;
+    const int before = int(rows_.size());
+    rows_.append(more);
+    heights_.resetKeeping(int(rows_.size()), estimateRowPx(), [before](int row) { return row < before; });
+    syncedBand_ = {-1, -1};
+    // The columns are widened for the new rows alone (ensureColumns).
     scheduleRelayout();
 }
 
@@ -644,9 +659,14 @@ void KvGrid::scheduleRelayout(bool repaint)
         Qt::QueuedConnection);
 }
 
+bool KvGrid::columnsStale() const
+{
+    return columnsDirty_ || widthDirty_ || measuredRows_ < rows_.size();
+}
+
 void KvGrid::ensureLaidOut() const
 {
-    if (relayoutPending_ || columnsDirty_ || widthDirty_)
+    if (relayoutPending_ || columnsStale())
         const_cast<KvGrid *>(this)->relayout();
 }
 
@@ -674,7 +694,7 @@ void KvGrid::relayout()
 
 void KvGrid::ensureColumns()
 {
-    if (columnsDirty_) {
+    if (columnsDirty_ || measuredRows_ > rows_.size()) {
         const CellTexts texts(rows_);
         const Measure measure(bodyFont_, boldFont_, style_);
         effective_ = GridColumns::effectiveColumns(columns_, texts, measure);
@@ -683,7 +703,19 @@ void KvGrid::ensureColumns()
                                 : QList<std::optional<double>>();
         widthDirty_ = true;
         columnsDirty_ = false;
+    } else if (measuredRows_ < rows_.size()) {
+        // Rows appended since: only they are measured.
+        const CellTexts added(rows_, int(measuredRows_));
+        const Measure measure(bodyFont_, boldFont_, style_);
+        const QList<KvColumn> addedColumns = GridColumns::effectiveColumns(columns_, added, measure);
+        const QList<std::optional<double>> addedNaturals =
+            autoLayout_ ? GridColumns::flexNaturalWidths(addedColumns, added, measure, showHeader_,
+                                                         2 * style_.cellPaddingH)
+                        : QList<std::optional<double>>();
+        GridColumns::widen(effective_, naturals_, addedColumns, addedNaturals);
+        widthDirty_ = true;
     }
+    measuredRows_ = rows_.size();
     if (!widthDirty_)
         return;
     widthDirty_ = false;
@@ -1284,7 +1316,7 @@ void KvGrid::followStyleScope()
 
 void KvGrid::paintEvent(QPaintEvent *event)
 {
-    if (columnsDirty_ || widthDirty_) {
+    if (columnsStale()) {
         // Paint with the layout as it will be; views follow with a queued
         // relayout. Nothing here may make or move widgets.
         const bool was = inRelayout_;

@@ -54,6 +54,10 @@ public:
     // The cells of each row in column order. A row with fewer cells leaves
     // its last columns empty; cells past the last column are not shown.
     void setRows(QList<KvGridRow> rows);
+    // Rows added after the last: those shown keep their heights and views,
+    // and the columns are widened for the new rows without measuring the
+    // others again.
+    void appendRows(const QList<KvGridRow> &more);
     const QList<KvGridRow> &rows() const { return rows_; }
     int rowCount() const { return int(rows_.size()); }
 
@@ -151,6 +155,8 @@ private:
     void followStyleScope();
     void relayout();
     void ensureLaidOut() const;
+    // Columns not measured for every row, or not laid out in the width.
+    bool columnsStale() const;
     void ensureColumns();
     void updateScrollBars();
     void updateHeaderGeometry();
@@ -215,6 +221,7 @@ private:
     QFont boldFont_;
     bool columnsDirty_ = true;   // rows, columns or style changed
     bool widthDirty_ = true;     // the offered width changed
+    qsizetype measuredRows_ = 0; // rows the columns were measured for
     bool relayoutPending_ = false;
     bool inRelayout_ = false;
     QPair<qint64, qint64> syncedBand_{-1, -1};

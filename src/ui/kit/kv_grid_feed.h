@@ -40,6 +40,7 @@ signals:
 private:
     void step();
     void makeRows(int until);
+    void handOver();
 
     QPointer<KvGrid> grid_;
     RowAt rowAt_;

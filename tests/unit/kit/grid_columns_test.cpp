@@ -228,6 +228,60 @@ TEST(GridAutoLayout, NaturalWidthsMeasureLabelsBoldAndSkipViews)
     EXPECT_DOUBLE_EQ(*many[1], 105 + 16 + 1);
 }
 
+// A list handed over in slices: the rows after those measured already are
+// measured alone (sampled as in the whole list: none of them among its head
+// rows once it is past them) and widen the columns to what measuring the
+// whole list gives.
+TEST(GridAutoLayout, AddedRowsWidenAsTheWholeListWould)
+{
+    // The rows from first on, as the grid hands them over.
+    struct AddedCells : GridColumns::CellSource
+    {
+        const TableCells &all;
+        int first;
+        AddedCells(const TableCells &cells, int from) : all(cells), first(from) {}
+        int rowCount() const override { return all.rowCount() - first; }
+        int cellCount(int row) const override { return all.cellCount(first + row); }
+        std::optional<CellText> cellText(int row, int cell) const override { return all.cellText(first + row, cell); }
+        int headRows() const override { return std::max(0, GridColumns::kHeadRows - first); }
+    };
+    // Counts what it measures.
+    struct CountingMeasure : TableMeasure
+    {
+        mutable int measured = 0;
+        double textWidth(const QString &text, bool bold) const override
+        {
+            ++measured;
+            return TableMeasure::textWidth(text, bold);
+        }
+    };
+
+    TableCells cells;
+    for (int r = 0; r < 4000; ++r)
+        cells.rows.append({text(QString::number(r % 10)), text(r == 3500 ? "a much longer name" : "name")});
+    const QList<KvColumn> columns{fixed(20, QString(), true), flexible(1)};
+    CountingMeasure measure;
+    const QList<KvColumn> whole = GridColumns::effectiveColumns(columns, cells, measure);
+    const auto wholeNaturals = GridColumns::flexNaturalWidths(whole, cells, measure, false, 16);
+
+    const int shown = 1000;
+    TableCells first;
+    first.rows = cells.rows.mid(0, shown);
+    QList<KvColumn> widened = GridColumns::effectiveColumns(columns, first, measure);
+    auto naturals = GridColumns::flexNaturalWidths(widened, first, measure, false, 16);
+    EXPECT_LT(*naturals[1], *wholeNaturals[1]);
+
+    const AddedCells added(cells, shown);
+    measure.measured = 0;
+    const QList<KvColumn> addedColumns = GridColumns::effectiveColumns(columns, added, measure);
+    const auto addedNaturals = GridColumns::flexNaturalWidths(addedColumns, added, measure, false, 16);
+    GridColumns::widen(widened, naturals, addedColumns, addedNaturals);
+    EXPECT_EQ(widened, whole);
+    EXPECT_EQ(naturals, wholeNaturals);
+    // The longest texts of the added rows in each column, and nothing else.
+    EXPECT_LE(measure.measured, 2 * GridColumns::kLongestRows);
+}
+
 // ---- natural width and sideways scroll ---------------------------------
 
 struct WidthCase

@@ -102,4 +102,45 @@ TEST_F(GridFeed, LastFeedWins)
     EXPECT_EQ(fedCount, 1);
 }
 
+// Columns measured slice by slice fit every row: a long figure and a long
+// name in the last slices widen their columns as the whole list handed over
+// at once does, and the rows first shown keep their place.
+TEST(GridFeedColumns, LateLongTextsWidenTheirColumns)
+{
+    const int count = 20'000;
+    const auto rowAt = [](int i) {
+        const bool late = i == count - 5;
+        return KvGridRow{KvGridCell(late ? QStringLiteral("123456789012.50") : QString::number(i % 7)),
+                         KvGridCell(late ? QStringLiteral("اسم طويل جدا يأتي في آخر شريحة من القائمة") : QStringLiteral("اسم"))};
+    };
+    const QList<vamlor::models::KvColumn> columns{{QStringLiteral("#"), 1, true, false, 20},
+                                                  {QStringLiteral("الاسم"), 1, false, false, {}}};
+    KvGrid fed;
+    fed.setColumns(columns);
+    fed.setAutoLayout(true);
+    fed.resize(300, 400);
+    fed.show();
+    KvGridFeed feed(&fed);
+    feed.feed(count, rowAt);
+    const QList<double> early = fed.columnWidths();
+    untilFed(feed);
+    ASSERT_EQ(fed.rowCount(), count);
+
+    KvGrid whole;
+    whole.setColumns(columns);
+    whole.setAutoLayout(true);
+    whole.resize(300, 400);
+    whole.show();
+    QList<KvGridRow> rows;
+    for (int i = 0; i < count; ++i)
+        rows.append(rowAt(i));
+    whole.setRows(rows);
+    // Both laid out with their scroll bars.
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_GT(fed.columnWidths().at(0), early.at(0));
+    EXPECT_EQ(fed.columnWidths(), whole.columnWidths());
+    EXPECT_EQ(fed.layoutWidth(), whole.layoutWidth());
+}
+
 } // namespace

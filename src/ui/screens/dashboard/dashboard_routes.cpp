@@ -2,7 +2,9 @@
 
 #include "models/access/current_session.h"
 #include "models/router/route_match.h"
+#include "ui/kit/text_warmup.h"
 #include "ui/router/router.h"
+#include "ui/screens/dashboard/dashboard_cards.h"
 #include "ui/screens/dashboard/dashboard_screen.h"
 #include "ui/screens/forecast/forecast_screen.h"
 
@@ -10,8 +12,24 @@ namespace vamlor::ui {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The dashboard is the first page after start-up, and its cards show a
+// picture each on every link: drawn once while the books load, one card a
+// turn, they are not unpacked from the emoji font in its first step.
+void warmDashboardCards()
+{
+    for (const models::LauncherCard &card : models::DashboardModel::launcherCards())
+        TextWarmup::add([card] { DashLauncherCard(card).grab(); });
+    for (const models::ModuleCard &card : models::DashboardModel::moduleCards())
+        TextWarmup::add([card] { DashModuleCard(card).grab(); });
+}
+
+} // namespace
+
 void registerDashboardRoutes(Router &router)
 {
+    warmDashboardCards();
     using models::CurrentSession;
     router.registerRoute(u"/app/dashboard"_s, [](const models::RouteMatch &) -> QWidget * {
         return new DashboardScreen(CurrentSession::currentAccPid());

@@ -102,6 +102,13 @@ PosScreen::PosScreen(Value pharmacyId, std::unique_ptr<PosController> controller
     connect(pos_.get(), &PosController::changed, this, &PosScreen::refresh);
     syncFieldsFromTicket(true);
     refresh();
+    // Reading and listing thousands of customers for the select would double
+    // the step that makes the page: it is listed in the next turn, before
+    // anyone can reach it.
+    QTimer::singleShot(0, this, [this] {
+        customersLater_ = false;
+        refreshCustomers();
+    });
     // The first key and the first scan at the counter would build the stock
     // lookups they go through; they are built away from the interface as
     // soon as the page is drawn.
@@ -469,7 +476,8 @@ void PosScreen::refreshItems()
 void PosScreen::refresh()
 {
     strip_->refresh();
-    refreshCustomers();
+    if (!customersLater_)
+        refreshCustomers();
     const QString saleType = pos_->ticketText(acc::PosTicketView::kSaleType, u"بيع مباشر"_s);
     saleType_->setCurrentValue(saleType);
     rxRow_->setVisible(saleType == u"بيع بوصفة");

@@ -90,6 +90,8 @@ private:
     // The customers' reading the select lists, and their ids.
     std::optional<quint64> customersShown_;
     QSet<QString> customerIds_;
+    // The customers are listed in the turn after the page is made.
+    bool customersLater_ = true;
     KvMiniTabs *miniTabs_ = nullptr;
     QStackedWidget *panes_ = nullptr;
     PosItemsPane *items_ = nullptr;
