@@ -1,5 +1,6 @@
 #include "core/api/qt_http_transport.h"
 
+#include "core/api/system_proxy_cache.h"
 #include "core/async/off_thread.h"
 
 #include <QCoreApplication>
@@ -160,7 +161,13 @@ QString reasonText(AbortReason reason)
 
 } // namespace
 
-QtHttpTransport::QtHttpTransport() : manager_(std::make_unique<QNetworkAccessManager>()) {}
+QtHttpTransport::QtHttpTransport() : QtHttpTransport(SystemProxyCache::shared()) {}
+
+QtHttpTransport::QtHttpTransport(std::shared_ptr<SystemProxyCache> proxies)
+    : manager_(std::make_unique<QNetworkAccessManager>())
+{
+    manager_->setProxyFactory(new CachedProxyFactory(std::move(proxies)));
+}
 
 QtHttpTransport::~QtHttpTransport() = default;
 
@@ -349,8 +356,9 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request)
     co_return out;
 }
 
-void QtHttpTransport::loadTlsAhead()
+void QtHttpTransport::prepareAhead(const QUrl &server)
 {
+    SystemProxyCache::shared()->askAhead(server);
 #if QT_CONFIG(ssl)
     // Qt's TLS set-up is guarded for use from any thread, and a plugin it
     // loads is handed to the main thread by Qt itself.
