@@ -164,15 +164,22 @@ QString reasonText(AbortReason reason)
 QtHttpTransport::QtHttpTransport() : QtHttpTransport(SystemProxyCache::shared()) {}
 
 QtHttpTransport::QtHttpTransport(std::shared_ptr<SystemProxyCache> proxies)
-    : manager_(std::make_unique<QNetworkAccessManager>())
+    : proxies_(std::move(proxies)), manager_(std::make_unique<QNetworkAccessManager>())
 {
-    manager_->setProxyFactory(new CachedProxyFactory(std::move(proxies)));
+    manager_->setProxyFactory(new CachedProxyFactory(proxies_));
 }
 
 QtHttpTransport::~QtHttpTransport() = default;
 
 QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request)
 {
+    // Qt asks for the proxies as the request is made, here.
+    const QNetworkProxyQuery proxyQuery(request.url);
+    if (!proxies_->kept(proxyQuery)) {
+        QFuture<void> asked = proxies_->askApart(proxyQuery);
+        co_await asked;
+    }
+
     QNetworkRequest req(request.url);
     for (const auto &[name, value] : std::as_const(request.headers))
         req.setRawHeader(name, value);

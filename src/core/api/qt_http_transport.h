@@ -22,7 +22,9 @@ class SystemProxyCache;
 // session header never travels to a server it was not meant for.
 //
 // The proxies come from the system's settings as Qt would take them, kept per
-// server for a while (SystemProxyCache) rather than asked at every request.
+// server for a while (SystemProxyCache) rather than asked at every request;
+// a request to a server whose answer is not kept waits for it, asked on
+// another thread, instead of holding up the thread that sends it.
 //
 // UI thread only.
 class QtHttpTransport final : public HttpTransport
@@ -43,6 +45,7 @@ public:
     static void prepareAhead(const QUrl &server);
 
 private:
+    std::shared_ptr<SystemProxyCache> proxies_;
     std::unique_ptr<QNetworkAccessManager> manager_;
 };
 

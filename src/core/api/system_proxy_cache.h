@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -8,16 +9,18 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vamlor::api {
 
 // The proxies the system sets for each server, kept for a while. Qt asks the
 // system at every request, and on Linux that is libproxy on a thread of its
 // own that the asking thread waits for: a few milliseconds on a busy two-core
-// PC, at every key typed at the counter, whose catalogue search is a request.
-// Kept per scheme, host and port (an auto-configuration that picks by path
-// counts by the first path asked); a proxy the user sets or drops is followed
-// within kKeepMs. Any thread.
+// PC at every key typed at the counter (its catalogue search is a request),
+// most of a second for the first answer of the process. Kept per scheme, host
+// and port (an auto-configuration that picks by path counts by the first
+// path asked); a proxy the user sets or drops is followed within kKeepMs.
+// Any thread.
 class SystemProxyCache : public std::enable_shared_from_this<SystemProxyCache>
 {
 public:
@@ -28,10 +31,15 @@ public:
     // application's proxy or, by default, the system's).
     explicit SystemProxyCache(Ask ask = &QNetworkProxyFactory::proxyForQuery);
 
+    // The answer kept for the query's server, while it is fresh.
+    std::optional<QList<QNetworkProxy>> kept(const QNetworkProxyQuery &query);
+    // The answer kept, else the system's, asked here.
     QList<QNetworkProxy> proxiesFor(const QNetworkProxyQuery &query);
 
-    // Asks for the server on the work pool, so that its first request finds
-    // the answer kept. The cache must be held by a shared_ptr.
+    // Asks on a thread of its own, never behind the program's work, and keeps
+    // the answer; the future ends once it is kept. The cache must be held by
+    // a shared_ptr.
+    QFuture<void> askApart(const QNetworkProxyQuery &query);
     void askAhead(const QUrl &server);
 
     // The one the program's network managers share.

@@ -7,12 +7,15 @@
 #include "core/api/system_proxy_cache.h"
 #include "support/settle.h"
 
+#include <QCoreApplication>
 #include <QTcpServer>
+#include <QThread>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -185,14 +188,18 @@ TEST(QtHttpTransport, SendsMethodHeadersAndBodyAsGiven)
 }
 
 // A user behind a proxy reaches the server through it, and the system is
-// asked for it once, not at every request (every key of a catalogue search).
+// asked for it once, not at every request (every key of a catalogue search),
+// and away from the interface thread.
 TEST(QtHttpTransport, GoesThroughTheSystemsProxyAskedOncePerServer)
 {
     RawServer proxy(RawServer::Act::Answer, http(200, "OK", "{}"));
-    int asked = 0;
+    std::atomic<int> asked = 0;
+    std::atomic<bool> askedHere = false;
+    const QNetworkProxy system(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port());
     api::QtHttpTransport transport(std::make_shared<api::SystemProxyCache>([&](const QNetworkProxyQuery &) {
         ++asked;
-        return QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port())};
+        askedHere = askedHere || QThread::currentThread() == qApp->thread();
+        return QList<QNetworkProxy>{system};
     }));
     for (const char *q : {"a", "ab", "abc"}) {
         const QByteArray url = QByteArray("http://catalogue.invalid/api/materials?q=") + q;
@@ -204,6 +211,8 @@ TEST(QtHttpTransport, GoesThroughTheSystemsProxyAskedOncePerServer)
     }
     EXPECT_EQ(proxy.requests(), 3);
     EXPECT_EQ(asked, 1);
+    // Asking can take the system most of a second: never on the sending thread.
+    EXPECT_FALSE(askedHere);
 }
 
 TEST(QtHttpTransport, RefusedConnectionIsNoAnswer)

@@ -2,11 +2,9 @@
 // request: asking can mean waiting on another thread, at every key typed.
 
 #include "core/api/system_proxy_cache.h"
-#include "core/async/work_pool.h"
 #include "core/platform/clock.h"
 
 #include <QThread>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -76,11 +74,12 @@ TEST_F(SystemProxyCache, AsksOncePerSchemeHostAndPortForAWhile)
     EXPECT_EQ(system.asked->load(), 6);
 }
 
-TEST_F(SystemProxyCache, AskedAheadOffTheCallingThread)
+TEST_F(SystemProxyCache, AskedApartFromTheCallingThread)
 {
     Counted system;
-    system.cache->askAhead(QUrl(QStringLiteral("https://api.example/api")));
-    async::workPool().waitForDone();
+    EXPECT_FALSE(system.cache->kept(queryOf("https://api.example/api")));
+    QFuture<void> asked = system.cache->askApart(queryOf("https://api.example/api"));
+    asked.waitForFinished();
     EXPECT_EQ(system.asked->load(), 1);
     EXPECT_TRUE(system.offMain->load());
 
