@@ -40,7 +40,7 @@ public:
     // Qt sets up its TLS (a plugin loaded, OpenSSL initialised: tens of
     // milliseconds) at the first request of the process, on the thread that
     // sends it, and the system's proxies for a server at its first request.
-    // This does both on the thread pool instead, for a page whose first key
+    // This does both on other threads instead, for a page whose first key
     // asks the server while the user looks at it.
     static void prepareAhead(const QUrl &server);
 
