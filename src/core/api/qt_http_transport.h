@@ -24,7 +24,8 @@ class SystemProxyCache;
 // The proxies come from the system's settings as Qt would take them, kept per
 // server for a while (SystemProxyCache) rather than asked at every request;
 // a request to a server whose answer is not kept waits for it, asked on
-// another thread, instead of holding up the thread that sends it.
+// another thread, instead of holding up the thread that sends it. The first
+// https request waits in the same way for Qt's TLS set-up.
 //
 // UI thread only.
 class QtHttpTransport final : public HttpTransport
@@ -37,11 +38,11 @@ public:
 
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
 
-    // Qt sets up its TLS (a plugin loaded, OpenSSL initialised: tens of
-    // milliseconds) at the first request of the process, on the thread that
-    // sends it, and the system's proxies for a server at its first request.
-    // This does both on other threads instead, for a page whose first key
-    // asks the server while the user looks at it.
+    // A request awaits, asked on threads of their own, what Qt would
+    // otherwise set up on the sending thread at the first request: the TLS
+    // of the process (tens of milliseconds), the server's proxies. This asks
+    // for both ahead, for a page whose first key asks the server while the
+    // user looks at it.
     static void prepareAhead(const QUrl &server);
 
 private:
