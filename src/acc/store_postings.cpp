@@ -54,11 +54,7 @@ void checkFits(quint64 count, const char *what)
 
 QThreadPool &slicePool()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, async::helperThreads()));
-        return p;
-    }();
+    static QThreadPool *const pool = async::newWorkerPool(QStringLiteral("vamlor slices"), async::helperThreads());
     return *pool;
 }
 
@@ -76,7 +72,7 @@ void runSlices(qsizetype slices, const std::function<void(qsizetype)> &work)
     std::vector<std::exception_ptr> failed(static_cast<size_t>(slices));
     std::latch done(std::ptrdiff_t(slices - 1));
     for (qsizetype s = 1; s < slices; ++s) {
-        slicePool().start([&, s] {
+        async::startBelowInterface(slicePool(), [&, s] {
             try {
                 work(s);
             } catch (...) {

@@ -127,7 +127,7 @@ struct ListReply::Work : std::enable_shared_from_this<Work>
         if (running || finished)
             return;
         running = true;
-        async::workPool().start([self = shared_from_this()] { self->drain(); });
+        async::startBelowInterface(async::workPool(), [self = shared_from_this()] { self->drain(); });
     }
 
     void drain()

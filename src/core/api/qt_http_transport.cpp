@@ -1,24 +1,26 @@
 #include "core/api/qt_http_transport.h"
 
-#include "core/async/off_thread.h"
+#include "core/api/system_proxy_cache.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
 #if QT_CONFIG(ssl)
 #include <QSslConfiguration>
 #endif
+#include <QThreadPool>
 #include <QTimer>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 
 #include <QPointer>
 #include <QThread>
 
 #include <deque>
-#include <mutex>
 
 namespace vamlor::api {
 namespace {
@@ -137,6 +139,38 @@ Failure classify(QNetworkReply::NetworkError error, AbortReason reason)
     }
 }
 
+// Qt sets up its TLS (a plugin loaded, OpenSSL initialised: tens of
+// milliseconds, far more on a busy PC) at the first https request of the
+// process, on the thread that makes it. Done once on a thread of its own
+// instead: the work pool may be busy for seconds with the books' lookups.
+QFuture<void> tlsLoaded()
+{
+#if QT_CONFIG(ssl)
+    static const QFuture<void> loaded = [] {
+        // Never destroyed: the set-up may still run at exit.
+        static QThreadPool *const thread = [] {
+            auto *p = new QThreadPool;
+            p->setObjectName(QStringLiteral("vamlor tls"));
+            p->setMaxThreadCount(1);
+            return p;
+        }();
+        auto promise = std::make_shared<QPromise<void>>();
+        QFuture<void> future = promise->future();
+        promise->start();
+        // Qt's TLS set-up is guarded for use from any thread, and a plugin it
+        // loads is handed to the main thread by Qt itself.
+        thread->start([promise] {
+            (void)QSslConfiguration::defaultConfiguration();
+            promise->finish();
+        });
+        return future;
+    }();
+    return loaded;
+#else
+    return QtFuture::makeReadyFuture();
+#endif
+}
+
 QString reasonText(AbortReason reason)
 {
     switch (reason) {
@@ -160,12 +194,30 @@ QString reasonText(AbortReason reason)
 
 } // namespace
 
-QtHttpTransport::QtHttpTransport() : manager_(std::make_unique<QNetworkAccessManager>()) {}
+QtHttpTransport::QtHttpTransport() : QtHttpTransport(SystemProxyCache::shared()) {}
+
+QtHttpTransport::QtHttpTransport(std::shared_ptr<SystemProxyCache> proxies)
+    : proxies_(std::move(proxies)), manager_(std::make_unique<QNetworkAccessManager>())
+{
+    manager_->setProxyFactory(new CachedProxyFactory(proxies_));
+}
 
 QtHttpTransport::~QtHttpTransport() = default;
 
 QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request)
 {
+    // Qt asks for the proxies as the request is made, here, and sets up TLS.
+    const QNetworkProxyQuery proxyQuery(request.url);
+    if (!proxies_->kept(proxyQuery)) {
+        QFuture<void> asked = proxies_->askApart(proxyQuery);
+        co_await asked;
+    }
+    if (request.url.scheme() == QLatin1String("https")) {
+        QFuture<void> tls = tlsLoaded();
+        if (!tls.isFinished())
+            co_await tls;
+    }
+
     QNetworkRequest req(request.url);
     for (const auto &[name, value] : std::as_const(request.headers))
         req.setRawHeader(name, value);
@@ -349,14 +401,10 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request)
     co_return out;
 }
 
-void QtHttpTransport::loadTlsAhead()
+void QtHttpTransport::prepareAhead(const QUrl &server)
 {
-#if QT_CONFIG(ssl)
-    // Qt's TLS set-up is guarded for use from any thread, and a plugin it
-    // loads is handed to the main thread by Qt itself.
-    static std::once_flag once;
-    std::call_once(once, [] { (void)async::offThread([] { (void)QSslConfiguration::defaultConfiguration(); }); });
-#endif
+    SystemProxyCache::shared()->askAhead(server);
+    (void)tlsLoaded();
 }
 
 } // namespace vamlor::api

@@ -30,7 +30,7 @@ QFuture<std::invoke_result_t<Work>> offThread(Work work, Urgency urgency = Urgen
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    workPool().start([promise, work = std::move(work)]() mutable {
+    startBelowInterface(workPool(), [promise, work = std::move(work)]() mutable {
         try {
             if constexpr (std::is_void_v<Result>) {
                 work();

@@ -71,7 +71,7 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)> &work
     // keeps turning while this runs beside it; the caller is one of the rest.
     const std::size_t helpers = std::min<std::size_t>(count - 1, std::size_t(helperThreads()));
     for (std::size_t h = 0; h < helpers; ++h)
-        pool->start([shared] { shared->runAll(); });
+        startBelowInterface(*pool, [shared] { shared->runAll(); });
     shared->runAll();
     std::unique_lock lock(shared->mutex);
     // Every index is taken: only calls already under way can remain.

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 class QThreadPool;
 
 namespace vamlor::async {
@@ -21,5 +25,18 @@ int workThreadsFor(int processors);
 // The task and its helpers then never take the processor the pool leaves to
 // the interface, whichever pool the helpers come from.
 int helperThreads();
+
+// A pool of the program's own (workPool, start-up's parsing, a lookup's
+// slices) of at most `threads` threads, which run below the interface
+// thread's priority where the system honours Qt's thread priorities.
+QThreadPool *newWorkerPool(const QString &name, int threads);
+
+// Hands work to one of the program's pools, to run below the interface
+// thread's priority: on a processor the program's own work shares with the
+// interface (two cores, one for the interface and one for the pool, while
+// Qt's and the system's threads want them too), a key typed at the counter
+// goes first. Linux, which ignores Qt's thread priorities, gets the thread's
+// nice value raised instead.
+void startBelowInterface(QThreadPool &pool, std::function<void()> work, int priority = 0);
 
 } // namespace vamlor::async

@@ -1225,11 +1225,7 @@ namespace {
 // while the books loaded.
 QThreadPool &parsePool()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, async::helperThreads()));
-        return p;
-    }();
+    static QThreadPool *const pool = async::newWorkerPool(QStringLiteral("vamlor parse"), async::helperThreads());
     return *pool;
 }
 
@@ -1321,7 +1317,7 @@ LocalDb::RowsRead<Row> readRows(sqlite3 *handle, const Statement &statement, con
             }
             batch.done = std::make_unique<std::latch>(std::ptrdiff_t(tasks));
             for (size_t t = 0; t < tasks; ++t) {
-                parsePool().start([&batch, &parse, t, count] {
+                async::startBelowInterface(parsePool(), [&batch, &parse, t, count] {
                     batch.parseRange(t * kRowsPerTask, std::min(count, (t + 1) * kRowsPerTask), parse);
                     batch.done->count_down();
                 });

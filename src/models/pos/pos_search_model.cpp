@@ -9,6 +9,7 @@
 #include "acc/lookup_warmup.h"
 #include "acc/material_link.h"
 #include "acc/stock_search.h"
+#include "core/api/api_client.h"
 #include "core/api/materials_api.h"
 #include "core/api/qt_http_transport.h"
 #include "core/async/detach.h"
@@ -29,7 +30,10 @@ PosSearchModel::Backend PosSearchModel::defaultBackend()
     b.searchMaterials = [](QString q, int perPage) {
         return api::MaterialsApi::instance().searchMaterials(std::move(q), perPage);
     };
-    b.prepare = &api::QtHttpTransport::loadTlsAhead;
+    b.prepare = [] {
+        const api::ApiClient::Wiring &wiring = api::ApiClient::instance().wiring();
+        api::QtHttpTransport::prepareAhead(QUrl(wiring.baseUrl ? wiring.baseUrl() : QString()));
+    };
     return b;
 }
 

@@ -4,14 +4,18 @@
 // apply a write the caller was told had failed.
 
 #include "core/api/qt_http_transport.h"
+#include "core/api/system_proxy_cache.h"
 #include "support/settle.h"
 
+#include <QCoreApplication>
 #include <QTcpServer>
+#include <QThread>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -181,6 +185,34 @@ TEST(QtHttpTransport, SendsMethodHeadersAndBodyAsGiven)
     EXPECT_TRUE(seen.contains("Authorization: Bearer t\r\n"));
     EXPECT_TRUE(seen.contains("Idempotency-Key: q1\r\n"));
     EXPECT_TRUE(seen.endsWith(R"({"name":"سامر"})"));
+}
+
+// A user behind a proxy reaches the server through it, and the system is
+// asked for it once, not at every request (every key of a catalogue search),
+// and away from the interface thread.
+TEST(QtHttpTransport, GoesThroughTheSystemsProxyAskedOncePerServer)
+{
+    RawServer proxy(RawServer::Act::Answer, http(200, "OK", "{}"));
+    std::atomic<int> asked = 0;
+    std::atomic<bool> askedHere = false;
+    const QNetworkProxy system(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port());
+    api::QtHttpTransport transport(std::make_shared<api::SystemProxyCache>([&](const QNetworkProxyQuery &) {
+        ++asked;
+        askedHere = askedHere || QThread::currentThread() == qApp->thread();
+        return QList<QNetworkProxy>{system};
+    }));
+    for (const char *q : {"a", "ab", "abc"}) {
+        const QByteArray url = QByteArray("http://catalogue.invalid/api/materials?q=") + q;
+        const auto got = settle(transport.send(request(QUrl(QString::fromLatin1(url)))));
+        ASSERT_TRUE(got.ok());
+        EXPECT_EQ(got.value->status, 200) << got.value->errorText.toStdString();
+        EXPECT_TRUE(proxy.lastRequest().startsWith(QByteArray("GET " + url + " HTTP/1.1\r\n")))
+            << proxy.lastRequest().toStdString();
+    }
+    EXPECT_EQ(proxy.requests(), 3);
+    EXPECT_EQ(asked, 1);
+    // Asking can take the system most of a second: never on the sending thread.
+    EXPECT_FALSE(askedHere);
 }
 
 TEST(QtHttpTransport, RefusedConnectionIsNoAnswer)

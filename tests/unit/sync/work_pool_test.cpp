@@ -14,6 +14,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 using namespace vamlor;
 
@@ -79,6 +85,46 @@ TEST(WorkPool, BusyWorkLeavesQtsPoolFree)
     for (QFuture<void> &w : works)
         w.waitForFinished();
     EXPECT_TRUE(ran);
+}
+
+// How much the calling thread yields a shared processor: Linux weighs a
+// thread by its nice value (ignoring Qt's priorities), other systems by Qt's.
+int yielding()
+{
+#ifdef Q_OS_LINUX
+    return ::getpriority(PRIO_PROCESS, 0); // the calling thread's, on Linux
+#else
+    return -int(QThread::currentThread()->priority());
+#endif
+}
+
+// A key typed while the books load never waits behind the program's own
+// work for a processor: the pool's threads, and those helping a task of it,
+// yield to the interface thread.
+TEST(WorkPool, RunsBelowTheInterfaceThread)
+{
+    const int interface = yielding();
+#ifdef Q_OS_LINUX
+    if (interface >= 19)
+        GTEST_SKIP() << "run at the lowest priority already";
+#endif
+    QFuture<int> off = async::offThread([] { return yielding(); });
+    off.waitForFinished();
+    EXPECT_GT(off.result(), interface);
+
+    std::mutex mutex;
+    std::set<int> seen;
+    // Called from one of the pool's threads, as a lookup build calls it.
+    QFuture<void> spread = async::offThread([&] {
+        async::parallelFor(64, [&](std::size_t) {
+            const std::lock_guard lock(mutex);
+            seen.insert(yielding());
+        });
+    });
+    spread.waitForFinished();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GT(*seen.begin(), interface);
+    EXPECT_EQ(yielding(), interface);
 }
 
 } // namespace
