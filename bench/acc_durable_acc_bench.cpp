@@ -44,9 +44,11 @@
 //                     first_ms and last_ms (medians of the first and the
 //                     last 100), "x_first" (their ratio), the same of the
 //                     processor time (first_cpu_ms, last_cpu_ms,
-//                     x_first_cpu), and sale_KB (bytes handed to the system
-//                     to write, mean of the last 100).
-//                     Goal: x_first <= 1.2.
+//                     x_first_cpu), the same of the till's own part of it
+//                     (till_first_cpu_us, till_last_cpu_us,
+//                     x_first_till_cpu), and sale_KB (bytes handed to the
+//                     system to write, mean of the last 100).
+//                     Goal: x_first <= 1.2, pinned to two cores too.
 //   AfterStartup      a fresh store loaded from the database (AccBootstrap::
 //                     load, then one turn of the event loop, which the
 //                     program takes before anyone can sell), then its first
@@ -368,7 +370,9 @@ void BM_TillDay(benchmark::State &state)
     if (!session)
         qFatal("the till did not open");
     const js::Value sessionId = session.value().value("id"_L1);
-    std::vector<double> firsts, lasts, firstCpus, lastCpus;
+    // The till's own part of each sale's processor time, apart from the
+    // sale's: what the day's length would show in first.
+    std::vector<double> firsts, lasts, firstCpus, lastCpus, firstTills, lastTills;
     qint64 lastBytes = 0;
     qint64 n = 8'000'000;
     for (auto _ : state) {
@@ -378,6 +382,7 @@ void BM_TillDay(benchmark::State &state)
             const qint64 b0 = processWrittenBytes();
             const double c0 = threadCpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
+            double tillCpu = 0;
             {
                 acc::StoreCore::Operation op(store);
                 const acc::OpResult<js::Record> sale = sellAsCounter(run.stockIds, n++);
@@ -389,8 +394,10 @@ void BM_TillDay(benchmark::State &state)
                 movement.insert("reason"_L1, QString(u"فاتورة بيع #"_s + js::jsStr(sale.value().value("invoiceNumber"_L1))));
                 movement.insert("source"_L1, u"sale"_s);
                 movement.insert("saleId"_L1, sale.value().value("id"_L1));
+                const double tc0 = threadCpuSeconds();
                 if (!store.addTillMovement(sessionId, movement))
                     qFatal("the till refused the takings");
+                tillCpu = threadCpuSeconds() - tc0;
             }
             db.settleWithin(QDeadlineTimer(QDeadlineTimer::Forever));
             const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -399,9 +406,11 @@ void BM_TillDay(benchmark::State &state)
             if (i < kEnds) {
                 firsts.push_back(t);
                 firstCpus.push_back(cpu);
+                firstTills.push_back(tillCpu);
             } else if (i >= kDay - kEnds) {
                 lasts.push_back(t);
                 lastCpus.push_back(cpu);
+                lastTills.push_back(tillCpu);
                 lastBytes += processWrittenBytes() - b0;
             }
         }
@@ -414,6 +423,9 @@ void BM_TillDay(benchmark::State &state)
     state.counters["first_cpu_ms"] = median(firstCpus) * 1e3;
     state.counters["last_cpu_ms"] = median(lastCpus) * 1e3;
     state.counters["x_first_cpu"] = median(firstCpus) > 0 ? median(lastCpus) / median(firstCpus) : 0;
+    state.counters["till_first_cpu_us"] = median(firstTills) * 1e6;
+    state.counters["till_last_cpu_us"] = median(lastTills) * 1e6;
+    state.counters["x_first_till_cpu"] = median(firstTills) > 0 ? median(lastTills) / median(firstTills) : 0;
     state.counters["sale_KB"] = double(lastBytes) / kEnds / 1024;
     stopStore();
 }

@@ -44,6 +44,11 @@ struct CollectionChange
     // existed and of the removed ones (delta collections only): the upload
     // needs the version the server last had as the base of an edit.
     QHash<QString, js::Record> previous;
+    // The list field of the one changed record that only took an element in
+    // front (StoreCore::accPrependToList), the rest of the record as before;
+    // empty for any other write. The record's previous version may then be
+    // left out when the upload has no use for it.
+    QString grownAtFront;
     // The rows were written ahead (AccPersistence::stageRows): this stage
     // takes their place with the operation.
     std::optional<qint64> staged;

@@ -883,6 +883,78 @@ bool StoreCore::accReplace(const QString &key, const Record &record)
     return true;
 }
 
+bool StoreCore::accPrependToList(const QString &key, const Value &id, QLatin1StringView field, const Record &element,
+                                 const Record &set)
+{
+    Collection *c = collectionFor(key);
+    const bool plainId = !id.isUndefined() && !id.isNull();
+    const auto it = c && plainId && !c->packed && !c->hasUnindexed ? c->byId.find(jsStr(id)) : QHash<QString, Slot>::iterator();
+    const bool held = c && plainId && !c->packed && !c->hasUnindexed && it != c->byId.end();
+    const qsizetype pos = held ? positionOf(*c, *it) : -1;
+    if (pos < 0 || it->record.value("id"_L1) != id || !it->record.value(field).isArray() || set.contains(field) ||
+        set.contains("id"_L1)) {
+        // Any other shape: the record read, changed and replaced whole.
+        std::optional<Record> record = findById(key, id);
+        if (!record)
+            return false;
+        const Value was = record->value(field);
+        List list = was.isArray() ? was.toArray() : List();
+        list.prepend(element);
+        record->insert(field, list);
+        for (auto f = set.cbegin(); f != set.cend(); ++f)
+            record->insert(f.key(), f.value());
+        return accReplace(key, *record);
+    }
+    const Record cleanElement = cleanRecord(element);
+    const Record cleanSet = cleanRecord(set);
+    {
+        // What the record held was checked when it was written.
+        Record fresh = cleanSet;
+        fresh.insert(field, List{cleanElement});
+        refuseBadNumbers(key, fresh);
+    }
+    const QString idText = it.key();
+
+    Operation op(self());
+    beginWrite(key);
+    CollectionChange change;
+    change.key = key;
+    change.localOnly = localWriteDepth_ > 0;
+    change.grownAtFront = field;
+    const auto defs = indexDefs_.constFind(key);
+    const bool indexed = defs != indexDefs_.cend() && !c->indexes.isEmpty();
+    // The version before is kept only for whoever reads it; otherwise the
+    // books let go of the record, so that the list, held nowhere else,
+    // takes the element where it is instead of being copied whole.
+    std::optional<Record> before;
+    if (indexed || (!change.localOnly && self().wantsPrevious(key, idText)))
+        before = it->record;
+    if (before)
+        change.previous.insert(idText, *before);
+    Record record = std::exchange(it->record, Record());
+    c->list[pos] = Value();
+    {
+        QCborValueRef place = record[field];
+        List list = place.toArray();
+        place = Value();
+        list.prepend(cleanElement);
+        place = list;
+    }
+    for (auto f = cleanSet.cbegin(); f != cleanSet.cend(); ++f)
+        record.insert(f.key(), f.value());
+    c->list[pos] = record;
+    c->firsts[pos] = record.constBegin();
+    it->record = record;
+    c->texts.remove(idText);
+    if (indexed && refiled(*defs, *c, idText, *before, record))
+        wantRebuild(key);
+    change.changedIds.append(idText);
+    change.changedRecords.append(record);
+    change.list = c->list;
+    finishWrite(change);
+    return true;
+}
+
 bool StoreCore::accRemove(const QString &key, const Value &id)
 {
     Collection *c = collectionFor(key);

@@ -122,15 +122,14 @@ OpResult<AccountingDB::Record> TillBook::addTillMovement(const Value &sessionId,
     if (!given(movement.value("time"_L1)))
         movement.insert("time"_L1, iso());
 
-    // The movements kept are shared with the stored session, not copied:
-    // what a cash sale costs does not grow with the day.
-    const Value existing = session->value("movements"_L1);
-    List movements = existing.isArray() ? existing.toArray() : List();
-    movements.prepend(cloneRecord(movement));
-    session->insert("movements"_L1, movements);
-
-    session->insert("currentBalance"_L1, jn(round2(js::pf(session->value("currentBalance"_L1)) + signedOf(movement))));
-    accReplace(kTill(), *session);
+    // The store puts the movement in front of the session's list itself,
+    // knowing nothing else of it changed: what a cash sale costs does not
+    // grow with the day. The session read here is let go of first, so that
+    // the list is held by the books alone and is not copied.
+    Record balance;
+    balance.insert("currentBalance"_L1, jn(round2(js::pf(session->value("currentBalance"_L1)) + signedOf(movement))));
+    session.reset();
+    accPrependToList(kTill(), sessionId, "movements"_L1, cloneRecord(movement), balance);
     return OpResult<Record>::ok(movement);
 }
 

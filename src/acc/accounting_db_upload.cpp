@@ -336,6 +336,14 @@ void StoreSync::clearMark(const QString &key, const QString &id)
         persist([this, &cleared] { persistence->markCleared(cleared); });
 }
 
+bool StoreSync::wantsPrevious(const QString &key, const QString &id) const
+{
+    if (!deltaEntityOf(key) || pharmacyId.isNull() || pharmacyId.isUndefined())
+        return false;
+    const auto k = marks_.constFind(key);
+    return k == marks_.cend() || !k->contains(id);
+}
+
 void StoreSync::markChanges(const CollectionChange &change)
 {
     if (!deltaEntityOf(change.key) || pharmacyId.isNull() || pharmacyId.isUndefined())

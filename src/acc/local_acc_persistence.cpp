@@ -190,7 +190,8 @@ void LocalAccPersistence::listWritten(const CollectionChange &change)
                 const auto previous = id ? change.previous.constFind(*id) : change.previous.cend();
                 rows[i] = till_.written(db, session,
                                         previous == change.previous.cend() ? std::nullopt
-                                                                           : std::optional<js::Record>(*previous));
+                                                                           : std::optional<js::Record>(*previous),
+                                        change.grownAtFront);
             }
         }
         db.upsertRecords(entity, rows,

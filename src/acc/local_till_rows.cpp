@@ -156,7 +156,8 @@ void LocalTillRows::keepTo(db::LocalDb &db)
     readFrom_ = db.db();
 }
 
-js::Record LocalTillRows::written(db::LocalDb &db, const js::Record &session, const std::optional<js::Record> &previous)
+js::Record LocalTillRows::written(db::LocalDb &db, const js::Record &session, const std::optional<js::Record> &previous,
+                                  const QString &grownAtFront)
 {
     keepTo(db);
     const std::optional<QString> id = db::LocalDb::recordIdOf(session);
@@ -171,8 +172,11 @@ js::Record LocalTillRows::written(db::LocalDb &db, const js::Record &session, co
         return session;
     }
     const js::List movements = list.toArray();
+    // A list the writer knows only grew at its front is not compared.
+    const bool grown = grownAtFront == kMovements && found != apart_.cend() && found->count + 1 == movements.size();
     const js::Value listBefore = previous ? previous->value(kMovements) : js::Value();
-    if (found == apart_.cend() || !listBefore.isArray() || found->count != listBefore.toArray().size()) {
+    if (!grown &&
+        (found == apart_.cend() || !listBefore.isArray() || found->count != listBefore.toArray().size())) {
         if (found != apart_.cend())
             dropRows(db, *id);
         return writeAllMovements(db, *id, session, movements);
@@ -184,7 +188,7 @@ js::Record LocalTillRows::written(db::LocalDb &db, const js::Record &session, co
                          js::List{movementRow(*id, apart.token, seq, session.value("pharmacyId"_L1), movement)},
                          placement);
     };
-    if (movements.size() == before.size() + 1 && sameFrom(movements, 1, before)) {
+    if (grown || (movements.size() == before.size() + 1 && sameFrom(movements, 1, before))) {
         // A cash sale's takings, or any movement added: one row in front.
         writeRow(apart.next, movements.at(0), db::LocalDb::NewRecords::Prepend);
         ++apart.next;

@@ -42,8 +42,12 @@ public:
     // One session written (new or changed), `previous` the session as the
     // books held it before this write (none for a new one): its movements'
     // rows are written, and the session's own row is returned for the
-    // caller to write with the other records of the change.
-    js::Record written(db::LocalDb &db, const js::Record &session, const std::optional<js::Record> &previous);
+    // caller to write with the other records of the change. A session whose
+    // list the writer knows only took its first movement (`grownAtFront`
+    // names the list, as CollectionChange::grownAtFront) is not compared
+    // with `previous`, which may then be left out.
+    js::Record written(db::LocalDb &db, const js::Record &session, const std::optional<js::Record> &previous,
+                       const QString &grownAtFront = {});
     // Sessions the books no longer hold: their movements' rows go too.
     void removed(db::LocalDb &db, const QStringList &ids);
     // Every session was written with its list in its row (a write of the

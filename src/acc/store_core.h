@@ -116,6 +116,15 @@ public:
     // that does not grow with the collection. A record whose id the
     // collection does not hold changes nothing (false).
     bool accReplace(const QString &key, const Record &record);
+    // The same as accReplace of the record of this id with `element` put in
+    // front of its list `field` and the fields of `set` written over the
+    // record's, at a cost that grows with neither the list nor the record:
+    // only the element and `set` are cleaned and checked, the persistence is
+    // told that the list only took an element in front, and a list that
+    // nothing outside the books holds takes it where it is, copying nothing.
+    // False, changing nothing, when the collection holds no record of the id.
+    bool accPrependToList(const QString &key, const Value &id, QLatin1StringView field, const Record &element,
+                          const Record &set);
     // The same as writing the collection without every record of this id (as
     // stored); false when it held none.
     bool accRemove(const QString &key, const Value &id);

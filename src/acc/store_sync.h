@@ -220,6 +220,10 @@ protected:
     void putMark(const QString &key, const QString &id, const MarkState &state);
     void clearMark(const QString &key, const QString &id);
     void markChanges(const CollectionChange &change);
+    // Whether markChanges of a change of this record reads its version from
+    // before the change: not when the record is not uploaded, nor while its
+    // mark is there (it holds the base the server last had).
+    bool wantsPrevious(const QString &key, const QString &id) const;
     void markSingleton(const QString &entity, const QByteArray &json);
     void uploadKey(const QString &key, const QString &entity, const std::optional<QSet<QString>> &liveItems);
     void uploadSingleton(const QString &entity, const std::optional<QSet<QString>> &liveItems);

@@ -1159,7 +1159,14 @@ acc::OpResult<QString> PosController::saveSale(const QString &userName)
             return acc::OpResult<Record>::refused(js::escStr(Value(result.msg())));
         const SaleView stored(result.value());
         if (payMethod == u"cash") {
-            if (const auto session = acc::tillBook().currentTillSession(pharmacyId_)) {
+            // Only the open session's id is held while its takings go in: a
+            // copy of the session held here would make the till copy the
+            // day's list.
+            const Value tillSessionId = [this] {
+                const auto session = acc::tillBook().currentTillSession(pharmacyId_);
+                return session ? acc::TillSessionView(*session).idValue() : Value();
+            }();
+            if (!tillSessionId.isUndefined()) {
                 using acc::TillMovementView;
                 Record movement;
                 movement.insert(TillMovementView::kType, TillMovementView::inType());
@@ -1169,7 +1176,7 @@ acc::OpResult<QString> PosController::saveSale(const QString &userName)
                 // or delete it (a counter-movement corrects it).
                 movement.insert(TillMovementView::kSource, u"sale"_s);
                 movement.insert(TillMovementView::kSaleId, stored.idValue());
-                acc::tillBook().addTillMovement(acc::TillSessionView(*session).idValue(), movement);
+                acc::tillBook().addTillMovement(tillSessionId, movement);
             }
         }
         if (customer)

@@ -104,6 +104,78 @@ TEST_F(TillRows, EveryMovementSurvivesARestartInOrderAndTheServerReceivesTheSess
     EXPECT_EQ(acc::syncJson(session(id)), acc::syncJson(after));
 }
 
+// A day of cash sales through the till's own way of adding a movement, beside
+// a twin session given the same movements through a plain replace of the
+// whole session: both are held alike and read back alike after a restart,
+// and the server receives the session as the books hold it. Uploads
+// acknowledged now and then make the store keep the version before a change
+// for the next one.
+TEST_F(TillRows, ADayOfMovementsIsKeptAsAPlainReplaceOfTheWholeSessionKeepsIt)
+{
+    const js::Value id = openSession();
+    js::Record twin = session(id);
+    twin.insert("id"_L1, u"twin"_s);
+    twin.insert("status"_L1, u"closed"_s);
+    store().accPrepend(AccountingDB::kTill(), twin);
+    const auto asTwin = [](js::Record s) {
+        s.insert("id"_L1, u"twin"_s);
+        s.insert("status"_L1, u"closed"_s);
+        return acc::syncJson(s);
+    };
+    for (int i = 0; i < 60; ++i) {
+        const js::Value added = addMovement(id, i % 3 == 2 ? "out" : "in", 10.25 + i);
+        js::Record plain = session(u"twin"_s);
+        js::List movements = plain.value("movements"_L1).toArray();
+        movements.prepend(session(id).value("movements"_L1).toArray().at(0));
+        plain.insert("movements"_L1, movements);
+        plain.insert("currentBalance"_L1, session(id).value("currentBalance"_L1));
+        ASSERT_TRUE(store().accReplace(AccountingDB::kTill(), plain));
+        ASSERT_EQ(movementIds(session(id)).first(), js::jsStr(added));
+        if (i % 20 == 10)
+            waitIdle();
+    }
+    const js::Record held = session(id);
+    ASSERT_EQ(movementIds(held).size(), 60);
+    EXPECT_EQ(asTwin(held), acc::syncJson(session(u"twin"_s)));
+
+    restart();
+    EXPECT_EQ(acc::syncJson(session(id)), acc::syncJson(held));
+    EXPECT_EQ(asTwin(session(id)), acc::syncJson(session(u"twin"_s)));
+    waitIdle();
+    const js::List upserts = deltasTo(kTillEntity).last().value("upserts"_L1).toArray();
+    ASSERT_FALSE(upserts.isEmpty());
+    bool sent = false;
+    for (const js::Value &u : upserts) {
+        const js::Record record = u.toMap().value("record"_L1).toMap();
+        if (js::sameId(record.value("id"_L1), id)) {
+            EXPECT_EQ(acc::syncJson(record), acc::syncJson(held));
+            sent = true;
+        }
+    }
+    EXPECT_TRUE(sent);
+}
+
+// A replace of the whole session that adds a movement in front and changes
+// an older one in the same write keeps both.
+TEST_F(TillRows, AReplaceThatAddsAMovementAndChangesAnOlderOneKeepsBoth)
+{
+    const js::Value id = openSession();
+    addMovement(id, "in", 1);
+    addMovement(id, "out", 2);
+    addMovement(id, "in", 3);
+    js::Record next = session(id);
+    js::List movements = next.value("movements"_L1).toArray();
+    js::Record older = movements.at(1).toMap();
+    older.insert("amount"_L1, 7);
+    movements[1] = older;
+    movements.prepend(jr(R"({"id":"mvnew","type":"in","amount":4,"reason":"صرف"})"));
+    next.insert("movements"_L1, movements);
+    ASSERT_TRUE(store().accReplace(AccountingDB::kTill(), next));
+    EXPECT_EQ(acc::syncJson(session(id)), acc::syncJson(next));
+    restart();
+    EXPECT_EQ(acc::syncJson(session(id)), acc::syncJson(next));
+}
+
 TEST_F(TillRows, ACashSaleDoesNotWriteTheSessionsWholeListAgain)
 {
     const js::Value id = openSession();
