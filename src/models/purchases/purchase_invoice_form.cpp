@@ -508,7 +508,7 @@ void PurchaseInvoiceForm::writeDraftNow()
     watcher->setFuture(promise->future());
     ++draftJobs_;
     promise->start();
-    async::workPool().start([promise, snap = invoiceDraftSnapshotOf(*this)] {
+    async::startBelowInterface(async::workPool(), [promise, snap = invoiceDraftSnapshotOf(*this)] {
         promise->addResult(invoiceDraftJsonOf(snap));
         promise->finish();
     });

@@ -271,7 +271,7 @@ QFuture<BuiltTab> buildTabs(std::shared_ptr<acc::BooksCopy> books, const ReportC
     auto promise = std::make_shared<QPromise<BuiltTab>>();
     QFuture<BuiltTab> future = promise->future();
     promise->start();
-    async::workPool().start([promise, books = std::move(books), ctx, grouping, shown, read]() mutable {
+    async::startBelowInterface(async::workPool(), [promise, books = std::move(books), ctx, grouping, shown, read]() mutable {
         try {
             const acc::AccountingDB &store = books->open();
             ReportTabMaker maker(store, ctx, grouping);
