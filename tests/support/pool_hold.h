@@ -9,13 +9,14 @@
 
 namespace vamlor::test {
 
-// Keeps the program's work pool busy until release() (or the end of the
-// scope): work handed to the pool meanwhile waits in its queue. A task that
-// completes while held therefore did its work on the caller's thread.
+// Keeps the program's work pool (or the pool given) busy until release() (or
+// the end of the scope): work handed to the pool meanwhile waits in its queue.
+// A task that completes while held therefore did its work on the caller's
+// thread.
 class PoolHold
 {
 public:
-    PoolHold() : pool_(async::workPool()), savedMax_(pool_.maxThreadCount())
+    explicit PoolHold(QThreadPool &pool = async::workPool()) : pool_(pool), savedMax_(pool_.maxThreadCount())
     {
         pool_.waitForDone();
         pool_.setMaxThreadCount(1);

@@ -20,7 +20,8 @@ namespace vamlor::async {
 // nothing the UI thread may change meanwhile: give it copies (Qt's shared
 // containers copy in constant time).
 // Work done ahead of need (figures read before anyone asks for them) is
-// queued Ahead: whatever work is asked for meanwhile goes before it.
+// queued Ahead, on a thread of its own (aheadPool): work asked for meanwhile
+// neither waits behind it nor holds it up.
 enum class Urgency { Asked, Ahead };
 
 template<typename Work>
@@ -30,7 +31,7 @@ QFuture<std::invoke_result_t<Work>> offThread(Work work, Urgency urgency = Urgen
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    startBelowInterface(workPool(), [promise, work = std::move(work)]() mutable {
+    startBelowInterface(urgency == Urgency::Ahead ? aheadPool() : workPool(), [promise, work = std::move(work)]() mutable {
         try {
             if constexpr (std::is_void_v<Result>) {
                 work();
@@ -41,7 +42,7 @@ QFuture<std::invoke_result_t<Work>> offThread(Work work, Urgency urgency = Urgen
             promise->setException(std::current_exception());
         }
         promise->finish();
-    }, urgency == Urgency::Ahead ? -1 : 0);
+    });
     return future;
 }
 

@@ -63,6 +63,12 @@ QThreadPool &workPool()
     return *pool;
 }
 
+QThreadPool &aheadPool()
+{
+    static QThreadPool *const pool = newWorkerPool(QStringLiteral("vamlor ahead"), 1);
+    return *pool;
+}
+
 int helperThreads()
 {
     return std::max(0, workPool().maxThreadCount() - 1);

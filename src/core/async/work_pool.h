@@ -16,6 +16,11 @@ namespace vamlor::async {
 // interface thread keeps one of them however much work is queued.
 QThreadPool &workPool();
 
+// One thread for work done ahead of need (figures read before anyone asks for
+// them): a reading of a year of books takes seconds on a two-core PC, and on
+// workPool's one thread there every page opened meanwhile would wait for it.
+QThreadPool &aheadPool();
+
 // The threads workPool holds for `processors` usable processors.
 int workThreadsFor(int processors);
 

@@ -255,7 +255,7 @@ TEST_F(JournalRegisterTest, FiguresReadAheadAfterStartUpAreThoseOfAFirstOpening)
     });
     models::JournalDigest::readAfterStartUp();
     {
-        test::PoolHold hold;
+        test::PoolHold hold(async::aheadPool());
         Q_EMIT acc::AccNotifiers::instance().booksWarm();
         post(localIso(2026, 3, 8, 12), u"sale"_s, u"INV-2"_s, u"بيع نقدي"_s, u"1010"_s, u"4010"_s, 60);
     }

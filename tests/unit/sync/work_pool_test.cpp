@@ -6,6 +6,7 @@
 #include "core/async/parallel.h"
 #include "core/async/work_pool.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -125,6 +126,35 @@ TEST(WorkPool, RunsBelowTheInterfaceThread)
     ASSERT_FALSE(seen.empty());
     EXPECT_GT(*seen.begin(), interface);
     EXPECT_EQ(yielding(), interface);
+}
+
+// Figures read ahead of need take seconds on a year of books; a page opened
+// meanwhile asks for its own work, which must not wait for them, even where
+// the work pool has one thread (two processors).
+TEST(WorkPool, WorkAskedForNeverWaitsBehindWorkDoneAhead)
+{
+    QThreadPool &pool = async::workPool();
+    const int threads = pool.maxThreadCount();
+    pool.waitForDone();
+    pool.setMaxThreadCount(1);
+    const auto restore = qScopeGuard([&pool, threads] { pool.setMaxThreadCount(threads); });
+    QSemaphore gate;
+    QSemaphore aheadStarted;
+    QFuture<void> ahead = async::offThread(
+        [&] {
+            aheadStarted.release();
+            gate.acquire();
+        },
+        async::Urgency::Ahead);
+    ASSERT_TRUE(aheadStarted.tryAcquire(1, std::chrono::minutes(1)));
+    QSemaphore askedRan;
+    QFuture<void> asked = async::offThread([&askedRan] { askedRan.release(); });
+    // The bound only keeps a broken build from hanging: a free thread runs it at once.
+    const bool ran = askedRan.tryAcquire(1, std::chrono::minutes(1));
+    gate.release();
+    ahead.waitForFinished();
+    asked.waitForFinished();
+    EXPECT_TRUE(ran);
 }
 
 } // namespace
