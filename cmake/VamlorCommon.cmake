@@ -33,9 +33,9 @@ endfunction()
 option(VAMLOR_PCH "Precompiled headers for the libraries and the tests" ON)
 option(VAMLOR_UNITY_TESTS "Compile the test files in unity batches" ON)
 set(VAMLOR_UNITY_BATCH_SIZE 8 CACHE STRING "Test files per unity batch")
-# The program's libraries in unity batches too; off by default wherever the
-# tests' batches are off, so that a tree configured for ccache's sake shares
-# its objects file by file.
+# The program's libraries and the tools' stand-ins in unity batches too; off
+# by default wherever the tests' batches are off, so that a tree configured
+# for ccache's sake shares its objects file by file.
 option(VAMLOR_UNITY_SRC "Compile the library sources in unity batches" ${VAMLOR_UNITY_TESTS})
 set(VAMLOR_UNITY_SRC_BATCH_SIZE 8 CACHE STRING "Library files per unity batch")
 
@@ -52,26 +52,28 @@ set(VAMLOR_PCH_WIDGET_HEADERS ${VAMLOR_PCH_CORE_HEADERS}
   <QAbstractButton> <QApplication>)
 
 # Gives target a precompiled header of headers, or reuses the one of another
-# target (REUSE <target>) whose compile flags are the same.
+# target (REUSE <target>) whose compile flags are the same. QT_OBJECTS: the
+# target's own headers declare Qt objects, so its moc file has code to
+# compile with the header.
 function(vamlor_precompile target)
   if(NOT VAMLOR_PCH)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "REUSE" "HEADERS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_OBJECTS" "REUSE" "HEADERS" ${ARGN})
   # A precompiled header that GCC cannot use (the macros differ) would make
   # the build silently slow again: make it an error.
   target_compile_options(${target} PRIVATE -Werror=invalid-pch)
   if(ARG_REUSE)
     target_precompile_headers(${target} REUSE_FROM ${ARG_REUSE})
-    # A program's moc file is empty (its classes live in the libraries), yet
-    # loading the header into it costs seconds per program.
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-      set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
-        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    endif()
   else()
     target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+  endif()
+  # The moc file of a program, of a test's support or of a stand-in is empty
+  # (the Qt objects live in the libraries), yet loading the header into it
+  # costs seconds per target.
+  if(NOT ARG_QT_OBJECTS)
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 

@@ -18,7 +18,7 @@ using js::Value;
 
 namespace {
 
-QString u8(const char *text) { return QString::fromUtf8(text); }
+using fields::u8;
 
 struct OfferSeed
 {

@@ -14,7 +14,7 @@ using js::Value;
 
 namespace {
 
-QString u8(const char *text) { return QString::fromUtf8(text); }
+using fields::u8;
 
 Record entry(const char *name, const char *address, const char *area, const char *phone, const char *dutyType)
 {

@@ -19,7 +19,7 @@ using seed::substanceRecord;
 
 namespace {
 
-QString u8(const char *text) { return QString::fromUtf8(text); }
+using fields::u8;
 
 Record category(int id, const char *name, const char *type, int parentId, const QList<Record> &children = {})
 {

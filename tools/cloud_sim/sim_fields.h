@@ -11,6 +11,9 @@
 // server validates loosely typed JSON; so do these.
 namespace vamlor::cloudsim::fields {
 
+// Text of a UTF-8 literal: the seeds' Arabic names and messages.
+inline QString u8(const char *text) { return QString::fromUtf8(text); }
+
 // A body field as text: a string as sent, a number by its JavaScript text,
 // anything else (missing, null, lists, maps, booleans) empty.
 inline QString text(const js::Record &body, const QString &key)
