@@ -46,7 +46,7 @@ namespace {
 
 using L = QLatin1StringView;
 const QColor kScreenGrey(0x75, 0x75, 0x75);
-const QColor kRed(0xC6, 0x28, 0x28);
+const QColor kWhRed(0xC6, 0x28, 0x28);
 constexpr double kTabHeight = 32; // room for the tabs' 16-unit bold labels
 
 // A notification in the bell's pop-up: pressed by the mouse, or by Space or
@@ -447,7 +447,7 @@ void WarehouseScreen::renderBrowse()
         refill(browse_.all, [this, &d](QLayout *l) {
             l->addWidget(whSectionTitle(QStringLiteral("🗂️ كل الأصناف")));
             if (d.error)
-                l->addWidget(whGridMessage(QStringLiteral("خطأ: ") + *d.error, kRed));
+                l->addWidget(whGridMessage(QStringLiteral("خطأ: ") + *d.error, kWhRed));
             else if (!d.all)
                 l->addWidget(whGridMessage(QStringLiteral("جارٍ التحميل...")));
             else if (d.all->isEmpty())
@@ -472,7 +472,7 @@ void WarehouseScreen::renderFavorites()
     auto *v = favoritesBody_->layout();
     v->addWidget(whSectionTitle(QStringLiteral("⭐ أصنافي المفضّلة")));
     if (model_->favError())
-        v->addWidget(whGridMessage(QStringLiteral("خطأ: ") + *model_->favError(), kRed));
+        v->addWidget(whGridMessage(QStringLiteral("خطأ: ") + *model_->favError(), kWhRed));
     else if (!model_->favItems())
         v->addWidget(whGridMessage(QStringLiteral("جارٍ التحميل...")));
     else if (model_->favItems()->isEmpty())
@@ -571,9 +571,9 @@ void WarehouseScreen::renderCart()
         whClear(cartWarnings_->layout());
         if (cart->warnings()) {
             cartWarnings_->layout()->addWidget(
-                whLabel(QStringLiteral("⚠️ تحذير تداخل دوائي بين أصناف السلة:"), 15, true, kRed));
+                whLabel(QStringLiteral("⚠️ تحذير تداخل دوائي بين أصناف السلة:"), 15, true, kWhRed));
             for (const QString &line : warnings)
-                cartWarnings_->layout()->addWidget(whLabel(line, 15, false, kRed));
+                cartWarnings_->layout()->addWidget(whLabel(line, 15, false, kWhRed));
         }
         cartWarnings_->setVisible(cart->warnings().has_value());
     }
