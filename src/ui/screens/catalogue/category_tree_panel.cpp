@@ -9,6 +9,7 @@
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_suggest_anchor.h"
 #include "ui/kit/kv_suggest_item.h"
+#include "ui/screens/catalogue/button_literal.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QHBoxLayout>
@@ -26,13 +27,6 @@ using models::CategoryTreeModel;
 
 namespace {
 
-// A button reads "&" as the mark of a keyboard shortcut; texts from the
-// catalogue are shown as they are.
-QString literal(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
-}
-
 // One line of the tree: its text wraps inside the panel's width instead of
 // being cut, selected rows are filled, hovered and focused rows are tinted.
 class TreeRowButton : public QAbstractButton
@@ -41,7 +35,7 @@ public:
     TreeRowButton(const QString &text, bool leftToRight, bool selected, bool clickable)
         : shown_(text), leftToRight_(leftToRight), selected_(selected), clickable_(clickable)
     {
-        setText(literal(text));
+        setText(buttonLiteral(text));
         setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
         setAttribute(Qt::WA_Hover);

@@ -10,6 +10,7 @@
 #include "ui/kit/drug_image.h"
 #include "ui/kit/kv_mini_tabs.h"
 #include "ui/kit/kv_plain_label.h"
+#include "ui/screens/catalogue/button_literal.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QApplication>
@@ -274,7 +275,7 @@ void MaterialInfoPanel::refreshOverview()
     if (barcodes.isEmpty())
         codes->addWidget(new KvPlainLabel(QStringLiteral("—")));
     for (const QString &code : barcodes) {
-        auto *b = new QPushButton(QString(code).replace(u'&', QStringLiteral("&&")));
+        auto *b = new QPushButton(buttonLiteral(code));
         b->setFlat(true);
         b->setLayoutDirection(Qt::LeftToRight);
         b->setToolTip(QStringLiteral("اضغط لنسخ الباركود"));
@@ -369,7 +370,7 @@ void MaterialInfoPanel::refreshAlternatives()
                 line += QStringLiteral(" — ") + e.manufacturer;
             v->addWidget(new KvPlainLabel(line));
             for (const QString &code : e.barcodes) {
-                auto *b = new QPushButton(QString(code).replace(u'&', QStringLiteral("&&")));
+                auto *b = new QPushButton(buttonLiteral(code));
                 b->setFlat(true);
                 b->setLayoutDirection(Qt::LeftToRight);
                 b->setToolTip(QStringLiteral("اضغط لنسخ الباركود"));

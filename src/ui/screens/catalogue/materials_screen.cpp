@@ -32,6 +32,7 @@
 #include "ui/kit/kv_table_wrap.h"
 #include "ui/kit/kv_toast.h"
 #include "ui/kit/kv_workspace.h"
+#include "ui/screens/catalogue/button_literal.h"
 #include "ui/screens/catalogue/category_tree_panel.h"
 #include "ui/screens/catalogue/material_info_panel.h"
 #include "ui/screens/stock/stock_dialogs.h"
@@ -56,13 +57,6 @@ std::function<QCoro::Task<>(QWidget *, js::Value, js::Value)> MaterialsScreen::o
 
 namespace {
 
-// A button reads "&" as the mark of a keyboard shortcut; texts from the
-// catalogue are shown as they are.
-QString literal(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
-}
-
 // The name of a list row: a link that opens the material in the panel, by
 // mouse or by Enter.
 class NameLink : public QPushButton
@@ -70,7 +64,7 @@ class NameLink : public QPushButton
 public:
     NameLink(const QString &name, const QString &second, QWidget *parent) : QPushButton(parent)
     {
-        setText(literal(second.isEmpty() ? name : name + u'\n' + second));
+        setText(buttonLiteral(second.isEmpty() ? name : name + u'\n' + second));
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("عرض معلومات الصنف"));
@@ -402,7 +396,7 @@ void MaterialsScreen::refreshRequest()
         chips_->addWidget(
             new KvPlainLabel(QStringLiteral("لا توجد مواد فعالة مضافة"), QStringLiteral("color:#888888;")));
     for (int i = 0; i < ings.size(); ++i) {
-        auto *chip = new QPushButton(literal(models::MaterialRequestForm::chipText(ings.at(i).toMap()) + QStringLiteral("  ✕")));
+        auto *chip = new QPushButton(buttonLiteral(models::MaterialRequestForm::chipText(ings.at(i).toMap()) + QStringLiteral("  ✕")));
         chip->setToolTip(QStringLiteral("إزالة"));
         chip->setStyleSheet(i == 0 ? QStringLiteral("QPushButton{background:#0D47A1;color:white;border-radius:10px;padding:2px 10px;}")
                                    : QStringLiteral("QPushButton{background:#E3F2FD;color:#0D47A1;border-radius:10px;padding:2px 10px;}"));
