@@ -279,12 +279,15 @@ QCoro::Task<QStringList> StoreSync::placeBehind(Behind behind)
     // while the other is set aside. Anything the server holds in another
     // form or again, a collection not seen (its forms unknown), or a lack
     // beyond the share of one collection holds every lack for the user's
-    // one answer.
+    // one answer. A lack the user was asked about waits for that answer,
+    // however this round judges it: the next download would otherwise set
+    // aside what the user is still being asked to keep.
     bool holdLacks = !behind->allSeen;
     for (const Placing &p : std::as_const(placings)) {
         const PreparedDownload &d = *p.prepared;
+        const qsizetype lacks = unanswered(p.key, idsOf(d.missing));
         holdLacks = holdLacks || !d.older.isEmpty() || !d.back.isEmpty() ||
-                    double(unanswered(p.key, idsOf(d.missing))) > kHeldDropShare * double(d.own);
+                    double(lacks) > kHeldDropShare * double(d.own) || (lacks > 0 && heldDrops_.contains(p.key));
     }
     for (qsizetype i = 0; i < placings.size();) {
         const PreparedDownload &d = *placings.at(i).prepared;

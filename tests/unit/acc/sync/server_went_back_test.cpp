@@ -298,6 +298,36 @@ INSTANTIATE_TEST_SUITE_P(Sync, LackedWithOtherForms,
                                            LackCase{"alone", false, false, false}),
                          vamlor::test::CaseName());
 
+// A lack held for the user's answer keeps waiting for it when the next
+// download sees it alone, under the share set aside at once: the user is
+// still being asked to keep it.
+TEST_F(ServerWentBack, ALackHeldForTheAnswerWaitsForItThroughTheNextDownload)
+{
+    const QByteArray lacking = salesBody(0, kSales - 1).replace(R"({"id":"s3","pharmacyId":7,"total":3},)", "");
+    serve(45, item("st1", 90) + "," + item("st2", 50), lacking);
+    setQty(QStringLiteral("st2"), 49);
+    download();
+    ASSERT_TRUE(heldOf(kSalesKey));
+
+    clock.advanceMs(60000);
+    serve(serverAt, item("st1", 90) + "," + item("st2", 49), lacking);
+    EXPECT_TRUE(download());
+    const QString last = QStringLiteral("s%1").arg(kSales - 1);
+    EXPECT_TRUE(holdsSale(last));
+    EXPECT_TRUE(heldOf(kSalesKey));
+    EXPECT_EQ(setAside(kSalesKey), 0);
+    EXPECT_EQ(asked, 1);
+
+    const qsizetype before = deltasTo(QStringLiteral("sales")).size();
+    store().keepHeldDrops();
+    waitIdle();
+    const QList<js::Record> sent = deltasTo(QStringLiteral("sales")).mid(before);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(js::jsStr(sent.first().value(QLatin1StringView("upserts")).toArray().at(0).toMap()
+                            .value(QLatin1StringView("record")).toMap().value(QLatin1StringView("id"))),
+              last);
+}
+
 TEST_F(ServerWentBack, SettingsTheServerHeldLaterWaitToo)
 {
     js::Record patch;
