@@ -46,9 +46,13 @@
 //                     processor time (first_cpu_ms, last_cpu_ms,
 //                     x_first_cpu), the same of the till's own part of it
 //                     (till_first_cpu_us, till_last_cpu_us,
-//                     x_first_till_cpu), and sale_KB (bytes handed to the
-//                     system to write, mean of the last 100).
-//                     Goal: x_first <= 1.2, pinned to two cores too.
+//                     x_first_till_cpu), first_mean_ms, last_mean_ms and
+//                     x_first_mean (means, which count the sale that lands
+//                     on a flush of the database file), and first_sale_KB and
+//                     sale_KB (bytes handed to the system to write, means
+//                     of the first and the last 100).
+//                     Goal: x_first <= 1.2, pinned to two cores too; on a
+//                     counter's disk with VAMLOR_BENCH_SLOW_DISK.
 //   AfterStartup      a fresh store loaded from the database (AccBootstrap::
 //                     load, then one turn of the event loop, which the
 //                     program takes before anyone can sell), then its first
@@ -373,7 +377,7 @@ void BM_TillDay(benchmark::State &state)
     // The till's own part of each sale's processor time, apart from the
     // sale's: what the day's length would show in first.
     std::vector<double> firsts, lasts, firstCpus, lastCpus, firstTills, lastTills;
-    qint64 lastBytes = 0;
+    qint64 firstBytes = 0, lastBytes = 0;
     qint64 n = 8'000'000;
     for (auto _ : state) {
         for (int i = 0; i < kDay; ++i) {
@@ -407,6 +411,7 @@ void BM_TillDay(benchmark::State &state)
                 firsts.push_back(t);
                 firstCpus.push_back(cpu);
                 firstTills.push_back(tillCpu);
+                firstBytes += processWrittenBytes() - b0;
             } else if (i >= kDay - kEnds) {
                 lasts.push_back(t);
                 lastCpus.push_back(cpu);
@@ -426,6 +431,15 @@ void BM_TillDay(benchmark::State &state)
     state.counters["till_first_cpu_us"] = median(firstTills) * 1e6;
     state.counters["till_last_cpu_us"] = median(lastTills) * 1e6;
     state.counters["x_first_till_cpu"] = median(firstTills) > 0 ? median(lastTills) / median(firstTills) : 0;
+    // A flush of the database file, when the log is copied into it, lands
+    // on one sale of many: the means count it where the medians do not.
+    const auto mean = [](const std::vector<double> &v) {
+        return v.empty() ? 0.0 : std::accumulate(v.cbegin(), v.cend(), 0.0) / double(v.size());
+    };
+    state.counters["first_mean_ms"] = mean(firsts) * 1e3;
+    state.counters["last_mean_ms"] = mean(lasts) * 1e3;
+    state.counters["x_first_mean"] = mean(firsts) > 0 ? mean(lasts) / mean(firsts) : 0;
+    state.counters["first_sale_KB"] = double(firstBytes) / kEnds / 1024;
     state.counters["sale_KB"] = double(lastBytes) / kEnds / 1024;
     stopStore();
 }
