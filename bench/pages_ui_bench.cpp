@@ -21,11 +21,13 @@
 // "first": from the page's making to its first paint showing its rows ("-"
 // for a page that opens without any, the counter); "done": to the end of the
 // last step longer than a frame (16 ms) before the page went quiet (no such
-// step for 500 ms); "step": the longest time the interface thread went
-// without returning to its event loop meanwhile (a page loading in steps
-// answers input between them); "step cpu": how much of that step was spent
-// on a core (on a busy machine a step also waits for one); "again": the same
-// page opened a second time in the same process.
+// step for 500 ms, and for the journal its figures read: opened right after
+// start-up, it shows its first page before them and its totals after);
+// "step": the longest time the interface thread went without returning to
+// its event loop meanwhile (a page loading in steps answers input between
+// them); "step cpu": how much of that step was spent on a core (on a busy
+// machine a step also waits for one); "again": the same page opened a second
+// time in the same process.
 // The page is opened once start-up's lookups are built and its text drawing
 // warmed (ui::TextWarmup; a few seconds after the start), or at once with
 // --at-once (while the books load), or with --later a while after (5 s after
@@ -149,6 +151,13 @@ struct Opening
     int rows = 0;
 };
 
+// Whether what the page still reads behind its first view has come: the
+// journal's totals wait for its figures, read after start-up.
+bool readBehind(const QString &name)
+{
+    return name != u"journal" || !models::JournalDigest::instance().wouldWait(js::Value(bench::kPid));
+}
+
 int gridRows(QWidget *page)
 {
     const auto *grid = page->findChild<ui::KvGrid *>();
@@ -181,7 +190,8 @@ Opening open(const QString &name)
         // What the page does once it shows its rows (figures read later,
         // grids fed in slices) until nothing of it runs for 500 ms.
         constexpr double kQuietMs = 500;
-        while (clock.elapsed() < 60'000 && double(clock.elapsed()) - gaps.lastBusyEndMs() < kQuietMs)
+        while (clock.elapsed() < 60'000 &&
+               (!readBehind(name) || double(clock.elapsed()) - gaps.lastBusyEndMs() < kQuietMs))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         o.doneMs = std::max(gaps.lastBusyEndMs(), o.firstMs);
     }

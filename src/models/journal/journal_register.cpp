@@ -10,6 +10,7 @@
 #include "models/journal/journal_digest.h"
 #include "models/kit/lower_match.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -144,7 +145,7 @@ js::List JournalRegister::kept(const QString &query, Totals *totals) const
     return out;
 }
 
-std::optional<std::vector<js::Value>> JournalRegister::keptIds(Totals *totals) const
+std::optional<ListPage> JournalRegister::keptPage(const js::Record &params, Totals *totals) const
 {
     const std::shared_ptr<const JournalSums> sums = JournalDigest::instance().kept(pharmacyId_);
     if (!sums || !sums->usable())
@@ -152,21 +153,65 @@ std::optional<std::vector<js::Value>> JournalRegister::keptIds(Totals *totals) c
     const auto [start, end] = period();
     const QByteArray typeText = type.toUtf8();
     Totals sumsKept;
-    std::vector<js::Value> ids;
+    // Places, not ids: a year of books keeps 200,000 entries, and the page
+    // needs the ids of twenty.
+    std::vector<qsizetype> kept;
     const std::vector<JournalSums::Entry> &entries = sums->entries();
-    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
-        const JournalSums::Entry &e = *it;
+    for (qsizetype at = qsizetype(entries.size()) - 1; at >= 0; --at) {
+        const JournalSums::Entry &e = entries[size_t(at)];
         if (!e.mine || (!type.isEmpty() && sums->typeText(e.type) != typeText) || (start && e.time < double(*start)) ||
             (end && !(e.time < double(*end))))
             continue;
         ++sumsKept.count;
         sumsKept.debit += e.debit;
         sumsKept.credit += e.credit;
-        ids.push_back(e.id);
+        kept.push_back(at);
     }
     if (totals)
         *totals = sumsKept;
-    return ids;
+    const acc::JournalBook &journal = acc::journalBook();
+    return ListPage::local(qint64(kept.size()), [&](qint64 n) {
+        return js::Value(journal.findById(acc::CollectionKeys::kJournal(), entries[size_t(kept[size_t(n)])].id)
+                             .value_or(js::Record()));
+    }, params);
+}
+
+std::optional<ListPage> JournalRegister::frontPage(const js::Record &params) const
+{
+    if (!from.isEmpty() || !to.isEmpty() || !type.isEmpty() ||
+        !js::escStr(params.value(ListPage::kQuery)).trimmed().isEmpty())
+        return std::nullopt;
+    // Postings go to the front of the journal, so its newest entries sit
+    // there; some more than a page are read so that entries posted a little
+    // out of their dates' order still come in order.
+    const qint64 perPage = ListPage::local(0, {}, params).perPage;
+    const qsizetype wanted = qsizetype(std::max<qint64>(perPage * 4, 100));
+    constexpr qsizetype kFrontLimit = 4'096;
+    const acc::StoreCore::FieldsSnapshot journal =
+        acc::journalBook().accFieldsSnapshot(acc::CollectionKeys::kJournal(), {});
+    const QByteArray pidText = pharmacyId_.isString() ? pharmacyId_.toString().toUtf8() : QByteArray();
+    js::PackedFields entry({JournalEntryView::kPharmacyId, JournalEntryView::kDate});
+    std::vector<qsizetype> places;
+    std::vector<double> times;
+    qsizetype i = 0;
+    for (; i < journal.size() && i < kFrontLimit && qsizetype(places.size()) < wanted; ++i) {
+        journal.readAt(i, entry);
+        if (!entry.at(0).equals(pharmacyId_, pidText))
+            continue;
+        places.push_back(i);
+        times.push_back(entry.at(1).time());
+    }
+    if (i < journal.size() && qsizetype(places.size()) < perPage)
+        return std::nullopt;
+    const QList<qsizetype> order = acc::stableTimeOrder(times, true);
+    js::Record first = params;
+    first.insert(ListPage::kPage, 1);
+    ListPage page = ListPage::local(qint64(order.size()), [&](qint64 n) {
+        return js::Value(journal.recordAt(places[size_t(order.at(n))]));
+    }, first);
+    page.total = -1;
+    page.lastPage = 1;
+    return page;
 }
 
 ListPage JournalRegister::load(const js::Record &params, Totals *totals) const
@@ -175,13 +220,8 @@ ListPage JournalRegister::load(const js::Record &params, Totals *totals) const
     // Without a text to search, the kept figures answer: the register then
     // costs the entries of its page, not the journal.
     if (query.isEmpty())
-        if (const std::optional<std::vector<js::Value>> ids = keptIds(totals)) {
-            const acc::JournalBook &journal = acc::journalBook();
-            return ListPage::local(qint64(ids->size()), [&](qint64 n) {
-                return js::Value(journal.findById(acc::CollectionKeys::kJournal(), ids->at(size_t(n)))
-                                     .value_or(js::Record()));
-            }, params);
-        }
+        if (std::optional<ListPage> page = keptPage(params, totals))
+            return std::move(*page);
     const Kept k = keep(query, totals);
     return ListPage::local(qint64(k.newestFirst.size()),
                            [&k](qint64 n) { return js::Value(k.journal.recordAt(k.newestFirst[size_t(n)])); },
@@ -200,6 +240,11 @@ QList<QStringList> JournalRegister::entryRows(const js::Value &entry)
                      amountCell(l.hasCredit(), l.credit())});
     }
     return rows;
+}
+
+QStringList JournalRegister::busyTileTexts()
+{
+    return {u"…"_s, u"…"_s, u"…"_s, u"—"_s};
 }
 
 bool JournalRegister::balanced(const Totals &totals)

@@ -45,6 +45,13 @@ public:
     // One page of the kept entries (newest first) for the list's params
     // ("q", "page", "per_page"); the totals of all kept entries come with it.
     ListPage load(const js::Record &params, Totals *totals = nullptr) const;
+    // The first page of the newest entries read off the front of the journal
+    // alone, for an opening that comes before the journal's figures are read
+    // (load() would wait for them): the rows of load()'s first page unless an
+    // entry further back was dated after them, no totals, and no count (the
+    // pager shows none). None when a filter or a search is set or the front
+    // holds too few of the pharmacy's entries to tell.
+    std::optional<ListPage> frontPage(const js::Record &params) const;
     // The kept entries, newest first.
     js::List kept(const QString &query, Totals *totals = nullptr) const;
 
@@ -55,6 +62,8 @@ public:
     // The tile texts: count, total debit, total credit and the balance
     // ("—" before the first load).
     static QStringList tileTexts(const Totals &totals, bool loaded);
+    // The tile texts while the totals are being read.
+    static QStringList busyTileTexts();
     static bool balanced(const Totals &totals);
     static QString balancedText();   // "متوازن ✓"
     static QString unbalancedText(); // "غير متوازن ✗"
@@ -64,9 +73,9 @@ public:
 private:
     // The period's first instant and the instant after it (none: no bound).
     std::pair<std::optional<qint64>, std::optional<qint64>> period() const;
-    // The entries kept by the period and type, newest first, from the
-    // journal's kept figures when they are at hand; none otherwise.
-    std::optional<std::vector<js::Value>> keptIds(Totals *totals) const;
+    // The page of the entries kept by the period and type, newest first,
+    // from the journal's kept figures when they are at hand; none otherwise.
+    std::optional<ListPage> keptPage(const js::Record &params, Totals *totals) const;
 
     struct Kept
     {

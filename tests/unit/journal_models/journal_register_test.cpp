@@ -236,6 +236,33 @@ TEST_F(JournalRegisterTest, KeptFiguresFollowPostingsEditsAndRemovals)
     EXPECT_EQ(models::JournalDigest::instance().kept(kPid).get(), kept);
 }
 
+// Before the journal's figures are read, the register's first page comes off
+// the front of the journal, in the order of dates where postings came out
+// of it; a filter or a search waits for the figures.
+TEST_F(JournalRegisterTest, TheFrontPageIsTheFirstPageWithoutItsTotals)
+{
+    post(localIso(2026, 3, 2, 9), u"expense"_s, u"ex2"_s, u"مصروف: ماء"_s, u"5020"_s, u"1010"_s, 3);
+    JournalRegister reg(kPid);
+    js::Record params;
+    params.insert(models::ListPage::kPage, 1);
+    params.insert(models::ListPage::kPerPage, 3);
+    const auto ids = [](const models::ListPage &page) {
+        QStringList out;
+        for (const js::Value &v : page.items)
+            out.append(acc::JournalEntryView(v.toMap()).id());
+        return out;
+    };
+    const std::optional<models::ListPage> front = reg.frontPage(params);
+    ASSERT_TRUE(front);
+    EXPECT_EQ(ids(*front), ids(reg.load(params)));
+    EXPECT_EQ(front->total, -1);
+    params.insert(models::ListPage::kQuery, u"ماء"_s);
+    EXPECT_FALSE(reg.frontPage(params));
+    params.remove(models::ListPage::kQuery);
+    reg.type = u"expense"_s;
+    EXPECT_FALSE(reg.frontPage(params));
+}
+
 // Once start-up tells that it built the books' lookups, the figures of the
 // session's pharmacy are read on the pool before anyone opens the register;
 // they are those a first opening reads, a posting made while they were read

@@ -1,21 +1,29 @@
-// The trial balance's print read back from its PDF, and the vouchers page's
-// save button held from the press until the save ends.
+// The trial balance's print read back from its PDF, the vouchers page's
+// save button held from the press until the save ends, and the journal
+// register opened before the journal's figures are read.
 
+#include "acc/acc_notifiers.h"
 #include "acc/accounting_db.h"
 #include "acc/collection_keys.h"
+#include "models/journal/journal_digest.h"
 #include "models/journal/vouchers_model.h"
 #include "support/acc_store_test.h"
 #include "support/page_probe.h"
+#include "support/pool_hold.h"
 #include "support/settle.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/kv_list_toolbar.h"
+#include "ui/kit/kv_stat.h"
+#include "ui/screens/journal/journal_screen.h"
 #include "ui/screens/journal/trial_balance_screen.h"
 #include "ui/screens/journal/vouchers_screen.h"
 
 #include "../print/recording_print_sink.h"
 
 #include <QPdfDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +31,8 @@
 #include <QCoro/QCoroSignal>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace vamlor;
 using namespace vamlor::ui;
@@ -136,6 +146,70 @@ TEST_F(JournalPages, TheSaveButtonIsHeldUntilTheSaveEnds)
     EXPECT_EQ(db().getReceiptVouchers(kPid).size(), 1);
     EXPECT_EQ(db().getJournalEntries(kPid).size(), 1);
     EXPECT_EQ(form.amount->text(), u"0.00"_s);
+}
+
+// What the register shows: its grid's cells and its tiles.
+std::pair<QList<QStringList>, QStringList> shown(const JournalScreen &page)
+{
+    QList<QStringList> cells;
+    const KvGrid *grid = page.list()->grid();
+    for (int column = 0; column < 7; ++column)
+        cells.append(columnTexts(grid, column));
+    QStringList tiles;
+    for (const KvStat *tile : page.tiles())
+        tiles.append(tile->value());
+    return {cells, tiles};
+}
+
+// At a year of books the register may open before the journal's figures are
+// read: it shows the newest entries at once, its totals busy, follows a
+// posting made meanwhile, and once the figures are read shows what a register
+// opened after shows, an entry dated after those at the front included.
+TEST_F(JournalPages, TheRegisterOpenedBeforeTheJournalIsReadEndsAsOneOpenedAfter)
+{
+    models::JournalDigest &digest = models::JournalDigest::instance();
+    digest.forget();
+    digest.setReadHereForTests(0); // read on the pool, as at a year of books
+    db().onCommitted = [](const acc::BooksChange &c) { acc::AccNotifiers::instance().tellBooksChanged(c); };
+    const auto restore = qScopeGuard([&digest] {
+        db().onCommitted = nullptr;
+        digest.setReadHereForTests(models::JournalDigest::kReadHere);
+        digest.forget();
+    });
+    {
+        acc::AccountingDB::Operation op(db());
+        for (int i = 0; i < 130; ++i)
+            post(localIso(2025, 1 + i / 28, 1 + i % 28, 9), u"1010"_s, u"4010"_s, 1 + i);
+    }
+    // The oldest entry, far behind the front, now dated after every other.
+    js::Record moved = db().accFieldsSnapshot(acc::CollectionKeys::kJournal(), {}).recordAt(129);
+    moved.insert(u"date"_s, localIso(2026, 3, 19, 9));
+    {
+        acc::AccountingDB::Operation op(db());
+        ASSERT_TRUE(db().accReplace(acc::CollectionKeys::kJournal(), moved));
+    }
+
+    std::optional<PoolHold> held(std::in_place, async::aheadPool());
+    digest.readAhead(kPid);
+    JournalScreen early(kPid);
+    early.resize(1300, 900);
+    early.show();
+    ASSERT_TRUE(spinUntil([&] { return early.list()->grid()->rowCount() > 0; }));
+    EXPECT_EQ(shown(early).second, (QStringList{u"…"_s, u"…"_s, u"…"_s, u"—"_s}));
+    post(localIso(2026, 3, 20, 9), u"5020"_s, u"1010"_s, 0.5);
+    ASSERT_TRUE(spinUntil([&] { return columnTexts(early.list()->grid(), 6).value(1) == u"0.50"_s; }));
+    EXPECT_EQ(shown(early).second.first(), u"…"_s);
+
+    held.reset();
+    ASSERT_TRUE(spinUntil([&] { return shown(early).second.first() != u"…"_s; }));
+    ASSERT_FALSE(digest.wouldWait(kPid));
+    JournalScreen later(kPid);
+    later.resize(1300, 900);
+    later.show();
+    ASSERT_TRUE(spinUntil([&] { return later.tiles().first()->value() != u"0"_s; }));
+    EXPECT_EQ(shown(early), shown(later));
+    EXPECT_EQ(shown(later).second.first(), u"131"_s);
+    EXPECT_EQ(columnTexts(later.list()->grid(), 5).value(2), u"1.00"_s);
 }
 
 } // namespace

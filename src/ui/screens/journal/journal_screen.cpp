@@ -32,22 +32,36 @@ using journal::smallButton;
 
 namespace {
 
-// At a year of books the journal's figures are read on the thread pool the
-// first time the register is opened, the list saying it is loading
-// meanwhile; later openings find them kept.
+// At a year of books the journal's figures are read on the thread pool
+// once start-up has loaded the books, or the first time the register is
+// opened. An opening before they are read shows the newest entries at once,
+// off the front of the journal, its totals busy, and the whole page once
+// they are; a filter or a search meanwhile waits for them, the list saying it
+// is loading.
 QCoro::Task<models::ListPage> loadPage(QPointer<JournalScreen> self, js::Value pharmacyId, js::Record params)
 {
     if (self && models::JournalDigest::instance().wouldWait(pharmacyId)) {
+        if (std::optional<models::ListPage> front = self->frontPageNow(params))
+            co_return std::move(*front);
         QCoro::Task<> ready = models::JournalDigest::instance().ready(pharmacyId);
         co_await ready;
     }
     co_return self ? self->loadNow(params) : models::ListPage{};
 }
 
+QCoro::Task<> refreshOnceRead(QPointer<JournalScreen> self, js::Value pharmacyId)
+{
+    QCoro::Task<> ready = models::JournalDigest::instance().ready(pharmacyId);
+    co_await ready;
+    if (self)
+        self->figuresRead();
+}
+
 } // namespace
 
 JournalScreen::JournalScreen(js::Value pharmacyId, QWidget *parent)
-    : QWidget(parent), model_(pharmacyId), controller_(new models::KvListToolbarController(this))
+    : QWidget(parent), pharmacyId_(pharmacyId), model_(pharmacyId),
+      controller_(new models::KvListToolbarController(this))
 {
     setObjectName(u"JournalScreen"_s);
     QBoxLayout *column = journal::pageColumn(this);
@@ -63,9 +77,11 @@ JournalScreen::JournalScreen(js::Value pharmacyId, QWidget *parent)
     const QPointer<JournalScreen> self(this);
     controller_->setLoader([self, pharmacyId](js::Record params) { return loadPage(self, pharmacyId, std::move(params)); });
     controller_->setOnLoaded([this](const models::ListPage &) {
-        totals_ = pending_;
-        loaded_ = true;
-        showTotals();
+        if (pending_) {
+            totals_ = *pending_;
+            loaded_ = true;
+        }
+        showTotals(pending_.has_value());
     });
     controller_->setEmptyText(JournalRegister::emptyText());
     controller_->setLoadingText(u"جارٍ التحميل..."_s);
@@ -146,7 +162,31 @@ JournalScreen::JournalScreen(js::Value pharmacyId, QWidget *parent)
 
 models::ListPage JournalScreen::loadNow(const js::Record &params)
 {
-    return model_.load(params, &pending_);
+    models::JournalRegister::Totals totals;
+    models::ListPage page = model_.load(params, &totals);
+    pending_ = totals;
+    return page;
+}
+
+std::optional<models::ListPage> JournalScreen::frontPageNow(const js::Record &params)
+{
+    if (controller_->page() != 1)
+        return std::nullopt;
+    std::optional<models::ListPage> page = model_.frontPage(params);
+    if (!page)
+        return std::nullopt;
+    pending_.reset();
+    if (!awaitingFigures_) {
+        awaitingFigures_ = true;
+        async::detach(refreshOnceRead(this, pharmacyId_));
+    }
+    return page;
+}
+
+void JournalScreen::figuresRead()
+{
+    awaitingFigures_ = false;
+    controller_->refreshSilently();
 }
 
 void JournalScreen::reloadList()
@@ -165,8 +205,15 @@ void JournalScreen::clearFilters()
     controller_->reset();
 }
 
-void JournalScreen::showTotals()
+void JournalScreen::showTotals(bool known)
 {
+    if (!known) {
+        const QStringList texts = JournalRegister::busyTileTexts();
+        for (int i = 0; i < 4; ++i)
+            tiles_.at(i)->setValue(texts.at(i));
+        tiles_.at(3)->setValueColor(std::nullopt);
+        return;
+    }
     const QStringList texts = JournalRegister::tileTexts(totals_, loaded_);
     for (int i = 0; i < 3; ++i)
         tiles_.at(i)->setValue(texts.at(i));

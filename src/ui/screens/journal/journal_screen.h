@@ -6,6 +6,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <optional>
+
 namespace vamlor::models {
 class KvListToolbarController;
 }
@@ -40,15 +42,26 @@ public:
     // One page of the register for the list's params, its totals kept for
     // the tiles.
     models::ListPage loadNow(const js::Record &params);
+    // The first page off the front of the journal while its figures are
+    // read (none when the list asks for more): the tiles busy meanwhile, and
+    // the page loaded again once they are read.
+    std::optional<models::ListPage> frontPageNow(const js::Record &params);
+    // The journal's figures were read: the page shown off the front of the
+    // journal loads again from them.
+    void figuresRead();
 
 private:
-    void showTotals();
+    // The totals of the last load, or busy (none known yet).
+    void showTotals(bool known);
     void reloadList();
 
+    js::Value pharmacyId_;
     models::JournalRegister model_;
     models::JournalRegister::Totals totals_;
-    models::JournalRegister::Totals pending_;
+    // The totals of the load under way; none for a page off the front.
+    std::optional<models::JournalRegister::Totals> pending_;
     bool loaded_ = false;
+    bool awaitingFigures_ = false;
     models::KvListToolbarController *controller_;
     KvListToolbar *list_ = nullptr;
     KvInput *search_ = nullptr;
