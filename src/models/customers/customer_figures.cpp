@@ -210,9 +210,9 @@ std::shared_ptr<const QList<CustomerRow>> CustomerFigures::rows(const js::Value 
     return rowsOver(acc::pidText(pharmacyId), pharmacyId, std::move(figures));
 }
 
-std::shared_ptr<const QList<CustomerRow>> CustomerFigures::keptRows(const js::Value &pharmacyId)
+std::shared_ptr<const QList<CustomerRow>> CustomerFigures::keptRows(const js::Value &pharmacyId, bool read)
 {
-    std::shared_ptr<const CustomerBooks> figures = keptBooks(pharmacyId);
+    std::shared_ptr<const CustomerBooks> figures = keptBooks(pharmacyId, read);
     if (!figures)
         return nullptr;
     return rowsOver(acc::pidText(pharmacyId), pharmacyId, std::move(figures));

@@ -39,9 +39,9 @@ public:
     // order, made once and kept across pages: a change names the customers
     // whose rows it moved, and only those are made again. rows() reads the
     // figures at once when not kept; keptRows() gives none then, as
-    // keptBooks() does.
+    // keptBooks() does (`read` as there).
     std::shared_ptr<const QList<CustomerRow>> rows(const js::Value &pharmacyId);
-    std::shared_ptr<const QList<CustomerRow>> keptRows(const js::Value &pharmacyId);
+    std::shared_ptr<const QList<CustomerRow>> keptRows(const js::Value &pharmacyId, bool read = true);
     // One step of the readings begun by keptBooks (about kStepMs); whether
     // any reading goes on.
     bool readStep();

@@ -45,10 +45,10 @@ QList<QPair<QString, QString>> CustomersListModel::filterOptions()
     return {{u"all"_s, u"كل العملاء"_s}, {u"debt"_s, u"لديهم آجل"_s}, {u"overdue"_s, u"متأخرون"_s}};
 }
 
-CustomersListModel::View CustomersListModel::view()
+CustomersListModel::View CustomersListModel::view(bool readFigures)
 {
     if (!rows_)
-        rows_ = CustomerFigures::instance().keptRows(pharmacyId_);
+        rows_ = CustomerFigures::instance().keptRows(pharmacyId_, readFigures);
     const QString q = search.toLower();
     const auto found = [&q](const js::Record &customer) {
         const CustomerView c(customer);

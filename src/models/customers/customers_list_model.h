@@ -38,7 +38,8 @@ public:
     // interface (CustomerFigures::figuresRead tells when they are kept):
     // meanwhile the view is loading, its rows the customers the search
     // finds without their figures (none under a debt filter, which needs
-    // them), no tiles.
+    // them), no tiles. `readFigures` false leaves figures not kept unread
+    // (the view is loading then, and stays so until a view that reads).
     struct View
     {
         bool loading = false;
@@ -46,7 +47,7 @@ public:
         QList<StatTile> tiles; // follow the search, not the filter
         QString remaining;     // money of the debts shown
     };
-    View view();
+    View view(bool readFigures = true);
 
     // The grid's cells (without the actions column), columns in order; the
     // figures' cells say they are loading while the figures are read.

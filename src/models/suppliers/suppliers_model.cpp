@@ -17,9 +17,9 @@ QString SuppliersModel::vanishedMessage()
     return u"لم يعد هذا المورّد موجودًا — ربما حُذف من جهاز آخر"_s;
 }
 
-bool SuppliersModel::figuresKept() const
+bool SuppliersModel::figuresKept(bool read) const
 {
-    return SupplierFigures::instance().keptBooks(pid_) != nullptr;
+    return SupplierFigures::instance().keptBooks(pid_, read) != nullptr;
 }
 
 QString SuppliersModel::loadingText()

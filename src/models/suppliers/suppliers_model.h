@@ -39,8 +39,9 @@ public:
 
     // Whether the suppliers' figures are read; when not, they are read in
     // steps of the event loop from now on (SupplierFigures::changed tells
-    // when they are), and the page shows loadingText().
-    bool figuresKept() const;
+    // when they are), and the page shows loadingText(). `read` false begins
+    // no reading.
+    bool figuresKept(bool read = true) const;
     static QString loadingText();
     // The suppliers whose name contains the search text (letter case aside).
     QList<Row> rows(const QString &search) const;

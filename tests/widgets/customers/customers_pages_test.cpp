@@ -6,6 +6,7 @@
 #include "support/settle.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_grid.h"
+#include "ui/kit/kv_grid_feed.h"
 #include "ui/kit/kv_input.h"
 #include "ui/kit/kv_list_toolbar.h"
 #include "ui/kit/kv_read_only_input.h"
@@ -201,6 +202,36 @@ TEST_F(CustomerPages, NamesShowAtOnceAndFiguresWhenRead)
     }));
     EXPECT_EQ(list.grid()->rows().at(0).at(6).plainText(), QStringLiteral("0.00 ل.س"));
     EXPECT_EQ(list.tiles()->values().at(2), QStringLiteral("2"));
+}
+
+// A long list shows its first rows at once; the others, and the figures
+// read for them, wait until the page has been drawn, so that none of that
+// work falls into the turn of its first frame. Then they all come.
+TEST_F(CustomerPages, TheOtherRowsAndTheFiguresFollowTheFirstFrame)
+{
+    const int count = KvGridFeed::kFirstRows + 20;
+    for (int i = 2; i < count; ++i) {
+        js::Record c = rec(R"({"pharmacyId":7,"phone":""})");
+        c.insert(QStringLiteral("id"), QStringLiteral("k%1").arg(i));
+        c.insert(QStringLiteral("name"), QStringLiteral("عميل %1").arg(i));
+        add(c);
+    }
+    creditSale("s1", js::Value(42), 300);
+    CustomersScreen page(kPagesPid, QString());
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(page.grid()->rowCount(), KvGridFeed::kFirstRows);
+    EXPECT_FALSE(models::CustomerFigures::instance().keptBooks(kPagesPid, false))
+        << "the figures were read before the page was drawn";
+
+    page.resize(1400, 900);
+    page.show();
+    // Sami was stored first: the last row.
+    ASSERT_TRUE(spinUntil([&] {
+        return page.grid()->rowCount() == count &&
+               page.grid()->rows().last().at(6).plainText() == QStringLiteral("300.00 ل.س");
+    }));
+    EXPECT_EQ(page.grid()->rows().last().at(1).plainText(), QStringLiteral("سامي"));
 }
 
 // On long books the profile reads its statement on the pool while the page is

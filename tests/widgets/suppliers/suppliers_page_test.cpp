@@ -92,6 +92,23 @@ TEST_F(SuppliersPage, OpensWithTheStoredSuppliersAndTheSearchNarrowsThem)
     EXPECT_EQ(names(page), QStringList{QStringLiteral("شركة النور")});
 }
 
+// The names show at once; the figures are read once the page has been
+// drawn, so that their reading never lengthens the turn of its first frame.
+TEST_F(SuppliersPage, TheFiguresAreReadOnceThePageIsDrawn)
+{
+    constexpr int kPurchasesColumn = 4;
+    SuppliersScreen page(pid_);
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(page.grid()->rowCount(), 2);
+    EXPECT_EQ(page.grid()->rows().first().at(kPurchasesColumn).plainText(), QStringLiteral("…"));
+    EXPECT_FALSE(models::SupplierFigures::instance().keptBooks(pid_, false))
+        << "the figures were read before the page was drawn";
+
+    open(page);
+    ASSERT_TRUE(spinUntil([&] { return page.grid()->rows().first().at(kPurchasesColumn).plainText() == QStringLiteral("0"); }));
+}
+
 TEST_F(SuppliersPage, AnAddOnAFullDiskShowsTheDiskMessageAndKeepsTheDialogOpen)
 {
     SuppliersScreen page(pid_);

@@ -20,11 +20,14 @@
 #include "ui/screens/customers/stat_tiles_view.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace vamlor::ui {
@@ -143,7 +146,21 @@ CustomersScreen::CustomersScreen(js::Value pharmacyId, const QString &requestedF
         if (loading_)
             reload();
     });
+    // The search field is drawn in the page's first frame, whatever its
+    // height; the rest of the rows and the figures' reading wait for it.
+    search_->installEventFilter(this);
     render();
+}
+
+bool CustomersScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == search_ && event->type() == QEvent::Paint && !drawn_) {
+        drawn_ = true;
+        search_->removeEventFilter(this);
+        // The turn after the frame: the work that follows never lengthens it.
+        QTimer::singleShot(0, this, [this] { render(); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CustomersScreen::addCustomer()
@@ -159,7 +176,10 @@ void CustomersScreen::reload()
 
 void CustomersScreen::render()
 {
-    CustomersListModel::View view = model_.view();
+    // Before the first frame the page shows what it has (names at once) and
+    // the first rows only: the figures are read and the other rows made in
+    // steps after it, so that none of them falls into the frame's turn.
+    CustomersListModel::View view = model_.view(drawn_);
     loading_ = view.loading;
     grid_->setEmptyText(loading_ ? CustomersListModel::loadingText() : CustomersListModel::emptyText());
     tiles_->setFigures(view.tiles);
@@ -167,8 +187,8 @@ void CustomersScreen::render()
     // Thousands of customers are handed to the grid in slices.
     const auto shown = std::make_shared<const QList<CustomerRow>>(std::move(view.shown));
     const bool loading = loading_;
-    feed_->feed(int(shown->size()),
-                [this, shown, loading](int i) { return rowOf(shown->at(i), i + 1, loading); });
+    const int count = drawn_ ? int(shown->size()) : std::min(int(shown->size()), KvGridFeed::kFirstRows);
+    feed_->feed(count, [this, shown, loading](int i) { return rowOf(shown->at(i), i + 1, loading); });
 }
 
 KvGridRow CustomersScreen::rowOf(const CustomerRow &r, int position, bool loading)
@@ -176,6 +196,7 @@ KvGridRow CustomersScreen::rowOf(const CustomerRow &r, int position, bool loadin
     const QPointer<CustomersScreen> self = this;
     const QStringList cells = CustomersListModel::cells(r, position, loading);
     KvGridRow row;
+    row.reserve(cells.size() + 1);
     for (int i = 0; i < cells.size() - 1; ++i)
         row.append(KvGridCell(cells.at(i)));
     KvGridCell::TextStyle debtStyle;

@@ -34,6 +34,9 @@ public:
     // Opens the add dialog (the "+ عميل جديد" button).
     void addCustomer();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     KvGridRow rowOf(const models::CustomerRow &r, int position, bool loading);
 
@@ -46,6 +49,8 @@ private:
     KvGrid *grid_;
     KvGridFeed *feed_;
     bool loading_ = false;
+    // The page has been drawn once: until then it shows its first rows only.
+    bool drawn_ = false;
 };
 
 } // namespace vamlor::ui

@@ -18,6 +18,8 @@
 #include "ui/screens/purchases/purchasing_widgets.h"
 #include "ui/theme/ui_scale.h"
 
+#include <QEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -76,15 +78,31 @@ SuppliersScreen::SuppliersScreen(js::Value pharmacyId, QWidget *parent)
 
     // After the kept figures followed a change, never before.
     connect(&models::SupplierFigures::instance(), &models::SupplierFigures::changed, this, [this] { render(); });
+    // The search field is drawn in the page's first frame; the figures'
+    // reading waits for it.
+    search_->installEventFilter(this);
     render();
+}
+
+bool SuppliersScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == search_ && event->type() == QEvent::Paint && !drawn_) {
+        drawn_ = true;
+        search_->removeEventFilter(this);
+        // Begun in the turn after the frame, so that the reading's steps
+        // never lengthen it; the figures' notice shows them once read.
+        QTimer::singleShot(0, this, [this] { (void)model_.figuresKept(); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SuppliersScreen::render()
 {
     // The figures are read on the first opening (on large books away from
-    // the interface thread): the names show at once, the figures as "…"
-    // until they are read (the figures' notice renders again).
-    const bool loading = !model_.figuresKept();
+    // the interface thread), once the page has been drawn: the names show at
+    // once, the figures as "…" until they are read (the figures' notice
+    // renders again).
+    const bool loading = !model_.figuresKept(drawn_);
     grid_->setEmptyText(loading ? SuppliersModel::loadingText() : u"لا يوجد موردون"_s);
     const QList<SuppliersModel::Row> rows = loading ? model_.names(search_->text()) : model_.rows(search_->text());
     const QString waiting = u"…"_s;

@@ -30,11 +30,16 @@ public:
     QList<KvStat *> tiles() const { return tiles_; }
     void render();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     models::SuppliersModel model_;
     KvInput *search_;
     KvGrid *grid_;
     QList<KvStat *> tiles_;
+    // The page has been drawn once: the figures are read from then on.
+    bool drawn_ = false;
 };
 
 // The add (no id) and edit dialog of a supplier.
