@@ -15,7 +15,8 @@
 //   ledger     the item ledger of one item;
 //   journal    the journal register (every entry, newest first);
 //   trial      the trial balance;
-//   dashboard  the dashboard;
+//   dashboard  the dashboard (its rows: the week's best sellers, read on
+//              the pool while the rest shows);
 //   purchases  the purchases list;
 //   counter    the counter (point of sale).
 // "first": from the page's making to its first paint showing its rows ("-"
