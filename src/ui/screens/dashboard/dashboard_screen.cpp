@@ -233,7 +233,9 @@ bool DashboardScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == body_ && event->type() == QEvent::Paint) {
         body_->removeEventFilter(this);
-        QTimer::singleShot(0, modulesSection_, [section = modulesSection_] { section->show(); });
+        // A timer, not a call posted for later: one posted while painting
+        // ran before the event loop's next turn.
+        QTimer::singleShot(1, modulesSection_, [section = modulesSection_] { section->show(); });
     }
     return QWidget::eventFilter(watched, event);
 }
