@@ -1,7 +1,6 @@
 #include "models/dashboard/dashboard_model.h"
 
 #include "acc/acc_notifiers.h"
-#include "acc/accounting_db.h"
 #include "acc/collection_keys.h"
 #include "acc/journal_book.h"
 #include "acc/parties_book.h"
@@ -269,9 +268,9 @@ void DashboardModel::readStockAway()
     const js::Value pid = pharmacyId_;
     readAwayInto(
         this, &DashboardModel::stockReadings_, ++stockReadings_,
-        [pid](const acc::AccountingDB &books) {
+        [pid](const acc::JournalBook &, const acc::StockBook &stock) {
             DashboardFigures f;
-            f.readStockOf(acc::stockOf(books), pid);
+            f.readStockOf(stock, pid);
             return f;
         },
         [](DashboardModel &model, const DashboardFigures &read) {
@@ -289,9 +288,9 @@ void DashboardModel::readBestSellersAway(qint64 nowMs)
     const js::Value pid = pharmacyId_;
     readAwayInto(
         this, &DashboardModel::bestSellersReadings_, ++bestSellersReadings_,
-        [pid, nowMs](const acc::AccountingDB &books) {
+        [pid, nowMs](const acc::JournalBook &journal, const acc::StockBook &) {
             DashboardFigures f;
-            f.readBestSellersOf(acc::journalOf(books), pid, nowMs);
+            f.readBestSellersOf(journal, pid, nowMs);
             return f;
         },
         [](DashboardModel &model, const DashboardFigures &read) {
@@ -303,12 +302,13 @@ void DashboardModel::readBestSellersAway(qint64 nowMs)
 QCoro::Task<> DashboardModel::readAwayInto(QPointer<DashboardModel> model, quint64 DashboardModel::*readings,
                                            quint64 reading, PartRead read, PartTake take)
 {
-    QCoro::Task<std::optional<DashboardFigures>> away = readOverCopy(read);
+    QCoro::Task<std::optional<DashboardFigures>> away = readOverCopy(
+        [read](const acc::AccountingDB &books) { return read(acc::journalOf(books), acc::stockOf(books)); });
     std::optional<DashboardFigures> figures = co_await away;
     if (!model || (*model).*readings != reading)
         co_return;
     if (!figures)
-        figures = read(acc::AccountingDB::instance()); // here instead
+        figures = read(acc::journalBook(), acc::stockBook()); // here instead
     take(*model, *figures);
     Q_EMIT model->changed();
 }

@@ -17,7 +17,6 @@
 #include <utility>
 
 namespace vamlor::acc {
-class AccountingDB;
 class JournalBook;
 class StockBook;
 }
@@ -187,7 +186,7 @@ private:
     void readBestSellersAway(qint64 nowMs);
     // A part of the figures read over a copy (or here when that failed) and
     // taken into the model's unless a later reading of it began meanwhile.
-    using PartRead = std::function<DashboardFigures(const acc::AccountingDB &)>;
+    using PartRead = std::function<DashboardFigures(const acc::JournalBook &, const acc::StockBook &)>;
     using PartTake = void (*)(DashboardModel &, const DashboardFigures &);
     static QCoro::Task<> readAwayInto(QPointer<DashboardModel> model, quint64 DashboardModel::*readings,
                                       quint64 reading, PartRead read, PartTake take);
