@@ -15,7 +15,8 @@
 //   ledger     the item ledger of one item;
 //   journal    the journal register (every entry, newest first);
 //   trial      the trial balance;
-//   dashboard  the dashboard;
+//   dashboard  the dashboard (its rows: the week's best sellers, read on
+//              the pool while the rest shows);
 //   purchases  the purchases list;
 //   counter    the counter (point of sale).
 // "first": from the page's making to its first paint showing its rows ("-"
@@ -69,6 +70,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
@@ -158,9 +160,14 @@ bool readBehind(const QString &name)
     return name != u"journal" || !models::JournalDigest::instance().wouldWait(js::Value(bench::kPid));
 }
 
-int gridRows(QWidget *page)
+// The page's first grid, looked for until it is there: a walk over every
+// widget of the page at each turn of the loop below took a processor's worth
+// from a page of hundreds of widgets (the dashboard's) and starved the pool
+// that reads its rows on two cores.
+int gridRows(QWidget *page, QPointer<ui::KvGrid> &grid)
 {
-    const auto *grid = page->findChild<ui::KvGrid *>();
+    if (!grid)
+        grid = page->findChild<ui::KvGrid *>();
     return grid ? grid->rowCount() : 0;
 }
 
@@ -177,9 +184,10 @@ Opening open(const QString &name)
     page->resize(1400, 900);
     page->show();
     const bool empty = opensEmpty(name);
+    QPointer<ui::KvGrid> grid;
     while (!empty && clock.elapsed() < 60'000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if ((o.rows = gridRows(page.get())) > 0) {
+        if ((o.rows = gridRows(page.get(), grid)) > 0) {
             // The paint that shows them.
             page->repaint();
             o.firstMs = double(clock.nsecsElapsed()) / 1e6;

@@ -107,8 +107,8 @@ TEST_F(DashboardWindow, TheFirstPageFollowsTheBooksAndItsCardsAndThePlanWorkByKe
     EXPECT_EQ(tileValue(page, 0), opening.todaySales);
     EXPECT_EQ(tileValue(page, 5), opening.monthExpenses);
     // Three months of sales: the week has best sellers, the shelves stock
-    // (read on the thread pool, "…" until then).
-    EXPECT_GT(page->bestSellersGrid()->rowCount(), 0);
+    // (both read on the thread pool, "…" until then).
+    EXPECT_TRUE(test::spinUntil([&] { return page->bestSellersGrid()->rowCount() > 0; }, test::kWalkLimitMs));
     ASSERT_TRUE(test::spinUntil([&] { return tileValue(page, 3) != u"…"_s; }, test::kWalkLimitMs));
     EXPECT_NE(tileValue(page, 3), u"0"_s);
     // The rent is paid on the first of every month.

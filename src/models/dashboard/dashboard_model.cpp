@@ -56,6 +56,7 @@ DashboardFigures DashboardFigures::read(const js::Value &pharmacyId, qint64 nowM
 {
     DashboardFigures f;
     f.readSales(pharmacyId, nowMs);
+    f.readBestSellersOf(acc::journalBook(), pharmacyId, nowMs);
     f.readOthers(pharmacyId, nowMs);
     return f;
 }
@@ -78,7 +79,11 @@ void DashboardFigures::readSales(const js::Value &pharmacyId, qint64 nowMs)
         ++f.todayCount;
     }
     f.readLatestSales(pharmacyId, nowMs);
-    f.bestSellers = acc::journalBook().topSellingProducts(pharmacyId, nowMs - kWeekMs);
+}
+
+void DashboardFigures::readBestSellersOf(const acc::JournalBook &journal, const js::Value &pharmacyId, qint64 nowMs)
+{
+    bestSellers = journal.topSellingProducts(pharmacyId, nowMs - kWeekMs);
 }
 
 void DashboardFigures::readLatestSales(const js::Value &pharmacyId, qint64 nowMs)
@@ -226,6 +231,9 @@ void DashboardModel::rebuild()
     stale_ = false;
     const qint64 now = platform::Clock::instance().nowMs();
     if (!salesStillHold(now)) {
+        // The best sellers first: on two processors the pool has one thread,
+        // and they are what the page still waits for.
+        readBestSellersAway(now);
         figures_.readSales(pharmacyId_, now);
         salesRead_ = now;
     }
@@ -257,29 +265,51 @@ void DashboardModel::readStockAway()
 {
     // Three walks over every stock item: at a year's stock longer than a
     // step of the event loop, so they run on the pool.
-    readStockInto(this, pharmacyId_, ++stockReadings_);
+    const js::Value pid = pharmacyId_;
+    readAwayInto(
+        this, &DashboardModel::stockReadings_, ++stockReadings_,
+        [pid](const acc::JournalBook &, const acc::StockBook &stock) {
+            DashboardFigures f;
+            f.readStockOf(stock, pid);
+            return f;
+        },
+        [](DashboardModel &model, const DashboardFigures &read) {
+            model.figures_.inStock = read.inStock;
+            model.figures_.lowStockAlerts = read.lowStockAlerts;
+            model.figures_.expiryAlerts = read.expiryAlerts;
+            model.stockKnown_ = true;
+        });
 }
 
-QCoro::Task<> DashboardModel::readStockInto(QPointer<DashboardModel> model, js::Value pharmacyId, quint64 reading)
+void DashboardModel::readBestSellersAway(qint64 nowMs)
 {
-    QCoro::Task<std::optional<DashboardFigures>> away = readOverCopy([pharmacyId](const acc::AccountingDB &books) {
-        DashboardFigures f;
-        f.readStockOf(acc::stockOf(books), pharmacyId);
-        return f;
-    });
-    std::optional<DashboardFigures> read = co_await away;
-    if (!model || model->stockReadings_ != reading)
+    // Every line of the week's sales, thousands at a year of books: longer
+    // than a step of the event loop.
+    const js::Value pid = pharmacyId_;
+    readAwayInto(
+        this, &DashboardModel::bestSellersReadings_, ++bestSellersReadings_,
+        [pid, nowMs](const acc::JournalBook &journal, const acc::StockBook &) {
+            DashboardFigures f;
+            f.readBestSellersOf(journal, pid, nowMs);
+            return f;
+        },
+        [](DashboardModel &model, const DashboardFigures &read) {
+            model.figures_.bestSellers = read.bestSellers;
+            model.bestSellersKnown_ = true;
+        });
+}
+
+QCoro::Task<> DashboardModel::readAwayInto(QPointer<DashboardModel> model, quint64 DashboardModel::*readings,
+                                           quint64 reading, PartRead read, PartTake take)
+{
+    QCoro::Task<std::optional<DashboardFigures>> away = readOverCopy(
+        [read](const acc::AccountingDB &books) { return read(acc::journalOf(books), acc::stockOf(books)); });
+    std::optional<DashboardFigures> figures = co_await away;
+    if (!model || (*model).*readings != reading)
         co_return;
-    if (!read) {
-        // Here instead.
-        read.emplace();
-        read->readStock(pharmacyId);
-    }
-    DashboardFigures &f = model->figures_;
-    f.inStock = read->inStock;
-    f.lowStockAlerts = read->lowStockAlerts;
-    f.expiryAlerts = read->expiryAlerts;
-    model->stockKnown_ = true;
+    if (!figures)
+        figures = read(acc::journalBook(), acc::stockBook()); // here instead
+    take(*model, *figures);
     Q_EMIT model->changed();
 }
 
@@ -331,15 +361,14 @@ bool DashboardModel::concerns(const acc::BooksChange &change)
     return false;
 }
 
-QList<DashboardTile> DashboardModel::tiles() const
+QList<DashboardTile> DashboardModel::tilesOf(const DashboardFigures &f, bool stockKnown)
 {
-    const DashboardFigures &f = figures_;
     return {
         {u"📈"_s, u"مبيعات اليوم (ل.س)"_s, js::fmt(js::Value(f.todaySales)), 0xFF1E88E5},
         {u"💵"_s, u"فواتير اليوم"_s, QString::number(f.todayCount), 0xFF43A047},
         {u"👥"_s, u"إجمالي العملاء"_s, QString::number(f.customers), 0xFF26A69A},
-        {u"📦"_s, u"أصناف بالمخزون"_s, stockKnown_ ? QString::number(f.inStock) : u"…"_s, 0xFFFF9800},
-        {u"⚠"_s, u"تنبيهات نشطة"_s, stockKnown_ ? QString::number(f.lowStockAlerts + f.expiryAlerts) : u"…"_s,
+        {u"📦"_s, u"أصناف بالمخزون"_s, stockKnown ? QString::number(f.inStock) : u"…"_s, 0xFFFF9800},
+        {u"⚠"_s, u"تنبيهات نشطة"_s, stockKnown ? QString::number(f.lowStockAlerts + f.expiryAlerts) : u"…"_s,
          0xFFD32F2F},
         {u"💸"_s, u"مصروفات الشهر (ل.س)"_s, js::fmt(js::Value(f.monthExpenses)), 0xFF90A4AE},
     };
@@ -376,6 +405,11 @@ QList<DashboardActivity> DashboardModel::activity() const
     for (const js::Record &sale : figures_.latestSales)
         out.append(activityOf(sale));
     return out;
+}
+
+QString DashboardModel::bestSellersEmptyText() const
+{
+    return bestSellersKnown_ ? noBestSellersText() : u"…"_s;
 }
 
 QString DashboardModel::shortName(const QString &name)

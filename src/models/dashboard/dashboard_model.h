@@ -12,10 +12,12 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
 namespace vamlor::acc {
+class JournalBook;
 class StockBook;
 }
 
@@ -63,6 +65,7 @@ struct DashboardAlert
     Kind kind = Kind::info;
     QString text;
     DashboardLink link;
+    bool operator==(const DashboardAlert &) const = default;
 };
 
 // One line of the latest sales.
@@ -71,6 +74,7 @@ struct DashboardActivity
     QString title;
     QString subtitle;
     QString time;
+    bool operator==(const DashboardActivity &) const = default;
 };
 
 struct DashboardBestSeller
@@ -95,9 +99,11 @@ struct DashboardFigures
 
     // Reads the pharmacy's books at nowMs (local time for days and months).
     static DashboardFigures read(const js::Value &pharmacyId, qint64 nowMs);
-    // The figures read from the sales (today's, the latest, the week's best
-    // sellers), and all the others, each from its own collection.
+    // The figures read from the sales (today's and the latest; the week's
+    // best sellers on their own), and all the others, each from its own
+    // collection.
     void readSales(const js::Value &pharmacyId, qint64 nowMs);
+    void readBestSellersOf(const acc::JournalBook &journal, const js::Value &pharmacyId, qint64 nowMs);
     void readOthers(const js::Value &pharmacyId, qint64 nowMs);
     void readCustomers(const js::Value &pharmacyId);
     void readStock(const js::Value &pharmacyId);
@@ -131,11 +137,18 @@ public:
     // thread pool, and until their first reading lands the page shows "…"
     // for them (a reading after a change keeps the figures read before).
     bool stockPending() const { return !stockKnown_; }
+    // The same for the week's best sellers: every line of the week's sales
+    // is read for them. Until their first reading lands their panel says
+    // "…" rather than that nothing was sold.
+    bool bestSellersPending() const { return !bestSellersKnown_; }
 
-    QList<DashboardTile> tiles() const;
+    QList<DashboardTile> tiles() const { return tilesOf(figures_, stockKnown_); }
+    static QList<DashboardTile> tilesOf(const DashboardFigures &figures, bool stockKnown);
     QList<DashboardAlert> alerts() const;
     QList<DashboardActivity> activity() const;
     QList<DashboardBestSeller> bestSellers() const;
+    // What the best sellers' panel says while it has no line.
+    QString bestSellersEmptyText() const;
 
     static QList<LauncherCard> launcherCards();
     static QList<ModuleCard> moduleCards();
@@ -167,10 +180,16 @@ signals:
 
 private:
     void scheduleRebuild();
-    // Reads the stock's figures over a copy of the books; a later reading
-    // overtakes an earlier one still under way.
+    // Read the stock's figures, or the week's best sellers, over a copy of
+    // the books; a later reading overtakes an earlier one still under way.
     void readStockAway();
-    static QCoro::Task<> readStockInto(QPointer<DashboardModel> model, js::Value pharmacyId, quint64 reading);
+    void readBestSellersAway(qint64 nowMs);
+    // A part of the figures read over a copy (or here when that failed) and
+    // taken into the model's unless a later reading of it began meanwhile.
+    using PartRead = std::function<DashboardFigures(const acc::JournalBook &, const acc::StockBook &)>;
+    using PartTake = void (*)(DashboardModel &, const DashboardFigures &);
+    static QCoro::Task<> readAwayInto(QPointer<DashboardModel> model, quint64 DashboardModel::*readings,
+                                      quint64 reading, PartRead read, PartTake take);
     // Whether the sales' figures read at salesRead_ are still those of now.
     bool salesStillHold(qint64 nowMs) const;
 
@@ -184,6 +203,8 @@ private:
     bool stale_ = false; // a change came while the page was not shown
     bool stockKnown_ = false;
     quint64 stockReadings_ = 0; // readings of the stock started; only the last one's figures are kept
+    bool bestSellersKnown_ = false;
+    quint64 bestSellersReadings_ = 0; // as for the stock
 };
 
 } // namespace vamlor::models

@@ -67,10 +67,22 @@ protected:
         db().accWriteAll(AccountingDB::kStock(), json(text).toArray());
     }
     DashboardFigures figures() const { return DashboardFigures::read(kDashPid, clock_.nowMs()); }
-    // The stock's figures are read on the thread pool.
+    // The stock's figures and the week's best sellers are read on the
+    // thread pool.
     static bool stockIn(const DashboardModel &model)
     {
         return test::spinUntil([&] { return !model.stockPending(); });
+    }
+    static bool bestSellersIn(const DashboardModel &model)
+    {
+        return test::spinUntil([&] { return !model.bestSellersPending(); });
+    }
+    static void tellChanged(const QString &key)
+    {
+        acc::BooksChange change;
+        change.collections.insert(key, {});
+        acc::AccNotifiers::instance().tellBooksChanged(change);
+        QCoreApplication::processEvents();
     }
 };
 
@@ -212,6 +224,7 @@ TEST_F(DashboardModelTest, BestSellersAreTheWeeksWithNamesCutForTheirColumn)
         dashSale(u"s3"_s, localIso(2026, 3, 8, 10, 0, 0, 1), 1, {soldLine(name26, 1)}),
     });
     DashboardModel model(kDashPid);
+    ASSERT_TRUE(bestSellersIn(model));
     const QList<models::DashboardBestSeller> best = model.bestSellers();
     ASSERT_EQ(best.size(), 2);
     EXPECT_EQ(best.at(0).name, name26);
@@ -226,8 +239,10 @@ TEST_F(DashboardModelTest, EqualBestSellersKeepTheOrderTheyWereFirstSold)
         dashSale(u"s1"_s, localIso(2026, 3, 15, 9), 1, {soldLine(u"ب"_s, 2), soldLine(u"أ"_s, 1)}),
         dashSale(u"s2"_s, localIso(2026, 3, 14, 9), 1, {soldLine(u"أ"_s, 1), soldLine(u"ج"_s, 2)}),
     });
+    DashboardModel model(kDashPid);
+    ASSERT_TRUE(bestSellersIn(model));
     QStringList names;
-    for (const models::DashboardBestSeller &b : DashboardModel(kDashPid).bestSellers())
+    for (const models::DashboardBestSeller &b : model.bestSellers())
         names << b.name;
     EXPECT_EQ(names, (QStringList{u"ب"_s, u"أ"_s, u"ج"_s}));
 }
@@ -240,10 +255,11 @@ TEST_F(DashboardModelTest, KeptSalesFiguresGiveWayToASaleLeavingTheWeekOrANewDay
     putSales({dashSale(u"s1"_s, localIso(2026, 3, 15, 9), 5, {soldLine(u"أ"_s, 1)}),
               dashSale(u"s2"_s, localIso(2026, 3, 8, 10, 30), 1, {soldLine(u"ب"_s, 4)})});
     DashboardModel model(kDashPid);
+    ASSERT_TRUE(bestSellersIn(model));
     ASSERT_EQ(model.bestSellers().size(), 2);
     clock_.setMs(localMs(2026, 3, 15, 11));
     model.rebuild();
-    ASSERT_EQ(model.bestSellers().size(), 1);
+    ASSERT_TRUE(test::spinUntil([&] { return model.bestSellers().size() == 1; }));
     EXPECT_EQ(model.bestSellers().at(0).name, u"أ"_s);
     EXPECT_EQ(model.figures().todayCount, 1);
     clock_.setMs(localMs(2026, 3, 16, 8));
@@ -319,8 +335,9 @@ TEST_F(DashboardModelTest, FiguresChangeWhenTheBooksDoWithoutAnyActionOnThePage)
     DashboardModel model(kDashPid);
     EXPECT_EQ(model.figures().todayCount, 0);
     ASSERT_TRUE(stockIn(model));
-    // The stock read again after the pull lands on its own turn, held back
-    // here so that the count is of the rebuilds.
+    ASSERT_TRUE(bestSellersIn(model));
+    // The stock and the best sellers read again after the pull land on
+    // their own turns, held back here so that the count is of the rebuilds.
     test::PoolHold hold;
     const test::Count changed(&model, &DashboardModel::changed);
 
@@ -368,12 +385,7 @@ TEST_F(DashboardModelTest, StockFiguresReadAwayAreThoseOfTheBooksAndFollowAChang
         EXPECT_EQ(shown.lowStockAlerts, here.lowStockAlerts);
         EXPECT_EQ(shown.expiryAlerts, here.expiryAlerts);
     };
-    const auto stockChanged = [] {
-        acc::BooksChange change;
-        change.collections.insert(acc::CollectionKeys::kStock(), {});
-        acc::AccNotifiers::instance().tellBooksChanged(change);
-        QCoreApplication::processEvents();
-    };
+    const auto stockChanged = [] { tellChanged(acc::CollectionKeys::kStock()); };
     db().accWriteAll(AccountingDB::kStock(), stock(2));
     test::PoolHold hold;
     DashboardModel model(kDashPid);
@@ -403,6 +415,50 @@ TEST_F(DashboardModelTest, StockFiguresReadAwayAreThoseOfTheBooksAndFollowAChang
     ASSERT_TRUE(test::spinUntil([&] { return model.figures().lowStockAlerts == 0; }));
     same(model.figures());
     EXPECT_EQ(model.tiles().at(4).value, u"1"_s);
+}
+
+TEST_F(DashboardModelTest, BestSellersReadAwayAreThoseOfTheBooksAndFollowASaleAfterOpening)
+{
+    QList<js::Record> sales{
+        dashSale(u"s1"_s, localIso(2026, 3, 15, 9), 12, {soldLine(u"أ"_s, 2), soldLine(u"ب"_s, 5)}),
+        dashSale(u"s2"_s, localIso(2026, 3, 12, 9), 3, {soldLine(u"أ"_s, 4), soldLine(u"ج"_s, 1)}),
+        dashSale(u"old"_s, localIso(2026, 3, 1, 9), 9, {soldLine(u"د"_s, 50)}),
+    };
+    putSales(sales);
+    test::PoolHold hold;
+    DashboardModel model(kDashPid);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model.bestSellersPending()) << "the week's lines are read on the pool, not on the interface thread";
+    EXPECT_TRUE(model.bestSellers().isEmpty());
+    EXPECT_EQ(model.bestSellersEmptyText(), u"…"_s) << "not yet read is not nothing sold";
+    EXPECT_EQ(model.tiles().at(1).value, u"1"_s) << "the rest of the page shows at once";
+    EXPECT_EQ(model.activity().size(), 3);
+    hold.release();
+    ASSERT_TRUE(bestSellersIn(model));
+    EXPECT_EQ(model.figures().bestSellers, figures().bestSellers);
+    EXPECT_EQ(model.figures().bestSellers,
+              (QList<std::pair<QString, double>>{{u"أ"_s, 6}, {u"ب"_s, 5}, {u"ج"_s, 1}}));
+    EXPECT_EQ(model.bestSellersEmptyText(), DashboardModel::noBestSellersText());
+
+    // Sales made after the page opened: while the week is read again the
+    // best sellers read before stay, and a reading overtaken by a later sale
+    // is dropped.
+    {
+        test::PoolHold again;
+        sales << dashSale(u"s3"_s, localIso(2026, 3, 15, 9, 30), 1, {soldLine(u"ج"_s, 7)});
+        putSales(sales);
+        tellChanged(acc::CollectionKeys::kSales());
+        EXPECT_EQ(model.figures().todayCount, 2) << "today's figures follow at once";
+        EXPECT_EQ(model.bestSellers().at(0).name, u"أ"_s);
+        sales << dashSale(u"s4"_s, localIso(2026, 3, 15, 9, 40), 1, {soldLine(u"ب"_s, 4)});
+        putSales(sales);
+        tellChanged(acc::CollectionKeys::kSales());
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return model.figures().bestSellers.size() == 3 &&
+                                             model.figures().bestSellers.at(0).first == u"ب"_s; }));
+    EXPECT_EQ(model.figures().bestSellers, figures().bestSellers);
+    EXPECT_EQ(model.figures().bestSellers,
+              (QList<std::pair<QString, double>>{{u"ب"_s, 9}, {u"ج"_s, 8}, {u"أ"_s, 6}}));
 }
 
 } // namespace

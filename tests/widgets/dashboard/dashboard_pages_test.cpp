@@ -93,6 +93,8 @@ TEST_F(DashboardPages, CardsAndLinksGoToTheirRoutes)
     QTest::mouseClick(page.launchers().at(1), Qt::LeftButton);
     EXPECT_EQ(Router::instance().location(), u"/app/purchase-invoice"_s);
     DashLink *dose = page.modules().last()->links().first();
+    // The module cards join the page once it has painted the rest.
+    ASSERT_TRUE(spinUntil([&] { return dose->isVisible(); }));
     QTest::mouseClick(dose, Qt::LeftButton);
     EXPECT_EQ(Router::instance().location(), u"/app/dose-calculator"_s);
 }

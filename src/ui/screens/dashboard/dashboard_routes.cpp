@@ -2,6 +2,8 @@
 
 #include "models/access/current_session.h"
 #include "models/router/route_match.h"
+#include "ui/kit/kv_section.h"
+#include "ui/kit/kv_stat.h"
 #include "ui/kit/text_warmup.h"
 #include "ui/router/router.h"
 #include "ui/screens/dashboard/dashboard_cards.h"
@@ -14,8 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The dashboard is the first page after start-up, and its cards show a
-// picture each on every link: drawn once while the books load, one card a
+// The dashboard is the first page after start-up, and its cards, tiles and
+// panel titles show a picture each: drawn once while the books load, a few a
 // turn, they are not unpacked from the emoji font in its first step.
 void warmDashboardCards()
 {
@@ -23,6 +25,17 @@ void warmDashboardCards()
         TextWarmup::add([card] { DashLauncherCard(card).grab(); });
     for (const models::ModuleCard &card : models::DashboardModel::moduleCards())
         TextWarmup::add([card] { DashModuleCard(card).grab(); });
+    // The tiles' and the panels' pictures, too.
+    TextWarmup::add([] {
+        for (const models::DashboardTile &t : models::DashboardModel::tilesOf({}, true))
+            KvStat(QColor::fromRgba(t.colour), t.emoji, t.label, t.value).grab();
+    });
+    TextWarmup::add([] {
+        using M = models::DashboardModel;
+        for (const QString &title : {M::quickActionsTitle(), M::modulesTitle(), M::alertsTitle(), M::activityTitle(),
+                                     M::bestSellersTitle()})
+            KvSection(new QWidget, title).grab();
+    });
 }
 
 } // namespace

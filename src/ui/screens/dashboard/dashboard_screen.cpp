@@ -15,6 +15,7 @@
 #include <QBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 
 namespace vamlor::ui {
 
@@ -152,7 +153,12 @@ DashboardScreen::DashboardScreen(js::Value pharmacyId, QWidget *parent)
     QVBoxLayout *mainLayout = nullptr;
     QWidget *main = column(mainLayout, 6);
     mainLayout->addWidget(new KvSection(launcherBox, DashboardModel::quickActionsTitle()));
-    mainLayout->addWidget(new KvSection(moduleGrid_, DashboardModel::modulesTitle()));
+    modulesSection_ = new KvSection(moduleGrid_, DashboardModel::modulesTitle());
+    mainLayout->addWidget(modulesSection_);
+    // Thirty wrapping links, laid out and painted with the rest of the page,
+    // held its first turn longer than a step of the event loop: they join it
+    // on the turn after its first paint, below what a user reaches first.
+    modulesSection_->hide();
     mainLayout->addStretch();
 
     QVBoxLayout *sideLayout = nullptr;
@@ -168,7 +174,6 @@ DashboardScreen::DashboardScreen(js::Value pharmacyId, QWidget *parent)
     bestGrid_->setColumns({models::kvColumn(QString()), models::kvColumn(QString(), 60, true)});
     bestGrid_->setShowHeader(false);
     bestGrid_->setHeightMode(KvGrid::HeightMode::Unbounded);
-    bestGrid_->setEmptyText(DashboardModel::noBestSellersText());
     sideLayout->addWidget(alerts);
     sideLayout->addWidget(activity);
     sideLayout->addWidget(new KvSection(bestGrid_, DashboardModel::bestSellersTitle()));
@@ -191,6 +196,8 @@ DashboardScreen::DashboardScreen(js::Value pharmacyId, QWidget *parent)
     v->addWidget(columnsHolder);
     v->addStretch();
     KvWorkspace::fill(this, body);
+    body_ = body;
+    body_->installEventFilter(this);
 
     connect(&model_, &DashboardModel::changed, this, &DashboardScreen::showFigures);
     showFigures();
@@ -222,6 +229,17 @@ void DashboardScreen::hideEvent(QHideEvent *event)
     model_.setShown(false);
 }
 
+bool DashboardScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == body_ && event->type() == QEvent::Paint) {
+        body_->removeEventFilter(this);
+        // A timer, not a call posted for later: one posted while painting
+        // ran before the event loop's next turn.
+        QTimer::singleShot(1, modulesSection_, [section = modulesSection_] { section->show(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void DashboardScreen::applyWidth()
 {
     const double units = unitsFromPx(width());
@@ -244,13 +262,17 @@ void DashboardScreen::showFigures()
     QList<KvGridRow> rows;
     for (const models::DashboardBestSeller &b : model_.bestSellers())
         rows.append({KvGridCell(b.name), KvGridCell(b.quantity)});
+    bestGrid_->setEmptyText(model_.bestSellersEmptyText());
     bestGrid_->setRows(rows);
 }
 
 void DashboardScreen::showAlerts()
 {
-    clear(alertsLayout_);
     const QList<models::DashboardAlert> alerts = model_.alerts();
+    if (shownAlerts_ == alerts)
+        return;
+    shownAlerts_ = alerts;
+    clear(alertsLayout_);
     if (alerts.isEmpty()) {
         alertsLayout_->addWidget(smallGrey(DashboardModel::noAlertsText()));
         return;
@@ -274,8 +296,11 @@ void DashboardScreen::showAlerts()
 
 void DashboardScreen::showActivity()
 {
-    clear(activityLayout_);
     const QList<models::DashboardActivity> items = model_.activity();
+    if (shownActivity_ == items)
+        return;
+    shownActivity_ = items;
+    clear(activityLayout_);
     if (items.isEmpty()) {
         activityLayout_->addWidget(smallGrey(DashboardModel::noActivityText()));
         return;

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QBoxLayout;
 class QVBoxLayout;
 
@@ -42,6 +44,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showFigures();
@@ -50,12 +53,18 @@ private:
     void applyWidth();
 
     models::DashboardModel model_;
+    // What the panels show: made again only when it changed (the best
+    // sellers landing leave the other panels as they are).
+    std::optional<QList<models::DashboardAlert>> shownAlerts_;
+    std::optional<QList<models::DashboardActivity>> shownActivity_;
     KvStats *stats_ = nullptr;
     QList<KvStat *> tiles_;
     QList<DashLauncherCard *> launchers_;
     QList<DashModuleCard *> modules_;
     DashGrid *launcherGrid_ = nullptr;
     DashGrid *moduleGrid_ = nullptr;
+    QWidget *modulesSection_ = nullptr;
+    QWidget *body_ = nullptr; // its first paint lets the module cards in
     QBoxLayout *columns_ = nullptr;
     QWidget *side_ = nullptr;
     QWidget *alertsBody_ = nullptr;
