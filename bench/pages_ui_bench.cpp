@@ -18,11 +18,12 @@
 //   dashboard  the dashboard;
 //   purchases  the purchases list;
 //   counter    the counter (point of sale).
-// "first": from the page's making to its first paint showing its rows ("-"
-// for a page that opens without any, the counter); "done": to the end of the
-// last step longer than a frame (16 ms) before the page went quiet (no such
-// step for 500 ms, and for the journal its figures read: opened right after
-// start-up, it shows its first page before them and its totals after);
+// "first": from the page's making to its first paint showing its rows (for
+// a page that opens without any, the counter, its first paint); "done": to
+// the end of the last step longer than a frame (16 ms) before the page went
+// quiet (no such step for 500 ms, and for the journal its figures read:
+// opened right after start-up, it shows its first page before them and its
+// totals after);
 // "step": the longest time the interface thread went without returning to
 // its event loop meanwhile (a page loading in steps answers input between
 // them); "step cpu": how much of that step was spent on a core (on a busy
@@ -58,6 +59,7 @@
 #include "ui/screens/expiry/expiry_screen.h"
 #include "ui/screens/journal/journal_screen.h"
 #include "ui/screens/journal/trial_balance_screen.h"
+#include "ui/screens/pos/pos_routes.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/purchases/purchases_screen.h"
 #include "ui/screens/sales/sales_screen.h"
@@ -158,6 +160,21 @@ bool readBehind(const QString &name)
     return name != u"journal" || !models::JournalDigest::instance().wouldWait(js::Value(bench::kPid));
 }
 
+// Whether the page was painted once.
+class PaintSeen final : public QObject
+{
+public:
+    explicit PaintSeen(QWidget *page) { page->installEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        seen = seen || event->type() == QEvent::Paint;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 int gridRows(QWidget *page)
 {
     const auto *grid = page->findChild<ui::KvGrid *>();
@@ -174,9 +191,15 @@ Opening open(const QString &name)
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<QWidget> page(makePage(name));
+    PaintSeen painted(page.get());
     page->resize(1400, 900);
     page->show();
     const bool empty = opensEmpty(name);
+    // A page without rows: the turn that painted it first.
+    while (empty && !painted.seen && clock.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (empty)
+        o.firstMs = double(clock.nsecsElapsed()) / 1e6;
     while (!empty && clock.elapsed() < 60'000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if ((o.rows = gridRows(page.get())) > 0) {
@@ -228,6 +251,7 @@ int openPage(const QString &name, const QString &folder, When when)
     models::JournalDigest::readAfterStartUp(); // as the program's start-up
     ui::TextWarmup::start();
     ui::registerDashboardRoutes(ui::Router::instance()); // hands the warm-up its cards
+    ui::registerPosRoutes(ui::Router::instance());       // and the counter's parts
     bench::startStore(folder);
     if (when != When::AtOnce) {
         acc::AccountingDB &store = acc::AccountingDB::instance();
