@@ -37,8 +37,12 @@
 // <= 100 ms (the statement <= 150 ms), no step above 50 ms, within 1.5x of
 // the 2,000-sale figure. Run it pinned to two cores (taskset -c 0,1) as a
 // counter PC has them, and on all cores.
+// Each page is a window of its own, whose first paint also touches a new
+// backing store; with --in-window it opens inside a window already drawn, as
+// the program's frame holds its pages.
 //
 //   pages_ui_bench [--sizes 2000,100000,300000] [--pages customers,stock,...] [--at-once | --later]
+//                  [--in-window]
 
 #include "acc/accounting_db.h"
 #include "acc/lookup_warmup.h"
@@ -72,6 +76,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -183,7 +188,7 @@ int gridRows(QWidget *page)
 
 // Opens the page, runs the event loop until it shows rows and has painted
 // them and until it went quiet, then closes it as the frame does.
-Opening open(const QString &name)
+Opening open(const QString &name, QWidget *window)
 {
     bench::UiGaps gaps;
     Opening o;
@@ -192,7 +197,10 @@ Opening open(const QString &name)
     clock.start();
     std::unique_ptr<QWidget> page(makePage(name));
     PaintSeen painted(page.get());
-    page->resize(1400, 900);
+    if (window)
+        window->layout()->addWidget(page.get());
+    else
+        page->resize(1400, 900);
     page->show();
     const bool empty = opensEmpty(name);
     // A page without rows: the turn that painted it first.
@@ -268,8 +276,16 @@ int openPage(const QString &name, const QString &folder, When when)
             QThread::usleep(200);
         }
     }
-    const Opening first = open(name);
-    const Opening again = open(name);
+    std::unique_ptr<QWidget> window;
+    if (QCoreApplication::arguments().contains(u"--in-window"_s)) {
+        window = std::make_unique<QWidget>();
+        (new QVBoxLayout(window.get()))->setContentsMargins(0, 0, 0, 0);
+        window->resize(1400, 900);
+        window->show();
+        window->repaint();
+    }
+    const Opening first = open(name, window.get());
+    const Opening again = open(name, window.get());
     if (first.doneMs < 0 || again.doneMs < 0)
         qFatal("the page %s showed no rows", qPrintable(name));
     const auto ms = [](double v) { return v < 0 ? u"-"_s : QString::number(v, 'f', 1); };
@@ -298,9 +314,10 @@ int table(const QStringList &args)
             if (!bench::runChild({u"--make"_s, QString::number(n)}, 4 * 3600 * 1000))
                 return 1;
 
-    std::printf("opened %s\n", when == When::AtOnce ? "as soon as the books are loaded"
-                                : when == When::Later ? "5 s after start-up's lookups are built"
-                                                      : "once start-up's lookups are built");
+    std::printf("opened %s%s\n", when == When::AtOnce ? "as soon as the books are loaded"
+                                  : when == When::Later ? "5 s after start-up's lookups are built"
+                                                        : "once start-up's lookups are built",
+                args.contains(u"--in-window"_s) ? ", inside a window already drawn" : "");
     std::printf("%8s %-10s %9s %9s %9s %9s %9s %9s %6s %9s\n", "sales", "page", "first ms", "done ms", "step ms",
                 "again ms", "again done", "again step", "rows", "step cpu");
     for (int n : sizes) {
@@ -315,6 +332,8 @@ int table(const QStringList &args)
                 childArgs.append(u"--at-once"_s);
             else if (when == When::Later)
                 childArgs.append(u"--later"_s);
+            if (args.contains(u"--in-window"_s))
+                childArgs.append(u"--in-window"_s);
             const auto r = bench::runChild(childArgs);
             if (!r || r->size() < 8)
                 return 1;
