@@ -31,11 +31,11 @@ public:
     void startSoon();
     // Lists the customers again when the controller read them again, and
     // shows the ticket's customer (an unknown id shows the cash customer;
-    // the ticket keeps its id).
+    // the ticket keeps its id); a customer the ticket names that is not
+    // listed yet (one just added) has the listing finish at once.
     void refresh();
     // Lists every customer left now.
     void finish();
-    bool isListing() const { return pending_.has_value(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
