@@ -282,7 +282,10 @@ int openPage(const QString &name, const QString &folder, When when)
         (new QVBoxLayout(window.get()))->setContentsMargins(0, 0, 0, 0);
         window->resize(1400, 900);
         window->show();
-        window->repaint();
+        // Drawn once it is shown on the screen: its backing store is made then.
+        PaintSeen painted(window.get());
+        while (!painted.seen)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     const Opening first = open(name, window.get());
     const Opening again = open(name, window.get());
