@@ -19,11 +19,12 @@
 //              the pool while the rest shows);
 //   purchases  the purchases list;
 //   counter    the counter (point of sale).
-// "first": from the page's making to its first paint showing its rows ("-"
-// for a page that opens without any, the counter); "done": to the end of the
-// last step longer than a frame (16 ms) before the page went quiet (no such
-// step for 500 ms, and for the journal its figures read: opened right after
-// start-up, it shows its first page before them and its totals after);
+// "first": from the page's making to its first paint showing its rows (for
+// a page that opens without any, the counter, its first paint); "done": to
+// the end of the last step longer than a frame (16 ms) before the page went
+// quiet (no such step for 500 ms, and for the journal its figures read:
+// opened right after start-up, it shows its first page before them and its
+// totals after);
 // "step": the longest time the interface thread went without returning to
 // its event loop meanwhile (a page loading in steps answers input between
 // them); "step cpu": how much of that step was spent on a core (on a busy
@@ -37,8 +38,12 @@
 // <= 100 ms (the statement <= 150 ms), no step above 50 ms, within 1.5x of
 // the 2,000-sale figure. Run it pinned to two cores (taskset -c 0,1) as a
 // counter PC has them, and on all cores.
+// Each page is a window of its own, whose first paint also touches a new
+// backing store; with --in-window it opens inside a window already drawn, as
+// the program's frame holds its pages.
 //
 //   pages_ui_bench [--sizes 2000,100000,300000] [--pages customers,stock,...] [--at-once | --later]
+//                  [--in-window]
 
 #include "acc/accounting_db.h"
 #include "acc/lookup_warmup.h"
@@ -59,6 +64,7 @@
 #include "ui/screens/expiry/expiry_screen.h"
 #include "ui/screens/journal/journal_screen.h"
 #include "ui/screens/journal/trial_balance_screen.h"
+#include "ui/screens/pos/pos_routes.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/purchases/purchases_screen.h"
 #include "ui/screens/sales/sales_screen.h"
@@ -72,6 +78,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -160,6 +167,21 @@ bool readBehind(const QString &name)
     return name != u"journal" || !models::JournalDigest::instance().wouldWait(js::Value(bench::kPid));
 }
 
+// Whether the page was painted once.
+class PaintSeen final : public QObject
+{
+public:
+    explicit PaintSeen(QWidget *page) { page->installEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        seen = seen || event->type() == QEvent::Paint;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The page's first grid, looked for until it is there: a walk over every
 // widget of the page at each turn of the loop below took a processor's worth
 // from a page of hundreds of widgets (the dashboard's) and starved the pool
@@ -173,7 +195,7 @@ int gridRows(QWidget *page, QPointer<ui::KvGrid> &grid)
 
 // Opens the page, runs the event loop until it shows rows and has painted
 // them and until it went quiet, then closes it as the frame does.
-Opening open(const QString &name)
+Opening open(const QString &name, QWidget *window)
 {
     bench::UiGaps gaps;
     Opening o;
@@ -181,10 +203,19 @@ Opening open(const QString &name)
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<QWidget> page(makePage(name));
-    page->resize(1400, 900);
+    PaintSeen painted(page.get());
+    if (window)
+        window->layout()->addWidget(page.get());
+    else
+        page->resize(1400, 900);
     page->show();
     const bool empty = opensEmpty(name);
     QPointer<ui::KvGrid> grid;
+    // A page without rows: the turn that painted it first.
+    while (empty && !painted.seen && clock.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (empty)
+        o.firstMs = double(clock.nsecsElapsed()) / 1e6;
     while (!empty && clock.elapsed() < 60'000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if ((o.rows = gridRows(page.get(), grid)) > 0) {
@@ -236,6 +267,7 @@ int openPage(const QString &name, const QString &folder, When when)
     models::JournalDigest::readAfterStartUp(); // as the program's start-up
     ui::TextWarmup::start();
     ui::registerDashboardRoutes(ui::Router::instance()); // hands the warm-up its cards
+    ui::registerPosRoutes(ui::Router::instance());       // and the counter's parts
     bench::startStore(folder);
     if (when != When::AtOnce) {
         acc::AccountingDB &store = acc::AccountingDB::instance();
@@ -252,8 +284,19 @@ int openPage(const QString &name, const QString &folder, When when)
             QThread::usleep(200);
         }
     }
-    const Opening first = open(name);
-    const Opening again = open(name);
+    std::unique_ptr<QWidget> window;
+    if (QCoreApplication::arguments().contains(u"--in-window"_s)) {
+        window = std::make_unique<QWidget>();
+        (new QVBoxLayout(window.get()))->setContentsMargins(0, 0, 0, 0);
+        window->resize(1400, 900);
+        window->show();
+        // Drawn once it is shown on the screen: its backing store is made then.
+        PaintSeen painted(window.get());
+        while (!painted.seen)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const Opening first = open(name, window.get());
+    const Opening again = open(name, window.get());
     if (first.doneMs < 0 || again.doneMs < 0)
         qFatal("the page %s showed no rows", qPrintable(name));
     const auto ms = [](double v) { return v < 0 ? u"-"_s : QString::number(v, 'f', 1); };
@@ -282,9 +325,10 @@ int table(const QStringList &args)
             if (!bench::runChild({u"--make"_s, QString::number(n)}, 4 * 3600 * 1000))
                 return 1;
 
-    std::printf("opened %s\n", when == When::AtOnce ? "as soon as the books are loaded"
-                                : when == When::Later ? "5 s after start-up's lookups are built"
-                                                      : "once start-up's lookups are built");
+    std::printf("opened %s%s\n", when == When::AtOnce ? "as soon as the books are loaded"
+                                  : when == When::Later ? "5 s after start-up's lookups are built"
+                                                        : "once start-up's lookups are built",
+                args.contains(u"--in-window"_s) ? ", inside a window already drawn" : "");
     std::printf("%8s %-10s %9s %9s %9s %9s %9s %9s %6s %9s\n", "sales", "page", "first ms", "done ms", "step ms",
                 "again ms", "again done", "again step", "rows", "step cpu");
     for (int n : sizes) {
@@ -299,6 +343,8 @@ int table(const QStringList &args)
                 childArgs.append(u"--at-once"_s);
             else if (when == When::Later)
                 childArgs.append(u"--later"_s);
+            if (args.contains(u"--in-window"_s))
+                childArgs.append(u"--in-window"_s);
             const auto r = bench::runChild(childArgs);
             if (!r || r->size() < 8)
                 return 1;

@@ -31,6 +31,7 @@
 #include "ui/kit/kv_toast.h"
 #include "ui/router/router.h"
 #include "ui/screens/pos/cell_input.h"
+#include "ui/screens/pos/pos_customer_listing.h"
 #include "ui/screens/pos/pos_dosage_pane.h"
 #include "ui/screens/pos/pos_icons.h"
 #include "ui/screens/pos/pos_info_panel.h"
@@ -103,12 +104,8 @@ PosScreen::PosScreen(Value pharmacyId, std::unique_ptr<PosController> controller
     syncFieldsFromTicket(true);
     refresh();
     // Reading and listing thousands of customers for the select would double
-    // the step that makes the page: it is listed in the next turn, before
-    // anyone can reach it.
-    QTimer::singleShot(0, this, [this] {
-        customersLater_ = false;
-        refreshCustomers();
-    });
+    // the step that makes the page: they are listed once it is drawn.
+    customers_->startSoon();
     // The first key and the first scan at the counter would build the stock
     // lookups they go through; they are built away from the interface as
     // soon as the page is drawn.
@@ -179,6 +176,7 @@ void PosScreen::build()
     fields->addWidget(customerCaption, 0, 0);
     customer_ = new KvSelect;
     customer_->setObjectName(u"posCustomer"_s);
+    customers_ = new PosCustomerListing(pos_.get(), customer_);
     connect(customer_, &KvSelect::picked, this, [this](const QVariant &v) {
         posToast(this, pos_->setTicketField(acc::PosTicketView::kCustomerId, v.toString()));
     });
@@ -476,8 +474,7 @@ void PosScreen::refreshItems()
 void PosScreen::refresh()
 {
     strip_->refresh();
-    if (!customersLater_)
-        refreshCustomers();
+    customers_->refresh();
     const QString saleType = pos_->ticketText(acc::PosTicketView::kSaleType, u"بيع مباشر"_s);
     saleType_->setCurrentValue(saleType);
     rxRow_->setVisible(saleType == u"بيع بوصفة");
@@ -490,30 +487,6 @@ void PosScreen::refresh()
     refreshBottom();
     info_->refresh();
     syncFieldsFromTicket(false);
-}
-
-void PosScreen::refreshCustomers()
-{
-    const js::List &customers = pos_->customers();
-    // The options are made again only when the customers were read again:
-    // thousands of them are not listed anew at every change of the cart.
-    if (!customersShown_ || *customersShown_ != pos_->customersRead()) {
-        customersShown_ = pos_->customersRead();
-        QList<KvOption> options{{QString(), u"عميل نقدي (بدون اسم)"_s}};
-        options.reserve(customers.size() + 1);
-        customerIds_.clear();
-        for (const Value &v : customers) {
-            const acc::CustomerView c(v.toMap());
-            const QString id = c.id();
-            options.append({id, c.name() + u" — "_s + c.phone()});
-            customerIds_.insert(id);
-        }
-        // Unchanged options leave the select as it is (it compares them).
-        customer_->setOptions(options);
-    }
-    // An unknown id shows the cash customer; the ticket keeps its id.
-    const QString chosen = pos_->ticketText(acc::PosTicketView::kCustomerId);
-    customer_->setCurrentValue(customerIds_.contains(chosen) ? chosen : QString());
 }
 
 void PosScreen::refreshAlerts()

@@ -4,11 +4,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 
 class QButtonGroup;
 class QLabel;
@@ -27,6 +25,7 @@ class KvInput;
 class KvMiniTabs;
 class KvSelect;
 class KvTextArea;
+class PosCustomerListing;
 class PosDosagePane;
 class PosInfoPanel;
 class PosItemsPane;
@@ -64,7 +63,6 @@ private:
     void refresh();
     void refreshItems();
     void syncFieldsFromTicket(bool force);
-    void refreshCustomers();
     void refreshAlerts();
     void refreshBottom();
     void showPane(bool items);
@@ -87,11 +85,7 @@ private:
     KvInput *rxNumber_ = nullptr;
     QVBoxLayout *alerts_ = nullptr;
     QString alertsKey_;
-    // The customers' reading the select lists, and their ids.
-    std::optional<quint64> customersShown_;
-    QSet<QString> customerIds_;
-    // The customers are listed in the turn after the page is made.
-    bool customersLater_ = true;
+    PosCustomerListing *customers_ = nullptr;
     KvMiniTabs *miniTabs_ = nullptr;
     QStackedWidget *panes_ = nullptr;
     PosItemsPane *items_ = nullptr;
