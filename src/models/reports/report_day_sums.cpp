@@ -337,8 +337,8 @@ ReportDaySums::Sold ReportDaySums::soldWithin(const js::Value &range, const Stoc
     const auto costOfStock = [&](int id) {
         std::optional<double> &cost = stockCost[size_t(id)];
         if (!cost) {
-            const auto it = stock.constFind(stockIdAt_.at(id));
-            cost = it == stock.constEnd() ? 0 : acc::StockItemView(*it).costPrice();
+            const StockFigures *item = stock.find(stockIdAt_.at(id));
+            cost = item ? item->cost : 0;
         }
         return *cost;
     };
