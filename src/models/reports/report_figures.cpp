@@ -312,7 +312,7 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
 {
     ReportFigures f;
     const js::Value &pid = ctx.pharmacyId;
-    f.stock = StockIndex::read(books, pid);
+    f.stock = ctx.stock ? *ctx.stock : StockIndex::read(books, pid);
     const acc::SalesBook &sales = acc::salesOf(books);
     const js::Value range = ctx.range.storeRange();
     // What the range's sales sold, added up from the kept day sums; else the

@@ -1,10 +1,12 @@
 #include "models/reports/stock_index.h"
 
+#include "acc/books_change.h"
 #include "acc/books_copy.h"
 #include "acc/record_helpers.h"
 #include "acc/stock_book.h"
 #include "acc/views/stock_item_view.h"
 #include "core/js/js_values.h"
+#include "models/kit/record_named.h"
 
 #include <optional>
 
@@ -22,6 +24,14 @@ const QList<QLatin1StringView> &fieldsRead()
         StockItemView::kQty,          StockItemView::kCategory, StockItemView::kUnitCostPrice,
         StockItemView::kReorderLevel, StockItemView::kExpiryDate, QLatin1StringView("needsReorder")};
     return fields;
+}
+
+QList<js::Value> fieldsOf(const js::Record &item)
+{
+    QList<js::Value> f;
+    for (const QLatin1StringView key : fieldsRead())
+        f.append(item.value(key));
+    return f;
 }
 
 StockFigures figuresOf(const QList<js::Value> &f)
@@ -48,6 +58,7 @@ StockFigures figuresOf(const QList<js::Value> &f)
 StockIndex StockIndex::read(const acc::AccountingDB &books, const js::Value &pharmacyId)
 {
     StockIndex out;
+    out.pid_ = pharmacyId;
     const acc::StockBook &stock = acc::stockOf(books);
     out.items_.reserve(stock.accCount(acc::CollectionKeys::kStock()));
     stock.accForEachFields(acc::CollectionKeys::kStock(), fieldsRead(), [&](const QList<js::Value> &f) {
@@ -59,10 +70,36 @@ StockIndex StockIndex::read(const acc::AccountingDB &books, const js::Value &pha
 
 void StockIndex::add(const js::Record &item)
 {
-    QList<js::Value> f;
-    for (const QLatin1StringView key : fieldsRead())
-        f.append(item.value(key));
-    append(figuresOf(f));
+    append(figuresOf(fieldsOf(item)));
+}
+
+bool StockIndex::follow(const acc::StockBook &stock, const acc::BooksChange &change)
+{
+    const QString key = acc::CollectionKeys::kStock();
+    if (!change.touches(key))
+        return true;
+    if (change.replaces(key) || at_.size() != items_.size())
+        return false;
+    const acc::BooksChange::Ids ids = change.idsOf(key);
+    for (const QString &id : ids.removed) {
+        if (at_.contains(id))
+            return false;
+    }
+    for (const QString &id : ids.changed) {
+        const std::optional<js::Record> item = recordNamed(stock, key, id);
+        const bool ours = item && item->value(StockItemView::kPharmacyId) == pid_;
+        const auto at = at_.constFind(id);
+        if (at == at_.cend()) {
+            if (ours)
+                return false;
+            continue; // another pharmacy's
+        }
+        if (!ours)
+            return false;
+        // An edit keeps the item's place in the stored order.
+        items_[*at] = figuresOf(fieldsOf(*item));
+    }
+    return true;
 }
 
 void StockIndex::append(StockFigures item)

@@ -8,6 +8,8 @@
 
 namespace vamlor::acc {
 class AccountingDB;
+class StockBook;
+struct BooksChange;
 }
 
 // The pharmacy's stock as the reports read it: of each item only the few
@@ -38,6 +40,12 @@ public:
 
     // Adds an item read whole (the walk reads the same fields off its bytes).
     void add(const js::Record &item);
+    // Reads again the items a change names; false when it cannot be
+    // followed (the collection replaced, an item removed, new to the
+    // pharmacy or moved out of it, whose place in the stored order is not
+    // known here, or ids repeated): the index must be read again.
+    bool follow(const acc::StockBook &stock, const acc::BooksChange &change);
+    const js::Value &pharmacyId() const { return pid_; }
     // The item of an id; a repeated id finds the later item, as a map
     // filled in stored order keeps it. Null when none.
     const StockFigures *find(const QString &id) const;
@@ -57,6 +65,7 @@ public:
 private:
     void append(StockFigures item);
 
+    js::Value pid_;
     QList<StockFigures> items_;
     QHash<QString, qsizetype> at_;
 };
