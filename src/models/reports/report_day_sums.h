@@ -213,22 +213,20 @@ private:
         std::shared_ptr<ReportDaySums> sums;
         quint64 generation = 0; // of the books they agree with
     };
-
-    KeptDaySums();
-    void onBooksChanged(const acc::BooksChange &change);
-    // Whether the kept sums are of the live store (forgotten when not).
-    bool ofLiveBooks();
-
-    QPointer<QObject> books_; // the store the sums are of
     struct KeptStock
     {
         StockIndex index;
         quint64 generation = 0;
     };
 
-    // Whether a kept generation is of the live books as they are.
+    KeptDaySums();
+    void onBooksChanged(const acc::BooksChange &change);
+    // Whether the kept sums are of the live store (forgotten when not).
+    bool ofLiveBooks();
+    // Whether what was kept at a generation is of the live books as they are.
     bool live(quint64 generation) const;
 
+    QPointer<QObject> books_; // the store the sums are of
     QHash<QString, Kept> kept_;
     QHash<QString, KeptStock> stock_;
     quint64 changes_ = 0;
