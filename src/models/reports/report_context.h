@@ -12,6 +12,7 @@
 namespace vamlor::models::reports {
 
 class ReportDaySums;
+class StockIndex;
 
 // The applied range: plain local days (yyyy-MM-dd), a missing bound ignored.
 struct ReportRange
@@ -68,6 +69,9 @@ struct ReportContext
     // The day sums of the books the computation reads, when kept: the
     // period totals add up days instead of reading every sale.
     std::shared_ptr<const ReportDaySums> daySums;
+    // The stock index of the same books, when kept: the computation then
+    // reads no stock item.
+    std::shared_ptr<const StockIndex> stock;
     // The alerts' counts, when the party figures kept of the same books give
     // them: the overview then reads no party's account.
     std::optional<OwingCounts> owing;

@@ -7,6 +7,7 @@
 #include "acc/journal_book.h"
 #include "acc/record_helpers.h"
 #include "acc/sales_book.h"
+#include "acc/stock_book.h"
 #include "acc/store_core.h"
 #include "acc/views/return_view.h"
 #include "acc/views/sale_view.h"
@@ -337,8 +338,8 @@ ReportDaySums::Sold ReportDaySums::soldWithin(const js::Value &range, const Stoc
     const auto costOfStock = [&](int id) {
         std::optional<double> &cost = stockCost[size_t(id)];
         if (!cost) {
-            const auto it = stock.constFind(stockIdAt_.at(id));
-            cost = it == stock.constEnd() ? 0 : acc::StockItemView(*it).costPrice();
+            const StockFigures *item = stock.find(stockIdAt_.at(id));
+            cost = item ? item->cost : 0;
         }
         return *cost;
     };
@@ -532,14 +533,25 @@ KeptDaySums::KeptDaySums()
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksChanged, this, &KeptDaySums::onBooksChanged);
 }
 
+bool KeptDaySums::live(quint64 generation) const
+{
+    return books_ && books_ == acc::storeCore().lifeGuard() && generation == acc::storeCore().booksGeneration();
+}
+
 std::shared_ptr<const ReportDaySums> KeptDaySums::sums(const js::Value &pharmacyId) const
 {
-    if (!books_ || books_ != acc::storeCore().lifeGuard())
-        return nullptr;
     const auto it = kept_.constFind(js::jsStr(pharmacyId));
-    if (it == kept_.cend() || it->generation != acc::storeCore().booksGeneration())
+    if (it == kept_.cend() || !live(it->generation))
         return nullptr;
     return it->sums;
+}
+
+std::optional<StockIndex> KeptDaySums::stock(const js::Value &pharmacyId) const
+{
+    const auto it = stock_.constFind(js::jsStr(pharmacyId));
+    if (it == stock_.cend() || !live(it->generation) || it->index.pharmacyId() != pharmacyId)
+        return std::nullopt;
+    return it->index;
 }
 
 KeptDaySums::Mark KeptDaySums::mark() const
@@ -553,6 +565,7 @@ bool KeptDaySums::ofLiveBooks()
     if (books_ == live)
         return true;
     kept_.clear();
+    stock_.clear();
     books_ = live;
     return false;
 }
@@ -567,10 +580,19 @@ void KeptDaySums::keep(std::shared_ptr<ReportDaySums> sums, Mark mark)
     kept_.insert(pharmacy, Kept{std::move(sums), generation});
 }
 
+void KeptDaySums::keep(const StockIndex &stock, Mark mark)
+{
+    ofLiveBooks();
+    const quint64 generation = acc::storeCore().booksGeneration();
+    if (changes_ != mark.changes || generation != mark.generation)
+        return;
+    stock_.insert(js::jsStr(stock.pharmacyId()), KeptStock{stock, generation});
+}
+
 void KeptDaySums::onBooksChanged(const acc::BooksChange &change)
 {
     ++changes_;
-    if (kept_.isEmpty() || !ofLiveBooks())
+    if ((kept_.isEmpty() && stock_.isEmpty()) || !ofLiveBooks())
         return;
     const acc::SalesBook &sales = acc::salesBook();
     const acc::JournalBook &journal = acc::journalBook();
@@ -585,6 +607,16 @@ void KeptDaySums::onBooksChanged(const acc::BooksChange &change)
             ++it;
         } else {
             it = kept_.erase(it);
+        }
+    }
+    // A copy a computation took shares the items until this edits one.
+    const acc::StockBook &stock = acc::stockBook();
+    for (auto it = stock_.begin(); it != stock_.end();) {
+        if (it->index.follow(stock, change)) {
+            it->generation = generation;
+            ++it;
+        } else {
+            it = stock_.erase(it);
         }
     }
 }

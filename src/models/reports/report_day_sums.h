@@ -181,9 +181,9 @@ private:
     double lastEnd_ = 0;
 };
 
-// The day sums of the live books, kept between computations and following
-// every committed change; a computation takes them with its copy of the
-// books, on the interface thread.
+// The day sums and the stock index of the live books, kept between
+// computations and following every committed change; a computation takes
+// them with its copy of the books, on the interface thread.
 class KeptDaySums : public QObject
 {
 public:
@@ -202,6 +202,10 @@ public:
     // Keeps sums read over a copy taken at `mark`, unless the books were
     // written since (the next computation reads them again).
     void keep(std::shared_ptr<ReportDaySums> sums, Mark mark);
+    // The same for the stock index: a copy the computation may hold while a
+    // change is followed in the kept one (what the change touches is copied).
+    std::optional<StockIndex> stock(const js::Value &pharmacyId) const;
+    void keep(const StockIndex &stock, Mark mark);
 
 private:
     struct Kept
@@ -209,14 +213,22 @@ private:
         std::shared_ptr<ReportDaySums> sums;
         quint64 generation = 0; // of the books they agree with
     };
+    struct KeptStock
+    {
+        StockIndex index;
+        quint64 generation = 0;
+    };
 
     KeptDaySums();
     void onBooksChanged(const acc::BooksChange &change);
     // Whether the kept sums are of the live store (forgotten when not).
     bool ofLiveBooks();
+    // Whether what was kept at a generation is of the live books as they are.
+    bool live(quint64 generation) const;
 
     QPointer<QObject> books_; // the store the sums are of
     QHash<QString, Kept> kept_;
+    QHash<QString, KeptStock> stock_;
     quint64 changes_ = 0;
 };
 

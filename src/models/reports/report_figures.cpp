@@ -8,7 +8,6 @@
 #include "acc/till_book.h"
 #include "acc/views/return_view.h"
 #include "acc/views/sale_view.h"
-#include "acc/views/stock_item_view.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "models/kit/stable_merge_sort.h"
@@ -26,7 +25,6 @@ namespace vamlor::models::reports {
 using namespace Qt::StringLiterals;
 using acc::SaleLineView;
 using acc::SaleView;
-using acc::StockItemView;
 
 double costOf(const SaleLineView &line, const StockIndex &stock)
 {
@@ -34,8 +32,8 @@ double costOf(const SaleLineView &line, const StockIndex &stock)
         return line.unitCost();
     if (!line.hasStockId())
         return 0;
-    const auto it = stock.constFind(line.stockId());
-    return it == stock.constEnd() ? 0 : StockItemView(*it).costPrice();
+    const StockFigures *item = stock.find(line.stockId());
+    return item ? item->cost : 0;
 }
 
 QString tallyName(const SaleLineView &line)
@@ -112,18 +110,16 @@ QList<ForecastRow> stockOutForecast(const QList<std::pair<QString, double>> &sol
     const int days = range.bounded() ? range.days() : 30;
     QList<ForecastRow> rows;
     for (const auto &[id, soldQty] : sold) {
-        const auto item = stock.constFind(id);
-        if (item == stock.constEnd())
+        const StockFigures *item = stock.find(id);
+        if (!item)
             continue;
         const double rate = soldQty / days;
         if (!(rate > 0))
             continue;
-        const StockItemView view(*item);
-        const double left = view.qty() / rate;
+        const double left = item->qty / rate;
         if (left > 14)
             continue;
-        const QString qty = view.givenQty();
-        rows.append({qty.isEmpty() ? u"0"_s : qty, rate, left, view.name()});
+        rows.append({item->givenQty.isEmpty() ? u"0"_s : item->givenQty, rate, left, item->name});
     }
     stableMergeSort(rows, [](const ForecastRow &a, const ForecastRow &b) { return a.daysLeft < b.daysLeft; });
     if (rows.size() > 10)
@@ -150,7 +146,7 @@ QSet<QString> stockSoldWithin(const acc::AccountingDB &books, const js::Value &p
 }
 
 std::optional<DeadStock> deadStockOf(const QSet<QString> &soldSinceCutoff, std::optional<double> firstSaleMs,
-                                     const js::List &stockItems, qint64 nowMs)
+                                     const StockIndex &stock, qint64 nowMs)
 {
     const double cutoff = double(nowMs) - kDeadStockMs;
     if (!firstSaleMs || !(*firstSaleMs < cutoff))
@@ -163,13 +159,12 @@ std::optional<DeadStock> deadStockOf(const QSet<QString> &soldSinceCutoff, std::
         double value;
     };
     QList<Dead> dead;
-    for (const js::Value &v : stockItems) {
-        const StockItemView item(v.toMap());
-        if (!(item.qty() > 0))
+    for (const StockFigures &item : stock.items()) {
+        if (!(item.qty > 0))
             continue;
-        if (sold.contains(item.id()))
+        if (sold.contains(item.id))
             continue;
-        dead.append({item.name(), item.qty() * item.costPrice()});
+        dead.append({item.name, item.qty * item.cost});
     }
     if (dead.isEmpty())
         return std::nullopt;
@@ -241,12 +236,12 @@ QList<ReportAlert> alertsOf(const acc::AccountingDB &books, const ReportFigures 
                            const js::Value &pid)
 {
     QList<ReportAlert> out;
-    const qsizetype near = f.expiring.size() - f.expired;
+    const int near = f.expiring - f.expired;
     const int overdue = owing.customers;
     const int owed = owing.suppliers;
     const auto n = [](qsizetype count) { return QString::number(count); };
-    if (!f.lowStock.isEmpty())
-        out.append({AlertKind::error, u"⚠ "_s + n(f.lowStock.size()) + u" صنف وصل حد إعادة الطلب أو أقل."_s, u"stock"_s});
+    if (f.lowStock > 0)
+        out.append({AlertKind::error, u"⚠ "_s + n(f.lowStock) + u" صنف وصل حد إعادة الطلب أو أقل."_s, u"stock"_s});
     if (f.expired > 0)
         out.append({AlertKind::error, u"☠ "_s + n(f.expired) + u" صنف منتهي الصلاحية فعليًا ولا يزال بالمخزون."_s,
                     u"stock"_s});
@@ -300,28 +295,6 @@ std::optional<PreviousPeriod> previousOf(const acc::AccountingDB &books, const j
     return p;
 }
 
-// How many of the items are past their expiry; items share expiry dates,
-// and each date is reckoned once.
-int expiredCount(const js::List &items)
-{
-    QHash<QString, bool> expiredOn;
-    int n = 0;
-    for (const js::Value &v : items) {
-        const js::Value expiry = StockItemView(v.toMap()).expiryValue();
-        bool expired;
-        if (expiry.isString()) {
-            auto it = expiredOn.constFind(expiry.toString());
-            if (it == expiredOn.cend())
-                it = expiredOn.insert(expiry.toString(), acc::StockBook::isExpired(expiry));
-            expired = *it;
-        } else {
-            expired = acc::StockBook::isExpired(expiry);
-        }
-        n += expired ? 1 : 0;
-    }
-    return n;
-}
-
 } // namespace
 
 ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext &ctx)
@@ -339,14 +312,7 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
 {
     ReportFigures f;
     const js::Value &pid = ctx.pharmacyId;
-    const acc::StockBook &stockBook = acc::stockOf(books);
-    const js::List stockItems = stockBook.getStock(pid);
-    f.stock.reserve(stockItems.size());
-    for (const js::Value &v : stockItems) {
-        const js::Record item = v.toMap();
-        // A repeated id: the later item stands, as a map filled in order keeps it.
-        f.stock.insert(StockItemView(item).id(), item);
-    }
+    f.stock = ctx.stock ? *ctx.stock : StockIndex::read(books, pid);
     const acc::SalesBook &sales = acc::salesOf(books);
     const js::Value range = ctx.range.storeRange();
     // What the range's sales sold, added up from the kept day sums; else the
@@ -366,9 +332,10 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
     f.totals = readStoreTotals(books, pid, range, ctx.daySums.get());
     f.totals.invoiceCount = int(sold ? sold->count : f.sales.size());
 
-    f.lowStock = stockBook.lowStockItems(pid);
-    f.expiring = stockBook.expiringItems(pid, 90);
-    f.expired = expiredCount(f.expiring);
+    f.lowStock = f.stock.lowCount();
+    const StockIndex::ExpiryCounts expiry = f.stock.expiryCounts();
+    f.expiring = expiry.expiring;
+    f.expired = expiry.expired;
     OwingCounts owing;
     if (ctx.owing) {
         owing = *ctx.owing;
@@ -401,7 +368,7 @@ ReportFigures computeFigures(const acc::AccountingDB &books, const ReportContext
     const QSet<QString> soldSinceCutoff =
         ctx.daySums ? ctx.daySums->stockSoldSince(cutoff) : stockSoldWithin(books, pid, cutoff);
     const std::optional<double> firstSale = ctx.daySums ? ctx.daySums->firstSaleMs() : sales.firstSaleMs(pid);
-    f.deadStock = deadStockOf(soldSinceCutoff, firstSale, stockItems, ctx.nowMs);
+    f.deadStock = deadStockOf(soldSinceCutoff, firstSale, f.stock, ctx.nowMs);
 
     InsightInputs in;
     in.days = ctx.range.bounded() ? ctx.range.days() : 0;

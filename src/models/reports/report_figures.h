@@ -4,6 +4,7 @@
 #include "models/reports/report_blocks.h"
 #include "models/reports/report_context.h"
 #include "models/reports/sales_insights.h"
+#include "models/reports/stock_index.h"
 
 #include <QHash>
 #include <QSet>
@@ -23,9 +24,6 @@ class SaleLineView;
 // tallies, the alerts, the stock-out forecast, the previous period, the dead
 // stock and the findings.
 namespace vamlor::models::reports {
-
-// Stock items by id text (costs and categories of sale lines).
-using StockIndex = QHash<QString, js::Record>;
 
 // The cost of one unit of a sale line: its own unitCost when one is stored
 // (even 0), else its stock item's unit cost, else 0.
@@ -76,6 +74,7 @@ struct ReportFigures
     js::List sales;
     bool salesRead = true;
     js::List returns; // sales returns in range
+    // Costs and categories of sale lines, and the stock figures below.
     StockIndex stock;
     PeriodTotals totals;
     QList<ReportAlert> alerts;
@@ -84,9 +83,9 @@ struct ReportFigures
     std::optional<PreviousPeriod> previous;
     std::optional<DeadStock> deadStock;
     QList<Insight> insights;
-    // The stock lists the alerts and the stock tab share.
-    js::List lowStock;
-    js::List expiring;
+    // The counts the alerts and the stock tab share.
+    int lowStock = 0;
+    int expiring = 0; // within 90 days, the expired included
     int expired = 0;
 };
 
@@ -105,7 +104,7 @@ QSet<QString> stockSoldWithin(const acc::AccountingDB &books, const js::Value &p
 // (what the sales dated from 60 days before now on carry); none until the
 // first sale is 60 days old.
 std::optional<DeadStock> deadStockOf(const QSet<QString> &soldSinceCutoff, std::optional<double> firstSaleMs,
-                                     const js::List &stockItems, qint64 nowMs);
+                                     const StockIndex &stock, qint64 nowMs);
 
 struct PartyFigures;
 

@@ -262,11 +262,19 @@ struct BuiltTab
     std::shared_ptr<ReportTab> tab;
 };
 
+// What a computation read that the ones after it may keep.
+struct ReadForLater
+{
+    std::shared_ptr<ReportDaySums> sums;
+    std::shared_ptr<const StockIndex> stock;
+};
+
 // The shown tab first, then the others in order while no newer request
-// has stopped the computation. Without day sums given, the last step reads
-// them into `read` for the computations after this one.
+// has stopped the computation. Without a stock index given, the first step
+// reads it; without day sums given, the last step reads them: both into
+// `read` for the computations after this one.
 QFuture<BuiltTab> buildTabs(std::shared_ptr<acc::BooksCopy> books, const ReportContext &ctx, const QString &grouping,
-                            int shown, std::shared_ptr<std::shared_ptr<ReportDaySums>> read)
+                            int shown, std::shared_ptr<ReadForLater> read)
 {
     auto promise = std::make_shared<QPromise<BuiltTab>>();
     QFuture<BuiltTab> future = promise->future();
@@ -274,13 +282,18 @@ QFuture<BuiltTab> buildTabs(std::shared_ptr<acc::BooksCopy> books, const ReportC
     async::startBelowInterface(async::workPool(), [promise, books = std::move(books), ctx, grouping, shown, read]() mutable {
         try {
             const acc::AccountingDB &store = books->open();
-            ReportTabMaker maker(store, ctx, grouping);
+            ReportContext with = ctx;
+            if (!with.stock) {
+                read->stock = std::make_shared<const StockIndex>(StockIndex::read(store, ctx.pharmacyId));
+                with.stock = read->stock;
+            }
+            ReportTabMaker maker(store, std::move(with), grouping);
             for (int step = 0; step < kTabCount && !promise->isCanceled(); ++step) {
                 const int index = step == 0 ? shown : (step <= shown ? step - 1 : step);
                 promise->addResult(BuiltTab{index, std::make_shared<ReportTab>(maker.make(index))});
             }
             if (!ctx.daySums && !promise->isCanceled())
-                *read = std::make_shared<ReportDaySums>(store, ctx.pharmacyId);
+                read->sums = std::make_shared<ReportDaySums>(store, ctx.pharmacyId);
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -325,10 +338,12 @@ void ReportsModel::compute()
     ReportContext ctx = context();
     KeptDaySums &kept = KeptDaySums::instance();
     ctx.daySums = kept.sums(pid_);
+    if (std::optional<StockIndex> stock = kept.stock(pid_))
+        ctx.stock = std::make_shared<const StockIndex>(*std::move(stock));
     if (sources_.keptOwing)
         ctx.owing = sources_.keptOwing(false);
     const KeptDaySums::Mark mark = kept.mark();
-    auto readSums = std::make_shared<std::shared_ptr<ReportDaySums>>();
+    auto readLater = std::make_shared<ReadForLater>();
     // The copy is taken here, on the interface thread, in constant time; the
     // worker opens it and runs the store's own reads over it.
     auto books = std::make_shared<acc::BooksCopy>(sources_.takeBooks());
@@ -336,7 +351,7 @@ void ReportsModel::compute()
         computing_ = true;
         emit computingChanged(true);
     }
-    const QFuture<BuiltTab> work = buildTabs(std::move(books), ctx, grouping_, tab_, readSums);
+    const QFuture<BuiltTab> work = buildTabs(std::move(books), ctx, grouping_, tab_, readLater);
     running_ = work;
     if (sources_.keptOwing && !ctx.owing)
         (void)sources_.keptOwing(true); // their reading queues behind this computation
@@ -345,10 +360,12 @@ void ReportsModel::compute()
     auto *watcher = new QFutureWatcher<BuiltTab>(this);
     auto shownIn = std::make_shared<bool>(false);
     const ReportSettings computedFor = settings();
-    // The result does not hold the sums: kept ones followed in place cost a
-    // change what it changes, held ones are copied whole first.
+    // The result does not hold the sums nor the stock index: kept ones
+    // followed in place cost a change what it changes, held ones are copied
+    // whole first.
     ReportContext shown = ctx;
     shown.daySums.reset();
+    shown.stock.reset();
     connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher, generation, ctx = std::move(shown), shownIn, computedFor](int from, int to) {
         if (generation != generation_)
             return; // a newer request is on its way
@@ -371,11 +388,13 @@ void ReportsModel::compute()
             emit computed();
         }
     });
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, shownIn, readSums, mark] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, shownIn, readLater, mark] {
         watcher->deleteLater();
         // Read over the copy: kept once they follow what was committed since.
-        if (*readSums)
-            KeptDaySums::instance().keep(std::move(*readSums), mark);
+        if (readLater->sums)
+            KeptDaySums::instance().keep(std::move(readLater->sums), mark);
+        if (readLater->stock)
+            KeptDaySums::instance().keep(*readLater->stock, mark);
         if (generation != generation_)
             return;
         try {

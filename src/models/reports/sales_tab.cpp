@@ -109,12 +109,8 @@ ReportBlocks paymentBars(const ReportFigures &f, const ReportContext &ctx)
 QString categoryOf(const SaleLineView &line, const StockIndex &stock)
 {
     if (line.hasStockId()) {
-        const auto it = stock.constFind(line.stockId());
-        if (it != stock.constEnd()) {
-            const QString category = acc::StockItemView(*it).givenCategory();
-            if (!category.isEmpty())
-                return category;
-        }
+        if (const StockFigures *item = stock.find(line.stockId()); item && !item->category.isEmpty())
+            return item->category;
     }
     return u"غير مصنّف"_s;
 }

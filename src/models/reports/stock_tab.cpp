@@ -108,14 +108,15 @@ ReportTab buildStockTab(const acc::AccountingDB &books, const ReportFigures &f, 
     ReportTab tab;
     tab.body.push_back(ReportBlock{QList<StatTile>{
         {0xFF26A69A, u"📦"_s, u"قيمة المخزون (تكلفة)"_s, ctx.money(stock.stockValue(ctx.pharmacyId))},
-        {0xFFD32F2F, u"⚠"_s, u"أصناف تحت حد الطلب"_s, QString::number(f.lowStock.size())},
-        {0xFFFF9800, u"⏳"_s, u"قريبة من الانتهاء (90 يوم)"_s, QString::number(f.expiring.size() - f.expired)},
+        {0xFFD32F2F, u"⚠"_s, u"أصناف تحت حد الطلب"_s, QString::number(f.lowStock)},
+        {0xFFFF9800, u"⏳"_s, u"قريبة من الانتهاء (90 يوم)"_s, QString::number(f.expiring - f.expired)},
         {0xFF90A4AE, u"☠"_s, u"منتهية الصلاحية فعليًا"_s, QString::number(f.expired)},
         {0xFF43A047, u"📥"_s, u"كمية واردة بالفترة"_s, js::fmt(in)},
         {0xFF1E88E5, u"📤"_s, u"كمية صادرة بالفترة"_s, js::fmt(out)},
     }});
-    ReportTable low = lowTable(f.lowStock);
-    ReportTable expiring = expiringTable(f.expiring);
+    // The items themselves: the overview's counts came from the stock figures.
+    ReportTable low = lowTable(stock.lowStockItems(ctx.pharmacyId));
+    ReportTable expiring = expiringTable(stock.expiringItems(ctx.pharmacyId, 90));
     ReportTable reorder = reorderTable(stock.reorderSuggestions(ctx.pharmacyId));
     ReportColumns cols;
     cols.left.push_back(tableSection(low));

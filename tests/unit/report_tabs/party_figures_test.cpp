@@ -7,10 +7,12 @@
 #include "acc/acc_notifiers.h"
 #include "acc/views/sale_view.h"
 #include "models/customers/customer_figures.h"
+#include "models/reports/own_tabs.h"
 #include "models/reports/party_figures.h"
 #include "models/reports/report_day_sums.h"
 #include "models/reports/report_figures.h"
 #include "models/reports/report_reads.h"
+#include "models/reports/stock_index.h"
 #include "models/suppliers/supplier_figures.h"
 
 #include <functional>
@@ -314,6 +316,100 @@ TEST_F(KeptOverviewTest, KeptFiguresGiveTheOverviewsAlertsAndDeadStockAfterEachE
         EXPECT_EQ(sums->firstSaleMs(), db().firstSaleMs(kPid));
     }
     (void)sami;
+}
+
+// A sale of `qty` units of a stock item without a cost of its own: the
+// report reads the item's.
+void saleFromStock(const QString &stockId, const QString &name, double qty, int days)
+{
+    Record line = withFields(Record(), {{"stockId", stockId}, {"name", name}, {"qty", qty}, {"unitPrice", 10},
+                                        {"lineTotal", 10 * qty}});
+    const acc::OpResult<Record> r = db().addSale(withFields(
+        Record(), {{"pharmacyId", kPid}, {"date", daysAgo(days)}, {"totalAmount", 10 * qty}, {"paidAmount", 10 * qty},
+                   {"items", List{line}}}));
+    ASSERT_TRUE(r.isOk()) << r.msg().toStdString();
+}
+
+// Everything the overview shows, and the stock tab's counts.
+QStringList overviewTexts(const ReportFigures &f, const ReportContext &ctx)
+{
+    QStringList out;
+    for (const ReportAlert &a : f.alerts)
+        out << a.text;
+    const ReportTab overview = buildOverviewTab(f, ctx);
+    out << tileValues(overview);
+    for (const ReportTable &t : overview.tables)
+        for (const QStringList &row : texts(t))
+            out << row.join(u'|');
+    for (const Insight &i : f.insights)
+        out << i.text;
+    out << tileValues(buildStockTab(db(), f, ctx)).mid(1, 3);
+    return out;
+}
+
+QString expiresIn(int days)
+{
+    return QDate(2026, 3, 20).addDays(days).toString(Qt::ISODate);
+}
+
+// The stock index kept between computations, after each change made since
+// it was read, gives the overview a fresh reading of the books gives: low
+// stock, expiry, the forecast, the costs of lines without their own, the
+// dead stock. A change it cannot place drops it.
+TEST_F(KeptOverviewTest, KeptStockIndexGivesTheOverviewOfAFreshReadingAfterEachChange)
+{
+    db().accWriteAll(
+        AccountingDB::kStock(),
+        List{rec(R"({"id":"st1","pharmacyId":7,"name":"Panadol","qty":6,"reorderLevel":5,"unitCostPrice":4})"),
+             withFields(rec(R"({"id":"st2","pharmacyId":7,"name":"Brufen","qty":40,"unitCostPrice":9})"),
+                        {{"expiryDate", expiresIn(30)}}),
+             withFields(rec(R"({"id":"st3","pharmacyId":7,"name":"Zyrtec","qty":8,"unitCostPrice":3})"),
+                        {{"expiryDate", expiresIn(-3)}}),
+             rec(R"({"id":"st4","pharmacyId":7,"name":"Voltaren","qty":12,"unitCostPrice":2})"),
+             rec(R"({"id":"st9","pharmacyId":8,"name":"Other","qty":1,"unitCostPrice":1})")});
+    saleFromStock(u"st4"_s, u"Voltaren"_s, 1, 90);
+    saleFromStock(u"st1"_s, u"Panadol"_s, 2, 5);
+    saleFromStock(u"st2"_s, u"Brufen"_s, 3, 2);
+    const ReportContext plain = context(expiresIn(-9), expiresIn(0));
+
+    KeptDaySums &kept = KeptDaySums::instance();
+    kept.keep(StockIndex::read(db(), kPid), kept.mark());
+    db().onCommitted = [](const acc::BooksChange &c) { acc::AccNotifiers::instance().tellBooksChanged(c); };
+    // A computation holding the index it took while a change is followed.
+    const std::optional<StockIndex> held = kept.stock(kPid);
+    ASSERT_TRUE(held);
+    const QStringList before = overviewTexts(computeFigures(db(), plain), plain);
+
+    const QList<std::pair<const char *, std::function<void()>>> edits{
+        {"as read", [] {}},
+        {"a sale of an item without its own cost", [] { saleFromStock(u"st2"_s, u"Brufen"_s, 30, 1); }},
+        {"a purchase of an item held", [] { purchase(daysAgo(1), 40, 40); }},
+        {"a stock write-off", [] { ASSERT_TRUE(db().writeOffStock(kPid, u"st4"_s, 12).isOk()); }},
+        {"an item edited", [] {
+             db().updateStockItem(u"st3"_s, withFields(Record(), {{"name", u"Zyrtec 10"_s}, {"unitCostPrice", 7},
+                                                                  {"reorderLevel", 10}, {"expiryDate", expiresIn(60)}}));
+         }},
+        {"another pharmacy's item edited", [] { db().updateStockItem(u"st9"_s, rec(R"({"qty":0})")); }},
+    };
+    for (const auto &[name, edit] : edits) {
+        SCOPED_TRACE(name);
+        edit();
+        const std::optional<StockIndex> index = kept.stock(kPid);
+        ASSERT_TRUE(index);
+        ReportContext fromKept = plain;
+        fromKept.stock = std::make_shared<const StockIndex>(*index);
+        EXPECT_EQ(overviewTexts(computeFigures(db(), fromKept), fromKept),
+                  overviewTexts(computeFigures(db(), plain), plain));
+    }
+    // The index a computation held is the books as it took them.
+    ReportContext fromHeld = plain;
+    fromHeld.stock = std::make_shared<const StockIndex>(*held);
+    const ReportFigures heldFigures = computeFigures(db(), fromHeld);
+    EXPECT_EQ(heldFigures.stock.find(u"st3"_s)->name, u"Zyrtec"_s);
+    EXPECT_NE(overviewTexts(computeFigures(db(), plain), plain), before); // the edits show
+
+    ASSERT_TRUE(db().addStockItem(rec(R"({"pharmacyId":7,"name":"Augmentin","qty":1,"unitCostPrice":5})")).isOk());
+    EXPECT_FALSE(kept.stock(kPid));
 }
 
 } // namespace

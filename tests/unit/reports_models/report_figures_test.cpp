@@ -99,7 +99,7 @@ TEST_F(TallyTest, SalesAddAndReturnsSubtractWithTheirCosts)
 TEST_F(TallyTest, CostOfPrefersTheLinesOwnCost)
 {
     rep::StockIndex stock;
-    stock.insert(QStringLiteral("s1"), rec(R"({"id":"s1","unitCostPrice":40})"));
+    stock.add(rec(R"({"id":"s1","unitCostPrice":40})"));
     const std::tuple<const char *, double> cases[] = {
         {R"({"stockId":"s1","unitCost":0})", 0},   {R"({"stockId":"s1","unitCost":12.5})", 12.5},
         {R"({"stockId":"s1","unitCost":null})", 40}, {R"({"stockId":"s1"})", 40},
