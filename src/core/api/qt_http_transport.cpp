@@ -163,6 +163,10 @@ QFuture<void> tlsLoaded()
             (void)QSslConfiguration::defaultConfiguration();
             promise->finish();
         });
+        // A process that ends while the set-up runs would take Qt's TLS
+        // registry and plugins down under it: the application's end waits
+        // for it.
+        qAddPostRoutine([] { tlsLoaded().waitForFinished(); });
         return future;
     }();
     return loaded;
