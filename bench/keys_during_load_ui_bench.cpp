@@ -10,7 +10,8 @@
 // "open_ms" the counter's opening in the frame (before the first key).
 // Goal: no key over 100 ms, on two cores (taskset -c 0,1) as on all.
 // The realistic books (real_books.h) of 2,000 and 100,000 sales; each round
-// opens its books again, as the program starts.
+// opens its books again, as the program starts, with the text warm-up the
+// program starts before its books (ui::TextWarmup).
 
 #include "bench_books.h"
 #include "bench_widgets_main.h"
@@ -20,6 +21,7 @@
 #include "acc/lookup_warmup.h"
 #include "acc/store_core.h"
 #include "core/settings/local_prefs.h"
+#include "ui/kit/text_warmup.h"
 #include "ui/router/router.h"
 #include "ui/screens/pos/pos_routes.h"
 #include "ui/screens/pos/pos_screen.h"
@@ -36,6 +38,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -67,6 +71,11 @@ void BM_KeysDuringLoad(benchmark::State &state)
     std::vector<double> keys;
     double longest = 0, longestRunning = 0, warmMs = 0, openMs = 0;
     int item = 7;
+    // VAMLOR_KEYS set: each key is printed, split into its handling, the
+    // window's repaint and the events it left, with the steady-clock time it
+    // ended (to be matched with a profile).
+    const bool trace = qEnvironmentVariableIsSet("VAMLOR_KEYS");
+    ui::TextWarmup::start(); // as the program starts, before its books are opened
     for (auto _ : state) {
         ui::Router router;
         ui::Router::setInstance(&router);
@@ -90,6 +99,10 @@ void BM_KeysDuringLoad(benchmark::State &state)
         }
         ui::PosSearchField *box = page->searchField();
         box->setFocus();
+        // The page is on screen before anyone types into it: the window's
+        // first paint (made with the window here, at start-up in the program)
+        // counts in the longest step, not in a key.
+        pause(40);
         const acc::StoreCore &store = acc::storeCore();
         int typed = 0;
         double warmAt = -1;
@@ -101,9 +114,18 @@ void BM_KeysDuringLoad(benchmark::State &state)
                 QElapsedTimer clock;
                 clock.start();
                 key(box, name.mid(i, 1));
+                const qint64 handled = clock.nsecsElapsed();
                 outlet.repaint();
+                const qint64 painted = clock.nsecsElapsed();
                 QCoreApplication::processEvents();
-                keys.push_back(double(clock.nsecsElapsed()) / 1e6);
+                const qint64 done = clock.nsecsElapsed();
+                keys.push_back(double(done) / 1e6);
+                if (trace)
+                    fprintf(stderr, "KEY %d ms %.1f handled %.1f painted %.1f events %.1f end=%.6f%s\n", typed,
+                            double(done) / 1e6, double(handled) / 1e6, double(painted - handled) / 1e6,
+                            double(done - painted) / 1e6,
+                            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+                            store.booksLoading() ? " loading" : "");
                 pause(40);
                 // Asked once the books are whole: a lookup asked of a collection
                 // still being read would read it at once, here.
