@@ -90,6 +90,8 @@ void AnchoredOverlay::setBorder(const QColor &color, double radiusUnits)
                                            " border-radius: %2px; }")
                                 .arg(borderColor_.name())
                                 .arg(px(radiusUnits_)));
+        // The shadow follows the box's corners.
+        setShadow(shadow_, shadowColor_);
     }
 }
 
@@ -136,8 +138,7 @@ void AnchoredOverlay::ensureBox()
     rows_->setAutoFillBackground(false);
     scroll_->setWidget(rows_);
     layout->addWidget(scroll_);
-    setBorder(borderColor_, radiusUnits_);
-    setShadow(shadow_, shadowColor_);
+    setBorder(borderColor_, radiusUnits_); // and its shadow
     box_->hide();
 }
 
