@@ -3,7 +3,9 @@
 // while start-up builds its lookups away from the interface. An item's name
 // is typed key by key, a key every 40 ms, until every lookup start-up builds
 // is built (at least 40 keys): "key_ms" is the slowest key, from the key to
-// the window painted again with its effect, "key_p50_ms" the middle one;
+// the window painted again, "key_p50_ms" the middle one,
+// "key_running_ms" the most time a key spent on a core (on a busy machine a
+// key also waits for one);
 // "longest_step_ms" the longest time the interface thread went without
 // returning to its event loop meanwhile, "longest_running_ms" the most of
 // such a step spent on a core; "warm_ms" how long the lookups took;
@@ -40,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -52,6 +55,14 @@ void pause(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// The interface thread's time on a core.
+double runningMs()
+{
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6;
 }
 
 void key(QWidget *to, const QString &text)
@@ -69,6 +80,7 @@ void BM_KeysDuringLoad(benchmark::State &state)
     settings::LocalPrefs prefs(prefsDir.filePath(u"prefs.json"_s));
     settings::LocalPrefs::setInstance(&prefs);
     std::vector<double> keys;
+    double keyRunning = 0;
     double longest = 0, longestRunning = 0, warmMs = 0, openMs = 0;
     int item = 7;
     // VAMLOR_KEYS set: each key is printed, split into its handling, the
@@ -112,6 +124,7 @@ void BM_KeysDuringLoad(benchmark::State &state)
             box->clear();
             for (qsizetype i = 0; i < name.size() && (typed < 40 || warmAt < 0); ++i, ++typed) {
                 QElapsedTimer clock;
+                const double ranBefore = runningMs();
                 clock.start();
                 key(box, name.mid(i, 1));
                 const qint64 handled = clock.nsecsElapsed();
@@ -119,10 +132,12 @@ void BM_KeysDuringLoad(benchmark::State &state)
                 const qint64 painted = clock.nsecsElapsed();
                 QCoreApplication::processEvents();
                 const qint64 done = clock.nsecsElapsed();
+                const double ran = runningMs() - ranBefore;
                 keys.push_back(double(done) / 1e6);
+                keyRunning = std::max(keyRunning, ran);
                 if (trace)
-                    fprintf(stderr, "KEY %d ms %.1f handled %.1f painted %.1f events %.1f end=%.6f%s\n", typed,
-                            double(done) / 1e6, double(handled) / 1e6, double(painted - handled) / 1e6,
+                    fprintf(stderr, "KEY %d ms %.1f running %.1f handled %.1f painted %.1f events %.1f end=%.6f%s\n",
+                            typed, double(done) / 1e6, ran, double(handled) / 1e6, double(painted - handled) / 1e6,
                             double(done - painted) / 1e6,
                             std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
                             store.booksLoading() ? " loading" : "");
@@ -148,6 +163,7 @@ void BM_KeysDuringLoad(benchmark::State &state)
         state.counters["key_ms"] = keys.back();
         state.counters["key_p50_ms"] = keys[keys.size() / 2];
     }
+    state.counters["key_running_ms"] = keyRunning;
     state.counters["longest_step_ms"] = longest;
     state.counters["longest_running_ms"] = longestRunning;
     state.counters["warm_ms"] = warmMs;
