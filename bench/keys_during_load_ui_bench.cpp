@@ -43,6 +43,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -65,6 +66,15 @@ double runningMs()
     return double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6;
 }
 
+// The interface thread's time waiting for a core (Linux; zero elsewhere).
+double queuedMs()
+{
+    long long run = 0, queued = 0;
+    std::ifstream in("/proc/thread-self/schedstat");
+    in >> run >> queued;
+    return double(queued) / 1e6;
+}
+
 void key(QWidget *to, const QString &text)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
@@ -83,7 +93,8 @@ void BM_KeysDuringLoad(benchmark::State &state)
     double keyRunning = 0;
     double longest = 0, longestRunning = 0, warmMs = 0, openMs = 0;
     int item = 7;
-    // VAMLOR_KEYS set: each key is printed, split into its handling, the
+    // VAMLOR_KEYS set: each key is printed with its time on a core and
+    // waiting for one (the rest it was blocked), split into its handling, the
     // window's repaint and the events it left, with the steady-clock time it
     // ended (to be matched with a profile).
     const bool trace = qEnvironmentVariableIsSet("VAMLOR_KEYS");
@@ -125,6 +136,7 @@ void BM_KeysDuringLoad(benchmark::State &state)
             for (qsizetype i = 0; i < name.size() && (typed < 40 || warmAt < 0); ++i, ++typed) {
                 QElapsedTimer clock;
                 const double ranBefore = runningMs();
+                const double queuedBefore = trace ? queuedMs() : 0;
                 clock.start();
                 key(box, name.mid(i, 1));
                 const qint64 handled = clock.nsecsElapsed();
@@ -136,8 +148,11 @@ void BM_KeysDuringLoad(benchmark::State &state)
                 keys.push_back(double(done) / 1e6);
                 keyRunning = std::max(keyRunning, ran);
                 if (trace)
-                    fprintf(stderr, "KEY %d ms %.1f running %.1f handled %.1f painted %.1f events %.1f end=%.6f%s\n",
-                            typed, double(done) / 1e6, ran, double(handled) / 1e6, double(painted - handled) / 1e6,
+                    fprintf(stderr,
+                            "KEY %d ms %.1f running %.1f waiting for a core %.1f handled %.1f painted %.1f events %.1f"
+                            " end=%.6f%s\n",
+                            typed, double(done) / 1e6, ran, queuedMs() - queuedBefore, double(handled) / 1e6,
+                            double(painted - handled) / 1e6,
                             double(done - painted) / 1e6,
                             std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
                             store.booksLoading() ? " loading" : "");

@@ -1,8 +1,8 @@
 #include "ui/kit/kv_toast.h"
 
 #include "core/js/bidi_text.h"
-#include "ui/kit/painted_shadow.h"
 
+#include "ui/kit/painted_shadow.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QEvent>
