@@ -1,10 +1,10 @@
 #include "ui/kit/anchored_overlay.h"
 
+#include "ui/kit/painted_shadow.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -23,50 +23,6 @@ void takeNoFocus(QWidget *widget)
         child->setFocusPolicy(Qt::NoFocus);
 }
 
-// The box's shadow, painted behind it in a few soft layers. A drop shadow
-// effect on the box painted the whole list again into an image at each
-// change, blurred it and waited on Qt's global thread pool for its scaling:
-// a key typed at the counter while the pool's threads had no processor
-// waited for them.
-class OverlayShadow final : public QWidget
-{
-public:
-    OverlayShadow(QWidget *parent, const QColor &color) : QWidget(parent), color_(color)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-    void follow(const QRect &box, int radius)
-    {
-        radius_ = radius;
-        setGeometry(box.adjusted(-spread(), -spread() + offset(), spread(), spread() + offset()));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const int layers = spread();
-        QColor layer = color_;
-        layer.setAlphaF(color_.alphaF() / layers);
-        painter.setBrush(layer);
-        // Each layer inside the one before adds to it: darkest under the box.
-        const QRectF box = QRectF(rect()).adjusted(layers, layers, -layers, -layers);
-        for (int i = layers; i > 0; --i)
-            painter.drawRoundedRect(box.adjusted(-i, -i, i, i), radius_ + i, radius_ + i);
-    }
-
-private:
-    static int spread() { return std::max(1, px(4)); }
-    static int offset() { return px(2); }
-
-    QColor color_;
-    int radius_ = 0;
-};
-
 } // namespace
 
 AnchoredOverlay::AnchoredOverlay(QWidget *field) : QObject(field), field_(field)
@@ -83,8 +39,8 @@ AnchoredOverlay::AnchoredOverlay(QWidget *field) : QObject(field), field_(field)
 
 AnchoredOverlay::~AnchoredOverlay()
 {
-    // The box lives in the window, not under the field; it goes with us.
-    delete shadowWidget_.data();
+    // The box lives in the window, not under the field; it goes with us
+    // (and its shadow with it).
     if (box_)
         delete box_.data();
     else
@@ -134,6 +90,8 @@ void AnchoredOverlay::setBorder(const QColor &color, double radiusUnits)
                                            " border-radius: %2px; }")
                                 .arg(borderColor_.name())
                                 .arg(px(radiusUnits_)));
+        // The shadow follows the box's corners.
+        setShadow(shadow_, shadowColor_);
     }
 }
 
@@ -143,13 +101,12 @@ void AnchoredOverlay::setShadow(bool shadow, const QColor &color)
     shadowColor_ = color;
     if (!box_)
         return;
-    delete shadowWidget_.data();
-    if (shadow_) {
-        shadowWidget_ = new OverlayShadow(box_->parentWidget(), shadowColor_);
-        shadowWidget_->hide();
-    }
-    if (isShowing())
-        place();
+    // Painted behind the box, never through an effect on it: an effect
+    // painted the whole list again into an image at each key.
+    if (shadow_)
+        PaintedShadow::under(box_, {shadowColor_, 4, 2, radiusUnits_});
+    else
+        delete PaintedShadow::of(box_);
 }
 
 void AnchoredOverlay::ensureBox()
@@ -159,8 +116,6 @@ void AnchoredOverlay::ensureBox()
         if (box_->parentWidget() != window) {
             box_->setParent(window);
             box_->setFocusPolicy(Qt::NoFocus);
-            if (shadowWidget_)
-                shadowWidget_->setParent(window);
         }
         return;
     }
@@ -183,8 +138,7 @@ void AnchoredOverlay::ensureBox()
     rows_->setAutoFillBackground(false);
     scroll_->setWidget(rows_);
     layout->addWidget(scroll_);
-    setBorder(borderColor_, radiusUnits_);
-    setShadow(shadow_, shadowColor_);
+    setBorder(borderColor_, radiusUnits_); // and its shadow
     box_->hide();
 }
 
@@ -213,8 +167,6 @@ void AnchoredOverlay::setWanted(bool wanted)
         unwatchAncestors();
         if (box_)
             box_->hide();
-        if (shadowWidget_)
-            shadowWidget_->hide();
     }
 }
 
@@ -261,8 +213,6 @@ void AnchoredOverlay::place()
     ensureBox();
     if (!field_->isVisible()) {
         box_->hide();
-        if (shadowWidget_)
-            shadowWidget_->hide();
         return;
     }
     takeNoFocus(rows_);
@@ -293,11 +243,6 @@ void AnchoredOverlay::place()
     const QPoint bottomRight = field_->mapTo(window, QPoint(field_->width(), field_->height()));
     const int left = leftAligned_ ? bottomRight.x() - field_->width() : bottomRight.x() - width;
     box_->setGeometry(left, bottomRight.y(), width, height);
-    if (auto *shadow = static_cast<OverlayShadow *>(shadowWidget_.data())) {
-        shadow->follow(box_->geometry(), px(radiusUnits_));
-        shadow->raise();
-        shadow->show();
-    }
     box_->raise();
     box_->show();
 }

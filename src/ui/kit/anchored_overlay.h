@@ -79,7 +79,6 @@ private:
 
     QWidget *field_;
     QPointer<QFrame> box_;
-    QPointer<QWidget> shadowWidget_; // behind the box, while it has a shadow
     QScrollArea *scroll_ = nullptr;
     QPointer<QWidget> rows_;
     QVBoxLayout *rowsLayout_ = nullptr;

@@ -2,11 +2,11 @@
 
 #include "core/js/bidi_text.h"
 
+#include "ui/kit/painted_shadow.h"
 #include "ui/theme/ui_scale.h"
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -47,11 +47,7 @@ KvToast::KvToast(QWidget *window, const QString &message, ToastKind kind)
     setFocusPolicy(Qt::NoFocus);
     setFont(toastFont());
 
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor::fromRgba(0x4D000000));
-    shadow->setOffset(0, px(4));
-    shadow->setBlurRadius(px(16));
-    setGraphicsEffect(shadow);
+    shadow_ = PaintedShadow::under(this, {QColor::fromRgba(0x4D000000), 8, 4, 4});
 
     static quint64 asked = 0;
     order_ = ++asked;
@@ -86,6 +82,8 @@ void KvToast::applyTime(qint64 msSinceShown)
     if (opacity != opacity_) {
         opacity_ = opacity;
         update();
+        if (shadow_)
+            shadow_->setOpacity(opacity_);
     }
     if (ToastTimeline::phaseAt(msSinceShown) == ToastTimeline::Phase::removed) {
         removed_ = true;

@@ -11,6 +11,8 @@ class QVariantAnimation;
 
 namespace vamlor::ui {
 
+class PaintedShadow;
+
 using models::ToastKind;
 
 // Shows a short coloured notice near the bottom of context's window and
@@ -59,6 +61,7 @@ private:
     bool removed_ = false;
     QPointer<QWidget> window_;
     QVariantAnimation *fade_ = nullptr;
+    QPointer<PaintedShadow> shadow_; // fades with the toast
     quint64 order_ = 0; // when it was asked for, among all toasts
 };
 

@@ -1,8 +1,8 @@
 #include "ui/shell/command_search.h"
 
+#include "ui/kit/painted_shadow.h"
 #include "ui/theme/ui_scale.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -151,11 +151,7 @@ void CommandSearch::showPanel()
         panel_->setObjectName(QStringLiteral("commandSearchPanel"));
         panel_->setStyleSheet(QStringLiteral("#commandSearchPanel{background:white;border:1px solid #b9c7d3;border-radius:2px;}"));
         panel_->setLayoutDirection(Qt::RightToLeft);
-        auto *shadow = new QGraphicsDropShadowEffect(panel_);
-        shadow->setColor(QColor::fromRgba(0x33000000));
-        shadow->setOffset(0, pxF(4));
-        shadow->setBlurRadius(pxF(12));
-        panel_->setGraphicsEffect(shadow);
+        PaintedShadow::under(panel_, {QColor::fromRgba(0x33000000), 6, 4, 2});
         auto *outer = new QVBoxLayout(panel_);
         outer->setContentsMargins(1, 1, 1, 1);
         auto *scroll = new QScrollArea(panel_);

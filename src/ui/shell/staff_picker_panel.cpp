@@ -5,9 +5,9 @@
 #include "models/access/staff_switch.h"
 #include "ui/kit/kv_button.h"
 #include "ui/kit/kv_input.h"
+#include "ui/kit/painted_shadow.h"
 #include "ui/theme/ui_scale.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -69,11 +69,7 @@ StaffPickerPanel::StaffPickerPanel(models::StaffSwitch &model, QWidget *parent) 
     setObjectName(QStringLiteral("staffPicker"));
     setStyleSheet(QStringLiteral("#staffPicker{background:white;border:1px solid #a0a0a0;border-radius:4px;}"));
     setLayoutDirection(Qt::RightToLeft);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor::fromRgba(0x33000000));
-    shadow->setOffset(0, pxF(4));
-    shadow->setBlurRadius(pxF(16));
-    setGraphicsEffect(shadow);
+    PaintedShadow::under(this, {QColor::fromRgba(0x33000000), 8, 4, 4});
     setMinimumWidth(px(240));
     setMaximumWidth(px(320));
     setMaximumHeight(px(360));

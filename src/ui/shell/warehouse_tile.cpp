@@ -1,9 +1,9 @@
 #include "ui/shell/warehouse_tile.h"
 
+#include "ui/kit/painted_shadow.h"
 #include "ui/kit/vamlor_logo.h"
 #include "ui/theme/ui_scale.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -14,11 +14,8 @@ WarehouseTile::WarehouseTile(QWidget *parent) : QWidget(parent)
     setFixedSize(px(92), px(92));
     setToolTip(QStringLiteral("مستودع الأدوية"));
     setCursor(Qt::PointingHandCursor);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor::fromRgba(0x59000000));
-    shadow->setOffset(0, pxF(3));
-    shadow->setBlurRadius(pxF(8));
-    setGraphicsEffect(shadow);
+    // Painted behind the tile: the frame paints the tile with every page.
+    PaintedShadow::under(this, {QColor::fromRgba(0x59000000), 4, 3, 10});
 }
 
 void WarehouseTile::setCurrent(bool current)

@@ -1,5 +1,6 @@
 #include "ui/kit/kv_dialogs.h"
 #include "ui/kit/kv_toast.h"
+#include "ui/kit/painted_shadow.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -144,6 +145,26 @@ TEST_F(KvToastTest, ScheduleFadesThenRemovesFromTheWindow)
     toast->applyTime(2600);
     settleToast();
     EXPECT_TRUE(toast.isNull());
+}
+
+// Its shadow is painted behind it, not through an effect that painted the
+// toast again into an image at each of its fading steps; it fades and goes
+// with the toast.
+TEST_F(KvToastTest, ShadowIsPaintedBehindItFadesAndGoesWithIt)
+{
+    kvToast(beneath_, QStringLiteral("تم"));
+    QPointer<KvToast> toast = toasts().front();
+    EXPECT_EQ(toast->graphicsEffect(), nullptr);
+    QPointer<PaintedShadow> shadow = PaintedShadow::of(toast);
+    ASSERT_TRUE(shadow);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_TRUE(shadow->geometry().contains(toast->geometry()));
+    toast->applyTime(2150);
+    EXPECT_NEAR(shadow->opacity(), 0.5, 1e-9);
+    toast->applyTime(2600);
+    settleToast();
+    EXPECT_TRUE(toast.isNull());
+    EXPECT_TRUE(shadow.isNull());
 }
 
 // The real timers end the toast on their own; nothing else needs to.

@@ -4,11 +4,14 @@
 #include "core/sync/sync_status.h"
 #include "models/providers/sync_status_provider.h"
 #include "models/shell/open_tabs.h"
+#include "models/access/staff_switch.h"
 #include "models/shell/shell_config.h"
+#include "ui/kit/painted_shadow.h"
 #include "ui/shell/command_search.h"
 #include "ui/shell/page_tabs_bar.h"
 #include "ui/shell/ribbon_bar.h"
 #include "ui/shell/shell_status_bar.h"
+#include "ui/shell/staff_picker_panel.h"
 #include "ui/shell/warehouse_tile.h"
 
 #include <QApplication>
@@ -339,6 +342,33 @@ TEST_F(WarehouseTileLogo, DrawsTheLogoMarkAtItsSize)
     const QColor arm = picture.pixelColor(picture.width() / 2, picture.height() / 4);
     EXPECT_GT(arm.green(), arm.blue()) << arm.name().toStdString();
     EXPECT_GT(arm.green(), arm.red()) << arm.name().toStdString();
+}
+
+// --- shadows --------------------------------------------------------------
+
+// The frame's floating pieces cast their shadows from a widget painted
+// behind each, never through a drop shadow effect, which painted the piece
+// again into an image at each paint of the window and could wait on Qt's
+// global thread pool while a key was typed.
+using FrameShadows = ShellWidgetTest;
+
+TEST_F(FrameShadows, ArePaintedBehindTheTileThePanelAndTheStaffPicker)
+{
+    const auto paintedBehind = [](QWidget *piece) {
+        const PaintedShadow *shadow = PaintedShadow::of(piece);
+        return piece->graphicsEffect() == nullptr && shadow && shadow->isVisible() &&
+               shadow->geometry().contains(piece->geometry());
+    };
+    EXPECT_TRUE(paintedBehind(show<WarehouseTile>()));
+
+    auto *search = show<CommandSearch>();
+    search->setFocus(Qt::ShortcutFocusReason);
+    ASSERT_TRUE(search->isPanelShown());
+    EXPECT_TRUE(paintedBehind(window_->findChild<QFrame *>(u"commandSearchPanel"_s)));
+
+    models::StaffSwitch staff{models::StaffSwitch::Backend{}};
+    EXPECT_TRUE(paintedBehind(show<StaffPickerPanel>(staff)));
+    window_.reset(); // the panel before its model
 }
 
 } // namespace
