@@ -30,7 +30,7 @@ using models::OdStoryPage;
 namespace {
 
 constexpr QRgb kPrintGreen = 0xFF2E7D32;
-constexpr QRgb kGrey = 0xFF616161;
+constexpr QRgb kPrintGrey = 0xFF616161;
 
 // ---- the poster -----------------------------------------------------------
 
@@ -104,16 +104,16 @@ QList<PrintBlock> posterBlocks(const OnDutyPoster &poster, const PrintContext &c
     top << PrintImage{box, side, side, PrintAlign::center, 0, 0};
     top << PrintSpace{18} << line(u"امسح الرمز بكاميرا هاتفك"_s, 26, true) << PrintSpace{8};
     top << line(u"تعرض الصفحة دائمًا الصيدليات المناوبة لهذه الليلة وعناوينها، من نشرة المناوبة الرسمية — تُحدَّث كل أسبوع."_s,
-                15, false, kGrey);
+                15, false, kPrintGrey);
     top << PrintSpace{6};
-    PrintText address = line(models::odShownAddress(poster.url), 13, false, kGrey);
+    PrintText address = line(models::odShownAddress(poster.url), 13, false, kPrintGrey);
     address.leftToRight = true;
     top << address;
 
     QList<PrintBlock> bottom;
     if (!poster.name.isEmpty())
         bottom << line(poster.name, 22, true);
-    bottom << line(u"VAMLOR"_s, 12, false, kGrey);
+    bottom << line(u"VAMLOR"_s, 12, false, kPrintGrey);
 
     // The flexible space: what the page leaves between the two, less a point
     // so rounding never pushes the brand onto a second page.
@@ -127,7 +127,7 @@ QList<PrintBlock> posterBlocks(const OnDutyPoster &poster, const PrintContext &c
 // ---- the story ------------------------------------------------------------
 
 constexpr double kWidth = 1080, kHeight = 1920;
-constexpr QRgb kDarkGreen = 0xFF0B3D20, kStoryGreen = 0xFF2E7D32, kGold = 0xFFFFD54F, kPale = 0xFFC8E6C9;
+constexpr QRgb kStoryDarkGreen = 0xFF0B3D20, kStoryGreen = 0xFF2E7D32, kGold = 0xFFFFD54F, kPale = 0xFFC8E6C9;
 
 QFont font(const PrintTheme &theme, double size, bool bold)
 {
@@ -173,7 +173,7 @@ void paintStoryPage(QPainter &p, const OnDutyStory &story, const OdStoryPage &pa
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     QLinearGradient gradient(0, 0, 0, kHeight);
-    gradient.setColorAt(0, QColor::fromRgba(kDarkGreen));
+    gradient.setColorAt(0, QColor::fromRgba(kStoryDarkGreen));
     gradient.setColorAt(1, QColor::fromRgba(kStoryGreen));
     p.fillRect(QRectF(0, 0, kWidth, kHeight), gradient);
 
@@ -229,7 +229,7 @@ void paintStoryPage(QPainter &p, const OnDutyStory &story, const OdStoryPage &pa
         text(p, QRectF(names.left(), names.top(), names.width(), lineHeight(nameFont)),
              fields.name(), nameFont, 0xFF212121, Qt::AlignRight | Qt::AlignVCenter);
         text(p, QRectF(names.left(), names.top() + lineHeight(nameFont), names.width(), lineHeight(addressFont)),
-             fields.address(), addressFont, kGrey, Qt::AlignRight | Qt::AlignVCenter);
+             fields.address(), addressFont, kPrintGrey, Qt::AlignRight | Qt::AlignVCenter);
         ry += models::kOdStoryRow;
     }
     y = panel.bottom() + 40;
