@@ -165,8 +165,9 @@ QFuture<void> tlsLoaded()
         });
         // A process that ends while the set-up runs would take Qt's TLS
         // registry and plugins down under it: the application's end waits
-        // for it.
-        qAddPostRoutine([] { tlsLoaded().waitForFinished(); });
+        // for it, a while at most should the set-up itself wait on the
+        // ending thread.
+        qAddPostRoutine([] { thread->waitForDone(10'000); });
         return future;
     }();
     return loaded;
