@@ -316,8 +316,17 @@ TEST(RewriteKilled, EveryRowSurvivesAKillDuringTheRewrite)
     env.insert(QStringLiteral("VAMLOR_API_BASE_URL"), QStringLiteral("http://127.0.0.1:9/api"));
     // The rewrite goes through a journal beside the file while it lasts.
     const QString journal = dbPath(data.path()) + QStringLiteral("-journal");
+    // A loaded machine may let the rewrite end before a kill lands; then the
+    // older file is written again and the rounds go on, until kills have
+    // landed during the rewrite three times.
     int killedDuring = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 12 && killedDuring < 3; ++round) {
+        if (columnAsOpened(data.path(), "PRAGMA page_size") == QStringList{"16384"}) {
+            for (const QString &file : QDir(data.path()).entryList(QDir::Files))
+                QFile::remove(data.filePath(file));
+            vamlor::test::writeVersion5Books(dbPath(data.path()), kSales);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        }
         QProcess program;
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(VAMLOR_PROGRAM), {QStringLiteral("--smoke-test")});
@@ -326,8 +335,8 @@ TEST(RewriteKilled, EveryRowSurvivesAKillDuringTheRewrite)
         waited.start();
         while (!QFileInfo::exists(journal) && program.state() == QProcess::Running && waited.elapsed() < 60000)
             QThread::usleep(200);
-        // Later in the rewrite at each round.
-        QThread::usleep(unsigned(round) * 40'000);
+        // Later in the rewrite at each kill.
+        QThread::usleep(unsigned(killedDuring) * 40'000);
         if (QFileInfo::exists(journal) && program.state() == QProcess::Running)
             ++killedDuring;
         program.kill();
