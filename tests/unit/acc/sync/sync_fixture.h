@@ -63,6 +63,10 @@ protected:
     void TearDown() override
     {
         waitIdle();
+        // A download the books began of themselves (once the user answered
+        // about records the server lacks) ends before they do: resumed in
+        // the next test, it would find other books.
+        EXPECT_TRUE(spinUntil([] { return !sync::SessionSync::instance().isHydrating(); }));
         auth::PharmacyAuth::setInstance(nullptr);
         auth_.reset();
         security::setSecretHashIterationsForTests(0);
