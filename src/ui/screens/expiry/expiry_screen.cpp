@@ -2,6 +2,7 @@
 
 #include "acc/views/stock_item_view.h"
 #include "core/async/detach.h"
+#include "core/async/off_thread.h"
 #include "core/format/csv_writer.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
@@ -243,7 +244,7 @@ void ExpiryScreen::render()
     model_.keep(std::move(read.rows));
     all_->setValue(false);
     showTiles(read.tiles);
-    refreshRows();
+    async::detach(showRows());
 }
 
 QCoro::Task<> ExpiryScreen::readAway()
@@ -260,7 +261,8 @@ QCoro::Task<> ExpiryScreen::readAway()
     model_.keep(std::move(read.rows));
     all_->setValue(false);
     showTiles(read.tiles);
-    refreshRows();
+    QCoro::Task<> showing = showRows();
+    co_await showing;
 }
 
 void ExpiryScreen::showTiles(const QList<ExpiryModel::Tile> &tiles)
@@ -290,17 +292,64 @@ void ExpiryScreen::refreshWindows()
 
 void ExpiryScreen::refreshRows()
 {
+    ++rowsAsked_;
     // Thousands of dated items are handed to the grid in slices.
     const auto shown = std::make_shared<const QList<ExpiryModel::Row>>(model_.rows());
     const js::Value pid = models::CurrentSession::currentAccPid();
-    feed_->feed(int(shown->size()), [this, shown, pid](int i) { return rowOf(shown->at(i), pid); });
+    const QPointer<ExpiryScreen> self = this;
+    feed_->feed(int(shown->size()), [this, self, shown, pid](int i) {
+        const ExpiryModel::Row &r = shown->at(i);
+        return rowOf(this, self, r, pid, model_.isSelected(acc::StockItemView(r.item).id()));
+    });
+    refreshTotal();
+}
+
+QCoro::Task<> ExpiryScreen::showRows()
+{
+    const int asked = ++rowsAsked_;
+    const auto shown = std::make_shared<const QList<ExpiryModel::Row>>(model_.rows());
+    const js::Value pid = models::CurrentSession::currentAccPid();
+    const QPointer<ExpiryScreen> self = this;
+    refreshTotal();
+    const int count = int(shown->size());
+    const auto rowAt = [this, self, shown, pid](int i) { return rowOf(this, self, shown->at(i), pid, false); };
+    if (count <= KvGridFeed::kFirstRows) {
+        feed_->feed(count, rowAt);
+        co_return;
+    }
+    // An empty grid shows the first screenful at once; one showing rows
+    // keeps them until the new ones are all made, so it neither shrinks nor
+    // jumps meanwhile.
+    auto head = std::make_shared<QList<KvGridRow>>();
+    if (grid_->rowCount() == 0) {
+        for (int i = 0; i < KvGridFeed::kFirstRows; ++i)
+            head->append(rowAt(i));
+        feed_->feed(int(head->size()), [head](int i) { return head->at(i); });
+    }
+    ExpiryScreen *page = this;
+    const int from = int(head->size());
+    QFuture<QList<KvGridRow>> making = async::offThread([page, self, shown, pid, from] {
+        QList<KvGridRow> rows;
+        rows.reserve(shown->size() - from);
+        for (qsizetype i = from; i < shown->size(); ++i)
+            rows.append(rowOf(page, self, shown->at(i), pid, false));
+        return rows;
+    });
+    const auto rest = std::make_shared<const QList<KvGridRow>>(co_await making);
+    if (!self || asked != rowsAsked_)
+        co_return;
+    feed_->feed(count, [head, rest, from](int i) { return i < from ? head->at(i) : rest->at(i - from); });
+}
+
+void ExpiryScreen::refreshTotal()
+{
     total_->setItems({{u"عدد النتائج:"_s, QString::number(model_.rows().size()) + u" صنف"_s},
                       {u"قيمة معرّضة للخطر:"_s, model_.totalsValue()}});
 }
 
-KvGridRow ExpiryScreen::rowOf(const ExpiryModel::Row &r, const js::Value &pid)
+KvGridRow ExpiryScreen::rowOf(ExpiryScreen *page, const QPointer<ExpiryScreen> &self, const ExpiryModel::Row &r,
+                              const js::Value &pid, bool selected)
 {
-    QPointer<ExpiryScreen> self(this);
     auto done = [self] {
         if (self)
             self->render();
@@ -310,11 +359,11 @@ KvGridRow ExpiryScreen::rowOf(const ExpiryModel::Row &r, const js::Value &pid)
     const QString id = stock.id();
     auto orDash = [](const QString &given) { return given.isEmpty() ? u"—"_s : given; };
     KvGridRow row;
-    const bool selected = model_.isSelected(id);
-    row << KvGridCell::widget(u"sel:"_s + id + (selected ? u"1"_s : u"0"_s), [this, id, selected](QWidget *parent) {
+    row.reserve(13);
+    row << KvGridCell::widget(u"sel:"_s + id + (selected ? u"1"_s : u"0"_s), [page, id, selected](QWidget *parent) {
         auto *box = new KvCheckbox(parent);
         box->setValue(selected);
-        connect(box, &KvCheckbox::changed, this, [this, id](bool on) { model_.setRowSelected(id, on); });
+        connect(box, &KvCheckbox::changed, page, [page, id](bool on) { page->model_.setRowSelected(id, on); });
         return box;
     });
     row << orDash(stock.givenBarcode()) << stock.name() << orDash(stock.givenManufacturer())
@@ -330,7 +379,7 @@ KvGridRow ExpiryScreen::rowOf(const ExpiryModel::Row &r, const js::Value &pid)
     });
     const QString name = stock.name();
     const js::Value itemId = stock.raw(acc::StockItemView::kId);
-    row << KvGridCell::widget(u"act:"_s + id, [this, pid, itemId, item, name, done](QWidget *parent) {
+    row << KvGridCell::widget(u"act:"_s + id, [page, pid, itemId, item, name, done](QWidget *parent) {
         auto *w = new QWidget(parent);
         auto *h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
@@ -345,15 +394,15 @@ KvGridRow ExpiryScreen::rowOf(const ExpiryModel::Row &r, const js::Value &pid)
             h->addWidget(b);
         };
         add(u"🗑"_s, KvBtnColor::red, u"إتلاف الكمية المنتهية وترحيل قيد الخسارة"_s,
-            [this, pid, itemId, done] { async::detach(expWriteOff(this, pid, itemId, done)); });
-        add(u"🏷"_s, KvBtnColor::yellow, u"خصم تصفية على سعر البيع"_s, [this, item, done] {
+            [page, pid, itemId, done] { async::detach(expWriteOff(page, pid, itemId, done)); });
+        add(u"🏷"_s, KvBtnColor::yellow, u"خصم تصفية على سعر البيع"_s, [page, item, done] {
             js::List one;
             one.append(item);
-            async::detach(openBulkPriceModal(this, one, done));
+            async::detach(openBulkPriceModal(page, one, done));
         });
         add(u"↩"_s, KvBtnColor::blue, u"إرجاع للمورّد"_s, [name] { expReturnToSupplier(name); });
         add(u"📅"_s, KvBtnColor::ghost, u"تعديل تاريخ الانتهاء"_s,
-            [this, pid, itemId, done] { async::detach(expEditExpiry(this, pid, itemId, done)); });
+            [page, pid, itemId, done] { async::detach(expEditExpiry(page, pid, itemId, done)); });
         add(u"📊"_s, KvBtnColor::ghost, u"حركة الصنف"_s,
             [item] { Router::instance().go(ExpiryModel::ledgerLocation(item)); });
         h->addStretch();
