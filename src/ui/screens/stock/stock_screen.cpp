@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include <QCoro/QCoroSignal>
 
 namespace vamlor::ui {
@@ -406,9 +408,18 @@ void StockScreen::refreshHeaders()
 QCoro::Task<ListPage> StockScreen::loadPage(js::Record params)
 {
     if (!firstLoaded_ && !models::StockListModel::quickToRead()) {
-        // The page shows (saying it is loading) before its first load reads
-        // thousands of items: two shorter pauses instead of one long one.
         firstLoaded_ = true;
+        // The first page of a large stock shows at once off its front; the
+        // whole list (its count, value and pager) is read behind it.
+        if (controller_.page() == 1 && !models::StockListModel::activityWouldWait()) {
+            if (std::optional<ListPage> front = model_.frontPage(params)) {
+                async::detach(readBehindFront(params));
+                co_return std::move(*front);
+            }
+        }
+        // Otherwise the page shows (saying it is loading) before its first
+        // load reads thousands of items: two shorter pauses instead of one
+        // long one.
         const QPointer<StockScreen> self = this;
         QTimer turn;
         turn.setSingleShot(true);
@@ -438,19 +449,40 @@ QCoro::Task<ListPage> StockScreen::loadPage(js::Record params)
     co_return model_.fetchPage(params);
 }
 
+QCoro::Task<> StockScreen::readBehindFront(js::Record params)
+{
+    const QPointer<StockScreen> self = this;
+    auto reading = model_.readAway(params);
+    auto read = co_await reading;
+    if (!self)
+        co_return;
+    if (read)
+        model_.keep(std::move(*read), params);
+    // A failed reading leaves the page to read it here.
+    frontRead_ = true;
+    controller_.refreshSilently();
+}
+
 void StockScreen::onLoaded(const ListPage &page)
 {
     model_.onLoaded(page, controller_.lastLoadSilent());
     if (auto *all = list_->grid()->findChild<KvCheckbox *>(u"selectAll"_s))
         all->setValue(model_.allSelected());
+    // The page the front page's reading brings shows the same stock: its
+    // figures are read once, after the front page.
+    const bool frontRead = std::exchange(frontRead_, false);
     // The figures read the whole stock: at the next turn of the event loop,
     // once the page's rows are shown, and once for loads close together.
-    if (!figuresQueued_) {
+    if (!figuresQueued_ && !frontRead) {
         figuresQueued_ = true;
         QTimer::singleShot(0, this, [this] {
             figuresQueued_ = false;
             refreshFigures();
         });
+    }
+    if (!model_.resultKnown()) {
+        total_->setItems({{u"عدد النتائج:"_s, u"…"_s}, {u"قيمة المخزون:"_s, u"…"_s}});
+        return;
     }
     total_->setItems({{u"عدد النتائج:"_s, QString::number(model_.resultCount()) + u" صنف"_s},
                       {u"قيمة المخزون:"_s, format::money(js::Value(model_.resultValue()))}});
