@@ -10,6 +10,7 @@
 #include "support/acc_store_test.h"
 #include "support/failing_persistence.h"
 #include "support/page_probe.h"
+#include "support/pool_hold.h"
 #include "ui/kit/kv_date_input.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
@@ -17,6 +18,7 @@
 #include "ui/screens/stock/stock_count_screen.h"
 #include "ui/screens/stock/stock_screen.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -105,6 +107,46 @@ TEST_F(StockPage, OpensWithTheItemsHeldAndTheSearchNarrowsThem)
     page_->searchField()->clear();
     typeText(page_->searchField(), QStringLiteral("6001"));
     ASSERT_TRUE(spinUntil([this] { return names() == QStringList{QStringLiteral("بنادول إكسترا")}; }));
+}
+
+// A stock too large to read in a turn shows its first page at once, off the
+// front of the stock, while its whole reading waits on the thread pool: its
+// count and value say so until that reading comes.
+TEST_F(StockPage, ALargeStockShowsItsFirstPageBeforeItsWholeReading)
+{
+    const js::Value pid = models::CurrentSession::currentAccPid();
+    js::List stock = db().accReadAll(AccountingDB::kStock());
+    for (int i = 0; i < 5'000; ++i) {
+        js::Record item = rec(R"({"qty":1,"unitsPerPack":1,"looseQty":0,"unitCostPrice":2})");
+        item.insert(QStringLiteral("id"), QStringLiteral("bulk-%1").arg(i));
+        item.insert(QStringLiteral("name"), QStringLiteral("صنف %1").arg(i));
+        item.insert(QStringLiteral("pharmacyId"), pid);
+        stock.append(item);
+    }
+    db().accWriteAll(AccountingDB::kStock(), stock);
+    // The totals strip under the list: its two labels and their values.
+    const auto totals = [this] {
+        QStringList texts;
+        for (const QLabel *label : page_->findChildren<QLabel *>())
+            texts << label->text();
+        return texts.mid(texts.indexOf(QStringLiteral("عدد النتائج:")), 4);
+    };
+
+    PoolHold hold;
+    page_ = std::make_unique<StockScreen>(std::nullopt);
+    page_->resize(1600, 1000);
+    page_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+    ASSERT_TRUE(spinUntil([this] { return grid()->rowCount() == 20; }, 5000)) << "the first page waits for the pool";
+    const QStringList front = names();
+    EXPECT_TRUE(front.contains(QStringLiteral("بنادول إكسترا")));
+    EXPECT_FALSE(front.contains(QStringLiteral("قطن طبي"))) << "an idle item stays out";
+    EXPECT_EQ(totals(), (QStringList{QStringLiteral("عدد النتائج:"), QStringLiteral("…"),
+                                     QStringLiteral("قيمة المخزون:"), QStringLiteral("…")}));
+
+    hold.release();
+    ASSERT_TRUE(spinUntil([&] { return totals().contains(QStringLiteral("5002 صنف")); })) << totals().join(u' ').toStdString();
+    EXPECT_EQ(names(), front) << "the whole reading's first page is the front page";
 }
 
 TEST_F(StockPage, AnItemWithStockOnHandIsNotDeleted)
