@@ -9,6 +9,8 @@
 #include "support/failing_persistence.h"
 #include "support/page_probe.h"
 #include "support/pool_hold.h"
+#include "ui/kit/kv_checkbox.h"
+#include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
 #include "ui/screens/expiry/expiry_screen.h"
 
@@ -118,6 +120,33 @@ TEST_F(ExpiryPage, ALongListShowsItsFirstScreenfulAtOnceAndTheRestOnceMadeAway)
     ASSERT_TRUE(spinUntil([&] { return page.grid()->rowCount() == 152; })) << page.grid()->rowCount();
     EXPECT_EQ(names(page).last(), QStringLiteral("دواء 149"));
     EXPECT_EQ(columnTexts(page.grid(), kQtyColumn).last(), QStringLiteral("1"));
+}
+
+// A tick shows where it is taken: in a row's box, and in every row's box
+// and the header's once the header's box is ticked.
+TEST_F(ExpiryPage, TickedBoxesShowTheirTicks)
+{
+    ExpiryScreen page(std::nullopt);
+    open(page);
+    const auto rowBox = [&](int row) { return qobject_cast<KvCheckbox *>(page.grid()->cellWidget(row, 0)); };
+    ASSERT_TRUE(spinUntil([&] { return rowBox(0) && rowBox(1); }));
+    QTest::mouseClick(rowBox(1), Qt::LeftButton);
+    EXPECT_TRUE(rowBox(1)->value());
+    EXPECT_FALSE(rowBox(0)->value());
+    EXPECT_EQ(page.model().selectedOrAll().size(), 1);
+
+    KvCheckbox *header = nullptr;
+    for (KvCheckbox *box : page.grid()->findChildren<KvCheckbox *>())
+        if (box != rowBox(0) && box != rowBox(1))
+            header = box;
+    ASSERT_TRUE(header);
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_TRUE(header->value());
+    EXPECT_TRUE(rowBox(0)->value());
+    EXPECT_TRUE(rowBox(1)->value());
+    QTest::mouseClick(rowBox(0), Qt::LeftButton);
+    EXPECT_FALSE(rowBox(0)->value());
+    EXPECT_TRUE(header->value()) << "the header shows its own tick, not whether every row is ticked";
 }
 
 TEST_F(ExpiryPage, AWriteOffOnAFullDiskShowsTheDiskMessageAndKeepsTheStock)

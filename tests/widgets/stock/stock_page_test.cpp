@@ -11,6 +11,7 @@
 #include "support/failing_persistence.h"
 #include "support/page_probe.h"
 #include "support/pool_hold.h"
+#include "ui/kit/kv_checkbox.h"
 #include "ui/kit/kv_date_input.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
@@ -147,6 +148,28 @@ TEST_F(StockPage, ALargeStockShowsItsFirstPageBeforeItsWholeReading)
     hold.release();
     ASSERT_TRUE(spinUntil([&] { return totals().contains(QStringLiteral("5002 صنف")); })) << totals().join(u' ').toStdString();
     EXPECT_EQ(names(), front) << "the whole reading's first page is the front page";
+}
+
+// A tick shows where it is taken: in a row's box, and in every row's box
+// and the header's once the header's box is ticked.
+TEST_F(StockPage, TickedBoxesShowTheirTicks)
+{
+    open(std::nullopt, 2);
+    const auto rowBox = [this](int row) { return qobject_cast<KvCheckbox *>(grid()->cellWidget(row, 0)); };
+    ASSERT_TRUE(spinUntil([&] { return rowBox(0) && rowBox(1); }));
+    QTest::mouseClick(rowBox(1), Qt::LeftButton);
+    EXPECT_TRUE(rowBox(1)->value());
+    EXPECT_FALSE(rowBox(0)->value());
+    EXPECT_EQ(page_->model().selected().size(), 1);
+
+    auto *header = grid()->findChild<KvCheckbox *>(QStringLiteral("selectAll"));
+    ASSERT_TRUE(header);
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_TRUE(header->value());
+    ASSERT_TRUE(spinUntil([&] { return rowBox(0) && rowBox(0)->value() && rowBox(1) && rowBox(1)->value(); }));
+    QTest::mouseClick(rowBox(0), Qt::LeftButton);
+    EXPECT_FALSE(rowBox(0)->value());
+    EXPECT_TRUE(header->value()) << "the header shows its own tick, not whether every row is ticked";
 }
 
 TEST_F(StockPage, AnItemWithStockOnHandIsNotDeleted)

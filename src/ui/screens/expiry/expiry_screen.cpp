@@ -208,8 +208,10 @@ ExpiryScreen::ExpiryScreen(std::optional<QString> bucket, QWidget *parent)
     grid_->setEmptyText(kNoRows);
     grid_->setEmptyColor(QColor(0x99, 0x99, 0x99));
     all_ = new KvCheckbox;
+    // A box shows the value the page gives it: the tick is the page's to set.
     connect(all_, &KvCheckbox::changed, this, [this](bool on) {
         model_.setAllSelected(on);
+        all_->setValue(model_.allSelected());
         refreshRows();
     });
     grid_->setHeaderWidget(0, all_);
@@ -292,16 +294,9 @@ void ExpiryScreen::refreshWindows()
 
 void ExpiryScreen::refreshRows()
 {
-    ++rowsAsked_;
-    // Thousands of dated items are handed to the grid in slices.
-    const auto shown = std::make_shared<const QList<ExpiryModel::Row>>(model_.rows());
-    const js::Value pid = models::CurrentSession::currentAccPid();
-    const QPointer<ExpiryScreen> self = this;
-    feed_->feed(int(shown->size()), [this, self, shown, pid](int i) {
-        const ExpiryModel::Row &r = shown->at(i);
-        return rowOf(this, self, r, pid, model_.isSelected(acc::StockItemView(r.item).id()));
-    });
-    refreshTotal();
+    // The check boxes read the selection as they are bound: the rows shown
+    // are bound again, and rows still being made read it once handed over.
+    grid_->setRows(grid_->rows());
 }
 
 QCoro::Task<> ExpiryScreen::showRows()
@@ -312,7 +307,7 @@ QCoro::Task<> ExpiryScreen::showRows()
     const QPointer<ExpiryScreen> self = this;
     refreshTotal();
     const int count = int(shown->size());
-    const auto rowAt = [this, self, shown, pid](int i) { return rowOf(this, self, shown->at(i), pid, false); };
+    const auto rowAt = [this, self, shown, pid](int i) { return rowOf(this, self, shown->at(i), pid); };
     if (count <= KvGridFeed::kFirstRows) {
         feed_->feed(count, rowAt);
         co_return;
@@ -332,7 +327,7 @@ QCoro::Task<> ExpiryScreen::showRows()
         QList<KvGridRow> rows;
         rows.reserve(shown->size() - from);
         for (qsizetype i = from; i < shown->size(); ++i)
-            rows.append(rowOf(page, self, shown->at(i), pid, false));
+            rows.append(rowOf(page, self, shown->at(i), pid));
         return rows;
     });
     const auto rest = std::make_shared<const QList<KvGridRow>>(co_await making);
@@ -348,7 +343,7 @@ void ExpiryScreen::refreshTotal()
 }
 
 KvGridRow ExpiryScreen::rowOf(ExpiryScreen *page, const QPointer<ExpiryScreen> &self, const ExpiryModel::Row &r,
-                              const js::Value &pid, bool selected)
+                              const js::Value &pid)
 {
     auto done = [self] {
         if (self)
@@ -360,12 +355,17 @@ KvGridRow ExpiryScreen::rowOf(ExpiryScreen *page, const QPointer<ExpiryScreen> &
     auto orDash = [](const QString &given) { return given.isEmpty() ? u"—"_s : given; };
     KvGridRow row;
     row.reserve(13);
-    row << KvGridCell::widget(u"sel:"_s + id + (selected ? u"1"_s : u"0"_s), [page, id, selected](QWidget *parent) {
-        auto *box = new KvCheckbox(parent);
-        box->setValue(selected);
-        connect(box, &KvCheckbox::changed, page, [page, id](bool on) { page->model_.setRowSelected(id, on); });
-        return box;
-    });
+    row << KvGridCell::widget(
+        u"sel:"_s + id, [](QWidget *parent) { return new KvCheckbox(parent); },
+        [page, id](QWidget *w) {
+            auto *box = static_cast<KvCheckbox *>(w);
+            box->setValue(page->model_.isSelected(id));
+            box->disconnect(page);
+            connect(box, &KvCheckbox::changed, page, [page, id, box](bool on) {
+                page->model_.setRowSelected(id, on);
+                box->setValue(page->model_.isSelected(id));
+            });
+        });
     row << orDash(stock.givenBarcode()) << stock.name() << orDash(stock.givenManufacturer())
         << orDash(stock.givenStrength()) << orDash(stock.givenForm()) << orDash(stock.givenCategory());
     const QString qty = stock.givenQty();

@@ -46,11 +46,11 @@ public:
 
 private:
     void refreshWindows();
-    // Hands the grid the rows again (a change of the selection).
+    // Shows a change of the selection in the rows.
     void refreshRows();
-    // Shows the rows of a fresh reading, nothing selected: the first
-    // screenful made here at once, the rest made on the thread pool and
-    // handed over whole, so that a long list holds no turn of the event loop.
+    // Shows the rows of a fresh reading: the first screenful made here at
+    // once, the rest made on the thread pool and handed over whole, so that
+    // a long list holds no turn of the event loop.
     QCoro::Task<> showRows();
     void refreshTotal();
     // Reads the rows and figures of a large stock on the thread pool, then
@@ -58,9 +58,10 @@ private:
     QCoro::Task<> readAway();
     void showTiles(const QList<models::ExpiryModel::Tile> &tiles);
     // One row of the grid. It touches nothing of the page but its address,
-    // which its views use once made, so it may be made on any thread.
+    // which its views use once made (the check box reads the selection as it
+    // is bound), so it may be made on any thread.
     static KvGridRow rowOf(ExpiryScreen *page, const QPointer<ExpiryScreen> &self, const models::ExpiryModel::Row &r,
-                           const js::Value &pid, bool selected);
+                           const js::Value &pid);
 
     models::ExpiryModel model_;
     QList<KvStat *> tiles_;

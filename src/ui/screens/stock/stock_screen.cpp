@@ -34,8 +34,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <utility>
-
 #include <QCoro/QCoroSignal>
 
 namespace vamlor::ui {
@@ -147,8 +145,10 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
     // Header views: the select-all box and one sort button per column.
     auto *all = new KvCheckbox;
     all->setObjectName(u"selectAll"_s);
-    connect(all, &KvCheckbox::changed, this, [this](bool on) {
+    // A box shows the value the page gives it: the tick is the page's to set.
+    connect(all, &KvCheckbox::changed, this, [this, all](bool on) {
         model_.setAllSelected(on);
+        all->setValue(model_.allSelected());
         Q_EMIT controller_.changed();
     });
     list_->grid()->setHeaderWidget(0, all);
@@ -187,7 +187,10 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
                 auto *box = static_cast<KvCheckbox *>(w);
                 box->setValue(model_.isSelected(id));
                 box->disconnect(this);
-                connect(box, &KvCheckbox::changed, this, [this, id](bool on) { model_.setRowSelected(id, on); });
+                connect(box, &KvCheckbox::changed, this, [this, id, box](bool on) {
+                    model_.setRowSelected(id, on);
+                    box->setValue(model_.isSelected(id));
+                });
             });
         row << KvGridCell(text(view.givenBarcode()));
         const QString image = view.givenImageUrl();
@@ -459,7 +462,6 @@ QCoro::Task<> StockScreen::readBehindFront(js::Record params)
     if (read)
         model_.keep(std::move(*read), params);
     // A failed reading leaves the page to read it here.
-    frontRead_ = true;
     controller_.refreshSilently();
 }
 
@@ -468,12 +470,9 @@ void StockScreen::onLoaded(const ListPage &page)
     model_.onLoaded(page, controller_.lastLoadSilent());
     if (auto *all = list_->grid()->findChild<KvCheckbox *>(u"selectAll"_s))
         all->setValue(model_.allSelected());
-    // The page the front page's reading brings shows the same stock: its
-    // figures are read once, after the front page.
-    const bool frontRead = std::exchange(frontRead_, false);
     // The figures read the whole stock: at the next turn of the event loop,
     // once the page's rows are shown, and once for loads close together.
-    if (!figuresQueued_ && !frontRead) {
+    if (!figuresQueued_) {
         figuresQueued_ = true;
         QTimer::singleShot(0, this, [this] {
             figuresQueued_ = false;

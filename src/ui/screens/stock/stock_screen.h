@@ -68,7 +68,6 @@ private:
     bool figuresQueued_ = false;
     quint64 figuresReading_ = 0;
     bool firstLoaded_ = false;
-    bool frontRead_ = false; // the next load brings the front page's reading
     KvTableTotal *total_ = nullptr;
     QHash<QString, KvButton *> headers_;
     QList<KvButton *> actions_;
