@@ -411,18 +411,10 @@ void StockScreen::refreshHeaders()
 QCoro::Task<ListPage> StockScreen::loadPage(js::Record params)
 {
     if (!firstLoaded_ && !models::StockListModel::quickToRead()) {
-        firstLoaded_ = true;
-        // The first page of a large stock shows at once off its front; the
-        // whole list (its count, value and pager) is read behind it.
-        if (controller_.page() == 1 && !models::StockListModel::activityWouldWait()) {
-            if (std::optional<ListPage> front = model_.frontPage(params)) {
-                async::detach(readBehindFront(params));
-                co_return std::move(*front);
-            }
-        }
-        // Otherwise the page shows (saying it is loading) before its first
-        // load reads thousands of items: two shorter pauses instead of one
+        // The page shows (saying it is loading) before its first load:
+        // making the page and its rows are two shorter pauses instead of one
         // long one.
+        firstLoaded_ = true;
         const QPointer<StockScreen> self = this;
         QTimer turn;
         turn.setSingleShot(true);
@@ -430,6 +422,14 @@ QCoro::Task<ListPage> StockScreen::loadPage(js::Record params)
         co_await qCoro(&turn, &QTimer::timeout);
         if (!self)
             co_return ListPage{};
+        // Then the first page of a large stock shows at once off its front;
+        // the whole list (its count, value and pager) is read behind it.
+        if (controller_.page() == 1 && !models::StockListModel::activityWouldWait()) {
+            if (std::optional<ListPage> front = model_.frontPage(params)) {
+                async::detach(readBehindFront(params));
+                co_return std::move(*front);
+            }
+        }
     }
     if (models::StockListModel::activityWouldWait()) {
         const QPointer<StockScreen> self = this;
