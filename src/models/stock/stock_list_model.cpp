@@ -330,6 +330,45 @@ ListPage StockListModel::keep(std::shared_ptr<const Result> result, const js::Re
     return pageOfLast(params);
 }
 
+std::optional<ListPage> StockListModel::frontPage(const js::Record &params)
+{
+    const Asked asked = askedBy(params);
+    if (!asked.q.isEmpty() || asked.sortKey)
+        return std::nullopt;
+    const qint64 perPage = ListPage::local(0, {}, params).perPage;
+    const acc::StockBook &db = acc::stockBook();
+    const StockDays calendar(acc::nowMs());
+    const bool idle = asked.status == u"idle";
+    const bool byStatus = !asked.status.isEmpty() && !idle;
+    // The same rules as a whole reading, item by item in store order: an
+    // item of another pharmacy is neither active nor idle here.
+    const js::List stock = db.accReadAll(acc::CollectionKeys::kStock());
+    js::List items;
+    qsizetype i = 0;
+    for (; i < stock.size() && i < kFrontLimit && qint64(items.size()) < perPage; ++i) {
+        const js::Record item = stock.at(i).toMap();
+        const StockItemView view(item);
+        if (view.pharmacyIdValue() != pid_)
+            continue;
+        if (!asked.cat.isEmpty() && !view.inCategory(asked.cat))
+            continue;
+        if (byStatus && statusOf(item, calendar).key != asked.status)
+            continue;
+        if (db.isStockActive(pid_, item) == idle)
+            continue;
+        items.append(item);
+    }
+    if (i < stock.size() && qint64(items.size()) < perPage)
+        return std::nullopt;
+    js::Record first = params;
+    first.insert(ListPage::kPage, 1);
+    ListPage page = ListPage::local(items, first);
+    page.total = -1;
+    page.lastPage = 1;
+    resultKnown_ = false;
+    return page;
+}
+
 StockListModel::Result StockListModel::resultOf(const acc::StockBook &db, const js::Value &pid, const Asked &asked)
 {
     const StockDays calendar(acc::nowMs());
@@ -398,6 +437,7 @@ StockListModel::Result StockListModel::resultOf(const acc::StockBook &db, const 
 
 ListPage StockListModel::pageOfLast(const js::Record &params)
 {
+    resultKnown_ = true;
     resultCount_ = qint64(last_->rows.size());
     resultValue_ = last_->value;
     const Result &r = *last_;

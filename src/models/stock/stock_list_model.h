@@ -94,6 +94,16 @@ public:
     // loads here). Kept by keep(), which cuts the asked page from it.
     QCoro::Task<std::optional<std::shared_ptr<const Result>>> readAway(const js::Record &params) const;
     ListPage keep(std::shared_ptr<const Result> result, const js::Record &params);
+    // The first page of a large stock off its front, without reading it
+    // whole: with no search and no sort, the first items in store order that
+    // the filters keep, looked for among the first kFrontLimit items. None
+    // when they do not fill the page; the page is then read whole. The
+    // page's total (below 0: no pager), and the result count and value with
+    // it, are unknown until a whole reading is kept.
+    static constexpr qsizetype kFrontLimit = 2'000;
+    std::optional<ListPage> frontPage(const js::Record &params);
+    // Whether the result count and value are those of the page shown.
+    bool resultKnown() const { return resultKnown_; }
 
     struct Figures
     {
@@ -164,6 +174,7 @@ private:
     int sortDir_ = 1;
     qint64 resultCount_ = 0;
     double resultValue_ = 0;
+    bool resultKnown_ = true;
     // What a load asks for, read from its parameters and the model's sort.
     struct Asked
     {

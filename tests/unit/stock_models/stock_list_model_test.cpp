@@ -106,6 +106,50 @@ TEST_P(StockListFilters, KeepTheMatchingItems)
 
 INSTANTIATE_TEST_SUITE_P(Table, StockListFilters, ::testing::ValuesIn(kFilterCases), vamlor::test::CaseName());
 
+// The first page of a large stock is taken off the front of the stock, item
+// by item: it is the first page a whole reading gives under every filter,
+// without a pager or a count until such a reading is kept. A search or a
+// sort needs the whole stock, and a page the walk cannot fill is read whole.
+TEST_P(StockListFilters, TheFrontPageIsTheFirstPageOfTheWholeReading)
+{
+    const FilterCase &c = GetParam();
+    StockListModel model(7);
+    const Record asked = params(c.q, c.cat, c.status);
+    const std::optional<ListPage> front = model.frontPage(asked);
+    if (*c.q) {
+        EXPECT_FALSE(front) << "a search reads the whole stock";
+        return;
+    }
+    ASSERT_TRUE(front);
+    EXPECT_EQ(idsOf(front->items), QString::fromLatin1(c.ids));
+    EXPECT_LT(front->total, 0);
+    EXPECT_FALSE(model.resultKnown());
+    Record second = asked;
+    second.insert(u"per_page"_s, 1);
+    const std::optional<ListPage> one = model.frontPage(second);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(idsOf(one->items), idsOf(model.fetchPage(second).items));
+    EXPECT_TRUE(model.resultKnown());
+    model.tapSort(u"اسم الصنف"_s);
+    EXPECT_FALSE(model.frontPage(asked)) << "a sort reads the whole stock";
+}
+
+TEST_F(StockListLoad, AFrontPageTheWalkCannotFillIsReadWhole)
+{
+    List stock = db().accReadAll(AccountingDB::kStock());
+    for (int i = 0; i < StockListModel::kFrontLimit; ++i)
+        stock.prepend(json(R"({"pharmacyId":8,"name":"Other","qty":1})").toMap());
+    for (qsizetype i = 0; i < StockListModel::kFrontLimit; ++i) {
+        Record item = stock.at(i).toMap();
+        item.insert(u"id"_s, QString(u"o"_s + QString::number(i)));
+        stock[i] = item;
+    }
+    db().accWriteAll(AccountingDB::kStock(), stock);
+    StockListModel model(7);
+    EXPECT_FALSE(model.frontPage(params("", "", "")));
+    EXPECT_EQ(idsOf(model.fetchPage(params("", "", "")).items), u"a,b,d"_s);
+}
+
 TEST_F(StockListLoad, ResultValueCountsPacksOfTheKeptItemsOnly)
 {
     StockListModel model(7);

@@ -8,9 +8,13 @@
 #include "support/acc_store_test.h"
 #include "support/failing_persistence.h"
 #include "support/page_probe.h"
+#include "support/pool_hold.h"
+#include "ui/kit/kv_checkbox.h"
+#include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
 #include "ui/screens/expiry/expiry_screen.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -86,6 +90,63 @@ TEST_F(ExpiryPage, AWindowShowsOnlyItsItems)
     EXPECT_EQ(names(page), QStringList{QStringLiteral("بنادول")});
     QTest::mouseClick(page.windowButton(QStringLiteral("d30")), Qt::LeftButton);
     EXPECT_EQ(names(page), QStringList{QStringLiteral("فيتامين سي")});
+}
+
+// A long list's rows past the first screenful are made on the thread pool:
+// held there, the page shows its first screenful and goes on answering;
+// released, it shows every row.
+TEST_F(ExpiryPage, ALongListShowsItsFirstScreenfulAtOnceAndTheRestOnceMadeAway)
+{
+    const js::Value pid = models::CurrentSession::currentAccPid();
+    js::List stock = db().accReadAll(AccountingDB::kStock());
+    for (int i = 0; i < 150; ++i) {
+        js::Record item = rec(R"({"qty":1,"unitsPerPack":1,"looseQty":0,"unitCostPrice":1,"expiryDate":"2026-04-10"})");
+        item.insert(QStringLiteral("id"), QStringLiteral("soon-%1").arg(i));
+        item.insert(QStringLiteral("name"), QStringLiteral("دواء %1").arg(i));
+        item.insert(QStringLiteral("pharmacyId"), pid);
+        stock.append(item);
+    }
+    db().accWriteAll(AccountingDB::kStock(), stock);
+
+    PoolHold hold;
+    ExpiryScreen page(std::nullopt);
+    open(page);
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(page.grid()->rowCount(), 100);
+    EXPECT_EQ(names(page).first(), QStringLiteral("بنادول"));
+
+    hold.release();
+    ASSERT_TRUE(spinUntil([&] { return page.grid()->rowCount() == 152; })) << page.grid()->rowCount();
+    EXPECT_EQ(names(page).last(), QStringLiteral("دواء 149"));
+    EXPECT_EQ(columnTexts(page.grid(), kQtyColumn).last(), QStringLiteral("1"));
+}
+
+// A tick shows where it is taken: in a row's box, and in every row's box
+// and the header's once the header's box is ticked.
+TEST_F(ExpiryPage, TickedBoxesShowTheirTicks)
+{
+    ExpiryScreen page(std::nullopt);
+    open(page);
+    const auto rowBox = [&](int row) { return qobject_cast<KvCheckbox *>(page.grid()->cellWidget(row, 0)); };
+    ASSERT_TRUE(spinUntil([&] { return rowBox(0) && rowBox(1); }));
+    QTest::mouseClick(rowBox(1), Qt::LeftButton);
+    EXPECT_TRUE(rowBox(1)->value());
+    EXPECT_FALSE(rowBox(0)->value());
+    EXPECT_EQ(page.model().selectedOrAll().size(), 1);
+
+    KvCheckbox *header = nullptr;
+    for (KvCheckbox *box : page.grid()->findChildren<KvCheckbox *>())
+        if (box != rowBox(0) && box != rowBox(1))
+            header = box;
+    ASSERT_TRUE(header);
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_TRUE(header->value());
+    EXPECT_TRUE(rowBox(0)->value());
+    EXPECT_TRUE(rowBox(1)->value());
+    QTest::mouseClick(rowBox(0), Qt::LeftButton);
+    EXPECT_FALSE(rowBox(0)->value());
+    EXPECT_TRUE(header->value()) << "the header shows its own tick, not whether every row is ticked";
 }
 
 TEST_F(ExpiryPage, AWriteOffOnAFullDiskShowsTheDiskMessageAndKeepsTheStock)

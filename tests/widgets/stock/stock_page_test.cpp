@@ -10,6 +10,8 @@
 #include "support/acc_store_test.h"
 #include "support/failing_persistence.h"
 #include "support/page_probe.h"
+#include "support/pool_hold.h"
+#include "ui/kit/kv_checkbox.h"
 #include "ui/kit/kv_date_input.h"
 #include "ui/kit/kv_grid.h"
 #include "ui/kit/kv_input.h"
@@ -17,6 +19,7 @@
 #include "ui/screens/stock/stock_count_screen.h"
 #include "ui/screens/stock/stock_screen.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -105,6 +108,68 @@ TEST_F(StockPage, OpensWithTheItemsHeldAndTheSearchNarrowsThem)
     page_->searchField()->clear();
     typeText(page_->searchField(), QStringLiteral("6001"));
     ASSERT_TRUE(spinUntil([this] { return names() == QStringList{QStringLiteral("بنادول إكسترا")}; }));
+}
+
+// A stock too large to read in a turn shows its first page at once, off the
+// front of the stock, while its whole reading waits on the thread pool: its
+// count and value say so until that reading comes.
+TEST_F(StockPage, ALargeStockShowsItsFirstPageBeforeItsWholeReading)
+{
+    const js::Value pid = models::CurrentSession::currentAccPid();
+    js::List stock = db().accReadAll(AccountingDB::kStock());
+    for (int i = 0; i < 5'000; ++i) {
+        js::Record item = rec(R"({"qty":1,"unitsPerPack":1,"looseQty":0,"unitCostPrice":2})");
+        item.insert(QStringLiteral("id"), QStringLiteral("bulk-%1").arg(i));
+        item.insert(QStringLiteral("name"), QStringLiteral("صنف %1").arg(i));
+        item.insert(QStringLiteral("pharmacyId"), pid);
+        stock.append(item);
+    }
+    db().accWriteAll(AccountingDB::kStock(), stock);
+    // The totals strip under the list: its two labels and their values.
+    const auto totals = [this] {
+        QStringList texts;
+        for (const QLabel *label : page_->findChildren<QLabel *>())
+            texts << label->text();
+        return texts.mid(texts.indexOf(QStringLiteral("عدد النتائج:")), 4);
+    };
+
+    PoolHold hold;
+    page_ = std::make_unique<StockScreen>(std::nullopt);
+    page_->resize(1600, 1000);
+    page_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+    ASSERT_TRUE(spinUntil([this] { return grid()->rowCount() == 20; }, 5000)) << "the first page waits for the pool";
+    const QStringList front = names();
+    EXPECT_TRUE(front.contains(QStringLiteral("بنادول إكسترا")));
+    EXPECT_FALSE(front.contains(QStringLiteral("قطن طبي"))) << "an idle item stays out";
+    EXPECT_EQ(totals(), (QStringList{QStringLiteral("عدد النتائج:"), QStringLiteral("…"),
+                                     QStringLiteral("قيمة المخزون:"), QStringLiteral("…")}));
+
+    hold.release();
+    ASSERT_TRUE(spinUntil([&] { return totals().contains(QStringLiteral("5002 صنف")); })) << totals().join(u' ').toStdString();
+    EXPECT_EQ(names(), front) << "the whole reading's first page is the front page";
+}
+
+// A tick shows where it is taken: in a row's box, and in every row's box
+// and the header's once the header's box is ticked.
+TEST_F(StockPage, TickedBoxesShowTheirTicks)
+{
+    open(std::nullopt, 2);
+    const auto rowBox = [this](int row) { return qobject_cast<KvCheckbox *>(grid()->cellWidget(row, 0)); };
+    ASSERT_TRUE(spinUntil([&] { return rowBox(0) && rowBox(1); }));
+    QTest::mouseClick(rowBox(1), Qt::LeftButton);
+    EXPECT_TRUE(rowBox(1)->value());
+    EXPECT_FALSE(rowBox(0)->value());
+    EXPECT_EQ(page_->model().selected().size(), 1);
+
+    auto *header = grid()->findChild<KvCheckbox *>(QStringLiteral("selectAll"));
+    ASSERT_TRUE(header);
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_TRUE(header->value());
+    ASSERT_TRUE(spinUntil([&] { return rowBox(0) && rowBox(0)->value() && rowBox(1) && rowBox(1)->value(); }));
+    QTest::mouseClick(rowBox(0), Qt::LeftButton);
+    EXPECT_FALSE(rowBox(0)->value());
+    EXPECT_TRUE(header->value()) << "the header shows its own tick, not whether every row is ticked";
 }
 
 TEST_F(StockPage, AnItemWithStockOnHandIsNotDeleted)

@@ -2,6 +2,7 @@
 
 #include "acc/views/stock_item_view.h"
 #include "core/async/detach.h"
+#include "core/async/off_thread.h"
 #include "core/format/csv_writer.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
@@ -207,8 +208,10 @@ ExpiryScreen::ExpiryScreen(std::optional<QString> bucket, QWidget *parent)
     grid_->setEmptyText(kNoRows);
     grid_->setEmptyColor(QColor(0x99, 0x99, 0x99));
     all_ = new KvCheckbox;
+    // A box shows the value the page gives it: the tick is the page's to set.
     connect(all_, &KvCheckbox::changed, this, [this](bool on) {
         model_.setAllSelected(on);
+        all_->setValue(model_.allSelected());
         refreshRows();
     });
     grid_->setHeaderWidget(0, all_);
@@ -243,7 +246,7 @@ void ExpiryScreen::render()
     model_.keep(std::move(read.rows));
     all_->setValue(false);
     showTiles(read.tiles);
-    refreshRows();
+    async::detach(showRows());
 }
 
 QCoro::Task<> ExpiryScreen::readAway()
@@ -260,7 +263,8 @@ QCoro::Task<> ExpiryScreen::readAway()
     model_.keep(std::move(read.rows));
     all_->setValue(false);
     showTiles(read.tiles);
-    refreshRows();
+    QCoro::Task<> showing = showRows();
+    co_await showing;
 }
 
 void ExpiryScreen::showTiles(const QList<ExpiryModel::Tile> &tiles)
@@ -290,17 +294,57 @@ void ExpiryScreen::refreshWindows()
 
 void ExpiryScreen::refreshRows()
 {
-    // Thousands of dated items are handed to the grid in slices.
+    // The check boxes read the selection as they are bound: the rows shown
+    // are bound again, and rows still being made read it once handed over.
+    grid_->setRows(grid_->rows());
+}
+
+QCoro::Task<> ExpiryScreen::showRows()
+{
+    const int asked = ++rowsAsked_;
     const auto shown = std::make_shared<const QList<ExpiryModel::Row>>(model_.rows());
     const js::Value pid = models::CurrentSession::currentAccPid();
-    feed_->feed(int(shown->size()), [this, shown, pid](int i) { return rowOf(shown->at(i), pid); });
+    const QPointer<ExpiryScreen> self = this;
+    refreshTotal();
+    const int count = int(shown->size());
+    const auto rowAt = [this, self, shown, pid](int i) { return rowOf(this, self, shown->at(i), pid); };
+    if (count <= KvGridFeed::kFirstRows) {
+        feed_->feed(count, rowAt);
+        co_return;
+    }
+    // An empty grid shows the first screenful at once; one showing rows
+    // keeps them until the new ones are all made, so it neither shrinks nor
+    // jumps meanwhile.
+    auto head = std::make_shared<QList<KvGridRow>>();
+    if (grid_->rowCount() == 0) {
+        for (int i = 0; i < KvGridFeed::kFirstRows; ++i)
+            head->append(rowAt(i));
+        feed_->feed(int(head->size()), [head](int i) { return head->at(i); });
+    }
+    ExpiryScreen *page = this;
+    const int from = int(head->size());
+    QFuture<QList<KvGridRow>> making = async::offThread([page, self, shown, pid, from] {
+        QList<KvGridRow> rows;
+        rows.reserve(shown->size() - from);
+        for (qsizetype i = from; i < shown->size(); ++i)
+            rows.append(rowOf(page, self, shown->at(i), pid));
+        return rows;
+    });
+    const auto rest = std::make_shared<const QList<KvGridRow>>(co_await making);
+    if (!self || asked != rowsAsked_)
+        co_return;
+    feed_->feed(count, [head, rest, from](int i) { return i < from ? head->at(i) : rest->at(i - from); });
+}
+
+void ExpiryScreen::refreshTotal()
+{
     total_->setItems({{u"عدد النتائج:"_s, QString::number(model_.rows().size()) + u" صنف"_s},
                       {u"قيمة معرّضة للخطر:"_s, model_.totalsValue()}});
 }
 
-KvGridRow ExpiryScreen::rowOf(const ExpiryModel::Row &r, const js::Value &pid)
+KvGridRow ExpiryScreen::rowOf(ExpiryScreen *page, const QPointer<ExpiryScreen> &self, const ExpiryModel::Row &r,
+                              const js::Value &pid)
 {
-    QPointer<ExpiryScreen> self(this);
     auto done = [self] {
         if (self)
             self->render();
@@ -310,13 +354,18 @@ KvGridRow ExpiryScreen::rowOf(const ExpiryModel::Row &r, const js::Value &pid)
     const QString id = stock.id();
     auto orDash = [](const QString &given) { return given.isEmpty() ? u"—"_s : given; };
     KvGridRow row;
-    const bool selected = model_.isSelected(id);
-    row << KvGridCell::widget(u"sel:"_s + id + (selected ? u"1"_s : u"0"_s), [this, id, selected](QWidget *parent) {
-        auto *box = new KvCheckbox(parent);
-        box->setValue(selected);
-        connect(box, &KvCheckbox::changed, this, [this, id](bool on) { model_.setRowSelected(id, on); });
-        return box;
-    });
+    row.reserve(13);
+    row << KvGridCell::widget(
+        u"sel:"_s + id, [](QWidget *parent) { return new KvCheckbox(parent); },
+        [page, id](QWidget *w) {
+            auto *box = static_cast<KvCheckbox *>(w);
+            box->setValue(page->model_.isSelected(id));
+            box->disconnect(page);
+            connect(box, &KvCheckbox::changed, page, [page, id, box](bool on) {
+                page->model_.setRowSelected(id, on);
+                box->setValue(page->model_.isSelected(id));
+            });
+        });
     row << orDash(stock.givenBarcode()) << stock.name() << orDash(stock.givenManufacturer())
         << orDash(stock.givenStrength()) << orDash(stock.givenForm()) << orDash(stock.givenCategory());
     const QString qty = stock.givenQty();
@@ -330,7 +379,7 @@ KvGridRow ExpiryScreen::rowOf(const ExpiryModel::Row &r, const js::Value &pid)
     });
     const QString name = stock.name();
     const js::Value itemId = stock.raw(acc::StockItemView::kId);
-    row << KvGridCell::widget(u"act:"_s + id, [this, pid, itemId, item, name, done](QWidget *parent) {
+    row << KvGridCell::widget(u"act:"_s + id, [page, pid, itemId, item, name, done](QWidget *parent) {
         auto *w = new QWidget(parent);
         auto *h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
@@ -345,15 +394,15 @@ KvGridRow ExpiryScreen::rowOf(const ExpiryModel::Row &r, const js::Value &pid)
             h->addWidget(b);
         };
         add(u"🗑"_s, KvBtnColor::red, u"إتلاف الكمية المنتهية وترحيل قيد الخسارة"_s,
-            [this, pid, itemId, done] { async::detach(expWriteOff(this, pid, itemId, done)); });
-        add(u"🏷"_s, KvBtnColor::yellow, u"خصم تصفية على سعر البيع"_s, [this, item, done] {
+            [page, pid, itemId, done] { async::detach(expWriteOff(page, pid, itemId, done)); });
+        add(u"🏷"_s, KvBtnColor::yellow, u"خصم تصفية على سعر البيع"_s, [page, item, done] {
             js::List one;
             one.append(item);
-            async::detach(openBulkPriceModal(this, one, done));
+            async::detach(openBulkPriceModal(page, one, done));
         });
         add(u"↩"_s, KvBtnColor::blue, u"إرجاع للمورّد"_s, [name] { expReturnToSupplier(name); });
         add(u"📅"_s, KvBtnColor::ghost, u"تعديل تاريخ الانتهاء"_s,
-            [this, pid, itemId, done] { async::detach(expEditExpiry(this, pid, itemId, done)); });
+            [page, pid, itemId, done] { async::detach(expEditExpiry(page, pid, itemId, done)); });
         add(u"📊"_s, KvBtnColor::ghost, u"حركة الصنف"_s,
             [item] { Router::instance().go(ExpiryModel::ledgerLocation(item)); });
         h->addStretch();

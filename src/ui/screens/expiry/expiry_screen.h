@@ -4,6 +4,7 @@
 #include "ui/kit/kv_grid_cell.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -45,12 +46,22 @@ public:
 
 private:
     void refreshWindows();
+    // Shows a change of the selection in the rows.
     void refreshRows();
+    // Shows the rows of a fresh reading: the first screenful made here at
+    // once, the rest made on the thread pool and handed over whole, so that
+    // a long list holds no turn of the event loop.
+    QCoro::Task<> showRows();
+    void refreshTotal();
     // Reads the rows and figures of a large stock on the thread pool, then
     // shows them.
     QCoro::Task<> readAway();
     void showTiles(const QList<models::ExpiryModel::Tile> &tiles);
-    KvGridRow rowOf(const models::ExpiryModel::Row &r, const js::Value &pid);
+    // One row of the grid. It touches nothing of the page but its address,
+    // which its views use once made (the check box reads the selection as it
+    // is bound), so it may be made on any thread.
+    static KvGridRow rowOf(ExpiryScreen *page, const QPointer<ExpiryScreen> &self, const models::ExpiryModel::Row &r,
+                           const js::Value &pid);
 
     models::ExpiryModel model_;
     QList<KvStat *> tiles_;
@@ -65,6 +76,7 @@ private:
     KvGrid *grid_ = nullptr;
     KvGridFeed *feed_ = nullptr;
     int reading_ = 0; // the last reading asked for
+    int rowsAsked_ = 0; // the last rows handed to the grid
     KvTableTotal *total_ = nullptr;
     QList<KvButton *> buttons_;
 };

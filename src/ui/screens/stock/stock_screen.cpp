@@ -145,8 +145,10 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
     // Header views: the select-all box and one sort button per column.
     auto *all = new KvCheckbox;
     all->setObjectName(u"selectAll"_s);
-    connect(all, &KvCheckbox::changed, this, [this](bool on) {
+    // A box shows the value the page gives it: the tick is the page's to set.
+    connect(all, &KvCheckbox::changed, this, [this, all](bool on) {
         model_.setAllSelected(on);
+        all->setValue(model_.allSelected());
         Q_EMIT controller_.changed();
     });
     list_->grid()->setHeaderWidget(0, all);
@@ -185,7 +187,10 @@ StockScreen::StockScreen(std::optional<QString> filter, QWidget *parent)
                 auto *box = static_cast<KvCheckbox *>(w);
                 box->setValue(model_.isSelected(id));
                 box->disconnect(this);
-                connect(box, &KvCheckbox::changed, this, [this, id](bool on) { model_.setRowSelected(id, on); });
+                connect(box, &KvCheckbox::changed, this, [this, id, box](bool on) {
+                    model_.setRowSelected(id, on);
+                    box->setValue(model_.isSelected(id));
+                });
             });
         row << KvGridCell(text(view.givenBarcode()));
         const QString image = view.givenImageUrl();
@@ -406,8 +411,9 @@ void StockScreen::refreshHeaders()
 QCoro::Task<ListPage> StockScreen::loadPage(js::Record params)
 {
     if (!firstLoaded_ && !models::StockListModel::quickToRead()) {
-        // The page shows (saying it is loading) before its first load reads
-        // thousands of items: two shorter pauses instead of one long one.
+        // The page shows (saying it is loading) before its first load:
+        // making the page and its rows are two shorter pauses instead of one
+        // long one.
         firstLoaded_ = true;
         const QPointer<StockScreen> self = this;
         QTimer turn;
@@ -416,6 +422,14 @@ QCoro::Task<ListPage> StockScreen::loadPage(js::Record params)
         co_await qCoro(&turn, &QTimer::timeout);
         if (!self)
             co_return ListPage{};
+        // Then the first page of a large stock shows at once off its front;
+        // the whole list (its count, value and pager) is read behind it.
+        if (controller_.page() == 1 && !models::StockListModel::activityWouldWait()) {
+            if (std::optional<ListPage> front = model_.frontPage(params)) {
+                async::detach(readBehindFront(params));
+                co_return std::move(*front);
+            }
+        }
     }
     if (models::StockListModel::activityWouldWait()) {
         const QPointer<StockScreen> self = this;
@@ -438,6 +452,19 @@ QCoro::Task<ListPage> StockScreen::loadPage(js::Record params)
     co_return model_.fetchPage(params);
 }
 
+QCoro::Task<> StockScreen::readBehindFront(js::Record params)
+{
+    const QPointer<StockScreen> self = this;
+    auto reading = model_.readAway(params);
+    auto read = co_await reading;
+    if (!self)
+        co_return;
+    if (read)
+        model_.keep(std::move(*read), params);
+    // A failed reading leaves the page to read it here.
+    controller_.refreshSilently();
+}
+
 void StockScreen::onLoaded(const ListPage &page)
 {
     model_.onLoaded(page, controller_.lastLoadSilent());
@@ -451,6 +478,10 @@ void StockScreen::onLoaded(const ListPage &page)
             figuresQueued_ = false;
             refreshFigures();
         });
+    }
+    if (!model_.resultKnown()) {
+        total_->setItems({{u"عدد النتائج:"_s, u"…"_s}, {u"قيمة المخزون:"_s, u"…"_s}});
+        return;
     }
     total_->setItems({{u"عدد النتائج:"_s, QString::number(model_.resultCount()) + u" صنف"_s},
                       {u"قيمة المخزون:"_s, format::money(js::Value(model_.resultValue()))}});

@@ -52,6 +52,9 @@ private:
     void onLoaded(const models::ListPage &page);
     // One page of the list, once the store's activity lookups are built.
     QCoro::Task<models::ListPage> loadPage(js::Record params);
+    // The whole list behind a first page shown off the front of the stock,
+    // read on the thread pool; the page is loaded again (silently) from it.
+    QCoro::Task<> readBehindFront(js::Record params);
 
     models::StockListModel model_;
     models::KvListToolbarController controller_;
