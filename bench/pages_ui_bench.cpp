@@ -193,6 +193,15 @@ int gridRows(QWidget *page, QPointer<ui::KvGrid> &grid)
     return grid ? grid->rowCount() : 0;
 }
 
+// One turn of the event loop while a page opens, asleep until something
+// comes (the gaps' timer comes every millisecond): a loop that never sleeps
+// would hold a core that the page's reading on the pool may need, which the
+// program's own event loop leaves free.
+void turn()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 // Opens the page, runs the event loop until it shows rows and has painted
 // them and until it went quiet, then closes it as the frame does.
 Opening open(const QString &name, QWidget *window)
@@ -213,11 +222,11 @@ Opening open(const QString &name, QWidget *window)
     QPointer<ui::KvGrid> grid;
     // A page without rows: the turn that painted it first.
     while (empty && !painted.seen && clock.elapsed() < 60'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        turn();
     if (empty)
         o.firstMs = double(clock.nsecsElapsed()) / 1e6;
     while (!empty && clock.elapsed() < 60'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        turn();
         if ((o.rows = gridRows(page.get(), grid)) > 0) {
             // The paint that shows them.
             page->repaint();
@@ -231,7 +240,7 @@ Opening open(const QString &name, QWidget *window)
         constexpr double kQuietMs = 500;
         while (clock.elapsed() < 60'000 &&
                (!readBehind(name) || double(clock.elapsed()) - gaps.lastBusyEndMs() < kQuietMs))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            turn();
         o.doneMs = std::max(gaps.lastBusyEndMs(), o.firstMs);
     }
     gaps.stop();
