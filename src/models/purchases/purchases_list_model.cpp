@@ -16,6 +16,7 @@
 #include "models/sales/sale_edit_form.h"
 
 #include <cmath>
+#include <vector>
 
 namespace vamlor::models {
 
@@ -55,15 +56,40 @@ QString searchOf(const js::Record &params)
 
 } // namespace
 
+namespace {
+
+// What the filters read of a purchase, the pharmacy first: a year of
+// purchases is filtered at each load without decoding one.
+const QList<QLatin1StringView> &filteredFields()
+{
+    static const QList<QLatin1StringView> fields{acc::PurchaseView::kPharmacyId, acc::PurchaseView::kInvoiceNo,
+                                                 acc::PurchaseView::kSupplierName, acc::PurchaseView::kDate};
+    return fields;
+}
+
+} // namespace
+
 ListPage PurchasesListModel::fetch(const js::Record &params) const
 {
     const QString q = searchOf(params);
-    js::List kept;
-    for (const js::Value &v : acc::purchasesBook().getPurchases(pid_)) {
-        if (shows(v.toMap(), q))
-            kept.append(v);
+    const QList<QLatin1StringView> &fields = filteredFields();
+    const acc::StoreCore::FieldsSnapshot rows =
+        acc::purchasesBook().accFieldsSnapshot(acc::CollectionKeys::kPurchases(), fields);
+    // Only the purchases of the page shown are decoded whole.
+    std::vector<qsizetype> places;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QList<js::Value> values = rows.fieldsAt(i);
+        if (values.at(0) != pid_)
+            continue;
+        js::Record read;
+        for (qsizetype k = 1; k < fields.size(); ++k)
+            if (!values.at(k).isUndefined())
+                read.insert(fields.at(k), values.at(k));
+        if (shows(read, q))
+            places.push_back(i);
     }
-    return ListPage::local(kept, params);
+    return ListPage::local(qint64(places.size()),
+                           [&](qint64 n) { return js::Value(rows.recordAt(places[size_t(n)])); }, params);
 }
 
 ListBooksRows PurchasesListModel::booksRows() const
