@@ -54,10 +54,6 @@ QString searchOf(const js::Record &params)
     return js::escStr(params.value(ListPage::kQuery)).toLower();
 }
 
-} // namespace
-
-namespace {
-
 // What the filters read of a purchase, the pharmacy first: a year of
 // purchases is filtered at each load without decoding one.
 const QList<QLatin1StringView> &filteredFields()
@@ -136,7 +132,13 @@ std::optional<js::Record> PurchasesListModel::find(const js::Value &id) const
 
 std::optional<js::Record> PurchasesListModel::findIn(const js::Value &pid, const js::Value &id)
 {
-    for (const js::Value &v : acc::purchasesBook().getPurchases(pid)) {
+    // Through the books' index by id; every purchase is read only when that
+    // finds none of the pharmacy's (an id another pharmacy holds too).
+    const acc::PurchasesBook &book = acc::purchasesBook();
+    if (std::optional<js::Record> found = book.findById(acc::CollectionKeys::kPurchases(), id);
+        found && acc::PurchaseView(*found).pharmacyIdValue() == pid)
+        return found;
+    for (const js::Value &v : book.getPurchases(pid)) {
         const acc::PurchaseView p(v.toMap());
         if (p.idValue() == id)
             return p.record();

@@ -1,5 +1,6 @@
 #include "purchasing_fixture.h"
 
+#include "acc/views/purchase_view.h"
 #include "core/js/json.h"
 #include "models/purchases/purchases_list_model.h"
 #include "models/purchases/purchasing_access.h"
@@ -87,6 +88,17 @@ TEST_F(PurchasesListModelTest, APageHoldsItsPurchasesWhole)
     EXPECT_EQ(first.items.at(0).toMap(), *m.find(Value(u"pu1003"_s)));
     params.insert(u"page"_s, 2);
     EXPECT_EQ(ids(m.fetch(params)), QStringList{u"pu1001"_s});
+}
+
+TEST_F(PurchasesListModelTest, FindsThePharmacysPurchaseOfAnIdAnotherHoldsToo)
+{
+    List list = db().accReadAll(AccountingDB::kPurchases());
+    list.prepend(rec(R"({"id":"pu1002","pharmacyId":"ph2","supplierName":"غيره"})"));
+    db().accWriteAll(AccountingDB::kPurchases(), list);
+    EXPECT_EQ(acc::PurchaseView(*PurchasesListModel(kPid).find(Value(u"pu1002"_s))).supplierName(), u"مستودع النور"_s);
+    EXPECT_EQ(acc::PurchaseView(*PurchasesListModel(Value(u"ph2"_s)).find(Value(u"pu1002"_s))).supplierName(),
+              u"غيره"_s);
+    EXPECT_FALSE(PurchasesListModel(kPid).find(Value(u"pu9"_s)));
 }
 
 TEST_F(PurchasesListModelTest, CellTexts)
