@@ -16,6 +16,7 @@
 #include "models/sales/sale_edit_form.h"
 
 #include <cmath>
+#include <vector>
 
 namespace vamlor::models {
 
@@ -53,17 +54,38 @@ QString searchOf(const js::Record &params)
     return js::escStr(params.value(ListPage::kQuery)).toLower();
 }
 
+// What the filters read of a purchase, the pharmacy first: a year of
+// purchases is filtered at each load without decoding one.
+const QList<QLatin1StringView> &filteredFields()
+{
+    static const QList<QLatin1StringView> fields{acc::PurchaseView::kPharmacyId, acc::PurchaseView::kInvoiceNo,
+                                                 acc::PurchaseView::kSupplierName, acc::PurchaseView::kDate};
+    return fields;
+}
+
 } // namespace
 
 ListPage PurchasesListModel::fetch(const js::Record &params) const
 {
     const QString q = searchOf(params);
-    js::List kept;
-    for (const js::Value &v : acc::purchasesBook().getPurchases(pid_)) {
-        if (shows(v.toMap(), q))
-            kept.append(v);
+    const QList<QLatin1StringView> &fields = filteredFields();
+    const acc::StoreCore::FieldsSnapshot rows =
+        acc::purchasesBook().accFieldsSnapshot(acc::CollectionKeys::kPurchases(), fields);
+    // Only the purchases of the page shown are decoded whole.
+    std::vector<qsizetype> places;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QList<js::Value> values = rows.fieldsAt(i);
+        if (values.at(0) != pid_)
+            continue;
+        js::Record read;
+        for (qsizetype k = 1; k < fields.size(); ++k)
+            if (!values.at(k).isUndefined())
+                read.insert(fields.at(k), values.at(k));
+        if (shows(read, q))
+            places.push_back(i);
     }
-    return ListPage::local(kept, params);
+    return ListPage::local(qint64(places.size()),
+                           [&](qint64 n) { return js::Value(rows.recordAt(places[size_t(n)])); }, params);
 }
 
 ListBooksRows PurchasesListModel::booksRows() const
@@ -110,7 +132,13 @@ std::optional<js::Record> PurchasesListModel::find(const js::Value &id) const
 
 std::optional<js::Record> PurchasesListModel::findIn(const js::Value &pid, const js::Value &id)
 {
-    for (const js::Value &v : acc::purchasesBook().getPurchases(pid)) {
+    // Through the books' index by id; every purchase is read only when that
+    // finds none of the pharmacy's (an id another pharmacy holds too).
+    const acc::PurchasesBook &book = acc::purchasesBook();
+    if (std::optional<js::Record> found = book.findById(acc::CollectionKeys::kPurchases(), id);
+        found && acc::PurchaseView(*found).pharmacyIdValue() == pid)
+        return found;
+    for (const js::Value &v : book.getPurchases(pid)) {
         const acc::PurchaseView p(v.toMap());
         if (p.idValue() == id)
             return p.record();

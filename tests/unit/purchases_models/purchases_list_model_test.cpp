@@ -1,5 +1,6 @@
 #include "purchasing_fixture.h"
 
+#include "acc/views/purchase_view.h"
 #include "core/js/json.h"
 #include "models/purchases/purchases_list_model.h"
 #include "models/purchases/purchasing_access.h"
@@ -73,6 +74,32 @@ INSTANTIATE_TEST_SUITE_P(
                       // An unreadable date passes every range.
                       ListFilterCase{"", "", "2026-03-10", "", {"pu1003", "pu1001"}},
                       ListFilterCase{"", "", "", "2026-03-01", {"pu1002", "pu1001"}}));
+
+// The filters read a few fields of each purchase; the page's purchases
+// come whole, as stored.
+TEST_F(PurchasesListModelTest, APageHoldsItsPurchasesWhole)
+{
+    PurchasesListModel m(kPid);
+    Record params;
+    params.insert(u"per_page"_s, 2);
+    const models::ListPage first = m.fetch(params);
+    EXPECT_EQ(ids(first), (QStringList{u"pu1003"_s, u"pu1002"_s}));
+    EXPECT_EQ(first.total, 3);
+    EXPECT_EQ(first.items.at(0).toMap(), *m.find(Value(u"pu1003"_s)));
+    params.insert(u"page"_s, 2);
+    EXPECT_EQ(ids(m.fetch(params)), QStringList{u"pu1001"_s});
+}
+
+TEST_F(PurchasesListModelTest, FindsThePharmacysPurchaseOfAnIdAnotherHoldsToo)
+{
+    List list = db().accReadAll(AccountingDB::kPurchases());
+    list.prepend(rec(R"({"id":"pu1002","pharmacyId":"ph2","supplierName":"غيره"})"));
+    db().accWriteAll(AccountingDB::kPurchases(), list);
+    EXPECT_EQ(acc::PurchaseView(*PurchasesListModel(kPid).find(Value(u"pu1002"_s))).supplierName(), u"مستودع النور"_s);
+    EXPECT_EQ(acc::PurchaseView(*PurchasesListModel(Value(u"ph2"_s)).find(Value(u"pu1002"_s))).supplierName(),
+              u"غيره"_s);
+    EXPECT_FALSE(PurchasesListModel(kPid).find(Value(u"pu9"_s)));
+}
 
 TEST_F(PurchasesListModelTest, CellTexts)
 {
