@@ -140,6 +140,34 @@ qsizetype GramPostings::count(quint64 code) const
     return n;
 }
 
+void GramPostings::forEachUnderAll(const std::vector<quint64> &codes,
+                                   const std::function<void(quint32)> &visit) const
+{
+    using Range = std::pair<const quint32 *, const quint32 *>;
+    std::vector<Range> ranges(codes.size());
+    for (const Slice &s : slices_) {
+        bool none = codes.empty();
+        for (size_t i = 0; i < codes.size() && !none; ++i) {
+            ranges[i] = s.itemsOf(codes[i]);
+            none = ranges[i].first == ranges[i].second;
+        }
+        if (none)
+            continue;
+        std::sort(ranges.begin(), ranges.end(),
+                  [](const Range &a, const Range &b) { return a.second - a.first < b.second - b.first; });
+        // Each list ascends: a look into another starts where the last ended.
+        for (const quint32 *n = ranges[0].first; n != ranges[0].second; ++n) {
+            bool everywhere = true;
+            for (size_t i = 1; i < ranges.size() && everywhere; ++i) {
+                ranges[i].first = std::lower_bound(ranges[i].first, ranges[i].second, *n);
+                everywhere = ranges[i].first != ranges[i].second && *ranges[i].first == *n;
+            }
+            if (everywhere)
+                visit(*n);
+        }
+    }
+}
+
 bool GramPostings::holds(quint64 code, quint32 n) const
 {
     for (const Slice &s : slices_) {
