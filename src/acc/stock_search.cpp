@@ -206,12 +206,20 @@ js::List StockSearch::firstMatches(const js::Value &pharmacyId, const QString &q
         for (qsizetype i = 0; i + 1 < q.size(); ++i)
             if (const QString pair = q.mid(i, 2); !grams.contains(pair))
                 grams.append(pair);
-        const qsizetype candidates = db_.accLookupEveryCount(key, kGrams, grams);
+        qsizetype fewest = -1;
+        for (const QString &g : std::as_const(grams))
+            if (const qsizetype n = db_.accLookupCount(key, kGrams, g); fewest < 0 || n < fewest)
+                fewest = n;
+        // The rarest pair bounds the candidates; pairs each found in most
+        // items (an article, a common digit pair) may be found together in
+        // few, which are then counted.
+        const qsizetype candidates =
+            fewest * 2 > all.size() ? db_.accLookupEveryCount(key, kGrams, grams) : fewest;
         if (candidates == 0)
             return out;
-        // Candidates in most items (a common letter, an article) are
-        // mostly hits, which come early in stored order: the walk below
-        // stops at the limit sooner than the candidates are put in order.
+        // Candidates in most items are mostly hits, which come early in
+        // stored order: the walk below stops at the limit sooner than the
+        // candidates are put in order.
         if (candidates * 2 <= all.size()) {
             for (const js::Value &v : db_.accLookupEvery(key, kGrams, grams))
                 if (take(v))

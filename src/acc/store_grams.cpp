@@ -155,12 +155,19 @@ void GramPostings::forEachUnderAll(const std::vector<quint64> &codes,
             continue;
         std::sort(ranges.begin(), ranges.end(),
                   [](const Range &a, const Range &b) { return a.second - a.first < b.second - b.first; });
-        // Each list ascends: a look into another starts where the last ended.
+        // Each list ascends: a look into another starts where the last ended
+        // and strides on, as the next number is mostly near.
         for (const quint32 *n = ranges[0].first; n != ranges[0].second; ++n) {
             bool everywhere = true;
             for (size_t i = 1; i < ranges.size() && everywhere; ++i) {
-                ranges[i].first = std::lower_bound(ranges[i].first, ranges[i].second, *n);
-                everywhere = ranges[i].first != ranges[i].second && *ranges[i].first == *n;
+                auto &[from, to] = ranges[i];
+                size_t stride = 1;
+                while (from + stride < to && from[stride] < *n) {
+                    from += stride;
+                    stride *= 2;
+                }
+                from = std::lower_bound(from, from + std::min<ptrdiff_t>(ptrdiff_t(stride) + 1, to - from), *n);
+                everywhere = from != to && *from == *n;
             }
             if (everywhere)
                 visit(*n);

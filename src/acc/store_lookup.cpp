@@ -68,8 +68,11 @@ qsizetype SecondaryIndex::countOf(const QString &text) const
 void SecondaryIndex::forEachIdUnderAll(const QStringList &under,
                                        const std::function<void(const QString &)> &visit) const
 {
-    if (under.isEmpty())
+    if (under.size() <= 1) {
+        if (!under.isEmpty())
+            forEachId(under.first(), visit);
         return;
+    }
     // A record written since the bulk form was made is filed one at a time
     // under all its texts, and what the bulk form holds of it no longer
     // counts: the two parts never give the same record.
@@ -117,6 +120,8 @@ void SecondaryIndex::forEachIdUnderAll(const QStringList &under,
 
 qsizetype SecondaryIndex::countUnderAll(const QStringList &under) const
 {
+    if (under.size() == 1)
+        return countOf(under.first());
     qsizetype n = 0;
     forEachIdUnderAll(under, [&n](const QString &) { ++n; });
     return n;
