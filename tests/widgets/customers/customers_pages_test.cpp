@@ -262,8 +262,8 @@ TEST_F(CustomerPages, ProfileOnLongBooksReadsWhileMadeAndKeepsASaleMeanwhile)
     EXPECT_EQ(page.model().statement(QString()).size(), 2);
 }
 
-// The picker's entries are kept across pages; one laid out before a customer
-// was added shows him once the change is told.
+// The picker's entries are kept across pages, listed once the page is made;
+// one laid out before a customer was added shows him once the change is told.
 TEST_F(CustomerPages, ProfilePickerShowsACustomerAddedAfterItWasLaidOut)
 {
     const auto labels = [](const KvSelect &picker) {
@@ -273,8 +273,13 @@ TEST_F(CustomerPages, ProfilePickerShowsACustomerAddedAfterItWasLaidOut)
         return out;
     };
     CustomerProfileScreen page(kPagesPid, QStringLiteral("42"));
+    // Listed once the page is made, in a step of its own: labelling thousands
+    // of customers there held the page's first view.
+    EXPECT_TRUE(page.picker()->options().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return !page.picker()->options().isEmpty(); }));
     EXPECT_EQ(labels(*page.picker()),
               (QStringList{QStringLiteral("اختر عميلاً..."), QStringLiteral("لينا"), QStringLiteral("سامي — 0933 111 222")}));
+    EXPECT_EQ(page.picker()->currentValue(), QVariant(QStringLiteral("42")));
     {
         AccountingDB::Operation op(db());
         add(rec(R"({"id":"c3","pharmacyId":7,"name":"هدى","phone":"0944"})"));

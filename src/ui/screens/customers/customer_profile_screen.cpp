@@ -103,7 +103,6 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     grid->addWidget(readOnly(u"البريد:"_s, &email_), 0, 3);
     picker_ = new KvSelect;
     avatarBox_ = avatarBox;
-    syncPicker();
     grid->addWidget(new KvField(u"اختر عميلاً:"_s, picker_), 1, 0);
     grid->addWidget(readOnly(u"العنوان:"_s, &address_), 1, 1);
     grid->addWidget(readOnly(u"تاريخ التسجيل:"_s, &registered_), 1, 2);
@@ -214,13 +213,17 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     // A customer added, removed or renamed meanwhile.
     connect(&models::CustomerOptions::instance(), &models::CustomerOptions::dropped, this,
             &CustomerProfileScreen::syncPicker);
-    // Small books: the page shows first, saying its statement is loading, and
-    // reads the customer's books at the next turn of the event loop: making
-    // the card's picker of every customer and reading the statement are two
-    // steps.
+    // The page shows first, saying its statement is loading. The card's
+    // picker of every customer (thousands, labelled on its first opening)
+    // is listed at the next turn of the event loop, while long books are read
+    // on the pool; small books are read at the turn after: making the page,
+    // listing the picker and reading the statement are three steps.
     QTimer::singleShot(0, this, [this] {
-        if (!model_.isRead() && reading_ == 0)
-            render();
+        syncPicker();
+        QTimer::singleShot(0, this, [this] {
+            if (!model_.isRead() && reading_ == 0)
+                render();
+        });
     });
 }
 
