@@ -1274,11 +1274,11 @@ AccountingDB::List StoreCore::accLookupEvery(const QString &key, const QString &
     if (def == defs->end())
         return out;
     if (c->hasUnindexed) {
-        for (qsizetype i = 0; i < sizeOf(*c); ++i) {
-            const Record r = recordAt(*c, i);
-            const QStringList keys = def->second.keysOf(r);
+        // Those found under the first text (the long way) that have the others.
+        for (const Value &v : accLookup(key, index, texts.first())) {
+            const QStringList keys = def->second.keysOf(v.toMap());
             if (std::all_of(texts.cbegin(), texts.cend(), [&](const QString &t) { return keys.contains(t); }))
-                out.append(r);
+                out.append(v);
         }
         return out;
     }
