@@ -76,8 +76,9 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     : QWidget(parent), pid_(std::move(pharmacyId)), model_(pid_, idText, false),
       method_(models::CustomerPaymentForm::methods().first())
 {
-    // Long books: the statement is read on the pool while the page is built.
-    if (!CustomerProfileModel::quickToRead())
+    // Long books: the statement is read on the pool while the page is built,
+    // unless it was read already and the books have not changed since.
+    if (!CustomerProfileModel::quickToRead() && !model_.keepLastReading())
         async::detach(readAway());
     QVBoxLayout *column = customers::pageColumn(this);
     QWidget *body = column->parentWidget();
@@ -213,6 +214,8 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     // A customer added, removed or renamed meanwhile.
     connect(&models::CustomerOptions::instance(), &models::CustomerOptions::dropped, this,
             &CustomerProfileScreen::syncPicker);
+    if (model_.isRead())
+        showReading();
     // The page shows first, saying its statement is loading. The card's
     // picker of every customer (thousands, labelled on its first opening)
     // is listed at the next turn of the event loop, while long books are read
