@@ -3,7 +3,10 @@
 // 13-digit barcodes) at 2,000 and 100,000 sales: the first 20 hits of the
 // shared stock rule (the counter's list), and the line field's local hits
 // (first 10). Queries: a common letter, a name fragment, a fragment that
-// matches a few items, digits of a barcode, and a text that matches nothing.
+// matches a few items, digits of a barcode, a text that matches nothing, and
+// two that match nothing although each of their letter pairs is in most
+// items: one whose pairs are found together in fewer than half of them, and
+// one whose pairs are all in every item.
 // "IndexBuild" is the first search on the books just opened (the lookups are
 // built lazily, then kept up to date by every write); first_ms likewise for
 // each query.
@@ -28,7 +31,8 @@ using acc::AccountingDB;
 const QStringList &queries()
 {
     static const QStringList q{QString::fromUtf8("ب"), QString::fromUtf8("سيتام"), QString::fromUtf8("رقم 1999"),
-                               QStringLiteral("62000000199"), QString::fromUtf8("ظظظ")};
+                               QStringLiteral("62000000199"), QString::fromUtf8("ظظظ"),
+                               QString::fromUtf8("ص 1"), QString::fromUtf8("ملغ رقم")};
     return q;
 }
 
@@ -89,7 +93,7 @@ void BM_IndexBuild(benchmark::State &state)
 void sizesAndQueries(benchmark::internal::Benchmark *b)
 {
     for (int n : {0, 1})
-        for (int q = 0; q < 5; ++q)
+        for (int q = 0; q < int(queries().size()); ++q)
             b->Args({n, q});
 }
 

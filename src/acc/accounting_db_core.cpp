@@ -1263,6 +1263,50 @@ qsizetype StoreCore::accLookupCount(const QString &key, const QString &index, co
     return indexOf(*c, index, def->second)->countOf(text);
 }
 
+AccountingDB::List StoreCore::accLookupEvery(const QString &key, const QString &index, const QStringList &texts) const
+{
+    List out;
+    const Collection *c = collectionFor(key);
+    const auto defs = indexDefs_.constFind(key);
+    if (!c || texts.isEmpty() || defs == indexDefs_.cend())
+        return out;
+    const auto def = defs->find(index);
+    if (def == defs->end())
+        return out;
+    if (c->hasUnindexed) {
+        // Those found under the first text (the long way) that have the others.
+        for (const Value &v : accLookup(key, index, texts.first())) {
+            const QStringList keys = def->second.keysOf(v.toMap());
+            if (std::all_of(texts.cbegin(), texts.cend(), [&](const QString &t) { return keys.contains(t); }))
+                out.append(v);
+        }
+        return out;
+    }
+    QList<const Slot *> hits;
+    indexOf(*c, index, def->second)->forEachIdUnderAll(texts, [&](const QString &id) {
+        if (const auto it = c->byId.constFind(id); it != c->byId.cend())
+            hits.append(&*it);
+    });
+    std::sort(hits.begin(), hits.end(), [](const Slot *a, const Slot *b) { return a->seq < b->seq; });
+    for (const Slot *slot : std::as_const(hits))
+        out.append(recordOf(*c, *slot));
+    return out;
+}
+
+qsizetype StoreCore::accLookupEveryCount(const QString &key, const QString &index, const QStringList &texts) const
+{
+    const Collection *c = collectionFor(key);
+    const auto defs = indexDefs_.constFind(key);
+    if (!c || texts.isEmpty() || defs == indexDefs_.cend())
+        return 0;
+    const auto def = defs->find(index);
+    if (def == defs->end())
+        return 0;
+    if (c->hasUnindexed)
+        return accLookupEvery(key, index, texts).size();
+    return indexOf(*c, index, def->second)->countUnderAll(texts);
+}
+
 void StoreCore::accLoadLocal(const QString &key, const List &records)
 {
     if (isPackedKey(key)) {

@@ -37,8 +37,8 @@ QStringList searchTexts(const js::Record &item)
 
 // Every letter and every pair of neighbouring letters of the item's search
 // texts. A query is contained in a text only when all its pairs (its letter,
-// for a one-letter query) are there, so the rarest of them narrows the
-// candidates to a few before the rule itself is applied.
+// for a one-letter query) are there, so the items holding all of them are
+// the only candidates the rule itself is applied to.
 void gramCodesOf(const js::Record &item, std::vector<quint64> &out)
 {
     for (const QString &t : searchTexts(item)) {
@@ -197,27 +197,31 @@ js::List StockSearch::firstMatches(const js::Value &pharmacyId, const QString &q
 
     const js::List all = db_.accReadAll(key); // shared, not copied
     if (!q.isEmpty()) {
+        // A query is contained in a text only when all its pairs (its
+        // letter, for a one-letter query) are there: the items holding them
+        // all are the candidates.
         QStringList grams;
         if (q.size() == 1)
             grams.append(q);
         for (qsizetype i = 0; i + 1 < q.size(); ++i)
-            grams.append(q.mid(i, 2));
-        QString rarest;
+            if (const QString pair = q.mid(i, 2); !grams.contains(pair))
+                grams.append(pair);
         qsizetype fewest = -1;
-        for (const QString &g : std::as_const(grams)) {
-            const qsizetype n = db_.accLookupCount(key, kGrams, g);
-            if (fewest < 0 || n < fewest) {
+        for (const QString &g : std::as_const(grams))
+            if (const qsizetype n = db_.accLookupCount(key, kGrams, g); fewest < 0 || n < fewest)
                 fewest = n;
-                rarest = g;
-            }
-        }
-        if (fewest == 0)
+        // The rarest pair bounds the candidates; pairs each found in most
+        // items (an article, a common digit pair) may be found together in
+        // few, which are then counted.
+        const qsizetype candidates =
+            fewest * 2 > all.size() ? db_.accLookupEveryCount(key, kGrams, grams) : fewest;
+        if (candidates == 0)
             return out;
-        // A pair found in most items (an article, a common digit pair)
-        // narrows nothing: then the hits are many and come early in stored
-        // order, and the walk below stops at the limit.
-        if (fewest * 2 <= all.size()) {
-            for (const js::Value &v : db_.accLookup(key, kGrams, rarest))
+        // Candidates in most items are mostly hits, which come early in
+        // stored order: the walk below stops at the limit sooner than the
+        // candidates are put in order.
+        if (candidates * 2 <= all.size()) {
+            for (const js::Value &v : db_.accLookupEvery(key, kGrams, grams))
                 if (take(v))
                     break;
             return out;

@@ -48,6 +48,10 @@ struct SecondaryIndex
     // The ids filed under the text, each once, in no order, and how many.
     void forEachId(const QString &text, const std::function<void(const QString &)> &visit) const;
     qsizetype countOf(const QString &text) const;
+    // The ids filed under every one of the texts, each once, in no order,
+    // and how many.
+    void forEachIdUnderAll(const QStringList &under, const std::function<void(const QString &)> &visit) const;
+    qsizetype countUnderAll(const QStringList &under) const;
     // A record about to be filed again or taken out: what the bulk form
     // holds of it no longer counts.
     void drop(const QString &id);

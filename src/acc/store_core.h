@@ -193,6 +193,11 @@ public:
     // How many records accLookup would give, without copying them: a search
     // over several keys starts from its rarest one.
     qsizetype accLookupCount(const QString &key, const QString &index, const QString &text) const;
+    // The records found under every one of the texts (none for no text), in
+    // stored order, and how many: keys each found in most records may be
+    // found together in few.
+    List accLookupEvery(const QString &key, const QString &index, const QStringList &texts) const;
+    qsizetype accLookupEveryCount(const QString &key, const QString &index, const QStringList &texts) const;
     // The records accLookup would give, as a snapshot for a read of their
     // fields: a packed record is never decoded whole.
     FieldsSnapshot accLookupFields(const QString &key, const QString &index, const QString &text,

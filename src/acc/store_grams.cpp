@@ -140,6 +140,41 @@ qsizetype GramPostings::count(quint64 code) const
     return n;
 }
 
+void GramPostings::forEachUnderAll(const std::vector<quint64> &codes,
+                                   const std::function<void(quint32)> &visit) const
+{
+    using Range = std::pair<const quint32 *, const quint32 *>;
+    std::vector<Range> ranges(codes.size());
+    for (const Slice &s : slices_) {
+        bool none = codes.empty();
+        for (size_t i = 0; i < codes.size() && !none; ++i) {
+            ranges[i] = s.itemsOf(codes[i]);
+            none = ranges[i].first == ranges[i].second;
+        }
+        if (none)
+            continue;
+        std::sort(ranges.begin(), ranges.end(),
+                  [](const Range &a, const Range &b) { return a.second - a.first < b.second - b.first; });
+        // Each list ascends: a look into another starts where the last ended
+        // and strides on, as the next number is mostly near.
+        for (const quint32 *n = ranges[0].first; n != ranges[0].second; ++n) {
+            bool everywhere = true;
+            for (size_t i = 1; i < ranges.size() && everywhere; ++i) {
+                auto &[from, to] = ranges[i];
+                size_t stride = 1;
+                while (from + stride < to && from[stride] < *n) {
+                    from += stride;
+                    stride *= 2;
+                }
+                from = std::lower_bound(from, from + std::min<ptrdiff_t>(ptrdiff_t(stride) + 1, to - from), *n);
+                everywhere = from != to && *from == *n;
+            }
+            if (everywhere)
+                visit(*n);
+        }
+    }
+}
+
 bool GramPostings::holds(quint64 code, quint32 n) const
 {
     for (const Slice &s : slices_) {

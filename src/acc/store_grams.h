@@ -46,6 +46,9 @@ public:
     void forEach(quint64 code, const std::function<void(quint32)> &visit) const;
     qsizetype count(quint64 code) const;
     bool holds(quint64 code, quint32 n) const;
+    // The numbers of the records filed under every one of the grams,
+    // ascending: the shortest list is walked, the others looked into.
+    void forEachUnderAll(const std::vector<quint64> &codes, const std::function<void(quint32)> &visit) const;
 
     // Records a slice files at least: fewer are filed on the calling thread.
     static constexpr qsizetype kSliceItems = 1'024;

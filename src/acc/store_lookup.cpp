@@ -65,6 +65,68 @@ qsizetype SecondaryIndex::countOf(const QString &text) const
     return n;
 }
 
+void SecondaryIndex::forEachIdUnderAll(const QStringList &under,
+                                       const std::function<void(const QString &)> &visit) const
+{
+    if (under.size() <= 1) {
+        if (!under.isEmpty())
+            forEachId(under.first(), visit);
+        return;
+    }
+    // A record written since the bulk form was made is filed one at a time
+    // under all its texts, and what the bulk form holds of it no longer
+    // counts: the two parts never give the same record.
+    const QSet<QString> *fewest = nullptr;
+    for (const QString &text : under) {
+        const auto found = ids.constFind(text);
+        if (found == ids.cend()) {
+            fewest = nullptr;
+            break;
+        }
+        if (!fewest || found->size() < fewest->size())
+            fewest = &*found;
+    }
+    if (fewest)
+        for (const QString &id : *fewest)
+            if (std::all_of(under.cbegin(), under.cend(),
+                            [&](const QString &text) { return ids.constFind(text)->contains(id); }))
+                visit(id);
+    const IdNumbers *numbered = numbers();
+    auto visitKept = [&](quint32 n) {
+        if (!dropped.contains(n))
+            visit(numbered->idAt(n));
+    };
+    if (grams) {
+        std::vector<quint64> codes;
+        for (const QString &text : under) {
+            const std::optional<quint64> code = gramCode(text);
+            if (!code)
+                return;
+            codes.push_back(*code);
+        }
+        std::sort(codes.begin(), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        grams->forEachUnderAll(codes, visitKept);
+    } else if (texts) {
+        const auto rarest = std::min_element(under.cbegin(), under.cend(), [&](const QString &a, const QString &b) {
+            return texts->count(a) < texts->count(b);
+        });
+        texts->forEach(*rarest, [&](quint32 n) {
+            if (std::all_of(under.cbegin(), under.cend(), [&](const QString &text) { return texts->holds(text, n); }))
+                visitKept(n);
+        });
+    }
+}
+
+qsizetype SecondaryIndex::countUnderAll(const QStringList &under) const
+{
+    if (under.size() == 1)
+        return countOf(under.first());
+    qsizetype n = 0;
+    forEachIdUnderAll(under, [&n](const QString &) { ++n; });
+    return n;
+}
+
 void SecondaryIndex::drop(const QString &id)
 {
     if (const IdNumbers *numbered = numbers())

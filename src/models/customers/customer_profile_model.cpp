@@ -3,6 +3,7 @@
 #include "acc/books_copy.h"
 #include "acc/customer_account.h"
 #include "acc/parties_book.h"
+#include "acc/store_core.h"
 #include "acc/views/customer_view.h"
 #include "acc/views/sale_view.h"
 #include "acc/views/statement_line_view.h"
@@ -20,6 +21,24 @@ namespace vamlor::models {
 
 using namespace Qt::StringLiterals;
 using acc::CustomerView;
+
+namespace {
+
+struct LastReading
+{
+    js::Value pharmacyId;
+    QString idText;
+    CustomerProfileModel::Reading reading;
+};
+
+// Interface thread only.
+std::optional<LastReading> &lastReading()
+{
+    static std::optional<LastReading> last;
+    return last;
+}
+
+} // namespace
 
 CustomerProfileModel::CustomerProfileModel(js::Value pharmacyId, QString idText, bool readNow)
     : pharmacyId_(std::move(pharmacyId)), idText_(std::move(idText))
@@ -60,6 +79,8 @@ CustomerProfileModel::Reading CustomerProfileModel::read(const acc::PartiesBook 
 
 QCoro::Task<CustomerProfileModel::Reading> CustomerProfileModel::readAway(js::Value pharmacyId, QString idText)
 {
+    const QPointer<QObject> books = acc::storeCore().lifeGuard();
+    const quint64 generation = acc::storeCore().booksGeneration();
     auto copy = std::make_shared<acc::BooksCopy>(acc::BooksCopy::take());
     // The copy is let go on the thread pool, as the figures' is.
     QFuture<Reading> reading = async::offThread([copy = std::move(copy), pharmacyId, idText]() mutable {
@@ -67,7 +88,10 @@ QCoro::Task<CustomerProfileModel::Reading> CustomerProfileModel::readAway(js::Va
         copy.reset();
         return r;
     });
-    co_return co_await reading;
+    Reading got = co_await reading;
+    got.books = books;
+    got.generation = generation;
+    co_return got;
 }
 
 bool CustomerProfileModel::quickToRead()
@@ -82,6 +106,8 @@ void CustomerProfileModel::reload()
 
 void CustomerProfileModel::keep(Reading reading)
 {
+    if (reading.books)
+        lastReading() = LastReading{pharmacyId_, idText_, reading};
     customer_ = std::move(reading.customer);
     debt_ = reading.debt;
     salesCount_ = reading.salesCount;
@@ -90,6 +116,18 @@ void CustomerProfileModel::keep(Reading reading)
     statement_ = std::move(reading.statement);
     records_.reset();
     read_ = true;
+}
+
+bool CustomerProfileModel::keepLastReading()
+{
+    const std::optional<LastReading> &last = lastReading();
+    const acc::StoreCore &books = acc::storeCore();
+    if (!last || !last->reading.books || last->reading.books != books.lifeGuard() ||
+        last->reading.generation != books.booksGeneration() ||
+        last->pharmacyId != pharmacyId_ || last->idText != idText_)
+        return false;
+    keep(last->reading);
+    return true;
 }
 
 js::Value CustomerProfileModel::customerId() const

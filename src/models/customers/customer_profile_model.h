@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -40,6 +41,10 @@ public:
         js::Value lastDate;
         // His statement, each row's record made when a page shows it.
         acc::PartyStatement statement;
+        // readAway's: the books read (gone with them) and how often they had
+        // been written.
+        QPointer<QObject> books;
+        quint64 generation = 0;
     };
     static Reading read(const acc::PartiesBook &books, const js::Value &pharmacyId, const QString &idText);
     // The same on a copy of the books, away from the interface thread: at a
@@ -51,6 +56,10 @@ public:
     void reload();
     // Shows a reading (readAway's, once it came back).
     void keep(Reading reading);
+    // Shows the last reading readAway gave for this customer when nothing
+    // was written to the books since it was read, so that his page opened
+    // again shows at once; whether there was one.
+    bool keepLastReading();
     // Whether the books are small enough to be read at once within a step of
     // the event loop (the page then shows them as it opens).
     static bool quickToRead();

@@ -72,6 +72,23 @@ protected:
         StoreTest::TearDown();
     }
     static void add(const js::Record &customer) { db().accPrepend(AccountingDB::kCustomers(), customer); }
+    // Books too long to be read on the interface thread.
+    static void makeBooksLong()
+    {
+        js::List filler;
+        for (int i = 0; i <= int(acc::LookupWarmup::kIndexedInAStep); ++i) {
+            js::Record e;
+            e.insert(QStringLiteral("id"), QStringLiteral("je-f%1").arg(i));
+            e.insert(QStringLiteral("pharmacyId"), 9);
+            e.insert(QStringLiteral("date"), localIso(2026, 3, 1, 9));
+            e.insert(QStringLiteral("ref"), QStringLiteral("f%1").arg(i));
+            e.insert(QStringLiteral("type"), QStringLiteral("sale"));
+            e.insert(QStringLiteral("lines"), js::List());
+            filler.append(e);
+        }
+        db().accWriteAllLocal(AccountingDB::kJournal(), filler);
+        ASSERT_FALSE(models::CustomerProfileModel::quickToRead());
+    }
     static void creditSale(const char *id, const js::Value &customer, double total)
     {
         js::Record s = rec(R"({"pharmacyId":7,"totalAmount":0,"paidAmount":0,"items":[]})");
@@ -240,19 +257,7 @@ TEST_F(CustomerPages, TheOtherRowsAndTheFiguresFollowTheFirstFrame)
 TEST_F(CustomerPages, ProfileOnLongBooksReadsWhileMadeAndKeepsASaleMeanwhile)
 {
     creditSale("s1", js::Value(42), 300);
-    js::List filler;
-    for (int i = 0; i <= int(acc::LookupWarmup::kIndexedInAStep); ++i) {
-        js::Record e;
-        e.insert(QStringLiteral("id"), QStringLiteral("je-f%1").arg(i));
-        e.insert(QStringLiteral("pharmacyId"), 9);
-        e.insert(QStringLiteral("date"), localIso(2026, 3, 1, 9));
-        e.insert(QStringLiteral("ref"), QStringLiteral("f%1").arg(i));
-        e.insert(QStringLiteral("type"), QStringLiteral("sale"));
-        e.insert(QStringLiteral("lines"), js::List());
-        filler.append(e);
-    }
-    db().accWriteAllLocal(AccountingDB::kJournal(), filler);
-    ASSERT_FALSE(models::CustomerProfileModel::quickToRead());
+    makeBooksLong();
 
     CustomerProfileScreen page(kPagesPid, QStringLiteral("42"));
     EXPECT_FALSE(page.model().isRead()) << "long books are not read on the interface thread";
@@ -262,8 +267,33 @@ TEST_F(CustomerPages, ProfileOnLongBooksReadsWhileMadeAndKeepsASaleMeanwhile)
     EXPECT_EQ(page.model().statement(QString()).size(), 2);
 }
 
-// The picker's entries are kept across pages; one laid out before a customer
-// was added shows him once the change is told.
+// On long books his page opened again shows at once what it read, while
+// nothing was written since; a write since has it read again.
+TEST_F(CustomerPages, ProfileOpenedAgainOnUnwrittenBooksShowsAtOnce)
+{
+    creditSale("s1", js::Value(42), 300);
+    makeBooksLong();
+    {
+        CustomerProfileScreen first(kPagesPid, QStringLiteral("42"));
+        ASSERT_TRUE(spinUntil([&] { return first.model().isRead(); }));
+    }
+    {
+        CustomerProfileScreen again(kPagesPid, QStringLiteral("42"));
+        EXPECT_TRUE(again.model().isRead());
+        EXPECT_EQ(again.balanceField()->text(), QStringLiteral("300.00 ل.س"));
+        again.show();
+        ASSERT_TRUE(spinUntil([&] { return again.statement()->grid()->rowCount() == 1; }));
+    }
+    EXPECT_FALSE(CustomerProfileScreen(kPagesPid, QStringLiteral("c2")).model().isRead()) << "another customer";
+    creditSale("s2", js::Value(42), 200);
+    CustomerProfileScreen afterSale(kPagesPid, QStringLiteral("42"));
+    EXPECT_FALSE(afterSale.model().isRead());
+    ASSERT_TRUE(spinUntil([&] { return afterSale.model().isRead(); }));
+    EXPECT_EQ(afterSale.balanceField()->text(), QStringLiteral("500.00 ل.س"));
+}
+
+// The picker's entries are kept across pages, listed once the page is made;
+// one laid out before a customer was added shows him once the change is told.
 TEST_F(CustomerPages, ProfilePickerShowsACustomerAddedAfterItWasLaidOut)
 {
     const auto labels = [](const KvSelect &picker) {
@@ -273,8 +303,13 @@ TEST_F(CustomerPages, ProfilePickerShowsACustomerAddedAfterItWasLaidOut)
         return out;
     };
     CustomerProfileScreen page(kPagesPid, QStringLiteral("42"));
+    // Listed once the page is made, in a step of its own: labelling thousands
+    // of customers there held the page's first view.
+    EXPECT_TRUE(page.picker()->options().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return !page.picker()->options().isEmpty(); }));
     EXPECT_EQ(labels(*page.picker()),
               (QStringList{QStringLiteral("اختر عميلاً..."), QStringLiteral("لينا"), QStringLiteral("سامي — 0933 111 222")}));
+    EXPECT_EQ(page.picker()->currentValue(), QVariant(QStringLiteral("42")));
     {
         AccountingDB::Operation op(db());
         add(rec(R"({"id":"c3","pharmacyId":7,"name":"هدى","phone":"0944"})"));

@@ -76,8 +76,9 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     : QWidget(parent), pid_(std::move(pharmacyId)), model_(pid_, idText, false),
       method_(models::CustomerPaymentForm::methods().first())
 {
-    // Long books: the statement is read on the pool while the page is built.
-    if (!CustomerProfileModel::quickToRead())
+    // Long books: the statement is read on the pool while the page is built,
+    // unless it was read already and the books have not changed since.
+    if (!CustomerProfileModel::quickToRead() && !model_.keepLastReading())
         async::detach(readAway());
     QVBoxLayout *column = customers::pageColumn(this);
     QWidget *body = column->parentWidget();
@@ -103,7 +104,6 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     grid->addWidget(readOnly(u"البريد:"_s, &email_), 0, 3);
     picker_ = new KvSelect;
     avatarBox_ = avatarBox;
-    syncPicker();
     grid->addWidget(new KvField(u"اختر عميلاً:"_s, picker_), 1, 0);
     grid->addWidget(readOnly(u"العنوان:"_s, &address_), 1, 1);
     grid->addWidget(readOnly(u"تاريخ التسجيل:"_s, &registered_), 1, 2);
@@ -214,13 +214,19 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     // A customer added, removed or renamed meanwhile.
     connect(&models::CustomerOptions::instance(), &models::CustomerOptions::dropped, this,
             &CustomerProfileScreen::syncPicker);
-    // Small books: the page shows first, saying its statement is loading, and
-    // reads the customer's books at the next turn of the event loop: making
-    // the card's picker of every customer and reading the statement are two
-    // steps.
+    if (model_.isRead())
+        showReading();
+    // The page shows first, saying its statement is loading. The card's
+    // picker of every customer (thousands, labelled on its first opening)
+    // is listed at the next turn of the event loop, while long books are read
+    // on the pool; small books are read at the turn after: making the page,
+    // listing the picker and reading the statement are three steps.
     QTimer::singleShot(0, this, [this] {
-        if (!model_.isRead() && reading_ == 0)
-            render();
+        syncPicker();
+        QTimer::singleShot(0, this, [this] {
+            if (!model_.isRead() && reading_ == 0)
+                render();
+        });
     });
 }
 

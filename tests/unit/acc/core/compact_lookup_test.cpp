@@ -99,6 +99,18 @@ void expectAsTheWalk(AccountingDB &db, const QString &key, const char *stage)
     for (const QStringList &texts : {QStringList{u"a3"_s, u"both"_s, u"t5"_s}, QStringList{u"t5"_s, u"new"_s}})
         EXPECT_EQ(idsFound(db.accLookupWhere(key, kIndex, texts, {"n"_L1}, even)), walked(db, key, texts, true))
             << texts.join(u',').toStdString();
+    // Found under every one of several texts, in stored order.
+    for (const QStringList &texts : {QStringList{u"t5"_s, u"new"_s}, QStringList{u"a3"_s, u"both"_s},
+                                     QStringList{u"both"_s, u"t5"_s}, QStringList{u"new"_s}}) {
+        QStringList want;
+        db.accForEach(key, [&](const Record &r) {
+            const QStringList tags = tagsOf(r);
+            if (std::all_of(texts.cbegin(), texts.cend(), [&](const QString &t) { return tags.contains(t); }))
+                want.append(js::jsStr(r.value("id"_L1)));
+        });
+        EXPECT_EQ(idsFound(db.accLookupEvery(key, kIndex, texts)), want) << texts.join(u',').toStdString();
+        EXPECT_EQ(db.accLookupEveryCount(key, kIndex, texts), want.size()) << texts.join(u',').toStdString();
+    }
 }
 
 // Adds in front, replaces (a changed tag, an unchanged one, one written

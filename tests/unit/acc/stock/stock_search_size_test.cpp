@@ -76,6 +76,8 @@ protected:
             "باراسيتامول", "سيتا",      "ول شر", "  سيتا  ", "ظ",  "ب",      "PANA", "x",   "7",
             "6291000000037", "0001", "62910000003", "extra-1", "EXTRA-25", "lb-9", "Lb-18", "qqzz", "",
             "   ",
+            // Pairs that each come in many names, together in few or none.
+            "ل ش", "ب ظ", "ملغ 5", "ن B", "00 ", "ظظظ", "6291", "extra-",
         };
         for (const char *q : queries)
             for (const int limit : {1, 20, kItems})
@@ -153,10 +155,32 @@ TEST_F(StockSearchAtSize, ALookupOfGramsFindsAndCountsAsTheRecordsHaveThem)
             EXPECT_EQ(db().accLookupCount(AccountingDB::kStock(), index, text), want.size()) << stage << ": " << g;
         }
     };
+    // Several texts: the records holding every one of them.
+    auto expectFoundTogether = [&](const char *stage) {
+        const QList<QStringList> together{{u"ب"_qs, u"ا"_qs},     {u"با"_qs, u"ول"_qs},   {u"ظف"_qs, u"5"_qs},
+                                          {u"ل "_qs, u" ش"_qs},  {u"ا"_qs, u"P"_qs},     {u"qq"_qs, u"a"_qs},
+                                          {u"ب"_qs, u"بار"_qs},  {u"ظ"_qs, u"ب"_qs, u"م"_qs}, {u"ا"_qs}};
+        for (const QStringList &under : together) {
+            QStringList want;
+            for (const Value &v : db().accReadAll(AccountingDB::kStock())) {
+                const QStringList has = texts(v.toMap());
+                if (std::all_of(under.cbegin(), under.cend(), [&](const QString &t) { return has.contains(t); }))
+                    want.append(js::jsStr(v.toMap().value(u"id"_qs)));
+            }
+            QStringList got;
+            for (const Value &v : db().accLookupEvery(AccountingDB::kStock(), index, under))
+                got.append(js::jsStr(v.toMap().value(u"id"_qs)));
+            EXPECT_EQ(got, want) << stage << ": " << under.join(u'|').toStdString();
+            EXPECT_EQ(db().accLookupEveryCount(AccountingDB::kStock(), index, under), want.size())
+                << stage << ": " << under.join(u'|').toStdString();
+        }
+    };
     expectFound("made");
+    expectFoundTogether("made");
     changeTheStock();
     db().updateStockItem(u"s3"_qs, rec(R"({"name":"باب"})")); // written twice since
     expectFound("after writes");
+    expectFoundTogether("after writes");
     // A letter and a pair never share a number, whatever the letters.
     EXPECT_NE(acc::store::gramCode(u"a"), acc::store::gramCode(QString(QString(QChar(0)) + u'a')));
     EXPECT_EQ(acc::store::gramText(*acc::store::gramCode(u"ظف")), u"ظف"_qs);
