@@ -48,6 +48,11 @@ Q_SIGNALS:
     // A full download lacks a large share of a collection and leaves it as
     // it is until the user answers (AccountingDB::heldDrops).
     void downloadHeld();
+    // Start-up has loaded the whole books and built the counter's search,
+    // the first of the lookups it builds after: light work ahead of need
+    // (a walk of a collection, not a lookup) may start then, beside the
+    // rest of them.
+    void counterWarm();
     // Start-up has loaded the whole books and built the lookups it builds
     // after (LookupWarmup::warmAfterLoad): work done ahead of need starts
     // then, never in the way of the counter's first keys.

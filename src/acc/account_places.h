@@ -26,6 +26,8 @@ public:
     // The place of the account; the next free place when it is new. A text
     // and a number that read alike ("1010", 1010) share a place.
     qsizetype placeOf(const js::PackedValue &account);
+    // The same for an account read off a record.
+    qsizetype placeOfValue(const js::Value &account) { return placeOfCode(codeText_(account)); }
     qsizetype size() const { return codes_.size(); }
     const QString &codeAt(qsizetype place) const { return codes_.at(place); }
 

@@ -1,5 +1,5 @@
 #include "acc/accounting_db.h"
-#include "acc/account_places.h"
+#include "acc/account_sums.h"
 #include "acc/date_range.h"
 #include "acc/fx_profit.h"
 #include "acc/record_helpers.h"
@@ -133,68 +133,9 @@ AccountingDB::Record JournalBook::trialBalance(const Value &pharmacyId, const Va
     if (bounded)
         end = dayEndExclusive(to);
 
-    struct Sums {
-        double debit = 0;
-        double credit = 0;
-    };
-    // Sums do not depend on the order, so nothing is sorted. One walk over
-    // each entry's bytes gives its fields and its lines' bytes; a line's sums
-    // are kept at its account's place, found by the stored code's bytes.
-    AccountPlaces places(js::jsStr);
-    std::vector<Sums> sums;
-    const FieldsSnapshot journal = accFieldsSnapshot(kJournal(), {});
-    const QByteArray pidText = pharmacyId.isString() ? pharmacyId.toString().toUtf8() : QByteArray();
-    js::PackedFields entry({"pharmacyId"_L1, "date"_L1, "lines"_L1});
-    js::PackedItems line({"account"_L1, "debit"_L1, "credit"_L1});
-    for (qsizetype i = 0; i < journal.size(); ++i) {
-        journal.readAt(i, entry);
-        if (!entry.at(0).equals(pharmacyId, pidText))
-            continue;
-        if (bounded) {
-            const double t = entry.at(1).time();
-            if (!end || std::isnan(t) || !(t < double(*end)))
-                continue;
-        }
-        for (line.over(entry.at(2)); line.next();) {
-            const qsizetype place = places.placeOf(line.at(0));
-            if (size_t(place) == sums.size())
-                sums.emplace_back();
-            Sums &s = sums[size_t(place)];
-            s.debit += js::pf(line.at(1).value());
-            s.credit += js::pf(line.at(2).value());
-        }
-    }
-    QHash<QString, Sums> byCode;
-    for (qsizetype p = 0; p < places.size(); ++p)
-        byCode.insert(places.codeAt(p), sums[size_t(p)]);
-
-    List rows;
-    double totalDebitBal = 0;
-    double totalCreditBal = 0;
-    for (const Account &a : ChartOfAccounts::rows()) {
-        const Sums s = byCode.value(QString(a.code));
-        if (s.debit == 0 && s.credit == 0)
-            continue;
-        const double debitBalance = s.debit - s.credit > 0 ? s.debit - s.credit : 0;
-        const double creditBalance = s.credit - s.debit > 0 ? s.credit - s.debit : 0;
-        Record row;
-        row.insert("code"_L1, QString(a.code));
-        row.insert("name"_L1, QString::fromUtf8(a.name));
-        row.insert("type"_L1, QString(a.type));
-        row.insert("debit"_L1, jn(s.debit));
-        row.insert("credit"_L1, jn(s.credit));
-        row.insert("debitBalance"_L1, jn(debitBalance));
-        row.insert("creditBalance"_L1, jn(creditBalance));
-        rows.append(row);
-        totalDebitBal += debitBalance;
-        totalCreditBal += creditBalance;
-    }
-    Record out;
-    out.insert("rows"_L1, rows);
-    out.insert("totalDebitBal"_L1, jn(totalDebitBal));
-    out.insert("totalCreditBal"_L1, jn(totalCreditBal));
-    out.insert("balanced"_L1, std::fabs(totalDebitBal - totalCreditBal) < 0.01);
-    return out;
+    if (bounded && !end)
+        return AccountSums().balance();
+    return AccountSums::ofJournal(accFieldsSnapshot(kJournal(), {}), pharmacyId, end).balance();
 }
 
 AccountingDB::Record JournalBook::fxGainLossForPeriod(const Value &pharmacyId, const Value &from,

@@ -1,4 +1,5 @@
 #include "acc/lookup_warmup.h"
+#include "acc/acc_notifiers.h"
 
 #include "acc/party_ledger.h"
 #include "acc/sales_book.h"
@@ -102,6 +103,7 @@ QCoro::Task<> LookupWarmup::warmAfterLoad(StoreCore &db)
     co_await counter;
     if (!alive)
         co_return; // the books ended meanwhile
+    Q_EMIT AccNotifiers::instance().counterWarm();
     QCoro::Task<> rest = warm(db, afterLoad());
     co_await rest;
 }

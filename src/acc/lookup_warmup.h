@@ -44,7 +44,8 @@ public:
     static QList<LookupName> afterLoad();
     // Builds afterLoad's lookups, the counter's search alone first: built
     // beside the others it waits for the allocator with them, and the
-    // counter is the first page a pharmacist uses.
+    // counter is the first page a pharmacist uses. Tells counterWarm once
+    // that is built.
     static QCoro::Task<> warmAfterLoad(StoreCore &db);
 };
 

@@ -10,6 +10,7 @@
 #include "core/js/js_values.h"
 #include "core/js/packed_fields.h"
 #include "models/access/current_session.h"
+#include "models/journal/journal_balance.h"
 #include "models/kit/record_named.h"
 
 #include <QCoro/QCoroFuture>
@@ -261,6 +262,11 @@ void JournalDigest::readAfterStartUp()
         return;
     connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::booksWarm, &instance(),
             [] { instance().readAhead(CurrentSession::currentAccPid()); });
+    // The trial balance's sums are one light walk of the journal: read while
+    // the rest of the lookups are built, they are there when a page opens
+    // right after start-up.
+    connect(&acc::AccNotifiers::instance(), &acc::AccNotifiers::counterWarm, &instance(),
+            [] { JournalBalance::instance().readAhead(CurrentSession::currentAccPid()); });
 }
 
 void JournalDigest::startReading(const QString &key, const js::Value &pharmacyId, async::Urgency urgency)

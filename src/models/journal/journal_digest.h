@@ -101,7 +101,9 @@ public:
     void readAhead(const js::Value &pharmacyId);
     // Has the figures of the session's pharmacy read ahead each time
     // start-up has loaded the books and built their lookups (once the
-    // interface no longer waits for the machine). Called once at start-up.
+    // interface no longer waits for the machine), and the sums of its trial
+    // balance (JournalBalance) once the counter's search is built. Called
+    // once at start-up.
     static void readAfterStartUp();
     // Journals up to this many entries are read at once.
     static constexpr qsizetype kReadHere = 20'000;

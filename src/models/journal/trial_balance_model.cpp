@@ -5,6 +5,7 @@
 #include "acc/views/trial_balance_view.h"
 #include "core/format/money.h"
 #include "core/js/js_values.h"
+#include "models/journal/journal_balance.h"
 #include "models/journal/journal_digest.h"
 #include "models/journal/journal_register.h"
 #include "models/kit/books_read_away.h"
@@ -75,11 +76,22 @@ TrialBalanceModel::Result TrialBalanceModel::compute() const
 
 std::optional<TrialBalanceModel::Result> TrialBalanceModel::kept() const
 {
+    if (applied.isEmpty())
+        if (const acc::AccountSums *sums = JournalBalance::instance().kept(pharmacyId_); sums && sums->exact())
+            return resultOf(sums->balance());
     const std::optional<KeptBalance> &k = keptBalance();
     if (!k || !k->store || k->store != acc::journalBook().lifeGuard() || k->pharmacy != js::pidText(pharmacyId_) ||
         k->applied != applied || k->changes != JournalDigest::instance().journalChanges())
         return std::nullopt;
     return k->result;
+}
+
+QCoro::Task<> TrialBalanceModel::sumsRead(js::Value pharmacyId, QString applied)
+{
+    if (!applied.isEmpty())
+        co_return;
+    QCoro::Task<> reading = JournalBalance::instance().ready(pharmacyId);
+    co_await reading;
 }
 
 void TrialBalanceModel::keep(const Result &result, quint64 changes) const

@@ -46,9 +46,14 @@ public:
     };
     // The balance up to the applied day, computed afresh.
     Result compute() const;
-    // The balance up to the applied day as last computed, while the journal
-    // has not changed since (the page opened again, a tab come back to).
+    // The balance without a day from the journal's sums kept for the process
+    // (JournalBalance); otherwise the balance up to the applied day as last
+    // computed, while the journal has not changed since (the page opened
+    // again, a tab come back to).
     std::optional<Result> kept() const;
+    // Resumes once the journal's sums that kept() reads a balance without a
+    // day from are read (at once when they are kept or not being read).
+    static QCoro::Task<> sumsRead(js::Value pharmacyId, QString applied);
     // Keeps a balance of the journal as it stood at `changes`
     // (journalChanges() when its reading began).
     void keep(const Result &result, quint64 changes) const;

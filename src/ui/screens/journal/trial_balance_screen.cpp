@@ -28,11 +28,21 @@ using models::kvColumn;
 using models::TrialBalanceModel;
 using journal::smallButton;
 
-// At a year of books the journal's every line is summed on the thread pool;
-// a later applied day overtakes an earlier one's sums.
+// At a year of books the balance without a day waits for the journal's
+// sums, read on the thread pool once after start-up, and a balance up to a
+// day sums the journal's every line there; a later applied day overtakes an
+// earlier one's sums.
 QCoro::Task<> computeAndShow(QPointer<TrialBalanceScreen> page, js::Value pharmacyId, QString applied,
                              quint64 changes, quint64 render)
 {
+    QCoro::Task<> sums = TrialBalanceModel::sumsRead(pharmacyId, applied);
+    co_await sums;
+    if (!page || page->renders_ != render)
+        co_return;
+    if (const std::optional<TrialBalanceModel::Result> kept = page->model_.kept()) {
+        page->showResult(*kept);
+        co_return;
+    }
     QCoro::Task<std::optional<TrialBalanceModel::Result>> away = TrialBalanceModel::computeAway(pharmacyId, applied);
     std::optional<TrialBalanceModel::Result> result = co_await away;
     if (!page || page->renders_ != render)
