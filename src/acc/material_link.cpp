@@ -105,7 +105,7 @@ List toList(const QStringList &texts)
 // Equality of two catalogue ids as values: no conversion between a number
 // and a text, but a number stays the same number whether it arrived as an
 // integer or as a double (12 and 12.0), which a JSON round trip may change.
-bool sameValue(const Value &a, const Value &b)
+bool sameCatalogueId(const Value &a, const Value &b)
 {
     const bool aNumber = a.isInteger() || a.isDouble();
     const bool bNumber = b.isInteger() || b.isDouble();
@@ -430,7 +430,7 @@ OpResult<EnsuredStock> ensureStockFromMaterial(const Value &pharmacyId, const Re
 
     for (const Value &v : items) {
         const Value linked = v.toMap().value("materialId"_L1);
-        if (!isNothing(linked) && sameValue(linked, materialId))
+        if (!isNothing(linked) && sameCatalogueId(linked, materialId))
             return OpResult<EnsuredStock>::ok({false, v.toMap()});
     }
     if (!catalogue.isEmpty()) {

@@ -77,7 +77,7 @@ bool hasValue(const js::Value &v)
     return !v.isUndefined() && !v.isNull();
 }
 
-bool sameValue(const js::Value &a, const js::Value &b)
+bool samePostedField(const js::Value &a, const js::Value &b)
 {
     if (!hasValue(a) || !hasValue(b))
         return hasValue(a) == hasValue(b);
@@ -147,7 +147,7 @@ std::optional<QString> PostedDocuments::changeRefusalOf(const QString &key, cons
     if (refOf(key, stored) != refOf(key, imported))
         return u"يغيّر رقم مستند مرحَّل، فتبقى قيوده بلا مستند"_s;
     for (QLatin1StringView field : postedFields())
-        if (!sameValue(stored.value(field), imported.value(field)))
+        if (!samePostedField(stored.value(field), imported.value(field)))
             return u"يغيّر «%1» في مستند مرحَّل، والمخزون والقيود على ما سُجِّل أولًا"_s.arg(field);
     return std::nullopt;
 }
