@@ -10,6 +10,7 @@
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
 #include "core/js/number_text.h"
+#include "core/js/packed_fields.h"
 #include "models/kit/number_reader.h"
 #include "models/purchases/purchase_invoice_form.h"
 #include "models/purchases/purchasing_access.h"
@@ -71,18 +72,26 @@ ListPage PurchasesListModel::fetch(const js::Record &params) const
     const QList<QLatin1StringView> &fields = filteredFields();
     const acc::StoreCore::FieldsSnapshot rows =
         acc::purchasesBook().accFieldsSnapshot(acc::CollectionKeys::kPurchases(), fields);
-    // Only the purchases of the page shown are decoded whole.
+    // The pharmacy is compared by its stored bytes and the other fields are
+    // decoded only under a search or a filter; only the purchases of the page
+    // shown are decoded whole.
+    const bool filtered = !q.isEmpty() || !supplierFilter.isEmpty() || !fromDate.isEmpty() || !toDate.isEmpty();
+    const QByteArray pidText = pid_.isString() ? pid_.toString().toUtf8() : QByteArray();
+    js::PackedFields purchase(fields);
     std::vector<qsizetype> places;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QList<js::Value> values = rows.fieldsAt(i);
-        if (values.at(0) != pid_)
+        rows.readAt(i, purchase);
+        if (!purchase.at(0).equals(pid_, pidText))
             continue;
-        js::Record read;
-        for (qsizetype k = 1; k < fields.size(); ++k)
-            if (!values.at(k).isUndefined())
-                read.insert(fields.at(k), values.at(k));
-        if (shows(read, q))
-            places.push_back(i);
+        if (filtered) {
+            js::Record read;
+            for (qsizetype k = 1; k < fields.size(); ++k)
+                if (const js::Value v = purchase.at(k).value(); !v.isUndefined())
+                    read.insert(fields.at(k), v);
+            if (!shows(read, q))
+                continue;
+        }
+        places.push_back(i);
     }
     return ListPage::local(qint64(places.size()),
                            [&](qint64 n) { return js::Value(rows.recordAt(places[size_t(n)])); }, params);
