@@ -4,15 +4,22 @@
 //   JournalFirstPage the register's first page with a type and a text filter
 //                    (an account's name), with the totals of every kept
 //                    entry;
-//   TrialBalance     the balance of every account up to a day.
+//   TrialBalance     the balance of every account up to a day;
+//   JournalSums      the register's figures of every entry, as read once
+//                    after start-up away from the interface (on two cores
+//                    the pages opened meanwhile share the machine with it).
 // first_ms is the first call on the books just opened (it builds what the
 // later calls find ready).
 // Goal on the large books: JournalFirstPage at most 150 ms, TrialBalance at
-// most 100 ms.
+// most 100 ms; JournalSums well under the half second a pharmacist takes to
+// open a first page after start-up.
 
 #include "bench_main.h"
 
 #include "bench_books.h"
+#include "acc/acc_collections.h"
+#include "acc/journal_book.h"
+#include "models/journal/journal_digest.h"
 #include "models/journal/journal_register.h"
 #include "models/journal/trial_balance_model.h"
 
@@ -58,6 +65,20 @@ void BM_TrialBalance(benchmark::State &state)
         benchmark::DoNotOptimize(model.compute());
 }
 BENCHMARK(BM_TrialBalance)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMillisecond);
+
+void BM_JournalSums(benchmark::State &state)
+{
+    bench::openRealBooks(salesOf(state), true);
+    const acc::JournalBook &journal = acc::journalBook();
+    const auto read = [&] {
+        benchmark::DoNotOptimize(
+            models::JournalSums(journal.accFieldsSnapshot(acc::CollectionKeys::kJournal(), {}), js::Value(bench::kPid)));
+    };
+    bench::timeFirstCall(state, read);
+    for (auto _ : state)
+        read();
+}
+BENCHMARK(BM_JournalSums)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

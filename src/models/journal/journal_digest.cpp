@@ -58,26 +58,61 @@ JournalSums::JournalSums(const acc::StoreCore::FieldsSnapshot &journal, const js
     for (qsizetype i = n - 1; i >= 0; --i) {
         journal.readAt(i, entry);
         Entry e;
-        e.id = entry.at(0).value();
+        e.seq = n - i;
+        if (const std::optional<QByteArrayView> id = entry.at(0).utf8())
+            e.idText = idTexts_.keep(*id);
+        else
+            setId(e, entry.at(0).value());
         e.mine = entry.at(1).equals(pharmacyId_, pidText_);
         if (const std::optional<QByteArrayView> text = entry.at(2).utf8())
             e.type = typeOf(*text);
         else
             e.type = typeOf(js::jsStr(entry.at(2).value()).toUtf8());
         e.time = entry.at(3).time();
-        e.seq = n - i;
         for (line.over(entry.at(4)); line.next();) {
             e.debit += JournalLineView::leadingNumberOf(line.at(0).value());
             e.credit += JournalLineView::leadingNumberOf(line.at(1).value());
         }
         if (std::isnan(e.time))
             ++undated_;
-        where_.insert(js::jsStr(e.id), {e.time, e.seq});
+        where_.insert(e.idText, {e.time, e.seq});
         entries_.push_back(std::move(e));
     }
     topSeq_ = n;
     if (!std::is_sorted(entries_.begin(), entries_.end(), before))
         std::stable_sort(entries_.begin(), entries_.end(), before);
+}
+
+QByteArrayView JournalSums::IdTexts::keep(QByteArrayView text)
+{
+    if (text.size() > size_ - used_) {
+        size_ = std::max<qsizetype>(64 * 1024, text.size());
+        blocks_.push_back(std::make_unique<char[]>(size_t(size_)));
+        used_ = 0;
+    }
+    char *at = blocks_.back().get() + used_;
+    std::copy(text.begin(), text.end(), at);
+    used_ += text.size();
+    return {at, text.size()};
+}
+
+void JournalSums::setId(Entry &entry, const js::Value &id)
+{
+    if (id.isString()) {
+        entry.idText = idTexts_.keep(id.toString().toUtf8());
+        return;
+    }
+    // A number or no id at all: the store's lookup by id tells it from its text.
+    entry.idText = idTexts_.keep(js::jsStr(id).toUtf8());
+    otherIds_.insert(entry.seq, id);
+}
+
+js::Value JournalSums::idOf(const Entry &entry) const
+{
+    if (!otherIds_.isEmpty())
+        if (const auto it = otherIds_.constFind(entry.seq); it != otherIds_.cend())
+            return *it;
+    return js::Value(QString::fromUtf8(entry.idText));
 }
 
 int JournalSums::typeOf(QByteArrayView text)
@@ -92,7 +127,6 @@ int JournalSums::typeOf(QByteArrayView text)
 JournalSums::Entry JournalSums::entryOf(const js::Record &record) const
 {
     Entry e;
-    e.id = record.value(JournalEntryView::kId);
     e.mine = record.value(JournalEntryView::kPharmacyId) == pharmacyId_;
     e.time = js::jsTime(record.value(JournalEntryView::kDate));
     const js::Value lines = record.value(JournalEntryView::kLines);
@@ -109,19 +143,21 @@ void JournalSums::insert(Entry entry)
 {
     if (std::isnan(entry.time))
         ++undated_;
-    where_.insert(js::jsStr(entry.id), {entry.time, entry.seq});
+    where_.insert(entry.idText, {entry.time, entry.seq});
     entries_.insert(std::upper_bound(entries_.begin(), entries_.end(), entry, before), std::move(entry));
 }
 
 bool JournalSums::erase(const QString &id)
 {
-    const auto at = where_.constFind(id);
+    const QByteArray text = id.toUtf8();
+    const auto at = where_.constFind(QByteArrayView(text));
     if (at == where_.cend())
         return false;
     Entry probe;
     probe.time = at->first;
     probe.seq = at->second;
     where_.erase(at);
+    otherIds_.remove(probe.seq);
     if (std::isnan(probe.time))
         --undated_;
     const auto it = std::lower_bound(entries_.begin(), entries_.end(), probe, before);
@@ -139,25 +175,31 @@ bool JournalSums::follow(const acc::JournalBook &journal, const acc::BooksChange
     const acc::BooksChange::Ids ids = change.idsOf(key);
     if (ids.replaced)
         return false;
+    const auto held = [this](const QString &id) {
+        const QByteArray text = id.toUtf8();
+        const auto at = where_.constFind(QByteArrayView(text));
+        return at == where_.cend() ? std::nullopt : std::optional<qint64>(at->second);
+    };
     for (const QString &id : ids.removed)
-        if (where_.contains(id) && !erase(id))
+        if (held(id) && !erase(id))
             return false;
     // A written entry that was held keeps its place (the store replaces a
     // record where it stands); a new one goes to the front, as every
     // posting does.
     QSet<QString> added;
     for (const QString &id : ids.changed) {
-        if (!where_.contains(id)) {
+        const std::optional<qint64> seq = held(id);
+        if (!seq) {
             added.insert(id);
             continue;
         }
         const std::optional<js::Record> record = recordNamed(journal, key, id);
-        const qint64 seq = where_.value(id).second;
         if (!record || !erase(id))
             return false;
         Entry e = entryOf(*record);
         e.type = typeOf(js::jsStr(record->value(JournalEntryView::kType)).toUtf8());
-        e.seq = seq;
+        e.seq = *seq;
+        setId(e, record->value(JournalEntryView::kId));
         insert(std::move(e));
     }
     const acc::StoreCore::FieldsSnapshot now = journal.accFieldsSnapshot(key, {});
@@ -177,6 +219,7 @@ bool JournalSums::follow(const acc::JournalBook &journal, const acc::BooksChange
         Entry e = entryOf(record);
         e.type = typeOf(js::jsStr(record.value(JournalEntryView::kType)).toUtf8());
         e.seq = topSeq_ + (count - i);
+        setId(e, record.value(JournalEntryView::kId));
         insert(std::move(e));
     }
     topSeq_ += count;

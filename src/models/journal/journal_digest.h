@@ -6,6 +6,7 @@
 #include "core/js/value.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -15,6 +16,7 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vamlor::acc {
@@ -38,7 +40,7 @@ public:
         qint64 seq = 0; // the stored order: the front of the journal is highest
         double debit = 0;
         double credit = 0;
-        js::Value id;
+        QByteArrayView idText; // the id as text, UTF-8; JournalSums::idOf gives the id
         int type = 0; // in types()
         bool mine = false; // of the pharmacy read for
     };
@@ -54,6 +56,7 @@ public:
     // backwards: newest first, equal times in stored order); every
     // pharmacy's.
     const std::vector<Entry> &entries() const { return entries_; }
+    js::Value idOf(const Entry &entry) const;
     const QByteArray &typeText(int type) const { return types_.at(type); }
     // The journal's entries counted (every pharmacy's).
     qsizetype stored() const { return qsizetype(entries_.size()); }
@@ -64,7 +67,24 @@ public:
     bool follow(const acc::JournalBook &journal, const acc::BooksChange &change);
 
 private:
+    // The ids' texts, in blocks that never move while the figures live: the
+    // entries and the index by id point into them. Two hundred thousand ids
+    // each in a string of its own, keyed by another, were most of the
+    // reading's time and of its memory.
+    class IdTexts
+    {
+    public:
+        QByteArrayView keep(QByteArrayView text);
+
+    private:
+        std::vector<std::unique_ptr<char[]>> blocks_;
+        qsizetype used_ = 0;
+        qsizetype size_ = 0;
+    };
+
     Entry entryOf(const js::Record &record) const;
+    // Gives the entry, whose seq is set, its id.
+    void setId(Entry &entry, const js::Value &id);
     int typeOf(QByteArrayView text);
     void insert(Entry entry);
     bool erase(const QString &id);
@@ -72,7 +92,9 @@ private:
     js::Value pharmacyId_;
     QByteArray pidText_;
     std::vector<Entry> entries_;
-    QHash<QString, std::pair<double, qint64>> where_; // id text -> (time, seq)
+    IdTexts idTexts_;
+    QHash<QByteArrayView, std::pair<double, qint64>> where_; // id text -> (time, seq)
+    QHash<qint64, js::Value> otherIds_; // seq -> an id that is no text
     QList<QByteArray> types_;
     qint64 topSeq_ = 0;
     qsizetype undated_ = 0;

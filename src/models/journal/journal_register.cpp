@@ -171,7 +171,7 @@ std::optional<ListPage> JournalRegister::keptPage(const js::Record &params, Tota
         *totals = sumsKept;
     const acc::JournalBook &journal = acc::journalBook();
     return ListPage::local(qint64(kept.size()), [&](qint64 n) {
-        return js::Value(journal.findById(acc::CollectionKeys::kJournal(), entries[size_t(kept[size_t(n)])].id)
+        return js::Value(journal.findById(acc::CollectionKeys::kJournal(), sums->idOf(entries[size_t(kept[size_t(n)])]))
                              .value_or(js::Record()));
     }, params);
 }

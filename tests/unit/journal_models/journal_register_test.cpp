@@ -236,6 +236,32 @@ TEST_F(JournalRegisterTest, KeptFiguresFollowPostingsEditsAndRemovals)
     EXPECT_EQ(models::JournalDigest::instance().kept(kPid).get(), kept);
 }
 
+// An id stored as a number (as another system may write it) still leads the
+// kept figures to its entry: the page shows the same rows as a walk.
+TEST_F(JournalRegisterTest, AnEntryWhoseIdIsANumberKeepsItsRow)
+{
+    const acc::StoreCore::FieldsSnapshot stored = db().accFieldsSnapshot(acc::CollectionKeys::kJournal(), {});
+    List journal;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        Record entry = stored.recordAt(i);
+        if (i == 1)
+            entry.insert(u"id"_s, 77);
+        journal.append(entry);
+    }
+    db().accWriteAllLocal(acc::CollectionKeys::kJournal(), journal);
+
+    JournalRegister reg(kPid);
+    js::Record params;
+    params.insert(models::ListPage::kPerPage, 100);
+    JournalRegister::Totals totals;
+    List shown = reg.load(params, &totals).items;
+    ASSERT_NE(models::JournalDigest::instance().kept(kPid), nullptr);
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(),
+                            [](const Value &v) { return v.toMap().value(u"id"_s) == Value(77); }));
+    EXPECT_EQ(shown, reg.kept(QString()));
+}
+
 // Before the journal's figures are read, the register's first page comes off
 // the front of the journal, in the order of dates where postings came out
 // of it; a filter or a search waits for the figures.
@@ -295,7 +321,7 @@ TEST_F(JournalRegisterTest, FiguresReadAheadAfterStartUpAreThoseOfAFirstOpening)
     const auto figures = [](const JournalSums &sums) {
         std::vector<std::tuple<QString, double, double, double, QByteArray, bool>> out;
         for (const JournalSums::Entry &e : sums.entries())
-            out.emplace_back(js::jsStr(e.id), e.time, e.debit, e.credit, sums.typeText(e.type), e.mine);
+            out.emplace_back(js::jsStr(sums.idOf(e)), e.time, e.debit, e.credit, sums.typeText(e.type), e.mine);
         return out;
     };
     EXPECT_EQ(ahead->stored(), 5);
